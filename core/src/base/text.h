@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace kr {
+
+// Full Unicode lower-case mapping (locale independent); invalid UTF-8 becomes U+FFFD.
+std::string to_lower(std::string_view s);
+// ASCII letters only; every other byte unchanged.
+std::string ascii_lower(std::string_view s);
+
+// Trims Unicode white space (the White_Space property) at both ends.
+std::string_view trim(std::string_view s);
+std::string trimmed(std::string_view s);
+
+bool is_white_space(char32_t c);
+bool is_alphabetic(char32_t c);  // the Alphabetic property
+bool is_numeric(char32_t c);     // general categories Nd, Nl, No
+inline bool is_alphanumeric(char32_t c) { return is_alphabetic(c) || is_numeric(c); }
+
+// Decodes the code point at `pos` and advances `pos`; invalid bytes give U+FFFD and advance by one.
+char32_t next_code_point(std::string_view s, size_t& pos);
+void append_utf8(std::string& out, char32_t c);
+bool is_valid_utf8(std::string_view s);
+// Replaces every invalid sequence with U+FFFD.
+std::string to_valid_utf8(std::string_view s);
+
+// Escapes user text for LIKE ... ESCAPE '\': the backslash first, then % and _.
+std::string like_escape(std::string_view s);
+// "%" + like_escape(s) + "%".
+std::string like_contains(std::string_view s);
+
+// Lower-case hexadecimal, two digits a byte.
+std::string to_hex(std::span<const uint8_t> bytes);
+std::string to_hex(std::string_view bytes);
+
+}  // namespace kr

@@ -1,0 +1,332 @@
+#include "db/database.h"
+
+#include <string>
+
+#include "base/text.h"
+#include "profile/profile.h"
+
+namespace kr {
+namespace {
+
+constexpr const char* kMigrations[] = {
+    // 1
+    R"sql(
+CREATE TABLE playlists (
+  id INTEGER PRIMARY KEY,
+  name TEXT NOT NULL,
+  kind TEXT NOT NULL,
+  url TEXT NOT NULL,
+  username TEXT,
+  enabled INTEGER NOT NULL DEFAULT 1,
+  position INTEGER NOT NULL DEFAULT 0,
+  last_updated INTEGER,
+  last_error TEXT
+);
+CREATE TABLE channels (
+  playlist_id INTEGER NOT NULL REFERENCES playlists(id) ON DELETE CASCADE,
+  source_key TEXT NOT NULL,
+  name TEXT NOT NULL,
+  number INTEGER,
+  group_name TEXT,
+  logo TEXT,
+  stream_url TEXT NOT NULL,
+  tvg_id TEXT,
+  position INTEGER NOT NULL,
+  PRIMARY KEY (playlist_id, source_key)
+);
+CREATE INDEX channels_by_group ON channels(group_name, playlist_id, position);
+CREATE TABLE profiles (
+  id INTEGER PRIMARY KEY,
+  name TEXT NOT NULL,
+  color TEXT NOT NULL DEFAULT 'silver',
+  is_kids INTEGER NOT NULL DEFAULT 0,
+  position INTEGER NOT NULL DEFAULT 0,
+  created_at INTEGER NOT NULL DEFAULT 0
+);
+INSERT INTO profiles(id, name) VALUES (1, 'Main');
+CREATE TABLE favorites (
+  profile_id INTEGER NOT NULL,
+  kind TEXT NOT NULL,
+  ref TEXT NOT NULL,
+  position INTEGER NOT NULL,
+  added_at INTEGER NOT NULL,
+  PRIMARY KEY (profile_id, kind, ref)
+);
+CREATE TABLE history (
+  profile_id INTEGER NOT NULL,
+  kind TEXT NOT NULL,
+  ref TEXT NOT NULL,
+  title TEXT NOT NULL,
+  last_watched_at INTEGER NOT NULL,
+  position_ms INTEGER NOT NULL DEFAULT 0,
+  duration_ms INTEGER NOT NULL DEFAULT 0,
+  total_watch_ms INTEGER NOT NULL DEFAULT 0,
+  PRIMARY KEY (profile_id, kind, ref)
+);
+CREATE INDEX history_recent ON history(profile_id, last_watched_at);
+)sql",
+    // 2
+    R"sql(
+ALTER TABLE channels ADD COLUMN epg_id TEXT;
+ALTER TABLE playlists ADD COLUMN epg_url TEXT;
+ALTER TABLE playlists ADD COLUMN epg_updated INTEGER;
+ALTER TABLE playlists ADD COLUMN epg_error TEXT;
+CREATE TABLE guide_channels (
+  playlist_id INTEGER NOT NULL REFERENCES playlists(id) ON DELETE CASCADE,
+  epg_id TEXT NOT NULL,
+  name_key TEXT NOT NULL
+);
+CREATE INDEX guide_channels_by_id ON guide_channels(playlist_id, epg_id);
+CREATE TABLE programmes (
+  playlist_id INTEGER NOT NULL REFERENCES playlists(id) ON DELETE CASCADE,
+  epg_id TEXT NOT NULL,
+  start INTEGER NOT NULL,
+  stop INTEGER NOT NULL,
+  title TEXT NOT NULL,
+  sub_title TEXT,
+  description TEXT,
+  category TEXT,
+  PRIMARY KEY (playlist_id, epg_id, start)
+);
+CREATE INDEX programmes_by_stop ON programmes(playlist_id, epg_id, stop);
+)sql",
+    // 3
+    R"sql(
+CREATE TABLE reminders (
+  channel_ref TEXT NOT NULL,
+  start INTEGER NOT NULL,
+  stop INTEGER NOT NULL,
+  title TEXT NOT NULL,
+  channel_name TEXT NOT NULL,
+  created_at INTEGER NOT NULL,
+  PRIMARY KEY (channel_ref, start)
+);
+)sql",
+    // 4
+    R"sql(
+CREATE TABLE movies (
+  playlist_id INTEGER NOT NULL REFERENCES playlists(id) ON DELETE CASCADE,
+  source_key TEXT NOT NULL,
+  name TEXT NOT NULL,
+  category TEXT,
+  poster TEXT,
+  rating REAL,
+  year INTEGER,
+  added INTEGER,
+  stream_url TEXT NOT NULL,
+  plot TEXT,
+  position INTEGER NOT NULL,
+  PRIMARY KEY (playlist_id, source_key)
+);
+CREATE INDEX movies_by_category ON movies(category, playlist_id, position);
+CREATE INDEX movies_by_added ON movies(added);
+CREATE TABLE series (
+  playlist_id INTEGER NOT NULL REFERENCES playlists(id) ON DELETE CASCADE,
+  source_key TEXT NOT NULL,
+  name TEXT NOT NULL,
+  category TEXT,
+  poster TEXT,
+  rating REAL,
+  year INTEGER,
+  added INTEGER,
+  plot TEXT,
+  position INTEGER NOT NULL,
+  PRIMARY KEY (playlist_id, source_key)
+);
+CREATE INDEX series_by_category ON series(category, playlist_id, position);
+CREATE TABLE episodes (
+  playlist_id INTEGER NOT NULL REFERENCES playlists(id) ON DELETE CASCADE,
+  series_key TEXT NOT NULL,
+  source_key TEXT NOT NULL,
+  season INTEGER NOT NULL,
+  number INTEGER NOT NULL,
+  title TEXT NOT NULL,
+  plot TEXT,
+  duration_secs INTEGER,
+  image TEXT,
+  stream_url TEXT NOT NULL,
+  PRIMARY KEY (playlist_id, source_key)
+);
+CREATE INDEX episodes_by_series ON episodes(playlist_id, series_key, season, number);
+)sql",
+    // 5
+    R"sql(
+CREATE INDEX channels_by_epg ON channels(playlist_id, epg_id);
+CREATE TABLE search_history (
+  profile_id INTEGER NOT NULL,
+  query TEXT NOT NULL,
+  at INTEGER NOT NULL,
+  PRIMARY KEY (profile_id, query)
+);
+)sql",
+    // 6
+    R"sql(
+ALTER TABLE profiles ADD COLUMN pin_hash TEXT;
+CREATE TABLE flags (
+  profile_id INTEGER NOT NULL,
+  kind TEXT NOT NULL,
+  ref TEXT NOT NULL,
+  hidden INTEGER NOT NULL DEFAULT 0,
+  locked INTEGER NOT NULL DEFAULT 0,
+  PRIMARY KEY (profile_id, kind, ref)
+);
+CREATE TABLE settings (
+  key TEXT PRIMARY KEY,
+  value TEXT NOT NULL
+);
+)sql",
+    // 7
+    R"sql(
+CREATE TABLE watch_later (
+  profile_id INTEGER NOT NULL,
+  channel_ref TEXT NOT NULL,
+  start_ms INTEGER NOT NULL,
+  end_ms INTEGER NOT NULL,
+  title TEXT NOT NULL,
+  channel_name TEXT NOT NULL,
+  epg_id TEXT,
+  description TEXT,
+  added_at INTEGER NOT NULL,
+  PRIMARY KEY (profile_id, channel_ref, start_ms)
+);
+)sql",
+    // 8
+    R"sql(
+UPDATE profiles SET color = 'cyan' WHERE color NOT IN ('cyan', 'blue', 'green', 'amber', 'orange', 'pink', 'purple', 'red');
+)sql",
+    // 9
+    R"sql(
+ALTER TABLE channels ADD COLUMN catchup_mode TEXT;
+ALTER TABLE channels ADD COLUMN catchup_days INTEGER;
+ALTER TABLE channels ADD COLUMN catchup_source TEXT;
+ALTER TABLE playlists ADD COLUMN server_timezone TEXT;
+ALTER TABLE playlists ADD COLUMN time_offset_minutes INTEGER NOT NULL DEFAULT 0;
+)sql",
+    // 10
+    R"sql(
+CREATE TABLE recordings (
+  id INTEGER PRIMARY KEY,
+  playlist_id INTEGER NOT NULL,
+  channel_key TEXT NOT NULL,
+  channel_name TEXT NOT NULL,
+  title TEXT NOT NULL,
+  start_ms INTEGER NOT NULL,
+  end_ms INTEGER NOT NULL,
+  state TEXT NOT NULL,
+  output_path TEXT,
+  bytes_written INTEGER NOT NULL DEFAULT 0,
+  error TEXT,
+  repeat TEXT,
+  padding_before_min INTEGER NOT NULL DEFAULT 0,
+  padding_after_min INTEGER NOT NULL DEFAULT 0
+);
+)sql",
+    // 11
+    R"sql(
+CREATE TABLE guide_overrides (
+  playlist_id INTEGER NOT NULL REFERENCES playlists(id) ON DELETE CASCADE,
+  source_key TEXT NOT NULL,
+  epg_id TEXT NOT NULL,
+  PRIMARY KEY (playlist_id, source_key)
+);
+)sql",
+    // 12
+    R"sql(
+CREATE TABLE downloads (
+  id INTEGER PRIMARY KEY,
+  ref TEXT NOT NULL,
+  kind TEXT NOT NULL,
+  title TEXT NOT NULL,
+  playlist_id INTEGER NOT NULL,
+  stored_url TEXT NOT NULL,
+  path TEXT,
+  bytes INTEGER NOT NULL DEFAULT 0,
+  total INTEGER NOT NULL DEFAULT 0,
+  state TEXT NOT NULL,
+  error TEXT,
+  added_at INTEGER NOT NULL
+);
+)sql",
+};
+static_assert(std::size(kMigrations) == kSchemaVersion);
+
+// kr_adult(text): the kids filter's test as an SQL function.
+void kr_adult_fn(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_NULL:
+      sqlite3_result_int(ctx, 0);
+      return;
+    case SQLITE_TEXT: {
+      const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+      const int n = sqlite3_value_bytes(argv[0]);
+      sqlite3_result_int(ctx, is_adult(std::string_view(p ? p : "", static_cast<size_t>(n))) ? 1 : 0);
+      return;
+    }
+    default:
+      sqlite3_result_error(ctx, "kr_adult() takes a text or NULL", -1);
+      return;
+  }
+}
+
+}  // namespace
+
+namespace detail {
+
+std::span<const char* const> schema_migrations() { return kMigrations; }
+
+Result<int64_t> read_user_version(Db& db) {
+  KR_TRY_ASSIGN(auto st, db.prepare("PRAGMA user_version"));
+  return sql::scalar<int64_t>(st);
+}
+
+Result<Db> open_connection(const std::filesystem::path& path) {
+  const std::string text = path.string();
+  if (text.find('\0') != std::string::npos || !is_valid_utf8(text)) {
+    return fail(CoreError::database("the database path is not valid UTF-8 text", SQLITE_CANTOPEN));
+  }
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+  KR_TRY_ASSIGN(Db db, Db::open(text, flags));
+  sqlite3_busy_timeout(db.raw(), 5000);
+  KR_TRY_VOID(db.exec("PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL;"));
+  const int rc = sqlite3_create_function_v2(db.raw(), "kr_adult", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                            kr_adult_fn, nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return fail(sql::error_of(db.raw(), rc));
+  return db;
+}
+
+Status run_migrations(Db& db, std::span<const char* const> migrations) {
+  KR_TRY_ASSIGN(int64_t version, read_user_version(db));
+  const int64_t count = static_cast<int64_t>(migrations.size());
+  for (int64_t n = version < 0 ? 1 : version + 1; n <= count; ++n) {
+    KR_TRY_ASSIGN(auto tx, sql::Transaction::begin(db));
+    KR_TRY_VOID(db.exec(migrations[static_cast<size_t>(n - 1)]));
+    KR_TRY_VOID(db.exec(("PRAGMA user_version = " + std::to_string(n)).c_str()));
+    KR_TRY_VOID(tx.commit());
+  }
+  return {};
+}
+
+}  // namespace detail
+
+Result<Db> open_database(const std::filesystem::path& path) {
+  KR_TRY_ASSIGN(Db db, detail::open_connection(path));
+  KR_TRY_VOID(detail::run_migrations(db, detail::schema_migrations()));
+  return db;
+}
+
+Result<int64_t> count_table_rows(Db& db, std::string_view table) {
+  KR_TRY_ASSIGN(auto st, db.prepare("SELECT COUNT(*) FROM " + std::string(table)));
+  return sql::scalar<int64_t>(st);
+}
+
+Result<LibraryCounts> count_library_rows(Db& db) {
+  LibraryCounts c;
+  KR_TRY_ASSIGN(c.channels, count_table_rows(db, "channels"));
+  KR_TRY_ASSIGN(c.movies, count_table_rows(db, "movies"));
+  KR_TRY_ASSIGN(c.series, count_table_rows(db, "series"));
+  KR_TRY_ASSIGN(c.episodes, count_table_rows(db, "episodes"));
+  KR_TRY_ASSIGN(c.programmes, count_table_rows(db, "programmes"));
+  return c;
+}
+
+}  // namespace kr

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string_view>
+
+#include "base/error.h"
+#include "base/sqlite.h"
+
+namespace kr {
+
+using Db = sql::Connection;
+
+inline constexpr int kSchemaVersion = 12;
+
+// Opens (creating when missing) the library database at `path` and migrates it to the
+// current schema. The connection belongs to the calling thread.
+Result<Db> open_database(const std::filesystem::path& path);
+
+Result<int64_t> count_table_rows(Db& db, std::string_view table);
+
+struct LibraryCounts {
+  int64_t channels = 0;
+  int64_t movies = 0;
+  int64_t series = 0;
+  int64_t episodes = 0;
+  int64_t programmes = 0;
+};
+Result<LibraryCounts> count_library_rows(Db& db);
+
+namespace detail {
+// The migration batches, migration 1 first.
+std::span<const char* const> schema_migrations();
+Result<int64_t> read_user_version(Db& db);
+// Runs the migrations after the database's version, each in its own transaction.
+Status run_migrations(Db& db, std::span<const char* const> migrations);
+// Opens and prepares a connection without migrating it.
+Result<Db> open_connection(const std::filesystem::path& path);
+}  // namespace detail
+
+}  // namespace kr

@@ -1,0 +1,147 @@
+#include "db/playlists.h"
+
+#include "base/text.h"
+
+namespace kr {
+
+std::string_view playlist_kind_text(PlaylistKind kind) {
+  switch (kind) {
+    case PlaylistKind::Xtream:
+      return "XTREAM";
+    case PlaylistKind::Stalker:
+      return "STALKER";
+    case PlaylistKind::M3U:
+      break;
+  }
+  return "M3U";
+}
+
+PlaylistKind playlist_kind_from_text(std::string_view text) {
+  if (text == "XTREAM") return PlaylistKind::Xtream;
+  if (text == "STALKER") return PlaylistKind::Stalker;
+  return PlaylistKind::M3U;
+}
+
+namespace {
+
+Result<Playlist> read_playlist(sql::Statement& st) {
+  Playlist p;
+  KR_TRY_ASSIGN(p.id, st.column_int64(0));
+  KR_TRY_ASSIGN(p.name, st.column_text(1));
+  KR_TRY_ASSIGN(std::string kind, st.column_text(2));
+  p.kind = playlist_kind_from_text(kind);
+  KR_TRY_ASSIGN(p.url, st.column_text(3));
+  KR_TRY_ASSIGN(p.username, st.column_opt_text(4));
+  KR_TRY_ASSIGN(p.enabled, st.column_bool(5));
+  KR_TRY_ASSIGN(p.last_updated, st.column_opt_int64(6));
+  KR_TRY_ASSIGN(p.last_error, st.column_opt_text(7));
+  KR_TRY_ASSIGN(p.server_timezone, st.column_opt_text(8));
+  KR_TRY_ASSIGN(p.time_offset_minutes, st.column_int32(9));
+  return p;
+}
+
+Result<uint32_t> count_u32(Db& db, const char* sql, std::optional<int64_t> id) {
+  KR_TRY_ASSIGN(auto st, db.prepare(sql));
+  if (id) st.bind(1, *id);
+  return sql::scalar<uint32_t>(st);
+}
+
+Status update_one(Db& db, const char* sql, int64_t id, const auto& value) {
+  KR_TRY_ASSIGN(auto st, db.prepare(sql));
+  return st.bind_all(id, value).run();
+}
+
+}  // namespace
+
+Result<int64_t> add_playlist(Db& db, std::string_view name, PlaylistKind kind, std::string_view url,
+                             const std::optional<std::string>& username) {
+  int64_t position = 0;
+  {
+    KR_TRY_ASSIGN(auto st, db.prepare("SELECT COALESCE(MAX(position), -1) + 1 FROM playlists"));
+    KR_TRY_ASSIGN(position, sql::scalar<int64_t>(st));
+  }
+  KR_TRY_ASSIGN(auto st, db.prepare("INSERT INTO playlists(name, kind, url, username, position) "
+                                    "VALUES (?1, ?2, ?3, ?4, ?5)"));
+  KR_TRY_VOID(st.bind_all(name, playlist_kind_text(kind), url, username, position).run());
+  return db.last_insert_rowid();
+}
+
+Result<std::vector<Playlist>> list_playlists(Db& db) {
+  KR_TRY_ASSIGN(auto st, db.prepare("SELECT id, name, kind, url, username, enabled, last_updated, last_error, "
+                                    "server_timezone, time_offset_minutes FROM playlists ORDER BY position, id"));
+  return sql::collect<Playlist>(st, read_playlist);
+}
+
+Status reorder_playlist(Db& db, int64_t id, int32_t offset) {
+  std::vector<int64_t> ids;
+  {
+    KR_TRY_ASSIGN(auto all, list_playlists(db));
+    for (const auto& p : all) ids.push_back(p.id);
+  }
+  size_t j = 0;
+  while (j < ids.size() && ids[j] != id) ++j;
+  if (j == ids.size()) return {};
+  const int64_t target = static_cast<int64_t>(j) + offset;
+  if (target < 0 || target >= static_cast<int64_t>(ids.size())) return {};
+  std::swap(ids[j], ids[static_cast<size_t>(target)]);
+  KR_TRY_ASSIGN(auto tx, sql::Transaction::begin(db));
+  for (size_t i = 0; i < ids.size(); ++i) {
+    KR_TRY_VOID(update_one(db, "UPDATE playlists SET position = ?2 WHERE id = ?1", ids[i], static_cast<int64_t>(i)));
+  }
+  return tx.commit();
+}
+
+Status remove_playlist(Db& db, int64_t id) {
+  KR_TRY_ASSIGN(auto st, db.prepare("DELETE FROM playlists WHERE id = ?1"));
+  return st.bind(1, id).run();
+}
+
+Status set_playlist_name(Db& db, int64_t id, std::string_view name) {
+  return update_one(db, "UPDATE playlists SET name = ?2 WHERE id = ?1", id, trim(name));
+}
+
+Status set_playlist_enabled(Db& db, int64_t id, bool enabled) {
+  return update_one(db, "UPDATE playlists SET enabled = ?2 WHERE id = ?1", id, enabled);
+}
+
+Status set_playlist_offset_minutes(Db& db, int64_t id, int32_t minutes) {
+  return update_one(db, "UPDATE playlists SET time_offset_minutes = ?2 WHERE id = ?1", id, minutes);
+}
+
+Status set_playlist_error(Db& db, int64_t id, std::string_view message) {
+  return update_one(db, "UPDATE playlists SET last_error = ?2 WHERE id = ?1", id, message);
+}
+
+Status set_playlist_timezone(Db& db, int64_t id, const std::optional<std::string>& zone) {
+  return update_one(db, "UPDATE playlists SET server_timezone = ?2 WHERE id = ?1", id, zone);
+}
+
+Result<uint32_t> count_channels(Db& db, int64_t playlist_id) {
+  return count_u32(db, "SELECT COUNT(*) FROM channels WHERE playlist_id = ?1", playlist_id);
+}
+
+Result<uint32_t> count_channel_groups(Db& db, int64_t playlist_id) {
+  return count_u32(db,
+                   "SELECT COUNT(DISTINCT group_name) FROM channels WHERE playlist_id = ?1 AND group_name IS NOT NULL",
+                   playlist_id);
+}
+
+Result<std::pair<uint32_t, uint32_t>> count_playlist_vod_titles(Db& db, int64_t playlist_id) {
+  KR_TRY_ASSIGN(uint32_t films, count_u32(db, "SELECT COUNT(*) FROM movies WHERE playlist_id = ?1", playlist_id));
+  KR_TRY_ASSIGN(uint32_t series, count_u32(db, "SELECT COUNT(*) FROM series WHERE playlist_id = ?1", playlist_id));
+  return std::pair{films, series};
+}
+
+Result<std::pair<uint32_t, uint32_t>> count_vod_titles(Db& db) {
+  KR_TRY_ASSIGN(
+      uint32_t films,
+      count_u32(db, "SELECT COUNT(*) FROM movies v JOIN playlists p ON p.id = v.playlist_id WHERE p.enabled = 1",
+                std::nullopt));
+  KR_TRY_ASSIGN(
+      uint32_t series,
+      count_u32(db, "SELECT COUNT(*) FROM series v JOIN playlists p ON p.id = v.playlist_id WHERE p.enabled = 1",
+                std::nullopt));
+  return std::pair{films, series};
+}
+
+}  // namespace kr

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "db/database.h"
+
+namespace kr {
+
+enum class PlaylistKind { M3U, Xtream, Stalker };
+
+std::string_view playlist_kind_text(PlaylistKind kind);
+// "XTREAM" and "STALKER" are their kinds; every other text reads as M3U.
+PlaylistKind playlist_kind_from_text(std::string_view text);
+
+struct Playlist {
+  int64_t id = 0;
+  std::string name;
+  PlaylistKind kind = PlaylistKind::M3U;
+  std::string url;
+  std::optional<std::string> username;
+  bool enabled = true;
+  std::optional<int64_t> last_updated;
+  std::optional<std::string> last_error;
+  std::optional<std::string> server_timezone;
+  int32_t time_offset_minutes = 0;
+  bool operator==(const Playlist&) const = default;
+};
+
+Result<int64_t> add_playlist(Db& db, std::string_view name, PlaylistKind kind, std::string_view url,
+                             const std::optional<std::string>& username);
+Result<std::vector<Playlist>> list_playlists(Db& db);
+Status reorder_playlist(Db& db, int64_t id, int32_t offset);
+Status remove_playlist(Db& db, int64_t id);
+Status set_playlist_name(Db& db, int64_t id, std::string_view name);
+Status set_playlist_enabled(Db& db, int64_t id, bool enabled);
+Status set_playlist_offset_minutes(Db& db, int64_t id, int32_t minutes);
+Status set_playlist_error(Db& db, int64_t id, std::string_view message);
+Status set_playlist_timezone(Db& db, int64_t id, const std::optional<std::string>& zone);
+Result<uint32_t> count_channels(Db& db, int64_t playlist_id);
+Result<uint32_t> count_channel_groups(Db& db, int64_t playlist_id);
+// (films, series) of one playlist.
+Result<std::pair<uint32_t, uint32_t>> count_playlist_vod_titles(Db& db, int64_t playlist_id);
+// (films, series) over enabled playlists.
+Result<std::pair<uint32_t, uint32_t>> count_vod_titles(Db& db);
+
+}  // namespace kr

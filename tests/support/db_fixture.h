@@ -1,0 +1,53 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "db/database.h"
+#include "support/temp_dir.h"
+
+namespace kr::test {
+
+// A test with a freshly created and migrated library database in its own folder.
+class DbTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto opened = open_database(dir_.file("library.db"));
+    ASSERT_TRUE(opened) << display_core_error(opened.error());
+    db_ = std::move(*opened);
+  }
+
+  // Runs a statement that must succeed (test set-up).
+  void exec(const std::string& sql) {
+    auto r = db_.exec(sql.c_str());
+    ASSERT_TRUE(r) << sql << ": " << display_core_error(r.error());
+  }
+
+  // The single integer a query gives.
+  int64_t query_int(const std::string& sql) {
+    auto st = db_.prepare(sql);
+    EXPECT_TRUE(st) << sql;
+    if (!st) return -1;
+    auto v = sql::scalar<int64_t>(*st);
+    EXPECT_TRUE(v) << sql << ": " << (v ? "" : display_core_error(v.error()));
+    return v ? *v : -1;
+  }
+
+  TempDir dir_;
+  Db db_;
+};
+
+}  // namespace kr::test
+
+// Asserts a Result holds a value, printing the error text otherwise.
+#define ASSERT_OK(expr)                                                                           \
+  do {                                                                                            \
+    const auto& kr_ok_ = (expr);                                                                  \
+    ASSERT_TRUE(kr_ok_.has_value()) << #expr << ": " << ::kr::display_core_error(kr_ok_.error()); \
+  } while (false)
+#define EXPECT_OK(expr)                                                                           \
+  do {                                                                                            \
+    const auto& kr_ok_ = (expr);                                                                  \
+    EXPECT_TRUE(kr_ok_.has_value()) << #expr << ": " << ::kr::display_core_error(kr_ok_.error()); \
+  } while (false)
