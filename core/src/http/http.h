@@ -1,0 +1,95 @@
+#pragma once
+
+// The one HTTP client of the library layer (libcurl underneath). One client holds one
+// connection that later requests to the same host reuse.
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/error.h"
+#include "base/reader.h"
+
+namespace kr::http {
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+inline constexpr std::string_view kUserAgent = "KORVANTE Desktop";
+
+// Every limit of a client; zero means no limit.
+struct Limits {
+  std::chrono::milliseconds total{0};    // the whole exchange, body included
+  std::chrono::milliseconds connect{0};  // establishing the connection
+  std::chrono::milliseconds head{0};     // from the request until the status line and headers
+  std::chrono::milliseconds stall{0};    // no body byte for this long
+  uint64_t max_body = 0;                 // bytes of a body read whole
+  int max_redirects = 10;
+};
+
+struct ClientOptions {
+  std::string user_agent = std::string(kUserAgent);
+  Limits limits;
+  Headers headers;  // sent with every request
+};
+
+// Why a request failed. `description` is the one-line text shown after "network: ".
+struct Failure {
+  enum class Kind { Status, Timeout, Connect, Resolve, Tls, Redirects, BodyLimit, BadUrl, Malformed, Other };
+  Kind kind = Kind::Other;
+  uint16_t status = 0;  // for Kind::Status
+  std::string description;
+};
+
+template <class T>
+using HttpResult = std::expected<T, Failure>;
+
+struct Response {
+  uint16_t status = 0;
+  Headers headers;  // of the final response, names as sent
+  std::string body;
+  std::string final_url;
+  // First header with this name, compared without regard to ASCII case.
+  std::optional<std::string> header(std::string_view name) const;
+};
+
+// A response whose body is read at the caller's pace.
+class BodyStream : public ByteReader {
+ public:
+  virtual uint16_t status() const = 0;
+  virtual const Headers& headers() const = 0;
+  std::optional<std::string> header(std::string_view name) const;
+};
+
+class Client {
+ public:
+  explicit Client(ClientOptions options = {});
+  ~Client();
+  Client(Client&&) noexcept;
+  Client& operator=(Client&&) noexcept;
+
+  // GET with the body read whole. A final status of 400 or above is a Status failure.
+  HttpResult<Response> get(std::string_view url, const Headers& extra = {});
+  // GET returning once the head has arrived; the body is pulled through the stream.
+  HttpResult<std::unique_ptr<BodyStream>> open(std::string_view url, const Headers& extra = {});
+
+  const ClientOptions& options() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// 401 and 403 are LoginRefused; every other failure is Network with its description.
+CoreError map_fetch_error(const Failure& failure);
+
+// Replaces the user name and password of an account wherever they appear in a URL or text
+// (plain and percent-encoded), and any userinfo part of a URL, before it is printed or shown.
+std::string mask_credentials(std::string_view text, const std::vector<std::string>& secrets = {});
+
+}  // namespace kr::http
