@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "db/database.h"
+#include "support/db_fixture.h"
+#include "support/temp_dir.h"
+
+namespace kr {
+namespace {
+
+using test::DbTest;
+using test::TempDir;
+
+// "name TYPE [NN] [=default] [pkN]" per column, in table order.
+std::vector<std::string> describe_columns(Db& db, const std::string& table) {
+  std::vector<std::string> out;
+  auto st = db.prepare("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?1)");
+  EXPECT_TRUE(st);
+  st->bind(1, table);
+  while (*st->step()) {
+    std::string line = *st->column_text(0) + " " + *st->column_text(1);
+    if (*st->column_int64(2)) line += " NN";
+    if (auto d = *st->column_opt_text(3)) line += " =" + *d;
+    if (int64_t pk = *st->column_int64(4)) line += " pk" + std::to_string(pk);
+    out.push_back(line);
+  }
+  return out;
+}
+
+std::vector<std::string> query_texts(Db& db, const std::string& sql) {
+  std::vector<std::string> out;
+  auto st = db.prepare(sql);
+  EXPECT_TRUE(st) << sql;
+  while (*st->step()) out.push_back(*st->column_text(0));
+  return out;
+}
+
+using Columns = std::vector<std::string>;
+
+const std::map<std::string, Columns> kExpectedTables = {
+    {"playlists",
+     {"id INTEGER pk1", "name TEXT NN", "kind TEXT NN", "url TEXT NN", "username TEXT", "enabled INTEGER NN =1",
+      "position INTEGER NN =0", "last_updated INTEGER", "last_error TEXT", "epg_url TEXT", "epg_updated INTEGER",
+      "epg_error TEXT", "server_timezone TEXT", "time_offset_minutes INTEGER NN =0"}},
+    {"channels",
+     {"playlist_id INTEGER NN pk1", "source_key TEXT NN pk2", "name TEXT NN", "number INTEGER", "group_name TEXT",
+      "logo TEXT", "stream_url TEXT NN", "tvg_id TEXT", "position INTEGER NN", "epg_id TEXT", "catchup_mode TEXT",
+      "catchup_days INTEGER", "catchup_source TEXT"}},
+    {"profiles",
+     {"id INTEGER pk1", "name TEXT NN", "color TEXT NN ='silver'", "is_kids INTEGER NN =0", "position INTEGER NN =0",
+      "created_at INTEGER NN =0", "pin_hash TEXT"}},
+    {"favorites",
+     {"profile_id INTEGER NN pk1", "kind TEXT NN pk2", "ref TEXT NN pk3", "position INTEGER NN",
+      "added_at INTEGER NN"}},
+    {"history",
+     {"profile_id INTEGER NN pk1", "kind TEXT NN pk2", "ref TEXT NN pk3", "title TEXT NN", "last_watched_at INTEGER NN",
+      "position_ms INTEGER NN =0", "duration_ms INTEGER NN =0", "total_watch_ms INTEGER NN =0"}},
+    {"guide_channels", {"playlist_id INTEGER NN", "epg_id TEXT NN", "name_key TEXT NN"}},
+    {"programmes",
+     {"playlist_id INTEGER NN pk1", "epg_id TEXT NN pk2", "start INTEGER NN pk3", "stop INTEGER NN", "title TEXT NN",
+      "sub_title TEXT", "description TEXT", "category TEXT"}},
+    {"reminders",
+     {"channel_ref TEXT NN pk1", "start INTEGER NN pk2", "stop INTEGER NN", "title TEXT NN", "channel_name TEXT NN",
+      "created_at INTEGER NN"}},
+    {"movies",
+     {"playlist_id INTEGER NN pk1", "source_key TEXT NN pk2", "name TEXT NN", "category TEXT", "poster TEXT",
+      "rating REAL", "year INTEGER", "added INTEGER", "stream_url TEXT NN", "plot TEXT", "position INTEGER NN"}},
+    {"series",
+     {"playlist_id INTEGER NN pk1", "source_key TEXT NN pk2", "name TEXT NN", "category TEXT", "poster TEXT",
+      "rating REAL", "year INTEGER", "added INTEGER", "plot TEXT", "position INTEGER NN"}},
+    {"episodes",
+     {"playlist_id INTEGER NN pk1", "series_key TEXT NN", "source_key TEXT NN pk2", "season INTEGER NN",
+      "number INTEGER NN", "title TEXT NN", "plot TEXT", "duration_secs INTEGER", "image TEXT", "stream_url TEXT NN"}},
+    {"search_history", {"profile_id INTEGER NN pk1", "query TEXT NN pk2", "at INTEGER NN"}},
+    {"flags",
+     {"profile_id INTEGER NN pk1", "kind TEXT NN pk2", "ref TEXT NN pk3", "hidden INTEGER NN =0",
+      "locked INTEGER NN =0"}},
+    {"settings", {"key TEXT pk1", "value TEXT NN"}},
+    {"watch_later",
+     {"profile_id INTEGER NN pk1", "channel_ref TEXT NN pk2", "start_ms INTEGER NN pk3", "end_ms INTEGER NN",
+      "title TEXT NN", "channel_name TEXT NN", "epg_id TEXT", "description TEXT", "added_at INTEGER NN"}},
+    {"recordings",
+     {"id INTEGER pk1", "playlist_id INTEGER NN", "channel_key TEXT NN", "channel_name TEXT NN", "title TEXT NN",
+      "start_ms INTEGER NN", "end_ms INTEGER NN", "state TEXT NN", "output_path TEXT", "bytes_written INTEGER NN =0",
+      "error TEXT", "repeat TEXT", "padding_before_min INTEGER NN =0", "padding_after_min INTEGER NN =0"}},
+    {"guide_overrides", {"playlist_id INTEGER NN pk1", "source_key TEXT NN pk2", "epg_id TEXT NN"}},
+    {"downloads",
+     {"id INTEGER pk1", "ref TEXT NN", "kind TEXT NN", "title TEXT NN", "playlist_id INTEGER NN", "stored_url TEXT NN",
+      "path TEXT", "bytes INTEGER NN =0", "total INTEGER NN =0", "state TEXT NN", "error TEXT", "added_at INTEGER NN"}},
+};
+
+TEST_F(DbTest, SchemaHasExactlyTheTablesAndColumns) {
+  EXPECT_EQ(query_int("PRAGMA user_version"), 12);
+  auto tables = query_texts(db_, "SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name");
+  std::vector<std::string> expected_names;
+  for (const auto& [name, cols] : kExpectedTables) expected_names.push_back(name);
+  EXPECT_EQ(tables, expected_names);
+  for (const auto& [name, cols] : kExpectedTables) EXPECT_EQ(describe_columns(db_, name), cols) << name;
+}
+
+TEST_F(DbTest, SchemaHasExactlyTheIndexes) {
+  auto indexes = query_texts(db_,
+                             "SELECT name || ' ON ' || tbl_name || '(' || "
+                             "(SELECT group_concat(name, ',') FROM pragma_index_info(s.name)) || ')' "
+                             "FROM sqlite_schema s WHERE type = 'index' AND sql IS NOT NULL ORDER BY name");
+  EXPECT_EQ(indexes, (std::vector<std::string>{
+                         "channels_by_epg ON channels(playlist_id,epg_id)",
+                         "channels_by_group ON channels(group_name,playlist_id,position)",
+                         "episodes_by_series ON episodes(playlist_id,series_key,season,number)",
+                         "guide_channels_by_id ON guide_channels(playlist_id,epg_id)",
+                         "history_recent ON history(profile_id,last_watched_at)",
+                         "movies_by_added ON movies(added)",
+                         "movies_by_category ON movies(category,playlist_id,position)",
+                         "programmes_by_stop ON programmes(playlist_id,epg_id,stop)",
+                         "series_by_category ON series(category,playlist_id,position)",
+                     }));
+}
+
+TEST_F(DbTest, ForeignKeysCascadeOnlyProviderData) {
+  auto refs = query_texts(db_,
+                          "SELECT m.name || '.' || f.\"from\" || '->' || f.\"table\" || '.' || f.\"to\" || ' ' || "
+                          "f.on_delete FROM sqlite_schema m JOIN pragma_foreign_key_list(m.name) f "
+                          "WHERE m.type = 'table' ORDER BY m.name");
+  EXPECT_EQ(refs, (std::vector<std::string>{
+                      "channels.playlist_id->playlists.id CASCADE",
+                      "episodes.playlist_id->playlists.id CASCADE",
+                      "guide_channels.playlist_id->playlists.id CASCADE",
+                      "guide_overrides.playlist_id->playlists.id CASCADE",
+                      "movies.playlist_id->playlists.id CASCADE",
+                      "programmes.playlist_id->playlists.id CASCADE",
+                      "series.playlist_id->playlists.id CASCADE",
+                  }));
+}
+
+TEST_F(DbTest, NewDatabaseHoldsOnlyTheMainProfile) {
+  auto journal = query_texts(db_, "PRAGMA journal_mode");
+  EXPECT_EQ(journal, std::vector<std::string>{"wal"});
+  EXPECT_EQ(query_int("PRAGMA foreign_keys"), 1);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM profiles"), 1);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM profiles WHERE id = 1 AND name = 'Main' AND color = 'cyan' "
+                      "AND is_kids = 0 AND position = 0 AND created_at = 0 AND pin_hash IS NULL"),
+            1);
+  auto counts = count_library_rows(db_);
+  ASSERT_OK(counts);
+  EXPECT_EQ(counts->channels + counts->movies + counts->series + counts->episodes + counts->programmes, 0);
+}
+
+TEST_F(DbTest, DeletingAPlaylistCascadesToProviderRowsOnly) {
+  exec("INSERT INTO playlists(id, name, kind, url) VALUES (7, 'P', 'M3U', 'http://x')");
+  exec("INSERT INTO channels(playlist_id, source_key, name, stream_url, position) VALUES (7, 'a', 'A', 'u', 0)");
+  exec("INSERT INTO guide_channels VALUES (7, 'a', 'a')");
+  exec("INSERT INTO programmes(playlist_id, epg_id, start, stop, title) VALUES (7, 'a', 1, 2, 't')");
+  exec("INSERT INTO movies(playlist_id, source_key, name, stream_url, position) VALUES (7, 'm', 'M', 'u', 0)");
+  exec("INSERT INTO series(playlist_id, source_key, name, position) VALUES (7, 's', 'S', 0)");
+  exec("INSERT INTO episodes VALUES (7, 's', 'e', 1, 1, 'E', NULL, NULL, NULL, 'u')");
+  exec("INSERT INTO guide_overrides VALUES (7, 'a', 'x')");
+  exec(
+      "INSERT INTO recordings(playlist_id, channel_key, channel_name, title, start_ms, end_ms, state) "
+      "VALUES (7, 'a', 'A', 't', 1, 2, 'SCHEDULED')");
+  exec(
+      "INSERT INTO downloads(ref, kind, title, playlist_id, stored_url, state, added_at) "
+      "VALUES ('7:m', 'MOVIE', 'M', 7, 'u', 'QUEUED', 1)");
+  exec("INSERT INTO favorites VALUES (1, 'CHANNEL', '7:a', 0, 1)");
+  exec("INSERT INTO history(profile_id, kind, ref, title, last_watched_at) VALUES (1, 'CHANNEL', '7:a', 'A', 1)");
+  exec("INSERT INTO flags(profile_id, kind, ref, hidden) VALUES (1, 'CHANNEL', '7:a', 1)");
+  exec("DELETE FROM playlists WHERE id = 7");
+  for (const char* t :
+       {"channels", "guide_channels", "programmes", "movies", "series", "episodes", "guide_overrides"}) {
+    EXPECT_EQ(*count_table_rows(db_, t), 0) << t;
+  }
+  for (const char* t : {"recordings", "downloads", "favorites", "history", "flags"}) {
+    EXPECT_EQ(*count_table_rows(db_, t), 1) << t;
+  }
+}
+
+TEST_F(DbTest, KrAdultFunction) {
+  EXPECT_EQ(query_int("SELECT kr_adult(NULL)"), 0);
+  EXPECT_EQ(query_int("SELECT kr_adult('XXX Movies')"), 1);
+  EXPECT_EQ(query_int("SELECT kr_adult('Kids')"), 0);
+  auto st = db_.prepare("SELECT kr_adult(5)");
+  ASSERT_OK(st);
+  auto r = st->step();
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().kind(), CoreError::Kind::Database);
+}
+
+// A library at `version`, made by running the first migrations only.
+Db library_at_version(const std::filesystem::path& path, size_t version) {
+  auto db = detail::open_connection(path);
+  EXPECT_TRUE(db);
+  auto all = detail::schema_migrations();
+  EXPECT_TRUE(detail::run_migrations(*db, all.first(version)));
+  return std::move(*db);
+}
+
+TEST(MigrationTest, FromSevenRecolorsProfilesAndReachesTwelve) {
+  TempDir dir;
+  {
+    Db old = library_at_version(dir.file("library.db"), 7);
+    ASSERT_OK(
+        old.exec("INSERT INTO profiles(id, name, color) VALUES (2, 'Kid', 'silver'), (3, 'Red', 'red'), "
+                 "(4, 'Odd', 'Cyan')"));
+  }
+  auto db = open_database(dir.file("library.db"));
+  ASSERT_OK(db);
+  EXPECT_EQ(*detail::read_user_version(*db), 12);
+  auto st = db->prepare("SELECT group_concat(color, ',') FROM (SELECT color FROM profiles ORDER BY id)");
+  ASSERT_OK(st);
+  EXPECT_EQ(*sql::scalar<std::string>(*st), "cyan,cyan,red,cyan");
+  EXPECT_OK(db->exec("SELECT catchup_mode, catchup_days FROM channels; SELECT * FROM downloads;"));
+}
+
+TEST(MigrationTest, NewerOrCurrentVersionIsLeftAlone) {
+  for (int version : {12, 13}) {
+    TempDir dir;
+    {
+      auto db = open_database(dir.file("library.db"));
+      ASSERT_OK(db);
+      ASSERT_OK(db->exec(
+          ("PRAGMA user_version = " + std::to_string(version) + "; UPDATE profiles SET color = 'silver' WHERE id = 1;")
+              .c_str()));
+    }
+    auto db = open_database(dir.file("library.db"));
+    ASSERT_OK(db);
+    EXPECT_EQ(*detail::read_user_version(*db), version);
+    auto st = db->prepare("SELECT color FROM profiles WHERE id = 1");
+    EXPECT_EQ(*sql::scalar<std::string>(*st), "silver") << "migration 8 ran again at version " << version;
+  }
+}
+
+TEST(MigrationTest, FailureInMigrationTenKeepsNineAndTheNextOpenContinues) {
+  TempDir dir;
+  const auto path = dir.file("library.db");
+  {
+    auto db = detail::open_connection(path);
+    ASSERT_OK(db);
+    std::vector<const char*> broken(detail::schema_migrations().begin(), detail::schema_migrations().end());
+    broken[9] = "CREATE TABLE recordings (id INTEGER PRIMARY KEY); INSERT INTO no_such_table VALUES (1);";
+    auto r = detail::run_migrations(*db, broken);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind(), CoreError::Kind::Database);
+    EXPECT_EQ(*detail::read_user_version(*db), 9);
+    EXPECT_EQ(*count_table_rows(*db, "sqlite_schema WHERE name = 'recordings'"), 0);
+  }
+  auto db = open_database(path);
+  ASSERT_OK(db);
+  EXPECT_EQ(*detail::read_user_version(*db), 12);
+  EXPECT_OK(db->exec("SELECT padding_after_min FROM recordings"));
+}
+
+TEST(OpenDatabaseTest, RefusesPathsThatAreNotText) {
+  TempDir dir;
+  auto r = open_database(dir.path() / std::string("bad\xff.db"));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().kind(), CoreError::Kind::Database);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / std::string("bad\xff.db")));
+}
+
+TEST(OpenDatabaseTest, SecondConnectionWaitsForTheWriterInsteadOfFailing) {
+  TempDir dir;
+  auto a = open_database(dir.file("library.db"));
+  auto b = open_database(dir.file("library.db"));
+  ASSERT_OK(a);
+  ASSERT_OK(b);
+  ASSERT_OK(a->exec("BEGIN IMMEDIATE; INSERT INTO settings VALUES ('k', 'v');"));
+  // Readers are not blocked by the open write transaction (WAL).
+  auto st = b->prepare("SELECT COUNT(*) FROM settings");
+  ASSERT_OK(st);
+  EXPECT_EQ(*sql::scalar<int64_t>(*st), 0);
+  ASSERT_OK(a->exec("COMMIT"));
+}
+
+}  // namespace
+}  // namespace kr

@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "db/playlists.h"
+#include "db/settings.h"
+#include "support/db_fixture.h"
+
+namespace kr {
+namespace {
+
+using PlaylistStoreTest = test::DbTest;
+
+std::vector<int64_t> ids_in_order(Db& db) {
+  std::vector<int64_t> out;
+  auto all = list_playlists(db);
+  EXPECT_TRUE(all);
+  for (const auto& p : *all) out.push_back(p.id);
+  return out;
+}
+
+TEST_F(PlaylistStoreTest, AddListsAllFields) {
+  auto id = add_playlist(db_, "My TV", PlaylistKind::Xtream, "http://panel:8080", std::string("joe"));
+  ASSERT_OK(id);
+  ASSERT_OK(set_playlist_timezone(db_, *id, std::string("Europe/Berlin")));
+  ASSERT_OK(set_playlist_offset_minutes(db_, *id, -90));
+  ASSERT_OK(set_playlist_error(db_, *id, "network: http status: 404"));
+  auto all = list_playlists(db_);
+  ASSERT_OK(all);
+  ASSERT_EQ(all->size(), 1u);
+  const Playlist want{*id,  "My TV",      PlaylistKind::Xtream,        "http://panel:8080", "joe",
+                      true, std::nullopt, "network: http status: 404", "Europe/Berlin",     -90};
+  EXPECT_EQ(all->front(), want);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM playlists WHERE kind = 'XTREAM' AND position = 0"), 1);
+}
+
+TEST_F(PlaylistStoreTest, PositionsAppendAfterTheLargest) {
+  auto a = *add_playlist(db_, "a", PlaylistKind::M3U, "u", std::nullopt);
+  auto b = *add_playlist(db_, "b", PlaylistKind::M3U, "u", std::nullopt);
+  ASSERT_OK(remove_playlist(db_, a));
+  auto c = *add_playlist(db_, "c", PlaylistKind::M3U, "u", std::nullopt);
+  EXPECT_EQ(query_int("SELECT position FROM playlists WHERE id = " + std::to_string(b)), 1);
+  EXPECT_EQ(query_int("SELECT position FROM playlists WHERE id = " + std::to_string(c)), 2);
+}
+
+TEST_F(PlaylistStoreTest, KindTextsReadLeniently) {
+  exec(
+      "INSERT INTO playlists(id, name, kind, url) VALUES (1, 'a', 'm3u', 'u'), (2, 'b', 'STALKER', 'u'), "
+      "(3, 'c', 'weird', 'u')");
+  auto all = list_playlists(db_);
+  ASSERT_OK(all);
+  std::vector<PlaylistKind> kinds;
+  for (const auto& p : *all) kinds.push_back(p.kind);
+  EXPECT_EQ(kinds, (std::vector{PlaylistKind::M3U, PlaylistKind::Stalker, PlaylistKind::M3U}));
+}
+
+TEST_F(PlaylistStoreTest, EqualPositionsListById) {
+  exec("INSERT INTO playlists(id, name, kind, url, position) VALUES (5, 'a', 'M3U', 'u', 0), (2, 'b', 'M3U', 'u', 0)");
+  EXPECT_EQ(ids_in_order(db_), (std::vector<int64_t>{2, 5}));
+}
+
+TEST_F(PlaylistStoreTest, ReorderSwapsAndRenumbers) {
+  exec(
+      "INSERT INTO playlists(id, name, kind, url, position) VALUES (1, 'a', 'M3U', 'u', 0), "
+      "(2, 'b', 'M3U', 'u', 4), (3, 'c', 'M3U', 'u', 9)");
+  struct Case {
+    int64_t id;
+    int32_t offset;
+    std::vector<int64_t> order;
+  };
+  const Case cases[] = {
+      {1, -1, {1, 2, 3}},                     // first cannot move up
+      {3, 1, {1, 2, 3}},                      // last cannot move down
+      {42, 1, {1, 2, 3}},                     // unknown id
+      {1, 1, {2, 1, 3}},  {2, 2, {3, 1, 2}},  // a larger offset exchanges two
+  };
+  for (const auto& c : cases) {
+    ASSERT_OK(reorder_playlist(db_, c.id, c.offset));
+    EXPECT_EQ(ids_in_order(db_), c.order) << c.id << " by " << c.offset;
+  }
+  auto st = db_.prepare("SELECT group_concat(position, ',') FROM (SELECT position FROM playlists ORDER BY position)");
+  EXPECT_EQ(*sql::scalar<std::string>(*st), "0,1,2");
+}
+
+TEST_F(PlaylistStoreTest, RenameTrimsAndEnableToggles) {
+  auto id = *add_playlist(db_, "a", PlaylistKind::M3U, "u", std::nullopt);
+  ASSERT_OK(set_playlist_name(db_, id, "  News  "));
+  ASSERT_OK(set_playlist_enabled(db_, id, false));
+  auto all = list_playlists(db_);
+  ASSERT_OK(all);
+  auto p = all->front();
+  EXPECT_EQ(p.name, "News");
+  EXPECT_FALSE(p.enabled);
+  ASSERT_OK(set_playlist_name(db_, id, "   "));
+  EXPECT_EQ(list_playlists(db_)->front().name, "");
+}
+
+TEST_F(PlaylistStoreTest, WrongColumnTypeFailsTheList) {
+  exec("INSERT INTO playlists(id, name, kind, url, time_offset_minutes) VALUES (1, 'a', 'M3U', 'u', 'soon')");
+  auto all = list_playlists(db_);
+  ASSERT_FALSE(all);
+  EXPECT_EQ(all.error().kind(), CoreError::Kind::Database);
+  EXPECT_NE(all.error().detail().find("time_offset_minutes"), std::string::npos) << all.error().detail();
+}
+
+TEST_F(PlaylistStoreTest, Counts) {
+  exec("INSERT INTO playlists(id, name, kind, url, enabled) VALUES (1, 'a', 'M3U', 'u', 1), (2, 'b', 'M3U', 'u', 0)");
+  exec(
+      "INSERT INTO channels(playlist_id, source_key, name, group_name, stream_url, position) VALUES "
+      "(1, 'a', 'A', 'News', 'u', 0), (1, 'b', 'B', 'News', 'u', 1), (1, 'c', 'C', NULL, 'u', 2), "
+      "(1, 'd', 'D', 'Sport', 'u', 3)");
+  exec(
+      "INSERT INTO movies(playlist_id, source_key, name, stream_url, position) VALUES (1, 'm', 'M', 'u', 0), "
+      "(2, 'm', 'M', 'u', 0)");
+  exec("INSERT INTO series(playlist_id, source_key, name, position) VALUES (2, 's', 'S', 0)");
+  EXPECT_EQ(*count_channels(db_, 1), 4u);
+  EXPECT_EQ(*count_channel_groups(db_, 1), 2u);
+  EXPECT_EQ(*count_playlist_vod_titles(db_, 2), std::make_pair(1u, 1u));
+  EXPECT_EQ(*count_vod_titles(db_), std::make_pair(1u, 0u));
+}
+
+using SettingsTest = test::DbTest;
+
+TEST_F(SettingsTest, SetGetDelete) {
+  EXPECT_EQ(*get_setting(db_, "missing"), std::nullopt);
+  ASSERT_OK(set_setting(db_, "missing", std::nullopt));
+  ASSERT_OK(set_setting(db_, "rec_folder", std::string("/tmp/x")));
+  ASSERT_OK(set_setting(db_, "rec_folder", std::string("")));
+  EXPECT_EQ(*get_setting(db_, "rec_folder"), std::optional<std::string>(""));
+  ASSERT_OK(set_setting(db_, "rec_folder", std::nullopt));
+  EXPECT_EQ(*get_setting(db_, "rec_folder"), std::nullopt);
+}
+
+TEST_F(SettingsTest, PrefixIsExactAndAtTheStart) {
+  for (const char* k : {"follow:1:a", "follow:2:b", "Follow:3", "x-follow:4", "follow"}) {
+    ASSERT_OK(set_setting(db_, k, std::string("1")));
+  }
+  auto got = settings_with_prefix(db_, "follow:");
+  ASSERT_OK(got);
+  std::vector<std::string> keys;
+  for (const auto& [k, v] : *got) keys.push_back(k);
+  std::sort(keys.begin(), keys.end());
+  EXPECT_EQ(keys, (std::vector<std::string>{"follow:1:a", "follow:2:b"}));
+}
+
+TEST_F(SettingsTest, SwitchesReadOnOnlyForOne) {
+  EXPECT_TRUE(read_switch(db_, "ask_who", true));
+  EXPECT_FALSE(read_switch(db_, "ask_who", false));
+  for (const char* stored : {"0", "true", "yes", " 1", ""}) {
+    ASSERT_OK(set_setting(db_, "ask_who", std::string(stored)));
+    EXPECT_FALSE(read_switch(db_, "ask_who", true)) << stored;
+  }
+  ASSERT_OK(write_switch(db_, "ask_who", true));
+  EXPECT_TRUE(read_switch(db_, "ask_who", false));
+}
+
+TEST(ChoiceTest, IndexRules) {
+  const std::vector<std::pair<std::optional<std::string_view>, size_t>> cases = {
+      {std::nullopt, 0},
+      {"2", 2},
+      {"+2", 2},
+      {"3", 0},
+      {"-1", 0},
+      {"++1", 0},
+      {"", 0},
+      {"1x", 0},
+      {" 1", 0},
+      {"0", 0},
+      {"99999999999999999999999", 0},
+  };
+  for (const auto& [stored, want] : cases) EXPECT_EQ(parse_choice(stored, 3), want) << stored.value_or("(none)");
+}
+
+}  // namespace
+}  // namespace kr
