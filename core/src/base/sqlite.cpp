@@ -75,10 +75,15 @@ Result<bool> Statement::step() {
 Status Statement::run() {
   for (;;) {
     auto more = step();
-    if (!more) return fail(more.error());
-    if (!*more) return {};
+    if (!more || !*more) {
+      sqlite3_reset(stmt_);
+      if (!more) return fail(more.error());
+      return {};
+    }
   }
 }
+
+void Statement::reset() { sqlite3_reset(stmt_); }
 
 namespace {
 const char* type_name(int t) {

@@ -56,8 +56,11 @@ class Statement {
 
   // true: a row is ready; false: done.
   Result<bool> step();
-  // Steps to the end, for statements that return no rows (or whose rows are ignored).
+  // Steps to the end, for statements that return no rows (or whose rows are ignored), then rewinds
+  // the statement so it can be bound and run again.
   Status run();
+  // Rewinds the statement; bindings stay until rebound.
+  void reset();
 
   // Strict column readers: a NULL or a value of another type fails with a Database error
   // that names the column. Optional readers accept NULL.
