@@ -1,0 +1,229 @@
+#include "db/channels.h"
+
+#include <array>
+#include <limits>
+
+#include "base/clock.h"
+#include "base/text.h"
+#include "db/guide_match.h"
+
+namespace kr {
+
+namespace {
+
+constexpr std::array<std::pair<CatchupMode, std::string_view>, 6> kCatchupModes{{
+    {CatchupMode::Default, "DEFAULT"},
+    {CatchupMode::Append, "APPEND"},
+    {CatchupMode::Shift, "SHIFT"},
+    {CatchupMode::Flussonic, "FLUSSONIC"},
+    {CatchupMode::Xtream, "XTREAM"},
+    {CatchupMode::Stalker, "STALKER"},
+}};
+
+Result<std::optional<uint32_t>> opt_uint32(sql::Statement& st, int col) {
+  if (st.column_is_null(col)) return std::optional<uint32_t>{};
+  KR_TRY_ASSIGN(uint32_t v, st.column_uint32(col));
+  return std::optional<uint32_t>(v);
+}
+
+// Signed 64-bit decimal: optional sign, then digits only, no overflow.
+std::optional<int64_t> parse_int64(std::string_view s) {
+  bool negative = false;
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+    negative = s[0] == '-';
+    s.remove_prefix(1);
+  }
+  if (s.empty()) return std::nullopt;
+  // Accumulate as a negative number so that the minimum value fits.
+  int64_t value = 0;
+  constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+  for (char ch : s) {
+    if (ch < '0' || ch > '9') return std::nullopt;
+    const int digit = ch - '0';
+    if (value < (kMin + digit) / 10) return std::nullopt;
+    value = value * 10 - digit;
+  }
+  if (negative) return value;
+  if (value == kMin) return std::nullopt;
+  return -value;
+}
+
+std::string search_pattern(std::optional<std::string_view> search) {
+  if (!search) return {};
+  return like_contains(trim(*search));
+}
+
+}  // namespace
+
+std::string_view catchup_mode_text(CatchupMode mode) {
+  for (const auto& [m, text] : kCatchupModes) {
+    if (m == mode) return text;
+  }
+  return "DEFAULT";
+}
+
+std::optional<CatchupMode> parse_catchup_mode(std::string_view text) {
+  for (const auto& [m, t] : kCatchupModes) {
+    if (t == text) return m;
+  }
+  return std::nullopt;
+}
+
+std::string channel_ref(int64_t playlist_id, std::string_view source_key) {
+  std::string out = std::to_string(playlist_id);
+  out.push_back(':');
+  out.append(source_key);
+  return out;
+}
+
+std::string channel_ref(const Channel& channel) { return channel_ref(channel.playlist_id, channel.source_key); }
+
+std::optional<ChannelRef> parse_channel_ref(std::string_view ref) {
+  const size_t colon = ref.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  auto id = parse_int64(ref.substr(0, colon));
+  if (!id) return std::nullopt;
+  return ChannelRef{*id, std::string(ref.substr(colon + 1))};
+}
+
+Result<Channel> read_channel_row(sql::Statement& st, int first) {
+  Channel c;
+  KR_TRY_ASSIGN(c.playlist_id, st.column_int64(first + 0));
+  KR_TRY_ASSIGN(c.source_key, st.column_text(first + 1));
+  KR_TRY_ASSIGN(c.name, st.column_text(first + 2));
+  KR_TRY_ASSIGN(c.number, opt_uint32(st, first + 3));
+  KR_TRY_ASSIGN(c.group_name, st.column_opt_text(first + 4));
+  KR_TRY_ASSIGN(c.logo, st.column_opt_text(first + 5));
+  KR_TRY_ASSIGN(c.stream_url, st.column_text(first + 6));
+  KR_TRY_ASSIGN(c.tvg_id, st.column_opt_text(first + 7));
+  KR_TRY_ASSIGN(c.position, st.column_uint32(first + 8));
+  KR_TRY_ASSIGN(c.epg_id, st.column_opt_text(first + 9));
+  KR_TRY_ASSIGN(auto mode_text, st.column_opt_text(first + 10));
+  if (mode_text) {
+    if (auto mode = parse_catchup_mode(*mode_text)) {
+      Catchup cu;
+      cu.mode = *mode;
+      KR_TRY_ASSIGN(auto days, opt_uint32(st, first + 11));
+      cu.days = days.value_or(1);
+      KR_TRY_ASSIGN(cu.source, st.column_opt_text(first + 12));
+      c.catchup = std::move(cu);
+    }
+  }
+  return c;
+}
+
+Status replace_channels(Db& db, int64_t playlist_id, std::span<const Channel> channels) {
+  KR_TRY_ASSIGN(auto tx, sql::Transaction::begin(db));
+  {
+    KR_TRY_ASSIGN(auto st, db.prepare("DELETE FROM channels WHERE playlist_id = ?1"));
+    KR_TRY_VOID(st.bind(1, playlist_id).run());
+  }
+  {
+    // An upsert rather than INSERT OR REPLACE: the stored row is the same (a later duplicate key
+    // wins), but with foreign keys on SQLite's REPLACE path costs about three times as much.
+    KR_TRY_ASSIGN(
+        auto st,
+        db.prepare(
+            "INSERT INTO channels(playlist_id, source_key, name, number, group_name, logo, "
+            "stream_url, tvg_id, position,\n"
+            "    catchup_mode, catchup_days, catchup_source)\n"
+            "  VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)\n"
+            "  ON CONFLICT(playlist_id, source_key) DO UPDATE SET name = excluded.name, number = excluded.number, "
+            "group_name = excluded.group_name, logo = excluded.logo, stream_url = excluded.stream_url, tvg_id = "
+            "excluded.tvg_id, position = excluded.position, epg_id = NULL, catchup_mode = excluded.catchup_mode, "
+            "catchup_days = excluded.catchup_days, catchup_source = excluded.catchup_source"));
+    for (const Channel& c : channels) {
+      st.reset();
+      st.bind_all(playlist_id, c.source_key, c.name, c.number, c.group_name, c.logo, c.stream_url, c.tvg_id,
+                  c.position);
+      if (c.catchup) {
+        st.bind(10, catchup_mode_text(c.catchup->mode)).bind(11, c.catchup->days).bind(12, c.catchup->source);
+      } else {
+        st.bind(10, sql::Null{}).bind(11, sql::Null{}).bind(12, sql::Null{});
+      }
+      KR_TRY_VOID(st.run());
+    }
+  }
+  {
+    KR_TRY_ASSIGN(auto st, db.prepare("UPDATE playlists SET last_updated = ?2, last_error = NULL WHERE id = ?1"));
+    KR_TRY_VOID(st.bind_all(playlist_id, now_ms()).run());
+  }
+  KR_TRY_VOID(match_guide_channels(db, playlist_id));
+  return tx.commit();
+}
+
+Result<std::vector<Channel>> list_channels(Db& db, const ChannelView& view, std::optional<std::string_view> search,
+                                           int64_t profile_id) {
+  constexpr std::string_view kFavRef =
+      "f.profile_id = ?3 AND f.kind = 'CHANNEL' AND f.ref = c.playlist_id || ':' || c.source_key)";
+  std::string cond;
+  std::string order;
+  switch (view.kind) {
+    case ChannelView::Kind::All:
+      cond = "1";
+      order = "p.position, c.position";
+      break;
+    case ChannelView::Kind::Favorites:
+      // The profile's favourites, found from the favourites side (see the visibility filter).
+      cond =
+          "c.rowid IN (SELECT fc.rowid FROM favorites f JOIN channels fc ON fc.playlist_id = CAST(substr(f.ref, 1, "
+          "instr(f.ref, ':') - 1) AS INTEGER) AND fc.source_key = substr(f.ref, instr(f.ref, ':') + 1) WHERE "
+          "f.profile_id = ?3 AND f.kind = 'CHANNEL' AND fc.playlist_id || ':' || fc.source_key = f.ref)";
+      order = "(SELECT f.position FROM favorites f WHERE " + std::string(kFavRef);
+      break;
+    case ChannelView::Kind::Group:
+      cond = "c.group_name = ?2";
+      order = "p.position, c.position";
+      break;
+  }
+  std::string sql = "SELECT ";
+  sql += kChannelColumns;
+  // Left to itself the planner walks the whole list through the group index, one random row
+  // read per channel; reading the table in its own order is several times faster.
+  sql += view.kind == ChannelView::Kind::All ? "\nFROM channels c NOT INDEXED" : "\nFROM channels c";
+  sql += " JOIN playlists p ON p.id = c.playlist_id\nWHERE p.enabled = 1 AND ";
+  sql += cond;
+  sql += " AND (?1 = '' OR c.name LIKE ?1 ESCAPE '\\') AND ?2 = ?2 AND ";
+  sql += kChannelVisibilityFilter;
+  sql += "\nORDER BY ";
+  sql += order;
+
+  KR_TRY_ASSIGN(auto st, db.prepare(sql));
+  const std::string group = view.kind == ChannelView::Kind::Group ? view.group_name : std::string();
+  st.bind_all(search_pattern(search), group, profile_id);
+  return sql::collect<Channel>(st, [](sql::Statement& s) { return read_channel_row(s, 0); });
+}
+
+Result<std::vector<ChannelGroup>> list_channel_groups(Db& db, int64_t profile_id) {
+  std::string filter(kChannelVisibilityFilter);
+  for (size_t at = filter.find("?3"); at != std::string::npos; at = filter.find("?3", at + 2)) {
+    filter.replace(at, 2, "?1");
+  }
+  const std::string sql =
+      "SELECT c.group_name, COUNT(*) FROM channels c JOIN playlists p ON p.id = c.playlist_id\n"
+      "WHERE p.enabled = 1 AND c.group_name IS NOT NULL AND " +
+      filter + "\nGROUP BY c.group_name ORDER BY MIN(p.position * 1000000 + c.position)";
+  KR_TRY_ASSIGN(auto st, db.prepare(sql));
+  st.bind(1, profile_id);
+  return sql::collect<ChannelGroup>(st, [](sql::Statement& s) -> Result<ChannelGroup> {
+    ChannelGroup g;
+    KR_TRY_ASSIGN(g.name, s.column_text(0));
+    KR_TRY_ASSIGN(g.count, s.column_uint32(1));
+    return g;
+  });
+}
+
+Result<std::optional<Channel>> find_channel_by_ref(Db& db, std::string_view ref) {
+  auto parsed = parse_channel_ref(ref);
+  if (!parsed) return std::optional<Channel>{};
+  const std::string sql =
+      "SELECT " + std::string(kChannelColumns) + " FROM channels c WHERE c.playlist_id = ?1 AND c.source_key = ?2";
+  KR_TRY_ASSIGN(auto st, db.prepare(sql));
+  st.bind_all(parsed->playlist_id, parsed->source_key);
+  KR_TRY_ASSIGN(bool row, st.step());
+  if (!row) return std::optional<Channel>{};
+  KR_TRY_ASSIGN(Channel c, read_channel_row(st, 0));
+  return std::optional<Channel>(std::move(c));
+}
+
+}  // namespace kr

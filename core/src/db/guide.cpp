@@ -1,0 +1,107 @@
+#include "db/guide.h"
+
+#include <set>
+#include <tuple>
+
+#include "base/text.h"
+
+namespace kr {
+namespace {
+
+constexpr std::string_view kProgrammeColumns =
+    "SELECT epg_id, start, stop, title, sub_title, description, category FROM programmes\n             ";
+
+Result<Programme> read_programme(sql::Statement& st, int first) {
+  Programme p;
+  KR_TRY_ASSIGN(p.epg_id, st.column_text(first));
+  KR_TRY_ASSIGN(p.start, st.column_int64(first + 1));
+  KR_TRY_ASSIGN(p.stop, st.column_int64(first + 2));
+  KR_TRY_ASSIGN(p.title, st.column_text(first + 3));
+  KR_TRY_ASSIGN(p.sub_title, st.column_opt_text(first + 4));
+  KR_TRY_ASSIGN(p.description, st.column_opt_text(first + 5));
+  KR_TRY_ASSIGN(p.category, st.column_opt_text(first + 6));
+  return p;
+}
+
+}  // namespace
+
+Result<std::vector<Programme>> list_programmes_between(Db& db, int64_t playlist_id, std::string_view epg_id,
+                                                       int64_t window_start, int64_t window_end) {
+  static const std::string kSql = std::string(kProgrammeColumns) +
+                                  "WHERE playlist_id = ?1 AND epg_id = ?2 AND stop > ?3 AND start < ?4 ORDER BY start";
+  KR_TRY_ASSIGN(auto st, db.prepare(kSql));
+  st.bind_all(playlist_id, epg_id, window_start, window_end);
+  return sql::collect<Programme>(st, [](sql::Statement& s) { return read_programme(s, 0); });
+}
+
+Result<NowNext> now_next_programmes(Db& db, const Channel& channel, int64_t now) {
+  if (!channel.epg_id) return NowNext{};
+  // "+stop" keeps SQLite on the (playlist, guide id, start) key, which meets the first two rows
+  // after the few past ones; by the stop index it would fetch and sort every future programme.
+  static const std::string kSql =
+      std::string(kProgrammeColumns) + "WHERE playlist_id = ?1 AND epg_id = ?2 AND +stop > ?3 ORDER BY start LIMIT 2";
+  KR_TRY_ASSIGN(auto st, db.prepare(kSql));
+  st.bind_all(channel.playlist_id, *channel.epg_id, now);
+  KR_TRY_ASSIGN(auto rows, sql::collect<Programme>(st, [](sql::Statement& s) { return read_programme(s, 0); }));
+  if (rows.empty()) return NowNext{};
+  if (rows[0].start <= now) {
+    std::optional<Programme> next;
+    if (rows.size() > 1) next = std::move(rows[1]);
+    return NowNext{std::move(rows[0]), std::move(next)};
+  }
+  return NowNext{std::nullopt, std::move(rows[0])};
+}
+
+Result<std::vector<ProgrammeHit>> query_channels(Db& db, std::string_view text, int64_t now, uint32_t count,
+                                                 int64_t profile_id) {
+  static const std::string kSql = "SELECT " + std::string(kChannelColumns) +
+                                  ",\n"
+                                  "  g.epg_id, g.start, g.stop, g.title, g.sub_title, g.description, g.category\n"
+                                  "FROM programmes g JOIN playlists p ON p.id = g.playlist_id\n"
+                                  "JOIN channels c ON c.playlist_id = g.playlist_id AND c.epg_id = g.epg_id\n"
+                                  "WHERE p.enabled = 1 AND g.stop > ?2 AND g.title LIKE ?1 ESCAPE '\\' AND " +
+                                  std::string(kChannelVisibilityFilter) +
+                                  "\nORDER BY g.start, p.position, c.position LIMIT ?4";
+  std::vector<ProgrammeHit> out;
+  if (count == 0) return out;
+  KR_TRY_ASSIGN(auto st, db.prepare(kSql));
+  st.bind_all(like_contains(trim(text)), now, profile_id, static_cast<int64_t>(count) * 4);
+  std::set<std::tuple<int64_t, std::string, int64_t>> seen;
+  while (out.size() < count) {
+    KR_TRY_ASSIGN(bool row, st.step());
+    if (!row) break;
+    KR_TRY_ASSIGN(Channel channel, read_channel_row(st, 0));
+    KR_TRY_ASSIGN(Programme programme, read_programme(st, 13));
+    // A programme whose guide id several channels share is listed once, with the first of them.
+    if (!seen.emplace(channel.playlist_id, programme.epg_id, programme.start).second) continue;
+    out.push_back(ProgrammeHit{std::move(channel), std::move(programme)});
+  }
+  return out;
+}
+
+Status clear_programmes(Db& db) {
+  KR_TRY_ASSIGN(auto st, db.prepare("DELETE FROM programmes"));
+  return st.run();
+}
+
+Result<std::optional<std::string>> get_epg_url(Db& db, int64_t playlist_id) {
+  KR_TRY_ASSIGN(auto st, db.prepare("SELECT epg_url FROM playlists WHERE id = ?1"));
+  st.bind(1, playlist_id);
+  KR_TRY_ASSIGN(bool row, st.step());
+  if (!row) return std::optional<std::string>{};
+  return st.column_opt_text(0);
+}
+
+Status set_epg_url(Db& db, int64_t playlist_id, const std::optional<std::string>& url) {
+  KR_TRY_ASSIGN(auto st, db.prepare("UPDATE playlists SET epg_url = ?2 WHERE id = ?1"));
+  st.bind_all(playlist_id, url);
+  return st.run();
+}
+
+Status set_epg_error(Db& db, int64_t playlist_id, const std::optional<std::string>& error) {
+  KR_TRY_ASSIGN(auto st, db.prepare("UPDATE playlists SET epg_error = ?2 WHERE id = ?1"));
+  st.bind_all(playlist_id, error);
+  return st.run();
+}
+
+}  // namespace kr

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "db/channels.h"
+#include "db/database.h"
+
+namespace kr {
+
+// One guide programme. Times are Unix ms; epg_id is the lower-case guide id of its channel.
+struct Programme {
+  std::string epg_id;
+  int64_t start = 0;
+  int64_t stop = 0;
+  std::string title;
+  std::optional<std::string> sub_title;
+  std::optional<std::string> description;
+  std::optional<std::string> category;
+  bool operator==(const Programme&) const = default;
+};
+
+// A programme found by the search, with the channel that shows it.
+struct ProgrammeHit {
+  Channel channel;
+  Programme programme;
+  bool operator==(const ProgrammeHit&) const = default;
+};
+
+// (current, next). Either may be absent.
+using NowNext = std::pair<std::optional<Programme>, std::optional<Programme>>;
+
+// Every programme of the guide id that overlaps [window_start, window_end), earliest first.
+Result<std::vector<Programme>> list_programmes_between(Db& db, int64_t playlist_id, std::string_view epg_id,
+                                                       int64_t window_start, int64_t window_end);
+
+// The programme on air at `now` and the one after it; without something on air, the next
+// one as the second. A channel without a matched guide id gives (none, none) unread.
+Result<NowNext> now_next_programmes(Db& db, const Channel& channel, int64_t now);
+
+// Programmes not yet ended whose title contains the text, on channels of enabled playlists
+// the profile may see: earliest start first, each programme once, at most `count`.
+Result<std::vector<ProgrammeHit>> query_channels(Db& db, std::string_view text, int64_t now, uint32_t count,
+                                                 int64_t profile_id);
+
+// Throws away the programmes of every playlist; guide channels and matches stay.
+Status clear_programmes(Db& db);
+
+Result<std::optional<std::string>> get_epg_url(Db& db, int64_t playlist_id);
+Status set_epg_url(Db& db, int64_t playlist_id, const std::optional<std::string>& url);
+Status set_epg_error(Db& db, int64_t playlist_id, const std::optional<std::string>& error);
+
+}  // namespace kr

@@ -1,0 +1,200 @@
+#include "db/guide_match.h"
+
+#include <array>
+#include <unordered_map>
+#include <utility>
+
+#include "base/text.h"
+
+namespace kr {
+
+namespace {
+
+constexpr std::array<std::string_view, 11> kNoiseWords{"hd",   "fhd", "uhd",    "4k",    "sd",   "hevc",
+                                                       "h265", "raw", "backup", "50fps", "60fps"};
+
+bool all_alphanumeric(std::string_view s) {
+  size_t pos = 0;
+  while (pos < s.size()) {
+    if (!is_alphanumeric(next_code_point(s, pos))) return false;
+  }
+  return true;
+}
+
+// Drops a short alphanumeric prefix such as "UK:" or "DE |" before the first `mark`.
+std::string_view drop_prefix(std::string_view text, char mark) {
+  const size_t at = text.find(mark);
+  if (at == std::string_view::npos || at > 4) return text;
+  if (!all_alphanumeric(trim(text.substr(0, at)))) return text;
+  return text.substr(at + 1);
+}
+
+// A transaction of our own unless the caller already holds one.
+Result<std::optional<sql::Transaction>> begin_unless_in_transaction(Db& db) {
+  std::optional<sql::Transaction> tx;
+  if (sqlite3_get_autocommit(db.raw()) != 0) {
+    KR_TRY_ASSIGN(auto t, sql::Transaction::begin(db));
+    tx.emplace(std::move(t));
+  }
+  return tx;
+}
+
+Status commit_if_own(std::optional<sql::Transaction>& tx) {
+  if (tx) return tx->commit();
+  return {};
+}
+
+Result<uint32_t> match_in_transaction(Db& db, int64_t playlist_id) {
+  {
+    // Rows already unmatched are left unwritten: after a replacement that is every row.
+    KR_TRY_ASSIGN(auto st,
+                  db.prepare("UPDATE channels SET epg_id = NULL WHERE playlist_id = ?1 AND epg_id IS NOT NULL"));
+    KR_TRY_VOID(st.bind(1, playlist_id).run());
+  }
+  {
+    KR_TRY_ASSIGN(auto st, db.prepare("UPDATE channels SET epg_id = lower(tvg_id) WHERE playlist_id = ?1 AND tvg_id "
+                                      "IS NOT NULL\n"
+                                      "         AND EXISTS(SELECT 1 FROM guide_channels g WHERE g.playlist_id = ?1 "
+                                      "AND g.epg_id = lower(channels.tvg_id))"));
+    KR_TRY_VOID(st.bind(1, playlist_id).run());
+  }
+  // Several guide channels may share a name key; the lowest guide id wins, so that two
+  // runs over the same data give the same match.
+  std::unordered_map<std::string, std::string> by_key;
+  {
+    KR_TRY_ASSIGN(auto st, db.prepare("SELECT name_key, MIN(epg_id) FROM guide_channels WHERE playlist_id = ?1 AND "
+                                      "name_key != '' GROUP BY name_key"));
+    st.bind(1, playlist_id);
+    using Pair = std::pair<std::string, std::string>;
+    KR_TRY_ASSIGN(auto rows, sql::collect<Pair>(st, [](sql::Statement& s) -> Result<Pair> {
+                    KR_TRY_ASSIGN(auto key, s.column_text(0));
+                    KR_TRY_ASSIGN(auto id, s.column_text(1));
+                    return Pair{std::move(key), std::move(id)};
+                  }));
+    by_key.reserve(rows.size());
+    for (auto& [key, id] : rows) by_key.emplace(std::move(key), std::move(id));
+  }
+  if (!by_key.empty()) {
+    using Pair = std::pair<std::string, std::string>;
+    std::vector<Pair> unmatched;
+    {
+      KR_TRY_ASSIGN(auto st,
+                    db.prepare("SELECT source_key, name FROM channels WHERE playlist_id = ?1 AND epg_id IS NULL"));
+      st.bind(1, playlist_id);
+      KR_TRY_ASSIGN(unmatched, sql::collect<Pair>(st, [](sql::Statement& s) -> Result<Pair> {
+                      KR_TRY_ASSIGN(auto key, s.column_text(0));
+                      KR_TRY_ASSIGN(auto name, s.column_text(1));
+                      return Pair{std::move(key), std::move(name)};
+                    }));
+    }
+    KR_TRY_ASSIGN(auto st, db.prepare("UPDATE channels SET epg_id = ?3 WHERE playlist_id = ?1 AND source_key = ?2"));
+    for (const auto& [source_key, name] : unmatched) {
+      st.reset();
+      const std::string key = guide_name_key(name);
+      if (key.empty()) continue;
+      auto hit = by_key.find(key);
+      if (hit == by_key.end()) continue;
+      KR_TRY_VOID(st.bind_all(playlist_id, source_key, hit->second).run());
+    }
+  }
+  {
+    KR_TRY_ASSIGN(auto st,
+                  db.prepare("UPDATE channels SET epg_id = (SELECT o.epg_id FROM guide_overrides o WHERE o.playlist_id "
+                             "= channels.playlist_id AND o.source_key = channels.source_key)\n"
+                             "         WHERE playlist_id = ?1 AND EXISTS(SELECT 1 FROM guide_overrides o WHERE "
+                             "o.playlist_id = channels.playlist_id AND o.source_key = channels.source_key)"));
+    KR_TRY_VOID(st.bind(1, playlist_id).run());
+  }
+  return count_matched_channels(db, playlist_id);
+}
+
+}  // namespace
+
+std::string guide_name_key(std::string_view name) {
+  const std::string lowered = to_lower(trim(name));
+  std::string_view text = lowered;
+  text = drop_prefix(text, ':');
+  text = drop_prefix(text, '|');
+  if (!text.empty() && text.front() == '[') {
+    const size_t close = text.find(']');
+    if (close != std::string_view::npos) text = text.substr(close + 1);
+  }
+  std::string out;
+  std::string word;
+  auto flush = [&] {
+    if (word.empty()) return;
+    bool noise = false;
+    for (auto w : kNoiseWords) noise = noise || w == word;
+    if (!noise) out += word;
+    word.clear();
+  };
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const size_t start = pos;
+    const char32_t cp = next_code_point(text, pos);
+    if (is_alphanumeric(cp)) {
+      word.append(text.substr(start, pos - start));
+    } else {
+      flush();
+    }
+  }
+  flush();
+  return out;
+}
+
+Result<uint32_t> match_guide_channels(Db& db, int64_t playlist_id) {
+  KR_TRY_ASSIGN(auto tx, begin_unless_in_transaction(db));
+  KR_TRY_ASSIGN(uint32_t matched, match_in_transaction(db, playlist_id));
+  KR_TRY_VOID(commit_if_own(tx));
+  return matched;
+}
+
+Result<uint32_t> count_matched_channels(Db& db, int64_t playlist_id) {
+  KR_TRY_ASSIGN(auto st, db.prepare("SELECT COUNT(*) FROM channels WHERE playlist_id = ?1 AND epg_id IS NOT NULL"));
+  st.bind(1, playlist_id);
+  return sql::scalar<uint32_t>(st);
+}
+
+Result<std::optional<std::string>> get_guide_override(Db& db, int64_t playlist_id, std::string_view source_key) {
+  KR_TRY_ASSIGN(auto st, db.prepare("SELECT epg_id FROM guide_overrides WHERE playlist_id = ?1 AND source_key = ?2"));
+  st.bind_all(playlist_id, source_key);
+  KR_TRY_ASSIGN(bool row, st.step());
+  if (!row) return std::optional<std::string>{};
+  KR_TRY_ASSIGN(std::string id, st.column_text(0));
+  return std::optional<std::string>(std::move(id));
+}
+
+Status set_guide_override(Db& db, int64_t playlist_id, std::string_view source_key,
+                          const std::optional<std::string>& epg_id) {
+  if (epg_id) {
+    {
+      KR_TRY_ASSIGN(auto st, db.prepare("INSERT OR REPLACE INTO guide_overrides(playlist_id, source_key, epg_id) "
+                                        "VALUES (?1, ?2, ?3)"));
+      KR_TRY_VOID(st.bind_all(playlist_id, source_key, *epg_id).run());
+    }
+    KR_TRY_ASSIGN(auto st, db.prepare("UPDATE channels SET epg_id = ?3 WHERE playlist_id = ?1 AND source_key = ?2"));
+    return st.bind_all(playlist_id, source_key, *epg_id).run();
+  }
+  // Removal and the re-match commit together, so no reader sees a half-matched playlist.
+  KR_TRY_ASSIGN(auto tx, begin_unless_in_transaction(db));
+  {
+    KR_TRY_ASSIGN(auto st, db.prepare("DELETE FROM guide_overrides WHERE playlist_id = ?1 AND source_key = ?2"));
+    KR_TRY_VOID(st.bind_all(playlist_id, source_key).run());
+  }
+  KR_TRY_VOID(match_in_transaction(db, playlist_id));
+  return commit_if_own(tx);
+}
+
+Result<std::vector<std::string>> search_guide_channels(Db& db, int64_t playlist_id, std::string_view text,
+                                                       uint32_t limit) {
+  std::string needle;
+  for (char ch : to_lower(trim(text))) {
+    if (ch != '%' && ch != '_') needle.push_back(ch);
+  }
+  KR_TRY_ASSIGN(auto st, db.prepare("SELECT DISTINCT epg_id FROM guide_channels WHERE playlist_id = ?1 AND (epg_id "
+                                    "LIKE ?2 ESCAPE '\\' OR name_key LIKE ?2 ESCAPE '\\') ORDER BY epg_id LIMIT ?3"));
+  st.bind_all(playlist_id, like_contains(needle), limit);
+  return sql::collect<std::string>(st, [](sql::Statement& s) { return s.column_text(0); });
+}
+
+}  // namespace kr

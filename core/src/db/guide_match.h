@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/database.h"
+
+namespace kr {
+
+// The normalised name used to tie channel names to guide display names; may be empty.
+std::string guide_name_key(std::string_view name);
+
+// Recomputes channels.epg_id for every channel of the playlist: playlist guide id, then
+// name key, then the user's overrides. Joins the caller's transaction when there is one,
+// otherwise runs in its own. Gives the number of matched channels afterwards.
+Result<uint32_t> match_guide_channels(Db& db, int64_t playlist_id);
+
+Result<uint32_t> count_matched_channels(Db& db, int64_t playlist_id);
+
+Result<std::optional<std::string>> get_guide_override(Db& db, int64_t playlist_id, std::string_view source_key);
+
+// With a guide id: stores the choice and applies it to the channel at once. Without one:
+// removes the choice and re-matches the whole playlist, in one transaction.
+Status set_guide_override(Db& db, int64_t playlist_id, std::string_view source_key,
+                          const std::optional<std::string>& epg_id);
+
+// Guide ids of the playlist whose id or name key contains the text, ascending, at most `limit`.
+Result<std::vector<std::string>> search_guide_channels(Db& db, int64_t playlist_id, std::string_view text,
+                                                       uint32_t limit);
+
+}  // namespace kr

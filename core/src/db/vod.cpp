@@ -1,0 +1,316 @@
+#include "db/vod.h"
+
+#include <algorithm>
+
+#include "base/text.h"
+
+namespace kr {
+
+namespace {
+
+// A kids profile (`profile`) loses titles of adult categories. The adult test runs once per
+// distinct category (the LIMIT keeps it out of the DISTINCT scan) rather than once per title.
+std::string kids_condition(std::string_view table, std::string_view profile) {
+  return "NOT (COALESCE((SELECT is_kids FROM profiles WHERE id = " + std::string(profile) +
+         "), 0) = 1 AND v.category IS NOT NULL AND v.category IN (SELECT g FROM (SELECT DISTINCT category AS g FROM " +
+         std::string(table) + " LIMIT -1) WHERE kr_adult(g)))";
+}
+
+Result<std::optional<uint32_t>> opt_uint32(sql::Statement& st, int col) {
+  if (st.column_is_null(col)) return std::optional<uint32_t>{};
+  KR_TRY_ASSIGN(uint32_t v, st.column_uint32(col));
+  return std::optional<uint32_t>(v);
+}
+
+Result<std::optional<float>> opt_float(sql::Statement& st, int col) {
+  KR_TRY_ASSIGN(auto v, st.column_opt_double(col));
+  if (!v) return std::optional<float>{};
+  return std::optional<float>(static_cast<float>(*v));
+}
+
+Result<VodTitle> read_vod_title(sql::Statement& st) {
+  VodTitle t;
+  KR_TRY_ASSIGN(t.playlist_id, st.column_int64(0));
+  KR_TRY_ASSIGN(t.source_key, st.column_text(1));
+  KR_TRY_ASSIGN(t.name, st.column_text(2));
+  KR_TRY_ASSIGN(t.category, st.column_opt_text(3));
+  KR_TRY_ASSIGN(t.poster, st.column_opt_text(4));
+  KR_TRY_ASSIGN(t.rating, opt_float(st, 5));
+  KR_TRY_ASSIGN(t.year, opt_uint32(st, 6));
+  KR_TRY_ASSIGN(t.added, st.column_opt_int64(7));
+  KR_TRY_ASSIGN(t.stream_url, st.column_text(8));
+  KR_TRY_ASSIGN(t.plot, st.column_opt_text(9));
+  KR_TRY_ASSIGN(t.position, st.column_uint32(10));
+  return t;
+}
+
+Result<Episode> read_episode(sql::Statement& st) {
+  Episode e;
+  KR_TRY_ASSIGN(e.playlist_id, st.column_int64(0));
+  KR_TRY_ASSIGN(e.series_key, st.column_text(1));
+  KR_TRY_ASSIGN(e.source_key, st.column_text(2));
+  KR_TRY_ASSIGN(e.season, st.column_uint32(3));
+  KR_TRY_ASSIGN(e.number, st.column_uint32(4));
+  KR_TRY_ASSIGN(e.title, st.column_text(5));
+  KR_TRY_ASSIGN(e.plot, st.column_opt_text(6));
+  KR_TRY_ASSIGN(e.duration_secs, opt_uint32(st, 7));
+  KR_TRY_ASSIGN(e.image, st.column_opt_text(8));
+  KR_TRY_ASSIGN(e.stream_url, st.column_text(9));
+  return e;
+}
+
+std::string search_pattern(std::optional<std::string_view> search) {
+  if (!search) return {};
+  return like_contains(trim(*search));
+}
+
+// Fills each "{}" of `tmpl` in turn with the next piece.
+std::string fill(std::string_view tmpl, std::initializer_list<std::string_view> pieces) {
+  std::string out;
+  auto piece = pieces.begin();
+  for (size_t i = 0; i < tmpl.size(); ++i) {
+    if (tmpl[i] == '{' && i + 1 < tmpl.size() && tmpl[i + 1] == '}' && piece != pieces.end()) {
+      out += *piece++;
+      ++i;
+    } else {
+      out.push_back(tmpl[i]);
+    }
+  }
+  return out;
+}
+
+// "The title has a mark of this kind": found from the marks side by joining each mark to the
+// title it names, so a view visits only the marked titles. The reference equality decides;
+// the key terms before it are implied by it and let the join use the primary key.
+std::string marked_titles(std::string_view table, std::string_view marks, std::string_view kind,
+                          std::string_view extra) {
+  return fill(
+      "v.rowid IN (SELECT w.rowid FROM {} m JOIN {} w ON w.playlist_id = CAST(substr(m.ref, 1, instr(m.ref, ':') - 1) "
+      "AS INTEGER) AND w.source_key = substr(m.ref, instr(m.ref, ':') + 1) WHERE m.profile_id = ?3 AND m.kind = '{}'{} "
+      "AND w.playlist_id || ':' || w.source_key = m.ref)",
+      {marks, table, kind, extra});
+}
+
+bool has_poster(const VodTitle& t) { return t.poster && !trim(*t.poster).empty(); }
+
+}  // namespace
+
+SeriesTitle to_series_title(const VodTitle& t) {
+  return SeriesTitle{t.playlist_id, t.source_key, t.name,  t.category, t.poster,
+                     t.rating,      t.year,       t.added, t.plot,     t.position};
+}
+
+// An upsert rather than INSERT OR REPLACE: the stored row is the same (a later duplicate key
+// wins), but with foreign keys on SQLite's REPLACE path costs about three times as much.
+Status insert_episodes(Db& db, int64_t playlist_id, std::span<const Episode> episodes) {
+  KR_TRY_ASSIGN(auto st,
+                db.prepare("INSERT INTO episodes(playlist_id, series_key, source_key, season, "
+                           "number, title, plot, duration_secs, image, stream_url) VALUES (?1, ?2, ?3, ?4, "
+                           "?5, ?6, ?7, ?8, ?9, ?10) ON CONFLICT(playlist_id, source_key) DO UPDATE SET series_key = "
+                           "excluded.series_key, season = excluded.season, number = excluded.number, title = "
+                           "excluded.title, plot = excluded.plot, duration_secs = excluded.duration_secs, image = "
+                           "excluded.image, stream_url = excluded.stream_url"));
+  for (const Episode& e : episodes) {
+    st.reset();
+    st.bind_all(playlist_id, e.series_key, e.source_key, e.season, e.number, e.title, e.plot, e.duration_secs, e.image,
+                e.stream_url);
+    KR_TRY_VOID(st.run());
+  }
+  return {};
+}
+
+Status replace_vod_titles(Db& db, int64_t playlist_id, std::span<const VodTitle> films,
+                          std::span<const SeriesTitle> series, std::span<const Episode> episodes) {
+  KR_TRY_ASSIGN(auto tx, sql::Transaction::begin(db));
+  for (const char* sql : {"DELETE FROM movies WHERE playlist_id = ?1", "DELETE FROM series WHERE playlist_id = ?1",
+                          "DELETE FROM episodes WHERE playlist_id = ?1"}) {
+    KR_TRY_ASSIGN(auto st, db.prepare(sql));
+    KR_TRY_VOID(st.bind(1, playlist_id).run());
+  }
+  {
+    KR_TRY_ASSIGN(auto st,
+                  db.prepare("INSERT INTO movies(playlist_id, source_key, name, category, poster, "
+                             "rating, year, added, stream_url, plot, position) VALUES (?1, ?2, ?3, ?4, ?5, "
+                             "?6, ?7, ?8, ?9, ?10, ?11) ON CONFLICT(playlist_id, source_key) DO UPDATE SET name = "
+                             "excluded.name, category = excluded.category, poster = excluded.poster, rating = "
+                             "excluded.rating, year = excluded.year, added = excluded.added, stream_url = "
+                             "excluded.stream_url, plot = excluded.plot, position = excluded.position"));
+    for (const VodTitle& t : films) {
+      st.reset();
+      st.bind_all(playlist_id, t.source_key, t.name, t.category, t.poster, t.rating, t.year, t.added, t.stream_url,
+                  t.plot, t.position);
+      KR_TRY_VOID(st.run());
+    }
+  }
+  {
+    KR_TRY_ASSIGN(
+        auto st,
+        db.prepare("INSERT INTO series(playlist_id, source_key, name, category, poster, "
+                   "rating, year, added, plot, position) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, "
+                   "?9, ?10) ON CONFLICT(playlist_id, source_key) DO UPDATE SET name = excluded.name, category = "
+                   "excluded.category, poster = excluded.poster, rating = excluded.rating, year = excluded.year, added "
+                   "= excluded.added, plot = excluded.plot, position = excluded.position"));
+    for (const SeriesTitle& t : series) {
+      st.reset();
+      st.bind_all(playlist_id, t.source_key, t.name, t.category, t.poster, t.rating, t.year, t.added, t.plot,
+                  t.position);
+      KR_TRY_VOID(st.run());
+    }
+  }
+  KR_TRY_VOID(insert_episodes(db, playlist_id, episodes));
+  return tx.commit();
+}
+
+Status replace_episodes(Db& db, int64_t playlist_id, std::string_view series_key, std::span<const Episode> episodes) {
+  KR_TRY_ASSIGN(auto tx, sql::Transaction::begin(db));
+  {
+    KR_TRY_ASSIGN(auto st, db.prepare("DELETE FROM episodes WHERE playlist_id = ?1 AND series_key = ?2"));
+    KR_TRY_VOID(st.bind_all(playlist_id, series_key).run());
+  }
+  KR_TRY_VOID(insert_episodes(db, playlist_id, episodes));
+  return tx.commit();
+}
+
+Result<std::vector<Episode>> list_episodes(Db& db, int64_t playlist_id, std::string_view series_key) {
+  KR_TRY_ASSIGN(auto st, db.prepare("SELECT playlist_id, series_key, source_key, season, number, title, plot, "
+                                    "duration_secs, image, stream_url FROM episodes WHERE playlist_id = ?1 AND "
+                                    "series_key = ?2 ORDER BY season, number"));
+  st.bind_all(playlist_id, series_key);
+  return sql::collect<Episode>(st, read_episode);
+}
+
+Result<std::vector<VodTitle>> query_vod_titles(Db& db, VodKind kind, const VodView& view,
+                                               std::optional<std::string_view> search, int64_t profile_id) {
+  const bool films = kind == VodKind::Movie;
+  const std::string_view stream = films ? "v.stream_url" : "''";
+  const std::string_view table = films ? "movies" : "series";
+  const std::string_view kind_text = films ? "MOVIE" : "SERIES";
+  constexpr std::string_view kRef = "v.playlist_id || ':' || v.source_key";
+
+  std::string cond;
+  std::string order;
+  std::string_view limit;
+  switch (view.kind) {
+    case VodView::Kind::All:
+      cond = "1";
+      order = "p.position, v.position";
+      break;
+    case VodView::Kind::MyList:
+      cond = marked_titles(table, "favorites", kind_text, "");
+      order = fill("(SELECT f.position FROM favorites f WHERE f.profile_id = ?3 AND f.kind = '{}' AND f.ref = {})",
+                   {kind_text, kRef});
+      break;
+    case VodView::Kind::ContinueWatching:
+      cond = marked_titles(table, "history", kind_text, " AND (m.kind = 'SERIES' OR m.position_ms > 0)");
+      order = fill(
+          "(SELECT h.last_watched_at FROM history h WHERE h.profile_id = ?3 AND h.kind = '{}' AND h.ref = {}) DESC",
+          {kind_text, kRef});
+      limit = " LIMIT 60";
+      break;
+    case VodView::Kind::RecentlyAdded:
+      cond = "1";
+      order = "v.added IS NULL, v.added DESC, p.position, v.position";
+      limit = " LIMIT 90";
+      break;
+    case VodView::Kind::Category:
+      cond = "v.category = ?2";
+      order = "p.position, v.position";
+      break;
+  }
+  const std::string where =
+      fill("WHERE p.enabled = 1 AND {} AND (?1 = '' OR v.name LIKE ?1 ESCAPE '\\') AND ?2 = ?2 AND {}",
+           {cond, kids_condition(table, "?3")});
+  const std::string pattern = search_pattern(search);
+  const std::string category = view.kind == VodView::Kind::Category ? view.category : std::string();
+
+  // The newest 90 all have an `added` at least that of the 90th newest dated title, so when
+  // there are that many, a bound found through movies_by_added spares sorting the catalogue.
+  std::string bound;
+  std::optional<int64_t> newest_bound;
+  if (view.kind == VodView::Kind::RecentlyAdded && films) {  // series have no index on `added`
+    const std::string probe = fill(
+        "SELECT v.added FROM {} v JOIN playlists p ON p.id = v.playlist_id\n{} AND v.added IS NOT NULL\n"
+        "ORDER BY v.added DESC LIMIT 1 OFFSET 89",
+        {table, where});
+    KR_TRY_ASSIGN(auto st, db.prepare(probe));
+    st.bind_all(pattern, category, profile_id);
+    KR_TRY_ASSIGN(bool row, st.step());
+    if (row) {
+      KR_TRY_ASSIGN(newest_bound, st.column_int64(0));
+      bound = " AND v.added >= ?4";
+    }
+  }
+
+  // Left to itself the planner walks a whole-table list through the category index, one
+  // random row read per title; reading the table in its own order is several times faster.
+  const bool whole_table =
+      view.kind == VodView::Kind::All || (view.kind == VodView::Kind::RecentlyAdded && !newest_bound);
+  const std::string sql = fill(
+      "SELECT v.playlist_id, v.source_key, v.name, v.category, v.poster, v.rating, v.year, v.added, {}, v.plot, "
+      "v.position\n"
+      "FROM {} v{} JOIN playlists p ON p.id = v.playlist_id\n"
+      "{}{}\n"
+      "ORDER BY {}{}",
+      {stream, table, whole_table ? " NOT INDEXED" : "", where, bound, order, limit});
+
+  KR_TRY_ASSIGN(auto st, db.prepare(sql));
+  st.bind_all(pattern, category, profile_id);
+  if (newest_bound) st.bind(4, *newest_bound);
+  KR_TRY_ASSIGN(auto rows, sql::collect<VodTitle>(st, read_vod_title));
+  if (view.kind != VodView::Kind::RecentlyAdded) return rows;
+
+  // Titles with a poster first, each group in its own order, 30 in all.
+  std::stable_partition(rows.begin(), rows.end(), has_poster);
+  if (rows.size() > 30) rows.resize(30);
+  return rows;
+}
+
+Result<std::vector<VodTitle>> list_movies(Db& db, const VodView& view, std::optional<std::string_view> search,
+                                          int64_t profile_id) {
+  return query_vod_titles(db, VodKind::Movie, view, search, profile_id);
+}
+
+Result<std::vector<SeriesTitle>> list_series(Db& db, const VodView& view, std::optional<std::string_view> search,
+                                             int64_t profile_id) {
+  KR_TRY_ASSIGN(auto rows, query_vod_titles(db, VodKind::Series, view, search, profile_id));
+  std::vector<SeriesTitle> out;
+  out.reserve(rows.size());
+  for (const auto& t : rows) out.push_back(to_series_title(t));
+  return out;
+}
+
+Result<std::optional<SeriesTitle>> find_series(Db& db, int64_t playlist_id, std::string_view source_key) {
+  // The row that the list of all series for profile 1 would hold, looked up by key.
+  const std::string kids = kids_condition("series", "1");
+  const std::string sql =
+      "SELECT v.playlist_id, v.source_key, v.name, v.category, v.poster, v.rating, v.year, v.added, '', v.plot, "
+      "v.position FROM series v JOIN playlists p ON p.id = v.playlist_id WHERE p.enabled = 1 AND v.playlist_id = ?1 "
+      "AND v.source_key = ?2 AND " +
+      kids;
+  KR_TRY_ASSIGN(auto st, db.prepare(sql));
+  st.bind_all(playlist_id, source_key);
+  KR_TRY_ASSIGN(bool row, st.step());
+  if (!row) return std::optional<SeriesTitle>{};
+  KR_TRY_ASSIGN(auto t, read_vod_title(st));
+  return std::optional<SeriesTitle>(to_series_title(t));
+}
+
+Result<std::vector<VodCategory>> list_vod_categories(Db& db, bool series, int64_t profile_id) {
+  const std::string_view table = series ? "series" : "movies";
+  const std::string kids = kids_condition(table, "?1");
+  const std::string sql = fill(
+                              "SELECT v.category, COUNT(*) FROM {} v JOIN playlists p ON p.id = v.playlist_id WHERE "
+                              "p.enabled = 1 AND v.category IS NOT NULL\nAND ",
+                              {table}) +
+                          kids + "\nGROUP BY v.category ORDER BY MIN(p.position * 1000000 + v.position)";
+  KR_TRY_ASSIGN(auto st, db.prepare(sql));
+  st.bind(1, profile_id);
+  return sql::collect<VodCategory>(st, [](sql::Statement& s) -> Result<VodCategory> {
+    VodCategory c;
+    KR_TRY_ASSIGN(c.name, s.column_text(0));
+    KR_TRY_ASSIGN(c.count, s.column_uint32(1));
+    return c;
+  });
+}
+
+}  // namespace kr

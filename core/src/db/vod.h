@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/database.h"
+
+namespace kr {
+
+// A film row, and the row of the film and series lists (series have an empty stream_url).
+struct VodTitle {
+  int64_t playlist_id = 0;
+  std::string source_key;
+  std::string name;
+  std::optional<std::string> category;
+  std::optional<std::string> poster;
+  std::optional<float> rating;
+  std::optional<uint32_t> year;
+  std::optional<int64_t> added;  // provider's time, Unix ms
+  std::string stream_url;
+  std::optional<std::string> plot;
+  uint32_t position = 0;
+  bool operator==(const VodTitle&) const = default;
+};
+
+struct SeriesTitle {
+  int64_t playlist_id = 0;
+  std::string source_key;
+  std::string name;
+  std::optional<std::string> category;
+  std::optional<std::string> poster;
+  std::optional<float> rating;
+  std::optional<uint32_t> year;
+  std::optional<int64_t> added;
+  std::optional<std::string> plot;
+  uint32_t position = 0;
+  bool operator==(const SeriesTitle&) const = default;
+};
+
+struct Episode {
+  int64_t playlist_id = 0;
+  std::string series_key;
+  std::string source_key;
+  uint32_t season = 0;
+  uint32_t number = 0;
+  std::string title;
+  std::optional<std::string> plot;
+  std::optional<uint32_t> duration_secs;
+  std::optional<std::string> image;
+  std::string stream_url;
+  bool operator==(const Episode&) const = default;
+};
+
+// Films are marked as kind MOVIE, series as SERIES.
+enum class VodKind { Movie, Series };
+
+struct VodView {
+  enum class Kind { All, MyList, ContinueWatching, RecentlyAdded, Category };
+  Kind kind = Kind::All;
+  std::string category;  // for Kind::Category
+
+  static VodView all() { return {Kind::All, {}}; }
+  static VodView my_list() { return {Kind::MyList, {}}; }
+  static VodView continue_watching() { return {Kind::ContinueWatching, {}}; }
+  static VodView recently_added() { return {Kind::RecentlyAdded, {}}; }
+  static VodView of_category(std::string name) { return {Kind::Category, std::move(name)}; }
+};
+
+struct VodCategory {
+  std::string name;
+  uint32_t count = 0;
+  bool operator==(const VodCategory&) const = default;
+};
+
+SeriesTitle to_series_title(const VodTitle& title);
+
+// Replaces a playlist's films, series and episodes in one transaction.
+Status replace_vod_titles(Db& db, int64_t playlist_id, std::span<const VodTitle> films,
+                          std::span<const SeriesTitle> series, std::span<const Episode> episodes);
+// Runs in the caller's transaction.
+Status insert_episodes(Db& db, int64_t playlist_id, std::span<const Episode> episodes);
+// Replaces the episodes of one series in one transaction.
+Status replace_episodes(Db& db, int64_t playlist_id, std::string_view series_key, std::span<const Episode> episodes);
+Result<std::vector<Episode>> list_episodes(Db& db, int64_t playlist_id, std::string_view series_key);
+
+Result<std::vector<VodTitle>> query_vod_titles(Db& db, VodKind kind, const VodView& view,
+                                               std::optional<std::string_view> search, int64_t profile_id);
+Result<std::vector<VodTitle>> list_movies(Db& db, const VodView& view, std::optional<std::string_view> search,
+                                          int64_t profile_id);
+Result<std::vector<SeriesTitle>> list_series(Db& db, const VodView& view, std::optional<std::string_view> search,
+                                             int64_t profile_id);
+// A series of an enabled playlist that profile 1 may see, or none.
+Result<std::optional<SeriesTitle>> find_series(Db& db, int64_t playlist_id, std::string_view source_key);
+Result<std::vector<VodCategory>> list_vod_categories(Db& db, bool series, int64_t profile_id);
+
+}  // namespace kr

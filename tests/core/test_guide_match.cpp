@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "db/channels.h"
+#include "db/guide_match.h"
+#include "db/playlists.h"
+#include "support/db_fixture.h"
+
+namespace kr {
+namespace {
+
+TEST(GuideNameKeyTest, NormalisesNames) {
+  struct Case {
+    const char* name;
+    const char* key;
+  };
+  const Case cases[] = {
+      {"BBC One HD", "bbcone"},
+      {"UK: Sky Sports 1 FHD", "skysports1"},
+      {"DE | RTL HD", "rtl"},
+      {"[VIP] CNN", "cnn"},
+      {"[VIP CNN", "vipcnn"},
+      {"4K: Nature", "nature"},
+      {"HBO 2 (East)", "hbo2east"},
+      {"Channel:5", "channel5"},
+      {"ABCD: X", "x"},
+      {"ABCDE: X", "abcdex"},
+      {":Foo", "foo"},
+      {"A:B:C", "bc"},
+      {"U K: News", "uknews"},
+      {"DE | UK: News", "uknews"},  // the colon rule runs before the bar rule
+      {"HD", ""},
+      {"  ", ""},
+      {"Sky hd2 HDTV 50FPS raw Backup", "skyhd2hdtv"},
+      {"  Ünïcode  TV ", "ünïcodetv"},
+      {"ΣΚΑΪ HD", "σκαϊ"},
+      {"Канал 1 UHD", "канал1"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(guide_name_key(c.name), c.key) << c.name;
+}
+
+Channel channel(std::string key, std::string name, std::optional<std::string> tvg_id) {
+  Channel c;
+  c.source_key = std::move(key);
+  c.name = std::move(name);
+  c.tvg_id = std::move(tvg_id);
+  c.stream_url = "http://s.test/" + c.source_key;
+  return c;
+}
+
+class GuideMatchTest : public test::DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    auto a = add_playlist(db_, "A", PlaylistKind::M3U, "http://a.test", std::nullopt);
+    auto b = add_playlist(db_, "B", PlaylistKind::M3U, "http://b.test", std::nullopt);
+    ASSERT_OK(a);
+    ASSERT_OK(b);
+    pa_ = *a;
+    pb_ = *b;
+  }
+
+  void guide(int64_t playlist, const std::string& epg_id, const std::string& key) {
+    exec("INSERT INTO guide_channels(playlist_id, epg_id, name_key) VALUES (" + std::to_string(playlist) + ", '" +
+         epg_id + "', '" + key + "')");
+  }
+
+  std::optional<std::string> epg_of(int64_t playlist, const std::string& key) {
+    auto c = find_channel_by_ref(db_, channel_ref(playlist, key));
+    EXPECT_OK(c);
+    if (!c || !c->has_value()) return std::string("<missing>");
+    return (*c)->epg_id;
+  }
+
+  int64_t pa_ = 0;
+  int64_t pb_ = 0;
+};
+
+TEST_F(GuideMatchTest, MatchesByGuideIdThenNameThenOverride) {
+  guide(pa_, "bbc1.uk", "bbcone");
+  guide(pa_, "cnn.us", "cnn");
+  guide(pa_, "örf1.at", "orf1");
+  guide(pa_, "sky.uk", "skynews");
+  guide(pb_, "rtl.de", "rtl");  // another playlist's guide
+  ASSERT_OK(set_guide_override(db_, pa_, "ov", std::string("Nowhere.ID")));
+  ASSERT_OK(replace_channels(
+      db_, pa_,
+      std::vector<Channel>{channel("tvg", "Whatever", "BBC1.UK"), channel("name", "[VIP] CNN HD", "missing.id"),
+                           channel("umlaut", "Nothing Alike", "ÖRF1.AT"), channel("ov", "Sky News", "bbc1.uk"),
+                           channel("other", "RTL", std::nullopt), channel("empty", "HD", std::nullopt)}));
+  EXPECT_EQ(epg_of(pa_, "tvg"), "bbc1.uk");
+  EXPECT_EQ(epg_of(pa_, "name"), "cnn.us");
+  // SQLite's lower() folds ASCII only, so a non-ASCII capital never matches by guide id.
+  EXPECT_EQ(epg_of(pa_, "umlaut"), std::nullopt);
+  EXPECT_EQ(epg_of(pa_, "ov"), "Nowhere.ID");  // kept as given, even without such a guide channel
+  EXPECT_EQ(epg_of(pa_, "other"), std::nullopt);
+  EXPECT_EQ(epg_of(pa_, "empty"), std::nullopt);
+  auto count = match_guide_channels(db_, pa_);
+  ASSERT_OK(count);
+  EXPECT_EQ(*count, 3u);
+  auto counted = count_matched_channels(db_, pa_);
+  ASSERT_OK(counted);
+  EXPECT_EQ(*counted, 3u);
+}
+
+TEST_F(GuideMatchTest, SharedNameKeysPickTheLowestGuideIdWhateverTheRowOrder) {
+  guide(pa_, "zeta.one", "bbcone");
+  guide(pa_, "alpha.one", "bbcone");
+  guide(pa_, "mid.one", "bbcone");
+  guide(pb_, "alpha.one", "bbcone");
+  guide(pb_, "zeta.one", "bbcone");
+  for (int64_t p : {pa_, pb_}) {
+    ASSERT_OK(replace_channels(db_, p, std::vector<Channel>{channel("c", "BBC One", std::nullopt)}));
+    EXPECT_EQ(epg_of(p, "c"), "alpha.one");
+  }
+}
+
+TEST_F(GuideMatchTest, SettingAnOverrideAppliesAtOnceAndRemovingItRematchesThePlaylist) {
+  guide(pa_, "cnn.us", "cnn");
+  ASSERT_OK(replace_channels(
+      db_, pa_, std::vector<Channel>{channel("c", "CNN", std::nullopt), channel("d", "Discovery", std::nullopt)}));
+  EXPECT_EQ(epg_of(pa_, "c"), "cnn.us");
+  guide(pa_, "disc.us", "discovery");  // arrives later; only a re-match picks it up
+
+  ASSERT_OK(set_guide_override(db_, pa_, "c", std::string("Other.Id")));
+  EXPECT_EQ(epg_of(pa_, "c"), "Other.Id");
+  EXPECT_EQ(epg_of(pa_, "d"), std::nullopt);
+  auto stored = get_guide_override(db_, pa_, "c");
+  ASSERT_OK(stored);
+  EXPECT_EQ(*stored, "Other.Id");
+
+  ASSERT_OK(set_guide_override(db_, pa_, "c", std::nullopt));
+  EXPECT_EQ(epg_of(pa_, "c"), "cnn.us");
+  EXPECT_EQ(epg_of(pa_, "d"), "disc.us");
+  stored = get_guide_override(db_, pa_, "c");
+  ASSERT_OK(stored);
+  EXPECT_EQ(*stored, std::nullopt);
+}
+
+TEST_F(GuideMatchTest, AFailedRematchChangesNothing) {
+  guide(pa_, "cnn.us", "cnn");
+  guide(pa_, "disc.us", "discovery");
+  ASSERT_OK(replace_channels(
+      db_, pa_, std::vector<Channel>{channel("c", "CNN", std::nullopt), channel("d", "Discovery", std::nullopt)}));
+  ASSERT_OK(set_guide_override(db_, pa_, "c", std::string("chosen.id")));
+  // The by-name update of "d" fails half way through the matching.
+  exec(
+      "CREATE TEMP TRIGGER refuse BEFORE UPDATE OF epg_id ON main.channels "
+      "WHEN NEW.source_key = 'd' AND NEW.epg_id IS NOT NULL BEGIN SELECT RAISE(ABORT, 'refused'); END");
+
+  EXPECT_FALSE(match_guide_channels(db_, pa_));
+  EXPECT_EQ(epg_of(pa_, "c"), "chosen.id");
+  EXPECT_EQ(epg_of(pa_, "d"), "disc.us");
+
+  // Removing the choice rolls back with the failed re-match: the choice stays.
+  EXPECT_FALSE(set_guide_override(db_, pa_, "c", std::nullopt));
+  auto stored = get_guide_override(db_, pa_, "c");
+  ASSERT_OK(stored);
+  EXPECT_EQ(*stored, "chosen.id");
+  EXPECT_EQ(epg_of(pa_, "c"), "chosen.id");
+  EXPECT_EQ(epg_of(pa_, "d"), "disc.us");
+}
+
+TEST_F(GuideMatchTest, SearchesGuideIdsAndNameKeys) {
+  guide(pa_, "bbc1.uk", "bbcone");
+  guide(pa_, "bbc1.uk", "bbc1");
+  guide(pa_, "cnn.us", "cnn");
+  guide(pa_, "50.fm", "fiftyfm");
+  guide(pa_, "my_tv", "mytv");
+  guide(pa_, "bbc one.tv", "bbconetv");
+  guide(pa_, "back\\slash", "backslash");
+  guide(pb_, "bbc2.uk", "bbctwo");
+  struct Case {
+    const char* text;
+    uint32_t limit;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {"BBC", 300, {"bbc one.tv", "bbc1.uk"}},
+      {"  bbc one ", 300, {"bbc one.tv"}},  // a space can only match guide ids
+      {"bbcone", 300, {"bbc one.tv", "bbc1.uk"}},
+      {"50%", 300, {"50.fm"}},         // looks for 50
+      {"my_tv", 300, {"my_tv"}},       // looks for mytv, found by its name key
+      {"k\\s", 300, {"back\\slash"}},  // a backslash is an ordinary character
+      {"", 3, {"50.fm", "back\\slash", "bbc one.tv"}},
+      {"nothing", 300, {}},
+  };
+  for (const auto& c : cases) {
+    auto r = search_guide_channels(db_, pa_, c.text, c.limit);
+    ASSERT_OK(r);
+    EXPECT_EQ(*r, c.want) << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace kr

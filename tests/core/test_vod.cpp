@@ -1,0 +1,379 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/clock.h"
+#include "db/marks.h"
+#include "db/playlists.h"
+#include "db/vod.h"
+#include "profile/profile.h"
+#include "support/db_fixture.h"
+
+namespace kr {
+namespace {
+
+VodTitle film(std::string key, std::string name, std::optional<std::string> category, uint32_t position) {
+  VodTitle t;
+  t.source_key = std::move(key);
+  t.name = std::move(name);
+  t.category = std::move(category);
+  t.stream_url = "xtream:movie:" + t.source_key + ".mp4";
+  t.position = position;
+  return t;
+}
+
+SeriesTitle show(std::string key, std::string name, std::optional<std::string> category, uint32_t position) {
+  SeriesTitle t;
+  t.source_key = std::move(key);
+  t.name = std::move(name);
+  t.category = std::move(category);
+  t.position = position;
+  return t;
+}
+
+Episode episode(std::string series, std::string key, uint32_t season, uint32_t number) {
+  Episode e;
+  e.series_key = std::move(series);
+  e.source_key = std::move(key);
+  e.season = season;
+  e.number = number;
+  e.title = "Episode " + e.source_key;
+  e.stream_url = "xtream:series:" + e.source_key + ".mkv";
+  return e;
+}
+
+class VodStoreTest : public test::DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    auto a = add_playlist(db_, "A", PlaylistKind::Xtream, "http://a.test", std::string("u"));
+    auto b = add_playlist(db_, "B", PlaylistKind::Xtream, "http://b.test", std::string("u"));
+    ASSERT_OK(a);
+    ASSERT_OK(b);
+    pa_ = *a;
+    pb_ = *b;
+  }
+
+  void films(int64_t playlist, const std::vector<VodTitle>& list) {
+    ASSERT_OK(replace_vod_titles(db_, playlist, list, {}, {}));
+  }
+
+  std::vector<std::string> names(VodKind kind, const VodView& view,
+                                 std::optional<std::string_view> search = std::nullopt, int64_t profile = 1) {
+    auto r = query_vod_titles(db_, kind, view, search, profile);
+    EXPECT_OK(r);
+    std::vector<std::string> out;
+    if (r) {
+      for (const auto& t : *r) out.push_back(t.name);
+    }
+    return out;
+  }
+
+  std::string ref(int64_t playlist, const std::string& key) { return std::to_string(playlist) + ":" + key; }
+
+  int64_t pa_ = 0;
+  int64_t pb_ = 0;
+};
+
+TEST_F(VodStoreTest, ReplaceStoresEveryFieldAndKeepsOtherPlaylists) {
+  VodTitle f = film("f1", "Film", "Drama", 3);
+  f.playlist_id = 77;  // the operation's playlist id wins
+  f.poster = "http://p.test/f1.jpg";
+  f.rating = 7.5f;
+  f.year = 1999;
+  f.added = 1'600'000'000'000;
+  f.plot = "Plot";
+  SeriesTitle s = show("s1", "Show", std::nullopt, 0);
+  s.rating = 8.25f;
+  Episode e = episode("s1", "e1", 1, 2);
+  e.duration_secs = 1800;
+  e.image = "http://p.test/e1.jpg";
+  e.plot = "Ep plot";
+  ASSERT_OK(replace_vod_titles(
+      db_, pa_, std::vector<VodTitle>{f, film("dup", "Old", std::nullopt, 1), film("dup", "New", std::nullopt, 2)},
+      std::vector<SeriesTitle>{s}, std::vector<Episode>{e}));
+  ASSERT_OK(replace_vod_titles(db_, pb_, std::vector<VodTitle>{film("b", "B film", std::nullopt, 0)}, {}, {}));
+
+  auto listed = list_movies(db_, VodView::all(), std::nullopt, 1);
+  ASSERT_OK(listed);
+  ASSERT_EQ(listed->size(), 3u);
+  VodTitle want = f;
+  want.playlist_id = pa_;
+  EXPECT_EQ((*listed)[0].name, "New");
+  EXPECT_EQ((*listed)[1], want);
+  auto series = list_series(db_, VodView::all(), std::nullopt, 1);
+  ASSERT_OK(series);
+  SeriesTitle want_s = s;
+  want_s.playlist_id = pa_;
+  EXPECT_EQ(*series, std::vector<SeriesTitle>{want_s});
+  auto eps = list_episodes(db_, pa_, "s1");
+  ASSERT_OK(eps);
+  Episode want_e = e;
+  want_e.playlist_id = pa_;
+  EXPECT_EQ(*eps, std::vector<Episode>{want_e});
+
+  // Empty lists clear this playlist only.
+  ASSERT_OK(replace_vod_titles(db_, pa_, {}, {}, {}));
+  EXPECT_EQ(names(VodKind::Movie, VodView::all()), std::vector<std::string>{"B film"});
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM series") + query_int("SELECT COUNT(*) FROM episodes"), 0);
+}
+
+TEST_F(VodStoreTest, AFailedReplaceKeepsThePreviousCatalogue) {
+  films(pa_, {film("old", "Old film", std::nullopt, 0)});
+  exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON main.episodes BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  auto r = replace_vod_titles(db_, pa_, std::vector<VodTitle>{film("new", "New film", std::nullopt, 0)},
+                              std::vector<SeriesTitle>{show("s", "S", std::nullopt, 0)},
+                              std::vector<Episode>{episode("s", "e", 1, 1)});
+  ASSERT_FALSE(r);
+  EXPECT_EQ(names(VodKind::Movie, VodView::all()), std::vector<std::string>{"Old film"});
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM series"), 0);
+
+  ASSERT_OK(replace_vod_titles(db_, pa_, {}, std::vector<SeriesTitle>{show("s", "S", std::nullopt, 0)}, {}));
+  EXPECT_FALSE(replace_episodes(db_, pa_, "s", std::vector<Episode>{episode("s", "e", 1, 1)}));
+}
+
+TEST_F(VodStoreTest, ReplaceEpisodesTouchesOneSeriesAndListsBySeasonAndNumber) {
+  ASSERT_OK(
+      replace_vod_titles(db_, pa_, {}, {}, std::vector<Episode>{episode("s1", "a", 1, 1), episode("s2", "x", 1, 1)}));
+  ASSERT_OK(replace_episodes(
+      db_, pa_, "s1",
+      std::vector<Episode>{episode("s1", "c", 2, 1), episode("s1", "d", 1, 10), episode("s1", "b", 1, 2)}));
+  auto s1 = list_episodes(db_, pa_, "s1");
+  ASSERT_OK(s1);
+  std::vector<std::string> keys;
+  for (const auto& e : *s1) keys.push_back(e.source_key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"b", "d", "c"}));
+  auto s2 = list_episodes(db_, pa_, "s2");
+  ASSERT_OK(s2);
+  EXPECT_EQ(s2->size(), 1u);
+  auto none = list_episodes(db_, pb_, "s1");
+  ASSERT_OK(none);
+  EXPECT_TRUE(none->empty());
+
+  // Episode keys are unique per playlist: an episode taken over by another series moves there.
+  ASSERT_OK(replace_episodes(db_, pa_, "s2", std::vector<Episode>{episode("s2", "b", 3, 3)}));
+  s1 = list_episodes(db_, pa_, "s1");
+  ASSERT_OK(s1);
+  EXPECT_EQ(s1->size(), 2u);
+  s2 = list_episodes(db_, pa_, "s2");
+  ASSERT_OK(s2);
+  Episode moved = episode("s2", "b", 3, 3);
+  moved.playlist_id = pa_;
+  EXPECT_EQ(*s2, std::vector<Episode>{moved});
+}
+
+TEST_F(VodStoreTest, SearchMatchesWildcardsAndBackslashesLiterally) {
+  films(pa_, {film("1", "Top 50% Off", std::nullopt, 0), film("2", "Top 500 Off", std::nullopt, 1),
+              film("3", "a_b", std::nullopt, 2), film("4", "axb", std::nullopt, 3),
+              film("5", "C:\\Path", std::nullopt, 4), film("6", "The MATRIX", std::nullopt, 5)});
+  struct Case {
+    std::optional<std::string_view> search;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {"50%", {"Top 50% Off"}}, {"a_b", {"a_b"}}, {"\\P", {"C:\\Path"}}, {" matrix  ", {"The MATRIX"}}, {"none", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(names(VodKind::Movie, VodView::all(), c.search), c.want) << *c.search;
+  EXPECT_EQ(names(VodKind::Movie, VodView::all(), "  "), names(VodKind::Movie, VodView::all()));
+  EXPECT_EQ(names(VodKind::Movie, VodView::all()).size(), 6u);
+}
+
+TEST_F(VodStoreTest, AllAndCategoryFollowPlaylistOrderAndSkipDisabledPlaylists) {
+  films(pa_, {film("a2", "A2", "Drama", 2), film("a1", "A1", "Comedy", 1)});
+  films(pb_, {film("b1", "B1", "Drama", 0)});
+  ASSERT_OK(reorder_playlist(db_, pb_, -1));
+  EXPECT_EQ(names(VodKind::Movie, VodView::all()), (std::vector<std::string>{"B1", "A1", "A2"}));
+  EXPECT_EQ(names(VodKind::Movie, VodView::of_category("Drama")), (std::vector<std::string>{"B1", "A2"}));
+  EXPECT_EQ(names(VodKind::Movie, VodView::of_category("Drama"), "a"), (std::vector<std::string>{"A2"}));
+  ASSERT_OK(set_playlist_enabled(db_, pb_, false));
+  EXPECT_EQ(names(VodKind::Movie, VodView::all()), (std::vector<std::string>{"A1", "A2"}));
+}
+
+TEST_F(VodStoreTest, MyListFollowsFavouritePositions) {
+  films(pa_, {film("x", "X", std::nullopt, 0), film("y", "Y", std::nullopt, 1), film("z", "Z", std::nullopt, 2)});
+  ASSERT_OK(replace_vod_titles(db_, pb_, std::vector<VodTitle>{film("w", "W", std::nullopt, 0)},
+                               std::vector<SeriesTitle>{show("x", "Show X", std::nullopt, 0)}, {}));
+  for (const auto& r : {ref(pa_, "z"), ref(pb_, "w"), ref(pa_, "x")}) ASSERT_OK(toggle_favorite(db_, 1, kMarkMovie, r));
+  ASSERT_OK(toggle_favorite(db_, 1, kMarkSeries, ref(pa_, "y")));       // a series mark names no film
+  ASSERT_OK(toggle_favorite(db_, 1, kMarkMovie, "0" + ref(pa_, "y")));  // nor does a padded reference
+  ASSERT_OK(toggle_favorite(db_, 1, kMarkSeries, ref(pb_, "x")));
+  EXPECT_EQ(names(VodKind::Movie, VodView::my_list()), (std::vector<std::string>{"Z", "W", "X"}));
+  EXPECT_EQ(names(VodKind::Series, VodView::my_list()), std::vector<std::string>{"Show X"});
+  EXPECT_EQ(names(VodKind::Movie, VodView::my_list(), std::nullopt, 2), std::vector<std::string>{});
+  ASSERT_OK(set_playlist_enabled(db_, pb_, false));
+  EXPECT_EQ(names(VodKind::Movie, VodView::my_list()), (std::vector<std::string>{"Z", "X"}));
+}
+
+TEST_F(VodStoreTest, ContinueWatchingNeedsAPositionForFilmsButNotForSeries) {
+  films(pa_, {film("started", "Started", std::nullopt, 0), film("opened", "Opened", std::nullopt, 1),
+              film("recent", "Recent", std::nullopt, 2)});
+  ASSERT_OK(replace_vod_titles(db_, pb_, {}, std::vector<SeriesTitle>{show("s", "Show", std::nullopt, 0)}, {}));
+  set_now_ms_for_tests(1000);
+  ASSERT_OK(save_history(db_, 1, kMarkMovie, ref(pa_, "started"), "Started", 5000, 9000, 5000));
+  set_now_ms_for_tests(2000);
+  ASSERT_OK(save_history(db_, 1, kMarkMovie, ref(pa_, "opened"), "Opened", 0, 0, 0));
+  ASSERT_OK(save_history(db_, 1, kMarkSeries, ref(pb_, "s"), "Show", 0, 0, 0));
+  set_now_ms_for_tests(3000);
+  ASSERT_OK(save_history(db_, 1, kMarkMovie, ref(pa_, "recent"), "Recent", 10, 9000, 10));
+  set_now_ms_for_tests(std::nullopt);
+  EXPECT_EQ(names(VodKind::Movie, VodView::continue_watching()), (std::vector<std::string>{"Recent", "Started"}));
+  EXPECT_EQ(names(VodKind::Series, VodView::continue_watching()), std::vector<std::string>{"Show"});
+
+  std::vector<VodTitle> many;
+  for (uint32_t i = 0; i < 70; ++i) many.push_back(film("m" + std::to_string(i), "M", std::nullopt, i));
+  films(pa_, many);
+  for (uint32_t i = 0; i < 70; ++i) {
+    ASSERT_OK(save_history(db_, 1, kMarkMovie, ref(pa_, "m" + std::to_string(i)), "M", 1, 2, 1));
+  }
+  EXPECT_EQ(names(VodKind::Movie, VodView::continue_watching()).size(), 60u);
+}
+
+TEST_F(VodStoreTest, RecentlyAddedPutsPostersFirstAndCapsAtThirty) {
+  // 40 titles: the 10 newest have no poster.
+  std::vector<VodTitle> list;
+  for (uint32_t i = 0; i < 40; ++i) {
+    VodTitle t = film("t" + std::to_string(i), "T" + std::to_string(i), std::nullopt, i);
+    t.added = 1000 + i;
+    if (i < 30) t.poster = "http://p.test/" + std::to_string(i);
+    list.push_back(t);
+  }
+  list[29].poster = "   ";  // blank counts as none
+  films(pa_, list);
+  auto got = names(VodKind::Movie, VodView::recently_added());
+  ASSERT_EQ(got.size(), 30u);
+  EXPECT_EQ(got.front(), "T28");
+  EXPECT_EQ(got[28], "T0");
+  EXPECT_EQ(got[29], "T39");  // the newest poster-less title fills the last place
+
+  // Few titles: posters first, then the rest; no date comes last.
+  std::vector<VodTitle> few;
+  for (uint32_t i = 0; i < 5; ++i) {
+    VodTitle t = film("f" + std::to_string(i), "F" + std::to_string(i), std::nullopt, i);
+    if (i != 4) t.added = 100 + i;
+    if (i == 0 || i == 2) t.poster = "http://p.test/f";
+    few.push_back(t);
+  }
+  films(pa_, few);
+  EXPECT_EQ(names(VodKind::Movie, VodView::recently_added()), (std::vector<std::string>{"F2", "F0", "F3", "F1", "F4"}));
+}
+
+TEST_F(VodStoreTest, RecentlyAddedOnALargeCatalogueFollowsTheFullOrder) {
+  // 2 x 80 dated titles with many equal dates across both playlists, a few undated ones, and
+  // posters on some; the expected rows are worked out from the plain ordering rule.
+  struct Row {
+    int64_t playlist_order;
+    uint32_t position;
+    std::optional<int64_t> added;
+    bool poster;
+    std::string name;
+  };
+  std::vector<Row> all;
+  for (int64_t p : {pa_, pb_}) {
+    std::vector<VodTitle> list;
+    for (uint32_t i = 0; i < 85; ++i) {
+      VodTitle t = film("t" + std::to_string(i), std::to_string(p) + "-" + std::to_string(i), std::nullopt, 84 - i);
+      if (i < 80) t.added = 5000 + i / 4;  // runs of four equal dates
+      if (i % 3 != 0) t.poster = "http://p.test/x";
+      list.push_back(t);
+      all.push_back({p == pb_ ? 0 : 1, t.position, t.added, t.poster.has_value(), t.name});
+    }
+    films(p, list);
+  }
+  ASSERT_OK(reorder_playlist(db_, pb_, -1));
+  std::stable_sort(all.begin(), all.end(), [](const Row& a, const Row& b) {
+    if (a.added.has_value() != b.added.has_value()) return a.added.has_value();
+    if (a.added != b.added) return *a.added > *b.added;
+    if (a.playlist_order != b.playlist_order) return a.playlist_order < b.playlist_order;
+    return a.position < b.position;
+  });
+  all.resize(90);
+  std::stable_partition(all.begin(), all.end(), [](const Row& r) { return r.poster; });
+  std::vector<std::string> want;
+  for (size_t i = 0; i < 30; ++i) want.push_back(all[i].name);
+  EXPECT_EQ(names(VodKind::Movie, VodView::recently_added()), want);
+  // A search narrows the candidates before the newest are chosen.
+  auto searched = names(VodKind::Movie, VodView::recently_added(), std::to_string(pa_) + "-7");
+  EXPECT_EQ(searched, (std::vector<std::string>{
+                          std::to_string(pa_) + "-79", std::to_string(pa_) + "-77", std::to_string(pa_) + "-76",
+                          std::to_string(pa_) + "-74", std::to_string(pa_) + "-73", std::to_string(pa_) + "-71",
+                          std::to_string(pa_) + "-70", std::to_string(pa_) + "-7", std::to_string(pa_) + "-78",
+                          std::to_string(pa_) + "-75", std::to_string(pa_) + "-72"}));
+}
+
+TEST_F(VodStoreTest, KidsProfilesLoseAdultCategoriesEverywhere) {
+  auto kids = insert_profile(db_, "Kids", "green", true);
+  ASSERT_OK(kids);
+  films(pa_, {film("a", "Grown", "Adult Movies", 0), film("b", "Cartoon", "Family", 1),
+              film("c", "Loose", std::nullopt, 2)});
+  ASSERT_OK(toggle_favorite(db_, *kids, kMarkMovie, ref(pa_, "a")));
+  EXPECT_EQ(names(VodKind::Movie, VodView::all(), std::nullopt, *kids), (std::vector<std::string>{"Cartoon", "Loose"}));
+  EXPECT_EQ(names(VodKind::Movie, VodView::my_list(), std::nullopt, *kids), std::vector<std::string>{});
+  EXPECT_EQ(names(VodKind::Movie, VodView::of_category("Adult Movies"), std::nullopt, *kids),
+            std::vector<std::string>{});
+  EXPECT_EQ(names(VodKind::Movie, VodView::all()).size(), 3u);
+
+  auto cats = list_vod_categories(db_, false, *kids);
+  ASSERT_OK(cats);
+  EXPECT_EQ(*cats, (std::vector<VodCategory>{{"Family", 1}}));
+  cats = list_vod_categories(db_, false, 1);
+  ASSERT_OK(cats);
+  EXPECT_EQ(*cats, (std::vector<VodCategory>{{"Adult Movies", 1}, {"Family", 1}}));
+}
+
+TEST_F(VodStoreTest, CategoriesSitWhereTheirFirstTitleSits) {
+  films(pa_, {film("1", "a", "Late", 0), film("2", "b", "Early", 1), film("3", "c", "Early", 2),
+              film("4", "d", "Late", 900)});
+  films(pb_, {film("5", "e", "Other", 0), film("6", "f", "Early", 1)});
+  ASSERT_OK(replace_vod_titles(db_, pb_, {}, std::vector<SeriesTitle>{show("s", "S", "Series cat", 0)}, {}));
+  auto cats = list_vod_categories(db_, false, 1);
+  ASSERT_OK(cats);
+  EXPECT_EQ(*cats, (std::vector<VodCategory>{{"Late", 2}, {"Early", 2}}));  // pb_'s films were replaced
+  films(pb_, {film("5", "e", "Other", 0), film("6", "f", "Early", 1)});
+  cats = list_vod_categories(db_, false, 1);
+  ASSERT_OK(cats);
+  EXPECT_EQ(*cats, (std::vector<VodCategory>{{"Late", 2}, {"Early", 3}, {"Other", 1}}));
+  auto series_cats = list_vod_categories(db_, true, 1);
+  ASSERT_OK(series_cats);
+  EXPECT_TRUE(series_cats->empty());  // the last film replace removed pb_'s series too
+}
+
+TEST_F(VodStoreTest, FindSeriesSeesWhatProfileOneSees) {
+  ASSERT_OK(replace_vod_titles(
+      db_, pa_, {}, std::vector<SeriesTitle>{show("s1", "One", std::nullopt, 0), show("s2", "Two", "Adults only", 1)},
+      {}));
+  auto one = find_series(db_, pa_, "s1");
+  ASSERT_OK(one);
+  ASSERT_TRUE(one->has_value());
+  EXPECT_EQ((*one)->name, "One");
+  auto missing = find_series(db_, pb_, "s1");
+  ASSERT_OK(missing);
+  EXPECT_FALSE(missing->has_value());
+  auto adult = find_series(db_, pa_, "s2");
+  ASSERT_OK(adult);
+  EXPECT_TRUE(adult->has_value());
+
+  exec("UPDATE profiles SET is_kids = 1 WHERE id = 1");
+  adult = find_series(db_, pa_, "s2");
+  ASSERT_OK(adult);
+  EXPECT_FALSE(adult->has_value());
+  exec("UPDATE profiles SET is_kids = 0 WHERE id = 1");
+  ASSERT_OK(set_playlist_enabled(db_, pa_, false));
+  one = find_series(db_, pa_, "s1");
+  ASSERT_OK(one);
+  EXPECT_FALSE(one->has_value());
+}
+
+TEST_F(VodStoreTest, AValueOutsideItsFieldFailsTheList) {
+  films(pa_, {film("a", "A", std::nullopt, 0)});
+  for (const char* bad : {"UPDATE movies SET year = -1", "UPDATE movies SET year = NULL, position = -5",
+                          "UPDATE movies SET position = 0, rating = 'high'"}) {
+    exec(bad);
+    EXPECT_FALSE(list_movies(db_, VodView::all(), std::nullopt, 1)) << bad;
+  }
+}
+
+}  // namespace
+}  // namespace kr
