@@ -1,0 +1,160 @@
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "bench/commands.h"
+#include "db/channels.h"
+#include "db/database.h"
+#include "db/playlists.h"
+#include "db/vod.h"
+#include "http/fetch.h"
+#include "m3u/import.h"
+#include "names/names.h"
+#include "support/http_server.h"
+
+namespace {
+
+double peak_rss_mb() {
+  rusage ru{};
+  getrusage(RUSAGE_SELF, &ru);
+  return static_cast<double>(ru.ru_maxrss) / 1024.0;
+}
+
+int fail_with(const kr::CoreError& e) {
+  std::fprintf(stderr, "%s\n", kr::display_core_error(e).c_str());
+  return 1;
+}
+
+// import-m3u [--serve] FILE DB: adds an M3U playlist to DB and imports FILE into it. With
+// --serve the file is served on 127.0.0.1 (gzip-encoded when it ends in .gz) and fetched.
+int import_m3u(const std::vector<std::string>& args) {
+  const bool serve = !args.empty() && args[0] == "--serve";
+  if (args.size() != (serve ? 3u : 2u)) {
+    std::fprintf(stderr, "usage: korvante-bench import-m3u [--serve] FILE DB\n");
+    return 2;
+  }
+  const std::filesystem::path file(args[serve ? 1 : 0]);
+  const std::filesystem::path db_path(args[serve ? 2 : 1]);
+  if (db_path.has_parent_path()) {
+    std::error_code ec;
+    std::filesystem::create_directories(db_path.parent_path(), ec);
+  }
+  auto db = kr::open_database(db_path);
+  if (!db) return fail_with(db.error());
+
+  std::unique_ptr<kr::test::HttpServer> server;
+  std::string url = "file://" + std::filesystem::absolute(file).string();
+  if (serve) {
+    server = std::make_unique<kr::test::HttpServer>();
+    kr::test::Reply reply = kr::test::Reply::from_file(file, "audio/x-mpegurl");
+    if (file.extension() == ".gz") reply.content_encoding = "gzip";
+    server->route("/playlist.m3u", reply);
+    url = server->url("/playlist.m3u");
+  }
+  auto id = kr::add_playlist(*db, "bench", kr::PlaylistKind::M3U, url, std::nullopt);
+  if (!id) return fail_with(id.error());
+
+  const auto start = std::chrono::steady_clock::now();
+  std::unique_ptr<kr::ByteReader> reader;
+  if (serve) {
+    auto stream = kr::fetch_stream(url);
+    if (!stream) return fail_with(stream.error());
+    reader = std::move(stream->reader);
+  } else {
+    // The same read buffer the HTTP road uses.
+    auto f = kr::FileReader::open(file);
+    if (!f) return fail_with(f.error());
+    reader = std::make_unique<kr::BufferedReader>(std::move(*f), kr::FetchSettings{}.stream_buffer);
+  }
+  kr::ChannelBatch channels;
+  kr::M3uVodBatch vod;
+  uint64_t entries = 0;
+  auto header = kr::import_m3u_stream(*reader, channels, vod, entries, {});
+  if (!header) return fail_with(header.error());
+  const double parse_secs = kr::bench::seconds_since(start);
+  if (auto st = kr::replace_channels(*db, *id, channels.channels); !st) return fail_with(st.error());
+  if (auto st = kr::replace_vod_titles(*db, *id, vod.films, vod.series, vod.episodes); !st)
+    return fail_with(st.error());
+  const double secs = kr::bench::seconds_since(start);
+
+  std::printf("channels: %zu\n", channels.channels.size());
+  std::printf("films: %zu\n", vod.films.size());
+  std::printf("series: %zu\n", vod.series.size());
+  std::printf("episodes: %zu\n", vod.episodes.size());
+  std::printf("parse_seconds: %.3f\n", parse_secs);
+  std::printf("seconds: %.3f\n", secs);
+  std::printf("peak_rss_mb: %.1f\n", peak_rss_mb());
+  return 0;
+}
+
+// make-m3u FILE N: a provider-style playlist of N entries: live channels with guide ids,
+// logos and catch-up, films, and series episodes (four in ten, four in ten, two in ten).
+int make_m3u(const std::vector<std::string>& args) {
+  if (args.size() != 2) {
+    std::fprintf(stderr, "usage: korvante-bench make-m3u FILE N\n");
+    return 2;
+  }
+  std::ofstream out(args[0], std::ios::binary);
+  const long n = std::stol(args[1]);
+  static const char* const kCountries[] = {"UK", "US", "FR", "DE", "IT", "ES", "NL", "PL"};
+  static const char* const kGenres[] = {"Entertainment", "News", "Sports", "Kids", "Music", "Documentary"};
+  out << "#EXTM3U x-tvg-url=\"http://epg.example.net/guide.xml.gz\" catchup=\"shift\" catchup-days=\"3\"\n";
+  std::string buf;
+  buf.reserve(1 << 20);
+  for (long i = 0; i < n; ++i) {
+    const long kind = i % 10;
+    const std::string num = std::to_string(i);
+    const char* country = kCountries[i % 8];
+    const char* genre = kGenres[i % 6];
+    if (kind < 4) {
+      buf += "#EXTINF:-1 tvg-id=\"ch" + num + "." + country + "\" tvg-name=\"" + country + ": Channel " + num +
+             " HD\" tvg-logo=\"http://logos.example.net/" + num + ".png\" group-title=\"" + country + " | " + genre +
+             "\" tvg-chno=\"" + std::to_string(i / 10 * 4 + kind + 1) + "\" catchup=\"default\" catchup-days=\"7\"" +
+             " catchup-source=\"?utc={utc}&lutc={lutc}\"," + country + ": Channel " + num + " HD\n" +
+             "http://provider.example.net:8080/live/user/pass/" + num + ".ts\n";
+    } else if (kind < 8) {
+      buf += "#EXTINF:-1 tvg-type=\"movie\" tvg-logo=\"https://image.tmdb.org/t/p/w500/" + num +
+             ".jpg\" group-title=\"Films | " + genre + "\",Film " + num + " (" + std::to_string(1950 + i % 70) +
+             ")\nhttp://provider.example.net:8080/movie/user/pass/" + num + ".mkv\n";
+    } else {
+      const long ep = i / 10;
+      const std::string show = std::to_string(ep / 20);
+      buf += "#EXTINF:-1 tvg-logo=\"https://image.tmdb.org/t/p/w300/s" + show + ".jpg\" group-title=\"Series | " +
+             kGenres[ep / 20 % 6] + "\",Show " + show + " S0" + std::to_string(ep % 20 / 10 + 1) + "E" +
+             std::to_string(ep % 10 * 2 + kind - 7) + "\nhttp://provider.example.net:8080/series/user/pass/" + num +
+             ".mp4\n";
+    }
+    if (buf.size() > (1 << 20) - 4096) {
+      out << buf;
+      buf.clear();
+    }
+  }
+  out << buf;
+  return out ? 0 : 1;
+}
+
+// tidy-names [N]: both tidy switches on over typical provider names.
+int tidy_names(const std::vector<std::string>& args) {
+  const long n = args.empty() ? 1'000'000 : std::stol(args[0]);
+  static const char* const kNames[] = {"UK | BBC One HD",     "FR: TF1 FHD",        "[VIP] Sky Sports 1 1080p",
+                                       "ESPN HD 1080P",       "CNN (720p)",         "DE : Das Erste HEVC",
+                                       "US - NBC 4K",         "Discovery Channel",  "|AR| MBC 2 FHD",
+                                       "Eurosport 1 [50FPS]", "PL: TVP Info ᴴᴰ",    "Nickelodeon",
+                                       "(ES) La 1 UHD",       "Cartoon Network SD", "IT | Rai 1 H.265"};
+  size_t total = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (long i = 0; i < n; ++i) total += kr::tidy_channel_name(kNames[i % 15], true, true).size();
+  const double secs = kr::bench::seconds_since(start);
+  std::printf("names: %ld\n", n);
+  std::printf("tidy_us_per_name: %.3f\n", secs * 1e6 / static_cast<double>(n));
+  return total > 0 ? 0 : 1;
+}
+
+const kr::bench::Register reg_import("import-m3u", "[--serve] FILE DB", import_m3u);
+const kr::bench::Register reg_make("make-m3u", "FILE N", make_m3u);
+const kr::bench::Register reg_tidy("tidy-names", "[N]", tidy_names);
+
+}  // namespace

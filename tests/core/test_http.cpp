@@ -1,0 +1,436 @@
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <thread>
+
+#include "http/fetch.h"
+#include "http/http.h"
+#include "support/http_server.h"
+#include "support/temp_dir.h"
+
+namespace kr {
+namespace {
+
+using namespace std::chrono_literals;
+using test::HttpServer;
+using test::Reply;
+
+std::string read_all(ByteReader& r, size_t piece = 7) {
+  std::string out;
+  std::string buf(piece, '\0');
+  for (;;) {
+    auto n = r.read(std::span<char>(buf.data(), buf.size()));
+    EXPECT_TRUE(n) << display_core_error(n.error());
+    if (!n || *n == 0) return out;
+    out.append(buf.data(), *n);
+  }
+}
+
+http::Client client_with(http::Limits limits) {
+  http::ClientOptions o;
+  o.limits = limits;
+  return http::Client(o);
+}
+
+TEST(HttpClient, GetsBodyHeadersAndSendsUserAgent) {
+  HttpServer server;
+  Reply r = Reply::text("hello", "text/x-test");
+  r.headers.emplace_back("X-Extra", "yes");
+  server.route("/a", r);
+  http::Client client;
+  auto res = client.get(server.url("/a?q=1"), {{"X-Mine", "1"}});
+  ASSERT_TRUE(res) << res.error().description;
+  EXPECT_EQ(res->status, 200);
+  EXPECT_EQ(res->body, "hello");
+  EXPECT_EQ(res->header("content-type"), "text/x-test");
+  EXPECT_EQ(res->header("x-EXTRA"), "yes");
+  EXPECT_EQ(res->final_url, server.url("/a?q=1"));
+  auto req = server.last_request();
+  ASSERT_TRUE(req);
+  EXPECT_EQ(req->header("User-Agent"), "KORVANTE Desktop");
+  EXPECT_EQ(req->header("X-Mine"), "1");
+  EXPECT_EQ(req->param("q"), "1");
+}
+
+TEST(HttpClient, DecodesGzipAndChunkedBodies) {
+  HttpServer server;
+  std::string big;
+  for (int i = 0; i < 20000; ++i) big += "line " + std::to_string(i) + "\n";
+  Reply gz = Reply::text(big);
+  gz.gzip = true;
+  server.route("/gz", gz);
+  Reply chunked = Reply::text(big);
+  chunked.chunked = true;
+  chunked.chunk_size = 1000;
+  server.route("/chunked", chunked);
+  Reply both = gz;
+  both.chunked = true;
+  server.route("/both", both);
+  http::Client client;
+  for (const char* path : {"/gz", "/chunked", "/both"}) {
+    auto res = client.get(server.url(path));
+    ASSERT_TRUE(res) << path << ": " << res.error().description;
+    EXPECT_EQ(res->body, big) << path;
+  }
+  EXPECT_NE(server.requests()[0].header("Accept-Encoding").value_or("").find("gzip"), std::string::npos);
+}
+
+TEST(HttpClient, ReusesItsConnection) {
+  HttpServer server;
+  server.route("/a", Reply::text("1"));
+  http::Client client;
+  ASSERT_TRUE(client.get(server.url("/a")));
+  ASSERT_TRUE(client.get(server.url("/a")));
+  EXPECT_EQ(server.connection_count(), 1u);
+}
+
+TEST(HttpClient, FollowsRedirectsUpToTen) {
+  HttpServer server;
+  server.route("/final", Reply::text("arrived"));
+  for (int i = 1; i <= 11; ++i)
+    server.route("/hop" + std::to_string(i), Reply::redirect(i == 1 ? "/final" : "/hop" + std::to_string(i - 1)));
+  http::Client client;
+  auto ten = client.get(server.url("/hop10"));
+  ASSERT_TRUE(ten) << ten.error().description;
+  EXPECT_EQ(ten->body, "arrived");
+  EXPECT_EQ(ten->final_url, server.url("/final"));
+  auto eleven = client.get(server.url("/hop11"));
+  ASSERT_FALSE(eleven);
+  EXPECT_EQ(eleven.error().kind, http::Failure::Kind::Redirects);
+  EXPECT_EQ(eleven.error().description, "too many redirects");
+}
+
+TEST(HttpClient, FetchesOnlyWebAddresses) {
+  HttpServer server;
+  test::TempDir dir;
+  std::ofstream(dir.file("secret.txt")) << "local file";
+  server.route("/to-file", Reply::redirect("file://" + dir.file("secret.txt").string()));
+  server.route("/to-ftp", Reply::redirect("ftp://127.0.0.1/x"));
+  http::Client client;
+  struct Case {
+    std::string url;
+    std::string description;
+  };
+  const Case cases[] = {
+      {"file://" + dir.file("secret.txt").string(), "only http and https addresses can be fetched"},
+      {server.url("/to-file"), "redirect to an address that is not http or https refused"},
+      {server.url("/to-ftp"), "redirect to an address that is not http or https refused"},
+  };
+  for (const auto& c : cases) {
+    auto res = client.get(c.url);
+    ASSERT_FALSE(res) << c.url;
+    EXPECT_EQ(res.error().kind, http::Failure::Kind::BadUrl) << c.url;
+    EXPECT_EQ(res.error().description, c.description) << c.url;
+  }
+}
+
+TEST(HttpClient, StatusFailuresMapToTheUsersErrors) {
+  HttpServer server;
+  struct Case {
+    int status;
+    std::string text;
+  };
+  const Case cases[] = {
+      {401, "the provider refused the username or password"},
+      {403, "the provider refused the username or password"},
+      {404, "network: http status: 404"},
+      {500, "network: http status: 500"},
+  };
+  for (const auto& c : cases) server.route("/s" + std::to_string(c.status), Reply::status_only(c.status, "no"));
+  for (const auto& c : cases) {
+    const std::string url = server.url("/s" + std::to_string(c.status));
+    auto text = fetch_text(url);
+    ASSERT_FALSE(text);
+    EXPECT_EQ(display_core_error(text.error()), c.text);
+    auto stream = fetch_stream(url);
+    ASSERT_FALSE(stream);
+    EXPECT_EQ(display_core_error(stream.error()), c.text);
+  }
+}
+
+TEST(HttpClient, ConnectionFailuresAreNetworkErrors) {
+  int closed_port;
+  {
+    HttpServer gone;
+    closed_port = gone.port();
+  }
+  // Answers every connection at once in plain text, as a server without TLS does.
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  ::listen(listener, 4);
+  socklen_t len = sizeof a;
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+  std::thread plain([listener] {
+    const int fd = ::accept(listener, nullptr, nullptr);
+    if (fd < 0) return;
+    const char answer[] = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n";
+    (void)!::write(fd, answer, sizeof answer - 1);
+    ::close(fd);
+  });
+  struct Case {
+    std::string url;
+    http::Failure::Kind kind;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:" + std::to_string(closed_port) + "/", http::Failure::Kind::Connect,
+       "network: could not connect to the server"},
+      {"https://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/", http::Failure::Kind::Tls,
+       "network: tls error: SSL connect error"},
+  };
+  http::Client client;
+  for (const auto& c : cases) {
+    auto res = client.get(c.url);
+    ASSERT_FALSE(res) << c.url;
+    EXPECT_EQ(res.error().kind, c.kind) << c.url;
+    EXPECT_EQ(display_core_error(http::map_fetch_error(res.error())), c.text) << c.url;
+  }
+  plain.join();
+  ::close(listener);
+}
+
+// A listener whose queue is full: the system drops further connection attempts, so a
+// connect never completes.
+struct BlackHole {
+  int listener = -1, filler = -1;
+  uint16_t port = 0;
+  BlackHole() {
+    listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(listener, 0);
+    socklen_t len = sizeof a;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+    port = ntohs(a.sin_port);
+    filler = ::socket(AF_INET, SOCK_STREAM, 0);
+    ::connect(filler, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  }
+  ~BlackHole() {
+    ::close(filler);
+    ::close(listener);
+  }
+};
+
+TEST(HttpClient, EachPhaseHasItsOwnTimeLimit) {
+  HttpServer server;
+  Reply silent;
+  silent.never_answer = true;
+  server.route("/silent", silent);
+  Reply drip = Reply::text(std::string(40, 'x'));
+  drip.drip_bytes = 1;
+  drip.drip_interval = 50ms;
+  server.route("/drip", drip);
+  Reply stall = Reply::text(std::string(10, 'x'));
+  stall.drip_bytes = 5;
+  stall.drip_interval = 3s;
+  server.route("/stall", stall);
+  BlackHole hole;
+
+  struct Case {
+    const char* name;
+    std::string url;
+    http::Limits limits;
+    std::string description;
+  };
+  const Case cases[] = {
+      {"head", server.url("/silent"), {.head = 300ms}, "timeout: receive response"},
+      {"overall", server.url("/drip"), {.total = 500ms}, "timeout: global"},
+      {"stall", server.url("/stall"), {.stall = 300ms}, "timeout: receive body"},
+      {"connect", "http://127.0.0.1:" + std::to_string(hole.port) + "/", {.connect = 300ms}, "timeout: connect"},
+  };
+  for (const auto& c : cases) {
+    // Each server would hold the request far longer than its limit (or for ever).
+    auto client = client_with(c.limits);
+    auto res = client.get(c.url);
+    ASSERT_FALSE(res) << c.name;
+    EXPECT_EQ(res.error().kind, http::Failure::Kind::Timeout) << c.name;
+    EXPECT_EQ(res.error().description, c.description) << c.name;
+  }
+}
+
+TEST(HttpClient, SlowButSteadyBodyIsNotCutOff) {
+  HttpServer server;
+  Reply drip = Reply::text(std::string(12, 'x'));
+  drip.drip_bytes = 1;
+  drip.drip_interval = 60ms;  // 0.7 s in all, never 300 ms without a byte
+  server.route("/drip", drip);
+  auto client = client_with({.stall = 300ms});
+  auto res = client.get(server.url("/drip"));
+  ASSERT_TRUE(res) << res.error().description;
+  EXPECT_EQ(res->body, std::string(12, 'x'));
+}
+
+TEST(HttpClient, BodyLimitIsExact) {
+  HttpServer server;
+  server.route("/ten", Reply::text("0123456789"));
+  server.route("/eleven", Reply::text("0123456789A"));
+  FetchSettings s;
+  s.text_max_body = 10;
+  auto ten = fetch_text(server.url("/ten"), s);
+  ASSERT_TRUE(ten);
+  EXPECT_EQ(*ten, "0123456789");
+  auto eleven = fetch_text(server.url("/eleven"), s);
+  ASSERT_FALSE(eleven);
+  EXPECT_EQ(eleven.error().kind(), CoreError::Kind::Network);
+  EXPECT_EQ(display_core_error(eleven.error()), "network: answer too large: more than 10 bytes");
+}
+
+TEST(HttpClient, FetchTextRejectsInvalidUtf8AndPartialBodies) {
+  HttpServer server;
+  server.route("/latin1", Reply::text("caf\xE9"));
+  Reply cut = Reply::text(std::string(1000, 'x'));
+  cut.close_after = 300;
+  server.route("/cut", cut);
+  auto latin1 = fetch_text(server.url("/latin1"));
+  ASSERT_FALSE(latin1);
+  EXPECT_EQ(display_core_error(latin1.error()), "network: the answer is not valid UTF-8 text");
+  auto partial = fetch_text(server.url("/cut"));
+  ASSERT_FALSE(partial);
+  EXPECT_EQ(display_core_error(partial.error()), "network: connection closed before the end of the answer");
+}
+
+TEST(FetchStream, ReadsGzipBodyAtTheCallersPace) {
+  HttpServer server;
+  std::string body;
+  for (int i = 0; i < 50000; ++i)
+    body += "#EXTINF:-1,Channel " + std::to_string(i) + "\nhttp://x/" + std::to_string(i) + "\n";
+  Reply r = Reply::text(body, "audio/x-mpegurl");
+  r.gzip = true;
+  server.route("/list.m3u", r);
+  auto s = fetch_stream(server.url("/list.m3u"));
+  ASSERT_TRUE(s) << display_core_error(s.error());
+  EXPECT_EQ(s->status, 200);
+  EXPECT_EQ(s->content_type, "audio/x-mpegurl");
+  EXPECT_EQ(read_all(*s->reader, 1000), body);
+}
+
+TEST(FetchStream, ContentTypeIsKeptExactlyOrDropped) {
+  HttpServer server;
+  server.route("/html", Reply::text("<html>", "Text/HTML; charset=UTF-8"));
+  server.route("/tab", Reply::text("x", "text/plain;\tq=1"));
+  server.route("/bad", Reply::text("x", "text/plain; name=caf\xC3\xA9"));
+  server.route("/none", Reply::text("x", ""));
+  struct Case {
+    const char* path;
+    std::optional<std::string> content_type;
+  };
+  const Case cases[] = {{"/html", "Text/HTML; charset=UTF-8"},
+                        {"/tab", "text/plain;\tq=1"},
+                        {"/bad", std::nullopt},
+                        {"/none", std::nullopt}};
+  for (const auto& c : cases) {
+    auto s = fetch_stream(server.url(c.path));
+    ASSERT_TRUE(s) << c.path;
+    EXPECT_EQ(s->content_type, c.content_type) << c.path;
+  }
+}
+
+TEST(FetchStream, CloseInMidBodyIsAReadError) {
+  HttpServer server;
+  Reply cut = Reply::text(std::string(100000, 'x'));
+  cut.close_after = 40000;
+  server.route("/cut", cut);
+  auto s = fetch_stream(server.url("/cut"));
+  ASSERT_TRUE(s);
+  std::string buf(4096, '\0');
+  size_t got = 0;
+  Result<size_t> n;
+  while ((n = s->reader->read(std::span<char>(buf.data(), buf.size()))) && *n > 0) got += *n;
+  ASSERT_FALSE(n);
+  EXPECT_EQ(display_core_error(n.error()), "network: connection closed before the end of the answer");
+  EXPECT_EQ(got, 40000u);
+}
+
+TEST(FetchStream, StalledBodyEndsTheStream) {
+  HttpServer server;
+  Reply stall = Reply::text(std::string(20, 'x'));
+  stall.drip_bytes = 10;
+  stall.drip_interval = 5s;
+  server.route("/stall", stall);
+  FetchSettings settings;
+  settings.stream_stall = 300ms;
+  auto s = fetch_stream(server.url("/stall"), settings);
+  ASSERT_TRUE(s);
+  std::string buf(64, '\0');
+  auto first = s->reader->read(std::span<char>(buf.data(), buf.size()));
+  ASSERT_TRUE(first);
+  EXPECT_EQ(*first, 10u);
+  auto second = s->reader->read(std::span<char>(buf.data(), buf.size()));
+  ASSERT_FALSE(second);
+  EXPECT_EQ(display_core_error(second.error()), "network: timeout: receive body");
+}
+
+TEST(FetchStream, SilentServerTimesOutInTheHead) {
+  HttpServer server;
+  Reply slow = Reply::text("late");
+  slow.head_delay = 3s;
+  server.route("/slow", slow);
+  FetchSettings settings;
+  settings.stream_head = 300ms;
+  auto s = fetch_stream(server.url("/slow"), settings);
+  ASSERT_FALSE(s);
+  EXPECT_EQ(display_core_error(s.error()), "network: timeout: receive response");
+}
+
+TEST(MaskCredentials, HidesAccountValues) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> secrets;
+    std::string masked;
+  };
+  const Case cases[] = {
+      {"http://bob:s3cret@host:8080/get.php?x=1", {}, "http://***@host:8080/get.php?x=1"},
+      {"http://h/player_api.php?username=bob&password=p%40ss&action=x",
+       {},
+       "http://h/player_api.php?username=***&password=***&action=x"},
+      {"http://h/live/bob/p@ss w/1.ts", {"bob", "p@ss w"}, "http://h/live/***/***/1.ts"},
+      {"http://h/live/bob/p%40ss%20w/1.ts", {"p@ss w"}, "http://h/live/bob/***/1.ts"},
+      {"no secrets here: a@b", {""}, "no secrets here: a@b"},
+      {"http://h/portal.php?type=stb&mac=00:1A:79:00:00:01", {}, "http://h/portal.php?type=stb&mac=***"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(http::mask_credentials(c.text, c.secrets), c.masked) << c.text;
+}
+
+TEST(TestServer, HonoursRangeRequests) {
+  HttpServer server;
+  test::TempDir dir;
+  std::ofstream(dir.file("f.bin"), std::ios::binary) << "0123456789";
+  server.serve_dir("/files/", dir.path());
+  struct Case {
+    const char* range;
+    int status;
+    std::string body;
+  };
+  const Case cases[] = {{"bytes=2-4", 206, "234"},
+                        {"bytes=7-", 206, "789"},
+                        {"bytes=-2", 206, "89"},
+                        {"bytes=20-", 416, ""},
+                        {"", 200, "0123456789"}};
+  http::Client client;
+  for (const auto& c : cases) {
+    http::Headers h;
+    if (*c.range) h.emplace_back("Range", c.range);
+    auto res = client.get(server.url("/files/f.bin"), h);
+    if (c.status >= 400) {
+      ASSERT_FALSE(res);
+      EXPECT_EQ(res.error().status, c.status);
+      continue;
+    }
+    ASSERT_TRUE(res) << c.range;
+    EXPECT_EQ(res->status, c.status) << c.range;
+    EXPECT_EQ(res->body, c.body) << c.range;
+  }
+  auto outside = client.get(server.url("/files/../f.bin"));
+  EXPECT_FALSE(outside);
+}
+
+}  // namespace
+}  // namespace kr

@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "db/channels.h"
+#include "db/playlists.h"
+#include "db/vod.h"
+#include "http/fetch.h"
+#include "m3u/diagnosis.h"
+#include "m3u/import.h"
+#include "support/db_fixture.h"
+#include "support/http_server.h"
+
+namespace kr {
+namespace {
+
+// Hands out a text in pieces of a fixed size, then optionally fails.
+class PieceReader final : public ByteReader {
+ public:
+  PieceReader(std::string text, size_t piece, bool fail_at_end = false)
+      : text_(std::move(text)), piece_(piece), fail_(fail_at_end) {}
+  Result<size_t> read(std::span<char> out) override {
+    if (pos_ == text_.size()) {
+      if (fail_) return fail(CoreError::network("connection lost while receiving"));
+      return size_t{0};
+    }
+    const size_t n = std::min({out.size(), piece_, text_.size() - pos_});
+    std::memcpy(out.data(), text_.data() + pos_, n);
+    pos_ += n;
+    return n;
+  }
+
+ private:
+  std::string text_;
+  size_t piece_, pos_ = 0;
+  bool fail_;
+};
+
+std::string live_entries(int n) {
+  std::string s = "#EXTM3U x-tvg-url=\"http://g/guide.xml\"\n";
+  for (int i = 1; i <= n; ++i)
+    s += "#EXTINF:-1 tvg-id=\"c" + std::to_string(i) + "\" group-title=\"G\",Channel " + std::to_string(i) +
+         "\nhttp://s/live/" + std::to_string(i) + ".ts\n";
+  return s;
+}
+
+struct ImportRun {
+  Result<M3uAttributes> header;
+  ChannelBatch channels;
+  M3uVodBatch vod;
+  uint64_t entries = 0;
+  std::vector<std::string> progress;
+};
+
+ImportRun import_text(std::string text, size_t piece = 1 << 20, bool fail_at_end = false) {
+  PieceReader reader(std::move(text), piece, fail_at_end);
+  ImportRun r{M3uAttributes{}, {}, {}, 0, {}};
+  r.header =
+      import_m3u_stream(reader, r.channels, r.vod, r.entries, [&](const std::string& p) { r.progress.push_back(p); });
+  return r;
+}
+
+TEST(M3uImport, EmptyStreamTouchesNothing) {
+  ImportRun r = import_text("");
+  ASSERT_TRUE(r.header);
+  EXPECT_TRUE(r.header->empty());
+  EXPECT_EQ(r.entries, 0u);
+  EXPECT_TRUE(r.channels.channels.empty());
+  EXPECT_TRUE(r.vod.films.empty());
+}
+
+TEST(M3uImport, SameResultWhateverTheReadSizes) {
+  const std::string text =
+      "\xEF\xBB\xBF#EXTM3U url-tvg=\"http://g/a.xml\" catchup=shift\r\n"
+      "#EXTINF:-1 tvg-id=a group-title=\"News\",A\r\nhttp://s/a\r\n"
+      "#EXTINF:-1 tvg-type=movie,Film (2001)\r\nhttp://s/movie/f.mkv\r\n"
+      "#EXTINF:-1,Show S01E02\r\nhttp://s/series/e.mp4\r\n"
+      "#EXTINF:-1,Last\r\nhttp://s/last";  // no final line feed
+  const ImportRun whole = import_text(text);
+  ASSERT_TRUE(whole.header);
+  EXPECT_EQ(whole.entries, 4u);
+  EXPECT_EQ(m3u_guide_urls(*whole.header), std::vector<std::string>{"http://g/a.xml"});
+  ASSERT_EQ(whole.channels.channels.size(), 2u);
+  EXPECT_EQ(whole.channels.channels[0].name, "A");
+  EXPECT_EQ(whole.channels.channels[0].catchup, (Catchup{CatchupMode::Shift, 1, std::nullopt}));
+  EXPECT_EQ(whole.channels.channels[1].stream_url, "http://s/last");
+  EXPECT_EQ(whole.channels.channels[1].playlist_id, 0);
+  ASSERT_EQ(whole.vod.films.size(), 1u);
+  EXPECT_EQ(whole.vod.films[0].year, 2001u);
+  EXPECT_EQ(whole.vod.episodes.size(), 1u);
+  for (size_t piece : {1, 2, 3, 7, 64}) {
+    const ImportRun r = import_text(text, piece);
+    ASSERT_TRUE(r.header) << piece;
+    EXPECT_EQ(*r.header, *whole.header) << piece;
+    EXPECT_EQ(r.channels.channels, whole.channels.channels) << piece;
+    EXPECT_EQ(r.vod.films, whole.vod.films) << piece;
+    EXPECT_EQ(r.vod.episodes, whole.vod.episodes) << piece;
+  }
+}
+
+TEST(M3uImport, InvalidBytesAndOverlongLinesNeverFail) {
+  const std::string text = "#EXTINF:-1,Caf\xE9\n" + std::string("http://s/1\n") + "#EXTINF:-1,Huge\n" +
+                           std::string(3'000'000, 'u') + "\n#EXTINF:-1,After\nhttp://s/2\n";
+  const ImportRun r = import_text(text, 100'000);
+  ASSERT_TRUE(r.header);
+  ASSERT_EQ(r.channels.channels.size(), 3u);
+  EXPECT_EQ(r.channels.channels[0].name, "Caf\xEF\xBF\xBD");
+  EXPECT_EQ(r.channels.channels[1].stream_url.size(), kMaxM3uLineBytes);
+  EXPECT_EQ(r.channels.channels[2].name, "After");
+}
+
+TEST(M3uImport, ReportsProgressEvery25000Entries) {
+  const ImportRun below = import_text(live_entries(24999));
+  EXPECT_TRUE(below.progress.empty());
+  const ImportRun r = import_text(live_entries(25001), 4096);
+  EXPECT_EQ(r.entries, 25001u);
+  EXPECT_EQ(r.progress, std::vector<std::string>{"Downloading the playlist\xE2\x80\xA6 25000 entries so far"});
+}
+
+TEST(M3uImport, ReadErrorEndsTheLoopKeepingWhatWasBuilt) {
+  const ImportRun r = import_text(live_entries(30000), 65536, /*fail_at_end=*/true);
+  ASSERT_FALSE(r.header);
+  EXPECT_EQ(display_core_error(r.header.error()), "network: connection lost while receiving");
+  EXPECT_EQ(r.entries, 30000u);
+  EXPECT_EQ(r.channels.channels.size(), 30000u);
+}
+
+class M3uImportEndToEnd : public test::DbTest {};
+
+TEST_F(M3uImportEndToEnd, LinkOnLoopbackIsStored) {
+  test::HttpServer server;
+  std::string text = live_entries(300);
+  text += "#EXTINF:-1 tvg-logo=\"http://l/p.jpg\" group-title=\"Films\",Heat (1995)\nhttp://s/movie/heat.mkv\n";
+  text += "#EXTINF:-1 group-title=\"Drama\",Show S01E01\nhttp://s/series/1.mkv\n";
+  text += "#EXTINF:-1 group-title=\"Drama\",Show S01E02\nhttp://s/series/2.mkv\n";
+  test::Reply reply = test::Reply::text(text, "audio/x-mpegurl");
+  reply.gzip = true;
+  reply.chunked = true;
+  server.route("/get.php", reply);
+  const std::string url = server.url("/get.php?username=bob&password=secret&type=m3u_plus");
+
+  auto id = add_playlist(db_, "Provider", PlaylistKind::M3U, url, std::nullopt);
+  ASSERT_TRUE(id);
+  auto stream = fetch_stream(url);
+  ASSERT_TRUE(stream) << display_core_error(stream.error());
+  AnswerRecorder recorder(*stream->reader);
+  ChannelBatch channels;
+  M3uVodBatch vod;
+  uint64_t entries = 0;
+  auto header = import_m3u_stream(recorder, channels, vod, entries, {});
+  ASSERT_TRUE(header) << display_core_error(header.error());
+  EXPECT_EQ(entries, 303u);
+  EXPECT_EQ(recorder.total(), text.size());
+  EXPECT_EQ(recorder.head(), text.substr(0, 1024));
+  EXPECT_EQ(m3u_guide_urls(*header), std::vector<std::string>{"http://g/guide.xml"});
+
+  ASSERT_OK(replace_channels(db_, *id, channels.channels));
+  ASSERT_OK(replace_vod_titles(db_, *id, vod.films, vod.series, vod.episodes));
+  EXPECT_EQ(count_channels(db_, *id).value_or(0), 300u);
+  EXPECT_EQ(count_playlist_vod_titles(db_, *id).value_or(std::pair<uint32_t, uint32_t>{}),
+            (std::pair<uint32_t, uint32_t>{1, 1}));
+  auto found = find_channel_by_ref(db_, std::to_string(*id) + ":Channel 7|G");
+  ASSERT_TRUE(found);
+  ASSERT_TRUE(*found);
+  EXPECT_EQ((*found)->stream_url, "http://s/live/7.ts");
+  EXPECT_EQ((*found)->playlist_id, *id);
+  auto episodes = list_episodes(db_, *id, "series|Show|Drama");
+  ASSERT_TRUE(episodes);
+  EXPECT_EQ(episodes->size(), 2u);
+}
+
+TEST(M3uImportDiagnosis, WebPageInsteadOfPlaylistIsExplainedWithoutTheAccount) {
+  test::HttpServer server;
+  server.route("/get.php", test::Reply::text("<html><head><title>Account bob blocked</title></head></html>",
+                                             "text/html; charset=UTF-8"));
+  const std::string url = server.url("/get.php?username=bob&password=secret");
+  auto stream = fetch_stream(url);
+  ASSERT_TRUE(stream);
+  AnswerRecorder recorder(*stream->reader);
+  ChannelBatch channels;
+  M3uVodBatch vod;
+  uint64_t entries = 0;
+  ASSERT_TRUE(import_m3u_stream(recorder, channels, vod, entries, {}));
+  EXPECT_EQ(entries, 0u);
+  EXPECT_EQ(check_playlist_answer(stream->content_type, recorder.head(), recorder.total(), url_secret_values(url)),
+            "The provider sent a web page instead of the playlist (\xE2\x80\x9C"
+            "Account \xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2 "
+            "blocked\xE2\x80\x9D). If it is a warning or block page, a security program or network filter on this "
+            "computer may be stopping it.");
+}
+
+}  // namespace
+}  // namespace kr
