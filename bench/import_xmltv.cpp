@@ -1,0 +1,123 @@
+// korvante-bench make-guide / import-xmltv: the guide import on a large generated guide.
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "bench/commands.h"
+#include "bench/guide_gen.h"
+#include "db/channels.h"
+#include "db/database.h"
+#include "db/playlists.h"
+#include "epg/guide_import.h"
+#include "epg/guide_stream.h"
+#include "epg/xmltv.h"
+#include "http/fetch.h"
+#include "m3u/import.h"
+
+namespace {
+
+// 2024-01-01 00:00 UTC.
+constexpr int64_t kGuideStart = 1'704'067'200'000;
+
+double peak_rss_mb() {
+  rusage ru{};
+  getrusage(RUSAGE_SELF, &ru);
+  return static_cast<double>(ru.ru_maxrss) / 1024.0;
+}
+
+int fail_with(const kr::CoreError& e) {
+  std::fprintf(stderr, "%s\n", kr::display_core_error(e).c_str());
+  return 1;
+}
+
+// make-guide FILE CHANNELS DAYS: a guide whose channel ids are those of make-m3u's live channels.
+int make_guide(const std::vector<std::string>& args) {
+  if (args.size() != 3) {
+    std::fprintf(stderr, "usage: korvante-bench make-guide FILE CHANNELS DAYS\n");
+    return 2;
+  }
+  kr::bench::GuideGenerator gen(std::stol(args[1]), std::stol(args[2]), kGuideStart);
+  std::ofstream out(args[0], std::ios::binary);
+  std::vector<char> buf(1 << 20);
+  for (;;) {
+    auto got = gen.read(buf);
+    if (!got || *got == 0) break;
+    out.write(buf.data(), static_cast<std::streamsize>(*got));
+  }
+  return out ? 0 : 1;
+}
+
+// import-xmltv GUIDE DB [M3U]: adds a playlist (with the channels of M3U), imports GUIDE
+// (plain or gzip) with a window that admits every programme, and matches the channels.
+int import_xmltv(const std::vector<std::string>& args) {
+  if (args.size() != 2 && args.size() != 3) {
+    std::fprintf(stderr, "usage: korvante-bench import-xmltv GUIDE DB [M3U]\n");
+    return 2;
+  }
+  const std::filesystem::path db_path(args[1]);
+  if (db_path.has_parent_path()) {
+    std::error_code ec;
+    std::filesystem::create_directories(db_path.parent_path(), ec);
+  }
+  auto db = kr::open_database(db_path);
+  if (!db) return fail_with(db.error());
+  auto id = kr::add_playlist(*db, "bench", kr::PlaylistKind::M3U, "http://bench.example.net/p.m3u", std::nullopt);
+  if (!id) return fail_with(id.error());
+  if (args.size() == 3) {
+    auto m3u = kr::FileReader::open(args[2]);
+    if (!m3u) return fail_with(m3u.error());
+    kr::ChannelBatch channels;
+    kr::M3uVodBatch vod;
+    uint64_t entries = 0;
+    auto header = kr::import_m3u_stream(**m3u, channels, vod, entries, {});
+    if (!header) return fail_with(header.error());
+    if (auto st = kr::replace_channels(*db, *id, channels.channels); !st) return fail_with(st.error());
+  }
+
+  const auto start = std::chrono::steady_clock::now();
+  auto guide = kr::FileReader::open(args[0]);
+  if (!guide) return fail_with(guide.error());
+  auto counts =
+      kr::import_xmltv(*db, *id, **guide, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max());
+  if (!counts) return fail_with(counts.error());
+  const double secs = kr::bench::seconds_since(start);
+
+  std::printf("channels: %u\n", counts->channels);
+  std::printf("programmes: %u\n", counts->programmes);
+  std::printf("matched: %u\n", counts->matched);
+  std::printf("seconds: %.3f\n", secs);
+  std::printf("peak_rss_mb: %.1f\n", peak_rss_mb());
+  return 0;
+}
+
+// parse-xmltv GUIDE: the reader alone, every record dropped.
+int parse_xmltv(const std::vector<std::string>& args) {
+  if (args.size() != 1) {
+    std::fprintf(stderr, "usage: korvante-bench parse-xmltv GUIDE\n");
+    return 2;
+  }
+  struct Drop final : kr::GuideSink {
+    kr::Status channel(std::string_view, std::span<const std::string>) override { return {}; }
+    kr::Status programme(const kr::Programme&) override { return {}; }
+  } sink;
+  const auto start = std::chrono::steady_clock::now();
+  auto guide = kr::FileReader::open(args[0]);
+  if (!guide) return fail_with(guide.error());
+  auto plain = kr::open_guide_stream(**guide);
+  auto read = kr::read_xmltv(*plain, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(), sink);
+  if (!read) return fail_with(read.error());
+  std::printf("programmes: %u\n", read->programmes);
+  std::printf("parse_seconds: %.3f\n", kr::bench::seconds_since(start));
+  return 0;
+}
+
+const kr::bench::Register parse_reg("parse-xmltv", "GUIDE", parse_xmltv);
+const kr::bench::Register make_reg("make-guide", "FILE CHANNELS DAYS", make_guide);
+const kr::bench::Register import_reg("import-xmltv", "GUIDE DB [M3U]", import_xmltv);
+
+}  // namespace

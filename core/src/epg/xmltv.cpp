@@ -1,0 +1,272 @@
+#include "epg/xmltv.h"
+
+#include <vector>
+
+#include "base/text.h"
+#include "epg/xml_reader.h"
+
+namespace kr {
+namespace {
+
+int64_t floor_div(int64_t a, int64_t b) {
+  int64_t q = a / b;
+  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+  return q;
+}
+
+int64_t floor_mod(int64_t a, int64_t b) { return a - floor_div(a, b) * b; }
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Two characters: two ASCII digits, or a sign and one digit.
+std::optional<int64_t> read_pair(std::string_view s) {
+  if (s.size() != 2 || !is_digit(s[1])) return std::nullopt;
+  if (is_digit(s[0])) return (s[0] - '0') * 10 + (s[1] - '0');
+  if (s[0] == '+') return s[1] - '0';
+  if (s[0] == '-') return -(s[1] - '0');
+  return std::nullopt;
+}
+
+int64_t digits(std::string_view s) {
+  int64_t v = 0;
+  for (char c : s) v = v * 10 + (c - '0');
+  return v;
+}
+
+enum class Field { None, Title, SubTitle, Description, Category, DisplayName };
+
+Field field_of(std::string_view name) {
+  switch (name.size()) {
+    case 4:
+      if (name == "desc") return Field::Description;
+      break;
+    case 5:
+      if (name == "title") return Field::Title;
+      break;
+    case 8:
+      if (name == "category") return Field::Category;
+      break;
+    case 9:
+      if (name == "sub-title") return Field::SubTitle;
+      break;
+    case 12:
+      if (name == "display-name") return Field::DisplayName;
+      break;
+    default:
+      break;
+  }
+  return Field::None;
+}
+
+// The reading state of one document.
+class XmltvReader {
+ public:
+  XmltvReader(int64_t window_start, int64_t window_end, GuideSink& sink)
+      : window_start_(window_start), window_end_(window_end), sink_(sink) {}
+
+  Result<XmltvRead> run(ByteReader& source) {
+    xml::PullReader reader(source);
+    for (;;) {
+      switch (reader.next()) {
+        case xml::Event::StartTag:
+          open(reader.name(), reader.tag());
+          break;
+        case xml::Event::EmptyTag:
+          break;  // a self-closing channel or programme holds nothing
+        case xml::Event::EndTag:
+          close(reader.name());
+          break;
+        case xml::Event::Text:
+          if (collecting_ != Field::None) text_.append(reader.text());
+          break;
+        case xml::Event::End:
+          if (counts_.channels == 0 && counts_.programmes == 0) {
+            return fail(CoreError::not_playlist("the guide has no channels"));
+          }
+          return std::move(counts_);
+        case xml::Event::Error:
+          if (reader.source_error()) return fail(*reader.source_error());
+          if (counts_.channels == 0 && counts_.programmes == 0) {
+            return fail(CoreError::not_playlist("not an XMLTV guide (" + reader.error() + ")"));
+          }
+          return std::move(counts_);
+      }
+    }
+  }
+
+ private:
+  void open(std::string_view name, std::string_view tag) {
+    if (name == "channel") {
+      has_channel_ = xml::read_attribute(tag, "id", channel_id_);
+      ++channel_generation_;
+      if (has_channel_) display_names_.clear();
+      return;
+    }
+    if (name == "programme") {
+      open_programme(tag);
+      return;
+    }
+    const Field field = field_of(name);
+    if (field == Field::None) return;
+    if (field == Field::DisplayName ? !has_channel_ : !has_programme_) return;
+    collecting_ = field;
+    collect_generation_ = field == Field::DisplayName ? channel_generation_ : programme_generation_;
+    text_.clear();
+  }
+
+  void open_programme(std::string_view tag) {
+    ++programme_generation_;
+    has_programme_ = false;
+    if (!xml::read_attribute(tag, "start", attr_start_) || !xml::read_attribute(tag, "stop", attr_stop_) ||
+        !xml::read_attribute(tag, "channel", programme_channel_)) {
+      return;
+    }
+    const auto start = parse_xmltv_time(attr_start_);
+    const auto stop = parse_xmltv_time(attr_stop_);
+    if (!start || !stop) return;
+    const int64_t begins = *start, ends = *stop;
+    if (ends <= window_start_ || begins >= window_end_ || begins >= ends) return;
+    has_programme_ = true;
+    programme_.start = begins;
+    programme_.stop = ends;
+    programme_.title.clear();
+    programme_.sub_title.reset();
+    programme_.description.reset();
+    programme_.category.reset();
+  }
+
+  void close(std::string_view name) {
+    if (name == "channel") {
+      if (!has_channel_) return;
+      has_channel_ = false;
+      ++channel_generation_;
+      record(sink_.channel(to_lower(channel_id_), display_names_));
+      ++counts_.channels;
+      return;
+    }
+    if (name == "programme") {
+      if (!has_programme_) return;
+      has_programme_ = false;
+      ++programme_generation_;
+      if (programme_.title.empty()) return;
+      programme_.epg_id = lower_channel(programme_channel_);
+      record(sink_.programme(programme_));
+      ++counts_.programmes;
+      return;
+    }
+    if (field_of(name) == Field::None || collecting_ == Field::None) return;
+    const Field field = collecting_;
+    collecting_ = Field::None;
+    const std::string_view value = xml::trim_text(text_);
+    if (field == Field::DisplayName) {
+      if (has_channel_ && collect_generation_ == channel_generation_ && !value.empty()) {
+        display_names_.emplace_back(value);
+      }
+      return;
+    }
+    if (!has_programme_ || collect_generation_ != programme_generation_) return;
+    switch (field) {
+      case Field::Title:
+        if (programme_.title.empty()) programme_.title.assign(value);
+        break;
+      case Field::SubTitle:
+        set_once(programme_.sub_title, value);
+        break;
+      case Field::Description:
+        set_once(programme_.description, value);
+        break;
+      case Field::Category:
+        set_once(programme_.category, value);
+        break;
+      default:
+        break;
+    }
+  }
+
+  static void set_once(std::optional<std::string>& slot, std::string_view value) {
+    if (!slot && !value.empty()) slot.emplace(value);
+  }
+
+  // Programmes of one channel usually come together: keep the last lower-casing.
+  const std::string& lower_channel(const std::string& raw) {
+    if (raw != last_raw_channel_) {
+      last_raw_channel_ = raw;
+      last_lower_channel_ = to_lower(raw);
+    }
+    return last_lower_channel_;
+  }
+
+  void record(Status status) {
+    if (!status && !counts_.sink_error) counts_.sink_error = status.error();
+  }
+
+  const int64_t window_start_;
+  const int64_t window_end_;
+  GuideSink& sink_;
+  XmltvRead counts_;
+
+  bool has_channel_ = false;
+  std::string channel_id_;
+  std::vector<std::string> display_names_;
+  uint64_t channel_generation_ = 0;
+
+  bool has_programme_ = false;
+  Programme programme_;
+  std::string programme_channel_;  // as read; lower-cased when the programme is finished
+  std::string attr_start_, attr_stop_;
+  uint64_t programme_generation_ = 0;
+
+  Field collecting_ = Field::None;
+  uint64_t collect_generation_ = 0;
+  std::string text_;
+
+  std::string last_raw_channel_;
+  std::string last_lower_channel_;
+};
+
+}  // namespace
+
+Result<XmltvRead> read_xmltv(ByteReader& source, int64_t window_start, int64_t window_end, GuideSink& sink) {
+  XmltvReader reader(window_start, window_end, sink);
+  return reader.run(source);
+}
+
+int64_t days_from_civil(int64_t year, int64_t month, int64_t day) {
+  const int64_t y = month < 3 ? year - 1 : year;
+  const int64_t m = floor_mod(month + 9, 12);
+  return 365 * y + floor_div(y, 4) - floor_div(y, 100) + floor_div(y, 400) + floor_div(153 * m + 2, 5) + day - 719469;
+}
+
+std::optional<int64_t> parse_xmltv_time(std::string_view text) {
+  text = xml::trim_text(text);
+  std::string_view date = text;
+  std::string_view zone;
+  bool has_zone = false;
+  if (const size_t space = text.find(' '); space != std::string_view::npos) {
+    date = text.substr(0, space);
+    zone = xml::trim_text(text.substr(space + 1));
+    has_zone = true;
+  }
+  if (date.size() < 12) return std::nullopt;
+  for (size_t i = 0; i < 12; ++i) {
+    if (!is_digit(date[i])) return std::nullopt;
+  }
+  int64_t seconds = 0;
+  if (date.size() >= 14) {
+    auto s = read_pair(date.substr(12, 2));
+    if (!s) return std::nullopt;
+    seconds = *s;
+  }
+  int64_t t = days_from_civil(digits(date.substr(0, 4)), digits(date.substr(4, 2)), digits(date.substr(6, 2))) * 86400 +
+              digits(date.substr(8, 2)) * 3600 + digits(date.substr(10, 2)) * 60 + seconds;
+  if (has_zone && zone.size() == 5 && (zone[0] == '+' || zone[0] == '-')) {
+    auto hours = read_pair(zone.substr(1, 2));
+    auto minutes = read_pair(zone.substr(3, 2));
+    if (!hours || !minutes) return std::nullopt;
+    const int64_t offset = *hours * 3600 + *minutes * 60;
+    t += zone[0] == '+' ? -offset : offset;
+  }
+  return t * 1000;
+}
+
+}  // namespace kr

@@ -1,0 +1,45 @@
+#pragma once
+
+// Reading XMLTV guides: guide channels and the programmes of a time window, streamed to a sink.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+#include "base/reader.h"
+#include "db/guide.h"
+
+namespace kr {
+
+// Where read_xmltv hands each finished guide channel and programme. A failure does not stop
+// the reading; the first one is reported in XmltvRead::sink_error.
+class GuideSink {
+ public:
+  virtual ~GuideSink() = default;
+  // `epg_id` is trimmed and lower-cased; `display_names` are trimmed, never empty, in document order.
+  virtual Status channel(std::string_view epg_id, std::span<const std::string> display_names) = 0;
+  // `programme.epg_id` is lower-cased; the title is never empty.
+  virtual Status programme(const Programme& programme) = 0;
+};
+
+struct XmltvRead {
+  uint32_t channels = 0;    // channel elements with an id that were closed
+  uint32_t programmes = 0;  // programmes handed to the sink
+  std::optional<CoreError> sink_error;
+};
+
+// Reads a plain XML guide. Malformed XML after some content ends the document there (the
+// counts so far stand); before any, it is NotPlaylist. A failed read of the source is its
+// own error whatever was read, so a broken transfer never passes for a short guide.
+Result<XmltvRead> read_xmltv(ByteReader& source, int64_t window_start, int64_t window_end, GuideSink& sink);
+
+// An XMLTV time ("20240101193000 +0100") in Unix ms, or none.
+std::optional<int64_t> parse_xmltv_time(std::string_view text);
+
+// Days from 1970-01-01 to the date (proleptic Gregorian); fields out of range are used as they are.
+int64_t days_from_civil(int64_t year, int64_t month, int64_t day);
+
+}  // namespace kr

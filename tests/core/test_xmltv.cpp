@@ -1,0 +1,606 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/clock.h"
+#include "db/channels.h"
+#include "db/guide.h"
+#include "db/playlists.h"
+#include "epg/guide_download.h"
+#include "epg/guide_import.h"
+#include "epg/guide_stream.h"
+#include "epg/xmltv.h"
+#include "support/db_fixture.h"
+#include "support/http_server.h"
+
+namespace kr {
+namespace {
+
+constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+// 2024-01-01 00:00 UTC, and one hour.
+constexpr int64_t kJan1 = 1'704'067'200'000;
+constexpr int64_t kHour = 3'600'000;
+
+// --- times ------------------------------------------------------------------------------
+
+TEST(XmltvTime, Formats) {
+  struct Case {
+    const char* text;
+    std::optional<int64_t> ms;
+  };
+  const Case cases[] = {
+      {"20240101120000 +0100", 1'704'106'800'000},
+      {"20240101120000 -0530", 1'704'130'200'000},
+      {"202401011200", 1'704'110'400'000},
+      {"20240101120000", 1'704'110'400'000},
+      {"20240101120000 +01:00", 1'704'110'400'000},  // six bytes: ignored
+      {"20240101120000+0100", 1'704'110'400'000},    // no space, no zone
+      {"20240101120000 UTC", 1'704'110'400'000},
+      {"  20240101120000   +0100 \n", 1'704'106'800'000},
+      {"20240101120030.5 +0000", 1'704'110'430'000},  // fraction ignored
+      {"202401011200-5", 1'704'110'395'000},          // signed seconds
+      {"20240101250000", 1'704'157'200'000},          // hour 25 adds up
+      {"20240101120000 +-130", 1'704'112'200'000},    // a sign and one digit per pair
+      {"2024010112", std::nullopt},
+      {"20240101120000 +0a00", std::nullopt},
+      {"2024O101120000", std::nullopt},
+      {"20240101120x00", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parse_xmltv_time(c.text), c.ms) << c.text;
+}
+
+TEST(XmltvTime, DaysFromCivil) {
+  EXPECT_EQ(days_from_civil(1970, 1, 1), 0);
+  EXPECT_EQ(days_from_civil(1969, 12, 31), -1);
+  EXPECT_EQ(days_from_civil(2000, 3, 1), 11'017);
+  EXPECT_EQ(days_from_civil(2024, 2, 29), 19'782);
+  EXPECT_EQ(days_from_civil(2023, 13, 1), days_from_civil(2024, 1, 1));  // out of range, applied as is
+  EXPECT_EQ(days_from_civil(1600, 1, 1), -135'140);
+}
+
+// --- reading ----------------------------------------------------------------------------
+
+// Records what the reader hands on, one line each.
+class RecordingSink final : public GuideSink {
+ public:
+  Status channel(std::string_view id, std::span<const std::string> names) override {
+    std::string line = "C " + std::string(id) + ":";
+    for (const auto& n : names) line += " [" + n + "]";
+    lines.push_back(line);
+    return {};
+  }
+  Status programme(const Programme& p) override {
+    auto opt = [](const std::optional<std::string>& s) { return s ? "[" + *s + "]" : std::string("-"); };
+    lines.push_back("P " + p.epg_id + " " + std::to_string((p.start - kJan1) / 60000) + "+" +
+                    std::to_string((p.stop - p.start) / 60000) + " [" + p.title + "] " + opt(p.sub_title) + " " +
+                    opt(p.description) + " " + opt(p.category));
+    if (fail_on_title && p.title == *fail_on_title) return fail(CoreError::database("disk is full"));
+    return {};
+  }
+  std::vector<std::string> lines;
+  std::optional<std::string> fail_on_title;
+};
+
+std::string xmltv_time(int64_t ms) {
+  const time_t t = static_cast<time_t>(ms / 1000);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y%m%d%H%M%S +0000", &tm);
+  return buf;
+}
+
+std::string prog(std::string channel, std::string start, std::string stop, std::string inner) {
+  return "<programme start=\"" + start + "\" stop=\"" + stop + "\" channel=\"" + channel + "\">" + inner +
+         "</programme>";
+}
+
+struct Fixture {
+  const char* label;
+  std::string doc;
+  std::vector<std::string> lines;
+  uint32_t channels;
+  uint32_t programmes;
+};
+
+class XmltvRead : public ::testing::TestWithParam<Fixture> {};
+
+// The window is 2024-01-01 00:00 to 2024-01-02 00:00 UTC.
+TEST_P(XmltvRead, Records) {
+  const Fixture& f = GetParam();
+  MemoryReader source(f.doc);
+  RecordingSink sink;
+  auto read = read_xmltv(source, kJan1, kJan1 + 24 * kHour, sink);
+  ASSERT_OK(read);
+  EXPECT_EQ(sink.lines, f.lines) << f.label;
+  EXPECT_EQ(read->channels, f.channels) << f.label;
+  EXPECT_EQ(read->programmes, f.programmes) << f.label;
+  EXPECT_FALSE(read->sink_error);
+}
+
+const char* kT1 = "20240101010000 +0000";
+const char* kT2 = "20240101020000 +0000";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, XmltvRead,
+    ::testing::Values(
+        Fixture{"channel and programme",
+                "<tv><channel id=\"bbc1.uk\"><display-name lang=\"en\">BBC One HD</display-name>"
+                "<display-name>BBC 1</display-name><icon src=\"x.png\"/></channel>" +
+                    prog("bbc1.uk", kT1, kT2,
+                         "<title lang=\"en\">News</title><sub-title>Late</sub-title><desc>All of it</desc>"
+                         "<category>Current affairs</category><credits><actor>A</actor></credits>") +
+                    "</tv>",
+                {"C bbc1.uk: [BBC One HD] [BBC 1]", "P bbc1.uk 60+60 [News] [Late] [All of it] [Current affairs]"},
+                1,
+                1},
+        Fixture{"ids trimmed and lower-cased in full",
+                "<tv><channel id=\" BBC1.uk \"><display-name>  B  </display-name></channel>"
+                "<channel id=\"\xC3\x96RF\"/><channel id=\"\xC3\x96RF\"></channel>" +
+                    prog(" BBC1.UK ", kT1, kT2, "<title>x</title>") + prog("\xC3\x96RF", kT1, kT2, "<title>y</title>") +
+                    "</tv>",
+                {"C bbc1.uk: [B]", "C \xC3\xB6rf:", "P bbc1.uk 60+60 [x] - - -", "P \xC3\xB6rf 60+60 [y] - - -"},
+                2,
+                2},
+        Fixture{"channel without id or display name",
+                "<tv><channel><display-name>Lost</display-name></channel>"
+                "<channel id=\"a\"><display-name> </display-name></channel></tv>",
+                {"C a:"},
+                1,
+                0},
+        Fixture{"first non-empty title and texts win",
+                "<tv>" +
+                    prog("a", kT1, kT2,
+                         "<title></title><title>B</title><title>C</title><sub-title/><sub-title> </sub-title>"
+                         "<desc>d1</desc><desc>d2</desc><category></category><category>k</category>") +
+                    prog("a", kT2, "20240101030000 +0000", "<title>A</title><title lang=\"de\">B</title>") + "</tv>",
+                {"P a 60+60 [B] - [d1] [k]", "P a 120+60 [A] - - -"},
+                0,
+                2},
+        Fixture{"references and CDATA in texts",
+                "<tv>" +
+                    prog("a", kT1, kT2,
+                         "<title>x&nbsp;y</title><desc>Tom &amp; Jerry&#33;</desc>"
+                         "<category><![CDATA[A<B]]></category><sub-title>l1\r\nl2</sub-title>") +
+                    "</tv>",
+                {"P a 60+60 [xy] [l1\nl2] [Tom & Jerry!] [A<B]"},
+                0,
+                1},
+        Fixture{"programmes dropped",
+                "<tv>" + prog("a", kT1, kT2, "<title></title>") +    // empty title
+                    prog("a", kT1, kT1, "<title>t</title>") +        // start equals stop
+                    prog("a", kT2, kT1, "<title>t</title>") +        // stop before start
+                    prog("a", "x", kT2, "<title>t</title>") +        // start does not parse
+                    prog("a&nbsp;", kT1, kT2, "<title>t</title>") +  // channel holds an undefined entity
+                    "<programme start=\"20240101010000\" stop=\"20240101020000\"><title>t</title></programme>" +
+                    prog("a", "20231231230000 +0000", "20240101000000 +0000", "<title>stops at window start</title>") +
+                    prog("a", "20240102000000 +0000", "20240102010000 +0000", "<title>starts at window end</title>") +
+                    prog("a", "20231231230000 +0000", "20240101000100 +0000", "<title>overlaps start</title>") +
+                    prog("a", "20240101235900 +0000", "20240102010000 +0000", "<title>overlaps end</title>") +
+                    "<programme start=\"20240101010000\" stop=\"20240101020000\" channel=\"a\"/>" + "</tv>",
+                {"P a -60+61 [overlaps start] - - -", "P a 1439+61 [overlaps end] - - -"},
+                0,
+                2},
+        Fixture{"same start twice is counted twice",
+                "<tv>" + prog("a", kT1, kT2, "<title>first</title>") + prog("a", kT1, kT2, "<title>second</title>") +
+                    "</tv>",
+                {"P a 60+60 [first] - - -", "P a 60+60 [second] - - -"},
+                0,
+                2},
+        Fixture{"any root, any order, nested anywhere",
+                "<guide>" + prog("zz", kT1, kT2, "<title>t</title>") +
+                    "<x><channel id=\"a\"><display-name>A</display-name></channel></x></guide>",
+                {"P zz 60+60 [t] - - -", "C a: [A]"},
+                1,
+                1},
+        Fixture{"texts outside their element are dropped",
+                "<tv><title>orphan</title><channel id=\"a\"><display-name>A"
+                "<channel id=\"b\"></channel></display-name></channel>" +
+                    prog("a", kT1, kT2, "<title>T<programme/></title>") + "</tv>",
+                {"C b:", "P a 60+60 [T] - - -"},
+                1,
+                1},
+        Fixture{"cut off keeps what was closed",
+                "<tv><channel id=\"a\"><display-name>A</display-name></channel>" +
+                    prog("a", kT1, kT2, "<title>kept</title>") + "<programme start=\"20240101020000\" stop=\"2024",
+                {"C a: [A]", "P a 60+60 [kept] - - -"},
+                1,
+                1},
+        Fixture{"malformed after content keeps what was read",
+                "<tv>" + prog("a", kT1, kT2, "<title>kept</title>") +
+                    prog("a", kT2, kT2, "<title>Tom & Jerry</title>") + prog("a", kT1, kT2, "<title>never</title>") +
+                    "</tv>",
+                {"P a 60+60 [kept] - - -"},
+                0,
+                1},
+        Fixture{"not UTF-8 after content",
+                "<tv>" + prog("a", kT1, kT2, "<title>kept</title>") + prog("a", kT2, kT2, "<title>Caf\xE9</title>") +
+                    "</tv>",
+                {"P a 60+60 [kept] - - -"},
+                0,
+                1}),
+    [](const auto& info) {
+      std::string name;
+      for (char c : std::string(info.param.label)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      return name;
+    });
+
+TEST(XmltvReadFailures, NotAGuide) {
+  struct Case {
+    std::string doc;
+    CoreError error;
+  };
+  const Case cases[] = {
+      {"", CoreError::not_playlist("the guide has no channels")},
+      {"<tv></tv>", CoreError::not_playlist("the guide has no channels")},
+      {"<tv><channel/><programme channel=\"a\"/><x>y</x></tv>", CoreError::not_playlist("the guide has no channels")},
+      {"<html><head><meta charset=\"utf-8\"></head></html>",
+       CoreError::not_playlist("not an XMLTV guide (the closing tag </head> does not match <meta> at byte 34)")},
+      {"Service Unavailable", CoreError::not_playlist("not an XMLTV guide (text outside the root element at byte 0)")},
+      {"<tv><channel id=\"a\"><display-name>Caf\xE9</display-name></channel></tv>",
+       CoreError::not_playlist("not an XMLTV guide (a byte that is not UTF-8 at byte 37)")},
+  };
+  for (const Case& c : cases) {
+    MemoryReader source(c.doc);
+    RecordingSink sink;
+    auto read = read_xmltv(source, kMin, kMax, sink);
+    ASSERT_FALSE(read) << c.doc;
+    EXPECT_EQ(read.error(), c.error) << c.doc;
+  }
+}
+
+// A source that gives its bytes and then fails as a dropped connection does.
+class FailingReader final : public ByteReader {
+ public:
+  explicit FailingReader(std::string data) : data_(std::move(data)) {}
+  Result<size_t> read(std::span<char> out) override {
+    if (pos_ == data_.size()) return fail(CoreError::network("connection reset by peer"));
+    const size_t n = std::min(out.size(), data_.size() - pos_);
+    std::memcpy(out.data(), data_.data() + pos_, n);
+    pos_ += n;
+    return n;
+  }
+
+ private:
+  std::string data_;
+  size_t pos_ = 0;
+};
+
+TEST(XmltvReadFailures, BrokenSourceFailsEvenAfterContent) {
+  FailingReader source("<tv>" + prog("a", kT1, kT2, "<title>t</title>"));
+  RecordingSink sink;
+  auto read = read_xmltv(source, kMin, kMax, sink);
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error(), CoreError::network("connection reset by peer"));
+}
+
+TEST(XmltvReadFailures, SinkFailureKeepsReadingAndReportsTheFirst) {
+  const std::string doc = "<tv>" + prog("a", kT1, kT2, "<title>boom</title>") + prog("a", kT2, kT2, "") +
+                          prog("b", kT1, kT2, "<title>after</title>") + "</tv>";
+  MemoryReader source(doc);
+  RecordingSink sink;
+  sink.fail_on_title = "boom";
+  auto read = read_xmltv(source, kMin, kMax, sink);
+  ASSERT_OK(read);
+  EXPECT_EQ(read->programmes, 2u);
+  EXPECT_EQ(sink.lines.size(), 2u);
+  ASSERT_TRUE(read->sink_error);
+  EXPECT_EQ(*read->sink_error, CoreError::database("disk is full"));
+}
+
+// --- the import -------------------------------------------------------------------------
+
+class GuideImport : public test::DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    set_now_ms_for_tests(kJan1 + 5 * kHour);
+    auto id = add_playlist(db_, "P", PlaylistKind::M3U, "http://example.test/p.m3u", std::nullopt);
+    ASSERT_OK(id);
+    playlist_ = *id;
+    auto other = add_playlist(db_, "Q", PlaylistKind::M3U, "http://example.test/q.m3u", std::nullopt);
+    ASSERT_OK(other);
+    other_ = *other;
+    std::vector<Channel> channels(3);
+    channels[0].source_key = "1";
+    channels[0].name = "Anything";
+    channels[0].tvg_id = "BBC1.UK";
+    channels[1].source_key = "2";
+    channels[1].name = "UK: ITV 1 HD";
+    channels[2].source_key = "3";
+    channels[2].name = "Nowhere";
+    for (uint32_t i = 0; i < channels.size(); ++i) {
+      channels[i].stream_url = "http://example.test/" + channels[i].source_key;
+      channels[i].position = i;
+    }
+    ASSERT_OK(replace_channels(db_, playlist_, channels));
+  }
+  void TearDown() override { set_now_ms_for_tests(std::nullopt); }
+
+  std::string guide(const std::string& title = "News") {
+    return "<tv><channel id=\"BBC1.uk\"><display-name>BBC One HD</display-name><display-name>BBC 1</display-name>"
+           "</channel><channel id=\"itv1\"><display-name>ITV 1</display-name></channel>" +
+           prog("bbc1.uk", kT1, kT2, "<title>" + title + "</title>") +
+           prog("ITV1", kT1, kT2, "<title>Quiz</title><desc>Q</desc>") + "</tv>";
+  }
+
+  // Every row of a query as text, NULL for NULL.
+  std::string dump(const std::string& sql) {
+    auto st = db_.prepare(sql);
+    EXPECT_TRUE(st) << sql;
+    if (!st) return {};
+    std::string out;
+    while (sqlite3_step(st->raw()) == SQLITE_ROW) {
+      for (int c = 0; c < sqlite3_column_count(st->raw()); ++c) {
+        const auto* v = sqlite3_column_text(st->raw(), c);
+        out += (c ? "," : "") + (v ? std::string(reinterpret_cast<const char*>(v)) : std::string("NULL"));
+      }
+      out += ";";
+    }
+    return out;
+  }
+
+  std::string state() {
+    return dump("SELECT playlist_id, epg_id, name_key FROM guide_channels ORDER BY rowid") + " | " +
+           dump("SELECT playlist_id, epg_id, start, title, description FROM programmes ORDER BY epg_id") + " | " +
+           dump("SELECT source_key, epg_id FROM channels ORDER BY position") + " | " +
+           dump("SELECT id, epg_updated, epg_error FROM playlists ORDER BY id");
+  }
+
+  int64_t playlist_ = 0;
+  int64_t other_ = 0;
+};
+
+TEST_F(GuideImport, StoresMatchesAndStamps) {
+  exec("UPDATE playlists SET epg_error = 'old failure'");
+  auto counts = import_xmltv(db_, playlist_, guide(), kMin, kMax);
+  ASSERT_OK(counts);
+  EXPECT_EQ(*counts, (GuideImportCounts{2, 2, 2}));
+  const std::string p = std::to_string(playlist_);
+  const std::string start = std::to_string(kJan1 + kHour);
+  EXPECT_EQ(state(), p + ",bbc1.uk,bbcone;" + p + ",bbc1.uk,bbc1;" + p + ",itv1,itv1; | " + p + ",bbc1.uk," + start +
+                         ",News,NULL;" + p + ",itv1," + start + ",Quiz,Q; | 1,bbc1.uk;2,itv1;3,NULL; | " + p + "," +
+                         std::to_string(kJan1 + 5 * kHour) + ",NULL;" + std::to_string(other_) + ",NULL,old failure;");
+}
+
+TEST_F(GuideImport, ReplacesOnlyThisPlaylistsGuide) {
+  ASSERT_OK(import_xmltv(db_, other_, guide("Other"), kMin, kMax));
+  ASSERT_OK(import_xmltv(db_, playlist_, guide("Old"), kMin, kMax));
+  auto counts = import_xmltv(db_, playlist_,
+                             "<tv>" + prog("itv1", kT2, "20240101030000", "<title>Only</title>") + "</tv>", kMin, kMax);
+  ASSERT_OK(counts);
+  EXPECT_EQ(*counts, (GuideImportCounts{0, 1, 0}));
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM guide_channels WHERE playlist_id = " + std::to_string(playlist_)), 0);
+  EXPECT_EQ(dump("SELECT title FROM programmes WHERE playlist_id = " + std::to_string(playlist_)), "Only;");
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM programmes WHERE playlist_id = " + std::to_string(other_)), 2);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM channels WHERE epg_id IS NOT NULL"), 0);
+}
+
+TEST_F(GuideImport, LaterProgrammeWithTheSameStartIsStored) {
+  auto counts = import_xmltv(
+      db_, playlist_,
+      "<tv>" + prog("a", kT1, kT2, "<title>first</title>") + prog("A", kT1, kT2, "<title>second</title>") + "</tv>",
+      kMin, kMax);
+  ASSERT_OK(counts);
+  EXPECT_EQ(counts->programmes, 2u);
+  EXPECT_EQ(dump("SELECT epg_id, title FROM programmes"), "a,second;");
+}
+
+TEST_F(GuideImport, WindowOfTheImport) {
+  auto counts = import_xmltv(db_, playlist_, guide(), kJan1 + kHour + 1, kMax);
+  ASSERT_OK(counts);
+  EXPECT_EQ(counts->programmes, 2u);
+  counts = import_xmltv(db_, playlist_, guide(), kJan1 + 2 * kHour, kMax);  // both stop at the window start
+  ASSERT_OK(counts);
+  EXPECT_EQ(counts->programmes, 0u);
+  EXPECT_EQ(counts->channels, 2u);
+}
+
+TEST_F(GuideImport, GzipGuideFromMemoryAndFromAFile) {
+  auto counts = import_xmltv(db_, playlist_, test::gzip_compress(guide()), kMin, kMax);
+  ASSERT_OK(counts);
+  EXPECT_EQ(*counts, (GuideImportCounts{2, 2, 2}));
+  const auto path = dir_.file("guide.xml.gz");
+  std::ofstream(path, std::ios::binary) << test::gzip_compress(guide("From file"));
+  auto file = FileReader::open(path);
+  ASSERT_OK(file);
+  ASSERT_OK(import_xmltv(db_, playlist_, **file, kMin, kMax));
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM programmes WHERE title = 'From file'"), 1);
+}
+
+// Every failing import leaves the previous guide, matches and stamp as they were.
+TEST_F(GuideImport, FailureKeepsThePreviousGuide) {
+  ASSERT_OK(import_xmltv(db_, playlist_, guide(), kMin, kMax));
+  const std::string before = state();
+  set_now_ms_for_tests(kJan1 + 9 * kHour);
+  exec(
+      "CREATE TRIGGER full_disk BEFORE INSERT ON programmes WHEN NEW.title = 'boom' "
+      "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+  const std::string packed = test::gzip_compress(guide("Newer"));
+  struct Case {
+    const char* label;
+    std::string doc;
+    CoreError::Kind kind;
+  };
+  const Case cases[] = {
+      {"not a guide", "<html><body>Not found</p></body></html>", CoreError::Kind::NotPlaylist},
+      {"no channels", "<tv/>", CoreError::Kind::NotPlaylist},
+      {"insert fails", guide("boom"), CoreError::Kind::Database},
+      {"cut-off gzip", packed.substr(0, packed.size() - 10), CoreError::Kind::Network},
+  };
+  for (const Case& c : cases) {
+    auto counts = import_xmltv(db_, playlist_, c.doc, kMin, kMax);
+    ASSERT_FALSE(counts) << c.label;
+    EXPECT_EQ(counts.error().kind(), c.kind) << c.label << ": " << display_core_error(counts.error());
+    EXPECT_EQ(state(), before) << c.label;
+  }
+  FailingReader dropped(guide("Newer").substr(0, 300));
+  auto counts = import_xmltv(db_, playlist_, dropped, kMin, kMax);
+  ASSERT_FALSE(counts);
+  EXPECT_EQ(counts.error(), CoreError::network("connection reset by peer"));
+  EXPECT_EQ(state(), before);
+}
+
+TEST_F(GuideImport, CutOffDocumentKeepsWhatWasRead) {
+  const std::string doc = guide();
+  auto counts = import_xmltv(db_, playlist_, doc.substr(0, doc.find("channel=\"ITV1\"") + 5), kMin, kMax);
+  ASSERT_OK(counts);
+  EXPECT_EQ(*counts, (GuideImportCounts{2, 1, 2}));
+}
+
+// More records than the import hands on at once: document order still decides.
+TEST_F(GuideImport, LargeGuideKeepsDocumentOrder) {
+  std::string doc = "<tv>";
+  for (int i = 0; i < 5000; ++i) {
+    doc +=
+        "<channel id=\"c" + std::to_string(i) + "\"><display-name>C " + std::to_string(i) + "</display-name></channel>";
+  }
+  for (const char* which : {"first", "second"}) {
+    for (int i = 0; i < 5000; ++i) {
+      doc += prog("x", xmltv_time(kJan1 + i * 60'000), xmltv_time(kJan1 + (i + 1) * 60'000),
+                  "<title>" + std::string(which) + "</title>");
+    }
+  }
+  auto counts = import_xmltv(db_, playlist_, doc + "</tv>", kMin, kMax);
+  ASSERT_OK(counts);
+  EXPECT_EQ(counts->channels, 5000u);
+  EXPECT_EQ(counts->programmes, 10000u);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM programmes WHERE title = 'second'"), 5000);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM programmes"), 5000);
+  EXPECT_EQ(dump("SELECT epg_id FROM guide_channels ORDER BY rowid LIMIT 3"), "c0;c1;c2;");
+  EXPECT_EQ(dump("SELECT epg_id FROM guide_channels ORDER BY rowid DESC LIMIT 1"), "c4999;");
+}
+
+// The import checks the playlist itself and leaves the connection's foreign-key checks on.
+TEST_F(GuideImport, PlaylistMustExist) {
+  auto counts = import_xmltv(db_, 999, guide(), kMin, kMax);
+  ASSERT_FALSE(counts);
+  EXPECT_EQ(counts.error().kind(), CoreError::Kind::Database);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM programmes"), 0);
+  EXPECT_EQ(query_int("PRAGMA foreign_keys"), 1);
+  ASSERT_OK(import_xmltv(db_, playlist_, guide(), kMin, kMax));
+  EXPECT_EQ(query_int("PRAGMA foreign_keys"), 1);
+}
+
+TEST_F(GuideImport, MarkGuideUpdated) {
+  exec("UPDATE playlists SET epg_error = 'x'");
+  ASSERT_OK(mark_guide_updated(db_, playlist_, 42));
+  EXPECT_EQ(dump("SELECT id, epg_updated, epg_error FROM playlists ORDER BY id"),
+            std::to_string(playlist_) + ",42,NULL;" + std::to_string(other_) + ",NULL,x;");
+}
+
+// --- the download -----------------------------------------------------------------------
+
+class GuideDownload : public GuideImport {
+ protected:
+  std::filesystem::path cache() const { return dir_.file("cache"); }
+  bool cache_is_empty() const { return !std::filesystem::exists(cache()) || std::filesystem::is_empty(cache()); }
+  FetchSettings quick() const {
+    FetchSettings s;
+    s.stream_connect = std::chrono::milliseconds(2000);
+    s.stream_head = std::chrono::milliseconds(2000);
+    s.stream_stall = std::chrono::milliseconds(2000);
+    return s;
+  }
+  // A guide large enough to be sent in many pieces.
+  std::string big_guide(const std::string& title) {
+    std::string doc = "<tv><channel id=\"itv1\"><display-name>ITV 1</display-name></channel>";
+    for (int i = 0; i < 2000; ++i) {
+      doc += prog("itv1", xmltv_time(kJan1 + i * 60'000), xmltv_time(kJan1 + (i + 1) * 60'000),
+                  "<title>" + title + "</title>");
+    }
+    return doc + "</tv>";
+  }
+  test::HttpServer server_;
+};
+
+TEST_F(GuideDownload, PlainAndGzipFilesAreImportedAndTheSpoolRemoved) {
+  const auto gz = dir_.file("guide.xml.gz");
+  std::ofstream(gz, std::ios::binary) << test::gzip_compress(guide("Zipped"));
+  server_.route("/guide.xml", test::Reply::text(guide("Plain"), "application/xml"));
+  server_.route("/guide.xml.gz", test::Reply::from_file(gz, "application/gzip"));
+  test::Reply encoded = test::Reply::text(guide("Encoded"), "application/xml");
+  encoded.gzip = true;
+  server_.route("/encoded.xml", encoded);
+  const std::pair<const char*, const char*> cases[] = {
+      {"Plain", "/guide.xml"}, {"Zipped", "/guide.xml.gz"}, {"Encoded", "/encoded.xml"}};
+  for (const auto& [title, path] : cases) {
+    auto counts = import_guide_from_url(db_, playlist_, server_.url(path), cache(), kMin, kMax, quick());
+    ASSERT_OK(counts);
+    EXPECT_EQ(*counts, (GuideImportCounts{2, 2, 2})) << title;
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM programmes WHERE title = '" + std::string(title) + "'"), 1);
+    EXPECT_TRUE(cache_is_empty()) << title;
+  }
+}
+
+TEST_F(GuideDownload, DroppedConnectionKeepsTheOldGuide) {
+  ASSERT_OK(import_xmltv(db_, playlist_, guide(), kMin, kMax));
+  const std::string before = state();
+  const std::string doc = big_guide("New");
+  for (bool chunked : {false, true}) {
+    test::Reply cut = test::Reply::text(doc, "application/xml");
+    cut.chunked = chunked;
+    cut.close_after = doc.size() / 2;
+    server_.route("/guide.xml", cut);
+    auto counts = import_guide_from_url(db_, playlist_, server_.url("/guide.xml"), cache(), kMin, kMax, quick());
+    ASSERT_FALSE(counts) << chunked;
+    EXPECT_EQ(counts.error().kind(), CoreError::Kind::Network) << display_core_error(counts.error());
+    EXPECT_EQ(state(), before);
+    EXPECT_TRUE(cache_is_empty());
+  }
+}
+
+TEST_F(GuideDownload, HttpErrorAndSizeCap) {
+  ASSERT_OK(import_xmltv(db_, playlist_, guide(), kMin, kMax));
+  const std::string before = state();
+  server_.route("/missing.xml", test::Reply::status_only(404, "Not found"));
+  server_.route("/guide.xml", test::Reply::text(big_guide("Big"), "application/xml"));
+  auto missing = import_guide_from_url(db_, playlist_, server_.url("/missing.xml"), cache(), kMin, kMax, quick());
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().kind(), CoreError::Kind::Network);
+  auto big = import_guide_from_url(db_, playlist_, server_.url("/guide.xml"), cache(), kMin, kMax, quick(),
+                                   /*max_bytes=*/64 * 1024);
+  ASSERT_FALSE(big);
+  EXPECT_EQ(big.error(), CoreError::message("The guide is larger than 65536 bytes and was not imported."));
+  EXPECT_EQ(state(), before);
+  EXPECT_TRUE(cache_is_empty());
+}
+
+// While a slow guide arrives, the import holds no lock: another connection can write.
+TEST_F(GuideDownload, NoWriteLockWhileDownloading) {
+  const std::string doc = big_guide("Slow");
+  test::Reply slow = test::Reply::text(doc, "application/xml");
+  slow.drip_bytes = doc.size() / 8;
+  slow.drip_interval = std::chrono::milliseconds(100);
+  server_.route("/guide.xml", slow);
+  Result<GuideImportCounts> counts = fail(CoreError::message("not run"));
+  const auto path = dir_.file("library.db");
+  std::thread job([&] {
+    auto own = open_database(path);
+    ASSERT_OK(own);
+    counts = import_guide_from_url(*own, playlist_, server_.url("/guide.xml"), cache(), kMin, kMax, quick());
+  });
+  while (server_.request_count("/guide.xml") == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  sqlite3_busy_timeout(db_.raw(), 0);
+  const auto wrote = db_.exec(("UPDATE playlists SET name = 'Renamed' WHERE id = " + std::to_string(other_)).c_str());
+  job.join();
+  EXPECT_OK(wrote);
+  ASSERT_OK(counts);
+  EXPECT_EQ(counts->programmes, 2000u);
+}
+
+}  // namespace
+}  // namespace kr
