@@ -1,0 +1,306 @@
+#include "stalker/session.h"
+
+#include <date/tz.h>
+#include <openssl/evp.h>
+
+#include <cstdlib>
+
+#include "base/clock.h"
+#include "base/text.h"
+#include "http/url.h"
+
+namespace kr {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr uint64_t kMaxAnswerBytes = 536870912;
+
+constexpr std::string_view kProfileVersion =
+    "ImageDescription: 0.2.18-r23-250; ImageDate: Fri Jan 15 15:20:44 EET 2016; PORTAL version: 5.6.1; API Version: "
+    "JS API version: 328; STB API version: 134; Player Engine version: 0x566";
+
+std::string digest_hex(std::string_view data, const EVP_MD* md) {
+  unsigned char out[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  if (EVP_Digest(data.data(), data.size(), out, &len, md, nullptr) != 1) return {};
+  return to_hex(std::span<const uint8_t>(out, len));
+}
+
+std::string ascii_upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+bool has_white_space(std::string_view s) {
+  size_t pos = 0;
+  while (pos < s.size()) {
+    if (is_white_space(next_code_point(s, pos))) return true;
+  }
+  return false;
+}
+
+std::string replace_all_of(std::string_view s, char from, std::string_view to) {
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s) {
+    if (c == from) {
+      out += to;
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+bool is_known_zone(const std::string& name) {
+  try {
+    return date::locate_zone(name) != nullptr;
+  } catch (...) {
+    return false;
+  }
+}
+
+// The device's identity must not reach an error text, even inside a URL the client quotes.
+CoreError without_identity(const StalkerSession& s, CoreError e) {
+  if (e.kind() != CoreError::Kind::Network) return e;
+  std::vector<std::string> secrets;
+  for (const std::string* v : {&s.mac, &s.serial, &s.device_id, &s.device_id2, &s.signature}) {
+    if (!v->empty()) secrets.push_back(*v);
+  }
+  return CoreError::network(http::mask_credentials(e.detail(), secrets));
+}
+
+std::optional<ActivePortal> copy_active(StalkerSession& s) {
+  std::lock_guard guard(s.lock);
+  return s.active_portal;
+}
+
+}  // namespace
+
+std::string md5_hex(std::string_view data) { return digest_hex(data, EVP_md5()); }
+std::string sha256_hex(std::string_view data) { return digest_hex(data, EVP_sha256()); }
+
+std::string system_timezone_name() {
+  if (const char* tz = std::getenv("TZ"); tz != nullptr) {
+    std::string name = tz;
+    if (name.starts_with(":")) name.erase(0, 1);
+    if (!name.empty() && is_known_zone(name)) return name;
+  }
+  try {
+    if (const auto* zone = date::current_zone(); zone != nullptr && !zone->name().empty()) {
+      return std::string(zone->name());
+    }
+  } catch (...) {
+  }
+  return "UTC";
+}
+
+std::optional<std::string> normalize_portal_address(std::string_view address) {
+  std::string_view t = trim(address);
+  if (t.empty() || has_white_space(t)) return std::nullopt;
+  std::string url(t);
+  if (url.find("://") == std::string::npos) url.insert(0, "http://");
+  if (size_t cut = url.find_first_of("?#"); cut != std::string::npos) url.resize(cut);
+  const size_t scheme = url.find("://");
+  if (scheme == std::string::npos) return std::nullopt;  // the "://" itself was cut away
+  const size_t host_start = scheme + 3;
+  const size_t host_end = url.find('/', host_start);
+  if ((host_end == std::string::npos ? url.size() : host_end) == host_start) return std::nullopt;
+  return url;
+}
+
+std::vector<std::string> portal_url_candidates(std::string_view url) {
+  size_t base_end = url.size();
+  if (size_t scheme = url.find("://"); scheme != std::string_view::npos) {
+    if (size_t slash = url.find('/', scheme + 3); slash != std::string_view::npos) base_end = slash;
+  }
+  const std::string base(url.substr(0, base_end));
+  const std::string_view path = url.substr(base_end);
+  if (path.ends_with("load.php") || path.ends_with("portal.php")) return {std::string(url)};
+  std::vector<std::string> out;
+  auto add = [&](std::string candidate) {
+    for (const auto& c : out) {
+      if (c == candidate) return;
+    }
+    out.push_back(std::move(candidate));
+  };
+  if (path.find("/stalker_portal") != std::string_view::npos) add(base + "/stalker_portal/server/load.php");
+  add(base + "/portal.php");
+  add(base + "/stalker_portal/server/load.php");
+  add(base + "/server/load.php");
+  return out;
+}
+
+bool is_valid_mac(std::string_view mac) {
+  int parts = 0;
+  size_t pos = 0;
+  while (true) {
+    const size_t colon = mac.find(':', pos);
+    const std::string_view part =
+        mac.substr(pos, colon == std::string_view::npos ? std::string_view::npos : colon - pos);
+    if (part.size() != 2) return false;
+    for (char c : part) {
+      const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+      if (!hex) return false;
+    }
+    ++parts;
+    if (colon == std::string_view::npos) break;
+    pos = colon + 1;
+  }
+  return parts == 6;
+}
+
+Result<StalkerSessionPtr> stalker_connect(std::string_view address, std::string_view mac, const Device& device) {
+  auto portal = normalize_portal_address(address);
+  if (!portal) return fail(CoreError::message("That is not a portal address"));
+  std::string upper_mac = ascii_upper(trim(mac));
+  if (!is_valid_mac(upper_mac)) return fail(CoreError::message("The MAC address must look like 00:1A:79:12:34:56"));
+
+  auto s = std::make_shared<StalkerSession>();
+  s->portal_url = std::move(*portal);
+  s->candidates = portal_url_candidates(s->portal_url);
+  s->mac = std::move(upper_mac);
+  const std::string_view given_id = trim(device.device_id);
+  s->device_id = given_id.empty() ? ascii_upper(sha256_hex(s->mac)) : std::string(given_id);
+  const std::string_view given_serial = trim(device.serial);
+  s->serial = given_serial.empty() ? ascii_upper(md5_hex(s->mac).substr(0, 13)) : std::string(given_serial);
+  const std::string_view given_id2 = trim(device.device_id2);
+  s->device_id2 = given_id2.empty() ? s->device_id : std::string(given_id2);
+  s->signature = std::string(trim(device.signature));
+  s->timezone = system_timezone_name();
+
+  http::ClientOptions options;
+  options.user_agent = std::string(kMagUserAgent);
+  options.limits.total = std::chrono::seconds(60);
+  options.limits.connect = std::chrono::seconds(15);
+  options.limits.max_body = kMaxAnswerBytes;
+  options.headers = {
+      {"X-User-Agent", "Model: MAG250; Link: WiFi"},
+      {"Cookie", "mac=" + replace_all_of(s->mac, ':', "%3A") +
+                     "; stb_lang=en; timezone=" + replace_all_of(s->timezone, '/', "%2F")},
+      {"Referer", s->portal_url},
+      {"Accept", "*/*"},
+  };
+  s->http = std::make_unique<http::Client>(std::move(options));
+  return s;
+}
+
+Result<json> stalker_request(StalkerSession& session, std::string_view url, std::string_view type,
+                             std::string_view action, std::optional<std::string_view> token,
+                             const PortalParams& params) {
+  std::string target(url);
+  target += target.find('?') == std::string::npos ? '?' : '&';
+  auto add = [&](std::string_view key, std::string_view value, bool first) {
+    if (!first) target += '&';
+    target += http::percent_encode(key);
+    target += '=';
+    target += http::percent_encode(value);
+  };
+  add("type", type, true);
+  add("action", action, false);
+  for (const auto& [key, value] : params) add(key, value, false);
+  add("JsHttpRequest", "1-xml", false);
+
+  http::Headers extra;
+  if (token && !token->empty()) extra.emplace_back("Authorization", "Bearer " + std::string(*token));
+
+  http::HttpResult<http::Response> answer;
+  {
+    std::lock_guard guard(session.http_lock);
+    session.requests.fetch_add(1, std::memory_order_relaxed);
+    answer = session.http->get(target, extra);
+  }
+  if (!answer) return fail(without_identity(session, http::map_fetch_error(answer.error())));
+
+  const std::string_view body = trim(answer->body);
+  if (ascii_lower(body.substr(0, 20)) == "authorization failed") return fail(CoreError::login_refused());
+  json doc = json::parse(body.begin(), body.end(), nullptr, false);
+  if (doc.is_discarded() || !doc.is_object()) return fail(CoreError::not_playlist("not a Stalker portal"));
+  auto js = doc.find("js");
+  if (js == doc.end()) return fail(CoreError::not_playlist("not a Stalker portal"));
+  return std::move(*js);
+}
+
+Status stalker_handshake(StalkerSession& session, bool force) {
+  std::lock_guard guard(session.lock);
+  if (!force && session.active_portal) return {};
+  std::vector<std::string> urls;
+  if (force && session.active_portal) {
+    urls.push_back(session.active_portal->url);
+  } else {
+    urls = session.candidates;
+  }
+
+  std::optional<CoreError> last;
+  for (const auto& url : urls) {
+    auto hello = stalker_request(session, url, "stb", "handshake", std::nullopt, {{"token", ""}, {"prehash", "0"}});
+    if (!hello) {
+      last = hello.error();
+      continue;
+    }
+    auto token = json_text_field(*hello, "token");
+    if (!token) {
+      last = CoreError::not_playlist("no token");
+      continue;
+    }
+    const int64_t now_s = now_ms() / 1000;
+    const PortalParams profile_params = {
+        {"hd", "1"},
+        {"ver", std::string(kProfileVersion)},
+        {"num_banks", "2"},
+        {"sn", session.serial},
+        {"stb_type", "MAG250"},
+        {"client_type", "STB"},
+        {"image_version", "218"},
+        {"video_out", "hdmi"},
+        {"device_id", session.device_id},
+        {"device_id2", session.device_id2},
+        {"signature", session.signature},
+        {"auth_second_step", "1"},
+        {"hw_version", "1.7-BD-00"},
+        {"not_valid_token", "0"},
+        {"metrics", ""},
+        {"hw_version_2", ""},
+        {"timestamp", std::to_string(now_s > 0 ? now_s : 0)},
+        {"api_signature", "262"},
+        {"prehash", ""},
+    };
+    auto profile = stalker_request(session, url, "stb", "get_profile", *token, profile_params);
+    if (!profile) {
+      last = profile.error();
+      continue;
+    }
+    if (json_text_field(*profile, "status") == "1" && !json_text_field(*profile, "id")) {
+      return fail(CoreError::message(
+          json_text_field(*profile, "msg").value_or("This device (its MAC address) is not registered on the portal")));
+    }
+    if (is_portal_flag_set(*profile, "blocked")) return fail(CoreError::message("The portal has blocked this device"));
+    session.active_portal = ActivePortal{url, std::move(*token)};
+    return {};
+  }
+  if (!last || last->kind() == CoreError::Kind::NotPlaylist) {
+    return fail(CoreError::message("No Stalker portal answers at this address"));
+  }
+  return fail(std::move(*last));
+}
+
+Result<json> stalker_call(StalkerSession& session, std::string_view type, std::string_view action,
+                          const PortalParams& params) {
+  KR_TRY_VOID(stalker_handshake(session, false));
+  auto active = copy_active(session);
+  if (!active) return fail(CoreError::login_refused());
+  auto answer = stalker_request(session, active->url, type, action, active->token, params);
+  if (answer || answer.error().kind() != CoreError::Kind::LoginRefused) return answer;
+
+  KR_TRY_VOID(stalker_handshake(session, true));
+  active = copy_active(session);
+  if (!active) return fail(CoreError::login_refused());
+  return stalker_request(session, active->url, type, action, active->token, params);
+}
+
+}  // namespace kr

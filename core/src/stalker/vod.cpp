@@ -1,0 +1,224 @@
+#include "stalker/vod.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "base/text.h"
+#include "stalker/device.h"
+#include "stalker/links.h"
+
+namespace kr {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr int64_t kDefaultPageItems = 14;
+constexpr uint32_t kU32Max = std::numeric_limits<uint32_t>::max();
+
+// A number, or a text that reads wholly as a finite floating-point number.
+std::optional<double> read_rating(const json& item, std::string_view name) {
+  auto it = item.find(name);
+  if (it == item.end()) return std::nullopt;
+  if (it->is_number()) return it->get<double>();
+  if (!it->is_string()) return std::nullopt;
+  const std::string_view t = trim(it->get_ref<const std::string&>());
+  double v = 0;
+  auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+  if (t.empty() || ec != std::errc() || end != t.data() + t.size() || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+std::optional<float> positive(std::optional<double> v) {
+  if (!v || !(*v > 0)) return std::nullopt;
+  return static_cast<float>(*v);
+}
+
+std::optional<uint32_t> read_year(const json& item) {
+  auto y = json_int_field(item, "year");
+  if (!y || *y <= 1800 || *y > kU32Max) return std::nullopt;
+  return static_cast<uint32_t>(*y);
+}
+
+std::optional<int64_t> read_added_ms(const json& item) {
+  auto text = json_text_field(item, "added");
+  if (!text) return std::nullopt;
+  auto s = parse_portal_time(*text);
+  constexpr int64_t kLimit = std::numeric_limits<int64_t>::max() / 1000;
+  if (!s || *s > kLimit || *s < -kLimit) return std::nullopt;
+  return *s * 1000;
+}
+
+std::optional<std::string> poster_of(const StalkerSession& session, const json& item) {
+  auto path = json_text_field(item, "screenshot_uri");
+  if (!path) return std::nullopt;
+  return portal_absolute_url(session.portal_url, *path);
+}
+
+// Walks every real category of a kind and hands each listed object to `add` with the
+// category's title.
+template <class AddItem>
+Status walk_categories(StalkerSession& session, std::string_view type, const StalkerProgress& progress,
+                       const std::function<size_t()>& row_count, AddItem add) {
+  KR_TRY_ASSIGN(const json categories, stalker_call(session, type, "get_categories"));
+  if (!categories.is_array()) return {};
+  for (const auto& category : categories) {
+    auto id = json_text_field(category, "id");
+    if (!id || *id == "*") continue;
+    const auto title = json_text_field(category, "title");
+    KR_TRY_ASSIGN(const auto items, stalker_ordered_list(session, type, *id));
+    for (const auto& item : items) {
+      if (item.is_object()) add(item, title);
+    }
+    if (progress) progress(row_count());
+  }
+  return {};
+}
+
+std::optional<uint32_t> read_episode_number(const json& e) {
+  if (e.is_number_unsigned()) {
+    const uint64_t v = e.get<uint64_t>();
+    if (v <= kU32Max) return static_cast<uint32_t>(v);
+    return std::nullopt;
+  }
+  if (e.is_number_integer()) {
+    const int64_t v = e.get<int64_t>();
+    if (v >= 0 && v <= kU32Max) return static_cast<uint32_t>(v);
+    return std::nullopt;
+  }
+  if (!e.is_string()) return std::nullopt;
+  std::string_view t = trim(e.get_ref<const std::string&>());
+  if (t.starts_with("+")) t.remove_prefix(1);
+  if (t.empty() || t.front() == '+' || t.front() == '-') return std::nullopt;
+  uint32_t v = 0;
+  auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+  if (ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+Result<std::vector<json>> stalker_ordered_list(StalkerSession& session, std::string_view type,
+                                               std::string_view category) {
+  std::vector<json> items;
+  for (int64_t page = 1;; ++page) {
+    KR_TRY_ASSIGN(json answer, stalker_call(session, type, "get_ordered_list",
+                                            {{"category", std::string(category)},
+                                             {"genre", std::string(category)},
+                                             {"sortby", "added"},
+                                             {"p", std::to_string(page)}}));
+    int64_t per_page = json_int_field(answer, "max_page_items").value_or(0);
+    if (per_page <= 0) per_page = kDefaultPageItems;
+    const int64_t total = std::max<int64_t>(json_int_field(answer, "total_items").value_or(0), 0);
+    const int64_t pages = std::min(total / per_page + (total % per_page != 0 ? 1 : 0), kStalkerMaxPages);
+    if (answer.is_object()) {
+      auto data = answer.find("data");
+      if (data != answer.end() && data->is_array()) {
+        for (auto& item : *data) items.push_back(std::move(item));
+      }
+    }
+    if (page >= pages) break;
+  }
+  return items;
+}
+
+Result<std::vector<VodTitle>> stalker_vod_titles(StalkerSession& session, int64_t playlist_id,
+                                                 const StalkerProgress& progress) {
+  std::vector<VodTitle> rows;
+  auto add = [&](const json& item, const std::optional<std::string>& category) {
+    auto id = json_text_field(item, "id");
+    auto cmd = json_text_field(item, "cmd");
+    auto name = json_text_field(item, "name");
+    if (!id || !cmd || !name || rows.size() >= kU32Max) return;
+    VodTitle t;
+    t.playlist_id = playlist_id;
+    t.source_key = std::move(*id);
+    t.name = std::move(*name);
+    t.category = category;
+    t.poster = poster_of(session, item);
+    // An IMDb rating that is a number decides, even when it is 0; only a missing or
+    // unreadable one falls back to the other rating.
+    auto imdb = read_rating(item, "rating_imdb");
+    t.rating = positive(imdb ? imdb : read_rating(item, "rating_kinopoisk"));
+    t.year = read_year(item);
+    t.added = read_added_ms(item);
+    t.stream_url = std::string(kStalkerVodPrefix) + *cmd;
+    t.plot = json_text_field(item, "description");
+    t.position = static_cast<uint32_t>(rows.size());
+    rows.push_back(std::move(t));
+  };
+  KR_TRY_VOID(walk_categories(
+      session, "vod", progress, [&] { return rows.size(); }, add));
+  return rows;
+}
+
+Result<std::vector<SeriesTitle>> stalker_series_titles(StalkerSession& session, int64_t playlist_id,
+                                                       const StalkerProgress& progress) {
+  std::vector<SeriesTitle> rows;
+  auto add = [&](const json& item, const std::optional<std::string>& category) {
+    auto id = json_text_field(item, "id");
+    auto name = json_text_field(item, "name");
+    if (!id || !name || rows.size() >= kU32Max) return;
+    SeriesTitle t;
+    t.playlist_id = playlist_id;
+    t.source_key = std::move(*id);
+    t.name = std::move(*name);
+    t.category = category;
+    t.poster = poster_of(session, item);
+    t.rating = positive(read_rating(item, "rating_imdb"));
+    t.year = read_year(item);
+    t.added = read_added_ms(item);
+    t.plot = json_text_field(item, "description");
+    t.position = static_cast<uint32_t>(rows.size());
+    rows.push_back(std::move(t));
+  };
+  KR_TRY_VOID(walk_categories(
+      session, "series", progress, [&] { return rows.size(); }, add));
+  return rows;
+}
+
+Result<std::vector<Episode>> stalker_series_episodes(StalkerSession& session, int64_t playlist_id,
+                                                     std::string_view series_id) {
+  KR_TRY_ASSIGN(
+      const json answer,
+      stalker_call(session, "series", "get_ordered_list",
+                   {{"movie_id", std::string(series_id)}, {"season_id", "0"}, {"episode_id", "0"}, {"p", "1"}}));
+  std::vector<Episode> rows;
+  if (!answer.is_object()) return rows;
+  auto data = answer.find("data");
+  if (data == answer.end() || !data->is_array()) return rows;
+
+  uint32_t counter = 0;
+  for (const auto& season : *data) {
+    if (!season.is_object()) continue;
+    ++counter;
+    auto cmd = json_text_field(season, "cmd");
+    if (!cmd) continue;
+    const auto given = json_int_field(season, "season_number");
+    const uint32_t season_no = given && *given > 0 && *given <= kU32Max ? static_cast<uint32_t>(*given) : counter;
+    auto list = season.find("series");
+    if (list == season.end() || !list->is_array()) continue;
+    for (const auto& e : *list) {
+      auto number = read_episode_number(e);
+      if (!number) continue;
+      const std::string key = *cmd + "#" + std::to_string(*number);
+      Episode ep;
+      ep.playlist_id = playlist_id;
+      ep.series_key = std::string(series_id);
+      ep.source_key = key;
+      ep.season = season_no;
+      ep.number = *number;
+      ep.title = "Episode " + std::to_string(*number);
+      ep.stream_url = std::string(kStalkerVodPrefix) + key;
+      rows.push_back(std::move(ep));
+    }
+  }
+  std::stable_sort(rows.begin(), rows.end(), [](const Episode& a, const Episode& b) {
+    return a.season != b.season ? a.season < b.season : a.number < b.number;
+  });
+  return rows;
+}
+
+}  // namespace kr

@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include "stalker/vod.h"
+#include "support/db_fixture.h"
+#include "support/fake_stalker.h"
+
+namespace kr {
+namespace {
+
+using nlohmann::json;
+using test::FakeStalkerPortal;
+
+class StalkerVodTest : public test::StalkerPortalTest {
+ protected:
+  static std::vector<json> numbered(int n, int first = 1) {
+    std::vector<json> items;
+    for (int i = first; i < first + n; ++i) {
+      items.push_back(
+          {{"id", i}, {"name", "Film " + std::to_string(i)}, {"cmd", "/media/" + std::to_string(i) + ".mpg"}});
+    }
+    return items;
+  }
+
+  // The page numbers asked for, in order.
+  std::vector<std::string> pages_asked() {
+    std::vector<std::string> out;
+    for (const auto& c : portal_.calls("get_ordered_list")) out.push_back(c.param("p").value_or("?"));
+    return out;
+  }
+};
+
+TEST_F(StalkerVodTest, PagingFollowsTheCounts) {
+  using V = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    int items;
+    std::optional<json> total_field;
+    std::optional<json> per_page_field;
+    V pages;
+  };
+  const Case cases[] = {
+      {"30 items, 14 a page", 30, std::nullopt, std::nullopt, V{"1", "2", "3"}},
+      {"28 items exactly fill two pages", 28, std::nullopt, std::nullopt, V{"1", "2"}},
+      {"total 0", 30, json(0), std::nullopt, V{"1"}},
+      {"total missing", 30, json(nullptr), std::nullopt, V{"1"}},
+      {"total abc", 30, json("abc"), std::nullopt, V{"1"}},
+      {"total as text", 30, json("30"), std::nullopt, V{"1", "2", "3"}},
+      {"per page 0 counts as 14", 30, std::nullopt, json(0), V{"1", "2", "3"}},
+      {"per page missing counts as 14", 30, std::nullopt, json(nullptr), V{"1", "2", "3"}},
+      {"empty category", 0, std::nullopt, std::nullopt, V{"1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    portal_.set_vod_categories({{"5", "Drama", numbered(c.items)}});
+    portal_.set_total_items_field(c.total_field);
+    portal_.set_page_items_field(c.per_page_field);
+    auto s = connect();
+    const size_t before = portal_.calls("get_ordered_list").size();
+    auto items = stalker_ordered_list(*s, "vod", "5");
+    ASSERT_OK(items);
+    auto asked = pages_asked();
+    asked.erase(asked.begin(), asked.begin() + static_cast<std::ptrdiff_t>(before));
+    EXPECT_EQ(asked, c.pages);
+    const size_t want = std::min<size_t>(static_cast<size_t>(c.items), c.pages.size() * 14);
+    EXPECT_EQ(items->size(), want);
+  }
+  expect_no_problems();
+}
+
+TEST_F(StalkerVodTest, AClaimOfHundredThousandStopsAt400Pages) {
+  portal_.set_vod_categories({{"5", "Drama", numbered(10)}});
+  portal_.set_page_items(10);
+  portal_.set_ignore_page(true);
+  portal_.set_total_items_field(json(100000));
+  auto s = connect();
+  auto items = stalker_ordered_list(*s, "vod", "5");
+  ASSERT_OK(items);
+  EXPECT_EQ(portal_.calls("get_ordered_list").size(), 400u);
+  EXPECT_EQ(items->size(), 4000u) << "repeated pages are kept as they come";
+  EXPECT_EQ(pages_asked().back(), "400");
+}
+
+TEST_F(StalkerVodTest, FilmsAcrossCategories) {
+  auto drama = numbered(16);
+  drama[0] = json::parse(R"({"id": 5, "name": "X", "cmd": "/media/5.mpg", "screenshot_uri": "/posters/5.jpg",
+      "rating_imdb": "7.5", "year": "2001", "added": "2023-05-01 10:00:00", "description": " Plot "})");
+  drama[1] = json::parse(R"({"id": 6, "name": "No command"})");
+  portal_.set_vod_categories({{"*", "All", numbered(3, 100)}, {"12", "Action", numbered(2, 50)}, {"13", "", drama}});
+  auto s = connect();
+  std::vector<size_t> progress;
+  auto films = stalker_vod_titles(*s, 4, [&](size_t n) { progress.push_back(n); });
+  ASSERT_OK(films);
+  ASSERT_EQ(films->size(), 17u);
+  EXPECT_EQ(progress, (std::vector<size_t>{2, 17}));
+  EXPECT_EQ((*films)[0].category, "Action");
+  EXPECT_EQ((*films)[0].source_key, "50");
+
+  VodTitle want;
+  want.playlist_id = 4;
+  want.source_key = "5";
+  want.name = "X";
+  want.category = std::nullopt;  // the category's title is blank
+  want.poster = portal_.base_url() + "/posters/5.jpg";
+  want.rating = 7.5f;
+  want.year = 2001;
+  want.added = 1682935200000;
+  want.stream_url = "stalker-vod:/media/5.mpg";
+  want.plot = "Plot";
+  want.position = 2;
+  EXPECT_EQ((*films)[2], want);
+  // The item without cmd took no position.
+  EXPECT_EQ((*films)[3].source_key, "3");
+  EXPECT_EQ((*films)[3].position, 3u);
+  // The "all" pseudo-category is never listed.
+  for (const auto& c : portal_.calls("get_ordered_list")) EXPECT_NE(c.param("category"), "*");
+  expect_no_problems();
+}
+
+TEST_F(StalkerVodTest, RatingsYearsAndDates) {
+  struct Case {
+    const char* extra;
+    std::optional<float> film_rating;
+    std::optional<float> series_rating;
+    std::optional<uint32_t> year;
+    std::optional<int64_t> added;
+  };
+  const Case cases[] = {
+      {R"("rating_imdb": "N/A", "rating_kinopoisk": "7.1")", 7.1f, std::nullopt, std::nullopt, std::nullopt},
+      {R"("rating_imdb": "0", "rating_kinopoisk": "7.1")", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+      {R"("rating_kinopoisk": 6)", 6.0f, std::nullopt, std::nullopt, std::nullopt},
+      {R"("rating_imdb": 8.2)", 8.2f, 8.2f, std::nullopt, std::nullopt},
+      {R"("rating_imdb": -1)", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+      {R"("year": "1799")", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+      {R"("year": 0)", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+      {R"("year": "2001")", std::nullopt, std::nullopt, 2001, std::nullopt},
+      {R"("added": "1700000000")", std::nullopt, std::nullopt, std::nullopt, 1700000000000},
+      {R"("added": "yesterday")", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const json item = json::parse(std::string(R"({"id": 1, "name": "N", "cmd": "/m/1.mpg", )") + c.extra + "}");
+    portal_.set_vod_categories({{"1", "A", {item}}});
+    portal_.set_series_categories({{"1", "A", {item}}});
+    auto s = connect();
+    auto films = stalker_vod_titles(*s, 1);
+    auto series = stalker_series_titles(*s, 1);
+    ASSERT_OK(films);
+    ASSERT_OK(series);
+    ASSERT_EQ(films->size(), 1u);
+    ASSERT_EQ(series->size(), 1u);
+    EXPECT_EQ((*films)[0].rating, c.film_rating) << c.extra;
+    EXPECT_EQ((*series)[0].rating, c.series_rating) << c.extra;
+    EXPECT_EQ((*films)[0].year, c.year) << c.extra;
+    EXPECT_EQ((*series)[0].year, c.year) << c.extra;
+    EXPECT_EQ((*films)[0].added, c.added) << c.extra;
+  }
+}
+
+TEST_F(StalkerVodTest, SeriesNeedNoCommand) {
+  portal_.set_series_categories(
+      {{"2", "Crime", {json::parse(R"({"id": "s1", "name": "Show"})"), json::parse(R"({"id": "s2"})")}}});
+  auto s = connect();
+  auto series = stalker_series_titles(*s, 8);
+  ASSERT_OK(series);
+  ASSERT_EQ(series->size(), 1u);
+  EXPECT_EQ((*series)[0].source_key, "s1");
+  EXPECT_EQ((*series)[0].category, "Crime");
+  for (const auto& c : portal_.calls("get_ordered_list")) EXPECT_EQ(c.type, "series");
+}
+
+TEST_F(StalkerVodTest, AFailingPageFailsTheWholeList) {
+  portal_.set_vod_categories({{"1", "A", numbered(30)}});
+  auto s = connect();
+  ASSERT_OK(stalker_handshake(*s, false));
+  portal_.set_always_refuse(true);
+  auto films = stalker_vod_titles(*s, 1);
+  ASSERT_FALSE(films);
+  EXPECT_EQ(films.error(), CoreError::login_refused());
+}
+
+TEST_F(StalkerVodTest, Episodes) {
+  portal_.set_seasons("77", json::parse(R"({"data": [
+      {"cmd": "A", "series": [1, "2", "x", 3, -4, 2.5, " +5 "]},
+      5,
+      {"cmd": "B", "season_number": 5, "series": [1]},
+      {"name": "no cmd", "series": [1]},
+      {"cmd": "C", "series": "1,2"},
+      {"cmd": "D", "season_number": "0", "series": [9]}
+  ]})"));
+  auto s = connect();
+  auto eps = stalker_series_episodes(*s, 3, "77");
+  ASSERT_OK(eps);
+  std::vector<std::tuple<uint32_t, uint32_t, std::string, std::string>> got;
+  for (const auto& e : *eps) got.emplace_back(e.season, e.number, e.source_key, e.title);
+  using T = std::tuple<uint32_t, uint32_t, std::string, std::string>;
+  EXPECT_EQ(got,
+            (std::vector<T>{T{1, 1, "A#1", "Episode 1"}, T{1, 2, "A#2", "Episode 2"}, T{1, 3, "A#3", "Episode 3"},
+                            T{1, 5, "A#5", "Episode 5"}, T{5, 1, "B#1", "Episode 1"}, T{5, 9, "D#9", "Episode 9"}}));
+  Episode want;
+  want.playlist_id = 3;
+  want.series_key = "77";
+  want.source_key = "A#1";
+  want.season = 1;
+  want.number = 1;
+  want.title = "Episode 1";
+  want.stream_url = "stalker-vod:A#1";
+  EXPECT_EQ((*eps)[0], want);
+
+  auto call = portal_.calls("get_ordered_list").back();
+  EXPECT_EQ(call.params, (std::vector<std::pair<std::string, std::string>>{{"type", "series"},
+                                                                           {"action", "get_ordered_list"},
+                                                                           {"movie_id", "77"},
+                                                                           {"season_id", "0"},
+                                                                           {"episode_id", "0"},
+                                                                           {"p", "1"},
+                                                                           {"JsHttpRequest", "1-xml"}}));
+}
+
+TEST_F(StalkerVodTest, EpisodesAreSortedBySeason) {
+  portal_.set_seasons("9", json::parse(R"({"data": [
+      {"cmd": "c3", "season_number": 3, "series": [2, 1]},
+      {"cmd": "c1", "season_number": 1, "series": [1]},
+      {"cmd": "c2", "season_number": 2, "series": [1]}]})"));
+  portal_.set_seasons("empty", json::parse(R"([1, 2])"));
+  auto s = connect();
+  auto eps = stalker_series_episodes(*s, 1, "9");
+  ASSERT_OK(eps);
+  std::vector<std::string> keys;
+  for (const auto& e : *eps) keys.push_back(e.source_key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"c1#1", "c2#1", "c3#1", "c3#2"}));
+  auto none = stalker_series_episodes(*s, 1, "empty");
+  ASSERT_OK(none);
+  EXPECT_TRUE(none->empty());
+}
+
+}  // namespace
+}  // namespace kr
