@@ -1,0 +1,111 @@
+// import-xtream: an Xtream account stored through the real client; serve-xtream: the fake
+// panel with a generated account, for bench/run.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "bench/commands.h"
+#include "db/channels.h"
+#include "db/database.h"
+#include "db/playlists.h"
+#include "db/vod.h"
+#include "http/http.h"
+#include "support/fake_xtream.h"
+#include "xtream/client.h"
+#include "xtream/lists.h"
+#include "xtream/live.h"
+
+namespace {
+
+// The generated account's credentials; the password holds a "/" on purpose.
+constexpr const char* kBenchUser = "bench";
+constexpr const char* kBenchPassword = "b3nch/pass";
+
+double peak_rss_mb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  }
+  return 0;
+}
+
+int fail_with(const std::string& what, const kr::CoreError& e, const std::vector<std::string>& secrets) {
+  std::fprintf(stderr, "%s: %s\n", what.c_str(),
+               kr::http::mask_credentials(kr::display_core_error(e), secrets).c_str());
+  return 1;
+}
+
+int import_xtream(const std::vector<std::string>& args) {
+  if (args.size() != 4) {
+    std::fprintf(stderr, "usage: korvante-bench import-xtream SERVER USER PASS DB\n");
+    return 2;
+  }
+  const std::vector<std::string> secrets = {args[1], args[2]};
+  const std::filesystem::path path(args[3]);
+  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
+  const auto start = std::chrono::steady_clock::now();
+
+  auto db = kr::open_database(path);
+  if (!db) return fail_with("database", db.error(), secrets);
+  const auto client = kr::xtream::new_xtream_client(args[0], args[1], args[2]);
+  auto account = kr::xtream::xtream_login(client);
+  if (!account) return fail_with("login", account.error(), secrets);
+  auto id = kr::add_playlist(*db, "bench", kr::PlaylistKind::Xtream, client.server, args[1]);
+  if (!id) return fail_with("playlist", id.error(), secrets);
+  if (auto st = kr::set_playlist_timezone(*db, *id, account->timezone); !st)
+    return fail_with("playlist", st.error(), secrets);
+
+  double store_secs = 0;
+  auto timed_store = [&](auto&& store) {
+    const auto t = std::chrono::steady_clock::now();
+    auto st = store();
+    store_secs += kr::bench::seconds_since(t);
+    return st;
+  };
+  auto channels = kr::xtream::xtream_live_streams(client, *id);
+  if (!channels) return fail_with("live streams", channels.error(), secrets);
+  if (auto st = timed_store([&] { return kr::replace_channels(*db, *id, *channels); }); !st)
+    return fail_with("channels", st.error(), secrets);
+  const size_t channel_count = channels->size();
+  channels->clear();
+  channels->shrink_to_fit();
+
+  auto films = kr::xtream::xtream_vod_list(client, *id);
+  if (!films) return fail_with("films", films.error(), secrets);
+  auto series = kr::xtream::xtream_series_list(client, *id);
+  if (!series) return fail_with("series", series.error(), secrets);
+  if (auto st = timed_store([&] { return kr::replace_vod_titles(*db, *id, *films, *series, {}); }); !st)
+    return fail_with("films", st.error(), secrets);
+
+  const double secs = kr::bench::seconds_since(start);
+  std::printf("channels: %zu\nfilms: %zu\nseries: %zu\nseconds: %.3f\nstore_seconds: %.3f\npeak_rss_mb: %.1f\n",
+              channel_count, films->size(), series->size(), secs, store_secs, peak_rss_mb());
+  return 0;
+}
+
+// Prints "panel: URL" once the generated account is ready, then serves until standard input
+// closes or the process is stopped.
+int serve_xtream(const std::vector<std::string>& args) {
+  if (args.size() != 4) {
+    std::fprintf(stderr, "usage: korvante-bench serve-xtream DIR CHANNELS FILMS SERIES\n");
+    return 2;
+  }
+  kr::test::FakeXtreamPanel panel(kBenchUser, kBenchPassword);
+  panel.load_generated_catalogue(args[0], std::stoul(args[1]), std::stoul(args[2]), std::stoul(args[3]));
+  std::printf("panel: %s\n", panel.base_url().c_str());
+  std::fflush(stdout);
+  char c;
+  while (::read(0, &c, 1) > 0) {
+  }
+  return 0;
+}
+
+const kr::bench::Register import_reg("import-xtream", "SERVER USER PASS DB", import_xtream);
+const kr::bench::Register serve_reg("serve-xtream", "DIR CHANNELS FILMS SERIES", serve_xtream);
+
+}  // namespace

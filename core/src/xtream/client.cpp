@@ -1,0 +1,241 @@
+#include "xtream/client.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+
+#include "base/text.h"
+#include "http/url.h"
+
+namespace kr::xtream {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kBodyTimeLimit = 900s;
+constexpr size_t kReadChunk = 256 * 1024;
+constexpr size_t kAnswerPreviewChars = 80;
+constexpr size_t kMaxSizeHint = 1'000'000;
+
+http::ClientOptions agent_options() {
+  http::ClientOptions o;
+  o.user_agent = std::string(http::kUserAgent);
+  o.limits.total = 0ms;
+  o.limits.connect = 20s;
+  o.limits.head = 90s;
+  // The body has its own 900 s limit below; a body that stops altogether must not hang longer.
+  o.limits.stall = kBodyTimeLimit;
+  o.limits.max_body = 0;  // the answer reader holds the 2^30-byte limit, with its own message
+  return o;
+}
+
+std::string query_component(std::string_view s) { return http::percent_encode(s, "!*()"); }
+
+// The first `chars` characters of the text, with the account's credentials masked first so
+// that no part of them survives the cut.
+std::string answer_preview(const XtreamClient& client, std::string_view text) {
+  size_t window = 0;
+  const size_t margin = std::max(client.username.size(), client.password.size()) * 3 + 16;
+  for (size_t chars = 0; window < text.size() && chars < kAnswerPreviewChars + margin; ++chars) {
+    next_code_point(text, window);
+  }
+  std::vector<std::string> secrets;
+  if (!client.username.empty()) secrets.push_back(client.username);
+  if (!client.password.empty()) secrets.push_back(client.password);
+  const std::string masked = http::mask_credentials(text.substr(0, window), secrets);
+  size_t end = 0;
+  for (size_t chars = 0; end < masked.size() && chars < kAnswerPreviewChars; ++chars) next_code_point(masked, end);
+  return masked.substr(0, end);
+}
+
+// The body of an answer as the JSON parser pulls it: read in blocks, invalid UTF-8 replaced
+// block by block (a sequence cut at a block's end waits for the next block), held within the
+// size and time limits. Only the first bytes are kept, for the error text.
+class AnswerBuffer : public std::streambuf {
+ public:
+  explicit AnswerBuffer(http::BodyStream& stream)
+      : stream_(stream), deadline_(std::chrono::steady_clock::now() + kBodyTimeLimit) {}
+
+  const std::optional<CoreError>& error() const { return error_; }
+  const std::string& head() const { return head_; }
+
+ protected:
+  int_type underflow() override {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    return fill() ? traits_type::to_int_type(*gptr()) : traits_type::eof();
+  }
+
+ private:
+  static constexpr size_t kHeadBytes = 4096;
+
+  // Bytes at the end that may begin a sequence the next block completes.
+  static size_t open_tail(std::string_view s) {
+    for (size_t back = 1; back <= 3 && back <= s.size(); ++back) {
+      const auto c = static_cast<unsigned char>(s[s.size() - back]);
+      if (c < 0x80) return 0;
+      if (c >= 0xC0) {
+        const size_t need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+        return need > back ? back : 0;
+      }
+    }
+    return 0;
+  }
+
+  bool fill() {
+    while (!done_) {
+      raw_.assign(carry_);
+      raw_.resize(carry_.size() + kReadChunk);
+      auto n = stream_.read(std::span<char>(raw_.data() + carry_.size(), kReadChunk));
+      if (!n)
+        return stop(n.error().kind() == CoreError::Kind::Network ? n.error()
+                                                                 : CoreError::network(display_core_error(n.error())));
+      raw_.resize(carry_.size() + *n);
+      total_ += *n;
+      if (total_ > kMaxAnswerBytes) {
+        return stop(
+            CoreError::network("the response body is larger than request limit: " + std::to_string(kMaxAnswerBytes)));
+      }
+      if (std::chrono::steady_clock::now() > deadline_) return stop(CoreError::network("timeout: receive body"));
+      if (*n == 0) done_ = true;
+      const size_t keep = done_ ? 0 : open_tail(raw_);
+      carry_.assign(raw_, raw_.size() - keep, keep);
+      raw_.resize(raw_.size() - keep);
+      if (raw_.empty()) continue;
+      if (is_valid_utf8(raw_)) {
+        out_.swap(raw_);
+      } else {
+        out_ = to_valid_utf8(raw_);
+      }
+      if (head_.size() < kHeadBytes) head_.append(out_, 0, std::min(out_.size(), kHeadBytes - head_.size()));
+      setg(out_.data(), out_.data(), out_.data() + out_.size());
+      return true;
+    }
+    return false;
+  }
+
+  bool stop(CoreError e) {
+    error_ = std::move(e);
+    done_ = true;
+    return false;
+  }
+
+  http::BodyStream& stream_;
+  std::chrono::steady_clock::time_point deadline_;
+  uint64_t total_ = 0;
+  bool done_ = false;
+  std::string raw_;
+  std::string carry_;
+  std::string out_;
+  std::string head_;
+  std::optional<CoreError> error_;
+};
+
+Result<std::unique_ptr<http::BodyStream>> open_answer(const XtreamClient& client, const std::string& url) {
+  auto opened = client.agent->open(url);
+  if (!opened) return fail(http::map_fetch_error(opened.error()));
+  if (const uint16_t code = (*opened)->status(); code >= 400) {
+    return fail(http::map_fetch_error({http::Failure::Kind::Status, code, "http status: " + std::to_string(code)}));
+  }
+  return std::move(*opened);
+}
+
+// Runs `parse` on the answer's body; a failed read wins over the parse error it causes.
+template <class Parse>
+Status parse_answer(const XtreamClient& client, const std::string& url, Parse&& parse) {
+  KR_TRY_ASSIGN(auto body, open_answer(client, url));
+  std::optional<uint64_t> length;
+  if (auto text = body->header("content-length")) {
+    uint64_t n = 0;
+    const auto [p, ec] = std::from_chars(text->data(), text->data() + text->size(), n);
+    if (ec == std::errc() && p == text->data() + text->size()) length = n;
+  }
+  AnswerBuffer buffer(*body);
+  std::istream in(&buffer);
+  const bool ok = parse(in, length);
+  if (buffer.error()) return fail(*buffer.error());
+  if (!ok) return fail(CoreError::not_playlist(answer_preview(client, buffer.head())));
+  return {};
+}
+
+std::optional<int32_t> low_32(const Json& v) {
+  if (auto n = xtream_int(v)) return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(*n)));
+  return std::nullopt;
+}
+
+}  // namespace
+
+XtreamClient new_xtream_client(std::string_view server, std::string_view username, std::string_view password) {
+  return XtreamClient{std::make_shared<http::Client>(agent_options()), normalize_xtream_server(server),
+                      std::string(username), std::string(password)};
+}
+
+std::string normalize_xtream_server(std::string_view text) {
+  std::string s(trim(text));
+  if (s.find("://") == std::string::npos) s = "http://" + s;
+  if (auto at = s.find("/player_api.php"); at != std::string::npos) {
+    s.resize(at);
+  } else if (auto get = s.find("/get.php"); get != std::string::npos) {
+    s.resize(get);
+  }
+  while (!s.empty() && s.back() == '/') s.pop_back();
+  s.push_back('/');
+  return s;
+}
+
+std::string xtream_request_url(const XtreamClient& client, const std::optional<std::string>& action,
+                               const std::optional<Extra>& extra) {
+  std::string url = client.server + "player_api.php?username=" + query_component(client.username) +
+                    "&password=" + query_component(client.password);
+  if (action) url += "&action=" + query_component(*action);
+  if (extra) url += "&" + query_component(extra->first) + "=" + query_component(extra->second);
+  return url;
+}
+
+Result<Json> xtream_request(const XtreamClient& client, const std::optional<std::string>& action,
+                            const std::optional<Extra>& extra) {
+  std::optional<Json> value;
+  KR_TRY_VOID(parse_answer(client, xtream_request_url(client, action, extra), [&](std::istream& in, auto) {
+    value = parse_json(in);
+    return value.has_value();
+  }));
+  return std::move(*value);
+}
+
+Status xtream_request_elements(const XtreamClient& client, const std::string& action,
+                               std::span<const std::string_view> keys, const std::function<void(Json&&)>& on_element,
+                               const std::function<void(size_t)>& on_size_hint) {
+  return parse_answer(client, xtream_request_url(client, action, std::nullopt),
+                      [&](std::istream& in, std::optional<uint64_t> length) {
+                        // Rows grown step by step cost far more than one reservation; list elements
+                        // of real panels take some hundreds of bytes each.
+                        if (on_size_hint && length) on_size_hint(std::min<uint64_t>(*length / 256, kMaxSizeHint));
+                        return parse_json_elements(in, keys, on_element);
+                      });
+}
+
+XtreamAccount read_xtream_account(const Json& answer) {
+  XtreamAccount account;
+  const Json& user = member(answer, "user_info");
+  if (user.is_object()) {
+    account.status = xtream_text(member(user, "status"));
+    if (auto exp = xtream_int(member(user, "exp_date")); exp && *exp > 0) account.exp_date = exp;
+    account.max_connections = low_32(member(user, "max_connections"));
+    account.active_cons = low_32(member(user, "active_cons"));
+  }
+  const Json& server = member(answer, "server_info");
+  if (server.is_object()) account.timezone = xtream_text(member(server, "timezone"));
+  return account;
+}
+
+Result<XtreamAccount> xtream_login(const XtreamClient& client) {
+  KR_TRY_ASSIGN(const Json answer, xtream_request(client, std::nullopt));
+  if (!answer.is_object() || !answer.contains("user_info")) return fail(CoreError::not_playlist("no user_info"));
+  const Json& user = answer["user_info"];
+  if (user.is_object() && !user.empty()) {
+    if (auto auth = xtream_int(member(user, "auth")); auth && *auth == 0) return fail(CoreError::login_refused());
+  }
+  return read_xtream_account(answer);
+}
+
+}  // namespace kr::xtream

@@ -1,0 +1,50 @@
+#pragma once
+
+// Lenient readers of provider JSON and the two ways an answer is parsed: whole (small
+// answers) or element by element (the big lists, never held as one document).
+
+#include <cstdint>
+#include <functional>
+#include <istream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace kr::xtream {
+
+using Json = nlohmann::json;
+
+inline constexpr int kMaxJsonDepth = 128;
+
+// A number as its decimal text (as the JSON writer prints it); a text exactly as sent
+// when it is not blank. Anything else gives none.
+std::optional<std::string> xtream_text(const Json& v);
+// As xtream_text, with texts trimmed of white space.
+std::optional<std::string> xtream_trimmed_text(const Json& v);
+// An integer in signed 64-bit range, or a text holding one (optional sign, digits).
+std::optional<int64_t> xtream_int(const Json& v);
+
+// A number, or a trimmed decimal text ("2019", "2019.5", "-3"), with the fraction cut off;
+// values beyond the signed 64-bit range are clamped to it.
+std::optional<int64_t> lenient_whole(const Json& v);
+// A number, or a trimmed decimal text, as a 32-bit floating-point number.
+std::optional<float> lenient_float(const Json& v);
+
+// The member `key` of an object, or null when `v` is not an object or lacks it.
+const Json& member(const Json& v, std::string_view key);
+
+// Parses one JSON value (nesting limited to kMaxJsonDepth, white space only after it).
+std::optional<Json> parse_json(std::string_view text);
+std::optional<Json> parse_json(std::istream& in);
+
+// Parses one JSON value and hands each object element of a top-level array to `on_element`,
+// holding only that element, built with only the members named in `keys`. Returns false when
+// the text is not valid JSON; `is_array` tells whether the value was an array at all.
+bool parse_json_elements(std::string_view text, std::span<const std::string_view> keys,
+                         const std::function<void(Json&&)>& on_element, bool* is_array = nullptr);
+bool parse_json_elements(std::istream& in, std::span<const std::string_view> keys,
+                         const std::function<void(Json&&)>& on_element, bool* is_array = nullptr);
+
+}  // namespace kr::xtream

@@ -1,0 +1,217 @@
+#include "xtream/lists.h"
+
+#include <limits>
+
+#include "base/text.h"
+#include "names/names.h"
+
+namespace kr::xtream {
+
+namespace {
+
+std::optional<float> positive_rating(const Json& v) {
+  if (auto r = lenient_float(v); r && *r > 0) return r;
+  return std::nullopt;
+}
+
+std::optional<int64_t> added_ms(const Json& v) {
+  auto secs = lenient_whole(v);
+  if (!secs || *secs <= 0) return std::nullopt;
+  if (*secs > std::numeric_limits<int64_t>::max() / 1000) return std::numeric_limits<int64_t>::max();
+  return *secs * 1000;
+}
+
+std::optional<uint32_t> name_year(std::string_view name) { return kr::title_year(name); }
+
+std::optional<uint32_t> film_year(const Json& v, std::string_view name) {
+  if (auto y = lenient_whole(v); y && *y >= 1901 && *y <= std::numeric_limits<uint32_t>::max()) {
+    return static_cast<uint32_t>(*y);
+  }
+  return name_year(name);
+}
+
+std::optional<uint32_t> series_year(const Json& element, std::string_view name) {
+  const Json& date = element.contains("releaseDate") ? element["releaseDate"] : member(element, "release_date");
+  if (auto text = xtream_trimmed_text(date); text && text->size() >= 4) {
+    const std::string_view head = std::string_view(*text).substr(0, 4);
+    const size_t from = head[0] == '+' ? 1 : 0;
+    uint32_t year = 0;
+    bool digits = true;
+    for (size_t i = from; i < 4; ++i) {
+      if (head[i] < '0' || head[i] > '9') digits = false;
+      year = year * 10 + static_cast<uint32_t>(head[i] - '0');
+    }
+    if (digits) return year;
+  }
+  return name_year(name);
+}
+
+}  // namespace
+
+const std::vector<std::string_view> kVodStreamKeys = {
+    "stream_id", "name", "category_id", "stream_icon", "rating", "year", "added", "container_extension", "plot"};
+const std::vector<std::string_view> kSeriesKeys = {"series_id",   "name",         "category_id",   "cover", "rating",
+                                                   "releaseDate", "release_date", "last_modified", "plot"};
+
+CategoryMap vod_category_map(const Json& categories) {
+  return build_category_map(categories, "category_id", "category_name", xtream_trimmed_text);
+}
+
+std::optional<VodTitle> read_xtream_vod_stream(const Json& element, const CategoryMap& categories, int64_t playlist_id,
+                                               uint32_t position) {
+  if (!element.is_object() || element.empty()) return std::nullopt;
+  auto id = xtream_trimmed_text(member(element, "stream_id"));
+  if (!id) return std::nullopt;
+  VodTitle t;
+  t.playlist_id = playlist_id;
+  t.name = trimmed(xtream_trimmed_text(member(element, "name")).value_or(*id));
+  if (!categories.empty()) {
+    if (auto cat = xtream_trimmed_text(member(element, "category_id"))) {
+      if (auto it = categories.find(*cat); it != categories.end()) t.category = it->second;
+    }
+  }
+  t.poster = xtream_trimmed_text(member(element, "stream_icon"));
+  t.rating = positive_rating(member(element, "rating"));
+  t.year = film_year(member(element, "year"), t.name);
+  t.added = added_ms(member(element, "added"));
+  t.stream_url =
+      "xtream:movie:" + *id + "." + xtream_trimmed_text(member(element, "container_extension")).value_or("mp4");
+  t.plot = xtream_trimmed_text(member(element, "plot"));
+  t.position = position;
+  t.source_key = std::move(*id);
+  return t;
+}
+
+std::optional<SeriesTitle> read_xtream_series_element(const Json& element, const CategoryMap& categories,
+                                                      int64_t playlist_id, uint32_t position) {
+  if (!element.is_object() || element.empty()) return std::nullopt;
+  auto id = xtream_trimmed_text(member(element, "series_id"));
+  if (!id) return std::nullopt;
+  SeriesTitle t;
+  t.playlist_id = playlist_id;
+  t.name = trimmed(xtream_trimmed_text(member(element, "name")).value_or(*id));
+  if (!categories.empty()) {
+    if (auto cat = xtream_trimmed_text(member(element, "category_id"))) {
+      if (auto it = categories.find(*cat); it != categories.end()) t.category = it->second;
+    }
+  }
+  t.poster = xtream_trimmed_text(member(element, "cover"));
+  t.rating = positive_rating(member(element, "rating"));
+  t.year = series_year(element, t.name);
+  t.added = added_ms(member(element, "last_modified"));
+  t.plot = xtream_trimmed_text(member(element, "plot"));
+  t.position = position;
+  t.source_key = std::move(*id);
+  return t;
+}
+
+std::vector<VodTitle> read_xtream_vod_streams(const Json& categories, const Json& list, int64_t playlist_id) {
+  const CategoryMap map = vod_category_map(categories);
+  std::vector<VodTitle> out;
+  if (!list.is_array()) return out;
+  for (const Json& e : list) {
+    if (auto t = read_xtream_vod_stream(e, map, playlist_id, static_cast<uint32_t>(out.size()))) {
+      out.push_back(std::move(*t));
+    }
+  }
+  return out;
+}
+
+std::vector<SeriesTitle> read_xtream_series(const Json& categories, const Json& list, int64_t playlist_id) {
+  const CategoryMap map = vod_category_map(categories);
+  std::vector<SeriesTitle> out;
+  if (!list.is_array()) return out;
+  for (const Json& e : list) {
+    if (auto t = read_xtream_series_element(e, map, playlist_id, static_cast<uint32_t>(out.size()))) {
+      out.push_back(std::move(*t));
+    }
+  }
+  return out;
+}
+
+Result<std::vector<VodTitle>> xtream_vod_list(const XtreamClient& client, int64_t playlist_id) {
+  KR_TRY_ASSIGN(const Json categories, xtream_request(client, "get_vod_categories"));
+  const CategoryMap map = vod_category_map(categories);
+  std::vector<VodTitle> out;
+  KR_TRY_VOID(xtream_request_elements(
+      client, "get_vod_streams", kVodStreamKeys,
+      [&](Json&& e) {
+        if (auto t = read_xtream_vod_stream(e, map, playlist_id, static_cast<uint32_t>(out.size()))) {
+          out.push_back(std::move(*t));
+        }
+      },
+      [&](size_t n) { out.reserve(n); }));
+  return out;
+}
+
+Result<std::vector<SeriesTitle>> xtream_series_list(const XtreamClient& client, int64_t playlist_id) {
+  KR_TRY_ASSIGN(const Json categories, xtream_request(client, "get_series_categories"));
+  const CategoryMap map = vod_category_map(categories);
+  std::vector<SeriesTitle> out;
+  KR_TRY_VOID(xtream_request_elements(
+      client, "get_series", kSeriesKeys,
+      [&](Json&& e) {
+        if (auto t = read_xtream_series_element(e, map, playlist_id, static_cast<uint32_t>(out.size()))) {
+          out.push_back(std::move(*t));
+        }
+      },
+      [&](size_t n) { out.reserve(n); }));
+  return out;
+}
+
+std::string title_match_key(std::string_view text) {
+  std::string kept;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const char32_t c = next_code_point(text, pos);
+    if (is_alphanumeric(c)) append_utf8(kept, c);
+  }
+  return to_lower(kept);
+}
+
+Result<std::optional<VodInfo>> xtream_find_series_info(const XtreamClient& client, std::string_view category_name,
+                                                       std::string_view series_name) {
+  KR_TRY_ASSIGN(const Json categories, xtream_request(client, "get_series_categories"));
+  if (!categories.is_array()) return std::optional<VodInfo>();
+  const std::string_view wanted = trim(category_name);
+  const Json* found = nullptr;
+  for (const Json& c : categories) {
+    if (!c.is_object()) continue;
+    auto name = xtream_text(member(c, "category_name"));
+    if (name && trim(*name) == wanted) {
+      found = &c;
+      break;
+    }
+  }
+  if (!found) return std::optional<VodInfo>();
+  auto category_id = xtream_text(member(*found, "category_id"));
+  if (!category_id) return std::optional<VodInfo>();
+
+  KR_TRY_ASSIGN(const Json list, xtream_request(client, "get_series", Extra{"category_id", *category_id}));
+  if (!list.is_array() || list.empty()) return std::optional<VodInfo>();
+  const std::string target = title_match_key(series_name);
+  std::vector<std::string> keys;
+  keys.reserve(list.size());
+  for (const Json& e : list) keys.push_back(title_match_key(xtream_text(member(e, "name")).value_or("")));
+
+  const Json* match = nullptr;
+  for (size_t i = 0; i < keys.size() && !match; ++i) {
+    if (keys[i] == target) match = &list[i];
+  }
+  if (!match && target.size() >= 4) {
+    for (size_t i = 0; i < keys.size() && !match; ++i) {
+      if (keys[i].size() >= 4 && (target.starts_with(keys[i]) || keys[i].starts_with(target))) match = &list[i];
+    }
+  }
+  if (!match) return std::optional<VodInfo>();
+
+  VodInfo info = read_vod_info(*match);
+  if (!info.plot || !info.cast || !info.backdrop) {
+    if (auto id = xtream_text(member(*match, "series_id"))) {
+      if (auto fetched = xtream_series_info(client, *id)) info = merge_vod_info(info, *fetched);
+    }
+  }
+  return std::optional<VodInfo>(std::move(info));
+}
+
+}  // namespace kr::xtream

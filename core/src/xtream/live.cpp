@@ -1,0 +1,94 @@
+#include "xtream/live.h"
+
+#include <limits>
+
+#include "base/text.h"
+
+namespace kr::xtream {
+
+namespace {
+
+bool archive_flag(const Json& v) {
+  if (v.is_boolean()) return v.get<bool>();
+  if (v.is_number_unsigned()) return v.get<uint64_t>() == 1;
+  if (v.is_string()) {
+    const std::string t = ascii_lower(trim(v.get_ref<const std::string&>()));
+    return t == "1" || t == "yes" || t == "true" || t == "active";
+  }
+  return false;
+}
+
+}  // namespace
+
+const std::vector<std::string_view> kLiveStreamKeys = {
+    "stream_id", "name", "category_id", "num", "stream_icon", "epg_channel_id", "tv_archive", "tv_archive_duration"};
+
+CategoryMap build_category_map(const Json& list, std::string_view id_member, std::string_view name_member,
+                               TextReader reader) {
+  CategoryMap map;
+  if (!list.is_array()) return map;
+  for (const Json& element : list) {
+    if (!element.is_object()) continue;
+    auto id = reader(member(element, id_member));
+    auto name = reader(member(element, name_member));
+    if (id && name) map.insert_or_assign(std::move(*id), std::move(*name));
+  }
+  return map;
+}
+
+std::optional<Channel> read_xtream_live_stream(const Json& element, const CategoryMap& categories, int64_t playlist_id,
+                                               uint32_t position) {
+  if (!element.is_object() || element.empty()) return std::nullopt;
+  auto id = xtream_text(member(element, "stream_id"));
+  if (!id) return std::nullopt;
+  Channel ch;
+  ch.playlist_id = playlist_id;
+  ch.name = trimmed(xtream_text(member(element, "name")).value_or(*id));
+  if (!categories.empty()) {
+    if (auto cat = xtream_text(member(element, "category_id"))) {
+      if (auto it = categories.find(*cat); it != categories.end()) ch.group_name = it->second;
+    }
+  }
+  if (auto num = xtream_int(member(element, "num")); num && *num >= 1 && *num <= 4294967295) {
+    ch.number = static_cast<uint32_t>(*num);
+  }
+  ch.logo = xtream_text(member(element, "stream_icon"));
+  ch.stream_url = "xtream:live:" + *id;
+  ch.tvg_id = xtream_text(member(element, "epg_channel_id"));
+  ch.position = position;
+  const int64_t days = xtream_int(member(element, "tv_archive_duration")).value_or(0);
+  if (archive_flag(member(element, "tv_archive")) && days > 0) {
+    ch.catchup = Catchup{CatchupMode::Xtream, static_cast<uint32_t>(static_cast<uint64_t>(days)), std::nullopt};
+  }
+  ch.source_key = std::move(*id);
+  return ch;
+}
+
+std::vector<Channel> read_xtream_live_streams(const Json& categories, const Json& streams, int64_t playlist_id) {
+  const CategoryMap map = build_category_map(categories, "category_id", "category_name", xtream_text);
+  std::vector<Channel> out;
+  if (!streams.is_array()) return out;
+  for (const Json& element : streams) {
+    if (auto ch = read_xtream_live_stream(element, map, playlist_id, static_cast<uint32_t>(out.size()))) {
+      out.push_back(std::move(*ch));
+    }
+  }
+  return out;
+}
+
+Result<std::vector<Channel>> xtream_live_streams(const XtreamClient& client, int64_t playlist_id) {
+  KR_TRY_ASSIGN(const Json categories, xtream_request(client, "get_live_categories"));
+  const CategoryMap map = build_category_map(categories, "category_id", "category_name", xtream_text);
+  std::vector<Channel> out;
+  KR_TRY_VOID(xtream_request_elements(
+      client, "get_live_streams", kLiveStreamKeys,
+      [&](Json&& element) {
+        if (auto ch = read_xtream_live_stream(element, map, playlist_id, static_cast<uint32_t>(out.size()))) {
+          out.push_back(std::move(*ch));
+        }
+      },
+      [&](size_t n) { out.reserve(n); }));
+  return out;
+}
+
+}  // namespace kr::xtream
