@@ -17,6 +17,9 @@
 
 namespace {
 
+using kr::bench::fail_with;
+using kr::bench::peak_rss_mb;
+
 constexpr int kChannels = 5'000;
 constexpr int kDays = 4;
 constexpr int kGridChannels = 50;
@@ -25,11 +28,6 @@ constexpr int kRuns = 3;
 // 2024-01-01 00:00 UTC; "now" is six hours in, as after an import.
 constexpr int64_t kStart = 1'704'067'200'000;
 constexpr int64_t kNow = kStart + 6 * 3'600'000 + 600'000;
-
-int fail_with(const kr::CoreError& e) {
-  std::fprintf(stderr, "%s\n", kr::display_core_error(e).c_str());
-  return 1;
-}
 
 int guide(const std::vector<std::string>& args) {
   if (args.size() != 1) {

@@ -17,16 +17,8 @@
 
 namespace {
 
-double peak_rss_mb() {
-  rusage ru{};
-  getrusage(RUSAGE_SELF, &ru);
-  return static_cast<double>(ru.ru_maxrss) / 1024.0;
-}
-
-int fail_with(const kr::CoreError& e) {
-  std::fprintf(stderr, "%s\n", kr::display_core_error(e).c_str());
-  return 1;
-}
+using kr::bench::fail_with;
+using kr::bench::peak_rss_mb;
 
 // import-m3u [--serve] FILE DB: adds an M3U playlist to DB and imports FILE into it. With
 // --serve the file is served on 127.0.0.1 (gzip-encoded when it ends in .gz) and fetched.

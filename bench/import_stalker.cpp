@@ -18,12 +18,10 @@
 
 namespace {
 
-using nlohmann::json;
+using kr::bench::fail_with;
+using kr::bench::peak_rss_mb;
 
-int fail_with(const kr::CoreError& e) {
-  std::fprintf(stderr, "%s\n", kr::display_core_error(e).c_str());
-  return 1;
-}
+using nlohmann::json;
 
 int import_stalker(const std::vector<std::string>& args) {
   if (args.size() != 3) {

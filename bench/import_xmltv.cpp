@@ -21,19 +21,11 @@
 
 namespace {
 
+using kr::bench::fail_with;
+using kr::bench::peak_rss_mb;
+
 // 2024-01-01 00:00 UTC.
 constexpr int64_t kGuideStart = 1'704'067'200'000;
-
-double peak_rss_mb() {
-  rusage ru{};
-  getrusage(RUSAGE_SELF, &ru);
-  return static_cast<double>(ru.ru_maxrss) / 1024.0;
-}
-
-int fail_with(const kr::CoreError& e) {
-  std::fprintf(stderr, "%s\n", kr::display_core_error(e).c_str());
-  return 1;
-}
 
 // make-guide FILE CHANNELS DAYS: a guide whose channel ids are those of make-m3u's live channels.
 int make_guide(const std::vector<std::string>& args) {

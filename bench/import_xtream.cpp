@@ -25,14 +25,7 @@ namespace {
 constexpr const char* kBenchUser = "bench";
 constexpr const char* kBenchPassword = "b3nch/pass";
 
-double peak_rss_mb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-  }
-  return 0;
-}
+using kr::bench::peak_rss_mb;
 
 int fail_with(const std::string& what, const kr::CoreError& e, const std::vector<std::string>& secrets) {
   std::fprintf(stderr, "%s: %s\n", what.c_str(),

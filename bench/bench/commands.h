@@ -1,10 +1,15 @@
 #pragma once
 
+#include <sys/resource.h>
+
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "base/error.h"
 
 namespace kr::bench {
 
@@ -21,6 +26,17 @@ struct Register {
     commands().emplace(std::move(name), Command{std::move(usage), std::move(run)});
   }
 };
+
+inline double peak_rss_mb() {
+  rusage ru{};
+  getrusage(RUSAGE_SELF, &ru);
+  return static_cast<double>(ru.ru_maxrss) / 1024.0;
+}
+
+inline int fail_with(const kr::CoreError& e) {
+  std::fprintf(stderr, "%s\n", kr::display_core_error(e).c_str());
+  return 1;
+}
 
 inline double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -92,7 +92,9 @@ TEST_P(XmlReaderRules, EventsAndErrors) {
     xml::PullReader reader(source, way.buffer);
     std::string error;
     EXPECT_EQ(transcript(reader, &error), c.events) << c.label << " (step " << way.step << ")";
-    if (!c.error_part.empty()) EXPECT_NE(error.find(c.error_part), std::string::npos) << c.label << ": " << error;
+    if (!c.error_part.empty()) {
+      EXPECT_NE(error.find(c.error_part), std::string::npos) << c.label << ": " << error;
+    }
   }
 }
 

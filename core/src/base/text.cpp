@@ -122,6 +122,16 @@ std::string_view trim(std::string_view s) {
 
 std::string trimmed(std::string_view s) { return std::string(trim(s)); }
 
+std::vector<std::string_view> split(std::string_view s, char sep) {
+  std::vector<std::string_view> parts;
+  for (;;) {
+    const size_t at = s.find(sep);
+    parts.push_back(s.substr(0, at));
+    if (at == std::string_view::npos) return parts;
+    s.remove_prefix(at + 1);
+  }
+}
+
 std::string like_escape(std::string_view s) {
   std::string out;
   out.reserve(s.size() + 4);

@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kr {
 
@@ -27,6 +28,9 @@ void append_utf8(std::string& out, char32_t c);
 bool is_valid_utf8(std::string_view s);
 // Replaces every invalid sequence with U+FFFD.
 std::string to_valid_utf8(std::string_view s);
+
+// The pieces between separators; n separators give n + 1 pieces.
+std::vector<std::string_view> split(std::string_view s, char sep);
 
 // Escapes user text for LIKE ... ESCAPE '\': the backslash first, then % and _.
 std::string like_escape(std::string_view s);

@@ -124,16 +124,6 @@ std::string resolve_against(std::string_view t, std::string_view live) {
 
 bool is_blank(const std::optional<std::string>& s) { return !s || trim(*s).empty(); }
 
-std::vector<std::string_view> split(std::string_view s, char sep) {
-  std::vector<std::string_view> parts;
-  for (;;) {
-    const size_t at = s.find(sep);
-    parts.push_back(s.substr(0, at));
-    if (at == std::string_view::npos) return parts;
-    s.remove_prefix(at + 1);
-  }
-}
-
 }  // namespace
 
 std::string two_digits(uint64_t n) { return n < 10 ? "0" + std::to_string(n) : std::to_string(n); }
