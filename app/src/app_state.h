@@ -1,0 +1,53 @@
+#pragma once
+// The one record of application state on the UI thread. Worker threads never see it: they get copies
+// (the database path) and handles and hand results back through the UI event loop.
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "borrow_cell.h"
+#include "db/database.h"
+#include "logos.h"
+
+namespace kr {
+
+struct AppState {
+  // Connections, files and caches.
+  Db db;
+  std::shared_ptr<Db> rows_db;  // shared with the row models
+  std::filesystem::path db_path;
+  std::shared_ptr<ImageCache> logo_cache;
+  std::shared_ptr<ImageCache> poster_cache;
+  std::shared_ptr<ImageCache> backdrop_cache;
+
+  // Channel list and playback: the fields whose records exist so far; the channel records, the row
+  // models and the module states join with their modules.
+  std::string find_text;
+  uint32_t selected_group_row = 0;
+  std::optional<uint32_t> current_index;
+  std::optional<std::string> status_text;
+  std::optional<std::chrono::steady_clock::time_point> paused_at;
+  double behind_live_seconds = 0.0;
+  std::optional<int64_t> sleep_until_ms;
+  int32_t sleep_timer_choice = 0;
+  int64_t unlocked_until_ms = 0;
+  bool fullscreen = false;
+  int64_t guide_start_ms = 0;
+  int64_t active_profile_id = 1;
+
+  std::deque<int64_t> update_queue;
+  std::optional<std::string> pending_playlist_password;
+  std::optional<std::string> kept_text;
+};
+
+using AppStateBox = SharedCell<AppState>;
+
+// The guide window's first start: now floored to 30 minutes (also before 1970), less 30 minutes.
+int64_t initial_guide_start_ms(int64_t now_unix_ms);
+
+}  // namespace kr

@@ -1,0 +1,30 @@
+#pragma once
+// Small actions of the UI event loop: notices that clear themselves, redraw requests and the delayed
+// actions of the scripted steps. Each holds a weak window handle and does nothing once the window is gone
+// or when it would run on another thread.
+
+#include <QPointer>
+#include <QString>
+#include <string>
+
+#include "main_window.h"
+
+class QQuickWindow;
+
+namespace kr {
+
+inline constexpr int kToastMs = 2200;
+
+// Sets toast_text and clears it 2.2 s later unless a newer notice replaced it.
+void show_toast(MainWindow& window, const QString& text);
+void clear_toast_if_unchanged(const QPointer<MainWindow>& window, const QString& text);
+void request_main_redraw(const QPointer<QQuickWindow>& window);
+void click_film_play_later(const QPointer<MainWindow>& window);
+// "kind,index": channels, programmes and films open their own result; any other kind opens a series.
+void pick_search_result_later(const QPointer<MainWindow>& window, const std::string& kind_and_index);
+void quit_after_step();
+
+// True when the handle still names a window of this thread.
+bool window_here(const QObject* window);
+
+}  // namespace kr

@@ -1,0 +1,7 @@
+#include <QtQml/qqmlextensionplugin.h>
+
+#include "main_app.h"
+
+Q_IMPORT_QML_PLUGIN(KorvantePlugin)
+
+int main(int argc, char** argv) { return kr::run_main(argc, argv); }

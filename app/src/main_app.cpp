@@ -1,0 +1,264 @@
+#include "main_app.h"
+
+#include <QGuiApplication>
+#include <QPointer>
+#include <QQuickWindow>
+#include <QTimer>
+#include <cstdio>
+
+#include "base/clock.h"
+#include "db/channels.h"
+#include "db/playlists.h"
+#include "db/settings.h"
+#include "fonts.h"
+#include "handback.h"
+#include "http/fetch.h"
+#include "logos.h"
+#include "m3u/parser.h"
+#include "main_window_handle.h"
+#include "password_store.h"
+#include "player.h"
+#include "scripted_steps.h"
+#include "slots.h"
+#include "status_text.h"
+#include "xtream/client.h"
+#include "xtream/live.h"
+
+namespace kr {
+
+void refresh_clock(MainWindow& window) {
+  const ClockTexts texts = clock_texts(now_ms());
+  window.set_clock_time_text(QString::fromStdString(texts.time));
+  window.set_clock_date_text(QString::fromStdString(texts.date));
+}
+
+void print_timing(std::string_view label, std::chrono::steady_clock::time_point start) {
+  if (!process_env("KR_TIMING")) return;
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  print_out(timing_line(label, ms));
+}
+
+namespace {
+
+void import_failed(const std::string& text) { print_err("import: " + text); }
+
+void preload_m3u(Db& db, const std::string& url) {
+  auto playlists = list_playlists(db);
+  if (!playlists) return import_failed(display_core_error(playlists.error()));
+  std::optional<int64_t> id;
+  for (const Playlist& p : *playlists)
+    if (p.url == url) id = p.id;
+  if (!id) {
+    auto added = add_playlist(db, "Playlist", PlaylistKind::M3U, url, std::nullopt);
+    if (!added) return import_failed(display_core_error(added.error()));
+    id = *added;
+  }
+  auto text = fetch_text(url);
+  if (!text) return import_failed(display_core_error(text.error()));
+  const auto channels = m3u_channels(parse_m3u(*text), *id);
+  if (auto stored = replace_channels(db, *id, channels); !stored) import_failed(display_core_error(stored.error()));
+}
+
+void preload_xtream(Db& db, const std::string& server, const std::string& user, const std::string& pass, bool demo) {
+  const xtream::XtreamClient client = xtream::new_xtream_client(server, user, pass);
+  if (auto login = xtream::xtream_login(client); !login) return import_failed(display_core_error(login.error()));
+  auto playlists = list_playlists(db);
+  if (!playlists) return import_failed(display_core_error(playlists.error()));
+  std::optional<int64_t> id;
+  for (const Playlist& p : *playlists)
+    if (p.url == server && p.username.value_or("") == user) id = p.id;
+  if (!id) {
+    auto added = add_playlist(db, demo ? kDemoAccountName : "Playlist", PlaylistKind::Xtream, server, user);
+    if (!added) return import_failed(display_core_error(added.error()));
+    id = *added;
+  }
+  auto channels = xtream::xtream_live_streams(client, *id);
+  if (!channels) return import_failed(display_core_error(channels.error()));
+  if (auto stored = replace_channels(db, *id, *channels); !stored)
+    return import_failed(display_core_error(stored.error()));
+  // Kept for this run only.
+  (void)save_playlist_password(*id, pass, false);
+}
+
+}  // namespace
+
+void run_developer_preload(Db& db, const EnvLookup& env) {
+  if (auto m3u = env("KR_M3U")) return preload_m3u(db, *m3u);
+  const auto xtream = env("KR_XTREAM");
+  const bool demo = env("KR_DEMO").has_value();
+  if (!xtream && !demo) return;
+  preload_xtream(db, xtream.value_or(kDemoServer), env("KR_USER").value_or(kDemoUser),
+                 env("KR_PASS").value_or(kDemoPassword), demo);
+}
+
+namespace {
+
+int fatal(const std::string& text) {
+  std::fprintf(stderr, "Error: %s\n", text.c_str());
+  return 1;
+}
+
+// Saves the next frame the window draws: the stand-in player's frame snapshot until the video renderer
+// does it itself.
+void save_next_frame(QPointer<QQuickWindow> window, const std::string& path) {
+  if (!window) return;
+  auto connection = std::make_shared<QMetaObject::Connection>();
+  *connection = QObject::connect(
+      window, &QQuickWindow::frameSwapped, window,
+      [window, path, connection] {
+        QObject::disconnect(*connection);
+        // Grab outside the frame's own signal, once the scene graph is idle again.
+        QTimer::singleShot(0, window, [window, path] {
+          if (!window) return;
+          const QImage frame = window->grabWindow();
+          if (frame.isNull()) return print_out("frame not saved: the window gave no picture");
+          if (!frame.save(QString::fromStdString(path), "PNG"))
+            return print_out("frame not saved: could not write " + path);
+          print_out("frame saved: " + path + " (" + std::to_string(frame.width()) + "x" +
+                    std::to_string(frame.height()) + ")");
+        });
+      },
+      Qt::QueuedConnection);
+  window->update();
+}
+
+struct MainTimers {
+  std::vector<std::unique_ptr<QTimer>> timers;
+  QTimer* repeat(int ms, std::function<void()> tick) {
+    auto t = std::make_unique<QTimer>();
+    QObject::connect(t.get(), &QTimer::timeout, std::move(tick));
+    t->start(ms);
+    timers.push_back(std::move(t));
+    return timers.back().get();
+  }
+};
+
+}  // namespace
+
+int run_main(int argc, char** argv) {
+  // One render loop on the UI thread: scene-graph callbacks then run where the window and the player live.
+  if (!qEnvironmentVariableIsSet("QSG_RENDER_LOOP")) qputenv("QSG_RENDER_LOOP", "basic");
+  QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+
+  // 1. The window back-end.
+  QGuiApplication app(argc, argv);
+  QGuiApplication::setApplicationName("KORVANTE");
+  if (auto fonts = register_ui_fonts(); !fonts) return fatal(fonts.error().toStdString());
+
+  // 2. The main window.
+  auto built = new_main_window();
+  if (!built) return fatal(built.error().toStdString());
+  std::unique_ptr<MainWindowHandle> handle = std::move(*built);
+  MainWindow& window = *handle->iface;
+  QPointer<QQuickWindow> platform_window(handle->window);
+  auto handback = HandBack::create(&window);
+  WorkerRegistry workers;
+
+  // 3-4. The player, and its second reference in the player slot.
+  auto created =
+      create_player(window, {[platform_window](const std::string& path) { save_next_frame(platform_window, path); }});
+  if (!created) return fatal(created.error());
+  std::shared_ptr<Player> player = *created;
+  set_main_player(player);
+
+  // 5-7.
+  if (process_env("KR_MUTE")) player->set_mute(true);
+  window.set_muted(player->is_muted());
+  if (process_env("KR_NO_SPLASH")) window.set_startup_flag(false);
+  refresh_clock(window);
+
+  // 8-9. The data folder and the library.
+  const std::filesystem::path data_dir = data_folder();
+  std::error_code ec;
+  std::filesystem::create_directories(data_dir, ec);
+  if (ec) return fatal("The data folder " + data_dir.string() + " could not be created: " + ec.message());
+  const std::filesystem::path db_path = data_dir / kLibraryFileName;
+  auto db = open_database(db_path);
+  if (!db) return fatal(display_core_error(db.error()));
+
+  // 10. The image caches, each under the cache folder computed anew.
+  const ImageFetch fetch = http_image_fetch();
+  auto logos = start_image_cache(cache_root() / "logos", 112, 84, fetch, handback, workers);
+  auto posters = start_image_cache(cache_root() / "posters", 300, 450, fetch, handback, workers);
+  auto backdrops = start_image_cache(cache_root() / "backdrops", 960, 540, fetch, handback, workers);
+
+  // 11-12. The developer preload; a playlist list that cannot be read skips it.
+  if (auto playlists = list_playlists(*db); !playlists) {
+    import_failed(display_core_error(playlists.error()));
+  } else {
+    run_developer_preload(*db, process_env);
+  }
+
+  // 13-15. The second connection and the state.
+  auto rows_db = open_database(db_path);
+  if (!rows_db) return fatal(display_core_error(rows_db.error()));
+  auto state = std::make_shared<BorrowCell<AppState>>();
+  {
+    auto s = state->write();
+    s->db = std::move(*db);
+    s->rows_db = std::make_shared<Db>(std::move(*rows_db));
+    s->db_path = db_path;
+    s->logo_cache = logos;
+    s->poster_cache = posters;
+    s->backdrop_cache = backdrops;
+    s->guide_start_ms = initial_guide_start_ms(now_ms());
+  }
+
+  // 16. The profile check at start (profiles module): until it lands no picker is shown.
+  const bool picker_shown = false;
+  // 17-18. The first lists and the logo listener come with the channel list module.
+
+  // 19. No playlist: the sign-in screen.
+  {
+    auto s = state->write();
+    auto playlists = list_playlists(s->db);
+    window.set_sign_in_needed(!playlists || playlists->empty());
+  }
+  // 20. Resuming the last channel (tuning module) when the picker is not shown and resume_last is on.
+  {
+    auto s = state->write();
+    const bool resume = read_switch(s->db, "resume_last", true);
+    (void)resume;
+    (void)picker_shown;
+  }
+
+  // 21. Callbacks, the four main timers and the module registrations: the handlers arrive with the UI
+  // wiring; the 1 s watchdog keeps the clock texts up to date meanwhile.
+  MainTimers timers;
+  QPointer<MainWindow> weak(&window);
+  timers.repeat(30'000, [] {});
+  timers.repeat(15'000, [] {});
+  timers.repeat(1'000, [weak] {
+    if (weak) refresh_clock(*weak);
+  });
+  timers.repeat(150, [] {});
+  set_main_app(state);
+
+  // 22. The scripted steps.
+  std::unique_ptr<ScriptedSteps> scripted = setup_scripted_steps(window, handle->window, player);
+
+  // 23. The event loop.
+  handle->window->show();
+  const int loop = app.exec();
+
+  // 24. Shutdown: stop the player, switch the hand-back off so late results do nothing, end the loaders
+  // and join every worker within a bounded wait, then drop what main holds, the window last.
+  player->stop();
+  handback->switch_off();
+  for (const auto& cache : {logos, posters, backdrops}) cache->close();
+  for (const std::string& name : workers.join_all(std::chrono::seconds(2)))
+    print_err("shutdown: " + name + " was still running and is left behind");
+  scripted.reset();
+  timers.timers.clear();
+  clear_ui_slots();
+  state.reset();
+  logos.reset();
+  posters.reset();
+  backdrops.reset();
+  player.reset();
+  handle.reset();
+  if (loop != 0) return fatal("The event loop ended with code " + std::to_string(loop) + ".");
+  return 0;
+}
+
+}  // namespace kr

@@ -1,0 +1,264 @@
+#include "mpv_player.h"
+
+#include <mpv/client.h>
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QObject>
+#include <QQuickWindow>
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
+#include "base/text.h"
+#include "mpv_names.h"
+#include "mpv_render.h"
+
+namespace kr {
+
+std::string mpv_refused_detail(int code) {
+  const char* text = mpv_error_string(code);
+  return "libmpv refused the call with error " + std::to_string(code) + " (" + (text ? text : "unknown") + ")";
+}
+std::string mpv_null_detail() { return "a null result, or a text holding a NUL character"; }
+std::string mpv_utf8_detail() { return "an answer that is not valid UTF-8"; }
+
+std::optional<std::string> client_api_mismatch(unsigned long built, unsigned long loaded) {
+  if ((loaded >> 16) == 2) return std::nullopt;
+  return "client API version mismatch: built against " + std::to_string(built) + ", the loaded library is " +
+         std::to_string(loaded);
+}
+
+bool is_stream_address(std::string_view address) {
+  if (address.empty()) return false;
+  if (address.front() == '/') return true;  // a local recording or download
+  const size_t colon = address.find(':');
+  if (colon == std::string_view::npos || colon == 0) return false;
+  const std::string scheme = ascii_lower(address.substr(0, colon));
+  static constexpr std::string_view kSchemes[] = {"http", "https", "rtmp", "rtsp", "udp", "rtp", "file"};
+  if (std::find(std::begin(kSchemes), std::end(kSchemes), scheme) == std::end(kSchemes)) return false;
+  return address.substr(colon + 1).starts_with("//");
+}
+
+namespace {
+
+std::string start_option(double seconds) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "start=%.1f", seconds);
+  return buf;
+}
+
+bool has_nul(const std::string& s) { return s.find('\0') != std::string::npos; }
+
+void print_err_line(const std::string& line) {
+  std::fputs((line + "\n").c_str(), stderr);
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+std::vector<std::string> loadfile_command(const std::string& address, std::optional<double> start_seconds,
+                                          unsigned long client_api) {
+  std::vector<std::string> args{mpv::kLoadfile, address, "replace"};
+  if (!start_seconds) return args;
+  if (client_api >= MPV_MAKE_VERSION(2, 3)) args.push_back("-1");
+  args.push_back(start_option(*start_seconds));
+  return args;
+}
+
+// Drains libmpv's event queue on the UI thread whenever libmpv wakes us, so it never fills up. The program
+// reads the player by polling; the events themselves carry nothing it needs.
+class MpvEventPump {
+ public:
+  explicit MpvEventPump(mpv_handle* handle) : handle_(handle) {
+    mpv_set_wakeup_callback(handle_, &MpvEventPump::wakeup, this);
+  }
+  ~MpvEventPump() {
+    // Returns only once no wakeup call is running, so none can reach a pump that is gone.
+    mpv_set_wakeup_callback(handle_, nullptr, nullptr);
+  }
+  uint64_t drained() const { return drained_; }
+
+ private:
+  static void wakeup(void* self) {
+    auto* pump = static_cast<MpvEventPump*>(self);
+    if (pump->posted_.exchange(true)) return;
+    QMetaObject::invokeMethod(
+        &pump->context_, [pump] { pump->drain(); }, Qt::QueuedConnection);
+  }
+  void drain() {
+    posted_ = false;
+    while (true) {
+      mpv_event* e = mpv_wait_event(handle_, 0);
+      if (!e || e->event_id == MPV_EVENT_NONE) break;
+      ++drained_;
+    }
+  }
+
+  mpv_handle* handle_;
+  QObject context_;
+  std::atomic<bool> posted_{false};
+  uint64_t drained_ = 0;
+};
+
+MpvPlayer::MpvPlayer(MpvHandle handle, std::shared_ptr<MpvSlots> shared)
+    : handle_(std::move(handle)), slots_(std::move(shared)), pump_(std::make_unique<MpvEventPump>(handle_.get())) {}
+
+MpvPlayer::~MpvPlayer() = default;
+
+uint64_t MpvPlayer::events_drained() const { return pump_->drained(); }
+
+VideoRenderer* MpvPlayer::renderer() const { return static_cast<VideoRenderer*>(renderer_.data()); }
+void MpvPlayer::attach_renderer(VideoRenderer* renderer) { renderer_ = renderer; }
+
+int MpvPlayer::run_command(const std::vector<std::string>& args) {
+  std::vector<const char*> argv;
+  argv.reserve(args.size() + 1);
+  for (const std::string& a : args) {
+    if (has_nul(a)) return MPV_ERROR_INVALID_PARAMETER;
+    argv.push_back(a.c_str());
+  }
+  argv.push_back(nullptr);
+  return mpv_command(handle_.get(), argv.data());
+}
+
+void MpvPlayer::command(const std::vector<std::string>& args) {
+  if (!args.empty() && args[0] == mpv::kLoadfile) return send_loadfile(args);
+  (void)run_command(args);
+}
+
+void MpvPlayer::send_loadfile(const std::vector<std::string>& args) {
+  if (args.size() < 2 || !is_stream_address(args[1])) {
+    return print_err_line("mpv loadfile: the address is not a stream address this player plays");
+  }
+  if (has_nul(args[1])) return print_err_line("mpv loadfile: " + mpv_null_detail());
+  const int rc = run_command(args);
+  if (rc < 0) print_err_line("mpv loadfile: " + mpv_refused_detail(rc));
+}
+
+void MpvPlayer::load_url(const std::string& url) {
+  if (!slots_->render_ready) {
+    slots_->pending_url = url;
+    return;
+  }
+  send_loadfile(loadfile_command(url, std::nullopt, mpv_client_api_version()));
+}
+
+void MpvPlayer::load_url_at(const std::string& url, double start_seconds) {
+  if (!slots_->render_ready) {
+    slots_->pending_url = url;
+    return;
+  }
+  set_flag_property(mpv::kPause, false);
+  send_loadfile(loadfile_command(url, start_seconds, mpv_client_api_version()));
+}
+
+void MpvPlayer::set_property(const std::string& name, const std::string& value) {
+  if (has_nul(name) || has_nul(value)) {
+    std::string shown = name;
+    std::replace(shown.begin(), shown.end(), '\0', '?');
+    return print_err_line("mpv set " + shown + ": " + mpv_null_detail());
+  }
+  const int rc = mpv_set_property_string(handle_.get(), name.c_str(), value.c_str());
+  if (rc < 0) print_err_line("mpv set " + name + ": " + mpv_refused_detail(rc));
+}
+
+std::optional<std::string> MpvPlayer::get_text_property(const std::string& name) {
+  if (has_nul(name)) return std::nullopt;
+  char* raw = nullptr;
+  if (mpv_get_property(handle_.get(), name.c_str(), MPV_FORMAT_STRING, &raw) < 0 || !raw) return std::nullopt;
+  std::string text(raw);
+  mpv_free(raw);
+  if (!is_valid_utf8(text)) return std::nullopt;
+  return text;
+}
+
+std::optional<double> MpvPlayer::get_double_property(const std::string& name) {
+  if (has_nul(name)) return std::nullopt;
+  double v = 0;
+  if (mpv_get_property(handle_.get(), name.c_str(), MPV_FORMAT_DOUBLE, &v) < 0) return std::nullopt;
+  return v;
+}
+
+std::optional<int64_t> MpvPlayer::get_int_property(const std::string& name) {
+  if (has_nul(name)) return std::nullopt;
+  int64_t v = 0;
+  if (mpv_get_property(handle_.get(), name.c_str(), MPV_FORMAT_INT64, &v) < 0) return std::nullopt;
+  return v;
+}
+
+std::optional<bool> MpvPlayer::get_flag_property(const std::string& name) {
+  if (has_nul(name)) return std::nullopt;
+  int v = 0;
+  if (mpv_get_property(handle_.get(), name.c_str(), MPV_FORMAT_FLAG, &v) < 0) return std::nullopt;
+  return v != 0;
+}
+
+void MpvPlayer::set_flag_property(const std::string& name, bool value) {
+  if (has_nul(name)) return;
+  int v = value ? 1 : 0;
+  (void)mpv_set_property(handle_.get(), name.c_str(), MPV_FORMAT_FLAG, &v);
+}
+
+void MpvPlayer::request_frame_snapshot(const std::string& path) {
+  slots_->snapshot_path = path;
+  if (renderer_) {
+    if (auto* window = qobject_cast<QQuickWindow*>(renderer_->parent())) window->update();
+  }
+}
+
+std::expected<std::shared_ptr<MpvPlayer>, std::string> create_mpv_player(QQuickWindow* window, MainWindow* iface,
+                                                                         const std::vector<MpvOption>& extra) {
+  if (auto mismatch = client_api_mismatch(MPV_CLIENT_API_VERSION, mpv_client_api_version())) {
+    return std::unexpected("mpv: " + *mismatch);
+  }
+  mpv_handle* raw = mpv_create();
+  if (!raw) return std::unexpected("mpv: " + mpv_null_detail());
+  MpvHandle handle(raw, [](mpv_handle* h) { mpv_terminate_destroy(h); });
+
+  // The first eight are the player's own; the next keep a failing address from starting a downloader,
+  // running scripts, reading a user's configuration or taking keys.
+  const std::vector<MpvOption> options = {
+      {mpv::kVo, "libmpv"},
+      {mpv::kHwdec, "auto-safe"},
+      {mpv::kKeepOpen, "yes"},
+      {mpv::kCache, "yes"},
+      {mpv::kDemuxerMaxBytes, "64MiB"},
+      {mpv::kNetworkTimeout, "", 15},
+      {mpv::kUserAgent, "KORVANTE Desktop"},
+      {mpv::kTerminal, "no"},
+      {mpv::kYtdl, "no"},
+      {mpv::kLoadScripts, "no"},
+      {mpv::kInputDefaultBindings, "no"},
+      {mpv::kConfig, "no"},
+  };
+  const auto set_option = [&](const MpvOption& o) -> std::optional<std::string> {
+    if (has_nul(o.name) || has_nul(o.value)) return "mpv: " + mpv_null_detail();
+    int rc = 0;
+    if (o.number) {
+      int64_t n = *o.number;
+      rc = mpv_set_property(raw, o.name.c_str(), MPV_FORMAT_INT64, &n);
+    } else {
+      rc = mpv_set_property_string(raw, o.name.c_str(), o.value.c_str());
+    }
+    if (rc < 0) return "mpv: " + mpv_refused_detail(rc);
+    return std::nullopt;
+  };
+  for (const MpvOption& o : options) {
+    if (auto failed = set_option(o)) return std::unexpected(*failed);
+  }
+  for (const MpvOption& o : extra) {
+    if (auto failed = set_option(o)) return std::unexpected(*failed);
+  }
+  if (const int rc = mpv_initialize(raw); rc < 0) return std::unexpected("mpv: " + mpv_refused_detail(rc));
+
+  auto shared = std::make_shared<MpvSlots>();
+  auto player = std::make_shared<MpvPlayer>(handle, shared);
+  auto renderer = VideoRenderer::install(window, iface, handle, shared);
+  if (!renderer) return std::unexpected("rendering notifier: " + renderer.error());
+  player->attach_renderer(*renderer);
+  return player;
+}
+
+}  // namespace kr

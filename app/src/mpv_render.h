@@ -1,0 +1,77 @@
+#pragma once
+// The bridge between libmpv and the window: libmpv draws each frame into one of two OpenGL textures of the
+// program, and the window's video items show the texture published in `video_frame`. The renderer hooks
+// the window's scene-graph moments (set-up, before and after each frame, teardown), which the basic
+// render loop runs on the UI thread with the window's OpenGL context current.
+
+#include <QObject>
+#include <QPointer>
+#include <atomic>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "mpv_player.h"
+
+class QQuickWindow;
+struct mpv_render_context;
+
+namespace kr {
+
+class MainWindow;
+
+struct TexturePair {
+  uint32_t texture = 0;
+  uint32_t framebuffer = 0;
+  uint32_t width = 0;
+  uint32_t height = 0;
+};
+
+// The render target size in physical pixels for a video area of `width` x `height` logical pixels, or
+// none when the area is not larger than one pixel both ways (nothing is drawn then).
+std::optional<std::pair<uint32_t, uint32_t>> video_target_size(float scale, float width, float height);
+
+// Resolves an OpenGL entry point through the current context; null without one.
+void* gl_proc_address(const char* name);
+
+class VideoRenderer final : public QObject {
+ public:
+  // Installs the renderer on `window` (it becomes the window's child and goes with it). Fails when there
+  // is no window or the window has a video renderer already.
+  static std::expected<VideoRenderer*, std::string> install(QQuickWindow* window, MainWindow* iface, MpvHandle handle,
+                                                            std::shared_ptr<MpvSlots> shared);
+  ~VideoRenderer() override;
+
+  bool has_render_context() const { return state_ != nullptr; }
+  std::vector<TexturePair> pairs() const;
+  uint64_t frames_drawn() const { return frames_drawn_; }
+  // Called after each libmpv draw with the context current and the drawn pair's framebuffer bound.
+  void set_draw_observer(std::function<void(const TexturePair&)> observer) { observer_ = std::move(observer); }
+
+  struct State;
+  struct UpdateContext;
+
+ private:
+  VideoRenderer(QQuickWindow* window, MainWindow* iface, MpvHandle handle, std::shared_ptr<MpvSlots> shared);
+  void set_up();
+  void before_rendering();
+  void after_rendering();
+  void tear_down();
+
+  QPointer<QQuickWindow> window_;
+  QPointer<MainWindow> iface_;
+  MpvHandle handle_;
+  std::shared_ptr<MpvSlots> slots_;
+  std::shared_ptr<std::atomic<bool>> new_frame_;
+  std::unique_ptr<State> state_;
+  bool set_up_tried_ = false;
+  uint64_t frames_drawn_ = 0;
+  std::function<void(const TexturePair&)> observer_;
+};
+
+}  // namespace kr

@@ -1,0 +1,116 @@
+#include "playback_timers.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "base/clock.h"
+#include "event_actions.h"
+#include "main_app.h"
+#include "main_window.h"
+#include "mpv_names.h"
+#include "playback_tracks.h"
+#include "slots.h"
+#include "status_text.h"
+
+namespace kr {
+
+namespace {
+
+double elapsed_seconds(SteadyTime now, SteadyTime start) {
+  const double s = std::chrono::duration<double>(now - start).count();
+  return s < 0 ? 0 : s;
+}
+
+}  // namespace
+
+std::string quality_badge_text(std::optional<int64_t> height) {
+  if (!height) return "";
+  return quality_badge_for_height(*height).value_or("");
+}
+
+std::string behind_live_label(double seconds, bool paused) {
+  if (seconds < 1.0 && !paused) return "";
+  const auto n = static_cast<int64_t>(std::round(std::max(0.0, seconds)));
+  if (n < 60) return std::to_string(n) + " s behind live";
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%lld min %02lld s behind live", static_cast<long long>(n / 60),
+                static_cast<long long>(n % 60));
+  return buf;
+}
+
+void player_poll_tick(MainWindow& window, Player& player, SteadyTime now) {
+  if (!window.get_stream_loading()) return;
+  const auto start = playback_start();
+  if (!start) return window.set_stream_loading(false);
+  const double elapsed = elapsed_seconds(now, *start);
+  if (elapsed < 0.4) return;
+  const auto width = player.get_int_property(mpv::kVideoWidth);
+  const bool idle = player.get_text_property(mpv::kIdleActive) == "yes";
+  const auto pos = player.get_double_property(mpv::kTimePos);
+  if ((pos && elapsed > 4.0) || width || idle || elapsed > 20.0) window.set_stream_loading(false);
+}
+
+void playback_watchdog_tick(MainWindow& window, const AppStateBox& state, Player& player, SteadyTime now) {
+  std::optional<std::string> status;
+  bool has_channel = false;
+  {
+    auto s = state->read();
+    status = s->status_text;
+    has_channel = s->current_index.has_value();
+  }
+  if (!status) status = read_playback_status(player);
+  const bool live = has_channel && !window.get_vod_mode();
+  const auto start = playback_start();
+  const double elapsed = start ? elapsed_seconds(now, *start) : 0.0;
+  if (*status == "Tuning…" && start && live && elapsed > 20.0) {
+    status = kNoPictureText;
+  } else if (*status == "Not playing" && start && live && elapsed > 3.0) {
+    status = kDidNotPlayText;
+  }
+  window.set_current_stream_info(QString::fromStdString(*status));
+  window.set_quality_badge_text(QString::fromStdString(quality_badge_text(player.get_int_property(mpv::kVideoHeight))));
+  refresh_clock(window);
+}
+
+void playback_timer_tick(MainWindow& window, const AppStateBox& state, Player& player, SteadyTime now,
+                         const std::function<void()>& stop_on_demand) {
+  std::string label;
+  std::optional<int64_t> sleep_until;
+  {
+    auto s = state->read();
+    if (s->current_index) {
+      double seconds = s->behind_live_seconds;
+      if (s->paused_at) seconds += std::chrono::duration<double>(now - *s->paused_at).count();
+      label = behind_live_label(seconds, window.get_paused());
+    }
+    sleep_until = s->sleep_until_ms;
+  }
+  window.set_paused_text(QString::fromStdString(label));
+
+  if (sleep_until && now_ms() >= *sleep_until) {
+    {
+      auto s = state->write();
+      s->sleep_until_ms.reset();
+      s->sleep_timer_choice = 0;
+    }
+    if (window.get_vod_mode() && stop_on_demand) stop_on_demand();
+    player.stop_playback();
+    {
+      auto s = state->write();
+      s->current_index.reset();
+      s->status_text = kSleepEndedText;
+    }
+    window.set_current_stream_info(kSleepEndedText);
+    window.set_sleep_timer_index(0);
+    show_toast(window, kSleepEndedText);
+  }
+
+  bool armed = false;
+  {
+    auto s = state->read();
+    armed = s->sleep_until_ms.has_value();
+  }
+  if (armed || !window.get_sleep_timer_label().isEmpty()) sleep_timer_text(window, state);
+}
+
+}  // namespace kr

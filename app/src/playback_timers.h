@@ -1,0 +1,37 @@
+#pragma once
+// The player is read on timers, never through its events: the 150 ms poll that ends the loading state,
+// the 1 s watchdog (status line, no-picture texts, quality badge, clock) and the playback module's 1 s
+// timer (behind-live label, sleep timer). Each tick takes the monotonic `now`, so tests can move time.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app_state.h"
+#include "player.h"
+
+namespace kr {
+
+class MainWindow;
+
+using SteadyTime = std::chrono::steady_clock::time_point;
+
+inline constexpr const char* kNoPictureText = "No picture after 20 seconds: this channel may be off air right now";
+inline constexpr const char* kDidNotPlayText =
+    "This channel did not play: it may be off air, or the provider refused it";
+inline constexpr const char* kSleepEndedText = "Sleep timer ended playback";
+
+// Empty, "SD", "HD", "FHD" or "4K" by the decoded picture height.
+std::string quality_badge_text(std::optional<int64_t> height);
+// "<n> s behind live" or "<m> min <ss> s behind live"; empty below one second unless paused.
+std::string behind_live_label(double seconds, bool paused);
+
+void player_poll_tick(MainWindow& window, Player& player, SteadyTime now);
+void playback_watchdog_tick(MainWindow& window, const AppStateBox& state, Player& player, SteadyTime now);
+// `stop_on_demand` saves and ends a film or episode that plays (the films module's; none: nothing to save).
+void playback_timer_tick(MainWindow& window, const AppStateBox& state, Player& player, SteadyTime now,
+                         const std::function<void()>& stop_on_demand = {});
+
+}  // namespace kr

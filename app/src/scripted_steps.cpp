@@ -1,0 +1,471 @@
+#include "scripted_steps.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QQuickWindow>
+#include <charconv>
+#include <climits>
+#include <cstdio>
+#include <functional>
+#include <map>
+
+#include "base/text.h"
+#include "event_actions.h"
+#include "slots.h"
+#include "status_text.h"
+
+namespace kr {
+
+void print_out(const std::string& line) {
+  std::fputs(line.c_str(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+void print_err(const std::string& line) {
+  std::fputs(line.c_str(), stderr);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
+}
+
+uint64_t parse_snapshot_after(const std::optional<std::string>& value) {
+  if (!value || !is_valid_utf8(*value)) return kDefaultSnapshotAfter;
+  std::string_view text = *value;
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty()) return kDefaultSnapshotAfter;
+  uint64_t n = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (ec != std::errc() || end != text.data() + text.size()) return kDefaultSnapshotAfter;
+  return n;
+}
+
+int32_t step_number(std::string_view text) {
+  if (text.starts_with('+')) {
+    text.remove_prefix(1);
+    if (text.starts_with('-')) return 0;
+  }
+  if (text.empty() || text.starts_with('+')) return 0;
+  int32_t n = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (ec != std::errc() || end != text.data() + text.size()) return 0;
+  return n;
+}
+
+namespace {
+
+std::vector<std::string> split_at(std::string_view text, char sep) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (true) {
+    size_t at = text.find(sep, start);
+    parts.emplace_back(text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
+    if (at == std::string_view::npos) break;
+    start = at + 1;
+  }
+  return parts;
+}
+
+// A reading that must be a well-formed number (unlike step_number, which turns junk into 0).
+std::optional<int32_t> strict_number(std::string_view text) {
+  std::string_view t = text;
+  if (t.starts_with('+')) {
+    t.remove_prefix(1);
+    if (t.starts_with('-')) return std::nullopt;
+  }
+  if (t.empty() || t.starts_with('+')) return std::nullopt;
+  int32_t n = 0;
+  auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
+  if (ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
+  return n;
+}
+
+}  // namespace
+
+std::vector<std::string> split_step_list(std::string_view value) {
+  std::vector<std::string> steps;
+  for (const std::string& piece : split_at(value, ';')) {
+    std::string t = trimmed(piece);
+    if (!t.empty()) steps.push_back(std::move(t));
+  }
+  return steps;
+}
+
+std::optional<std::array<int32_t, 3>> guide_step_numbers(std::string_view value) {
+  std::vector<int32_t> numbers;
+  for (const std::string& part : split_at(value, ',')) {
+    if (auto n = strict_number(trim(part))) numbers.push_back(*n);
+  }
+  if (numbers.size() != 3) return std::nullopt;
+  return std::array<int32_t, 3>{numbers[0], numbers[1], numbers[2]};
+}
+
+uint64_t zap_delay_seconds(uint64_t after) { return std::max<uint64_t>(after > 4 ? after - 4 : 0, 1); }
+uint64_t fullscreen_delay_seconds(uint64_t after) { return std::max<uint64_t>(after > 2 ? after - 2 : 0, 1); }
+
+std::string debug_optional(const std::optional<double>& v) {
+  if (!v) return "None";
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, *v);
+  std::string text(buf, ec == std::errc() ? end : buf);
+  if (text.find_first_of(".eEn") == std::string::npos) text += ".0";
+  return "Some(" + text + ")";
+}
+
+std::string debug_optional(const std::optional<int64_t>& v) { return v ? "Some(" + std::to_string(*v) + ")" : "None"; }
+
+std::string debug_optional(const std::optional<std::string>& v) { return v ? "Some(\"" + *v + "\")" : "None"; }
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+std::string s(const QString& q) { return q.toStdString(); }
+const char* flag(bool b) { return b ? "true" : "false"; }
+
+void send_key(QQuickWindow* window, const std::string& arg) {
+  static const std::map<std::string, Qt::Key> named = {
+      {"backspace", Qt::Key_Backspace}, {"enter", Qt::Key_Return}, {"esc", Qt::Key_Escape},  {"up", Qt::Key_Up},
+      {"down", Qt::Key_Down},           {"left", Qt::Key_Left},    {"right", Qt::Key_Right}, {"space", Qt::Key_Space}};
+  int key = 0;
+  QString text;
+  if (auto it = named.find(arg); it != named.end()) {
+    key = it->second;
+    if (key == Qt::Key_Space) text = " ";
+    if (key == Qt::Key_Return) text = "\r";
+  } else {
+    text = q(arg);
+    key = text.isEmpty() ? 0 : QKeySequence(text.left(1).toUpper())[0].key();
+  }
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+  QCoreApplication::sendEvent(window, &press);
+  QCoreApplication::sendEvent(window, &release);
+}
+
+using InvokeTable = std::map<std::string, void (MainWindow::*)()>;
+const InvokeTable& invoke_table() {
+  static const InvokeTable table = {
+      {"record", &MainWindow::invoke_toggle_recording_current},
+      {"lock-now", &MainWindow::invoke_lock_now},
+      {"sync-now", &MainWindow::invoke_sync_now_clicked},
+      {"vod-stop", &MainWindow::invoke_stop_vod_playback},
+      {"favourite", &MainWindow::invoke_toggle_current_favourite},
+      {"lock-group", &MainWindow::invoke_toggle_group_lock},
+      {"pin-cancel", &MainWindow::invoke_cancel_pin_prompt},
+      {"pin-forgot", &MainWindow::invoke_forgot_pin},
+      {"from-start", &MainWindow::invoke_show_programme_details},
+      {"open-picker", &MainWindow::invoke_open_profile_picker},
+      {"backup-save", &MainWindow::invoke_save_backup_clicked},
+      {"backup-pick", &MainWindow::invoke_pick_backup_file},
+      {"lock-channel", &MainWindow::invoke_toggle_current_channel_lock},
+      {"profile-save", &MainWindow::invoke_save_profile_clicked},
+      {"play-archive", &MainWindow::invoke_play_guide_programme},
+      {"guide-record", &MainWindow::invoke_record_guide_programme},
+      {"unlock-current", &MainWindow::invoke_unlock_current_channel},
+      {"notice-dismiss", &MainWindow::invoke_dismiss_message},
+      {"backup-restore", &MainWindow::invoke_restore_backup_clicked},
+      {"parental-create", &MainWindow::invoke_create_parental_pin},
+      {"parental-change", &MainWindow::invoke_change_parental_pin},
+      {"parental-remove", &MainWindow::invoke_remove_parental_pin},
+  };
+  return table;
+}
+
+void guide_hook(MainWindow& w, std::string_view value) {
+  auto numbers = guide_step_numbers(value);
+  if (!numbers) return;
+  const auto [shift, row, column] = *numbers;
+  const int step = shift > 0 ? 1 : -1;
+  for (int64_t i = 0; i < std::abs(static_cast<int64_t>(shift)); ++i) w.invoke_shift_guide_time(step);
+  w.invoke_select_guide_programme(row, column);
+}
+
+// "n,text" split at the first comma; nothing without one.
+template <class F>
+void with_number_and_text(const std::string& arg, F f) {
+  const size_t comma = arg.find(',');
+  if (comma == std::string::npos) return;
+  f(step_number(arg.substr(0, comma)), arg.substr(comma + 1));
+}
+
+}  // namespace
+
+void run_scripted_step(const StepTarget& target, const std::string& step) {
+  MainWindow* w = target.window.data();
+  const size_t colon = step.find(':');
+  const std::string word = step.substr(0, colon);
+  const std::string arg = colon == std::string::npos ? std::string() : step.substr(colon + 1);
+  const int32_t n = step_number(arg);
+  print_out("step: " + step);
+
+  using Action = std::function<void()>;
+  const std::map<std::string, Action> actions = {
+      {"mv", [&] { w->invoke_show_multiview(); }},
+      {"pin",
+       [&] {
+         for (QChar c : q(arg)) w->invoke_press_pin_key(QString(c));
+         if (arg.size() <= 7) w->invoke_press_pin_key("ok");
+       }},
+      {"keys",
+       [&] {
+         for (QChar c : q(arg)) w->invoke_press_pin_key(QString(c));
+       }},
+      {"text", [&] { w->invoke_submit_pin(q(arg)); }},
+      {"key",
+       [&] {
+         if (target.platform_window) send_key(target.platform_window, arg);
+       }},
+      {"pic", [&] { w->invoke_choose_picture_size(n); }},
+      {"dvl", [&] { w->invoke_download_film(); }},
+      {"rail", [&] { w->invoke_show_page(q(arg)); }},
+      {"edit", [&] { w->invoke_edit_profile(n); }},
+      {"name", [&] { w->set_profile_editor_name(q(arg)); }},
+      {"pass", [&] { w->set_backup_passphrase(q(arg)); }},
+      {"kids", [&] { w->set_profile_editor_kids(true); }},
+      {"find",
+       [&] {
+         w->set_channel_finder_text(q(arg));
+         w->invoke_find_channel(q(arg));
+       }},
+      {"menu", [&] { w->invoke_open_sound_and_picture(); }},
+      {"subs", [&] { w->invoke_choose_subtitle_track(n); }},
+      {"back", [&] { w->invoke_skip_step(-1); }},
+      {"prev", [&] { w->invoke_previous_channel(); }},
+      {"full", [&] { w->invoke_toggle_fullscreen(); }},
+      {"diag", [&] { w->invoke_save_diagnostic_report(); }},
+      {"gact",
+       [&] {
+         with_number_and_text(arg, [&](int32_t i, const std::string& a) { w->invoke_group_menu_action(i, q(a)); });
+       }},
+      {"chact",
+       [&] {
+         with_number_and_text(arg, [&](int32_t i, const std::string& a) { w->invoke_channel_menu_action(i, q(a)); });
+       }},
+      {"shot",
+       [&] {
+         const std::string path = (target.snapshot_folder / (arg + ".png")).string();
+         if (target.player) target.player->request_frame_snapshot(path);
+         w->set_repaint_toggle(!w->get_repaint_toggle());
+         request_main_redraw(target.platform_window);
+       }},
+      {"guide",
+       [&] {
+         w->invoke_show_page("guide");
+         guide_hook(*w, arg);
+       }},
+      {"group", [&] { w->invoke_select_group(n); }},
+      {"vplay", [&] { w->invoke_film_play_clicked(); }},
+      {"audio", [&] { w->invoke_choose_audio_track(n); }},
+      {"sleep", [&] { w->invoke_choose_sleep_timer(n); }},
+      {"typed", [&] { w->set_side_panel_text(q(arg)); }},
+      {"state",
+       [&] {
+         print_out("state: page=" + s(w->get_current_page()) + " login=" + flag(w->get_sign_in_needed()) +
+                   " muted=" + flag(w->get_muted()) + " fullscreen=" + flag(w->get_fullscreen_mode()) +
+                   " channel=" + s(w->get_current_channel_name()) + " menu=" + flag(w->get_sound_picture_open()) +
+                   " message=" + s(w->get_toast_text()));
+       }},
+      {"choose", [&] { w->invoke_pick_profile(n); }},
+      {"import",
+       [&] {
+         print_out(std::string("import: failed=") + flag(w->get_update_failed()) + " " +
+                   s(w->get_update_status_text()));
+       }},
+      {"season", [&] { w->invoke_choose_season(n); }},
+      {"golive", [&] { w->invoke_resume_playback(); }},
+      {"number", [&] { w->invoke_type_channel_number(q(arg)); }},
+      {"seekto", [&] { w->invoke_seek_to_fraction(static_cast<float>(n) / 100.0f); }},
+      {"chsort", [&] { w->invoke_choose_channel_sort(n); }},
+      {"plopen", [&] { w->invoke_edit_playlist(n); }},
+      {"glater", [&] { w->invoke_toggle_programme_watch_later(); }},
+      {"follow", [&] { w->invoke_toggle_follow_series(); }},
+      {"dlplay", [&] { w->invoke_play_download(n); }},
+      {"crsave", [&] { w->invoke_schedule_custom_recording(); }},
+      {"unhide", [&] { w->invoke_unhide_item(n); }},
+      {"tuning", [&] { postpone_playback_start(); }},
+      {"poster",
+       [&] {
+         std::vector<int32_t> numbers;
+         for (const std::string& part : split_at(arg, ','))
+           if (auto v = strict_number(trim(part))) numbers.push_back(*v);
+         if (numbers.size() == 2) w->invoke_select_poster(numbers[0], numbers[1]);
+       }},
+      {"invoke",
+       [&] {
+         const auto& table = invoke_table();
+         if (auto it = table.find(arg); it != table.end()) {
+           (w->*(it->second))();
+         } else {
+           print_err("KR_TEST_STEPS: unknown invoke " + arg);
+         }
+       }},
+      {"section", [&] { w->invoke_choose_settings_section(n); }},
+      {"refresh", [&] { w->invoke_refresh_playlist_clicked(n); }},
+      {"recstop", [&] { w->invoke_cancel_recording(n); }},
+      {"recplay", [&] { w->invoke_play_recording(n); }},
+      {"channel", [&] { w->invoke_play_channel_row(n); }},
+      {"episode", [&] { w->invoke_episode_play_clicked(n); }},
+      {"trailer", [&] { w->invoke_play_trailer(); }},
+      {"addform",
+       [&] {
+         w->set_add_playlist_kind(q(arg));
+         w->set_add_playlist_open(true);
+       }},
+      {"capture", [&] { w->set_key_capture_action(q(arg)); }},
+      {"crstart", [&] { w->set_custom_recording_start_text(q(arg)); }},
+      {"account", [&] { print_out("account: " + s(w->get_playlist_account_text())); }},
+      {"playing",
+       [&] {
+         const std::string status = target.player ? read_playback_status(*target.player) : "Not playing";
+         const auto pos = target.player ? target.player->get_double_property("time-pos") : std::nullopt;
+         print_out("playing: " + s(w->get_current_channel_name()) + " [" + s(w->get_current_stream_info()) + "] · " +
+                   status + " · time " + debug_optional(pos));
+       }},
+      {"keyreset", [&] { w->invoke_reset_keys(q(arg)); }},
+      {"chtoggle", [&] { w->invoke_toggle_channel_setting(q(arg)); }},
+      {"aptoggle", [&] { w->invoke_toggle_general_setting(q(arg)); }},
+      {"apchoice",
+       [&] {
+         const size_t comma = arg.find(',');
+         if (comma == std::string::npos) return;
+         w->invoke_choose_general_setting(q(arg.substr(0, comma)), step_number(arg.substr(comma + 1)));
+       }},
+      {"addportal",
+       [&] {
+         const size_t comma = arg.find(',');
+         const std::string portal = arg.substr(0, comma);
+         const std::string mac = comma == std::string::npos ? std::string() : arg.substr(comma + 1);
+         w->invoke_add_playlist_submitted("stalker", "Portal", q(portal), q(mac), QString(), QString());
+       }},
+      {"trailerid", [&] { print_out("trailer: " + s(w->get_vod_trailer_key())); }},
+      {"closemenu", [&] { w->set_sound_picture_open(false); }},
+      {"livepause", [&] { w->invoke_pause_clicked(); }},
+      {"saveposter", [&] { w->invoke_save_poster_clicked(); }},
+      {"openposter", [&] { w->invoke_poster_view_clicked(); }},
+      {"posterstate",
+       [&] {
+         const QImage& img = w->get_poster_image();
+         print_out(std::string("poster: open=") + flag(w->get_poster_viewer_open()) +
+                   " saving=" + flag(w->get_poster_saving()) + " saved=" + flag(w->get_poster_saved()) +
+                   " note=" + s(w->get_poster_status_text()) + " image=" + std::to_string(img.width()) + "x" +
+                   std::to_string(img.height()));
+       }},
+  };
+  // ads, untune and the multiview words (mvadd ... mvshot) belong to modules that are not built yet: their
+  // step line is printed and nothing else happens.
+  if (auto it = actions.find(word); it != actions.end()) it->second();
+}
+
+QTimer* ScriptedSteps::arm(uint64_t delay_ms, std::function<void()> action) {
+  auto* timer = new QTimer(this);
+  timer->setSingleShot(true);
+  connect(timer, &QTimer::timeout, this, std::move(action));
+  timer->start(static_cast<int>(std::min<uint64_t>(delay_ms, INT_MAX)));
+  timers_.push_back(timer);
+  return timer;
+}
+
+void ScriptedSteps::start_step_runner(StepTarget target, std::vector<std::string> steps) {
+  runner_ = std::make_unique<QTimer>();
+  auto index = std::make_shared<size_t>(0);
+  connect(runner_.get(), &QTimer::timeout, this, [target, steps = std::move(steps), index] {
+    if (!window_here(target.window) || *index >= steps.size()) return;
+    run_scripted_step(target, steps[(*index)++]);
+  });
+  runner_->start(kStepIntervalMs);
+}
+
+std::unique_ptr<ScriptedSteps> setup_scripted_steps(MainWindow& window, QQuickWindow* platform_window,
+                                                    std::shared_ptr<Player> player, const EnvLookup& env) {
+  auto text_switch = [&](const char* name) -> std::optional<std::string> {
+    auto v = env(name);
+    if (!v || !is_valid_utf8(*v)) return std::nullopt;
+    return v;
+  };
+  auto snapshot = text_switch("KR_SNAPSHOT");
+  auto steps = std::make_unique<ScriptedSteps>();
+  if (!snapshot) return steps;
+  const uint64_t after = parse_snapshot_after(env("KR_SNAPSHOT_AFTER"));
+  const QPointer<MainWindow> weak(&window);
+  const QPointer<QQuickWindow> weak_platform(platform_window);
+  const auto on_window = [weak](std::function<void(MainWindow&)> f) {
+    return [weak, f = std::move(f)] {
+      if (window_here(weak)) f(*weak);
+    };
+  };
+
+  if (auto add = text_switch("KR_TEST_ADD")) {
+    steps->arm(1000, on_window([value = *add](MainWindow& w) {
+                 const auto parts = split_at(value, '|');
+                 if (parts.size() == 4 && parts[0] == "xtream") {
+                   w.invoke_add_playlist_submitted("xtream", QString(), q(parts[1]), q(parts[2]), q(parts[3]),
+                                                   QString());
+                 } else if (parts.size() == 2 && parts[0] == "m3u") {
+                   w.invoke_add_playlist_submitted("m3u", QString(), QString(), QString(), QString(), q(parts[1]));
+                 } else {
+                   print_err("KR_TEST_ADD: xtream|server|user|pass or m3u|link");
+                 }
+               }));
+  }
+  if (env("KR_TEST_REMOVE")) steps->arm(2000, on_window([](MainWindow& w) { w.invoke_delete_playlist(0); }));
+  if (auto guide = text_switch("KR_TEST_GUIDE")) {
+    steps->arm(2000, on_window([value = *guide](MainWindow& w) { guide_hook(w, value); }));
+  }
+  if (env("KR_TEST_REMIND")) steps->arm(3000, on_window([](MainWindow& w) { w.invoke_toggle_programme_reminder(); }));
+  if (auto vod = text_switch("KR_TEST_VOD")) {
+    ScriptedSteps* owner = steps.get();
+    steps->arm(2000, on_window([value = *vod, owner, weak](MainWindow& w) {
+                 const auto parts = split_at(value, '|');
+                 if (parts.size() < 3) return;
+                 w.invoke_show_page(q(parts[0]));
+                 w.invoke_select_poster(step_number(parts[1]), step_number(parts[2]));
+                 if (parts.size() > 3 && parts[3] == "play")
+                   owner->arm(kStepFollowUpMs, [weak] { click_film_play_later(weak); });
+               }));
+  }
+  if (auto query = text_switch("KR_TEST_SEARCH")) {
+    ScriptedSteps* owner = steps.get();
+    steps->arm(5000, on_window([value = *query, owner, weak, env](MainWindow& w) {
+                 w.invoke_show_page("search");
+                 w.set_search_query_text(q(value));
+                 w.invoke_search_text_changed(q(value));
+                 auto pick = env("KR_TEST_SEARCH_PICK");
+                 if (pick && is_valid_utf8(*pick)) {
+                   owner->arm(kStepFollowUpMs, [weak, pick = *pick] { pick_search_result_later(weak, pick); });
+                 }
+               }));
+  }
+  if (auto list = text_switch("KR_TEST_STEPS")) {
+    StepTarget target{weak, weak_platform, player, std::filesystem::path(*snapshot).parent_path()};
+    ScriptedSteps* owner = steps.get();
+    steps->arm(3000, [owner, target, list = *list] { owner->start_step_runner(target, split_step_list(list)); });
+  }
+  if (auto page = text_switch("KR_TEST_PAGE")) window.set_current_page(q(*page));
+  if (env("KR_TEST_ZAP")) {
+    steps->arm(zap_delay_seconds(after) * 1000, on_window([](MainWindow& w) { w.invoke_tune_channel_index(1); }));
+  }
+  if (env("KR_TEST_FULLSCREEN")) {
+    steps->arm(fullscreen_delay_seconds(after) * 1000, on_window([](MainWindow& w) { w.invoke_toggle_fullscreen(); }));
+  }
+  steps->arm(after > UINT64_MAX / 1000 ? UINT64_MAX : after * 1000, [weak, weak_platform, player, path = *snapshot] {
+    snapshot_report_tick(weak, weak_platform, player, path);
+  });
+  return steps;
+}
+
+void snapshot_report_tick(const QPointer<MainWindow>& window, const QPointer<QQuickWindow>& platform_window,
+                          const std::shared_ptr<Player>& player, const std::string& path) {
+  if (!window_here(window) || !player) return;
+  MainWindow& w = *window;
+  print_out("playing: " + s(w.get_current_channel_name()) + " · " + read_playback_status(*player));
+  print_out("time-pos: " + debug_optional(player->get_double_property("time-pos")) +
+            "  dropped frames: " + debug_optional(player->get_int_property("frame-drop-count")) +
+            "  hwdec: " + debug_optional(player->get_text_property("hwdec-current")));
+  print_out("eof-reached: " + debug_optional(player->get_text_property("eof-reached")) +
+            "  pause: " + debug_optional(player->get_text_property("pause")) + "  vod: " + flag(w.get_vod_mode()) +
+            "  title: " + s(w.get_vod_player_title()));
+  player->request_frame_snapshot(path);
+  request_main_redraw(platform_window);
+  QTimer::singleShot(kStepFollowUpMs, [] { quit_after_step(); });
+}
+
+}  // namespace kr

@@ -1,0 +1,82 @@
+#pragma once
+// Scripted runs: with KR_SNAPSHOT set, the program replays UI actions from KR_TEST_ switches at set delays,
+// through the same window callbacks and properties a user's clicks raise, then reports the player's state,
+// saves a picture of the window and quits.
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "folders.h"
+#include "main_window.h"
+#include "player.h"
+
+class QQuickWindow;
+
+namespace kr {
+
+inline constexpr uint64_t kDefaultSnapshotAfter = 8;
+inline constexpr int kStepIntervalMs = 900;
+inline constexpr int kStepFollowUpMs = 1500;
+
+// Seconds: an unsigned decimal with an optional "+"; anything else (missing, empty, signed, too large) is 8.
+uint64_t parse_snapshot_after(const std::optional<std::string>& value);
+// A signed 32-bit decimal with an optional sign; empty, unreadable or overflowing text is 0.
+int32_t step_number(std::string_view text);
+// Split at ";", each piece trimmed, empty pieces dropped.
+std::vector<std::string> split_step_list(std::string_view value);
+// The parts that read as numbers after trimming; exactly three or none.
+std::optional<std::array<int32_t, 3>> guide_step_numbers(std::string_view value);
+// Seconds from set-up: the zap at max(after - 4, 1), full screen at max(after - 2, 1).
+uint64_t zap_delay_seconds(uint64_t after);
+uint64_t fullscreen_delay_seconds(uint64_t after);
+// Rust-like debug form of an optional reading: "None" or "Some(<value>)".
+std::string debug_optional(const std::optional<double>& v);
+std::string debug_optional(const std::optional<int64_t>& v);
+std::string debug_optional(const std::optional<std::string>& v);
+
+struct StepTarget {
+  QPointer<MainWindow> window;
+  QPointer<QQuickWindow> platform_window;
+  std::shared_ptr<Player> player;
+  std::filesystem::path snapshot_folder;
+};
+
+// Performs one step of the step language: prints "step: <text>" and acts.
+void run_scripted_step(const StepTarget& target, const std::string& step);
+
+// Owns every timer armed by the set-up; dropping it stops them.
+class ScriptedSteps : public QObject {
+  Q_OBJECT
+
+ public:
+  ScriptedSteps() = default;
+  QTimer* arm(uint64_t delay_ms, std::function<void()> action);
+  void start_step_runner(StepTarget target, std::vector<std::string> steps);
+  size_t armed() const { return timers_.size(); }
+
+ private:
+  std::vector<QTimer*> timers_;
+  std::unique_ptr<QTimer> runner_;
+};
+
+// Reads KR_SNAPSHOT and the KR_TEST_ switches once and arms their timers; without KR_SNAPSHOT nothing.
+std::unique_ptr<ScriptedSteps> setup_scripted_steps(MainWindow& window, QQuickWindow* platform_window,
+                                                    std::shared_ptr<Player> player, const EnvLookup& env = process_env);
+
+// Prints the player's state, saves the next drawn frame at `path` and quits 1.5 s later.
+void snapshot_report_tick(const QPointer<MainWindow>& window, const QPointer<QQuickWindow>& platform_window,
+                          const std::shared_ptr<Player>& player, const std::string& path);
+
+// Standard output, flushed at once so that whatever runs the script sees each line as it happens.
+void print_out(const std::string& line);
+void print_err(const std::string& line);
+
+}  // namespace kr

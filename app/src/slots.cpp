@@ -1,0 +1,99 @@
+#include "slots.h"
+
+#include <map>
+#include <vector>
+
+#include "logos.h"
+
+namespace kr {
+namespace {
+
+struct Slots {
+  AppStateBox app;
+  std::shared_ptr<Player> player;
+  uint64_t link_counter = 0;
+  std::map<uint64_t, LinkContinuation> pending_links;
+  std::optional<std::chrono::steady_clock::time_point> playback_start;
+  std::vector<std::shared_ptr<ImageCache>> image_caches;
+  std::shared_ptr<void> sync_ui;
+  int64_t sync_last = 0;
+};
+
+Slots& ui_slots() {
+  thread_local Slots s;
+  return s;
+}
+
+}  // namespace
+
+void set_main_app(AppStateBox state) { ui_slots().app = std::move(state); }
+AppStateBox main_app() { return ui_slots().app; }
+void set_main_player(std::shared_ptr<Player> player) { ui_slots().player = std::move(player); }
+std::shared_ptr<Player> main_player() { return ui_slots().player; }
+
+uint64_t register_pending_link(LinkContinuation continuation) {
+  Slots& s = ui_slots();
+  const uint64_t number = ++s.link_counter;
+  s.pending_links[number] = std::move(continuation);
+  return number;
+}
+
+std::optional<LinkContinuation> take_pending_link(uint64_t number) {
+  Slots& s = ui_slots();
+  auto it = s.pending_links.find(number);
+  if (it == s.pending_links.end()) return std::nullopt;
+  LinkContinuation c = std::move(it->second);
+  s.pending_links.erase(it);
+  return c;
+}
+
+void deliver_request_result(MainWindow& window, uint64_t number, const LinkResult& result) {
+  auto continuation = take_pending_link(number);
+  AppStateBox state = main_app();
+  if (!continuation || !state) return;
+  (*continuation)(window, state, result);
+}
+
+void clear_playback_start() { ui_slots().playback_start.reset(); }
+void mark_playback_start() { ui_slots().playback_start = std::chrono::steady_clock::now(); }
+std::optional<std::chrono::steady_clock::time_point> playback_start() { return ui_slots().playback_start; }
+void postpone_playback_start() {
+  ui_slots().playback_start = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+}
+
+size_t register_image_cache(std::shared_ptr<ImageCache> cache) {
+  ui_slots().image_caches.push_back(std::move(cache));
+  return ui_slots().image_caches.size() - 1;
+}
+size_t image_cache_count() { return ui_slots().image_caches.size(); }
+std::shared_ptr<ImageCache> registered_image_cache(size_t number) {
+  const auto& caches = ui_slots().image_caches;
+  return number < caches.size() ? caches[number] : nullptr;
+}
+
+void set_sync_ui_app(std::shared_ptr<void> handle) {
+  ui_slots().sync_ui = std::move(handle);
+  ui_slots().sync_last = 0;
+}
+
+std::shared_ptr<void> accept_sync_number(int64_t n) {
+  Slots& s = ui_slots();
+  if (!s.sync_ui || n <= s.sync_last) return nullptr;
+  const int64_t previous = s.sync_last;
+  s.sync_last = n;
+  if (previous == 0) return nullptr;
+  return s.sync_ui;
+}
+
+void clear_ui_slots() {
+  Slots& s = ui_slots();
+  s.pending_links.clear();
+  s.app.reset();
+  s.player.reset();
+  s.playback_start.reset();
+  s.image_caches.clear();
+  s.sync_ui.reset();
+  s.sync_last = 0;
+}
+
+}  // namespace kr

@@ -1,0 +1,134 @@
+#include "status_text.h"
+
+#include <QChar>
+#include <QList>
+#include <QString>
+#include <cmath>
+#include <ctime>
+
+#include "base/clock.h"
+#include "base/text.h"
+
+namespace kr {
+
+std::string read_playback_status(Player& player) {
+  if (player.get_text_property("idle-active") == "yes") return "Not playing";
+  auto w = player.get_int_property("video-params/w");
+  auto h = player.get_int_property("video-params/h");
+  if (!w || !h) return player.get_text_property("paused-for-cache") == "yes" ? "Buffering…" : "Tuning…";
+  std::string out = std::to_string(*w) + "×" + std::to_string(*h);
+  auto fps = player.get_double_property("estimated-vf-fps");
+  if (!fps) fps = player.get_double_property("container-fps");
+  if (fps && std::isfinite(*fps)) out += " · " + std::to_string(static_cast<long long>(std::llround(*fps))) + " fps";
+  if (auto format = player.get_text_property("video-format")) {
+    out += " · " + QString::fromStdString(*format).toUpper().toStdString();
+  }
+  return out;
+}
+
+std::optional<std::string> quality_badge_for_height(int64_t height) {
+  if (height >= 1800) return "4K";
+  if (height >= 1000) return "FHD";
+  if (height >= 700) return "HD";
+  return "SD";
+}
+
+std::optional<std::string> quality_badge_from_height(Player& player) {
+  auto h = player.get_int_property("video-params/h");
+  if (!h) return std::nullopt;
+  return quality_badge_for_height(*h);
+}
+
+std::string channel_initials(std::string_view name) {
+  const QString text = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+  std::vector<QList<uint>> pieces;
+  QList<uint> current;
+  const auto flush = [&] {
+    if (current.isEmpty()) return;
+    const QString upper = QString::fromUcs4(current.constData(), current.size()).toUpper();
+    if (upper != "HD" && upper != "FHD" && upper != "UHD" && upper != "4K" && upper != "SD") pieces.push_back(current);
+    current.clear();
+  };
+  for (uint c : text.toUcs4()) {
+    if (is_white_space(static_cast<char32_t>(c)) || c == '-' || c == ':' || c == '_' || c == '|') {
+      flush();
+    } else {
+      current.push_back(c);
+    }
+  }
+  flush();
+  QList<uint> letters;
+  if (pieces.empty()) return "TV";
+  if (pieces.size() == 1) {
+    letters = pieces[0].mid(0, 2);
+  } else {
+    letters = {pieces[0][0], pieces[1][0]};
+  }
+  return QString::fromUcs4(letters.constData(), letters.size()).toUpper().toStdString();
+}
+
+namespace {
+
+bool is_form_trim(char32_t c) {
+  switch (c) {
+    case U'"':
+    case U'\'':
+    case U'`':
+    case U'<':
+    case U'>':
+    case U'\u201C':
+    case U'\u201D':
+    case U'\u2018':
+    case U'\u2019':
+    case U'\u00AB':
+    case U'\u00BB':
+      return true;
+    default:
+      return is_white_space(c);
+  }
+}
+
+}  // namespace
+
+std::string clean_form_text(std::string_view text) {
+  std::vector<char32_t> cps;
+  for (size_t pos = 0; pos < text.size();) cps.push_back(next_code_point(text, pos));
+  size_t begin = 0, end = cps.size();
+  while (begin < end && is_form_trim(cps[begin])) ++begin;
+  while (end > begin && is_form_trim(cps[end - 1])) --end;
+  std::string out;
+  for (size_t i = begin; i < end; ++i) {
+    if (!is_white_space(cps[i])) append_utf8(out, cps[i]);
+  }
+  return out;
+}
+
+std::string format_time_ago(int64_t unix_ms) {
+  const int64_t d = now_ms() - unix_ms;
+  if (d < 60'000) return "just now";
+  if (d <= 3'599'999) return std::to_string(d / 60'000) + " min ago";
+  if (d <= 86'399'999) return std::to_string(d / 3'600'000) + " h ago";
+  return std::to_string(d / 86'400'000) + " days ago";
+}
+
+ClockTexts clock_texts(int64_t unix_ms) {
+  // English names whatever the process locale (Qt sets it from the environment).
+  static constexpr const char* kDays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+  static constexpr const char* kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
+                                            "July",    "August",   "September", "October", "November", "December"};
+  const std::time_t t = static_cast<std::time_t>(unix_ms / 1000);
+  std::tm local{};
+  localtime_r(&t, &local);
+  char time_text[16];
+  std::snprintf(time_text, sizeof time_text, "%02d:%02d", local.tm_hour, local.tm_min);
+  return {time_text, std::string(kDays[local.tm_wday % 7]) + " " + std::to_string(local.tm_mday) + " " +
+                         kMonths[local.tm_mon % 12]};
+}
+
+std::string timing_line(std::string_view label, double elapsed_ms) {
+  char number[64];
+  std::snprintf(number, sizeof number, "%.1f", elapsed_ms);
+  return "timing: " + std::string(label) + " " + number + " ms";
+}
+
+}  // namespace kr

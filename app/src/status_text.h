@@ -1,0 +1,31 @@
+#pragma once
+// Small texts of the main module: the player's status line, the quality badge, channel initials, form
+// clean-up, elapsed time and the clock.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "player.h"
+
+namespace kr {
+
+std::string read_playback_status(Player& player);
+std::optional<std::string> quality_badge_from_height(Player& player);
+std::optional<std::string> quality_badge_for_height(int64_t height);
+std::string channel_initials(std::string_view name);
+std::string clean_form_text(std::string_view text);
+// "just now", "N min ago", "N h ago" or "N days ago", measured from the one clock (now_ms).
+std::string format_time_ago(int64_t unix_ms);
+
+struct ClockTexts {
+  std::string time;  // "%H:%M"
+  std::string date;  // "%A %-d %B"
+};
+ClockTexts clock_texts(int64_t unix_ms);
+
+// "timing: <label> <ms with one decimal> ms"
+std::string timing_line(std::string_view label, double elapsed_ms);
+
+}  // namespace kr

@@ -1,0 +1,17 @@
+// GoogleTest main for the Qt tests: one QGuiApplication on the offscreen platform for the whole run.
+#include <QtQml/qqmlextensionplugin.h>
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QQuickWindow>
+
+Q_IMPORT_QML_PLUGIN(KorvantePlugin)
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // No OpenGL on the offscreen platform: the window tests draw with the software renderer.
+  QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+  QGuiApplication app(argc, argv);
+  return RUN_ALL_TESTS();
+}

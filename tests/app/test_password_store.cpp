@@ -1,0 +1,194 @@
+// Playlist secrets: the cache in front of the credential store, memory mode, and the real Secret Service
+// (run by the keyring CTest inside a private D-Bus session with an unlocked keyring).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+
+#include "password_store.h"
+
+namespace kr {
+namespace {
+
+class RecordingBackend : public CredentialBackend {
+ public:
+  std::map<std::string, std::string> entries;
+  int gets = 0, sets = 0, removes = 0;
+  bool refuse_writes = false;
+  std::expected<void, std::string> set(const std::string& user, const std::string& secret) override {
+    ++sets;
+    if (refuse_writes) return std::unexpected(std::string("The keyring is locked."));
+    entries[user] = secret;
+    return {};
+  }
+  std::expected<std::string, std::string> get(const std::string& user) override {
+    ++gets;
+    auto it = entries.find(user);
+    if (it == entries.end()) return std::unexpected(std::string("none"));
+    return it->second;
+  }
+  std::expected<void, std::string> remove(const std::string& user) override {
+    ++removes;
+    if (!entries.erase(user)) return std::unexpected(std::string("none"));
+    return {};
+  }
+};
+
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+class PasswordStore : public testing::Test {
+ protected:
+  void SetUp() override {
+    clear_password_cache_for_tests();
+    set_credential_backend_for_tests(backend_);
+  }
+  void TearDown() override {
+    set_credential_backend_for_tests(nullptr);
+    clear_password_cache_for_tests();
+  }
+  std::shared_ptr<RecordingBackend> backend_ = std::make_shared<RecordingBackend>();
+};
+
+TEST_F(PasswordStore, UserNamesShareOneService) {
+  EXPECT_EQ(playlist_password_user(1), "playlist-1");
+  EXPECT_EQ(playlist_password_user(12), "playlist-12");
+  EXPECT_STREQ(kCredentialService, "KORVANTE Desktop");
+}
+
+TEST_F(PasswordStore, MemoryModeIsExactAndTouchesNoStore) {
+  const std::vector<std::pair<const char*, bool>> cases = {
+      {"memory", true}, {"Memory", false}, {" memory", false}, {"", false}, {nullptr, false}};
+  for (auto [value, memory] : cases) {
+    ScopedEnv env("KR_SECRETS", value);
+    EXPECT_EQ(secrets_in_memory_only(), memory) << (value ? value : "(unset)");
+  }
+  ScopedEnv env("KR_SECRETS", "memory");
+  ASSERT_TRUE(save_playlist_password(5, "pw", true).has_value());
+  EXPECT_EQ(get_playlist_password(5), "pw");
+  EXPECT_EQ(backend_->sets + backend_->gets, 0);
+  // A restart loses it.
+  clear_password_cache_for_tests();
+  EXPECT_EQ(get_playlist_password(5), std::nullopt);
+  EXPECT_EQ(backend_->gets, 0);
+}
+
+TEST_F(PasswordStore, SavedSecretIsServedFromTheCache) {
+  ScopedEnv env("KR_SECRETS", nullptr);
+  ASSERT_TRUE(save_playlist_password(7, "secret", true).has_value());
+  EXPECT_EQ(backend_->entries["playlist-7"], "secret");
+  EXPECT_EQ(get_playlist_password(7), "secret");
+  EXPECT_EQ(get_playlist_password(7), "secret");
+  EXPECT_EQ(backend_->gets, 0);
+}
+
+TEST_F(PasswordStore, ReadFromTheStoreIsCachedButAMissIsNot) {
+  ScopedEnv env("KR_SECRETS", nullptr);
+  backend_->entries["playlist-3"] = "stored";
+  EXPECT_EQ(get_playlist_password(3), "stored");
+  EXPECT_EQ(get_playlist_password(3), "stored");
+  EXPECT_EQ(backend_->gets, 1);
+  EXPECT_EQ(get_playlist_password(4), std::nullopt);
+  EXPECT_EQ(get_playlist_password(4), std::nullopt);
+  EXPECT_EQ(backend_->gets, 3);
+}
+
+TEST_F(PasswordStore, NotPersistedWritesNothing) {
+  ScopedEnv env("KR_SECRETS", nullptr);
+  ASSERT_TRUE(save_playlist_password(9, "run only", false).has_value());
+  EXPECT_EQ(backend_->sets, 0);
+  EXPECT_EQ(get_playlist_password(9), "run only");
+}
+
+TEST_F(PasswordStore, EmptySecretIsASecret) {
+  ScopedEnv env("KR_SECRETS", nullptr);
+  ASSERT_TRUE(save_playlist_password(2, "", true).has_value());
+  EXPECT_EQ(get_playlist_password(2), std::optional<std::string>(""));
+}
+
+TEST_F(PasswordStore, RefusedWriteIsReportedAndTheSecretStillServes) {
+  ScopedEnv env("KR_SECRETS", nullptr);
+  backend_->refuse_writes = true;
+  auto saved = save_playlist_password(11, "pw", true);
+  ASSERT_FALSE(saved.has_value());
+  EXPECT_EQ(saved.error(), "The keyring is locked.");
+  EXPECT_EQ(get_playlist_password(11), "pw");
+}
+
+TEST_F(PasswordStore, DeleteForgetsBothAndIsSilentWithoutAnEntry) {
+  ScopedEnv env("KR_SECRETS", nullptr);
+  ASSERT_TRUE(save_playlist_password(6, "pw", true).has_value());
+  delete_playlist_password(6);
+  EXPECT_TRUE(backend_->entries.empty());
+  EXPECT_EQ(get_playlist_password(6), std::nullopt);
+  delete_playlist_password(99);  // never had one
+  EXPECT_EQ(backend_->removes, 2);
+}
+
+// The real Secret Service. The keyring CTest starts a private session bus and an unlocked keyring daemon
+// and sets KR_KEYRING_SESSION; elsewhere there is no keyring to talk to.
+class SecretService : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("KR_KEYRING_SESSION")) GTEST_SKIP() << "needs the private keyring session of the keyring test";
+    clear_password_cache_for_tests();
+  }
+  void TearDown() override { clear_password_cache_for_tests(); }
+};
+
+TEST_F(SecretService, SavesReadsAndDeletesForReal) {
+  ScopedEnv env("KR_SECRETS", nullptr);
+  const std::string secret = "p\u00e4ss w\u00f6rd {\"serial\":\"1\"}";
+  auto saved = save_playlist_password(4242, secret, true);
+  ASSERT_TRUE(saved.has_value()) << saved.error();
+  clear_password_cache_for_tests();  // as after a restart
+  EXPECT_EQ(get_playlist_password(4242), secret);
+
+  // Entries are per playlist.
+  ASSERT_TRUE(save_playlist_password(4243, "other", true).has_value());
+  clear_password_cache_for_tests();
+  EXPECT_EQ(get_playlist_password(4242), secret);
+  EXPECT_EQ(get_playlist_password(4243), "other");
+
+  delete_playlist_password(4242);
+  clear_password_cache_for_tests();
+  EXPECT_EQ(get_playlist_password(4242), std::nullopt);
+  EXPECT_EQ(get_playlist_password(4243), "other");
+  delete_playlist_password(4243);
+  delete_playlist_password(4243);  // a second delete reports nothing
+}
+
+// Run by its own CTest with a session bus address that leads nowhere.
+TEST(SecretServiceAbsent, SavingFailsWithASentenceAndTheSecretServesThisRun) {
+  if (!std::getenv("KR_KEYRING_ABSENT")) GTEST_SKIP() << "needs the no-keyring environment of its CTest";
+  clear_password_cache_for_tests();
+  ScopedEnv env("KR_SECRETS", nullptr);
+  auto saved = save_playlist_password(77, "pw", true);
+  ASSERT_FALSE(saved.has_value());
+  EXPECT_NE(saved.error().find("The system keyring did not save the password"), std::string::npos) << saved.error();
+  EXPECT_TRUE(saved.error().ends_with(".")) << saved.error();
+  EXPECT_EQ(get_playlist_password(77), "pw");
+  clear_password_cache_for_tests();
+  EXPECT_EQ(get_playlist_password(77), std::nullopt);
+}
+
+}  // namespace
+}  // namespace kr

@@ -1,0 +1,311 @@
+// The real player in the real main window: libmpv on short clips made by ffmpeg, served over loopback HTTP,
+// drawn through OpenGL (Mesa's software renderer under Xvfb).
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "main_window_handle.h"
+#include "mpv_player.h"
+#include "mpv_render.h"
+#include "playback_timers.h"
+#include "playback_tracks.h"
+#include "slots.h"
+#include "status_text.h"
+#include "support/http_server.h"
+#include "support/temp_dir.h"
+
+namespace kr {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+void ffmpeg(const std::string& args) {
+  const std::string cmd = "ffmpeg -hide_banner -loglevel error -y " + args;
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+}
+
+// The clips, made once for the whole run.
+struct Clips {
+  fs::path dir;
+  Clips() {
+    dir = fs::temp_directory_path() / ("kr-player-clips-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string d = dir.string() + "/";
+    const std::string h264 = " -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 25 ";
+    ffmpeg("-f lavfi -i testsrc2=s=1280x720:r=25:d=6" + h264 + d + "hd.ts");
+    ffmpeg(
+        "-f lavfi -i color=c=red:s=320x90:r=25:d=3 -f lavfi -i color=c=blue:s=320x90:r=25:d=3 "
+        "-filter_complex vstack" +
+        h264 + d + "redblue.ts");
+    ffmpeg(
+        "-f lavfi -i testsrc2=s=320x180:r=25:d=3 -f lavfi -i sine=f=440:d=3 -f lavfi -i sine=f=880:d=3 "
+        "-map 0 -map 1 -map 2" +
+        h264 + "-c:a aac -ac 2 -metadata:s:a:0 language=eng -metadata:s:a:1 language=ger " + d + "tracks.ts");
+    std::ofstream(d + "subs.srt") << "1\n00:00:00,000 --> 00:00:02,500\nBonjour\n";
+    ffmpeg("-f lavfi -i testsrc2=s=320x180:r=25:d=3 -i " + d + "subs.srt -map 0 -map 1" + h264 +
+           "-c:s srt -metadata:s:s:0 language=fre " + d + "subs.mkv");
+    fs::create_directories(d + "hls");
+    ffmpeg("-f lavfi -i testsrc2=s=320x180:r=25:d=4" + h264 +
+           "-f hls -hls_time 1 -hls_playlist_type vod -hls_segment_filename " + d + "hls/seg%d.ts " + d +
+           "hls/vod.m3u8");
+  }
+  ~Clips() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+};
+
+Clips& clips() {
+  static Clips c;
+  return c;
+}
+
+template <class Pred>
+bool wait_until(Pred pred, std::chrono::milliseconds limit = 10s) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (pred()) return true;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    std::this_thread::sleep_for(2ms);
+  }
+  return pred();
+}
+
+class VideoPlayback : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(clips().dir.empty());
+    server_.serve_dir("/f/", clips().dir);
+    auto built = new_main_window();
+    ASSERT_TRUE(built) << built.error().toStdString();
+    handle_ = std::move(*built);
+    auto player = create_mpv_player(handle_->window, handle_->iface.get(), {{"ao", "null"}, {"hwdec", "no"}});
+    ASSERT_TRUE(player) << player.error();
+    player_ = *player;
+    state_ = std::make_shared<BorrowCell<AppState>>();
+    clear_ui_slots();
+  }
+  void show() {
+    handle_->window->show();
+    ASSERT_TRUE(wait_until([&] { return player_->shared_slots()->render_ready; })) << "no render context";
+  }
+  void TearDown() override {
+    clear_ui_slots();
+    if (player_) player_->stop();
+    player_.reset();
+    handle_.reset();
+  }
+  std::string url(const std::string& file) { return server_.url("/f/" + file); }
+  bool playing(const std::string& file) {
+    return wait_until([&] {
+      auto path = player_->get_text_property("path");
+      return path && path->ends_with(file) && player_->get_int_property("video-params/w") &&
+             player_->renderer()->frames_drawn() > 0;
+    });
+  }
+  MainWindow& iface() { return *handle_->iface; }
+
+  test::HttpServer server_;
+  std::unique_ptr<MainWindowHandle> handle_;
+  std::shared_ptr<MpvPlayer> player_;
+  AppStateBox state_;
+};
+
+TEST_F(VideoPlayback, PicturePublishedInAlternatingTargetsOfTheAreaSize) {
+  show();
+  player_->load_url(url("hd.ts"));
+  ASSERT_TRUE(playing("hd.ts"));
+  EXPECT_EQ(read_playback_status(*player_).rfind("1280×720", 0), 0u) << read_playback_status(*player_);
+
+  const double dpr = handle_->window->effectiveDevicePixelRatio();
+  const auto expected =
+      video_target_size(static_cast<float>(dpr), iface().get_video_area_width(), iface().get_video_area_height());
+  ASSERT_TRUE(expected);
+  std::vector<quint32> published;
+  wait_until([&] {
+    const VideoFrame f = iface().get_video_frame();
+    if (f.texture && (published.empty() || published.back() != f.texture)) published.push_back(f.texture);
+    return published.size() >= 6;
+  });
+  ASSERT_GE(published.size(), 6u);
+  EXPECT_EQ(std::set<quint32>(published.begin(), published.end()).size(), 2u);
+  const auto pairs = player_->renderer()->pairs();
+  ASSERT_EQ(pairs.size(), 2u);
+  EXPECT_EQ(pairs[0].width, expected->first);
+  EXPECT_EQ(pairs[0].height, expected->second);
+  EXPECT_EQ(iface().get_video_frame().width, static_cast<int>(expected->first));
+
+  // The watchdog's badge and the poll's end of the loading state.
+  playback_watchdog_tick(iface(), state_, *player_, std::chrono::steady_clock::now());
+  EXPECT_EQ(iface().get_quality_badge_text(), "HD");
+  mark_playback_start();
+  iface().set_stream_loading(true);
+  player_poll_tick(iface(), *player_, *playback_start() + 300ms);
+  EXPECT_TRUE(iface().get_stream_loading());
+  player_poll_tick(iface(), *player_, *playback_start() + 450ms);
+  EXPECT_FALSE(iface().get_stream_loading());
+}
+
+TEST_F(VideoPlayback, PositionPauseSeekSpeedAndEnd) {
+  show();
+  player_->load_url(url("hd.ts"));
+  ASSERT_TRUE(playing("hd.ts"));
+  ASSERT_TRUE(wait_until([&] { return player_->get_double_property("time-pos").value_or(0) > 0.3; }));
+  player_->set_pause(true);
+  ASSERT_TRUE(wait_until([&] { return player_->is_paused(); }));
+  const double paused_at = player_->get_double_property("time-pos").value_or(-1);
+  wait_until([] { return false; }, 400ms);
+  EXPECT_DOUBLE_EQ(player_->get_double_property("time-pos").value_or(-2), paused_at);
+  EXPECT_FALSE(player_->toggle_pause());
+
+  player_->seek_percent(0.5);
+  ASSERT_TRUE(wait_until([&] { return player_->get_double_property("time-pos").value_or(0) >= 2.9; }));
+  player_->set_string_property("speed", "1.5");
+  refresh_track_panel(iface(), state_, *player_);
+  EXPECT_EQ(iface().get_speed_index(), 4);
+  const auto pd = player_->get_position_and_duration();
+  ASSERT_TRUE(pd);
+  EXPECT_NEAR(pd->second, 6.0, 0.2);
+
+  player_->seek_relative(30);
+  ASSERT_TRUE(wait_until([&] { return player_->is_eof_reached(); }));
+}
+
+TEST_F(VideoPlayback, StartPositionIsHonouredAndUnpauses) {
+  show();
+  player_->set_pause(true);
+  player_->load_url_at(url("hd.ts"), 3.0);
+  ASSERT_TRUE(playing("hd.ts"));
+  ASSERT_TRUE(wait_until([&] { return player_->get_double_property("time-pos").has_value(); }));
+  EXPECT_GE(*player_->get_double_property("time-pos"), 2.9);
+  EXPECT_FALSE(player_->is_paused());
+}
+
+TEST_F(VideoPlayback, TrackListsAndLabels) {
+  show();
+  player_->load_url(url("tracks.ts"));
+  ASSERT_TRUE(playing("tracks.ts"));
+  refresh_track_panel(iface(), state_, *player_);
+  auto* audio = dynamic_cast<TrackRowModel*>(iface().get_audio_track_rows().get());
+  ASSERT_TRUE(audio);
+  ASSERT_EQ(audio->rows().size(), 2u);
+  EXPECT_EQ(audio->rows()[0].label, "English · Stereo · AAC");
+  EXPECT_EQ(audio->rows()[1].label, "German · Stereo · AAC");
+  EXPECT_TRUE(audio->rows()[0].selected);
+  player_->set_string_property("aid", std::to_string(audio->rows()[1].track_id));
+  refresh_track_panel(iface(), state_, *player_);
+  audio = dynamic_cast<TrackRowModel*>(iface().get_audio_track_rows().get());
+  EXPECT_TRUE(audio->rows()[1].selected);
+  EXPECT_FALSE(audio->rows()[0].selected);
+
+  player_->load_url(url("subs.mkv"));
+  ASSERT_TRUE(playing("subs.mkv"));
+  ASSERT_TRUE(wait_until([&] { return player_->get_int_property("track-list/count").value_or(0) >= 2; }));
+  refresh_track_panel(iface(), state_, *player_);
+  auto* subs = dynamic_cast<TrackRowModel*>(iface().get_subtitle_track_rows().get());
+  ASSERT_TRUE(subs);
+  ASSERT_EQ(subs->rows().size(), 2u);
+  EXPECT_EQ(subs->rows()[1].label, "French · SUBRIP");
+  EXPECT_TRUE(subs->rows()[0].selected);
+  player_->set_string_property("sid", std::to_string(subs->rows()[1].track_id));
+  ASSERT_TRUE(wait_until([&] { return player_->get_text_property("sid") != "no"; }));
+  refresh_track_panel(iface(), state_, *player_);
+  subs = dynamic_cast<TrackRowModel*>(iface().get_subtitle_track_rows().get());
+  EXPECT_TRUE(subs->rows()[1].selected);
+  EXPECT_FALSE(subs->rows()[0].selected);
+}
+
+TEST_F(VideoPlayback, HlsVideoOnDemand) {
+  show();
+  player_->load_url(url("hls/vod.m3u8"));
+  ASSERT_TRUE(playing("vod.m3u8"));
+  ASSERT_TRUE(wait_until([&] { return player_->get_position_and_duration().has_value(); }));
+  EXPECT_NEAR(player_->get_position_and_duration()->second, 4.0, 0.3);
+}
+
+TEST_F(VideoPlayback, WatchdogTextsWithAMovedClock) {
+  show();
+  server_.route("/silent.ts", test::Reply{.never_answer = true});
+  state_->write()->current_index = 0;
+  player_->load_url(server_.url("/silent.ts"));
+  mark_playback_start();
+  const auto start = *playback_start();
+  ASSERT_TRUE(wait_until([&] { return player_->get_text_property("idle-active") == "no"; }));
+  playback_watchdog_tick(iface(), state_, *player_, start + 19s);
+  EXPECT_EQ(iface().get_current_stream_info(), "Tuning…");
+  EXPECT_EQ(iface().get_quality_badge_text(), "");
+  iface().set_vod_mode(true);
+  playback_watchdog_tick(iface(), state_, *player_, start + 20500ms);
+  EXPECT_EQ(iface().get_current_stream_info(), "Tuning…");
+  iface().set_vod_mode(false);
+  playback_watchdog_tick(iface(), state_, *player_, start + 20500ms);
+  EXPECT_EQ(iface().get_current_stream_info(), kNoPictureText);
+
+  player_->stop_playback();
+  ASSERT_TRUE(wait_until([&] { return player_->get_text_property("idle-active") == "yes"; }));
+  playback_watchdog_tick(iface(), state_, *player_, start + 2s);
+  EXPECT_EQ(iface().get_current_stream_info(), "Not playing");
+  playback_watchdog_tick(iface(), state_, *player_, start + 3500ms);
+  EXPECT_EQ(iface().get_current_stream_info(), kDidNotPlayText);
+  clear_playback_start();
+  playback_watchdog_tick(iface(), state_, *player_, start + 3500ms);
+  EXPECT_EQ(iface().get_current_stream_info(), "Not playing");
+  server_.stop();
+}
+
+TEST_F(VideoPlayback, SnapshotShowsThePictureUpright) {
+  show();
+  player_->load_url(url("redblue.ts"));
+  ASSERT_TRUE(playing("redblue.ts"));
+  wait_until([] { return false; }, 300ms);
+  test::TempDir dir;
+  const std::string path = dir.file("shot.png").string();
+  testing::internal::CaptureStdout();
+  player_->request_frame_snapshot(path);
+  const bool saved = wait_until([&] { return fs::exists(path) && fs::file_size(path) > 0; });
+  wait_until([] { return false; }, 100ms);
+  const std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(saved) << out;
+  const QImage shot(QString::fromStdString(path));
+  ASSERT_FALSE(shot.isNull());
+  const double dpr = handle_->window->effectiveDevicePixelRatio();
+  EXPECT_NE(out.find("frame saved: " + path + " (" + std::to_string(shot.width()) + "x" +
+                     std::to_string(shot.height()) + ")"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(shot.width(), static_cast<int>(std::lround(handle_->window->width() * dpr)));
+  auto* area = handle_->window->findChild<QQuickItem*>("video_area");
+  ASSERT_TRUE(area);
+  const QRectF r = area->mapRectToScene(QRectF(0, 0, area->width(), area->height()));
+  const auto pixel = [&](double fy) {
+    return shot.pixelColor(static_cast<int>((r.x() + r.width() / 2) * dpr),
+                           static_cast<int>((r.y() + r.height() * fy) * dpr));
+  };
+  const QColor top = pixel(0.3), bottom = pixel(0.7);
+  EXPECT_GT(top.red(), 180) << top.name().toStdString();
+  EXPECT_LT(top.blue(), 80) << top.name().toStdString();
+  EXPECT_GT(bottom.blue(), 180) << bottom.name().toStdString();
+  EXPECT_LT(bottom.red(), 80) << bottom.name().toStdString();
+}
+
+TEST_F(VideoPlayback, OnlyTheLastLoadBeforeTheFirstFrameIsPlayed) {
+  player_->load_url(url("redblue.ts"));
+  player_->load_url(url("hd.ts"));
+  EXPECT_FALSE(player_->get_text_property("path"));
+  show();
+  ASSERT_TRUE(playing("hd.ts"));
+  EXPECT_EQ(server_.request_count("/f/redblue.ts"), 0u);
+}
+
+}  // namespace
+}  // namespace kr

@@ -1,0 +1,304 @@
+// Scripted runs: the switches' readings, the gating on KR_SNAPSHOT, the hooks' timing and the step language,
+// all through the window interface as a user's actions would go.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QQuickWindow>
+#include <map>
+
+#include "event_actions.h"
+#include "fake_player.h"
+#include "main_window.h"
+#include "scripted_steps.h"
+
+namespace kr {
+namespace {
+
+EnvLookup env_of(std::map<std::string, std::string> vars) {
+  return [vars](const char* name) -> std::optional<std::string> {
+    auto it = vars.find(name);
+    return it == vars.end() ? std::nullopt : std::optional(it->second);
+  };
+}
+
+TEST(ScriptedReadings, SnapshotAfter) {
+  const std::vector<std::pair<std::optional<std::string>, uint64_t>> cases = {
+      {std::nullopt, 8},
+      {"", 8},
+      {"0", 0},
+      {"+3", 3},
+      {"-5", 8},
+      {"abc", 8},
+      {"3s", 8},
+      {"++3", 8},
+      {" 3", 8},
+      {"18446744073709551615", 18446744073709551615ULL},
+      {"18446744073709551616", 8},
+      {std::string("\xff"), 8}};
+  for (const auto& [value, after] : cases) EXPECT_EQ(parse_snapshot_after(value), after) << value.value_or("(unset)");
+}
+
+TEST(ScriptedReadings, StepNumber) {
+  const std::vector<std::pair<std::string, int32_t>> cases = {
+      {"50", 50}, {"+7", 7}, {"-3", -3}, {"", 0}, {"abc", 0}, {"5x", 0}, {"2147483648", 0}, {"-2147483648", INT32_MIN},
+      {"+-1", 0}, {" 1", 0}};
+  for (const auto& [text, n] : cases) EXPECT_EQ(step_number(text), n) << text;
+}
+
+TEST(ScriptedReadings, StepListAndGuideNumbers) {
+  EXPECT_EQ(split_step_list(" rail:guide ; ;state"), (std::vector<std::string>{"rail:guide", "state"}));
+  EXPECT_EQ(split_step_list("guide; ;menu"), (std::vector<std::string>{"guide", "menu"}));
+  EXPECT_TRUE(split_step_list(" ; ").empty());
+  EXPECT_EQ(guide_step_numbers("-2,0,3"), (std::array<int32_t, 3>{-2, 0, 3}));
+  EXPECT_EQ(guide_step_numbers(" 1 , x, 2 ,3"), (std::array<int32_t, 3>{1, 2, 3}));  // unreadable parts skipped
+  EXPECT_EQ(guide_step_numbers("1,2"), std::nullopt);
+  EXPECT_EQ(guide_step_numbers("1,2,3,4"), std::nullopt);
+}
+
+TEST(ScriptedReadings, ZapAndFullscreenDelays) {
+  const std::vector<std::tuple<uint64_t, uint64_t, uint64_t>> cases = {{0, 1, 1}, {3, 1, 1}, {8, 4, 6}, {5, 1, 3}};
+  for (auto [after, zap, full] : cases) {
+    EXPECT_EQ(zap_delay_seconds(after), zap) << after;
+    EXPECT_EQ(fullscreen_delay_seconds(after), full) << after;
+  }
+}
+
+TEST(ScriptedReadings, DebugForms) {
+  EXPECT_EQ(debug_optional(std::optional<double>()), "None");
+  EXPECT_EQ(debug_optional(std::optional<double>(3.0)), "Some(3.0)");
+  EXPECT_EQ(debug_optional(std::optional<double>(12.5)), "Some(12.5)");
+  EXPECT_EQ(debug_optional(std::optional<int64_t>(4)), "Some(4)");
+  EXPECT_EQ(debug_optional(std::optional<std::string>("no")), "Some(\"no\")");
+}
+
+class Steps : public testing::Test {
+ protected:
+  void SetUp() override {
+    player_ = std::make_shared<test::FakePlayer>();
+    target_ = {QPointer<MainWindow>(&window_), nullptr, player_, "/snaps"};
+  }
+  std::string run(const std::string& step) {
+    testing::internal::CaptureStdout();
+    run_scripted_step(target_, step);
+    return testing::internal::GetCapturedStdout();
+  }
+  MainWindow window_{nullptr};
+  std::shared_ptr<test::FakePlayer> player_;
+  StepTarget target_;
+  std::vector<std::string> calls_;
+};
+
+TEST_F(Steps, EveryStepPrintsItsLine) { EXPECT_EQ(run("nonsense:1"), "step: nonsense:1\n"); }
+
+TEST_F(Steps, PinPressesDigitsThenOkOnlyUpToSevenBytes) {
+  window_.on_press_pin_key([&](QString k) { calls_.push_back(k.toStdString()); });
+  run("pin:1234");
+  EXPECT_EQ(calls_, (std::vector<std::string>{"1", "2", "3", "4", "ok"}));
+  calls_.clear();
+  run("pin:12345678");
+  EXPECT_EQ(calls_, (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8"}));
+  calls_.clear();
+  run("keys:12");
+  EXPECT_EQ(calls_, (std::vector<std::string>{"1", "2"}));
+}
+
+TEST_F(Steps, NumbersAndArgumentsReachTheirCallbacks) {
+  window_.on_seek_to_fraction([&](float f) { calls_.push_back("seek " + std::to_string(f)); });
+  window_.on_group_menu_action(
+      [&](int i, QString a) { calls_.push_back("gact " + std::to_string(i) + " " + a.toStdString()); });
+  window_.on_channel_menu_action(
+      [&](int i, QString a) { calls_.push_back("chact " + std::to_string(i) + " " + a.toStdString()); });
+  window_.on_choose_general_setting(
+      [&](QString k, int i) { calls_.push_back("ap " + k.toStdString() + " " + std::to_string(i)); });
+  window_.on_show_page([&](QString p) { calls_.push_back("page " + p.toStdString()); });
+  window_.on_select_poster(
+      [&](int r, int i) { calls_.push_back("poster " + std::to_string(r) + "," + std::to_string(i)); });
+  run("seekto:50");
+  run("seekto:abc");
+  run("gact:2,hide");
+  run("gact:nocomma");
+  run("chact:x,fav:1");  // unreadable number is 0; the action keeps its colon
+  run("apchoice:accent,3");
+  run("rail:guide");
+  run("poster: 1, 2");
+  run("poster:1");
+  EXPECT_EQ(calls_, (std::vector<std::string>{"seek 0.500000", "seek 0.000000", "gact 2 hide", "chact 0 fav:1",
+                                              "ap accent 3", "page guide", "poster 1,2"}));
+}
+
+TEST_F(Steps, GuideStepShowsTheGuideAndMovesOneHourAtATime) {
+  window_.on_show_page([&](QString p) { calls_.push_back("page " + p.toStdString()); });
+  window_.on_shift_guide_time([&](int s) { calls_.push_back("shift " + std::to_string(s)); });
+  window_.on_select_guide_programme(
+      [&](int r, int c) { calls_.push_back("select " + std::to_string(r) + "," + std::to_string(c)); });
+  run("guide:-2,3,1");
+  EXPECT_EQ(calls_, (std::vector<std::string>{"page guide", "shift -1", "shift -1", "select 3,1"}));
+  calls_.clear();
+  run("guide:1,2");
+  EXPECT_EQ(calls_, (std::vector<std::string>{"page guide"}));
+}
+
+TEST_F(Steps, StateAndOtherPrintedLines) {
+  window_.set_current_page("guide");
+  window_.set_sign_in_needed(true);
+  window_.set_current_channel_name("Arte");
+  window_.set_toast_text("Added to favourites");
+  EXPECT_EQ(run("state"),
+            "step: state\nstate: page=guide login=true muted=false fullscreen=false channel=Arte menu=false "
+            "message=Added to favourites\n");
+  window_.set_update_failed(true);
+  window_.set_update_status_text("The provider refused the username or password.");
+  EXPECT_EQ(run("import"), "step: import\nimport: failed=true The provider refused the username or password.\n");
+  window_.set_current_stream_info("HD");
+  player_->doubles["time-pos"] = 4.0;
+  EXPECT_EQ(run("playing"), "step: playing\nplaying: Arte [HD] · Tuning… · time Some(4.0)\n");
+  window_.set_poster_image(QImage(30, 45, QImage::Format_RGBA8888));
+  EXPECT_EQ(run("posterstate"), "step: posterstate\nposter: open=false saving=false saved=false note= image=30x45\n");
+}
+
+TEST_F(Steps, UnknownInvokeNamesGoToStandardError) {
+  int favourites = 0;
+  window_.on_toggle_current_favourite([&] { ++favourites; });
+  run("invoke:favourite");
+  EXPECT_EQ(favourites, 1);
+  testing::internal::CaptureStderr();
+  run("invoke:nonsense");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "KR_TEST_STEPS: unknown invoke nonsense\n");
+}
+
+TEST_F(Steps, ShotSavesIntoTheSnapshotFolderAndFlipsTheMarker) {
+  run("shot:home");
+  EXPECT_EQ(player_->snapshots, std::vector<std::string>{"/snaps/home.png"});
+  EXPECT_TRUE(window_.get_repaint_toggle());
+  run("shot:again");
+  EXPECT_FALSE(window_.get_repaint_toggle());
+}
+
+TEST_F(Steps, PropertyStepsWriteCanonicalProperties) {
+  std::vector<std::string> found;
+  window_.on_find_channel([&](QString q) { found.push_back(q.toStdString()); });
+  run("find:bbc");
+  run("addform:m3u");
+  run("typed:12");
+  run("closemenu");
+  EXPECT_EQ(window_.get_channel_finder_text(), "bbc");
+  EXPECT_EQ(found, std::vector<std::string>{"bbc"});
+  EXPECT_EQ(window_.get_add_playlist_kind(), "m3u");
+  EXPECT_TRUE(window_.get_add_playlist_open());
+  EXPECT_EQ(window_.get_side_panel_text(), "12");
+}
+
+TEST(ScriptedSetup, NothingWithoutSnapshot) {
+  MainWindow window(nullptr);
+  int adds = 0;
+  window.on_add_playlist_submitted([&](QString, QString, QString, QString, QString, QString) { ++adds; });
+  auto steps = setup_scripted_steps(window, nullptr, nullptr,
+                                    env_of({{"KR_TEST_ADD", "m3u|http://x"}, {"KR_TEST_PAGE", "guide"}}));
+  EXPECT_EQ(steps->armed(), 0u);
+  EXPECT_EQ(window.get_current_page(), "live");
+}
+
+TEST(ScriptedSetup, ArmsEachSetSwitchAndThePageActsAtOnce) {
+  MainWindow window(nullptr);
+  auto steps = setup_scripted_steps(window, nullptr, std::make_shared<test::FakePlayer>(),
+                                    env_of({{"KR_SNAPSHOT", "/tmp/x.png"},
+                                            {"KR_SNAPSHOT_AFTER", "3"},
+                                            {"KR_TEST_ADD", "m3u|http://x"},
+                                            {"KR_TEST_REMOVE", ""},
+                                            {"KR_TEST_PAGE", "guide"},
+                                            {"KR_TEST_ZAP", ""},
+                                            {"KR_TEST_FULLSCREEN", ""}}));
+  EXPECT_EQ(window.get_current_page(), "guide");
+  // add, remove, zap, full screen and the report.
+  EXPECT_EQ(steps->armed(), 5u);
+}
+
+void run_events_for(int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+TEST(ScriptedSetup, AddHookReadsItsFieldsOrPrintsTheUsage) {
+  struct Case {
+    std::string value;
+    std::vector<std::string> submitted;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"xtream|http://h:80|u|p", {"xtream,,http://h:80,u,p,"}, ""},
+      {"m3u|http://list", {"m3u,,,,,http://list"}, ""},
+      {"xtream|host|user", {}, "KR_TEST_ADD: xtream|server|user|pass or m3u|link\n"},
+  };
+  for (const auto& c : cases) {
+    MainWindow window(nullptr);
+    std::vector<std::string> submitted;
+    window.on_add_playlist_submitted([&](QString a, QString b, QString d, QString e, QString f, QString g) {
+      submitted.push_back((QStringList{a, b, d, e, f, g}.join(',')).toStdString());
+    });
+    auto steps = setup_scripted_steps(
+        window, nullptr, nullptr,
+        env_of({{"KR_SNAPSHOT", "/tmp/x.png"}, {"KR_SNAPSHOT_AFTER", "100"}, {"KR_TEST_ADD", c.value}}));
+    testing::internal::CaptureStderr();
+    run_events_for(1300);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err) << c.value;
+    EXPECT_EQ(submitted, c.submitted) << c.value;
+  }
+}
+
+TEST(ScriptedSetup, StepRunnerRunsOneStepPerTick) {
+  MainWindow window(nullptr);
+  auto steps = std::make_unique<ScriptedSteps>();
+  std::vector<std::string> pages;
+  window.on_show_page([&](QString p) { pages.push_back(p.toStdString()); });
+  testing::internal::CaptureStdout();
+  steps->start_step_runner({QPointer<MainWindow>(&window), nullptr, nullptr, {}},
+                           split_step_list("rail:guide; ;rail:films"));
+  run_events_for(1000);
+  EXPECT_EQ(pages, std::vector<std::string>{"guide"});
+  run_events_for(1000);
+  EXPECT_EQ(pages, (std::vector<std::string>{"guide", "films"}));
+  run_events_for(950);  // idle after the last step
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "step: rail:guide\nstep: rail:films\n");
+}
+
+TEST(EventActions, ANewerNoticeIsNotClearedByAnOlderTimer) {
+  MainWindow window(nullptr);
+  QPointer<MainWindow> weak(&window);
+  show_toast(window, "First");
+  EXPECT_EQ(window.get_toast_text(), "First");
+  window.set_toast_text("Second");
+  clear_toast_if_unchanged(weak, "First");  // the first notice's timer
+  EXPECT_EQ(window.get_toast_text(), "Second");
+  clear_toast_if_unchanged(weak, "Second");
+  EXPECT_EQ(window.get_toast_text(), "");
+}
+
+TEST(EventActions, ToastClearsItselfAfterItsTime) {
+  MainWindow window(nullptr);
+  show_toast(window, "Saved");
+  run_events_for(2000);
+  EXPECT_EQ(window.get_toast_text(), "Saved");
+  run_events_for(500);
+  EXPECT_EQ(window.get_toast_text(), "");
+}
+
+TEST(EventActions, PickSearchResultByKind) {
+  MainWindow window(nullptr);
+  std::vector<std::string> calls;
+  window.on_open_search_channel([&](int i) { calls.push_back("channel " + std::to_string(i)); });
+  window.on_remind_search_programme([&](int i) { calls.push_back("remind " + std::to_string(i)); });
+  window.on_play_search_result([&](int i) { calls.push_back("film " + std::to_string(i)); });
+  window.on_play_search_vod_result([&](int i) { calls.push_back("series " + std::to_string(i)); });
+  QPointer<MainWindow> weak(&window);
+  for (const char* step : {"programmes,2", "films", "series,x", "channels,1"}) pick_search_result_later(weak, step);
+  EXPECT_EQ(calls, (std::vector<std::string>{"remind 2", "film 0", "series 0", "channel 1"}));
+  // A window that is gone: nothing.
+  QPointer<MainWindow> gone;
+  pick_search_result_later(gone, "films,1");
+  EXPECT_EQ(calls.size(), 4u);
+}
+
+}  // namespace
+}  // namespace kr

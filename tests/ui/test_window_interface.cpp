@@ -1,0 +1,220 @@
+// The generated window interfaces keep the interface rules: equal writes are ignored by kind, a handler
+// is replaced by the next one, raising without a handler gives the result kind's default, and a handler
+// cannot re-enter itself.
+#include <gtest/gtest.h>
+
+#include <QStringListModel>
+
+#include "ad_slots.h"
+#include "main_window.h"
+
+namespace kr {
+namespace {
+
+template <class Signal>
+int count_emissions(MainWindow& w, Signal signal, const std::function<void()>& action) {
+  int count = 0;
+  auto c = QObject::connect(&w, signal, [&] { ++count; });
+  action();
+  QObject::disconnect(c);
+  return count;
+}
+
+TEST(MainWindowInterface, StartingValuesOfAFreshWindow) {
+  MainWindow w(nullptr);
+  EXPECT_EQ(w.get_current_page(), "live");
+  EXPECT_TRUE(w.get_startup_flag());
+  EXPECT_FALSE(w.get_sign_in_needed());
+  EXPECT_TRUE(w.get_player_clock_visible());
+  EXPECT_TRUE(w.get_bar_visible());
+  EXPECT_EQ(w.get_bar_hide_seconds(), 5);
+  EXPECT_TRUE(w.get_channel_logos_visible());
+  EXPECT_TRUE(w.get_channel_numbers_visible());
+  EXPECT_FLOAT_EQ(w.get_guide_now_offset(), -1.0f);
+  EXPECT_EQ(w.get_speed_index(), 2);
+  EXPECT_EQ(w.get_editing_playlist_index(), -1);
+  EXPECT_EQ(w.get_custom_recording_length_index(), 1);
+  EXPECT_EQ(w.get_remind_before_index(), 1);
+  EXPECT_EQ(w.get_add_playlist_kind(), "xtream");
+  EXPECT_EQ(w.get_channel_tint(), QColor(0x40, 0x46, 0x64, 0xEB));
+  EXPECT_EQ(w.get_key_hint_live(),
+            QString::fromUtf8("↑ ↓ channel · Enter full screen · Space pause · ← → skip · Backspace previous · "
+                              "type a number · O sound and picture"));
+  EXPECT_EQ(w.get_key_hint_fullscreen(), QString::fromUtf8("Space pause · ← → skip · O sound and picture · Esc stop"));
+  // Kind defaults for everything the table gives no start value.
+  EXPECT_TRUE(w.get_toast_text().isEmpty());
+  EXPECT_EQ(w.get_settings_section_index(), 0);
+  EXPECT_EQ(w.get_bar_hide_at(), 0);
+  EXPECT_FALSE(w.get_active_profile_info().kids);
+  ASSERT_NE(w.get_channel_rows(), nullptr);
+  EXPECT_EQ(w.get_channel_rows()->rowCount(), 0);
+}
+
+TEST(MainWindowInterface, EqualWritesAreIgnoredByKind) {
+  MainWindow w(nullptr);
+  struct Case {
+    const char* what;
+    std::function<int()> second_write_emissions;
+  };
+  const std::vector<Case> cases = {
+      {"string",
+       [&] {
+         w.set_toast_text("Hello");
+         return count_emissions(w, &MainWindow::toast_text_changed, [&] { w.set_toast_text(QStringLiteral("Hello")); });
+       }},
+      {"bool",
+       [&] {
+         w.set_muted(true);
+         return count_emissions(w, &MainWindow::muted_changed, [&] { w.set_muted(true); });
+       }},
+      {"int",
+       [&] {
+         w.set_speed_index(4);
+         return count_emissions(w, &MainWindow::speed_index_changed, [&] { w.set_speed_index(4); });
+       }},
+      {"float",
+       [&] {
+         w.set_now_programme_progress(0.25f);
+         return count_emissions(w, &MainWindow::now_programme_progress_changed,
+                                [&] { w.set_now_programme_progress(0.25f); });
+       }},
+      {"float NaN",
+       [&] {
+         w.set_video_area_width(std::nanf(""));
+         return count_emissions(w, &MainWindow::video_area_width_changed,
+                                [&] { w.set_video_area_width(std::nanf("")); });
+       }},
+      {"duration",
+       [&] {
+         w.set_bar_hide_at(123456789012LL);
+         return count_emissions(w, &MainWindow::bar_hide_at_changed, [&] { w.set_bar_hide_at(123456789012LL); });
+       }},
+      {"colour in another colour model",
+       [&] {
+         w.set_channel_tint(QColor(10, 20, 30, 40));
+         return count_emissions(w, &MainWindow::channel_tint_changed,
+                                [&] { w.set_channel_tint(QColor(10, 20, 30, 40).toHsv()); });
+       }},
+      {"same image",
+       [&] {
+         QImage img(4, 4, QImage::Format_RGBA8888);
+         w.set_poster_image(img);
+         return count_emissions(w, &MainWindow::poster_image_changed, [&] { w.set_poster_image(img); });
+       }},
+      {"struct with equal fields",
+       [&] {
+         ProfileInfo p;
+         p.name = "Ana";
+         p.kids = true;
+         w.set_active_profile_info(p);
+         ProfileInfo q = p;
+         return count_emissions(w, &MainWindow::active_profile_info_changed, [&] { w.set_active_profile_info(q); });
+       }},
+      {"same model object",
+       [&] {
+         auto m = std::make_shared<QStringListModel>(QStringList{"a"});
+         w.set_channel_rows(m);
+         return count_emissions(w, &MainWindow::channel_rows_changed, [&] { w.set_channel_rows(m); });
+       }},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.second_write_emissions(), 0) << c.what;
+}
+
+TEST(MainWindowInterface, DifferentValuesAreWritten) {
+  MainWindow w(nullptr);
+  QImage a(4, 4, QImage::Format_RGBA8888);
+  a.fill(Qt::red);
+  QImage b = a.copy();  // same pixels, another picture
+  w.set_poster_image(a);
+  EXPECT_EQ(count_emissions(w, &MainWindow::poster_image_changed, [&] { w.set_poster_image(b); }), 1);
+  EXPECT_EQ(count_emissions(w, &MainWindow::channel_tint_changed,
+                            [&] { w.set_channel_tint(QColor(0x40, 0x46, 0x64, 0xEA)); }),
+            1);
+  ProfileInfo p;
+  p.colour = QColor(1, 2, 3);
+  EXPECT_EQ(count_emissions(w, &MainWindow::active_profile_info_changed, [&] { w.set_active_profile_info(p); }), 1);
+  // A new model object with the same rows is a new value.
+  auto m1 = std::make_shared<QStringListModel>(QStringList{"a"});
+  auto m2 = std::make_shared<QStringListModel>(QStringList{"a"});
+  w.set_channel_rows(m1);
+  EXPECT_EQ(count_emissions(w, &MainWindow::channel_rows_changed, [&] { w.set_channel_rows(m2); }), 1);
+  EXPECT_EQ(w.get_channel_rows().get(), m2.get());
+}
+
+TEST(MainWindowInterface, RaisingWithoutHandlerDoesNothingAndGivesTheDefault) {
+  MainWindow w(nullptr);
+  EXPECT_FALSE(w.has_show_page_handler());
+  w.invoke_show_page("guide");
+  w.invoke_add_playlist_submitted("m3u", "", "", "", "", "http://x");
+  EXPECT_EQ(w.get_current_page(), "live");
+  EXPECT_EQ(w.invoke_action_for_key("live", "a"), QString());
+}
+
+TEST(MainWindowInterface, HandlerGetsItsArgumentsAndIsReplaced) {
+  MainWindow w(nullptr);
+  std::vector<std::string> calls;
+  w.on_select_guide_programme([&](int channel, int programme) {
+    calls.push_back("first " + std::to_string(channel) + "," + std::to_string(programme));
+  });
+  w.invoke_select_guide_programme(2, 7);
+  w.on_select_guide_programme([&](int channel, int programme) {
+    calls.push_back("second " + std::to_string(channel) + "," + std::to_string(programme));
+  });
+  w.invoke_select_guide_programme(3, 1);
+  EXPECT_EQ(calls, (std::vector<std::string>{"first 2,7", "second 3,1"}));
+
+  w.on_channel_menu_action(
+      [&](int index, QString action) { calls.push_back(std::to_string(index) + ":" + action.toStdString()); });
+  w.invoke_channel_menu_action(4, "hide");
+  EXPECT_EQ(calls.back(), "4:hide");
+}
+
+TEST(MainWindowInterface, HandlerThatRaisesItsOwnCallbackRunsOnce) {
+  MainWindow w(nullptr);
+  int runs = 0;
+  w.on_toggle_fullscreen([&] {
+    ++runs;
+    w.invoke_toggle_fullscreen();
+  });
+  w.invoke_toggle_fullscreen();
+  EXPECT_EQ(runs, 1);
+  // It is back in its slot afterwards.
+  w.invoke_toggle_fullscreen();
+  EXPECT_EQ(runs, 2);
+}
+
+TEST(MainWindowInterface, InstallingActionForKeyMarksItChanged) {
+  MainWindow w(nullptr);
+  int changes = 0;
+  QObject::connect(&w, &MainWindow::action_for_key_handler_changed, [&] { ++changes; });
+  const int before = w.action_for_key_revision();
+  w.on_action_for_key([](QString scope, QString key) { return scope == "live" && key == "f" ? "favourite" : ""; });
+  EXPECT_EQ(changes, 1);
+  EXPECT_NE(w.action_for_key_revision(), before);
+  EXPECT_EQ(w.invoke_action_for_key("live", "f"), "favourite");
+  EXPECT_EQ(w.invoke_action_for_key("vod", "f"), "");
+}
+
+TEST(MainWindowInterface, FunctionsRunTheirBodyAndTellTheMarkup) {
+  MainWindow w(nullptr);
+  std::vector<int> seen;
+  w.implement_scroll_channel_into_view([&](int i) { seen.push_back(i); });
+  QObject::connect(&w, &MainWindow::scroll_channel_into_view_called, [&](int i) { seen.push_back(100 + i); });
+  w.scroll_channel_into_view(3);
+  EXPECT_EQ(seen, (std::vector<int>{3, 103}));
+}
+
+TEST(AdSlotsInterface, StartsEmptyWithNoChannelRow) {
+  AdSlots ads(nullptr);
+  EXPECT_EQ(ads.get_channel_ad_row(), -1);
+  EXPECT_FALSE(ads.get_channel_ad().present);
+  EXPECT_FALSE(ads.get_video_ad().has_image);
+  EXPECT_EQ(ads.get_video_ad_seconds(), 0);
+  QString page;
+  ads.on_ad_page_changed([&](QString p) { page = p; });
+  ads.invoke_ad_page_changed("live");
+  EXPECT_EQ(page, "live");
+}
+
+}  // namespace
+}  // namespace kr

@@ -1,0 +1,288 @@
+// The main window's own logic: timers, change handlers, the player bar and the scroll rule, and the
+// QML root with its layers built offscreen.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QQuickItem>
+
+#include "fonts.h"
+#include "main_window_handle.h"
+#include "ui_clock.h"
+#include "window_root.h"
+
+namespace kr {
+namespace {
+
+void process_events() {
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+}
+
+struct PinnedClock {
+  explicit PinnedClock(qint64 ms) { UiClock::set_for_tests(ms); }
+  ~PinnedClock() { UiClock::set_for_tests(std::nullopt); }
+  void set(qint64 ms) { UiClock::set_for_tests(ms); }
+};
+
+TEST(WindowRootRules, PosterColumnsByWidth) {
+  const std::vector<std::pair<double, int>> cases = {{0, 1},    {985, 1},  {1100, 1}, {1151, 1},
+                                                     {1152, 2}, {1440, 3}, {1482, 3}, {1484, 4}};
+  for (auto [width, columns] : cases) EXPECT_EQ(poster_columns_for_width(width), columns) << width;
+}
+
+TEST(WindowRootRules, BarHideDeadline) {
+  EXPECT_EQ(bar_hide_deadline(1000, 0), 2000);
+  EXPECT_EQ(bar_hide_deadline(1000, -3), 2000);
+  EXPECT_EQ(bar_hide_deadline(1000, 5), 6000);
+  EXPECT_EQ(bar_hide_deadline(std::numeric_limits<qint64>::max() - 10, 5), std::numeric_limits<qint64>::max());
+}
+
+TEST(WindowRootRules, ChannelScrollOffset) {
+  struct Case {
+    int index, sponsored;
+    double offset, height;
+    std::optional<double> result;
+  };
+  const std::vector<Case> cases = {
+      {3, 3, 0, 200, -(72.0 * 5 - 200)},  // the sponsored entry pushes row 3 to row 4
+      {3, -1, 0, 200, -(72.0 * 4 - 200)},
+      {0, -1, -500, 720, 0.0},  // scrolled down: back to the top
+      {10, -1, 0, 720, -72.0},
+      {2, -1, 0, 720, std::nullopt},  // fully visible
+      {2, 3, 0, 720, std::nullopt},   // before the sponsored row: unchanged index
+      {std::numeric_limits<int>::max(), 0, 0, 720, -(72.0 * (2147483647.0 + 1.0) - 720)},
+  };
+  for (const auto& c : cases) {
+    auto got = channel_scroll_offset(c.index, c.sponsored, c.offset, c.height);
+    ASSERT_EQ(got.has_value(), c.result.has_value()) << c.index;
+    if (got) EXPECT_DOUBLE_EQ(*got, *c.result) << c.index;
+  }
+}
+
+TEST(WindowRoot, TypedDigitsAreSubmittedOnceAfterTheirDeadline) {
+  MainWindow w(nullptr);
+  AdSlots ads(nullptr);
+  WindowRoot root(w, ads);
+  PinnedClock clock(10'000);
+  std::vector<QString> submitted;
+  w.on_type_channel_number([&](QString d) { submitted.push_back(d); });
+
+  w.set_side_panel_text("1");
+  root.note_channel_digit();
+  clock.set(10'500);
+  w.set_side_panel_text("12");
+  root.note_channel_digit();  // due at 12 100
+  process_events();
+  EXPECT_TRUE(root.number_entry_timer_running());
+
+  clock.set(12'100);
+  root.number_entry_tick();  // not strictly later yet
+  EXPECT_TRUE(submitted.empty());
+  clock.set(12'101);
+  root.number_entry_tick();
+  EXPECT_EQ(submitted, std::vector<QString>{"12"});
+  EXPECT_TRUE(w.get_side_panel_text().isEmpty());
+  process_events();
+  EXPECT_FALSE(root.number_entry_timer_running());
+}
+
+TEST(WindowRoot, FullscreenShowsTheBarAndItsTimerHidesIt) {
+  MainWindow w(nullptr);
+  AdSlots ads(nullptr);
+  WindowRoot root(w, ads);
+  PinnedClock clock(50'000);
+  w.set_bar_visible(false);
+  w.set_fullscreen_mode(true);
+  process_events();
+  EXPECT_TRUE(w.get_bar_visible());
+  EXPECT_EQ(w.get_bar_hide_at(), 55'000);
+  EXPECT_TRUE(root.bar_hide_timer_running());
+
+  // The sound and picture panel stops the timer; closing it starts it again.
+  w.set_sound_picture_open(true);
+  process_events();
+  EXPECT_FALSE(root.bar_hide_timer_running());
+  w.set_sound_picture_open(false);
+  process_events();
+  EXPECT_TRUE(root.bar_hide_timer_running());
+
+  clock.set(55'000);
+  root.bar_hide_tick();
+  EXPECT_TRUE(w.get_bar_visible());
+  clock.set(55'001);
+  root.bar_hide_tick();
+  EXPECT_FALSE(w.get_bar_visible());
+  process_events();
+  EXPECT_FALSE(root.bar_hide_timer_running());
+
+  // Leaving full screen changes nothing of the bar.
+  w.set_bar_visible(true);
+  w.set_fullscreen_mode(false);
+  process_events();
+  EXPECT_TRUE(w.get_bar_visible());
+  EXPECT_FALSE(root.bar_hide_timer_running());
+}
+
+TEST(WindowRoot, ZeroDelayKeepsTheBar) {
+  MainWindow w(nullptr);
+  AdSlots ads(nullptr);
+  WindowRoot root(w, ads);
+  PinnedClock clock(1'000);
+  w.set_bar_hide_seconds(0);
+  w.set_fullscreen_mode(true);
+  process_events();
+  EXPECT_EQ(w.get_bar_hide_at(), 2'000);
+  EXPECT_FALSE(root.bar_hide_timer_running());
+}
+
+TEST(WindowRoot, ShowPlayerBarRenewsTheDeadline) {
+  MainWindow w(nullptr);
+  AdSlots ads(nullptr);
+  WindowRoot root(w, ads);
+  PinnedClock clock(7'000);
+  w.set_bar_visible(false);
+  w.set_bar_hide_seconds(3);
+  w.show_player_bar();
+  EXPECT_TRUE(w.get_bar_visible());
+  EXPECT_EQ(w.get_bar_hide_at(), 10'000);
+}
+
+TEST(WindowRoot, PageAndSectionChangeHandlers) {
+  MainWindow w(nullptr);
+  AdSlots ads(nullptr);
+  WindowRoot root(w, ads);
+  std::vector<QString> pages;
+  int about = 0;
+  ads.on_ad_page_changed([&](QString p) { pages.push_back(p); });
+  w.on_refresh_about_info([&] { ++about; });
+
+  w.set_current_page("live");  // already live: nothing
+  process_events();
+  EXPECT_TRUE(pages.empty());
+  w.set_current_page("guide");
+  process_events();
+  EXPECT_EQ(pages, std::vector<QString>{"guide"});
+
+  w.set_settings_section_index(11);
+  w.set_settings_section_index(11);
+  process_events();
+  EXPECT_EQ(about, 1);
+  w.set_settings_section_index(3);
+  process_events();
+  EXPECT_EQ(about, 1);
+}
+
+TEST(WindowRoot, PosterColumnsRaisedOnlyWhenTheCountChanges) {
+  MainWindow w(nullptr);
+  AdSlots ads(nullptr);
+  WindowRoot root(w, ads);
+  std::vector<int> columns;
+  w.on_vod_columns_changed([&](int c) { columns.push_back(c); });
+  root.set_window_width(1100);  // still 1
+  process_events();
+  root.set_window_width(1440);
+  root.set_window_width(1450);
+  process_events();
+  EXPECT_EQ(columns, std::vector<int>{3});
+}
+
+class MainWindowBuilt : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(register_ui_fonts().has_value());
+    auto built = new_main_window();
+    ASSERT_TRUE(built.has_value()) << built.error().toStdString();
+    handle_ = std::move(*built);
+  }
+  QQuickItem* find(const char* name) { return handle_->window->findChild<QQuickItem*>(name); }
+  bool layer_shown(const char* name) {
+    auto* item = find(name);
+    return item && item->property("active").toBool() && item->isVisible();
+  }
+  std::unique_ptr<MainWindowHandle> handle_;
+};
+
+TEST_F(MainWindowBuilt, WindowSizeRulesAndTitle) {
+  QQuickWindow* win = handle_->window;
+  EXPECT_EQ(win->title(), "KORVANTE");
+  EXPECT_EQ(win->minimumSize(), QSize(1100, 640));
+  EXPECT_EQ(win->size(), QSize(1440, 900));
+  EXPECT_EQ(win->color(), QColor(0x0B, 0x0B, 0x0D));
+}
+
+TEST_F(MainWindowBuilt, LayersFollowTheirConditions) {
+  handle_->window->show();
+  MainWindow& w = *handle_->iface;
+  process_events();
+  EXPECT_TRUE(layer_shown("layer_welcome"));
+  EXPECT_TRUE(layer_shown("ambient_glow"));
+  EXPECT_FALSE(layer_shown("layer_guide"));
+
+  w.set_current_page("guide");
+  process_events();
+  EXPECT_TRUE(layer_shown("layer_guide"));
+  // Full screen hides the page and the live view; the page comes back when it ends.
+  w.set_fullscreen_mode(true);
+  process_events();
+  EXPECT_FALSE(layer_shown("layer_guide"));
+  EXPECT_TRUE(layer_shown("layer_fullscreen_player"));
+  EXPECT_FALSE(find("live_view")->isVisible());
+  w.set_fullscreen_mode(false);
+  process_events();
+  EXPECT_TRUE(layer_shown("layer_guide"));
+
+  // Page ids the table does not name show no page.
+  w.set_current_page("menu");
+  process_events();
+  for (const char* layer : {"layer_vod", "layer_guide", "layer_search", "layer_recordings", "layer_settings"})
+    EXPECT_FALSE(layer_shown(layer)) << layer;
+
+  w.set_message_title("Title only");
+  process_events();
+  EXPECT_FALSE(layer_shown("layer_message"));
+  w.set_message_text("Text");
+  process_events();
+  EXPECT_TRUE(layer_shown("layer_message"));
+}
+
+TEST_F(MainWindowBuilt, VideoAreaSizeReachesTheInterface) {
+  handle_->window->show();
+  process_events();
+  auto* area = find("video_area");
+  ASSERT_NE(area, nullptr);
+  EXPECT_GT(area->width(), 1.0);
+  EXPECT_FLOAT_EQ(handle_->iface->get_video_area_width(), static_cast<float>(area->width()));
+  EXPECT_FLOAT_EQ(handle_->iface->get_video_area_height(), static_cast<float>(area->height()));
+}
+
+TEST_F(MainWindowBuilt, ClosingThePosterViewerRestoresTheDetailPoster) {
+  MainWindow& w = *handle_->iface;
+  QImage detail(3, 3, QImage::Format_RGBA8888);
+  QImage full(30, 30, QImage::Format_RGBA8888);
+  w.set_vod_detail_poster(detail);
+  w.set_poster_image(full);
+  w.set_poster_viewer_open(true);
+  QMetaObject::invokeMethod(handle_->window, "close_poster_viewer");
+  EXPECT_FALSE(w.get_poster_viewer_open());
+  EXPECT_EQ(w.get_poster_image().cacheKey(), detail.cacheKey());
+}
+
+TEST(UiFont, FourWeightsRenderDifferently) {
+  ASSERT_TRUE(register_ui_fonts().has_value());
+  EXPECT_EQ(QGuiApplication::font().family(), "Kumbh Sans");
+  const QString sample = QStringLiteral("Watch live TV and films tonight 0123456789");
+  std::vector<double> widths;
+  for (QFont::Weight weight : {QFont::Normal, QFont::Medium, QFont::DemiBold, QFont::Bold}) {
+    QFont f("Kumbh Sans");
+    f.setPixelSize(40);
+    f.setWeight(weight);
+    EXPECT_EQ(QFontInfo(f).family(), "Kumbh Sans");
+    widths.push_back(QFontMetricsF(f).horizontalAdvance(sample));
+  }
+  for (size_t i = 1; i < widths.size(); ++i) EXPECT_GT(widths[i], widths[i - 1]) << "weight step " << i;
+}
+
+}  // namespace
+}  // namespace kr
