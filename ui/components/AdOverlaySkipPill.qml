@@ -1,0 +1,61 @@
+import QtQuick
+import Korvante
+
+// The ad's "Skip" pill: clear with a grey border, lit and white-bordered under the pointer.
+Rectangle {
+    id: pill
+    property real text_scale: 1.0
+    readonly property bool hovered: hover.hovered
+    signal clicked
+
+    height: 44
+    radius: 22
+    implicitWidth: 20 + skip_text.implicitWidth + 6 + 16 + 16
+    width: implicitWidth
+    color: hovered ? "#1FFFFFFF" : "transparent"
+    border.width: 1
+    border.color: hovered ? "#F2F2F0" : "#B4B4BA"
+    Behavior on color {
+        ColorAnimation {
+            duration: 180
+            easing.type: Easing.Linear
+        }
+    }
+    Behavior on border.color {
+        ColorAnimation {
+            duration: 180
+            easing.type: Easing.Linear
+        }
+    }
+    Accessible.role: Accessible.Button
+    Accessible.name: "Skip"
+
+    Item {
+        objectName: "touch_area"
+        anchors.fill: parent
+        TapHandler {
+            onTapped: pill.clicked()
+        }
+        HoverHandler {
+            id: hover
+            cursorShape: Qt.PointingHandCursor
+        }
+    }
+    Text {
+        id: skip_text
+        objectName: "skip_text"
+        x: 20
+        height: 44
+        text: "Skip"
+        font.pointSize: TextSize.points(14 * pill.text_scale)
+        font.weight: 700
+        color: "#F2F2F0"
+        verticalAlignment: Text.AlignVCenter
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+    AdOverlaySkipMark {
+        objectName: "skip_mark"
+        x: 20 + skip_text.implicitWidth + 6
+    }
+}

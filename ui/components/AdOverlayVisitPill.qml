@@ -1,0 +1,56 @@
+import QtQuick
+import Korvante
+
+// The ad's "Visit" pill: the light colour, brighter under the pointer; pressing changes nothing.
+Rectangle {
+    id: pill
+    property color light_colour: "#F2F2F0"
+    property color dark_colour: "#0B0B0D"
+    property real text_scale: 1.0
+    readonly property bool hovered: hover.hovered
+    signal clicked
+
+    height: 44
+    radius: 22
+    implicitWidth: 18 + 16 + 8 + visit_text.implicitWidth + 20
+    width: implicitWidth
+    color: hovered ? Shade.brighter(light_colour, 0.08) : light_colour
+    Behavior on color {
+        ColorAnimation {
+            duration: 180
+            easing.type: Easing.Linear
+        }
+    }
+    Accessible.role: Accessible.Button
+    Accessible.name: "Visit"
+
+    Item {
+        objectName: "touch_area"
+        anchors.fill: parent
+        TapHandler {
+            onTapped: pill.clicked()
+        }
+        HoverHandler {
+            id: hover
+            cursorShape: Qt.PointingHandCursor
+        }
+    }
+    AdOverlayLinkIcon {
+        objectName: "link_icon"
+        x: 18
+        dark_colour: pill.dark_colour
+    }
+    Text {
+        id: visit_text
+        objectName: "visit_text"
+        x: 18 + 16 + 8
+        height: 44
+        text: "Visit"
+        font.pointSize: TextSize.points(14 * pill.text_scale)
+        font.weight: 700
+        color: pill.dark_colour
+        verticalAlignment: Text.AlignVCenter
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+}

@@ -1,0 +1,17 @@
+import QtQuick
+import Korvante
+
+// The programme on now, under the channel name.
+Text {
+    property channelRow row
+    property color secondary_color: "#8E8E93"
+
+    x: 0
+    text: row.subtitle
+    font.pointSize: TextSize.points(13 * Theme.scale)
+    color: secondary_color
+    elide: Text.ElideRight
+    maximumLineCount: 1
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
+}

@@ -1,0 +1,70 @@
+import QtQuick
+import QtQuick.Controls
+
+// The context-menu pattern: a right click (or open_menu) builds a fresh menu from `entries()`, which
+// returns the entries present at this opening: {title: string or function, action: word} or
+// {separator: true}. A function title is bound, so it follows the owner's data while the menu is open.
+// Entries never act: choosing one raises `chosen` with its action word. The menu belongs to this area,
+// so it goes away with its owner and a late choice does nothing.
+Item {
+    id: area
+    property var entries: function () { return []; }
+    property bool enabled_menu: true
+    // The menu that is open now (null when none).
+    property Menu menu: null
+    signal chosen(string action)
+
+    Accessible.ignored: true
+
+    function open_menu(px, py) {
+        if (area.menu)
+            area.menu.close();
+        const list = area.entries();
+        if (!list || list.length === 0)
+            return null;
+        const m = menuComponent.createObject(area);
+        for (const e of list) {
+            if (e.separator) {
+                m.addItem(separatorComponent.createObject(m));
+                continue;
+            }
+            const item = itemComponent.createObject(m, { action_word: e.action });
+            if (typeof e.title === "function")
+                item.text = Qt.binding(e.title);
+            else
+                item.text = e.title;
+            m.addItem(item);
+        }
+        area.menu = m;
+        m.popup(area, px, py);
+        return m;
+    }
+
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        enabled: area.enabled_menu
+        onTapped: (eventPoint, button) => area.open_menu(eventPoint.position.x, eventPoint.position.y)
+    }
+
+    Component {
+        id: menuComponent
+        Menu {
+            onClosed: {
+                if (area.menu === this)
+                    area.menu = null;
+                destroy();
+            }
+        }
+    }
+    Component {
+        id: itemComponent
+        MenuItem {
+            property string action_word
+            onTriggered: area.chosen(action_word)
+        }
+    }
+    Component {
+        id: separatorComponent
+        MenuSeparator {}
+    }
+}

@@ -1,0 +1,140 @@
+import QtQuick
+import Korvante
+
+// One programme in a guide line, placed by its fractions of the 3-hour window. Selected wins over hover
+// and on-now; past programmes dim when asked, except the selected one.
+Item {
+    id: cell
+    property guideProgrammeRow row
+    property int index: 0
+    property real area_width: 0
+    property real now_position: -1
+    property bool dim_past: false
+    signal programme_clicked(int index)
+
+    readonly property bool hovered: hover.hovered
+    readonly property bool past: dim_past && !row.selected && now_position >= 0
+                                 && row.left + row.span <= now_position
+    readonly property bool shows_start_time: area_width * row.span > 150
+
+    x: area_width * row.left + 3
+    y: 5
+    width: Math.max(0, area_width * row.span - 6)
+    height: 48
+    opacity: past ? 0.45 : 1
+    Accessible.ignored: true
+
+    QtObject {
+        id: d
+        // The horizontal layout: 12 px left padding, 6 px between the parts, 8 px right padding.
+        readonly property real bell_x: 12
+        readonly property real archive_x: cell.row.reminder ? bell_x + 20 : bell_x
+        readonly property real column_x: archive_x + (cell.row.archive ? 20 : 0)
+        readonly property real column_width: Math.max(0, cell.width - 8 - column_x)
+        readonly property real lines_height: title.implicitHeight
+                                             + (start_loader.item ? 2 + start_loader.item.implicitHeight : 0)
+    }
+
+    Rectangle {
+        objectName: "background"
+        anchors.fill: parent
+        radius: 10
+        color: {
+            if (cell.row.selected)
+                return Theme.accent;
+            if (cell.hovered)
+                return "#1FFFFFFF";
+            return cell.row.on_now ? "#12FFFFFF" : "#0AFFFFFF";
+        }
+        Behavior on color {
+            ColorAnimation {
+                duration: 200
+                easing.type: Easing.Linear
+            }
+        }
+
+        RoundedClip {
+            anchors.fill: parent
+            radius: 10
+
+            Item {
+                objectName: "touch_area"
+                anchors.fill: parent
+                TapHandler {
+                    onTapped: cell.programme_clicked(cell.index)
+                }
+                HoverHandler {
+                    id: hover
+                    cursorShape: Qt.PointingHandCursor
+                }
+            }
+            Loader {
+                objectName: "reminder_icon"
+                active: cell.row.reminder
+                visible: active
+                x: d.bell_x
+                y: 17
+                sourceComponent: StrokeIcon {
+                    width: 14
+                    height: 14
+                    tint: cell.row.selected ? "#0B0B0D" : "#FFD230"
+                    path: IconPaths.bell
+                }
+            }
+            Loader {
+                objectName: "archive_icon"
+                active: cell.row.archive
+                visible: active
+                x: d.archive_x
+                y: 17
+                sourceComponent: StrokeIcon {
+                    width: 14
+                    height: 14
+                    tint: cell.row.selected ? "#55555C" : "#8E8E93"
+                    path: IconPaths.history
+                }
+            }
+            Item {
+                objectName: "text_column"
+                x: d.column_x
+                width: d.column_width
+                height: 48
+                Text {
+                    id: title
+                    objectName: "title"
+                    y: (48 - d.lines_height) / 2
+                    width: parent.width
+                    height: implicitHeight
+                    text: cell.row.title
+                    font.pointSize: TextSize.points(13 * Theme.scale)
+                    font.weight: cell.row.selected || cell.row.on_now ? 700 : 500
+                    color: cell.row.selected ? Theme.accent_text : (cell.row.on_now ? "#F2F2F0" : "#B4B4BA")
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+                Loader {
+                    id: start_loader
+                    objectName: "start_time"
+                    active: cell.shows_start_time
+                    visible: active
+                    y: title.y + title.implicitHeight + 2
+                    width: parent.width
+                    sourceComponent: Text {
+                        width: start_loader.width
+                        height: implicitHeight
+                        text: cell.row.start_time
+                        font.pointSize: TextSize.points(11 * Theme.scale)
+                        color: cell.row.selected ? Qt.rgba(Theme.accent_text.r, Theme.accent_text.g, Theme.accent_text.b,
+                                                           Theme.accent_text.a * 0.6) : "#6E6E76"
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,25 @@
+import QtQuick
+import Korvante
+
+// The Delete pill of a profile that may be deleted, 17 px below the top of the 72-px card.
+Loader {
+    id: part
+    property profileInfo profile
+    property string text: "Delete"
+    signal clicked
+
+    active: profile.can_delete
+    visible: active
+    y: 17
+    sourceComponent: PillButton {
+        text: part.text
+        width: Math.max(button_label.cell_width, 0) + 36
+        onClicked: part.clicked()
+        ProfileCardButtonLabel {
+            id: button_label
+            objectName: "button_label"
+            cell_x: 18
+            label: part.text
+        }
+    }
+}

@@ -1,0 +1,17 @@
+import QtQuick
+import Korvante
+
+// The "Edit" pill of a profile card, 17 px below the top of the 72-px card.
+PillButton {
+    id: pill
+    y: 17
+    text: "Edit"
+    implicitWidth: edit_label.cell_width + 36
+    width: implicitWidth
+
+    ProfileCardEditLabel {
+        id: edit_label
+        objectName: "edit_label"
+        cell_x: 18
+    }
+}
