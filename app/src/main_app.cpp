@@ -17,6 +17,8 @@
 #include "m3u/parser.h"
 #include "main_window_handle.h"
 #include "password_store.h"
+#include "playback.h"
+#include "playback_timers.h"
 #include "player.h"
 #include "scripted_steps.h"
 #include "slots.h"
@@ -228,10 +230,14 @@ int run_main(int argc, char** argv) {
   QPointer<MainWindow> weak(&window);
   timers.repeat(30'000, [] {});
   timers.repeat(15'000, [] {});
-  timers.repeat(1'000, [weak] {
-    if (weak) refresh_clock(*weak);
+  timers.repeat(1'000, [weak, state, player] {
+    if (weak) playback_watchdog_tick(*weak, state, *player, std::chrono::steady_clock::now());
   });
-  timers.repeat(150, [] {});
+  timers.repeat(150, [weak, player] {
+    if (weak) player_poll_tick(*weak, *player, std::chrono::steady_clock::now());
+  });
+  // Module registrations in their fixed order; the others arrive with their modules.
+  timers.timers.push_back(register_playback(window, state, player));
   set_main_app(state);
 
   // 22. The scripted steps.
