@@ -45,7 +45,8 @@ std::string channel_initials(std::string_view name) {
   QList<uint> current;
   const auto flush = [&] {
     if (current.isEmpty()) return;
-    const QString upper = QString::fromUcs4(current.constData(), current.size()).toUpper();
+    const QString upper =
+        QString::fromUcs4(reinterpret_cast<const char32_t*>(current.constData()), current.size()).toUpper();
     if (upper != "HD" && upper != "FHD" && upper != "UHD" && upper != "4K" && upper != "SD") pieces.push_back(current);
     current.clear();
   };
@@ -64,7 +65,9 @@ std::string channel_initials(std::string_view name) {
   } else {
     letters = {pieces[0][0], pieces[1][0]};
   }
-  return QString::fromUcs4(letters.constData(), letters.size()).toUpper().toStdString();
+  return QString::fromUcs4(reinterpret_cast<const char32_t*>(letters.constData()), letters.size())
+      .toUpper()
+      .toStdString();
 }
 
 namespace {

@@ -100,21 +100,30 @@ bool is_numeric(char32_t c) {
   return t == U_DECIMAL_DIGIT_NUMBER || t == U_LETTER_NUMBER || t == U_OTHER_NUMBER;
 }
 
+namespace {
+// Byte length of the white-space character at i (0 when there is none); ASCII answered inline.
+size_t white_space_len(std::string_view s, size_t i) {
+  const auto c = static_cast<unsigned char>(s[i]);
+  if (c < 0x80) return (c == ' ' || (c >= '\t' && c <= '\r')) ? 1 : 0;
+  size_t next = i;
+  return is_white_space(next_code_point(s, next)) ? next - i : 0;
+}
+}  // namespace
+
 std::string_view trim(std::string_view s) {
   size_t begin = 0;
   while (begin < s.size()) {
-    size_t next = begin;
-    if (!is_white_space(next_code_point(s, next))) break;
-    begin = next;
+    const size_t n = white_space_len(s, begin);
+    if (n == 0) break;
+    begin += n;
   }
   size_t end = s.size();
   while (end > begin) {
     // Step back to the start of the last code point.
     size_t start = end - 1;
     while (start > begin && (static_cast<uint8_t>(s[start]) & 0xC0) == 0x80 && end - start < 4) --start;
-    size_t probe = start;
-    const char32_t c = next_code_point(s, probe);
-    if (probe != end || !is_white_space(c)) break;
+    const size_t n = white_space_len(s, start);
+    if (n == 0 || start + n != end) break;
     end = start;
   }
   return s.substr(begin, end - begin);
@@ -143,6 +152,21 @@ std::string like_escape(std::string_view s) {
 }
 
 std::string like_contains(std::string_view s) { return "%" + like_escape(s) + "%"; }
+
+std::string like_search(std::optional<std::string_view> search) {
+  if (!search) return {};
+  return like_contains(trim(*search));
+}
+
+bool is_blank(std::string_view s) { return trim(s).empty(); }
+
+bool is_ascii_digits(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
 
 std::string to_hex(std::span<const uint8_t> bytes) {
   static constexpr char kDigits[] = "0123456789abcdef";

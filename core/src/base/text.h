@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -32,10 +33,17 @@ std::string to_valid_utf8(std::string_view s);
 // The pieces between separators; n separators give n + 1 pieces.
 std::vector<std::string_view> split(std::string_view s, char sep);
 
+// Empty or only Unicode white space.
+bool is_blank(std::string_view s);
+// One or more ASCII digits and nothing else.
+bool is_ascii_digits(std::string_view s);
+
 // Escapes user text for LIKE ... ESCAPE '\': the backslash first, then % and _.
 std::string like_escape(std::string_view s);
 // "%" + like_escape(s) + "%".
 std::string like_contains(std::string_view s);
+// The bound pattern of a name search: none gives "" (no filter), text is trimmed and wrapped by like_contains.
+std::string like_search(std::optional<std::string_view> search);
 
 // Lower-case hexadecimal, two digits a byte.
 std::string to_hex(std::span<const uint8_t> bytes);

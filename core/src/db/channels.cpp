@@ -48,11 +48,6 @@ std::optional<int64_t> parse_int64(std::string_view s) {
   return -value;
 }
 
-std::string search_pattern(std::optional<std::string_view> search) {
-  if (!search) return {};
-  return like_contains(trim(*search));
-}
-
 }  // namespace
 
 std::string_view catchup_mode_text(CatchupMode mode) {
@@ -190,7 +185,7 @@ Result<std::vector<Channel>> list_channels(Db& db, const ChannelView& view, std:
 
   KR_TRY_ASSIGN(auto st, db.prepare(sql));
   const std::string group = view.kind == ChannelView::Kind::Group ? view.group_name : std::string();
-  st.bind_all(search_pattern(search), group, profile_id);
+  st.bind_all(like_search(search), group, profile_id);
   return sql::collect<Channel>(st, [](sql::Statement& s) { return read_channel_row(s, 0); });
 }
 

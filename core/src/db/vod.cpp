@@ -59,11 +59,6 @@ Result<Episode> read_episode(sql::Statement& st) {
   return e;
 }
 
-std::string search_pattern(std::optional<std::string_view> search) {
-  if (!search) return {};
-  return like_contains(trim(*search));
-}
-
 // Fills each "{}" of `tmpl` in turn with the next piece.
 std::string fill(std::string_view tmpl, std::initializer_list<std::string_view> pieces) {
   std::string out;
@@ -220,7 +215,7 @@ Result<std::vector<VodTitle>> query_vod_titles(Db& db, VodKind kind, const VodVi
   const std::string where =
       fill("WHERE p.enabled = 1 AND {} AND (?1 = '' OR v.name LIKE ?1 ESCAPE '\\') AND ?2 = ?2 AND {}",
            {cond, kids_condition(table, "?3")});
-  const std::string pattern = search_pattern(search);
+  const std::string pattern = like_search(search);
   const std::string category = view.kind == VodView::Kind::Category ? view.category : std::string();
 
   // The newest 90 all have an `added` at least that of the 90th newest dated title, so when

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "http/url.h"
+
 namespace kr::http {
 
 namespace {
@@ -472,26 +474,16 @@ CoreError map_fetch_error(const Failure& failure) {
 
 namespace {
 
-bool unreserved(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-         c == '_' || c == '~';
-}
-
-std::string percent_encode(std::string_view s, bool upper) {
-  static const char* kUpper = "0123456789ABCDEF";
-  static const char* kLower = "0123456789abcdef";
-  const char* digits = upper ? kUpper : kLower;
-  std::string out;
-  for (unsigned char c : s) {
-    if (unreserved(c)) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += digits[c >> 4];
-      out += digits[c & 15];
+// The same escapes with lower-case hexadecimal digits, as some clients write them.
+std::string lower_escapes(std::string encoded) {
+  for (size_t i = 0; i + 2 < encoded.size(); ++i) {
+    if (encoded[i] != '%') continue;
+    for (size_t k = i + 1; k <= i + 2; ++k) {
+      if (encoded[k] >= 'A' && encoded[k] <= 'F') encoded[k] = static_cast<char>(encoded[k] - 'A' + 'a');
     }
+    i += 2;
   }
-  return out;
+  return encoded;
 }
 
 void replace_every(std::string& text, std::string_view what, std::string_view with) {
@@ -546,8 +538,8 @@ std::string mask_credentials(std::string_view text, const std::vector<std::strin
   for (const auto& s : secrets) {
     if (s.empty()) continue;
     replace_every(out, s, kMask);
-    replace_every(out, percent_encode(s, true), kMask);
-    replace_every(out, percent_encode(s, false), kMask);
+    replace_every(out, percent_encode(s), kMask);
+    replace_every(out, lower_escapes(percent_encode(s)), kMask);
   }
   return out;
 }

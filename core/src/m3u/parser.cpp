@@ -28,35 +28,6 @@ namespace m3u_detail {
 
 size_t white_space_at(std::string_view s, size_t i) { return ws_at(s, i); }
 
-std::string_view trim_ws(std::string_view s) {
-  size_t b = 0;
-  while (b < s.size()) {
-    const size_t n = ws_at(s, b);
-    if (n == 0) break;
-    b += n;
-  }
-  s.remove_prefix(b);
-  while (!s.empty()) {
-    const auto c = static_cast<unsigned char>(s.back());
-    if (c < 0x80) {
-      if (c == ' ' || (c >= '\t' && c <= '\r')) {
-        s.remove_suffix(1);
-        continue;
-      }
-      break;
-    }
-    // Step back to the start of the last code point.
-    size_t start = s.size() - 1;
-    while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80 && s.size() - start < 4) --start;
-    const size_t n = ws_at(s, start);
-    if (n == 0 || start + n != s.size()) break;
-    s.remove_suffix(n);
-  }
-  return s;
-}
-
-bool is_blank(std::string_view s) { return trim_ws(s).empty(); }
-
 std::optional<uint32_t> read_u32_plus(std::string_view s) {
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
   if (s.empty() || s.front() < '0' || s.front() > '9') return std::nullopt;
@@ -203,7 +174,7 @@ std::string_view parse_m3u_attributes_into(std::string_view text, M3uAttributes&
 }
 
 const M3uEntry* feed_m3u_line_in_place(M3uParser& parser, std::string_view line) {
-  line = trim_ws(line);
+  line = trim(line);
   while (line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
   if (line.empty()) return nullptr;
 
@@ -218,7 +189,7 @@ const M3uEntry* feed_m3u_line_in_place(M3uParser& parser, std::string_view line)
       ++end_of_duration;
     rest.remove_prefix(end_of_duration);
     M3uEntry& entry = parser.entry;  // a pending entry that never got its URL is replaced
-    entry.title.assign(trim_ws(parse_m3u_attributes_into(rest, entry.attributes)));
+    entry.title.assign(trim(parse_m3u_attributes_into(rest, entry.attributes)));
     entry.url.clear();
     if (const std::string* g = first_present(entry.attributes, "group-title"))
       entry.group = *g;
@@ -228,7 +199,7 @@ const M3uEntry* feed_m3u_line_in_place(M3uParser& parser, std::string_view line)
     return nullptr;
   }
   if (line.starts_with("#EXTGRP:")) {
-    const std::string_view g = trim_ws(line.substr(8));
+    const std::string_view g = trim(line.substr(8));
     if (g.empty())
       parser.group.reset();
     else
@@ -305,7 +276,7 @@ std::optional<Catchup> m3u_catchup_attributes(const M3uEntry& entry, const M3uAt
 
   Catchup c;
   c.days = 1;
-  if (days_value) c.days = read_u32_plus(trim_ws(*days_value)).value_or(1);
+  if (days_value) c.days = read_u32_plus(trim(*days_value)).value_or(1);
   if (source_value) c.source = *source_value;
 
   if (!mode_value) {
@@ -313,7 +284,7 @@ std::optional<Catchup> m3u_catchup_attributes(const M3uEntry& entry, const M3uAt
     c.mode = CatchupMode::Default;
     return c;
   }
-  const std::string mode = ascii_lower(trim_ws(*mode_value));
+  const std::string mode = ascii_lower(trim(*mode_value));
   if (mode == "default" || mode == "append") {
     if (!c.source) return std::nullopt;
     c.mode = mode == "default" ? CatchupMode::Default : CatchupMode::Append;
@@ -350,7 +321,7 @@ void build_m3u_channel(ChannelBatch& batch, const M3uEntry& entry, const M3uAttr
   c.name = entry.title;
   const std::string* number = first_present(entry.attributes, "tvg-chno");
   if (!number) number = first_present(entry.attributes, "channel-number");
-  if (number) c.number = read_u32_plus(trim_ws(*number));
+  if (number) c.number = read_u32_plus(trim(*number));
   c.group_name = entry.group;
   if (const std::string* v = first_present(entry.attributes, "tvg-logo")) c.logo = *v;
   c.stream_url = entry.url;
@@ -373,7 +344,7 @@ std::vector<std::string> m3u_guide_urls(const M3uAttributes& header) {
     std::string_view rest = *v;
     for (;;) {
       const size_t comma = rest.find(',');
-      const std::string_view piece = trim_ws(rest.substr(0, comma));
+      const std::string_view piece = trim(rest.substr(0, comma));
       if (!piece.empty()) out.emplace_back(piece);
       if (comma == std::string_view::npos) break;
       rest.remove_prefix(comma + 1);

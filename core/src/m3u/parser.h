@@ -101,8 +101,6 @@ std::vector<std::string> m3u_guide_urls(const M3uAttributes& header);
 namespace m3u_detail {
 // Byte length of the Unicode white-space character at i, 0 when there is none.
 size_t white_space_at(std::string_view s, size_t i);
-std::string_view trim_ws(std::string_view s);
-bool is_blank(std::string_view s);
 // An unsigned 32-bit decimal with an optional leading '+'; anything else is none.
 std::optional<uint32_t> read_u32_plus(std::string_view s);
 // The URL before its first '?' or '#'.

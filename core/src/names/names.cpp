@@ -37,8 +37,6 @@ const Patterns& patterns() {
   return p;
 }
 
-bool is_blank(std::string_view s) { return trim(s).empty(); }
-
 // Up to three removals of the pattern's match, stopping when nothing changes or nothing would be left.
 void strip_repeatedly(std::string& s, const Regex& pattern) {
   for (int i = 0; i < 3; ++i) {

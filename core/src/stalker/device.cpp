@@ -101,14 +101,6 @@ std::optional<uint64_t> read_unsigned_piece(std::string_view s) {
   return v;
 }
 
-bool all_digits(std::string_view s) {
-  if (s.empty()) return false;
-  for (char c : s) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::optional<std::string> json_text_field(const json& value, std::string_view name) {
@@ -167,8 +159,8 @@ std::optional<int64_t> parse_portal_time(std::string_view text) {
   if (auto seconds = read_signed_decimal(text)) return seconds;
   if (text.size() < 10) return std::nullopt;
   const std::string_view d = text.substr(0, 10);
-  if (!all_digits(d.substr(0, 4)) || d[4] != '-' || !all_digits(d.substr(5, 2)) || d[7] != '-' ||
-      !all_digits(d.substr(8, 2))) {
+  if (!is_ascii_digits(d.substr(0, 4)) || d[4] != '-' || !is_ascii_digits(d.substr(5, 2)) || d[7] != '-' ||
+      !is_ascii_digits(d.substr(8, 2))) {
     return std::nullopt;
   }
   const int y = (d[0] - '0') * 1000 + (d[1] - '0') * 100 + (d[2] - '0') * 10 + (d[3] - '0');

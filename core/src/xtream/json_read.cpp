@@ -12,8 +12,6 @@ namespace kr::xtream {
 
 namespace {
 
-bool is_blank(std::string_view s) { return trim(s).empty(); }
-
 // Optional single sign, then one or more ASCII digits, in signed 64-bit range.
 std::optional<int64_t> parse_strict_int(std::string_view s) {
   bool negative = false;

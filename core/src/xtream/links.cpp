@@ -17,14 +17,6 @@ int hex_value(char c) {
   return -1;
 }
 
-bool all_digits(std::string_view s) {
-  if (s.empty()) return false;
-  for (char c : s) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::optional<std::string> resolve_xtream_ref(std::string_view ref, const std::optional<XtreamAccountRef>& account) {
@@ -91,7 +83,7 @@ std::optional<XtreamStreamLink> parse_xtream_stream_url(std::string_view text) {
   if (kind == segments.size() || segments.size() - kind != 4) return std::nullopt;
   const std::string_view last = segments[kind + 3];
   const std::string_view id = last.substr(0, last.find('.'));
-  if (!all_digits(id)) return std::nullopt;
+  if (!is_ascii_digits(id)) return std::nullopt;
   std::string server(base);
   for (size_t i = 0; i < kind; ++i) {
     server += '/';
