@@ -9,4 +9,14 @@ int64_t initial_guide_start_ms(int64_t now_unix_ms) {
   return floored - kHalfHour;
 }
 
+std::string view_title(const ChannelListView& view) {
+  struct Title {
+    std::string operator()(const AllChannelsView&) const { return "All channels"; }
+    std::string operator()(const FavouritesView&) const { return "Favourites"; }
+    std::string operator()(const RecentlyWatchedView&) const { return "Recently watched"; }
+    std::string operator()(const GroupView& g) const { return g.name; }
+  };
+  return std::visit(Title{}, view);
+}
+
 }  // namespace kr

@@ -10,11 +10,23 @@
 #include <optional>
 #include <string>
 
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
+
 #include "borrow_cell.h"
+#include "channel_views.h"
 #include "db/database.h"
+#include "db/guide.h"
+#include "db/lists.h"
 #include "logos.h"
+#include "stalker/session.h"
 
 namespace kr {
+
+class ChannelModel;
+class GuideModel;
 
 struct AppState {
   // Connections, files and caches.
@@ -24,12 +36,17 @@ struct AppState {
   std::shared_ptr<ImageCache> logo_cache;
   std::shared_ptr<ImageCache> poster_cache;
   std::shared_ptr<ImageCache> backdrop_cache;
+  std::map<int64_t, StalkerSessionPtr> stalker_sessions;
 
-  // Channel list and playback: the fields whose records exist so far; the channel records, the row
-  // models and the module states join with their modules.
+  // Channel list and playback.
+  SharedChannels channels_shown = std::make_shared<const ChannelList>();
+  SharedChannelIndex channel_index;
+  std::vector<ChannelListView> group_views;
   std::string find_text;
   uint32_t selected_group_row = 0;
   std::optional<uint32_t> current_index;
+  std::optional<Channel> current_channel;
+  std::optional<Channel> previous_channel_record;
   std::optional<std::string> status_text;
   std::optional<std::chrono::steady_clock::time_point> paused_at;
   double behind_live_seconds = 0.0;
@@ -37,11 +54,19 @@ struct AppState {
   int32_t sleep_timer_choice = 0;
   int64_t unlocked_until_ms = 0;
   bool fullscreen = false;
+  std::shared_ptr<ChannelModel> channel_model;
+  std::shared_ptr<GuideModel> guide_model;
   int64_t guide_start_ms = 0;
   int64_t active_profile_id = 1;
 
+  std::optional<std::pair<Channel, Programme>> pending_catchup;
+  std::deque<Reminder> reminder_queue;
   std::deque<int64_t> update_queue;
+  // Playlists whose update job runs now (a new playlist counts from its "created" message): at most one
+  // job per playlist at a time.
+  std::set<int64_t> playlists_updating;
   std::optional<std::string> pending_playlist_password;
+  std::optional<std::pair<int64_t, std::string>> guide_match_target;
   std::optional<std::string> kept_text;
 };
 

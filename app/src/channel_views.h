@@ -1,0 +1,43 @@
+#pragma once
+// The cached index of every channel the active profile may see, and the views of the group list.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "db/channels.h"
+
+namespace kr {
+
+using ChannelList = std::vector<Channel>;
+using SharedChannels = std::shared_ptr<const ChannelList>;
+
+struct ChannelIndex {
+  std::vector<std::string> search_keys;  // lower-cased names; entry i belongs to channels[i]
+  SharedChannels channels = std::make_shared<const ChannelList>();
+  std::unordered_map<std::string, size_t> positions;  // channel reference -> position
+};
+using SharedChannelIndex = std::shared_ptr<const ChannelIndex>;
+
+struct AllChannelsView {
+  bool operator==(const AllChannelsView&) const = default;
+};
+struct FavouritesView {
+  bool operator==(const FavouritesView&) const = default;
+};
+struct RecentlyWatchedView {
+  bool operator==(const RecentlyWatchedView&) const = default;
+};
+struct GroupView {
+  std::string name;
+  bool operator==(const GroupView&) const = default;
+};
+using ChannelListView = std::variant<AllChannelsView, FavouritesView, RecentlyWatchedView, GroupView>;
+
+// "All channels", "Favourites", "Recently watched" or the group name.
+std::string view_title(const ChannelListView& view);
+
+}  // namespace kr

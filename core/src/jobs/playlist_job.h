@@ -1,0 +1,101 @@
+#pragma once
+// The playlist update job: adds a playlist or refreshes one from its provider, on a worker thread with a
+// library connection of its own. It reports through a progress callback that never blocks; the UI side
+// turns the messages into the window's status line.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "base/error.h"
+#include "stalker/device.h"
+
+namespace kr::jobs {
+
+struct XtreamSource {
+  std::string server;  // as typed
+  std::string username;
+  std::string password;
+  // A playlist link to import instead when the panel gives no channel list. It never holds the password:
+  // the job adds `password` when it fetches the link.
+  std::optional<std::string> fallback_link;
+};
+struct M3uSource {
+  std::string url;  // as stored: an account link keeps no password
+  // The saved password of an account link (`get.php?username=…`), added to the link only when it is fetched.
+  std::optional<std::string> password;
+};
+struct StalkerSource {
+  std::string portal;  // as typed
+  std::string mac;     // as typed
+  Device device;
+};
+using JobSource = std::variant<XtreamSource, M3uSource, StalkerSource>;
+
+struct GuideCounts {
+  uint64_t channels = 0;
+  uint64_t programmes = 0;
+  uint64_t matched_channels = 0;
+};
+// Either the guide import's counts or the reason why the playlist has no guide (no trailing full stop).
+using GuideOutcome = std::variant<GuideCounts, std::string>;
+
+struct JobSummary {
+  GuideOutcome guide;
+  std::optional<std::string> warning;
+  int64_t playlist_id = 0;
+  uint32_t channel_count = 0;
+  uint32_t group_count = 0;
+  uint32_t film_count = 0;
+  uint32_t series_count = 0;
+};
+
+struct StepMessage {
+  std::string text;
+};
+struct CreatedMessage {
+  int64_t playlist_id = 0;
+  bool plain = false;  // an M3U playlist: no secret to keep
+};
+struct FailedMessage {
+  std::string text;
+};
+struct DoneMessage {
+  JobSummary summary;
+};
+using JobMessage = std::variant<StepMessage, CreatedMessage, FailedMessage, DoneMessage>;
+
+// Called on the worker thread for each message; must not block.
+using JobProgress = std::function<void(JobMessage)>;
+
+// The whole job: returns the summary or the error sentence. A failed refresh also stores the sentence as
+// the playlist's last error. Never throws; every failure becomes a sentence.
+std::expected<JobSummary, std::string> refresh_playlist(const std::filesystem::path& db_path,
+                                                        std::optional<int64_t> existing_id, const std::string& name,
+                                                        const JobSource& source, const JobProgress& progress);
+
+// The job as the worker runs it: refresh_playlist, then exactly one FailedMessage or DoneMessage.
+void run_playlist_job(const std::filesystem::path& db_path, std::optional<int64_t> existing_id,
+                      const std::string& name, const JobSource& source, const JobProgress& progress);
+
+// User wording of provider and network errors.
+std::string describe_load_error(const CoreError& error);
+std::string short_error_text(const CoreError& error);
+std::optional<uint16_t> status_code_of(std::string_view text);
+
+// An Xtream account link without its password parameter (what is stored), and the same link with the
+// password put back (what is fetched). Links of any other form come back unchanged.
+std::string strip_link_password(std::string_view link);
+std::string add_link_password(std::string_view link, std::string_view password);
+
+// "1,234,567".
+std::string format_count(uint64_t n);
+// "1,234 channels in 56 groups", "1 channel in 1 group".
+std::string format_channel_group_counts(uint64_t channels, uint64_t groups);
+// The sentence shown for a finished job: "Ready: … TV guide for 1,200 of them."
+std::string job_ready_text(const JobSummary& summary);
+
+}  // namespace kr::jobs

@@ -1,0 +1,43 @@
+#pragma once
+// A list model over a vector of row records: role `row` gives the whole record, as the shared components
+// read it. Rows are replaced whole; `set_row` tells the views which one changed.
+
+#include <QAbstractListModel>
+#include <QVariant>
+#include <vector>
+
+namespace kr {
+
+template <class Record>
+class RecordListModel : public QAbstractListModel {
+ public:
+  static constexpr int kRowRole = Qt::UserRole + 1;
+
+  explicit RecordListModel(std::vector<Record> rows = {}, QObject* parent = nullptr)
+      : QAbstractListModel(parent), rows_(std::move(rows)) {}
+
+  int rowCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid() || role != kRowRole || index.row() < 0 || static_cast<size_t>(index.row()) >= rows_.size())
+      return {};
+    return QVariant::fromValue(rows_[static_cast<size_t>(index.row())]);
+  }
+  QHash<int, QByteArray> roleNames() const override { return {{kRowRole, "row"}}; }
+
+  const std::vector<Record>& rows() const { return rows_; }
+  // False when `i` is past the end.
+  bool set_row(size_t i, Record record) {
+    if (i >= rows_.size()) return false;
+    rows_[i] = std::move(record);
+    const QModelIndex at = index(static_cast<int>(i));
+    emit dataChanged(at, at, {kRowRole});
+    return true;
+  }
+
+ private:
+  std::vector<Record> rows_;
+};
+
+}  // namespace kr
