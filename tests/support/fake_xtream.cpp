@@ -100,8 +100,8 @@ std::string xtream_query_encode(std::string_view s) {
   return out;
 }
 
-FakeXtreamPanel::FakeXtreamPanel(std::string username, std::string password)
-    : username_(std::move(username)), password_(std::move(password)) {
+FakeXtreamPanel::FakeXtreamPanel(std::string username, std::string password, uint16_t port)
+    : username_(std::move(username)), password_(std::move(password)), server_(port) {
   user_info_ = {{"username", username_},
                 {"password", password_},
                 {"message", "Welcome"},
@@ -163,6 +163,16 @@ void FakeXtreamPanel::set_user_info(json user_info) {
 void FakeXtreamPanel::set_server_info(json server_info) {
   std::lock_guard lock(mutex_);
   server_info_ = std::move(server_info);
+}
+
+void FakeXtreamPanel::set_media(MediaHandler handler) {
+  std::lock_guard lock(mutex_);
+  media_ = std::move(handler);
+}
+
+void FakeXtreamPanel::set_guide(std::function<std::string()> make) {
+  std::lock_guard lock(mutex_);
+  guide_ = std::move(make);
 }
 
 void FakeXtreamPanel::set_refusal(Refusal refusal) {
@@ -506,6 +516,7 @@ Reply FakeXtreamPanel::get_php(const HttpRequest& req) {
 Reply FakeXtreamPanel::xmltv_php(const HttpRequest& req) {
   std::lock_guard lock(mutex_);
   if (!credentials_ok(req)) return finish(Reply::status_only(401, "Unauthorized"));
+  if (guide_) return finish(Reply::text(guide_(), "application/xml"));
   std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tv generator-info-name=\"fake panel\">\n";
   auto it = lists_.find("get_live_streams");
   if (it != lists_.end() && it->second.json && it->second.json->is_array()) {
@@ -523,10 +534,27 @@ Reply FakeXtreamPanel::xmltv_php(const HttpRequest& req) {
 }
 
 Reply FakeXtreamPanel::stream(const HttpRequest& req) {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   auto segments = split(req.path, '/');  // "", kind, user, password, ...
   if (segments.size() < 5) return Reply::status_only(404, "not found");
   const std::string kind(segments[1]);
+  if (media_ && (kind == "live" || kind == "movie" || kind == "series" || kind == "timeshift")) {
+    if (decode(segments[2]) != username_ || decode(segments[3]) != password_) {
+      return finish(Reply::status_only(403, "Forbidden"));
+    }
+    std::vector<std::string> rest;
+    for (size_t i = 4; i < segments.size(); ++i) rest.push_back(decode(segments[i]));
+    // Called unlocked: media answers may take a while and must not hold up the lists.
+    const MediaHandler media = media_;
+    const auto delay = delay_;
+    const auto break_after = break_after_;
+    lock.unlock();
+    auto answer = media(kind, rest, req);
+    if (!answer) return Reply::status_only(404, "not found");
+    if (delay.count() > 0) answer->head_delay = delay;
+    if (break_after) answer->close_after = break_after;
+    return std::move(*answer);
+  }
   const size_t expected = kind == "timeshift" ? 7 : 5;
   if ((kind != "live" && kind != "movie" && kind != "series" && kind != "timeshift") || segments.size() != expected) {
     return Reply::status_only(404, "not found");

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -27,8 +28,9 @@ class FakeXtreamPanel {
  public:
   enum class Refusal { None, AuthZero, Status401, Status403 };
 
-  // Starts with a small catalogue of mixed-typed members (see load_sample_catalogue).
-  FakeXtreamPanel(std::string username = "user", std::string password = "pass");
+  // Starts with a small catalogue of mixed-typed members (see load_sample_catalogue); port 0 lets the
+  // system pick one.
+  FakeXtreamPanel(std::string username = "user", std::string password = "pass", uint16_t port = 0);
   ~FakeXtreamPanel();
   FakeXtreamPanel(const FakeXtreamPanel&) = delete;
   FakeXtreamPanel& operator=(const FakeXtreamPanel&) = delete;
@@ -53,6 +55,16 @@ class FakeXtreamPanel {
   void load_sample_catalogue();
   // A large generated account written as files into `dir` (channels, films, series).
   void load_generated_catalogue(const std::filesystem::path& dir, size_t channels, size_t films, size_t series);
+
+  // Real media for the stream paths. Once set, every live/, movie/, series/ and timeshift/ path with the
+  // right credentials goes to it, with the kind and the decoded segments after the password (any number:
+  // a live playlist's segments may sit below the channel); no answer gives 404. Wrong credentials still
+  // give 403 without calling it.
+  using MediaHandler = std::function<std::optional<Reply>(const std::string& kind, const std::vector<std::string>& rest,
+                                                          const HttpRequest&)>;
+  void set_media(MediaHandler handler);
+  // xmltv.php answers with what this makes at each request instead of the sample guide.
+  void set_guide(std::function<std::string()> make);
 
   // Knobs.
   void set_refusal(Refusal refusal);
@@ -109,6 +121,8 @@ class FakeXtreamPanel {
   std::optional<uint64_t> break_after_;
   std::vector<std::string> actions_;
   std::vector<std::string> problems_;
+  MediaHandler media_;
+  std::function<std::string()> guide_;
   HttpServer server_;  // last: stops before the state its handlers use goes away
 };
 

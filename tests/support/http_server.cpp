@@ -209,7 +209,9 @@ std::string gzip_compress(std::string_view data) {
   return out;
 }
 
-HttpServer::HttpServer() {
+HttpServer::HttpServer() : HttpServer(0) {}
+
+HttpServer::HttpServer(uint16_t port) {
   listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listen_fd_ < 0) throw std::runtime_error("socket failed");
   const int one = 1;
@@ -217,7 +219,7 @@ HttpServer::HttpServer() {
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = 0;
+  addr.sin_port = htons(port);
   if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listen_fd_, 64) != 0) {
     ::close(listen_fd_);
     throw std::runtime_error("bind/listen on 127.0.0.1 failed");

@@ -74,6 +74,8 @@ class HttpServer {
  public:
   // Starts listening at once on 127.0.0.1 with a port the system picks.
   HttpServer();
+  // The same on a fixed port (0: the system picks); throws when the port is taken.
+  explicit HttpServer(uint16_t port);
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
