@@ -2,15 +2,20 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "base/clock.h"
+#include "base/text.h"
 #include "db/guide_match.h"
 #include "epg/guide_stream.h"
 #include "epg/xmltv.h"
@@ -18,56 +23,100 @@
 namespace kr {
 namespace {
 
-// Writes guide channel rows and programmes through statements prepared once per import.
-class Store {
+using Clock = std::chrono::steady_clock;
+
+// The guide is read into a private database attached to the connection (a file SQLite deletes
+// itself), which takes no lock of the library; only a guide read whole moves into the library's
+// tables. Nothing of it outlives the import, so it keeps no journal; detaching it throws it away
+// at once, however large.
+constexpr const char* kAttachStaging =
+    "ATTACH DATABASE '' AS kr_import;\n"
+    "PRAGMA kr_import.journal_mode = OFF;\n"
+    "PRAGMA kr_import.synchronous = OFF;\n"
+    "CREATE TABLE kr_import.programmes(epg_id TEXT NOT NULL, start INTEGER NOT NULL, stop INTEGER NOT NULL, "
+    "title TEXT NOT NULL, sub_title TEXT, description TEXT, category TEXT);\n"
+    "CREATE TABLE kr_import.channels(epg_id TEXT NOT NULL, name_key TEXT NOT NULL);\n"
+    "CREATE TABLE kr_import.runs(first_row INTEGER PRIMARY KEY, epg_id TEXT NOT NULL);";
+
+// A chunk is widened to the end of the channel it stops in, up to this many rows, so that a guide
+// written channel by channel never shows a channel half replaced.
+constexpr int64_t kLongestChannelRun = 20'000;
+constexpr int64_t kFewestChunkRows = 500;
+constexpr int64_t kMostChunkRows = 1'000'000;
+
+class Staging {
  public:
-  Store(int64_t playlist_id, sql::Statement& channel_insert, sql::Statement& programme_insert)
-      : playlist_id_(playlist_id), channel_insert_(channel_insert), programme_insert_(programme_insert) {}
-
-  // A failed insert does not stop the import's reading; the first failure is kept.
-  void channel_row(const std::string& epg_id, const std::string& name_key) {
-    channel_insert_.reset();
-    channel_insert_.bind_all(playlist_id_, epg_id, name_key);
-    record(channel_insert_.run());
+  static Result<Staging> create(Db& db) {
+    // One left by an import that could not detach it.
+    (void)db.exec("DETACH DATABASE kr_import");
+    KR_TRY_VOID(db.exec(kAttachStaging));
+    return Staging(db);
   }
-
-  void programme(const Programme& p) {
-    // Bound without copies: the record outlives the step.
-    sqlite3_stmt* st = programme_insert_.raw();
-    sqlite3_reset(st);
-    auto text = [st](int index, const std::string* v) {
-      return v ? sqlite3_bind_text64(st, index, v->data(), v->size(), SQLITE_STATIC, SQLITE_UTF8)
-               : sqlite3_bind_null(st, index);
-    };
-    auto opt = [](const std::optional<std::string>& v) { return v ? &*v : nullptr; };
-    int rc = sqlite3_bind_int64(st, 1, playlist_id_);
-    if (rc == SQLITE_OK) rc = text(2, &p.epg_id);
-    if (rc == SQLITE_OK) rc = sqlite3_bind_int64(st, 3, p.start);
-    if (rc == SQLITE_OK) rc = sqlite3_bind_int64(st, 4, p.stop);
-    if (rc == SQLITE_OK) rc = text(5, &p.title);
-    if (rc == SQLITE_OK) rc = text(6, opt(p.sub_title));
-    if (rc == SQLITE_OK) rc = text(7, opt(p.description));
-    if (rc == SQLITE_OK) rc = text(8, opt(p.category));
-    if (rc != SQLITE_OK) {
-      record(fail(sql::error_of(sqlite3_db_handle(st), rc)));
-    } else {
-      record(programme_insert_.run());
-    }
-    sqlite3_clear_bindings(st);
+  Staging(Staging&& other) noexcept : db_(other.db_) { other.db_ = nullptr; }
+  Staging& operator=(Staging&&) = delete;
+  ~Staging() {
+    if (db_) (void)db_->exec("DETACH DATABASE kr_import");
   }
-
-  const std::optional<CoreError>& first_error() const { return first_error_; }
 
  private:
-  void record(Status status) {
-    if (!status && !first_error_) first_error_ = status.error();
-  }
-
-  int64_t playlist_id_;
-  sql::Statement& channel_insert_;
-  sql::Statement& programme_insert_;
-  std::optional<CoreError> first_error_;
+  explicit Staging(Db& db) : db_(&db) {}
+  Db* db_;
 };
+
+// BEGIN IMMEDIATE: the write lock is taken at once, so a write never follows a read of an older
+// snapshot (which SQLite refuses without waiting once another connection has written).
+class WriteTransaction {
+ public:
+  static Result<WriteTransaction> begin(Db& db) {
+    KR_TRY_VOID(db.exec("BEGIN IMMEDIATE"));
+    return WriteTransaction(db);
+  }
+  WriteTransaction(WriteTransaction&& other) noexcept : db_(other.db_), began_(other.began_) { other.db_ = nullptr; }
+  WriteTransaction& operator=(WriteTransaction&&) = delete;
+  ~WriteTransaction() {
+    if (db_) (void)db_->exec("ROLLBACK");
+  }
+  Status commit() {
+    KR_TRY_VOID(db_->exec("COMMIT"));
+    db_ = nullptr;
+    return {};
+  }
+  // When the write lock was taken.
+  Clock::time_point began() const { return began_; }
+
+ private:
+  explicit WriteTransaction(Db& db) : db_(&db), began_(Clock::now()) {}
+  Db* db_;
+  Clock::time_point began_;
+};
+
+// Binds a programme's fields from parameter `first` on, without copies: the record outlives the
+// step. Gives the SQLite result code.
+int bind_programme(sqlite3_stmt* st, int first, const Programme& p) {
+  auto text = [st](int index, const std::string* v) {
+    return v ? sqlite3_bind_text64(st, index, v->data(), v->size(), SQLITE_STATIC, SQLITE_UTF8)
+             : sqlite3_bind_null(st, index);
+  };
+  auto opt = [](const std::optional<std::string>& v) { return v ? &*v : nullptr; };
+  int rc = text(first, &p.epg_id);
+  if (rc == SQLITE_OK) rc = sqlite3_bind_int64(st, first + 1, p.start);
+  if (rc == SQLITE_OK) rc = sqlite3_bind_int64(st, first + 2, p.stop);
+  if (rc == SQLITE_OK) rc = text(first + 3, &p.title);
+  if (rc == SQLITE_OK) rc = text(first + 4, opt(p.sub_title));
+  if (rc == SQLITE_OK) rc = text(first + 5, opt(p.description));
+  if (rc == SQLITE_OK) rc = text(first + 6, opt(p.category));
+  return rc;
+}
+
+// Runs an insert whose parameters are a programme's fields.
+Status insert_programme(sql::Statement& insert, const Programme& p) {
+  sqlite3_stmt* st = insert.raw();
+  sqlite3_reset(st);
+  const int rc = bind_programme(st, 1, p);
+  Status status = rc == SQLITE_OK ? insert.run() : fail(sql::error_of(sqlite3_db_handle(st), rc));
+  sqlite3_clear_bindings(st);
+  return status;
+}
 
 // Reading and storing overlap: a reader thread parses the guide into batches of records, the
 // connection's own thread stores them. The pipe holds a few batches, so memory stays flat.
@@ -171,7 +220,8 @@ class PipeSink final : public GuideSink {
 // Foreign-key checks make SQLite keep a statement journal for every insert, which costs more
 // than the insert itself on a large guide. They are switched off for the import's own
 // connection while it runs (the pragma only works outside a transaction), and the one
-// reference they would check, the playlist, is checked once under the write lock instead.
+// reference they would check, the playlist, is checked under the write lock of each
+// transaction instead.
 class ForeignKeysOff {
  public:
   explicit ForeignKeysOff(Db& db) : db_(db) {
@@ -200,7 +250,460 @@ Status check_playlist_exists(Db& db, int64_t playlist_id) {
   return {};
 }
 
+// The import copies the library's log into the database itself, right after each commit: that
+// has to be done anyway, and it is done while the write lock is free, which is when a waiting
+// writer takes its turn.
+class CheckpointsByHand {
+ public:
+  explicit CheckpointsByHand(Db& db) : db_(db) {
+    auto st = db.prepare("PRAGMA wal_autocheckpoint");
+    if (!st) return;
+    auto pages = sql::scalar<int64_t>(*st);
+    if (pages && *pages > 0 && sqlite3_wal_autocheckpoint(db.raw(), 0) == SQLITE_OK) pages_ = static_cast<int>(*pages);
+  }
+  ~CheckpointsByHand() {
+    if (pages_ > 0) sqlite3_wal_autocheckpoint(db_.raw(), pages_);
+  }
+  CheckpointsByHand(const CheckpointsByHand&) = delete;
+  CheckpointsByHand& operator=(const CheckpointsByHand&) = delete;
+
+  // A failed or partial checkpoint is left to the next one.
+  void checkpoint() {
+    (void)sqlite3_wal_checkpoint_v2(db_.raw(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  }
+
+ private:
+  Db& db_;
+  int pages_ = 0;
+};
+
+// The chunks' commits skip syncing the log (synchronous NORMAL, under which a WAL database never
+// corrupts): the checkpoint after each syncs it anyway, without holding the write lock. A power
+// cut may lose the last chunks, as a crash would have left them unwritten; the final transaction
+// commits with the connection's own setting, which makes every chunk before it durable.
+class LogSyncDeferred {
+ public:
+  explicit LogSyncDeferred(Db& db) : db_(db) {
+    auto mode = db.prepare("PRAGMA journal_mode");
+    if (!mode) return;
+    auto name = sql::scalar<std::string>(*mode);
+    mode->reset();
+    if (!name || ascii_lower(*name) != "wal") return;
+    auto st = db.prepare("PRAGMA synchronous");
+    if (!st) return;
+    auto level = sql::scalar<int64_t>(*st);
+    st->reset();
+    if (level && *level > 1 && db.exec("PRAGMA synchronous = NORMAL")) saved_ = *level;
+  }
+  ~LogSyncDeferred() { restore(); }
+  LogSyncDeferred(const LogSyncDeferred&) = delete;
+  LogSyncDeferred& operator=(const LogSyncDeferred&) = delete;
+
+  void restore() {
+    if (saved_) (void)db_.exec(("PRAGMA synchronous = " + std::to_string(*saved_)).c_str());
+    saved_.reset();
+  }
+
+ private:
+  Db& db_;
+  std::optional<int64_t> saved_;
+};
+
+// Sizes the write transactions by the time they hold the write lock, and gives a waiting writer
+// its turn after each.
+class Pacer {
+ public:
+  Pacer(const GuideImportPacing& pacing, CheckpointsByHand& log)
+      : pacing_(pacing),
+        log_(log),
+        rows_(std::max<int64_t>(pacing.chunk_rows, pacing.fixed_rows ? 1 : kFewestChunkRows)) {}
+
+  int64_t rows() const { return rows_; }
+  bool over_time(const WriteTransaction& tx) const { return Clock::now() - tx.began() >= pacing_.chunk_time; }
+
+  // After the commit of a transaction that wrote `rows` programmes, before the next one.
+  void committed(Clock::time_point began, int64_t rows) {
+    const auto committed_at = Clock::now();
+    const auto held = committed_at - began;
+    if (!pacing_.fixed_rows && rows > 0) {
+      const double ms = std::max(1e-3, std::chrono::duration<double, std::milli>(held).count());
+      const double aim = static_cast<double>(pacing_.chunk_time.count());
+      const double next = static_cast<double>(rows) * std::clamp(aim / ms, 0.5, 2.0);
+      rows_ = std::clamp(static_cast<int64_t>(next), kFewestChunkRows, kMostChunkRows);
+    }
+    log_.checkpoint();
+    const auto left = writer_turn_pause(held) - (Clock::now() - committed_at);
+    if (left > Clock::duration::zero()) std::this_thread::sleep_for(left);
+    if (pacing_.between_chunks) pacing_.between_chunks();
+  }
+
+ private:
+  const GuideImportPacing& pacing_;
+  CheckpointsByHand& log_;
+  int64_t rows_;
+};
+
+// Reads the guide on a second thread and hands each record to `writer` on this one.
+template <class Writer>
+Result<XmltvRead> read_guide(ByteReader& guide, int64_t window_start, int64_t window_end, Writer& writer) {
+  auto plain = open_guide_stream(guide);
+  BatchPipe pipe;
+  Result<XmltvRead> read = fail(CoreError::message("The guide was not read."));
+  std::thread reader([&] {
+    PipeSink sink(pipe);
+    read = read_xmltv(*plain, window_start, window_end, sink);
+    pipe.finish();
+  });
+  while (auto batch = pipe.next()) {
+    for (size_t i = 0; i < batch->channel_count; ++i) {
+      writer.channel_row(batch->channel_rows[i].first, batch->channel_rows[i].second);
+    }
+    writer.programmes(std::span<const Programme>(batch->programmes.data(), batch->programme_count));
+    pipe.recycle(std::move(batch));
+  }
+  reader.join();
+  return read;
+}
+
+// A failed insert does not stop the reading; the first failure is kept.
+class FirstError {
+ public:
+  void record(Status status) {
+    if (!status && !error_) error_ = status.error();
+  }
+  const std::optional<CoreError>& error() const { return error_; }
+
+ private:
+  std::optional<CoreError> error_;
+};
+
+// Writes the whole guide into the staging tables, in one transaction of the staging database.
+class StagingWriter {
+ public:
+  StagingWriter(sql::Statement& channel_insert, sql::Statement& programme_insert, sql::Statement& run_insert)
+      : channel_insert_(channel_insert), programme_insert_(programme_insert), run_insert_(run_insert) {}
+
+  void channel_row(const std::string& epg_id, const std::string& name_key) {
+    channel_insert_.reset();
+    errors_.record(channel_insert_.bind_all(epg_id, name_key).run());
+  }
+
+  void programmes(std::span<const Programme> list) {
+    for (const Programme& p : list) programme(p);
+  }
+
+  const std::optional<CoreError>& first_error() const { return errors_.error(); }
+
+ private:
+  void programme(const Programme& p) {
+    errors_.record(insert_programme(programme_insert_, p));
+    // Where each run of one channel's programmes begins, so that the move can cut between channels.
+    if (!errors_.error() && (!run_channel_ || *run_channel_ != p.epg_id)) {
+      run_channel_ = p.epg_id;
+      run_insert_.reset();
+      const int64_t row = sqlite3_last_insert_rowid(sqlite3_db_handle(run_insert_.raw()));
+      errors_.record(run_insert_.bind_all(row, p.epg_id).run());
+    }
+  }
+
+  sql::Statement& channel_insert_;
+  sql::Statement& programme_insert_;
+  sql::Statement& run_insert_;
+  std::optional<std::string> run_channel_;
+  FirstError errors_;
+};
+
+Result<XmltvRead> stage_guide(Db& db, ByteReader& guide, int64_t window_start, int64_t window_end) {
+  KR_TRY_ASSIGN(auto tx, sql::Transaction::begin(db));
+  KR_TRY_ASSIGN(auto channel_insert, db.prepare("INSERT INTO kr_import.channels(epg_id, name_key) VALUES (?1, ?2)"));
+  KR_TRY_ASSIGN(auto programme_insert,
+                db.prepare("INSERT INTO kr_import.programmes(epg_id, start, stop, title, sub_title, description, "
+                           "category) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"));
+  KR_TRY_ASSIGN(auto run_insert, db.prepare("INSERT INTO kr_import.runs(first_row, epg_id) VALUES (?1, ?2)"));
+  StagingWriter writer(channel_insert, programme_insert, run_insert);
+  auto read = read_guide(guide, window_start, window_end, writer);
+  if (!read) return fail(read.error());
+  if (writer.first_error()) return fail(*writer.first_error());
+  KR_TRY_VOID(tx.commit());
+  return read;
+}
+
+// A playlist's first guide (it has no programmes yet) has nothing old to keep: its programmes go
+// straight into the library in paced transactions while the guide is read, so reading and
+// writing overlap. The guide channels are staged as always. Once a write fails, the rest of the
+// guide is read and dropped.
+class DirectWriter {
+ public:
+  // Programmes go in by `single_insert` or, kRowsAtOnce at a time, by `group_insert`.
+  static constexpr size_t kRowsAtOnce = 64;
+
+  DirectWriter(Db& db, int64_t playlist_id, Pacer& pacer, sql::Statement& channel_insert, sql::Statement& single_insert,
+               sql::Statement& group_insert)
+      : db_(db),
+        playlist_id_(playlist_id),
+        pacer_(pacer),
+        channel_insert_(channel_insert),
+        single_insert_(single_insert),
+        group_insert_(group_insert) {}
+
+  void channel_row(const std::string& epg_id, const std::string& name_key) {
+    if (!open()) return;
+    channel_insert_.reset();
+    errors_.record(channel_insert_.bind_all(epg_id, name_key).run());
+    wrote(1);
+  }
+
+  void programmes(std::span<const Programme> list) {
+    while (!list.empty() && open()) {
+      const int64_t room = pacer_.rows() - rows_;
+      const size_t n = list.size() >= kRowsAtOnce && room >= static_cast<int64_t>(kRowsAtOnce) ? kRowsAtOnce : 1;
+      errors_.record(insert_rows(n == 1 ? single_insert_ : group_insert_, list.first(n)));
+      wrote(static_cast<int64_t>(n));
+      list = list.subspan(n);
+    }
+  }
+
+  // After the whole guide was read: commits what is left.
+  Status finish() {
+    if (tx_ && !errors_.error()) commit();
+    tx_.reset();
+    if (errors_.error()) return fail(*errors_.error());
+    return {};
+  }
+
+  // After a failed read: drops what is not committed.
+  void abandon() { tx_.reset(); }
+
+ private:
+  bool open() {
+    if (errors_.error()) return false;
+    if (tx_) return true;
+    auto tx = WriteTransaction::begin(db_);
+    errors_.record(tx ? Status{} : fail(tx.error()));
+    if (!tx) return false;
+    tx_.emplace(std::move(*tx));
+    rows_ = 0;
+    return true;
+  }
+
+  Status insert_rows(sql::Statement& insert, std::span<const Programme> list) {
+    sqlite3_stmt* st = insert.raw();
+    sqlite3_reset(st);
+    int rc = SQLITE_OK;
+    for (size_t i = 0; i < list.size() && rc == SQLITE_OK; ++i) {
+      const int first = static_cast<int>(i) * 8 + 1;
+      rc = sqlite3_bind_int64(st, first, playlist_id_);
+      if (rc == SQLITE_OK) rc = bind_programme(st, first + 1, list[i]);
+    }
+    Status status = rc == SQLITE_OK ? insert.run() : fail(sql::error_of(sqlite3_db_handle(st), rc));
+    sqlite3_clear_bindings(st);
+    return status;
+  }
+
+  void wrote(int64_t rows) {
+    rows_ += rows;
+    if (errors_.error()) {
+      tx_.reset();
+    } else if (rows_ >= pacer_.rows()) {
+      commit();
+    }
+  }
+
+  void commit() {
+    // Foreign keys are off: the playlist is checked under the write lock instead.
+    errors_.record(check_playlist_exists(db_, playlist_id_));
+    if (!errors_.error()) errors_.record(tx_->commit());
+    const auto began = tx_->began();
+    tx_.reset();
+    if (!errors_.error()) pacer_.committed(began, rows_);
+  }
+
+  Db& db_;
+  int64_t playlist_id_;
+  Pacer& pacer_;
+  sql::Statement& channel_insert_;
+  sql::Statement& single_insert_;
+  sql::Statement& group_insert_;
+  std::optional<WriteTransaction> tx_;
+  int64_t rows_ = 0;
+  FirstError errors_;
+};
+
+// Removes what a failed first guide wrote.
+Status remove_programmes(Db& db, int64_t playlist_id, Pacer& pacer) {
+  for (bool more = true; more;) {
+    Clock::time_point began;
+    {
+      KR_TRY_ASSIGN(auto tx, WriteTransaction::begin(db));
+      began = tx.began();
+      KR_TRY_ASSIGN(auto st, db.prepare("DELETE FROM programmes WHERE rowid IN (SELECT rowid FROM programmes WHERE "
+                                        "playlist_id = ?1 LIMIT ?2)"));
+      st.bind_all(playlist_id, pacer.rows());
+      do {
+        KR_TRY_VOID(st.run());
+        more = db.changes() > 0;
+      } while (more && !pacer.over_time(tx));
+      KR_TRY_VOID(tx.commit());
+    }
+    if (more) pacer.committed(began, 0);
+  }
+  return {};
+}
+
+Result<XmltvRead> write_first_guide(Db& db, int64_t playlist_id, ByteReader& guide, int64_t window_start,
+                                    int64_t window_end, Pacer& pacer) {
+  KR_TRY_ASSIGN(auto channel_insert, db.prepare("INSERT INTO kr_import.channels(epg_id, name_key) VALUES (?1, ?2)"));
+  const std::string insert =
+      "INSERT OR REPLACE INTO programmes(playlist_id, epg_id, start, stop, title, sub_title, description, category) "
+      "VALUES ";
+  const std::string row = "(?, ?, ?, ?, ?, ?, ?, ?)";
+  std::string group = insert + row;
+  for (size_t i = 1; i < DirectWriter::kRowsAtOnce; ++i) group += ", " + row;
+  KR_TRY_ASSIGN(auto single_insert, db.prepare(insert + row));
+  KR_TRY_ASSIGN(auto group_insert, db.prepare(group));
+  DirectWriter writer(db, playlist_id, pacer, channel_insert, single_insert, group_insert);
+  auto read = read_guide(guide, window_start, window_end, writer);
+  if (!read) {
+    writer.abandon();
+    return fail(read.error());
+  }
+  KR_TRY_VOID(writer.finish());
+  return read;
+}
+
+Result<bool> has_programmes(Db& db, int64_t playlist_id) {
+  KR_TRY_ASSIGN(auto st, db.prepare("SELECT 1 FROM programmes WHERE playlist_id = ?1 LIMIT 1"));
+  st.bind(1, playlist_id);
+  return st.step();
+}
+
+// The last staged row of the chunk that starts at `first`: `rows` rows on, then to the end of the
+// channel run there.
+Result<int64_t> chunk_end(Db& db, int64_t first, int64_t rows, int64_t last) {
+  const int64_t end = std::min(last, first + rows - 1);
+  if (end == last) return end;
+  KR_TRY_ASSIGN(auto st, db.prepare("SELECT MIN(first_row) FROM kr_import.runs WHERE first_row > ?1"));
+  st.bind(1, end);
+  KR_TRY_ASSIGN(const std::optional<int64_t> next_run, sql::scalar<std::optional<int64_t>>(st));
+  const int64_t bound = std::min(last, end + kLongestChannelRun);
+  return next_run ? std::min(*next_run - 1, bound) : bound;
+}
+
+// The guide ids of the staged rows [first, end], each once.
+Result<std::vector<std::string>> channels_between(Db& db, int64_t first, int64_t end) {
+  KR_TRY_ASSIGN(auto st, db.prepare("SELECT DISTINCT epg_id FROM kr_import.runs WHERE first_row <= ?2 AND first_row >= "
+                                    "(SELECT MAX(first_row) FROM kr_import.runs WHERE first_row <= ?1)"));
+  st.bind_all(first, end);
+  return sql::collect<std::string>(st, [](sql::Statement& s) { return s.column_text(0); });
+}
+
+Status delete_channel_programmes(Db& db, int64_t playlist_id, const std::string& epg_id) {
+  KR_TRY_ASSIGN(auto st, db.prepare("DELETE FROM programmes WHERE playlist_id = ?1 AND epg_id = ?2"));
+  return st.bind_all(playlist_id, epg_id).run();
+}
+
+// Moves the staged programmes over in chunks of staged rows, in document order (of two programmes
+// with the same key the later one stays). A channel's old programmes go in the transaction
+// that brings its first new one; `replaced` collects the channels done.
+Status move_programmes(Db& db, int64_t playlist_id, Pacer& pacer, std::unordered_set<std::string>& replaced) {
+  int64_t last = 0;
+  {
+    KR_TRY_ASSIGN(auto st, db.prepare("SELECT COALESCE(MAX(rowid), 0) FROM kr_import.programmes"));
+    KR_TRY_ASSIGN(last, sql::scalar<int64_t>(st));
+  }
+  for (int64_t first = 1; first <= last;) {
+    KR_TRY_ASSIGN(const int64_t end, chunk_end(db, first, pacer.rows(), last));
+    std::vector<std::string> fresh;
+    KR_TRY_ASSIGN(auto ids, channels_between(db, first, end));
+    for (auto& id : ids) {
+      if (!replaced.contains(id)) fresh.push_back(std::move(id));
+    }
+    Clock::time_point began;
+    {
+      KR_TRY_ASSIGN(auto tx, WriteTransaction::begin(db));
+      began = tx.began();
+      KR_TRY_VOID(check_playlist_exists(db, playlist_id));
+      for (const auto& id : fresh) KR_TRY_VOID(delete_channel_programmes(db, playlist_id, id));
+      KR_TRY_ASSIGN(auto st, db.prepare("INSERT OR REPLACE INTO programmes(playlist_id, epg_id, start, stop, title, "
+                                        "sub_title, description, category)\n"
+                                        "  SELECT ?1, epg_id, start, stop, title, sub_title, description, category "
+                                        "FROM kr_import.programmes WHERE rowid BETWEEN ?2 AND ?3 ORDER BY rowid"));
+      KR_TRY_VOID(st.bind_all(playlist_id, first, end).run());
+      KR_TRY_VOID(tx.commit());
+    }
+    for (auto& id : fresh) replaced.insert(std::move(id));
+    pacer.committed(began, end - first + 1);
+    first = end + 1;
+  }
+  return {};
+}
+
+// Guide ids of the playlist's programmes that the new guide has none for, found by walking the
+// key from one id to the next.
+Result<std::vector<std::string>> stale_channel_ids(Db& db, int64_t playlist_id,
+                                                   const std::unordered_set<std::string>& replaced) {
+  std::vector<std::string> out;
+  KR_TRY_ASSIGN(auto first, db.prepare("SELECT MIN(epg_id) FROM programmes WHERE playlist_id = ?1"));
+  first.bind(1, playlist_id);
+  KR_TRY_ASSIGN(std::optional<std::string> id, sql::scalar<std::optional<std::string>>(first));
+  first.reset();
+  KR_TRY_ASSIGN(auto after, db.prepare("SELECT MIN(epg_id) FROM programmes WHERE playlist_id = ?1 AND epg_id > ?2"));
+  while (id) {
+    if (!replaced.contains(*id)) out.push_back(*id);
+    after.reset();
+    after.bind_all(playlist_id, *id);
+    KR_TRY_ASSIGN(id, sql::scalar<std::optional<std::string>>(after));
+  }
+  return out;
+}
+
+Status delete_stale_programmes(Db& db, int64_t playlist_id, const std::vector<std::string>& stale, Pacer& pacer) {
+  for (size_t i = 0; i < stale.size();) {
+    Clock::time_point began;
+    {
+      KR_TRY_ASSIGN(auto tx, WriteTransaction::begin(db));
+      began = tx.began();
+      do {
+        KR_TRY_VOID(delete_channel_programmes(db, playlist_id, stale[i]));
+        ++i;
+      } while (i < stale.size() && !pacer.over_time(tx));
+      KR_TRY_VOID(tx.commit());
+    }
+    pacer.committed(began, 0);
+  }
+  return {};
+}
+
+// The guide channels, the matches and the stamp change together.
+Result<uint32_t> finish_import(Db& db, int64_t playlist_id) {
+  KR_TRY_ASSIGN(auto tx, WriteTransaction::begin(db));
+  KR_TRY_VOID(check_playlist_exists(db, playlist_id));
+  {
+    KR_TRY_ASSIGN(auto st, db.prepare("DELETE FROM guide_channels WHERE playlist_id = ?1"));
+    KR_TRY_VOID(st.bind(1, playlist_id).run());
+  }
+  {
+    KR_TRY_ASSIGN(auto st, db.prepare("INSERT INTO guide_channels(playlist_id, epg_id, name_key) SELECT ?1, epg_id, "
+                                      "name_key FROM kr_import.channels ORDER BY rowid"));
+    KR_TRY_VOID(st.bind(1, playlist_id).run());
+  }
+  KR_TRY_ASSIGN(const uint32_t matched, match_guide_channels(db, playlist_id));
+  KR_TRY_VOID(mark_guide_updated(db, playlist_id, now_ms()));
+  KR_TRY_VOID(tx.commit());
+  return matched;
+}
+
 }  // namespace
+
+std::chrono::milliseconds writer_turn_pause(std::chrono::steady_clock::duration took) {
+  // The waiter's retries: after each total, the next delay.
+  static constexpr int64_t kTotals[] = {0, 1, 3, 8, 18, 33, 53, 78, 103, 128, 178, 228};
+  static constexpr int64_t kDelays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+  int64_t delay = 0;
+  for (size_t i = 0; i < std::size(kTotals) && kTotals[i] <= ms; ++i) delay = kDelays[i];
+  return std::chrono::milliseconds(delay);
+}
 
 Status mark_guide_updated(Db& db, int64_t playlist_id, int64_t time_ms) {
   KR_TRY_ASSIGN(auto st, db.prepare("UPDATE playlists SET epg_updated = ?2, epg_error = NULL WHERE id = ?1"));
@@ -209,57 +712,45 @@ Status mark_guide_updated(Db& db, int64_t playlist_id, int64_t time_ms) {
 }
 
 Result<GuideImportCounts> import_xmltv(Db& db, int64_t playlist_id, ByteReader& guide, int64_t window_start,
-                                       int64_t window_end) {
+                                       int64_t window_end, const GuideImportPacing& pacing) {
   ForeignKeysOff fk_off(db);
-  KR_TRY_ASSIGN(auto tx, sql::Transaction::begin(db));
-  {
-    KR_TRY_ASSIGN(auto st, db.prepare("DELETE FROM guide_channels WHERE playlist_id = ?1"));
-    KR_TRY_VOID(st.bind(1, playlist_id).run());
-  }
-  {
-    KR_TRY_ASSIGN(auto st, db.prepare("DELETE FROM programmes WHERE playlist_id = ?1"));
-    KR_TRY_VOID(st.bind(1, playlist_id).run());
-  }
   KR_TRY_VOID(check_playlist_exists(db, playlist_id));
-  GuideImportCounts counts;
-  {
-    KR_TRY_ASSIGN(auto channel_insert,
-                  db.prepare("INSERT INTO guide_channels(playlist_id, epg_id, name_key) VALUES (?1, ?2, ?3)"));
-    KR_TRY_ASSIGN(auto programme_insert,
-                  db.prepare("INSERT OR REPLACE INTO programmes(playlist_id, epg_id, start, stop, title, sub_title, "
-                             "description, category)\n                 VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"));
-    Store store(playlist_id, channel_insert, programme_insert);
-    auto plain = open_guide_stream(guide);
-    BatchPipe pipe;
-    Result<XmltvRead> read = fail(CoreError::message("The guide was not read."));
-    std::thread reader([&] {
-      PipeSink sink(pipe);
-      read = read_xmltv(*plain, window_start, window_end, sink);
-      pipe.finish();
-    });
-    while (auto batch = pipe.next()) {
-      for (size_t i = 0; i < batch->channel_count; ++i) {
-        store.channel_row(batch->channel_rows[i].first, batch->channel_rows[i].second);
-      }
-      for (size_t i = 0; i < batch->programme_count; ++i) store.programme(batch->programmes[i]);
-      pipe.recycle(std::move(batch));
+  KR_TRY_ASSIGN(const bool refresh, has_programmes(db, playlist_id));
+  KR_TRY_ASSIGN(Staging staging, Staging::create(db));
+  CheckpointsByHand log(db);
+  LogSyncDeferred log_sync(db);
+  Pacer pacer(pacing, log);
+  XmltvRead read;
+  uint32_t matched = 0;
+  if (refresh) {
+    KR_TRY_ASSIGN(read, stage_guide(db, guide, window_start, window_end));
+    std::unordered_set<std::string> replaced;
+    KR_TRY_VOID(move_programmes(db, playlist_id, pacer, replaced));
+    KR_TRY_ASSIGN(const auto stale, stale_channel_ids(db, playlist_id, replaced));
+    KR_TRY_VOID(delete_stale_programmes(db, playlist_id, stale, pacer));
+    log_sync.restore();
+    KR_TRY_ASSIGN(matched, finish_import(db, playlist_id));
+  } else {
+    auto done = [&]() -> Result<uint32_t> {
+      KR_TRY_ASSIGN(read, write_first_guide(db, playlist_id, guide, window_start, window_end, pacer));
+      log_sync.restore();
+      return finish_import(db, playlist_id);
+    }();
+    // Whatever failed, the programmes written go again: the playlist had none.
+    if (!done) {
+      (void)remove_programmes(db, playlist_id, pacer);
+      return fail(done.error());
     }
-    reader.join();
-    if (!read) return fail(read.error());
-    if (store.first_error()) return fail(*store.first_error());
-    counts.channels = read->channels;
-    counts.programmes = read->programmes;
+    matched = *done;
   }
-  KR_TRY_ASSIGN(counts.matched, match_guide_channels(db, playlist_id));
-  KR_TRY_VOID(mark_guide_updated(db, playlist_id, now_ms()));
-  KR_TRY_VOID(tx.commit());
-  return counts;
+  log.checkpoint();
+  return GuideImportCounts{read.channels, read.programmes, matched};
 }
 
 Result<GuideImportCounts> import_xmltv(Db& db, int64_t playlist_id, std::string_view guide, int64_t window_start,
-                                       int64_t window_end) {
+                                       int64_t window_end, const GuideImportPacing& pacing) {
   MemoryReader text(guide);
-  return import_xmltv(db, playlist_id, text, window_start, window_end);
+  return import_xmltv(db, playlist_id, text, window_start, window_end, pacing);
 }
 
 }  // namespace kr

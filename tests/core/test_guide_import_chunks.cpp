@@ -1,0 +1,320 @@
+// The guide import writes in short transactions: other connections get their turn in between,
+// and a guide that fails to read never reaches the library.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "base/clock.h"
+#include "db/channels.h"
+#include "db/guide.h"
+#include "db/marks.h"
+#include "db/playlists.h"
+#include "epg/guide_import.h"
+#include "support/db_fixture.h"
+#include "support/http_server.h"
+
+namespace kr {
+namespace {
+
+constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+constexpr int64_t kJan1 = 1'704'067'200'000;  // 2024-01-01 00:00 UTC
+constexpr int64_t kHour = 3'600'000;
+
+std::string xmltv_time(int64_t ms) {
+  const time_t t = static_cast<time_t>(ms / 1000);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y%m%d%H%M%S +0000", &tm);
+  return buf;
+}
+
+std::string prog(const std::string& channel, int hour, const std::string& title) {
+  return "<programme start=\"" + xmltv_time(kJan1 + hour * kHour) + "\" stop=\"" +
+         xmltv_time(kJan1 + (hour + 1) * kHour) + "\" channel=\"" + channel + "\"><title>" + title +
+         "</title></programme>";
+}
+
+// Guide channels c0..c<n-1> named `name` N, each with three programmes titled `title`, channel by channel.
+std::string guide(int channels, const std::string& title, const std::string& name = "Channel") {
+  std::string doc = "<tv>";
+  for (int c = 0; c < channels; ++c) {
+    doc += "<channel id=\"c" + std::to_string(c) + "\"><display-name>" + name + " " + std::to_string(c) +
+           "</display-name></channel>";
+  }
+  for (int c = 0; c < channels; ++c) {
+    for (int h = 0; h < 3; ++h) doc += prog("c" + std::to_string(c), h, title);
+  }
+  return doc + "</tv>";
+}
+
+// Gives the text, then fails as a dropped transfer does.
+class FailingReader final : public ByteReader {
+ public:
+  explicit FailingReader(std::string data) : data_(std::move(data)) {}
+  Result<size_t> read(std::span<char> out) override {
+    if (pos_ == data_.size()) return fail(CoreError::network("connection reset by peer"));
+    const size_t n = std::min(out.size(), data_.size() - pos_);
+    std::memcpy(out.data(), data_.data() + pos_, n);
+    pos_ += n;
+    return n;
+  }
+
+ private:
+  std::string data_;
+  size_t pos_ = 0;
+};
+
+// Gives the text in small pieces and runs `halfway` once, when half of it has been read.
+class ProbingReader final : public ByteReader {
+ public:
+  ProbingReader(std::string data, std::function<void()> halfway) : data_(std::move(data)), halfway_(halfway) {}
+  Result<size_t> read(std::span<char> out) override {
+    if (pos_ >= data_.size() / 2 && halfway_) std::exchange(halfway_, nullptr)();
+    const size_t n = std::min({out.size(), data_.size() - pos_, size_t{512}});
+    std::memcpy(out.data(), data_.data() + pos_, n);
+    pos_ += n;
+    return n;
+  }
+
+ private:
+  std::string data_;
+  std::function<void()> halfway_;
+  size_t pos_ = 0;
+};
+
+class GuideImportChunks : public test::DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    auto id = add_playlist(db_, "P", PlaylistKind::M3U, "http://example.test/p.m3u", std::nullopt);
+    ASSERT_OK(id);
+    playlist_ = *id;
+    std::vector<Channel> channels(6);
+    for (uint32_t i = 0; i < channels.size(); ++i) {
+      channels[i].source_key = std::to_string(i);
+      channels[i].name = "Channel " + std::to_string(i);
+      channels[i].tvg_id = "C" + std::to_string(i);
+      channels[i].stream_url = "http://example.test/" + std::to_string(i);
+      channels[i].position = i;
+    }
+    ASSERT_OK(replace_channels(db_, playlist_, channels));
+    synchronous_ = query_int("PRAGMA synchronous");
+  }
+
+  // Another connection to the library that gives up at once when it is locked.
+  Db impatient() {
+    auto db = open_database(dir_.file("library.db"));
+    EXPECT_TRUE(db);
+    if (!db) return {};
+    sqlite3_busy_timeout(db->raw(), 0);
+    return std::move(*db);
+  }
+
+  // Each guide id with its titles and how many programmes have each.
+  static std::string by_channel(Db& db) {
+    auto st =
+        db.prepare("SELECT epg_id, title, COUNT(*) FROM programmes GROUP BY epg_id, title ORDER BY epg_id, title");
+    EXPECT_TRUE(st);
+    if (!st) return {};
+    std::string out;
+    while (sqlite3_step(st->raw()) == SQLITE_ROW) {
+      out += std::string(reinterpret_cast<const char*>(sqlite3_column_text(st->raw(), 0))) + "=" +
+             reinterpret_cast<const char*>(sqlite3_column_text(st->raw(), 1)) + "*" +
+             std::to_string(sqlite3_column_int64(st->raw(), 2)) + " ";
+    }
+    return out;
+  }
+
+  // Everything an import changes: programmes, guide channels, matches and the stamp.
+  std::string state() {
+    std::string out = by_channel(db_) + "|";
+    auto st = db_.prepare(
+        "SELECT group_concat(x, ' ') FROM (SELECT epg_id || ':' || name_key AS x FROM guide_channels ORDER BY rowid)\n"
+        "UNION ALL SELECT group_concat(x, ' ') FROM\n"
+        "  (SELECT source_key || ':' || ifnull(epg_id, '-') AS x FROM channels ORDER BY position)\n"
+        "UNION ALL SELECT ifnull(epg_updated, '-') || ',' || ifnull(epg_error, '-') FROM playlists");
+    EXPECT_TRUE(st);
+    if (!st) return out;
+    while (sqlite3_step(st->raw()) == SQLITE_ROW) {
+      const auto* text = sqlite3_column_text(st->raw(), 0);
+      out += (text ? reinterpret_cast<const char*>(text) : "-") + std::string("|");
+    }
+    return out;
+  }
+
+  // The connection is as the import found it: no staging database left, its checks, log copying
+  // and log syncing back as they were.
+  void expect_connection_restored() {
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM pragma_database_list WHERE name NOT IN ('main', 'temp')"), 0);
+    EXPECT_EQ(query_int("PRAGMA foreign_keys"), 1);
+    EXPECT_EQ(query_int("PRAGMA wal_autocheckpoint"), 1000);
+    EXPECT_EQ(query_int("PRAGMA synchronous"), synchronous_);
+  }
+
+  // The smallest write transactions (a channel's programmes when moving them, a single row when
+  // writing a first guide), with `hook` between them.
+  static GuideImportPacing tiny(std::function<void()> hook) {
+    GuideImportPacing p;
+    p.chunk_rows = 1;
+    p.fixed_rows = true;
+    p.between_chunks = std::move(hook);
+    return p;
+  }
+
+  int64_t playlist_ = 0;
+  int64_t synchronous_ = 0;
+};
+
+TEST_F(GuideImportChunks, WritersGetTheirTurnAndSeeWholeChannels) {
+  ASSERT_OK(import_xmltv(db_, playlist_, guide(6, "Old"), kMin, kMax));
+  Db ui = impatient();
+  std::vector<std::string> seen;
+  int writes = 0;
+  auto counts =
+      import_xmltv(db_, playlist_, guide(6, "New"), kMin, kMax, tiny([&] {
+                     EXPECT_OK(save_history(ui, 1, "channel", "1:" + std::to_string(writes++), "Channel", 0, 0, 0));
+                     seen.push_back(by_channel(ui));
+                   }));
+  ASSERT_OK(counts);
+  EXPECT_EQ(*counts, (GuideImportCounts{6, 18, 6}));
+  const std::vector<std::string> expected = {
+      "c0=New*3 c1=Old*3 c2=Old*3 c3=Old*3 c4=Old*3 c5=Old*3 ",
+      "c0=New*3 c1=New*3 c2=Old*3 c3=Old*3 c4=Old*3 c5=Old*3 ",
+      "c0=New*3 c1=New*3 c2=New*3 c3=Old*3 c4=Old*3 c5=Old*3 ",
+      "c0=New*3 c1=New*3 c2=New*3 c3=New*3 c4=Old*3 c5=Old*3 ",
+      "c0=New*3 c1=New*3 c2=New*3 c3=New*3 c4=New*3 c5=Old*3 ",
+      "c0=New*3 c1=New*3 c2=New*3 c3=New*3 c4=New*3 c5=New*3 ",
+  };
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM history"), 6);
+  expect_connection_restored();
+}
+
+// A first guide is written while it is read, and other connections get their turn all along.
+TEST_F(GuideImportChunks, AFirstGuideGivesWritersTheirTurnWhileItIsRead) {
+  Db ui = impatient();
+  int writes = 0;
+  auto counts = import_xmltv(
+      db_, playlist_, guide(6, "New"), kMin, kMax,
+      tiny([&] { EXPECT_OK(save_history(ui, 1, "channel", "1:" + std::to_string(writes++), "Channel", 0, 0, 0)); }));
+  ASSERT_OK(counts);
+  EXPECT_EQ(*counts, (GuideImportCounts{6, 18, 6}));
+  EXPECT_GE(writes, 18);
+  EXPECT_EQ(by_channel(db_), "c0=New*3 c1=New*3 c2=New*3 c3=New*3 c4=New*3 c5=New*3 ");
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM history"), writes);
+  expect_connection_restored();
+}
+
+// A first guide that fails, after part of it was written, leaves the playlist as it was.
+TEST_F(GuideImportChunks, AFailedFirstGuideIsRemovedAgain) {
+  const std::string before = state();
+  const std::string doc = guide(6, "New");
+  int turns = 0;
+  FailingReader dropped(doc.substr(0, doc.size() - 20));
+  auto counts = import_xmltv(db_, playlist_, dropped, kMin, kMax, tiny([&] { ++turns; }));
+  ASSERT_FALSE(counts);
+  EXPECT_EQ(counts.error(), CoreError::network("connection reset by peer"));
+  EXPECT_GE(turns, 6);
+  EXPECT_EQ(state(), before);
+
+  exec(
+      "CREATE TRIGGER full_disk BEFORE INSERT ON programmes WHEN NEW.epg_id = 'c3' "
+      "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+  turns = 0;
+  counts = import_xmltv(db_, playlist_, doc, kMin, kMax, tiny([&] { ++turns; }));
+  ASSERT_FALSE(counts);
+  EXPECT_EQ(counts.error().kind(), CoreError::Kind::Database);
+  EXPECT_GE(turns, 6);
+  EXPECT_EQ(state(), before);
+  expect_connection_restored();
+}
+
+// However many transactions the move would take, a guide that does not read to its end never
+// reaches the library: no write transaction is even begun.
+TEST_F(GuideImportChunks, AGuideThatFailsToReadChangesNothing) {
+  ASSERT_OK(import_xmltv(db_, playlist_, guide(6, "Old"), kMin, kMax));
+  const std::string before = state();
+  const std::string doc = guide(6, "New", "Renamed");
+  const std::string packed = test::gzip_compress(doc);
+  int turns = 0;
+  const auto pacing = tiny([&] { ++turns; });
+
+  FailingReader dropped(doc.substr(0, doc.size() - 20));
+  auto counts = import_xmltv(db_, playlist_, dropped, kMin, kMax, pacing);
+  ASSERT_FALSE(counts);
+  EXPECT_EQ(counts.error(), CoreError::network("connection reset by peer"));
+  counts = import_xmltv(db_, playlist_, packed.substr(0, packed.size() - 4), kMin, kMax, pacing);
+  ASSERT_FALSE(counts);
+  EXPECT_EQ(counts.error().kind(), CoreError::Kind::Network);
+
+  EXPECT_EQ(turns, 0);
+  EXPECT_EQ(state(), before);
+  expect_connection_restored();
+}
+
+// Reading a guide, however long it takes, holds no lock of the library, and the old guide stays
+// in view until the move.
+TEST_F(GuideImportChunks, ReadingTheGuideHoldsNoLock) {
+  ASSERT_OK(import_xmltv(db_, playlist_, guide(3, "Old"), kMin, kMax));
+  auto own = open_database(dir_.file("library.db"));
+  ASSERT_OK(own);
+  sqlite3_busy_timeout(db_.raw(), 0);
+  Status wrote = fail(CoreError::message("not run"));
+  std::string seen;
+  ProbingReader slow(guide(3, "New"), [&] {
+    wrote = save_history(db_, 1, "channel", "1:0", "Channel", 0, 0, 0);
+    seen = by_channel(db_);
+  });
+  ASSERT_OK(import_xmltv(*own, playlist_, slow, kMin, kMax));
+  EXPECT_OK(wrote);
+  EXPECT_EQ(seen, "c0=Old*3 c1=Old*3 c2=Old*3 ");
+  EXPECT_EQ(by_channel(db_), "c0=New*3 c1=New*3 c2=New*3 ");
+}
+
+// Channels the new guide lacks lose their programmes; a channel listed in two places keeps the
+// later of two programmes with the same start, though they were moved in different transactions.
+TEST_F(GuideImportChunks, StaleChannelsGoAndTheLaterDuplicateWins) {
+  ASSERT_OK(import_xmltv(db_, playlist_, guide(4, "Old"), kMin, kMax));
+  const std::string doc = "<tv><channel id=\"c1\"><display-name>Channel 1</display-name></channel>" +
+                          prog("c1", 0, "first") + prog("c1", 1, "kept") + prog("c9", 0, "other") +
+                          prog("c1", 0, "second") + "</tv>";
+  int turns = 0;
+  auto counts = import_xmltv(db_, playlist_, doc, kMin, kMax, tiny([&] { ++turns; }));
+  ASSERT_OK(counts);
+  EXPECT_EQ(*counts, (GuideImportCounts{1, 4, 1}));
+  EXPECT_GE(turns, 3);
+  EXPECT_EQ(by_channel(db_), "c1=kept*1 c1=second*1 c9=other*1 ");
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM channels WHERE epg_id IS NOT NULL"), 1);
+}
+
+// The one failure the move cannot undo: the database refusing a write halfway. Channels moved
+// before it keep their new programmes, the others their old ones; the guide channels, the matches
+// and the stamp stay as they were.
+TEST_F(GuideImportChunks, ADatabaseFailureWhileMovingKeepsMatchesAndStamp) {
+  set_now_ms_for_tests(kJan1);
+  ASSERT_OK(import_xmltv(db_, playlist_, guide(6, "Old"), kMin, kMax));
+  set_now_ms_for_tests(kJan1 + kHour);
+  const std::string before = state();
+  exec(
+      "CREATE TRIGGER full_disk BEFORE INSERT ON programmes WHEN NEW.epg_id = 'c3' "
+      "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+  auto counts = import_xmltv(db_, playlist_, guide(6, "New", "Renamed"), kMin, kMax, tiny({}));
+  set_now_ms_for_tests(std::nullopt);
+  ASSERT_FALSE(counts);
+  EXPECT_EQ(counts.error().kind(), CoreError::Kind::Database);
+  const std::string after = state();
+  EXPECT_EQ(after.substr(0, after.find('|')), "c0=New*3 c1=New*3 c2=New*3 c3=Old*3 c4=Old*3 c5=Old*3 ");
+  EXPECT_EQ(after.substr(after.find('|')), before.substr(before.find('|')));
+  expect_connection_restored();
+}
+
+}  // namespace
+}  // namespace kr
