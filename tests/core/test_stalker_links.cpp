@@ -70,10 +70,10 @@ TEST(StalkerRefs, PortalRefsAndStreamAddresses) {
   EXPECT_FALSE(is_portal_ref("Stalker-itv:x"));
   EXPECT_FALSE(is_portal_ref("http://x/1.ts"));
   for (const char* ok : {"http://a/b", "HTTPS://a/b", "rtmp://a/b", "rtsp://a/b", "udp://@239.0.0.1:1234"}) {
-    EXPECT_TRUE(is_stream_address(ok)) << ok;
+    EXPECT_TRUE(is_portal_stream_link(ok)) << ok;
   }
   for (const char* bad : {"http://", "file:///etc/passwd", "/media/1.mpg", "lavfi://x", "sh -c x", ""}) {
-    EXPECT_FALSE(is_stream_address(bad)) << bad;
+    EXPECT_FALSE(is_portal_stream_link(bad)) << bad;
   }
 }
 

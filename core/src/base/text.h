@@ -13,6 +13,7 @@ namespace kr {
 std::string to_lower(std::string_view s);
 // ASCII letters only; every other byte unchanged.
 std::string ascii_lower(std::string_view s);
+std::string ascii_upper(std::string_view s);
 
 // Trims Unicode white space (the White_Space property) at both ends.
 std::string_view trim(std::string_view s);

@@ -72,22 +72,24 @@ using JobMessage = std::variant<StepMessage, CreatedMessage, FailedMessage, Done
 using JobProgress = std::function<void(JobMessage)>;
 
 // The whole job: returns the summary or the error sentence. A failed refresh also stores the sentence as
-// the playlist's last error. Never throws; every failure becomes a sentence.
+// the playlist's last error, and so does a new playlist whose job failed after its row was made. Never
+// throws; every failure becomes a sentence, with the job's secrets masked.
 std::expected<JobSummary, std::string> refresh_playlist(const std::filesystem::path& db_path,
                                                         std::optional<int64_t> existing_id, const std::string& name,
                                                         const JobSource& source, const JobProgress& progress);
 
 // The job as the worker runs it: refresh_playlist, then exactly one FailedMessage or DoneMessage.
-void run_playlist_job(const std::filesystem::path& db_path, std::optional<int64_t> existing_id,
-                      const std::string& name, const JobSource& source, const JobProgress& progress);
+void run_playlist_job(const std::filesystem::path& db_path, std::optional<int64_t> existing_id, const std::string& name,
+                      const JobSource& source, const JobProgress& progress);
 
 // User wording of provider and network errors.
 std::string describe_load_error(const CoreError& error);
 std::string short_error_text(const CoreError& error);
 std::optional<uint16_t> status_code_of(std::string_view text);
 
-// An Xtream account link without its password parameter (what is stored), and the same link with the
-// password put back (what is fetched). Links of any other form come back unchanged.
+// An Xtream account link (get.php or xmltv.php) without its password parameter (what is stored), and the
+// same link with the password put back after the user name (what is fetched). Links of any other form come
+// back unchanged.
 std::string strip_link_password(std::string_view link);
 std::string add_link_password(std::string_view link, std::string_view password);
 

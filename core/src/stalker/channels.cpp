@@ -38,7 +38,7 @@ std::optional<Channel> read_stalker_channel(const StalkerSession& session, const
   const std::string direct = strip_command_prefix(*cmd);
   const bool via_portal = is_portal_flag_set(item, "use_http_tmp_link") ||
                           cmd->find("localhost") != std::string::npos || cmd->find("://") == std::string::npos ||
-                          !is_stream_address(direct);
+                          !is_portal_stream_link(direct);
   ch.stream_url = via_portal ? std::string(kStalkerItvPrefix) + *cmd : direct;
 
   if (auto number = json_int_field(item, "number");

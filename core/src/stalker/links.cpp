@@ -59,7 +59,7 @@ bool is_portal_ref(std::string_view ref) {
          ref.starts_with(kStalkerArchivePrefix);
 }
 
-bool is_stream_address(std::string_view link) {
+bool is_portal_stream_link(std::string_view link) {
   for (std::string_view scheme : {"http://", "https://", "rtmp://", "rtsp://", "udp://"}) {
     if (ascii_iequals_prefix(link, scheme)) return link.size() > scheme.size();
   }
@@ -148,7 +148,7 @@ Result<std::string> stalker_create_link(StalkerSession& session, std::string_vie
   if (!given) return fail(CoreError::not_playlist("the portal gave no stream link"));
   std::string link = strip_command_prefix(*given);
   // The player opens what it is given; only stream addresses are handed on.
-  if (!is_stream_address(link)) return fail(CoreError::not_playlist("the portal gave no stream link"));
+  if (!is_portal_stream_link(link)) return fail(CoreError::not_playlist("the portal gave no stream link"));
   return link;
 }
 

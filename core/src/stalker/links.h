@@ -23,7 +23,7 @@ inline constexpr std::string_view kStalkerArchivePrefix = "stalker-archive:";
 bool is_portal_ref(std::string_view ref);
 
 // True for an address the player may open: http, https, rtmp, rtsp or udp.
-bool is_stream_address(std::string_view link);
+bool is_portal_stream_link(std::string_view link);
 
 // A portal reference turned into a playable link; any other reference comes back unchanged.
 Result<std::string> stalker_create_link(StalkerSession& session, std::string_view ref);

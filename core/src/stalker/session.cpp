@@ -28,14 +28,6 @@ std::string digest_hex(std::string_view data, const EVP_MD* md) {
   return to_hex(std::span<const uint8_t>(out, len));
 }
 
-std::string ascii_upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
 bool has_white_space(std::string_view s) {
   size_t pos = 0;
   while (pos < s.size()) {

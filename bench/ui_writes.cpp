@@ -1,0 +1,130 @@
+// korvante-bench ui-writes DIR [ENTRIES] [GUIDE_CHANNELS]: a whole M3U playlist job (playlist and guide served on
+// loopback) while another connection makes one small write every 50 ms, as the UI does when it tunes. The figure
+// that matters is how long such a write waits for the job's transactions.
+// KR_BENCH_TRACE=1 writes the job steps and every wait over 100 ms to standard error.
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/clock.h"
+#include "bench/commands.h"
+#include "bench/guide_gen.h"
+#include "db/database.h"
+#include "db/marks.h"
+#include "jobs/playlist_job.h"
+#include "support/http_server.h"
+
+namespace {
+
+using kr::bench::fail_with;
+
+constexpr int64_t kHourMs = 3'600'000;
+constexpr int kGuideDays = 7;
+
+// The playlist of `make-m3u` with its header's guide address pointing at the loopback server.
+bool write_playlist(const std::filesystem::path& file, const std::filesystem::path& raw, const std::string& guide_url) {
+  std::ifstream in(raw, std::ios::binary);
+  std::ofstream out(file, std::ios::binary);
+  std::string line;
+  std::getline(in, line);
+  out << "#EXTM3U x-tvg-url=\"" << guide_url << "\"\n" << in.rdbuf();
+  return static_cast<bool>(out);
+}
+
+bool write_guide(const std::filesystem::path& file, int64_t channels, int64_t start_ms) {
+  kr::bench::GuideGenerator gen(channels, kGuideDays, start_ms);
+  std::ofstream out(file, std::ios::binary);
+  std::vector<char> buf(1 << 20);
+  for (;;) {
+    auto n = gen.read(std::span<char>(buf.data(), buf.size()));
+    if (!n || *n == 0) break;
+    out.write(buf.data(), static_cast<std::streamsize>(*n));
+  }
+  return static_cast<bool>(out);
+}
+
+double percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t i = std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
+  return v[i];
+}
+
+int ui_writes(const std::vector<std::string>& args) {
+  if (args.empty() || args.size() > 3) {
+    std::fprintf(stderr, "usage: korvante-bench ui-writes DIR [ENTRIES] [GUIDE_CHANNELS]\n");
+    return 2;
+  }
+  const std::filesystem::path dir(args[0]);
+  const std::string entries = args.size() > 1 ? args[1] : "200000";
+  const int64_t guide_channels = args.size() > 2 ? std::stol(args[2]) : 3000;
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  const auto db_path = dir / "library.db";
+  {
+    auto db = kr::open_database(db_path);
+    if (!db) return fail_with(db.error());
+  }
+
+  kr::test::HttpServer server;
+  const auto raw = dir / "raw.m3u";
+  if (int rc = kr::bench::commands().at("make-m3u").run({raw.string(), entries}); rc != 0) return rc;
+  if (!write_playlist(dir / "playlist.m3u", raw, server.url("/guide.xml"))) return 1;
+  std::filesystem::remove(raw, ec);
+  const int64_t now = kr::now_ms();
+  if (!write_guide(dir / "guide.xml", guide_channels, now - now % kHourMs - 6 * kHourMs)) return 1;
+  server.route("/playlist.m3u", kr::test::Reply::from_file(dir / "playlist.m3u", "audio/x-mpegurl"));
+  server.route("/guide.xml", kr::test::Reply::from_file(dir / "guide.xml", "application/xml"));
+
+  const auto t0 = std::chrono::steady_clock::now();
+  std::atomic<bool> done{false};
+  std::vector<double> waits_ms;
+  size_t failures = 0;
+  std::thread ui([&] {
+    auto db = kr::open_database(db_path);
+    if (!db) return;
+    for (int64_t i = 0; !done.load(); ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      auto st = kr::save_history(*db, 1, "channel", "1:" + std::to_string(i % 50), "Channel", 0, 0, 0);
+      waits_ms.push_back(kr::bench::seconds_since(start) * 1000.0);
+      if (std::getenv("KR_BENCH_TRACE") && waits_ms.back() > 100)
+        std::fprintf(stderr, "%.3f wait %.0f ms\n", kr::bench::seconds_since(t0), waits_ms.back());
+      if (!st) ++failures;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
+
+  std::string outcome;
+  const auto start = std::chrono::steady_clock::now();
+  kr::jobs::run_playlist_job(
+      db_path, std::nullopt, "bench", kr::jobs::M3uSource{server.url("/playlist.m3u"), std::nullopt},
+      [&](kr::jobs::JobMessage m) {
+        if (auto* st = std::get_if<kr::jobs::StepMessage>(&m); st && std::getenv("KR_BENCH_TRACE"))
+          std::fprintf(stderr, "%.3f %s\n", kr::bench::seconds_since(t0), st->text.c_str());
+        if (auto* d = std::get_if<kr::jobs::DoneMessage>(&m)) outcome = kr::jobs::job_ready_text(d->summary);
+        if (auto* f = std::get_if<kr::jobs::FailedMessage>(&m)) outcome = "failed: " + f->text;
+      });
+  const double job_s = kr::bench::seconds_since(start);
+  done = true;
+  ui.join();
+
+  std::printf("# %s\n", outcome.c_str());
+  std::printf("job_s: %.3f\n", job_s);
+  std::printf("ui_writes: %zu\n", waits_ms.size());
+  std::printf("ui_write_failures: %zu\n", failures);
+  std::printf("ui_write_max_ms: %.1f\n", waits_ms.empty() ? 0.0 : *std::max_element(waits_ms.begin(), waits_ms.end()));
+  std::printf("ui_write_p99_ms: %.1f\n", percentile(waits_ms, 0.99));
+  return outcome.starts_with("failed") ? 1 : 0;
+}
+
+const kr::bench::Register reg("ui-writes", "DIR [ENTRIES] [GUIDE_CHANNELS]", ui_writes);
+
+}  // namespace

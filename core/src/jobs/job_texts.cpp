@@ -1,0 +1,207 @@
+// What the playlist job says to the user: error wording, counts and the closing sentence, and the
+// account links whose password is kept out of the library.
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/text.h"
+#include "http/url.h"
+#include "jobs/link_parts.h"
+#include "jobs/playlist_job.h"
+#include "xtream/links.h"
+
+namespace kr::jobs {
+
+namespace {
+
+bool names_connection_trouble(std::string_view text) {
+  return text.find("onnect") != std::string_view::npos || text.find("resolve") != std::string_view::npos ||
+         text.find("dns") != std::string_view::npos;
+}
+
+}  // namespace
+
+std::optional<uint16_t> status_code_of(std::string_view text) {
+  constexpr std::string_view kMarker = "status: ";
+  const size_t at = text.find(kMarker);
+  if (at == std::string_view::npos) return std::nullopt;
+  std::string_view rest = text.substr(at + kMarker.size());
+  rest = rest.substr(0, rest.find(kMarker));
+  uint32_t value = 0;
+  size_t digits = 0;
+  for (char c : rest) {
+    if (c < '0' || c > '9') break;
+    value = value * 10 + static_cast<uint32_t>(c - '0');
+    if (value > 65'535) return std::nullopt;
+    ++digits;
+  }
+  if (digits == 0) return std::nullopt;
+  return static_cast<uint16_t>(value);
+}
+
+std::string describe_load_error(const CoreError& error) {
+  switch (error.kind()) {
+    case CoreError::Kind::Database:
+      return "Could not save the playlist (" + error.detail() + ")";
+    case CoreError::Kind::Network: {
+      const std::string& text = error.detail();
+      if (names_connection_trouble(text)) return "Could not reach the server. Check the address and your connection.";
+      const auto status = status_code_of(text);
+      if (!status) return "The server did not answer properly (" + text + ")";
+      if (*status == 404)
+        return "There is no playlist at this link (error 404). Check the link, or ask your provider for the one meant "
+               "for apps; some give one with the server's IP address.";
+      if (*status == 444)
+        return "This address does not give out the playlist: the provider closes the connection (error 444). Ask "
+               "your provider for the link meant for apps, or use the same link with the server's IP address in "
+               "place of its name.";
+      if (*status >= 500 && *status <= 599)
+        return "The provider's server is not answering properly right now (error " + std::to_string(*status) +
+               "). Try again in a little while.";
+      return "The server did not answer properly (error " + std::to_string(*status) + ")";
+    }
+    case CoreError::Kind::NotPlaylist:
+      return "The server's answer is not an IPTV playlist. Check the address.";
+    case CoreError::Kind::LoginRefused:
+      return "The provider refused the username or password";
+    case CoreError::Kind::Message:
+      break;
+  }
+  return error.detail();
+}
+
+std::string short_error_text(const CoreError& error) {
+  switch (error.kind()) {
+    case CoreError::Kind::Network: {
+      const std::string& text = error.detail();
+      const std::string lower = ascii_lower(text);
+      if (lower.find("timeout") != std::string::npos || lower.find("timed out") != std::string::npos)
+        return "the provider took too long";
+      if (const auto status = status_code_of(text)) return "error " + std::to_string(*status);
+      if (names_connection_trouble(lower)) return "the server could not be reached";
+      return text;
+    }
+    case CoreError::Kind::NotPlaylist:
+      return "the provider sent something that is not a list";
+    case CoreError::Kind::LoginRefused:
+      return "the provider refused the login for it";
+    case CoreError::Kind::Message:
+    case CoreError::Kind::Database:
+      break;
+  }
+  return error.detail();
+}
+
+std::string format_count(uint64_t n) {
+  const std::string digits = std::to_string(n);
+  std::string out;
+  out.reserve(digits.size() + digits.size() / 3);
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
+    out.push_back(digits[i]);
+  }
+  return out;
+}
+
+std::string format_channel_group_counts(uint64_t channels, uint64_t groups) {
+  return format_count(channels) + (channels == 1 ? " channel" : " channels") + " in " + format_count(groups) +
+         (groups == 1 ? " group" : " groups");
+}
+
+std::string job_ready_text(const JobSummary& summary) {
+  std::string out = "Ready: " + format_channel_group_counts(summary.channel_count, summary.group_count);
+  if (uint64_t{summary.film_count} + summary.series_count != 0)
+    out += ", " + format_count(summary.film_count) + " films and " + format_count(summary.series_count) + " series";
+  out += ".";
+  if (const auto* error = std::get_if<std::string>(&summary.guide)) {
+    out += " No TV guide: " + *error + ".";
+  } else {
+    const uint64_t matched = std::get<GuideCounts>(summary.guide).matched_channels;
+    out += matched > 0 ? " TV guide for " + format_count(matched) + " of them."
+                       : std::string(" The TV guide matches none of these channels.");
+  }
+  if (summary.warning) out += " " + *summary.warning + ".";
+  return out;
+}
+
+// ---- account links ----
+
+namespace {
+
+struct LinkParts {
+  std::string_view base;  // up to and without the '?'
+  std::vector<std::string_view> params;
+  std::string_view fragment;  // from the '#' on, or empty
+};
+
+LinkParts split_link(std::string_view link) {
+  LinkParts parts;
+  const size_t hash = link.find('#');
+  if (hash != std::string_view::npos) {
+    parts.fragment = link.substr(hash);
+    link = link.substr(0, hash);
+  }
+  const size_t q = link.find('?');
+  parts.base = link.substr(0, q);
+  if (q != std::string_view::npos)
+    for (std::string_view piece : split(link.substr(q + 1), '&'))
+      if (!piece.empty()) parts.params.push_back(piece);
+  return parts;
+}
+
+std::string_view param_name(std::string_view piece) { return piece.substr(0, piece.find('=')); }
+
+std::string join_link(const LinkParts& parts) {
+  std::string out(parts.base);
+  for (size_t i = 0; i < parts.params.size(); ++i) {
+    out += i == 0 ? '?' : '&';
+    out += parts.params[i];
+  }
+  out += parts.fragment;
+  return out;
+}
+
+void drop_passwords(LinkParts& parts) {
+  std::erase_if(parts.params, [](std::string_view p) { return param_name(p) == "password"; });
+}
+
+}  // namespace
+
+bool is_account_link(std::string_view link) {
+  const LinkParts parts = split_link(link);
+  if (parts.base.find("://") == std::string_view::npos) return false;
+  return parts.base.ends_with("/get.php") || parts.base.ends_with("/xmltv.php");
+}
+
+std::optional<std::string> link_password(std::string_view link) {
+  if (!is_account_link(link)) return std::nullopt;
+  for (std::string_view piece : split_link(link).params) {
+    if (param_name(piece) != "password") continue;
+    const size_t eq = piece.find('=');
+    if (eq == std::string_view::npos || eq + 1 == piece.size()) continue;
+    return xtream::percent_decode(piece.substr(eq + 1));
+  }
+  return std::nullopt;
+}
+
+std::string strip_link_password(std::string_view link) {
+  if (!is_account_link(link)) return std::string(link);
+  LinkParts parts = split_link(link);
+  drop_passwords(parts);
+  return join_link(parts);
+}
+
+std::string add_link_password(std::string_view link, std::string_view password) {
+  if (password.empty() || !is_account_link(link)) return std::string(link);
+  LinkParts parts = split_link(link);
+  drop_passwords(parts);
+  const std::string piece = "password=" + http::percent_encode(password);
+  auto user = std::find_if(parts.params.begin(), parts.params.end(),
+                           [](std::string_view p) { return param_name(p) == "username"; });
+  parts.params.insert(user == parts.params.end() ? user : user + 1, piece);
+  return join_link(parts);
+}
+
+}  // namespace kr::jobs

@@ -1,0 +1,508 @@
+#include "jobs/playlist_job.h"
+
+#include <chrono>
+#include <exception>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "base/clock.h"
+#include "base/text.h"
+#include "db/channels.h"
+#include "db/database.h"
+#include "db/guide.h"
+#include "db/playlists.h"
+#include "db/vod.h"
+#include "epg/guide_download.h"
+#include "epg/guide_import.h"
+#include "http/fetch.h"
+#include "http/http.h"
+#include "http/url.h"
+#include "jobs/link_parts.h"
+#include "m3u/diagnosis.h"
+#include "m3u/import.h"
+#include "stalker/channels.h"
+#include "stalker/links.h"
+#include "stalker/session.h"
+#include "stalker/vod.h"
+#include "xtream/client.h"
+#include "xtream/links.h"
+#include "xtream/lists.h"
+#include "xtream/live.h"
+
+namespace kr::jobs {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+#define KR_ELLIPSIS "\xE2\x80\xA6"
+
+constexpr int64_t kGuideBackMs = 21'600'000;    // 6 hours
+constexpr int64_t kGuideAheadMs = 691'200'000;  // 8 days
+constexpr uint32_t kPortalGuideHours = 72;
+
+template <class T>
+using JobResult = std::expected<T, std::string>;
+using Sentence = std::unexpected<std::string>;
+
+Sentence failed(std::string sentence) { return Sentence(std::move(sentence)); }
+
+// What one run of the job carries from step to step.
+struct Job {
+  Db* db = nullptr;
+  std::optional<int64_t> existing_id;
+  const std::string& name;
+  const JobProgress& progress;
+  std::filesystem::path cache_dir;
+  std::vector<std::string> secrets;  // masked in every text that leaves the job
+  std::optional<int64_t> created_id;
+
+  // Only the texts that came from outside are masked: a short password must not garble the job's own words.
+  std::string mask(std::string_view text) const { return http::mask_credentials(text, secrets); }
+  CoreError masked(const CoreError& e) const {
+    switch (e.kind()) {
+      case CoreError::Kind::Database:
+        return CoreError::database(mask(e.detail()), e.db_code());
+      case CoreError::Kind::Network:
+        return CoreError::network(mask(e.detail()));
+      case CoreError::Kind::NotPlaylist:
+        return CoreError::not_playlist(mask(e.detail()));
+      case CoreError::Kind::LoginRefused:
+        return e;
+      case CoreError::Kind::Message:
+        break;
+    }
+    return CoreError::message(mask(e.detail()));
+  }
+  std::string describe(const CoreError& e) const { return describe_load_error(masked(e)); }
+  std::string display(const CoreError& e) const { return display_core_error(masked(e)); }
+  std::string short_text(const CoreError& e) const { return short_error_text(masked(e)); }
+  // Steps are the job's own words and counts.
+  void step(std::string_view text) const {
+    if (progress) progress(StepMessage{std::string(text)});
+  }
+  void created(int64_t id, bool plain) {
+    created_id = id;
+    if (progress) progress(CreatedMessage{id, plain});
+  }
+};
+
+void add_secret(std::vector<std::string>& secrets, std::string_view value) {
+  if (value.empty()) return;
+  for (const auto& s : secrets)
+    if (s == value) return;
+  secrets.emplace_back(value);
+}
+
+std::vector<std::string> secrets_of(const JobSource& source) {
+  std::vector<std::string> out;
+  auto add_link_values = [&](std::string_view link) {
+    // Short query values (a type, a flag) are no secret and would garble the texts they appear in.
+    for (const auto& v : url_secret_values(link))
+      if (v.size() >= 3) add_secret(out, v);
+    if (auto pw = link_password(link)) add_secret(out, *pw);
+  };
+  if (const auto* x = std::get_if<XtreamSource>(&source)) {
+    add_secret(out, x->password);
+    if (x->fallback_link) add_link_values(*x->fallback_link);
+  } else if (const auto* m = std::get_if<M3uSource>(&source)) {
+    if (m->password) add_secret(out, *m->password);
+    add_link_values(m->url);
+  } else {
+    const auto& s = std::get<StalkerSource>(source);
+    const std::string mac(trim(s.mac));
+    add_secret(out, mac);
+    add_secret(out, ascii_upper(mac));
+    add_secret(out, ascii_lower(mac));
+    add_secret(out, s.device.serial);
+    add_secret(out, s.device.device_id);
+    add_secret(out, s.device.device_id2);
+    add_secret(out, s.device.signature);
+  }
+  return out;
+}
+
+std::string without_trailing_stops(std::string text) {
+  while (!text.empty() && text.back() == '.') text.pop_back();
+  return text;
+}
+
+// ---- the M3U import ----
+
+// A playlist link as the row keeps it and as it is fetched.
+struct M3uLink {
+  std::string stored;                   // never holds the password
+  std::string fetched;                  // with the password put back
+  std::optional<std::string> password;  // the account's, when the link is an account link
+  bool keep_secret = false;             // the new row has a password for the credential store
+};
+
+M3uLink m3u_link(std::string_view url, const std::optional<std::string>& password) {
+  if (password && !password->empty() && is_account_link(url)) {
+    M3uLink link{strip_link_password(url), {}, *password, true};
+    link.fetched = add_link_password(link.stored, *password);
+    return link;
+  }
+  // A link that came with its password in it: fetch it as given, keep it out of the row.
+  if (auto own = link_password(url)) return M3uLink{strip_link_password(url), std::string(url), std::move(own), true};
+  return M3uLink{std::string(url), std::string(url), std::nullopt, false};
+}
+
+struct Rows {
+  int64_t playlist_id = 0;
+  std::vector<Channel> channels;
+  std::vector<VodTitle> films;
+  std::vector<SeriesTitle> series;
+  std::vector<Episode> episodes;
+};
+
+JobResult<Rows> import_m3u_link(Job& job, std::optional<int64_t> existing_id, const M3uLink& link) {
+  job.step("Downloading the playlist" KR_ELLIPSIS);
+  auto stream = fetch_stream(link.fetched);
+  if (!stream) return failed(job.describe(stream.error()));
+
+  AnswerRecorder recorder(*stream->reader);
+  ChannelBatch channels;
+  M3uVodBatch vod;
+  uint64_t entries = 0;
+  auto header = import_m3u_stream(recorder, channels, vod, entries, [&](const std::string& s) { job.step(s); });
+  stream->reader.reset();
+  if (!header) return failed("The download stopped before the end (" + job.display(header.error()) + ")");
+  if (entries == 0) {
+    std::vector<std::string> secrets = url_secret_values(link.fetched);
+    for (const auto& s : job.secrets) add_secret(secrets, s);
+    return failed(check_playlist_answer(stream->content_type, recorder.head(), recorder.total(), secrets));
+  }
+
+  Db& db = *job.db;
+  int64_t id = 0;
+  if (existing_id) {
+    id = *existing_id;
+  } else {
+    auto added = add_playlist(db, job.name, PlaylistKind::M3U, link.stored, std::nullopt);
+    if (!added) return failed(job.display(added.error()));
+    id = *added;
+    job.created(id, !link.keep_secret);
+  }
+
+  std::optional<std::string> guide_url;
+  if (auto urls = m3u_guide_urls(*header); !urls.empty()) {
+    guide_url = std::move(urls.front());
+    // The header of an account playlist names the guide with the account's password in it.
+    if (link.password && link_password(*guide_url) == link.password) guide_url = strip_link_password(*guide_url);
+  }
+  if (auto st = set_epg_url(db, id, guide_url); !st) return failed(job.display(st.error()));
+
+  Rows rows;
+  rows.playlist_id = id;
+  rows.channels = std::move(channels.channels);
+  rows.films = std::move(vod.films);
+  rows.series = std::move(vod.series);
+  rows.episodes = std::move(vod.episodes);
+  for (auto& r : rows.channels) r.playlist_id = id;
+  for (auto& r : rows.films) r.playlist_id = id;
+  for (auto& r : rows.series) r.playlist_id = id;
+  for (auto& r : rows.episodes) r.playlist_id = id;
+  return rows;
+}
+
+// ---- the guide ----
+
+struct GuideWindow {
+  int64_t start = 0;
+  int64_t end = 0;
+};
+
+std::string xtream_guide_url(std::string_view server, std::string_view username, std::string_view password) {
+  return xtream::normalize_xtream_server(server) + "xmltv.php?username=" + http::percent_encode(username) +
+         "&password=" + http::percent_encode(password);
+}
+
+// Downloads the guide into the cache folder first, so that the import's transaction never waits on the network.
+GuideOutcome guide_from_url(Job& job, int64_t playlist_id, std::string_view url, GuideWindow window) {
+  FetchSettings settings;
+  settings.stream_connect = 20s;
+  settings.stream_head = 600s;
+  settings.stream_stall = 600s;
+  auto spooled = download_guide(url, job.cache_dir, settings);
+  if (!spooled) {
+    const CoreError& e = spooled.error();
+    if (e.kind() == CoreError::Kind::Network) {
+      const auto status = status_code_of(e.detail());
+      if (status && (*status == 404 || *status == 444))
+        return "the provider gives none at this address (error " + std::to_string(*status) + ")";
+    }
+    return job.describe(e);
+  }
+  auto file = FileReader::open(spooled->path());
+  if (!file) return job.describe(file.error());
+  auto counts = import_xmltv(*job.db, playlist_id, **file, window.start, window.end);
+  if (!counts) return job.describe(counts.error());
+  return GuideCounts{counts->channels, counts->programmes, counts->matched};
+}
+
+std::optional<std::string> stored_guide_url(Job& job, int64_t playlist_id) {
+  auto url = get_epg_url(*job.db, playlist_id);
+  if (!url || !*url || is_blank(**url)) return std::nullopt;
+  return **url;
+}
+
+GuideOutcome m3u_guide(Job& job, int64_t playlist_id, const M3uLink& link, GuideWindow window) {
+  if (auto url = stored_guide_url(job, playlist_id)) {
+    if (link.password && is_account_link(*url) && !link_password(*url)) *url = add_link_password(*url, *link.password);
+    return guide_from_url(job, playlist_id, *url, window);
+  }
+  if (auto account = xtream::parse_xtream_get_url(link.fetched))
+    return guide_from_url(job, playlist_id, xtream_guide_url(account->server, account->username, account->password),
+                          window);
+  return std::string("The playlist names no TV guide");
+}
+
+GuideOutcome stalker_guide(Job& job, int64_t playlist_id, const StalkerSource& source,
+                           const std::vector<Channel>& channels, GuideWindow window) {
+  if (auto url = stored_guide_url(job, playlist_id)) return guide_from_url(job, playlist_id, *url, window);
+  auto session = stalker_connect(source.portal, source.mac, source.device);
+  if (!session) return job.describe(session.error());
+  auto text = stalker_epg_to_xmltv(**session, channels, kPortalGuideHours);
+  if (!text) return job.describe(text.error());
+  auto counts = import_xmltv(*job.db, playlist_id, *text, window.start, window.end);
+  if (!counts) return job.describe(counts.error());
+  return GuideCounts{counts->channels, counts->programmes, counts->matched};
+}
+
+// ---- the common tail ----
+
+// Where the films, series and guide of the tail come from.
+struct M3uRoad {
+  M3uLink link;
+};
+struct XtreamRoad {
+  const XtreamSource* source;
+};
+struct StalkerRoad {
+  const StalkerSource* source;
+};
+using Road = std::variant<M3uRoad, XtreamRoad, StalkerRoad>;
+
+uint32_t or_zero(const Result<uint32_t>& r) { return r ? *r : 0; }
+
+// A UI write (a history row at tune, a reminder) that waited for one of the job's long write
+// transactions would meet the next one too if the job went straight on, and could run out of its
+// 5 s: after a long one the job leaves the library alone until that writer has tried again.
+void give_writers_a_turn(std::chrono::steady_clock::time_point began) {
+  const auto took = std::chrono::steady_clock::now() - began;
+  if (took >= 100ms) std::this_thread::sleep_for(writer_turn_pause(took));
+}
+
+JobResult<JobSummary> finish_job(Job& job, Rows rows, const Road& road) {
+  Db& db = *job.db;
+  const int64_t id = rows.playlist_id;
+
+  job.step("Saving " + std::to_string(rows.channels.size()) + " channels" KR_ELLIPSIS);
+  const auto channels_began = std::chrono::steady_clock::now();
+  if (auto st = replace_channels(db, id, rows.channels); !st) return failed(job.display(st.error()));
+  give_writers_a_turn(channels_began);
+
+  job.step("Loading films and series" KR_ELLIPSIS);
+  std::optional<std::string> warning;
+  if (const auto* x = std::get_if<XtreamRoad>(&road)) {
+    const XtreamSource& src = *x->source;
+    const auto client = xtream::new_xtream_client(src.server, src.username, src.password);
+    std::optional<std::string> film_warning, series_warning;
+    job.step("Downloading the film list" KR_ELLIPSIS);
+    if (auto films = xtream::xtream_vod_list(client, id))
+      rows.films = std::move(*films);
+    else
+      film_warning = "The film list did not load (" + job.short_text(films.error()) + ")";
+    job.step("Downloading the series list" KR_ELLIPSIS);
+    if (auto series = xtream::xtream_series_list(client, id))
+      rows.series = std::move(*series);
+    else
+      series_warning = "The series list did not load (" + job.short_text(series.error()) + ")";
+    warning = film_warning ? film_warning : series_warning;
+    rows.episodes.clear();
+  } else if (const auto* s = std::get_if<StalkerRoad>(&road)) {
+    const StalkerSource& src = *s->source;
+    if (auto session = stalker_connect(src.portal, src.mac, src.device)) {
+      if (auto films = stalker_vod_titles(**session, id, [&](size_t n) {
+            job.step("Loading films" KR_ELLIPSIS " " + std::to_string(n) + " so far");
+          }))
+        rows.films = std::move(*films);
+      if (auto series = stalker_series_titles(**session, id, [&](size_t n) {
+            job.step("Loading series" KR_ELLIPSIS " " + std::to_string(n) + " so far");
+          }))
+        rows.series = std::move(*series);
+    }
+    rows.episodes.clear();
+  }
+
+  if (!rows.films.empty() || !rows.series.empty())
+    job.step("Saving " + std::to_string(rows.films.size()) + " films and " + std::to_string(rows.series.size()) +
+             " series" KR_ELLIPSIS);
+  // A refresh whose film or series list failed keeps what it had rather than an empty half.
+  if (!(job.existing_id && warning)) {
+    const auto vod_began = std::chrono::steady_clock::now();
+    if (auto st = replace_vod_titles(db, id, rows.films, rows.series, rows.episodes); !st)
+      return failed(job.display(st.error()));
+    give_writers_a_turn(vod_began);
+  }
+  rows.films = {};
+  rows.series = {};
+  rows.episodes = {};
+
+  job.step("Loading the TV guide" KR_ELLIPSIS);
+  const int64_t now = std::max<int64_t>(now_ms(), 0);
+  const GuideWindow window{now - kGuideBackMs, now + kGuideAheadMs};
+  GuideOutcome guide;
+  if (const auto* m = std::get_if<M3uRoad>(&road)) {
+    guide = m3u_guide(job, id, m->link, window);
+  } else if (const auto* x = std::get_if<XtreamRoad>(&road)) {
+    const XtreamSource& src = *x->source;
+    guide = guide_from_url(job, id, xtream_guide_url(src.server, src.username, src.password), window);
+  } else {
+    guide = stalker_guide(job, id, *std::get<StalkerRoad>(road).source, rows.channels, window);
+  }
+  if (auto* error = std::get_if<std::string>(&guide)) {
+    *error = without_trailing_stops(std::move(*error));
+    (void)set_epg_error(db, id, *error);
+  }
+
+  JobSummary summary;
+  summary.guide = std::move(guide);
+  summary.warning = std::move(warning);
+  summary.playlist_id = id;
+  if (auto vod = count_playlist_vod_titles(db, id)) {
+    summary.film_count = vod->first;
+    summary.series_count = vod->second;
+  }
+  summary.channel_count = or_zero(count_channels(db, id));
+  summary.group_count = or_zero(count_channel_groups(db, id));
+  return summary;
+}
+
+// ---- the three kinds ----
+
+JobResult<JobSummary> run_m3u(Job& job, const M3uLink& link) {
+  auto rows = import_m3u_link(job, job.existing_id, link);
+  if (!rows) return failed(std::move(rows).error());
+  return finish_job(job, std::move(*rows), M3uRoad{link});
+}
+
+JobResult<JobSummary> run_xtream(Job& job, const XtreamSource& src) {
+  // The panel failed at the login or the channel list: a new playlist may still come from its playlist file.
+  auto fall_back = [&](const CoreError& error) -> JobResult<JobSummary> {
+    std::string sentence = job.describe(error);
+    if (job.existing_id || error.kind() == CoreError::Kind::LoginRefused || !src.fallback_link)
+      return failed(std::move(sentence));
+    job.step("The panel gave no channel list: downloading the playlist file" KR_ELLIPSIS);
+    M3uLink link = m3u_link(*src.fallback_link, src.password);
+    // The account's password stays in the credential store for the playlist that replaces it.
+    link.keep_secret = true;
+    auto rows = import_m3u_link(job, std::nullopt, link);
+    if (!rows) return failed(std::move(sentence));
+    return finish_job(job, std::move(*rows), M3uRoad{std::move(link)});
+  };
+
+  job.step("Checking the account" KR_ELLIPSIS);
+  const auto client = xtream::new_xtream_client(src.server, src.username, src.password);
+  auto account = xtream::xtream_login(client);
+  if (!account) return fall_back(account.error());
+
+  job.step("Downloading the channel list" KR_ELLIPSIS);
+  auto channels = xtream::xtream_live_streams(client, 0);
+  if (!channels) return fall_back(channels.error());
+
+  Db& db = *job.db;
+  int64_t id = 0;
+  if (job.existing_id) {
+    id = *job.existing_id;
+  } else {
+    auto added = add_playlist(db, job.name, PlaylistKind::Xtream, src.server, src.username);
+    if (!added) return failed(job.display(added.error()));
+    id = *added;
+    job.created(id, false);
+  }
+  (void)set_playlist_timezone(db, id, account->timezone);
+
+  Rows rows;
+  rows.playlist_id = id;
+  rows.channels = std::move(*channels);
+  for (auto& c : rows.channels) c.playlist_id = id;
+  return finish_job(job, std::move(rows), XtreamRoad{&src});
+}
+
+JobResult<JobSummary> run_stalker(Job& job, const StalkerSource& src) {
+  job.step("Connecting to the portal" KR_ELLIPSIS);
+  auto session = stalker_connect(src.portal, src.mac, src.device);
+  if (!session) return failed(job.describe(session.error()));
+  if (auto info = stalker_account_info(**session); !info) return failed(job.describe(info.error()));
+
+  int64_t id = 0;
+  if (job.existing_id) {
+    id = *job.existing_id;
+  } else {
+    auto added =
+        add_playlist(*job.db, job.name, PlaylistKind::Stalker, src.portal, ascii_upper(std::string(trim(src.mac))));
+    if (!added) return failed(job.display(added.error()));
+    id = *added;
+    job.created(id, false);
+  }
+
+  job.step("Downloading the channel list" KR_ELLIPSIS);
+  auto channels = stalker_channels(**session, id);
+  if (!channels) return failed(job.describe(channels.error()));
+  Rows rows;
+  rows.playlist_id = id;
+  rows.channels = std::move(*channels);
+  return finish_job(job, std::move(rows), StalkerRoad{&src});
+}
+
+JobResult<JobSummary> run_source(Job& job, const JobSource& source) {
+  if (const auto* x = std::get_if<XtreamSource>(&source)) return run_xtream(job, *x);
+  if (const auto* m = std::get_if<M3uSource>(&source)) return run_m3u(job, m3u_link(m->url, m->password));
+  return run_stalker(job, std::get<StalkerSource>(source));
+}
+
+}  // namespace
+
+std::expected<JobSummary, std::string> refresh_playlist(const std::filesystem::path& db_path,
+                                                        std::optional<int64_t> existing_id, const std::string& name,
+                                                        const JobSource& source, const JobProgress& progress) {
+  Job job{nullptr, existing_id, name, progress, {}, {}, std::nullopt};
+  JobResult<JobSummary> result = failed(std::string());
+  try {
+    job.secrets = secrets_of(source);
+    job.cache_dir = db_path.has_parent_path() ? db_path.parent_path() : std::filesystem::path(".");
+    auto db = open_database(db_path);
+    if (!db) {
+      result = failed(job.display(db.error()));
+    } else {
+      job.db = &*db;
+      result = run_source(job, source);
+      job.db = nullptr;
+    }
+  } catch (const std::exception& e) {
+    result = failed("The update stopped unexpectedly (" + job.mask(e.what()) + ")");
+  }
+  if (result) return result;
+
+  std::string sentence = std::move(result).error();
+  // A new playlist whose job failed after its row was made keeps the reason too.
+  if (const auto target = existing_id ? existing_id : job.created_id) {
+    if (auto db = open_database(db_path)) (void)set_playlist_error(*db, *target, sentence);
+  }
+  return std::unexpected(std::move(sentence));
+}
+
+void run_playlist_job(const std::filesystem::path& db_path, std::optional<int64_t> existing_id, const std::string& name,
+                      const JobSource& source, const JobProgress& progress) {
+  auto result = refresh_playlist(db_path, existing_id, name, source, progress);
+  if (!progress) return;
+  if (result)
+    progress(DoneMessage{std::move(*result)});
+  else
+    progress(FailedMessage{std::move(result).error()});
+}
+
+}  // namespace kr::jobs

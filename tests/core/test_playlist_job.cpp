@@ -1,0 +1,459 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/clock.h"
+#include "db/guide.h"
+#include "db/playlists.h"
+#include "jobs/playlist_job.h"
+#include "m3u/diagnosis.h"
+#include "support/db_fixture.h"
+#include "support/fake_stalker.h"
+#include "support/fake_xtream.h"
+#include "support/http_server.h"
+
+namespace kr::jobs {
+namespace {
+
+using nlohmann::json;
+using test::HttpServer;
+using test::Reply;
+
+#define ELLIPSIS "\xE2\x80\xA6"
+
+// 2024-03-09 20:30 UTC: the fake panel's guide has its programme at 20:00-21:00 that day.
+constexpr int64_t kNow = 1'710'016'200'000;
+
+std::string message_text(const JobMessage& m) {
+  if (const auto* s = std::get_if<StepMessage>(&m)) return "step: " + s->text;
+  if (const auto* c = std::get_if<CreatedMessage>(&m))
+    return std::string(c->plain ? "created-plain " : "created ") + std::to_string(c->playlist_id);
+  if (const auto* f = std::get_if<FailedMessage>(&m)) return "failed: " + f->text;
+  return "done: " + job_ready_text(std::get<DoneMessage>(m).summary);
+}
+
+std::string guide_xml(const std::vector<std::string>& ids) {
+  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tv>\n";
+  for (const auto& id : ids)
+    xml += "<channel id=\"" + id + "\"><display-name>" + id + "</display-name></channel>\n<programme start=\"" +
+           "20240309200000 +0000\" stop=\"20240309210000 +0000\" channel=\"" + id + "\"><title>T</title></programme>\n";
+  return xml + "</tv>\n";
+}
+
+// Three channels in two groups, one film, one series episode.
+std::string sample_m3u(const std::string& header_attrs) {
+  return "#EXTM3U" + header_attrs +
+         "\n"
+         "#EXTINF:-1 tvg-id=\"one.uk\" group-title=\"News\",One\nhttp://s.test/live/1.ts\n"
+         "#EXTINF:-1 tvg-id=\"two.uk\" group-title=\"News\",Two\nhttp://s.test/live/2.ts\n"
+         "#EXTINF:-1 tvg-id=\"three.uk\" group-title=\"Sport\",Three\nhttp://s.test/live/3.ts\n"
+         "#EXTINF:-1 tvg-type=\"movie\" group-title=\"Films\",Heat (1995)\nhttp://s.test/movie/a/b/9.mkv\n"
+         "#EXTINF:-1 group-title=\"Series\",Show S01E02\nhttp://s.test/series/a/b/10.mp4\n";
+}
+
+class PlaylistJob : public test::DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    set_now_ms_for_tests(kNow);
+  }
+  void TearDown() override { set_now_ms_for_tests(std::nullopt); }
+
+  std::vector<std::string> run(std::optional<int64_t> id, const JobSource& source) {
+    std::vector<std::string> out;
+    run_playlist_job(dir_.file("library.db"), id, "Mine", source,
+                     [&](JobMessage m) { out.push_back(message_text(m)); });
+    return out;
+  }
+
+  Playlist playlist(int64_t id) {
+    auto all = list_playlists(db_);
+    EXPECT_TRUE(all);
+    for (const auto& p : all.value_or(std::vector<Playlist>{}))
+      if (p.id == id) return p;
+    ADD_FAILURE() << "no playlist " << id;
+    return {};
+  }
+
+  std::optional<std::string> text_column(const std::string& sql) {
+    auto st = db_.prepare(sql);
+    EXPECT_TRUE(st);
+    if (!st || !*st->step()) return std::nullopt;
+    return *st->column_opt_text(0);
+  }
+
+  HttpServer server_;
+};
+
+TEST_F(PlaylistJob, NewM3uPlaylist) {
+  server_.route("/list.m3u",
+                Reply::text(sample_m3u(" x-tvg-url=\"" + server_.url("/guide.xml") + "\""), "audio/x-mpegurl"));
+  server_.route("/guide.xml", Reply::text(guide_xml({"one.uk", "two.uk", "other.fr"}), "application/xml"));
+
+  const auto messages = run(std::nullopt, M3uSource{server_.url("/list.m3u"), std::nullopt});
+  const std::vector<std::string> want = {
+      "step: Downloading the playlist" ELLIPSIS,
+      "created-plain 1",
+      "step: Saving 3 channels" ELLIPSIS,
+      "step: Loading films and series" ELLIPSIS,
+      "step: Saving 1 films and 1 series" ELLIPSIS,
+      "step: Loading the TV guide" ELLIPSIS,
+      "done: Ready: 3 channels in 2 groups, 1 films and 1 series. TV guide for 2 of them.",
+  };
+  EXPECT_EQ(messages, want);
+  const Playlist p = playlist(1);
+  EXPECT_EQ(p.name, "Mine");
+  EXPECT_EQ(p.kind, PlaylistKind::M3U);
+  EXPECT_EQ(p.url, server_.url("/list.m3u"));
+  EXPECT_EQ(p.username, std::nullopt);
+  EXPECT_TRUE(p.last_updated);
+  EXPECT_EQ(get_epg_url(db_, 1).value_or(std::nullopt), server_.url("/guide.xml"));
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM programmes"), 3);
+  // The guide went through a spool file in the library's folder, which is gone again.
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+    EXPECT_EQ(entry.path().filename().string().find("guide-"), std::string::npos) << entry.path();
+}
+
+TEST_F(PlaylistJob, LargePlaylistReportsItsProgress) {
+  std::string m3u = "#EXTM3U\n";
+  for (int i = 0; i < 50'000; ++i)
+    m3u += "#EXTINF:-1 group-title=\"G\",C" + std::to_string(i) + "\nhttp://s.test/" + std::to_string(i) + ".ts\n";
+  server_.route("/big.m3u", Reply::text(m3u));
+  const auto messages = run(std::nullopt, M3uSource{server_.url("/big.m3u"), std::nullopt});
+  ASSERT_GE(messages.size(), 4u);
+  EXPECT_EQ(messages[1], "step: Downloading the playlist" ELLIPSIS " 25000 entries so far");
+  EXPECT_EQ(messages[2], "step: Downloading the playlist" ELLIPSIS " 50000 entries so far");
+  EXPECT_EQ(messages.back(), "done: Ready: 50,000 channels in 1 group. No TV guide: The playlist names no TV guide.");
+}
+
+void set_small_catalogue(test::FakeXtreamPanel& panel) {
+  panel.set_list("get_live_categories", json::parse(R"([{"category_id":"1","category_name":"News"},
+                                                        {"category_id":"2","category_name":"Sport"}])"));
+  panel.set_list("get_live_streams", json::parse(R"([
+      {"num":1,"name":"One","stream_id":1,"epg_channel_id":"one.uk","category_id":"1"},
+      {"num":2,"name":"Two","stream_id":2,"epg_channel_id":"two.uk","category_id":"1"},
+      {"num":3,"name":"Three","stream_id":3,"category_id":"2"}])"));
+  panel.set_list("get_vod_categories", json::parse(R"([{"category_id":"10","category_name":"Action"}])"));
+  panel.set_list("get_vod_streams", json::parse(R"([
+      {"name":"Heat","stream_id":201,"category_id":"10","container_extension":"mkv"},
+      {"name":"Cars","stream_id":202,"category_id":"10","container_extension":"mp4"}])"));
+  panel.set_list("get_series_categories", json::parse(R"([{"category_id":"20","category_name":"Drama"}])"));
+  panel.set_list("get_series", json::parse(R"([{"name":"Dark","series_id":303,"category_id":"20"}])"));
+  panel.set_server_info(json::parse(R"({"timezone":"Europe/London","url":"127.0.0.1"})"));
+}
+
+TEST_F(PlaylistJob, NewXtreamAccount) {
+  test::FakeXtreamPanel panel;
+  set_small_catalogue(panel);
+  const std::string server = panel.base_url() + "/ ";
+  const auto messages = run(std::nullopt, XtreamSource{server, "user", "pass", std::nullopt});
+  const std::vector<std::string> want = {
+      "step: Checking the account" ELLIPSIS,
+      "step: Downloading the channel list" ELLIPSIS,
+      "created 1",
+      "step: Saving 3 channels" ELLIPSIS,
+      "step: Loading films and series" ELLIPSIS,
+      "step: Downloading the film list" ELLIPSIS,
+      "step: Downloading the series list" ELLIPSIS,
+      "step: Saving 2 films and 1 series" ELLIPSIS,
+      "step: Loading the TV guide" ELLIPSIS,
+      "done: Ready: 3 channels in 2 groups, 2 films and 1 series. TV guide for 2 of them.",
+  };
+  EXPECT_EQ(messages, want);
+  const Playlist p = playlist(1);
+  EXPECT_EQ(p.kind, PlaylistKind::Xtream);
+  EXPECT_EQ(p.url, server);  // as typed
+  EXPECT_EQ(p.username, "user");
+  EXPECT_EQ(p.server_timezone, "Europe/London");
+  for (const auto& problem : panel.problems()) ADD_FAILURE() << problem;
+  EXPECT_EQ(panel.server().request_count("/xmltv.php"), 1u);
+}
+
+TEST_F(PlaylistJob, RefusedLoginNeverTriesTheFallback) {
+  test::FakeXtreamPanel panel;
+  panel.set_refusal(test::FakeXtreamPanel::Refusal::AuthZero);
+  const auto messages =
+      run(std::nullopt, XtreamSource{panel.base_url(), "user", "pass", panel.url("/get.php?username=user")});
+  const std::vector<std::string> want = {"step: Checking the account" ELLIPSIS,
+                                         "failed: The provider refused the username or password"};
+  EXPECT_EQ(messages, want);
+  EXPECT_EQ(panel.server().request_count("/get.php"), 0u);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM playlists"), 0);
+}
+
+TEST_F(PlaylistJob, PanelWithoutChannelListFallsBackToItsPlaylistFile) {
+  test::FakeXtreamPanel panel;
+  set_small_catalogue(panel);
+  panel.set_action_reply("get_live_streams", Reply::status_only(500));
+  // The link comes without the password, as the form keeps it.
+  const std::string link = panel.url("/get.php?username=user&type=m3u_plus");
+  const auto messages = run(std::nullopt, XtreamSource{panel.base_url(), "user", "pass", link});
+  const std::vector<std::string> want = {
+      "step: Checking the account" ELLIPSIS,
+      "step: Downloading the channel list" ELLIPSIS,
+      "step: The panel gave no channel list: downloading the playlist file" ELLIPSIS,
+      "step: Downloading the playlist" ELLIPSIS,
+      "created 1",  // the password stays in the credential store for this playlist
+      "step: Saving 3 channels" ELLIPSIS,
+      "step: Loading films and series" ELLIPSIS,
+      "step: Loading the TV guide" ELLIPSIS,
+      "done: Ready: 3 channels in 2 groups. TV guide for 2 of them.",
+  };
+  EXPECT_EQ(messages, want);
+  const Playlist p = playlist(1);
+  EXPECT_EQ(p.kind, PlaylistKind::M3U);
+  EXPECT_EQ(p.url, link);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM playlists WHERE url LIKE '%pass%'"), 0);
+  // Both the playlist file and the guide (by the get.php rule) were fetched with the password.
+  auto get = panel.server().requests();
+  std::erase_if(get, [](const test::HttpRequest& r) { return r.path != "/get.php"; });
+  ASSERT_EQ(get.size(), 1u);
+  EXPECT_EQ(get[0].query, "username=user&password=pass&type=m3u_plus");
+  EXPECT_EQ(panel.server().request_count("/xmltv.php"), 1u);
+}
+
+TEST_F(PlaylistJob, FailedFallbackGivesThePanelsSentence) {
+  test::FakeXtreamPanel panel;
+  panel.set_action_reply("get_live_streams", Reply::status_only(500));
+  const auto messages =
+      run(std::nullopt, XtreamSource{panel.base_url(), "user", "pass", panel.url("/missing.php?username=user")});
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.back(),
+            "failed: The provider's server is not answering properly right now (error 500). Try again in a little "
+            "while.");
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM playlists"), 0);
+}
+
+TEST_F(PlaylistJob, RefreshIgnoresTheFallback) {
+  test::FakeXtreamPanel panel;
+  ASSERT_OK(add_playlist(db_, "Old", PlaylistKind::Xtream, panel.base_url(), "user"));
+  panel.set_action_reply("get_live_streams", Reply::status_only(503));
+  const auto messages = run(1, XtreamSource{panel.base_url(), "user", "pass", panel.url("/get.php?username=user")});
+  const std::string sentence =
+      "The provider's server is not answering properly right now (error 503). Try again in a little while.";
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.back(), "failed: " + sentence);
+  EXPECT_EQ(panel.server().request_count("/get.php"), 0u);
+  EXPECT_EQ(playlist(1).last_error, sentence);
+}
+
+TEST_F(PlaylistJob, NewStalkerPortal) {
+  test::FakeStalkerPortal portal;
+  portal.set_genres(json::parse(R"([{"id":"1","title":"News"}])"));
+  portal.set_channels({json::parse(R"({"id":1,"name":"One","cmd":"ffmpeg http://cdn/1.ts","tv_genre_id":"1",
+                                        "xmltv_id":"one.de"})"),
+                       json::parse(R"({"id":2,"name":"Two","cmd":"ffmpeg http://cdn/2.ts","tv_genre_id":"1"})")});
+  portal.set_vod_categories({{"5",
+                              "Drama",
+                              {json::parse(R"({"id":1,"name":"Film 1","cmd":"/media/1.mpg"})"),
+                               json::parse(R"({"id":2,"name":"Film 2","cmd":"/media/2.mpg"})")}}});
+  portal.set_series_categories({{"6", "Shows", {json::parse(R"({"id":9,"name":"Show","cmd":"/media/9.mpg"})")}}});
+  const int64_t now_s = kNow / 1000;
+  portal.set_epg_info(
+      {{"data",
+        {{"1",
+          json::array({{{"start_timestamp", now_s - 600}, {"stop_timestamp", now_s + 1200}, {"name", "News"}}})}}}});
+  const auto messages = run(std::nullopt, StalkerSource{portal.base_url() + "/c/", " 00:1a:79:12:34:56 ", {}});
+  const std::vector<std::string> want = {
+      "step: Connecting to the portal" ELLIPSIS,
+      "created 1",
+      "step: Downloading the channel list" ELLIPSIS,
+      "step: Saving 2 channels" ELLIPSIS,
+      "step: Loading films and series" ELLIPSIS,
+      "step: Loading films" ELLIPSIS " 2 so far",
+      "step: Loading series" ELLIPSIS " 1 so far",
+      "step: Saving 2 films and 1 series" ELLIPSIS,
+      "step: Loading the TV guide" ELLIPSIS,
+      "done: Ready: 2 channels in 1 group, 2 films and 1 series. TV guide for 1 of them.",
+  };
+  EXPECT_EQ(messages, want);
+  const Playlist p = playlist(1);
+  EXPECT_EQ(p.kind, PlaylistKind::Stalker);
+  EXPECT_EQ(p.url, portal.base_url() + "/c/");
+  EXPECT_EQ(p.username, "00:1A:79:12:34:56");
+  for (const auto& problem : portal.problems()) ADD_FAILURE() << problem;
+}
+
+TEST_F(PlaylistJob, AnswerWithoutEntriesGivesTheAnswerCheck) {
+  struct Case {
+    const char* body;
+    const char* content_type;
+  };
+  const Case cases[] = {
+      {"<!DOCTYPE html><html><head><title>Blocked</title></head><body>No</body></html>", "text/html"},
+      {"", "audio/x-mpegurl"},
+      {"{\"user_info\":{\"auth\":0}}", "application/json"},
+      {"#EXTM3U\n", "audio/x-mpegurl"},
+  };
+  for (const auto& c : cases) {
+    server_.route("/list.m3u", Reply::text(c.body, c.content_type));
+    const auto messages = run(std::nullopt, M3uSource{server_.url("/list.m3u"), std::nullopt});
+    const std::string body = c.body;
+    const std::vector<std::string> want = {
+        "step: Downloading the playlist" ELLIPSIS,
+        "failed: " + check_playlist_answer(std::string(c.content_type), body, body.size(), {})};
+    EXPECT_EQ(messages, want) << c.body;
+  }
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM playlists"), 0);
+}
+
+TEST_F(PlaylistJob, DownloadFailures) {
+  server_.route("/cut.m3u", [](const test::HttpRequest&) {
+    Reply r = Reply::text(sample_m3u(""));
+    r.close_after = 120;
+    return r;
+  });
+  server_.route("/gone.m3u", Reply::status_only(404));
+  struct Case {
+    std::string url;
+    std::string want;
+  };
+  const Case cases[] = {
+      {server_.url("/gone.m3u"),
+       "failed: There is no playlist at this link (error 404). Check the link, or ask your provider for the one meant "
+       "for apps; some give one with the server's IP address."},
+      {server_.url("/cut.m3u"),
+       "failed: The download stopped before the end (network: connection closed before the end of the answer)"},
+  };
+  for (const auto& c : cases) {
+    const auto messages = run(std::nullopt, M3uSource{c.url, std::nullopt});
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), c.want) << c.url;
+  }
+}
+
+TEST_F(PlaylistJob, M3uRefreshWithoutHeaderGuideClearsTheGuideAddress) {
+  server_.route("/list.m3u", Reply::text(sample_m3u("")));
+  ASSERT_OK(add_playlist(db_, "Old", PlaylistKind::M3U, server_.url("/list.m3u"), std::nullopt));
+  ASSERT_OK(set_epg_url(db_, 1, std::string("http://set.by.hand/guide.xml")));
+  const auto messages = run(1, M3uSource{server_.url("/list.m3u"), std::nullopt});
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.back(),
+            "done: Ready: 3 channels in 2 groups, 1 films and 1 series. No TV guide: The playlist names no TV guide.");
+  EXPECT_EQ(get_epg_url(db_, 1).value_or(std::string("error")), std::nullopt);
+  EXPECT_EQ(text_column("SELECT epg_error FROM playlists WHERE id = 1"), "The playlist names no TV guide");
+  EXPECT_EQ(playlist(1).name, "Old");  // a refresh renames nothing
+}
+
+TEST_F(PlaylistJob, M3uAccountLinkIsFetchedWithItsSavedPassword) {
+  test::FakeXtreamPanel panel("user", "p@ss word");
+  set_small_catalogue(panel);
+  const std::string link = panel.url("/get.php?username=user&type=m3u_plus");
+  ASSERT_OK(add_playlist(db_, "Old", PlaylistKind::M3U, link, std::nullopt));
+  const auto messages = run(1, M3uSource{link, std::string("p@ss word")});
+  ASSERT_FALSE(messages.empty());
+  // The channels come from get.php and the guide from xmltv.php, both with the password.
+  EXPECT_EQ(messages.back(), "done: Ready: 3 channels in 2 groups. TV guide for 2 of them.");
+  EXPECT_EQ(playlist(1).url, link);
+  for (const auto& problem : panel.problems()) ADD_FAILURE() << problem;
+}
+
+TEST_F(PlaylistJob, HeaderGuideOfAnAccountIsStoredWithoutThePassword) {
+  test::FakeXtreamPanel panel("user", "s3cret");
+  set_small_catalogue(panel);
+  const std::string guide = panel.url("/xmltv.php?username=user&password=s3cret");
+  server_.route("/get.php", Reply::text(sample_m3u(" url-tvg=\"" + guide + "\"")));
+  const auto messages =
+      run(std::nullopt, M3uSource{server_.url("/get.php?username=user&type=m3u"), std::string("s3cret")});
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages[1], "created 1");
+  EXPECT_EQ(messages.back(), "done: Ready: 3 channels in 2 groups, 1 films and 1 series. TV guide for 2 of them.");
+  EXPECT_EQ(get_epg_url(db_, 1).value_or(std::nullopt), panel.url("/xmltv.php?username=user"));
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM playlists WHERE url LIKE '%s3cret%' OR epg_url LIKE '%s3cret%'"), 0);
+  EXPECT_EQ(server_.last_request().value_or(test::HttpRequest{}).query, "username=user&password=s3cret&type=m3u");
+}
+
+TEST_F(PlaylistJob, XtreamRefreshKeepsFilmsAndSeriesWhenTheSeriesListFails) {
+  test::FakeXtreamPanel panel;
+  set_small_catalogue(panel);
+  const XtreamSource source{panel.base_url(), "user", "pass", std::nullopt};
+  ASSERT_FALSE(run(std::nullopt, source).empty());
+  ASSERT_EQ(query_int("SELECT COUNT(*) FROM movies"), 2);
+
+  panel.set_list("get_vod_streams", json::parse(R"([{"name":"New","stream_id":299,"category_id":"10"}])"));
+  panel.set_action_reply("get_series", Reply::status_only(500));
+  const auto messages = run(1, source);
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.back(),
+            "done: Ready: 3 channels in 2 groups, 2 films and 1 series. TV guide for 2 of them. The series list did "
+            "not load (error 500).");
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM movies WHERE name IN ('Heat', 'Cars')"), 2);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM series"), 1);
+
+  // The film warning comes first when both fail.
+  panel.set_action_reply("get_vod_streams", Reply::status_only(404));
+  const auto both = run(1, source);
+  ASSERT_FALSE(both.empty());
+  EXPECT_TRUE(both.back().ends_with(" The film list did not load (error 404).")) << both.back();
+}
+
+TEST_F(PlaylistJob, GuideFailuresStillFinish) {
+  struct Case {
+    int status;
+    std::string text;
+  };
+  const Case cases[] = {
+      {404, "the provider gives none at this address (error 404)"},
+      {444, "the provider gives none at this address (error 444)"},
+      {500, "The provider's server is not answering properly right now (error 500). Try again in a little while"},
+  };
+  server_.route("/list.m3u", Reply::text(sample_m3u(" tvg-url=\"" + server_.url("/guide.xml") + "\"")));
+  for (const auto& c : cases) {
+    server_.route("/guide.xml", Reply::status_only(c.status));
+    const auto messages = run(std::nullopt, M3uSource{server_.url("/list.m3u"), std::nullopt});
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(),
+              "done: Ready: 3 channels in 2 groups, 1 films and 1 series. No TV guide: " + c.text + ".");
+    EXPECT_EQ(text_column("SELECT epg_error FROM playlists ORDER BY id DESC LIMIT 1"), c.text);
+  }
+}
+
+// Portal and provider texts can quote the device or the account; none of it may reach the user or the library.
+TEST_F(PlaylistJob, FailedRefreshStoresAMaskedLastError) {
+  test::FakeStalkerPortal portal;
+  portal.set_profile(test::FakeStalkerPortal::Profile::Unregistered,
+                     "Device 00:1A:79:12:34:56 with serial SN0042XYZ is not registered");
+  ASSERT_OK(add_playlist(db_, "Portal", PlaylistKind::Stalker, portal.base_url() + "/c/", "00:1A:79:12:34:56"));
+  Device device;
+  device.serial = "SN0042XYZ";
+  auto messages = run(1, StalkerSource{portal.base_url() + "/c/", "00:1a:79:12:34:56", device});
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.back(), "failed: Device *** with serial *** is not registered");
+  EXPECT_EQ(playlist(1).last_error, "Device *** with serial *** is not registered");
+
+  // A password the provider echoes in its own words.
+  server_.route("/get.php", Reply::text("{\"error\":\"wrong password p@ss word!\"}", "application/json"));
+  const std::string link = server_.url("/get.php?username=user&type=m3u");
+  ASSERT_OK(add_playlist(db_, "Account", PlaylistKind::M3U, link, std::nullopt));
+  messages = run(2, M3uSource{link, std::string("p@ss word!")});
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.back().find("p@ss"), std::string::npos) << messages.back();
+  EXPECT_NE(messages.back().find("(it answered: {\"error\":\"wrong password "), std::string::npos) << messages.back();
+  const auto stored = playlist(2).last_error;
+  ASSERT_TRUE(stored);
+  EXPECT_EQ("failed: " + *stored, messages.back());
+}
+
+// A playlist added from the settings keeps its row when the job fails later; it records why.
+TEST_F(PlaylistJob, NewPlaylistFailingAfterItsRowKeepsTheReason) {
+  server_.route("/list.m3u", Reply::text(sample_m3u("")));
+  exec("CREATE TRIGGER no_channels BEFORE INSERT ON channels BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+  const auto messages = run(std::nullopt, M3uSource{server_.url("/list.m3u"), std::nullopt});
+  ASSERT_EQ(messages.size(), 4u);
+  EXPECT_EQ(messages[1], "created-plain 1");
+  EXPECT_EQ(messages.back(), "failed: database: disk is full");
+  EXPECT_EQ(playlist(1).last_error, "database: disk is full");
+}
+
+TEST_F(PlaylistJob, UnopenableLibrary) {
+  std::vector<std::string> out;
+  run_playlist_job(dir_.file("missing-folder") / "library.db", std::nullopt, "Mine",
+                   M3uSource{server_.url("/list.m3u"), std::nullopt},
+                   [&](JobMessage m) { out.push_back(message_text(m)); });
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_TRUE(out[0].starts_with("failed: database: ")) << out[0];
+}
+
+}  // namespace
+}  // namespace kr::jobs
