@@ -6,12 +6,11 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
-#include <string>
-
-#include <map>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 

@@ -15,10 +15,21 @@ namespace kr {
 using ChannelList = std::vector<Channel>;
 using SharedChannels = std::shared_ptr<const ChannelList>;
 
+// Every channel of an index ordered by name under one pair of tidy switches.
+struct ChannelNameOrder {
+  bool tidy_prefixes = false;
+  bool tidy_suffixes = false;
+  std::vector<size_t> positions;  // the index's positions, by name, equal names in index order
+  SharedChannels channels;        // the index's channels in that order
+};
+
 struct ChannelIndex {
   std::vector<std::string> search_keys;  // lower-cased names; entry i belongs to channels[i]
   SharedChannels channels = std::make_shared<const ChannelList>();
   std::unordered_map<std::string, size_t> positions;  // channel reference -> position
+  // Made by the first list sorted by name and made anew when the tidy switches differ, so that a long
+  // list is not sorted at each rebuild; it goes with the index when the channels change. UI thread only.
+  mutable std::shared_ptr<const ChannelNameOrder> name_order;
 };
 using SharedChannelIndex = std::shared_ptr<const ChannelIndex>;
 

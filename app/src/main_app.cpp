@@ -7,22 +7,31 @@
 #include <cstdio>
 
 #include "base/clock.h"
+#include "channel_list.h"
+#include "channel_model.h"
 #include "db/channels.h"
 #include "db/playlists.h"
 #include "db/settings.h"
 #include "fonts.h"
+#include "guide_model.h"
 #include "handback.h"
 #include "http/fetch.h"
+#include "live_overlay.h"
 #include "logos.h"
 #include "m3u/parser.h"
+#include "main_ticks.h"
 #include "main_window_handle.h"
 #include "password_store.h"
 #include "playback.h"
 #include "playback_timers.h"
 #include "player.h"
+#include "playlist_handlers.h"
+#include "playlists_ui.h"
 #include "scripted_steps.h"
 #include "slots.h"
 #include "status_text.h"
+#include "tuning.h"
+#include "worker_slots.h"
 #include "xtream/client.h"
 #include "xtream/live.h"
 
@@ -89,8 +98,13 @@ void run_developer_preload(Db& db, const EnvLookup& env) {
   const auto xtream = env("KR_XTREAM");
   const bool demo = env("KR_DEMO").has_value();
   if (!xtream && !demo) return;
-  preload_xtream(db, xtream.value_or(kDemoServer), env("KR_USER").value_or(kDemoUser),
-                 env("KR_PASS").value_or(kDemoPassword), demo);
+  // The demo account's name and password are settings whose defaults are the demo provider's.
+  const auto setting = [&db](std::string_view key, const char* fallback) {
+    auto stored = get_setting(db, key);
+    return stored && *stored ? **stored : std::string(fallback);
+  };
+  preload_xtream(db, xtream.value_or(kDemoServer), env("KR_USER").value_or(setting("demo_user", kDemoUser)),
+                 env("KR_PASS").value_or(setting("demo_password", kDemoPassword)), demo);
 }
 
 namespace {
@@ -208,7 +222,26 @@ int run_main(int argc, char** argv) {
 
   // 16. The profile check at start (profiles module): until it lands no picker is shown.
   const bool picker_shown = false;
-  // 17-18. The first lists and the logo listener come with the channel list module.
+  set_main_handback(handback);
+  set_main_workers(&workers);
+
+  // 17-18. The first lists, and the rows that show a logo refreshed when it arrives.
+  refresh_groups(window, state, true);
+  refresh_channel_list(window, state);
+  refresh_playlist_rows(window, state);
+  logos->on_image_loaded([weak_state = std::weak_ptr<BorrowCell<AppState>>(state)](const std::string& url) {
+    const auto s = weak_state.lock();
+    if (!s) return;
+    std::shared_ptr<ChannelModel> channels;
+    std::shared_ptr<GuideModel> guide;
+    {
+      auto r = s->read();
+      channels = r->channel_model;
+      guide = r->guide_model;
+    }
+    if (channels) refresh_rows_with_logo(*channels, url);
+    if (guide) refresh_guide_rows_with_logo(*guide, url);
+  });
 
   // 19. No playlist: the sign-in screen.
   {
@@ -216,28 +249,36 @@ int run_main(int argc, char** argv) {
     auto playlists = list_playlists(s->db);
     window.set_sign_in_needed(!playlists || playlists->empty());
   }
-  // 20. Resuming the last channel (tuning module) when the picker is not shown and resume_last is on.
+  // 20. Resume the last channel unless the profile picker shows.
+  bool resume = false;
   {
     auto s = state->write();
-    const bool resume = read_switch(s->db, "resume_last", true);
-    (void)resume;
-    (void)picker_shown;
+    resume = read_switch(s->db, "resume_last", true);
   }
+  if (!picker_shown && resume) resume_last_channel(window, state, *player);
 
-  // 21. Callbacks, the four main timers and the module registrations: the handlers arrive with the UI
-  // wiring; the 1 s watchdog keeps the clock texts up to date meanwhile.
+  // 21. Callbacks, the four main timers and the module registrations, in their fixed order; the
+  // handlers of modules not built yet stay uninstalled.
   MainTimers timers;
   QPointer<MainWindow> weak(&window);
-  timers.repeat(30'000, [] {});
-  timers.repeat(15'000, [] {});
+  window.on_select_group([weak, state](int32_t row) {
+    if (weak) select_group(*weak, state, row);
+  });
+  install_tuning_callbacks(window, state, player);
+  connect_find_channel(window, state);
+  install_playlist_callbacks(window, state, player);
+  timers.repeat(30'000, [weak, state] { refresh_rows_tick(weak, state); });
+  check_reminders_now(window, state);
+  timers.repeat(15'000, [weak, state] { reminder_tick(weak, state); });
   timers.repeat(1'000, [weak, state, player] {
     if (weak) playback_watchdog_tick(*weak, state, *player, std::chrono::steady_clock::now());
   });
   timers.repeat(150, [weak, player] {
     if (weak) player_poll_tick(*weak, *player, std::chrono::steady_clock::now());
   });
-  // Module registrations in their fixed order; the others arrive with their modules.
   timers.timers.push_back(register_playback(window, state, player));
+  register_channel_list_callbacks(window, state, player);
+  timers.timers.push_back(register_playlists_ui(window, state));
   set_main_app(state);
 
   // 22. The scripted steps.
@@ -257,6 +298,7 @@ int run_main(int argc, char** argv) {
   scripted.reset();
   timers.timers.clear();
   clear_ui_slots();
+  clear_worker_slots();
   state.reset();
   logos.reset();
   posters.reset();

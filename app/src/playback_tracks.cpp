@@ -35,14 +35,6 @@ constexpr Language kLanguages[] = {
     {"Amazigh", nullptr, {"ber", "zgh"}},   {"Unknown language", nullptr, {"und", "unk"}},
 };
 
-std::string ascii_upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
 std::string layout_text(int64_t channels) {
   switch (channels) {
     case 1:

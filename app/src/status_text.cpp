@@ -93,15 +93,27 @@ bool is_form_trim(char32_t c) {
 
 }  // namespace
 
-std::string clean_form_text(std::string_view text) {
-  std::vector<char32_t> cps;
-  for (size_t pos = 0; pos < text.size();) cps.push_back(next_code_point(text, pos));
+std::string trim_form_ends(std::string_view text) {
+  std::vector<std::pair<size_t, char32_t>> cps;
+  for (size_t pos = 0; pos < text.size();) {
+    const size_t at = pos;
+    cps.emplace_back(at, next_code_point(text, pos));
+  }
   size_t begin = 0, end = cps.size();
-  while (begin < end && is_form_trim(cps[begin])) ++begin;
-  while (end > begin && is_form_trim(cps[end - 1])) --end;
+  while (begin < end && is_form_trim(cps[begin].second)) ++begin;
+  while (end > begin && is_form_trim(cps[end - 1].second)) --end;
+  if (begin == end) return {};
+  const size_t from = cps[begin].first;
+  const size_t to = end < cps.size() ? cps[end].first : text.size();
+  return to_valid_utf8(text.substr(from, to - from));
+}
+
+std::string clean_form_text(std::string_view text) {
+  const std::string ends = trim_form_ends(text);
   std::string out;
-  for (size_t i = begin; i < end; ++i) {
-    if (!is_white_space(cps[i])) append_utf8(out, cps[i]);
+  for (size_t pos = 0; pos < ends.size();) {
+    const char32_t c = next_code_point(ends, pos);
+    if (!is_white_space(c)) append_utf8(out, c);
   }
   return out;
 }

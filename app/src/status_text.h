@@ -16,6 +16,8 @@ std::optional<std::string> quality_badge_from_height(Player& player);
 std::optional<std::string> quality_badge_for_height(int64_t height);
 std::string channel_initials(std::string_view name);
 std::string clean_form_text(std::string_view text);
+// White space and the quote characters clean_form_text trims, off both ends only; the inside is kept.
+std::string trim_form_ends(std::string_view text);
 // "just now", "N min ago", "N h ago" or "N days ago", measured from the one clock (now_ms).
 std::string format_time_ago(int64_t unix_ms);
 

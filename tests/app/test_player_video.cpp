@@ -2,7 +2,6 @@
 // drawn through OpenGL (Mesa's software renderer under Xvfb).
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -11,16 +10,11 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <thread>
 
-#include "main_window_handle.h"
-#include "mpv_player.h"
-#include "mpv_render.h"
 #include "playback_timers.h"
 #include "playback_tracks.h"
-#include "slots.h"
 #include "status_text.h"
-#include "support/http_server.h"
+#include "support/player_window.h"
 #include "support/temp_dir.h"
 
 namespace kr {
@@ -28,6 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using test::wait_until;
 
 void ffmpeg(const std::string& args) {
   const std::string cmd = "ffmpeg -hide_banner -loglevel error -y " + args;
@@ -70,40 +65,12 @@ Clips& clips() {
   return c;
 }
 
-template <class Pred>
-bool wait_until(Pred pred, std::chrono::milliseconds limit = 10s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (pred()) return true;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    std::this_thread::sleep_for(2ms);
-  }
-  return pred();
-}
-
-class VideoPlayback : public testing::Test {
+class VideoPlayback : public test::PlayerWindowTest {
  protected:
   void SetUp() override {
     ASSERT_FALSE(clips().dir.empty());
     server_.serve_dir("/f/", clips().dir);
-    auto built = new_main_window();
-    ASSERT_TRUE(built) << built.error().toStdString();
-    handle_ = std::move(*built);
-    auto player = create_mpv_player(handle_->window, handle_->iface.get(), {{"ao", "null"}, {"hwdec", "no"}});
-    ASSERT_TRUE(player) << player.error();
-    player_ = *player;
-    state_ = std::make_shared<BorrowCell<AppState>>();
-    clear_ui_slots();
-  }
-  void show() {
-    handle_->window->show();
-    ASSERT_TRUE(wait_until([&] { return player_->shared_slots()->render_ready; })) << "no render context";
-  }
-  void TearDown() override {
-    clear_ui_slots();
-    if (player_) player_->stop();
-    player_.reset();
-    handle_.reset();
+    ASSERT_NO_FATAL_FAILURE(open_player_window());
   }
   std::string url(const std::string& file) { return server_.url("/f/" + file); }
   bool playing(const std::string& file) {
@@ -115,10 +82,7 @@ class VideoPlayback : public testing::Test {
   }
   MainWindow& iface() { return *handle_->iface; }
 
-  test::HttpServer server_;
-  std::unique_ptr<MainWindowHandle> handle_;
-  std::shared_ptr<MpvPlayer> player_;
-  AppStateBox state_;
+  AppStateBox state_ = std::make_shared<BorrowCell<AppState>>();
 };
 
 TEST_F(VideoPlayback, PicturePublishedInAlternatingTargetsOfTheAreaSize) {

@@ -91,6 +91,19 @@ struct GuideRow {
   }
 };
 
+// One programme after the one on now in the live view's strip.
+struct NowNextRow {
+  Q_GADGET
+  QML_VALUE_TYPE(nowNextRow)
+  Q_PROPERTY(QString start_time MEMBER start_time)
+  Q_PROPERTY(QString title MEMBER title)
+
+ public:
+  QString start_time;
+  QString title;
+  bool operator==(const NowNextRow&) const = default;
+};
+
 // One channel found by the search.
 struct ChannelResultRow {
   Q_GADGET

@@ -1,0 +1,96 @@
+// Handlers of the channel list, group list, hidden items and channel finder callbacks.
+#include <QPointer>
+#include <QTimer>
+#include <chrono>
+#include <string>
+
+#include "channel_list.h"
+#include "db/marks.h"
+#include "db/settings.h"
+#include "event_actions.h"
+#include "list_records.h"
+#include "main_app.h"
+#include "record_model.h"
+
+namespace kr {
+
+namespace {
+
+void mark_group_row(MainWindow& window, size_t row, bool selected) {
+  auto* model = dynamic_cast<RecordListModel<GroupRowData>*>(window.get_group_rows().get());
+  if (!model || row >= model->rows().size()) return;
+  GroupRowData record = model->rows()[row];
+  record.selected = selected;
+  model->set_row(row, std::move(record));
+}
+
+}  // namespace
+
+void select_group(MainWindow& window, const AppStateBox& state, int32_t row) {
+  const auto start = std::chrono::steady_clock::now();
+  uint32_t previous = 0;
+  {
+    auto s = state->write();
+    previous = s->selected_group_row;
+    // A negative row lands past the end, which shows all channels.
+    s->selected_group_row = static_cast<uint32_t>(row);
+  }
+  mark_group_row(window, previous, false);
+  if (row >= 0) mark_group_row(window, static_cast<size_t>(row), true);
+  refresh_channel_list(window, state);
+  print_timing("group click", start);
+}
+
+void choose_channel_sort(MainWindow& window, const AppStateBox& state, int32_t index) {
+  // A failed write is ignored: the lists that follow show what is stored.
+  (void)set_setting(state->write()->db, "channel_sort", std::to_string(index));
+  apply_channel_display_settings(window, state);
+  refresh_channel_list(window, state);
+}
+
+void unhide_item(MainWindow& window, const AppStateBox& state, int32_t row) {
+  auto* model = dynamic_cast<RecordListModel<HiddenRowData>*>(window.get_hidden_item_rows().get());
+  if (!model || row < 0 || static_cast<size_t>(row) >= model->rows().size()) return;
+  const HiddenRowData item = model->rows()[static_cast<size_t>(row)];
+  {
+    auto s = state->write();
+    (void)set_flag(s->db, s->active_profile_id, item.is_group ? kMarkGroup : kMarkChannel, item.ref.toStdString(),
+                   false, std::nullopt);
+  }
+  show_toast(window, item.name + QStringLiteral(" is back"));
+  refresh_groups(window, state, true);
+  refresh_channel_list(window, state);
+  apply_channel_display_settings(window, state);
+}
+
+void find_channel(const AppStateBox& state, QTimer& timer, const QString& text) {
+  state->write()->find_text = text.toStdString();
+  timer.start(kFindChannelDelayMs);
+}
+
+void connect_find_channel(MainWindow& window, const AppStateBox& state) {
+  QPointer<MainWindow> weak(&window);
+  QPointer<QTimer> timer = new QTimer(&window);
+  timer->setSingleShot(true);
+  QObject::connect(timer, &QTimer::timeout, &window, [weak, state] {
+    if (window_here(weak)) refresh_channel_list(*weak, state);
+  });
+  window.on_find_channel([weak, state, timer](const QString& text) {
+    if (window_here(weak) && timer) find_channel(state, *timer, text);
+  });
+}
+
+void register_channel_list_callbacks(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player) {
+  // The channel and group context menus join here with their actions; they are the ones that play.
+  (void)player;
+  QPointer<MainWindow> weak(&window);
+  window.on_choose_channel_sort([weak, state](int index) {
+    if (window_here(weak)) choose_channel_sort(*weak, state, index);
+  });
+  window.on_unhide_item([weak, state](int row) {
+    if (window_here(weak)) unhide_item(*weak, state, row);
+  });
+  apply_channel_display_settings(window, state);
+}
+
+}  // namespace kr

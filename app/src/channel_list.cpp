@@ -1,0 +1,306 @@
+#include "channel_list.h"
+
+#include <charconv>
+#include <chrono>
+#include <optional>
+#include <unordered_set>
+#include <vector>
+
+#include "base/text.h"
+#include "channel_model.h"
+#include "db/channels.h"
+#include "db/marks.h"
+#include "db/playlists.h"
+#include "db/settings.h"
+#include "guide_model.h"
+#include "list_filters.h"
+#include "live_overlay.h"
+#include "main_app.h"
+#include "record_model.h"
+#include "row_builders.h"
+
+namespace kr {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+QString qt(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+std::unordered_set<std::string> locked_refs(Db& db, int64_t profile, std::string_view kind) {
+  return list_flagged_refs(db, profile, kind, true).value_or(std::unordered_set<std::string>{});
+}
+
+std::string empty_list_text(const ChannelListView& view, bool no_channels, Db& db, std::string_view find_trimmed) {
+  if (no_channels) {
+    auto playlists = list_playlists(db);
+    if (!playlists || playlists->empty()) return "No playlists yet. Add your IPTV account in Settings.";
+  }
+  if (!find_trimmed.empty()) return "No channel called \u201c" + std::string(find_trimmed) + "\u201d here";
+  if (std::holds_alternative<FavouritesView>(view)) return "No favourites yet. Press F on a channel to add it.";
+  if (std::holds_alternative<RecentlyWatchedView>(view)) return "Channels you watch show here.";
+  return "No channels in this group";
+}
+
+// The index's name order under these switches, made when it has none for them.
+const ChannelNameOrder& name_order(const ChannelIndex& index, bool tidy_prefixes, bool tidy_suffixes) {
+  const auto& cached = index.name_order;
+  if (cached && cached->tidy_prefixes == tidy_prefixes && cached->tidy_suffixes == tidy_suffixes) return *cached;
+  const ChannelList& all = *index.channels;
+  auto order = std::make_shared<ChannelNameOrder>();
+  order->tidy_prefixes = tidy_prefixes;
+  order->tidy_suffixes = tidy_suffixes;
+  order->positions.resize(all.size());
+  for (size_t i = 0; i < all.size(); ++i) order->positions[i] = i;
+  sort_positions_by_name(order->positions, all, tidy_prefixes, tidy_suffixes);
+  auto sorted = std::make_shared<ChannelList>();
+  sorted->reserve(all.size());
+  for (size_t p : order->positions) sorted->push_back(all[p]);
+  order->channels = std::move(sorted);
+  index.name_order = order;
+  return *order;
+}
+
+// `positions` (ascending) in name order: the stable sort of them, read off the order of all positions.
+std::vector<size_t> in_name_order(const std::vector<size_t>& positions, const ChannelNameOrder& order) {
+  std::vector<bool> wanted(order.positions.size(), false);
+  for (size_t p : positions)
+    if (p < wanted.size()) wanted[p] = true;
+  std::vector<size_t> out;
+  out.reserve(positions.size());
+  for (size_t p : order.positions)
+    if (wanted[p]) out.push_back(p);
+  return out;
+}
+
+}  // namespace
+
+std::pair<bool, bool> load_tidy_flags(Db& db) {
+  return {read_switch(db, "tidy_prefixes", false), read_switch(db, "tidy_suffixes", false)};
+}
+
+uint8_t read_channel_sort(Db& db) { return static_cast<uint8_t>(read_choice(db, "channel_sort", 256)); }
+
+int32_t read_channel_sort_index(Db& db) {
+  auto stored = get_setting(db, "channel_sort");
+  if (!stored || !*stored) return 0;
+  std::string_view s = **stored;
+  if (!s.empty() && s.front() == '+') {
+    s.remove_prefix(1);
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) return 0;
+  }
+  int32_t value = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+  if (s.empty() || ec != std::errc() || end != s.data() + s.size()) return 0;
+  return value;
+}
+
+SharedChannelIndex load_channel_index(const AppStateBox& state) {
+  if (auto s = state->read(); s->channel_index) return s->channel_index;
+  const auto start = Clock::now();
+  auto s = state->write();
+  auto channels =
+      list_channels(s->db, ChannelView::all(), std::nullopt, s->active_profile_id).value_or(std::vector<Channel>{});
+  auto index = std::make_shared<ChannelIndex>();
+  index->search_keys.reserve(channels.size());
+  index->positions.reserve(channels.size());
+  for (size_t i = 0; i < channels.size(); ++i) {
+    index->search_keys.push_back(to_lower(channels[i].name));
+    index->positions.emplace(channel_ref(channels[i]), i);
+  }
+  index->channels = std::make_shared<const ChannelList>(std::move(channels));
+  s->channel_index = index;
+  print_timing("read all channels (" + std::to_string(index->channels->size()) + ")", start);
+  return index;
+}
+
+void refresh_groups(MainWindow& window, const AppStateBox& state, bool reload) {
+  const auto start = Clock::now();
+  if (reload) state->write()->channel_index.reset();
+  const SharedChannelIndex index = load_channel_index(state);
+  std::vector<GroupEntry> entries;
+  uint32_t selected = 0;
+  {
+    auto s = state->write();
+    const int64_t profile = s->active_profile_id;
+    auto groups = list_channel_groups(s->db, profile).value_or(std::vector<ChannelGroup>{});
+    uint64_t favourite_count = 0;
+    if (auto refs = list_favorite_refs(s->db, profile, kMarkChannel))
+      for (const std::string& ref : *refs) favourite_count += index->positions.contains(ref) ? 1 : 0;
+
+    entries.reserve(groups.size() + 3);
+    entries.push_back({"All channels", index->channels->size()});
+    entries.push_back({"Favourites", favourite_count});
+    entries.push_back({"Recently watched", std::nullopt});
+    s->group_views = {AllChannelsView{}, FavouritesView{}, RecentlyWatchedView{}};
+    s->group_views.reserve(groups.size() + 3);
+    for (ChannelGroup& g : groups) {
+      entries.push_back({g.name, g.count});
+      s->group_views.push_back(GroupView{std::move(g.name)});
+    }
+    if (s->selected_group_row >= entries.size()) s->selected_group_row = 0;
+    selected = s->selected_group_row;
+  }
+  window.set_group_rows(std::make_shared<RecordListModel<GroupRowData>>(build_group_rows(entries, 0, selected)));
+  print_timing("refresh_groups", start);
+}
+
+void refresh_channel_list(MainWindow& window, const AppStateBox& state) {
+  const auto start = Clock::now();
+  const SharedChannelIndex index = load_channel_index(state);
+  const ChannelList& all = *index->channels;
+
+  ChannelListView view = AllChannelsView{};
+  std::string title;
+  std::string empty_text;
+  bool locked_group = false;
+  std::shared_ptr<ChannelModel> channel_model;
+  std::shared_ptr<GuideModel> guide_model;
+  size_t shown_count = 0;
+  {
+    auto s = state->write();
+    const int64_t profile = s->active_profile_id;
+    if (s->selected_group_row < s->group_views.size()) view = s->group_views[s->selected_group_row];
+    const std::string_view find_trimmed = trim(s->find_text);
+    const std::string query = to_lower(find_trimmed);
+    const auto favourites = list_favorite_refs(s->db, profile, kMarkChannel).value_or(std::vector<std::string>{});
+
+    // No value: every position in index order, without building the list.
+    std::optional<std::vector<size_t>> positions;
+    if (std::holds_alternative<AllChannelsView>(view)) {
+      if (!query.empty()) positions = positions_matching(index->search_keys, 0, all.size(), query);
+    } else {
+      if (std::holds_alternative<FavouritesView>(view)) {
+        positions = positions_of_refs(favourites, index->positions);
+      } else if (std::holds_alternative<RecentlyWatchedView>(view)) {
+        const auto recent =
+            recent_channel_refs(s->db, profile, kRecentChannelLimit).value_or(std::vector<std::string>{});
+        positions = positions_of_refs(recent, index->positions);
+      } else {
+        positions = positions_in_group(all, 0, all.size(), std::get<GroupView>(view).name);
+      }
+      if (!query.empty())
+        std::erase_if(*positions, [&](size_t p) { return index->search_keys[p].find(query) == std::string::npos; });
+    }
+
+    const uint8_t sort = read_channel_sort(s->db);
+    const auto [tidy_prefixes, tidy_suffixes] = load_tidy_flags(s->db);
+    const bool sortable = std::holds_alternative<AllChannelsView>(view) || std::holds_alternative<GroupView>(view);
+    // The list shown when no positions narrow it.
+    SharedChannels whole = index->channels;
+    if (sort == 1 && sortable) {
+      // The positions of both sortable views are ascending, so the cached order of all gives their own.
+      const ChannelNameOrder& order = name_order(*index, tidy_prefixes, tidy_suffixes);
+      if (positions) {
+        *positions = in_name_order(*positions, order);
+      } else {
+        whole = order.channels;
+      }
+    } else if (sort != 0 && sortable) {
+      if (!positions) {
+        positions.emplace(all.size());
+        for (size_t i = 0; i < all.size(); ++i) (*positions)[i] = i;
+      }
+      sort_positions_by_number(*positions, all);
+    }
+
+    if (!positions) {
+      s->channels_shown = std::move(whole);
+    } else {
+      auto shown = std::make_shared<ChannelList>();
+      shown->reserve(positions->size());
+      for (size_t p : *positions) shown->push_back(all[p]);
+      s->channels_shown = std::move(shown);
+    }
+    const ChannelList& shown = *s->channels_shown;
+    shown_count = shown.size();
+
+    s->current_index.reset();
+    if (const auto& current = s->current_channel) {
+      for (size_t i = 0; i < shown.size(); ++i) {
+        if (shown[i].playlist_id == current->playlist_id && shown[i].source_key == current->source_key) {
+          s->current_index = static_cast<uint32_t>(i);
+          break;
+        }
+      }
+    }
+
+    title = view_title(view);
+    empty_text = empty_list_text(view, all.empty(), s->db, find_trimmed);
+
+    auto locked_groups = locked_refs(s->db, profile, kMarkGroup);
+    const bool is_group = std::holds_alternative<GroupView>(view);
+    locked_group = is_group && locked_groups.contains(std::get<GroupView>(view).name);
+    auto locked_channels = locked_refs(s->db, profile, kMarkChannel);
+    std::unordered_set<std::string> favourite_set(favourites.begin(), favourites.end());
+
+    channel_model = new_channel_model(s->channels_shown, std::move(favourite_set), std::move(locked_channels),
+                                      std::move(locked_groups), !is_group, tidy_prefixes, tidy_suffixes,
+                                      s->current_index, s->logo_cache, s->rows_db);
+    s->channel_model = channel_model;
+    guide_model =
+        new_guide_model(s->channels_shown, s->logo_cache, s->rows_db, s->guide_start_ms, tidy_prefixes, tidy_suffixes);
+    s->guide_model = guide_model;
+  }
+  // The window is written after the borrow ends: a view that reacts to a new model at once may reach the
+  // state again.
+  window.set_current_group_name(qt(title));
+  window.set_channel_list_empty_text(qt(empty_text));
+  window.set_group_selected(std::holds_alternative<GroupView>(view));
+  window.set_current_group_locked(locked_group);
+  window.set_channel_rows(channel_model);
+  window.set_guide_rows(guide_model);
+  refresh_guide_timeline(window, state);
+  print_timing("refresh_list (" + std::to_string(shown_count) + " channels)", start);
+}
+
+void refresh_after_change(MainWindow& window, const AppStateBox& state) {
+  refresh_groups(window, state, true);
+  refresh_channel_list(window, state);
+  // The films and series pages and the recent searches rebuild themselves here once they exist; the
+  // search page is shown again without running its query.
+  if (window.get_current_page() == QLatin1String("search")) window.set_current_page(QStringLiteral("search"));
+}
+
+void refresh_playlist_rows(MainWindow& window, const AppStateBox& state) {
+  std::vector<PlaylistRowData> rows;
+  {
+    auto s = state->write();
+    const auto playlists = list_playlists(s->db).value_or(std::vector<Playlist>{});
+    rows = build_playlist_rows(playlists, s->db);
+  }
+  window.set_playlist_rows(std::make_shared<RecordListModel<PlaylistRowData>>(std::move(rows)));
+}
+
+void apply_channel_display_settings(MainWindow& window, const AppStateBox& state) {
+  bool tidy_prefixes = false;
+  bool tidy_suffixes = false;
+  bool numbers_setting = true;
+  bool logos_setting = true;
+  bool numbers_visible = true;
+  bool logos_visible = true;
+  int32_t sort_index = 0;
+  std::vector<HiddenRowData> hidden;
+  {
+    // The switches only read the library, but the connection needs the writing borrow.
+    auto s = state->write();
+    std::tie(tidy_prefixes, tidy_suffixes) = load_tidy_flags(s->db);
+    numbers_setting = read_switch(s->db, "show_numbers", true);
+    logos_setting = read_switch(s->db, "show_logos", true);
+    numbers_visible = read_switch(s->db, "show_numbers", true);
+    logos_visible = read_switch(s->db, "show_logos", true);
+    sort_index = read_channel_sort_index(s->db);
+    const auto items = list_hidden_items(s->db, s->active_profile_id).value_or(std::vector<HiddenItem>{});
+    hidden = build_hidden_item_rows(items);
+  }
+  window.set_tidy_prefixes_setting(tidy_prefixes);
+  window.set_tidy_suffixes_setting(tidy_suffixes);
+  window.set_show_numbers_setting(numbers_setting);
+  window.set_show_logos_setting(logos_setting);
+  window.set_channel_numbers_visible(numbers_visible);
+  window.set_channel_logos_visible(logos_visible);
+  window.set_channel_sort_index(sort_index);
+  window.set_hidden_item_rows(std::make_shared<RecordListModel<HiddenRowData>>(std::move(hidden)));
+}
+
+}  // namespace kr

@@ -1,0 +1,112 @@
+#include "live_overlay.h"
+
+#include <QStringListModel>
+#include <vector>
+
+#include "base/clock.h"
+#include "guide_model.h"
+#include "guide_records.h"
+#include "guide_rows.h"
+#include "programme_times.h"
+#include "record_model.h"
+
+namespace kr {
+
+namespace {
+
+constexpr int64_t kDayMs = 86'400'000;
+constexpr int64_t kCatchupGraceMs = 3'600'000;
+
+QString text(const std::string& s) { return QString::fromStdString(s); }
+
+// The programme on now can be watched from its start: it began inside the channel's catch-up reach.
+bool from_start_available(Db* db, const std::optional<Channel>& channel, int64_t now) {
+  if (!db || !channel || !channel->catchup) return false;
+  auto read = now_next_programmes(*db, *channel, now);
+  if (!read || !read->first) return false;
+  const int64_t start = read->first->start;
+  const int64_t reach = static_cast<int64_t>(channel->catchup->days) * kDayMs + kCatchupGraceMs;
+  return start < now && start >= now - reach;
+}
+
+}  // namespace
+
+void refresh_now_next(MainWindow& window, const AppStateBox& state) {
+  // Copies, so that no borrow is held while the window's handlers run.
+  std::optional<Channel> channel;
+  std::shared_ptr<Db> rows_db_handle;
+  bool guide_selection = false;
+  {
+    auto s = state->read();
+    channel = s->current_channel;
+    rows_db_handle = s->rows_db;
+    guide_selection = s->guide_model && s->guide_model->selected_programme();
+  }
+  Db* rows_db = rows_db_handle.get();
+  std::optional<OnNow> on_now;
+  if (channel && rows_db) on_now = programme_on_now(*rows_db, *channel);
+
+  // The guide's panel mirrors the programme on now only while the user has picked nothing there.
+  if (!guide_selection) {
+    window.set_guide_programme_upcoming(false);
+    window.set_guide_programme_in_archive(false);
+    const QString channel_name = channel ? text(channel->name) : QString();
+    if (!on_now) {
+      window.set_guide_programme_title(channel_name);
+      window.set_guide_programme_time({});
+      window.set_guide_programme_description({});
+    } else {
+      window.set_guide_programme_title(text(on_now->title));
+      window.set_guide_programme_time("Now · " + text(on_now->times) + " · " + channel_name);
+      window.set_guide_programme_description(text(on_now->description.value_or("")));
+    }
+  }
+
+  // Recordings are not built yet: no channel counts as being recorded until they are.
+  window.set_current_channel_recording(false);
+  // The window calls it catchup_available: the programme on air can be watched from its start.
+  window.set_catchup_available(from_start_available(rows_db, channel, now_ms()));
+
+  std::vector<NowNextRow> next_rows;
+  if (!on_now) {
+    window.set_now_programme_title({});
+    window.set_now_programme_time({});
+    window.set_now_programme_description({});
+    window.set_now_programme_progress(0.0f);
+    window.set_now_programme_remaining({});
+  } else {
+    window.set_now_programme_title(text(on_now->title));
+    window.set_now_programme_time(text(on_now->times));
+    window.set_now_programme_description(text(on_now->description.value_or("")));
+    window.set_now_programme_progress(on_now->progress);
+    window.set_now_programme_remaining(text(on_now->time_left));
+    for (const OnNow::Following& f : on_now->following) next_rows.push_back({text(f.start), text(f.title)});
+  }
+  window.set_now_next_rows(std::make_shared<RecordListModel<NowNextRow>>(std::move(next_rows)));
+}
+
+void refresh_guide_timeline(MainWindow& window, const AppStateBox& state) {
+  const int64_t start = state->read()->guide_start_ms;
+  window.set_guide_time_labels(std::make_shared<QStringListModel>(build_guide_time_labels(start, 0, 6)));
+  window.set_guide_time_label(text(format_short_day(start)));
+  // Not clamped: below 0 while the window lies ahead, above 1 once it lies behind.
+  const double offset = (static_cast<double>(now_ms()) - static_cast<double>(start)) / kGuideWindowMs;
+  window.set_guide_now_offset(static_cast<float>(offset));
+}
+
+void show_reminder_toast(MainWindow& window, const AppStateBox& state) {
+  std::optional<Reminder> shown;
+  {
+    auto s = state->read();
+    if (!s->reminder_queue.empty()) shown = s->reminder_queue.front();
+  }
+  if (!shown) {
+    window.set_reminder_text({});
+    return;
+  }
+  const Reminder& front = *shown;
+  const std::string when = front.start > now_ms() ? "Starts at " + format_clock_time(front.start) : "On now";
+  window.set_reminder_text(text(when + ": " + front.title + " on " + front.channel_name));
+}
+
+}  // namespace kr

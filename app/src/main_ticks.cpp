@@ -1,0 +1,80 @@
+#include "main_ticks.h"
+
+#include <array>
+#include <memory>
+#include <string_view>
+
+#include "base/clock.h"
+#include "channel_model.h"
+#include "db/lists.h"
+#include "db/settings.h"
+#include "event_actions.h"
+#include "guide_model.h"
+#include "live_overlay.h"
+
+namespace kr {
+
+namespace {
+
+constexpr std::array<int64_t, 6> kRemindBeforeMinutes = {0, 1, 2, 5, 10, 15};
+constexpr size_t kRemindBeforeDefault = 1;
+constexpr int64_t kSmallestReminderWindowMs = kReminderIntervalMs;
+
+// The stored index, or the default when it is absent or no index of the table.
+size_t remind_before_index(Db& db) {
+  auto stored = get_setting(db, "remind_before");
+  if (!stored || !*stored) return kRemindBeforeDefault;
+  std::string_view text = **stored;
+  const size_t index = parse_choice(text, kRemindBeforeMinutes.size());
+  if (index != 0) return index;
+  // parse_choice also gives 0 for text that is no index: only a written zero picks the first entry.
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  return !text.empty() && text.find_first_not_of('0') == std::string_view::npos ? 0 : kRemindBeforeDefault;
+}
+
+void run_reminder_check(MainWindow& window, const AppStateBox& state) {
+  const int64_t now = now_ms();
+  Result<std::vector<Reminder>> due;
+  {
+    auto s = state->write();
+    const int64_t lead = kRemindBeforeMinutes[remind_before_index(s->db)] * 60'000;
+    const int64_t reach = lead >= kSmallestReminderWindowMs ? lead : kSmallestReminderWindowMs;
+    due = take_due_reminders(s->db, now, now + reach);
+  }
+  // A failed read is tried again at the next tick.
+  if (!due || due->empty()) return;
+  {
+    auto s = state->write();
+    for (Reminder& r : *due) s->reminder_queue.push_back(std::move(r));
+  }
+  show_reminder_toast(window, state);
+  std::shared_ptr<GuideModel> guide = state->read()->guide_model;
+  if (guide) mark_all_rows_changed(*guide);
+}
+
+}  // namespace
+
+void refresh_rows_tick(const QPointer<MainWindow>& window, const AppStateBox& state) {
+  if (!window || !window_here(window)) return;
+  std::shared_ptr<ChannelModel> channels;
+  std::shared_ptr<GuideModel> guide;
+  {
+    auto s = state->read();
+    channels = s->channel_model;
+    guide = s->guide_model;
+  }
+  // Channel rows only show programmes when some channel of the list has guide data.
+  if (channels && channels->has_guide()) mark_all_rows_changed(*channels);
+  if (guide) mark_all_rows_changed(*guide);
+  refresh_guide_timeline(*window, state);
+  refresh_now_next(*window, state);
+}
+
+void reminder_tick(const QPointer<MainWindow>& window, const AppStateBox& state) {
+  if (!window || !window_here(window)) return;
+  run_reminder_check(*window, state);
+}
+
+void check_reminders_now(MainWindow& window, const AppStateBox& state) { run_reminder_check(window, state); }
+
+}  // namespace kr

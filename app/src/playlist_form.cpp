@@ -1,0 +1,163 @@
+#include "playlist_form.h"
+
+#include "base/text.h"
+#include "channel_list.h"
+#include "db/playlists.h"
+#include "http/http.h"
+#include "main_window.h"
+#include "password_store.h"
+#include "playlist_jobs_ui.h"
+#include "scripted_steps.h"
+#include "stalker/device.h"
+#include "stalker/session.h"
+#include "status_text.h"
+#include "tuning.h"
+#include "xtream/links.h"
+
+namespace kr {
+namespace {
+
+std::optional<int64_t>& sign_in_slot() {
+  thread_local std::optional<int64_t> id;
+  return id;
+}
+
+void refuse_form(MainWindow& window, const std::string& sentence) {
+  window.set_update_status_text(QString::fromStdString(sentence));
+  window.set_update_running(false);
+  window.set_update_failed(true);
+}
+
+}  // namespace
+
+std::optional<int64_t> sign_in_playlist_id() { return sign_in_slot(); }
+void set_sign_in_playlist_id(std::optional<int64_t> id) { sign_in_slot() = id; }
+std::optional<int64_t> take_sign_in_playlist_id() { return std::exchange(sign_in_slot(), std::nullopt); }
+
+std::string playlist_name_from_address(std::string_view address) {
+  std::string_view rest = address;
+  if (const size_t scheme = rest.find("://"); scheme != std::string_view::npos) rest.remove_prefix(scheme + 3);
+  rest = rest.substr(0, rest.find_first_of(":/?"));
+  return rest.empty() ? std::string("Playlist") : std::string(rest);
+}
+
+std::expected<PlaylistRequest, std::string> read_playlist_form(std::string_view kind, std::string_view name,
+                                                               std::string_view address, std::string_view second,
+                                                               std::string_view third, std::string_view fourth) {
+  const std::string tidy_name = trimmed(name);
+  const std::string tidy_address = clean_form_text(address);
+  const std::string tidy_second = trim_form_ends(second);
+  const std::string tidy_fourth = clean_form_text(fourth);
+
+  PlaylistRequest request;
+  if (kind == "xtream") {
+    // A password keeps its blanks.
+    const std::string password(third);
+    if (tidy_address.empty() || tidy_second.empty() || password.empty())
+      return std::unexpected("Fill in the server address, username and password.");
+    request.secret = password;
+    request.source = jobs::XtreamSource{tidy_address, tidy_second, password, std::nullopt};
+  } else if (kind == "stalker") {
+    if (tidy_address.empty() || tidy_second.empty())
+      return std::unexpected("Fill in the portal address and the MAC address.");
+    const std::string mac = ascii_upper(tidy_second);
+    if (!is_valid_mac(mac)) return std::unexpected("The MAC address must look like 00:1A:79:12:34:56.");
+    Device device;
+    device.serial = trimmed(third);
+    device.device_id = tidy_fourth;
+    request.secret = device_to_json(device);
+    request.source = jobs::StalkerSource{tidy_address, mac, device};
+  } else {
+    const std::string& link = tidy_fourth;
+    if (!link.starts_with("http://") && !link.starts_with("https://"))
+      return std::unexpected("The playlist link starts with http:// or https://.");
+    if (auto account = xtream::parse_xtream_get_url(link)) {
+      // An account link: kept as an account, its fallback link stored without the password.
+      request.secret = account->password;
+      request.source =
+          jobs::XtreamSource{account->server, account->username, account->password, jobs::strip_link_password(link)};
+    } else {
+      request.source = jobs::M3uSource{link, std::nullopt};
+    }
+  }
+  request.name =
+      !tidy_name.empty() ? tidy_name : playlist_name_from_address(kind == "m3u" ? tidy_fourth : tidy_address);
+  return request;
+}
+
+void submit_playlist_form(MainWindow& window, const AppStateBox& state, const QString& kind, const QString& name,
+                          const QString& address, const QString& second, const QString& third, const QString& fourth) {
+  auto request = read_playlist_form(kind.toStdString(), name.toStdString(), address.toStdString(), second.toStdString(),
+                                    third.toStdString(), fourth.toStdString());
+  if (!request) return refuse_form(window, request.error());
+  {
+    auto s = state->write();
+    s->pending_playlist_password = std::move(request->secret);
+  }
+  start_playlist_job(window, state, std::nullopt, std::move(request->name), std::move(request->source));
+}
+
+void on_playlist_job_event(MainWindow& window, const AppStateBox& state, const std::shared_ptr<Player>& player,
+                           const QString& status, const QString& text, int32_t playlist_id) {
+  if (status == QStringLiteral("step")) {
+    window.set_update_status_text(text);
+    window.set_update_running(true);
+    window.set_update_failed(false);
+    return;
+  }
+  if (status == QStringLiteral("created") || status == QStringLiteral("created-plain")) {
+    if (window.get_sign_in_needed()) set_sign_in_playlist_id(playlist_id);
+    std::optional<std::string> secret;
+    {
+      auto s = state->write();
+      secret = std::exchange(s->pending_playlist_password, std::nullopt);
+    }
+    if (secret && status == QStringLiteral("created")) {
+      if (auto saved = save_playlist_password(playlist_id, *secret, true); !saved)
+        print_err("keychain: " + http::mask_credentials(saved.error(), {*secret}));
+    }
+    refresh_playlist_rows(window, state);
+    return;
+  }
+  if (status == QStringLiteral("done")) {
+    window.set_update_status_text(text);
+    window.set_update_running(false);
+    window.set_update_failed(false);
+    window.set_add_playlist_open(false);
+    set_sign_in_playlist_id(std::nullopt);
+    if (window.get_sign_in_needed()) {
+      window.set_sign_in_needed(false);
+      window.set_current_page(QStringLiteral("live"));
+    }
+    refresh_playlist_rows(window, state);
+    refresh_groups(window, state, true);
+    refresh_channel_list(window, state);
+    bool idle_with_channels = false;
+    {
+      auto s = state->read();
+      idle_with_channels = !s->current_channel && s->channels_shown && !s->channels_shown->empty();
+    }
+    if (idle_with_channels && player) tune_channel(window, state, *player, 0);
+    start_next_queued_update(window, state);
+    return;
+  }
+  // "failed", and any status this handler does not know.
+  {
+    auto s = state->write();
+    s->pending_playlist_password.reset();
+  }
+  if (auto added = take_sign_in_playlist_id()) {
+    {
+      auto s = state->write();
+      (void)remove_playlist(s->db, *added);
+    }
+    delete_playlist_password(*added);
+  }
+  window.set_update_status_text(text);
+  window.set_update_running(false);
+  window.set_update_failed(true);
+  refresh_playlist_rows(window, state);
+  start_next_queued_update(window, state);
+}
+
+}  // namespace kr

@@ -1,0 +1,52 @@
+#pragma once
+// The add-playlist form and the playlist job's events on the window: the form's fields are checked and
+// tidied into a job request, the job's progress becomes the status line, and a new playlist's secret is
+// saved once its row exists.
+
+#include <QString>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app_state.h"
+#include "jobs/playlist_job.h"
+#include "player.h"
+
+namespace kr {
+
+class MainWindow;
+
+// A form that passed its checks.
+struct PlaylistRequest {
+  std::string name;
+  jobs::JobSource source;
+  // The account's password or the portal's device record (JSON), kept until the playlist exists.
+  std::optional<std::string> secret;
+};
+
+// The form's six texts (kind id, name, address, second, third, fourth): the request, or the sentence that
+// refuses the form. Kinds other than "xtream" and "stalker" are M3U.
+std::expected<PlaylistRequest, std::string> read_playlist_form(std::string_view kind, std::string_view name,
+                                                               std::string_view address, std::string_view second,
+                                                               std::string_view third, std::string_view fourth);
+// The name of a playlist left unnamed: the host part of an address, or "Playlist".
+std::string playlist_name_from_address(std::string_view address);
+
+// Handler of `add_playlist_submitted`: refuses the form in the status line, or starts the job.
+void submit_playlist_form(MainWindow& window, const AppStateBox& state, const QString& kind, const QString& name,
+                          const QString& address, const QString& second, const QString& third, const QString& fourth);
+
+// Handler of `playlist_job_progress`. `player` may be null (then "done" tunes nothing).
+void on_playlist_job_event(MainWindow& window, const AppStateBox& state, const std::shared_ptr<Player>& player,
+                           const QString& status, const QString& text, int32_t playlist_id);
+
+// The UI thread's slot of the playlist created while the sign-in screen showed; removed again when its job
+// fails.
+std::optional<int64_t> sign_in_playlist_id();
+void set_sign_in_playlist_id(std::optional<int64_t> id);
+std::optional<int64_t> take_sign_in_playlist_id();
+
+}  // namespace kr

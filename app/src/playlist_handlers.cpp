@@ -1,0 +1,141 @@
+#include "playlist_handlers.h"
+
+#include <QPointer>
+
+#include "channel_list.h"
+#include "db/playlists.h"
+#include "main_window.h"
+#include "password_store.h"
+#include "playlist_form.h"
+#include "playlist_jobs_ui.h"
+#include "stalker/device.h"
+
+namespace kr {
+namespace {
+
+std::optional<Playlist> playlist_at(const AppStateBox& state, int32_t row) {
+  if (row < 0) return std::nullopt;
+  auto s = state->write();
+  auto playlists = list_playlists(s->db);
+  if (!playlists || static_cast<size_t>(row) >= playlists->size()) return std::nullopt;
+  return (*playlists)[static_cast<size_t>(row)];
+}
+
+QString quoted_name(const Playlist& p) {
+  return QStringLiteral("“") + QString::fromStdString(p.name) + QStringLiteral("”");
+}
+
+}  // namespace
+
+void refresh_playlist_clicked(MainWindow& window, const AppStateBox& state, int32_t row) {
+  const std::optional<Playlist> playlist = playlist_at(state, row);
+  if (!playlist) return;
+  bool updating = false;
+  {
+    auto s = state->read();
+    updating = s->playlists_updating.contains(playlist->id);
+  }
+  if (updating) {
+    window.set_update_status_text(QStringLiteral("An update of ") + quoted_name(*playlist) +
+                                  QStringLiteral(" is already running."));
+    window.set_update_failed(false);
+    start_next_queued_update(window, state);
+    return;
+  }
+  const std::optional<std::string> password = get_playlist_password(playlist->id);
+
+  jobs::JobSource source;
+  switch (playlist->kind) {
+    case PlaylistKind::M3U:
+      // An account link is stored without its password; the job puts the saved one back to fetch it.
+      source = jobs::M3uSource{playlist->url, password};
+      break;
+    case PlaylistKind::Xtream:
+      if (!password) {
+        window.set_update_status_text(QStringLiteral("The password for ") + quoted_name(*playlist) +
+                                      QStringLiteral(" is not saved on this computer. Remove the playlist and add "
+                                                     "it again."));
+        window.set_update_running(false);
+        window.set_update_failed(true);
+        start_next_queued_update(window, state);
+        return;
+      }
+      source = jobs::XtreamSource{playlist->url, playlist->username.value_or(""), *password, std::nullopt};
+      break;
+    case PlaylistKind::Stalker: {
+      Device device;
+      if (password) {
+        if (auto read = read_device_json(*password)) device = *read;
+      }
+      source = jobs::StalkerSource{playlist->url, playlist->username.value_or(""), device};
+      break;
+    }
+  }
+  {
+    auto s = state->write();
+    s->stalker_sessions.erase(playlist->id);
+  }
+  start_playlist_job(window, state, playlist->id, playlist->name, std::move(source));
+}
+
+void delete_playlist(MainWindow& window, const AppStateBox& state, Player& player, int32_t row) {
+  const std::optional<Playlist> playlist = playlist_at(state, row);
+  if (!playlist) return;
+  bool was_playing = false;
+  {
+    auto s = state->write();
+    (void)remove_playlist(s->db, playlist->id);
+  }
+  delete_playlist_password(playlist->id);
+  {
+    auto s = state->write();
+    s->stalker_sessions.erase(playlist->id);
+    if (s->current_channel && s->current_channel->playlist_id == playlist->id) {
+      s->current_channel.reset();
+      was_playing = true;
+    }
+  }
+  if (was_playing) {
+    player.stop();
+    window.set_current_channel_name(QString());
+    window.set_current_channel_number(QString());
+  }
+  window.set_update_status_text(QStringLiteral("Removed ") + quoted_name(*playlist) + QStringLiteral("."));
+  window.set_update_running(false);
+  window.set_update_failed(false);
+  refresh_playlist_rows(window, state);
+  refresh_groups(window, state, true);
+  refresh_channel_list(window, state);
+
+  bool none_left = false;
+  {
+    auto s = state->write();
+    auto playlists = list_playlists(s->db);
+    none_left = playlists && playlists->empty();
+  }
+  if (!none_left) return;
+  window.set_update_status_text(QString());
+  window.set_update_running(false);
+  window.set_update_failed(false);
+  window.set_current_page(QStringLiteral("live"));
+  window.set_sign_in_needed(true);
+}
+
+void install_playlist_callbacks(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player) {
+  QPointer<MainWindow> weak(&window);
+  window.on_add_playlist_submitted(
+      [weak, state](QString kind, QString name, QString address, QString second, QString third, QString fourth) {
+        if (weak) submit_playlist_form(*weak, state, kind, name, address, second, third, fourth);
+      });
+  window.on_refresh_playlist_clicked([weak, state](int row) {
+    if (weak) refresh_playlist_clicked(*weak, state, row);
+  });
+  window.on_delete_playlist([weak, state, player](int row) {
+    if (weak && player) delete_playlist(*weak, state, *player, row);
+  });
+  window.on_playlist_job_progress([weak, state, player](QString status, QString text, int id) {
+    if (weak) on_playlist_job_event(*weak, state, player, status, text, id);
+  });
+}
+
+}  // namespace kr

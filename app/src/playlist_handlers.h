@@ -1,0 +1,25 @@
+#pragma once
+// The handlers of the playlist rows (update now, remove) and the installation of the playlist callbacks
+// that main connects.
+
+#include <cstdint>
+#include <memory>
+
+#include "app_state.h"
+#include "player.h"
+
+namespace kr {
+
+class MainWindow;
+
+// Starts an update of the playlist at `row` of the playlist list. A playlist already updating is not
+// started twice: the status line says so and the queue moves on.
+void refresh_playlist_clicked(MainWindow& window, const AppStateBox& state, int32_t row);
+// Removes the playlist at `row` with its secret and its portal session; stops it when it plays.
+void delete_playlist(MainWindow& window, const AppStateBox& state, Player& player, int32_t row);
+
+// Installs `add_playlist_submitted`, `refresh_playlist_clicked`, `delete_playlist` and
+// `playlist_job_progress`.
+void install_playlist_callbacks(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player);
+
+}  // namespace kr

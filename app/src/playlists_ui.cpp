@@ -1,0 +1,351 @@
+#include "playlists_ui.h"
+
+#include <QPointer>
+#include <ctime>
+
+#include "base/clock.h"
+#include "base/text.h"
+#include "db/guide.h"
+#include "db/guide_match.h"
+#include "db/settings.h"
+#include "event_actions.h"
+#include "handback.h"
+#include "http/http.h"
+#include "jobs/playlist_job.h"
+#include "main_window.h"
+#include "password_store.h"
+#include "playlist_jobs_ui.h"
+#include "record_model.h"
+#include "stream_resolution.h"
+#include "xtream/links.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickWindow>
+
+#include "engine_binding.h"
+#endif
+
+namespace kr {
+namespace {
+
+constexpr int kCheckIntervalMs = 300'000;
+constexpr int kStartUpUpdateMs = 5'000;
+constexpr uint32_t kMatchingRowLimit = 300;
+
+std::optional<uintptr_t>& hidden_menu_slot() {
+  thread_local std::optional<uintptr_t> menu;
+  return menu;
+}
+
+void store_setting(const AppStateBox& state, std::string_view key, std::string value) {
+  auto s = state->write();
+  (void)set_setting(s->db, key, std::move(value));
+}
+
+// Writes the account line when the window is still there.
+void post_account_text(const std::shared_ptr<HandBack>& back, const QPointer<MainWindow>& window, std::string line) {
+  back->post([window, line = std::move(line)] {
+    if (window_here(window)) window->set_playlist_account_text(QString::fromStdString(line));
+  });
+}
+
+void start_account_worker(MainWindow& window, std::string name, std::function<std::string()> check) {
+  QPointer<MainWindow> weak(&window);
+  const bool started =
+      start_playlist_worker(std::move(name), [weak, check = std::move(check)](const std::shared_ptr<HandBack>& back) {
+        post_account_text(back, weak, check());
+      });
+  if (!started) window.set_playlist_account_text(QStringLiteral("The check could not start."));
+}
+
+struct XtreamCredentials {
+  std::string server;
+  std::string username;
+  std::string password;
+};
+
+std::optional<XtreamCredentials> account_credentials(const Playlist& playlist) {
+  const std::optional<std::string> password = get_playlist_password(playlist.id);
+  if (playlist.kind == PlaylistKind::Xtream) {
+    if (!playlist.username || playlist.username->empty() || !password || password->empty()) return std::nullopt;
+    return XtreamCredentials{playlist.url, *playlist.username, *password};
+  }
+  // An account link: stored without its password (older rows may still hold it).
+  auto link = xtream::parse_xtream_get_url(playlist.url);
+  if (!link && password) link = xtream::parse_xtream_get_url(jobs::add_link_password(playlist.url, *password));
+  if (!link) return std::nullopt;
+  return XtreamCredentials{link->server, link->username, link->password};
+}
+
+#ifdef _WIN32
+class Win32MenuHost : public MenuHost {
+ public:
+  explicit Win32MenuHost(HWND hwnd) : hwnd_(hwnd) {}
+  uintptr_t menu() override { return reinterpret_cast<uintptr_t>(GetMenu(hwnd_)); }
+  void set_menu(uintptr_t menu) override { SetMenu(hwnd_, reinterpret_cast<HMENU>(menu)); }
+  void redraw_menu_bar() override { DrawMenuBar(hwnd_); }
+
+ private:
+  HWND hwnd_;
+};
+
+// The platform window that shows this interface.
+std::unique_ptr<MenuHost> native_menu_host(MainWindow& iface) {
+  for (QWindow* w : QGuiApplication::topLevelWindows()) {
+    auto* quick = qobject_cast<QQuickWindow*>(w);
+    if (!quick || !quick->handle()) continue;
+    QQmlEngine* engine = qmlEngine(quick);
+    if (engine && engine->property(engine_binding_key("MainWindow").constData()).value<QObject*>() == &iface)
+      return std::make_unique<Win32MenuHost>(reinterpret_cast<HWND>(quick->winId()));
+  }
+  return nullptr;
+}
+#else
+std::unique_ptr<MenuHost> native_menu_host(MainWindow&) { return nullptr; }
+#endif
+
+void install_playlists_callbacks(MainWindow& window, const AppStateBox& state) {
+  QPointer<MainWindow> weak(&window);
+  window.on_edit_playlist([weak, state](int row) {
+    if (weak) open_playlist_editor(*weak, state, row);
+  });
+  window.on_close_playlist_editor([weak] {
+    if (weak) weak->set_editing_playlist_index(-1);
+  });
+  window.on_check_playlist_account([weak, state] {
+    if (!weak) return;
+    if (auto playlist = editing_playlist(*weak, state)) check_playlist_account(*weak, state, *playlist);
+  });
+  window.on_toggle_update_setting([weak, state](QString key) {
+    if (!weak) return;
+    const std::string name = key.toStdString();
+    const bool current = load_update_flag(state, name, name == "dim_past");
+    {
+      auto s = state->write();
+      (void)write_switch(s->db, name, !current);
+    }
+    apply_update_settings(*weak, state);
+  });
+  window.on_choose_update_every([weak, state](int index) {
+    if (!weak) return;
+    store_setting(state, "update_every", std::to_string(index));
+    apply_update_settings(*weak, state);
+  });
+  window.on_update_now([weak, state] {
+    if (!weak) return;
+    if (weak->get_update_running()) return show_toast(*weak, QStringLiteral("An update is already running"));
+    queue_all_playlist_updates(*weak, state);
+    if (weak) show_toast(*weak, QStringLiteral("Updating playlists and guides…"));
+  });
+}
+
+}  // namespace
+
+std::unique_ptr<QTimer> register_playlists_ui(MainWindow& window, const AppStateBox& state) {
+  apply_update_settings(window, state);
+  install_playlists_callbacks(window, state);
+  QPointer<MainWindow> weak(&window);
+  if (load_update_flag(state, "update_on_start", false)) {
+    QTimer::singleShot(kStartUpUpdateMs, &window, [weak, state] {
+      if (window_here(weak)) queue_all_playlist_updates(*weak, state);
+    });
+  }
+  auto timer = std::make_unique<QTimer>();
+  timer->setInterval(kCheckIntervalMs);
+  QObject::connect(timer.get(), &QTimer::timeout, [weak, state] {
+    if (window_here(weak)) check_playlist_updates(*weak, state);
+  });
+  timer->start();
+  return timer;
+}
+
+void apply_update_settings(MainWindow& window, const AppStateBox& state) {
+  const bool on_start = load_update_flag(state, "update_on_start", false);
+  const int32_t every = load_update_every(state);
+  const bool dim_past = load_update_flag(state, "dim_past", true);
+  window.set_update_on_start_setting(on_start);
+  window.set_update_every_index(every);
+  window.set_dim_past_setting(dim_past);
+  window.set_guide_dim_past(dim_past);
+}
+
+bool load_update_flag(const AppStateBox& state, std::string_view key, bool default_on) {
+  auto s = state->write();
+  return read_switch(s->db, key, default_on);
+}
+
+int32_t load_update_every(const AppStateBox& state) {
+  auto s = state->write();
+  return static_cast<int32_t>(read_choice(s->db, "update_every", 4));
+}
+
+int64_t update_interval_hours(int32_t index) {
+  static constexpr int64_t kHours[] = {0, 6, 12, 24};
+  return index >= 0 && index < 4 ? kHours[index] : 0;
+}
+
+std::vector<int64_t> playlists_due_for_update(std::span<const Playlist> playlists, int64_t hours, int64_t now_ms) {
+  std::vector<int64_t> due;
+  for (const Playlist& p : playlists) {
+    if (!p.enabled) continue;
+    if (!p.last_updated || now_ms - *p.last_updated > hours * 3'600'000) due.push_back(p.id);
+  }
+  return due;
+}
+
+void check_playlist_updates(MainWindow& window, const AppStateBox& state) {
+  const int64_t hours = update_interval_hours(load_update_every(state));
+  if (hours == 0 || window.get_update_running()) return;
+  {
+    auto s = state->write();
+    if (!s->update_queue.empty()) return;
+    auto playlists = list_playlists(s->db);
+    if (!playlists) return;
+    const std::vector<int64_t> due = playlists_due_for_update(*playlists, hours, now_ms());
+    if (due.empty()) return;
+    s->update_queue.assign(due.begin(), due.end());
+  }
+  start_next_queued_update(window, state);
+}
+
+std::optional<Playlist> editing_playlist(MainWindow& window, const AppStateBox& state) {
+  const int32_t row = std::max(window.get_editing_playlist_index(), 0);
+  auto s = state->write();
+  auto playlists = list_playlists(s->db);
+  if (!playlists || static_cast<size_t>(row) >= playlists->size()) return std::nullopt;
+  return (*playlists)[static_cast<size_t>(row)];
+}
+
+void open_playlist_editor(MainWindow& window, const AppStateBox& state, int32_t index) {
+  if (index < 0) return;
+  std::optional<Playlist> playlist;
+  std::string guide_link;
+  {
+    auto s = state->write();
+    auto playlists = list_playlists(s->db);
+    if (!playlists || static_cast<size_t>(index) >= playlists->size()) return;
+    playlist = (*playlists)[static_cast<size_t>(index)];
+    if (auto link = get_epg_url(s->db, playlist->id); link && *link) guide_link = **link;
+  }
+  window.set_editing_playlist_index(index);
+  window.set_editing_playlist_name(QString::fromStdString(playlist->name));
+  window.set_editing_playlist_enabled(playlist->enabled);
+  window.set_editing_playlist_guide_link(QString::fromStdString(guide_link));
+  window.set_editing_playlist_time_offset(QString::fromStdString(time_shift_label(playlist->time_offset_minutes)));
+  window.set_editing_playlist_is_xtream(playlist->kind == PlaylistKind::Xtream);
+  check_playlist_account(window, state, *playlist);
+}
+
+std::string time_shift_label(int32_t minutes) {
+  if (minutes == 0) return "No shift";
+  const std::string sign = minutes > 0 ? "+" : "-";
+  const int64_t magnitude = minutes > 0 ? int64_t{minutes} : -int64_t{minutes};
+  if (magnitude % 60 == 0) return sign + std::to_string(magnitude / 60) + " h";
+  return sign + std::to_string(magnitude) + " min";
+}
+
+std::optional<std::string> account_date_text(int64_t unix_seconds) {
+  static constexpr const char* kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
+                                            "July",    "August",   "September", "October", "November", "December"};
+  const std::time_t t = static_cast<std::time_t>(unix_seconds);
+  if (static_cast<int64_t>(t) != unix_seconds) return std::nullopt;
+  std::tm local{};
+  if (!localtime_r(&t, &local) || local.tm_mon < 0 || local.tm_mon > 11) return std::nullopt;
+  return std::to_string(local.tm_mday) + " " + kMonths[local.tm_mon] + " " + std::to_string(local.tm_year + 1900LL);
+}
+
+std::string xtream_account_line(const Result<xtream::XtreamAccount>& account) {
+  if (!account) {
+    if (account.error().kind() == CoreError::Kind::LoginRefused)
+      return "The provider refused the username or password.";
+    return "Could not reach the provider (" + display_core_error(account.error()) + ").";
+  }
+  std::string line = account->status.value_or("Active") + " · ";
+  const std::optional<std::string> date = account->exp_date ? account_date_text(*account->exp_date) : std::nullopt;
+  line += date ? "expires " + *date : std::string("never expires");
+  if (account->max_connections) {
+    const int32_t max = *account->max_connections;
+    const std::string plural = max == 1 ? "" : "s";
+    if (account->active_cons) {
+      line += " · " + std::to_string(*account->active_cons) + " of " + std::to_string(max) + " connection" + plural +
+              " in use";
+    } else {
+      line += " · " + std::to_string(max) + " connection" + plural + " allowed";
+    }
+  }
+  return line;
+}
+
+std::string stalker_account_line(const Result<StalkerAccountInfo>& info) {
+  if (!info) {
+    if (info.error().kind() == CoreError::Kind::Message) return info.error().detail() + ".";
+    return "Could not reach the portal (" + display_core_error(info.error()) + ").";
+  }
+  const std::optional<std::string> date = info->expires ? account_date_text(*info->expires) : std::nullopt;
+  return info->status.value_or("Active") + " · " + (date ? "expires " + *date : std::string("no end date given"));
+}
+
+void check_playlist_account(MainWindow& window, const AppStateBox& state, const Playlist& playlist) {
+  if (playlist.kind == PlaylistKind::Stalker) {
+    const std::optional<StalkerSessionPtr> session = stalker_session_for(state, playlist.id);
+    if (!session || !*session) {
+      window.set_playlist_account_text(QStringLiteral("This portal's MAC address is missing: add the playlist again."));
+      return;
+    }
+    window.set_playlist_account_text(QStringLiteral("Checking the device on the portal…"));
+    start_account_worker(window, "portal device check", [session = *session] {
+      return http::mask_credentials(stalker_account_line(stalker_account_info(*session)), portal_secrets(*session));
+    });
+    return;
+  }
+  std::optional<XtreamCredentials> credentials = account_credentials(playlist);
+  if (!credentials) {
+    window.set_playlist_account_text(QStringLiteral("A plain M3U link: there is no account to check."));
+    return;
+  }
+  window.set_playlist_account_text(QStringLiteral("Checking the account…"));
+  start_account_worker(window, "account check", [c = std::move(*credentials)] {
+    const auto client = xtream::new_xtream_client(c.server, c.username, c.password);
+    return http::mask_credentials(xtream_account_line(xtream::xtream_login(client)));
+  });
+}
+
+void fill_guide_matching_rows(MainWindow& window, const AppStateBox& state, std::string_view filter) {
+  std::vector<QString> rows;
+  {
+    auto s = state->write();
+    if (!s->guide_match_target) return;
+    auto ids = search_guide_channels(s->db, s->guide_match_target->first, filter, kMatchingRowLimit);
+    if (ids) {
+      rows.reserve(ids->size());
+      for (const std::string& id : *ids) rows.push_back(QString::fromStdString(id));
+    }
+  }
+  window.set_matching_rows(std::make_shared<RecordListModel<QString>>(std::move(rows)));
+}
+
+void set_menu_bar_visible(MainWindow& window, bool visible) {
+  if (auto host = native_menu_host(window)) set_menu_bar_visible_on(*host, visible);
+}
+
+void set_menu_bar_visible_on(MenuHost& host, bool visible) {
+  std::optional<uintptr_t>& slot = hidden_menu_slot();
+  if (!visible) {
+    if (slot) return;
+    const uintptr_t menu = host.menu();
+    if (menu == 0) return;
+    slot = menu;
+    host.set_menu(0);
+    return;
+  }
+  const std::optional<uintptr_t> menu = std::exchange(slot, std::nullopt);
+  if (!menu) return;
+  host.set_menu(*menu);
+  host.redraw_menu_bar();
+}
+
+}  // namespace kr

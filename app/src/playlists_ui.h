@@ -1,0 +1,76 @@
+#pragma once
+// The playlists module: the playlist editor's and the update settings' callbacks, the automatic updates
+// (5 s after start when asked, then a check every 300 s), the account check of the edited playlist on a
+// worker, the guide-matching rows, and the native menu bar that full screen hides.
+
+#include <QTimer>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app_state.h"
+#include "base/error.h"
+#include "db/playlists.h"
+#include "stalker/channels.h"
+#include "xtream/client.h"
+
+namespace kr {
+
+class MainWindow;
+
+// Called once by main. Installs the callbacks this module handles, arms the start-up update when
+// `update_on_start` is on and returns the 300-second check timer (dropping it stops the checks).
+std::unique_ptr<QTimer> register_playlists_ui(MainWindow& window, const AppStateBox& state);
+
+// Writes update_on_start_setting, update_every_index, dim_past_setting and guide_dim_past from the settings.
+void apply_update_settings(MainWindow& window, const AppStateBox& state);
+// True only for the stored text "1"; `default_on` when the key is missing or cannot be read.
+bool load_update_flag(const AppStateBox& state, std::string_view key, bool default_on);
+// The `update_every` index 0 to 3; anything else reads as 0.
+int32_t load_update_every(const AppStateBox& state);
+// Hours between automatic updates for an `update_every` index: 0 (none), 6, 12, 24.
+int64_t update_interval_hours(int32_t index);
+// Ids of the enabled playlists never updated or last updated more than `hours` ago, in list order.
+std::vector<int64_t> playlists_due_for_update(std::span<const Playlist> playlists, int64_t hours, int64_t now_ms);
+// The body of the 300-second timer: queues the playlists due, unless a job runs or updates wait.
+void check_playlist_updates(MainWindow& window, const AppStateBox& state);
+
+// The playlist at the editor's row (a negative row counts as 0); none when there is no such row.
+std::optional<Playlist> editing_playlist(MainWindow& window, const AppStateBox& state);
+// Fills the editor with the playlist at `index` and checks its account; an index past the end changes
+// nothing.
+void open_playlist_editor(MainWindow& window, const AppStateBox& state, int32_t index);
+// "No shift", "+1 h", "-2 h", "+30 min", "-90 min".
+std::string time_shift_label(int32_t minutes);
+
+// Writes the progress line into playlist_account_text and checks the account or the portal device on a
+// worker, whose result line replaces it.
+void check_playlist_account(MainWindow& window, const AppStateBox& state, const Playlist& playlist);
+// The result lines of the two checks.
+std::string xtream_account_line(const Result<xtream::XtreamAccount>& account);
+std::string stalker_account_line(const Result<StalkerAccountInfo>& info);
+// "5 March 2026" in the local time zone; none when the instant cannot be represented.
+std::optional<std::string> account_date_text(int64_t unix_seconds);
+
+// Guide ids offered by the open guide-matching dialog (at most 300); nothing when no dialog is open.
+void fill_guide_matching_rows(MainWindow& window, const AppStateBox& state, std::string_view filter);
+
+// The native menu bar of a window, where the platform has one. Menus are opaque handles; 0 is none.
+class MenuHost {
+ public:
+  virtual ~MenuHost() = default;
+  virtual uintptr_t menu() = 0;
+  virtual void set_menu(uintptr_t menu) = 0;
+  virtual void redraw_menu_bar() = 0;
+};
+// Hides or shows the main window's native menu bar; does nothing when the window is not a Win32 window.
+void set_menu_bar_visible(MainWindow& window, bool visible);
+// The same on a given host: a hidden menu is kept in a UI-thread slot until it is shown again; a second
+// hide keeps the first menu.
+void set_menu_bar_visible_on(MenuHost& host, bool visible);
+
+}  // namespace kr

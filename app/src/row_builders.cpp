@@ -1,0 +1,88 @@
+#include "row_builders.h"
+
+#include "jobs/playlist_job.h"
+#include "names/names.h"
+#include "status_text.h"
+
+namespace kr {
+
+namespace {
+
+QString qt(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+}  // namespace
+
+std::vector<GroupRowData> build_group_rows(std::span<const GroupEntry> entries, int64_t first_number,
+                                           int64_t current_number) {
+  std::vector<GroupRowData> rows;
+  rows.reserve(entries.size());
+  int64_t number = first_number;
+  for (const GroupEntry& e : entries) {
+    rows.push_back({e.count ? qt(jobs::format_count(*e.count)) : QString(), qt(e.name), number == current_number});
+    ++number;
+  }
+  return rows;
+}
+
+std::vector<GroupRowData> build_choice_rows(std::span<const CategoryEntry> entries, int64_t first_number,
+                                            int64_t current_number) {
+  std::vector<GroupRowData> rows;
+  rows.reserve(entries.size());
+  int64_t number = first_number;
+  for (const CategoryEntry& e : entries) {
+    rows.push_back({qt(e.count_text), qt(e.label), number == current_number});
+    ++number;
+  }
+  return rows;
+}
+
+std::string playlist_kind_label(PlaylistKind kind) {
+  switch (kind) {
+    case PlaylistKind::Xtream:
+      return "Xtream Codes";
+    case PlaylistKind::Stalker:
+      return "Stalker portal";
+    case PlaylistKind::M3U:
+      break;
+  }
+  return "M3U";
+}
+
+std::vector<PlaylistRowData> build_playlist_rows(std::span<const Playlist> playlists, Db& db) {
+  std::vector<PlaylistRowData> rows;
+  rows.reserve(playlists.size());
+  for (const Playlist& p : playlists) {
+    const uint32_t channels = count_channels(db, p.id).value_or(0);
+    const uint32_t groups = count_channel_groups(db, p.id).value_or(0);
+    std::string detail = jobs::format_channel_group_counts(channels, groups);
+    if (p.last_updated) detail += " · updated " + format_time_ago(*p.last_updated);
+    const std::string error = p.last_error ? "Last update failed: " + *p.last_error : std::string();
+    rows.push_back({qt(detail), qt(error), qt(playlist_kind_label(p.kind)), qt(p.name)});
+  }
+  return rows;
+}
+
+std::vector<HiddenRowData> build_hidden_item_rows(std::span<const HiddenItem> items) {
+  std::vector<HiddenRowData> rows;
+  rows.reserve(items.size());
+  for (const HiddenItem& item : items) {
+    const bool group = item.kind == kMarkGroup;
+    rows.push_back({group ? QStringLiteral("Group") : QStringLiteral("Channel"), qt(item.name), qt(item.ref), group});
+  }
+  return rows;
+}
+
+std::vector<PickerRowData> build_picker_rows(std::span<const Channel> channels, bool tidy_prefixes,
+                                             bool tidy_suffixes) {
+  std::vector<PickerRowData> rows;
+  rows.reserve(channels.size());
+  for (size_t p = 0; p < channels.size(); ++p) {
+    const Channel& c = channels[p];
+    const std::string number = c.number ? std::to_string(*c.number) : std::to_string(p + 1);
+    rows.push_back(
+        {qt(c.group_name.value_or("")), qt(tidy_channel_name(c.name, tidy_prefixes, tidy_suffixes)), qt(number)});
+  }
+  return rows;
+}
+
+}  // namespace kr

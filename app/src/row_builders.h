@@ -1,0 +1,43 @@
+#pragma once
+// Row records of the group list, the settings lists and the multiview picker, built from the library's
+// records. Builders only read; the output follows the order of the input.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "db/channels.h"
+#include "db/database.h"
+#include "db/marks.h"
+#include "db/playlists.h"
+#include "list_records.h"
+
+namespace kr {
+
+// One entry of the group list: a view or group name and, except for the history view, its channel count.
+struct GroupEntry {
+  std::string name;
+  std::optional<uint64_t> count;
+};
+// One entry of a category list, its count already formatted.
+struct CategoryEntry {
+  std::string label;
+  std::string count_text;
+};
+
+// Entries are numbered from `first_number` up; the one numbered `current_number` is selected.
+std::vector<GroupRowData> build_group_rows(std::span<const GroupEntry> entries, int64_t first_number,
+                                           int64_t current_number);
+std::vector<GroupRowData> build_choice_rows(std::span<const CategoryEntry> entries, int64_t first_number,
+                                            int64_t current_number);
+// Counts that cannot be read count as 0.
+std::vector<PlaylistRowData> build_playlist_rows(std::span<const Playlist> playlists, Db& db);
+std::vector<HiddenRowData> build_hidden_item_rows(std::span<const HiddenItem> items);
+std::vector<PickerRowData> build_picker_rows(std::span<const Channel> channels, bool tidy_prefixes, bool tidy_suffixes);
+
+// "M3U", "Xtream Codes" or "Stalker portal".
+std::string playlist_kind_label(PlaylistKind kind);
+
+}  // namespace kr

@@ -1,0 +1,309 @@
+#include "tuning.h"
+
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <array>
+#include <chrono>
+#include <string_view>
+
+#include "base/clock.h"
+#include "base/text.h"
+#include "channel_list.h"
+#include "channel_model.h"
+#include "db/marks.h"
+#include "engine_binding.h"
+#include "event_actions.h"
+#include "live_overlay.h"
+#include "main_app.h"
+#include "main_window.h"
+#include "names/names.h"
+#include "playback.h"
+#include "playlists_ui.h"
+#include "stalker/links.h"
+#include "stream_resolution.h"
+#include "worker_slots.h"
+
+namespace kr {
+namespace {
+
+constexpr const char* kTuning = "Tuning…";
+constexpr const char* kLocked = "Locked";
+
+struct TintCategory {
+  std::array<std::string_view, 22> words;
+  QColor colour;
+};
+
+// In this order; the first category with a word in the text wins.
+const TintCategory kTints[] = {
+    {{"sport",  "football", "soccer", "calcio", "bein", "espn",  "dazn",   "arena",   "nba",   "nfl",    "nhl",
+      "tennis", "golf",     "racing", "ufc",    "wwe",  "fight", "boxing", "cricket", "rugby", "league", "match"},
+     QColor(0x34, 0xA8, 0x60, 0x42)},
+    {{"news", "info", "cnn", "bbc world", "jazeera", "euronews", "france 24", "bloomberg", "cnbc", "business",
+      "weather", "bfm", "sky news", "akhbar", "أخبار"},
+     QColor(0x46, 0x64, 0xEB, 0x4D)},
+    {{"movie", "film", "cinema", "ciné", "cine", "series", "série", "drama", "kids", "enfant", "jeunesse", "cartoon",
+      "music", "musique", "mbc", "osn", "box office", "aflam", "أفلام"},
+     QColor(0xE8, 0x7A, 0x5C, 0x47)},
+};
+const QColor kOtherTint(0x46, 0x64, 0xEB, 0x40);
+
+bool same_channel(const Channel& a, const Channel& b) {
+  return a.playlist_id == b.playlist_id && a.source_key == b.source_key;
+}
+
+std::string number_text(const Channel& channel, uint32_t position) {
+  std::string text = std::to_string(channel.number ? *channel.number : uint64_t{position} + 1);
+  if (channel.group_name && !channel.group_name->empty()) text += " · " + *channel.group_name;
+  return text;
+}
+
+// The platform window that shows this interface, when there is one.
+QQuickWindow* native_window_of(MainWindow& iface) {
+  for (QWindow* w : QGuiApplication::topLevelWindows()) {
+    auto* quick = qobject_cast<QQuickWindow*>(w);
+    if (!quick) continue;
+    QQmlEngine* engine = qmlEngine(quick);
+    if (engine && engine->property(engine_binding_key("MainWindow").constData()).value<QObject*>() == &iface)
+      return quick;
+  }
+  return nullptr;
+}
+
+void apply_result_with(MainWindow& window, const AppStateBox& state, const std::optional<std::string>& expected,
+                       const LinkResult& result, Player* player) {
+  bool current = false;
+  {
+    auto s = state->read();
+    const std::optional<std::string> now_ref =
+        s->current_channel ? std::optional(channel_ref(*s->current_channel)) : std::nullopt;
+    current = now_ref == expected;
+  }
+  if (!current || !player) return;
+  play_resolved_stream(window, state, *player, result);
+}
+
+bool locked_for_resume(const AppStateBox& state, int64_t profile, const Channel& channel) {
+  auto s = state->write();
+  // A failed check counts as unlocked.
+  return is_channel_locked(s->db, profile, channel).value_or(false);
+}
+
+}  // namespace
+
+QColor channel_tint(const Channel& channel) {
+  const std::string text = to_lower(channel.name + " " + channel.group_name.value_or(""));
+  for (const TintCategory& category : kTints) {
+    for (std::string_view word : category.words)
+      if (!word.empty() && text.find(word) != std::string::npos) return category.colour;
+  }
+  return kOtherTint;
+}
+
+void tune_channel(MainWindow& window, const AppStateBox& state, Player& player, uint32_t position) {
+  const auto start = std::chrono::steady_clock::now();
+  Channel channel;
+  std::string ref;
+  bool favourite = false;
+  bool locked = false;
+  bool own_lock = false;
+  bool lock_shown = false;
+  std::string name;
+  std::shared_ptr<ChannelModel> model;
+  {
+    auto s = state->write();
+    if (position >= s->channels_shown->size()) return;
+    channel = (*s->channels_shown)[position];
+    s->current_index = position;
+    if (s->current_channel && !same_channel(*s->current_channel, channel))
+      s->previous_channel_record = s->current_channel;
+    s->current_channel = channel;
+    ref = channel_ref(channel);
+    const int64_t profile = s->active_profile_id;
+    // History is best effort: a failed write shows in the next list refresh.
+    (void)save_history(s->db, profile, kMarkChannel, ref, channel.name, 0, 0, 0);
+    favourite = is_favorite(s->db, profile, kMarkChannel, ref).value_or(false);
+    locked = is_channel_locked(s->db, profile, channel).value_or(false);
+    if (auto flagged = list_flagged_refs(s->db, profile, kMarkChannel, true)) own_lock = flagged->contains(ref);
+    lock_shown = locked && s->unlocked_until_ms <= now_ms();
+    const auto [prefixes, suffixes] = load_tidy_flags(s->db);
+    name = tidy_channel_name(channel.name, prefixes, suffixes);
+    s->status_text = is_portal_ref(channel.stream_url) ? std::optional<std::string>(kTuning) : std::nullopt;
+    s->paused_at.reset();
+    s->behind_live_seconds = 0.0;
+    model = s->channel_model;
+  }
+
+  window.set_current_channel_locked(own_lock);
+  window.set_lock_screen_shown(lock_shown);
+  window.set_current_channel_name(QString::fromStdString(name));
+  window.set_current_channel_number(QString::fromStdString(number_text(channel, position)));
+  window.set_current_stream_info(QString::fromUtf8(kTuning));
+  clear_playback_start();
+  window.set_current_channel_favourite(favourite);
+  window.set_paused(false);
+  window.set_paused_text(QString());
+  if (window.get_fullscreen_mode()) window.show_player_bar();
+  window.set_channel_tint(channel_tint(channel));
+  window.set_stream_loading(false);
+
+  if (lock_shown) {
+    player.stop();
+    state->write()->status_text = kLocked;
+    window.set_current_stream_info(QString::fromUtf8(kLocked));
+  } else if (is_portal_ref(channel.stream_url)) {
+    player.stop();
+    auto session = stalker_session_for(state, channel.playlist_id);
+    if (!session) {
+      apply_result_with(window, state, ref, {false, kPortalDetailsMissing}, &player);
+    } else {
+      const uint64_t number = register_pending_link(
+          [ref](MainWindow& w, const AppStateBox& st, const LinkResult& r) { apply_stream_result(w, st, ref, r); });
+      if (!start_stalker_link_worker(window, channel.stream_url, *session, number)) {
+        // Only at shutdown: nothing would ever answer this request.
+        (void)take_pending_link(number);
+      }
+    }
+  } else {
+    auto url = resolve_stream_url(state, channel.stream_url, channel.playlist_id);
+    const LinkResult result = url ? LinkResult{true, std::move(*url)} : LinkResult{false, kPasswordMissing};
+    apply_result_with(window, state, ref, result, &player);
+  }
+
+  if (model) set_current_rows(*model, position, position);
+  window.scroll_channel_into_view(static_cast<int>(position));
+  refresh_now_next(window, state);
+  print_timing("play_index", start);
+}
+
+void play_resolved_stream(MainWindow& window, const AppStateBox& state, Player& player, const LinkResult& result) {
+  if (!result.ok) {
+    player.stop();
+    state->write()->status_text = result.text;
+    window.set_current_stream_info(QString::fromStdString(result.text));
+    return;
+  }
+  state->write()->status_text.reset();
+  reset_track_choices(state, player);
+  player.load_url(result.text);
+  mark_playback_start();
+  window.set_stream_loading(true);
+}
+
+void apply_stream_result(MainWindow& window, const AppStateBox& state, const std::optional<std::string>& expected,
+                         const LinkResult& result) {
+  std::shared_ptr<Player> player = main_player();
+  apply_result_with(window, state, expected, result, player.get());
+}
+
+void resume_last_channel(MainWindow& window, const AppStateBox& state, Player& player) {
+  std::optional<std::string> recent;
+  SharedChannels channels;
+  int64_t profile = 0;
+  {
+    auto s = state->write();
+    profile = s->active_profile_id;
+    channels = s->channels_shown;
+    auto refs = recent_channel_refs(s->db, profile, 1);
+    if (refs && !refs->empty()) recent = refs->front();
+  }
+  if (recent) {
+    for (uint32_t i = 0; i < channels->size(); ++i) {
+      if (channel_ref((*channels)[i]) != *recent) continue;
+      if (!locked_for_resume(state, profile, (*channels)[i])) return tune_channel(window, state, player, i);
+      break;
+    }
+  }
+  for (uint32_t i = 0; i < channels->size(); ++i)
+    if (!locked_for_resume(state, profile, (*channels)[i])) return tune_channel(window, state, player, i);
+
+  player.stop();
+  state->write()->current_channel.reset();
+  window.set_current_channel_name(QString());
+  window.set_current_channel_number(QString());
+  window.set_lock_screen_shown(false);
+}
+
+void play_channel_record(MainWindow& window, const AppStateBox& state, Player& player, const Channel& channel) {
+  const std::string ref = channel_ref(channel);
+  const auto find = [&]() -> std::optional<uint32_t> {
+    SharedChannels channels = state->read()->channels_shown;
+    for (uint32_t i = 0; i < channels->size(); ++i)
+      if (channel_ref((*channels)[i]) == ref) return i;
+    return std::nullopt;
+  };
+  auto position = find();
+  if (!position) {
+    {
+      auto s = state->write();
+      s->selected_group_row = 0;
+      s->find_text.clear();
+    }
+    window.set_channel_finder_text(QString());
+    refresh_groups(window, state, true);
+    refresh_channel_list(window, state);
+    position = find();
+  }
+  if (!position) {
+    show_toast(window, QString::fromStdString(channel.name + " is not in your playlists any more"));
+    return;
+  }
+  window.set_current_page(QStringLiteral("live"));
+  tune_channel(window, state, player, *position);
+  window.focus_key_handler();
+}
+
+void set_fullscreen(MainWindow& window, const AppStateBox& state, bool on) {
+  state->write()->fullscreen = on;
+  window.set_fullscreen_mode(on);
+  QQuickWindow* native = native_window_of(window);
+  // The menu bar goes after the window is full screen and comes back before it leaves.
+  if (on) {
+    if (native) native->setWindowStates(native->windowStates() | Qt::WindowFullScreen);
+    set_menu_bar_visible(window, false);
+  } else {
+    set_menu_bar_visible(window, true);
+    if (native) native->setWindowStates(native->windowStates() & ~Qt::WindowFullScreen);
+  }
+  window.focus_key_handler();
+}
+
+void zap_channels(MainWindow& window, const AppStateBox& state, Player& player, int32_t step) {
+  int64_t count = 0;
+  int64_t current = -1;
+  {
+    auto s = state->read();
+    count = static_cast<int64_t>(s->channels_shown->size());
+    if (s->current_index) current = *s->current_index;
+  }
+  if (count == 0) return;
+  const int64_t target = ((current + step) % count + count) % count;
+  tune_channel(window, state, player, static_cast<uint32_t>(target));
+}
+
+void play_channel_row(MainWindow& window, const AppStateBox& state, Player& player, int32_t row) {
+  if (row < 0) return;
+  tune_channel(window, state, player, static_cast<uint32_t>(row));
+}
+
+void play_channel_fullscreen(MainWindow& window, const AppStateBox& state, Player& player, int32_t row) {
+  if (row < 0 || static_cast<size_t>(row) >= state->read()->channels_shown->size()) return;
+  tune_channel(window, state, player, static_cast<uint32_t>(row));
+  set_fullscreen(window, state, true);
+}
+
+void install_tuning_callbacks(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player) {
+  QPointer<MainWindow> weak(&window);
+  window.on_play_channel_row([weak, state, player](int row) {
+    if (window_here(weak)) play_channel_row(*weak, state, *player, row);
+  });
+  window.on_play_channel_fullscreen([weak, state, player](int row) {
+    if (window_here(weak)) play_channel_fullscreen(*weak, state, *player, row);
+  });
+  window.on_tune_channel_index([weak, state, player](int step) {
+    if (window_here(weak)) zap_channels(*weak, state, *player, step);
+  });
+}
+
+}  // namespace kr

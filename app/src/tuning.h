@@ -1,0 +1,51 @@
+#pragma once
+// The road of a live channel from the channel list to the player: tuning a list position, resolving its
+// stream (portal links on a worker thread), loading it with the track choices, and the ways in: resume at
+// start, a channel known only as a record, stepping through the list, full screen.
+
+#include <QColor>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app_state.h"
+#include "db/channels.h"
+#include "player.h"
+#include "slots.h"
+
+namespace kr {
+
+class MainWindow;
+
+inline constexpr const char* kPortalDetailsMissing =
+    "This playlist's portal details are missing: add it again in Settings › Playlists";
+inline constexpr const char* kPasswordMissing = "The password for this playlist is missing: Settings › Playlists";
+
+// Plays the channel at `position` of the shown list; a position beyond it changes nothing. Every failure
+// ends in a status text.
+void tune_channel(MainWindow& window, const AppStateBox& state, Player& player, uint32_t position);
+// Loads an address with the track choices, or stops and shows the error.
+void play_resolved_stream(MainWindow& window, const AppStateBox& state, Player& player, const LinkResult& result);
+// Plays `result` through the player slot when `channel_ref` is still the current channel's reference (both
+// none counts as equal); otherwise the result is stale and dropped.
+void apply_stream_result(MainWindow& window, const AppStateBox& state, const std::optional<std::string>& channel_ref,
+                         const LinkResult& result);
+// The profile's most recently watched channel, else the first unlocked one, else stops.
+void resume_last_channel(MainWindow& window, const AppStateBox& state, Player& player);
+// A channel given as a record (search, reminders, multiview): shows all channels when it is not listed.
+void play_channel_record(MainWindow& window, const AppStateBox& state, Player& player, const Channel& channel);
+void set_fullscreen(MainWindow& window, const AppStateBox& state, bool on);
+// Tunes the channel `step` places from the current one, wrapping at both ends; with none current the step
+// counts from -1. Nothing on an empty list.
+void zap_channels(MainWindow& window, const AppStateBox& state, Player& player, int32_t step);
+// The player area's tint by the channel's name and group.
+QColor channel_tint(const Channel& channel);
+
+// The channel list's handlers; rows outside the list are ignored.
+void play_channel_row(MainWindow& window, const AppStateBox& state, Player& player, int32_t row);
+void play_channel_fullscreen(MainWindow& window, const AppStateBox& state, Player& player, int32_t row);
+// Connects play_channel_row, play_channel_fullscreen and tune_channel_index (zap_channels).
+void install_tuning_callbacks(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player);
+
+}  // namespace kr

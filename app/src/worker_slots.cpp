@@ -1,0 +1,55 @@
+#include "worker_slots.h"
+
+#include <QPointer>
+
+#include "event_actions.h"
+#include "http/http.h"
+#include "main_window.h"
+#include "slots.h"
+#include "stalker/links.h"
+#include "stream_resolution.h"
+
+namespace kr {
+namespace {
+
+struct WorkerSlots {
+  std::shared_ptr<HandBack> handback;
+  WorkerRegistry* workers = nullptr;
+};
+
+WorkerSlots& worker_slots() {
+  thread_local WorkerSlots s;
+  return s;
+}
+
+}  // namespace
+
+void set_main_handback(std::shared_ptr<HandBack> handback) { worker_slots().handback = std::move(handback); }
+std::shared_ptr<HandBack> main_handback() { return worker_slots().handback; }
+void set_main_workers(WorkerRegistry* workers) { worker_slots().workers = workers; }
+WorkerRegistry* main_workers() { return worker_slots().workers; }
+void clear_worker_slots() { worker_slots() = {}; }
+
+bool start_stalker_link_worker(MainWindow& window, std::string ref, StalkerSessionPtr session, uint64_t number) {
+  std::shared_ptr<HandBack> handback = main_handback();
+  WorkerRegistry* workers = main_workers();
+  if (!handback || !workers || !session) return false;
+  QPointer<MainWindow> weak(&window);
+  return workers->start("stalker link", [ref = std::move(ref), session = std::move(session),
+                                         handback = std::move(handback), weak, number] {
+    auto link = stalker_create_link(*session, ref);
+    LinkResult result;
+    if (link) {
+      result = {true, std::move(*link)};
+    } else {
+      result = {false, "The portal did not give a link: " +
+                           http::mask_credentials(display_core_error(link.error()), portal_secrets(*session))};
+    }
+    handback->post([weak, number, result = std::move(result)] {
+      if (!window_here(weak)) return;
+      deliver_request_result(*weak, number, result);
+    });
+  });
+}
+
+}  // namespace kr

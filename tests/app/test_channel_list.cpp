@@ -1,0 +1,471 @@
+// The group list and the channel list built from a real library: views, finder, orderings, empty texts,
+// the current channel across rebuilds, and the handlers that rebuild them.
+#include <gtest/gtest.h>
+
+#include <QEventLoop>
+#include <QTimer>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/clock.h"
+#include "channel_list.h"
+#include "channel_model.h"
+#include "db/channels.h"
+#include "db/marks.h"
+#include "db/playlists.h"
+#include "db/settings.h"
+#include "list_records_print.h"
+#include "record_model.h"
+#include "support/db_fixture.h"
+#include "support/temp_dir.h"
+
+namespace kr {
+namespace {
+
+Channel channel(int64_t playlist, std::string key, std::string name, std::optional<uint32_t> number = std::nullopt,
+                std::optional<std::string> group = std::nullopt) {
+  Channel c;
+  c.playlist_id = playlist;
+  c.source_key = std::move(key);
+  c.name = std::move(name);
+  c.number = number;
+  c.group_name = std::move(group);
+  c.stream_url = "http://example.invalid/" + c.source_key;
+  return c;
+}
+
+void wait_ms(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+class ChannelListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto db = open_database(dir_.file("library.db"));
+    ASSERT_OK(db);
+    auto rows = open_database(dir_.file("library.db"));
+    ASSERT_OK(rows);
+    auto s = state_->write();
+    s->db = std::move(*db);
+    s->rows_db = std::make_shared<Db>(std::move(*rows));
+    s->db_path = dir_.file("library.db");
+  }
+  void TearDown() override { set_now_ms_for_tests(std::nullopt); }
+
+  // Runs `f` with the library connection of the state (a short writing borrow).
+  template <class F>
+  auto with_db(F f) {
+    auto s = state_->write();
+    return f(s->db);
+  }
+  int64_t add_list(const std::string& name, const std::vector<Channel>& channels) {
+    auto id =
+        with_db([&](Db& db) { return add_playlist(db, name, PlaylistKind::M3U, "http://x.invalid/" + name, {}); });
+    EXPECT_OK(id);
+    std::vector<Channel> own = channels;
+    for (size_t i = 0; i < own.size(); ++i) {
+      own[i].playlist_id = *id;
+      own[i].position = static_cast<uint32_t>(i);
+    }
+    EXPECT_OK(with_db([&](Db& db) { return replace_channels(db, *id, own); }));
+    return *id;
+  }
+  void setting(const std::string& key, std::optional<std::string> value) {
+    EXPECT_OK(with_db([&](Db& db) { return set_setting(db, key, value); }));
+  }
+  void rebuild() {
+    refresh_groups(window_, state_, true);
+    refresh_channel_list(window_, state_);
+  }
+  ChannelModel& channel_model() {
+    auto* m = dynamic_cast<ChannelModel*>(window_.get_channel_rows().get());
+    EXPECT_NE(m, nullptr);
+    return *m;
+  }
+  std::vector<std::string> shown() {
+    std::vector<std::string> out;
+    for (const Channel& c : *state_->read()->channels_shown) out.push_back(c.name);
+    return out;
+  }
+  std::vector<GroupRowData> group_rows() {
+    auto* m = dynamic_cast<RecordListModel<GroupRowData>*>(window_.get_group_rows().get());
+    EXPECT_NE(m, nullptr);
+    return m ? m->rows() : std::vector<GroupRowData>{};
+  }
+  // The row of the group list with this name.
+  int32_t group_row(const QString& name) {
+    const auto rows = group_rows();
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (rows[i].name == name) return static_cast<int32_t>(i);
+    ADD_FAILURE() << name.toStdString();
+    return -1;
+  }
+  std::string empty_text() { return window_.get_channel_list_empty_text().toStdString(); }
+
+  test::TempDir dir_;
+  AppStateBox state_ = std::make_shared<BorrowCell<AppState>>();
+  MainWindow window_{nullptr};
+};
+
+TEST_F(ChannelListTest, NoPlaylistGivesTheFirstRunText) {
+  rebuild();
+  EXPECT_TRUE(shown().empty());
+  EXPECT_EQ(empty_text(), "No playlists yet. Add your IPTV account in Settings.");
+  EXPECT_EQ(window_.get_current_group_name(), "All channels");
+  EXPECT_EQ(group_rows(),
+            (std::vector<GroupRowData>{
+                {"0", "All channels", true}, {"0", "Favourites", false}, {"", "Recently watched", false}}));
+  EXPECT_EQ(channel_model().rowCount(), 0);
+}
+
+TEST_F(ChannelListTest, AllChannelsHiddenSaysTheGroupIsEmpty) {
+  const int64_t id = add_list("Home", {channel(0, "a", "One", {}, "News"), channel(0, "b", "Two")});
+  with_db([&](Db& db) {
+    EXPECT_OK(set_flag(db, 1, kMarkGroup, "News", true, std::nullopt));
+    EXPECT_OK(set_flag(db, 1, kMarkChannel, channel_ref(id, "b"), true, std::nullopt));
+    return 0;
+  });
+  rebuild();
+  EXPECT_TRUE(shown().empty());
+  EXPECT_EQ(empty_text(), "No channels in this group");
+  EXPECT_EQ(group_rows()[0].count_text, "0");
+}
+
+TEST_F(ChannelListTest, EmptyTextFollowsTheView) {
+  add_list("Home", {channel(0, "a", "One", {}, "News")});
+  rebuild();
+  const std::pair<const char*, const char*> cases[] = {
+      {"All channels", "No channels in this group"},
+      {"Favourites", "No favourites yet. Press F on a channel to add it."},
+      {"Recently watched", "Channels you watch show here."},
+      {"News", "No channels in this group"},
+  };
+  for (const auto& [view, text] : cases) {
+    select_group(window_, state_, group_row(view));
+    EXPECT_EQ(window_.get_current_group_name(), view);
+    EXPECT_EQ(empty_text(), text) << view;  // decided whether or not the list is empty
+  }
+}
+
+TEST_F(ChannelListTest, FinderTrimsAndIgnoresCaseAndNamesWhatWasTyped) {
+  add_list("Home", {channel(0, "a", "BBC One"), channel(0, "b", "ITV"), channel(0, "c", "bbc two"),
+                    channel(0, "d", "CBBC", {}, "Kids"), channel(0, "e", "Ärger TV")});
+  rebuild();
+  state_->write()->find_text = "BBC ";
+  refresh_channel_list(window_, state_);
+  EXPECT_EQ(shown(), (std::vector<std::string>{"BBC One", "bbc two", "CBBC"}));
+
+  state_->write()->find_text = "  äRGER";
+  refresh_channel_list(window_, state_);
+  EXPECT_EQ(shown(), (std::vector<std::string>{"Ärger TV"}));  // full Unicode lower-casing
+
+  state_->write()->find_text = " Nope  ";
+  refresh_channel_list(window_, state_);
+  EXPECT_TRUE(shown().empty());
+  EXPECT_EQ(empty_text(), "No channel called \u201cNope\u201d here");
+
+  state_->write()->find_text = "bbc";  // narrows a group view too
+  select_group(window_, state_, group_row("Kids"));
+  EXPECT_EQ(shown(), (std::vector<std::string>{"CBBC"}));
+}
+
+TEST_F(ChannelListTest, FavouritesCountAndListOnlyChannelsTheProfileSees) {
+  const int64_t id = add_list("Home", {channel(0, "a", "One"), channel(0, "b", "Two"), channel(0, "c", "Three"),
+                                       channel(0, "d", "Grown", {}, "XXX Adults"), channel(0, "e", "Four")});
+  with_db([&](Db& db) {
+    for (const char* key : {"e", "gone", "b", "d", "a"})
+      EXPECT_OK(toggle_favorite(db, 1, kMarkChannel, channel_ref(id, key)));
+    EXPECT_OK(set_flag(db, 1, kMarkChannel, channel_ref(id, "b"), true, std::nullopt));
+    return 0;
+  });
+  setting("channel_sort", "1");  // favourites keep their own order whatever the sort
+  rebuild();
+  EXPECT_EQ(group_rows()[1].count_text, "3");  // e, d, a: the gone and the hidden one do not count
+  select_group(window_, state_, 1);
+  EXPECT_EQ(shown(), (std::vector<std::string>{"Four", "Grown", "One"}));
+  EXPECT_TRUE(channel_model().row_at(0)->favourite);
+
+  // On a kids profile the adult group's channel leaves the count and the list.
+  with_db([&](Db& db) {
+    EXPECT_OK(db.exec("INSERT INTO profiles (id, name, is_kids) VALUES (2, 'Kids', 1)"));
+    for (const char* key : {"a", "d"}) EXPECT_OK(toggle_favorite(db, 2, kMarkChannel, channel_ref(id, key)));
+    return 0;
+  });
+  state_->write()->active_profile_id = 2;
+  rebuild();
+  EXPECT_EQ(group_rows()[1].count_text, "1");
+  EXPECT_EQ(shown(), (std::vector<std::string>{"One"}));
+}
+
+TEST_F(ChannelListTest, RecentlyWatchedShowsTheLatestFortyNeverResorted) {
+  std::vector<Channel> list;
+  for (int i = 0; i < 45; ++i) list.push_back(channel(0, "k" + std::to_string(i), "Ch " + std::to_string(i), 45 - i));
+  const int64_t id = add_list("Home", list);
+  with_db([&](Db& db) {
+    // Watched in an order unlike both the list and the numbers.
+    for (int i = 0; i < 45; ++i) {
+      const int k = (i * 7) % 45;
+      set_now_ms_for_tests(1'000'000 + i * 1000);
+      EXPECT_OK(save_history(db, 1, kMarkChannel, channel_ref(id, "k" + std::to_string(k)), "t", 0, 0, 0));
+    }
+    return 0;
+  });
+  setting("channel_sort", "2");
+  rebuild();
+  EXPECT_EQ(group_rows()[2].count_text, "");
+  select_group(window_, state_, 2);
+  const auto names = shown();
+  ASSERT_EQ(names.size(), 40u);
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(names[i], "Ch " + std::to_string(((44 - i) * 7) % 45)) << i;
+}
+
+TEST_F(ChannelListTest, SortSettingOrdersAllChannelsAndGroups) {
+  add_list("Home", {channel(0, "a", "Zed", 10, "G"), channel(0, "b", "alpha", 2, "G"), channel(0, "c", "Mid", {}, "G"),
+                    channel(0, "d", "Beta", 2, "G")});
+  struct Case {
+    std::optional<std::string> stored;
+    std::vector<std::string> order;
+  };
+  const std::vector<std::string> playlist = {"Zed", "alpha", "Mid", "Beta"};
+  const Case cases[] = {
+      {std::nullopt, playlist},
+      {"0", playlist},
+      {"1", {"alpha", "Beta", "Mid", "Zed"}},
+      {"+1", {"alpha", "Beta", "Mid", "Zed"}},
+      {"2", {"alpha", "Beta", "Zed", "Mid"}},
+      {"255", {"alpha", "Beta", "Zed", "Mid"}},
+      {"abc", playlist},
+      {"300", playlist},
+      {"-1", playlist},
+  };
+  rebuild();
+  for (const Case& c : cases) {
+    setting("channel_sort", c.stored);
+    select_group(window_, state_, 0);
+    EXPECT_EQ(shown(), c.order) << c.stored.value_or("<none>");
+    select_group(window_, state_, group_row("G"));
+    EXPECT_EQ(shown(), c.order) << c.stored.value_or("<none>");
+  }
+}
+
+TEST_F(ChannelListTest, NameOrderFollowsFinderTidySwitchesAndLibraryChanges) {
+  const int64_t id = add_list("Home", {channel(0, "a", "UK | Zed", {}, "G"), channel(0, "b", "Beta", {}, "G"),
+                                       channel(0, "c", "FR: Alpha", {}, "H"), channel(0, "d", "beta", {}, "G")});
+  setting("channel_sort", "1");
+  rebuild();
+  EXPECT_EQ(shown(), (std::vector<std::string>{"Beta", "beta", "FR: Alpha", "UK | Zed"}));
+  state_->write()->find_text = "e";
+  refresh_channel_list(window_, state_);
+  EXPECT_EQ(shown(), (std::vector<std::string>{"Beta", "beta", "UK | Zed"}));
+  state_->write()->find_text.clear();
+  select_group(window_, state_, group_row("G"));
+  EXPECT_EQ(shown(), (std::vector<std::string>{"Beta", "beta", "UK | Zed"}));
+
+  // The switches change the keys, and with them the order of a list built before.
+  setting("tidy_prefixes", "1");
+  select_group(window_, state_, 0);
+  EXPECT_EQ(shown(), (std::vector<std::string>{"FR: Alpha", "Beta", "beta", "UK | Zed"}));
+
+  std::vector<Channel> renamed = {channel(id, "a", "UK | Zed"), channel(id, "e", "Aardvark")};
+  for (size_t i = 0; i < renamed.size(); ++i) renamed[i].position = static_cast<uint32_t>(i);
+  ASSERT_OK(with_db([&](Db& db) { return replace_channels(db, id, renamed); }));
+  rebuild();
+  EXPECT_EQ(shown(), (std::vector<std::string>{"Aardvark", "UK | Zed"}));
+}
+
+TEST_F(ChannelListTest, PlaylistOrderSharesTheIndexList) {
+  add_list("Home", {channel(0, "a", "One"), channel(0, "b", "Two")});
+  rebuild();
+  const SharedChannelIndex index = load_channel_index(state_);
+  EXPECT_EQ(state_->read()->channels_shown, index->channels);
+  EXPECT_EQ(load_channel_index(state_), index);  // cached
+  refresh_groups(window_, state_, false);
+  EXPECT_EQ(load_channel_index(state_), index);
+  refresh_groups(window_, state_, true);
+  EXPECT_NE(load_channel_index(state_), index);  // reloaded
+}
+
+TEST_F(ChannelListTest, ASelectionPastTheEndFallsBackToAllChannels) {
+  add_list("Home", {channel(0, "a", "One", {}, "News"), channel(0, "b", "Two", {}, "Films")});
+  rebuild();
+  select_group(window_, state_, group_row("Films"));
+  EXPECT_EQ(shown(), (std::vector<std::string>{"Two"}));
+  EXPECT_TRUE(window_.get_group_selected());
+
+  // The group disappears: a selection past the end of the list shows all channels, and the next group
+  // list moves the selection to the top.
+  with_db([&](Db& db) { return set_flag(db, 1, kMarkGroup, "Films", true, std::nullopt); });
+  refresh_groups(window_, state_, true);
+  EXPECT_EQ(group_rows().size(), 4u);
+  EXPECT_EQ(state_->read()->selected_group_row, 0u);
+  EXPECT_TRUE(group_rows()[0].selected);
+  select_group(window_, state_, 4);
+  EXPECT_EQ(window_.get_current_group_name(), "All channels");
+  EXPECT_FALSE(window_.get_group_selected());
+  EXPECT_EQ(shown(), (std::vector<std::string>{"One"}));
+  select_group(window_, state_, -1);
+  EXPECT_EQ(window_.get_current_group_name(), "All channels");
+  refresh_groups(window_, state_, false);
+  EXPECT_EQ(state_->read()->selected_group_row, 0u);
+}
+
+TEST_F(ChannelListTest, CurrentChannelIsFoundAgainByPlaylistAndKey) {
+  const int64_t home = add_list("Home", {channel(0, "a", "One", {}, "News"), channel(0, "b", "Two", {}, "News")});
+  const int64_t other = add_list("Other", {channel(0, "b", "Two", {}, "Films")});
+  Channel tuned = channel(home, "b", "A name that changed since");
+  state_->write()->current_channel = tuned;
+  rebuild();
+  EXPECT_EQ(state_->read()->current_index, 1u);
+  EXPECT_TRUE(channel_model().row_at(1)->playing);
+  EXPECT_FALSE(channel_model().row_at(2)->playing);  // same key, other playlist
+
+  select_group(window_, state_, group_row("Films"));
+  EXPECT_EQ(state_->read()->current_index, std::nullopt);
+  state_->write()->current_channel = channel(other, "b", "Two");
+  select_group(window_, state_, group_row("Films"));
+  EXPECT_EQ(state_->read()->current_index, 0u);
+}
+
+TEST_F(ChannelListTest, GroupViewFlagsItsLockAndHidesTheGroupLine) {
+  add_list("Home", {channel(0, "a", "One", {}, "News"), channel(0, "b", "Two", {}, "Films")});
+  with_db([&](Db& db) { return set_flag(db, 1, kMarkGroup, "News", std::nullopt, true); });
+  rebuild();
+  EXPECT_EQ(channel_model().row_at(0)->subtitle, "News");  // a mixed list shows the group line
+  select_group(window_, state_, group_row("News"));
+  EXPECT_TRUE(window_.get_group_selected());
+  EXPECT_TRUE(window_.get_current_group_locked());
+  EXPECT_EQ(channel_model().row_at(0)->subtitle, "");
+  EXPECT_TRUE(channel_model().row_at(0)->locked);
+  select_group(window_, state_, group_row("Films"));
+  EXPECT_TRUE(window_.get_group_selected());
+  EXPECT_FALSE(window_.get_current_group_locked());
+}
+
+TEST_F(ChannelListTest, GroupRowsCountAndSelectGroupMovesTheMark) {
+  add_list("Home", {channel(0, "a", "One", {}, "News"), channel(0, "b", "Two", {}, "News"),
+                    channel(0, "c", "Three", {}, "Films"), channel(0, "d", "Four")});
+  rebuild();
+  EXPECT_EQ(group_rows(), (std::vector<GroupRowData>{{"4", "All channels", true},
+                                                     {"0", "Favourites", false},
+                                                     {"", "Recently watched", false},
+                                                     {"2", "News", false},
+                                                     {"1", "Films", false}}));
+  auto* model = window_.get_group_rows().get();
+  select_group(window_, state_, 4);
+  EXPECT_EQ(window_.get_group_rows().get(), model);  // marked in place
+  auto rows = group_rows();
+  EXPECT_FALSE(rows[0].selected);
+  EXPECT_TRUE(rows[4].selected);
+  select_group(window_, state_, 4);  // the selected row again stays selected
+  EXPECT_TRUE(group_rows()[4].selected);
+  EXPECT_EQ(shown(), (std::vector<std::string>{"Three"}));
+}
+
+TEST_F(ChannelListTest, ChooseSortStoresItAndReorders) {
+  add_list("Home", {channel(0, "a", "Zed"), channel(0, "b", "Alpha")});
+  rebuild();
+  choose_channel_sort(window_, state_, 1);
+  EXPECT_EQ(with_db([](Db& db) { return get_setting(db, "channel_sort"); }).value(), "1");
+  EXPECT_EQ(window_.get_channel_sort_index(), 1);
+  EXPECT_EQ(shown(), (std::vector<std::string>{"Alpha", "Zed"}));
+}
+
+TEST_F(ChannelListTest, DisplaySettingsAndHiddenItems) {
+  const int64_t id = add_list("Home", {channel(0, "a", "One", {}, "News"), channel(0, "b", "Two")});
+  setting("tidy_prefixes", "1");
+  setting("tidy_suffixes", "yes");
+  setting("show_numbers", "0");
+  setting("channel_sort", "-3");
+  with_db([&](Db& db) {
+    EXPECT_OK(set_flag(db, 1, kMarkGroup, "News", true, std::nullopt));
+    EXPECT_OK(set_flag(db, 1, kMarkChannel, channel_ref(id, "b"), true, std::nullopt));
+    return 0;
+  });
+  apply_channel_display_settings(window_, state_);
+  EXPECT_TRUE(window_.get_tidy_prefixes_setting());
+  EXPECT_FALSE(window_.get_tidy_suffixes_setting());
+  EXPECT_FALSE(window_.get_show_numbers_setting());
+  EXPECT_FALSE(window_.get_channel_numbers_visible());
+  EXPECT_TRUE(window_.get_show_logos_setting());  // missing: on
+  EXPECT_TRUE(window_.get_channel_logos_visible());
+  EXPECT_EQ(window_.get_channel_sort_index(), -3);
+  auto* hidden = dynamic_cast<RecordListModel<HiddenRowData>*>(window_.get_hidden_item_rows().get());
+  ASSERT_NE(hidden, nullptr);
+  EXPECT_EQ(hidden->rows(),
+            (std::vector<HiddenRowData>{{"Group", "News", "News", true},
+                                        {"Channel", "Two", QString::fromStdString(channel_ref(id, "b")), false}}));
+
+  const std::pair<std::optional<std::string>, int32_t> indexes[] = {
+      {"+7", 7}, {"abc", 0}, {std::nullopt, 0}, {"2147483648", 0}, {"-2147483648", -2147483647 - 1}, {"+-1", 0}};
+  for (const auto& [stored, index] : indexes) {
+    setting("channel_sort", stored);
+    EXPECT_EQ(with_db([](Db& db) { return read_channel_sort_index(db); }), index) << stored.value_or("<none>");
+  }
+}
+
+TEST_F(ChannelListTest, UnhideBringsTheItemBack) {
+  const int64_t id = add_list("Home", {channel(0, "a", "One", {}, "News"), channel(0, "b", "Two")});
+  with_db([&](Db& db) {
+    EXPECT_OK(set_flag(db, 1, kMarkGroup, "News", true, true));  // the lock stays
+    EXPECT_OK(set_flag(db, 1, kMarkChannel, channel_ref(id, "b"), true, std::nullopt));
+    return 0;
+  });
+  register_channel_list_callbacks(window_, state_, nullptr);
+  rebuild();
+  EXPECT_TRUE(shown().empty());
+  window_.invoke_unhide_item(0);
+  EXPECT_EQ(window_.get_toast_text(), "News is back");
+  EXPECT_EQ(shown(), (std::vector<std::string>{"One"}));
+  EXPECT_TRUE(channel_model().row_at(0)->locked);
+  window_.invoke_unhide_item(5);  // no such row
+  window_.invoke_unhide_item(0);
+  EXPECT_EQ(window_.get_toast_text(), "Two is back");
+  EXPECT_EQ(shown(), (std::vector<std::string>{"One", "Two"}));
+  EXPECT_EQ(window_.get_hidden_item_rows()->rowCount(), 0);
+}
+
+TEST_F(ChannelListTest, FinderRebuildsOnceAfterTheLastKeystroke) {
+  add_list("Home", {channel(0, "a", "BBC One"), channel(0, "b", "ITV")});
+  rebuild();
+  connect_find_channel(window_, state_);
+  int rebuilds = 0;
+  QObject::connect(&window_, &MainWindow::channel_rows_changed, [&] { ++rebuilds; });
+  for (const char* typed : {"i", "it", "itv"}) {
+    window_.invoke_find_channel(typed);
+    wait_ms(20);
+  }
+  EXPECT_EQ(state_->read()->find_text, "itv");
+  EXPECT_EQ(rebuilds, 0);
+  wait_ms(400);
+  EXPECT_EQ(rebuilds, 1);
+  EXPECT_EQ(shown(), (std::vector<std::string>{"ITV"}));
+}
+
+TEST_F(ChannelListTest, AfterAChangeTheIndexIsReadAgainAndTheSearchPageStays) {
+  add_list("Home", {channel(0, "a", "One")});
+  rebuild();
+  add_list("Second", {channel(0, "b", "Two")});
+  window_.set_current_page("search");
+  refresh_after_change(window_, state_);
+  EXPECT_EQ(shown(), (std::vector<std::string>{"One", "Two"}));
+  EXPECT_EQ(group_rows()[0].count_text, "2");
+  EXPECT_EQ(window_.get_current_page(), "search");
+}
+
+TEST_F(ChannelListTest, PlaylistRowsFollowTheLibraryOrder) {
+  add_list("First", {channel(0, "a", "One")});
+  add_list("Second", {});
+  refresh_playlist_rows(window_, state_);
+  auto* rows = dynamic_cast<RecordListModel<PlaylistRowData>*>(window_.get_playlist_rows().get());
+  ASSERT_NE(rows, nullptr);
+  ASSERT_EQ(rows->rows().size(), 2u);
+  EXPECT_EQ(rows->rows()[0].name, "First");
+  EXPECT_TRUE(rows->rows()[0].detail.startsWith("1 channel in 0 groups"));
+  EXPECT_EQ(rows->rows()[1].name, "Second");
+}
+
+}  // namespace
+}  // namespace kr

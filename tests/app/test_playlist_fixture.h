@@ -1,0 +1,111 @@
+#pragma once
+// A main window interface with a real library, main's hand-back and worker registry, and the playlist
+// callbacks installed, for the playlist tests. Jobs run for real on workers; the tests spin the event loop
+// until what they wait for has happened.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "app_state.h"
+#include "db/database.h"
+#include "db/playlists.h"
+#include "handback.h"
+#include "main_window.h"
+#include "password_store.h"
+#include "playlist_form.h"
+#include "playlist_handlers.h"
+#include "playlist_jobs_ui.h"
+#include "support/fake_player.h"
+#include "support/temp_dir.h"
+#include "worker_slots.h"
+
+namespace kr::test {
+
+class PlaylistUiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    clear_password_cache_for_tests();
+    set_sign_in_playlist_id(std::nullopt);
+    forget_playlist_jobs();
+    auto db = open_database(dir_.file("library.db"));
+    ASSERT_TRUE(db) << display_core_error(db.error());
+    auto rows = open_database(dir_.file("library.db"));
+    ASSERT_TRUE(rows);
+    state_ = std::make_shared<BorrowCell<AppState>>();
+    {
+      auto s = state_->write();
+      s->db = std::move(*db);
+      s->rows_db = std::make_shared<Db>(std::move(*rows));
+      s->db_path = dir_.file("library.db");
+    }
+    handback_ = HandBack::create(&window_);
+    set_main_handback(handback_);
+    set_main_workers(&workers_);
+    install_playlist_callbacks(window_, state_, player_);
+  }
+
+  void TearDown() override {
+    // Let running jobs end before the library folder goes.
+    wait_until([this] { return workers_.running() == 0; }, std::chrono::seconds(30));
+    handback_->switch_off();
+    workers_.join_all(std::chrono::seconds(10));
+    clear_worker_slots();
+    forget_playlist_jobs();
+    set_sign_in_playlist_id(std::nullopt);
+    clear_password_cache_for_tests();
+  }
+
+  // Runs the event loop until `done` holds or the time is up; true when it held.
+  static bool wait_until(const std::function<bool()>& done,
+                         std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+  }
+  // Every job started so far has sent its last message and the workers have ended.
+  bool wait_for_jobs() {
+    const bool ended = wait_until([this] { return playlist_jobs_running() == 0 && workers_.running() == 0; });
+    QCoreApplication::processEvents();
+    return ended;
+  }
+
+  std::vector<Playlist> playlists() {
+    auto s = state_->write();
+    auto list = list_playlists(s->db);
+    EXPECT_TRUE(list);
+    return list ? *list : std::vector<Playlist>{};
+  }
+  int64_t add_row(const std::string& name, PlaylistKind kind, const std::string& url,
+                  std::optional<std::string> user = std::nullopt) {
+    auto s = state_->write();
+    auto id = add_playlist(s->db, name, kind, url, user);
+    EXPECT_TRUE(id);
+    return id ? *id : 0;
+  }
+  std::string status() const { return window_.get_update_status_text().toStdString(); }
+  void submit(const char* kind, const std::string& name, const std::string& address, const std::string& second,
+              const std::string& third, const std::string& fourth) {
+    window_.invoke_add_playlist_submitted(QString::fromUtf8(kind), QString::fromStdString(name),
+                                          QString::fromStdString(address), QString::fromStdString(second),
+                                          QString::fromStdString(third), QString::fromStdString(fourth));
+  }
+  void event(const char* status, const std::string& text, int32_t id) {
+    window_.invoke_playlist_job_progress(QString::fromUtf8(status), QString::fromStdString(text), id);
+  }
+
+  TempDir dir_;
+  MainWindow window_{nullptr};
+  AppStateBox state_;
+  std::shared_ptr<FakePlayer> player_ = std::make_shared<FakePlayer>();
+  std::shared_ptr<HandBack> handback_;
+  WorkerRegistry workers_;
+};
+
+}  // namespace kr::test

@@ -1,0 +1,346 @@
+// The playlists module: update settings and their switches, the schedule of automatic updates, the
+// playlist editor, the account check on a worker, the guide-matching rows and the hidden menu bar.
+#include <gtest/gtest.h>
+
+#include "base/clock.h"
+#include "db/guide.h"
+#include "db/settings.h"
+#include "playlists_ui.h"
+#include "record_model.h"
+#include "support/fake_xtream.h"
+#include "test_playlist_fixture.h"
+
+namespace kr {
+namespace {
+
+using test::PlaylistUiTest;
+
+constexpr int64_t kHour = 3'600'000;
+
+class PlaylistsUi : public PlaylistUiTest {
+ protected:
+  void SetUp() override {
+    PlaylistUiTest::SetUp();
+    timer_ = register_playlists_ui(window_, state_);
+  }
+  void TearDown() override {
+    set_now_ms_for_tests(std::nullopt);
+    PlaylistUiTest::TearDown();
+  }
+  void store(const char* key, std::optional<std::string> value) {
+    ASSERT_TRUE(set_setting(state_->write()->db, key, value));
+  }
+  std::optional<std::string> stored(const char* key) {
+    auto v = get_setting(state_->write()->db, key);
+    return v ? *v : std::nullopt;
+  }
+  void set_last_updated(int64_t id, std::optional<int64_t> at) {
+    auto s = state_->write();
+    auto st = s->db.prepare("UPDATE playlists SET last_updated = ?2 WHERE id = ?1");
+    ASSERT_TRUE(st);
+    st->bind_all(id, at);
+    ASSERT_TRUE(st->run());
+  }
+  std::string account_text() const { return window_.get_playlist_account_text().toStdString(); }
+
+  std::unique_ptr<QTimer> timer_;
+};
+
+TEST_F(PlaylistsUi, RegistrationReturnsTheFiveMinuteCheck) {
+  ASSERT_TRUE(timer_);
+  EXPECT_TRUE(timer_->isActive());
+  EXPECT_EQ(timer_->interval(), 300'000);
+  EXPECT_FALSE(timer_->isSingleShot());
+}
+
+class PlaylistStartUpUpdate : public PlaylistUiTest {};
+
+TEST_F(PlaylistStartUpUpdate, UpdatesEveryPlaylistFiveSecondsAfterStartWhenAsked) {
+  const int64_t on = add_row("On", PlaylistKind::M3U, "http://127.0.0.1:9/a.m3u");
+  const int64_t off = add_row("Off", PlaylistKind::M3U, "http://127.0.0.1:9/b.m3u");
+  ASSERT_TRUE(set_playlist_enabled(state_->write()->db, off, false));
+  ASSERT_TRUE(set_setting(state_->write()->db, "update_on_start", std::string("1")));
+  const auto timer = register_playlists_ui(window_, state_);
+  EXPECT_EQ(playlist_jobs_running(), 0u);
+  const auto failed = [this](int64_t id) {
+    for (const Playlist& p : playlists())
+      if (p.id == id) return p.last_error.has_value();
+    return false;
+  };
+  ASSERT_TRUE(wait_until([&] { return failed(on) && failed(off); }, std::chrono::seconds(15)));
+  ASSERT_TRUE(wait_for_jobs());
+}
+
+TEST_F(PlaylistsUi, UpdateIntervalReadsOnlyZeroToThree) {
+  const std::pair<std::optional<std::string>, int32_t> cases[] = {
+      {std::nullopt, 0}, {"0", 0}, {"1", 1}, {"3", 3}, {"+2", 2}, {"4", 0},   {"-1", 0},
+      {"x", 0},          {"", 0},  {"+", 0}, {"-", 0}, {"2 ", 0}, {"++2", 0}, {"99999999999999999999999", 0}};
+  for (const auto& [value, index] : cases) {
+    store("update_every", value);
+    EXPECT_EQ(load_update_every(state_), index) << value.value_or("absent");
+  }
+  const std::pair<int32_t, int64_t> hours[] = {{0, 0}, {1, 6}, {2, 12}, {3, 24}, {4, 0}, {-1, 0}};
+  for (const auto& [index, h] : hours) EXPECT_EQ(update_interval_hours(index), h) << index;
+}
+
+TEST_F(PlaylistsUi, UpdateFlagsAreOnOnlyForOne) {
+  const std::tuple<std::optional<std::string>, bool, bool> cases[] = {
+      {std::nullopt, false, false}, {std::nullopt, true, true}, {"1", false, true},
+      {"true", true, false},        {"0", true, false},         {"", true, false}};
+  for (const auto& [value, default_on, on] : cases) {
+    store("update_on_start", value);
+    EXPECT_EQ(load_update_flag(state_, "update_on_start", default_on), on) << value.value_or("absent");
+  }
+}
+
+TEST_F(PlaylistsUi, SwitchesAndTheIntervalChoiceAreStoredAndShown) {
+  EXPECT_FALSE(window_.get_update_on_start_setting());
+  EXPECT_TRUE(window_.get_dim_past_setting());
+  EXPECT_TRUE(window_.get_guide_dim_past());
+
+  window_.invoke_toggle_update_setting(QStringLiteral("dim_past"));  // on by default
+  EXPECT_EQ(stored("dim_past"), std::optional<std::string>("0"));
+  EXPECT_FALSE(window_.get_dim_past_setting());
+  EXPECT_FALSE(window_.get_guide_dim_past());
+
+  window_.invoke_toggle_update_setting(QStringLiteral("update_on_start"));  // off by default
+  EXPECT_EQ(stored("update_on_start"), std::optional<std::string>("1"));
+  EXPECT_TRUE(window_.get_update_on_start_setting());
+
+  store("update_on_start", "true");  // not "1": reads as off, so the toggle turns it on
+  window_.invoke_toggle_update_setting(QStringLiteral("update_on_start"));
+  EXPECT_EQ(stored("update_on_start"), std::optional<std::string>("1"));
+
+  window_.invoke_choose_update_every(2);
+  EXPECT_EQ(stored("update_every"), std::optional<std::string>("2"));
+  EXPECT_EQ(window_.get_update_every_index(), 2);
+}
+
+TEST(PlaylistSchedule, DueAreEnabledPlaylistsNeverUpdatedOrOlderThanTheInterval) {
+  const int64_t now = 1'700'000'000'000;
+  const auto playlist = [](int64_t id, bool enabled, std::optional<int64_t> last) {
+    Playlist p;
+    p.id = id;
+    p.enabled = enabled;
+    p.last_updated = last;
+    return p;
+  };
+  const std::vector<Playlist> playlists = {
+      playlist(1, true, now - 6 * kHour),      // exactly one interval ago: not yet
+      playlist(2, true, now - 6 * kHour - 1),  // one millisecond more: due
+      playlist(3, false, std::nullopt),        // disabled: never
+      playlist(4, true, std::nullopt),         // never updated: due
+      playlist(5, false, now - 100 * kHour),   // disabled: never
+      playlist(6, true, now - kHour),          // recent
+  };
+  EXPECT_EQ(playlists_due_for_update(playlists, 6, now), (std::vector<int64_t>{2, 4}));
+  EXPECT_EQ(playlists_due_for_update(playlists, 24, now), (std::vector<int64_t>{4}));
+  EXPECT_EQ(playlists_due_for_update(playlists, 0, now), (std::vector<int64_t>{1, 2, 4, 6}));
+}
+
+TEST_F(PlaylistsUi, ThePeriodicCheckQueuesWhatIsDueUnlessBusy) {
+  const int64_t now = 1'700'000'000'000;
+  set_now_ms_for_tests(now);
+  const int64_t fresh = add_row("Fresh", PlaylistKind::M3U, "http://127.0.0.1:9/a.m3u");
+  const int64_t stale = add_row("Stale", PlaylistKind::M3U, "http://127.0.0.1:9/b.m3u");
+  const int64_t never = add_row("Never", PlaylistKind::M3U, "http://127.0.0.1:9/c.m3u");
+  set_last_updated(fresh, now - 6 * kHour);
+  set_last_updated(stale, now - 6 * kHour - 1);
+
+  // No interval chosen, a job running, or updates still queued: nothing is queued.
+  check_playlist_updates(window_, state_);
+  EXPECT_TRUE(state_->read()->update_queue.empty());
+  store("update_every", "1");
+  window_.set_update_running(true);
+  check_playlist_updates(window_, state_);
+  EXPECT_TRUE(state_->read()->update_queue.empty());
+  window_.set_update_running(false);
+  state_->write()->update_queue = {42};
+  check_playlist_updates(window_, state_);
+  EXPECT_EQ(state_->read()->update_queue, std::deque<int64_t>{42});
+  state_->write()->update_queue.clear();
+
+  check_playlist_updates(window_, state_);
+  // The first due playlist runs, the second waits.
+  EXPECT_TRUE(state_->read()->playlists_updating.contains(stale));
+  EXPECT_EQ(state_->read()->update_queue, std::deque<int64_t>{never});
+  ASSERT_TRUE(wait_for_jobs());
+}
+
+TEST_F(PlaylistsUi, UpdateNowIsRefusedWhileAJobRuns) {
+  add_row("A", PlaylistKind::M3U, "http://127.0.0.1:9/a.m3u");
+  window_.set_update_running(true);
+  window_.invoke_update_now();
+  EXPECT_EQ(window_.get_toast_text().toStdString(), "An update is already running");
+  EXPECT_EQ(playlist_jobs_running(), 0u);
+
+  window_.set_update_running(false);
+  window_.invoke_update_now();
+  EXPECT_EQ(window_.get_toast_text().toStdString(), "Updating playlists and guides…");
+  EXPECT_EQ(playlist_jobs_running(), 1u);
+  ASSERT_TRUE(wait_for_jobs());
+}
+
+TEST(PlaylistEditorLabels, TimeShiftLabels) {
+  const std::pair<int32_t, const char*> cases[] = {{0, "No shift"}, {60, "+1 h"},     {-60, "-1 h"},
+                                                   {-120, "-2 h"},  {720, "+12 h"},   {30, "+30 min"},
+                                                   {90, "+90 min"}, {-90, "-90 min"}, {-1, "-1 min"}};
+  for (const auto& [minutes, label] : cases) EXPECT_EQ(time_shift_label(minutes), label) << minutes;
+}
+
+TEST_F(PlaylistsUi, TheEditorShowsThePlaylistAndClosesAgain) {
+  add_row("First", PlaylistKind::M3U, "http://127.0.0.1:9/a.m3u");
+  const int64_t id = add_row("Second", PlaylistKind::Xtream, "http://127.0.0.1:9", "bob");
+  {
+    auto s = state_->write();
+    ASSERT_TRUE(set_epg_url(s->db, id, std::string("http://127.0.0.1:9/guide.xml")));
+    ASSERT_TRUE(set_playlist_offset_minutes(s->db, id, -90));
+    ASSERT_TRUE(set_playlist_enabled(s->db, id, false));
+  }
+  window_.invoke_edit_playlist(1);
+  EXPECT_EQ(window_.get_editing_playlist_index(), 1);
+  EXPECT_EQ(window_.get_editing_playlist_name().toStdString(), "Second");
+  EXPECT_FALSE(window_.get_editing_playlist_enabled());
+  EXPECT_EQ(window_.get_editing_playlist_guide_link().toStdString(), "http://127.0.0.1:9/guide.xml");
+  EXPECT_EQ(window_.get_editing_playlist_time_offset().toStdString(), "-90 min");
+  EXPECT_TRUE(window_.get_editing_playlist_is_xtream());
+  // No password saved: nothing to check, and no worker started.
+  EXPECT_EQ(account_text(), "A plain M3U link: there is no account to check.");
+  EXPECT_EQ(workers_.running(), 0u);
+  ASSERT_TRUE(editing_playlist(window_, state_));
+  EXPECT_EQ(editing_playlist(window_, state_)->id, id);
+
+  window_.invoke_edit_playlist(2);  // past the end: nothing changes
+  EXPECT_EQ(window_.get_editing_playlist_index(), 1);
+  window_.invoke_close_playlist_editor();
+  EXPECT_EQ(window_.get_editing_playlist_index(), -1);
+  EXPECT_EQ(editing_playlist(window_, state_)->name, "First");  // a negative row counts as 0
+}
+
+TEST_F(PlaylistsUi, TheAccountCheckWritesThePanelsAnswer) {
+  test::FakeXtreamPanel panel("bob", "pw-123");
+  const int64_t id = add_row("Acc", PlaylistKind::Xtream, panel.base_url(), "bob");
+  ASSERT_TRUE(save_playlist_password(id, "pw-123", false));
+  window_.invoke_edit_playlist(0);
+  EXPECT_EQ(account_text(), "Checking the account…");
+  ASSERT_TRUE(wait_until([this] { return account_text() != "Checking the account…"; }));
+  EXPECT_EQ(account_text(),
+            "Active · expires " + account_date_text(1893456000).value() + " · 0 of 2 connections in use");
+
+  // An account link stored without its password is checked with the saved one.
+  const int64_t link = add_row("Link", PlaylistKind::M3U, panel.url("/get.php?username=bob&type=m3u_plus"));
+  ASSERT_TRUE(save_playlist_password(link, "pw-123", false));
+  window_.invoke_edit_playlist(1);
+  EXPECT_EQ(account_text(), "Checking the account…");
+  ASSERT_TRUE(wait_until([this] { return account_text() != "Checking the account…"; }));
+  EXPECT_EQ(account_text().rfind("Active · expires ", 0), 0u) << account_text();
+
+  panel.set_refusal(test::FakeXtreamPanel::Refusal::AuthZero);
+  window_.invoke_check_playlist_account();
+  ASSERT_TRUE(wait_until([this] { return account_text() != "Checking the account…"; }));
+  EXPECT_EQ(account_text(), "The provider refused the username or password.");
+}
+
+TEST_F(PlaylistsUi, APlainLinkOrAPortalWithoutMacHasNothingToCheck) {
+  add_row("Plain", PlaylistKind::M3U, "http://127.0.0.1:9/a.m3u");
+  add_row("Box", PlaylistKind::Stalker, "http://127.0.0.1:9/c/");
+  window_.invoke_edit_playlist(0);
+  EXPECT_EQ(account_text(), "A plain M3U link: there is no account to check.");
+  window_.invoke_edit_playlist(1);
+  EXPECT_EQ(account_text(), "This portal's MAC address is missing: add the playlist again.");
+  EXPECT_EQ(workers_.running(), 0u);
+}
+
+TEST(AccountLines, XtreamAccountLines) {
+  const auto account = [](std::optional<std::string> status, std::optional<int64_t> exp, std::optional<int32_t> max,
+                          std::optional<int32_t> active) {
+    xtream::XtreamAccount a;
+    a.status = std::move(status);
+    a.exp_date = exp;
+    a.max_connections = max;
+    a.active_cons = active;
+    return Result<xtream::XtreamAccount>(a);
+  };
+  const std::string date = account_date_text(1798761600).value();
+  const std::pair<Result<xtream::XtreamAccount>, std::string> cases[] = {
+      {account(std::nullopt, 1798761600, 1, 1), "Active · expires " + date + " · 1 of 1 connection in use"},
+      {account("Active", std::nullopt, 2, std::nullopt), "Active · never expires · 2 connections allowed"},
+      {account("Expired", std::nullopt, 2, 0), "Expired · never expires · 0 of 2 connections in use"},
+      {account(std::nullopt, std::nullopt, std::nullopt, 3), "Active · never expires"},
+      {std::unexpected(CoreError::login_refused()), "The provider refused the username or password."},
+      {std::unexpected(CoreError::network("timeout: connect")),
+       "Could not reach the provider (network: timeout: connect)."},
+  };
+  for (const auto& [result, line] : cases) EXPECT_EQ(xtream_account_line(result), line);
+}
+
+TEST(AccountLines, PortalAccountLines) {
+  const std::string date = account_date_text(1798761600).value();
+  const std::pair<Result<StalkerAccountInfo>, std::string> cases[] = {
+      {StalkerAccountInfo{std::nullopt, std::nullopt}, "Active · no end date given"},
+      {StalkerAccountInfo{"On", 1798761600}, "On · expires " + date},
+      {std::unexpected(CoreError::message("The portal has blocked this device")),
+       "The portal has blocked this device."},
+      {std::unexpected(CoreError::network("could not connect to the server")),
+       "Could not reach the portal (network: could not connect to the server)."},
+  };
+  for (const auto& [result, line] : cases) EXPECT_EQ(stalker_account_line(result), line);
+}
+
+TEST(AccountLines, DatesAreWrittenInFull) {
+  // Noon UTC is the same day in every zone within twelve hours.
+  EXPECT_EQ(account_date_text(1772712000), std::optional<std::string>("5 March 2026"));
+}
+
+TEST_F(PlaylistsUi, GuideMatchingRowsFollowTheOpenDialog) {
+  const int64_t id = add_row("P", PlaylistKind::M3U, "http://127.0.0.1:9/a.m3u");
+  {
+    auto s = state_->write();
+    ASSERT_TRUE(
+        s->db.exec("INSERT INTO guide_channels (playlist_id, epg_id, name_key) VALUES "
+                   "(1, 'bbc.one', 'bbcone'), (1, 'bbc.two', 'bbctwo'), (1, 'cnn', 'cnn')"));
+  }
+  ASSERT_EQ(id, 1);
+  const auto before = window_.get_matching_rows();
+  fill_guide_matching_rows(window_, state_, "bbc");
+  EXPECT_EQ(window_.get_matching_rows(), before) << "no dialog open";
+
+  state_->write()->guide_match_target = std::pair<int64_t, std::string>(id, "1");
+  fill_guide_matching_rows(window_, state_, " BBC ");
+  auto* rows = dynamic_cast<RecordListModel<QString>*>(window_.get_matching_rows().get());
+  ASSERT_NE(rows, nullptr);
+  EXPECT_EQ(rows->rows(), (std::vector<QString>{"bbc.one", "bbc.two"}));
+}
+
+class FakeMenuHost : public MenuHost {
+ public:
+  uintptr_t current = 0;
+  int redraws = 0;
+  uintptr_t menu() override { return current; }
+  void set_menu(uintptr_t m) override { current = m; }
+  void redraw_menu_bar() override { ++redraws; }
+};
+
+TEST(MenuBar, HidingTwiceAndShowingOnceBringsTheFirstMenuBack) {
+  FakeMenuHost host;
+  host.current = 7;
+  set_menu_bar_visible_on(host, false);
+  EXPECT_EQ(host.current, 0u);
+  host.current = 9;  // a menu set meanwhile is not taken the second time
+  set_menu_bar_visible_on(host, false);
+  EXPECT_EQ(host.current, 9u);
+  set_menu_bar_visible_on(host, true);
+  EXPECT_EQ(host.current, 7u);
+  EXPECT_EQ(host.redraws, 1);
+  set_menu_bar_visible_on(host, true);  // nothing kept: nothing to do
+  EXPECT_EQ(host.current, 7u);
+  EXPECT_EQ(host.redraws, 1);
+
+  // Not a native Win32 window here: nothing happens.
+  MainWindow window(nullptr);
+  set_menu_bar_visible(window, false);
+  set_menu_bar_visible(window, true);
+}
+
+}  // namespace
+}  // namespace kr

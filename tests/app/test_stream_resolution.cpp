@@ -1,0 +1,205 @@
+// Stored references turned into addresses at play time: portal sessions made once per playlist, Xtream
+// addresses from the credential store, plain addresses untouched, and archive addresses of programmes.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "stalker/device.h"
+#include "stream_resolution.h"
+#include "support/fake_stalker.h"
+#include "test_tuning_support.h"
+
+namespace kr {
+namespace {
+
+using test::FakeStalkerPortal;
+using test::TuningTest;
+
+constexpr const char* kMac = "00:1A:79:12:34:56";
+constexpr int64_t kNow = 1'750'000'000'000;  // ms
+
+class StreamResolution : public TuningTest {
+ protected:
+  int64_t portal_list(std::optional<std::string> secret = std::nullopt) {
+    return add_list(PlaylistKind::Stalker, portal_.base_url() + "/c/", kMac, std::move(secret));
+  }
+  FakeStalkerPortal portal_;
+};
+
+TEST_F(StreamResolution, XtreamAndPlainReferences) {
+  const int64_t with = add_list(PlaylistKind::Xtream, "http://127.0.0.1:9", "us er", "p@ss");
+  const int64_t without = add_list(PlaylistKind::Xtream, "http://127.0.0.1:9", "user");
+  const int64_t m3u = add_list(PlaylistKind::M3U, "http://127.0.0.1:9/list.m3u", std::nullopt, "secret");
+  const struct {
+    std::string ref;
+    int64_t playlist;
+    std::optional<std::string> url;
+  } cases[] = {
+      {"xtream:live:7", with, "http://127.0.0.1:9/live/us%20er/p%40ss/7.ts"},
+      {"xtream:movie:9.mkv", with, "http://127.0.0.1:9/movie/us%20er/p%40ss/9.mkv"},
+      {"xtream:series:12.mp4", with, "http://127.0.0.1:9/series/us%20er/p%40ss/12.mp4"},
+      {"xtream:live:7", without, std::nullopt},
+      {"xtream:live:7", 999, std::nullopt},
+      {"http://cdn.example/a.m3u8", m3u, "http://cdn.example/a.m3u8"},
+      {"http://cdn.example/a.m3u8", with, "http://cdn.example/a.m3u8"},
+      {"http://cdn.example/a.m3u8", without, "http://cdn.example/a.m3u8"},
+      {"http://cdn.example/a.m3u8", 999, "http://cdn.example/a.m3u8"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(resolve_stream_url(state_, c.ref, c.playlist), c.url) << c.ref;
+}
+
+TEST_F(StreamResolution, PortalSessionIsMadeOnceWithTheStoredDevice) {
+  Device device;
+  device.serial = "SN123";
+  device.device_id = "DEV1";
+  const int64_t sp = portal_list(device_to_json(device));
+  auto first = stalker_session_for(state_, sp);
+  ASSERT_TRUE(first);
+  EXPECT_EQ((*first)->serial, "SN123");
+  EXPECT_EQ((*first)->device_id, "DEV1");
+  EXPECT_EQ((*first)->mac, kMac);
+
+  auto a = resolve_stream_url(state_, "stalker-itv:ffmpeg http://localhost/ch/1", sp);
+  auto b = resolve_stream_url(state_, "stalker-itv:ffmpeg http://localhost/ch/2", sp);
+  ASSERT_TRUE(a && b);
+  EXPECT_TRUE(a->starts_with(portal_.base_url() + "/stream/")) << *a;
+  EXPECT_NE(*a, *b);
+  EXPECT_EQ(portal_.handshakes(), 1u);
+  EXPECT_EQ(stalker_session_for(state_, sp), first);
+}
+
+TEST_F(StreamResolution, NoSessionWithoutPortalDetails) {
+  const int64_t no_mac = add_list(PlaylistKind::Stalker, portal_.base_url() + "/c/", "  ");
+  const int64_t not_portal = add_list(PlaylistKind::Xtream, portal_.base_url(), kMac, "pass");
+  const int64_t bad_mac = add_list(PlaylistKind::Stalker, portal_.base_url() + "/c/", "not a mac");
+  const int64_t bad_secret = portal_list("{not json");
+  for (int64_t id : {no_mac, not_portal, bad_mac, int64_t{999}}) {
+    EXPECT_FALSE(stalker_session_for(state_, id)) << id;
+    EXPECT_FALSE(resolve_stream_url(state_, "stalker-itv:ffmpeg http://localhost/ch/1", id)) << id;
+  }
+  // An unreadable device record counts as an empty one.
+  const int64_t no_secret = portal_list();
+  auto session = stalker_session_for(state_, bad_secret);
+  auto plain = stalker_session_for(state_, no_secret);
+  ASSERT_TRUE(session && plain);
+  EXPECT_EQ((*session)->serial, (*plain)->serial);
+  EXPECT_EQ((*session)->device_id, (*plain)->device_id);
+  EXPECT_EQ((*session)->signature, (*plain)->signature);
+  EXPECT_TRUE(portal_.calls().empty());
+  EXPECT_EQ(state_->read()->stalker_sessions.size(), 2u);
+}
+
+TEST_F(StreamResolution, RefusedPortalLinkIsReportedMasked) {
+  const int64_t sp = portal_list();
+  portal_.set_profile(FakeStalkerPortal::Profile::Unregistered, "Box " + std::string(kMac) + " is not registered");
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(resolve_stream_url(state_, "stalker-itv:ffmpeg http://localhost/ch/1", sp));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(err.starts_with("portal link: Box *** is not registered")) << err;
+  EXPECT_EQ(err.find(kMac), std::string::npos) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+}
+
+class ArchiveResolution : public StreamResolution {
+ protected:
+  void SetUp() override {
+    StreamResolution::SetUp();
+    set_now_ms_for_tests(kNow);
+  }
+  static Channel archive_channel(int64_t playlist, CatchupMode mode, std::string stream,
+                                 std::optional<std::string> source = std::nullopt) {
+    Channel c = make_channel(playlist, "55", "Archive", std::move(stream));
+    c.catchup = Catchup{mode, 3, std::move(source)};
+    return c;
+  }
+};
+
+TEST_F(ArchiveResolution, WindowEndsNowButLastsAtLeastAMinute) {
+  const int64_t pid = add_list(PlaylistKind::M3U, "http://127.0.0.1:9/list.m3u");
+  const int64_t shifted = add_list(PlaylistKind::M3U, "http://127.0.0.1:9/list2.m3u");
+  ASSERT_TRUE(set_playlist_offset_minutes(state_->write()->db, shifted, 60));
+  const int64_t now = kNow / 1000;
+  const struct {
+    int64_t playlist;
+    int64_t start_s;
+    int64_t stop_s;
+    int64_t want_start;
+    int64_t want_end;
+  } cases[] = {
+      {pid, now - 7200, now - 3600, now - 7200, now - 3600},  // ended
+      {pid, now - 600, now + 1200, now - 600, now},           // on air: ends now
+      {pid, now - 10, now + 1200, now - 10, now + 50},        // just begun: a minute
+      {pid, now - 600, now - 900, now - 600, now - 540},      // stop before start
+      {shifted, now - 7200, now - 3600, now - 3600, now},     // offset added to both
+  };
+  for (const auto& c : cases) {
+    const Channel ch = archive_channel(c.playlist, CatchupMode::Append, "http://cdn/x.m3u8", "?s={utc}&e={utcend}");
+    auto url = resolve_archive_url(state_, ch, c.start_s * 1000, c.stop_s * 1000);
+    ASSERT_TRUE(url) << url.error();
+    EXPECT_EQ(*url, "http://cdn/x.m3u8?s=" + std::to_string(c.want_start) + "&e=" + std::to_string(c.want_end));
+  }
+}
+
+TEST_F(ArchiveResolution, XtreamArchiveFromTheAccountOrTheLink) {
+  const int64_t xp = add_list(PlaylistKind::Xtream, "http://127.0.0.1:9", "user", "pass");
+  const int64_t m3u = add_list(PlaylistKind::M3U, "http://127.0.0.1:9/list.m3u");
+  const int64_t start = kNow / 1000 - 7200;
+  const struct {
+    Channel channel;
+    std::expected<std::string, std::string> want;
+  } cases[] = {
+      {archive_channel(xp, CatchupMode::Xtream, "xtream:live:55"),
+       "http://127.0.0.1:9/timeshift/user/pass/60/2025-06-15:13-06/55.ts"},
+      {archive_channel(m3u, CatchupMode::Xtream, "http://host:8080/live/u%20x/p/77.ts"),
+       "http://host:8080/timeshift/u%20x/p/60/2025-06-15:13-06/77.ts"},
+      {archive_channel(m3u, CatchupMode::Xtream, "http://host:8080/hls/77.m3u8"),
+       std::unexpected("Cannot find the archive from the channel's link")},
+      {archive_channel(m3u, CatchupMode::Xtream, "xtream:live:77"),
+       std::unexpected("Cannot find the archive from the channel's link")},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(resolve_archive_url(state_, c.channel, start * 1000, (start + 3600) * 1000), c.want)
+        << c.channel.stream_url;
+  }
+}
+
+TEST_F(ArchiveResolution, ErrorTexts) {
+  const int64_t no_password = add_list(PlaylistKind::Xtream, "http://127.0.0.1:9", "user");
+  const int64_t no_mac = add_list(PlaylistKind::Stalker, portal_.base_url() + "/c/");
+  const int64_t m3u = add_list(PlaylistKind::M3U, "http://127.0.0.1:9/list.m3u");
+  Channel plain = make_channel(m3u, "1", "Plain", "http://cdn/x.ts");
+  const struct {
+    Channel channel;
+    std::string error;
+  } cases[] = {
+      {plain, "This channel has no archive"},
+      {archive_channel(777, CatchupMode::Shift, "http://cdn/x.ts"), "The playlist is gone"},
+      {archive_channel(no_mac, CatchupMode::Stalker, "stalker-itv:ffmpeg http://localhost/ch/1"),
+       "This playlist's portal details are missing"},
+      {archive_channel(no_password, CatchupMode::Shift, "xtream:live:5"), "The password for this playlist is missing"},
+  };
+  const int64_t start = kNow - 7'200'000;
+  for (const auto& c : cases) {
+    auto url = resolve_archive_url(state_, c.channel, start, start + 3'600'000);
+    ASSERT_FALSE(url) << *url;
+    EXPECT_EQ(url.error(), c.error);
+  }
+}
+
+TEST_F(ArchiveResolution, PortalArchiveAsksThePortal) {
+  const int64_t sp = portal_list();
+  const int64_t start = kNow / 1000 - 7200;
+  portal_.set_simple_table(
+      "55", "2025-06-15", "0",
+      nlohmann::json{
+          {"data", nlohmann::json::array({{{"id", "901"}, {"start_timestamp", start}, {"mark_archive", 1}}})}});
+  auto url = resolve_archive_url(state_, archive_channel(sp, CatchupMode::Stalker, "stalker-itv:x"), start * 1000,
+                                 (start + 3600) * 1000);
+  ASSERT_TRUE(url) << url.error();
+  EXPECT_TRUE(url->starts_with(portal_.base_url() + "/stream/")) << *url;
+  ASSERT_EQ(portal_.calls("create_link").size(), 1u);
+  EXPECT_EQ(portal_.calls("create_link")[0].param("cmd"), "auto /media/901.mpg");
+}
+
+}  // namespace
+}  // namespace kr

@@ -1,0 +1,76 @@
+#pragma once
+// Row records of the group list, the settings lists and the multiview channel picker. Built in C++ by the
+// row builders; QML only reads them.
+
+#include <QtQml/qqmlregistration.h>
+
+#include <QObject>
+#include <QString>
+
+namespace kr {
+
+// One entry of the group list (or of a category list): its count text, its name, and whether it is shown.
+struct GroupRowData {
+  Q_GADGET
+  QML_VALUE_TYPE(groupRowData)
+  Q_PROPERTY(QString count_text MEMBER count_text)
+  Q_PROPERTY(QString name MEMBER name)
+  Q_PROPERTY(bool selected MEMBER selected)
+
+ public:
+  QString count_text;
+  QString name;
+  bool selected = false;
+  bool operator==(const GroupRowData&) const = default;
+};
+
+// One playlist of the settings page.
+struct PlaylistRowData {
+  Q_GADGET
+  QML_VALUE_TYPE(playlistRowData)
+  Q_PROPERTY(QString detail MEMBER detail)
+  Q_PROPERTY(QString error MEMBER error)
+  Q_PROPERTY(QString kind_label MEMBER kind_label)
+  Q_PROPERTY(QString name MEMBER name)
+
+ public:
+  QString detail;
+  QString error;
+  QString kind_label;
+  QString name;
+  bool operator==(const PlaylistRowData&) const = default;
+};
+
+// One hidden channel or group of the channel settings; `ref` is what unhiding clears.
+struct HiddenRowData {
+  Q_GADGET
+  QML_VALUE_TYPE(hiddenRowData)
+  Q_PROPERTY(QString label MEMBER label)
+  Q_PROPERTY(QString name MEMBER name)
+  Q_PROPERTY(QString ref MEMBER ref)
+  Q_PROPERTY(bool is_group MEMBER is_group)
+
+ public:
+  QString label;
+  QString name;
+  QString ref;
+  bool is_group = false;
+  bool operator==(const HiddenRowData&) const = default;
+};
+
+// One channel of the multiview picker.
+struct PickerRowData {
+  Q_GADGET
+  QML_VALUE_TYPE(pickerRowData)
+  Q_PROPERTY(QString group MEMBER group)
+  Q_PROPERTY(QString name MEMBER name)
+  Q_PROPERTY(QString number MEMBER number)
+
+ public:
+  QString group;
+  QString name;
+  QString number;
+  bool operator==(const PickerRowData&) const = default;
+};
+
+}  // namespace kr
