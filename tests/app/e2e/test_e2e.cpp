@@ -3,16 +3,127 @@
 // pictures.
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QCoreApplication>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QSet>
+#include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <map>
 
+#include "db/database.h"
+#include "db/marks.h"
+#include "db/playlists.h"
+#include "support/fake_stalker.h"
+#include "support/fake_xtream.h"
+#include "support/http_server.h"
+#include "support/live_stream.h"
+#include "support/media_clips.h"
 #include "support/temp_dir.h"
 
 namespace {
+
+using nlohmann::json;
+
+// A password with every character that must be encoded in a URL; it must never show in output or files.
+constexpr const char* kSecret = "s3cr/t?#%&pw";
+constexpr const char* kMac = "00:1A:79:E2:E2:E2";
+
+// The providers every scenario may use, on loopback: an M3U server with a live channel, its guide and a
+// web page; an Xtream panel and a set-top-box portal whose streams are a real clip.
+struct Providers {
+  kr::test::TempDir media;
+  kr::test::HttpServer m3u;
+  kr::test::FakeXtreamPanel xtream{"demo", kSecret};
+  kr::test::FakeStalkerPortal portal;
+
+  Providers() {
+    kr::test::ClipStyle style;
+    style.label = "E2E";
+    style.seconds = 30;
+    if (auto made = kr::test::make_live_clip(media.path(), style); !made) {
+      ADD_FAILURE() << "no clip: " << made.error();
+      return;
+    }
+    auto live = kr::test::LiveChannel::open(media.path());
+    if (!live) {
+      ADD_FAILURE() << "no live channel: " << live.error();
+      return;
+    }
+    const std::filesystem::path clip = (*live)->clip_file();
+    const std::string base = m3u.base_url();
+    m3u.route("/list.m3u", kr::test::Reply::text("#EXTM3U x-tvg-url=\"" + base +
+                                                     "/guide.xml\"\n"
+                                                     "#EXTINF:-1 tvg-id=\"alpha\" group-title=\"News\",Alpha News\n" +
+                                                     base +
+                                                     "/live/a/index.m3u8\n"
+                                                     "#EXTINF:-1 tvg-id=\"beta\" group-title=\"Sport\",Beta Sport\n" +
+                                                     base +
+                                                     "/clip.ts\n"
+                                                     "#EXTINF:-1 group-title=\"Sport\",Gamma Sport\n" +
+                                                     base + "/clip.ts\n",
+                                                 "audio/x-mpegurl"));
+    m3u.route("/guide.xml", kr::test::Reply::text(guide_text(), "application/xml"));
+    m3u.route("/page.html", kr::test::Reply::text("<!DOCTYPE html><html><head><title>Welcome</title></head>"
+                                                  "<body>Sign in</body></html>",
+                                                  "text/html"));
+    m3u.route("/clip.ts", kr::test::Reply::from_file(clip, "video/mp2t"));
+    kr::test::serve_live_channels(m3u, "/live/", {{"a", *live}});
+
+    xtream.set_media([clip](const std::string& kind, const std::vector<std::string>&,
+                            const kr::test::HttpRequest&) -> std::optional<kr::test::Reply> {
+      if (kind != "live") return std::nullopt;
+      return kr::test::Reply::from_file(clip, "video/mp2t");
+    });
+
+    portal.expect_mac(kMac);
+    portal.set_genres(json::parse(R"([{"id":"1","title":"News"}])"));
+    portal.set_channels(
+        {json{{"id", 1}, {"name", "Portal One"}, {"tv_genre_id", "1"}, {"cmd", "ffrt http://localhost/ch/1_"}},
+         json{{"id", 2}, {"name", "Portal Two"}, {"tv_genre_id", "1"}, {"cmd", "ffrt http://localhost/ch/2_"}}});
+    portal.set_epg_info(json{{"data", json::object()}});
+    portal.server().route("/stream/itv", kr::test::Reply::from_file(clip, "video/mp2t"));
+  }
+
+  // Two programmes on now for the two channels with guide ids.
+  static std::string guide_text() {
+    const auto t = std::chrono::system_clock::now() - std::chrono::hours(1);
+    const std::time_t start = std::chrono::system_clock::to_time_t(t);
+    const std::time_t stop = start + 4 * 3600;
+    char a[32], b[32];
+    std::strftime(a, sizeof a, "%Y%m%d%H%M%S +0000", std::gmtime(&start));
+    std::strftime(b, sizeof b, "%Y%m%d%H%M%S +0000", std::gmtime(&stop));
+    std::string text = "<?xml version=\"1.0\"?><tv>";
+    for (const char* id : {"alpha", "beta"}) {
+      text += std::string("<channel id=\"") + id + "\"><display-name>" + id + "</display-name></channel>";
+      text += std::string("<programme start=\"") + a + "\" stop=\"" + b + "\" channel=\"" + id + "\"><title>Show of " +
+              id + "</title></programme>";
+    }
+    return text + "</tv>";
+  }
+
+  // "{m3u}", "{xtream}" and "{portal}" stand for the providers' addresses.
+  std::string expand(std::string text) const {
+    for (const auto& [key, value] : {std::pair<std::string, std::string>{"{m3u}", m3u.base_url()},
+                                     {"{xtream}", xtream.base_url()},
+                                     {"{portal}", portal.base_url()},
+                                     {"{secret}", kSecret},
+                                     {"{mac}", kMac}}) {
+      for (size_t at; (at = text.find(key)) != std::string::npos;) text.replace(at, key.size(), value);
+    }
+    return text;
+  }
+};
+
+Providers& providers() {
+  static Providers* p = new Providers();
+  return *p;
+}
 
 struct Scenario {
   const char* name;
@@ -20,7 +131,10 @@ struct Scenario {
   int exit_code;
   std::vector<std::string> stdout_lines;  // each must appear as a whole line, in this order; "*" ends a prefix
   std::vector<std::string> stderr_lines;
-  std::vector<std::string> pictures;  // PNG files that must exist, 1440x900 and not blank
+  std::vector<std::string> pictures;             // PNG files that must exist, 1440x900 and not blank
+  std::vector<std::string> video_pictures = {};  // of those, the ones that must show the clip's picture
+  // Runs on the library in the data folder before the program starts.
+  std::function<void(kr::Db&)> prepare = {};
 };
 
 const std::vector<Scenario>& scenarios() {
@@ -47,6 +161,72 @@ const std::vector<Scenario>& scenarios() {
        {"KR_TEST_ADD: xtream|server|user|pass or m3u|link", "KR_TEST_STEPS: unknown invoke nonsense"},
        {"shot.png"}},
       {"a data folder that cannot be made is fatal", {{"KR_DATA_DIR", "/proc/korvante-cannot-be-here"}}, 1, {}, {}, {}},
+      {"an M3U link from the sign-in screen: imported with its guide, listed, tuned and playing",
+       {{"KR_SNAPSHOT_AFTER", "11"},
+        {"KR_TEST_ADD", "m3u|{m3u}/list.m3u"},
+        {"KR_TEST_STEPS", "wait;wait;import;state;channel:2;wait;wait;playing"}},
+       0,
+       {"import: failed=false Ready: 3 channels in 2 groups. TV guide for 2 of them.",
+        "state: page=live login=false muted=false fullscreen=false channel=Alpha News *", "step: channel:2",
+        "playing: Gamma Sport [640×360*", "playing: Gamma Sport · 640×360*"},
+       {},
+       {"shot.png"},
+       {"shot.png"}},
+      {"an Xtream account whose password needs encoding: imported and playing, the password shown nowhere",
+       {{"KR_SNAPSHOT_AFTER", "10"},
+        {"KR_TEST_ADD", "xtream|{xtream}|demo|{secret}"},
+        {"KR_TEST_STEPS", "wait;wait;import;wait;playing"}},
+       0,
+       {"import: failed=false Ready: 4 channels in 2 groups, 3 films and 3 series. TV guide for 2 of them.",
+        "playing: BBC One HD [640×360*", "playing: BBC One HD · 640×360*"},
+       {},
+       {"shot.png"},
+       {"shot.png"}},
+      {"a set-top-box portal: connected, imported and playing through a portal link",
+       {{"KR_SNAPSHOT_AFTER", "11"}, {"KR_TEST_STEPS", "addportal:{portal}/c/,{mac};wait;wait;wait;import;playing"}},
+       0,
+       {"import: failed=false Ready: 2 channels in 1 group.*", "playing: Portal One [640×360*",
+        "playing: Portal One · 640×360*"},
+       {},
+       {"shot.png"},
+       {"shot.png"}},
+      {"an address where nothing listens: the sentence, and the sign-in screen stays",
+       {{"KR_SNAPSHOT_AFTER", "6"},
+        {"KR_TEST_ADD", "m3u|http://127.0.0.1:9/list.m3u"},
+        {"KR_TEST_STEPS", "import;state"}},
+       0,
+       {"import: failed=true Could not reach the server. Check the address and your connection.",
+        "state: page=live login=true *"},
+       {},
+       {"shot.png"}},
+      {"a refused login: the sentence, and the sign-in screen stays",
+       {{"KR_SNAPSHOT_AFTER", "6"}, {"KR_TEST_ADD", "xtream|{xtream}|demo|wrong"}, {"KR_TEST_STEPS", "import;state"}},
+       0,
+       {"import: failed=true The provider refused the username or password", "state: page=live login=true *"},
+       {},
+       {"shot.png"}},
+      {"a web page instead of a playlist: the sentence, and the sign-in screen stays",
+       {{"KR_SNAPSHOT_AFTER", "6"}, {"KR_TEST_ADD", "m3u|{m3u}/page.html"}, {"KR_TEST_STEPS", "import;state"}},
+       0,
+       {"import: failed=true The provider sent a web page instead of the playlist*", "state: page=live login=true *"},
+       {},
+       {"shot.png"}},
+      {"zapping from the resumed first channel to the next one",
+       {{"KR_SNAPSHOT_AFTER", "10"}, {"KR_M3U", "{m3u}/list.m3u"}, {"KR_TEST_ZAP", ""}},
+       0,
+       {"playing: Beta Sport · 640×360*"},
+       {},
+       {"shot.png"},
+       {"shot.png"}},
+      {"a channel of a locked group shows the lock and plays nothing",
+       {{"KR_SNAPSHOT_AFTER", "8"}, {"KR_M3U", "{m3u}/list.m3u"}, {"KR_TEST_STEPS", "channel:0;wait;playing;state"}},
+       0,
+       {"playing: Alpha News [Locked] · Not playing*", "state: page=live login=false *channel=Alpha News *",
+        "playing: Alpha News · Not playing"},
+       {},
+       {"shot.png"},
+       {},
+       [](kr::Db& db) { ASSERT_TRUE(kr::set_flag(db, 1, "GROUP", "News", std::nullopt, true)); }},
   };
   return table;
 }
@@ -54,6 +234,17 @@ const std::vector<Scenario>& scenarios() {
 std::string expand(std::string text, const std::string& dir) {
   for (size_t at; (at = text.find("{dir}")) != std::string::npos;) text.replace(at, 5, dir);
   return text;
+}
+
+// "*" stands for any run of characters.
+bool glob_match(std::string_view pattern, std::string_view text) {
+  const size_t star = pattern.find('*');
+  if (star == std::string_view::npos) return pattern == text;
+  if (!text.starts_with(pattern.substr(0, star))) return false;
+  const std::string_view rest = pattern.substr(star + 1);
+  for (size_t at = star; at <= text.size(); ++at)
+    if (glob_match(rest, text.substr(at))) return true;
+  return false;
 }
 
 std::vector<std::string> lines_of(const QByteArray& bytes) {
@@ -67,9 +258,8 @@ void expect_lines_in_order(const std::vector<std::string>& got, const std::vecto
   size_t at = 0;
   for (const std::string& w : want) {
     std::string line = expand(w, dir);
-    const bool prefix = line.ends_with('*');
-    if (prefix) line.pop_back();
-    const auto matches = [&](const std::string& g) { return prefix ? g.starts_with(line) : g == line; };
+    line = providers().expand(line);
+    const auto matches = [&](const std::string& g) { return glob_match(line, g); };
     while (at < got.size() && !matches(got[at])) ++at;
     EXPECT_LT(at, got.size()) << stream << " lacks, in order: " << line;
     if (at < got.size()) ++at;
@@ -91,7 +281,14 @@ TEST_P(EndToEnd, Scenario) {
   env.insert("KR_ADS_FEED_URL", "");  // no ad feed
   env.insert("LIBGL_ALWAYS_SOFTWARE", "1");
   env.insert("XDG_RUNTIME_DIR", QString::fromStdString(d));
-  for (const auto& [k, v] : s.env) env.insert(QString::fromStdString(k), QString::fromStdString(expand(v, d)));
+  for (const auto& [k, v] : s.env)
+    env.insert(QString::fromStdString(k), QString::fromStdString(providers().expand(expand(v, d))));
+  if (s.prepare) {
+    std::filesystem::create_directories(dir.path() / "data");
+    auto db = kr::open_database(dir.path() / "data" / "library.db");
+    ASSERT_TRUE(db) << kr::display_core_error(db.error());
+    s.prepare(*db);
+  }
 
   QProcess program;
   program.setProcessEnvironment(env);
@@ -123,6 +320,23 @@ TEST_P(EndToEnd, Scenario) {
       for (int x = 0; x < picture.width(); x += 9) colours.insert(picture.pixel(x, y));
     EXPECT_GT(colours.size(), 8) << name << " looks blank";
   }
+  // The clip's test pattern has pure colour bars; the window's own colours are dark and grey.
+  for (const std::string& name : s.video_pictures) {
+    QImage picture(QString::fromStdString(d + "/" + name));
+    size_t vivid = 0;
+    for (int y = 0; y < picture.height(); y += 4)
+      for (int x = 0; x < picture.width(); x += 4) {
+        const QColor c = picture.pixelColor(x, y);
+        if (std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) > 180) ++vivid;
+      }
+    EXPECT_GT(vivid, 500u) << name << " shows no video";
+  }
+  // Nothing the program printed or stored holds the account's password.
+  for (const QByteArray& text : {out, err}) EXPECT_FALSE(text.contains(kSecret)) << "the password shows in the output";
+  for (const char* file : {"library.db", "library.db-wal"}) {
+    QFile f(QString::fromStdString((dir.path() / "data" / file).string()));
+    if (f.open(QIODevice::ReadOnly)) EXPECT_FALSE(f.readAll().contains(kSecret)) << file << " holds the password";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, EndToEnd, testing::Range<size_t>(0, scenarios().size()));
@@ -132,5 +346,6 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, EndToEnd, testing::Range<size_t>(0, scenario
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   QCoreApplication app(argc, argv);
+  providers();
   return RUN_ALL_TESTS();
 }
