@@ -16,6 +16,7 @@
 #include "list_filters.h"
 #include "live_overlay.h"
 #include "main_app.h"
+#include "qt_text.h"
 #include "record_model.h"
 #include "row_builders.h"
 
@@ -24,8 +25,6 @@ namespace kr {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-QString qt(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 std::unordered_set<std::string> locked_refs(Db& db, int64_t profile, std::string_view kind) {
   return list_flagged_refs(db, profile, kind, true).value_or(std::unordered_set<std::string>{});
@@ -244,8 +243,8 @@ void refresh_channel_list(MainWindow& window, const AppStateBox& state) {
   }
   // The window is written after the borrow ends: a view that reacts to a new model at once may reach the
   // state again.
-  window.set_current_group_name(qt(title));
-  window.set_channel_list_empty_text(qt(empty_text));
+  window.set_current_group_name(to_qstring(title));
+  window.set_channel_list_empty_text(to_qstring(empty_text));
   window.set_group_selected(std::holds_alternative<GroupView>(view));
   window.set_current_group_locked(locked_group);
   window.set_channel_rows(channel_model);

@@ -8,15 +8,10 @@
 #include "logos.h"
 #include "names/names.h"
 #include "programme_times.h"
+#include "qt_text.h"
 #include "status_text.h"
 
 namespace kr {
-
-namespace {
-
-QString qt(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
-}  // namespace
 
 std::shared_ptr<ChannelModel> new_channel_model(SharedChannels channels, std::unordered_set<std::string> favourites,
                                                 std::unordered_set<std::string> locked_channels,
@@ -83,10 +78,10 @@ ChannelRow ChannelModel::channel_row(size_t position) const {
   const std::string name = tidy_channel_name(c.name, tidy_prefixes_, tidy_suffixes_);
   ChannelRow row;
   row.number = QString::number(c.number ? static_cast<uint64_t>(*c.number) : static_cast<uint64_t>(position) + 1);
-  row.name = qt(name);
-  row.initials = qt(channel_initials(name));
+  row.name = to_qstring(name);
+  row.initials = to_qstring(channel_initials(name));
   row.colour = placeholder_colour(c.name);
-  if (show_group_ && c.group_name) row.subtitle = qt(*c.group_name);
+  if (show_group_ && c.group_name) row.subtitle = to_qstring(*c.group_name);
   row.favourite = favourites_.contains(ref);
   row.playing = current_row_ && *current_row_ == position;
   row.selected = selected_row_ && *selected_row_ == position;
@@ -102,11 +97,11 @@ ChannelRow ChannelModel::channel_row(size_t position) const {
     auto programmes = now_next_programmes(*guide_db_, c, now);
     if (programmes && programmes->first) {
       const Programme& on = *programmes->first;
-      row.subtitle = qt(on.title);
+      row.subtitle = to_qstring(on.title);
       row.progress = programme_progress(on, now);
-      row.time_left = qt(time_left_text(on, now));
+      row.time_left = to_qstring(time_left_text(on, now));
       if (const auto& next = programmes->second)
-        row.next_text = qt("Next " + format_clock_time(next->start) + " " + next->title);
+        row.next_text = to_qstring("Next " + format_clock_time(next->start) + " " + next->title);
       row.has_programme = true;
     }
   }

@@ -7,6 +7,8 @@
 #include <ctime>
 #include <optional>
 
+#include "qt_text.h"
+
 namespace kr {
 
 namespace {
@@ -79,7 +81,7 @@ QColor placeholder_colour(std::string_view name) {
   static constexpr std::array<QRgb, 8> kColours = {0x1E4E8C, 0x0F6E6F, 0x6B3FA0, 0x9C3048,
                                                    0x2F6B3A, 0x8A5A14, 0x3B4A63, 0x7A2E7A};
   uint32_t h = 0;  // unsigned arithmetic wraps like the signed 32-bit hash it stands for
-  const QString text = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+  const QString text = to_qstring(name);
   for (const QChar unit : text) h = h * 31u + unit.unicode();
   const auto signed_h = static_cast<int32_t>(h);
   // |h| with wrap-around: the most negative value stays as it is.

@@ -2,15 +2,10 @@
 
 #include "jobs/playlist_job.h"
 #include "names/names.h"
+#include "qt_text.h"
 #include "status_text.h"
 
 namespace kr {
-
-namespace {
-
-QString qt(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
-}  // namespace
 
 std::vector<GroupRowData> build_group_rows(std::span<const GroupEntry> entries, int64_t first_number,
                                            int64_t current_number) {
@@ -18,7 +13,8 @@ std::vector<GroupRowData> build_group_rows(std::span<const GroupEntry> entries, 
   rows.reserve(entries.size());
   int64_t number = first_number;
   for (const GroupEntry& e : entries) {
-    rows.push_back({e.count ? qt(jobs::format_count(*e.count)) : QString(), qt(e.name), number == current_number});
+    rows.push_back(
+        {e.count ? to_qstring(jobs::format_count(*e.count)) : QString(), to_qstring(e.name), number == current_number});
     ++number;
   }
   return rows;
@@ -30,7 +26,7 @@ std::vector<GroupRowData> build_choice_rows(std::span<const CategoryEntry> entri
   rows.reserve(entries.size());
   int64_t number = first_number;
   for (const CategoryEntry& e : entries) {
-    rows.push_back({qt(e.count_text), qt(e.label), number == current_number});
+    rows.push_back({to_qstring(e.count_text), to_qstring(e.label), number == current_number});
     ++number;
   }
   return rows;
@@ -57,7 +53,8 @@ std::vector<PlaylistRowData> build_playlist_rows(std::span<const Playlist> playl
     std::string detail = jobs::format_channel_group_counts(channels, groups);
     if (p.last_updated) detail += " · updated " + format_time_ago(*p.last_updated);
     const std::string error = p.last_error ? "Last update failed: " + *p.last_error : std::string();
-    rows.push_back({qt(detail), qt(error), qt(playlist_kind_label(p.kind)), qt(p.name)});
+    rows.push_back(
+        {to_qstring(detail), to_qstring(error), to_qstring(playlist_kind_label(p.kind)), to_qstring(p.name)});
   }
   return rows;
 }
@@ -67,7 +64,8 @@ std::vector<HiddenRowData> build_hidden_item_rows(std::span<const HiddenItem> it
   rows.reserve(items.size());
   for (const HiddenItem& item : items) {
     const bool group = item.kind == kMarkGroup;
-    rows.push_back({group ? QStringLiteral("Group") : QStringLiteral("Channel"), qt(item.name), qt(item.ref), group});
+    rows.push_back({group ? QStringLiteral("Group") : QStringLiteral("Channel"), to_qstring(item.name),
+                    to_qstring(item.ref), group});
   }
   return rows;
 }
@@ -79,8 +77,8 @@ std::vector<PickerRowData> build_picker_rows(std::span<const Channel> channels, 
   for (size_t p = 0; p < channels.size(); ++p) {
     const Channel& c = channels[p];
     const std::string number = c.number ? std::to_string(*c.number) : std::to_string(p + 1);
-    rows.push_back(
-        {qt(c.group_name.value_or("")), qt(tidy_channel_name(c.name, tidy_prefixes, tidy_suffixes)), qt(number)});
+    rows.push_back({to_qstring(c.group_name.value_or("")),
+                    to_qstring(tidy_channel_name(c.name, tidy_prefixes, tidy_suffixes)), to_qstring(number)});
   }
   return rows;
 }

@@ -8,6 +8,7 @@
 
 #include "base/clock.h"
 #include "base/text.h"
+#include "qt_text.h"
 
 namespace kr {
 
@@ -40,7 +41,7 @@ std::optional<std::string> quality_badge_from_height(Player& player) {
 }
 
 std::string channel_initials(std::string_view name) {
-  const QString text = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+  const QString text = to_qstring(name);
   std::vector<QList<uint>> pieces;
   QList<uint> current;
   const auto flush = [&] {

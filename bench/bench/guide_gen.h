@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/reader.h"
+#include "stalker/links.h"
 
 namespace kr::bench {
 
@@ -77,14 +78,7 @@ class GuideGenerator final : public ByteReader {
     }
   }
 
-  static std::string time_text(int64_t ms) {
-    const time_t t = static_cast<time_t>(ms / 1000);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%d%H%M%S +0000", &tm);
-    return buf;
-  }
+  static std::string time_text(int64_t ms) { return format_xmltv_time(ms / 1000); }
 
   int64_t channels_, slots_, start_ms_;
   int64_t channel_ = 0, prog_channel_ = 0, slot_ = 0;

@@ -16,7 +16,9 @@
 #include "db/marks.h"
 #include "db/playlists.h"
 #include "epg/guide_import.h"
+#include "stalker/links.h"
 #include "support/db_fixture.h"
+#include "support/failing_reader.h"
 #include "support/http_server.h"
 
 namespace kr {
@@ -27,14 +29,7 @@ constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
 constexpr int64_t kJan1 = 1'704'067'200'000;  // 2024-01-01 00:00 UTC
 constexpr int64_t kHour = 3'600'000;
 
-std::string xmltv_time(int64_t ms) {
-  const time_t t = static_cast<time_t>(ms / 1000);
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y%m%d%H%M%S +0000", &tm);
-  return buf;
-}
+std::string xmltv_time(int64_t ms) { return format_xmltv_time(ms / 1000); }
 
 std::string prog(const std::string& channel, int hour, const std::string& title) {
   return "<programme start=\"" + xmltv_time(kJan1 + hour * kHour) + "\" stop=\"" +
@@ -55,22 +50,7 @@ std::string guide(int channels, const std::string& title, const std::string& nam
   return doc + "</tv>";
 }
 
-// Gives the text, then fails as a dropped transfer does.
-class FailingReader final : public ByteReader {
- public:
-  explicit FailingReader(std::string data) : data_(std::move(data)) {}
-  Result<size_t> read(std::span<char> out) override {
-    if (pos_ == data_.size()) return fail(CoreError::network("connection reset by peer"));
-    const size_t n = std::min(out.size(), data_.size() - pos_);
-    std::memcpy(out.data(), data_.data() + pos_, n);
-    pos_ += n;
-    return n;
-  }
-
- private:
-  std::string data_;
-  size_t pos_ = 0;
-};
+using test::FailingReader;
 
 // Gives the text in small pieces and runs `halfway` once, when half of it has been read.
 class ProbingReader final : public ByteReader {

@@ -21,6 +21,7 @@
 #include "epg/guide_stream.h"
 #include "epg/xmltv.h"
 #include "support/db_fixture.h"
+#include "support/failing_reader.h"
 #include "support/http_server.h"
 
 namespace kr {
@@ -261,22 +262,7 @@ TEST(XmltvReadFailures, NotAGuide) {
   }
 }
 
-// A source that gives its bytes and then fails as a dropped connection does.
-class FailingReader final : public ByteReader {
- public:
-  explicit FailingReader(std::string data) : data_(std::move(data)) {}
-  Result<size_t> read(std::span<char> out) override {
-    if (pos_ == data_.size()) return fail(CoreError::network("connection reset by peer"));
-    const size_t n = std::min(out.size(), data_.size() - pos_);
-    std::memcpy(out.data(), data_.data() + pos_, n);
-    pos_ += n;
-    return n;
-  }
-
- private:
-  std::string data_;
-  size_t pos_ = 0;
-};
+using test::FailingReader;
 
 TEST(XmltvReadFailures, BrokenSourceFailsEvenAfterContent) {
   FailingReader source("<tv>" + prog("a", kT1, kT2, "<title>t</title>"));
