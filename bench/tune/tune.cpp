@@ -22,25 +22,25 @@
 #include <string>
 #include <vector>
 
-#include "app_state.h"
 #include "base/clock.h"
 #include "bench/guide_gen.h"
-#include "channel_list.h"
-#include "channel_model.h"
 #include "db/channels.h"
 #include "db/playlists.h"
 #include "db/settings.h"
 #include "epg/guide_import.h"
 #include "first_picture.h"
-#include "guide_model.h"
-#include "handback.h"
-#include "logos.h"
-#include "main_ticks.h"
-#include "playback.h"
-#include "playback_timers.h"
-#include "slots.h"
-#include "tuning.h"
-#include "worker_slots.h"
+#include "guide/guide_model.h"
+#include "images/logos.h"
+#include "live/channel_list.h"
+#include "live/channel_model.h"
+#include "live/tuning.h"
+#include "main/main_ticks.h"
+#include "playback/playback.h"
+#include "playback/playback_timers.h"
+#include "spine/app_state.h"
+#include "spine/handback.h"
+#include "spine/slots.h"
+#include "spine/worker_slots.h"
 
 Q_IMPORT_QML_PLUGIN(KorvantePlugin)
 

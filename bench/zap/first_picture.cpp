@@ -4,7 +4,7 @@
 #include <QQuickWindow>
 #include <algorithm>
 
-#include "mpv_render.h"
+#include "playback/mpv_render.h"
 
 namespace kr::bench {
 

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "main_window_handle.h"
-#include "mpv_player.h"
+#include "playback/mpv_player.h"
 #include "support/http_server.h"
 
 namespace kr::bench {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "first_picture.h"
-#include "playback_timers.h"
-#include "slots.h"
+#include "playback/playback_timers.h"
+#include "spine/slots.h"
 
 Q_IMPORT_QML_PLUGIN(KorvantePlugin)
 

@@ -1,9 +1,9 @@
-#include "guide_model.h"
+#include "guide/guide_model.h"
 
 #include "base/clock.h"
+#include "guide/programme_times.h"
+#include "main/status_text.h"
 #include "names/names.h"
-#include "programme_times.h"
-#include "status_text.h"
 
 namespace kr {
 

@@ -12,12 +12,12 @@
 #include <utility>
 #include <vector>
 
-#include "channel_views.h"
 #include "db/database.h"
 #include "db/guide.h"
+#include "guide/guide_rows.h"
 #include "guide_records.h"
-#include "guide_rows.h"
-#include "logos.h"
+#include "images/logos.h"
+#include "live/channel_views.h"
 
 namespace kr {
 

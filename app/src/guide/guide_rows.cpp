@@ -1,9 +1,9 @@
-#include "guide_rows.h"
+#include "guide/guide_rows.h"
 
 #include <algorithm>
 
 #include "db/lists.h"
-#include "programme_times.h"
+#include "guide/programme_times.h"
 
 namespace kr {
 

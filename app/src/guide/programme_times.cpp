@@ -1,4 +1,4 @@
-#include "programme_times.h"
+#include "guide/programme_times.h"
 
 #include <QString>
 #include <algorithm>
@@ -7,7 +7,7 @@
 #include <ctime>
 #include <optional>
 
-#include "qt_text.h"
+#include "spine/qt_text.h"
 
 namespace kr {
 

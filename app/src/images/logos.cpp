@@ -1,11 +1,11 @@
-#include "logos.h"
+#include "images/logos.h"
 
 #include <QFile>
 #include <cmath>
 
-#include "handback.h"
 #include "http/http.h"
-#include "slots.h"
+#include "spine/handback.h"
+#include "spine/slots.h"
 
 namespace kr {
 

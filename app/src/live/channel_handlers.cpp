@@ -4,13 +4,13 @@
 #include <chrono>
 #include <string>
 
-#include "channel_list.h"
 #include "db/marks.h"
 #include "db/settings.h"
-#include "event_actions.h"
 #include "list_records.h"
-#include "main_app.h"
+#include "live/channel_list.h"
+#include "main/main_app.h"
 #include "record_model.h"
+#include "spine/event_actions.h"
 
 namespace kr {
 

@@ -1,4 +1,4 @@
-#include "channel_list.h"
+#include "live/channel_list.h"
 
 #include <charconv>
 #include <chrono>
@@ -7,18 +7,18 @@
 #include <vector>
 
 #include "base/text.h"
-#include "channel_model.h"
 #include "db/channels.h"
 #include "db/marks.h"
 #include "db/playlists.h"
 #include "db/settings.h"
-#include "guide_model.h"
-#include "list_filters.h"
-#include "live_overlay.h"
-#include "main_app.h"
-#include "qt_text.h"
+#include "guide/guide_model.h"
+#include "live/channel_model.h"
+#include "live/list_filters.h"
+#include "live/live_overlay.h"
+#include "live/row_builders.h"
+#include "main/main_app.h"
 #include "record_model.h"
-#include "row_builders.h"
+#include "spine/qt_text.h"
 
 namespace kr {
 

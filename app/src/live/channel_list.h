@@ -9,9 +9,9 @@
 #include <string>
 #include <utility>
 
-#include "app_state.h"
 #include "main_window.h"
-#include "player.h"
+#include "playback/player.h"
+#include "spine/app_state.h"
 
 class QTimer;
 

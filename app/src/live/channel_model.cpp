@@ -1,15 +1,15 @@
-#include "channel_model.h"
+#include "live/channel_model.h"
 
 #include <algorithm>
 #include <vector>
 
 #include "base/clock.h"
 #include "db/guide.h"
-#include "logos.h"
+#include "guide/programme_times.h"
+#include "images/logos.h"
+#include "main/status_text.h"
 #include "names/names.h"
-#include "programme_times.h"
-#include "qt_text.h"
-#include "status_text.h"
+#include "spine/qt_text.h"
 
 namespace kr {
 

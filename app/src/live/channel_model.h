@@ -10,9 +10,9 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "channel_views.h"
 #include "component_records.h"
 #include "db/database.h"
+#include "live/channel_views.h"
 
 namespace kr {
 

@@ -1,4 +1,4 @@
-#include "list_filters.h"
+#include "live/list_filters.h"
 
 #include <algorithm>
 #include <utility>

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "channel_views.h"
+#include "live/channel_views.h"
 
 namespace kr {
 

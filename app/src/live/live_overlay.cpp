@@ -1,13 +1,13 @@
-#include "live_overlay.h"
+#include "live/live_overlay.h"
 
 #include <QStringListModel>
 #include <vector>
 
 #include "base/clock.h"
-#include "guide_model.h"
+#include "guide/guide_model.h"
+#include "guide/guide_rows.h"
+#include "guide/programme_times.h"
 #include "guide_records.h"
-#include "guide_rows.h"
-#include "programme_times.h"
 #include "record_model.h"
 
 namespace kr {

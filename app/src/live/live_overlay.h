@@ -3,8 +3,8 @@
 // panel while nothing is picked there), the guide header, and the reminder notice. Each call recomputes
 // its texts from the state, the library and the clock; none changes the state.
 
-#include "app_state.h"
 #include "main_window.h"
+#include "spine/app_state.h"
 
 namespace kr {
 

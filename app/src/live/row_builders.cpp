@@ -1,9 +1,9 @@
-#include "row_builders.h"
+#include "live/row_builders.h"
 
 #include "jobs/playlist_job.h"
+#include "main/status_text.h"
 #include "names/names.h"
-#include "qt_text.h"
-#include "status_text.h"
+#include "spine/qt_text.h"
 
 namespace kr {
 

@@ -1,4 +1,4 @@
-#include "stream_resolution.h"
+#include "live/stream_resolution.h"
 
 #include <algorithm>
 
@@ -7,8 +7,8 @@
 #include "catchup/catchup.h"
 #include "db/playlists.h"
 #include "http/http.h"
-#include "password_store.h"
-#include "scripted_steps.h"
+#include "main/scripted_steps.h"
+#include "spine/password_store.h"
 #include "stalker/device.h"
 #include "stalker/links.h"
 #include "xtream/client.h"

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app_state.h"
 #include "db/channels.h"
+#include "spine/app_state.h"
 #include "stalker/session.h"
 
 namespace kr {

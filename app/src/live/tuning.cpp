@@ -1,4 +1,4 @@
-#include "tuning.h"
+#include "live/tuning.h"
 
 #include <QGuiApplication>
 #include <QQmlEngine>
@@ -9,20 +9,20 @@
 
 #include "base/clock.h"
 #include "base/text.h"
-#include "channel_list.h"
-#include "channel_model.h"
 #include "db/marks.h"
 #include "engine_binding.h"
-#include "event_actions.h"
-#include "live_overlay.h"
-#include "main_app.h"
+#include "live/channel_list.h"
+#include "live/channel_model.h"
+#include "live/live_overlay.h"
+#include "live/stream_resolution.h"
+#include "main/main_app.h"
 #include "main_window.h"
 #include "names/names.h"
-#include "playback.h"
-#include "playlists_ui.h"
+#include "playback/playback.h"
+#include "playlists/playlists_ui.h"
+#include "spine/event_actions.h"
+#include "spine/worker_slots.h"
 #include "stalker/links.h"
-#include "stream_resolution.h"
-#include "worker_slots.h"
 
 namespace kr {
 namespace {

@@ -9,10 +9,10 @@
 #include <optional>
 #include <string>
 
-#include "app_state.h"
 #include "db/channels.h"
-#include "player.h"
-#include "slots.h"
+#include "playback/player.h"
+#include "spine/app_state.h"
+#include "spine/slots.h"
 
 namespace kr {
 

@@ -1,4 +1,4 @@
-#include "folders.h"
+#include "main/folders.h"
 
 #include <unistd.h>
 

@@ -1,6 +1,6 @@
 #include <QtQml/qqmlextensionplugin.h>
 
-#include "main_app.h"
+#include "main/main_app.h"
 
 Q_IMPORT_QML_PLUGIN(KorvantePlugin)
 

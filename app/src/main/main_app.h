@@ -4,9 +4,9 @@
 #include <chrono>
 #include <string_view>
 
-#include "app_state.h"
-#include "folders.h"
+#include "main/folders.h"
 #include "main_window.h"
+#include "spine/app_state.h"
 
 namespace kr {
 

@@ -1,16 +1,16 @@
-#include "main_ticks.h"
+#include "main/main_ticks.h"
 
 #include <array>
 #include <memory>
 #include <string_view>
 
 #include "base/clock.h"
-#include "channel_model.h"
 #include "db/lists.h"
 #include "db/settings.h"
-#include "event_actions.h"
-#include "guide_model.h"
-#include "live_overlay.h"
+#include "guide/guide_model.h"
+#include "live/channel_model.h"
+#include "live/live_overlay.h"
+#include "spine/event_actions.h"
 
 namespace kr {
 

@@ -4,8 +4,8 @@
 
 #include <QPointer>
 
-#include "app_state.h"
 #include "main_window.h"
+#include "spine/app_state.h"
 
 namespace kr {
 

@@ -1,4 +1,4 @@
-#include "scripted_steps.h"
+#include "main/scripted_steps.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -10,9 +10,9 @@
 #include <map>
 
 #include "base/text.h"
-#include "event_actions.h"
-#include "slots.h"
-#include "status_text.h"
+#include "main/status_text.h"
+#include "spine/event_actions.h"
+#include "spine/slots.h"
 
 namespace kr {
 

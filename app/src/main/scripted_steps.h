@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "folders.h"
+#include "main/folders.h"
 #include "main_window.h"
-#include "player.h"
+#include "playback/player.h"
 
 class QQuickWindow;
 

@@ -1,4 +1,4 @@
-#include "status_text.h"
+#include "main/status_text.h"
 
 #include <QChar>
 #include <QList>
@@ -8,7 +8,7 @@
 
 #include "base/clock.h"
 #include "base/text.h"
-#include "qt_text.h"
+#include "spine/qt_text.h"
 
 namespace kr {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "player.h"
+#include "playback/player.h"
 
 namespace kr {
 

@@ -1,4 +1,4 @@
-#include "mpv_player.h"
+#include "playback/mpv_player.h"
 
 #include <mpv/client.h>
 
@@ -12,8 +12,8 @@
 #include <cstring>
 
 #include "base/text.h"
-#include "mpv_names.h"
-#include "mpv_render.h"
+#include "playback/mpv_names.h"
+#include "playback/mpv_render.h"
 
 namespace kr {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "player.h"
+#include "playback/player.h"
 
 struct mpv_handle;
 class QQuickWindow;

@@ -1,4 +1,4 @@
-#include "mpv_render.h"
+#include "playback/mpv_render.h"
 
 #include <mpv/client.h>
 #include <mpv/render_gl.h>
@@ -14,7 +14,7 @@
 #include <cstdio>
 
 #include "main_window.h"
-#include "mpv_names.h"
+#include "playback/mpv_names.h"
 
 #ifndef GL_FRAMEBUFFER_SRGB
 #define GL_FRAMEBUFFER_SRGB 0x8DB9

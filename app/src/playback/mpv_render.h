@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "mpv_player.h"
+#include "playback/mpv_player.h"
 
 class QQuickWindow;
 struct mpv_render_context;

@@ -1,4 +1,4 @@
-#include "playback.h"
+#include "playback/playback.h"
 
 #include <QPointer>
 #include <array>
@@ -6,8 +6,8 @@
 
 #include "db/settings.h"
 #include "main_window.h"
-#include "mpv_names.h"
-#include "playback_timers.h"
+#include "playback/mpv_names.h"
+#include "playback/playback_timers.h"
 
 namespace kr {
 

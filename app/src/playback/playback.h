@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "app_state.h"
-#include "player.h"
+#include "playback/player.h"
+#include "spine/app_state.h"
 
 namespace kr {
 

@@ -1,16 +1,16 @@
-#include "playback_timers.h"
+#include "playback/playback_timers.h"
 
 #include <cmath>
 #include <cstdio>
 
 #include "base/clock.h"
-#include "event_actions.h"
-#include "main_app.h"
+#include "main/main_app.h"
+#include "main/status_text.h"
 #include "main_window.h"
-#include "mpv_names.h"
-#include "playback_tracks.h"
-#include "slots.h"
-#include "status_text.h"
+#include "playback/mpv_names.h"
+#include "playback/playback_tracks.h"
+#include "spine/event_actions.h"
+#include "spine/slots.h"
 
 namespace kr {
 

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "app_state.h"
-#include "player.h"
+#include "playback/player.h"
+#include "spine/app_state.h"
 
 namespace kr {
 

@@ -1,4 +1,4 @@
-#include "playback_tracks.h"
+#include "playback/playback_tracks.h"
 
 #include <QVariantMap>
 #include <cmath>
@@ -6,8 +6,8 @@
 #include "base/clock.h"
 #include "base/text.h"
 #include "main_window.h"
-#include "mpv_names.h"
-#include "playback.h"
+#include "playback/mpv_names.h"
+#include "playback/playback.h"
 
 namespace kr {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app_state.h"
-#include "player.h"
+#include "playback/player.h"
+#include "spine/app_state.h"
 
 namespace kr {
 

@@ -1,4 +1,4 @@
-#include "player.h"
+#include "playback/player.h"
 
 #include <QGuiApplication>
 #include <QQmlEngine>
@@ -10,8 +10,8 @@
 
 #include "engine_binding.h"
 #include "main_window.h"
-#include "mpv_names.h"
-#include "mpv_player.h"
+#include "playback/mpv_names.h"
+#include "playback/mpv_player.h"
 
 namespace kr {
 

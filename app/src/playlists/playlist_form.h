@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "app_state.h"
 #include "jobs/playlist_job.h"
-#include "player.h"
+#include "playback/player.h"
+#include "spine/app_state.h"
 
 namespace kr {
 

@@ -1,13 +1,13 @@
-#include "playlist_handlers.h"
+#include "playlists/playlist_handlers.h"
 
 #include <QPointer>
 
-#include "channel_list.h"
 #include "db/playlists.h"
+#include "live/channel_list.h"
 #include "main_window.h"
-#include "password_store.h"
-#include "playlist_form.h"
-#include "playlist_jobs_ui.h"
+#include "playlists/playlist_form.h"
+#include "playlists/playlist_jobs_ui.h"
+#include "spine/password_store.h"
 #include "stalker/device.h"
 
 namespace kr {

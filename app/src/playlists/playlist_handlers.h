@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "app_state.h"
-#include "player.h"
+#include "playback/player.h"
+#include "spine/app_state.h"
 
 namespace kr {
 

@@ -1,17 +1,17 @@
-#include "playlist_jobs_ui.h"
+#include "playlists/playlist_jobs_ui.h"
 
 #include <QMetaObject>
 #include <QPointer>
 #include <map>
 
 #include "base/text.h"
-#include "channel_list.h"
-#include "handback.h"
 #include "http/http.h"
+#include "live/channel_list.h"
 #include "main_window.h"
-#include "playlist_form.h"
-#include "playlist_handlers.h"
-#include "worker_slots.h"
+#include "playlists/playlist_form.h"
+#include "playlists/playlist_handlers.h"
+#include "spine/handback.h"
+#include "spine/worker_slots.h"
 
 namespace kr {
 namespace {

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "app_state.h"
 #include "db/playlists.h"
 #include "jobs/playlist_job.h"
+#include "spine/app_state.h"
 
 namespace kr {
 

@@ -1,4 +1,4 @@
-#include "playlists_ui.h"
+#include "playlists/playlists_ui.h"
 
 #include <QPointer>
 #include <ctime>
@@ -8,15 +8,15 @@
 #include "db/guide.h"
 #include "db/guide_match.h"
 #include "db/settings.h"
-#include "event_actions.h"
-#include "handback.h"
 #include "http/http.h"
 #include "jobs/playlist_job.h"
+#include "live/stream_resolution.h"
 #include "main_window.h"
-#include "password_store.h"
-#include "playlist_jobs_ui.h"
+#include "playlists/playlist_jobs_ui.h"
 #include "record_model.h"
-#include "stream_resolution.h"
+#include "spine/event_actions.h"
+#include "spine/handback.h"
+#include "spine/password_store.h"
 #include "xtream/links.h"
 
 #ifdef _WIN32

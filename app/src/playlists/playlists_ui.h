@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app_state.h"
 #include "base/error.h"
 #include "db/playlists.h"
+#include "spine/app_state.h"
 #include "stalker/channels.h"
 #include "xtream/client.h"
 

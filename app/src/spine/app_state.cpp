@@ -1,4 +1,4 @@
-#include "app_state.h"
+#include "spine/app_state.h"
 
 namespace kr {
 

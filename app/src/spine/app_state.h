@@ -14,12 +14,12 @@
 #include <utility>
 #include <vector>
 
-#include "borrow_cell.h"
-#include "channel_views.h"
 #include "db/database.h"
 #include "db/guide.h"
 #include "db/lists.h"
-#include "logos.h"
+#include "images/logos.h"
+#include "live/channel_views.h"
+#include "spine/borrow_cell.h"
 #include "stalker/session.h"
 
 namespace kr {

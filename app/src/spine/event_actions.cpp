@@ -1,11 +1,11 @@
-#include "event_actions.h"
+#include "spine/event_actions.h"
 
 #include <QCoreApplication>
 #include <QQuickWindow>
 #include <QThread>
 #include <QTimer>
 
-#include "scripted_steps.h"
+#include "main/scripted_steps.h"
 
 namespace kr {
 

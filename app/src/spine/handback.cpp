@@ -1,4 +1,4 @@
-#include "handback.h"
+#include "spine/handback.h"
 
 #include <QMetaObject>
 #include <QThread>

@@ -1,4 +1,4 @@
-#include "password_store.h"
+#include "spine/password_store.h"
 
 #include <cstdlib>
 #include <map>

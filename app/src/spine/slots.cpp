@@ -1,9 +1,9 @@
-#include "slots.h"
+#include "spine/slots.h"
 
 #include <map>
 #include <vector>
 
-#include "logos.h"
+#include "images/logos.h"
 
 namespace kr {
 namespace {

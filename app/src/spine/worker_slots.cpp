@@ -1,13 +1,13 @@
-#include "worker_slots.h"
+#include "spine/worker_slots.h"
 
 #include <QPointer>
 
-#include "event_actions.h"
 #include "http/http.h"
+#include "live/stream_resolution.h"
 #include "main_window.h"
-#include "slots.h"
+#include "spine/event_actions.h"
+#include "spine/slots.h"
 #include "stalker/links.h"
-#include "stream_resolution.h"
 
 namespace kr {
 namespace {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "handback.h"
+#include "spine/handback.h"
 #include "stalker/session.h"
 
 namespace kr {

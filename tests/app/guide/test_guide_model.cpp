@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "guide/guide_model.h"
+#include "guide/programme_times.h"
 #include "guide_fixture.h"
-#include "guide_model.h"
-#include "programme_times.h"
 
 namespace kr {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "db/lists.h"
+#include "guide/guide_rows.h"
 #include "guide_fixture.h"
-#include "guide_rows.h"
 
 namespace kr {
 namespace {

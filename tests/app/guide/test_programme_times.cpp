@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "berlin_zone.h"
-#include "programme_times.h"
+#include "guide/programme_times.h"
 
 namespace kr {
 namespace {

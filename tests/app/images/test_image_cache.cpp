@@ -10,9 +10,9 @@
 #include <map>
 #include <mutex>
 
-#include "handback.h"
-#include "logos.h"
-#include "slots.h"
+#include "images/logos.h"
+#include "spine/handback.h"
+#include "spine/slots.h"
 #include "support/temp_dir.h"
 
 namespace kr {

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "base/clock.h"
-#include "channel_list.h"
-#include "channel_model.h"
 #include "db/channels.h"
 #include "db/marks.h"
 #include "db/playlists.h"
 #include "db/settings.h"
 #include "list_records_print.h"
+#include "live/channel_list.h"
+#include "live/channel_model.h"
 #include "record_model.h"
 #include "support/db_fixture.h"
 #include "support/temp_dir.h"

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "channel_model.h"
+#include "guide/programme_times.h"
 #include "guide_fixture.h"
-#include "logos.h"
-#include "programme_times.h"
+#include "images/logos.h"
+#include "live/channel_model.h"
 
 namespace kr {
 namespace {

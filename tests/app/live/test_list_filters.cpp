@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "list_filters.h"
+#include "live/list_filters.h"
 
 namespace kr {
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "base/clock.h"
+#include "guide/guide_model.h"
 #include "guide_fixture.h"
-#include "guide_model.h"
-#include "live_overlay.h"
+#include "live/live_overlay.h"
 #include "record_model.h"
 
 namespace kr {

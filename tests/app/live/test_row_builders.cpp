@@ -9,7 +9,7 @@
 #include "db/channels.h"
 #include "db/playlists.h"
 #include "list_records_print.h"
-#include "row_builders.h"
+#include "live/row_builders.h"
 #include "support/db_fixture.h"
 
 namespace kr {

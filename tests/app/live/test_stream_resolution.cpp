@@ -4,10 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "live/stream_resolution.h"
+#include "live/test_tuning_support.h"
 #include "stalker/device.h"
-#include "stream_resolution.h"
 #include "support/fake_stalker.h"
-#include "test_tuning_support.h"
 
 namespace kr {
 namespace {

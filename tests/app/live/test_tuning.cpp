@@ -7,13 +7,13 @@
 #include <chrono>
 #include <nlohmann/json.hpp>
 
-#include "channel_list.h"
-#include "channel_model.h"
 #include "db/marks.h"
 #include "db/settings.h"
+#include "live/channel_list.h"
+#include "live/channel_model.h"
+#include "live/test_tuning_support.h"
+#include "live/tuning.h"
 #include "support/fake_stalker.h"
-#include "test_tuning_support.h"
-#include "tuning.h"
 
 namespace kr {
 namespace {

@@ -13,16 +13,16 @@
 #include <thread>
 #include <vector>
 
-#include "app_state.h"
 #include "base/clock.h"
 #include "db/playlists.h"
 #include "fake_player.h"
-#include "handback.h"
 #include "main_window.h"
-#include "password_store.h"
-#include "slots.h"
+#include "spine/app_state.h"
+#include "spine/handback.h"
+#include "spine/password_store.h"
+#include "spine/slots.h"
+#include "spine/worker_slots.h"
 #include "support/temp_dir.h"
-#include "worker_slots.h"
 
 namespace kr::test {
 

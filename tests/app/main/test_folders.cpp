@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "folders.h"
+#include "main/folders.h"
 
 namespace kr {
 namespace {

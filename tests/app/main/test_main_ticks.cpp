@@ -5,12 +5,12 @@
 #include <string>
 
 #include "base/clock.h"
-#include "channel_model.h"
 #include "db/lists.h"
 #include "db/settings.h"
-#include "guide_model.h"
-#include "main_ticks.h"
-#include "programme_times.h"
+#include "guide/guide_model.h"
+#include "guide/programme_times.h"
+#include "live/channel_model.h"
+#include "main/main_ticks.h"
 #include "support/db_fixture.h"
 
 namespace kr {

@@ -7,10 +7,10 @@
 #include <QQuickWindow>
 #include <map>
 
-#include "event_actions.h"
 #include "fake_player.h"
+#include "main/scripted_steps.h"
 #include "main_window.h"
-#include "scripted_steps.h"
+#include "spine/event_actions.h"
 
 namespace kr {
 namespace {

@@ -9,11 +9,11 @@
 #include "base/clock.h"
 #include "db/settings.h"
 #include "main_window.h"
-#include "mpv_player.h"
-#include "mpv_render.h"
-#include "playback.h"
-#include "playback_timers.h"
-#include "playback_tracks.h"
+#include "playback/mpv_player.h"
+#include "playback/mpv_render.h"
+#include "playback/playback.h"
+#include "playback/playback_timers.h"
+#include "playback/playback_tracks.h"
 #include "support/temp_dir.h"
 
 namespace kr {

@@ -10,18 +10,18 @@
 #include <functional>
 #include <memory>
 
-#include "app_state.h"
 #include "db/database.h"
 #include "db/playlists.h"
-#include "handback.h"
 #include "main_window.h"
-#include "password_store.h"
-#include "playlist_form.h"
-#include "playlist_handlers.h"
-#include "playlist_jobs_ui.h"
+#include "playlists/playlist_form.h"
+#include "playlists/playlist_handlers.h"
+#include "playlists/playlist_jobs_ui.h"
+#include "spine/app_state.h"
+#include "spine/handback.h"
+#include "spine/password_store.h"
+#include "spine/worker_slots.h"
 #include "support/fake_player.h"
 #include "support/temp_dir.h"
-#include "worker_slots.h"
 
 namespace kr::test {
 

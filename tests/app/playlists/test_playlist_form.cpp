@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "db/channels.h"
-#include "playlist_form.h"
-#include "test_playlist_fixture.h"
+#include "playlists/playlist_form.h"
+#include "playlists/test_playlist_fixture.h"
 
 namespace kr {
 namespace {

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "db/channels.h"
+#include "playlists/test_playlist_fixture.h"
 #include "stalker/device.h"
-#include "test_playlist_fixture.h"
 
 namespace kr {
 namespace {

@@ -5,10 +5,10 @@
 #include <map>
 
 #include "db/settings.h"
+#include "playlists/test_playlist_fixture.h"
 #include "support/fake_stalker.h"
 #include "support/fake_xtream.h"
 #include "support/http_server.h"
-#include "test_playlist_fixture.h"
 
 namespace kr {
 namespace {

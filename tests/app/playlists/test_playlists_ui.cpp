@@ -5,10 +5,10 @@
 #include "base/clock.h"
 #include "db/guide.h"
 #include "db/settings.h"
-#include "playlists_ui.h"
+#include "playlists/playlists_ui.h"
+#include "playlists/test_playlist_fixture.h"
 #include "record_model.h"
 #include "support/fake_xtream.h"
-#include "test_playlist_fixture.h"
 
 namespace kr {
 namespace {

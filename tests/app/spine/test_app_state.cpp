@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app_state.h"
-#include "borrow_cell.h"
+#include "spine/app_state.h"
+#include "spine/borrow_cell.h"
 
 namespace kr {
 namespace {

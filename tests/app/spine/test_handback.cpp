@@ -9,7 +9,7 @@
 #include <chrono>
 #include <thread>
 
-#include "handback.h"
+#include "spine/handback.h"
 
 namespace kr {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <map>
 
-#include "password_store.h"
+#include "spine/password_store.h"
 
 namespace kr {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "main_window.h"
-#include "slots.h"
+#include "spine/slots.h"
 
 namespace kr {
 namespace {

@@ -11,9 +11,9 @@
 #include <thread>
 
 #include "main_window_handle.h"
-#include "mpv_player.h"
-#include "mpv_render.h"
-#include "slots.h"
+#include "playback/mpv_player.h"
+#include "playback/mpv_render.h"
+#include "spine/slots.h"
 #include "support/http_server.h"
 
 namespace kr::test {
