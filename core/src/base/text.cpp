@@ -139,6 +139,18 @@ std::string_view trim(std::string_view s) {
 
 std::string trimmed(std::string_view s) { return std::string(trim(s)); }
 
+std::string replace_all(std::string_view text, std::string_view what, std::string_view with) {
+  std::string out;
+  out.reserve(text.size());
+  size_t from = 0;
+  for (size_t pos; !what.empty() && (pos = text.find(what, from)) != std::string_view::npos; from = pos + what.size()) {
+    out.append(text.substr(from, pos - from));
+    out.append(with);
+  }
+  out.append(text.substr(from));
+  return out;
+}
+
 std::vector<std::string_view> split(std::string_view s, char sep) {
   std::vector<std::string_view> parts;
   for (;;) {

@@ -33,6 +33,8 @@ std::string to_valid_utf8(std::string_view s);
 
 // The pieces between separators; n separators give n + 1 pieces.
 std::vector<std::string_view> split(std::string_view s, char sep);
+// Every occurrence of `what` (not empty) replaced, left to right, in one pass.
+std::string replace_all(std::string_view text, std::string_view what, std::string_view with);
 
 // Empty or only Unicode white space.
 bool is_blank(std::string_view s);

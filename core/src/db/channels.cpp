@@ -6,6 +6,7 @@
 #include "base/clock.h"
 #include "base/text.h"
 #include "db/guide_match.h"
+#include "db/index_rebuild.h"
 
 namespace kr {
 
@@ -109,6 +110,7 @@ Result<Channel> read_channel_row(sql::Statement& st, int first) {
 
 Status replace_channels(Db& db, int64_t playlist_id, std::span<const Channel> channels) {
   KR_TRY_ASSIGN(auto tx, sql::Transaction::begin(db));
+  KR_TRY_ASSIGN(auto indexes, IndexRebuild::drop_if_worthwhile(db, "channels", playlist_id, channels.size()));
   {
     KR_TRY_ASSIGN(auto st, db.prepare("DELETE FROM channels WHERE playlist_id = ?1"));
     KR_TRY_VOID(st.bind(1, playlist_id).run());
@@ -139,6 +141,7 @@ Status replace_channels(Db& db, int64_t playlist_id, std::span<const Channel> ch
       KR_TRY_VOID(st.run());
     }
   }
+  KR_TRY_VOID(indexes.rebuild());
   {
     KR_TRY_ASSIGN(auto st, db.prepare("UPDATE playlists SET last_updated = ?2, last_error = NULL WHERE id = ?1"));
     KR_TRY_VOID(st.bind_all(playlist_id, now_ms()).run());

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/text.h"
+#include "db/index_rebuild.h"
 
 namespace kr {
 
@@ -117,6 +118,9 @@ Status insert_episodes(Db& db, int64_t playlist_id, std::span<const Episode> epi
 Status replace_vod_titles(Db& db, int64_t playlist_id, std::span<const VodTitle> films,
                           std::span<const SeriesTitle> series, std::span<const Episode> episodes) {
   KR_TRY_ASSIGN(auto tx, sql::Transaction::begin(db));
+  KR_TRY_ASSIGN(auto film_indexes, IndexRebuild::drop_if_worthwhile(db, "movies", playlist_id, films.size()));
+  KR_TRY_ASSIGN(auto series_indexes, IndexRebuild::drop_if_worthwhile(db, "series", playlist_id, series.size()));
+  KR_TRY_ASSIGN(auto episode_indexes, IndexRebuild::drop_if_worthwhile(db, "episodes", playlist_id, episodes.size()));
   for (const char* sql : {"DELETE FROM movies WHERE playlist_id = ?1", "DELETE FROM series WHERE playlist_id = ?1",
                           "DELETE FROM episodes WHERE playlist_id = ?1"}) {
     KR_TRY_ASSIGN(auto st, db.prepare(sql));
@@ -153,6 +157,9 @@ Status replace_vod_titles(Db& db, int64_t playlist_id, std::span<const VodTitle>
     }
   }
   KR_TRY_VOID(insert_episodes(db, playlist_id, episodes));
+  KR_TRY_VOID(film_indexes.rebuild());
+  KR_TRY_VOID(series_indexes.rebuild());
+  KR_TRY_VOID(episode_indexes.rebuild());
   return tx.commit();
 }
 

@@ -7,8 +7,11 @@
 namespace kr::xml {
 namespace {
 
-// A reference longer than this is taken as a stray ampersand.
+// A reference longer than this gives nothing, like an unknown one: a long text is cut into
+// pieces without waiting for its end.
 constexpr size_t kMaxReference = 32;
+// Longest element name quoted in an error text.
+constexpr size_t kShownNameChars = 40;
 
 bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -18,18 +21,37 @@ bool is_name_start(unsigned char c) {
 
 bool is_name_char(unsigned char c) { return is_name_start(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
 
-enum class Ref { Ok, Unknown, Malformed };
+// Can stand between '&' and ';': a name, or '#' and digits.
+bool is_reference_char(unsigned char c) { return is_name_char(c) || c == '#'; }
+
+// A name as an error text quotes it: a hostile document's names can be megabytes long.
+std::string shown_name(std::string_view name) {
+  size_t i = 0, n = 0;
+  while (i < name.size() && n < kShownNameChars) {
+    next_code_point(name, i);
+    ++n;
+  }
+  if (i == name.size()) return std::string(name);
+  return std::string(name.substr(0, i)) + "\xE2\x80\xA6";
+}
+
+// Open: the text ended inside what may still become a reference.
+enum class Ref { Ok, Unknown, Malformed, Open };
 
 // Decodes the reference starting at s[i] == '&', appending its character (if any) to out and
 // moving i past the ';'. Unknown entity names and characters XML forbids (0, surrogates,
 // beyond U+10FFFF) append nothing.
 Ref decode_reference(std::string_view s, size_t& i, std::string& out) {
-  const size_t limit = std::min(s.size(), i + kMaxReference + 1);
   size_t semi = i + 1;
-  while (semi < limit && s[semi] != ';') ++semi;
-  if (semi >= limit) return Ref::Malformed;
+  while (semi < s.size() && is_reference_char(static_cast<unsigned char>(s[semi]))) ++semi;
+  if (semi >= s.size()) return Ref::Open;
+  if (s[semi] != ';') return Ref::Malformed;
   const std::string_view body = s.substr(i + 1, semi - i - 1);
   if (body.empty()) return Ref::Malformed;
+  if (body.size() > kMaxReference) {
+    i = semi + 1;  // as when it spans text pieces: nothing, whatever it names
+    return Ref::Unknown;
+  }
   Ref result = Ref::Ok;
   if (body[0] == '#') {
     const bool hex = body.size() > 1 && body[1] == 'x';
@@ -194,7 +216,7 @@ Event PullReader::fail_at_end() {
   }
   if (!stack_starts_.empty()) {
     const std::string open = stack_.substr(stack_starts_.back(), stack_.size() - stack_starts_.back() - 1);
-    return fail_here("the document ends inside <" + open + ">");
+    return fail_here("the document ends inside <" + shown_name(open) + ">");
   }
   final_ = Event::End;
   return Event::End;
@@ -224,6 +246,7 @@ Event PullReader::next() {
       return e;
     }
     if (pos_ == valid_end_ && !more()) return fail_at_end();
+    if (in_reference_ && buf_[pos_] == '<') return fail_here("an ampersand that does not begin a reference");
     Event e = buf_[pos_] == '<' ? markup_event() : text_event();
     if (e != Event::End || final_) return e;  // a bare End here means: nothing to report, go on
   }
@@ -264,17 +287,42 @@ Event PullReader::text_event() {
     pos_ = seg_end;
     return Event::End;
   }
-  if (!std::memchr(seg.data(), '&', seg.size()) && !std::memchr(seg.data(), '\r', seg.size())) {
+  // The text goes on after this piece: a reference cut at its end continues in the next one.
+  const bool more_text = seg_end == valid_end_ && !(eof_ && seg_end == end_);
+  size_t i = 0;
+  if (in_reference_) {
+    // The rest of a reference too long to hold in one piece: it gives nothing.
+    while (i < seg.size() && is_reference_char(static_cast<unsigned char>(seg[i]))) ++i;
+    if (i == seg.size() && more_text) {
+      pos_ = seg_end;
+      return Event::End;
+    }
+    if (i == seg.size() || seg[i] != ';') {
+      pos_ += i;
+      return fail_here("an ampersand that does not begin a reference");
+    }
+    in_reference_ = false;
+    ++i;
+  }
+  if (i == 0 && !std::memchr(seg.data(), '&', seg.size()) && !std::memchr(seg.data(), '\r', seg.size())) {
     text_ = seg;
     pos_ = seg_end;
     return Event::Text;
   }
   decoded_.clear();
-  size_t i = 0;
   while (i < seg.size()) {
     const char c = seg[i];
     if (c == '&') {
-      if (decode_reference(seg, i, decoded_) == Ref::Malformed) {
+      const Ref ref = decode_reference(seg, i, decoded_);
+      if (ref == Ref::Open && more_text) {
+        in_reference_ = true;
+        break;
+      }
+      if (ref == Ref::Open) {
+        pos_ += i;
+        return cut_off("an ampersand that does not begin a reference");
+      }
+      if (ref == Ref::Malformed) {
         pos_ += i;
         return fail_here("an ampersand that does not begin a reference");
       }
@@ -459,11 +507,11 @@ Event PullReader::end_tag() {
     if (!is_xml_space(content[k])) return fail_here("a malformed closing tag");
   }
   const std::string_view name = content.substr(0, n);
-  if (stack_starts_.empty()) return fail_here("the closing tag </" + std::string(name) + "> has no opening tag");
+  if (stack_starts_.empty()) return fail_here("the closing tag </" + shown_name(name) + "> has no opening tag");
   const size_t top = stack_starts_.back();
   const std::string_view open(stack_.data() + top, stack_.size() - top - 1);
   if (open != name) {
-    return fail_here("the closing tag </" + std::string(name) + "> does not match <" + std::string(open) + ">");
+    return fail_here("the closing tag </" + shown_name(name) + "> does not match <" + shown_name(open) + ">");
   }
   stack_starts_.pop_back();
   stack_.resize(top);

@@ -83,6 +83,7 @@ class PullReader {
   bool started_ = false;
   bool in_cdata_ = false;
   bool root_closed_ = false;
+  bool in_reference_ = false;  // a text piece ended inside a long reference
   std::optional<Event> final_;
   std::optional<CoreError> source_error_;
 

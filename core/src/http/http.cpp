@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "base/text.h"
 #include "http/url.h"
 
 namespace kr::http {
@@ -486,13 +487,12 @@ std::string lower_escapes(std::string encoded) {
   return encoded;
 }
 
-void replace_every(std::string& text, std::string_view what, std::string_view with) {
-  if (what.empty()) return;
-  size_t pos = 0;
-  while ((pos = text.find(what, pos)) != std::string::npos) {
-    text.replace(pos, what.size(), with);
-    pos += with.size();
-  }
+bool ends_userinfo_span(char c) {
+  return c == '/' || c == '?' || c == '#' || c == ' ' || c == '\t' || c == '\n' || c == '"' || c == '\'';
+}
+
+bool ends_query_value(char c) {
+  return c == '&' || c == '#' || c == ' ' || c == '\t' || c == '\n' || c == '"' || c == '\'';
 }
 
 bool is_secret_param(std::string_view name) {
@@ -504,22 +504,32 @@ bool is_secret_param(std::string_view name) {
 
 }  // namespace
 
+// Every step is one pass over the text, so a long text dense with "://", '?' or '&' costs
+// no more than a short one per byte.
 std::string mask_credentials(std::string_view text, const std::vector<std::string>& secrets) {
   constexpr std::string_view kMask = "***";
-  std::string out(text);
+  std::string out;
+  out.reserve(text.size());
 
-  // userinfo of every URL: scheme://user:pass@host
-  for (size_t pos = out.find("://"); pos != std::string::npos; pos = out.find("://", pos + 3)) {
+  // userinfo of every URL: scheme://user:pass@host. The span after "://" ends at a '/', so it
+  // never reaches past the next "://".
+  size_t copied = 0;
+  for (size_t pos = text.find("://"); pos != std::string_view::npos; pos = text.find("://", pos + 3)) {
     const size_t begin = pos + 3;
-    size_t end = begin;
-    while (end < out.size() && out[end] != '/' && out[end] != '?' && out[end] != '#' && out[end] != ' ' &&
-           out[end] != '\t' && out[end] != '\n' && out[end] != '"' && out[end] != '\'')
-      ++end;
-    const size_t at = out.rfind('@', end == 0 ? 0 : end - 1);
-    if (at != std::string::npos && at >= begin && at < end) out.replace(begin, at - begin, kMask);
+    size_t end = begin, at = std::string_view::npos;
+    for (; end < text.size() && !ends_userinfo_span(text[end]); ++end)
+      if (text[end] == '@') at = end;
+    if (at == std::string_view::npos) continue;
+    out.append(text.substr(copied, begin - copied));
+    out.append(kMask);
+    copied = at;
   }
+  out.append(text.substr(copied));
 
   // Values of account parameters in queries: name=value after '?' or '&'.
+  std::string queries;
+  queries.reserve(out.size());
+  copied = 0;
   for (size_t i = 0; i < out.size(); ++i) {
     if (out[i] != '?' && out[i] != '&') continue;
     const size_t name_begin = i + 1;
@@ -529,17 +539,21 @@ std::string mask_credentials(std::string_view text, const std::vector<std::strin
         !is_secret_param(std::string_view(out).substr(name_begin, eq - name_begin)))
       continue;
     size_t value_end = eq + 1;
-    while (value_end < out.size() && out[value_end] != '&' && out[value_end] != '#' && out[value_end] != ' ' &&
-           out[value_end] != '\t' && out[value_end] != '\n' && out[value_end] != '"' && out[value_end] != '\'')
-      ++value_end;
-    if (value_end > eq + 1) out.replace(eq + 1, value_end - eq - 1, kMask);
+    while (value_end < out.size() && !ends_query_value(out[value_end])) ++value_end;
+    if (value_end == eq + 1) continue;
+    queries.append(out, copied, eq + 1 - copied);
+    queries.append(kMask);
+    copied = value_end;
+    i = value_end - 1;
   }
+  queries.append(out, copied);
+  out = std::move(queries);
 
   for (const auto& s : secrets) {
     if (s.empty()) continue;
-    replace_every(out, s, kMask);
-    replace_every(out, percent_encode(s), kMask);
-    replace_every(out, lower_escapes(percent_encode(s)), kMask);
+    out = replace_all(out, s, kMask);
+    out = replace_all(out, percent_encode(s), kMask);
+    out = replace_all(out, lower_escapes(percent_encode(s)), kMask);
   }
   return out;
 }

@@ -46,14 +46,6 @@ std::string first_chars(std::string_view s, size_t max_chars) {
   return std::string(s.substr(0, i));
 }
 
-void replace_every(std::string& text, std::string_view what, std::string_view with) {
-  size_t pos = 0;
-  while ((pos = text.find(what, pos)) != std::string::npos) {
-    text.replace(pos, what.size(), with);
-    pos += with.size();
-  }
-}
-
 }  // namespace
 
 std::vector<std::string> url_secret_values(std::string_view url) {
@@ -105,7 +97,7 @@ std::string check_playlist_answer(const std::optional<std::string>& content_type
   while (view.starts_with("\xEF\xBB\xBF")) view.remove_prefix(3);
   std::string text(trim(view));
   for (const auto& s : secrets)
-    if (s.size() >= 3) replace_every(text, s, kMask);
+    if (s.size() >= 3) text = replace_all(text, s, kMask);
   const std::string lower = ascii_lower(text);
   const std::string ct = content_type ? ascii_lower(*content_type) : std::string();
 

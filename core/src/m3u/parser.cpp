@@ -82,14 +82,6 @@ using namespace m3u_detail;
 
 namespace {
 
-// Cuts a value to the attribute cap without splitting a UTF-8 sequence.
-std::string_view capped(std::string_view v) {
-  if (v.size() <= kMaxM3uAttributeBytes) return v;
-  size_t n = kMaxM3uAttributeBytes;
-  while (n > 0 && (static_cast<unsigned char>(v[n]) & 0xC0) == 0x80) --n;
-  return v.substr(0, n);
-}
-
 const std::string* first_present(const M3uAttributes& attrs, std::string_view name) {
   const std::string* v = attrs.find(name);
   return (v && !is_blank(*v)) ? v : nullptr;
@@ -97,23 +89,35 @@ const std::string* first_present(const M3uAttributes& attrs, std::string_view na
 
 }  // namespace
 
-const std::string* M3uAttributes::find(std::string_view key) const {
+size_t M3uAttributes::slot_of(std::string_view key) const {
+  if (size_ >= kIndexedFrom) {
+    const auto it = index_.find(key);
+    return it == index_.end() ? size_ : it->second;
+  }
   for (size_t i = 0; i < size_; ++i)
-    if (items_[i].first == key) return &items_[i].second;
-  return nullptr;
+    if (items_[i].first == key) return i;
+  return size_;
+}
+
+const std::string* M3uAttributes::find(std::string_view key) const {
+  const size_t i = slot_of(key);
+  return i < size_ ? &items_[i].second : nullptr;
 }
 
 void M3uAttributes::set(std::string_view key, std::string_view value) {
-  for (size_t i = 0; i < size_; ++i) {
-    if (items_[i].first == key) {
-      items_[i].second.assign(value);
-      return;
-    }
+  if (const size_t i = slot_of(key); i < size_) {
+    items_[i].second.assign(value);
+    return;
   }
   if (size_ == items_.size()) items_.emplace_back();
   items_[size_].first.assign(key);
   items_[size_].second.assign(value);
   ++size_;
+  if (size_ == kIndexedFrom) {
+    for (size_t i = 0; i < size_; ++i) index_.emplace(items_[i].first, i);
+  } else if (size_ > kIndexedFrom) {
+    index_.emplace(items_[size_ - 1].first, size_ - 1);
+  }
 }
 
 bool M3uAttributes::operator==(const M3uAttributes& other) const {
@@ -167,7 +171,7 @@ std::string_view parse_m3u_attributes_into(std::string_view text, M3uAttributes&
     if (!key.empty()) {
       for (char& c : key)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      out.set(key, capped(value));
+      out.set(key, value);
     }
   }
   return {};

@@ -5,6 +5,7 @@
 // and the guide addresses of the #EXTM3U header. Pure: text in, records out.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,11 +17,9 @@
 
 namespace kr {
 
-// Longest line the parser looks at; the rest of a longer line is dropped (a URL or an
-// #EXTINF line of a real playlist is far shorter).
-inline constexpr size_t kMaxM3uLineBytes = 64 * 1024;
-// Longest attribute value kept; longer values are cut at a character boundary.
-inline constexpr size_t kMaxM3uAttributeBytes = 8 * 1024;
+// Longest line the import keeps; the rest of a longer line is dropped. Real lines reach
+// tens of KiB (a logo written inline as a data: URL), so the bound only stops hostile input.
+inline constexpr size_t kMaxM3uLineBytes = 8 * 1024 * 1024;
 
 // Attributes of an #EXTINF or #EXTM3U line: keys lower-cased (ASCII), values as written; a
 // key given twice keeps its last value. A flat list: a line holds a handful of them.
@@ -31,15 +30,29 @@ class M3uAttributes {
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   // Keeps the strings' storage for the next line: the import parses hundreds of thousands.
-  void clear() { size_ = 0; }
+  void clear() {
+    size_ = 0;
+    index_.clear();
+  }
   auto begin() const { return items_.begin(); }
   auto end() const { return items_.begin() + static_cast<std::ptrdiff_t>(size_); }
   // The same pairs, in any order.
   bool operator==(const M3uAttributes& other) const;
 
  private:
+  // Past this many pairs a lookup goes through index_, so a line dense with attributes
+  // costs no more per byte than a plain one.
+  static constexpr size_t kIndexedFrom = 16;
+  size_t slot_of(std::string_view key) const;
+
   std::vector<std::pair<std::string, std::string>> items_;
   size_t size_ = 0;
+  struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  // key to slot; filled once size_ reaches kIndexedFrom
+  std::unordered_map<std::string, size_t, KeyHash, std::equal_to<>> index_;
 };
 
 struct M3uEntry {

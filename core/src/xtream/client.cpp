@@ -59,6 +59,7 @@ class AnswerBuffer : public std::streambuf {
 
   const std::optional<CoreError>& error() const { return error_; }
   const std::string& head() const { return head_; }
+  uint64_t received() const { return total_; }
 
  protected:
   int_type underflow() override {
@@ -152,7 +153,7 @@ Status parse_answer(const XtreamClient& client, const std::string& url, Parse&& 
   }
   AnswerBuffer buffer(*body);
   std::istream in(&buffer);
-  const bool ok = parse(in, length);
+  const bool ok = parse(in, length, buffer);
   if (buffer.error()) return fail(*buffer.error());
   if (!ok) return fail(CoreError::not_playlist(answer_preview(client, buffer.head())));
   return {};
@@ -195,7 +196,7 @@ std::string xtream_request_url(const XtreamClient& client, const std::optional<s
 Result<Json> xtream_request(const XtreamClient& client, const std::optional<std::string>& action,
                             const std::optional<Extra>& extra) {
   std::optional<Json> value;
-  KR_TRY_VOID(parse_answer(client, xtream_request_url(client, action, extra), [&](std::istream& in, auto) {
+  KR_TRY_VOID(parse_answer(client, xtream_request_url(client, action, extra), [&](std::istream& in, auto, const auto&) {
     value = parse_json(in);
     return value.has_value();
   }));
@@ -206,11 +207,19 @@ Status xtream_request_elements(const XtreamClient& client, const std::string& ac
                                std::span<const std::string_view> keys, const std::function<void(Json&&)>& on_element,
                                const std::function<void(size_t)>& on_size_hint) {
   return parse_answer(client, xtream_request_url(client, action, std::nullopt),
-                      [&](std::istream& in, std::optional<uint64_t> length) {
+                      [&](std::istream& in, std::optional<uint64_t> length, const AnswerBuffer& buffer) {
                         // Rows grown step by step cost far more than one reservation; list elements
-                        // of real panels take some hundreds of bytes each.
-                        if (on_size_hint && length) on_size_hint(std::min<uint64_t>(*length / 256, kMaxSizeHint));
-                        return parse_json_elements(in, keys, on_element);
+                        // of real panels take some hundreds of bytes each. The announced length is
+                        // believed only once a quarter of it has arrived, so a lying header never
+                        // reserves more than four times what the panel really sent.
+                        bool hinted = !on_size_hint || !length;
+                        return parse_json_elements(in, keys, [&](Json&& element) {
+                          if (!hinted && buffer.received() >= *length / 4) {
+                            hinted = true;
+                            on_size_hint(std::min<uint64_t>(*length / 256, kMaxSizeHint));
+                          }
+                          on_element(std::move(element));
+                        });
                       });
 }
 

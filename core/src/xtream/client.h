@@ -49,8 +49,9 @@ Result<Json> xtream_request(const XtreamClient& client, const std::optional<std:
 
 // A list action read element by element (see parse_json_elements); an answer that is
 // valid JSON but not an array gives no elements and no error. The body is parsed as it
-// arrives, never held whole. `on_size_hint`, when given, first learns a guess of the number of
-// elements (from the announced length), so that the caller can reserve its rows once.
+// arrives, never held whole. `on_size_hint`, when given, learns a guess of the number of
+// elements (from the announced length, once a quarter of it has arrived), so that the caller
+// can reserve its rows once.
 Status xtream_request_elements(const XtreamClient& client, const std::string& action,
                                std::span<const std::string_view> keys, const std::function<void(Json&&)>& on_element,
                                const std::function<void(size_t)>& on_size_hint = {});

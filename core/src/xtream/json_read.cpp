@@ -56,6 +56,14 @@ std::optional<double> parse_decimal(std::string_view s) {
   double d = 0;
   const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), d);
   if (p != s.data() + s.size() || (ec != std::errc() && ec != std::errc::result_out_of_range)) return std::nullopt;
+  if (ec == std::errc::result_out_of_range) {
+    // from_chars leaves d untouched: a whole part other than zeros overflowed, else it underflowed.
+    const bool negative = s[0] == '-';
+    const std::string_view whole = s.substr(negative ? 1 : 0, s.find('.') - (negative ? 1 : 0));
+    const bool huge = whole.find_first_not_of('0') != std::string_view::npos;
+    d = huge ? std::numeric_limits<double>::max() : 0.0;
+    if (negative) d = -d;
+  }
   return d;
 }
 

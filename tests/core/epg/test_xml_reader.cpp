@@ -142,7 +142,16 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"space in closing tag", "<a>x</a >", "<a>|T:x|</a>|END"},
         ReaderCase{"junk in closing tag", "<a>x</a b>", "<a>|T:x|ERR"},
         ReaderCase{"lone less-than", "<a>1 < 2</a>", "<a>|T:1 |ERR"},
-        ReaderCase{"unknown declaration", "<a><!ELEMENT a></a>", "<a>|ERR"}),
+        ReaderCase{"unknown declaration", "<a><!ELEMENT a></a>", "<a>|ERR"},
+        ReaderCase{"overlong entity gives nothing", "<a>x&" + std::string(40, 'e') + ";y</a>", "<a>|T:xy|</a>|END"},
+        ReaderCase{"overlong character reference", "<a>x&#" + std::string(40, '0') + "65;</a>", "<a>|T:x|</a>|END"},
+        ReaderCase{"entity longer than a text piece", "<tv><a>x&" + std::string(1000, 'e') + ";y</a></tv>",
+                   "<tv>|<a>|T:xy|</a>|</tv>|END"},
+        ReaderCase{"long name without semicolon", "<a>&" + std::string(100, 'e') + " x</a>", "<a>|ERR", "ampersand"},
+        ReaderCase{"long name ended by a tag", "<a>&" + std::string(1000, 'e') + "<b/></a>", "<a>|ERR", "ampersand"},
+        ReaderCase{"long names are cut in error texts", "<tv><" + std::string(5000, 'n') + "></tv>",
+                   "<tv>|<" + std::string(5000, 'n') + ">|ERR",
+                   "</tv> does not match <" + std::string(40, 'n') + "\xE2\x80\xA6> at byte"}),
     [](const auto& info) {
       std::string name;
       for (char c : std::string(info.param.label)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
@@ -168,6 +177,23 @@ TEST(XmlReader, LongTextComesInPiecesWithoutSplittingReferencesOrLineEnds) {
   for (int i = 0; i < 2000; ++i) want += "ab&\n";
   EXPECT_EQ(text, want);
   EXPECT_GT(pieces, 10);  // held a piece at a time, not the whole text
+}
+
+// A reference that spans several of the reader's text pieces gives nothing and reading goes on.
+TEST(XmlReader, ReferenceOfMegabytesIsSkipped) {
+  const std::string name(1 << 20, 'e');
+  for (const std::string& end : {std::string(";y</a></tv>"), std::string(" y</a></tv>")}) {
+    TrickleReader source("<tv><a>x&" + name + end, 4096);
+    xml::PullReader reader(source);
+    std::string error;
+    const std::string events = transcript(reader, &error);
+    if (end[0] == ';') {
+      EXPECT_EQ(events, "<tv>|<a>|T:xy|</a>|</tv>|END");
+    } else {
+      EXPECT_EQ(events, "<tv>|<a>|T:x|ERR");
+      EXPECT_NE(error.find("ampersand"), std::string::npos) << error;
+    }
+  }
 }
 
 TEST(XmlReader, TagsLongerThanTheLimitAreMalformed) {
@@ -220,6 +246,8 @@ INSTANTIATE_TEST_SUITE_P(
                       AttributeCase{"p a=\"x\ty\r\nz\nw\"", "a", "x y z w"},
                       AttributeCase{"p a=\"&amp;&lt;&gt;&quot;&apos;&#65;&#x42;\"", "a", "&<>\"'AB"},
                       AttributeCase{"p a=\"x&nbsp;y\"", "a", std::nullopt},
+                      AttributeCase{"p a=\"x&" + std::string(40, 'e') + ";y\"", "a", std::nullopt},
+                      AttributeCase{"p a=\"&#" + std::string(40, '0') + "66;\"", "a", std::nullopt},
                       AttributeCase{"p a=\"Tom & Jerry\"", "a", std::nullopt},
                       AttributeCase{"p a=\"  x \xE2\x80\x83\"", "a", "x"}, AttributeCase{"p a=\"   \"", "a", ""},
                       AttributeCase{"p a=\"1\"/", "a", "1"}, AttributeCase{"p a=\"1", "a", std::nullopt},

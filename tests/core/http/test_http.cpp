@@ -395,8 +395,30 @@ TEST(MaskCredentials, HidesAccountValues) {
       {"http://h/live/bob/p%40ss%20w/1.ts", {"p@ss w"}, "http://h/live/bob/***/1.ts"},
       {"no secrets here: a@b", {""}, "no secrets here: a@b"},
       {"http://h/portal.php?type=stb&mac=00:1A:79:00:00:01", {}, "http://h/portal.php?type=stb&mac=***"},
+      {"a http://u:p@h/x and ftp://v@g/y", {}, "a http://***@h/x and ftp://***@g/y"},
+      {"http://a://b@c/", {}, "http://a://***@c/"},  // the span after "://" ends at a '/'
+      {"mail a@b then http://h/x", {}, "mail a@b then http://h/x"},
+      {"http://h/?pass=a?user=b&k=1", {}, "http://h/?pass=***&k=1"},
+      {"http://h/?pass=&user", {}, "http://h/?pass=&user"},
+      {"aaaaa", {"aa"}, "******a"},
   };
   for (const auto& c : cases) EXPECT_EQ(http::mask_credentials(c.text, c.secrets), c.masked) << c.text;
+}
+
+// Texts of several MiB dense with "://", '@' or query marks (a broken guide's error text can
+// quote megabytes) must come out in one pass; masking them once took minutes.
+TEST(MaskCredentials, DenseTextsOfMegabytes) {
+  auto repeat = [](std::string_view piece, size_t times) {
+    std::string s;
+    s.reserve(piece.size() * times);
+    for (size_t i = 0; i < times; ++i) s += piece;
+    return s;
+  };
+  constexpr size_t kTimes = 400'000;
+  EXPECT_EQ(http::mask_credentials(repeat("a://", kTimes)), repeat("a://", kTimes));
+  EXPECT_EQ(http::mask_credentials(repeat("x://u@h/", kTimes)), repeat("x://***@h/", kTimes));
+  EXPECT_EQ(http::mask_credentials(repeat("?pass=1&", kTimes)), repeat("?pass=***&", kTimes));
+  EXPECT_EQ(http::mask_credentials(repeat("ab", kTimes), {"b"}), repeat("a***", kTimes));
 }
 
 TEST(TestServer, HonoursRangeRequests) {

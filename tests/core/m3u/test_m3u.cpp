@@ -39,12 +39,39 @@ TEST(M3uAttributes, ReadsKeysQuotesAndTitle) {
   }
 }
 
-TEST(M3uAttributes, CapsLongValues) {
-  const std::string huge(100000, 'x');
-  const ParsedAttributes p = parse_m3u_attributes(" tvg-logo=\"" + huge + "\",T");
+TEST(M3uAttributes, KeepsLongValuesWhole) {
+  const std::string logo = "data:image/png;base64," + std::string(100000, 'x');
+  const ParsedAttributes p = parse_m3u_attributes(" tvg-logo=\"" + logo + "\" group-title=G,T");
   ASSERT_TRUE(p.attributes.find("tvg-logo"));
-  EXPECT_EQ(p.attributes.find("tvg-logo")->size(), kMaxM3uAttributeBytes);
+  EXPECT_EQ(*p.attributes.find("tvg-logo"), logo);
   EXPECT_EQ(p.title, "T");
+}
+
+// A line dense with attributes (many keys, repeated keys) is read in one pass; it once cost
+// a scan of every earlier pair per pair.
+TEST(M3uAttributes, DenseLinesKeepEveryPairAndTheLastValue) {
+  constexpr int kKeys = 200'000;
+  std::string text;
+  for (int i = 0; i < kKeys; ++i) text += " K" + std::to_string(i) + "=" + std::to_string(i);
+  for (int i = 0; i < kKeys; i += 1000) text += " k" + std::to_string(i) + "=again";
+  text += ",Title";
+  const ParsedAttributes p = parse_m3u_attributes(text);
+  EXPECT_EQ(p.title, "Title");
+  EXPECT_EQ(p.attributes.size(), static_cast<size_t>(kKeys));
+  for (int i : {1, 999, 15, 16, 17, kKeys - 1}) {
+    ASSERT_TRUE(p.attributes.find("k" + std::to_string(i))) << i;
+    EXPECT_EQ(*p.attributes.find("k" + std::to_string(i)), std::to_string(i));
+  }
+  EXPECT_EQ(*p.attributes.find("k0"), "again");
+  EXPECT_EQ(*p.attributes.find("k1000"), "again");
+  EXPECT_FALSE(p.attributes.find("k" + std::to_string(kKeys)));
+
+  // The same attributes object serves the next, plain line.
+  M3uAttributes reused = p.attributes;
+  EXPECT_EQ(parse_m3u_attributes_into(" tvg-id=a k1=b,T", reused), "T");
+  EXPECT_EQ(reused.size(), 2u);
+  EXPECT_EQ(*reused.find("k1"), "b");
+  EXPECT_FALSE(reused.find("k2"));
 }
 
 TEST(M3uParser, BuildsEntriesFromLines) {

@@ -101,13 +101,32 @@ TEST(M3uImport, SameResultWhateverTheReadSizes) {
 
 TEST(M3uImport, InvalidBytesAndOverlongLinesNeverFail) {
   const std::string text = "#EXTINF:-1,Caf\xE9\n" + std::string("http://s/1\n") + "#EXTINF:-1,Huge\n" +
-                           std::string(3'000'000, 'u') + "\n#EXTINF:-1,After\nhttp://s/2\n";
+                           std::string(kMaxM3uLineBytes + 3'000'000, 'u') + "\n#EXTINF:-1,After\nhttp://s/2\n";
   const ImportRun r = import_text(text, 100'000);
   ASSERT_TRUE(r.header);
   ASSERT_EQ(r.channels.channels.size(), 3u);
   EXPECT_EQ(r.channels.channels[0].name, "Caf\xEF\xBF\xBD");
   EXPECT_EQ(r.channels.channels[1].stream_url.size(), kMaxM3uLineBytes);
   EXPECT_EQ(r.channels.channels[2].name, "After");
+}
+
+// Real playlists write logos inline as data: URLs of tens of KiB; such a line keeps its title,
+// group and the whole logo, wherever the reads split it.
+TEST(M3uImport, LongLinesWithInlineLogosAreKeptWhole) {
+  const std::string logo = "data:image/png;base64," + std::string(70'000, 'Q');
+  const std::string text = "#EXTM3U\n#EXTINF:-1 tvg-logo=\"" + logo +
+                           "\" group-title=\"News\",Big Logo\nhttp://s/big\n#EXTINF:-1,Next\nhttp://s/next\n";
+  for (size_t piece : {size_t{1} << 20, size_t{4096}}) {
+    const ImportRun r = import_text(text, piece);
+    ASSERT_TRUE(r.header);
+    ASSERT_EQ(r.channels.channels.size(), 2u) << piece;
+    const Channel& c = r.channels.channels[0];
+    EXPECT_EQ(c.name, "Big Logo") << piece;
+    EXPECT_EQ(c.group_name, "News") << piece;
+    EXPECT_EQ(c.stream_url, "http://s/big") << piece;
+    EXPECT_EQ(c.logo, logo) << piece;
+    EXPECT_EQ(r.channels.channels[1].name, "Next") << piece;
+  }
 }
 
 TEST(M3uImport, ReportsProgressEvery25000Entries) {

@@ -229,6 +229,35 @@ TEST_F(XtreamClientTest, LargeAnswerWithSplitAndInvalidSequences) {
   for (size_t i = 0; i < names.size(); ++i) ASSERT_EQ((*channels)[i].name, trimmed(names[i])) << i;
 }
 
+// The announced length guides the one reservation of a list's rows only once the panel has
+// sent a good part of it: a header claiming gigabytes reserves nothing ahead of the bytes.
+TEST_F(XtreamClientTest, SizeHintFollowsTheBytesThatArrived) {
+  std::string text = "[";
+  for (int i = 0; i < 2000; ++i) text += std::string(i ? "," : "") + "{\"stream_id\":" + std::to_string(i) + "}";
+  text += "]";
+  struct Case {
+    std::optional<uint64_t> announced;  // none: the honest length of the body
+    std::vector<size_t> hints;
+  };
+  const Case cases[] = {{std::nullopt, {text.size() / 256}}, {uint64_t{1} << 36, {}}};
+  for (const Case& c : cases) {
+    Reply reply = Reply::text(text, "application/json");
+    if (c.announced) {
+      reply.chunked = true;
+      reply.headers.emplace_back("Content-Length", std::to_string(*c.announced));
+    }
+    panel_.set_action_reply("get_live_streams", reply);
+    std::vector<size_t> hints;
+    size_t elements = 0;
+    const Status read = xtream_request_elements(
+        client(), "get_live_streams", kLiveStreamKeys, [&](Json&&) { ++elements; },
+        [&](size_t n) { hints.push_back(n); });
+    ASSERT_TRUE(read) << display_core_error(read.error());
+    EXPECT_EQ(elements, 2000u);
+    EXPECT_EQ(hints, c.hints);
+  }
+}
+
 TEST_F(XtreamClientTest, FilmsAndSeriesEndToEnd) {
   auto films = xtream_vod_list(client(), 2);
   ASSERT_TRUE(films) << display_core_error(films.error());

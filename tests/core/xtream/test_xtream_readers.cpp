@@ -75,6 +75,14 @@ TEST(XtreamReaderTest, LenientNumbers) {
     EXPECT_EQ(lenient_whole(J(c.json)), c.whole) << c.json;
     EXPECT_EQ(lenient_float(J(c.json)), c.real) << c.json;
   }
+  // Decimals beyond a double's range are held at its ends, never read as 0.
+  const std::string zeros(400, '0');
+  const std::pair<std::string, std::optional<int64_t>> beyond[] = {
+      {"1" + zeros + ".5", INT64_MAX}, {"-1" + zeros, INT64_MIN}, {"0." + zeros + "1", 0}, {"-0." + zeros + "1", 0}};
+  for (const auto& [text, whole] : beyond) {
+    EXPECT_EQ(lenient_whole(Json(text)), whole) << text;
+    EXPECT_EQ(lenient_whole(Json(" " + text + " ")), whole) << text;
+  }
 }
 
 TEST(XtreamJsonTest, DepthLimitAndTrailingText) {
@@ -175,6 +183,24 @@ TEST(XtreamLiveTest, ArchiveFlagForms) {
     const auto channels = read_xtream_live_streams(Json::array(), streams, 1);
     ASSERT_EQ(channels.size(), 1u);
     EXPECT_EQ(channels[0].catchup.has_value(), c.on) << c.flag;
+  }
+}
+
+TEST(XtreamLiveTest, ArchiveDaysBeyond32BitsAreHeldAtTheLargest) {
+  const std::pair<const char*, std::optional<uint32_t>> cases[] = {
+      {"30", 30u},
+      {"4294967295", 4294967295u},
+      {"4294967296", 4294967295u},
+      {"\"4294967297\"", 4294967295u},
+      {"9223372036854775807", 4294967295u},
+      {"-4294967296", std::nullopt},
+  };
+  for (const auto& [duration, days] : cases) {
+    const Json streams =
+        J((std::string(R"([{"stream_id":1,"tv_archive":1,"tv_archive_duration":)") + duration + "}]").c_str());
+    const auto channels = read_xtream_live_streams(Json::array(), streams, 1);
+    ASSERT_EQ(channels.size(), 1u);
+    EXPECT_EQ(channels[0].catchup ? std::optional(channels[0].catchup->days) : std::nullopt, days) << duration;
   }
 }
 

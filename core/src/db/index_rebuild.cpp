@@ -1,0 +1,46 @@
+#include "db/index_rebuild.h"
+
+namespace kr {
+
+Result<IndexRebuild> IndexRebuild::drop_if_worthwhile(Db& db, std::string_view table, int64_t playlist_id,
+                                                      size_t new_rows) {
+  if (new_rows < kMinRows) return IndexRebuild(db, {});
+  {
+    // Two range probes of the primary key, which starts with playlist_id.
+    const std::string t(table);
+    KR_TRY_ASSIGN(auto st,
+                  db.prepare("SELECT EXISTS(SELECT 1 FROM " + t + " WHERE playlist_id < ?1) OR EXISTS(SELECT 1 FROM " +
+                             t + " WHERE playlist_id > ?1)"));
+    st.bind(1, playlist_id);
+    KR_TRY_ASSIGN(const int64_t others, sql::scalar<int64_t>(st));
+    if (others != 0) return IndexRebuild(db, {});
+  }
+  std::vector<std::pair<std::string, std::string>> indexes;
+  {
+    // sql is NULL for the indexes behind PRIMARY KEY and UNIQUE: those stay.
+    KR_TRY_ASSIGN(auto st, db.prepare("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ?1 AND "
+                                      "sql IS NOT NULL ORDER BY name"));
+    st.bind(1, table);
+    using Index = std::pair<std::string, std::string>;
+    KR_TRY_ASSIGN(indexes, sql::collect<Index>(st, [](sql::Statement& s) -> Result<Index> {
+                    KR_TRY_ASSIGN(std::string name, s.column<std::string>(0));
+                    KR_TRY_ASSIGN(std::string definition, s.column<std::string>(1));
+                    return Index{std::move(name), std::move(definition)};
+                  }));
+  }
+  std::vector<std::string> definitions;
+  for (auto& [name, definition] : indexes) {
+    const std::string drop = "DROP INDEX \"" + name + "\"";
+    KR_TRY_VOID(db.exec(drop.c_str()));
+    definitions.push_back(std::move(definition));
+  }
+  return IndexRebuild(db, std::move(definitions));
+}
+
+Status IndexRebuild::rebuild() {
+  for (const std::string& definition : definitions_) KR_TRY_VOID(db_->exec(definition.c_str()));
+  definitions_.clear();
+  return {};
+}
+
+}  // namespace kr

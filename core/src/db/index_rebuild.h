@@ -1,0 +1,37 @@
+#pragma once
+
+// Bulk replacement of a table's rows: when a transaction replaces every row of a table with a
+// large batch, the table's secondary indexes are dropped before the delete and the inserts and
+// built again after them. One sorted build costs far less than keeping each index up row by row; the
+// rebuilt indexes are the same, so no query changes.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+#include "db/database.h"
+
+namespace kr {
+
+class IndexRebuild {
+ public:
+  // Batches smaller than this keep their indexes: the rebuild would cost more than the upkeep.
+  static constexpr size_t kMinRows = 20'000;
+
+  // Inside the caller's transaction, before it deletes the playlist's rows: drops the secondary
+  // indexes of `table` (one of our own table names, never outside text) when it holds no other
+  // playlist's rows and `new_rows` is large. The delete then has no indexes to keep up either.
+  static Result<IndexRebuild> drop_if_worthwhile(Db& db, std::string_view table, int64_t playlist_id, size_t new_rows);
+
+  // Builds the dropped indexes again; call it before the transaction commits (a transaction
+  // that rolls back restores them by itself).
+  Status rebuild();
+
+ private:
+  IndexRebuild(Db& db, std::vector<std::string> definitions) : db_(&db), definitions_(std::move(definitions)) {}
+  Db* db_;
+  std::vector<std::string> definitions_;
+};
+
+}  // namespace kr
