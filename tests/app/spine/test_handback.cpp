@@ -116,7 +116,9 @@ TEST(WorkerRegistry, BoundedWaitLeavesAStuckWorkerBehindSafely) {
 TEST(WorkerRegistry, FinishedWorkersAreReapedAsNewOnesStart) {
   WorkerRegistry workers;
   for (int i = 0; i < 20; ++i) workers.start("quick", [] {});
-  std::this_thread::sleep_for(20ms);
+  // Waits for the quick ones to end rather than sleeping a fixed time, which a loaded machine outlasts.
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (workers.running() > 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
   workers.start("one more", [] {});
   EXPECT_LE(workers.running(), 1u);
   EXPECT_TRUE(workers.join_all(5s).empty());
