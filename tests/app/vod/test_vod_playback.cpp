@@ -2,9 +2,9 @@
 #include "db/marks.h"
 #include "db/settings.h"
 #include "general/opener.h"
-#include "vod/vod_texts.h"
 #include "vod/vod_fixture.h"
 #include "vod/vod_playback.h"
+#include "vod/vod_texts.h"
 
 namespace kr::test {
 namespace {
