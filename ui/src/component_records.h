@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QObject>
 #include <QString>
+#include <QVariantList>
 
 namespace kr {
 
@@ -111,6 +112,41 @@ struct PosterCard {
            poster_image.cacheKey() == o.poster_image.cacheKey() && has_poster == o.has_poster &&
            progress == o.progress && selected == o.selected;
   }
+};
+
+// One row of the poster grid: its cards (PosterCard values) and the column of the sponsored card, -1 when the
+// row has none.
+struct PosterGridRow {
+  Q_GADGET
+  QML_VALUE_TYPE(posterGridRow)
+  Q_PROPERTY(QVariantList cards MEMBER cards)
+  Q_PROPERTY(int sponsored_column MEMBER sponsored_column)
+
+ public:
+  QVariantList cards;
+  int sponsored_column = -1;
+  bool operator==(const PosterGridRow&) const = default;
+};
+
+// One episode of the season shown.
+struct EpisodeRow {
+  Q_GADGET
+  QML_VALUE_TYPE(episodeRow)
+  Q_PROPERTY(QString number MEMBER number)
+  Q_PROPERTY(QString title MEMBER title)
+  Q_PROPERTY(QString duration MEMBER duration)
+  Q_PROPERTY(float progress MEMBER progress)
+  Q_PROPERTY(bool current MEMBER current)
+  Q_PROPERTY(bool watched MEMBER watched)
+
+ public:
+  QString number;
+  QString title;
+  QString duration;
+  float progress = 0;
+  bool current = false;
+  bool watched = false;
+  bool operator==(const EpisodeRow&) const = default;
 };
 
 }  // namespace kr

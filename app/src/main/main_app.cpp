@@ -32,6 +32,7 @@
 #include "spine/password_store.h"
 #include "spine/slots.h"
 #include "spine/worker_slots.h"
+#include "vod/vod_wiring.h"
 #include "xtream/client.h"
 #include "xtream/live.h"
 
@@ -276,6 +277,7 @@ int run_main(int argc, char** argv) {
   timers.repeat(150, [weak, player] {
     if (weak) player_poll_tick(*weak, *player, std::chrono::steady_clock::now());
   });
+  timers.timers.push_back(wire_vod_page(window, state, player));
   timers.timers.push_back(register_playback(window, state, player));
   register_channel_list_callbacks(window, state, player);
   timers.timers.push_back(register_playlists_ui(window, state));

@@ -320,6 +320,13 @@ void run_scripted_step(const StepTarget& target, const std::string& step) {
          print_out("playing: " + s(w->get_current_channel_name()) + " [" + s(w->get_current_stream_info()) + "] · " +
                    status + " · time " + debug_optional(pos));
        }},
+      {"vodstate",
+       [&] {
+         const auto pos = target.player ? target.player->get_double_property("time-pos") : std::nullopt;
+         print_out("vod: title=" + s(w->get_vod_player_title()) + " mode=" + flag(w->get_vod_mode()) +
+                   " at=" + (pos ? std::to_string(static_cast<int64_t>(*pos)) : std::string("none")) +
+                   " label=" + s(w->get_vod_play_label()) + " toast=" + s(w->get_toast_text()));
+       }},
       {"keyreset", [&] { w->invoke_reset_keys(q(arg)); }},
       {"chtoggle", [&] { w->invoke_toggle_channel_setting(q(arg)); }},
       {"aptoggle", [&] { w->invoke_toggle_general_setting(q(arg)); }},
@@ -414,7 +421,7 @@ std::unique_ptr<ScriptedSteps> setup_scripted_steps(MainWindow& window, QQuickWi
   if (auto vod = text_switch("KR_TEST_VOD")) {
     ScriptedSteps* owner = steps.get();
     steps->arm(2000, on_window([value = *vod, owner, weak](MainWindow& w) {
-                 const auto parts = split_at(value, '|');
+                 const auto parts = split_at(value, ',');
                  if (parts.size() < 3) return;
                  w.invoke_show_page(q(parts[0]));
                  w.invoke_select_poster(step_number(parts[1]), step_number(parts[2]));

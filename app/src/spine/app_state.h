@@ -21,6 +21,7 @@
 #include "live/channel_views.h"
 #include "spine/borrow_cell.h"
 #include "stalker/session.h"
+#include "vod/vod_state.h"
 
 namespace kr {
 
@@ -67,6 +68,8 @@ struct AppState {
   std::optional<std::string> pending_playlist_password;
   std::optional<std::pair<int64_t, std::string>> guide_match_target;
   std::optional<std::string> kept_text;
+
+  VodPageState vod;
 };
 
 using AppStateBox = SharedCell<AppState>;

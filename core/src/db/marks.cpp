@@ -101,6 +101,24 @@ Result<std::optional<WatchPosition>> get_watch_position(Db& db, int64_t profile_
   return std::optional<WatchPosition>(p);
 }
 
+Result<std::unordered_map<std::string, WatchPosition>> list_watch_positions(Db& db, int64_t profile_id,
+                                                                            std::string_view kind) {
+  KR_TRY_ASSIGN(auto st, db.prepare("SELECT ref, position_ms, duration_ms FROM history WHERE profile_id = ?1 AND "
+                                    "kind = ?2"));
+  st.bind_all(profile_id, kind);
+  std::unordered_map<std::string, WatchPosition> out;
+  while (true) {
+    KR_TRY_ASSIGN(bool row, st.step());
+    if (!row) break;
+    KR_TRY_ASSIGN(std::string ref, st.column_text(0));
+    WatchPosition p;
+    KR_TRY_ASSIGN(p.position_ms, st.column_int64(1));
+    KR_TRY_ASSIGN(p.duration_ms, st.column_int64(2));
+    out.emplace(std::move(ref), p);
+  }
+  return out;
+}
+
 Result<std::vector<std::string>> recent_channel_refs(Db& db, int64_t profile_id, uint32_t limit) {
   KR_TRY_ASSIGN(auto st, db.prepare("SELECT ref FROM history WHERE profile_id = ?1 AND kind = 'CHANNEL' ORDER BY "
                                     "last_watched_at DESC LIMIT ?2"));

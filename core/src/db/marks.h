@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -62,6 +63,9 @@ Result<std::optional<int64_t>> get_last_watched_at(Db& db, int64_t profile_id, s
                                                    std::string_view ref);
 Result<std::optional<WatchPosition>> get_watch_position(Db& db, int64_t profile_id, std::string_view kind,
                                                         std::string_view ref);
+// Every history entry of one kind for the profile, by reference: one read for a whole grid.
+Result<std::unordered_map<std::string, WatchPosition>> list_watch_positions(Db& db, int64_t profile_id,
+                                                                            std::string_view kind);
 Result<std::vector<std::string>> recent_channel_refs(Db& db, int64_t profile_id, uint32_t limit);
 Status delete_history(Db& db, int64_t profile_id);
 

@@ -1,6 +1,7 @@
 #include "db/vod.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "base/text.h"
 #include "db/index_rebuild.h"
@@ -181,8 +182,15 @@ Result<std::vector<Episode>> list_episodes(Db& db, int64_t playlist_id, std::str
   return sql::collect<Episode>(st, read_episode);
 }
 
-Result<std::vector<VodTitle>> query_vod_titles(Db& db, VodKind kind, const VodView& view,
-                                               std::optional<std::string_view> search, int64_t profile_id) {
+namespace {
+
+constexpr std::string_view kTitleColumns =
+    "v.playlist_id, v.source_key, v.name, v.category, v.poster, v.rating, v.year, v.added, {}, v.plot, v.position";
+
+// The statement of one view, bound and ready to step; `columns` is what each row selects ("{}" stands for the
+// stream column) and `limit` narrows the view's own limit.
+Result<sql::Statement> prepare_view(Db& db, VodKind kind, const VodView& view, std::optional<std::string_view> search,
+                                    int64_t profile_id, std::string_view columns, std::optional<uint32_t> limit) {
   const bool films = kind == VodKind::Movie;
   const std::string_view stream = films ? "v.stream_url" : "''";
   const std::string_view table = films ? "movies" : "series";
@@ -191,7 +199,7 @@ Result<std::vector<VodTitle>> query_vod_titles(Db& db, VodKind kind, const VodVi
 
   std::string cond;
   std::string order;
-  std::string_view limit;
+  std::optional<uint32_t> view_limit;
   switch (view.kind) {
     case VodView::Kind::All:
       cond = "1";
@@ -207,18 +215,20 @@ Result<std::vector<VodTitle>> query_vod_titles(Db& db, VodKind kind, const VodVi
       order = fill(
           "(SELECT h.last_watched_at FROM history h WHERE h.profile_id = ?3 AND h.kind = '{}' AND h.ref = {}) DESC",
           {kind_text, kRef});
-      limit = " LIMIT 60";
+      view_limit = 60;
       break;
     case VodView::Kind::RecentlyAdded:
       cond = "1";
       order = "v.added IS NULL, v.added DESC, p.position, v.position";
-      limit = " LIMIT 90";
+      view_limit = 90;
       break;
     case VodView::Kind::Category:
       cond = "v.category = ?2";
       order = "p.position, v.position";
       break;
   }
+  if (limit) view_limit = view_limit ? std::min(*view_limit, *limit) : *limit;
+  const std::string limit_sql = view_limit ? " LIMIT " + std::to_string(*view_limit) : std::string();
   const std::string where =
       fill("WHERE p.enabled = 1 AND {} AND (?1 = '' OR v.name LIKE ?1 ESCAPE '\\') AND ?2 = ?2 AND {}",
            {cond, kids_condition(table, "?3")});
@@ -248,16 +258,24 @@ Result<std::vector<VodTitle>> query_vod_titles(Db& db, VodKind kind, const VodVi
   const bool whole_table =
       view.kind == VodView::Kind::All || (view.kind == VodView::Kind::RecentlyAdded && !newest_bound);
   const std::string sql = fill(
-      "SELECT v.playlist_id, v.source_key, v.name, v.category, v.poster, v.rating, v.year, v.added, {}, v.plot, "
-      "v.position\n"
+      "SELECT {}\n"
       "FROM {} v{} JOIN playlists p ON p.id = v.playlist_id\n"
       "{}{}\n"
       "ORDER BY {}{}",
-      {stream, table, whole_table ? " NOT INDEXED" : "", where, bound, order, limit});
+      {fill(columns, {stream}), table, whole_table ? " NOT INDEXED" : "", where, bound, order, limit_sql});
 
   KR_TRY_ASSIGN(auto st, db.prepare(sql));
   st.bind_all(pattern, category, profile_id);
   if (newest_bound) st.bind(4, *newest_bound);
+  return st;
+}
+
+}  // namespace
+
+Result<std::vector<VodTitle>> query_vod_titles(Db& db, VodKind kind, const VodView& view,
+                                               std::optional<std::string_view> search, int64_t profile_id,
+                                               std::optional<uint32_t> limit) {
+  KR_TRY_ASSIGN(auto st, prepare_view(db, kind, view, search, profile_id, kTitleColumns, limit));
   KR_TRY_ASSIGN(auto rows, sql::collect<VodTitle>(st, read_vod_title));
   if (view.kind != VodView::Kind::RecentlyAdded) return rows;
 
@@ -265,6 +283,90 @@ Result<std::vector<VodTitle>> query_vod_titles(Db& db, VodKind kind, const VodVi
   std::stable_partition(rows.begin(), rows.end(), has_poster);
   if (rows.size() > 30) rows.resize(30);
   return rows;
+}
+
+Result<std::vector<int64_t>> query_vod_ids(Db& db, VodKind kind, const VodView& view,
+                                           std::optional<std::string_view> search, int64_t profile_id) {
+  struct IdRow {
+    int64_t id = 0;
+    bool poster = false;
+  };
+  KR_TRY_ASSIGN(auto st, prepare_view(db, kind, view, search, profile_id, "v.rowid, v.poster", std::nullopt));
+  KR_TRY_ASSIGN(auto rows, sql::collect<IdRow>(st, [](sql::Statement& s) -> Result<IdRow> {
+                  IdRow r;
+                  KR_TRY_ASSIGN(r.id, s.column_int64(0));
+                  KR_TRY_ASSIGN(auto poster, s.column_opt_text(1));
+                  r.poster = poster && !trim(*poster).empty();
+                  return r;
+                }));
+  if (view.kind == VodView::Kind::RecentlyAdded) {
+    std::stable_partition(rows.begin(), rows.end(), [](const IdRow& r) { return r.poster; });
+    if (rows.size() > 30) rows.resize(30);
+  }
+  std::vector<int64_t> ids;
+  ids.reserve(rows.size());
+  for (const IdRow& r : rows) ids.push_back(r.id);
+  return ids;
+}
+
+Result<std::vector<VodTitle>> fetch_vod_titles_by_ids(Db& db, VodKind kind, std::span<const int64_t> ids) {
+  const bool films = kind == VodKind::Movie;
+  std::string list = "[";
+  for (size_t i = 0; i < ids.size(); ++i) list += (i ? "," : "") + std::to_string(ids[i]);
+  list += "]";
+  const std::string sql = fill("SELECT v.rowid, " + fill(kTitleColumns, {films ? "v.stream_url" : "''"}) +
+                                   " FROM {} v WHERE v.rowid IN (SELECT value FROM json_each(?1))",
+                               {films ? "movies" : "series"});
+  KR_TRY_ASSIGN(auto st, db.prepare(sql));
+  st.bind(1, list);
+  std::unordered_map<int64_t, VodTitle> found;
+  while (true) {
+    KR_TRY_ASSIGN(bool row, st.step());
+    if (!row) break;
+    KR_TRY_ASSIGN(int64_t id, st.column_int64(0));
+    VodTitle t;
+    KR_TRY_ASSIGN(t.playlist_id, st.column_int64(1));
+    KR_TRY_ASSIGN(t.source_key, st.column_text(2));
+    KR_TRY_ASSIGN(t.name, st.column_text(3));
+    KR_TRY_ASSIGN(t.category, st.column_opt_text(4));
+    KR_TRY_ASSIGN(t.poster, st.column_opt_text(5));
+    KR_TRY_ASSIGN(t.rating, opt_float(st, 6));
+    KR_TRY_ASSIGN(t.year, opt_uint32(st, 7));
+    KR_TRY_ASSIGN(t.added, st.column_opt_int64(8));
+    KR_TRY_ASSIGN(t.stream_url, st.column_text(9));
+    KR_TRY_ASSIGN(t.plot, st.column_opt_text(10));
+    KR_TRY_ASSIGN(t.position, st.column_uint32(11));
+    found.emplace(id, std::move(t));
+  }
+  std::vector<VodTitle> out;
+  out.reserve(ids.size());
+  for (int64_t id : ids) {
+    auto it = found.find(id);
+    out.push_back(it == found.end() ? VodTitle{} : it->second);
+  }
+  return out;
+}
+
+Result<std::optional<int64_t>> find_vod_id(Db& db, VodKind kind, int64_t playlist_id, std::string_view source_key) {
+  KR_TRY_ASSIGN(auto st, db.prepare(kind == VodKind::Movie
+                                        ? "SELECT rowid FROM movies WHERE playlist_id = ?1 AND source_key = ?2"
+                                        : "SELECT rowid FROM series WHERE playlist_id = ?1 AND source_key = ?2"));
+  st.bind_all(playlist_id, source_key);
+  KR_TRY_ASSIGN(bool row, st.step());
+  if (!row) return std::optional<int64_t>{};
+  KR_TRY_ASSIGN(int64_t id, st.column_int64(0));
+  return std::optional<int64_t>(id);
+}
+
+Result<uint64_t> count_vod_titles(Db& db, VodKind kind) {
+  KR_TRY_ASSIGN(auto st, db.prepare(kind == VodKind::Movie ? "SELECT COUNT(*) FROM movies v JOIN playlists p ON "
+                                                             "p.id = v.playlist_id WHERE p.enabled = 1"
+                                                           : "SELECT COUNT(*) FROM series v JOIN playlists p ON "
+                                                             "p.id = v.playlist_id WHERE p.enabled = 1"));
+  KR_TRY_ASSIGN(bool row, st.step());
+  if (!row) return uint64_t{0};
+  KR_TRY_ASSIGN(int64_t n, st.column_int64(0));
+  return static_cast<uint64_t>(n);
 }
 
 Result<std::vector<VodTitle>> list_movies(Db& db, const VodView& view, std::optional<std::string_view> search,

@@ -87,8 +87,18 @@ Status insert_episodes(Db& db, int64_t playlist_id, std::span<const Episode> epi
 Status replace_episodes(Db& db, int64_t playlist_id, std::string_view series_key, std::span<const Episode> episodes);
 Result<std::vector<Episode>> list_episodes(Db& db, int64_t playlist_id, std::string_view series_key);
 
+// `limit` narrows the view's own limit (60 for ContinueWatching, 90 read for RecentlyAdded).
 Result<std::vector<VodTitle>> query_vod_titles(Db& db, VodKind kind, const VodView& view,
-                                               std::optional<std::string_view> search, int64_t profile_id);
+                                               std::optional<std::string_view> search, int64_t profile_id,
+                                               std::optional<uint32_t> limit = std::nullopt);
+// The same view as row ids only, in the same order: what a grid of a whole catalogue keeps.
+Result<std::vector<int64_t>> query_vod_ids(Db& db, VodKind kind, const VodView& view,
+                                           std::optional<std::string_view> search, int64_t profile_id);
+// The rows of these ids in the order given; an id no longer stored gives an empty title (playlist id 0).
+Result<std::vector<VodTitle>> fetch_vod_titles_by_ids(Db& db, VodKind kind, std::span<const int64_t> ids);
+Result<std::optional<int64_t>> find_vod_id(Db& db, VodKind kind, int64_t playlist_id, std::string_view source_key);
+// Titles of the kind in enabled playlists.
+Result<uint64_t> count_vod_titles(Db& db, VodKind kind);
 Result<std::vector<VodTitle>> list_movies(Db& db, const VodView& view, std::optional<std::string_view> search,
                                           int64_t profile_id);
 Result<std::vector<SeriesTitle>> list_series(Db& db, const VodView& view, std::optional<std::string_view> search,

@@ -19,6 +19,7 @@
 #include "db/database.h"
 #include "db/marks.h"
 #include "db/playlists.h"
+#include "db/vod.h"
 #include "support/fake_stalker.h"
 #include "support/fake_xtream.h"
 #include "support/http_server.h"
@@ -73,6 +74,14 @@ struct Providers {
                                                   "<body>Sign in</body></html>",
                                                   "text/html"));
     m3u.route("/clip.ts", kr::test::Reply::from_file(clip, "video/mp2t"));
+    // A film long enough to be resumed (the last minute counts as watched), seekable over Range, and its poster.
+    kr::test::ClipStyle film_style{"FILM", "0x2f6fd6", 440, 150, 320, 180};
+    if (auto made = kr::test::make_file_clip(media.path() / "film.mp4", film_style); !made)
+      ADD_FAILURE() << "no film: " << made.error();
+    m3u.route("/film.mp4", kr::test::Reply::from_file(media.path() / "film.mp4", "video/mp4"));
+    if (auto made = kr::test::make_picture(media.path() / "poster.png", {"P", "0x804020", 440, 6, 300, 450}); !made)
+      ADD_FAILURE() << "no poster: " << made.error();
+    m3u.route("/poster.png", kr::test::Reply::from_file(media.path() / "poster.png", "image/png"));
     kr::test::serve_live_channels(m3u, "/live/", {{"a", *live}});
 
     xtream.set_media([clip](const std::string& kind, const std::vector<std::string>&,
@@ -227,6 +236,44 @@ const std::vector<Scenario>& scenarios() {
        {"shot.png"},
        {},
        [](kr::Db& db) { ASSERT_TRUE(kr::set_flag(db, 1, "GROUP", "News", std::nullopt, true)); }},
+      {"a film plays, stops and resumes where it stopped; an episode near its end moves on to the next",
+       {{"KR_SNAPSHOT_AFTER", "29"},
+        {"KR_TEST_VOD", "films,0,0,play"},
+        {"KR_TEST_STEPS",
+         "wait;wait;wait;wait;seekto:50;playing;invoke:vod-stop;vodstate;openposter;wait;posterstate;"
+         "vplay;wait;vodstate;invoke:vod-stop;rail:series;poster:0,0;episode:0;wait;wait;seekto:97;"
+         "wait;wait;wait;wait;vodstate;playing"}},
+       0,
+       {"vod: title=Harbour mode=false at=none label=Resume from 1:1*",
+        "poster: open=true saving=false saved=false note=300 × 450 · full size image=300x450",
+        "vod: title=Harbour mode=true at=7*", "step: episode:0", "vod: title=Lighthouse · S1 E2 · Second mode=true *",
+        "playing:  [*"},
+       {},
+       {},
+       {},
+       [](kr::Db& db) {
+         auto id = kr::add_playlist(db, "Films", kr::PlaylistKind::M3U, providers().m3u.url("/list.m3u"), std::nullopt);
+         ASSERT_TRUE(id);
+         kr::VodTitle film;
+         film.source_key = "f1";
+         film.name = "Harbour";
+         film.poster = providers().m3u.url("/poster.png");
+         film.stream_url = providers().m3u.url("/film.mp4");
+         kr::SeriesTitle series;
+         series.source_key = "s1";
+         series.name = "Lighthouse";
+         std::vector<kr::Episode> episodes(2);
+         for (size_t i = 0; i < episodes.size(); ++i) {
+           episodes[i].series_key = "s1";
+           episodes[i].source_key = "e" + std::to_string(i + 1);
+           episodes[i].season = 1;
+           episodes[i].number = static_cast<uint32_t>(i + 1);
+           episodes[i].title = i == 0 ? "First" : "Second";
+           episodes[i].stream_url = providers().m3u.url("/clip.ts");
+         }
+         ASSERT_TRUE(kr::replace_vod_titles(db, *id, std::vector<kr::VodTitle>{film},
+                                            std::vector<kr::SeriesTitle>{series}, episodes));
+       }},
   };
   return table;
 }

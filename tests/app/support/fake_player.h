@@ -16,6 +16,8 @@ class FakePlayer : public Player {
   std::map<std::string, int64_t> ints;
   std::vector<std::vector<std::string>> commands;
   std::vector<std::string> snapshots;
+  // Every load_url_at: the address and its start in seconds.
+  std::vector<std::pair<std::string, double>> loads_at;
   bool muted = false;
 
   void command(const std::vector<std::string>& args) override { commands.push_back(args); }
@@ -31,6 +33,10 @@ class FakePlayer : public Player {
   std::optional<int64_t> get_int_property(const std::string& name) override {
     auto it = ints.find(name);
     return it == ints.end() ? std::nullopt : std::optional(it->second);
+  }
+  void load_url_at(const std::string& url, double start_seconds) override {
+    loads_at.emplace_back(url, start_seconds);
+    Player::load_url_at(url, start_seconds);
   }
   void set_mute(bool m) override { muted = m; }
   bool is_muted() override { return muted; }

@@ -375,5 +375,73 @@ TEST_F(VodStoreTest, AValueOutsideItsFieldFailsTheList) {
   }
 }
 
+TEST_F(VodStoreTest, IdsFollowEveryViewsOrderAndFetchBackInThatOrder) {
+  std::vector<VodTitle> list;
+  for (uint32_t i = 0; i < 50; ++i) {
+    VodTitle t = film("t" + std::to_string(i), "T" + std::to_string(i), i % 2 ? "Odd" : "Even", 49 - i);
+    t.added = 100 + i % 7;
+    if (i % 3) t.poster = "http://p.test/" + std::to_string(i);
+    list.push_back(t);
+  }
+  films(pa_, list);
+  ASSERT_OK(toggle_favorite(db_, 1, kMarkMovie, ref(pa_, "t4")));
+  ASSERT_OK(toggle_favorite(db_, 1, kMarkMovie, ref(pa_, "t2")));
+  ASSERT_OK(save_history(db_, 1, kMarkMovie, ref(pa_, "t9"), "T9", 5000, 9000, 0));
+  const VodView views[] = {VodView::all(), VodView::my_list(), VodView::continue_watching(), VodView::recently_added(),
+                           VodView::of_category("Odd")};
+  for (const VodView& view : views) {
+    for (std::optional<std::string_view> search :
+         {std::optional<std::string_view>(), std::optional<std::string_view>("T1")}) {
+      auto ids = query_vod_ids(db_, VodKind::Movie, view, search, 1);
+      ASSERT_OK(ids);
+      auto titles = fetch_vod_titles_by_ids(db_, VodKind::Movie, *ids);
+      ASSERT_OK(titles);
+      std::vector<std::string> got;
+      for (const VodTitle& t : *titles) got.push_back(t.name);
+      EXPECT_EQ(got, names(VodKind::Movie, view, search)) << static_cast<int>(view.kind);
+    }
+  }
+  // An id no longer stored comes back empty in its place.
+  auto ids = query_vod_ids(db_, VodKind::Movie, VodView::of_category("Even"), std::nullopt, 1);
+  ASSERT_OK(ids);
+  std::vector<int64_t> some = {(*ids)[1], 987654321, (*ids)[0]};
+  auto titles = fetch_vod_titles_by_ids(db_, VodKind::Movie, some);
+  ASSERT_OK(titles);
+  ASSERT_EQ(titles->size(), 3u);
+  EXPECT_EQ((*titles)[0].name, "T46");
+  EXPECT_EQ((*titles)[1].playlist_id, 0);
+  EXPECT_EQ((*titles)[2].name, "T48");
+  auto found = find_vod_id(db_, VodKind::Movie, pa_, "t48");
+  ASSERT_OK(found);
+  EXPECT_EQ(*found, (*ids)[0]);
+  auto absent = find_vod_id(db_, VodKind::Series, pa_, "t48");
+  ASSERT_OK(absent);
+  EXPECT_FALSE(absent->has_value());
+}
+
+TEST_F(VodStoreTest, CountsLimitsAndOneReadOfTheWatchPositions) {
+  std::vector<VodTitle> list;
+  for (uint32_t i = 0; i < 20; ++i) list.push_back(film("t" + std::to_string(i), "T" + std::to_string(i), "C", i));
+  films(pa_, list);
+  ASSERT_OK(replace_vod_titles(db_, pb_, {}, std::vector<SeriesTitle>{show("s", "S", "C", 0)}, {}));
+  EXPECT_EQ(count_vod_titles(db_, VodKind::Movie).value(), 20u);
+  EXPECT_EQ(count_vod_titles(db_, VodKind::Series).value(), 1u);
+  ASSERT_OK(set_playlist_enabled(db_, pa_, false));
+  EXPECT_EQ(count_vod_titles(db_, VodKind::Movie).value(), 0u);
+  ASSERT_OK(set_playlist_enabled(db_, pa_, true));
+
+  auto limited = query_vod_titles(db_, VodKind::Movie, VodView::of_category("C"), std::nullopt, 1, 13);
+  ASSERT_OK(limited);
+  EXPECT_EQ(limited->size(), 13u);
+
+  ASSERT_OK(save_history(db_, 1, kMarkMovie, ref(pa_, "t1"), "T1", 1000, 4000, 0));
+  ASSERT_OK(save_history(db_, 1, kMarkEpisode, ref(pa_, "e1"), "E1", 2000, 4000, 0));
+  ASSERT_OK(save_history(db_, 2, kMarkMovie, ref(pa_, "t2"), "T2", 3000, 4000, 0));
+  auto positions = list_watch_positions(db_, 1, kMarkMovie);
+  ASSERT_OK(positions);
+  ASSERT_EQ(positions->size(), 1u);
+  EXPECT_EQ(positions->at(ref(pa_, "t1")), (WatchPosition{1000, 4000}));
+}
+
 }  // namespace
 }  // namespace kr

@@ -1,0 +1,610 @@
+#include "vod/vod_page.h"
+
+#include <QPointer>
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "ads/ad_hooks.h"
+#include "base/text.h"
+#include "db/marks.h"
+#include "db/playlists.h"
+#include "db/settings.h"
+#include "jobs/playlist_job.h"
+#include "list_records.h"
+#include "live/stream_resolution.h"
+#include "main_window.h"
+#include "record_model.h"
+#include "spine/event_actions.h"
+#include "spine/handback.h"
+#include "spine/password_store.h"
+#include "spine/qt_text.h"
+#include "spine/worker_slots.h"
+#include "vod/poster_rows.h"
+#include "vod/vod_texts.h"
+#include "vod/vod_workers.h"
+#include "xtream/links.h"
+
+namespace kr {
+
+namespace {
+
+constexpr const char* kLoadingEpisodes = "Loading episodes…";
+constexpr const char* kPasswordMissingText = "The password for this playlist is missing: Settings › Playlists";
+constexpr size_t kSimilarShown = 12;
+
+template <class Record>
+std::shared_ptr<QAbstractItemModel> model_of(std::vector<Record> rows) {
+  return std::make_shared<RecordListModel<Record>>(std::move(rows));
+}
+
+VodKind kind_of(bool series) { return series ? VodKind::Series : VodKind::Movie; }
+
+std::string all_label(bool series) { return series ? "All series" : "All films"; }
+
+std::string view_label(const VodView& view, bool series) {
+  switch (view.kind) {
+    case VodView::Kind::ContinueWatching:
+      return "Continue watching";
+    case VodView::Kind::RecentlyAdded:
+      return "Recently added";
+    case VodView::Kind::MyList:
+      return "My list";
+    case VodView::Kind::All:
+      return all_label(series);
+    case VodView::Kind::Category:
+      return view.category;
+  }
+  return {};
+}
+
+VodView current_view(const VodPageState& page) {
+  return page.category_index < page.categories.size() ? page.categories[page.category_index].view : VodView::all();
+}
+
+std::optional<std::string> find_text_of(const VodPageState& page) {
+  std::string text = trimmed(page.filter);
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
+std::optional<Playlist> playlist_of(Db& db, int64_t id) {
+  auto playlists = list_playlists(db);
+  if (!playlists) return std::nullopt;
+  for (Playlist& p : *playlists)
+    if (p.id == id) return std::move(p);
+  return std::nullopt;
+}
+
+std::optional<XtreamAccount> xtream_account_of(const Playlist& p) {
+  if (!p.username || p.username->empty()) return std::nullopt;
+  auto password = get_playlist_password(p.id);
+  if (!password) return std::nullopt;
+  return XtreamAccount{p.url, *p.username, *password};
+}
+
+std::optional<XtreamAccount> account_of_link(std::string_view stream) {
+  auto link = xtream::parse_xtream_stream_url(stream);
+  if (!link) return std::nullopt;
+  return XtreamAccount{link->server, link->username, link->password};
+}
+
+std::vector<VodItem> query_items(Db& db, bool series, const VodView& view, std::optional<std::string_view> search,
+                                 int64_t profile, std::optional<uint32_t> limit) {
+  std::vector<VodItem> out;
+  auto rows = query_vod_titles(db, kind_of(series), view, search, profile, limit);
+  if (!rows) return out;
+  for (VodTitle& t : *rows) out.push_back({std::move(t), series});
+  return out;
+}
+
+void write_category_rows(MainWindow& window, const std::vector<VodCategoryEntry>& categories, uint32_t index) {
+  std::vector<GroupRowData> rows;
+  const size_t selected = categories.empty() ? 0 : std::min<size_t>(index, categories.size() - 1);
+  for (size_t i = 0; i < categories.size(); ++i)
+    rows.push_back({to_qstring(categories[i].count_text), to_qstring(categories[i].label), i == selected});
+  window.set_vod_category_rows(model_of(std::move(rows)));
+}
+
+// The grid query of a find text, on a worker with its own connection.
+bool start_grid_query(MainWindow& window, const AppStateBox& state, uint64_t number, bool series, VodView view,
+                      std::string search, int64_t profile, std::filesystem::path db_path) {
+  std::shared_ptr<HandBack> handback = main_handback();
+  WorkerRegistry* workers = main_workers();
+  if (!handback || !workers) return false;
+  QPointer<MainWindow> weak(&window);
+  std::weak_ptr<BorrowCell<AppState>> weak_state = state;
+  return workers->start("vod grid", [=] {
+    std::vector<int64_t> ids;
+    bool failed = true;
+    if (auto db = open_database(db_path)) {
+      if (auto found = query_vod_ids(*db, kind_of(series), view, search, profile)) {
+        ids = std::move(*found);
+        failed = false;
+      }
+    }
+    handback->post([weak, weak_state, number, ids = std::move(ids), failed]() mutable {
+      auto st = weak_state.lock();
+      if (!window_here(weak) || !st) return;
+      if (st->read()->vod.grid_request != number) return;
+      apply_poster_grid(*weak, st, std::move(ids), failed);
+    });
+  });
+}
+
+void reset_page(VodPageState& page, bool series) {
+  const uint32_t columns = page.columns;
+  // What plays keeps playing across a page switch.
+  auto now_playing = std::move(page.now_playing);
+  const int64_t stamp = page.progress_stamp_ms;
+  const bool other = page.other_playing;
+  auto loading = std::move(page.details_loading);
+  const uint64_t request = page.grid_request;
+  page = VodPageState{};
+  page.series = series;
+  page.columns = columns;
+  page.now_playing = std::move(now_playing);
+  page.progress_stamp_ms = stamp;
+  page.other_playing = other;
+  page.details_loading = std::move(loading);
+  page.grid_request = request + 1;
+}
+
+}  // namespace
+
+std::optional<VodItem> selected_vod_item(const VodPageState& page) {
+  if (!page.selection || !page.rows) return std::nullopt;
+  return page.rows->item(*page.selection);
+}
+
+void switch_vod_kind(MainWindow& window, const AppStateBox& state, bool series) {
+  {
+    auto s = state->write();
+    if (series != s->vod.series || s->vod.categories.empty()) reset_page(s->vod, series);
+  }
+  window.set_vod_page_kind(series ? QStringLiteral("series") : QStringLiteral("films"));
+  ad_hooks().pick_poster_ad();
+  build_vod_categories(window, state);
+  fill_poster_grid(window, state);
+  show_vod_details(window, state);
+}
+
+void build_vod_categories(MainWindow& window, const AppStateBox& state) {
+  auto s = state->write();
+  VodPageState& page = s->vod;
+  auto provider = list_vod_categories(s->db, page.series, s->active_profile_id);
+  std::vector<VodCategory> found = provider ? std::move(*provider) : std::vector<VodCategory>{};
+  uint64_t total = 0;
+  for (const VodCategory& c : found) total += c.count;
+  std::vector<VodCategoryEntry> categories = {
+      {VodView::continue_watching(), "Continue watching", ""},
+      {VodView::recently_added(), "Recently added", ""},
+      {VodView::my_list(), "My list", ""},
+      {VodView::all(), all_label(page.series), jobs::format_count(total)},
+  };
+  for (VodCategory& c : found)
+    categories.push_back({VodView::of_category(c.name), c.name, jobs::format_count(c.count)});
+
+  if (page.categories.empty()) {
+    auto probe =
+        query_vod_ids(s->db, kind_of(page.series), VodView::continue_watching(), std::nullopt, s->active_profile_id);
+    page.category_index = probe && !probe->empty() ? 0 : 1;
+  }
+  page.categories = std::move(categories);
+  write_category_rows(window, page.categories, page.category_index);
+}
+
+void set_vod_category(MainWindow& window, const AppStateBox& state, int32_t index) {
+  state->write()->vod.category_index = static_cast<uint32_t>(index);
+  build_vod_categories(window, state);
+  fill_poster_grid(window, state);
+}
+
+void set_vod_filter(MainWindow& window, const AppStateBox& state, const std::string& text) {
+  state->write()->vod.filter = text;
+  fill_poster_grid(window, state);
+}
+
+void set_vod_columns(MainWindow& window, const AppStateBox& state, int32_t columns) {
+  const uint32_t n = columns <= 0 ? 1u : static_cast<uint32_t>(columns);
+  {
+    auto s = state->write();
+    if (n == s->vod.columns) return;
+    s->vod.columns = n;
+    if (s->vod.categories.empty()) return;
+  }
+  fill_poster_grid(window, state);
+}
+
+PosterPick resolve_poster_index(const VodPageState& page, int32_t row, int32_t column) {
+  const uint64_t c = page.columns == 0 ? 1 : page.columns;
+  const uint64_t flat = static_cast<uint64_t>(std::max(row, 0)) * c + static_cast<uint64_t>(std::max(column, 0));
+  if (page.rows && page.rows->sponsored()) {
+    const size_t p = page.rows->sponsored()->position;
+    if (flat == p) return {true, 0};
+    if (flat > p) return {false, static_cast<size_t>(flat - 1)};
+  }
+  return {false, static_cast<size_t>(flat)};
+}
+
+void fill_poster_grid(MainWindow& window, const AppStateBox& state) {
+  bool series = false;
+  VodView view;
+  std::optional<std::string> search;
+  int64_t profile = 0;
+  uint64_t number = 0;
+  std::filesystem::path db_path;
+  {
+    auto s = state->write();
+    series = s->vod.series;
+    view = current_view(s->vod);
+    search = find_text_of(s->vod);
+    profile = s->active_profile_id;
+    number = ++s->vod.grid_request;
+    db_path = s->db_path;
+  }
+  if (search && !db_path.empty() && start_grid_query(window, state, number, series, view, *search, profile, db_path))
+    return;
+  std::vector<int64_t> ids;
+  bool failed = false;
+  {
+    auto s = state->write();
+    auto found = query_vod_ids(s->db, kind_of(series), view, search, profile);
+    failed = !found;
+    if (found) ids = std::move(*found);
+  }
+  apply_poster_grid(window, state, std::move(ids), failed);
+}
+
+void apply_poster_grid(MainWindow& window, const AppStateBox& state, std::vector<int64_t> ids, bool query_failed) {
+  (void)query_failed;  // a failed query shows an empty grid with the category's own text
+  std::optional<size_t> open_index;
+  {
+    auto s = state->write();
+    VodPageState& page = s->vod;
+    const VodView view = current_view(page);
+    const auto search = find_text_of(page);
+    const VodKind kind = kind_of(page.series);
+
+    std::unordered_map<std::string, float> progress;
+    if (!page.series) {
+      if (auto positions = list_watch_positions(s->db, s->active_profile_id, kMarkMovie)) {
+        for (const auto& [ref, p] : *positions)
+          if (p.position_ms > 0 && p.duration_ms > 0)
+            progress.emplace(ref,
+                             std::min(1.0f, static_cast<float>(p.position_ms) / static_cast<float>(p.duration_ms)));
+      }
+    }
+
+    window.set_vod_grid_heading(to_qstring(view_label(view, page.series)));
+    auto count = count_vod_titles(s->db, kind);
+    std::string status;
+    if (!count || *count == 0) {
+      status = page.series ? "No series in your playlists." : "No films in your playlists.";
+    } else if (search) {
+      status = "Nothing called “" + *search + "” here";
+    } else if (view.kind == VodView::Kind::MyList) {
+      status = "My list is empty. Pick a title and add it.";
+    } else if (view.kind == VodView::Kind::ContinueWatching) {
+      status = "Nothing to continue yet.";
+    } else {
+      status = "Nothing here";
+    }
+    window.set_vod_page_status_text(to_qstring(status));
+
+    // The selection follows its title by reference; a title to open is looked up the same way.
+    std::optional<std::string> keep;
+    if (auto item = selected_vod_item(page)) keep = item->reference();
+    const std::optional<std::string> to_open = std::exchange(page.select_when_loaded, std::nullopt);
+    std::optional<size_t> selection;
+    auto index_of = [&](const std::string& ref) -> std::optional<size_t> {
+      const size_t colon = ref.find(':');
+      if (colon == std::string::npos) return std::nullopt;
+      int64_t playlist_id = 0;
+      try {
+        playlist_id = std::stoll(ref.substr(0, colon));
+      } catch (...) {
+        return std::nullopt;
+      }
+      auto id = find_vod_id(s->db, kind, playlist_id, ref.substr(colon + 1));
+      if (!id || !*id) return std::nullopt;
+      auto it = std::find(ids.begin(), ids.end(), **id);
+      if (it == ids.end()) return std::nullopt;
+      return static_cast<size_t>(it - ids.begin());
+    };
+    if (keep) selection = index_of(*keep);
+    if (to_open) open_index = index_of(*to_open);
+
+    std::optional<SponsoredPoster> card;
+    if (view.kind == VodView::Kind::RecentlyAdded && !search)
+      card = ad_hooks().sponsored_poster_card(window, ids.size());
+
+    auto rows = std::make_shared<PosterRows>(PosterRowsSetup{s->rows_db, page.series, std::move(ids), std::move(card),
+                                                             std::move(progress), s->poster_cache,
+                                                             page.columns == 0 ? 1 : page.columns, selection});
+    page.selection = selection;
+    page.rows = rows;
+    window.set_vod_rows(rows);
+  }
+  if (open_index) select_vod_title(window, state, *open_index);
+}
+
+std::pair<std::optional<size_t>, int64_t> choose_episode_to_play(Db& db, int64_t profile_id,
+                                                                 const std::vector<Episode>& episodes) {
+  if (episodes.empty()) return {std::nullopt, 0};
+  std::optional<size_t> kept;
+  int64_t kept_at = 0;
+  int64_t kept_position = 0;
+  for (size_t i = 0; i < episodes.size(); ++i) {
+    const std::string ref = title_reference(episodes[i].playlist_id, episodes[i].source_key);
+    auto position = get_watch_position(db, profile_id, kMarkEpisode, ref);
+    if (!position || !*position) continue;
+    auto at = get_last_watched_at(db, profile_id, kMarkEpisode, ref);
+    const int64_t watched_at = at && *at ? **at : 0;
+    if (!kept || watched_at > kept_at) {
+      kept = i;
+      kept_at = watched_at;
+      kept_position = (*position)->position_ms;
+    }
+  }
+  if (!kept) return {0, 0};
+  if (kept_position > 0) return {kept, kept_position};
+  if (*kept + 1 < episodes.size()) return {*kept + 1, 0};
+  return {kept, 0};
+}
+
+std::vector<EpisodeRow> build_episode_rows(Db& db, int64_t profile_id, const std::vector<Episode>& episodes,
+                                           std::optional<uint32_t> season,
+                                           const std::optional<std::string>& playing_reference) {
+  std::vector<EpisodeRow> rows;
+  if (!season) return rows;
+  for (const Episode& e : episodes) {
+    if (e.season != *season) continue;
+    const std::string ref = title_reference(e.playlist_id, e.source_key);
+    EpisodeRow row;
+    auto position = get_watch_position(db, profile_id, kMarkEpisode, ref);
+    if (position && *position) {
+      const WatchPosition& p = **position;
+      if (p.position_ms > 0 && p.duration_ms > 0) {
+        row.progress = std::min(1.0f, static_cast<float>(p.position_ms) / static_cast<float>(p.duration_ms));
+      } else {
+        row.watched = true;
+      }
+    }
+    row.number = e.number == 0 ? QString() : QString::number(e.number);
+    row.title = to_qstring(e.title);
+    row.duration = to_qstring(episode_duration_text(e.duration_secs));
+    row.current = playing_reference && *playing_reference == ref;
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+void store_vod_episodes(VodPageState& page, Db& db, int64_t profile_id, std::vector<Episode> episodes) {
+  std::vector<uint32_t> seasons;
+  for (const Episode& e : episodes)
+    if (std::find(seasons.begin(), seasons.end(), e.season) == seasons.end()) seasons.push_back(e.season);
+  std::sort(seasons.begin(), seasons.end());
+  uint32_t choice = 0;
+  if (auto [episode, position] = choose_episode_to_play(db, profile_id, episodes); episode) {
+    auto it = std::find(seasons.begin(), seasons.end(), episodes[*episode].season);
+    if (it != seasons.end()) choice = static_cast<uint32_t>(it - seasons.begin());
+  }
+  page.seasons = std::move(seasons);
+  page.episodes = std::move(episodes);
+  page.season_choice = choice;
+}
+
+void select_vod_title(MainWindow& window, const AppStateBox& state, size_t index) {
+  std::optional<std::string> reference;
+  std::optional<std::pair<int64_t, std::string>> portal_episodes;
+  {
+    auto s = state->write();
+    VodPageState& page = s->vod;
+    const auto previous = page.selection;
+    page.selection = index;
+    if (page.rows) {
+      page.rows->set_selection(index);
+      if (previous) page.rows->notify_row(page.rows->row_of_title(*previous));
+      page.rows->notify_row(page.rows->row_of_title(index));
+    }
+    page.episodes.clear();
+    page.seasons.clear();
+    page.season_choice = 0;
+    const auto item = selected_vod_item(page);
+    if (item) {
+      reference = item->reference();
+      const auto playlist = playlist_of(s->db, item->title.playlist_id);
+      // A series' episodes: from the library, else fetched from its provider.
+      if (item->series) {
+        auto stored = list_episodes(s->db, item->title.playlist_id, item->title.source_key);
+        if (stored && !stored->empty()) {
+          store_vod_episodes(page, s->db, s->active_profile_id, std::move(*stored));
+        } else if (playlist && playlist->kind == PlaylistKind::Stalker) {
+          // The session lookup borrows the state itself.
+          portal_episodes = std::make_pair(playlist->id, item->title.source_key);
+        } else if (playlist && playlist->kind == PlaylistKind::Xtream) {
+          auto password = get_playlist_password(playlist->id);
+          if (!password) {
+            window.set_vod_detail_status(QString::fromUtf8(kPasswordMissingText));
+          } else {
+            window.set_vod_detail_status(QString::fromUtf8(kLoadingEpisodes));
+            (void)start_xtream_episodes_worker(window,
+                                               XtreamAccount{playlist->url, playlist->username.value_or(""), *password},
+                                               item->title.source_key, s->db_path, playlist->id);
+          }
+        }
+      }
+      // The provider's details, once per run.
+      if (!cached_vod_info(*reference) && !page.details_loading.contains(*reference) && playlist) {
+        std::optional<DetailsRequest> request;
+        if (!item->series) {
+          if (auto id = xtream_film_id(item->title.stream_url)) {
+            if (auto account = xtream_account_of(*playlist)) request = DetailsRequest{*account, FilmDetails{*id}};
+          } else if (auto link = xtream::parse_xtream_stream_url(item->title.stream_url)) {
+            request = DetailsRequest{{link->server, link->username, link->password}, FilmDetails{link->stream_id}};
+          }
+        } else if (playlist->kind == PlaylistKind::Xtream) {
+          if (auto account = xtream_account_of(*playlist))
+            request = DetailsRequest{*account, SeriesDetails{item->title.source_key}};
+        } else {
+          auto stored = list_episodes(s->db, item->title.playlist_id, item->title.source_key);
+          if (stored && !stored->empty() && item->title.category) {
+            if (auto account = account_of_link(stored->front().stream_url))
+              request = DetailsRequest{*account, SeriesByName{*item->title.category, item->title.name}};
+          }
+        }
+        if (request) {
+          page.details_loading.insert(*reference);
+          (void)start_details_worker(window, std::move(*request), *reference);
+        }
+      }
+    }
+  }
+  if (portal_episodes) {
+    if (auto session = stalker_session_for(state, portal_episodes->first)) {
+      window.set_vod_detail_status(QString::fromUtf8(kLoadingEpisodes));
+      (void)start_stalker_episodes_worker(window, *session, portal_episodes->second, state->read()->db_path,
+                                          portal_episodes->first);
+    }
+  }
+  if (reference) ad_hooks().pick_details_ad(window, state, *reference);
+  show_vod_details(window, state);
+}
+
+void show_vod_details(MainWindow& window, const AppStateBox& state) {
+  std::shared_ptr<ImageCache> posters;
+  std::shared_ptr<ImageCache> backdrops;
+  std::optional<VodItem> item;
+  {
+    auto s = state->read();
+    item = selected_vod_item(s->vod);
+    posters = s->poster_cache;
+    backdrops = s->backdrop_cache;
+  }
+  if (!item) {
+    window.set_vod_selected_key(QString());
+    window.set_vod_detail_title(QString());
+    VodDetailRecord record = window.get_vod_detail_record();
+    record.story.clear();
+    window.set_vod_detail_record(record);
+    window.set_vod_episode_rows(model_of(std::vector<EpisodeRow>{}));
+    window.set_vod_season_rows(model_of(std::vector<ListEntryData>{}));
+    return;
+  }
+  const VodTitle& t = item->title;
+  const std::string reference = item->reference();
+  window.set_vod_selected_key(to_qstring(reference));
+  window.set_vod_detail_title(to_qstring(t.name));
+  window.set_vod_detail_meta(to_qstring(vod_meta_line(t)));
+
+  const std::optional<VodInfoEntry> entry = cached_vod_info(reference);
+  const VodInfo info = entry && *entry ? **entry : VodInfo{};
+
+  auto s = state->write();
+  VodPageState& page = s->vod;
+  std::vector<std::string> facts;
+  if (auto year = vod_year(t, info.release_date)) facts.push_back(std::to_string(*year));
+  if (!page.seasons.empty()) facts.push_back(season_count_text(page.seasons.size()));
+  if (info.duration_secs) facts.push_back(running_time_text(*info.duration_secs));
+  if (info.genre) {
+    facts.push_back(*info.genre);
+  } else if (t.category) {
+    facts.push_back(*t.category);
+  }
+  std::string facts_text;
+  for (const std::string& f : facts) facts_text += (facts_text.empty() ? "" : "  ·  ") + f;
+  window.set_vod_detail_facts(to_qstring(facts_text));
+
+  VodDetailRecord record;
+  record.age_rating = to_qstring(info.age_rating.value_or(""));
+  record.cast = to_qstring(info.cast.value_or(""));
+  record.country = to_qstring(info.country.value_or(""));
+  record.director = to_qstring(info.director.value_or(""));
+  record.genre = to_qstring(info.genre ? *info.genre : t.category.value_or(""));
+  if (info.rating) {
+    record.rating = to_qstring(one_decimal(*info.rating));
+  } else if (t.rating) {
+    record.rating = to_qstring(one_decimal(*t.rating));
+  }
+  if (info.release_date) record.released = to_qstring(release_date_text(*info.release_date));
+  record.story = to_qstring(info.plot ? *info.plot : t.plot.value_or(""));
+  if (info.backdrop && backdrops) {
+    if (auto picture = backdrops->get(*info.backdrop)) {
+      record.backdrop = *picture;
+      record.has_backdrop = true;
+    }
+  }
+  record.details_loading = !entry && page.details_loading.contains(reference);
+  window.set_vod_detail_record(record);
+  window.set_vod_trailer_key(to_qstring(info.trailer.value_or("")));
+  window.set_vod_detail_is_series(item->series);
+  bool following = false;
+  if (item->series) {
+    auto setting = get_setting(s->db, "follow:" + reference);
+    following = setting && setting->has_value();
+  }
+  window.set_vod_detail_following(following);
+
+  // "More like this": one short query, the title itself left out.
+  page.similar.clear();
+  if (t.category) {
+    for (VodItem& other : query_items(s->db, item->series, VodView::of_category(*t.category), std::nullopt,
+                                      s->active_profile_id, kSimilarShown + 1)) {
+      if (other.reference() == reference) continue;
+      if (page.similar.size() < kSimilarShown) page.similar.push_back(std::move(other));
+    }
+  }
+  window.set_vod_similar_rows(model_of(build_poster_rows(page.similar, posters.get())));
+
+  std::optional<QImage> poster;
+  if (t.poster && !t.poster->empty() && posters) poster = posters->get(*t.poster);
+  window.set_vod_detail_has_poster(poster.has_value());
+  window.set_vod_detail_poster(poster.value_or(QImage()));
+
+  auto favourite = is_favorite(s->db, s->active_profile_id, item->series ? kMarkSeries : kMarkMovie, reference);
+  window.set_vod_detail_in_my_list(favourite && *favourite);
+
+  if (item->series) {
+    window.set_vod_season_rows(model_of(build_season_labels(page.seasons, page.season_choice)));
+    window.set_vod_season_index(static_cast<int>(page.season_choice));
+    const std::optional<uint32_t> season =
+        page.season_choice < page.seasons.size() ? std::optional(page.seasons[page.season_choice]) : std::nullopt;
+    const std::optional<std::string> playing =
+        page.now_playing ? std::optional(page.now_playing->reference) : std::nullopt;
+    window.set_vod_episode_rows(
+        model_of(build_episode_rows(s->db, s->active_profile_id, page.episodes, season, playing)));
+    auto [episode, position] = choose_episode_to_play(s->db, s->active_profile_id, page.episodes);
+    window.set_vod_play_label(episode ? to_qstring(episode_play_label(page.episodes[*episode], position)) : QString());
+    window.set_vod_can_start_over(false);
+  } else {
+    auto position = get_watch_position(s->db, s->active_profile_id, kMarkMovie, reference);
+    const std::optional<int64_t> saved =
+        position && *position && (*position)->position_ms > 0 ? std::optional((*position)->position_ms) : std::nullopt;
+    window.set_vod_play_label(to_qstring(film_play_label(saved)));
+    window.set_vod_can_start_over(saved.has_value());
+    window.set_vod_season_rows(model_of(std::vector<ListEntryData>{}));
+    window.set_vod_episode_rows(model_of(std::vector<EpisodeRow>{}));
+    window.set_vod_detail_status(QString());
+  }
+}
+
+void set_vod_season(MainWindow& window, const AppStateBox& state, int32_t index) {
+  state->write()->vod.season_choice = static_cast<uint32_t>(index);
+  show_vod_details(window, state);
+}
+
+void apply_loaded_episodes(MainWindow& window, const AppStateBox& state, const std::string& series_reference,
+                           const std::string& message) {
+  {
+    auto s = state->write();
+    const auto item = selected_vod_item(s->vod);
+    if (!item || !item->series || item->reference() != series_reference) return;
+    auto stored = list_episodes(s->db, item->title.playlist_id, item->title.source_key);
+    store_vod_episodes(s->vod, s->db, s->active_profile_id, stored ? std::move(*stored) : std::vector<Episode>{});
+  }
+  window.set_vod_detail_status(to_qstring(message));
+  show_vod_details(window, state);
+}
+
+}  // namespace kr

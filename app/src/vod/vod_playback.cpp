@@ -1,0 +1,392 @@
+#include "vod/vod_playback.h"
+
+#include "ads/ad_hooks.h"
+#include "base/clock.h"
+#include "db/marks.h"
+#include "db/settings.h"
+#include "general/opener.h"
+#include "images/logos.h"
+#include "live/stream_resolution.h"
+#include "live/tuning.h"
+#include "main_window.h"
+#include "playback/playback.h"
+#include "playback/player.h"
+#include "spine/event_actions.h"
+#include "spine/qt_text.h"
+#include "spine/slots.h"
+#include "spine/worker_slots.h"
+#include "vod/poster_rows.h"
+#include "vod/vod_page.h"
+#include "vod/vod_texts.h"
+#include "vod/vod_workers.h"
+
+namespace kr {
+
+namespace {
+
+constexpr const char* kAskingPortal = "Asking the portal for the film…";
+
+VodDownloadQueue& download_queue() {
+  thread_local VodDownloadQueue queue;
+  return queue;
+}
+
+void finish_vod_link(MainWindow& window, const AppStateBox& state, const VodPlayRequest& request,
+                     const LinkResult& result) {
+  if (!result.ok) return show_toast(window, to_qstring(result.text));
+  std::shared_ptr<Player> player = main_player();
+  if (player) resume_on_demand(window, state, *player, result.text, request);
+}
+
+std::optional<int64_t> saved_position(const AppStateBox& state, std::string_view kind, const std::string& ref) {
+  auto s = state->write();
+  auto position = get_watch_position(s->db, s->active_profile_id, kind, ref);
+  if (!position || !*position) return std::nullopt;
+  return (*position)->position_ms;
+}
+
+// The stored episode at `index` among those of the season shown.
+std::optional<Episode> episode_of_season(const VodPageState& page, int32_t index) {
+  if (index < 0 || page.season_choice >= page.seasons.size()) return std::nullopt;
+  const uint32_t season = page.seasons[page.season_choice];
+  int32_t n = 0;
+  for (const Episode& e : page.episodes) {
+    if (e.season != season) continue;
+    if (n++ == index) return e;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void resolve_vod_stream(MainWindow& window, const AppStateBox& state, const std::string& stream_ref,
+                        int64_t playlist_id, VodPlayRequest request) {
+  if (!is_portal_stream_ref(stream_ref)) {
+    auto url = resolve_stream_url(state, stream_ref, playlist_id);
+    return finish_vod_link(window, state, request,
+                           url ? LinkResult{true, std::move(*url)} : LinkResult{false, kPasswordMissing});
+  }
+  auto session = stalker_session_for(state, playlist_id);
+  if (!session) return finish_vod_link(window, state, request, {false, kPortalDetailsMissing});
+  const uint64_t number = register_pending_link(
+      [request](MainWindow& w, const AppStateBox& st, const LinkResult& r) { finish_vod_link(w, st, request, r); });
+  // Only at shutdown: nothing would ever answer this request.
+  if (!start_stalker_link_worker(window, stream_ref, *session, number)) (void)take_pending_link(number);
+}
+
+void resume_on_demand(MainWindow& window, const AppStateBox& state, Player& player, const std::string& address,
+                      VodPlayRequest request) {
+  const int64_t start_ms = request.position_ms;
+  window.set_vod_player_title(to_qstring(request.title));
+  window.set_vod_position_text(to_qstring(vod_time_text(static_cast<double>(start_ms) / 1000.0)));
+  window.set_vod_duration_text(QString());
+  window.set_vod_player_progress(0.0f);
+  window.set_vod_paused(false);
+  window.set_vod_mode(true);
+  {
+    auto s = state->write();
+    s->vod.now_playing = std::move(request);
+    s->vod.progress_stamp_ms = now_ms();
+    s->vod.end_armed = false;
+    s->pending_catchup.reset();
+  }
+  window.set_current_channel_name(QString());
+  window.set_current_channel_number(QString());
+  reset_track_choices(state, player);
+  ad_hooks().start_preroll_ad(window, state, player, address, start_ms);
+  set_fullscreen(window, state, true);
+}
+
+void save_vod_progress(const AppStateBox& state, double position_s, double duration_s) {
+  auto s = state->write();
+  if (!s->vod.now_playing) return;
+  const int64_t now = now_ms();
+  const int64_t watched = std::max<int64_t>(0, now - s->vod.progress_stamp_ms);
+  s->vod.progress_stamp_ms = now;
+  const VodPlayRequest& playing = *s->vod.now_playing;
+  (void)save_history(s->db, s->active_profile_id, playing.kind, playing.reference, playing.title,
+                     stored_watch_position_ms(position_s, duration_s), whole_ms(duration_s), watched);
+}
+
+void tick_on_demand(MainWindow& window, const AppStateBox& state, Player& player) {
+  int64_t stamp = 0;
+  {
+    auto s = state->read();
+    if (!s->vod.now_playing && !s->vod.other_playing) return;
+    stamp = s->vod.progress_stamp_ms;
+  }
+  if (ad_hooks().video_ad_active()) return;
+  const auto position = player.get_double_property("time-pos");
+  const auto duration = player.get_double_property("duration");
+  if (position && duration) {
+    window.set_vod_position_text(to_qstring(vod_time_text(*position)));
+    window.set_vod_duration_text(to_qstring(vod_time_text(*duration)));
+    window.set_vod_player_progress(*duration > 0 ? static_cast<float>(*position / *duration) : 0.0f);
+    if (now_ms() - stamp >= 10'000) save_vod_progress(state, *position, *duration);
+    ad_hooks().check_midroll_ad(window, state, player, *position, *duration);
+  }
+  const bool ended = player.is_eof_reached();
+  std::optional<Episode> next;
+  {
+    auto s = state->write();
+    // The end counts once per item, and only after the item was seen playing: while the next episode is
+    // resolved, or after its link failed, the old end starts nothing more.
+    if (!ended) {
+      s->vod.end_armed = true;
+      return;
+    }
+    if (!s->vod.end_armed) return;
+    s->vod.end_armed = false;
+    const auto& playing = s->vod.now_playing;
+    if (playing && playing->kind == "EPISODE" && playing->series) {
+      const auto& episodes = s->vod.episodes;
+      for (size_t i = 0; i + 1 < episodes.size(); ++i) {
+        if (title_reference(episodes[i].playlist_id, episodes[i].source_key) == playing->reference) {
+          next = episodes[i + 1];
+          break;
+        }
+      }
+    }
+  }
+  if (next && load_playback_flag(state, "autoplay_next", true)) {
+    if (auto both = player.get_position_and_duration()) save_vod_progress(state, both->first, both->second);
+    show_toast(window, to_qstring("Next: S" + std::to_string(next->season) + " E" + std::to_string(next->number)));
+    play_episode_at(window, state, *next, 0);
+    return;
+  }
+  if (!ad_hooks().start_postroll_ad(window, state)) stop_on_demand(window, state, player);
+}
+
+void stop_on_demand(MainWindow& window, const AppStateBox& state, Player& player) {
+  ad_hooks().cancel_video_ad();
+  bool other = false;
+  {
+    auto s = state->write();
+    other = std::exchange(s->vod.other_playing, false);
+  }
+  if (other) {
+    player.stop();
+    window.set_vod_mode(false);
+    set_fullscreen(window, state, false);
+    std::optional<uint32_t> current;
+    current = state->read()->current_index;
+    if (current) {
+      tune_channel(window, state, player, *current);
+    } else {
+      resume_last_channel(window, state, player);
+    }
+    return;
+  }
+  if (auto both = player.get_position_and_duration()) save_vod_progress(state, both->first, both->second);
+  state->write()->vod.now_playing.reset();
+  player.stop();
+  window.set_vod_mode(false);
+  set_fullscreen(window, state, false);
+  fill_poster_grid(window, state);
+  show_vod_details(window, state);
+}
+
+void play_film(MainWindow& window, const AppStateBox& state, bool from_start) {
+  std::optional<VodItem> item;
+  std::vector<Episode> episodes;
+  {
+    auto s = state->read();
+    item = selected_vod_item(s->vod);
+    episodes = s->vod.episodes;
+  }
+  if (!item) return;
+  if (item->series) {
+    std::pair<std::optional<size_t>, int64_t> choice;
+    {
+      auto s = state->write();
+      choice = choose_episode_to_play(s->db, s->active_profile_id, episodes);
+    }
+    if (choice.first) play_episode_at(window, state, episodes[*choice.first], choice.second);
+    return;
+  }
+  const std::string reference = item->reference();
+  const int64_t position = from_start ? 0 : saved_position(state, kMarkMovie, reference).value_or(0);
+  VodPlayRequest request{item->title.name, "MOVIE", reference, std::nullopt, position};
+  if (is_portal_stream_ref(item->title.stream_url)) show_toast(window, QString::fromUtf8(kAskingPortal));
+  resolve_vod_stream(window, state, item->title.stream_url, item->title.playlist_id, std::move(request));
+}
+
+void play_episode_at(MainWindow& window, const AppStateBox& state, const Episode& episode, int64_t position_ms) {
+  const std::string series_ref = title_reference(episode.playlist_id, episode.series_key);
+  std::string series_name;
+  {
+    auto s = state->write();
+    // The selected series, or one of the grid's titles held now.
+    if (auto item = selected_vod_item(s->vod); item && item->reference() == series_ref) {
+      series_name = item->title.name;
+    } else if (s->vod.rows) {
+      for (const auto& [index, held] : s->vod.rows->held_items()) {
+        if (held.reference() == series_ref) {
+          series_name = held.title.name;
+          break;
+        }
+      }
+    }
+    (void)save_history(s->db, s->active_profile_id, kMarkSeries, series_ref, series_name, 0, 0, 0);
+  }
+  VodPlayRequest request{episode_player_title(series_name, episode), "EPISODE",
+                         title_reference(episode.playlist_id, episode.source_key), series_ref, position_ms};
+  if (is_portal_stream_ref(episode.stream_url)) show_toast(window, QString::fromUtf8(kAskingPortal));
+  resolve_vod_stream(window, state, episode.stream_url, episode.playlist_id, std::move(request));
+}
+
+void play_episode(MainWindow& window, const AppStateBox& state, int32_t index) {
+  std::optional<Episode> episode = episode_of_season(state->read()->vod, index);
+  if (!episode) return;
+  const int64_t position =
+      saved_position(state, kMarkEpisode, title_reference(episode->playlist_id, episode->source_key)).value_or(0);
+  play_episode_at(window, state, *episode, position);
+}
+
+void play_vod_reference(MainWindow& window, const AppStateBox& state, const std::string& stream_ref,
+                        const std::string& kind, const std::string& reference, const std::string& title) {
+  const std::string k = kind == "EPISODE" ? "EPISODE" : "MOVIE";
+  const int64_t position = saved_position(state, k, reference).value_or(0);
+  if (is_portal_stream_ref(stream_ref)) show_toast(window, QString::fromUtf8(kAskingPortal));
+  resolve_vod_stream(window, state, stream_ref, 0, VodPlayRequest{title, k, reference, std::nullopt, position});
+}
+
+void play_on_demand(MainWindow& window, const AppStateBox& state, Player& player, const std::string& url,
+                    const std::string& title) {
+  window.set_vod_player_title(to_qstring(title));
+  window.set_vod_position_text(QStringLiteral("0:00"));
+  window.set_vod_duration_text(QString());
+  window.set_vod_player_progress(0.0f);
+  window.set_vod_paused(false);
+  window.set_vod_mode(true);
+  {
+    auto s = state->write();
+    s->vod.other_playing = true;
+    s->vod.now_playing.reset();
+    s->vod.end_armed = false;
+    s->pending_catchup.reset();
+  }
+  window.set_current_channel_name(QString());
+  window.set_current_channel_number(QString());
+  reset_track_choices(state, player);
+  player.load_url_at(url, 0);
+  set_fullscreen(window, state, true);
+}
+
+void toggle_my_list(MainWindow& window, const AppStateBox& state) {
+  bool added = false;
+  {
+    auto s = state->write();
+    auto item = selected_vod_item(s->vod);
+    if (!item) return;
+    auto now = toggle_favorite(s->db, s->active_profile_id, item->series ? kMarkSeries : kMarkMovie, item->reference());
+    added = now && *now;
+  }
+  window.set_vod_detail_in_my_list(added);
+  show_toast(window, added ? QStringLiteral("Added to My list") : QStringLiteral("Removed from My list"));
+  build_vod_categories(window, state);
+}
+
+void toggle_follow_series(MainWindow& window, const AppStateBox& state) {
+  {
+    auto s = state->write();
+    auto item = selected_vod_item(s->vod);
+    if (!item || !item->series) return;
+    const std::string key = "follow:" + item->reference();
+    auto existing = get_setting(s->db, key);
+    if (existing && *existing) {
+      (void)set_setting(s->db, key, std::nullopt);
+      show_toast(window, QStringLiteral("No more alerts for this series"));
+    } else {
+      auto stored = list_episodes(s->db, item->title.playlist_id, item->title.source_key);
+      const size_t known = std::max(stored ? stored->size() : 0, s->vod.episodes.size());
+      (void)set_setting(s->db, key, std::to_string(known));
+      show_toast(window, QStringLiteral("Following: you will be told when new episodes arrive"));
+    }
+  }
+  show_vod_details(window, state);
+}
+
+void open_vod_title(MainWindow& window, const AppStateBox& state, const VodItem& title) {
+  window.set_current_page(title.series ? QStringLiteral("series") : QStringLiteral("films"));
+  switch_vod_kind(window, state, title.series);
+  {
+    auto s = state->write();
+    VodPageState& page = s->vod;
+    page.category_index = 0;
+    for (size_t i = 0; i < page.categories.size(); ++i) {
+      if (page.categories[i].view.kind == VodView::Kind::All) {
+        page.category_index = static_cast<uint32_t>(i);
+        break;
+      }
+    }
+    page.filter = title.title.name;
+    page.select_when_loaded = title.reference();
+  }
+  window.set_vod_filter_text(to_qstring(title.title.name));
+  build_vod_categories(window, state);
+  fill_poster_grid(window, state);
+}
+
+void play_trailer(MainWindow& window) {
+  const std::string key = window.get_vod_trailer_key().toStdString();
+  if (key.empty()) return;
+  (void)open_web_url(trailer_url(key));
+}
+
+void on_poster_image_loaded(MainWindow& window, const AppStateBox& state, const std::string& url) {
+  bool similar = false;
+  std::optional<QImage> detail;
+  {
+    auto s = state->read();
+    const VodPageState& page = s->vod;
+    if (page.rows) {
+      for (const auto& [index, item] : page.rows->held_items())
+        if (item.title.poster && *item.title.poster == url) page.rows->notify_row(page.rows->row_of_title(index));
+      if (const auto& card = page.rows->sponsored(); card && card->picture_url == url)
+        page.rows->notify_row(card->position / page.rows->columns());
+    }
+    for (const VodItem& item : page.similar) similar = similar || (item.title.poster && *item.title.poster == url);
+    if (auto item = selected_vod_item(page);
+        item && item->title.poster && *item->title.poster == url && s->poster_cache)
+      detail = s->poster_cache->get(url);
+  }
+  if (similar) show_vod_details(window, state);
+  if (detail) {
+    window.set_vod_detail_poster(*detail);
+    window.set_vod_detail_has_poster(true);
+  }
+}
+
+void on_backdrop_image_loaded(MainWindow& window, const AppStateBox& state, const std::string& url) {
+  std::optional<VodItem> item = selected_vod_item(state->read()->vod);
+  if (!item) return;
+  auto entry = cached_vod_info(item->reference());
+  if (!entry || !*entry || (*entry)->backdrop != url) return;
+  show_vod_details(window, state);
+}
+
+void set_vod_download_queue(VodDownloadQueue queue) { download_queue() = std::move(queue); }
+
+void download_film(MainWindow& window, const AppStateBox& state) {
+  auto item = selected_vod_item(state->read()->vod);
+  if (!item || item->series || !download_queue()) return;
+  download_queue()(window, state,
+                   {item->reference(), "MOVIE", item->title.name, item->title.playlist_id, item->title.stream_url});
+}
+
+void download_episode(MainWindow& window, const AppStateBox& state, int32_t index) {
+  std::optional<Episode> episode;
+  std::string series_name;
+  {
+    auto s = state->read();
+    episode = episode_of_season(s->vod, index);
+    if (auto item = selected_vod_item(s->vod)) series_name = item->title.name;
+  }
+  if (!episode || !download_queue()) return;
+  download_queue()(window, state,
+                   {title_reference(episode->playlist_id, episode->source_key), "EPISODE",
+                    episode_download_title(series_name, *episode), episode->playlist_id, episode->stream_url});
+}
+
+}  // namespace kr

@@ -1,0 +1,60 @@
+#pragma once
+// On-demand playback of films and episodes: from the stored stream reference to the full-screen player,
+// the once-a-second tick that moves the overlay texts and keeps the watch position, the next episode at the
+// end of one, and the stop that hands the screen back. Also My list, opening a title chosen elsewhere, and
+// the image listeners of the page. UI thread only.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "spine/app_state.h"
+#include "vod/vod_state.h"
+
+namespace kr {
+
+class MainWindow;
+class Player;
+
+// Resolves `stream_ref` (portal references on a worker) and starts it at the request's position; a failure
+// is shown as a notice.
+void resolve_vod_stream(MainWindow& window, const AppStateBox& state, const std::string& stream_ref,
+                        int64_t playlist_id, VodPlayRequest request);
+void resume_on_demand(MainWindow& window, const AppStateBox& state, Player& player, const std::string& address,
+                      VodPlayRequest request);
+void tick_on_demand(MainWindow& window, const AppStateBox& state, Player& player);
+void save_vod_progress(const AppStateBox& state, double position_s, double duration_s);
+void stop_on_demand(MainWindow& window, const AppStateBox& state, Player& player);
+
+void play_film(MainWindow& window, const AppStateBox& state, bool from_start);
+void play_episode_at(MainWindow& window, const AppStateBox& state, const Episode& episode, int64_t position_ms);
+void play_episode(MainWindow& window, const AppStateBox& state, int32_t index);
+void play_vod_reference(MainWindow& window, const AppStateBox& state, const std::string& stream_ref,
+                        const std::string& kind, const std::string& reference, const std::string& title);
+void play_on_demand(MainWindow& window, const AppStateBox& state, Player& player, const std::string& url,
+                    const std::string& title);
+
+void toggle_my_list(MainWindow& window, const AppStateBox& state);
+void toggle_follow_series(MainWindow& window, const AppStateBox& state);
+void open_vod_title(MainWindow& window, const AppStateBox& state, const VodItem& title);
+void play_trailer(MainWindow& window);
+
+void on_poster_image_loaded(MainWindow& window, const AppStateBox& state, const std::string& url);
+void on_backdrop_image_loaded(MainWindow& window, const AppStateBox& state, const std::string& url);
+
+// A film or an episode to download, as the downloads queue takes it.
+struct VodDownload {
+  std::string reference;
+  std::string kind;  // "MOVIE" or "EPISODE"
+  std::string title;
+  int64_t playlist_id = 0;
+  std::string stream_ref;
+};
+// The downloads module installs its queue here; until then a download request does nothing.
+using VodDownloadQueue = std::function<void(MainWindow&, const AppStateBox&, const VodDownload&)>;
+void set_vod_download_queue(VodDownloadQueue queue);
+void download_film(MainWindow& window, const AppStateBox& state);
+void download_episode(MainWindow& window, const AppStateBox& state, int32_t index);
+
+}  // namespace kr

@@ -1,0 +1,125 @@
+#include "vod/vod_wiring.h"
+
+#include <QPointer>
+
+#include "ads/ad_hooks.h"
+#include "images/logos.h"
+#include "main_window.h"
+#include "playback/playback.h"
+#include "playback/player.h"
+#include "vod/vod_page.h"
+#include "vod/vod_playback.h"
+#include "vod/vod_posters.h"
+
+namespace kr {
+
+std::unique_ptr<QTimer> wire_vod_page(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player) {
+  QPointer<MainWindow> weak(&window);
+  // Every handler does nothing once the window has gone.
+  auto on = [weak, state](auto body) {
+    return [weak, state, body](auto... args) {
+      if (weak) body(*weak, state, args...);
+    };
+  };
+  using W = MainWindow&;
+  using S = const AppStateBox&;
+
+  window.on_vod_category_clicked(on([](W w, S s, int i) { set_vod_category(w, s, i); }));
+  window.on_select_poster(on([](W w, S s, int row, int column) {
+    const PosterPick pick = resolve_poster_index(s->read()->vod, row, column);
+    if (pick.sponsored) return ad_hooks().open_ad_link(w, "poster");
+    select_vod_title(w, s, pick.index);
+  }));
+  window.on_poster_play_clicked(on([](W w, S s, int row, int column) {
+    const PosterPick pick = resolve_poster_index(s->read()->vod, row, column);
+    if (pick.sponsored) return;
+    select_vod_title(w, s, pick.index);
+    auto item = selected_vod_item(s->read()->vod);
+    if (item && !item->series) play_film(w, s, false);
+  }));
+  window.on_filter_vod(on([](W w, S s, const QString& text) { set_vod_filter(w, s, text.toStdString()); }));
+  window.on_film_play_clicked(on([](W w, S s) { play_film(w, s, false); }));
+  window.on_start_over(on([](W w, S s) { play_film(w, s, true); }));
+  window.on_my_list_clicked(on([](W w, S s) { toggle_my_list(w, s); }));
+  window.on_choose_season(on([](W w, S s, int i) { set_vod_season(w, s, i); }));
+  window.on_episode_play_clicked(on([](W w, S s, int i) { play_episode(w, s, i); }));
+  window.on_vod_columns_changed(on([](W w, S s, int n) { set_vod_columns(w, s, n); }));
+  window.on_vod_record_action(on([](W w, S s, const QString& series, const QString& message) {
+    apply_loaded_episodes(w, s, series.toStdString(), message.toStdString());
+  }));
+  window.on_toggle_vod_pause([weak, player] {
+    if (!weak) return;
+    const bool paused = player->toggle_pause();
+    weak->set_vod_paused(paused);
+    ad_hooks().show_pause_ad(*weak, paused);
+  });
+  window.on_skip_vod([state, player](int direction) {
+    ad_hooks().clear_ads_position_mark();
+    player->seek_relative(direction < 0 ? -seek_back_seconds(state) : seek_forward_seconds(state));
+  });
+  window.on_seek_to_fraction([player](float fraction) {
+    ad_hooks().clear_ads_position_mark();
+    player->seek_percent(fraction);
+  });
+  window.on_stop_vod_playback([weak, state, player] {
+    if (weak) stop_on_demand(*weak, state, *player);
+  });
+  window.on_play_trailer([weak] {
+    if (weak) play_trailer(*weak);
+  });
+  window.on_similar_title_clicked(on([](W w, S s, int i) {
+    std::optional<VodItem> item;
+    {
+      auto r = s->read();
+      if (i >= 0 && static_cast<size_t>(i) < r->vod.similar.size()) item = r->vod.similar[static_cast<size_t>(i)];
+    }
+    if (item) open_vod_title(w, s, *item);
+  }));
+  window.on_toggle_follow_series(on([](W w, S s) { toggle_follow_series(w, s); }));
+  window.on_download_film(on([](W w, S s) { download_film(w, s); }));
+  window.on_save_poster_clicked(on([](W w, S s) { save_poster(w, s); }));
+  window.on_poster_view_clicked(on([](W w, S s) { show_full_poster(w, s); }));
+  window.on_download_episode(on([](W w, S s, int i) { download_episode(w, s, i); }));
+  window.on_open_vod_details(on([](W w, S s, const QString& reference) {
+    auto item = selected_vod_item(s->read()->vod);
+    if (item && item->reference() == reference.toStdString()) show_vod_details(w, s);
+  }));
+
+  if (!window.has_show_page_handler()) {
+    window.on_show_page(on([](W w, S s, const QString& page) {
+      w.set_current_page(page);
+      if (page == QLatin1String("films") || page == QLatin1String("series"))
+        switch_vod_kind(w, s, page == QLatin1String("series"));
+    }));
+  }
+
+  std::shared_ptr<ImageCache> posters;
+  std::shared_ptr<ImageCache> backdrops;
+  {
+    auto r = state->read();
+    posters = r->poster_cache;
+    backdrops = r->backdrop_cache;
+  }
+  std::weak_ptr<BorrowCell<AppState>> weak_state = state;
+  if (posters) {
+    posters->on_image_loaded([weak, weak_state](const std::string& url) {
+      auto s = weak_state.lock();
+      if (weak && s) on_poster_image_loaded(*weak, s, url);
+    });
+  }
+  if (backdrops) {
+    backdrops->on_image_loaded([weak, weak_state](const std::string& url) {
+      auto s = weak_state.lock();
+      if (weak && s) on_backdrop_image_loaded(*weak, s, url);
+    });
+  }
+
+  auto timer = std::make_unique<QTimer>();
+  QObject::connect(timer.get(), &QTimer::timeout, [weak, state, player] {
+    if (weak) tick_on_demand(*weak, state, *player);
+  });
+  timer->start(1000);
+  return timer;
+}
+
+}  // namespace kr

@@ -1,0 +1,20 @@
+#pragma once
+// The films and series module's registration: the page's callbacks, the poster and backdrop listeners and
+// the once-a-second on-demand tick.
+
+#include <QTimer>
+#include <memory>
+
+#include "spine/app_state.h"
+
+namespace kr {
+
+class MainWindow;
+class Player;
+
+// Installs the handlers on the window and returns the 1-second on-demand timer, which the caller keeps for
+// the life of the program. Until the window's page switch has a handler of its own, one is installed here
+// that shows the page and, for "films" and "series", switches the page's kind.
+std::unique_ptr<QTimer> wire_vod_page(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player);
+
+}  // namespace kr

@@ -1,0 +1,125 @@
+#include "vod/vod_workers.h"
+
+#include <QPointer>
+#include <map>
+#include <mutex>
+
+#include "db/database.h"
+#include "main_window.h"
+#include "spine/event_actions.h"
+#include "spine/handback.h"
+#include "spine/worker_slots.h"
+#include "stalker/vod.h"
+#include "xtream/lists.h"
+
+namespace kr {
+
+namespace {
+
+struct DetailsCache {
+  std::mutex mutex;
+  std::map<std::string, VodInfoEntry> entries;
+};
+
+DetailsCache& details_cache() {
+  static DetailsCache* cache = new DetailsCache();
+  return *cache;
+}
+
+bool start_worker(const char* name, std::function<void(std::shared_ptr<HandBack>)> body) {
+  std::shared_ptr<HandBack> handback = main_handback();
+  WorkerRegistry* workers = main_workers();
+  if (!handback || !workers) return false;
+  return workers->start(name, [body = std::move(body), handback] { body(handback); });
+}
+
+void post_episodes(const std::shared_ptr<HandBack>& handback, QPointer<MainWindow> weak, int64_t playlist_id,
+                   const std::string& series_key, std::string message) {
+  handback->post([weak, reference = std::to_string(playlist_id) + ":" + series_key, message = std::move(message)] {
+    if (window_here(weak))
+      weak->invoke_vod_record_action(QString::fromStdString(reference), QString::fromStdString(message));
+  });
+}
+
+}  // namespace
+
+std::optional<VodInfoEntry> cached_vod_info(const std::string& reference) {
+  DetailsCache& cache = details_cache();
+  std::lock_guard lock(cache.mutex);
+  auto it = cache.entries.find(reference);
+  if (it == cache.entries.end()) return std::nullopt;
+  return it->second;
+}
+
+void store_vod_info(const std::string& reference, VodInfoEntry entry) {
+  DetailsCache& cache = details_cache();
+  std::lock_guard lock(cache.mutex);
+  cache.entries[reference] = std::move(entry);
+}
+
+void clear_vod_info_cache_for_tests() {
+  DetailsCache& cache = details_cache();
+  std::lock_guard lock(cache.mutex);
+  cache.entries.clear();
+}
+
+bool start_details_worker(MainWindow& window, DetailsRequest request, std::string reference) {
+  QPointer<MainWindow> weak(&window);
+  return start_worker("vod details", [request = std::move(request), reference = std::move(reference),
+                                      weak](std::shared_ptr<HandBack> handback) {
+    const xtream::XtreamClient client =
+        xtream::new_xtream_client(request.account.server, request.account.username, request.account.password);
+    VodInfoEntry entry;
+    if (const auto* film = std::get_if<FilmDetails>(&request.what)) {
+      if (auto info = xtream::xtream_vod_info(client, film->film_id)) entry = std::move(*info);
+    } else if (const auto* series = std::get_if<SeriesDetails>(&request.what)) {
+      if (auto info = xtream::xtream_series_info(client, series->series_id)) entry = std::move(*info);
+    } else {
+      const auto& by_name = std::get<SeriesByName>(request.what);
+      if (auto info = xtream::xtream_find_series_info(client, by_name.category, by_name.name); info && *info)
+        entry = std::move(**info);
+    }
+    store_vod_info(reference, std::move(entry));
+    handback->post([weak, reference] {
+      if (window_here(weak)) weak->invoke_open_vod_details(QString::fromStdString(reference));
+    });
+  });
+}
+
+std::string store_fetched_episodes(const Result<std::vector<Episode>>& fetched, const std::filesystem::path& db_path,
+                                   int64_t playlist_id, const std::string& series_key) {
+  const auto failed = [](const CoreError& e) { return "Could not load the episodes (" + display_core_error(e) + ")"; };
+  if (!fetched) return failed(fetched.error());
+  auto db = open_database(db_path);
+  if (!db) return failed(db.error());
+  if (auto stored = replace_episodes(*db, playlist_id, series_key, *fetched); !stored) return failed(stored.error());
+  return fetched->empty() ? "This series has no episodes yet." : "";
+}
+
+bool start_xtream_episodes_worker(MainWindow& window, XtreamAccount account, std::string series_key,
+                                  std::filesystem::path db_path, int64_t playlist_id) {
+  QPointer<MainWindow> weak(&window);
+  return start_worker(
+      "xtream episodes", [account = std::move(account), series_key = std::move(series_key),
+                          db_path = std::move(db_path), playlist_id, weak](std::shared_ptr<HandBack> handback) {
+        const auto client = xtream::new_xtream_client(account.server, account.username, account.password);
+        const auto fetched = xtream::xtream_series_episodes(client, playlist_id, series_key);
+        post_episodes(handback, weak, playlist_id, series_key,
+                      store_fetched_episodes(fetched, db_path, playlist_id, series_key));
+      });
+}
+
+bool start_stalker_episodes_worker(MainWindow& window, StalkerSessionPtr session, std::string series_key,
+                                   std::filesystem::path db_path, int64_t playlist_id) {
+  if (!session) return false;
+  QPointer<MainWindow> weak(&window);
+  return start_worker("portal episodes",
+                      [session = std::move(session), series_key = std::move(series_key), db_path = std::move(db_path),
+                       playlist_id, weak](std::shared_ptr<HandBack> handback) {
+                        const auto fetched = stalker_series_episodes(*session, playlist_id, series_key);
+                        post_episodes(handback, weak, playlist_id, series_key,
+                                      store_fetched_episodes(fetched, db_path, playlist_id, series_key));
+                      });
+}
+
+}  // namespace kr

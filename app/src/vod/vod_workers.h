@@ -1,0 +1,60 @@
+#pragma once
+// The films and series pages' slow work: provider details into the process-wide details cache, and a
+// series' episodes into the library. Each runs on a worker thread of its own with copies only and reports
+// back through the window's callbacks on the UI thread (open_vod_details, vod_record_action).
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "stalker/session.h"
+#include "xtream/details.h"
+
+namespace kr {
+
+class MainWindow;
+
+// What the provider said about a title: details, or none given (the request failed or said nothing).
+using VodInfoEntry = std::optional<VodInfo>;
+
+// Absent when the title was never fetched in this run. Any thread.
+std::optional<VodInfoEntry> cached_vod_info(const std::string& reference);
+void store_vod_info(const std::string& reference, VodInfoEntry entry);
+void clear_vod_info_cache_for_tests();
+
+struct XtreamAccount {
+  std::string server;
+  std::string username;
+  std::string password;
+};
+
+struct FilmDetails {
+  std::string film_id;
+};
+struct SeriesDetails {
+  std::string series_id;
+};
+struct SeriesByName {
+  std::string category;
+  std::string name;
+};
+struct DetailsRequest {
+  XtreamAccount account;
+  std::variant<FilmDetails, SeriesDetails, SeriesByName> what;
+};
+
+// Each returns false when no worker could be started (only at shutdown).
+bool start_details_worker(MainWindow& window, DetailsRequest request, std::string reference);
+bool start_xtream_episodes_worker(MainWindow& window, XtreamAccount account, std::string series_key,
+                                  std::filesystem::path db_path, int64_t playlist_id);
+bool start_stalker_episodes_worker(MainWindow& window, StalkerSessionPtr session, std::string series_key,
+                                   std::filesystem::path db_path, int64_t playlist_id);
+
+// The episode workers' shared end: stores the fetched episodes and gives the sentence for the detail column
+// (empty when episodes were stored).
+std::string store_fetched_episodes(const Result<std::vector<Episode>>& fetched, const std::filesystem::path& db_path,
+                                   int64_t playlist_id, const std::string& series_key);
+
+}  // namespace kr

@@ -1,0 +1,234 @@
+#include "base/clock.h"
+#include "db/marks.h"
+#include "db/settings.h"
+#include "general/opener.h"
+#include "vod/vod_fixture.h"
+#include "vod/vod_playback.h"
+#include "vod/vod_texts.h"
+
+namespace kr::test {
+namespace {
+
+class VodPlaybackTest : public VodTest {
+ protected:
+  void SetUp() override {
+    VodTest::SetUp();
+    set_now_ms_for_tests(1'700'000'000'000);
+    id_ = add_list(PlaylistKind::M3U, "http://127.0.0.1:9/list.m3u");
+  }
+
+  static Episode episode(int64_t playlist, std::string key, uint32_t season, uint32_t number) {
+    Episode e;
+    e.playlist_id = playlist;
+    e.series_key = "s1";
+    e.source_key = std::move(key);
+    e.season = season;
+    e.number = number;
+    e.title = "Ep " + std::to_string(season) + "." + std::to_string(number);
+    e.stream_url = "http://127.0.0.1:9/series/" + e.source_key + ".mp4";
+    return e;
+  }
+  std::string ref(const std::string& key) const { return std::to_string(id_) + ":" + key; }
+  void watched(const std::string& kind, const std::string& key, int64_t position, int64_t duration, int64_t at) {
+    set_now_ms_for_tests(at);
+    (void)save_history(state_->write()->db, 1, kind, ref(key), "x", position, duration, 0);
+    set_now_ms_for_tests(1'700'000'000'000);
+  }
+  void select_series_page() {
+    SeriesTitle s;
+    s.source_key = "s1";
+    s.name = "Lighthouse";
+    store(id_, {}, {s}, {episode(id_, "e11", 1, 1), episode(id_, "e12", 1, 2), episode(id_, "e21", 2, 1)});
+    window_.invoke_show_page("series");
+    window_.invoke_vod_category_clicked(3);
+    window_.invoke_select_poster(0, 0);
+  }
+  void tick(std::optional<double> pos, std::optional<double> dur, bool eof) {
+    if (pos) player_->doubles["time-pos"] = *pos;
+    if (dur) player_->doubles["duration"] = *dur;
+    player_->text["eof-reached"] = eof ? "yes" : "no";
+    tick_on_demand(window_, state_, *player_);
+  }
+  std::optional<WatchPosition> history(const std::string& kind, const std::string& key) {
+    auto p = get_watch_position(state_->write()->db, 1, kind, ref(key));
+    return p ? *p : std::nullopt;
+  }
+
+  int64_t id_ = 0;
+};
+
+TEST_F(VodPlaybackTest, TheEpisodeToPlayFollowsTheHistory) {
+  std::vector<Episode> eps = {episode(id_, "e11", 1, 1), episode(id_, "e12", 1, 2), episode(id_, "e21", 2, 1)};
+  struct Case {
+    const char* what;
+    std::vector<std::tuple<std::string, int64_t, int64_t>> history;  // key, position, watched at
+    std::optional<size_t> episode;
+    int64_t position;
+  };
+  const Case cases[] = {
+      {"no history: the first from 0", {}, 0, 0},
+      {"the latest in progress resumes", {{"e11", 5000, 10}, {"e12", 7000, 20}}, 1, 7000},
+      {"a finished one moves on", {{"e12", 0, 20}}, 2, 0},
+      {"the last one finished starts again", {{"e21", 0, 20}}, 2, 0},
+      {"equal times keep the earlier", {{"e12", 3000, 20}, {"e21", 4000, 20}}, 1, 3000},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(delete_history(state_->write()->db, 1));
+    for (const auto& [key, position, at] : c.history) watched("EPISODE", key, position, 60'000, at);
+    auto s = state_->write();
+    const auto [index, position] = choose_episode_to_play(s->db, 1, eps);
+    EXPECT_EQ(index, c.episode) << c.what;
+    EXPECT_EQ(position, c.position) << c.what;
+  }
+  auto s = state_->write();
+  EXPECT_EQ(choose_episode_to_play(s->db, 1, {}).first, std::nullopt);
+}
+
+TEST_F(VodPlaybackTest, AFilmResumesWhereItStoppedAndStopShowsTheNewPosition) {
+  store(id_, {film("f1", "Harbour", "Noir")});
+  window_.invoke_show_page("films");
+  window_.invoke_vod_category_clicked(3);
+  window_.invoke_select_poster(0, 0);
+  EXPECT_EQ(text(window_.get_vod_play_label()), "Play");
+
+  window_.invoke_film_play_clicked();
+  ASSERT_EQ(player_->loads_at.size(), 1u);
+  EXPECT_EQ(player_->loads_at[0], std::make_pair(std::string("http://127.0.0.1:9/movie/f1.mkv"), 0.0));
+  EXPECT_TRUE(window_.get_vod_mode());
+  EXPECT_TRUE(window_.get_fullscreen_mode());
+  EXPECT_EQ(text(window_.get_vod_player_title()), "Harbour");
+
+  // Ticks move the texts; the history is written 10 s after the start.
+  tick(95.0, 5400.0, false);
+  EXPECT_EQ(text(window_.get_vod_position_text()), "1:35");
+  EXPECT_EQ(text(window_.get_vod_duration_text()), "1:30:00");
+  EXPECT_FALSE(history("MOVIE", "f1"));
+  set_now_ms_for_tests(1'700'000'010'000);
+  tick(600.0, 5400.0, false);
+  ASSERT_TRUE(history("MOVIE", "f1"));
+  EXPECT_EQ(history("MOVIE", "f1")->position_ms, 600'000);
+
+  tick(1200.0, 5400.0, false);
+  window_.invoke_stop_vod_playback();
+  EXPECT_FALSE(window_.get_vod_mode());
+  EXPECT_FALSE(window_.get_fullscreen_mode());
+  EXPECT_EQ(history("MOVIE", "f1")->position_ms, 1'200'000);
+  EXPECT_EQ(text(window_.get_vod_play_label()), "Resume from 20:00");
+  EXPECT_TRUE(window_.get_vod_can_start_over());
+  const auto row = window_.get_vod_rows()->data(window_.get_vod_rows()->index(0, 0), PosterRows::kRowRole);
+  EXPECT_NEAR(row.value<PosterGridRow>().cards[0].value<PosterCard>().progress, 1200.0f / 5400.0f, 1e-6);
+
+  window_.invoke_film_play_clicked();
+  EXPECT_EQ(player_->loads_at.back().second, 1200.0);
+  window_.invoke_start_over();
+  EXPECT_EQ(player_->loads_at.back().second, 0.0);
+
+  // Stopped at 95 %: watched to its end, "Play" again.
+  tick(5130.0, 5400.0, false);
+  window_.invoke_stop_vod_playback();
+  EXPECT_EQ(history("MOVIE", "f1")->position_ms, 0);
+  EXPECT_EQ(text(window_.get_vod_play_label()), "Play");
+}
+
+TEST_F(VodPlaybackTest, AnEpisodeEndingMovesOnToTheNextSeasonOnce) {
+  select_series_page();
+  window_.invoke_choose_season(0);
+  window_.invoke_episode_play_clicked(1);  // S1 E2, the last of season 1
+  ASSERT_EQ(player_->loads_at.size(), 1u);
+  EXPECT_EQ(text(window_.get_vod_player_title()), "Lighthouse · S1 E2 · Ep 1.2");
+  tick(100.0, 1500.0, false);
+  tick(1500.0, 1500.0, true);
+  ASSERT_EQ(player_->loads_at.size(), 2u);
+  EXPECT_EQ(player_->loads_at[1], std::make_pair(std::string("http://127.0.0.1:9/series/e21.mp4"), 0.0));
+  EXPECT_EQ(text(window_.get_toast_text()), "Next: S2 E1");
+  EXPECT_EQ(history("EPISODE", "e12")->position_ms, 0);
+  // The old end is still reported while the next one loads: nothing starts again.
+  tick(1500.0, 1500.0, true);
+  tick(1500.0, 1500.0, true);
+  EXPECT_EQ(player_->loads_at.size(), 2u);
+  // The playing episode is marked in its season's rows.
+  window_.invoke_choose_season(1);
+  auto* rows = window_.get_vod_episode_rows().get();
+  ASSERT_EQ(rows->rowCount(), 1);
+  EXPECT_TRUE(rows->data(rows->index(0, 0), Qt::UserRole + 1).value<EpisodeRow>().current);
+
+  // The last episode ends: no next one, playback stops.
+  tick(10.0, 1500.0, false);
+  tick(1500.0, 1500.0, true);
+  EXPECT_EQ(player_->loads_at.size(), 2u);
+  EXPECT_FALSE(window_.get_vod_mode());
+  EXPECT_EQ(stops(), 1u);
+}
+
+TEST_F(VodPlaybackTest, AutoplayOffOrAnotherSeriesSelectedStops) {
+  select_series_page();
+  ASSERT_TRUE(set_setting(state_->write()->db, "autoplay_next", std::string("0")));
+  window_.invoke_episode_play_clicked(0);
+  tick(10.0, 1500.0, false);
+  tick(1500.0, 1500.0, true);
+  EXPECT_EQ(player_->loads_at.size(), 1u);
+  EXPECT_FALSE(window_.get_vod_mode());
+}
+
+TEST_F(VodPlaybackTest, SeekHandlersUseTheStepSettingsAndClampTheFraction) {
+  struct Case {
+    std::optional<std::string> back, forward;
+    int direction;
+    std::string seek;
+  };
+  const Case cases[] = {
+      {std::nullopt, std::nullopt, -1, "-10"},        {std::nullopt, std::nullopt, 0, "30"},
+      {std::string("4"), std::nullopt, -3, "-60"},    {std::string("7"), std::nullopt, -1, "-10"},
+      {std::string("x"), std::string("5"), 1, "300"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(set_setting(state_->write()->db, "seek_back", c.back));
+    ASSERT_TRUE(set_setting(state_->write()->db, "seek_forward", c.forward));
+    player_->commands.clear();
+    window_.invoke_skip_vod(c.direction);
+    ASSERT_EQ(player_->commands.size(), 1u);
+    EXPECT_EQ(player_->commands[0], (std::vector<std::string>{"seek", c.seek, "relative"})) << c.direction;
+  }
+  player_->commands.clear();
+  window_.invoke_seek_to_fraction(1.5f);
+  window_.invoke_seek_to_fraction(-0.2f);
+  EXPECT_EQ(player_->commands[0][1], "100.000");
+  EXPECT_EQ(player_->commands[1][1], "0.000");
+
+  player_->text["pause"] = "no";
+  window_.invoke_toggle_vod_pause();
+  EXPECT_TRUE(window_.get_vod_paused());
+}
+
+TEST_F(VodPlaybackTest, MyListAndFollowing) {
+  select_series_page();
+  window_.invoke_my_list_clicked();
+  EXPECT_TRUE(window_.get_vod_detail_in_my_list());
+  EXPECT_EQ(text(window_.get_toast_text()), "Added to My list");
+  window_.invoke_toggle_follow_series();
+  EXPECT_TRUE(window_.get_vod_detail_following());
+  EXPECT_EQ(*get_setting(state_->write()->db, "follow:" + ref("s1")).value(), "3");
+  window_.invoke_toggle_follow_series();
+  EXPECT_FALSE(window_.get_vod_detail_following());
+  EXPECT_EQ(text(window_.get_toast_text()), "No more alerts for this series");
+  window_.invoke_my_list_clicked();
+  EXPECT_FALSE(window_.get_vod_detail_in_my_list());
+}
+
+TEST_F(VodPlaybackTest, TheTrailerOpensItsWatchPageOrNothing) {
+  std::vector<std::string> opened;
+  set_url_opener([&](const std::string& url) {
+    opened.push_back(url);
+    return true;
+  });
+  window_.invoke_play_trailer();
+  window_.set_vod_trailer_key("abc");
+  window_.invoke_play_trailer();
+  window_.set_vod_trailer_key("https://videos.example/t/9");
+  window_.invoke_play_trailer();
+  set_url_opener(nullptr);
+  EXPECT_EQ(opened, (std::vector<std::string>{std::string(kTrailerWatchPrefix) + "abc", "https://videos.example/t/9"}));
+}
+
+}  // namespace
+}  // namespace kr::test
