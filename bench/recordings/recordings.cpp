@@ -1,6 +1,8 @@
 // korvante-bench-recordings: the recording schedule pass with the list refresh over 2,000 rows
 // (pass_ms, median of 30), a download of a 256 MiB file over loopback (download_mb_s), and the CPU time of
 // a recorder thread on a live AES-128 HLS stream of 4 Mbit/s for 12 s (record_cpu_pct of one core).
+#include "db/recordings.h"
+
 #include <QGuiApplication>
 #include <algorithm>
 #include <chrono>
@@ -13,7 +15,6 @@
 #include "base/clock.h"
 #include "db/channels.h"
 #include "db/playlists.h"
-#include "db/recordings.h"
 #include "db/settings.h"
 #include "downloads/download_worker.h"
 #include "main_window.h"
@@ -58,8 +59,8 @@ int pass_benchmark(const kr::test::TempDir& dir) {
     const kr::Channel& c = channels[static_cast<size_t>(i % 50)];
     const bool ahead = i % 4 == 0;
     const int64_t start = ahead ? now + (i + 1) * 3'600'000LL : now - (i + 1) * 3'600'000LL;
-    const auto state = ahead ? kr::RecordingState::Scheduled
-                             : (i % 3 ? kr::RecordingState::Completed : kr::RecordingState::Failed);
+    const auto state =
+        ahead ? kr::RecordingState::Scheduled : (i % 3 ? kr::RecordingState::Completed : kr::RecordingState::Failed);
     (void)kr::add_recording(*db, *playlist, c.source_key, c.name, "Programme " + std::to_string(i), start,
                             start + 1'800'000, state, std::nullopt, 0, 0);
   }
@@ -85,7 +86,8 @@ int download_benchmark(const kr::test::TempDir& dir) {
     std::ofstream out(dir.file("film.bin"), std::ios::binary);
     std::string block(1 << 20, '\0');
     for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 31);
-    for (size_t n = 0; n < kSize; n += block.size()) out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    for (size_t n = 0; n < kSize; n += block.size())
+      out.write(block.data(), static_cast<std::streamsize>(block.size()));
   }
   kr::test::HttpServer server;
   server.route("/film.mp4", kr::test::Reply::from_file(dir.file("film.bin"), "video/mp4"));
@@ -129,8 +131,8 @@ int record_benchmark(const kr::test::TempDir& dir) {
   std::thread recorder([&] {
     const double c0 = thread_cpu_seconds();
     const auto t0 = Clock::now();
-    auto r = kr::record_stream(server.url("/live/index.m3u8"), file, kr::now_ms() + 12'000, job,
-                               kr::RecordTiming::system());
+    auto r =
+        kr::record_stream(server.url("/live/index.m3u8"), file, kr::now_ms() + 12'000, job, kr::RecordTiming::system());
     cpu = thread_cpu_seconds() - c0;
     wall = ms_since(t0) / 1000.0;
     ok = r.has_value();

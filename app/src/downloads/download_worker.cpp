@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/text.h"
 #include "http/http.h"
 
 namespace kr {
@@ -13,16 +14,6 @@ namespace kr {
 namespace {
 
 constexpr size_t kPiece = 262'144;
-
-std::optional<int64_t> signed_number(const std::optional<std::string>& text) {
-  if (!text) return std::nullopt;
-  int64_t v = 0;
-  const char* b = text->data();
-  const char* e = b + text->size();
-  const auto [end, ec] = std::from_chars(b, e, v);
-  if (ec != std::errc() || end != e || text->empty()) return std::nullopt;
-  return v;
-}
 
 // The first byte of a "bytes A-B/T" Content-Range.
 std::optional<uint64_t> range_start(const std::optional<std::string>& header) {
@@ -74,7 +65,8 @@ DownloadOutcome run_download_transfer(int64_t id, const std::string& url, const 
   if (partial && range_start(body.header("content-range")).value_or(0) != (existing > 0 ? existing : 0))
     return finish(std::string("The provider sent a part that does not continue the file; try again later."));
   const bool resuming = partial && existing > 0;
-  const int64_t length = signed_number(body.header("content-length")).value_or(0);
+  const auto length_text = body.header("content-length");
+  const int64_t length = length_text ? parse_decimal<int64_t>(*length_text).value_or(0) : 0;
   const uint64_t base = partial ? existing : 0;
   cells.bytes->store(base);
   cells.total->store(length > 0 ? static_cast<uint64_t>(length) + base : 0);

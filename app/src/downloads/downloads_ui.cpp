@@ -5,11 +5,11 @@
 #include <cstdio>
 
 #include "base/clock.h"
+#include "downloads/vod_handoff.h"
+#include "live/stream_resolution.h"
 #include "main_window.h"
 #include "record/record_files.h"
 #include "record_model.h"
-#include "downloads/vod_handoff.h"
-#include "live/stream_resolution.h"
 #include "recordings/folder_access.h"
 #include "recordings/recordings_ui.h"
 #include "spine/event_actions.h"
@@ -76,7 +76,8 @@ void install_handlers(MainWindow& window, const AppStateBox& state, const std::s
     auto d = download_at_row(state, row);
     if (!d) return;
     std::error_code ec;
-    if (d->path && std::filesystem::is_regular_file(*d->path, ec)) return play_downloaded_title(*weak, state, *player, *d);
+    if (d->path && std::filesystem::is_regular_file(*d->path, ec))
+      return play_downloaded_title(*weak, state, *player, *d);
     toast(*weak, "The file is no longer there");
   });
   window.on_retry_download([weak, state](int32_t row) {
@@ -196,7 +197,8 @@ void queue_download(MainWindow& window, const AppStateBox& state, const std::str
     const auto taken = [&rows](const std::filesystem::path& p) {
       std::error_code e;
       if (std::filesystem::exists(p, e)) return true;
-      return std::ranges::any_of(rows, [&p](const Download& d) { return d.path && std::filesystem::path(*d.path) == p; });
+      return std::ranges::any_of(rows,
+                                 [&p](const Download& d) { return d.path && std::filesystem::path(*d.path) == p; });
     };
     const std::filesystem::path path =
         first_free_path(folder, download_file_stem(title), download_extension(stored_ref), taken);

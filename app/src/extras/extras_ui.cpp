@@ -1,7 +1,6 @@
 #include "extras/extras_ui.h"
 
 #include <QPointer>
-#include <charconv>
 #include <ctime>
 
 #include "base/clock.h"
@@ -41,15 +40,6 @@ bool in_archive_window(const Channel& channel, int64_t start, int64_t now) {
   return channel.catchup && start >= now - static_cast<int64_t>(channel.catchup->days) * kDayMs - kArchiveGraceMs;
 }
 
-std::optional<uint64_t> unsigned_number(std::string_view s) {
-  s = trim(s);
-  if (s.starts_with('+')) s.remove_prefix(1);
-  uint64_t v = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (s.empty() || ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-  return v;
-}
-
 void remove_kept(Db& db, int64_t profile, const std::string& ref, int64_t start) {
   (void)remove_watch_later(db, profile, ref, start);
 }
@@ -67,8 +57,8 @@ void toggle_programme_watch_later(MainWindow& window, const AppStateBox& state) 
     if (saved_before) {
       remove_kept(s->db, s->active_profile_id, ref, programme.start);
     } else {
-      WatchLaterItem item{ref, programme.start, programme.stop, programme.title, channel.name, channel.epg_id,
-                          programme.description};
+      WatchLaterItem item{ref,          programme.start, programme.stop,       programme.title,
+                          channel.name, channel.epg_id,  programme.description};
       (void)add_watch_later(s->db, s->active_profile_id, item);
     }
   }
@@ -151,16 +141,12 @@ void open_notice(MainWindow& window, const AppStateBox& state) {
     target = std::move(s->kept_text);
     s->kept_text.reset();
   }
-  if (!target) return;
-  const size_t colon = target->find(':');
-  if (colon == std::string::npos) return;
-  int64_t playlist_id = 0;
-  const auto [end, ec] = std::from_chars(target->data(), target->data() + colon, playlist_id);
-  if (ec != std::errc() || end != target->data() + colon) return;
+  const auto ref = target ? parse_channel_ref(*target) : std::nullopt;
+  if (!ref) return;
   std::optional<SeriesTitle> series;
   {
     auto s = state->write();
-    auto found = find_series(s->db, playlist_id, target->substr(colon + 1));
+    auto found = find_series(s->db, ref->playlist_id, ref->source_key);
     if (found && *found) series = **found;
   }
   if (series) open_followed_series(window, state, series->name);
@@ -178,7 +164,7 @@ std::optional<Channel> find_cached_channel(const AppStateBox& state, const std::
 
 Programme watch_later_programme(const WatchLaterItem& entry) {
   return Programme{entry.epg_id.value_or(""), entry.start_ms, entry.end_ms, entry.title, std::nullopt,
-                   entry.description, std::nullopt};
+                   entry.description,         std::nullopt};
 }
 
 std::vector<WatchLaterRowData> build_watch_later_rows(
@@ -236,10 +222,10 @@ std::optional<int64_t> parse_custom_start_time(std::string_view input, int64_t n
   const size_t sep = text.find_first_of(".:h");
   std::optional<uint64_t> hour, minute = 0;
   if (sep == std::string::npos) {
-    hour = unsigned_number(text);
+    hour = parse_decimal<uint64_t>(text);
   } else {
-    hour = unsigned_number(std::string_view(text).substr(0, sep));
-    minute = unsigned_number(std::string_view(text).substr(sep + 1)).value_or(0);
+    hour = parse_decimal<uint64_t>(trim(std::string_view(text).substr(0, sep)));
+    minute = parse_decimal<uint64_t>(trim(std::string_view(text).substr(sep + 1))).value_or(0);
   }
   if (!hour || *hour > 23 || *minute > 59) return std::nullopt;
   const std::time_t now_s = static_cast<std::time_t>(now / 1000);
@@ -287,7 +273,8 @@ void schedule_custom_recording(MainWindow& window, const AppStateBox& state) {
     return add_recording(s->db, channel->playlist_id, channel->source_key, channel->name, title, *start,
                          *start + minutes * 60'000, RecordingState::Scheduled, repeat, 0, 0);
   }();
-  toast(window, added ? title + " will be recorded at " + format_clock_time(*start) : display_core_error(added.error()));
+  toast(window,
+        added ? title + " will be recorded at " + format_clock_time(*start) : display_core_error(added.error()));
   window.set_custom_recording_open(false);
   run_recording(window, state);
 }
@@ -331,13 +318,11 @@ std::optional<FollowNotice> run_follow_check(const std::filesystem::path& db_pat
   Db& db = *opened;
   std::vector<FollowNotice> news;
   for (const auto& [key, value] : settings) {
-    const std::string_view rest = std::string_view(key).substr(std::min<size_t>(key.size(), 7));
-    const size_t colon = rest.find(':');
-    if (!key.starts_with("follow:") || colon == std::string_view::npos) continue;
-    int64_t playlist_id = 0;
-    const auto [end, ec] = std::from_chars(rest.data(), rest.data() + colon, playlist_id);
-    if (ec != std::errc() || end != rest.data() + colon || colon == 0) continue;
-    const std::string series_key(rest.substr(colon + 1));
+    if (!key.starts_with("follow:")) continue;
+    const auto ref = parse_channel_ref(std::string_view(key).substr(7));
+    if (!ref) continue;
+    const int64_t playlist_id = ref->playlist_id;
+    const std::string& series_key = ref->source_key;
     const FollowAccount* account = nullptr;
     for (const FollowAccount& a : accounts)
       if (a.playlist_id == playlist_id) account = &a;
@@ -345,8 +330,8 @@ std::optional<FollowNotice> run_follow_check(const std::filesystem::path& db_pat
     if (account && (account->xtream || account->portal)) {
       Result<std::vector<Episode>> episodes = std::unexpected(CoreError::message(""));
       if (account->xtream) {
-        const auto client = xtream::new_xtream_client(account->xtream->server, account->xtream->username,
-                                                      account->xtream->password);
+        const auto client =
+            xtream::new_xtream_client(account->xtream->server, account->xtream->username, account->xtream->password);
         episodes = xtream::xtream_series_episodes(client, playlist_id, series_key);
       } else {
         std::optional<StalkerSessionPtr> session = account->portal->session;
@@ -364,7 +349,7 @@ std::optional<FollowNotice> run_follow_check(const std::filesystem::path& db_pat
       auto stored = list_episodes(db, playlist_id, series_key);
       count = stored ? stored->size() : 0;
     }
-    const uint64_t known = unsigned_number(value).value_or(0);
+    const uint64_t known = parse_decimal<uint64_t>(value).value_or(0);
     if (count <= known) continue;
     (void)set_setting(db, key, std::to_string(count));
     auto series = find_series(db, playlist_id, series_key);

@@ -32,8 +32,9 @@ class MainWindow;
 std::unique_ptr<QTimer> register_extras(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player);
 
 void refresh_watch_later(MainWindow& window, const AppStateBox& state);
-std::vector<WatchLaterRowData> build_watch_later_rows(std::span<const WatchLaterItem> items, int64_t now,
-                                                      const std::function<std::optional<Channel>(const std::string&)>& find);
+std::vector<WatchLaterRowData> build_watch_later_rows(
+    std::span<const WatchLaterItem> items, int64_t now,
+    const std::function<std::optional<Channel>(const std::string&)>& find);
 std::optional<Channel> find_cached_channel(const AppStateBox& state, const std::string& ref);
 Programme watch_later_programme(const WatchLaterItem& entry);
 

@@ -1,10 +1,10 @@
 #include "recording_rows.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <filesystem>
 
+#include "base/text.h"
 #include "db/settings.h"
 #include "guide/programme_times.h"
 #include "main_window.h"
@@ -18,10 +18,14 @@ namespace {
 
 int rank(RecordingState s) {
   switch (s) {
-    case RecordingState::Recording: return 0;
-    case RecordingState::Scheduled: return 1;
-    case RecordingState::Completed: return 2;
-    default: return 3;
+    case RecordingState::Recording:
+      return 0;
+    case RecordingState::Scheduled:
+      return 1;
+    case RecordingState::Completed:
+      return 2;
+    default:
+      return 3;
   }
 }
 
@@ -29,28 +33,15 @@ int64_t sort_key(const Recording& r) { return r.state == RecordingState::Schedul
 
 const char* group_heading(RecordingState s) {
   switch (s) {
-    case RecordingState::Scheduled: return "SCHEDULED";
-    case RecordingState::Recording: return "RECORDING NOW";
-    case RecordingState::Completed: return "RECORDED";
-    default: return "FAILED";
+    case RecordingState::Scheduled:
+      return "SCHEDULED";
+    case RecordingState::Recording:
+      return "RECORDING NOW";
+    case RecordingState::Completed:
+      return "RECORDED";
+    default:
+      return "FAILED";
   }
-}
-
-std::optional<int64_t> read_number(const std::optional<std::string>& text, bool allow_minus) {
-  if (!text) return std::nullopt;
-  std::string_view s = *text;
-  bool negative = false;
-  if (!s.empty() && (s.front() == '+' || (allow_minus && s.front() == '-'))) {
-    negative = s.front() == '-';
-    s.remove_prefix(1);
-  }
-  uint64_t v = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (s.empty() || ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-  if (v > (allow_minus ? uint64_t{2147483648} : uint64_t{4294967295})) return std::nullopt;
-  const int64_t signed_v = negative ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
-  if (allow_minus && signed_v > 2147483647) return std::nullopt;
-  return signed_v;
 }
 
 std::optional<std::string> setting_text(Db& db, std::string_view key) {
@@ -110,9 +101,15 @@ std::vector<RecordingListRow> build_recording_rows(std::span<const Recording> or
           detail = "Starts " + std::to_string(r.padding_before_min) + " min early, ends " +
                    std::to_string(r.padding_after_min) + " min late";
         break;
-      case RecordingState::Recording: detail = "Recording · " + recording_size_text(bytes); break;
-      case RecordingState::Completed: detail = recording_size_text(bytes); break;
-      default: detail = r.error.value_or(""); break;
+      case RecordingState::Recording:
+        detail = "Recording · " + recording_size_text(bytes);
+        break;
+      case RecordingState::Completed:
+        detail = recording_size_text(bytes);
+        break;
+      default:
+        detail = r.error.value_or("");
+        break;
     }
     row.detail_text = to_qstring(detail);
     rows.push_back(std::move(row));
@@ -121,11 +118,13 @@ std::vector<RecordingListRow> build_recording_rows(std::span<const Recording> or
 }
 
 uint32_t read_setting_index(Db& db, std::string_view key) {
-  return static_cast<uint32_t>(read_number(setting_text(db, key), false).value_or(0));
+  const auto text = setting_text(db, key);
+  return text ? parse_decimal<uint32_t>(*text).value_or(0) : 0;
 }
 
 int32_t read_setting_index_signed(Db& db, std::string_view key) {
-  return static_cast<int32_t>(read_number(setting_text(db, key), true).value_or(0));
+  const auto text = setting_text(db, key);
+  return text ? parse_decimal<int32_t>(*text).value_or(0) : 0;
 }
 
 int64_t padding_before_minutes(uint32_t index) {

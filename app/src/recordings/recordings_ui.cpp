@@ -6,6 +6,7 @@
 
 #include "base/clock.h"
 #include "db/settings.h"
+#include "downloads/vod_handoff.h"
 #include "guide/guide_model.h"
 #include "guide/programme_times.h"
 #include "http/http.h"
@@ -16,7 +17,6 @@
 #include "record/retries.h"
 #include "recordings/folder_access.h"
 #include "recordings/recording_rows.h"
-#include "downloads/vod_handoff.h"
 #include "spine/event_actions.h"
 #include "spine/password_store.h"
 #include "spine/qt_text.h"
@@ -82,13 +82,13 @@ void begin_job(MainWindow& window, const AppStateBox& state, const Recording& re
   auto handback = main_handback();
   QPointer<MainWindow> weak(&window);
   WorkerRegistry* workers = main_workers();
-  const bool started =
-      handback && workers && workers->start("recorder " + std::to_string(id), [url, path, stop_at, job, id, handback, weak] {
-        auto outcome = record_with_retries(url, path, stop_at, *job, RecordTiming::system());
-        handback->post([weak, id, outcome] {
-          if (weak) finish_recording_job(*weak, id, outcome);
-        });
-      });
+  const bool started = handback && workers &&
+                       workers->start("recorder " + std::to_string(id), [url, path, stop_at, job, id, handback, weak] {
+                         auto outcome = record_with_retries(url, path, stop_at, *job, RecordTiming::system());
+                         handback->post([weak, id, outcome] {
+                           if (weak) finish_recording_job(*weak, id, outcome);
+                         });
+                       });
   if (!started) {
     auto s = state->write();
     s->recording_jobs.erase(id);
@@ -359,8 +359,8 @@ bool schedule_programme_recording(MainWindow& window, const AppStateBox& state, 
     auto s = state->write();
     const int64_t before = padding_before_minutes(read_setting_index(s->db, "rec_pad_before"));
     const int64_t after = padding_after_minutes(read_setting_index(s->db, "rec_pad_after"));
-    auto found = find_overlapping_recordings(s->db, programme.start - before * kMinuteMs,
-                                             programme.stop + after * kMinuteMs);
+    auto found =
+        find_overlapping_recordings(s->db, programme.start - before * kMinuteMs, programme.stop + after * kMinuteMs);
     overlaps = found && !found->empty();
     (void)add_recording(s->db, channel.playlist_id, channel.source_key, channel.name, programme.title, programme.start,
                         programme.stop, RecordingState::Scheduled, std::nullopt, before, after);

@@ -23,7 +23,8 @@ class MainWindow;
 
 // The module's registration, last of all: settles interrupted rows, installs the six recording callbacks
 // and the two recording toggles, runs one pass and returns the 5-second timer.
-std::unique_ptr<QTimer> recover_recordings(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player);
+std::unique_ptr<QTimer> recover_recordings(MainWindow& window, const AppStateBox& state,
+                                           std::shared_ptr<Player> player);
 void run_recording(MainWindow& window, const AppStateBox& state);
 // The end of a job, posted by its thread: settles the row, notices, re-arms a repeat.
 void finish_recording_job(MainWindow& window, int64_t id, const std::expected<void, std::string>& outcome);

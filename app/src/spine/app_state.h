@@ -2,11 +2,11 @@
 // The one record of application state on the UI thread. Worker threads never see it: they get copies
 // (the database path) and handles and hand results back through the UI event loop.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
-#include <atomic>
 #include <map>
 #include <memory>
 #include <optional>

@@ -33,7 +33,9 @@ std::string recording_file_name(std::string_view channel_name, std::string_view 
   return keep_name_chars(joined, 80, kNameExtras) + " " + std::string(date_text) + ".ts";
 }
 
-std::string sanitize_download_name(std::string_view name, size_t limit) { return keep_name_chars(name, limit, kNameExtras); }
+std::string sanitize_download_name(std::string_view name, size_t limit) {
+  return keep_name_chars(name, limit, kNameExtras);
+}
 
 std::string download_file_stem(std::string_view title) { return trimmed(sanitize_download_name(title, 90)); }
 

@@ -11,7 +11,7 @@
 
 #include "base/clock.h"
 #include "base/text.h"
-#include "record/segment_cipher.h"
+#include "crypto/crypto.h"
 
 namespace kr {
 
@@ -61,22 +61,6 @@ std::vector<std::string_view> playlist_lines(std::string_view text) {
   return lines;
 }
 
-std::optional<uint64_t> read_unsigned(std::string_view s) {
-  if (s.starts_with('+')) s.remove_prefix(1);
-  uint64_t v = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (s.empty() || ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-  return v;
-}
-
-std::optional<int64_t> read_signed(std::string_view s) {
-  if (s.starts_with('+')) s.remove_prefix(1);
-  int64_t v = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (s.empty() || ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-  return v;
-}
-
 std::optional<std::string_view> tag_value(std::string_view text, std::string_view tag) {
   for (std::string_view line : playlist_lines(text))
     if (line.starts_with(tag)) return trim(line.substr(tag.size()));
@@ -91,7 +75,7 @@ std::optional<std::string> best_variant(std::string_view text) {
   for (size_t i = 0; i < lines.size(); ++i) {
     if (!lines[i].starts_with("#EXT-X-STREAM-INF")) continue;
     const auto attr = hls_attribute(lines[i], "BANDWIDTH");
-    const uint64_t bw = attr ? read_unsigned(*attr).value_or(0) : 0;
+    const uint64_t bw = attr ? parse_decimal<uint64_t>(*attr).value_or(0) : 0;
     std::optional<std::string_view> uri;
     for (size_t j = i + 1; j < lines.size() && !uri; ++j) {
       const std::string_view t = trim(lines[j]);
@@ -162,7 +146,7 @@ class HlsRun {
     if (text.find("METHOD=SAMPLE-AES") != std::string::npos || text.find("KEYFORMAT=") != std::string::npos)
       return std::unexpected(kDrmRefused);
     int64_t sequence = 0;
-    if (auto v = tag_value(text, "#EXT-X-MEDIA-SEQUENCE:")) sequence = read_signed(*v).value_or(0);
+    if (auto v = tag_value(text, "#EXT-X-MEDIA-SEQUENCE:")) sequence = parse_decimal<int64_t>(*v).value_or(0);
     std::optional<Key> key;
     for (std::string_view raw : playlist_lines(text)) {
       const std::string_view line = trim(raw);
@@ -196,9 +180,10 @@ class HlsRun {
         auto bytes = key_bytes(key->url);
         if (!bytes) return std::unexpected(bytes.error());
         if (bytes->size() == 16) {
-          auto plain = decrypt_segment(*bytes, hls_segment_iv(key->iv, n), *segment);
+          const auto iv = hls_segment_iv(key->iv, n);
+          auto plain = aes128_cbc_decrypt(as_bytes(*bytes), iv, as_bytes(*segment));
           if (!plain) return std::unexpected("a segment could not be decrypted");
-          *segment = std::move(*plain);
+          *segment = as_text(*plain);
         }
       }
       if (auto err = write_all(file_, *segment)) return std::unexpected(cannot_write(*err));
@@ -260,7 +245,8 @@ std::expected<std::string, FetchError> fetch_bytes(http::Client& agent, std::str
   auto got = agent.get(address);
   if (got) return std::move(got->body);
   const http::Failure& f = got.error();
-  if (f.kind == http::Failure::Kind::Status) return std::unexpected(FetchError{f.status, "HTTP " + std::to_string(f.status)});
+  if (f.kind == http::Failure::Kind::Status)
+    return std::unexpected(FetchError{f.status, "HTTP " + std::to_string(f.status)});
   return std::unexpected(FetchError{std::nullopt, f.description});
 }
 

@@ -31,9 +31,10 @@ std::expected<void, std::string> record_with_retries(std::string_view url, const
     if (ec) return std::unexpected("cannot make the folder (" + ec.message() + ")");
   }
   if (state.stop.load()) return {};
-  const RecordAttempt run = attempt ? attempt : [&timing](std::string_view u, std::FILE* f, int64_t end, RecorderJobState& s) {
-    return record_stream(u, f, end, s, timing);
-  };
+  const RecordAttempt run =
+      attempt ? attempt : [&timing](std::string_view u, std::FILE* f, int64_t end, RecorderJobState& s) {
+        return record_stream(u, f, end, s, timing);
+      };
 
   int64_t pause = kPauseStep;
   std::optional<std::string> last_error;

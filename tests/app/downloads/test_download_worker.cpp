@@ -1,10 +1,9 @@
-#include "downloads/download_worker.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <thread>
 
+#include "downloads/download_worker.h"
 #include "support/http_server.h"
 #include "support/temp_dir.h"
 

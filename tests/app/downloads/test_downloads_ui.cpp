@@ -1,10 +1,9 @@
-#include "downloads/downloads_ui.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "db/settings.h"
+#include "downloads/downloads_ui.h"
 #include "live/test_tuning_support.h"
 #include "recording_records.h"
 #include "support/db_fixture.h"
@@ -49,7 +48,9 @@ class DownloadsTest : public TuningTest {
     }
     return true;
   }
-  bool idle() { return wait_for([&] { return !state_->read()->active_download && workers_.running() == 0; }); }
+  bool idle() {
+    return wait_for([&] { return !state_->read()->active_download && workers_.running() == 0; });
+  }
   std::string toast() const { return window_.get_toast_text().toStdString(); }
 
   HttpServer server_;
@@ -81,8 +82,8 @@ TEST_F(DownloadsTest, DuplicatesAreRefusedUnlessTheEarlierOneFailed) {
   state_->write()->active_download = ActiveDownload{.id = -1};
   queue("1:a", "Same", "/movie/1.mkv");
   EXPECT_EQ(toast(), "Downloading “Same”: follow it on the Recordings page");
-  for (std::string_view st : {DownloadState::kQueued, DownloadState::kDownloading, DownloadState::kPaused,
-                              DownloadState::kCompleted}) {
+  for (std::string_view st :
+       {DownloadState::kQueued, DownloadState::kDownloading, DownloadState::kPaused, DownloadState::kCompleted}) {
     ASSERT_OK(update_download(state_->write()->db, downloads()[0].id, st, 0, 0, std::nullopt));
     queue("1:a", "Same", "/movie/1.mkv");
     EXPECT_EQ(toast(), "Already in Downloads (on the Recordings page)") << st;

@@ -1,11 +1,10 @@
-#include "extras/extras_ui.h"
-
 #include <gtest/gtest.h>
 
 #include "base/clock.h"
 #include "db/recordings.h"
 #include "db/settings.h"
 #include "db/vod.h"
+#include "extras/extras_ui.h"
 #include "guide/guide_model.h"
 #include "live/test_tuning_support.h"
 #include "support/berlin_zone.h"

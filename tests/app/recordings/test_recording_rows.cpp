@@ -1,10 +1,9 @@
-#include "recordings/recording_rows.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
 
 #include "db/settings.h"
+#include "recordings/recording_rows.h"
 #include "support/berlin_zone.h"
 #include "support/db_fixture.h"
 
@@ -26,9 +25,9 @@ Recording rec(int64_t id, RecordingState state, int64_t start, int64_t bytes = 0
 TEST(RecordingRows, GroupedByStateInTheirOwnOrders) {
   using S = RecordingState;
   // As the store lists them: latest start first, then the higher id.
-  const std::vector<Recording> listed = {rec(7, S::Scheduled, 900), rec(6, S::Cancelled, 800), rec(5, S::Scheduled, 500),
-                                         rec(4, S::Completed, 400), rec(3, S::Failed, 300),   rec(2, S::Recording, 200),
-                                         rec(8, S::Completed, 400), rec(1, S::Completed, 100)};
+  const std::vector<Recording> listed = {
+      rec(7, S::Scheduled, 900), rec(6, S::Cancelled, 800), rec(5, S::Scheduled, 500), rec(4, S::Completed, 400),
+      rec(3, S::Failed, 300),    rec(2, S::Recording, 200), rec(8, S::Completed, 400), rec(1, S::Completed, 100)};
   const auto ordered = order_recordings_for_list(listed);
   std::vector<int64_t> ids;
   for (const Recording& r : ordered) ids.push_back(r.id);
@@ -80,8 +79,15 @@ TEST(RecordingRows, DetailsBySizeAndState) {
 
 TEST(RecordingRows, SizeTexts) {
   const std::pair<int64_t, std::string> cases[] = {
-      {0, ""},         {-5, ""},           {1, "0 KB"},          {1023, "0 KB"},      {1'048'575, "1023 KB"},
-      {1'048'576, "1 MB"}, {1'610'612'736, "1.5 GB"}, {1'073'741'823, "1024 MB"}, {1'073'741'824, "1.0 GB"},
+      {0, ""},
+      {-5, ""},
+      {1, "0 KB"},
+      {1023, "0 KB"},
+      {1'048'575, "1023 KB"},
+      {1'048'576, "1 MB"},
+      {1'610'612'736, "1.5 GB"},
+      {1'073'741'823, "1024 MB"},
+      {1'073'741'824, "1.0 GB"},
   };
   for (const auto& [n, text] : cases) EXPECT_EQ(recording_size_text(n), text) << n;
 }
@@ -101,9 +107,19 @@ TEST_F(SettingIndexTest, UnsignedAndSignedReaders) {
     int32_t signed_index;
   };
   const Case cases[] = {
-      {std::nullopt, 0, 0}, {"", 0, 0},   {"+", 0, 0},       {"-", 0, 0},         {"3", 3, 3},
-      {"+4", 4, 4},         {"-3", 0, -3}, {"x", 0, 0},      {" 2", 0, 0},        {"9", 9, 9},
-      {"2147483648", 2147483648u, 0}, {"-2147483648", 0, -2147483647 - 1}, {"4294967296", 0, 0},
+      {std::nullopt, 0, 0},
+      {"", 0, 0},
+      {"+", 0, 0},
+      {"-", 0, 0},
+      {"3", 3, 3},
+      {"+4", 4, 4},
+      {"-3", 0, -3},
+      {"x", 0, 0},
+      {" 2", 0, 0},
+      {"9", 9, 9},
+      {"2147483648", 2147483648u, 0},
+      {"-2147483648", 0, -2147483647 - 1},
+      {"4294967296", 0, 0},
   };
   for (const Case& c : cases) {
     ASSERT_OK(set_setting(db_, "rec_pad_before", c.stored));

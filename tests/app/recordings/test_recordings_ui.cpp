@@ -165,8 +165,8 @@ TEST_F(RecordingsTest, OverlapsAreNoticedButTouchingWindowsAreNot) {
   const Channel other = store_channel("other", "Other", server_.url("/live/news.m3u8"));
   const Programme a{"", kNow + 2 * kHour, kNow + 3 * kHour, "A", std::nullopt, std::nullopt, std::nullopt};
   const Programme touching{"", kNow + 3 * kHour, kNow + 4 * kHour, "B", std::nullopt, std::nullopt, std::nullopt};
-  const Programme inside{"", kNow + 2 * kHour + 60'000, kNow + 2 * kHour + 120'000, "C", std::nullopt, std::nullopt,
-                         std::nullopt};
+  const Programme inside{
+      "", kNow + 2 * kHour + 60'000, kNow + 2 * kHour + 120'000, "C", std::nullopt, std::nullopt, std::nullopt};
   schedule_programme_recording(window_, state_, news_, a);
   schedule_programme_recording(window_, state_, other, touching);
   EXPECT_TRUE(toast().starts_with("B will be recorded at ")) << toast();

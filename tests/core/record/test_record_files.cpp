@@ -1,10 +1,9 @@
-#include "record/record_files.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <set>
 
+#include "record/record_files.h"
 #include "support/temp_dir.h"
 
 namespace kr {
@@ -22,7 +21,8 @@ TEST(RecordingFileName, KeepsLettersOfAnyScriptAndMakesTheRestUnderscores) {
       {"TV", "Fun \xF0\x9F\x98\x80 a.b_c-d", "TV - Fun _ a.b_c-d 2025-03-01 2100.ts"},
       {"Tab\tName", "..\\x", "Tab_Name - .._x 2025-03-01 2100.ts"},
   };
-  for (const Case& c : cases) EXPECT_EQ(recording_file_name(c.channel, c.title, "2025-03-01 2100"), c.expected) << c.title;
+  for (const Case& c : cases)
+    EXPECT_EQ(recording_file_name(c.channel, c.title, "2025-03-01 2100"), c.expected) << c.title;
 }
 
 TEST(DownloadNames, StemIsCutToNinetyCharactersSanitisedAndTrimmed) {
@@ -43,10 +43,14 @@ TEST(DownloadNames, ExtensionFromTheLastPathSegment) {
     std::string ref, ext;
   };
   const Case cases[] = {
-      {"http://h/movie/u/p/12.MKV?token=1", "mkv"}, {"http://h/play.php?id=12.mkv", "mp4"},
-      {"http://h/movie/12", "mp4"},                 {"http://h/dir.mkv/", "mp4"},
-      {"http://h/a/12.avi#frag.mkv", "avi"},        {"12.webm", "webm"},
-      {"http://h/a/12.flv", "flv"},                 {"http://h/a/b.m3u8", "mp4"},
+      {"http://h/movie/u/p/12.MKV?token=1", "mkv"},
+      {"http://h/play.php?id=12.mkv", "mp4"},
+      {"http://h/movie/12", "mp4"},
+      {"http://h/dir.mkv/", "mp4"},
+      {"http://h/a/12.avi#frag.mkv", "avi"},
+      {"12.webm", "webm"},
+      {"http://h/a/12.flv", "flv"},
+      {"http://h/a/b.m3u8", "mp4"},
   };
   for (const Case& c : cases) EXPECT_EQ(download_extension(c.ref), c.ext) << c.ref;
 }
@@ -74,10 +78,18 @@ TEST(PlayableMedia, SyncBytesOrAnMp4Box) {
   EXPECT_TRUE(file_has_playable_media(write("a.ts", ts376)));
   EXPECT_FALSE(file_has_playable_media(write("b.ts", ts188)));
   EXPECT_FALSE(file_has_playable_media(write("c.ts", no_second_sync)));
-  EXPECT_TRUE(file_has_playable_media(write("d.mp4", std::string("\0\0\0\x18" "ftyp", 8))));
-  EXPECT_TRUE(file_has_playable_media(write("e.mp4", std::string("\0\0\0\x18" "moof", 8))));
-  EXPECT_FALSE(file_has_playable_media(write("f.mp4", std::string("\0\0\0\x18" "fty", 7))));
-  EXPECT_FALSE(file_has_playable_media(write("g.mp4", std::string("\0\0\0\x18" "free", 8))));
+  EXPECT_TRUE(file_has_playable_media(write("d.mp4", std::string("\0\0\0\x18"
+                                                                 "ftyp",
+                                                                 8))));
+  EXPECT_TRUE(file_has_playable_media(write("e.mp4", std::string("\0\0\0\x18"
+                                                                 "moof",
+                                                                 8))));
+  EXPECT_FALSE(file_has_playable_media(write("f.mp4", std::string("\0\0\0\x18"
+                                                                  "fty",
+                                                                  7))));
+  EXPECT_FALSE(file_has_playable_media(write("g.mp4", std::string("\0\0\0\x18"
+                                                                  "free",
+                                                                  8))));
   EXPECT_FALSE(file_has_playable_media(write("empty", "")));
   EXPECT_FALSE(file_has_playable_media(dir.file("missing")));
   EXPECT_FALSE(file_has_playable_media(dir.path()));

@@ -1,5 +1,3 @@
-#include "record/recorder.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,6 +6,7 @@
 #include <sstream>
 #include <thread>
 
+#include "record/recorder.h"
 #include "support/hls_source.h"
 #include "support/http_server.h"
 #include "support/record_timing.h"
@@ -234,11 +233,11 @@ TEST_F(RecorderTest, Aes128SegmentsWithAndWithoutIvAreDecryptedAndTheKeyFetchedO
                   {"s8.ts", test::aes128_cbc_encrypt(key, iv_one, two)},
                   {"s9.ts", three}});
   server_.route("/keys/k.bin", Reply::text(key, "application/octet-stream"));
-  test::MediaPlaylist p{.media_sequence = 7,
-                        .lines = {"#EXT-X-KEY:METHOD=AES-128,URI=\"/keys/k.bin\"", "s7.ts",
-                                  "#EXT-X-KEY:METHOD=AES-128,URI=\"/keys/k.bin\",IV=0x1", "s8.ts",
-                                  "#EXT-X-KEY:METHOD=NONE", "s9.ts"},
-                        .endlist = true};
+  test::MediaPlaylist p{
+      .media_sequence = 7,
+      .lines = {"#EXT-X-KEY:METHOD=AES-128,URI=\"/keys/k.bin\"", "s7.ts",
+                "#EXT-X-KEY:METHOD=AES-128,URI=\"/keys/k.bin\",IV=0x1", "s8.ts", "#EXT-X-KEY:METHOD=NONE", "s9.ts"},
+      .endlist = true};
   server_.route("/live/index.m3u8", Reply::text(p.text()));
   auto result = record("/live/index.m3u8");
   ASSERT_TRUE(result) << result.error();
@@ -251,14 +250,14 @@ TEST_F(RecorderTest, UndecryptableSegmentsEndTheAttemptAndOddKeysLeaveThemAsRece
   serve_segments({{"odd.ts", std::string(1000, 'x')}, {"raw.ts", "RAW"}});
   server_.route("/k16", Reply::text("0123456789abcdef"));
   server_.route("/k5", Reply::text("short"));
-  server_.route("/live/bad.m3u8",
-                Reply::text(test::MediaPlaylist{.lines = {"#EXT-X-KEY:METHOD=AES-128,URI=\"/k16\"", "odd.ts"},
-                                                .endlist = true}
-                                .text()));
-  server_.route("/live/raw.m3u8",
-                Reply::text(test::MediaPlaylist{.lines = {"#EXT-X-KEY:METHOD=AES-128,URI=\"/k5\"", "raw.ts"},
-                                                .endlist = true}
-                                .text()));
+  server_.route(
+      "/live/bad.m3u8",
+      Reply::text(
+          test::MediaPlaylist{.lines = {"#EXT-X-KEY:METHOD=AES-128,URI=\"/k16\"", "odd.ts"}, .endlist = true}.text()));
+  server_.route(
+      "/live/raw.m3u8",
+      Reply::text(
+          test::MediaPlaylist{.lines = {"#EXT-X-KEY:METHOD=AES-128,URI=\"/k5\"", "raw.ts"}, .endlist = true}.text()));
   auto bad = record("/live/bad.m3u8");
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error(), "a segment could not be decrypted");
@@ -271,7 +270,8 @@ TEST_F(RecorderTest, InitialisationSectionIsWrittenOnceBeforeTheSegments) {
   serve_segments({{"init.mp4", "INIT"}, {"a.m4s", "AAAA"}, {"b.m4s", "BBBB"}});
   std::atomic<int> reads = 0;
   server_.route("/live/index.m3u8", [&](const test::HttpRequest&) {
-    test::MediaPlaylist p{.media_sequence = reads, .lines = {"#EXT-X-MAP:URI=\"init.mp4\"", reads == 0 ? "a.m4s" : "b.m4s"}};
+    test::MediaPlaylist p{.media_sequence = reads,
+                          .lines = {"#EXT-X-MAP:URI=\"init.mp4\"", reads == 0 ? "a.m4s" : "b.m4s"}};
     p.endlist = reads++ > 0;
     return Reply::text(p.text());
   });
@@ -301,7 +301,8 @@ TEST_F(RecorderTest, MissingSegmentsAreSkippedAndFlakyOnesRetriedAfterGrowingPau
 }
 
 TEST_F(RecorderTest, DrmMarkersAreRefused) {
-  for (const char* key : {"#EXT-X-KEY:METHOD=SAMPLE-AES,URI=\"k\"", "#EXT-X-KEY:METHOD=AES-128,URI=\"k\",KEYFORMAT=\"x\""}) {
+  for (const char* key :
+       {"#EXT-X-KEY:METHOD=SAMPLE-AES,URI=\"k\"", "#EXT-X-KEY:METHOD=AES-128,URI=\"k\",KEYFORMAT=\"x\""}) {
     server_.route("/live/drm.m3u8", Reply::text(test::MediaPlaylist{.lines = {key, "a.ts"}}.text()));
     auto result = record("/live/drm.m3u8");
     ASSERT_FALSE(result) << key;

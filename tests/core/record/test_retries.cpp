@@ -1,9 +1,8 @@
-#include "record/retries.h"
-
 #include <gtest/gtest.h>
 
 #include <deque>
 
+#include "record/retries.h"
 #include "support/record_timing.h"
 #include "support/temp_dir.h"
 
@@ -122,13 +121,12 @@ TEST_F(RetriesTest, StopAfterAnAttemptEndsTheLoop) {
   clock_.on_sleep([](int64_t) {});
   auto attempt = script_.attempt();
   script_.clock = &clock_;
-  auto result = record_with_retries(
-      "http://h/1.ts", path_, clock_.now() + 60'000, state_, clock_.timing(),
-      [&](std::string_view u, std::FILE* f, int64_t e, RecorderJobState& s) {
-        auto r = attempt(u, f, e, s);
-        s.stop = true;
-        return r;
-      });
+  auto result = record_with_retries("http://h/1.ts", path_, clock_.now() + 60'000, state_, clock_.timing(),
+                                    [&](std::string_view u, std::FILE* f, int64_t e, RecorderJobState& s) {
+                                      auto r = attempt(u, f, e, s);
+                                      s.stop = true;
+                                      return r;
+                                    });
   EXPECT_TRUE(result);
   EXPECT_EQ(script_.started_at.size(), 1u);
 }
