@@ -263,10 +263,12 @@ const std::vector<Scenario>& scenarios() {
          "channel:0;wait;wait;invoke:record;wait;wait;wait;wait;wait;recstop:0;wait;wait;recplay:0;wait;wait;wait;"
          "playing"}},
        0,
-       {"playing: * · 640×360*", "eof-reached: *vod: yes  title: Show of alpha · Alpha News · *"},
+       // No guide is loaded, so the recording is named after the channel.
+       {"playing: * · 640×360*",
+        "eof-reached: Some(\"no\")  pause: Some(\"no\")  vod: true  title: Alpha News · Alpha News · *"},
        {},
-       {"shot.png"},
-       {"shot.png"},
+       {},
+       {},
        {},
        expect_one_playable_recording},
   };
