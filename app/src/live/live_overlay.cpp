@@ -9,6 +9,7 @@
 #include "guide/programme_times.h"
 #include "guide_records.h"
 #include "record_model.h"
+#include "recordings/recordings_ui.h"
 
 namespace kr {
 
@@ -62,8 +63,7 @@ void refresh_now_next(MainWindow& window, const AppStateBox& state) {
     }
   }
 
-  // Recordings are not built yet: no channel counts as being recorded until they are.
-  window.set_current_channel_recording(false);
+  window.set_current_channel_recording(channel && active_recording_for_channel(state, *channel).has_value());
   // The window calls it catchup_available: the programme on air can be watched from its start.
   window.set_catchup_available(from_start_available(rows_db, channel, now_ms()));
 

@@ -10,6 +10,8 @@
 #include "db/channels.h"
 #include "db/playlists.h"
 #include "db/settings.h"
+#include "downloads/downloads_ui.h"
+#include "extras/extras_ui.h"
 #include "fonts.h"
 #include "guide/guide_model.h"
 #include "http/fetch.h"
@@ -28,6 +30,7 @@
 #include "playback/player.h"
 #include "playlists/playlist_handlers.h"
 #include "playlists/playlists_ui.h"
+#include "recordings/recordings_ui.h"
 #include "spine/handback.h"
 #include "spine/password_store.h"
 #include "spine/slots.h"
@@ -281,6 +284,9 @@ int run_main(int argc, char** argv) {
   timers.timers.push_back(register_playback(window, state, player));
   register_channel_list_callbacks(window, state, player);
   timers.timers.push_back(register_playlists_ui(window, state));
+  timers.timers.push_back(resume_downloads(window, state, player));
+  timers.timers.push_back(register_extras(window, state, player));
+  timers.timers.push_back(recover_recordings(window, state, player));
   set_main_app(state);
 
   // 22. The scripted steps.
@@ -293,6 +299,7 @@ int run_main(int argc, char** argv) {
   // 24. Shutdown: stop the player, switch the hand-back off so late results do nothing, end the loaders
   // and join every worker within a bounded wait, then drop what main holds, the window last.
   player->stop();
+  stop_all_recorders(state);
   handback->switch_off();
   for (const auto& cache : {logos, posters, backdrops}) cache->close();
   for (const std::string& name : workers.join_all(std::chrono::seconds(2)))

@@ -2,6 +2,7 @@
 // The one record of application state on the UI thread. Worker threads never see it: they get copies
 // (the database path) and handles and hand results back through the UI event loop.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "db/lists.h"
 #include "images/logos.h"
 #include "live/channel_views.h"
+#include "record/recorder.h"
 #include "spine/borrow_cell.h"
 #include "stalker/session.h"
 #include "vod/vod_state.h"
@@ -27,6 +30,15 @@ namespace kr {
 
 class ChannelModel;
 class GuideModel;
+
+// The download that runs now: the counters and the stop flag its worker shares with the UI thread.
+struct ActiveDownload {
+  int64_t id = 0;
+  std::shared_ptr<std::atomic<uint64_t>> bytes = std::make_shared<std::atomic<uint64_t>>(0);
+  std::shared_ptr<std::atomic<uint64_t>> total = std::make_shared<std::atomic<uint64_t>>(0);
+  std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<std::atomic<bool>> deleted = std::make_shared<std::atomic<bool>>(false);
+};
 
 struct AppState {
   // Connections, files and caches.
@@ -70,6 +82,15 @@ struct AppState {
   std::optional<std::string> kept_text;
 
   VodPageState vod;
+  // Recordings, downloads, watch later and the custom recording dialog.
+  std::unordered_map<int64_t, RecorderJobStatePtr> recording_jobs;
+  std::vector<int64_t> recording_row_ids;
+  std::set<int64_t> recordings_awaiting_link;  // due rows whose portal link is being asked for
+  std::vector<int64_t> download_row_ids;
+  std::optional<ActiveDownload> active_download;
+  bool download_awaiting_link = false;
+  std::vector<WatchLaterItem> watch_later_shown;
+  std::optional<Channel> custom_recording_channel_copy;
 };
 
 using AppStateBox = SharedCell<AppState>;

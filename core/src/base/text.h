@@ -1,5 +1,6 @@
 #pragma once
 
+#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -40,6 +41,19 @@ std::string replace_all(std::string_view text, std::string_view what, std::strin
 bool is_blank(std::string_view s);
 // One or more ASCII digits and nothing else.
 bool is_ascii_digits(std::string_view s);
+// A whole decimal number of type T: one optional "+" (or "-" for a signed T), digits, nothing else; none when
+// the text is anything else or the value does not fit.
+template <class T>
+std::optional<T> parse_decimal(std::string_view s) {
+  if (s.starts_with('+')) {
+    s.remove_prefix(1);
+    if (s.starts_with('-')) return std::nullopt;
+  }
+  T v{};
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (s.empty() || ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+  return v;
+}
 
 // Escapes user text for LIKE ... ESCAPE '\': the backslash first, then % and _.
 std::string like_escape(std::string_view s);

@@ -73,7 +73,11 @@ class Transfer {
 
   Transfer(std::shared_ptr<MultiHandle> multi, const ClientOptions& options, const Headers& extra, uint64_t max_body,
            bool streaming)
-      : multi_(std::move(multi)), limits_(options.limits), max_body_(max_body), streaming_(streaming) {
+      : multi_(std::move(multi)),
+        limits_(options.limits),
+        cancelled_(options.cancelled),
+        max_body_(max_body),
+        streaming_(streaming) {
     easy_ = curl_easy_init();
     errbuf_[0] = 0;
     for (const auto& [k, v] : options.headers)
@@ -258,6 +262,10 @@ class Transfer {
       finish(*failure_);
       return;
     }
+    if (cancelled_ && cancelled_()) {
+      finish(make_failure(Failure::Kind::Cancelled, "the transfer was stopped"));
+      return;
+    }
     const auto now = Clock::now();
     std::optional<Clock::time_point> deadline;
     const char* phase_name = "";
@@ -374,6 +382,7 @@ class Transfer {
   CURL* easy_ = nullptr;
   SList header_list_;
   Limits limits_;
+  std::function<bool()> cancelled_;
   uint64_t max_body_ = 0;
   bool streaming_ = false;
   bool paused_ = false;
@@ -399,6 +408,7 @@ class CurlBodyStream final : public BodyStream {
 
   uint16_t status() const override { return t_->status(); }
   const Headers& headers() const override { return t_->headers(); }
+  std::string final_url() const override { return t_->effective_url(); }
 
   Result<size_t> read(std::span<char> out) override {
     if (out.empty()) return size_t{0};

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,11 +37,14 @@ struct ClientOptions {
   std::string user_agent = std::string(kUserAgent);
   Limits limits;
   Headers headers;  // sent with every request
+  // Asked while a request waits on the network (at least every 200 ms); true ends it as a failure. Lets a
+  // stop request end a stalled transfer.
+  std::function<bool()> cancelled;
 };
 
 // Why a request failed. `description` is the one-line text shown after "network: ".
 struct Failure {
-  enum class Kind { Status, Timeout, Connect, Resolve, Tls, Redirects, BodyLimit, BadUrl, Malformed, Other };
+  enum class Kind { Status, Timeout, Connect, Resolve, Tls, Redirects, BodyLimit, BadUrl, Malformed, Cancelled, Other };
   Kind kind = Kind::Other;
   uint16_t status = 0;  // for Kind::Status
   std::string description;
@@ -63,6 +67,8 @@ class BodyStream : public ByteReader {
  public:
   virtual uint16_t status() const = 0;
   virtual const Headers& headers() const = 0;
+  // The address of the final answer, after redirects.
+  virtual std::string final_url() const = 0;
   std::optional<std::string> header(std::string_view name) const;
 };
 

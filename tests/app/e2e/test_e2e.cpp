@@ -144,7 +144,34 @@ struct Scenario {
   std::vector<std::string> video_pictures = {};  // of those, the ones that must show the clip's picture
   // Runs on the library in the data folder before the program starts.
   std::function<void(kr::Db&)> prepare = {};
+  // Looks at the scenario's folder after the program ended.
+  std::function<void(const std::filesystem::path&)> check = {};
 };
+
+// The kinds of the streams ffprobe finds in a file ("video", "audio"), in order.
+std::vector<std::string> probe_streams(const std::filesystem::path& file) {
+  QProcess probe;
+  probe.start(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "stream=codec_type", "-of", "csv=p=0",
+                                          QString::fromStdString(file.string())});
+  if (!probe.waitForFinished(30'000) || probe.exitCode() != 0) return {};
+  std::vector<std::string> kinds;
+  for (const QByteArray& line : probe.readAllStandardOutput().split('\n'))
+    if (!line.trimmed().isEmpty()) kinds.push_back(line.trimmed().toStdString());
+  return kinds;
+}
+
+// Recordings go to the videos folder under the scenario's home folder.
+void expect_one_playable_recording(const std::filesystem::path& dir) {
+  std::vector<std::filesystem::path> files;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(dir / "Videos" / "KORVANTE", ec))
+    if (e.path().extension() == ".ts") files.push_back(e.path());
+  ASSERT_EQ(files.size(), 1u) << "recordings found";
+  EXPECT_GT(std::filesystem::file_size(files[0]), 100'000u);
+  const auto kinds = probe_streams(files[0]);
+  EXPECT_NE(std::find(kinds.begin(), kinds.end(), "video"), kinds.end()) << files[0];
+  EXPECT_NE(std::find(kinds.begin(), kinds.end(), "audio"), kinds.end()) << files[0];
+}
 
 const std::vector<Scenario>& scenarios() {
   static const std::vector<Scenario> table = {
@@ -274,6 +301,23 @@ const std::vector<Scenario>& scenarios() {
          ASSERT_TRUE(kr::replace_vod_titles(db, *id, std::vector<kr::VodTitle>{film},
                                             std::vector<kr::SeriesTitle>{series}, episodes));
        }},
+      {"the watched channel is recorded, stopped and its file played back",
+       {{"KR_SNAPSHOT_AFTER", "22"},
+        {"KR_M3U", "{m3u}/list.m3u"},
+        {"HOME", "{dir}"},
+        {"XDG_CONFIG_HOME", "{dir}/config"},
+        {"KR_TEST_STEPS",
+         "channel:0;wait;wait;invoke:record;wait;wait;wait;wait;wait;recstop:0;wait;wait;recplay:0;wait;wait;wait;"
+         "playing"}},
+       0,
+       // No guide is loaded, so the recording is named after the channel.
+       {"playing: * · 640×360*",
+        "eof-reached: Some(\"no\")  pause: Some(\"no\")  vod: true  title: Alpha News · Alpha News · *"},
+       {},
+       {},
+       {},
+       {},
+       expect_one_playable_recording},
   };
   return table;
 }
@@ -380,6 +424,7 @@ TEST_P(EndToEnd, Scenario) {
   }
   // Nothing the program printed or stored holds the account's password.
   for (const QByteArray& text : {out, err}) EXPECT_FALSE(text.contains(kSecret)) << "the password shows in the output";
+  if (s.check) s.check(dir.path());
   for (const char* file : {"library.db", "library.db-wal"}) {
     QFile f(QString::fromStdString((dir.path() / "data" / file).string()));
     if (f.open(QIODevice::ReadOnly)) EXPECT_FALSE(f.readAll().contains(kSecret)) << file << " holds the password";

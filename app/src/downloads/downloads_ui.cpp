@@ -1,0 +1,339 @@
+#include "downloads/downloads_ui.h"
+
+#include <QPointer>
+#include <algorithm>
+#include <cstdio>
+
+#include "base/clock.h"
+#include "downloads/vod_handoff.h"
+#include "live/stream_resolution.h"
+#include "main_window.h"
+#include "record/record_files.h"
+#include "record_model.h"
+#include "recordings/folder_access.h"
+#include "recordings/recordings_ui.h"
+#include "spine/event_actions.h"
+#include "spine/qt_text.h"
+#include "spine/slots.h"
+#include "spine/worker_slots.h"
+#include "stalker/links.h"
+
+namespace kr {
+
+namespace {
+
+constexpr const char* kDownloadPasswordMissing = "The password for this playlist is missing";
+
+void toast(MainWindow& window, const std::string& text) { show_toast(window, to_qstring(text)); }
+
+void set_row(Db& db, int64_t id, std::string_view st, int64_t bytes, int64_t total,
+             const std::optional<std::string>& error) {
+  (void)update_download(db, id, st, bytes, total, error);
+}
+
+std::optional<Download> find_download(Db& db, int64_t id) {
+  auto all = list_downloads(db);
+  if (!all) return std::nullopt;
+  for (Download& d : *all)
+    if (d.id == id) return std::move(d);
+  return std::nullopt;
+}
+
+void start_worker(MainWindow& window, const AppStateBox& state, const Download& row, const std::string& url) {
+  ActiveDownload active;
+  active.id = row.id;
+  active.bytes->store(static_cast<uint64_t>(std::max<int64_t>(row.bytes, 0)));
+  active.total->store(static_cast<uint64_t>(std::max<int64_t>(row.total, 0)));
+  const DownloadCells cells{active.bytes, active.total, active.stop, active.deleted};
+  {
+    auto s = state->write();
+    s->active_download = active;
+    set_row(s->db, row.id, DownloadState::kDownloading, row.bytes, row.total, std::nullopt);
+  }
+  auto handback = main_handback();
+  WorkerRegistry* workers = main_workers();
+  QPointer<MainWindow> weak(&window);
+  const std::filesystem::path path = row.path.value_or("");
+  const int64_t id = row.id;
+  const bool started =
+      handback && workers && workers->start("download " + std::to_string(id), [id, url, path, cells, handback, weak] {
+        DownloadOutcome outcome = run_download_transfer(id, url, path, cells);
+        handback->post([weak, outcome] {
+          if (weak) finish_download(*weak, outcome);
+        });
+      });
+  if (!started) {
+    auto s = state->write();
+    s->active_download.reset();
+    set_row(s->db, id, DownloadState::kFailed, row.bytes, row.total, std::string("The download could not be started"));
+  }
+}
+
+void install_handlers(MainWindow& window, const AppStateBox& state, const std::shared_ptr<Player>& player) {
+  QPointer<MainWindow> weak(&window);
+  window.on_play_download([weak, state, player](int32_t row) {
+    if (!weak) return;
+    auto d = download_at_row(state, row);
+    if (!d) return;
+    std::error_code ec;
+    if (d->path && std::filesystem::is_regular_file(*d->path, ec))
+      return play_downloaded_title(*weak, state, *player, *d);
+    toast(*weak, "The file is no longer there");
+  });
+  window.on_retry_download([weak, state](int32_t row) {
+    if (!weak) return;
+    auto d = download_at_row(state, row);
+    if (!d) return;
+    bool start = false;
+    {
+      auto s = state->write();
+      if (s->active_download && s->active_download->id == d->id) {
+        *s->active_download->stop = true;
+      } else if (d->state == DownloadState::kPaused || d->state == DownloadState::kFailed) {
+        set_row(s->db, d->id, DownloadState::kQueued, d->bytes, d->total, std::nullopt);
+        start = true;
+      }
+    }
+    if (start) start_download(*weak, state);
+    refresh_downloads(*weak, state);
+  });
+  window.on_delete_download([weak, state](int32_t row) {
+    if (!weak) return;
+    auto d = download_at_row(state, row);
+    if (!d) return;
+    {
+      auto s = state->write();
+      const bool running = s->active_download && s->active_download->id == d->id;
+      if (running) {
+        // The worker removes the file once it has stopped writing to it.
+        *s->active_download->deleted = true;
+        *s->active_download->stop = true;
+      }
+      (void)remove_download(s->db, d->id);
+      if (d->path && !running) {
+        std::error_code ec;
+        std::filesystem::remove(*d->path, ec);
+      }
+    }
+    toast(*weak, "Download deleted");
+    refresh_downloads(*weak, state);
+  });
+  window.on_open_downloads_folder([weak, state] {
+    if (weak) make_and_open_folder(downloads_folder(state->write()->db));
+  });
+}
+
+}  // namespace
+
+std::filesystem::path downloads_folder(Db& db) { return recordings_folder(db) / "Downloads"; }
+
+std::string format_download_size(uint64_t bytes) {
+  const double mb = static_cast<double>(bytes) / 1'048'576.0;
+  char buf[32];
+  if (mb < 1024.0) {
+    std::snprintf(buf, sizeof buf, "%.0f MB", mb);
+  } else {
+    std::snprintf(buf, sizeof buf, "%.1f GB", mb / 1024.0);
+  }
+  return buf;
+}
+
+std::vector<DownloadRowData> build_download_rows(std::span<const Download> downloads,
+                                                 const std::optional<LiveProgress>& live) {
+  std::vector<DownloadRowData> rows;
+  for (const Download& d : downloads) {
+    uint64_t bytes = static_cast<uint64_t>(std::max<int64_t>(d.bytes, 0));
+    uint64_t total = static_cast<uint64_t>(std::max<int64_t>(d.total, 0));
+    if (live && live->id == d.id) {
+      bytes = live->bytes;
+      total = live->total;
+    }
+    DownloadRowData row;
+    row.progress = total >= 1 ? std::clamp(static_cast<float>(bytes) / static_cast<float>(total), 0.0f, 1.0f) : 0.0f;
+    std::string detail;
+    if (d.state == DownloadState::kQueued) {
+      detail = "Waiting";
+    } else if (d.state == DownloadState::kPaused) {
+      detail = "Paused · " + format_download_size(bytes);
+    } else if (d.state == DownloadState::kCompleted) {
+      detail = format_download_size(bytes);
+    } else if (d.state == DownloadState::kDownloading) {
+      if (total < 1) {
+        detail = format_download_size(bytes) + " so far";
+      } else {
+        char pct[16];
+        std::snprintf(pct, sizeof pct, "%.0f", static_cast<double>(row.progress) * 100.0);
+        detail = format_download_size(bytes) + " of " + format_download_size(total) + " · " + pct + " %";
+      }
+    } else {
+      detail = d.error && !d.error->empty() ? *d.error : "Failed";
+    }
+    row.detail = to_qstring(detail);
+    row.state = to_qstring(d.state);
+    row.title = to_qstring(d.title);
+    row.completed = d.state == DownloadState::kCompleted;
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+void queue_download(MainWindow& window, const AppStateBox& state, const std::string& ref, const std::string& kind,
+                    const std::string& title, int64_t playlist_id, const std::string& stored_ref) {
+  Result<int64_t> added = std::unexpected(CoreError::message(""));
+  {
+    auto s = state->write();
+    std::vector<Download> rows;
+    if (auto all = list_downloads(s->db)) rows = std::move(*all);
+    for (const Download& d : rows) {
+      if (d.ref == ref && d.state != DownloadState::kFailed) {
+        toast(window, "Already in Downloads (on the Recordings page)");
+        return;
+      }
+    }
+    const std::filesystem::path folder = downloads_folder(s->db);
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    // Rows not finished yet have no file so far: their paths are taken too.
+    const auto taken = [&rows](const std::filesystem::path& p) {
+      std::error_code e;
+      if (std::filesystem::exists(p, e)) return true;
+      return std::ranges::any_of(rows,
+                                 [&p](const Download& d) { return d.path && std::filesystem::path(*d.path) == p; });
+    };
+    const std::filesystem::path path =
+        first_free_path(folder, download_file_stem(title), download_extension(stored_ref), taken);
+    added = add_download(s->db, ref, kind, title, playlist_id, stored_ref, path.string());
+  }
+  if (added) {
+    toast(window, "Downloading “" + title + "”: follow it on the Recordings page");
+  } else {
+    toast(window, display_core_error(added.error()));
+  }
+  start_download(window, state);
+}
+
+void start_download(MainWindow& window, const AppStateBox& state) {
+  std::optional<Download> next;
+  {
+    auto s = state->write();
+    if (!s->active_download && !s->download_awaiting_link) {
+      if (auto all = list_downloads(s->db)) {
+        for (auto it = all->rbegin(); it != all->rend(); ++it)
+          if (it->state == DownloadState::kQueued) {
+            next = *it;
+            break;
+          }
+      }
+    }
+  }
+  if (!next) return refresh_downloads(window, state);
+  if (!is_portal_ref(next->stored_url)) {
+    auto url = resolve_stream_url(state, next->stored_url, next->playlist_id);
+    if (!url) {
+      set_row(state->write()->db, next->id, DownloadState::kFailed, next->bytes, next->total,
+              std::string(kDownloadPasswordMissing));
+      return start_download(window, state);
+    }
+    start_worker(window, state, *next, *url);
+    return refresh_downloads(window, state);
+  }
+  auto session = stalker_session_for(state, next->playlist_id);
+  if (!session) {
+    set_row(state->write()->db, next->id, DownloadState::kFailed, next->bytes, next->total,
+            std::string(kDownloadPasswordMissing));
+    return start_download(window, state);
+  }
+  state->write()->download_awaiting_link = true;
+  const int64_t id = next->id;
+  const uint64_t number = register_pending_link([id](MainWindow& w, const AppStateBox& st, const LinkResult& r) {
+    std::optional<Download> row;
+    {
+      auto s = st->write();
+      s->download_awaiting_link = false;
+      row = find_download(s->db, id);
+    }
+    if (row && row->state == DownloadState::kQueued) {
+      if (r.ok) {
+        start_worker(w, st, *row, r.text);
+      } else {
+        set_row(st->write()->db, id, DownloadState::kFailed, row->bytes, row->total,
+                std::string(kDownloadPasswordMissing));
+      }
+    }
+    start_download(w, st);
+  });
+  if (!start_stalker_link_worker(window, next->stored_url, *session, number)) {
+    (void)take_pending_link(number);
+    state->write()->download_awaiting_link = false;
+  }
+  refresh_downloads(window, state);
+}
+
+void finish_download(MainWindow& window, const DownloadOutcome& outcome) {
+  AppStateBox state = main_app();
+  if (!state) return;
+  bool finished = false;
+  {
+    auto s = state->write();
+    s->active_download.reset();
+    if (auto row = find_download(s->db, outcome.id)) {
+      const auto bytes = static_cast<int64_t>(outcome.bytes);
+      const auto total = static_cast<int64_t>(outcome.total);
+      if (outcome.paused) {
+        set_row(s->db, outcome.id, DownloadState::kPaused, bytes, total, std::nullopt);
+      } else if (outcome.error) {
+        set_row(s->db, outcome.id, DownloadState::kFailed, bytes, total,
+                masked_for_playlist(row->playlist_id, *outcome.error));
+      } else {
+        set_row(s->db, outcome.id, DownloadState::kCompleted, bytes, bytes, std::nullopt);
+        finished = true;
+      }
+    }
+  }
+  if (finished) toast(window, "Download finished");
+  start_download(window, state);
+}
+
+void refresh_downloads(MainWindow& window, const AppStateBox& state) {
+  std::vector<DownloadRowData> rows;
+  {
+    auto s = state->write();
+    std::vector<Download> all;
+    if (auto listed = list_downloads(s->db)) all = std::move(*listed);
+    std::optional<LiveProgress> live;
+    if (s->active_download)
+      live = LiveProgress{s->active_download->id, s->active_download->bytes->load(), s->active_download->total->load()};
+    rows = build_download_rows(all, live);
+    s->download_row_ids.clear();
+    for (const Download& d : all) s->download_row_ids.push_back(d.id);
+  }
+  window.set_download_rows(std::make_shared<RecordListModel<DownloadRowData>>(std::move(rows)));
+}
+
+std::optional<Download> download_at_row(const AppStateBox& state, int32_t row) {
+  auto s = state->write();
+  if (row < 0 || static_cast<size_t>(row) >= s->download_row_ids.size()) return std::nullopt;
+  return find_download(s->db, s->download_row_ids[static_cast<size_t>(row)]);
+}
+
+std::unique_ptr<QTimer> resume_downloads(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player) {
+  {
+    auto s = state->write();
+    if (auto all = list_downloads(s->db))
+      for (const Download& d : *all)
+        if (d.state == DownloadState::kDownloading)
+          set_row(s->db, d.id, DownloadState::kQueued, d.bytes, d.total, std::nullopt);
+  }
+  install_handlers(window, state, player);
+  start_download(window, state);
+  auto timer = std::make_unique<QTimer>();
+  QPointer<MainWindow> weak(&window);
+  QObject::connect(timer.get(), &QTimer::timeout, [weak, state] {
+    if (!weak || !state->read()->active_download) return;
+    if (weak->get_current_page() == QStringLiteral("recordings")) refresh_downloads(*weak, state);
+  });
+  timer->start(1000);
+  return timer;
+}
+
+}  // namespace kr

@@ -1,0 +1,46 @@
+#pragma once
+// The download queue on the UI thread: films and episodes stored as rows, run one at a time on a worker,
+// paused, resumed with a Range request, retried and deleted; the Downloads tab with live progress; and the
+// queue resumed at start.
+
+#include <QTimer>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "db/downloads.h"
+#include "downloads/download_worker.h"
+#include "playback/player.h"
+#include "recording_records.h"
+#include "spine/app_state.h"
+
+namespace kr {
+
+class MainWindow;
+
+// The module's registration: puts interrupted rows back in the queue, installs the four download
+// callbacks, starts the queue and returns the 1-second progress timer.
+std::unique_ptr<QTimer> resume_downloads(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player);
+void queue_download(MainWindow& window, const AppStateBox& state, const std::string& ref, const std::string& kind,
+                    const std::string& title, int64_t playlist_id, const std::string& stored_ref);
+void start_download(MainWindow& window, const AppStateBox& state);
+// The worker's report, on the UI thread.
+void finish_download(MainWindow& window, const DownloadOutcome& outcome);
+void refresh_downloads(MainWindow& window, const AppStateBox& state);
+std::optional<Download> download_at_row(const AppStateBox& state, int32_t row);
+std::filesystem::path downloads_folder(Db& db);
+// "312 MB" below 1024 MB, else "1.5 GB".
+std::string format_download_size(uint64_t bytes);
+
+struct LiveProgress {
+  int64_t id = 0;
+  uint64_t bytes = 0;
+  uint64_t total = 0;
+};
+std::vector<DownloadRowData> build_download_rows(std::span<const Download> downloads,
+                                                 const std::optional<LiveProgress>& live);
+
+}  // namespace kr

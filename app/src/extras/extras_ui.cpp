@@ -1,0 +1,444 @@
+#include "extras/extras_ui.h"
+
+#include <QPointer>
+#include <ctime>
+
+#include "base/clock.h"
+#include "base/text.h"
+#include "db/playlists.h"
+#include "db/settings.h"
+#include "db/vod.h"
+#include "downloads/vod_handoff.h"
+#include "guide/guide_model.h"
+#include "guide/programme_times.h"
+#include "live/channel_list.h"
+#include "live/live_overlay.h"
+#include "live/stream_resolution.h"
+#include "live/tuning.h"
+#include "main_window.h"
+#include "record_model.h"
+#include "recordings/recordings_ui.h"
+#include "spine/event_actions.h"
+#include "spine/password_store.h"
+#include "spine/qt_text.h"
+#include "spine/slots.h"
+#include "spine/worker_slots.h"
+#include "stalker/vod.h"
+#include "xtream/client.h"
+#include "xtream/details.h"
+
+namespace kr {
+
+namespace {
+
+constexpr int64_t kDayMs = 86'400'000;
+constexpr int64_t kArchiveGraceMs = 3'600'000;
+
+void toast(MainWindow& window, const std::string& text) { show_toast(window, to_qstring(text)); }
+
+bool in_archive_window(const Channel& channel, int64_t start, int64_t now) {
+  return channel.catchup && start >= now - static_cast<int64_t>(channel.catchup->days) * kDayMs - kArchiveGraceMs;
+}
+
+void remove_kept(Db& db, int64_t profile, const std::string& ref, int64_t start) {
+  (void)remove_watch_later(db, profile, ref, start);
+}
+
+void toggle_programme_watch_later(MainWindow& window, const AppStateBox& state) {
+  const auto selected = selected_guide_programme(state);
+  if (!selected) return;
+  const auto& [channel, programme] = *selected;
+  const std::string ref = channel_ref(channel);
+  bool saved_before = false;
+  {
+    auto s = state->write();
+    auto found = is_in_watch_later(s->db, s->active_profile_id, ref, programme.start);
+    saved_before = found && *found;
+    if (saved_before) {
+      remove_kept(s->db, s->active_profile_id, ref, programme.start);
+    } else {
+      WatchLaterItem item{ref,          programme.start, programme.stop,       programme.title,
+                          channel.name, channel.epg_id,  programme.description};
+      (void)add_watch_later(s->db, s->active_profile_id, item);
+    }
+  }
+  toast(window, saved_before ? "Removed from Watch later" : "Saved to Watch later (on the Recordings page)");
+  window.set_guide_programme_in_watch_later(!saved_before);
+}
+
+void toggle_programme_reminder(MainWindow& window, const AppStateBox& state) {
+  const auto selected = selected_guide_programme(state);
+  if (!selected) return;
+  const auto& [channel, programme] = *selected;
+  const Reminder reminder{channel_ref(channel), programme.start, programme.stop, programme.title, channel.name};
+  bool set = false;
+  std::shared_ptr<GuideModel> guide;
+  {
+    auto s = state->write();
+    auto toggled = toggle_reminder(s->db, reminder);
+    set = toggled && *toggled;
+    guide = s->guide_model;
+  }
+  window.set_guide_programme_reminder(set);
+  toast(window, set ? "Reminder set for " + programme.title + " at " + format_clock_time(programme.start)
+                    : std::string("Reminder removed"));
+  if (guide) mark_all_rows_changed(*guide);
+}
+
+void watch_reminded_programme(MainWindow& window, const AppStateBox& state, Player& player) {
+  std::optional<Reminder> front;
+  std::optional<Channel> channel;
+  {
+    auto s = state->write();
+    if (s->reminder_queue.empty()) return;
+    front = s->reminder_queue.front();
+    s->reminder_queue.pop_front();
+    auto found = find_channel_by_ref(s->db, front->channel_ref);
+    if (found) channel = *found;
+  }
+  if (channel) {
+    play_channel_record(window, state, player, *channel);
+  } else {
+    toast(window, front->channel_name + " is no longer in your playlists");
+  }
+  show_reminder_toast(window, state);
+}
+
+void play_watch_later_item(MainWindow& window, const AppStateBox& state, Player& player, int32_t row) {
+  std::optional<WatchLaterItem> entry;
+  {
+    auto s = state->read();
+    if (row >= 0 && static_cast<size_t>(row) < s->watch_later_shown.size())
+      entry = s->watch_later_shown[static_cast<size_t>(row)];
+  }
+  if (!entry) return;
+  const auto channel = find_cached_channel(state, entry->channel_ref);
+  if (!channel) return toast(window, "That channel is no longer in your playlists");
+  const int64_t now = now_ms();
+  const bool on_now = entry->start_ms <= now && now < entry->end_ms;
+  const bool from_archive = entry->start_ms < now && in_archive_window(*channel, entry->start_ms, now);
+  if (on_now && !from_archive) return play_channel_record(window, state, player, *channel);
+  auto url = resolve_archive_url(state, *channel, entry->start_ms, entry->end_ms);
+  if (!url) return toast(window, url.error());
+  play_on_demand_file(window, state, player, *url, entry->title + " · " + channel->name);
+}
+
+void remove_watch_later_item(MainWindow& window, const AppStateBox& state, int32_t row) {
+  {
+    auto s = state->write();
+    if (row < 0 || static_cast<size_t>(row) >= s->watch_later_shown.size()) return;
+    const WatchLaterItem entry = s->watch_later_shown[static_cast<size_t>(row)];
+    remove_kept(s->db, s->active_profile_id, entry.channel_ref, entry.start_ms);
+  }
+  refresh_watch_later(window, state);
+}
+
+void open_notice(MainWindow& window, const AppStateBox& state) {
+  window.set_notice_text({});
+  std::optional<std::string> target;
+  {
+    auto s = state->write();
+    target = std::move(s->kept_text);
+    s->kept_text.reset();
+  }
+  const auto ref = target ? parse_channel_ref(*target) : std::nullopt;
+  if (!ref) return;
+  std::optional<SeriesTitle> series;
+  {
+    auto s = state->write();
+    auto found = find_series(s->db, ref->playlist_id, ref->source_key);
+    if (found && *found) series = **found;
+  }
+  if (series) open_followed_series(window, state, series->name);
+}
+
+}  // namespace
+
+std::optional<Channel> find_cached_channel(const AppStateBox& state, const std::string& ref) {
+  const SharedChannelIndex index = load_channel_index(state);
+  if (!index) return std::nullopt;
+  auto it = index->positions.find(ref);
+  if (it == index->positions.end() || it->second >= index->channels->size()) return std::nullopt;
+  return (*index->channels)[it->second];
+}
+
+Programme watch_later_programme(const WatchLaterItem& entry) {
+  return Programme{entry.epg_id.value_or(""), entry.start_ms, entry.end_ms, entry.title, std::nullopt,
+                   entry.description,         std::nullopt};
+}
+
+std::vector<WatchLaterRowData> build_watch_later_rows(
+    std::span<const WatchLaterItem> items, int64_t now,
+    const std::function<std::optional<Channel>(const std::string&)>& find) {
+  std::vector<WatchLaterRowData> rows;
+  for (const WatchLaterItem& item : items) {
+    const auto channel = find(item.channel_ref);
+    const bool on_now = item.start_ms <= now && now < item.end_ms;
+    std::string status;
+    bool playable = false;
+    if (item.start_ms < now && channel && in_archive_window(*channel, item.start_ms, now)) {
+      status = on_now ? "On now" : "In the archive";
+      playable = true;
+    } else {
+      status = item.start_ms > now ? "Not on yet" : (now < item.end_ms ? "On now" : "No longer in the archive");
+      playable = on_now;
+    }
+    WatchLaterRowData row;
+    row.channel_name = to_qstring(item.channel_name);
+    row.title = to_qstring(item.title);
+    row.when = to_qstring(format_short_day(item.start_ms) + " " + format_clock_time(item.start_ms) + " – " +
+                          format_clock_time(item.end_ms) + " · " + status);
+    row.playable = playable;
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+void refresh_watch_later(MainWindow& window, const AppStateBox& state) {
+  std::vector<WatchLaterItem> items;
+  {
+    auto s = state->write();
+    if (auto listed = list_watch_later(s->db, s->active_profile_id)) items = std::move(*listed);
+  }
+  auto rows = build_watch_later_rows(items, now_ms(),
+                                     [&state](const std::string& ref) { return find_cached_channel(state, ref); });
+  state->write()->watch_later_shown = std::move(items);
+  window.set_watch_later_rows(std::make_shared<RecordListModel<WatchLaterRowData>>(std::move(rows)));
+}
+
+void open_custom_recording(MainWindow& window, const AppStateBox& state, const Channel& channel) {
+  state->write()->custom_recording_channel_copy = channel;
+  window.set_custom_recording_channel(to_qstring(channel.name));
+  window.set_custom_recording_title(to_qstring(channel.name));
+  window.set_custom_recording_start_text({});
+  window.set_custom_recording_length_index(1);
+  window.set_custom_recording_repeat_index(0);
+  window.set_custom_recording_open(true);
+}
+
+std::optional<int64_t> parse_custom_start_time(std::string_view input, int64_t now) {
+  const std::string text = to_lower(trim(input));
+  if (text.empty() || text == "now") return now;
+  const size_t sep = text.find_first_of(".:h");
+  std::optional<uint64_t> hour, minute = 0;
+  if (sep == std::string::npos) {
+    hour = parse_decimal<uint64_t>(text);
+  } else {
+    hour = parse_decimal<uint64_t>(trim(std::string_view(text).substr(0, sep)));
+    minute = parse_decimal<uint64_t>(trim(std::string_view(text).substr(sep + 1))).value_or(0);
+  }
+  if (!hour || *hour > 23 || *minute > 59) return std::nullopt;
+  const std::time_t now_s = static_cast<std::time_t>(now / 1000);
+  std::tm today{};
+  if (!localtime_r(&now_s, &today)) return std::nullopt;
+  // Both readings of the wall time: one that only one of them reproduces exists once.
+  const auto attempt = [&](int dst) -> std::optional<std::time_t> {
+    std::tm t = today;
+    t.tm_hour = static_cast<int>(*hour);
+    t.tm_min = static_cast<int>(*minute);
+    t.tm_sec = 0;
+    t.tm_isdst = dst;
+    const std::time_t at = std::mktime(&t);
+    std::tm back{};
+    if (at == -1 || !localtime_r(&at, &back)) return std::nullopt;
+    if (back.tm_hour != static_cast<int>(*hour) || back.tm_min != static_cast<int>(*minute) ||
+        back.tm_mday != today.tm_mday)
+      return std::nullopt;
+    return at;
+  };
+  const auto standard = attempt(0), summer = attempt(1);
+  if (!standard && !summer) return std::nullopt;
+  if (standard && summer && *standard != *summer) return std::nullopt;
+  int64_t start = static_cast<int64_t>(standard ? *standard : *summer) * 1000;
+  if (start < now - 60'000) start += kDayMs;
+  return start;
+}
+
+void schedule_custom_recording(MainWindow& window, const AppStateBox& state) {
+  const std::optional<Channel> channel = state->read()->custom_recording_channel_copy;
+  if (!channel) return;
+  const auto start = parse_custom_start_time(window.get_custom_recording_start_text().toStdString(), now_ms());
+  if (!start) return toast(window, "Write the time as hours:minutes, for example 20:30");
+  static constexpr int64_t kLengths[] = {30, 60, 90, 120, 180, 240};
+  const int32_t length_index = window.get_custom_recording_length_index();
+  const int64_t minutes = length_index >= 0 && length_index < 6 ? kLengths[length_index] : 60;
+  const int32_t repeat_index = window.get_custom_recording_repeat_index();
+  const std::optional<std::string> repeat =
+      repeat_index == 1 ? std::optional<std::string>("DAILY")
+                        : (repeat_index == 2 ? std::optional<std::string>("WEEKLY") : std::nullopt);
+  std::string title = trimmed(window.get_custom_recording_title().toStdString());
+  if (title.empty()) title = channel->name;
+  Result<int64_t> added = [&] {
+    auto s = state->write();
+    return add_recording(s->db, channel->playlist_id, channel->source_key, channel->name, title, *start,
+                         *start + minutes * 60'000, RecordingState::Scheduled, repeat, 0, 0);
+  }();
+  toast(window,
+        added ? title + " will be recorded at " + format_clock_time(*start) : display_core_error(added.error()));
+  window.set_custom_recording_open(false);
+  run_recording(window, state);
+}
+
+std::vector<FollowAccount> collect_follow_accounts(const AppStateBox& state) {
+  std::vector<Playlist> playlists;
+  {
+    auto s = state->write();
+    if (auto listed = list_playlists(s->db)) playlists = std::move(*listed);
+  }
+  std::vector<FollowAccount> accounts;
+  for (const Playlist& p : playlists) {
+    FollowAccount a;
+    a.playlist_id = p.id;
+    if (p.kind == PlaylistKind::Xtream) {
+      auto password = get_playlist_password(p.id);
+      if (p.username && password) a.xtream = FollowAccount::Xtream{p.url, *p.username, *password};
+    } else if (p.kind == PlaylistKind::Stalker) {
+      FollowAccount::Portal portal;
+      {
+        auto s = state->read();
+        if (auto it = s->stalker_sessions.find(p.id); it != s->stalker_sessions.end() && it->second)
+          portal.session = it->second;
+      }
+      portal.address = p.url;
+      portal.mac = trimmed(p.username.value_or(""));
+      if (auto secret = get_playlist_password(p.id))
+        if (auto device = read_device_json(*secret)) portal.device = std::move(*device);
+      if (portal.session || !portal.mac.empty()) a.portal = std::move(portal);
+    }
+    accounts.push_back(std::move(a));
+  }
+  return accounts;
+}
+
+std::optional<FollowNotice> run_follow_check(const std::filesystem::path& db_path,
+                                             const std::vector<std::pair<std::string, std::string>>& settings,
+                                             const std::vector<FollowAccount>& accounts) {
+  auto opened = open_database(db_path);
+  if (!opened) return std::nullopt;
+  Db& db = *opened;
+  std::vector<FollowNotice> news;
+  for (const auto& [key, value] : settings) {
+    if (!key.starts_with("follow:")) continue;
+    const auto ref = parse_channel_ref(std::string_view(key).substr(7));
+    if (!ref) continue;
+    const int64_t playlist_id = ref->playlist_id;
+    const std::string& series_key = ref->source_key;
+    const FollowAccount* account = nullptr;
+    for (const FollowAccount& a : accounts)
+      if (a.playlist_id == playlist_id) account = &a;
+    uint64_t count = 0;
+    if (account && (account->xtream || account->portal)) {
+      Result<std::vector<Episode>> episodes = std::unexpected(CoreError::message(""));
+      if (account->xtream) {
+        const auto client =
+            xtream::new_xtream_client(account->xtream->server, account->xtream->username, account->xtream->password);
+        episodes = xtream::xtream_series_episodes(client, playlist_id, series_key);
+      } else {
+        std::optional<StalkerSessionPtr> session = account->portal->session;
+        if (!session) {
+          // Connected here, never on the UI thread.
+          if (auto connected = stalker_connect(account->portal->address, account->portal->mac, account->portal->device))
+            session = *connected;
+        }
+        if (session && *session) episodes = stalker_series_episodes(**session, playlist_id, series_key);
+      }
+      if (!episodes) continue;
+      (void)replace_episodes(db, playlist_id, series_key, *episodes);
+      count = episodes->size();
+    } else {
+      auto stored = list_episodes(db, playlist_id, series_key);
+      count = stored ? stored->size() : 0;
+    }
+    const uint64_t known = parse_decimal<uint64_t>(value).value_or(0);
+    if (count <= known) continue;
+    (void)set_setting(db, key, std::to_string(count));
+    auto series = find_series(db, playlist_id, series_key);
+    const std::string name = series && *series ? (*series)->name : "A series you follow";
+    news.push_back({name, std::to_string(playlist_id) + ":" + series_key, count - known});
+  }
+  if (news.empty()) return std::nullopt;
+  return news.front();
+}
+
+void check_followed_series(MainWindow& window, const AppStateBox& state) {
+  std::vector<std::pair<std::string, std::string>> settings;
+  std::filesystem::path db_path;
+  {
+    auto s = state->write();
+    auto found = settings_with_prefix(s->db, "follow:");
+    if (!found || found->empty()) return;
+    settings = std::move(*found);
+    db_path = s->db_path;
+  }
+  auto accounts = collect_follow_accounts(state);
+  auto handback = main_handback();
+  WorkerRegistry* workers = main_workers();
+  if (!handback || !workers) return;
+  QPointer<MainWindow> weak(&window);
+  (void)workers->start("followed series", [db_path, settings, accounts = std::move(accounts), handback, weak] {
+    auto notice = run_follow_check(db_path, settings, accounts);
+    if (!notice) return;
+    handback->post([weak, n = *notice] {
+      if (weak) show_follow_notice(*weak, n);
+    });
+  });
+}
+
+std::string follow_notice_text(const FollowNotice& n) {
+  return std::to_string(n.count) + " new episode" + (n.count == 1 ? "" : "s") + " of " + n.name;
+}
+
+void show_follow_notice(MainWindow& window, const FollowNotice& notice) {
+  window.set_notice_text(to_qstring(follow_notice_text(notice)));
+  window.invoke_keep_text_in_app_state(to_qstring(notice.reference));
+}
+
+std::unique_ptr<QTimer> register_extras(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player) {
+  QPointer<MainWindow> weak(&window);
+  window.on_toggle_programme_watch_later([weak, state] {
+    if (weak) toggle_programme_watch_later(*weak, state);
+  });
+  window.on_play_watch_later_item([weak, state, player](int32_t row) {
+    if (weak) play_watch_later_item(*weak, state, *player, row);
+  });
+  window.on_remove_watch_later_item([weak, state](int32_t row) {
+    if (weak) remove_watch_later_item(*weak, state, row);
+  });
+  window.on_schedule_custom_recording([weak, state] {
+    if (weak) schedule_custom_recording(*weak, state);
+  });
+  window.on_keep_text_in_app_state([state](const QString& text) { state->write()->kept_text = text.toStdString(); });
+  window.on_open_notice([weak, state] {
+    if (weak) open_notice(*weak, state);
+  });
+  window.on_dismiss_notice([weak] {
+    if (weak) weak->set_notice_text({});
+  });
+  window.on_toggle_programme_reminder([weak, state] {
+    if (weak) toggle_programme_reminder(*weak, state);
+  });
+  window.on_watch_reminded_programme([weak, state, player] {
+    if (weak) watch_reminded_programme(*weak, state, *player);
+  });
+  window.on_dismiss_reminder([weak, state] {
+    if (!weak) return;
+    {
+      auto s = state->write();
+      if (!s->reminder_queue.empty()) s->reminder_queue.pop_front();
+    }
+    show_reminder_toast(*weak, state);
+  });
+  // No page handler shows the tab yet on this branch: its rows are filled once at start.
+  refresh_watch_later(window, state);
+  QTimer::singleShot(40'000, &window, [weak, state] {
+    if (weak) check_followed_series(*weak, state);
+  });
+  auto timer = std::make_unique<QTimer>();
+  QObject::connect(timer.get(), &QTimer::timeout, [weak, state] {
+    if (weak) check_followed_series(*weak, state);
+  });
+  timer->start(21'600'000);
+  return timer;
+}
+
+}  // namespace kr

@@ -1,0 +1,79 @@
+#pragma once
+// Around the guide and the Recordings page: Watch later (kept guide programmes played live or from the
+// archive), programme reminders, the check for new episodes of followed series (on a worker, with the
+// notice that opens the series), and the custom recording dialog.
+
+#include <QTimer>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "db/channels.h"
+#include "db/guide.h"
+#include "db/lists.h"
+#include "playback/player.h"
+#include "recording_records.h"
+#include "spine/app_state.h"
+#include "stalker/device.h"
+#include "stalker/session.h"
+
+namespace kr {
+
+class MainWindow;
+
+// Called right after the downloads registration: installs the Watch later, reminder, notice and custom
+// recording callbacks, arms the first follow check at 40 s and returns the six-hourly one.
+std::unique_ptr<QTimer> register_extras(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player);
+
+void refresh_watch_later(MainWindow& window, const AppStateBox& state);
+std::vector<WatchLaterRowData> build_watch_later_rows(
+    std::span<const WatchLaterItem> items, int64_t now,
+    const std::function<std::optional<Channel>(const std::string&)>& find);
+std::optional<Channel> find_cached_channel(const AppStateBox& state, const std::string& ref);
+Programme watch_later_programme(const WatchLaterItem& entry);
+
+// The custom recording dialog.
+void open_custom_recording(MainWindow& window, const AppStateBox& state, const Channel& channel);
+// "20:30", "20.30", "20h30", "20h", "20", "now" or empty: the next such local time (up to a minute past
+// counts as now), or none; a local time that a clock change skips or repeats gives none.
+std::optional<int64_t> parse_custom_start_time(std::string_view text, int64_t now);
+void schedule_custom_recording(MainWindow& window, const AppStateBox& state);
+
+// Followed series.
+struct FollowAccount {
+  int64_t playlist_id = 0;
+  struct Xtream {
+    std::string server, username, password;
+  };
+  // A portal: its shared session, or what the worker needs to connect one itself.
+  struct Portal {
+    std::optional<StalkerSessionPtr> session;
+    std::string address, mac;
+    Device device;
+  };
+  std::optional<Xtream> xtream;
+  std::optional<Portal> portal;
+};
+struct FollowNotice {
+  std::string name;
+  std::string reference;  // playlist id ":" series key
+  uint64_t count = 0;
+};
+std::vector<FollowAccount> collect_follow_accounts(const AppStateBox& state);
+// The worker's body: updates the follow settings in the library at `db_path` and gives the first series
+// with new episodes.
+std::optional<FollowNotice> run_follow_check(const std::filesystem::path& db_path,
+                                             const std::vector<std::pair<std::string, std::string>>& settings,
+                                             const std::vector<FollowAccount>& accounts);
+void check_followed_series(MainWindow& window, const AppStateBox& state);
+// "3 new episodes of Name", "1 new episode of Name".
+std::string follow_notice_text(const FollowNotice& notice);
+void show_follow_notice(MainWindow& window, const FollowNotice& notice);
+
+}  // namespace kr

@@ -1,0 +1,501 @@
+#include "recordings/recordings_ui.h"
+
+#include <QPointer>
+#include <QStandardPaths>
+#include <ctime>
+
+#include "base/clock.h"
+#include "db/settings.h"
+#include "downloads/vod_handoff.h"
+#include "guide/guide_model.h"
+#include "guide/programme_times.h"
+#include "http/http.h"
+#include "live/stream_resolution.h"
+#include "main/scripted_steps.h"
+#include "main_window.h"
+#include "record/record_files.h"
+#include "record/retries.h"
+#include "recordings/folder_access.h"
+#include "recordings/recording_rows.h"
+#include "spine/event_actions.h"
+#include "spine/password_store.h"
+#include "spine/qt_text.h"
+#include "spine/slots.h"
+#include "spine/worker_slots.h"
+#include "stalker/links.h"
+
+namespace kr {
+
+namespace {
+
+constexpr int64_t kMinuteMs = 60'000;
+constexpr const char* kChannelGone = "The channel is no longer in your playlists";
+constexpr const char* kRecordingPasswordMissing = "The playlist's password is missing";
+constexpr const char* kNothingPlayable = "Nothing playable was received";
+
+void toast(MainWindow& window, const std::string& text) { show_toast(window, to_qstring(text)); }
+
+void set_state(Db& db, int64_t id, RecordingState st, const std::optional<std::string>& error) {
+  (void)set_recording_state(db, id, st, error);
+}
+
+int64_t padded_start(const Recording& r) { return r.start_ms - r.padding_before_min * kMinuteMs; }
+int64_t padded_end(const Recording& r) { return r.end_ms + r.padding_after_min * kMinuteMs; }
+
+std::string local_date_text(int64_t ms) {
+  const std::time_t t = static_cast<std::time_t>(ms / 1000);
+  std::tm local{};
+  localtime_r(&t, &local);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d %H%M", &local);
+  return buf;
+}
+
+std::optional<std::vector<Recording>> all_rows(const AppStateBox& state) {
+  auto s = state->write();
+  auto rows = list_recordings(s->db);
+  if (!rows) return std::nullopt;
+  return std::move(*rows);
+}
+
+// Starts the recorder thread of a due row whose address is known.
+void begin_job(MainWindow& window, const AppStateBox& state, const Recording& rec, const std::string& url) {
+  std::filesystem::path path;
+  auto job = std::make_shared<RecorderJobState>();
+  std::optional<Channel> tuned;
+  {
+    auto s = state->write();
+    const std::string name = recording_file_name(rec.channel_name, rec.title, local_date_text(now_ms()));
+    const std::string stem = name.substr(0, name.size() - 3);
+    // A new job never appends to an earlier recording's file.
+    path = first_free_path(recordings_folder(s->db), stem, "ts", [](const std::filesystem::path& p) {
+      std::error_code ec;
+      return std::filesystem::exists(p, ec);
+    });
+    set_state(s->db, rec.id, RecordingState::Recording, std::nullopt);
+    (void)set_recording_output(s->db, rec.id, path.string(), 0);
+    s->recording_jobs[rec.id] = job;
+    tuned = s->current_channel;
+  }
+  const int64_t stop_at = padded_end(rec);
+  const int64_t id = rec.id;
+  auto handback = main_handback();
+  QPointer<MainWindow> weak(&window);
+  WorkerRegistry* workers = main_workers();
+  const bool started = handback && workers &&
+                       workers->start("recorder " + std::to_string(id), [url, path, stop_at, job, id, handback, weak] {
+                         auto outcome = record_with_retries(url, path, stop_at, *job, RecordTiming::system());
+                         handback->post([weak, id, outcome] {
+                           if (weak) finish_recording_job(*weak, id, outcome);
+                         });
+                       });
+  if (!started) {
+    auto s = state->write();
+    s->recording_jobs.erase(id);
+    set_state(s->db, id, RecordingState::Failed, std::string("The recording could not be started"));
+    return;
+  }
+  const std::string ref = channel_ref(rec.playlist_id, rec.channel_key);
+  if (tuned && tuned->playlist_id == rec.playlist_id && channel_ref(*tuned) != ref)
+    toast(window, "Recording " + rec.channel_name + " — your account may allow one stream at a time");
+}
+
+void fail_row(const AppStateBox& state, int64_t id, const char* error) {
+  set_state(state->write()->db, id, RecordingState::Failed, std::string(error));
+}
+
+// A due row: its channel, its address (portal links on the link worker), then its job.
+void start_due_row(MainWindow& window, const AppStateBox& state, const Recording& rec) {
+  std::optional<Channel> channel;
+  {
+    auto s = state->write();
+    auto found = find_channel_by_ref(s->db, channel_ref(rec.playlist_id, rec.channel_key));
+    if (found) channel = *found;
+  }
+  if (!channel) return fail_row(state, rec.id, kChannelGone);
+  if (!is_portal_ref(channel->stream_url)) {
+    auto url = resolve_stream_url(state, channel->stream_url, channel->playlist_id);
+    if (!url) return fail_row(state, rec.id, kRecordingPasswordMissing);
+    return begin_job(window, state, rec, *url);
+  }
+  auto session = stalker_session_for(state, channel->playlist_id);
+  if (!session) return fail_row(state, rec.id, kRecordingPasswordMissing);
+  state->write()->recordings_awaiting_link.insert(rec.id);
+  const int64_t id = rec.id;
+  const uint64_t number = register_pending_link([id](MainWindow& w, const AppStateBox& st, const LinkResult& r) {
+    st->write()->recordings_awaiting_link.erase(id);
+    std::optional<Recording> now;
+    {
+      auto s = st->write();
+      auto got = get_recording(s->db, id);
+      if (got && *got && (*got)->state == RecordingState::Scheduled) now = **got;
+    }
+    // Cancelled or deleted while the link was asked for.
+    if (!now) return;
+    if (r.ok && now_ms() < padded_end(*now)) {
+      begin_job(w, st, *now, r.text);
+    } else {
+      fail_row(st, id, kRecordingPasswordMissing);
+    }
+    refresh_recordings(w, st);
+  });
+  if (!start_stalker_link_worker(window, channel->stream_url, *session, number)) {
+    (void)take_pending_link(number);
+    state->write()->recordings_awaiting_link.erase(id);
+  }
+}
+
+void install_handlers(MainWindow& window, const AppStateBox& state, const std::shared_ptr<Player>& player) {
+  QPointer<MainWindow> weak(&window);
+  window.on_cancel_recording([weak, state](int32_t row) {
+    if (!weak) return;
+    if (auto id = recording_id_at_row(state, row)) stop_recording(*weak, state, *id);
+  });
+  window.on_delete_recording([weak, state](int32_t row) {
+    if (!weak) return;
+    const auto id = recording_id_at_row(state, row);
+    if (!id) return;
+    {
+      auto s = state->write();
+      // A running job is stopped first, so nothing writes into the deleted file.
+      if (auto it = s->recording_jobs.find(*id); it != s->recording_jobs.end()) it->second->stop = true;
+      auto rec = get_recording(s->db, *id);
+      if (rec && *rec && (*rec)->output_path) {
+        std::error_code ec;
+        std::filesystem::remove(*(*rec)->output_path, ec);
+      }
+      (void)remove_recording(s->db, *id);
+    }
+    toast(*weak, "Recording deleted");
+    refresh_recordings(*weak, state);
+  });
+  window.on_play_recording([weak, state, player](int32_t row) {
+    if (!weak) return;
+    const auto id = recording_id_at_row(state, row);
+    if (!id) return;
+    std::optional<Recording> rec;
+    {
+      auto s = state->write();
+      auto got = get_recording(s->db, *id);
+      if (got && *got) rec = **got;
+    }
+    if (!rec || !rec->output_path) return;
+    play_on_demand_file(*weak, state, *player, *rec->output_path,
+                        rec->title + " · " + rec->channel_name + " · " + recording_when_text(*rec));
+  });
+  window.on_open_recordings_folder([weak, state] {
+    if (!weak) return;
+    make_and_open_folder(recordings_folder(state->write()->db));
+  });
+  window.on_pick_recordings_folder([weak, state] {
+    if (!weak) return;
+    const std::filesystem::path start = recordings_folder(state->write()->db);
+    folder_access().pick("Where recordings go", start, [weak, state](std::optional<std::filesystem::path> chosen) {
+      if (!weak || !chosen) return;
+      (void)set_setting(state->write()->db, "rec_folder", chosen->string());
+      refresh_recordings(*weak, state);
+    });
+  });
+  window.on_choose_recording_padding([weak, state](bool after, int32_t index) {
+    if (!weak) return;
+    (void)set_setting(state->write()->db, after ? "rec_pad_after" : "rec_pad_before", std::to_string(index));
+    refresh_recordings(*weak, state);
+  });
+  window.on_toggle_recording_current([weak, state] {
+    if (weak) toggle_recording_current(*weak, state);
+  });
+  window.on_record_guide_programme([weak, state] {
+    if (weak) record_guide_programme(*weak, state);
+  });
+}
+
+}  // namespace
+
+std::string masked_for_playlist(int64_t playlist_id, const std::string& text) {
+  std::vector<std::string> secrets;
+  if (auto pass = get_playlist_password(playlist_id); pass && !pass->empty()) secrets.push_back(*pass);
+  return http::mask_credentials(text, secrets);
+}
+
+std::filesystem::path default_recordings_folder() {
+  QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+  if (videos.isEmpty()) videos = QStandardPaths::writableLocation(QStandardPaths::HomeLocation) + "/Videos";
+  std::filesystem::path base = videos.toStdString();
+  if (base.is_relative()) base = std::filesystem::absolute(base);
+  return base / "KORVANTE";
+}
+
+std::filesystem::path recordings_folder(Db& db) {
+  auto stored = get_setting(db, "rec_folder");
+  if (stored && *stored && !(*stored)->empty()) {
+    std::filesystem::path p = **stored;
+    std::error_code ec;
+    // A relative folder would depend on where the program was started.
+    if (p.is_absolute()) return p;
+  }
+  return default_recordings_folder();
+}
+
+std::unique_ptr<QTimer> recover_recordings(MainWindow& window, const AppStateBox& state,
+                                           std::shared_ptr<Player> player) {
+  {
+    auto s = state->write();
+    if (auto rows = list_recordings(s->db)) {
+      for (const Recording& r : *rows) {
+        if (r.state != RecordingState::Recording) continue;
+        if (r.output_path && file_has_playable_media(*r.output_path)) {
+          set_state(s->db, r.id, RecordingState::Completed, std::nullopt);
+        } else {
+          set_state(s->db, r.id, RecordingState::Failed, std::string("Interrupted when the app closed"));
+        }
+      }
+    }
+  }
+  install_handlers(window, state, player);
+  auto timer = std::make_unique<QTimer>();
+  QPointer<MainWindow> weak(&window);
+  QObject::connect(timer.get(), &QTimer::timeout, [weak, state] {
+    if (weak) run_recording(*weak, state);
+  });
+  timer->start(5000);
+  run_recording(window, state);
+  return timer;
+}
+
+void run_recording(MainWindow& window, const AppStateBox& state) {
+  const int64_t now = now_ms();
+  const auto rows = all_rows(state);
+  if (!rows) return refresh_recordings(window, state);
+  for (const Recording& r : *rows) {
+    bool waiting = false;
+    {
+      auto s = state->read();
+      waiting = s->recordings_awaiting_link.contains(r.id);
+    }
+    if (r.state == RecordingState::Scheduled && !waiting && now >= padded_start(r)) {
+      if (now < padded_end(r)) {
+        start_due_row(window, state, r);
+      } else {
+        auto s = state->write();
+        set_state(s->db, r.id, RecordingState::Failed, std::string("The programme already ended"));
+        rearm_repeating_recording(s->db, r);
+      }
+    }
+    auto s = state->write();
+    if (auto it = s->recording_jobs.find(r.id); it != s->recording_jobs.end() && r.output_path)
+      (void)set_recording_output(s->db, r.id, *r.output_path, static_cast<int64_t>(it->second->bytes_written.load()));
+  }
+  refresh_recordings(window, state);
+}
+
+void finish_recording_job(MainWindow& window, int64_t id, const std::expected<void, std::string>& outcome) {
+  AppStateBox state = main_app();
+  if (!state) return;
+  std::optional<Recording> rec;
+  uint64_t bytes = 0;
+  {
+    auto s = state->write();
+    if (auto it = s->recording_jobs.find(id); it != s->recording_jobs.end()) {
+      bytes = it->second->bytes_written.load();
+      s->recording_jobs.erase(it);
+    }
+    auto got = get_recording(s->db, id);
+    if (got && *got) rec = **got;
+  }
+  // Deleted while it recorded.
+  if (!rec) return;
+  const std::string why =
+      masked_for_playlist(rec->playlist_id, outcome ? std::string(kNothingPlayable) : outcome.error());
+  std::string notice;
+  {
+    auto s = state->write();
+    if (rec->output_path) {
+      const std::filesystem::path path = *rec->output_path;
+      (void)set_recording_output(s->db, id, *rec->output_path, static_cast<int64_t>(bytes));
+      if (file_has_playable_media(path)) {
+        set_state(s->db, id, RecordingState::Completed, std::nullopt);
+        notice = "Recorded: " + rec->title;
+      } else {
+        std::error_code ec;
+        if (std::filesystem::exists(path, ec) && std::filesystem::file_size(path, ec) == 0 && !ec)
+          std::filesystem::remove(path, ec);
+        set_state(s->db, id, RecordingState::Failed, why);
+        notice = "Recording failed: " + why;
+      }
+    } else {
+      set_state(s->db, id, RecordingState::Failed, why);
+      notice = "Recording failed: " + why;
+    }
+    rearm_repeating_recording(s->db, *rec);
+  }
+  toast(window, notice);
+  refresh_recordings(window, state);
+}
+
+void start_recording_now(MainWindow& window, const AppStateBox& state, const Channel& channel, const std::string& title,
+                         int64_t end_ms) {
+  const int64_t now = now_ms();
+  Result<int64_t> added = [&] {
+    auto s = state->write();
+    return add_recording(s->db, channel.playlist_id, channel.source_key, channel.name, title, now, end_ms,
+                         RecordingState::Scheduled, std::nullopt, 0, 0);
+  }();
+  if (!added) {
+    toast(window, display_core_error(added.error()));
+  } else {
+    toast(window, "Recording " + channel.name + " until " + format_clock_time(end_ms));
+  }
+  run_recording(window, state);
+}
+
+bool schedule_programme_recording(MainWindow& window, const AppStateBox& state, const Channel& channel,
+                                  const Programme& programme) {
+  if (auto existing = find_programme_recording(state, channel, programme.start)) {
+    stop_recording(window, state, *existing);
+    return false;
+  }
+  bool overlaps = false;
+  {
+    auto s = state->write();
+    const int64_t before = padding_before_minutes(read_setting_index(s->db, "rec_pad_before"));
+    const int64_t after = padding_after_minutes(read_setting_index(s->db, "rec_pad_after"));
+    auto found =
+        find_overlapping_recordings(s->db, programme.start - before * kMinuteMs, programme.stop + after * kMinuteMs);
+    overlaps = found && !found->empty();
+    (void)add_recording(s->db, channel.playlist_id, channel.source_key, channel.name, programme.title, programme.start,
+                        programme.stop, RecordingState::Scheduled, std::nullopt, before, after);
+  }
+  toast(window, overlaps ? "Scheduled. It overlaps another recording: your account may allow one stream at a time"
+                         : programme.title + " will be recorded at " + format_clock_time(programme.start));
+  run_recording(window, state);
+  return true;
+}
+
+void stop_recording(MainWindow& window, const AppStateBox& state, int64_t id) {
+  std::optional<Recording> rec;
+  {
+    auto s = state->write();
+    auto got = get_recording(s->db, id);
+    if (!got || !*got) return;
+    rec = **got;
+  }
+  if (rec->state == RecordingState::Scheduled) {
+    set_state(state->write()->db, id, RecordingState::Cancelled, std::nullopt);
+    toast(window, "Recording cancelled");
+  } else if (rec->state == RecordingState::Recording) {
+    {
+      auto s = state->write();
+      (void)set_recording_end(s->db, id, now_ms());
+      if (auto it = s->recording_jobs.find(id); it != s->recording_jobs.end()) it->second->stop = true;
+    }
+    toast(window, "Stopping the recording…");
+  }
+  refresh_recordings(window, state);
+}
+
+void rearm_repeating_recording(Db& db, const Recording& r) {
+  int64_t step = 0;
+  if (r.repeat == "WEEKLY") step = 604'800'000;
+  if (r.repeat == "DAILY") step = 86'400'000;
+  if (step == 0) return;
+  (void)add_recording(db, r.playlist_id, r.channel_key, r.channel_name, r.title, r.start_ms + step, r.end_ms + step,
+                      RecordingState::Scheduled, r.repeat, r.padding_before_min, r.padding_after_min);
+}
+
+std::optional<int64_t> active_recording_for_channel(const AppStateBox& state, const Channel& channel) {
+  auto s = state->write();
+  auto rows = list_recordings(s->db);
+  if (!rows) return std::nullopt;
+  const std::string ref = channel_ref(channel);
+  for (const Recording& r : *rows)
+    if (r.state == RecordingState::Recording && channel_ref(r.playlist_id, r.channel_key) == ref &&
+        s->recording_jobs.contains(r.id))
+      return r.id;
+  return std::nullopt;
+}
+
+std::optional<int64_t> find_programme_recording(const AppStateBox& state, const Channel& channel, int64_t start_ms) {
+  auto s = state->write();
+  auto rows = list_recordings(s->db);
+  if (!rows) return std::nullopt;
+  const std::string ref = channel_ref(channel);
+  for (const Recording& r : *rows)
+    if ((r.state == RecordingState::Scheduled || r.state == RecordingState::Recording) &&
+        channel_ref(r.playlist_id, r.channel_key) == ref && r.start_ms == start_ms)
+      return r.id;
+  return std::nullopt;
+}
+
+void toggle_recording_current(MainWindow& window, const AppStateBox& state) {
+  const std::optional<Channel> channel = state->read()->current_channel;
+  if (!channel) return toast(window, "Pick a channel first");
+  if (auto running = active_recording_for_channel(state, *channel)) {
+    stop_recording(window, state, *running);
+  } else {
+    const int64_t now = now_ms();
+    std::optional<Programme> on_now;
+    int64_t after = 0;
+    {
+      auto s = state->write();
+      if (s->rows_db) {
+        auto nn = now_next_programmes(*s->rows_db, *channel, now);
+        if (nn) on_now = nn->first;
+      }
+      after = padding_after_minutes(read_setting_index(s->db, "rec_pad_after"));
+    }
+    if (on_now) {
+      start_recording_now(window, state, *channel, on_now->title, on_now->stop + after * kMinuteMs);
+    } else {
+      start_recording_now(window, state, *channel, channel->name, now + 3'600'000);
+    }
+  }
+  window.set_current_channel_recording(active_recording_for_channel(state, *channel).has_value());
+}
+
+std::optional<std::pair<Channel, Programme>> selected_guide_programme(const AppStateBox& state) {
+  std::shared_ptr<GuideModel> guide = state->read()->guide_model;
+  if (!guide || !guide->selected_programme()) return std::nullopt;
+  const GuideSelection sel = *guide->selected_programme();
+  const SharedChannels& channels = guide->channels();
+  if (!channels || sel.row >= channels->size()) return std::nullopt;
+  for (const Programme& p : guide->programmes_for_row(sel.row))
+    if (p.start == sel.start) return std::pair{(*channels)[sel.row], p};
+  return std::nullopt;
+}
+
+bool guide_programme_recording_state(const AppStateBox& state, const Channel& channel, const Programme& programme) {
+  const int64_t now = now_ms();
+  if (find_programme_recording(state, channel, programme.start)) return true;
+  return programme.start <= now && now < programme.stop && active_recording_for_channel(state, channel);
+}
+
+void record_guide_programme(MainWindow& window, const AppStateBox& state) {
+  const auto selected = selected_guide_programme(state);
+  if (!selected) return window.invoke_toggle_recording_current();
+  const auto& [channel, programme] = *selected;
+  const int64_t now = now_ms();
+  bool recording = false;
+  if (programme.start <= now && now < programme.stop) {
+    if (find_programme_recording(state, channel, programme.start)) {
+      recording = schedule_programme_recording(window, state, channel, programme);
+    } else {
+      if (auto running = active_recording_for_channel(state, channel)) {
+        stop_recording(window, state, *running);
+      } else {
+        start_recording_now(window, state, channel, programme.title, programme.stop);
+      }
+      recording = active_recording_for_channel(state, channel).has_value();
+    }
+  } else {
+    recording = schedule_programme_recording(window, state, channel, programme);
+  }
+  window.set_guide_programme_recording(recording);
+}
+
+void stop_all_recorders(const AppStateBox& state) {
+  auto s = state->write();
+  for (auto& [id, job] : s->recording_jobs) job->stop = true;
+  if (s->active_download) *s->active_download->stop = true;
+}
+
+}  // namespace kr

@@ -1,0 +1,58 @@
+#pragma once
+// The recording schedule on the UI thread: rows of the recordings table become recorder jobs (one thread
+// each) and back. A 5-second pass starts due rows and writes each job's progress; a job's end settles its
+// row; daily and weekly rows are re-armed; rows left running by the last run are settled at start.
+
+#include <QTimer>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "db/channels.h"
+#include "db/guide.h"
+#include "db/recordings.h"
+#include "playback/player.h"
+#include "spine/app_state.h"
+
+namespace kr {
+
+class MainWindow;
+
+// The module's registration, last of all: settles interrupted rows, installs the six recording callbacks
+// and the two recording toggles, runs one pass and returns the 5-second timer.
+std::unique_ptr<QTimer> recover_recordings(MainWindow& window, const AppStateBox& state,
+                                           std::shared_ptr<Player> player);
+void run_recording(MainWindow& window, const AppStateBox& state);
+// The end of a job, posted by its thread: settles the row, notices, re-arms a repeat.
+void finish_recording_job(MainWindow& window, int64_t id, const std::expected<void, std::string>& outcome);
+void start_recording_now(MainWindow& window, const AppStateBox& state, const Channel& channel, const std::string& title,
+                         int64_t end_ms);
+// True when it scheduled; false when it removed the programme's existing recording instead.
+bool schedule_programme_recording(MainWindow& window, const AppStateBox& state, const Channel& channel,
+                                  const Programme& programme);
+void stop_recording(MainWindow& window, const AppStateBox& state, int64_t id);
+void rearm_repeating_recording(Db& db, const Recording& recording);
+std::optional<int64_t> active_recording_for_channel(const AppStateBox& state, const Channel& channel);
+std::optional<int64_t> find_programme_recording(const AppStateBox& state, const Channel& channel, int64_t start_ms);
+// `rec_folder` when set, else the user's videos folder and "KORVANTE". Never relative.
+std::filesystem::path recordings_folder(Db& db);
+std::filesystem::path default_recordings_folder();
+
+// The toggles of the live view and the guide.
+void toggle_recording_current(MainWindow& window, const AppStateBox& state);
+void record_guide_programme(MainWindow& window, const AppStateBox& state);
+// What guide_programme_recording shows for a selected programme.
+bool guide_programme_recording_state(const AppStateBox& state, const Channel& channel, const Programme& programme);
+// The guide's selected programme and its channel, when one is selected.
+std::optional<std::pair<Channel, Programme>> selected_guide_programme(const AppStateBox& state);
+
+// Shutdown: every running recorder is asked to stop; the next start settles their rows.
+void stop_all_recorders(const AppStateBox& state);
+
+// Secrets of the playlist masked out of a text before it is stored or shown.
+std::string masked_for_playlist(int64_t playlist_id, const std::string& text);
+
+}  // namespace kr
