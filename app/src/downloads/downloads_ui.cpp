@@ -17,6 +17,7 @@
 #include "spine/slots.h"
 #include "spine/worker_slots.h"
 #include "stalker/links.h"
+#include "vod/vod_playback.h"
 
 namespace kr {
 
@@ -325,6 +326,9 @@ std::unique_ptr<QTimer> resume_downloads(MainWindow& window, const AppStateBox& 
           set_row(s->db, d.id, DownloadState::kQueued, d.bytes, d.total, std::nullopt);
   }
   install_handlers(window, state, player);
+  set_vod_download_queue([](MainWindow& w, const AppStateBox& st, const VodDownload& d) {
+    queue_download(w, st, d.reference, d.kind, d.title, d.playlist_id, d.stream_ref);
+  });
   start_download(window, state);
   auto timer = std::make_unique<QTimer>();
   QPointer<MainWindow> weak(&window);

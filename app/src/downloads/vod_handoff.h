@@ -1,6 +1,5 @@
 #pragma once
-// Where recordings, downloads and Watch later hand over to the films-and-series player and page. These
-// stand in for that module's own actions until they exist on this branch, each a thin call.
+// Where recordings, downloads and Watch later hand over to the films-and-series player and page.
 
 #include <string>
 
