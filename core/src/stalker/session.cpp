@@ -1,12 +1,12 @@
 #include "stalker/session.h"
 
 #include <date/tz.h>
-#include <openssl/evp.h>
 
 #include <cstdlib>
 
 #include "base/clock.h"
 #include "base/text.h"
+#include "crypto/crypto.h"
 #include "http/url.h"
 
 namespace kr {
@@ -20,13 +20,6 @@ constexpr uint64_t kMaxAnswerBytes = 536870912;
 constexpr std::string_view kProfileVersion =
     "ImageDescription: 0.2.18-r23-250; ImageDate: Fri Jan 15 15:20:44 EET 2016; PORTAL version: 5.6.1; API Version: "
     "JS API version: 328; STB API version: 134; Player Engine version: 0x566";
-
-std::string digest_hex(std::string_view data, const EVP_MD* md) {
-  unsigned char out[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  if (EVP_Digest(data.data(), data.size(), out, &len, md, nullptr) != 1) return {};
-  return to_hex(std::span<const uint8_t>(out, len));
-}
 
 bool has_white_space(std::string_view s) {
   size_t pos = 0;
@@ -73,9 +66,6 @@ std::optional<ActivePortal> copy_active(StalkerSession& s) {
 }
 
 }  // namespace
-
-std::string md5_hex(std::string_view data) { return digest_hex(data, EVP_md5()); }
-std::string sha256_hex(std::string_view data) { return digest_hex(data, EVP_sha256()); }
 
 std::string system_timezone_name() {
   if (const char* tz = std::getenv("TZ"); tz != nullptr) {

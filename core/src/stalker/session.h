@@ -84,10 +84,6 @@ std::vector<std::string> portal_url_candidates(std::string_view url);
 // Six colon-separated pairs of hexadecimal digits; no trimming.
 bool is_valid_mac(std::string_view mac);
 
-// Digests as hexadecimal text (lower case).
-std::string md5_hex(std::string_view data);
-std::string sha256_hex(std::string_view data);
-
 // The system's IANA zone name ("TZ" when it names a zone, else the system's own), or "UTC".
 std::string system_timezone_name();
 

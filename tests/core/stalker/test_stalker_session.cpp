@@ -99,12 +99,6 @@ TEST(StalkerConnect, KeepsGivenValuesTrimmedButNotRecased) {
   EXPECT_EQ((*both)->device_id2, "b");
 }
 
-TEST(StalkerDigests, AreTheStandardOnes) {
-  EXPECT_EQ(md5_hex(""), "d41d8cd98f00b204e9800998ecf8427e");
-  EXPECT_EQ(md5_hex("abc"), "900150983cd24fb0d6963f7d28e17f72");
-  EXPECT_EQ(sha256_hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-}
-
 class StalkerSessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
