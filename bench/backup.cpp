@@ -1,5 +1,6 @@
 // korvante-bench backup DIR: export and import of a library with 50,000 history rows, 5,000 favourites and
 // six profiles, and one parental PIN check.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -57,18 +58,27 @@ int backup(const std::vector<std::string>& args) {
   }
   const auto passwords = [](int64_t) -> std::optional<std::string> { return "secret"; };
 
-  auto start = std::chrono::steady_clock::now();
-  auto doc = kr::export_backup(*db, passwords, std::nullopt, "desktop 0.1.0");
-  const double export_ms = kr::bench::seconds_since(start) * 1000.0;
-  if (!doc) return kr::bench::fail_with(doc.error());
-
-  start = std::chrono::steady_clock::now();
-  auto outcome = kr::import_backup(*db, *doc, std::nullopt);
-  const double import_ms = kr::bench::seconds_since(start) * 1000.0;
-  if (!outcome) return kr::bench::fail_with(outcome.error());
+  // The median of three runs of each: the machine may be busy.
+  std::vector<double> exports;
+  std::vector<double> imports;
+  kr::Result<std::string> doc;
+  for (int run = 0; run < 3; ++run) {
+    auto start = std::chrono::steady_clock::now();
+    doc = kr::export_backup(*db, passwords, std::nullopt, "desktop 0.1.0");
+    exports.push_back(kr::bench::seconds_since(start) * 1000.0);
+    if (!doc) return kr::bench::fail_with(doc.error());
+    start = std::chrono::steady_clock::now();
+    auto outcome = kr::import_backup(*db, *doc, std::nullopt);
+    imports.push_back(kr::bench::seconds_since(start) * 1000.0);
+    if (!outcome) return kr::bench::fail_with(outcome.error());
+  }
+  std::sort(exports.begin(), exports.end());
+  std::sort(imports.begin(), imports.end());
+  const double export_ms = exports[1];
+  const double import_ms = imports[1];
 
   // With a passphrase both sides add one 60,000-round key derivation.
-  start = std::chrono::steady_clock::now();
+  auto start = std::chrono::steady_clock::now();
   auto sealed = kr::export_backup(*db, passwords, "a passphrase", "desktop 0.1.0");
   const double sealed_export_ms = kr::bench::seconds_since(start) * 1000.0;
   if (!sealed) return kr::bench::fail_with(sealed.error());

@@ -19,6 +19,7 @@
 #include "db/lists.h"
 #include "images/logos.h"
 #include "live/channel_views.h"
+#include "profiles/pin_modes.h"
 #include "spine/borrow_cell.h"
 #include "stalker/session.h"
 
@@ -67,6 +68,11 @@ struct AppState {
   std::optional<std::string> pending_playlist_password;
   std::optional<std::pair<int64_t, std::string>> guide_match_target;
   std::optional<std::string> kept_text;
+
+  // The PIN dialog (none while closed), the keypad's digits and the profile editor's target.
+  std::optional<PinPromptMode> pin_prompt;
+  std::string pin_digits;
+  ProfileEditorTarget editing_profile;
 };
 
 using AppStateBox = SharedCell<AppState>;
