@@ -41,6 +41,24 @@ bool refuse_without_pin(MainWindow& window, const AppStateBox& state) {
   return true;
 }
 
+// The channel's lock flag turned over after the PIN; `current` also marks the playing channel, whose lock
+// takes effect at its next tune.
+void ask_to_toggle_channel_lock(MainWindow& window, const AppStateBox& state, const std::string& ref, bool was_locked,
+                                const QString& locked_notice, bool current) {
+  require_parental_pin(
+      window, state,
+      was_locked ? QStringLiteral("PIN to unlock the channel") : QStringLiteral("PIN to lock the channel"), false,
+      [ref, was_locked, locked_notice, current](MainWindow& w, const AppStateBox& st) {
+        {
+          auto s = st->write();
+          (void)set_flag(s->db, s->active_profile_id, kMarkChannel, ref, std::nullopt, !was_locked);
+        }
+        show_toast(w, was_locked ? QStringLiteral("Channel unlocked") : locked_notice);
+        refresh_channel_list(w, st);
+        if (current) w.set_current_channel_locked(!was_locked);
+      });
+}
+
 }  // namespace
 
 void open_settings_guarded(MainWindow& window, const AppStateBox& state, int32_t section) {
@@ -92,19 +110,8 @@ void toggle_current_channel_lock(MainWindow& window, const AppStateBox& state) {
     if (auto flagged = list_flagged_refs(s->db, s->active_profile_id, kMarkChannel, true))
       was_locked = flagged->contains(ref);
   }
-  require_parental_pin(
-      window, state,
-      was_locked ? QStringLiteral("PIN to unlock the channel") : QStringLiteral("PIN to lock the channel"), false,
-      [ref, was_locked](MainWindow& w, const AppStateBox& st) {
-        {
-          auto s = st->write();
-          (void)set_flag(s->db, s->active_profile_id, kMarkChannel, ref, std::nullopt, !was_locked);
-        }
-        show_toast(w, was_locked ? QStringLiteral("Channel unlocked")
-                                 : QStringLiteral("Channel locked: the PIN is asked before it plays"));
-        refresh_channel_list(w, st);
-        w.set_current_channel_locked(!was_locked);
-      });
+  ask_to_toggle_channel_lock(window, state, ref, was_locked,
+                             QStringLiteral("Channel locked: the PIN is asked before it plays"), true);
 }
 
 void toggle_group_lock(MainWindow& window, const AppStateBox& state) {
@@ -139,17 +146,7 @@ void toggle_group_lock(MainWindow& window, const AppStateBox& state) {
 void toggle_channel_row_lock(MainWindow& window, const AppStateBox& state, const std::string& channel_ref,
                              bool was_locked) {
   if (refuse_without_pin(window, state)) return;
-  require_parental_pin(
-      window, state,
-      was_locked ? QStringLiteral("PIN to unlock the channel") : QStringLiteral("PIN to lock the channel"), false,
-      [channel_ref, was_locked](MainWindow& w, const AppStateBox& st) {
-        {
-          auto s = st->write();
-          (void)set_flag(s->db, s->active_profile_id, kMarkChannel, channel_ref, std::nullopt, !was_locked);
-        }
-        show_toast(w, was_locked ? QStringLiteral("Channel unlocked") : QStringLiteral("Channel locked"));
-        refresh_channel_list(w, st);
-      });
+  ask_to_toggle_channel_lock(window, state, channel_ref, was_locked, QStringLiteral("Channel locked"), false);
 }
 
 }  // namespace kr

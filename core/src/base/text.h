@@ -55,6 +55,8 @@ std::string like_contains(std::string_view s);
 // The bound pattern of a name search: none gives "" (no filter), text is trimmed and wrapped by like_contains.
 std::string like_search(std::optional<std::string_view> search);
 
+// The value of one hexadecimal digit of either case, or -1.
+int hex_digit_value(char c);
 // Lower-case hexadecimal, two digits a byte.
 std::string to_hex(std::span<const uint8_t> bytes);
 std::string to_hex(std::string_view bytes);

@@ -15,13 +15,6 @@ constexpr std::string_view kPinSalt = "pin_salt";
 constexpr std::string_view kFailedAttempts = "failed_pin_attempts";
 constexpr std::string_view kLockedUntil = "pin_locked_until_ms";
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Writes are best effort throughout: a failed one leaves the old value, which the next read shows.
 void put(Db& db, std::string_view key, std::optional<std::string> value) { (void)set_setting(db, key, value); }
 
@@ -48,8 +41,8 @@ bool same_text(std::string_view a, std::string_view b) { return constant_time_eq
 std::string hash_pin(std::string_view secret, std::string_view salt) {
   Bytes salt_bytes;
   for (size_t i = 0; i + 1 < salt.size(); i += 2) {
-    const int hi = hex_digit(salt[i]);
-    const int lo = hex_digit(salt[i + 1]);
+    const int hi = hex_digit_value(salt[i]);
+    const int lo = hex_digit_value(salt[i + 1]);
     if (hi >= 0 && lo >= 0) salt_bytes.push_back(static_cast<uint8_t>(hi * 16 + lo));
   }
   return hex_encode(pbkdf2_sha1(as_bytes(secret), salt_bytes, kPinHashRounds, 32));

@@ -14,6 +14,7 @@
 #include "spine/slots.h"
 #include "support/fake_player.h"
 #include "support/temp_dir.h"
+#include "support/test_app_state.h"
 
 namespace kr::test {
 namespace {
@@ -25,7 +26,7 @@ class BackupUiTest : public ::testing::Test {
     clear_password_cache_for_tests();
     backup_path_ = dir_.file("backup.json").string();
     ::setenv("KR_TEST_BACKUP_PATH", backup_path_.c_str(), 1);
-    state_ = open_state(dir_.file("library.db"));
+    state_ = open_test_state(dir_.file("library.db"));
     register_backup_ui(window_, state_);
     set_main_player(player_);
   }
@@ -35,17 +36,6 @@ class BackupUiTest : public ::testing::Test {
     clear_ui_slots();
   }
 
-  static AppStateBox open_state(const std::filesystem::path& path) {
-    auto db = open_database(path);
-    EXPECT_TRUE(db);
-    auto rows = open_database(path);
-    auto state = std::make_shared<BorrowCell<AppState>>();
-    auto s = state->write();
-    s->db = std::move(*db);
-    s->rows_db = std::make_shared<Db>(std::move(*rows));
-    s->db_path = path;
-    return state;
-  }
   int64_t add(const std::string& name, PlaylistKind kind, const std::string& url,
               std::optional<std::string> user = std::nullopt) {
     auto id = add_playlist(state_->write()->db, name, kind, url, user);
@@ -113,7 +103,7 @@ TEST_F(BackupUiTest, RestoreBringsThePasswordsBackAndDropsTheReplacedOnes) {
 
   // Another computer: one M3U playlist whose id 1 would otherwise keep serving the old secret.
   TempDir other;
-  AppStateBox fresh = open_state(other.file("library.db"));
+  AppStateBox fresh = open_test_state(other.file("library.db"));
   MainWindow window{nullptr};
   register_backup_ui(window, fresh);
   register_profiles_ui(window, fresh);

@@ -16,23 +16,14 @@
 #include "spine/slots.h"
 #include "support/fake_player.h"
 #include "support/temp_dir.h"
+#include "support/test_app_state.h"
 
 namespace kr::test {
 
 class ProfilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto db = open_database(dir_.file("library.db"));
-    ASSERT_TRUE(db) << display_core_error(db.error());
-    auto rows = open_database(dir_.file("library.db"));
-    ASSERT_TRUE(rows);
-    state_ = std::make_shared<BorrowCell<AppState>>();
-    {
-      auto s = state_->write();
-      s->db = std::move(*db);
-      s->rows_db = std::make_shared<Db>(std::move(*rows));
-      s->db_path = dir_.file("library.db");
-    }
+    state_ = open_test_state(dir_.file("library.db"));
     set_main_player(player_);
     register_profiles_ui(window_, state_);
   }
