@@ -25,6 +25,18 @@
 #include "stalker/links.h"
 
 namespace kr {
+
+QQuickWindow* native_window_of(MainWindow& iface) {
+  for (QWindow* w : QGuiApplication::topLevelWindows()) {
+    auto* quick = qobject_cast<QQuickWindow*>(w);
+    if (!quick) continue;
+    QQmlEngine* engine = qmlEngine(quick);
+    if (engine && engine->property(engine_binding_key("MainWindow").constData()).value<QObject*>() == &iface)
+      return quick;
+  }
+  return nullptr;
+}
+
 namespace {
 
 constexpr const char* kTuning = "Tuning…";
@@ -59,18 +71,6 @@ std::string number_text(const Channel& channel, uint32_t position) {
   return text;
 }
 
-// The platform window that shows this interface, when there is one.
-QQuickWindow* native_window_of(MainWindow& iface) {
-  for (QWindow* w : QGuiApplication::topLevelWindows()) {
-    auto* quick = qobject_cast<QQuickWindow*>(w);
-    if (!quick) continue;
-    QQmlEngine* engine = qmlEngine(quick);
-    if (engine && engine->property(engine_binding_key("MainWindow").constData()).value<QObject*>() == &iface)
-      return quick;
-  }
-  return nullptr;
-}
-
 void apply_result_with(MainWindow& window, const AppStateBox& state, const std::optional<std::string>& expected,
                        const LinkResult& result, Player* player) {
   bool current = false;
@@ -101,7 +101,7 @@ QColor channel_tint(const Channel& channel) {
   return kOtherTint;
 }
 
-void tune_channel(MainWindow& window, const AppStateBox& state, Player& player, uint32_t position) {
+void tune_channel(MainWindow& window, const AppStateBox& state, Player& player, uint32_t position, bool lock_passed) {
   const auto start = std::chrono::steady_clock::now();
   Channel channel;
   std::string ref;
@@ -126,7 +126,7 @@ void tune_channel(MainWindow& window, const AppStateBox& state, Player& player, 
     favourite = is_favorite(s->db, profile, kMarkChannel, ref).value_or(false);
     locked = is_channel_locked(s->db, profile, channel).value_or(false);
     if (auto flagged = list_flagged_refs(s->db, profile, kMarkChannel, true)) own_lock = flagged->contains(ref);
-    lock_shown = locked && s->unlocked_until_ms <= now_ms();
+    lock_shown = !lock_passed && locked && s->unlocked_until_ms <= now_ms();
     const auto [prefixes, suffixes] = load_tidy_flags(s->db);
     name = tidy_channel_name(channel.name, prefixes, suffixes);
     s->status_text = is_portal_ref(channel.stream_url) ? std::optional<std::string>(kTuning) : std::nullopt;

@@ -14,6 +14,8 @@
 #include "spine/app_state.h"
 #include "spine/slots.h"
 
+class QQuickWindow;
+
 namespace kr {
 
 class MainWindow;
@@ -23,8 +25,9 @@ inline constexpr const char* kPortalDetailsMissing =
 inline constexpr const char* kPasswordMissing = "The password for this playlist is missing: Settings › Playlists";
 
 // Plays the channel at `position` of the shown list; a position beyond it changes nothing. Every failure
-// ends in a status text.
-void tune_channel(MainWindow& window, const AppStateBox& state, Player& player, uint32_t position);
+// ends in a status text. `lock_passed`: the parental PIN guard was passed for this one tune.
+void tune_channel(MainWindow& window, const AppStateBox& state, Player& player, uint32_t position,
+                  bool lock_passed = false);
 // Loads an address with the track choices, or stops and shows the error.
 void play_resolved_stream(MainWindow& window, const AppStateBox& state, Player& player, const LinkResult& result);
 // Plays `result` through the player slot when `channel_ref` is still the current channel's reference (both
@@ -39,6 +42,8 @@ void set_fullscreen(MainWindow& window, const AppStateBox& state, bool on);
 // Tunes the channel `step` places from the current one, wrapping at both ends; with none current the step
 // counts from -1. Nothing on an empty list.
 void zap_channels(MainWindow& window, const AppStateBox& state, Player& player, int32_t step);
+// The platform window that shows this interface, when there is one.
+QQuickWindow* native_window_of(MainWindow& iface);
 // The player area's tint by the channel's name and group.
 QColor channel_tint(const Channel& channel);
 

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "backup/backup_ui.h"
 #include "base/clock.h"
 #include "db/channels.h"
 #include "db/playlists.h"
@@ -30,6 +31,7 @@
 #include "playback/player.h"
 #include "playlists/playlist_handlers.h"
 #include "playlists/playlists_ui.h"
+#include "profiles/profile_actions.h"
 #include "recordings/recordings_ui.h"
 #include "spine/handback.h"
 #include "spine/password_store.h"
@@ -224,8 +226,8 @@ int run_main(int argc, char** argv) {
     s->guide_start_ms = initial_guide_start_ms(now_ms());
   }
 
-  // 16. The profile check at start (profiles module): until it lands no picker is shown.
-  const bool picker_shown = false;
+  // 16. The profile check at start.
+  const bool picker_shown = check_profile_at_start(window, state);
   set_main_handback(handback);
   set_main_workers(&workers);
 
@@ -286,6 +288,8 @@ int run_main(int argc, char** argv) {
   timers.timers.push_back(register_playlists_ui(window, state));
   timers.timers.push_back(resume_downloads(window, state, player));
   timers.timers.push_back(register_extras(window, state, player));
+  register_backup_ui(window, state);
+  register_profiles_ui(window, state);
   timers.timers.push_back(recover_recordings(window, state, player));
   set_main_app(state);
 

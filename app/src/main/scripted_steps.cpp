@@ -265,6 +265,11 @@ void run_scripted_step(const StepTarget& target, const std::string& step) {
                    " message=" + s(w->get_toast_text()));
        }},
       {"choose", [&] { w->invoke_pick_profile(n); }},
+      {"backup",
+       [&] {
+         print_out(std::string("backup: error=") + flag(w->get_backup_status_is_error()) + " " +
+                   s(w->get_backup_status_text()));
+       }},
       {"import",
        [&] {
          print_out(std::string("import: failed=") + flag(w->get_update_failed()) + " " +

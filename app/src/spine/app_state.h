@@ -22,6 +22,7 @@
 #include "images/logos.h"
 #include "live/channel_views.h"
 #include "record/recorder.h"
+#include "profiles/pin_modes.h"
 #include "spine/borrow_cell.h"
 #include "stalker/session.h"
 #include "vod/vod_state.h"
@@ -91,6 +92,10 @@ struct AppState {
   bool download_awaiting_link = false;
   std::vector<WatchLaterItem> watch_later_shown;
   std::optional<Channel> custom_recording_channel_copy;
+  // The PIN dialog (none while closed), the keypad's digits and the profile editor's target.
+  std::optional<PinPromptMode> pin_prompt;
+  std::string pin_digits;
+  ProfileEditorTarget editing_profile;
 };
 
 using AppStateBox = SharedCell<AppState>;

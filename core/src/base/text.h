@@ -12,6 +12,8 @@ namespace kr {
 
 // Full Unicode lower-case mapping (locale independent); invalid UTF-8 becomes U+FFFD.
 std::string to_lower(std::string_view s);
+// Full Unicode upper-case mapping ("ß" gives "SS"); invalid UTF-8 becomes U+FFFD.
+std::string to_upper(std::string_view s);
 // ASCII letters only; every other byte unchanged.
 std::string ascii_lower(std::string_view s);
 std::string ascii_upper(std::string_view s);
@@ -31,6 +33,9 @@ void append_utf8(std::string& out, char32_t c);
 bool is_valid_utf8(std::string_view s);
 // Replaces every invalid sequence with U+FFFD.
 std::string to_valid_utf8(std::string_view s);
+
+// The first n characters (code points) of the text.
+std::string take_chars(std::string_view s, size_t n);
 
 // The pieces between separators; n separators give n + 1 pieces.
 std::vector<std::string_view> split(std::string_view s, char sep);
@@ -55,6 +60,10 @@ std::optional<T> parse_decimal(std::string_view s) {
   return v;
 }
 
+// A signed 64-bit decimal: an optional "+" or "-", then ASCII digits only; none for anything else,
+// a lone sign or an overflow.
+std::optional<int64_t> parse_decimal_i64(std::string_view s);
+
 // Escapes user text for LIKE ... ESCAPE '\': the backslash first, then % and _.
 std::string like_escape(std::string_view s);
 // "%" + like_escape(s) + "%".
@@ -62,6 +71,8 @@ std::string like_contains(std::string_view s);
 // The bound pattern of a name search: none gives "" (no filter), text is trimmed and wrapped by like_contains.
 std::string like_search(std::optional<std::string_view> search);
 
+// The value of one hexadecimal digit of either case, or -1.
+int hex_digit_value(char c);
 // Lower-case hexadecimal, two digits a byte.
 std::string to_hex(std::span<const uint8_t> bytes);
 std::string to_hex(std::string_view bytes);

@@ -37,15 +37,6 @@ size_t count_chars(std::string_view s) {
   return n;
 }
 
-std::string first_chars(std::string_view s, size_t max_chars) {
-  size_t i = 0, n = 0;
-  while (i < s.size() && n < max_chars) {
-    next_code_point(s, i);
-    ++n;
-  }
-  return std::string(s.substr(0, i));
-}
-
 }  // namespace
 
 std::vector<std::string> url_secret_values(std::string_view url) {
@@ -115,7 +106,7 @@ std::string check_playlist_answer(const std::optional<std::string>& content_type
         const size_t close = lower.find("</title", gt + 1);
         if (close != std::string::npos) {
           const std::string title(trim(collapse_white_space(std::string_view(text).substr(gt + 1, close - gt - 1))));
-          if (!title.empty()) title_part = " (\xE2\x80\x9C" + first_chars(title, 80) + "\xE2\x80\x9D)";
+          if (!title.empty()) title_part = " (\xE2\x80\x9C" + take_chars(title, 80) + "\xE2\x80\x9D)";
         }
       }
     }

@@ -357,12 +357,9 @@ void expect_lines_in_order(const std::vector<std::string>& got, const std::vecto
   }
 }
 
-class EndToEnd : public testing::TestWithParam<size_t> {};
-
-TEST_P(EndToEnd, Scenario) {
-  const Scenario& s = scenarios()[GetParam()];
+// Runs the program once in `dir` and checks what the scenario asks.
+void run_scenario(const Scenario& s, const kr::test::TempDir& dir) {
   SCOPED_TRACE(s.name);
-  kr::test::TempDir dir;
   const std::string d = dir.path().string();
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("KR_DATA_DIR", QString::fromStdString(d + "/data"));
@@ -429,6 +426,52 @@ TEST_P(EndToEnd, Scenario) {
     QFile f(QString::fromStdString((dir.path() / "data" / file).string()));
     if (f.open(QIODevice::ReadOnly)) EXPECT_FALSE(f.readAll().contains(kSecret)) << file << " holds the password";
   }
+  QFile backup(QString::fromStdString(d + "/backup.json"));
+  if (backup.open(QIODevice::ReadOnly)) {
+    EXPECT_FALSE(backup.readAll().contains("demo")) << "the backup shows the account";
+  }
+}
+
+class EndToEnd : public testing::TestWithParam<size_t> {};
+
+TEST_P(EndToEnd, Scenario) {
+  kr::test::TempDir dir;
+  run_scenario(scenarios()[GetParam()], dir);
+}
+
+// A parental PIN made on the keypad and a backup saved with its sealed password; a second run in a fresh
+// data folder restores it, and the restored account updates with its password.
+TEST(EndToEndBackup, SavedThenRestoredIntoAFreshDataFolder) {
+  kr::test::TempDir dir;
+  const Scenario save{
+      "save",
+      {{"KR_SNAPSHOT_AFTER", "13"},
+       {"KR_TEST_ADD", "xtream|{xtream}|demo|{secret}"},
+       {"KR_TEST_BACKUP_PATH", "{dir}/backup.json"},
+       {"KR_TEST_STEPS",
+        "wait;wait;import;invoke:parental-create;pin:1234;pin:1234;state;pass:a long passphrase;invoke:backup-save;"
+        "backup"}},
+      0,
+      {"import: failed=false Ready: 4 channels*", "step: pin:1234", "step: pin:1234", "state: page=live *",
+       "backup: error=false Saved to {dir}/backup.json, with the passwords (encrypted)"},
+      {},
+      {"shot.png"}};
+  run_scenario(save, dir);
+  ASSERT_TRUE(std::filesystem::exists(dir.path() / "backup.json"));
+  const Scenario restore{
+      "restore",
+      {{"KR_SNAPSHOT_AFTER", "13"},
+       {"KR_DATA_DIR", "{dir}/fresh"},
+       {"KR_TEST_BACKUP_PATH", "{dir}/backup.json"},
+       {"KR_TEST_STEPS",
+        "state;pass:a long passphrase;invoke:backup-pick;invoke:backup-restore;backup;wait;wait;"
+        "import;state"}},
+      0,
+      {"state: page=live login=true *", "backup: error=false Restored 1 playlists. Downloading their channels…",
+       "import: failed=false Ready: 4 channels*", "state: page=live login=false *"},
+      {},
+      {"shot.png"}};
+  run_scenario(restore, dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, EndToEnd, testing::Range<size_t>(0, scenarios().size()));

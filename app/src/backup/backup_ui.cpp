@@ -1,0 +1,227 @@
+#include "backup/backup_ui.h"
+
+#include <QPointer>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QUrl>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "backup/export.h"
+#include "backup/format.h"
+#include "backup/import.h"
+#include "base/clock.h"
+#include "base/text.h"
+#include "live/tuning.h"
+#include "main/folders.h"
+#include "main/scripted_steps.h"
+#include "main_window.h"
+#include "playlists/playlist_jobs_ui.h"
+#include "profiles/guards.h"
+#include "profiles/profile_rows.h"
+#include "spine/event_actions.h"
+#include "spine/password_store.h"
+
+namespace kr {
+namespace {
+
+void set_status(MainWindow& window, const QString& text, bool error) {
+  window.set_backup_status_text(text);
+  window.set_backup_status_is_error(error);
+}
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+size_t char_count(const std::string& s) {
+  size_t n = 0;
+  for (size_t pos = 0; pos < s.size(); ++n) next_code_point(s, pos);
+  return n;
+}
+
+std::expected<std::string, std::string> read_whole_file(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return std::unexpected(std::string(std::strerror(errno)));
+  std::string bytes;
+  char buf[1 << 16];
+  size_t n = 0;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+  const bool failed = std::ferror(f) != 0;
+  const int err = errno;
+  std::fclose(f);
+  if (failed) return std::unexpected(std::string(std::strerror(err)));
+  return bytes;
+}
+
+// Hands the chosen file of a QML file dialog on, once, and ends the dialog.
+class DialogRelay : public QObject {
+  Q_OBJECT
+
+ public:
+  DialogRelay(QObject* dialog, std::function<void(const QString&)> chosen)
+      : QObject(dialog), dialog_(dialog), chosen_(std::move(chosen)) {}
+
+ public slots:
+  void accepted() {
+    const QUrl url = dialog_->property("selectedFile").toUrl();
+    dialog_->deleteLater();
+    if (chosen_) std::exchange(chosen_, nullptr)(url.isLocalFile() ? url.toLocalFile() : url.toString());
+  }
+
+ private:
+  QObject* dialog_;
+  std::function<void(const QString&)> chosen_;
+};
+
+void write_backup(MainWindow& window, const AppStateBox& state, const std::string& path,
+                  const std::optional<std::string>& passphrase) {
+  Result<std::string> document = [&] {
+    auto s = state->write();
+    return export_backup(s->db, get_playlist_password, passphrase, kBackupAppVersion);
+  }();
+  if (!document) {
+    return set_status(window, q("Could not save the backup: " + display_core_error(document.error())), true);
+  }
+  if (auto written = write_file_replacing(path, *document); !written)
+    return set_status(window, q("Could not save the backup: " + written.error()), true);
+  set_status(window,
+             q("Saved to " + path + (passphrase ? ", with the passwords (encrypted)" : ", without the passwords")),
+             false);
+}
+
+}  // namespace
+
+std::string default_backup_file_name(int64_t unix_ms) {
+  const std::time_t t = static_cast<std::time_t>(unix_ms / 1000);
+  std::tm local{};
+  localtime_r(&t, &local);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &local);
+  return std::string("korvante-backup-") + buf + ".json";
+}
+
+std::expected<void, std::string> write_file_replacing(const std::filesystem::path& path, const std::string& text) {
+  std::filesystem::path temp = path;
+  temp += ".part";
+  std::FILE* f = std::fopen(temp.c_str(), "wb");
+  if (!f) return std::unexpected(std::string(std::strerror(errno)));
+  const bool wrote = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  int err = errno;
+  const bool closed = std::fclose(f) == 0;
+  if (!closed && wrote) err = errno;
+  if (!wrote || !closed) {
+    std::remove(temp.c_str());
+    return std::unexpected(std::string(std::strerror(err)));
+  }
+  std::error_code ec;
+  std::filesystem::rename(temp, path, ec);
+  if (ec) {
+    std::remove(temp.c_str());
+    return std::unexpected(ec.message());
+  }
+  return {};
+}
+
+void ask_for_backup_file(MainWindow& window, bool save, const QString& default_name,
+                         std::function<void(const QString&)> chosen) {
+  if (auto test_path = process_env("KR_TEST_BACKUP_PATH")) return chosen(q(*test_path));
+  QQuickWindow* native = native_window_of(window);
+  QQmlEngine* engine = native ? qmlEngine(native) : nullptr;
+  if (!engine) return;
+  QQmlComponent component(engine);
+  component.setData(
+      "import QtQuick\nimport QtQuick.Dialogs\nFileDialog { nameFilters: [\"KORVANTE backup (*.json)\"] }\n", QUrl());
+  QObject* dialog = component.create();
+  if (!dialog) return print_err("The file dialog could not be made: " + component.errorString().toStdString());
+  dialog->setParent(native);
+  dialog->setProperty("parentWindow", QVariant::fromValue(static_cast<QWindow*>(native)));
+  dialog->setProperty("title", save ? QStringLiteral("Save a backup") : QStringLiteral("Restore a backup"));
+  // FileDialog.OpenFile is 0 and FileDialog.SaveFile 2.
+  dialog->setProperty("fileMode", save ? 2 : 0);
+  if (save) dialog->setProperty("selectedFile", QUrl::fromLocalFile(default_name));
+  auto* relay = new DialogRelay(dialog, std::move(chosen));
+  QObject::connect(dialog, SIGNAL(accepted()), relay, SLOT(accepted()));
+  QObject::connect(dialog, SIGNAL(rejected()), dialog, SLOT(deleteLater()));
+  QMetaObject::invokeMethod(dialog, "open");
+}
+
+void save_backup(MainWindow& window, const AppStateBox& state) {
+  const std::string passphrase = window.get_backup_passphrase().toStdString();
+  const size_t count = char_count(passphrase);
+  if (count >= 1 && count <= 7)
+    return set_status(window, QStringLiteral("The passphrase needs 8 characters or more (or leave it empty)."), true);
+  const std::optional<std::string> sealing = count == 0 ? std::nullopt : std::optional(passphrase);
+  QPointer<MainWindow> weak(&window);
+  ask_for_backup_file(window, true, q(default_backup_file_name(now_ms())), [weak, state, sealing](const QString& path) {
+    if (window_here(weak)) write_backup(*weak, state, path.toStdString(), sealing);
+  });
+}
+
+void choose_backup_file(MainWindow& window) {
+  QPointer<MainWindow> weak(&window);
+  ask_for_backup_file(window, false, QString(), [weak](const QString& path) {
+    if (!window_here(weak)) return;
+    weak->set_restore_file_path(path);
+    set_status(*weak, QString(), false);
+  });
+}
+
+void restore_backup(MainWindow& window, const AppStateBox& state) {
+  const std::string path = window.get_restore_file_path().toStdString();
+  const std::string passphrase = window.get_backup_passphrase().toStdString();
+  auto bytes = read_whole_file(path);
+  if (!bytes) return set_status(window, q("Could not read the file: " + bytes.error()), true);
+  Result<ImportOutcome> outcome = [&] {
+    auto s = state->write();
+    return import_backup(s->db, *bytes,
+                         passphrase.empty() ? std::nullopt : std::optional<std::string_view>(passphrase));
+  }();
+  if (!outcome) return set_status(window, q(display_core_error(outcome.error())), true);
+
+  window.set_restore_file_path(QString());
+  // New ids start again at 1: the entries of the playlists that were replaced must not serve the new ones.
+  for (int64_t old_id : outcome->replaced_playlist_ids) delete_playlist_password(old_id);
+  for (const auto& [id, secret] : outcome->playlist_secrets)
+    if (secret) (void)save_playlist_password(id, *secret, true);
+  {
+    auto s = state->write();
+    s->stalker_sessions.clear();
+    s->active_profile_id = 1;
+  }
+  refresh_parental_settings(window, state);
+  const size_t n = outcome->playlist_secrets.size();
+  const std::string hint =
+      outcome->has_saved_passwords ? "" : " (type the Xtream passwords again: Settings › Playlists, Remove and Add)";
+  set_status(window, q("Restored " + std::to_string(n) + " playlists" + hint + ". Downloading their channels…"), false);
+  queue_all_playlist_updates(window, state);
+  if (n > 0 && window.get_sign_in_needed()) {
+    window.set_sign_in_needed(false);
+    if (outcome->has_saved_passwords) {
+      window.set_current_page(QStringLiteral("live"));
+    } else {
+      window.set_current_page(QStringLiteral("settings"));
+      open_playlist_settings_guarded(window, state, 0);
+    }
+  }
+}
+
+void register_backup_ui(MainWindow& window, const AppStateBox& state) {
+  QPointer<MainWindow> weak(&window);
+  window.on_save_backup_clicked([weak, state] {
+    if (window_here(weak)) save_backup(*weak, state);
+  });
+  window.on_pick_backup_file([weak] {
+    if (window_here(weak)) choose_backup_file(*weak);
+  });
+  window.on_restore_backup_clicked([weak, state] {
+    if (window_here(weak)) restore_backup(*weak, state);
+  });
+  window.on_clear_restore_choice([weak] {
+    if (window_here(weak)) weak->set_restore_file_path(QString());
+  });
+}
+
+}  // namespace kr
+
+#include "backup_ui.moc"

@@ -1,0 +1,36 @@
+#pragma once
+// Saving and restoring a backup from the window: the passphrase rule, the file dialogs (KR_TEST_BACKUP_PATH
+// replaces them), the export and import, the restored passwords, and one status line.
+
+#include <QString>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "spine/app_state.h"
+
+namespace kr {
+
+class MainWindow;
+
+inline constexpr const char* kBackupFilterName = "KORVANTE backup";
+
+// Installs save_backup_clicked, pick_backup_file, restore_backup_clicked and clear_restore_choice.
+void register_backup_ui(MainWindow& window, const AppStateBox& state);
+void save_backup(MainWindow& window, const AppStateBox& state);
+void choose_backup_file(MainWindow& window);
+void restore_backup(MainWindow& window, const AppStateBox& state);
+
+// "korvante-backup-20260305-210501.json" in local time.
+std::string default_backup_file_name(int64_t unix_ms);
+// Writes beside the target, then renames over it: a failed save leaves an older file whole. The error is
+// the system's sentence.
+std::expected<void, std::string> write_file_replacing(const std::filesystem::path& path, const std::string& text);
+
+// The file dialog of the window, or KR_TEST_BACKUP_PATH; `chosen` runs only when a file was chosen.
+void ask_for_backup_file(MainWindow& window, bool save, const QString& default_name,
+                         std::function<void(const QString&)> chosen);
+
+}  // namespace kr

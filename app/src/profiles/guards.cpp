@@ -1,0 +1,152 @@
+#include "profiles/guards.h"
+
+#include "db/marks.h"
+#include "live/channel_list.h"
+#include "live/tuning.h"
+#include "main_window.h"
+#include "parental/parental_settings.h"
+#include "playback/playback.h"
+#include "playlists/playlists_ui.h"
+#include "profile/profile.h"
+#include "profiles/pin_prompt.h"
+#include "spine/event_actions.h"
+#include "spine/slots.h"
+
+namespace kr {
+namespace {
+
+constexpr int32_t kPlaylistsSection = 0;
+constexpr int32_t kProfilesSection = 1;
+
+void load_section(MainWindow& window, const AppStateBox& state, int32_t section) {
+  switch (section) {
+    case 6:
+      load_playback_settings(window, state);
+      break;
+    case 7:
+      apply_channel_display_settings(window, state);
+      break;
+    case 8:
+      apply_update_settings(window, state);
+      break;
+    default:
+      break;
+  }
+}
+
+// Locking needs a PIN to exist first: without one a lock would guard nothing.
+bool refuse_without_pin(MainWindow& window, const AppStateBox& state) {
+  if (parental_pin_set(state)) return false;
+  show_toast(window, QString::fromUtf8(kNeedParentalPinText));
+  return true;
+}
+
+// The channel's lock flag turned over after the PIN; `current` also marks the playing channel, whose lock
+// takes effect at its next tune.
+void ask_to_toggle_channel_lock(MainWindow& window, const AppStateBox& state, const std::string& ref, bool was_locked,
+                                const QString& locked_notice, bool current) {
+  require_parental_pin(
+      window, state,
+      was_locked ? QStringLiteral("PIN to unlock the channel") : QStringLiteral("PIN to lock the channel"), false,
+      [ref, was_locked, locked_notice, current](MainWindow& w, const AppStateBox& st) {
+        {
+          auto s = st->write();
+          (void)set_flag(s->db, s->active_profile_id, kMarkChannel, ref, std::nullopt, !was_locked);
+        }
+        show_toast(w, was_locked ? QStringLiteral("Channel unlocked") : locked_notice);
+        refresh_channel_list(w, st);
+        if (current) w.set_current_channel_locked(!was_locked);
+      });
+}
+
+}  // namespace
+
+void open_settings_guarded(MainWindow& window, const AppStateBox& state, int32_t section) {
+  bool kids = false;
+  bool protect = false;
+  {
+    auto s = state->write();
+    if (auto p = find_profile(s->db, s->active_profile_id); p && *p) kids = (*p)->is_kids;
+    protect = protect_settings_on(s->db);
+  }
+  PinAction open = [section](MainWindow& w, const AppStateBox& st) {
+    w.set_current_page(QStringLiteral("settings"));
+    open_playlist_settings_guarded(w, st, section);
+  };
+  if (protect || kids) {
+    return require_parental_pin(window, state, QStringLiteral("Parental PIN to open Settings"), kids, std::move(open));
+  }
+  open(window, state);
+}
+
+void open_playlist_settings_guarded(MainWindow& window, const AppStateBox& state, int32_t section) {
+  bool protect = false;
+  if (section == kPlaylistsSection) protect = protect_playlists_on(state->write()->db);
+  if (protect && parental_pin_set(state) && !is_unlocked(state)) {
+    if (window.get_settings_section_index() == kPlaylistsSection) window.set_settings_section_index(kProfilesSection);
+    return require_parental_pin(window, state, QStringLiteral("Parental PIN to change playlists"), false,
+                                [](MainWindow& w, const AppStateBox&) { w.set_settings_section_index(0); });
+  }
+  load_section(window, state, section);
+  window.set_settings_section_index(section);
+}
+
+void unlock_current_channel(MainWindow& window, const AppStateBox& state) {
+  std::optional<uint32_t> index = state->read()->current_index;
+  if (!index) return;
+  require_parental_pin(window, state, QStringLiteral("PIN to watch this channel"), false,
+                       [row = *index](MainWindow& w, const AppStateBox& st) {
+                         if (auto player = main_player()) tune_channel(w, st, *player, row, true);
+                       });
+}
+
+void toggle_current_channel_lock(MainWindow& window, const AppStateBox& state) {
+  std::optional<Channel> channel = state->read()->current_channel;
+  if (!channel || refuse_without_pin(window, state)) return;
+  const std::string ref = channel_ref(*channel);
+  bool was_locked = false;
+  {
+    auto s = state->write();
+    if (auto flagged = list_flagged_refs(s->db, s->active_profile_id, kMarkChannel, true))
+      was_locked = flagged->contains(ref);
+  }
+  ask_to_toggle_channel_lock(window, state, ref, was_locked,
+                             QStringLiteral("Channel locked: the PIN is asked before it plays"), true);
+}
+
+void toggle_group_lock(MainWindow& window, const AppStateBox& state) {
+  std::string group;
+  {
+    auto s = state->read();
+    if (s->selected_group_row >= s->group_views.size()) return;
+    const auto* view = std::get_if<GroupView>(&s->group_views[s->selected_group_row]);
+    if (!view) return;
+    group = view->name;
+  }
+  if (refuse_without_pin(window, state)) return;
+  bool was_locked = false;
+  {
+    auto s = state->write();
+    if (auto flagged = list_flagged_refs(s->db, s->active_profile_id, kMarkGroup, true))
+      was_locked = flagged->contains(group);
+  }
+  require_parental_pin(window, state,
+                       was_locked ? QStringLiteral("PIN to unlock the group") : QStringLiteral("PIN to lock the group"),
+                       false, [group, was_locked](MainWindow& w, const AppStateBox& st) {
+                         {
+                           auto s = st->write();
+                           (void)set_flag(s->db, s->active_profile_id, kMarkGroup, group, std::nullopt, !was_locked);
+                         }
+                         show_toast(w, QString::fromStdString(group) +
+                                           (was_locked ? QStringLiteral(" unlocked") : QStringLiteral(" locked")));
+                         refresh_channel_list(w, st);
+                       });
+}
+
+void toggle_channel_row_lock(MainWindow& window, const AppStateBox& state, const std::string& channel_ref,
+                             bool was_locked) {
+  if (refuse_without_pin(window, state)) return;
+  ask_to_toggle_channel_lock(window, state, channel_ref, was_locked, QStringLiteral("Channel locked"), false);
+}
+
+}  // namespace kr

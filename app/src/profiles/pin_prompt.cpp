@@ -1,0 +1,326 @@
+#include "profiles/pin_prompt.h"
+
+#include "base/clock.h"
+#include "base/text.h"
+#include "db/settings.h"
+#include "live/channel_list.h"
+#include "main_window.h"
+#include "parental/parental_settings.h"
+#include "parental/pin_store.h"
+#include "profile/profile.h"
+#include "profiles/profile_rows.h"
+#include "spine/event_actions.h"
+
+namespace kr {
+
+int pin_mode_number(const PinPromptMode& mode) {
+  constexpr int kNumbers[] = {0, 1, 2, 3, 5};
+  return kNumbers[mode.index()];
+}
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+void run_action(MainWindow& window, const AppStateBox& state, PinAction& action) {
+  if (action) action(window, state);
+}
+
+// The typed digits cleared and the marks with them.
+void clear_digits(MainWindow& window, const AppStateBox& state) {
+  state->write()->pin_digits.clear();
+  window.set_pin_prompt_length(0);
+}
+
+void put_back(const AppStateBox& state, PinPromptMode mode) { state->write()->pin_prompt = std::move(mode); }
+
+void show_failed_check(MainWindow& window, const AppStateBox& state, const PinOutcome& outcome) {
+  clear_digits(window, state);
+  if (outcome.kind == PinOutcome::Kind::Wrong) {
+    window.set_pin_prompt_error(wrong_pin_text(outcome.tries_left));
+  } else if (outcome.kind == PinOutcome::Kind::Locked) {
+    window.set_pin_prompt_error(locked_pin_text(outcome.until_ms, now_ms()));
+  } else {
+    window.set_pin_prompt_error(QString::fromUtf8(kUnreadablePinText));
+  }
+}
+
+bool passes(const PinOutcome& outcome) {
+  return outcome.kind == PinOutcome::Kind::Ok || outcome.kind == PinOutcome::Kind::NotSet;
+}
+
+bool valid_new_pin(const std::string& text) { return text.size() >= 4 && text.size() <= 8 && is_ascii_digits(text); }
+
+void open_create_parental(MainWindow& window, const AppStateBox& state, std::optional<std::string> code,
+                          PinAction after) {
+  open_pin_dialog(window, state, CreateParentalMode{std::nullopt, std::move(code), std::move(after)},
+                  QString::fromUtf8(kChooseParentalTitle), QString::fromUtf8(kPinDigitsHint));
+}
+
+void submit_create(MainWindow& window, const AppStateBox& state, PinPromptMode mode, const std::string& text) {
+  auto& first = std::holds_alternative<CreateParentalMode>(mode) ? std::get<CreateParentalMode>(mode).first_entry
+                                                                 : std::get<CreateProfileMode>(mode).first_entry;
+  const bool parental = std::holds_alternative<CreateParentalMode>(mode);
+  if (!valid_new_pin(text)) {
+    put_back(state, std::move(mode));
+    clear_digits(window, state);
+    window.set_pin_prompt_error(QStringLiteral("The PIN has 4 to 8 digits."));
+    return;
+  }
+  if (!first) {
+    first = text;
+    put_back(state, std::move(mode));
+    clear_digits(window, state);
+    window.set_pin_prompt_title(QStringLiteral("Type it again"));
+    window.set_pin_prompt_hint(QString());
+    return;
+  }
+  if (*first != text) {
+    first.reset();
+    put_back(state, std::move(mode));
+    window.set_pin_prompt_title(parental ? QString::fromUtf8(kChooseParentalTitle)
+                                         : QStringLiteral("Choose the profile's PIN"));
+    clear_digits(window, state);
+    window.set_pin_prompt_error(QStringLiteral("The two PINs were different. Start again."));
+    return;
+  }
+  close_pin_dialog(window, state);
+  PinAction after;
+  if (auto* profile = std::get_if<CreateProfileMode>(&mode)) {
+    store_profile_pin(state->write()->db, profile->profile_id, text);
+    window.set_profile_editor_has_pin(true);
+    show_toast(window, QStringLiteral("The profile has its own PIN now"));
+  } else {
+    auto& create = std::get<CreateParentalMode>(mode);
+    std::optional<std::string> code;
+    {
+      auto s = state->write();
+      code = create.recovery_code ? reset_pin_with_recovery_code(s->db, *create.recovery_code, text)
+                                  : std::optional(set_parental_pin(s->db, text));
+    }
+    arm_unlock(state);
+    if (code) {
+      window.set_message_title(QStringLiteral("Write down your recovery code"));
+      window.set_message_text(
+          q(*code + "\n\nIf the PIN is forgotten, this code sets a new one. It is shown only now."));
+    }
+    after = std::move(create.after);
+  }
+  refresh_parental_settings(window, state);
+  run_action(window, state, after);
+}
+
+}  // namespace
+
+QString wrong_pin_text(int64_t tries_left) {
+  return QStringLiteral("Wrong PIN. ") + QString::number(tries_left) +
+         (tries_left == 1 ? QStringLiteral(" try left.") : QStringLiteral(" tries left."));
+}
+
+QString locked_pin_text(int64_t until_ms, int64_t now) {
+  const int64_t seconds = (std::max<int64_t>(until_ms - now, 0) + 999) / 1000;
+  return QStringLiteral("Too many wrong PINs. Try again in ") + QString::number(seconds) + QStringLiteral(" s.");
+}
+
+void open_pin_dialog(MainWindow& window, const AppStateBox& state, PinPromptMode mode, const QString& title,
+                     const QString& hint) {
+  const int number = pin_mode_number(mode);
+  std::optional<PinPromptMode> dropped;
+  {
+    auto s = state->write();
+    dropped = std::exchange(s->pin_prompt, std::move(mode));
+    s->pin_digits.clear();
+  }
+  // The old mode's action goes here, unrun, outside the borrow.
+  dropped.reset();
+  window.set_pin_prompt_title(title);
+  window.set_pin_prompt_hint(hint);
+  window.set_pin_prompt_error(QString());
+  window.set_pin_prompt_length(0);
+  window.set_pin_prompt_mode_is_5(number == 5);
+  window.set_pin_prompt_entered(QString());
+  window.set_pin_prompt_mode_is_2(number == 2);
+  window.set_pin_prompt_open(true);
+}
+
+void close_pin_dialog(MainWindow& window, const AppStateBox& state) {
+  std::optional<PinPromptMode> dropped;
+  {
+    auto s = state->write();
+    dropped = std::exchange(s->pin_prompt, std::nullopt);
+    s->pin_digits.clear();
+  }
+  dropped.reset();
+  window.set_pin_prompt_open(false);
+}
+
+void require_parental_pin(MainWindow& window, const AppStateBox& state, const QString& prompt, bool always_ask,
+                          PinAction action) {
+  Result<bool> exists = parental_pin_exists(state->write()->db);
+  if (exists && !*exists) return run_action(window, state, action);
+  if (exists && !always_ask && is_unlocked(state)) return run_action(window, state, action);
+  open_pin_dialog(window, state, ParentalGuardMode{std::move(action), always_ask}, prompt, QString());
+}
+
+void pin_keypad_input(MainWindow& window, const AppStateBox& state, const QString& key) {
+  if (key.size() == 1 && key[0] >= QChar('0') && key[0] <= QChar('9')) {
+    std::string digits;
+    {
+      auto s = state->write();
+      if (s->pin_digits.size() < 8) s->pin_digits.push_back(static_cast<char>(key[0].unicode()));
+      digits = s->pin_digits;
+    }
+    window.set_pin_prompt_error(QString());
+    window.set_pin_prompt_length(static_cast<int>(digits.size()));
+    if (digits.size() == 8) submit_pin_dialog(window, state, q(digits));
+  } else if (key == QStringLiteral("back")) {
+    size_t count = 0;
+    {
+      auto s = state->write();
+      if (!s->pin_digits.empty()) s->pin_digits.pop_back();
+      count = s->pin_digits.size();
+    }
+    window.set_pin_prompt_length(static_cast<int>(count));
+  } else if (key == QStringLiteral("ok")) {
+    const std::string digits = state->read()->pin_digits;
+    submit_pin_dialog(window, state, q(digits));
+  }
+}
+
+void submit_pin_dialog(MainWindow& window, const AppStateBox& state, const QString& submitted) {
+  const int64_t now = now_ms();
+  const std::string text = submitted.toStdString();
+  std::optional<PinPromptMode> taken = std::exchange(state->write()->pin_prompt, std::nullopt);
+  if (!taken) return;
+  PinPromptMode mode = std::move(*taken);
+
+  if (auto* guard = std::get_if<ParentalGuardMode>(&mode)) {
+    const PinOutcome outcome = verify_parental_pin(state->write()->db, text, now);
+    if (!passes(outcome)) {
+      put_back(state, std::move(mode));
+      return show_failed_check(window, state, outcome);
+    }
+    if (!guard->always_ask) arm_unlock(state);
+    PinAction action = std::move(guard->action);
+    close_pin_dialog(window, state);
+    return run_action(window, state, action);
+  }
+  if (auto* guard = std::get_if<ProfileGuardMode>(&mode)) {
+    const PinOutcome outcome = verify_profile_pin(state->write()->db, guard->profile_id, text, now);
+    if (!passes(outcome)) {
+      put_back(state, std::move(mode));
+      return show_failed_check(window, state, outcome);
+    }
+    PinAction action = std::move(guard->action);
+    close_pin_dialog(window, state);
+    return run_action(window, state, action);
+  }
+  if (std::holds_alternative<RecoveryCodeMode>(mode)) {
+    if (verify_recovery_code(state->write()->db, text)) {
+      close_pin_dialog(window, state);
+      return open_create_parental(window, state, text, {});
+    }
+    put_back(state, std::move(mode));
+    window.set_pin_prompt_error(QStringLiteral("That is not the recovery code."));
+    return;
+  }
+  submit_create(window, state, std::move(mode), text);
+}
+
+void arm_unlock(const AppStateBox& state) {
+  auto s = state->write();
+  const int64_t minutes = kUnlockMinutes[read_unlock_duration_index(s->db)];
+  if (minutes < 0) {
+    s->unlocked_until_ms = INT64_MAX;
+  } else if (minutes == 0) {
+    s->unlocked_until_ms = 0;
+  } else {
+    s->unlocked_until_ms = now_ms() + minutes * 60000;
+  }
+}
+
+bool is_unlocked(const AppStateBox& state) { return now_ms() < state->read()->unlocked_until_ms; }
+
+bool parental_pin_set(const AppStateBox& state) { return parental_pin_exists(state->write()->db).value_or(true); }
+
+void change_profile_pin(MainWindow& window, const AppStateBox& state, bool remove) {
+  int64_t id = 0;
+  std::optional<Profile> profile;
+  {
+    auto s = state->write();
+    const auto* existing = std::get_if<EditorExistingProfile>(&s->editing_profile);
+    if (!existing) return;
+    id = existing->id;
+    profile = find_profile(s->db, id).value_or(std::nullopt);
+  }
+  PinAction apply = [id, remove](MainWindow& w, const AppStateBox& st) {
+    if (remove) {
+      store_profile_pin(st->write()->db, id, std::nullopt);
+      w.set_profile_editor_has_pin(false);
+      show_toast(w, QStringLiteral("The profile's PIN is removed"));
+      refresh_parental_settings(w, st);
+    } else {
+      open_pin_dialog(w, st, CreateProfileMode{id, std::nullopt}, QStringLiteral("Choose the profile's PIN"),
+                      QString::fromUtf8(kPinDigitsHint));
+    }
+  };
+  if (profile && profile->has_pin) {
+    open_pin_dialog(window, state, ProfileGuardMode{std::move(apply), id}, QStringLiteral("The profile's current PIN"),
+                    QString());
+  } else {
+    apply(window, state);
+  }
+}
+
+void create_parental_pin(MainWindow& window, const AppStateBox& state) {
+  open_create_parental(window, state, std::nullopt, {});
+}
+
+void change_parental_pin(MainWindow& window, const AppStateBox& state) {
+  require_parental_pin(window, state, QStringLiteral("Your current PIN"), true,
+                       [](MainWindow& w, const AppStateBox& st) { open_create_parental(w, st, std::nullopt, {}); });
+}
+
+void remove_parental_pin(MainWindow& window, const AppStateBox& state) {
+  require_parental_pin(window, state, QStringLiteral("PIN to remove it"), true,
+                       [](MainWindow& w, const AppStateBox& st) {
+                         clear_parental_pin(st->write()->db);
+                         show_toast(w, QStringLiteral("The PIN is removed; locks are kept for when a new one is made"));
+                         refresh_parental_settings(w, st);
+                         refresh_after_change(w, st);
+                       });
+}
+
+void lock_now(MainWindow& window, const AppStateBox& state) {
+  state->write()->unlocked_until_ms = 0;
+  show_toast(window, QStringLiteral("Locked"));
+}
+
+void toggle_pin_protection(MainWindow& window, const AppStateBox& state, const QString& area) {
+  {
+    auto s = state->write();
+    if (area == QStringLiteral("settings")) {
+      (void)write_switch(s->db, "protect_settings", !protect_settings_on(s->db));
+    } else {
+      (void)write_switch(s->db, "protect_playlists", !protect_playlists_on(s->db));
+    }
+  }
+  refresh_parental_settings(window, state);
+}
+
+void choose_unlock_duration(MainWindow& window, const AppStateBox& state, int32_t index) {
+  {
+    auto s = state->write();
+    (void)set_setting(s->db, "unlock_duration", std::to_string(index));
+    s->unlocked_until_ms = 0;
+  }
+  refresh_parental_settings(window, state);
+}
+
+void forgot_pin(MainWindow& window, const AppStateBox& state) {
+  close_pin_dialog(window, state);
+  open_pin_dialog(window, state, RecoveryCodeMode{}, QStringLiteral("Type the recovery code"),
+                  QStringLiteral("The code you wrote down when the PIN was made, like R4HN8-DC3VP."));
+}
+
+}  // namespace kr

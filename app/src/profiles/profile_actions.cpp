@@ -1,0 +1,257 @@
+#include "profiles/profile_actions.h"
+
+#include <QPointer>
+
+#include "base/text.h"
+#include "db/settings.h"
+#include "live/channel_list.h"
+#include "live/tuning.h"
+#include "main_window.h"
+#include "parental/pin_store.h"
+#include "profile/profile.h"
+#include "profiles/guards.h"
+#include "profiles/pin_prompt.h"
+#include "profiles/profile_rows.h"
+#include "spine/event_actions.h"
+#include "spine/slots.h"
+
+namespace kr {
+namespace {
+
+constexpr size_t kProfileNameChars = 20;
+
+std::vector<Profile> profiles_or_none(const AppStateBox& state) {
+  return list_profiles(state->write()->db).value_or(std::vector<Profile>{});
+}
+
+std::optional<Profile> profile_at(const std::vector<Profile>& all, int32_t row) {
+  if (row < 0 || static_cast<size_t>(row) >= all.size()) return std::nullopt;
+  return all[static_cast<size_t>(row)];
+}
+
+// Resets what belongs to the profile that was active, and shows the new one's lists and last channel.
+void apply_profile_switch(MainWindow& window, const AppStateBox& state) {
+  {
+    auto s = state->write();
+    s->selected_group_row = 0;
+    s->find_text.clear();
+  }
+  window.set_channel_finder_text(QString());
+  window.set_vod_filter_text(QString());
+  window.set_search_query_text(QString());
+  refresh_after_change(window, state);
+  if (auto player = main_player()) resume_last_channel(window, state, *player);
+  show_toast(window, window.get_active_profile_info().name + QStringLiteral(" is watching"));
+}
+
+}  // namespace
+
+void switch_to_profile(MainWindow& window, const AppStateBox& state, int64_t profile_id) {
+  {
+    auto s = state->write();
+    s->active_profile_id = profile_id;
+    (void)set_setting(s->db, "active_profile", std::to_string(profile_id));
+    s->unlocked_until_ms = 0;
+  }
+  window.set_profile_picker_open(false);
+  refresh_parental_settings(window, state);
+  apply_profile_switch(window, state);
+}
+
+bool check_profile_at_start(MainWindow& window, const AppStateBox& state) {
+  std::vector<Profile> all;
+  bool ask_who = true;
+  {
+    auto s = state->write();
+    std::optional<int64_t> stored;
+    if (auto v = get_setting(s->db, "active_profile"); v && *v) stored = parse_decimal_i64(**v);
+    all = list_profiles(s->db).value_or(std::vector<Profile>{});
+    s->active_profile_id = 1;
+    for (const Profile& p : all)
+      if (stored && p.id == *stored) s->active_profile_id = p.id;
+    ask_who = read_switch(s->db, "ask_who", true);
+  }
+  refresh_parental_settings(window, state);
+  const int64_t active = state->read()->active_profile_id;
+  bool own_pin = false;
+  for (const Profile& p : all)
+    if (p.id == active) own_pin = p.has_pin;
+  const bool show = own_pin || (ask_who && all.size() > 1);
+  if (!show) return false;
+  window.set_profile_picker_by_user(false);
+  window.set_profile_picker_open(true);
+  return true;
+}
+
+void choose_profile(MainWindow& window, const AppStateBox& state, int32_t row) {
+  auto all = list_profiles(state->write()->db);
+  if (!all) return;
+  const auto picked = profile_at(*all, row);
+  if (!picked) return;
+  const int64_t active = state->read()->active_profile_id;
+  const bool dismissible = window.get_profile_picker_by_user();
+  if (picked->id == active && dismissible) return window.set_profile_picker_open(false);
+  const Profile* current = nullptr;
+  for (const Profile& p : *all)
+    if (p.id == active) current = &p;
+  const bool leaving_kids = current && current->is_kids && !picked->is_kids;
+  const int64_t id = picked->id;
+  PinAction switch_to = [id](MainWindow& w, const AppStateBox& st) { switch_to_profile(w, st, id); };
+
+  if (picked->has_pin && (id != active || !dismissible)) {
+    return open_pin_dialog(window, state, ProfileGuardMode{std::move(switch_to), id},
+                           QStringLiteral("PIN for ") + QString::fromStdString(picked->name), QString());
+  }
+  if (leaving_kids && parental_pin_set(state)) {
+    return require_parental_pin(window, state,
+                                QStringLiteral("Parental PIN to leave ") + QString::fromStdString(current->name), true,
+                                std::move(switch_to));
+  }
+  switch_to(window, state);
+}
+
+void open_profile_editor(MainWindow& window, const AppStateBox& state, int32_t row) {
+  const std::vector<Profile> all = profiles_or_none(state);
+  const auto existing = profile_at(all, row);
+  std::string colour;
+  if (existing) {
+    colour = existing->color;
+  } else {
+    std::vector<std::string> used;
+    for (const Profile& p : all) used.push_back(p.color);
+    colour = next_profile_color(used);
+  }
+  window.set_profile_editor_is_new(!existing);
+  window.set_profile_editor_name(existing ? QString::fromStdString(existing->name) : QString());
+  window.set_profile_editor_colour_index(profile_colour_index(colour));
+  window.set_profile_editor_kids(existing && existing->is_kids);
+  window.set_profile_editor_has_pin(existing && existing->has_pin);
+  state->write()->editing_profile =
+      existing ? ProfileEditorTarget(EditorExistingProfile{existing->id}) : ProfileEditorTarget(EditorNewProfile{});
+  window.set_profile_editor_open(true);
+}
+
+void save_profile(MainWindow& window, const AppStateBox& state) {
+  const ProfileEditorTarget target = state->read()->editing_profile;
+  if (std::holds_alternative<EditorClosed>(target)) return;
+  const auto* existing = std::get_if<EditorExistingProfile>(&target);
+  const std::string name = take_chars(trim(window.get_profile_editor_name().toStdString()), kProfileNameChars);
+  const int32_t index = window.get_profile_editor_colour_index();
+  const std::string colour(index >= 0 && index < 8 ? kProfileColors[index] : kProfileColors[0]);
+  const bool kids = window.get_profile_editor_kids();
+
+  bool was_kids = false;
+  int64_t active = 0;
+  Result<bool> pin_exists = true;
+  {
+    auto s = state->write();
+    active = s->active_profile_id;
+    if (existing) {
+      if (auto p = find_profile(s->db, existing->id); p && *p) was_kids = (*p)->is_kids;
+    }
+    if (kids && !was_kids) pin_exists = parental_pin_exists(s->db);
+  }
+  if (!pin_exists) return show_toast(window, QString::fromUtf8(kUnreadablePinText));
+  if (!*pin_exists) {
+    show_toast(window, QStringLiteral("A kids profile needs a parental PIN first"));
+    return open_pin_dialog(window, state,
+                           CreateParentalMode{std::nullopt, std::nullopt,
+                                              [](MainWindow& w, const AppStateBox& st) { save_profile(w, st); }},
+                           QString::fromUtf8(kChooseParentalTitle), QString::fromUtf8(kPinDigitsHint));
+  }
+
+  Status written;
+  {
+    auto s = state->write();
+    if (existing) {
+      written = update_profile(s->db, existing->id, name, colour, kids);
+    } else if (auto id = insert_profile(s->db, name, colour, kids); !id) {
+      written = fail(id.error());
+    }
+  }
+  if (!written) return show_toast(window, QString::fromStdString(display_core_error(written.error())));
+  state->write()->editing_profile = EditorClosed{};
+  window.set_profile_editor_open(false);
+  show_toast(window, existing ? QStringLiteral("Profile saved") : QStringLiteral("Profile added"));
+  refresh_parental_settings(window, state);
+  if (existing && existing->id == active && kids != was_kids) refresh_after_change(window, state);
+}
+
+void delete_profile(MainWindow& window, const AppStateBox& state, int32_t row) {
+  auto all = list_profiles(state->write()->db);
+  if (!all) return;
+  const auto picked = profile_at(*all, row);
+  if (!picked) return;
+  if (picked->id == state->read()->active_profile_id) {
+    return show_toast(window, QStringLiteral("Switch to another profile to delete this one"));
+  }
+  Status removed = remove_profile(state->write()->db, picked->id);
+  show_toast(window, removed ? QStringLiteral("Deleted ") + QString::fromStdString(picked->name)
+                             : QString::fromStdString(display_core_error(removed.error())));
+  refresh_parental_settings(window, state);
+}
+
+void toggle_ask_who(MainWindow& window, const AppStateBox& state) {
+  {
+    auto s = state->write();
+    (void)write_switch(s->db, "ask_who", !read_switch(s->db, "ask_who", true));
+  }
+  refresh_parental_settings(window, state);
+}
+
+void register_profiles_ui(MainWindow& window, const AppStateBox& state) {
+  QPointer<MainWindow> weak(&window);
+  // Each handler runs only while its window is alive.
+  const auto on = [weak, state](auto f) {
+    return [weak, state, f](auto... args) {
+      if (window_here(weak)) f(*weak, state, args...);
+    };
+  };
+  window.on_open_profile_picker(on([](MainWindow& w, const AppStateBox&) {
+    w.set_profile_picker_by_user(true);
+    w.set_profile_picker_open(true);
+  }));
+  window.on_close_profile_picker(on([](MainWindow& w, const AppStateBox&) { w.set_profile_picker_open(false); }));
+  window.on_pick_profile(on([](MainWindow& w, const AppStateBox& s, int row) { choose_profile(w, s, row); }));
+  window.on_add_profile_from_picker(on([](MainWindow& w, const AppStateBox& s) {
+    open_settings_guarded(w, s, 1);
+    if (w.get_current_page() == QStringLiteral("settings")) open_profile_editor(w, s, -1);
+  }));
+  window.on_manage_profiles(on([](MainWindow& w, const AppStateBox& s) { open_settings_guarded(w, s, 1); }));
+  window.on_edit_profile(on([](MainWindow& w, const AppStateBox& s, int row) { open_profile_editor(w, s, row); }));
+  window.on_save_profile_clicked(on([](MainWindow& w, const AppStateBox& s) { save_profile(w, s); }));
+  window.on_close_profile_editor(on([](MainWindow& w, const AppStateBox& s) {
+    s->write()->editing_profile = EditorClosed{};
+    w.set_profile_editor_open(false);
+  }));
+  window.on_delete_profile_clicked(on([](MainWindow& w, const AppStateBox& s, int row) { delete_profile(w, s, row); }));
+  window.on_set_profile_pin(on([](MainWindow& w, const AppStateBox& s) { change_profile_pin(w, s, false); }));
+  window.on_remove_profile_pin(on([](MainWindow& w, const AppStateBox& s) { change_profile_pin(w, s, true); }));
+  window.on_toggle_ask_who(on([](MainWindow& w, const AppStateBox& s) { toggle_ask_who(w, s); }));
+  window.on_press_pin_key(
+      on([](MainWindow& w, const AppStateBox& s, const QString& key) { pin_keypad_input(w, s, key); }));
+  window.on_submit_pin(
+      on([](MainWindow& w, const AppStateBox& s, const QString& text) { submit_pin_dialog(w, s, text); }));
+  window.on_cancel_pin_prompt(on([](MainWindow& w, const AppStateBox& s) { close_pin_dialog(w, s); }));
+  window.on_forgot_pin(on([](MainWindow& w, const AppStateBox& s) { forgot_pin(w, s); }));
+  window.on_dismiss_message(on([](MainWindow& w, const AppStateBox&) {
+    w.set_message_text(QString());
+    w.set_message_title(QString());
+  }));
+  window.on_create_parental_pin(on([](MainWindow& w, const AppStateBox& s) { create_parental_pin(w, s); }));
+  window.on_change_parental_pin(on([](MainWindow& w, const AppStateBox& s) { change_parental_pin(w, s); }));
+  window.on_remove_parental_pin(on([](MainWindow& w, const AppStateBox& s) { remove_parental_pin(w, s); }));
+  window.on_lock_now(on([](MainWindow& w, const AppStateBox& s) { lock_now(w, s); }));
+  window.on_toggle_pin_protection(
+      on([](MainWindow& w, const AppStateBox& s, const QString& area) { toggle_pin_protection(w, s, area); }));
+  window.on_choose_unlock_duration(
+      on([](MainWindow& w, const AppStateBox& s, int index) { choose_unlock_duration(w, s, index); }));
+  window.on_choose_settings_section(
+      on([](MainWindow& w, const AppStateBox& s, int index) { open_playlist_settings_guarded(w, s, index); }));
+  window.on_unlock_current_channel(on([](MainWindow& w, const AppStateBox& s) { unlock_current_channel(w, s); }));
+  window.on_toggle_current_channel_lock(
+      on([](MainWindow& w, const AppStateBox& s) { toggle_current_channel_lock(w, s); }));
+  window.on_toggle_group_lock(on([](MainWindow& w, const AppStateBox& s) { toggle_group_lock(w, s); }));
+}
+
+}  // namespace kr

@@ -1,0 +1,28 @@
+#pragma once
+// The profiles: the check at start that decides whether "Who's watching?" shows, a pick in the picker, the
+// profile editor, deletion, the switch itself, and the registration of the module's window callbacks.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "spine/app_state.h"
+
+namespace kr {
+
+class MainWindow;
+
+// Installs the handlers of the profile, PIN dialog and parental-control callbacks (once, from main).
+void register_profiles_ui(MainWindow& window, const AppStateBox& state);
+// Sets the active profile from `active_profile` and shows the picker when it is needed; true when it shows.
+bool check_profile_at_start(MainWindow& window, const AppStateBox& state);
+void choose_profile(MainWindow& window, const AppStateBox& state, int32_t row);
+// A negative row, or one past the list, opens the editor for a new profile.
+void open_profile_editor(MainWindow& window, const AppStateBox& state, int32_t row);
+void save_profile(MainWindow& window, const AppStateBox& state);
+void delete_profile(MainWindow& window, const AppStateBox& state, int32_t row);
+void toggle_ask_who(MainWindow& window, const AppStateBox& state);
+// Makes the profile active: stored for the next start, unlock ended, its lists and last channel shown.
+void switch_to_profile(MainWindow& window, const AppStateBox& state, int64_t profile_id);
+
+}  // namespace kr

@@ -1,0 +1,323 @@
+#include "backup/export.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "backup/format.h"
+#include "backup/sealing.h"
+#include "base/clock.h"
+#include "base/regex.h"
+#include "db/guide.h"
+#include "db/playlists.h"
+#include "db/settings.h"
+#include "jobs/playlist_job.h"
+#include "parental/parental_settings.h"
+#include "profile/profile.h"
+#include "stalker/device.h"
+
+namespace kr {
+namespace {
+
+using nlohmann::json;
+
+struct Mask {
+  Regex pattern;
+  std::string_view replacement;
+};
+
+const std::vector<Mask>& masks() {
+  static const std::vector<Mask> all = [] {
+    const std::pair<std::string_view, std::string_view> table[] = {
+        {"(?i)([?&](?:password|pass|pwd|token|key|auth|signature|sig|mac|sn|device_id2?|username|user)=)[^&#]*",
+         "${1}***"},
+        {"(?i)/(live|movie|series|timeshift)/([^/]+)/([^/]+)/", "/${1}/***/***/"},
+        {"(?i)(://)([^/@]+)@", "${1}***@"},
+    };
+    std::vector<Mask> out;
+    for (const auto& [pattern, replacement] : table) {
+      auto re = Regex::compile(pattern);
+      if (!re) {
+        std::fputs("a masking pattern does not compile\n", stderr);
+        std::abort();
+      }
+      out.push_back({std::move(*re), replacement});
+    }
+    return out;
+  }();
+  return all;
+}
+
+std::string dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+std::string_view unlock_duration_name(Db& db) {
+  auto stored = get_setting(db, "unlock_duration");
+  if (!stored || !*stored) return kUnlockDurationNames[kDefaultUnlockIndex];
+  auto index = parse_unsigned_setting(**stored);
+  if (!index) return kUnlockDurationNames[kDefaultUnlockIndex];
+  return kUnlockDurationNames[std::min<uint64_t>(*index, kUnlockDurationNames.size() - 1)];
+}
+
+std::string device_item(const std::string& mac, const std::optional<std::string>& secret) {
+  Device device;
+  if (secret) {
+    if (auto read = read_device_json(*secret)) device = *read;
+  }
+  return "s|" + mac + "|" + device.serial + "|" + device.device_id + "|" + device.device_id2 + "|" + device.signature;
+}
+
+// A playlist address with its secret put back where the library keeps it apart: an M3U account link is
+// stored without its password, which lives in the credential store.
+std::string full_address(const Playlist& playlist, const PasswordLookup& passwords) {
+  if (playlist.kind != PlaylistKind::M3U) return playlist.url;
+  if (jobs::strip_link_password(playlist.url) != playlist.url) return playlist.url;
+  auto secret = passwords(playlist.id);
+  if (!secret) return playlist.url;
+  return jobs::add_link_password(playlist.url, *secret);
+}
+
+template <class F>
+Status each_row(Db& db, const char* sql, F&& row) {
+  KR_TRY_ASSIGN(auto st, db.prepare(sql));
+  for (;;) {
+    KR_TRY_ASSIGN(bool more, st.step());
+    if (!more) return {};
+    KR_TRY_VOID(row(st));
+  }
+}
+
+}  // namespace
+
+std::string redact_credentials(std::string_view text) {
+  std::string out(text);
+  for (const Mask& m : masks()) out = m.pattern.replace_all(out, m.replacement);
+  return out;
+}
+
+std::optional<std::string> to_portable_ref(std::string_view ref, const std::map<int64_t, int64_t>& playlist_keys) {
+  auto parts = split_channel_ref(ref);
+  if (!parts) return std::nullopt;
+  auto key = playlist_keys.find(parts->first);
+  if (key == playlist_keys.end()) return std::nullopt;
+  return std::to_string(key->second) + ":" + std::string(parts->second);
+}
+
+Result<std::string> export_backup(Db& db, const PasswordLookup& passwords, std::optional<std::string_view> passphrase,
+                                  std::string_view app_version) {
+  KR_TRY_ASSIGN(auto playlists, list_playlists(db));
+  std::map<int64_t, int64_t> playlist_keys;
+  for (size_t i = 0; i < playlists.size(); ++i) playlist_keys[playlists[i].id] = static_cast<int64_t>(i);
+
+  KR_TRY_ASSIGN(auto profiles, list_profiles(db));
+  std::stable_partition(profiles.begin(), profiles.end(), [](const Profile& p) { return p.id == 1; });
+  std::map<int64_t, int64_t> profile_keys;
+  for (size_t i = 0; i < profiles.size(); ++i) profile_keys[profiles[i].id] = static_cast<int64_t>(i);
+
+  // Sealed maps, keyed by decimal text; std::map keeps them in text order, as the format wants.
+  json items = json::object();
+  json playlist_urls = json::object();
+  json epg_urls = json::object();
+
+  json playlist_array = json::array();
+  for (size_t i = 0; i < playlists.size(); ++i) {
+    const Playlist& p = playlists[i];
+    const std::string key = std::to_string(i);
+    const std::string masked = redact_credentials(p.url);
+    const std::string full = full_address(p, passwords);
+    if (masked != full) playlist_urls[key] = full;
+    if (p.kind == PlaylistKind::Xtream && p.username) {
+      if (auto password = passwords(p.id)) items[key] = "x|" + *p.username + "|" + *password;
+    } else if (p.kind == PlaylistKind::Stalker && p.username) {
+      items[key] = device_item(*p.username, passwords(p.id));
+    }
+    playlist_array.push_back({{"catchupOverride", nullptr},
+                              {"content", "TV_AND_VOD"},
+                              {"enabled", p.enabled},
+                              {"key", static_cast<int64_t>(i)},
+                              {"logoPriority", "PLAYLIST"},
+                              {"name", p.name},
+                              {"outputFormat", nullptr},
+                              {"position", static_cast<int64_t>(i)},
+                              {"timeOffsetMinutes", p.time_offset_minutes},
+                              {"type", std::string(playlist_kind_text(p.kind))},
+                              {"updateIntervalHours", 24},
+                              {"updateOnStart", false},
+                              {"url", masked},
+                              {"userAgent", nullptr}});
+  }
+
+  json sources = json::array();
+  json assignments = json::array();
+  for (size_t i = 0; i < playlists.size(); ++i) {
+    const Playlist& p = playlists[i];
+    if (p.kind != PlaylistKind::M3U) continue;
+    KR_TRY_ASSIGN(auto epg, get_epg_url(db, p.id));
+    if (!epg) continue;
+    const auto e = static_cast<int64_t>(sources.size());
+    const std::string masked = redact_credentials(*epg);
+    if (masked != *epg) epg_urls[std::to_string(e)] = *epg;
+    sources.push_back(
+        {{"enabled", true}, {"key", e}, {"name", p.name}, {"priority", e}, {"timeOffsetMinutes", 0}, {"url", masked}});
+    assignments.push_back({{"epgKey", e}, {"playlistKey", static_cast<int64_t>(i)}});
+  }
+
+  const auto profile_key = [&](int64_t id) -> std::optional<int64_t> {
+    auto it = profile_keys.find(id);
+    return it == profile_keys.end() ? std::nullopt : std::optional(it->second);
+  };
+
+  json favorites = json::array();
+  KR_TRY_VOID(each_row(
+      db, "SELECT profile_id, kind, ref, position, added_at FROM favorites", [&](sql::Statement& st) -> Status {
+        KR_TRY_ASSIGN(auto row, (st.columns<int64_t, std::string, std::string, int64_t, int64_t>()));
+        auto& [profile, kind, ref, position, added] = row;
+        auto pk = profile_key(profile);
+        auto portable = to_portable_ref(ref, playlist_keys);
+        if (pk && portable)
+          favorites.push_back(
+              {{"addedAt", added}, {"kind", kind}, {"position", position}, {"profile", *pk}, {"ref", *portable}});
+        return {};
+      }));
+
+  json history = json::array();
+  KR_TRY_VOID(each_row(
+      db, "SELECT profile_id, kind, ref, title, last_watched_at, position_ms, duration_ms, total_watch_ms FROM history",
+      [&](sql::Statement& st) -> Status {
+        KR_TRY_ASSIGN(
+            auto row,
+            (st.columns<int64_t, std::string, std::string, std::string, int64_t, int64_t, int64_t, int64_t>()));
+        auto& [profile, kind, ref, title, watched, position, duration, total] = row;
+        auto pk = profile_key(profile);
+        auto portable = to_portable_ref(ref, playlist_keys);
+        if (pk && portable)
+          history.push_back({{"durationMs", duration},
+                             {"kind", kind},
+                             {"lastWatchedAt", watched},
+                             {"positionMs", position},
+                             {"profile", *pk},
+                             {"ref", *portable},
+                             {"title", title},
+                             {"totalWatchMs", total}});
+        return {};
+      }));
+
+  json watch_later = json::array();
+  KR_TRY_VOID(each_row(db,
+                       "SELECT profile_id, channel_ref, start_ms, end_ms, title, channel_name, epg_id, description, "
+                       "added_at FROM watch_later",
+                       [&](sql::Statement& st) -> Status {
+                         KR_TRY_ASSIGN(auto row,
+                                       (st.columns<int64_t, std::string, int64_t, int64_t, std::string, std::string,
+                                                   std::optional<std::string>, std::optional<std::string>, int64_t>()));
+                         auto& [profile, ref, start, end, title, channel, epg_id, description, added] = row;
+                         auto pk = profile_key(profile);
+                         auto portable = to_portable_ref(ref, playlist_keys);
+                         if (pk && portable)
+                           watch_later.push_back({{"addedAt", added},
+                                                  {"channelName", channel},
+                                                  {"channelRef", *portable},
+                                                  {"description", description ? json(*description) : json(nullptr)},
+                                                  {"endMs", end},
+                                                  {"epgId", epg_id ? json(*epg_id) : json(nullptr)},
+                                                  {"profile", *pk},
+                                                  {"startMs", start},
+                                                  {"title", title}});
+                         return {};
+                       }));
+
+  json channel_flags = json::array();
+  KR_TRY_VOID(each_row(db, "SELECT profile_id, ref, hidden, locked FROM flags WHERE kind = 'CHANNEL'",
+                       [&](sql::Statement& st) -> Status {
+                         KR_TRY_ASSIGN(auto row, (st.columns<int64_t, std::string, bool, bool>()));
+                         auto& [profile, ref, hidden, locked] = row;
+                         auto pk = profile_key(profile);
+                         auto parts = split_channel_ref(ref);
+                         if (!pk || !parts) return {};
+                         auto key = playlist_keys.find(parts->first);
+                         if (key == playlist_keys.end()) return {};
+                         channel_flags.push_back({{"blocked", locked},
+                                                  {"hidden", hidden},
+                                                  {"playlistKey", key->second},
+                                                  {"profile", *pk},
+                                                  {"sourceKey", std::string(parts->second)}});
+                         return {};
+                       }));
+
+  struct GroupFlag {
+    int64_t profile_key;
+    std::string name;
+    bool hidden;
+    bool locked;
+  };
+  std::vector<GroupFlag> group_rows;
+  KR_TRY_VOID(each_row(db, "SELECT profile_id, ref, hidden, locked FROM flags WHERE kind = 'GROUP'",
+                       [&](sql::Statement& st) -> Status {
+                         KR_TRY_ASSIGN(auto row, (st.columns<int64_t, std::string, bool, bool>()));
+                         auto& [profile, ref, hidden, locked] = row;
+                         if (auto pk = profile_key(profile)) group_rows.push_back({*pk, ref, hidden, locked});
+                         return {};
+                       }));
+  json group_flags = json::array();
+  for (const GroupFlag& g : group_rows) {
+    KR_TRY_ASSIGN(auto st, db.prepare("SELECT DISTINCT playlist_id FROM channels WHERE group_name = ?1"));
+    st.bind(1, g.name);
+    for (;;) {
+      KR_TRY_ASSIGN(bool more, st.step());
+      if (!more) break;
+      KR_TRY_ASSIGN(int64_t playlist_id, st.column_int64(0));
+      auto key = playlist_keys.find(playlist_id);
+      if (key == playlist_keys.end()) continue;
+      group_flags.push_back({{"blocked", g.locked},
+                             {"groupName", g.name},
+                             {"hidden", g.hidden},
+                             {"playlistKey", key->second},
+                             {"profile", g.profile_key}});
+    }
+  }
+
+  json profile_array = json::array();
+  for (size_t i = 0; i < profiles.size(); ++i) {
+    const Profile& p = profiles[i];
+    profile_array.push_back({{"color", p.color},
+                             {"isKids", p.is_kids},
+                             {"key", static_cast<int64_t>(i)},
+                             {"lastChannelRef", nullptr},
+                             {"name", p.name},
+                             {"position", static_cast<int64_t>(i)}});
+  }
+
+  const json settings = {{"protectPlaylists", protect_playlists_on(db)},
+                         {"protectSettings", read_switch(db, "protect_settings", false)},
+                         {"unlockDuration", std::string(unlock_duration_name(db))}};
+
+  json sealed = nullptr;
+  if (passphrase && !passphrase->empty() && (!items.empty() || !playlist_urls.empty() || !epg_urls.empty())) {
+    const json plain = {{"epgUrls", epg_urls}, {"items", items}, {"playlistUrls", playlist_urls}};
+    sealed = encrypt_credentials(*passphrase, dump(plain));
+  }
+
+  const json document = {{"appVersion", std::string(app_version)},
+                         {"askWhoIsWatching", read_switch(db, "ask_who", true)},
+                         {"assignments", std::move(assignments)},
+                         {"channelFlags", std::move(channel_flags)},
+                         {"channelPrefs", json::array()},
+                         {"createdAt", now_ms()},
+                         {"customMembers", json::array()},
+                         {"encryptedCredentials", std::move(sealed)},
+                         {"epgSources", std::move(sources)},
+                         {"favorites", std::move(favorites)},
+                         {"format", std::string(kBackupFormat)},
+                         {"groupFlags", std::move(group_flags)},
+                         {"groups", json::array()},
+                         {"history", std::move(history)},
+                         {"playlists", std::move(playlist_array)},
+                         {"profiles", std::move(profile_array)},
+                         {"schemaVersion", kBackupSchemaVersion},
+                         {"settingsJson", dump(settings)},
+                         {"watchLater", std::move(watch_later)}};
+  return dump(document);
+}
+
+}  // namespace kr

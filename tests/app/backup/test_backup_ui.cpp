@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "backup/backup_ui.h"
+#include "db/playlists.h"
+#include "db/settings.h"
+#include "main_window.h"
+#include "profiles/profile_actions.h"
+#include "spine/app_state.h"
+#include "spine/password_store.h"
+#include "spine/slots.h"
+#include "support/fake_player.h"
+#include "support/temp_dir.h"
+#include "support/test_app_state.h"
+
+namespace kr::test {
+namespace {
+
+class BackupUiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("KR_SECRETS", "memory", 1);
+    clear_password_cache_for_tests();
+    backup_path_ = dir_.file("backup.json").string();
+    ::setenv("KR_TEST_BACKUP_PATH", backup_path_.c_str(), 1);
+    state_ = open_test_state(dir_.file("library.db"));
+    register_backup_ui(window_, state_);
+    set_main_player(player_);
+  }
+  void TearDown() override {
+    ::unsetenv("KR_TEST_BACKUP_PATH");
+    clear_password_cache_for_tests();
+    clear_ui_slots();
+  }
+
+  int64_t add(const std::string& name, PlaylistKind kind, const std::string& url,
+              std::optional<std::string> user = std::nullopt) {
+    auto id = add_playlist(state_->write()->db, name, kind, url, user);
+    EXPECT_TRUE(id);
+    return id ? *id : 0;
+  }
+  std::string status() const { return window_.get_backup_status_text().toStdString(); }
+  std::string file_text() const {
+    std::ifstream in(backup_path_);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+
+  TempDir dir_;
+  std::string backup_path_;
+  MainWindow window_{nullptr};
+  AppStateBox state_;
+  std::shared_ptr<FakePlayer> player_ = std::make_shared<FakePlayer>();
+};
+
+TEST_F(BackupUiTest, ThePassphraseNeedsEightCharactersOrNone) {
+  const std::tuple<const char*, bool, const char*> cases[] = {
+      {"seven77", true, "The passphrase needs 8 characters or more (or leave it empty)."},
+      {"sevenl\xC3\xA9", true, "The passphrase needs 8 characters or more (or leave it empty)."},
+      {"sevenle\xC3\xA9", false, ", with the passwords (encrypted)"},
+      {"        ", false, ", with the passwords (encrypted)"},
+      {"", false, ", without the passwords"},
+  };
+  for (const auto& [passphrase, error, text] : cases) {
+    window_.set_backup_passphrase(QString::fromUtf8(passphrase));
+    window_.invoke_save_backup_clicked();
+    EXPECT_EQ(window_.get_backup_status_is_error(), error) << passphrase;
+    if (error) {
+      EXPECT_EQ(status(), text);
+    } else {
+      EXPECT_EQ(status(), "Saved to " + backup_path_ + text) << passphrase;
+    }
+  }
+}
+
+TEST_F(BackupUiTest, AFailedSaveLeavesTheOlderFileWhole) {
+  window_.invoke_save_backup_clicked();
+  const std::string older = file_text();
+  ASSERT_FALSE(older.empty());
+  ASSERT_TRUE(state_->write()->db.exec("DROP TABLE history"));
+  window_.invoke_save_backup_clicked();
+  EXPECT_TRUE(window_.get_backup_status_is_error());
+  EXPECT_TRUE(status().starts_with("Could not save the backup: ")) << status();
+  EXPECT_EQ(file_text(), older);
+  EXPECT_FALSE(std::filesystem::exists(backup_path_ + ".part"));
+  auto written = write_file_replacing(dir_.file("missing/folder/b.json"), "x");
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error(), "No such file or directory");
+}
+
+TEST_F(BackupUiTest, RestoreBringsThePasswordsBackAndDropsTheReplacedOnes) {
+  const int64_t xtream = add("Account", PlaylistKind::Xtream, "http://panel.example", "anna");
+  ASSERT_TRUE(save_playlist_password(xtream, "pw|1", true));
+  window_.set_backup_passphrase("long enough");
+  window_.invoke_save_backup_clicked();
+  ASSERT_FALSE(window_.get_backup_status_is_error()) << status();
+  EXPECT_EQ(file_text().find("pw|1"), std::string::npos);
+  EXPECT_EQ(file_text().find("anna"), std::string::npos);
+
+  // Another computer: one M3U playlist whose id 1 would otherwise keep serving the old secret.
+  TempDir other;
+  AppStateBox fresh = open_test_state(other.file("library.db"));
+  MainWindow window{nullptr};
+  register_backup_ui(window, fresh);
+  register_profiles_ui(window, fresh);
+  clear_password_cache_for_tests();
+  ASSERT_TRUE(add_playlist(fresh->write()->db, "Old", PlaylistKind::M3U, "http://old.example/a.m3u", std::nullopt));
+  const int64_t old_id = list_playlists(fresh->write()->db)->front().id;
+  ASSERT_TRUE(save_playlist_password(old_id, "someone else's", true));
+  ASSERT_TRUE(add_playlist(fresh->write()->db, "Old 2", PlaylistKind::M3U, "http://old.example/b.m3u", std::nullopt));
+  ASSERT_TRUE(save_playlist_password(old_id + 1, "another one", true));
+  window.set_sign_in_needed(true);
+
+  window.invoke_pick_backup_file();
+  EXPECT_EQ(window.get_restore_file_path().toStdString(), backup_path_);
+  window.set_backup_passphrase("wrong passphrase");
+  window.invoke_restore_backup_clicked();
+  EXPECT_EQ(window.get_backup_status_text().toStdString(), "Wrong passphrase for the saved passwords.");
+  EXPECT_TRUE(window.get_backup_status_is_error());
+  EXPECT_EQ(window.get_restore_file_path().toStdString(), backup_path_) << "kept for another try";
+  EXPECT_EQ(get_playlist_password(old_id + 1), "another one") << "a refused restore changes nothing";
+
+  window.set_backup_passphrase("long enough");
+  window.invoke_restore_backup_clicked();
+  EXPECT_EQ(window.get_backup_status_text().toStdString(), "Restored 1 playlists. Downloading their channels…");
+  EXPECT_FALSE(window.get_backup_status_is_error());
+  EXPECT_EQ(window.get_restore_file_path(), QString());
+  auto restored = list_playlists(fresh->write()->db);
+  ASSERT_TRUE(restored);
+  ASSERT_EQ(restored->size(), 1u);
+  EXPECT_EQ(restored->front().username, "anna");
+  EXPECT_EQ(get_playlist_password(restored->front().id), "pw|1");
+  EXPECT_EQ(get_playlist_password(old_id + 1), std::nullopt);
+  EXPECT_FALSE(window.get_sign_in_needed());
+  EXPECT_EQ(window.get_current_page().toStdString(), "live");
+}
+
+TEST_F(BackupUiTest, RestoreWithoutPasswordsLandsOnPlaylistSettings) {
+  add("Account", PlaylistKind::Xtream, "http://panel.example", "anna");
+  window_.invoke_save_backup_clicked();
+  window_.set_sign_in_needed(true);
+  window_.invoke_pick_backup_file();
+  window_.invoke_restore_backup_clicked();
+  EXPECT_EQ(status(),
+            "Restored 1 playlists (type the Xtream passwords again: Settings › Playlists, Remove and Add). "
+            "Downloading their channels…");
+  EXPECT_EQ(window_.get_current_page().toStdString(), "settings");
+  EXPECT_EQ(window_.get_settings_section_index(), 0);
+}
+
+TEST_F(BackupUiTest, AFileThatCannotBeReadIsReported) {
+  window_.set_restore_file_path(QString::fromStdString(dir_.file("none.json").string()));
+  window_.invoke_restore_backup_clicked();
+  EXPECT_EQ(status(), "Could not read the file: No such file or directory");
+  EXPECT_TRUE(window_.get_backup_status_is_error());
+  window_.invoke_clear_restore_choice();
+  EXPECT_EQ(window_.get_restore_file_path(), QString());
+}
+
+TEST(BackupFileName, UsesTheLocalTime) {
+  const char* before = std::getenv("TZ");
+  const std::optional<std::string> kept = before ? std::optional<std::string>(before) : std::nullopt;
+  ::setenv("TZ", "UTC", 1);
+  ::tzset();
+  EXPECT_EQ(default_backup_file_name(1772744701000), "korvante-backup-20260305-210501.json");
+  if (kept) {
+    ::setenv("TZ", kept->c_str(), 1);
+  } else {
+    ::unsetenv("TZ");
+  }
+  ::tzset();
+}
+
+}  // namespace
+}  // namespace kr::test

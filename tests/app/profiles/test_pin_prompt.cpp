@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include "base/clock.h"
+#include "profiles/pin_prompt.h"
+#include "profiles_fixture.h"
+
+namespace kr::test {
+namespace {
+
+class PinPromptTest : public ProfilesTest {
+ protected:
+  // A guard whose action counts its runs.
+  void guard(bool always_ask = false) {
+    require_parental_pin(window_, state_, "Guarded", always_ask, [this](MainWindow&, const AppStateBox&) { ++runs_; });
+  }
+  int runs_ = 0;
+};
+
+TEST_F(PinPromptTest, MakingAParentalPinWalksTheCreateStates) {
+  window_.invoke_create_parental_pin();
+  EXPECT_TRUE(window_.get_pin_prompt_open());
+  EXPECT_EQ(title(), "Choose a parental PIN");
+  EXPECT_EQ(window_.get_pin_prompt_hint().toStdString(), "4 to 8 digits");
+  EXPECT_FALSE(window_.get_pin_prompt_mode_is_2());
+  EXPECT_FALSE(window_.get_pin_prompt_mode_is_5());
+
+  type_pin("123");
+  EXPECT_EQ(error(), "The PIN has 4 to 8 digits.");
+  EXPECT_EQ(window_.get_pin_prompt_length(), 0);
+  window_.invoke_press_pin_key("1");
+  EXPECT_EQ(error(), "") << "a digit clears the error";
+  window_.invoke_press_pin_key("back");
+  window_.invoke_press_pin_key("back");
+  EXPECT_EQ(window_.get_pin_prompt_length(), 0);
+
+  type_pin("1234");
+  EXPECT_EQ(title(), "Type it again");
+  EXPECT_EQ(window_.get_pin_prompt_hint().toStdString(), "");
+  type_pin("5678");
+  EXPECT_EQ(title(), "Choose a parental PIN");
+  EXPECT_EQ(error(), "The two PINs were different. Start again.");
+  type_pin("1234");
+  type_pin("1234");
+  EXPECT_FALSE(window_.get_pin_prompt_open());
+  EXPECT_TRUE(window_.get_has_parental_pin());
+  EXPECT_EQ(window_.get_message_title().toStdString(), "Write down your recovery code");
+  const std::string message = window_.get_message_text().toStdString();
+  EXPECT_EQ(message.substr(11), "\n\nIf the PIN is forgotten, this code sets a new one. It is shown only now.");
+  EXPECT_TRUE(verify_recovery_code(state_->write()->db, message.substr(0, 11)));
+  EXPECT_TRUE(is_unlocked(state_));
+  window_.invoke_dismiss_message();
+  EXPECT_EQ(window_.get_message_title(), QString());
+}
+
+TEST_F(PinPromptTest, EightDigitsSubmitThemselvesAndANinthIsDropped) {
+  window_.invoke_create_parental_pin();
+  type_pin("12345678");
+  EXPECT_EQ(title(), "Type it again");
+  for (char c : std::string("123456789")) window_.invoke_press_pin_key(QString(QChar(c)));
+  EXPECT_FALSE(window_.get_pin_prompt_open());
+  EXPECT_EQ(verify_parental_pin(state_->write()->db, "12345678", now_ms()), PinOutcome::ok());
+}
+
+TEST_F(PinPromptTest, WithoutAPinEveryGuardRunsAtOnce) {
+  guard();
+  guard(true);
+  EXPECT_EQ(runs_, 2);
+  EXPECT_FALSE(window_.get_pin_prompt_open());
+}
+
+TEST_F(PinPromptTest, ACancelledGuardNeverRunsItsAction) {
+  make_parental_pin("1234");
+  guard();
+  EXPECT_TRUE(window_.get_pin_prompt_mode_is_2());
+  window_.invoke_cancel_pin_prompt();
+  EXPECT_FALSE(window_.get_pin_prompt_open());
+  type_pin("1234");
+  EXPECT_EQ(runs_, 0);
+  // Opening another dialog drops the waiting action too.
+  guard();
+  window_.invoke_create_parental_pin();
+  window_.invoke_cancel_pin_prompt();
+  guard();
+  type_pin("1234");
+  EXPECT_EQ(runs_, 1);
+}
+
+TEST_F(PinPromptTest, WrongPinsCountDownThenLock) {
+  make_parental_pin("1234");
+  guard();
+  const char* texts[] = {"Wrong PIN. 4 tries left.", "Wrong PIN. 3 tries left.", "Wrong PIN. 2 tries left.",
+                         "Wrong PIN. 1 try left.", "Too many wrong PINs. Try again in 30 s."};
+  for (const char* text : texts) {
+    type_pin("0000");
+    EXPECT_EQ(error(), text);
+    EXPECT_TRUE(window_.get_pin_prompt_open());
+  }
+  EXPECT_EQ(runs_, 0);
+  EXPECT_EQ(locked_pin_text(now_ms() + 1, now_ms()).toStdString(), "Too many wrong PINs. Try again in 1 s.");
+  // An empty PIN is a wrong one.
+  window_.invoke_cancel_pin_prompt();
+  exec("DELETE FROM settings WHERE key IN ('failed_pin_attempts', 'pin_locked_until_ms')");
+  guard();
+  window_.invoke_press_pin_key("ok");
+  EXPECT_EQ(error(), "Wrong PIN. 4 tries left.");
+}
+
+TEST_F(PinPromptTest, UnlockFollowsTheStayUnlockedChoice) {
+  make_parental_pin("1234");
+  struct Case {
+    int index;
+    bool second_guard_asks;
+  } cases[] = {{0, true}, {2, false}, {5, false}};
+  for (const Case& c : cases) {
+    window_.invoke_choose_unlock_duration(c.index);
+    EXPECT_FALSE(is_unlocked(state_)) << "a new choice locks at once";
+    runs_ = 0;
+    guard();
+    type_pin("1234");
+    EXPECT_EQ(runs_, 1);
+    guard();
+    EXPECT_EQ(window_.get_pin_prompt_open(), c.second_guard_asks) << c.index;
+    EXPECT_EQ(runs_, c.second_guard_asks ? 1 : 2) << c.index;
+    window_.invoke_cancel_pin_prompt();
+  }
+  EXPECT_EQ(state_->read()->unlocked_until_ms, INT64_MAX);
+  // Always-ask guards ignore the unlock and start none.
+  guard(true);
+  EXPECT_TRUE(window_.get_pin_prompt_open());
+  window_.invoke_lock_now();
+  EXPECT_EQ(toast(), "Locked");
+  guard(true);
+  type_pin("1234");
+  EXPECT_FALSE(is_unlocked(state_));
+}
+
+TEST_F(PinPromptTest, ARecoveryCodeSetsANewPin) {
+  const std::string code = set_parental_pin(state_->write()->db, "1234");
+  guard();
+  window_.invoke_forgot_pin();
+  EXPECT_TRUE(window_.get_pin_prompt_mode_is_5());
+  EXPECT_EQ(title(), "Type the recovery code");
+  window_.invoke_submit_pin("");
+  EXPECT_EQ(error(), "That is not the recovery code.");
+  window_.invoke_submit_pin(QString::fromStdString(code).toLower().remove('-'));
+  EXPECT_EQ(title(), "Choose a parental PIN");
+  type_pin("4321");
+  type_pin("4321");
+  EXPECT_EQ(runs_, 0) << "the guard's action went with the forgotten PIN";
+  const std::string message = window_.get_message_text().toStdString();
+  auto s = state_->write();
+  EXPECT_FALSE(verify_recovery_code(s->db, code));
+  EXPECT_TRUE(verify_recovery_code(s->db, message.substr(0, 11)));
+  EXPECT_EQ(verify_parental_pin(s->db, "1234", now_ms()), PinOutcome::wrong(4));
+}
+
+TEST_F(PinPromptTest, AnUnreadableLibraryRunsNoGuardedAction) {
+  make_parental_pin("1234");
+  exec("DROP TABLE settings");
+  guard();
+  EXPECT_TRUE(window_.get_pin_prompt_open());
+  type_pin("1234");
+  EXPECT_EQ(error(), "The PIN could not be checked: the library could not be read.");
+  EXPECT_EQ(runs_, 0);
+  EXPECT_TRUE(parental_pin_set(state_));
+}
+
+TEST_F(PinPromptTest, ChangeAndRemoveAlwaysAsk) {
+  make_parental_pin("1234");
+  window_.invoke_choose_unlock_duration(5);
+  guard();
+  type_pin("1234");
+  ASSERT_TRUE(is_unlocked(state_));
+  window_.invoke_change_parental_pin();
+  EXPECT_EQ(title(), "Your current PIN");
+  type_pin("1234");
+  EXPECT_EQ(title(), "Choose a parental PIN");
+  window_.invoke_cancel_pin_prompt();
+
+  exec("INSERT INTO settings VALUES ('protect_settings', '1'), ('protect_playlists', '0')");
+  window_.invoke_remove_parental_pin();
+  EXPECT_EQ(title(), "PIN to remove it");
+  type_pin("1234");
+  EXPECT_EQ(toast(), "The PIN is removed; locks are kept for when a new one is made");
+  EXPECT_FALSE(window_.get_has_parental_pin());
+  EXPECT_FALSE(setting("protect_settings"));
+  EXPECT_EQ(setting("protect_playlists"), "0");
+}
+
+TEST_F(PinPromptTest, ProtectionSwitchesFlipTheirOneReader) {
+  window_.invoke_toggle_pin_protection("playlists");
+  EXPECT_EQ(setting("protect_playlists"), "0");
+  EXPECT_FALSE(window_.get_protect_playlists_setting());
+  window_.invoke_toggle_pin_protection("playlists");
+  EXPECT_EQ(setting("protect_playlists"), "1");
+  exec("UPDATE settings SET value = 'true' WHERE key = 'protect_playlists'");
+  window_.invoke_toggle_pin_protection("playlists");
+  EXPECT_EQ(setting("protect_playlists"), "0") << "only \"0\" is off";
+  window_.invoke_toggle_pin_protection("settings");
+  EXPECT_EQ(setting("protect_settings"), "1");
+  EXPECT_TRUE(window_.get_protect_settings_setting());
+}
+
+}  // namespace
+}  // namespace kr::test

@@ -1,0 +1,306 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "backup/export.h"
+#include "backup/import.h"
+#include "backup/sealing.h"
+#include "base/clock.h"
+#include "db/settings.h"
+#include "support/db_fixture.h"
+
+namespace kr {
+namespace {
+
+using nlohmann::json;
+
+constexpr int64_t kNow = 1'750'000'000'000;
+
+class BackupTest : public test::DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    set_now_ms_for_tests(kNow);
+  }
+  void TearDown() override { set_now_ms_for_tests(std::nullopt); }
+
+  std::string export_with(std::map<int64_t, std::string> secrets, std::optional<std::string_view> passphrase) {
+    auto doc = export_backup(
+        db_,
+        [secrets](int64_t id) -> std::optional<std::string> {
+          auto it = secrets.find(id);
+          return it == secrets.end() ? std::nullopt : std::optional(it->second);
+        },
+        passphrase, "desktop 0.1.0");
+    EXPECT_TRUE(doc) << (doc ? "" : display_core_error(doc.error()));
+    return doc ? *doc : std::string();
+  }
+
+  // Three playlists with ids 7, 3 and 12 in that order, two more profiles and a row of every list.
+  void fill_library() {
+    exec(R"sql(
+      INSERT INTO playlists(id, name, kind, url, username, enabled, position, time_offset_minutes, epg_url) VALUES
+        (7, 'Links', 'M3U', 'http://m3u.example/list.m3u?username=anna&password=pw', NULL, 1, 0, 0, NULL),
+        (3, 'Account', 'XTREAM', 'http://panel.example:8080', 'anna', 0, 1, -60, NULL),
+        (12, 'Portal', 'STALKER', 'http://portal.example/c/', '00:1A:79:00:00:01', 1, 2, 0, NULL),
+        (20, 'Guide', 'M3U', 'http://plain.example/tv.m3u', NULL, 1, 3, 0, 'http://guide.example/x.xml?token=t0k');
+      INSERT INTO profiles(id, name, color, is_kids, position, created_at) VALUES
+        (2, 'Kid', 'green', 1, 1, 0), (3, 'Gone', 'red', 0, 2, 0);
+      INSERT INTO favorites VALUES (1, 'CHANNEL', '12:abc', 0, 111), (2, 'CHANNEL', '3:x:y', 1, 222),
+        (1, 'CHANNEL', 'nocolon', 0, 1), (1, 'CHANNEL', '99:deleted', 0, 1), (8, 'CHANNEL', '7:ghost', 0, 1);
+      INSERT INTO history VALUES (1, 'CHANNEL', '7:one', 'One', 500, 1, 2, 3);
+      INSERT INTO watch_later VALUES (2, '20:news', 1000, 2000, 'News', 'Guide TV', NULL, 'About', 900);
+      INSERT INTO flags VALUES (1, 'CHANNEL', '3:locked', 0, 1), (2, 'GROUP', 'Sport', 1, 1),
+        (1, 'GROUP', 'Nobody', 0, 1);
+      INSERT INTO channels(playlist_id, source_key, name, group_name, stream_url, position)
+        VALUES (7, 'a', 'A', 'Sport', 'http://a', 0), (20, 'b', 'B', 'Sport', 'http://b', 0);
+      INSERT INTO settings VALUES ('unlock_duration', '9'), ('protect_settings', 'true'), ('ask_who', '0');
+      INSERT INTO search_history VALUES (1, 'query', 1);
+    )sql");
+  }
+
+  int64_t rows(const char* table) { return query_int(std::string("SELECT COUNT(*) FROM ") + table); }
+};
+
+TEST_F(BackupTest, AnEmptyLibraryGivesTheBareDocument) {
+  EXPECT_EQ(export_with({}, "a passphrase"),
+            R"({"appVersion":"desktop 0.1.0","askWhoIsWatching":true,"assignments":[],"channelFlags":[],)"
+            R"("channelPrefs":[],"createdAt":1750000000000,"customMembers":[],"encryptedCredentials":null,)"
+            R"("epgSources":[],"favorites":[],"format":"korvante-backup","groupFlags":[],"groups":[],"history":[],)"
+            R"("playlists":[],"profiles":[{"color":"cyan","isKids":false,"key":0,"lastChannelRef":null,)"
+            R"("name":"Main","position":0}],"schemaVersion":2,)"
+            R"("settingsJson":"{\"protectPlaylists\":true,\"protectSettings\":false,\"unlockDuration\":\"MIN_30\"}",)"
+            R"("watchLater":[]})");
+}
+
+TEST(Redaction, MasksTheThreeKindsOfCredentials) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"http://h/get.php?username=anna&password=pw&type=m3u", "http://h/get.php?username=***&password=***&type=m3u"},
+      {"http://h/x?PASSWORD=pw", "http://h/x?PASSWORD=***"},
+      {"http://h/x?token=abc#frag", "http://h/x?token=***#frag"},
+      {"http://h/x?mac=00:1A&sn=1&device_id2=z", "http://h/x?mac=***&sn=***&device_id2=***"},
+      {"http://h/LIVE/anna/pw/12.ts", "http://h/LIVE/***/***/12.ts"},
+      {"http://h/series/Show/Season 1/e.mp4", "http://h/series/***/***/e.mp4"},
+      {"http://anna:pw@h/list.m3u", "http://***@h/list.m3u"},
+      {"http://h/list.m3u?type=m3u", "http://h/list.m3u?type=m3u"},
+      {"http://h/x?passport=1", "http://h/x?passport=1"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(redact_credentials(in), out) << in;
+}
+
+TEST_F(BackupTest, ExportNumbersMasksAndPlacesRows) {
+  fill_library();
+  const json doc = json::parse(export_with({{3, "xpw"}}, std::nullopt));
+  EXPECT_TRUE(doc["encryptedCredentials"].is_null());
+  const std::string text = doc.dump();
+  for (const char* secret : {"anna", "xpw", "00:1A:79", "t0k", "pw&"})
+    EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+
+  ASSERT_EQ(doc["playlists"].size(), 4u);
+  EXPECT_EQ(doc["playlists"][0]["url"], "http://m3u.example/list.m3u?username=***&password=***");
+  EXPECT_EQ(doc["playlists"][1]["timeOffsetMinutes"], -60);
+  EXPECT_EQ(doc["playlists"][1]["enabled"], false);
+  EXPECT_EQ(doc["playlists"][2]["type"], "STALKER");
+  // Only the second M3U playlist has a guide: it gets source key 0.
+  EXPECT_EQ(doc["epgSources"], json::parse(R"([{"enabled":true,"key":0,"name":"Guide","priority":0,)"
+                                           R"("timeOffsetMinutes":0,"url":"http://guide.example/x.xml?token=***"}])"));
+  EXPECT_EQ(doc["assignments"], json::parse(R"([{"epgKey":0,"playlistKey":3}])"));
+
+  EXPECT_EQ(doc["favorites"],
+            json::parse(R"([{"addedAt":111,"kind":"CHANNEL","position":0,"profile":0,"ref":"2:abc"},)"
+                        R"({"addedAt":222,"kind":"CHANNEL","position":1,"profile":1,"ref":"1:x:y"}])"));
+  EXPECT_EQ(doc["history"][0]["ref"], "0:one");
+  EXPECT_EQ(doc["watchLater"][0]["epgId"], nullptr);
+  EXPECT_EQ(doc["watchLater"][0]["channelRef"], "3:news");
+  EXPECT_EQ(doc["channelFlags"], json::parse(R"([{"blocked":true,"hidden":false,"playlistKey":1,"profile":0,)"
+                                             R"("sourceKey":"locked"}])"));
+  // A group in two playlists gives two flags; a group no channel has gives none.
+  EXPECT_EQ(doc["groupFlags"].size(), 2u);
+  std::set<int64_t> keys;
+  for (const auto& g : doc["groupFlags"]) keys.insert(g["playlistKey"].get<int64_t>());
+  EXPECT_EQ(keys, (std::set<int64_t>{0, 3}));
+
+  EXPECT_EQ(doc["askWhoIsWatching"], false);
+  EXPECT_EQ(doc["settingsJson"],
+            R"({"protectPlaylists":true,"protectSettings":false,"unlockDuration":"UNTIL_RESTART"})");
+  EXPECT_EQ(doc["profiles"][1], json::parse(R"({"color":"green","isKids":true,"key":1,"lastChannelRef":null,)"
+                                            R"("name":"Kid","position":1})"));
+}
+
+TEST_F(BackupTest, APassphraseWithNothingToSealWritesNull) {
+  exec("INSERT INTO playlists(name, kind, url, username) VALUES ('X', 'XTREAM', 'http://p', 'u')");
+  EXPECT_TRUE(json::parse(export_with({}, "long passphrase"))["encryptedCredentials"].is_null());
+  EXPECT_TRUE(json::parse(export_with({{1, "pw"}}, ""))["encryptedCredentials"].is_null());
+}
+
+TEST_F(BackupTest, RoundTripRestoresEverythingWithNewIdsAndSecrets) {
+  fill_library();
+  // The M3U link's own password stays in its address here; an account link stored without it gets it back
+  // from the credential store.
+  exec(
+      "INSERT INTO playlists(id, name, kind, url, position) VALUES (30, 'Acc', 'M3U', "
+      "'http://acc.example/get.php?username=bob&type=m3u_plus', 4)");
+  const std::string device = R"({"serial":"SN1","device_id":"D1","device_id2":"","signature":""})";
+  const std::string doc = export_with({{3, "x|pw"}, {12, device}, {30, "bobpw"}}, "passphrase!");
+  EXPECT_EQ(doc.find("bobpw"), std::string::npos);
+
+  test::TempDir other;
+  auto fresh = open_database(other.file("library.db"));
+  ASSERT_OK(fresh);
+  auto outcome = import_backup(*fresh, doc, "passphrase!");
+  ASSERT_OK(outcome);
+  EXPECT_TRUE(outcome->has_saved_passwords);
+  const std::vector<std::pair<int64_t, std::optional<std::string>>> secrets = {
+      {1, std::nullopt}, {2, "x|pw"}, {3, device}, {4, std::nullopt}, {5, "bobpw"}};
+  EXPECT_EQ(outcome->playlist_secrets, secrets);
+
+  auto st = fresh->prepare(
+      "SELECT id, name, kind, url, IFNULL(username, '-'), enabled, time_offset_minutes, "
+      "IFNULL(epg_url, '-') FROM playlists ORDER BY id");
+  ASSERT_OK(st);
+  std::vector<std::string> got;
+  while (*st->step()) {
+    auto r = st->columns<int64_t, std::string, std::string, std::string, std::string, bool, int64_t, std::string>();
+    auto& [id, name, kind, url, user, enabled, offset, epg] = *r;
+    got.push_back(std::to_string(id) + " " + name + " " + kind + " " + url + " " + user + " " +
+                  (enabled ? "on" : "off") + " " + std::to_string(offset) + " " + epg);
+  }
+  const std::vector<std::string> expected = {
+      "1 Links M3U http://m3u.example/list.m3u?username=anna&password=pw - on 0 -",
+      "2 Account XTREAM http://panel.example:8080 anna off -60 -",
+      "3 Portal STALKER http://portal.example/c/ 00:1A:79:00:00:01 on 0 -",
+      "4 Guide M3U http://plain.example/tv.m3u - on 0 http://guide.example/x.xml?token=t0k",
+      "5 Acc M3U http://acc.example/get.php?username=bob&type=m3u_plus - on 0 -",
+  };
+  EXPECT_EQ(got, expected);
+
+  const auto count = [&](const char* sql) {
+    auto q = fresh->prepare(sql);
+    return q ? sql::scalar<int64_t>(*q).value_or(-1) : -1;
+  };
+  EXPECT_EQ(count("SELECT COUNT(*) FROM favorites WHERE profile_id = 1 AND ref = '3:abc'"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM favorites WHERE profile_id = 2 AND ref = '2:x:y'"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM favorites"), 2);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM history WHERE ref = '1:one' AND total_watch_ms = 3"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM watch_later WHERE channel_ref = '4:news' AND epg_id IS NULL "
+                  "AND description = 'About'"),
+            1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM flags WHERE kind = 'CHANNEL' AND ref = '2:locked' AND locked = 1"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM flags WHERE kind = 'GROUP' AND ref = 'Sport' AND profile_id = 2"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM profiles"), 3);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM settings WHERE key = 'unlock_duration' AND value = '5'"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM settings WHERE key = 'ask_who' AND value = '0'"), 1);
+}
+
+TEST_F(BackupTest, WithoutThePassphraseNoSecretsAndNoMaskedGuides) {
+  fill_library();
+  const std::string doc = export_with({{3, "pw"}}, "passphrase!");
+  auto outcome = import_backup(db_, doc, std::nullopt);
+  ASSERT_OK(outcome);
+  EXPECT_FALSE(outcome->has_saved_passwords);
+  for (const auto& [id, secret] : outcome->playlist_secrets) EXPECT_FALSE(secret) << id;
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM playlists WHERE username IS NOT NULL"), 0);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM playlists WHERE epg_url IS NOT NULL"), 0);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM playlists WHERE url LIKE '%***%'"), 1);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM search_history"), 0);
+  EXPECT_EQ(outcome->replaced_playlist_ids, (std::vector<int64_t>{7, 3, 12, 20}));
+}
+
+TEST_F(BackupTest, RefusalsLeaveTheLibraryUntouched) {
+  fill_library();
+  const std::string sealed = export_with({{3, "pw"}}, "passphrase!");
+  const std::string six = R"([{"key":0},{"key":1},{"key":2},{"key":3},{"key":4},{"key":5}])";
+  const std::string seven = R"([{"key":0},{"key":1},{"key":2},{"key":3},{"key":4},{"key":5},{"key":6}])";
+  const auto doc = [](std::string rest) { return R"({"format":"korvante-backup")" + rest + "}"; };
+  const std::tuple<const char*, std::string, const char*> cases[] = {
+      {"not JSON", "{nope", "This file is not an KORVANTE backup, or it is damaged."},
+      {"not an object", R"(["korvante-backup"])", "This file is not an KORVANTE backup."},
+      {"other format", R"({"format":"other"})", "This file is not an KORVANTE backup."},
+      {"newer", doc(R"(,"schemaVersion":3)"), "This backup was made by a newer version of KORVANTE."},
+      {"twice", doc(R"(,"playlists":[{"key":1},{"key":1}])"), "The backup lists a playlist twice."},
+      {"two without keys", doc(R"(,"playlists":[{},{"key":"0"}])"), "The backup lists a playlist twice."},
+      {"seven profiles", doc(R"(,"profiles":)" + seven), "The backup has more than six profiles."},
+      {"wrong passphrase", sealed, "Wrong passphrase for the saved passwords."},
+  };
+  for (const auto& [name, text, sentence] : cases) {
+    auto r = import_backup(db_, text, std::string_view(name) == "wrong passphrase" ? "other passphrase" : "x");
+    ASSERT_FALSE(r) << name;
+    EXPECT_EQ(display_core_error(r.error()), sentence) << name;
+    EXPECT_EQ(rows("playlists"), 4) << name;
+    EXPECT_EQ(rows("favorites"), 5) << name;
+    EXPECT_EQ(rows("search_history"), 1) << name;
+  }
+  EXPECT_OK(import_backup(db_, doc(R"(,"profiles":)" + six), std::nullopt));
+}
+
+TEST_F(BackupTest, SavedPasswordsThatAreNotJsonAreDamaged) {
+  const std::string sealed = encrypt_credentials("passphrase!", "not json");
+  auto r =
+      import_backup(db_, R"({"format":"korvante-backup","encryptedCredentials":")" + sealed + R"("})", "passphrase!");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(display_core_error(r.error()), "The saved passwords are damaged.");
+}
+
+TEST_F(BackupTest, ImportReadsLeniently) {
+  exec("INSERT INTO settings VALUES ('ask_who', '0'), ('protect_settings', '1')");
+  const std::string doc = R"({"format":"korvante-backup","schemaVersion":2.5,
+    "profiles":[{"key":5,"name":"Five"},{"key":2,"name":"   A name that is longer than twenty chars"},
+                {"key":9,"name":"   "}],
+    "playlists":[{"key":0,"position":3,"type":"M3U","url":"http://d"},{"key":1,"position":0,"type":"M3U","url":"http://a"},
+                 {"key":2,"position":1,"type":"m3u","url":"http://skipped"},{"key":3,"position":2,"type":"XTREAM",
+                  "url":"http://c"}],
+    "favorites":[{"profile":5,"ref":"3:abc"},{"ref":"abc"},{"ref":":abc"},{"ref":"2:lower"},{"profile":7,"ref":"0:x"},
+                 {"ref":"0:main"}],
+    "channelFlags":[{"playlistKey":0,"sourceKey":"off","hidden":false,"blocked":false}],
+    "settingsJson":"not json"})";
+  auto outcome = import_backup(db_, doc, std::nullopt);
+  ASSERT_OK(outcome);
+  EXPECT_EQ(outcome->playlist_secrets.size(), 3u);
+  auto st = db_.prepare("SELECT id, name, position FROM profiles ORDER BY id");
+  ASSERT_OK(st);
+  std::vector<std::string> profiles;
+  while (*st->step()) {
+    auto r = st->columns<int64_t, std::string, int64_t>();
+    profiles.push_back(std::to_string(std::get<0>(*r)) + "|" + std::get<1>(*r) + "|" + std::to_string(std::get<2>(*r)));
+  }
+  EXPECT_EQ(profiles, (std::vector<std::string>{"1|A name that is longe|0", "2|Five|1", "3||2"}));
+  // Playlists in position order get ids 1, 2, 3: key 1 is 1, key 3 is 2, key 0 is 3.
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM favorites WHERE profile_id = 2 AND ref = '2:abc'"), 1);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM favorites WHERE profile_id = 1 AND ref = '3:main'"), 0)
+      << "profile 0 is not among the document's keys here";
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM favorites"), 1);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM flags"), 0);
+  // settingsJson that does not parse leaves the switches; profiles present set ask_who.
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM settings WHERE key = 'protect_settings' AND value = '1'"), 1);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM settings WHERE key = 'ask_who' AND value = '1'"), 1);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM settings WHERE key = 'active_profile' AND value = '1'"), 1);
+}
+
+TEST_F(BackupTest, NoProfilesRestoresMainAndKeepsAskWho) {
+  exec("INSERT INTO settings VALUES ('ask_who', '0')");
+  auto outcome = import_backup(db_,
+                               R"({"format":"korvante-backup","profiles":[],"favorites":[{"ref":"0:a"}],)"
+                               R"("playlists":[{"key":0,"type":"M3U","url":"http://a"}]})",
+                               std::nullopt);
+  ASSERT_OK(outcome);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM profiles WHERE id = 1 AND name = 'Main' AND color = 'cyan'"), 1);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM favorites WHERE profile_id = 1 AND ref = '1:a'"), 1);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM settings WHERE key = 'ask_who' AND value = '0'"), 1);
+}
+
+TEST(ChannelRefs, PortableAndBack) {
+  const std::map<int64_t, int64_t> keys = {{57, 0}, {-2, 1}};
+  const std::pair<const char*, std::optional<std::string>> cases[] = {
+      {"57:1042", "0:1042"},   {"+57:a:b", "0:a:b"},   {"-2:x", "1:x"},
+      {"57", std::nullopt},    {":x", std::nullopt},   {"-:x", std::nullopt},
+      {"5 7:x", std::nullopt}, {"58:x", std::nullopt}, {"99999999999999999999:x", std::nullopt}};
+  for (const auto& [ref, portable] : cases) {
+    EXPECT_EQ(to_portable_ref(ref, keys), portable) << ref;
+    EXPECT_EQ(remap_channel_ref(ref, keys), portable) << ref;
+  }
+}
+
+}  // namespace
+}  // namespace kr
