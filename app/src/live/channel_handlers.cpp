@@ -6,6 +6,7 @@
 
 #include "db/marks.h"
 #include "db/settings.h"
+#include "component_records.h"
 #include "list_records.h"
 #include "live/channel_list.h"
 #include "main/main_app.h"
@@ -17,9 +18,9 @@ namespace kr {
 namespace {
 
 void mark_group_row(MainWindow& window, size_t row, bool selected) {
-  auto* model = dynamic_cast<RecordListModel<GroupRowData>*>(window.get_group_rows().get());
+  auto* model = dynamic_cast<RecordListModel<ListEntryData>*>(window.get_group_rows().get());
   if (!model || row >= model->rows().size()) return;
-  GroupRowData record = model->rows()[row];
+  ListEntryData record = model->rows()[row];
   record.selected = selected;
   model->set_row(row, std::move(record));
 }

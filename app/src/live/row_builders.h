@@ -12,6 +12,7 @@
 #include "db/database.h"
 #include "db/marks.h"
 #include "db/playlists.h"
+#include "component_records.h"
 #include "list_records.h"
 
 namespace kr {
@@ -28,9 +29,9 @@ struct CategoryEntry {
 };
 
 // Entries are numbered from `first_number` up; the one numbered `current_number` is selected.
-std::vector<GroupRowData> build_group_rows(std::span<const GroupEntry> entries, int64_t first_number,
+std::vector<ListEntryData> build_group_rows(std::span<const GroupEntry> entries, int64_t first_number,
                                            int64_t current_number);
-std::vector<GroupRowData> build_choice_rows(std::span<const CategoryEntry> entries, int64_t first_number,
+std::vector<ListEntryData> build_choice_rows(std::span<const CategoryEntry> entries, int64_t first_number,
                                             int64_t current_number);
 // Counts that cannot be read count as 0.
 std::vector<PlaylistRowData> build_playlist_rows(std::span<const Playlist> playlists, Db& db);
