@@ -18,8 +18,8 @@ QString channel_count_text(int rows, int ad_row) {
   return QString::number(std::max(n, 0)) + QStringLiteral(" channels");
 }
 
-QString player_detail_line(const QString& channel_number, const QString& channel_name,
-                           const QString& programme_title, const QString& quality, const QString& message) {
+QString player_detail_line(const QString& channel_number, const QString& channel_name, const QString& programme_title,
+                           const QString& quality, const QString& message) {
   QString line = programme_title.isEmpty() ? channel_number : channel_name;
   for (const QString* part : {&quality, &message}) {
     if (!part->isEmpty()) line += QStringLiteral(" · ") + *part;

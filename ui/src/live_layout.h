@@ -25,8 +25,8 @@ double finder_width(double window_width, double scale);
 QString channel_count_text(int rows, int ad_row);
 // The player column's detail line: the channel's name while a programme is on air, else its number;
 // then " · " and the quality badge, then " · " and the player's message, each when not empty.
-QString player_detail_line(const QString& channel_number, const QString& channel_name,
-                           const QString& programme_title, const QString& quality, const QString& message);
+QString player_detail_line(const QString& channel_number, const QString& channel_name, const QString& programme_title,
+                           const QString& quality, const QString& message);
 // The big title: the programme on air, else the channel's name, else "Pick a channel".
 QString player_title(const QString& programme_title, const QString& channel_name);
 // Empty while the From the start pill shows and the column is narrower than 500 × scale.

@@ -373,9 +373,8 @@ TEST_P(EndToEnd, Scenario) {
     const bool near = std::abs(got.red() - p.colour.red()) <= p.tolerance &&
                       std::abs(got.green() - p.colour.green()) <= p.tolerance &&
                       std::abs(got.blue() - p.colour.blue()) <= p.tolerance;
-    EXPECT_NE(near, p.differs) << p.picture << " at (" << p.x << ", " << p.y << ") shows "
-                               << got.name().toStdString() << (p.differs ? ", not " : ", wanted ")
-                               << p.colour.name().toStdString();
+    EXPECT_NE(near, p.differs) << p.picture << " at (" << p.x << ", " << p.y << ") shows " << got.name().toStdString()
+                               << (p.differs ? ", not " : ", wanted ") << p.colour.name().toStdString();
   }
   // The clip's test pattern has pure colour bars; the window's own colours are dark and grey.
   for (const std::string& name : s.video_pictures) {

@@ -22,8 +22,7 @@ TEST(ActionPill, PaddingsFollowWhatTheRowHolds) {
                                          {"", "From the start", 20, 20, "From the start"}}) {
     SCOPED_TRACE(c.label.toStdString() + (c.icon.isEmpty() ? " without icon" : " with icon"));
     ComponentHarness h;
-    QQuickItem* pill =
-        h.load("ActionPill", {{"icon", c.icon}, {"label", c.label}, {"accessible_name", "Favourite"}});
+    QQuickItem* pill = h.load("ActionPill", {{"icon", c.icon}, {"label", c.label}, {"accessible_name", "Favourite"}});
     ASSERT_TRUE(pill);
     QSignalSpy clicked(pill, SIGNAL(clicked()));
     QQuickItem* icon = h.loaded("pill_icon");

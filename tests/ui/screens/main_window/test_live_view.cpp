@@ -119,8 +119,11 @@ TEST_F(LiveViewTest, RailCellsAndPageAccent) {
     QString page;
     const char* lit;  // nullptr: no button
   };
-  for (const Case& c : std::vector<Case>{{"live", "page_button_live"}, {"guide", "page_button_guide"},
-                                         {"vod", nullptr}, {"menu", nullptr}, {"Guide", nullptr}}) {
+  for (const Case& c : std::vector<Case>{{"live", "page_button_live"},
+                                         {"guide", "page_button_guide"},
+                                         {"vod", nullptr},
+                                         {"menu", nullptr},
+                                         {"Guide", nullptr}}) {
     w.set_current_page(c.page);
     h.settle();
     for (const char* page : {"live", "guide", "films", "series", "search", "recordings", "settings"}) {

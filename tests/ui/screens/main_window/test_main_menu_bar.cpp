@@ -107,7 +107,8 @@ TEST(MainMenuBar, ControlDigitsAreShortcutsButNotControlF) {
   h.main_window().on_menu_command([&](const QString& id) { raised.push_back(id); });
   ASSERT_TRUE(h.load("MainMenuBar", {{"width", 1440.0}}, {1440, 200}));
   h.window()->requestActivate();
-  for (Qt::Key key : {Qt::Key_1, Qt::Key_2, Qt::Key_3, Qt::Key_4, Qt::Key_5}) QTest::keyClick(h.window(), key, Qt::ControlModifier);
+  for (Qt::Key key : {Qt::Key_1, Qt::Key_2, Qt::Key_3, Qt::Key_4, Qt::Key_5})
+    QTest::keyClick(h.window(), key, Qt::ControlModifier);
   QTest::keyClick(h.window(), Qt::Key_F, Qt::ControlModifier);
   QTest::keyClick(h.window(), Qt::Key_2);
   EXPECT_EQ(raised, (std::vector<QString>{"live", "guide", "films", "series", "recordings"}));

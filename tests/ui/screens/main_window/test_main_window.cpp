@@ -7,9 +7,9 @@
 
 #include "component_records.h"
 #include "fonts.h"
-#include "support/http_server.h"
 #include "main_window_handle.h"
 #include "record_model.h"
+#include "support/http_server.h"
 
 namespace kr::test {
 namespace {
@@ -63,9 +63,8 @@ TEST_F(MainWindowTest, KeysReachTheKeyHandlerUnlessATextFieldHasThem) {
   QTest::keyClick(handle->window, Qt::Key_Return);
   QTest::keyClick(handle->window, Qt::Key_3);
   QTest::keyClick(handle->window, Qt::Key_F, Qt::ControlModifier);
-  EXPECT_EQ(presses, (std::vector<Press>{{Qt::Key_Return, "\r", 0},
-                                         {Qt::Key_3, "3", 0},
-                                         {Qt::Key_F, "f", int(Qt::ControlModifier)}}));
+  EXPECT_EQ(presses, (std::vector<Press>{
+                         {Qt::Key_Return, "\r", 0}, {Qt::Key_3, "3", 0}, {Qt::Key_F, "f", int(Qt::ControlModifier)}}));
 
   // Typing in the find box stays in the box; Escape hands the keys back without clearing it.
   presses.clear();
