@@ -102,6 +102,7 @@ Item {
         Accessible.ignored: true
 
         RoundedClip {
+            objectName: "video_area"
             anchors.fill: parent
             radius: 14
 

@@ -4,6 +4,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 
 #include "component_harness.h"
 #include "component_records.h"
@@ -203,10 +204,10 @@ TEST_F(LiveViewTest, TuningVeilRecordAndFavouritePills) {
   EXPECT_EQ(h.get(favourite, "label").toString(), "");
   EXPECT_EQ(favourite->size(), QSizeF(47, 48));
   EXPECT_TRUE(h.loaded("from_start_button"));
-  // The pills stand 10 apart from the left of the row.
+  // The pills stand 10 apart from the left of the row (once the row has laid them out again).
   const QRectF watch = rect("watch_button");
-  EXPECT_NEAR(rect("favourite_button").x(), watch.right() + 10, 1e-4);
-  EXPECT_NEAR(rect("record_button").x(), rect("favourite_button").right() + 10, 1e-4);
+  KR_EXPECT_SOON(std::abs(rect("favourite_button").x() - (watch.right() + 10)) < 1e-4);
+  KR_EXPECT_SOON(std::abs(rect("record_button").x() - (rect("favourite_button").right() + 10)) < 1e-4);
   EXPECT_NEAR(h.rect_in(item("record_button")).width(), 16 + 17 + 8 + h.loaded("pill_caption", record)->width() + 20,
               1e-4);
 }
@@ -325,6 +326,39 @@ TEST_F(LiveViewTest, WhatAScreenReaderSees) {
   const auto after = h.accessible_nodes();
   for (const char* name : {"Sound on", "Unlock this channel"})
     EXPECT_NE(std::find(after.begin(), after.end(), AccessibleNode{QAccessible::Button, name}), after.end()) << name;
+}
+
+// Each conditional part of the columns exists exactly while its condition holds.
+TEST_F(LiveViewTest, ConditionalPartsFollowTheirConditions) {
+  ASSERT_TRUE(load(1440));
+  struct Case {
+    const char* part;
+    std::function<void(bool)> make;
+  };
+  const std::vector<Case> cases = {
+      {"group_lock_button", [&](bool on) { w.set_group_selected(on); }},
+      {"channel_list_empty_note", [&](bool on) { w.set_channel_rows(on ? channels({}) : channels({"One"})); }},
+      {"tuning_channel_name", [&](bool on) { w.set_current_channel_name(on ? "Alpha" : ""); }},
+      {"locked_channel_overlay", [&](bool on) { w.set_lock_screen_shown(on); }},
+      {"time_shift_badge",
+       [&](bool on) {
+         w.set_current_channel_name(on ? "Alpha" : "");
+         w.set_paused(true);
+       }},
+      {"live_info_bar", [&](bool on) { w.set_paused_text(on ? "Paused" : ""); }},
+      {"live_description_line", [&](bool on) { w.set_now_programme_description(on ? "About" : ""); }},
+      {"live_stream_status_line", [&](bool on) { w.set_now_programme_title(on ? "" : "News"); }},
+      {"now_next_strip", [&](bool on) { w.set_now_programme_title(on ? "News" : ""); }},
+      {"from_start_button", [&](bool on) { w.set_catchup_available(on); }},
+  };
+  for (const Case& c : cases) {
+    for (bool on : {true, false, true}) {
+      c.make(on);
+      h.settle();
+      EXPECT_EQ(h.loaded(c.part) != nullptr, on) << c.part << " " << on;
+    }
+    c.make(false);
+  }
 }
 
 TEST_F(LiveViewTest, TooltipHandOverEndsAtTheLastButtonInEitherOrder) {

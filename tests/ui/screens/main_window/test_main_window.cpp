@@ -26,7 +26,14 @@ struct MainWindowTest : testing::Test {
     settle();
   }
   MainWindow& w() { return *handle->iface; }
-  QQuickItem* find(const char* name) { return handle->window->findChild<QQuickItem*>(name); }
+  // Through the item tree: repeated items are not QObject children of the window.
+  QQuickItem* find(const char* name, QQuickItem* from = nullptr) {
+    for (QQuickItem* child : (from ? from : handle->window->contentItem())->childItems()) {
+      if (child->objectName() == QLatin1String(name)) return child;
+      if (QQuickItem* found = find(name, child)) return found;
+    }
+    return nullptr;
+  }
   void settle() {
     QCoreApplication::processEvents();
     QTest::qWait(20);
@@ -102,6 +109,31 @@ TEST_F(MainWindowTest, ScrollChannelIntoViewMovesTheListAsLittleAsPossible) {
   w().scroll_channel_into_view(0);
   settle();
   EXPECT_DOUBLE_EQ(list->property("contentY").toDouble(), 0);
+}
+
+TEST_F(MainWindowTest, PageTooltipShowsBesideTheHoveredButtonUnlessCovered) {
+  QQuickItem* films = find("page_button_films");
+  ASSERT_TRUE(films);
+  const QPointF centre = films->mapToScene(QPointF(36, 24));
+  QTest::mouseMove(handle->window, centre.toPoint());
+  settle();
+  auto* layer = find("layer_nav_tooltip");
+  ASSERT_TRUE(layer);
+  ASSERT_TRUE(layer->property("active").toBool());
+  QQuickItem* tip = find("nav_tooltip");
+  ASSERT_TRUE(tip);
+  // Level with the button, beside the rail.
+  EXPECT_NEAR(tip->mapToScene(QPointF(0, tip->height() / 2)).y(), centre.y(), 0.5);
+  EXPECT_GT(tip->mapToScene(QPointF(0, 0)).x(), 88);
+  w().set_profile_picker_open(true);
+  settle();
+  EXPECT_FALSE(layer->property("active").toBool());
+  w().set_profile_picker_open(false);
+  settle();
+  EXPECT_TRUE(layer->property("active").toBool());
+  w().set_fullscreen_mode(true);
+  settle();
+  EXPECT_FALSE(layer->property("active").toBool());
 }
 
 TEST_F(MainWindowTest, ProviderTextIsShownLiterallyAndFetchesNothing) {
