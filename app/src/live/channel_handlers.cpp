@@ -4,9 +4,9 @@
 #include <chrono>
 #include <string>
 
+#include "component_records.h"
 #include "db/marks.h"
 #include "db/settings.h"
-#include "component_records.h"
 #include "list_records.h"
 #include "live/channel_list.h"
 #include "main/main_app.h"

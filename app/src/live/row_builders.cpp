@@ -8,7 +8,7 @@
 namespace kr {
 
 std::vector<ListEntryData> build_group_rows(std::span<const GroupEntry> entries, int64_t first_number,
-                                           int64_t current_number) {
+                                            int64_t current_number) {
   std::vector<ListEntryData> rows;
   rows.reserve(entries.size());
   int64_t number = first_number;
@@ -21,7 +21,7 @@ std::vector<ListEntryData> build_group_rows(std::span<const GroupEntry> entries,
 }
 
 std::vector<ListEntryData> build_choice_rows(std::span<const CategoryEntry> entries, int64_t first_number,
-                                            int64_t current_number) {
+                                             int64_t current_number) {
   std::vector<ListEntryData> rows;
   rows.reserve(entries.size());
   int64_t number = first_number;

@@ -349,10 +349,10 @@ TEST_F(ChannelListTest, GroupRowsCountAndSelectGroupMovesTheMark) {
                     channel(0, "c", "Three", {}, "Films"), channel(0, "d", "Four")});
   rebuild();
   EXPECT_EQ(group_rows(), (std::vector<ListEntryData>{{"4", "All channels", true},
-                                                     {"0", "Favourites", false},
-                                                     {"", "Recently watched", false},
-                                                     {"2", "News", false},
-                                                     {"1", "Films", false}}));
+                                                      {"0", "Favourites", false},
+                                                      {"", "Recently watched", false},
+                                                      {"2", "News", false},
+                                                      {"1", "Films", false}}));
   auto* model = window_.get_group_rows().get();
   select_group(window_, state_, 4);
   EXPECT_EQ(window_.get_group_rows().get(), model);  // marked in place
