@@ -196,17 +196,9 @@ Item {
                 anchors.fill: parent
                 active: MainWindow.lock_screen_shown
                 visible: active
+                // The lock screen's own texts and PIN button come with the parental lock screen.
                 sourceComponent: Rectangle {
                     color: "#E6050506"
-                    Text {
-                        anchors.centerIn: parent
-                        text: "This channel is locked"
-                        color: "#F2F2F0"
-                        font.pointSize: TextSize.points(16 * Theme.scale)
-                        font.weight: 600
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
-                    }
                 }
             }
             Loader {
