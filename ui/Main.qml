@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Window
 import Korvante
 
-// The main window's root: size rules, the font, the live view box with its video area, the page and
-// dialog layers (empty until their screens arrive) and the marker pixel.
+// The main window's root: size rules, the font, the menu row, the live view with its four columns, the
+// page and dialog layers (empty until their screens arrive) and the marker pixel.
 Window {
     id: root
     objectName: "main_window"
@@ -25,24 +25,36 @@ Window {
             easing.bezierCurve: [0.42, 0, 0.58, 1, 1, 1]
         }
     }
-    property int nav_tooltip_index: -1
+    readonly property int nav_tooltip_index: liveView.rail.tooltip_index
 
     readonly property bool live_shown: !MainWindow.fullscreen_mode
+    // The built-in menu row is 40 high and goes in full screen.
+    readonly property real content_height: content.height
+
+    // The keys go back to the window's key handler; a text field that had them lets go first, or the
+    // focus scope would hand them straight back to it.
+    function give_keys_back() {
+        const item = root.activeFocusItem;
+        if (item && item !== keyFocus)
+            item.focus = false;
+        keyFocus.forceActiveFocus();
+    }
 
     function close_poster_viewer() {
         MainWindow.poster_viewer_open = false
         MainWindow.poster_image = MainWindow.vod_detail_poster
-        keyFocus.forceActiveFocus()
+        root.give_keys_back()
     }
 
     function request_fullscreen() {
         MainWindow.invoke_toggle_fullscreen()
-        keyFocus.forceActiveFocus()
+        root.give_keys_back()
     }
 
     Connections {
         target: MainWindow
-        function onFocus_key_handler_called() { keyFocus.forceActiveFocus() }
+        function onFocus_key_handler_called() { root.give_keys_back() }
+        function onScroll_channel_into_view_called(index) { liveView.finder.scroll_into_view(index) }
     }
 
     Component {
@@ -57,68 +69,113 @@ Window {
         sourceComponent: emptyLayer
     }
 
+    MainMenuBar {
+        id: menuBar
+        objectName: "menu_bar"
+        x: 0
+        y: 0
+        width: root.width
+        visible: !MainWindow.fullscreen_mode
+    }
+
     Item {
         id: content
         objectName: "content_area"
-        anchors.fill: parent
+        x: 0
+        y: menuBar.visible ? menuBar.height : 0
+        width: root.width
+        height: root.height - y
 
         FocusScope {
             id: keyFocus
             objectName: "key_focus_area"
             anchors.fill: parent
             focus: true
+            // Keys that no focused control took go to the C++ key handler; while a text field has the
+            // focus they stay its own.
+            Keys.onPressed: event => {
+                if (keyFocus.activeFocus && root.activeFocusItem === keyFocus)
+                    event.accepted = MainWindow.invoke_key_pressed(event.key, event.text, event.modifiers);
+            }
 
             Layer {
                 objectName: "ambient_glow"
                 active: root.live_shown
                 anchors.fill: undefined
-                sourceComponent: Component { Rectangle {
+                sourceComponent: Component { PageBackdrop {
                     x: root.width > 0 ? root.width - 1060 : -1060
                     y: -300
                     width: 1300
                     height: 900
-                    radius: 450
-                    gradient: Gradient {
-                        GradientStop { position: 0.0; color: root.ambient_colour }
-                        GradientStop { position: 1.0; color: "transparent" }
-                    }
+                    tint: root.ambient_colour
                 } }
             }
 
-            Item {
+            LiveView {
                 id: liveView
                 objectName: "live_view"
                 anchors.fill: parent
                 visible: root.live_shown
-
-                // The player column's video area with the player's picture.
-                Item {
-                    id: videoArea
-                    objectName: "video_area"
-                    anchors.right: parent.right
-                    anchors.top: parent.top
-                    anchors.margins: 24
-                    width: Math.max(0, parent.width - 104 - 236 - 440 - 48)
-                    height: width * 9 / 16
-
-                    VideoItem {
-                        objectName: "video_item"
-                        anchors.fill: parent
-                        frame: MainWindow.video_frame
-                    }
-                }
+                clip: MainWindow.fullscreen_mode
+                onKeys_back: root.give_keys_back()
+                onFullscreen_requested: root.request_fullscreen()
             }
 
-            Binding { target: MainWindow; property: "video_area_width"; value: videoArea.width }
-            Binding { target: MainWindow; property: "video_area_height"; value: videoArea.height }
+            // What the player renders at: the content in full screen, the guide's picture on the guide
+            // page, else the card.
+            readonly property size video_area: LiveLayout.video_area(MainWindow.fullscreen_mode, MainWindow.current_page,
+                                                                     content.width, content.height,
+                                                                     liveView.player.video_width, liveView.player.video_height)
+            Binding { target: MainWindow; property: "video_area_width"; value: keyFocus.video_area.width }
+            Binding { target: MainWindow; property: "video_area_height"; value: keyFocus.video_area.height }
 
             Layer { objectName: "layer_vod"; active: (MainWindow.current_page === "films" || MainWindow.current_page === "series") && root.live_shown }
             Layer { objectName: "layer_guide"; active: MainWindow.current_page === "guide" && root.live_shown }
             Layer { objectName: "layer_search"; active: MainWindow.current_page === "search" && root.live_shown }
             Layer { objectName: "layer_recordings"; active: MainWindow.current_page === "recordings" && root.live_shown }
             Layer { objectName: "layer_settings"; active: MainWindow.current_page === "settings" && root.live_shown }
-            Layer { objectName: "layer_nav_tooltip"; active: root.nav_tooltip_index >= 0 && root.live_shown && !MainWindow.profile_picker_open }
-            Layer { objectName: "layer_fullscreen_player"; active: MainWindow.fullscreen_mode }
+            Layer {
+                objectName: "layer_nav_tooltip"
+                active: root.nav_tooltip_index >= 0 && root.live_shown && !MainWindow.profile_picker_open
+                sourceComponent: Component { Item {
+                    Rectangle {
+                        objectName: "nav_tooltip"
+                        x: 96
+                        y: liveView.rail.tooltip_y - content.y + (48 - height) / 2
+                        width: tip.implicitWidth + 24
+                        height: 32
+                        radius: 10
+                        color: "#26262B"
+                        border.width: 1
+                        border.color: "#10FFFFFF"
+                        Text {
+                            id: tip
+                            anchors.centerIn: parent
+                            text: liveView.rail.tooltip_label
+                            color: "#F2F2F0"
+                            font.pointSize: TextSize.points(13 * Theme.scale)
+                            font.weight: 600
+                            Accessible.ignored: true
+                        }
+                    }
+                } }
+            }
+            // Until the full-screen player arrives, its layer is the picture over black.
+            Layer {
+                objectName: "layer_fullscreen_player"
+                active: MainWindow.fullscreen_mode
+                sourceComponent: Component { Rectangle {
+                    color: "#000000"
+                    VideoItem {
+                        objectName: "fullscreen_video"
+                        anchors.fill: parent
+                        frame: MainWindow.video_frame
+                    }
+                    TapHandler {
+                        onDoubleTapped: root.request_fullscreen()
+                    }
+                } }
+            }
             Layer { objectName: "layer_typed_number"; active: MainWindow.side_panel_text !== "" }
             Layer { objectName: "layer_sound_picture"; active: MainWindow.sound_picture_open }
             Layer { objectName: "layer_sign_in"; active: MainWindow.sign_in_needed }

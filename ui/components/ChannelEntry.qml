@@ -189,6 +189,7 @@ Item {
                         width: Math.max(0, text_column.width - x)
                         height: d.first_line_height
                         text: entry_item.row.name
+                        textFormat: Text.PlainText
                         font.pointSize: TextSize.points(15 * Theme.scale)
                         font.weight: 700
                         color: entry_item.name_color

@@ -16,6 +16,7 @@ Rectangle {
 
     component ChannelInitials: Text {
         text: tile.row.initials
+        textFormat: Text.PlainText
         width: implicitWidth
         height: implicitHeight
         x: (42 - width) / 2

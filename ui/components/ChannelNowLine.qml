@@ -8,6 +8,7 @@ Text {
 
     x: 0
     text: row.subtitle
+    textFormat: Text.PlainText
     font.pointSize: TextSize.points(13 * Theme.scale)
     color: secondary_color
     elide: Text.ElideRight

@@ -10,6 +10,7 @@ Text {
     height: 68
     y: 0
     text: row.number
+    textFormat: Text.PlainText
     font.pointSize: TextSize.points(13 * Theme.scale)
     font.weight: 600
     color: secondary_color

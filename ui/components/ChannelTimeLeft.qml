@@ -22,6 +22,7 @@ Item {
         width: 98
         height: implicitHeight
         text: column.row.time_left
+        textFormat: Text.PlainText
         font.pointSize: TextSize.points(12 * Theme.scale)
         font.weight: 600
         color: column.secondary_color

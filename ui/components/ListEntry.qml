@@ -89,6 +89,7 @@ Item {
         width: Math.max(0, entry_item.width - 36 - count.width)
         height: 36
         text: entry_item.entry.label
+        textFormat: Text.PlainText
         font.pointSize: TextSize.points(15 * Theme.scale)
         font.weight: entry_item.entry.selected ? 700 : 500
         color: entry_item.entry.selected || entry_item.hovered ? "#F2F2F0" : "#8E8E93"
@@ -112,6 +113,7 @@ Item {
         width: implicitWidth
         height: 36
         text: entry_item.entry.count
+        textFormat: Text.PlainText
         font.pointSize: TextSize.points(12 * Theme.scale)
         font.weight: 500
         color: "#6E6E76"

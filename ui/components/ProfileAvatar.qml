@@ -16,6 +16,7 @@ Rectangle {
     Text {
         objectName: "letter"
         text: avatar.profile.initial
+        textFormat: Text.PlainText
         width: implicitWidth
         height: implicitHeight
         x: (avatar.size - width) / 2

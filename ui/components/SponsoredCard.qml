@@ -42,6 +42,7 @@ Item {
         width: Math.max(0, card.width - x)
         y: (card.height - height) / 2
         text: card.text
+        textFormat: Text.PlainText
         color: card.text_color
         font.weight: 500
         font.pointSize: TextSize.points(12 * card.text_scale)

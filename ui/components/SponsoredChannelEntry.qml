@@ -79,6 +79,7 @@ Item {
                 width: parent.width
                 height: implicitHeight
                 text: sponsored.ad.headline
+                textFormat: Text.PlainText
                 color: "#F2F2F0"
                 font.pointSize: TextSize.points(15 * sponsored.text_scale)
                 font.weight: 700

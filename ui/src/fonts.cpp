@@ -9,7 +9,7 @@ namespace kr {
 std::expected<void, QString> register_ui_fonts() {
   static bool registered = false;
   if (!registered) {
-    for (int weight : {400, 500, 600, 700}) {
+    for (int weight : {400, 500, 600, 700, 800}) {
       const QString path = QStringLiteral(":/fonts/KumbhSans-%1.woff2").arg(weight);
       const int id = QFontDatabase::addApplicationFont(path);
       if (id < 0) return std::unexpected(QStringLiteral("The UI font could not be loaded from ") + path + ".");

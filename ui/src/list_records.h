@@ -9,21 +9,6 @@
 
 namespace kr {
 
-// One entry of the group list (or of a category list): its count text, its name, and whether it is shown.
-struct GroupRowData {
-  Q_GADGET
-  QML_VALUE_TYPE(groupRowData)
-  Q_PROPERTY(QString count_text MEMBER count_text)
-  Q_PROPERTY(QString name MEMBER name)
-  Q_PROPERTY(bool selected MEMBER selected)
-
- public:
-  QString count_text;
-  QString name;
-  bool selected = false;
-  bool operator==(const GroupRowData&) const = default;
-};
-
 // One playlist of the settings page.
 struct PlaylistRowData {
   Q_GADGET

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <string>
 
+#include "component_records.h"
 #include "db/marks.h"
 #include "db/settings.h"
 #include "list_records.h"
@@ -17,9 +18,9 @@ namespace kr {
 namespace {
 
 void mark_group_row(MainWindow& window, size_t row, bool selected) {
-  auto* model = dynamic_cast<RecordListModel<GroupRowData>*>(window.get_group_rows().get());
+  auto* model = dynamic_cast<RecordListModel<ListEntryData>*>(window.get_group_rows().get());
   if (!model || row >= model->rows().size()) return;
-  GroupRowData record = model->rows()[row];
+  ListEntryData record = model->rows()[row];
   record.selected = selected;
   model->set_row(row, std::move(record));
 }

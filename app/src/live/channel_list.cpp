@@ -140,7 +140,7 @@ void refresh_groups(MainWindow& window, const AppStateBox& state, bool reload) {
     if (s->selected_group_row >= entries.size()) s->selected_group_row = 0;
     selected = s->selected_group_row;
   }
-  window.set_group_rows(std::make_shared<RecordListModel<GroupRowData>>(build_group_rows(entries, 0, selected)));
+  window.set_group_rows(std::make_shared<RecordListModel<ListEntryData>>(build_group_rows(entries, 0, selected)));
   print_timing("refresh_groups", start);
 }
 

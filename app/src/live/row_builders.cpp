@@ -7,9 +7,9 @@
 
 namespace kr {
 
-std::vector<GroupRowData> build_group_rows(std::span<const GroupEntry> entries, int64_t first_number,
-                                           int64_t current_number) {
-  std::vector<GroupRowData> rows;
+std::vector<ListEntryData> build_group_rows(std::span<const GroupEntry> entries, int64_t first_number,
+                                            int64_t current_number) {
+  std::vector<ListEntryData> rows;
   rows.reserve(entries.size());
   int64_t number = first_number;
   for (const GroupEntry& e : entries) {
@@ -20,9 +20,9 @@ std::vector<GroupRowData> build_group_rows(std::span<const GroupEntry> entries, 
   return rows;
 }
 
-std::vector<GroupRowData> build_choice_rows(std::span<const CategoryEntry> entries, int64_t first_number,
-                                            int64_t current_number) {
-  std::vector<GroupRowData> rows;
+std::vector<ListEntryData> build_choice_rows(std::span<const CategoryEntry> entries, int64_t first_number,
+                                             int64_t current_number) {
+  std::vector<ListEntryData> rows;
   rows.reserve(entries.size());
   int64_t number = first_number;
   for (const CategoryEntry& e : entries) {

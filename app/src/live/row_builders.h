@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "component_records.h"
 #include "db/channels.h"
 #include "db/database.h"
 #include "db/marks.h"
@@ -28,10 +29,10 @@ struct CategoryEntry {
 };
 
 // Entries are numbered from `first_number` up; the one numbered `current_number` is selected.
-std::vector<GroupRowData> build_group_rows(std::span<const GroupEntry> entries, int64_t first_number,
-                                           int64_t current_number);
-std::vector<GroupRowData> build_choice_rows(std::span<const CategoryEntry> entries, int64_t first_number,
+std::vector<ListEntryData> build_group_rows(std::span<const GroupEntry> entries, int64_t first_number,
                                             int64_t current_number);
+std::vector<ListEntryData> build_choice_rows(std::span<const CategoryEntry> entries, int64_t first_number,
+                                             int64_t current_number);
 // Counts that cannot be read count as 0.
 std::vector<PlaylistRowData> build_playlist_rows(std::span<const Playlist> playlists, Db& db);
 std::vector<HiddenRowData> build_hidden_item_rows(std::span<const HiddenItem> items);

@@ -37,7 +37,7 @@
 #include "spine/password_store.h"
 #include "spine/slots.h"
 #include "spine/worker_slots.h"
-#include "vod/vod_wiring.h"
+#include "wiring/callback_table.h"
 #include "xtream/client.h"
 #include "xtream/live.h"
 
@@ -143,17 +143,6 @@ void save_next_frame(QPointer<QQuickWindow> window, const std::string& path) {
       Qt::QueuedConnection);
   window->update();
 }
-
-struct MainTimers {
-  std::vector<std::unique_ptr<QTimer>> timers;
-  QTimer* repeat(int ms, std::function<void()> tick) {
-    auto t = std::make_unique<QTimer>();
-    QObject::connect(t.get(), &QTimer::timeout, std::move(tick));
-    t->start(ms);
-    timers.push_back(std::move(t));
-    return timers.back().get();
-  }
-};
 
 }  // namespace
 
@@ -263,35 +252,11 @@ int run_main(int argc, char** argv) {
   }
   if (!picker_shown && resume) resume_last_channel(window, state, *player);
 
-  // 21. Callbacks, the four main timers and the module registrations, in their fixed order; the
-  // handlers of modules not built yet stay uninstalled.
-  MainTimers timers;
-  QPointer<MainWindow> weak(&window);
-  window.on_select_group([weak, state](int32_t row) {
-    if (weak) select_group(*weak, state, row);
-  });
-  install_tuning_callbacks(window, state, player);
-  connect_find_channel(window, state);
-  install_playlist_callbacks(window, state, player);
-  timers.repeat(30'000, [weak, state] { refresh_rows_tick(weak, state); });
-  check_reminders_now(window, state);
-  timers.repeat(15'000, [weak, state] { reminder_tick(weak, state); });
-  timers.repeat(1'000, [weak, state, player] {
-    if (weak) playback_watchdog_tick(*weak, state, *player, std::chrono::steady_clock::now());
-  });
-  timers.repeat(150, [weak, player] {
-    if (weak) player_poll_tick(*weak, *player, std::chrono::steady_clock::now());
-  });
-  timers.timers.push_back(wire_vod_page(window, state, player));
-  timers.timers.push_back(register_playback(window, state, player));
-  register_channel_list_callbacks(window, state, player);
-  timers.timers.push_back(register_playlists_ui(window, state));
-  timers.timers.push_back(resume_downloads(window, state, player));
-  timers.timers.push_back(register_extras(window, state, player));
-  register_backup_ui(window, state);
-  register_profiles_ui(window, state);
-  timers.timers.push_back(recover_recordings(window, state, player));
-  set_main_app(state);
+  // 21. Callbacks, the four main timers and the module registrations, in the callback table's order.
+  WiringContext wiring{window, state, player, handle->ads.get(), [root = QPointer<WindowRoot>(handle->root)] {
+                         if (root) root->note_channel_digit();
+                       }};
+  WiredParts wired = wire_main_window(wiring);
 
   // 22. The scripted steps.
   std::unique_ptr<ScriptedSteps> scripted = setup_scripted_steps(window, handle->window, player);
@@ -309,7 +274,7 @@ int run_main(int argc, char** argv) {
   for (const std::string& name : workers.join_all(std::chrono::seconds(2)))
     print_err("shutdown: " + name + " was still running and is left behind");
   scripted.reset();
-  timers.timers.clear();
+  wired.timers.clear();
   clear_ui_slots();
   clear_worker_slots();
   state.reset();

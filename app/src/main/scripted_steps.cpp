@@ -1,6 +1,7 @@
 #include "main/scripted_steps.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QQuickWindow>
 #include <charconv>
@@ -134,6 +135,13 @@ void send_key(QQuickWindow* window, const std::string& arg) {
   } else {
     text = q(arg);
     key = text.isEmpty() ? 0 : QKeySequence(text.left(1).toUpper())[0].key();
+  }
+  // Keys go to the focused item of the active window; a window no one has clicked yet (no window
+  // manager under Xvfb) is made active first.
+  if (!window->isActive()) {
+    window->requestActivate();
+    QDeadlineTimer deadline(1000);
+    while (!window->isActive() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   }
   QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
   QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);

@@ -371,6 +371,10 @@ void VideoRenderer::before_rendering() {
 
   window->beginExternalCommands();
   const SavedGlState saved = save_gl_state(f, state_->gl3);
+  // mpv draws on the context as it finds it: the scene graph's last blend (a text's constant-colour
+  // blend tints the whole picture), scissor or depth state must not reach it.
+  for (GLenum cap : {GL_BLEND, GL_SCISSOR_TEST, GL_DEPTH_TEST, GL_STENCIL_TEST, GL_CULL_FACE}) f.glDisable(cap);
+  f.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   mpv_opengl_fbo fbo{static_cast<int>(pair.framebuffer), static_cast<int>(pair.width), static_cast<int>(pair.height),
                      0};
   int flip_y = 0;

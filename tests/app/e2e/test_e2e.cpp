@@ -134,6 +134,17 @@ Providers& providers() {
   return *p;
 }
 
+// A colour that a saved picture must show at a point (each channel within `tolerance`); `differs` turns it
+// into a colour the point must not show.
+struct Probe {
+  std::string picture;
+  int x;
+  int y;
+  QColor colour;
+  int tolerance = 6;
+  bool differs = false;
+};
+
 struct Scenario {
   const char* name;
   std::map<std::string, std::string> env;  // "{dir}" stands for the scenario's temporary folder
@@ -144,6 +155,7 @@ struct Scenario {
   std::vector<std::string> video_pictures = {};  // of those, the ones that must show the clip's picture
   // Runs on the library in the data folder before the program starts.
   std::function<void(kr::Db&)> prepare = {};
+  std::vector<Probe> probes = {};
   // Looks at the scenario's folder after the program ended.
   std::function<void(const std::filesystem::path&)> check = {};
 };
@@ -317,7 +329,42 @@ const std::vector<Scenario>& scenarios() {
        {},
        {},
        {},
+       {},
        expect_one_playable_recording},
+      // The guide page keeps Enter for itself, so its full screen comes from the Watch route; Esc leaves
+      // full screen whichever page is underneath.
+      {"the window frame: rail, columns and menu row; full screen from the live view and from the guide",
+       {{"KR_SNAPSHOT_AFTER", "16"},
+        {"KR_M3U", "{m3u}/list.m3u"},
+        {"KR_TEST_STEPS",
+         "state;shot:live;key:enter;shot:full;key:esc;rail:guide;shot:guide;full;shot:guidefull;key:esc;state"}},
+       0,
+       {"state: page=live login=false muted=false fullscreen=false *", "frame saved: {dir}/live.png (1440x900)",
+        "step: key:enter", "frame saved: {dir}/full.png (1440x900)", "step: key:esc", "step: rail:guide",
+        "frame saved: {dir}/guide.png (1440x900)", "frame saved: {dir}/guidefull.png (1440x900)", "step: key:esc",
+        "state: page=guide login=false *fullscreen=false *"},
+       {},
+       {"live.png", "full.png", "guide.png", "guidefull.png"},
+       {"full.png"},
+       {},
+       {{"live.png", 24, 600, QColor("#151518")},
+        {"live.png", 34, 168, QColor("#F2F2F0")},
+        {"live.png", 400, 800, QColor("#0B0B0D")},
+        {"live.png", 1030, 50, QColor("#0B0B0D"), 3, true},
+        {"full.png", 10, 10, QColor("#000000")},
+        {"full.png", 720, 20, QColor("#000000")},
+        {"guide.png", 34, 168, QColor("#151518")},
+        {"guide.png", 24, 600, QColor("#151518")},
+        {"guidefull.png", 10, 10, QColor("#000000")}}},
+      {"nothing playing: the empty video card",
+       {{"KR_SNAPSHOT_AFTER", "5"}, {"KR_TEST_STEPS", "shot:empty"}},
+       0,
+       {"frame saved: {dir}/empty.png (1440x900)"},
+       {},
+       {"empty.png"},
+       {},
+       {},
+       {{"empty.png", 900, 130, QColor("#050506")}, {"empty.png", 24, 600, QColor("#151518")}}},
   };
   return table;
 }
@@ -407,6 +454,16 @@ void run_scenario(const Scenario& s, const kr::test::TempDir& dir) {
     for (int y = 0; y < picture.height(); y += 9)
       for (int x = 0; x < picture.width(); x += 9) colours.insert(picture.pixel(x, y));
     EXPECT_GT(colours.size(), 8) << name << " looks blank";
+  }
+  for (const Probe& p : s.probes) {
+    QImage picture(QString::fromStdString(d + "/" + p.picture));
+    ASSERT_FALSE(picture.isNull()) << p.picture;
+    const QColor got = picture.pixelColor(p.x, p.y);
+    const bool near = std::abs(got.red() - p.colour.red()) <= p.tolerance &&
+                      std::abs(got.green() - p.colour.green()) <= p.tolerance &&
+                      std::abs(got.blue() - p.colour.blue()) <= p.tolerance;
+    EXPECT_NE(near, p.differs) << p.picture << " at (" << p.x << ", " << p.y << ") shows " << got.name().toStdString()
+                               << (p.differs ? ", not " : ", wanted ") << p.colour.name().toStdString();
   }
   // The clip's test pattern has pure colour bars; the window's own colours are dark and grey.
   for (const std::string& name : s.video_pictures) {

@@ -90,16 +90,16 @@ class ChannelListTest : public ::testing::Test {
     for (const Channel& c : *state_->read()->channels_shown) out.push_back(c.name);
     return out;
   }
-  std::vector<GroupRowData> group_rows() {
-    auto* m = dynamic_cast<RecordListModel<GroupRowData>*>(window_.get_group_rows().get());
+  std::vector<ListEntryData> group_rows() {
+    auto* m = dynamic_cast<RecordListModel<ListEntryData>*>(window_.get_group_rows().get());
     EXPECT_NE(m, nullptr);
-    return m ? m->rows() : std::vector<GroupRowData>{};
+    return m ? m->rows() : std::vector<ListEntryData>{};
   }
   // The row of the group list with this name.
   int32_t group_row(const QString& name) {
     const auto rows = group_rows();
     for (size_t i = 0; i < rows.size(); ++i)
-      if (rows[i].name == name) return static_cast<int32_t>(i);
+      if (rows[i].label == name) return static_cast<int32_t>(i);
     ADD_FAILURE() << name.toStdString();
     return -1;
   }
@@ -116,7 +116,7 @@ TEST_F(ChannelListTest, NoPlaylistGivesTheFirstRunText) {
   EXPECT_EQ(empty_text(), "No playlists yet. Add your IPTV account in Settings.");
   EXPECT_EQ(window_.get_current_group_name(), "All channels");
   EXPECT_EQ(group_rows(),
-            (std::vector<GroupRowData>{
+            (std::vector<ListEntryData>{
                 {"0", "All channels", true}, {"0", "Favourites", false}, {"", "Recently watched", false}}));
   EXPECT_EQ(channel_model().rowCount(), 0);
 }
@@ -131,7 +131,7 @@ TEST_F(ChannelListTest, AllChannelsHiddenSaysTheGroupIsEmpty) {
   rebuild();
   EXPECT_TRUE(shown().empty());
   EXPECT_EQ(empty_text(), "No channels in this group");
-  EXPECT_EQ(group_rows()[0].count_text, "0");
+  EXPECT_EQ(group_rows()[0].count, "0");
 }
 
 TEST_F(ChannelListTest, EmptyTextFollowsTheView) {
@@ -183,7 +183,7 @@ TEST_F(ChannelListTest, FavouritesCountAndListOnlyChannelsTheProfileSees) {
   });
   setting("channel_sort", "1");  // favourites keep their own order whatever the sort
   rebuild();
-  EXPECT_EQ(group_rows()[1].count_text, "3");  // e, d, a: the gone and the hidden one do not count
+  EXPECT_EQ(group_rows()[1].count, "3");  // e, d, a: the gone and the hidden one do not count
   select_group(window_, state_, 1);
   EXPECT_EQ(shown(), (std::vector<std::string>{"Four", "Grown", "One"}));
   EXPECT_TRUE(channel_model().row_at(0)->favourite);
@@ -196,7 +196,7 @@ TEST_F(ChannelListTest, FavouritesCountAndListOnlyChannelsTheProfileSees) {
   });
   state_->write()->active_profile_id = 2;
   rebuild();
-  EXPECT_EQ(group_rows()[1].count_text, "1");
+  EXPECT_EQ(group_rows()[1].count, "1");
   EXPECT_EQ(shown(), (std::vector<std::string>{"One"}));
 }
 
@@ -215,7 +215,7 @@ TEST_F(ChannelListTest, RecentlyWatchedShowsTheLatestFortyNeverResorted) {
   });
   setting("channel_sort", "2");
   rebuild();
-  EXPECT_EQ(group_rows()[2].count_text, "");
+  EXPECT_EQ(group_rows()[2].count, "");
   select_group(window_, state_, 2);
   const auto names = shown();
   ASSERT_EQ(names.size(), 40u);
@@ -348,11 +348,11 @@ TEST_F(ChannelListTest, GroupRowsCountAndSelectGroupMovesTheMark) {
   add_list("Home", {channel(0, "a", "One", {}, "News"), channel(0, "b", "Two", {}, "News"),
                     channel(0, "c", "Three", {}, "Films"), channel(0, "d", "Four")});
   rebuild();
-  EXPECT_EQ(group_rows(), (std::vector<GroupRowData>{{"4", "All channels", true},
-                                                     {"0", "Favourites", false},
-                                                     {"", "Recently watched", false},
-                                                     {"2", "News", false},
-                                                     {"1", "Films", false}}));
+  EXPECT_EQ(group_rows(), (std::vector<ListEntryData>{{"4", "All channels", true},
+                                                      {"0", "Favourites", false},
+                                                      {"", "Recently watched", false},
+                                                      {"2", "News", false},
+                                                      {"1", "Films", false}}));
   auto* model = window_.get_group_rows().get();
   select_group(window_, state_, 4);
   EXPECT_EQ(window_.get_group_rows().get(), model);  // marked in place
@@ -451,7 +451,7 @@ TEST_F(ChannelListTest, AfterAChangeTheIndexIsReadAgainAndTheSearchPageStays) {
   window_.set_current_page("search");
   refresh_after_change(window_, state_);
   EXPECT_EQ(shown(), (std::vector<std::string>{"One", "Two"}));
-  EXPECT_EQ(group_rows()[0].count_text, "2");
+  EXPECT_EQ(group_rows()[0].count, "2");
   EXPECT_EQ(window_.get_current_page(), "search");
 }
 

@@ -20,10 +20,10 @@ TEST(RowBuilders, GroupRowsFormatCountsAndSelectByNumber) {
       {"All channels", 1234567}, {"Favourites", 0}, {"Recently watched", std::nullopt}, {"News", 999}};
   const auto rows = build_group_rows(entries, 0, 2);
   ASSERT_EQ(rows.size(), 4u);
-  EXPECT_EQ(rows[0], (GroupRowData{"1,234,567", "All channels", false}));
-  EXPECT_EQ(rows[1], (GroupRowData{"0", "Favourites", false}));
-  EXPECT_EQ(rows[2], (GroupRowData{"", "Recently watched", true}));
-  EXPECT_EQ(rows[3], (GroupRowData{"999", "News", false}));
+  EXPECT_EQ(rows[0], (ListEntryData{"1,234,567", "All channels", false}));
+  EXPECT_EQ(rows[1], (ListEntryData{"0", "Favourites", false}));
+  EXPECT_EQ(rows[2], (ListEntryData{"", "Recently watched", true}));
+  EXPECT_EQ(rows[3], (ListEntryData{"999", "News", false}));
   // Numbering starts where the caller says; a current number outside selects nothing.
   const auto shifted = build_group_rows(entries, 10, 13);
   EXPECT_TRUE(shifted[3].selected);
@@ -34,8 +34,8 @@ TEST(RowBuilders, ChoiceRowsTakeTheirCountTextAsItCame) {
   const std::vector<CategoryEntry> entries = {{"Drama", "1,200"}, {"Kids", ""}};
   const auto rows = build_choice_rows(entries, 1, 1);
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0], (GroupRowData{"1,200", "Drama", true}));
-  EXPECT_EQ(rows[1], (GroupRowData{"", "Kids", false}));
+  EXPECT_EQ(rows[0], (ListEntryData{"1,200", "Drama", true}));
+  EXPECT_EQ(rows[1], (ListEntryData{"", "Kids", false}));
 }
 
 TEST(RowBuilders, HiddenItemsCompareTheKindExactly) {

@@ -3,12 +3,13 @@
 
 #include <ostream>
 
+#include "component_records.h"
 #include "list_records.h"
 
 namespace kr {
 
-inline void PrintTo(const GroupRowData& r, std::ostream* os) {
-  *os << "{'" << r.count_text.toStdString() << "', '" << r.name.toStdString() << "', " << r.selected << "}";
+inline void PrintTo(const ListEntryData& r, std::ostream* os) {
+  *os << "{'" << r.count.toStdString() << "', '" << r.label.toStdString() << "', " << r.selected << "}";
 }
 inline void PrintTo(const HiddenRowData& r, std::ostream* os) {
   *os << "{'" << r.label.toStdString() << "', '" << r.name.toStdString() << "', '" << r.ref.toStdString() << "', "

@@ -249,12 +249,28 @@ TEST_F(MainWindowBuilt, LayersFollowTheirConditions) {
 
 TEST_F(MainWindowBuilt, VideoAreaSizeReachesTheInterface) {
   handle_->window->show();
+  MainWindow& w = *handle_->iface;
   process_events();
-  auto* area = find("video_area");
-  ASSERT_NE(area, nullptr);
-  EXPECT_GT(area->width(), 1.0);
-  EXPECT_FLOAT_EQ(handle_->iface->get_video_area_width(), static_cast<float>(area->width()));
-  EXPECT_FLOAT_EQ(handle_->iface->get_video_area_height(), static_cast<float>(area->height()));
+  // Live: the player column's card (P = 572 at 1440); guide: the guide's picture; full screen: the
+  // whole window, the menu row gone.
+  const auto area = [&] { return QSizeF(w.get_video_area_width(), w.get_video_area_height()); };
+  auto* card = find("video_card");
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->size(), QSizeF(524, 294.75));
+  EXPECT_EQ(area(), QSizeF(524, 294.75));
+  w.set_current_page("guide");
+  process_events();
+  EXPECT_EQ(area(), QSizeF(384, 216));
+  w.set_fullscreen_mode(true);
+  process_events();
+  EXPECT_EQ(area(), QSizeF(1440, 900));
+  EXPECT_FALSE(find("menu_bar")->isVisible());
+  w.set_fullscreen_mode(false);
+  w.set_current_page("live");
+  process_events();
+  EXPECT_EQ(area(), QSizeF(524, 294.75));
+  EXPECT_EQ(find("content_area")->y(), 40);
+  EXPECT_EQ(find("content_area")->height(), 860);
 }
 
 TEST_F(MainWindowBuilt, ClosingThePosterViewerRestoresTheDetailPoster) {
@@ -269,12 +285,12 @@ TEST_F(MainWindowBuilt, ClosingThePosterViewerRestoresTheDetailPoster) {
   EXPECT_EQ(w.get_poster_image().cacheKey(), detail.cacheKey());
 }
 
-TEST(UiFont, FourWeightsRenderDifferently) {
+TEST(UiFont, FiveWeightsRenderDifferently) {
   ASSERT_TRUE(register_ui_fonts().has_value());
   EXPECT_EQ(QGuiApplication::font().family(), "Kumbh Sans");
   const QString sample = QStringLiteral("Watch live TV and films tonight 0123456789");
   std::vector<double> widths;
-  for (QFont::Weight weight : {QFont::Normal, QFont::Medium, QFont::DemiBold, QFont::Bold}) {
+  for (QFont::Weight weight : {QFont::Normal, QFont::Medium, QFont::DemiBold, QFont::Bold, QFont::ExtraBold}) {
     QFont f("Kumbh Sans");
     f.setPixelSize(40);
     f.setWeight(weight);

@@ -51,6 +51,7 @@ class ComponentHarness {
   QQmlEngine& engine() { return *engine_; }
   Theme& theme() { return *theme_; }
   AdSlots& ads() { return *ads_; }
+  MainWindow& main_window() { return *main_window_; }
 
   // The first item below `from` (the root when null) in the visual tree with that objectName; items that
   // Loaders made count as children of their Loader.

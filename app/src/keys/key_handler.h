@@ -1,0 +1,51 @@
+#pragma once
+// The main window's key handling: what a key press means given the window's state (video ad, full-screen
+// bar, sound and picture panel, a film in full screen, search, typed channel numbers), and the one
+// registry of action ids that keys, menu entries and buttons all run.
+
+#include <QString>
+#include <Qt>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+namespace kr {
+
+class MainWindow;
+class AdSlots;
+
+// Runs an action id of the scope (vod: a film or episode in full screen) by raising its window callback.
+// False, and nothing raised, for an empty or unknown id; ids match exactly.
+bool handle_shortcut(MainWindow& window, std::string_view action, bool vod_scope);
+// The ids each scope knows, in registry order.
+std::vector<std::string_view> shortcut_action_ids(bool vod_scope);
+
+inline constexpr int kTypedNumberMaxDigits = 5;
+
+struct KeyPress {
+  QString text;  // as normalise_key_text gives it
+  bool control = false;
+  bool meta = false;
+};
+
+class KeyHandler {
+ public:
+  // `note_digit` moves the typed number's deadline (the window's number-entry timer tunes it once it
+  // passes).
+  KeyHandler(MainWindow& window, AdSlots* ads, std::function<void()> note_digit);
+
+  // Whether the key was used; an unused key goes on to the toolkit.
+  bool key_pressed(const KeyPress& key);
+  // From a raw key event: Qt's key code, its text and its modifier flags.
+  bool key_event(int key, const QString& text, int modifiers);
+
+ private:
+  bool live_page_key(const KeyPress& key);
+  bool bound_action(std::string_view scope, const QString& text, bool vod_scope);
+
+  MainWindow& window_;
+  AdSlots* ads_;
+  std::function<void()> note_digit_;
+};
+
+}  // namespace kr

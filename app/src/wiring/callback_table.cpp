@@ -1,0 +1,284 @@
+#include "wiring/callback_table.h"
+
+#include <QPointer>
+#include <chrono>
+
+#include "backup/backup_ui.h"
+#include "downloads/downloads_ui.h"
+#include "extras/extras_ui.h"
+#include "keys/key_bindings.h"
+#include "keys/key_handler.h"
+#include "live/channel_list.h"
+#include "live/tuning.h"
+#include "main/main_ticks.h"
+#include "main_window.h"
+#include "playback/playback.h"
+#include "playback/playback_timers.h"
+#include "playlists/playlist_handlers.h"
+#include "playlists/playlists_ui.h"
+#include "profiles/profile_actions.h"
+#include "recordings/recordings_ui.h"
+#include "spine/event_actions.h"
+#include "spine/slots.h"
+#include "vod/vod_wiring.h"
+#include "wiring/window_handlers.h"
+
+namespace kr {
+
+namespace {
+
+using Weak = QPointer<MainWindow>;
+
+void repeat(WiredParts& parts, int ms, std::function<void()> tick) {
+  auto timer = std::make_unique<QTimer>();
+  QObject::connect(timer.get(), &QTimer::timeout, std::move(tick));
+  timer->start(ms);
+  parts.timers.push_back(std::move(timer));
+}
+
+// A handler of the window with the state: nothing once the window is gone.
+template <class... A>
+std::function<void(A...)> on_window(MainWindow& window, const AppStateBox& state,
+                                    void (*handler)(MainWindow&, const AppStateBox&, A...)) {
+  return [weak = Weak(&window), state, handler](A... args) {
+    if (window_here(weak)) handler(*weak, state, args...);
+  };
+}
+
+void install_keys(WiringContext& c) {
+  MainWindow& w = c.window;
+  // The lookup holds the state only: it answers whatever window asks.
+  w.on_action_for_key([state = c.state](const QString& scope, const QString& key) {
+    return QString::fromStdString(lookup_key_action(state, scope.toStdString(), key));
+  });
+  auto keys = std::make_shared<KeyHandler>(w, c.ads, c.note_digit);
+  w.on_key_pressed([weak = Weak(&w), keys](int key, const QString& text, int modifiers) {
+    return window_here(weak) && keys->key_event(key, text, modifiers);
+  });
+  w.on_handle_shortcut([weak = Weak(&w)](const QString& action, bool vod) {
+    return window_here(weak) && handle_shortcut(*weak, action.toStdString(), vod);
+  });
+}
+
+std::vector<WiringStep> build_wiring() {
+  std::vector<WiringStep> steps;
+  const auto add = [&steps](std::string_view what, std::vector<std::string_view> callbacks,
+                            std::function<void(WiringContext&, WiredParts&)> run) {
+    steps.push_back({what, std::move(callbacks), std::move(run)});
+  };
+  const auto one = [&add](std::string_view name, std::function<void(WiringContext&)> install) {
+    add(name, {name}, [install](WiringContext& c, WiredParts&) { install(c); });
+  };
+
+  // The main group, interleaved with its timers.
+  one("select_group", [](WiringContext& c) {
+    c.window.on_select_group([weak = Weak(&c.window), state = c.state](int row) {
+      if (window_here(weak)) select_group(*weak, state, row);
+    });
+  });
+  add("tuning", {"play_channel_row", "play_channel_fullscreen", "tune_channel_index"},
+      [](WiringContext& c, WiredParts&) { install_tuning_callbacks(c.window, c.state, c.player); });
+  one("find_channel", [](WiringContext& c) { connect_find_channel(c.window, c.state); });
+  one("toggle_current_favourite", [](WiringContext& c) {
+    c.window.on_toggle_current_favourite(on_window(c.window, c.state, &toggle_current_favourite));
+  });
+  one("toggle_fullscreen",
+      [](WiringContext& c) { c.window.on_toggle_fullscreen(on_window(c.window, c.state, &toggle_fullscreen)); });
+  one("exit_fullscreen",
+      [](WiringContext& c) { c.window.on_exit_fullscreen(on_window(c.window, c.state, &exit_fullscreen)); });
+  one("toggle_mute", [](WiringContext& c) {
+    c.window.on_toggle_mute([weak = Weak(&c.window), player = c.player] {
+      if (window_here(weak)) toggle_mute(*weak, *player);
+    });
+  });
+  one("show_page",
+      [](WiringContext& c) { c.window.on_show_page(on_window<const QString&>(c.window, c.state, &show_page)); });
+  add("playlist_callbacks",
+      {"add_playlist_submitted", "refresh_playlist_clicked", "delete_playlist", "playlist_job_progress"},
+      [](WiringContext& c, WiredParts&) { install_playlist_callbacks(c.window, c.state, c.player); });
+  add("rows_timer", {}, [](WiringContext& c, WiredParts& parts) {
+    repeat(parts, 30'000, [weak = Weak(&c.window), state = c.state] { refresh_rows_tick(weak, state); });
+  });
+  add("reminder_timer", {}, [](WiringContext& c, WiredParts& parts) {
+    check_reminders_now(c.window, c.state);
+    repeat(parts, 15'000, [weak = Weak(&c.window), state = c.state] { reminder_tick(weak, state); });
+  });
+  add("watchdog_timer", {}, [](WiringContext& c, WiredParts& parts) {
+    repeat(parts, 1'000, [weak = Weak(&c.window), state = c.state, player = c.player] {
+      if (window_here(weak)) playback_watchdog_tick(*weak, state, *player, std::chrono::steady_clock::now());
+    });
+  });
+  add("poll_timer", {}, [](WiringContext& c, WiredParts& parts) {
+    repeat(parts, 150, [weak = Weak(&c.window), player = c.player] {
+      if (window_here(weak)) player_poll_tick(*weak, *player, std::chrono::steady_clock::now());
+    });
+  });
+
+  // The modules' steps.
+  add("films_and_series",
+      {"choose_season",        "download_episode",    "download_film",         "episode_play_clicked",
+       "film_play_clicked",    "filter_vod",          "my_list_clicked",       "open_vod_details",
+       "play_trailer",         "poster_play_clicked", "poster_view_clicked",   "save_poster_clicked",
+       "seek_to_fraction",     "select_poster",       "similar_title_clicked", "skip_vod",
+       "start_over",           "stop_vod_playback",   "toggle_follow_series",  "toggle_vod_pause",
+       "vod_category_clicked", "vod_columns_changed", "vod_record_action"},
+      [](WiringContext& c, WiredParts& parts) { parts.timers.push_back(wire_vod_page(c.window, c.state, c.player)); });
+  add("playback", {"type_channel_number"}, [](WiringContext& c, WiredParts& parts) {
+    PlaybackHandlers handlers;
+    handlers.install = [](MainWindow& window, const AppStateBox& state, const std::shared_ptr<Player>& player) {
+      window.on_type_channel_number([weak = Weak(&window), state, player](const QString& typed) {
+        if (window_here(weak)) type_channel_number(*weak, state, *player, typed);
+      });
+    };
+    parts.timers.push_back(register_playback(c.window, c.state, c.player, handlers));
+  });
+  add("main", {"choose_channel_sort", "unhide_item"},
+      [](WiringContext& c, WiredParts&) { register_channel_list_callbacks(c.window, c.state, c.player); });
+  add("playlists_ui",
+      {"edit_playlist", "close_playlist_editor", "check_playlist_account", "toggle_update_setting",
+       "choose_update_every", "update_now"},
+      [](WiringContext& c, WiredParts& parts) { parts.timers.push_back(register_playlists_ui(c.window, c.state)); });
+  add("app_slot", {}, [](WiringContext& c, WiredParts&) { set_main_app(c.state); });
+  one("menu_command",
+      [](WiringContext& c) { c.window.on_menu_command(on_window<const QString&>(c.window, c.state, &menu_command)); });
+  add("downloads", {"delete_download", "open_downloads_folder", "play_download", "retry_download"},
+      [](WiringContext& c, WiredParts& parts) {
+        parts.timers.push_back(resume_downloads(c.window, c.state, c.player));
+      });
+  add("watch_later_and_reminders",
+      {"dismiss_notice", "dismiss_reminder", "keep_text_in_app_state", "open_notice", "play_watch_later_item",
+       "remove_watch_later_item", "schedule_custom_recording", "toggle_programme_reminder",
+       "toggle_programme_watch_later", "watch_reminded_programme"},
+      [](WiringContext& c, WiredParts& parts) {
+        parts.timers.push_back(register_extras(c.window, c.state, c.player));
+      });
+  add("keys", {"action_for_key", "key_pressed", "handle_shortcut"},
+      [](WiringContext& c, WiredParts&) { install_keys(c); });
+  add("backup", {"clear_restore_choice", "pick_backup_file", "restore_backup_clicked", "save_backup_clicked"},
+      [](WiringContext& c, WiredParts&) { register_backup_ui(c.window, c.state); });
+  add("profiles",
+      {"add_profile_from_picker",
+       "cancel_pin_prompt",
+       "change_parental_pin",
+       "choose_settings_section",
+       "choose_unlock_duration",
+       "close_profile_editor",
+       "close_profile_picker",
+       "create_parental_pin",
+       "delete_profile_clicked",
+       "dismiss_message",
+       "edit_profile",
+       "forgot_pin",
+       "lock_now",
+       "manage_profiles",
+       "open_profile_picker",
+       "pick_profile",
+       "press_pin_key",
+       "remove_parental_pin",
+       "remove_profile_pin",
+       "save_profile_clicked",
+       "set_profile_pin",
+       "submit_pin",
+       "toggle_ask_who",
+       "toggle_current_channel_lock",
+       "toggle_group_lock",
+       "toggle_pin_protection",
+       "unlock_current_channel"},
+      [](WiringContext& c, WiredParts&) { register_profiles_ui(c.window, c.state); });
+  add("recordings",
+      {"cancel_recording", "choose_recording_padding", "delete_recording", "open_recordings_folder",
+       "pick_recordings_folder", "play_recording", "record_guide_programme", "toggle_recording_current"},
+      [](WiringContext& c, WiredParts& parts) {
+        parts.timers.push_back(recover_recordings(c.window, c.state, c.player));
+      });
+  return steps;
+}
+
+}  // namespace
+
+const std::vector<WiringStep>& main_window_wiring() {
+  static const std::vector<WiringStep> steps = build_wiring();
+  return steps;
+}
+
+WiredParts wire_main_window(WiringContext& context) {
+  WiredParts parts;
+  for (const WiringStep& step : main_window_wiring()) step.run(context, parts);
+  return parts;
+}
+
+const std::vector<PendingCallback>& pending_callbacks() {
+  static constexpr std::string_view kLive = "Live TV view: channel rows and menus, lock screen, pause and time shift";
+  static constexpr std::string_view kGuide =
+      "TV guide page: the programme grid, time navigation and the programme actions";
+  static constexpr std::string_view kFullscreen = "Full-screen player and the sound and picture panel";
+  static constexpr std::string_view kSearch = "Search: find channels, programmes, films and series as you type";
+  static constexpr std::string_view kPlaylists = "Settings and playlists";
+  static constexpr std::string_view kSync = "LAN sync";
+  static constexpr std::string_view kSettings =
+      "Settings for playback, channels, TV guide, appearance, keyboard, about and recording";
+  static constexpr std::string_view kMultiview = "Multiview: two or four live channels side by side in a second window";
+  static const std::vector<PendingCallback> pending = {
+      // Live view and its player.
+      {"pause_clicked", kLive},
+      {"resume_playback", kLive},
+      {"previous_channel", kLive},
+      {"skip_step", kLive},
+      {"channel_menu_action", kLive},
+      {"group_menu_action", kLive},
+      {"show_programme_details", kLive},
+      {"open_sound_and_picture", kFullscreen},
+      {"choose_audio_track", kFullscreen},
+      {"choose_subtitle_track", kFullscreen},
+      {"choose_picture_size", kFullscreen},
+      {"choose_speed", kFullscreen},
+      {"choose_sleep_timer", kFullscreen},
+      {"show_multiview", kMultiview},
+      // The guide page.
+      {"shift_guide_time", kGuide},
+      {"select_guide_programme", kGuide},
+      {"watch_guide_programme", kGuide},
+      {"play_guide_programme", kGuide},
+      // Films and series.
+      // Search.
+      {"search_text_changed", kSearch},
+      {"search_query_check", kSearch},
+      {"open_search_channel", kSearch},
+      {"remind_search_programme", kSearch},
+      {"play_search_result", kSearch},
+      {"play_search_vod_result", kSearch},
+      {"use_recent_search", kSearch},
+      {"remove_recent_search", kSearch},
+      {"clear_recent_searches", kSearch},
+      // Recording, downloads, watch later and reminders.
+      // Settings.
+      {"refresh_about_info", kSettings},
+      {"save_diagnostic_report", kSettings},
+      {"choose_general_setting", kSettings},
+      {"toggle_general_setting", kSettings},
+      {"clear_search_history", kSettings},
+      {"clear_watch_history", kSettings},
+      {"toggle_channel_setting", kSettings},
+      {"choose_playback_setting", kSettings},
+      {"toggle_playback_setting", kSettings},
+      {"save_audio_languages", kSettings},
+      {"begin_key_change", kSettings},
+      {"capture_key", kSettings},
+      {"reset_keys", kSettings},
+      {"clear_guide_data", kPlaylists},
+      {"move_playlist", kPlaylists},
+      {"rename_playlist", kPlaylists},
+      {"save_playlist_guide_link", kPlaylists},
+      {"set_playlist_time_offset", kPlaylists},
+      {"toggle_playlist_enabled", kPlaylists},
+      {"open_guide_matching", kPlaylists},
+      {"filter_guide_channels", kPlaylists},
+      {"choose_guide_channel", kPlaylists},
+      // Profiles, the PIN and backup.
+      {"toggle_sync", kSync},
+      {"sync_now_clicked", kSync},
+  };
+  return pending;
+}
+
+}  // namespace kr

@@ -1,0 +1,128 @@
+#include "wiring/window_handlers.h"
+
+#include <QCoreApplication>
+#include <charconv>
+
+#include "base/clock.h"
+#include "db/channels.h"
+#include "db/marks.h"
+#include "db/settings.h"
+#include "keys/channel_numbers.h"
+#include "live/channel_list.h"
+#include "live/tuning.h"
+#include "main_window.h"
+#include "playback/playback.h"
+#include "playlists/playlists_ui.h"
+#include "profile/profile.h"
+#include "profiles/guards.h"
+#include "spine/event_actions.h"
+#include "vod/vod_page.h"
+
+namespace kr {
+
+namespace {
+
+constexpr int32_t kPlaylistsSection = 0;
+constexpr int32_t kProfilesSection = 1;
+
+bool is_channel_command(const QString& id) {
+  return id == u"lock" || id == u"hide" || id == u"match" || id == u"custom" || id == u"favourite";
+}
+
+// A whole number: an optional leading "+", then decimal digits only, without overflow.
+std::optional<uint64_t> whole_number(std::string_view text) {
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  for (char c : text)
+    if (c < '0' || c > '9') return std::nullopt;
+  uint64_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+void show_page(MainWindow& window, const AppStateBox& state, const QString& page) {
+  if (page == u"live") {
+    window.set_current_page(page);
+    window.focus_key_handler();
+  } else if (page == u"films" || page == u"series") {
+    window.set_current_page(page);
+    switch_vod_kind(window, state, page == u"series");
+  } else if (page == u"guide" || page == u"search" || page == u"recordings") {
+    window.set_current_page(page);
+  } else if (page == u"settings") {
+    open_settings_guarded(window, state, window.get_settings_section_index());
+  }
+}
+
+void menu_command(MainWindow& window, const AppStateBox& state, const QString& command) {
+  const std::optional<uint32_t> current = state->read()->current_index;
+  if (command == u"quit") {
+    QCoreApplication::quit();
+  } else if (command == u"about") {
+    window.invoke_show_page(QStringLiteral("settings"));
+    open_playlist_settings_guarded(window, state, kAboutSection);
+  } else if (command == u"record") {
+    window.invoke_toggle_recording_current();
+  } else if (is_channel_command(command)) {
+    if (!current) return show_toast(window, QStringLiteral("Pick a channel first"));
+    window.invoke_channel_menu_action(static_cast<int>(*current), command);
+  } else {
+    window.invoke_show_page(command);
+  }
+}
+
+void type_channel_number(MainWindow& window, const AppStateBox& state, Player& player, const QString& typed) {
+  const std::string text = typed.toStdString();
+  const size_t first = text.find_first_not_of('0');
+  const std::string digits = first == std::string::npos ? std::string() : text.substr(first);
+  SharedChannels shown = state->read()->channels_shown;
+  for (size_t i = 0; i < shown->size(); ++i) {
+    if (channel_number_matches((*shown)[i].number, digits))
+      return tune_channel(window, state, player, static_cast<uint32_t>(i));
+  }
+  if (SharedChannelIndex index = load_channel_index(state)) {
+    for (const Channel& channel : *index->channels) {
+      if (channel_number_matches(channel.number, digits)) return play_channel_record(window, state, player, channel);
+    }
+  }
+  if (auto n = whole_number(digits); n && *n >= 1 && *n <= shown->size())
+    return tune_channel(window, state, player, static_cast<uint32_t>(*n - 1));
+  show_toast(window, QStringLiteral("No channel ") + typed);
+}
+
+void toggle_current_favourite(MainWindow& window, const AppStateBox& state) {
+  std::optional<Channel> channel;
+  int64_t profile = 1;
+  {
+    auto s = state->read();
+    channel = s->current_channel;
+    profile = s->active_profile_id;
+  }
+  if (!channel) return;
+  bool favourite = false;
+  {
+    auto s = state->write();
+    favourite = toggle_favorite(s->db, profile, "CHANNEL", channel_ref(*channel)).value_or(false);
+  }
+  window.set_current_channel_favourite(favourite);
+  show_toast(window, favourite ? QStringLiteral("Added to favourites") : QStringLiteral("Removed from favourites"));
+  refresh_groups(window, state, false);
+  refresh_channel_list(window, state);
+}
+
+void toggle_fullscreen(MainWindow& window, const AppStateBox& state) {
+  const bool on = state->read()->fullscreen;
+  set_fullscreen(window, state, !on);
+}
+
+void exit_fullscreen(MainWindow& window, const AppStateBox& state) { set_fullscreen(window, state, false); }
+
+void toggle_mute(MainWindow& window, Player& player) {
+  player.set_mute(!player.is_muted());
+  window.set_muted(player.is_muted());
+}
+
+}  // namespace kr

@@ -1,0 +1,27 @@
+#pragma once
+// The handlers behind the window frame: pages, the menu bar's commands, typed channel numbers, the
+// favourite, full screen and mute. Each takes the window it
+// acts on; the callback table holds the weak handle.
+
+#include <QString>
+#include <cstdint>
+
+#include "playback/player.h"
+#include "spine/app_state.h"
+
+namespace kr {
+
+class MainWindow;
+
+inline constexpr int32_t kAboutSection = 11;
+
+void show_page(MainWindow& window, const AppStateBox& state, const QString& page);
+void menu_command(MainWindow& window, const AppStateBox& state, const QString& command);
+// Tunes the channel with the typed number in the list shown, else anywhere, else the typed row.
+void type_channel_number(MainWindow& window, const AppStateBox& state, Player& player, const QString& typed);
+void toggle_current_favourite(MainWindow& window, const AppStateBox& state);
+void toggle_fullscreen(MainWindow& window, const AppStateBox& state);
+void exit_fullscreen(MainWindow& window, const AppStateBox& state);
+void toggle_mute(MainWindow& window, Player& player);
+
+}  // namespace kr

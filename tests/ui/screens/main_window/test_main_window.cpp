@@ -1,0 +1,171 @@
+// The whole main window: keys reaching the C++ key handler, the channel list scrolled by the
+// application, and provider texts shown as plain text.
+#include <gtest/gtest.h>
+
+#include <QQuickItem>
+#include <QTest>
+
+#include "component_records.h"
+#include "fonts.h"
+#include "main_window_handle.h"
+#include "record_model.h"
+#include "support/http_server.h"
+
+namespace kr::test {
+namespace {
+
+struct MainWindowTest : testing::Test {
+  void SetUp() override {
+    ASSERT_TRUE(register_ui_fonts().has_value());
+    auto built = new_main_window();
+    ASSERT_TRUE(built.has_value()) << built.error().toStdString();
+    handle = std::move(*built);
+    w().set_startup_flag(false);
+    handle->window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(handle->window));
+    settle();
+  }
+  MainWindow& w() { return *handle->iface; }
+  // Through the item tree: repeated items are not QObject children of the window.
+  QQuickItem* find(const char* name, QQuickItem* from = nullptr) {
+    for (QQuickItem* child : (from ? from : handle->window->contentItem())->childItems()) {
+      if (child->objectName() == QLatin1String(name)) return child;
+      if (QQuickItem* found = find(name, child)) return found;
+    }
+    return nullptr;
+  }
+  void settle() {
+    QCoreApplication::processEvents();
+    QTest::qWait(20);
+  }
+  static std::shared_ptr<RecordListModel<ChannelRow>> channels(int n, const QString& first_name = {}) {
+    std::vector<ChannelRow> rows(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      rows[static_cast<size_t>(i)].name = i == 0 && !first_name.isEmpty() ? first_name : QString("Channel %1").arg(i);
+      rows[static_cast<size_t>(i)].number = QString::number(i + 1);
+    }
+    return std::make_shared<RecordListModel<ChannelRow>>(std::move(rows));
+  }
+  std::unique_ptr<MainWindowHandle> handle;
+};
+
+struct Press {
+  int key;
+  QString text;
+  int modifiers;
+  bool operator==(const Press&) const = default;
+};
+
+void PrintTo(const Press& p, std::ostream* os) {
+  *os << "{key " << std::hex << p.key << ", '" << p.text.toStdString() << "', mods " << p.modifiers << std::dec << "}";
+}
+
+TEST_F(MainWindowTest, KeysReachTheKeyHandlerUnlessATextFieldHasThem) {
+  std::vector<Press> presses;
+  w().on_key_pressed([&](int key, const QString& text, int modifiers) {
+    // The modifier keys themselves come too; the handler ignores them.
+    if (key != Qt::Key_Control) presses.push_back({key, text, modifiers});
+    return key != Qt::Key_Tab;
+  });
+  QTest::keyClick(handle->window, Qt::Key_Return);
+  QTest::keyClick(handle->window, Qt::Key_3);
+  QTest::keyClick(handle->window, Qt::Key_F, Qt::ControlModifier);
+  EXPECT_EQ(presses, (std::vector<Press>{
+                         {Qt::Key_Return, "\r", 0}, {Qt::Key_3, "3", 0}, {Qt::Key_F, "f", int(Qt::ControlModifier)}}));
+
+  // Typing in the find box stays in the box; Escape hands the keys back without clearing it.
+  presses.clear();
+  QQuickItem* input = find("find_box")->findChild<QQuickItem*>("input");
+  ASSERT_TRUE(input);
+  input->forceActiveFocus();
+  for (char c : {'b', 'b', '1'}) QTest::keyClick(handle->window, c);
+  EXPECT_TRUE(presses.empty());
+  QTest::keyClick(handle->window, Qt::Key_Escape);
+  QTest::keyClick(handle->window, Qt::Key_4);
+  EXPECT_EQ(presses, (std::vector<Press>{{Qt::Key_4, "4", 0}}));
+  EXPECT_EQ(find("find_box")->property("text").toString(), "bb1");
+
+  // The application's focus call brings the keys back too.
+  input->forceActiveFocus();
+  w().focus_key_handler();
+  QTest::keyClick(handle->window, Qt::Key_5);
+  ASSERT_FALSE(presses.empty());
+  EXPECT_EQ(presses.back(), (Press{Qt::Key_5, "5", 0}));
+}
+
+TEST_F(MainWindowTest, ScrollChannelIntoViewMovesTheListAsLittleAsPossible) {
+  w().set_channel_rows(channels(60));
+  settle();
+  auto* list = find("channel_list");
+  ASSERT_TRUE(list);
+  const double visible = list->height();
+  ASSERT_GT(visible, 200);
+  w().scroll_channel_into_view(40);
+  settle();
+  EXPECT_DOUBLE_EQ(list->property("contentY").toDouble(), 41 * 72 - visible);
+  w().scroll_channel_into_view(39);
+  settle();
+  EXPECT_DOUBLE_EQ(list->property("contentY").toDouble(), 41 * 72 - visible) << "already in view";
+  w().scroll_channel_into_view(0);
+  settle();
+  EXPECT_DOUBLE_EQ(list->property("contentY").toDouble(), 0);
+}
+
+TEST_F(MainWindowTest, PageTooltipShowsBesideTheHoveredButtonUnlessCovered) {
+  QQuickItem* films = find("page_button_films");
+  ASSERT_TRUE(films);
+  const QPointF centre = films->mapToScene(QPointF(36, 24));
+  QTest::mouseMove(handle->window, centre.toPoint());
+  settle();
+  auto* layer = find("layer_nav_tooltip");
+  ASSERT_TRUE(layer);
+  ASSERT_TRUE(layer->property("active").toBool());
+  QQuickItem* tip = find("nav_tooltip");
+  ASSERT_TRUE(tip);
+  // Level with the button, beside the rail.
+  EXPECT_NEAR(tip->mapToScene(QPointF(0, tip->height() / 2)).y(), centre.y(), 0.5);
+  EXPECT_GT(tip->mapToScene(QPointF(0, 0)).x(), 88);
+  w().set_profile_picker_open(true);
+  settle();
+  EXPECT_FALSE(layer->property("active").toBool());
+  w().set_profile_picker_open(false);
+  settle();
+  EXPECT_TRUE(layer->property("active").toBool());
+  w().set_fullscreen_mode(true);
+  settle();
+  EXPECT_FALSE(layer->property("active").toBool());
+}
+
+TEST_F(MainWindowTest, ProviderTextIsShownLiterallyAndFetchesNothing) {
+  HttpServer server;
+  server.route("/x.png", Reply::status_only(404));
+  const QString name = QString::fromStdString("<b>x</b><img src=\"" + server.url("/x.png") + "\">");
+
+  // Control: a Text left to guess its format fetches the image.
+  QQmlComponent probe(handle->engine.get());
+  probe.setData(("import QtQuick\nText { text: '" + name + "' }").toUtf8(), QUrl("qrc:/test/probe.qml"));
+  std::unique_ptr<QObject> guessing(probe.create());
+  ASSERT_TRUE(guessing);
+  qobject_cast<QQuickItem*>(guessing.get())->setParentItem(handle->window->contentItem());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server.request_count("/x.png") > 0; }, 3000));
+  guessing.reset();
+  server.clear_requests();
+
+  w().set_channel_rows(channels(3, name));
+  w().set_current_group_name(name);
+  w().set_current_channel_name(name);
+  w().set_current_channel_number(name);
+  w().set_now_programme_description(name);
+  w().set_current_stream_info(name);
+  w().set_stream_loading(true);
+  settle();
+  handle->window->grabWindow();
+  QTest::qWait(500);
+  EXPECT_EQ(server.request_count(), 0u);
+  EXPECT_EQ(find("finder_heading")->property("text").toString(), name);
+  // Shown as typed: the tags take room as characters.
+  EXPECT_GT(find("player_title")->property("contentWidth").toDouble(), 200);
+}
+
+}  // namespace
+}  // namespace kr::test

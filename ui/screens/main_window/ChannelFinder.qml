@@ -1,0 +1,207 @@
+import QtQuick
+import QtQuick.Controls
+import Korvante
+
+// The channel column: the listed group's name, the count with the group's lock button and the find
+// box, and the 72-px channel rows (the sponsored card at AdSlots' `channel_ad_row` takes one row and
+// every channel after it reports its own index). With no rows the empty-list note shares the height.
+Item {
+    id: finder
+    readonly property int ad_row: AdSlots.channel_ad_row
+    readonly property bool empty: list.count === 0
+    readonly property real row_width: Math.max(width - 14, 50)
+    readonly property alias list_view: list
+    readonly property alias find_box: find_box
+    // Hands the keys back to the window (after Escape or Return in the find box, a click on a row).
+    signal keys_back
+
+    // Brings a channel's row fully into view, moving as little as possible, at once.
+    function scroll_into_view(index) {
+        const y = LiveLayout.channel_scroll_y(index, ad_row, list.contentY, list.height);
+        if (y >= 0)
+            list.contentY = y;
+    }
+
+    readonly property var cells: BoxLayout.solve([
+        { min: heading.implicitHeight, max: heading.implicitHeight, preferred: heading.implicitHeight },
+        { min: 44, max: 44, preferred: 44 },
+        { min: 50, max: BoxLayout.no_maximum, preferred: 50 },
+        empty ? { min: note.implicitHeight, max: BoxLayout.no_maximum, preferred: note.implicitHeight } : null
+    ], height, 4, 30, 0, 0)
+    readonly property var count_cells: BoxLayout.solve([
+        { min: 0, max: BoxLayout.no_maximum, preferred: count_text.implicitWidth },
+        lock_loader.active ? { min: lock_loader.pill_width, max: BoxLayout.no_maximum, preferred: lock_loader.pill_width, stretch: 0 } : null,
+        { min: 220, max: 220, preferred: 220, stretch: 0 }
+    ], width - 14, 12, 6, 6, 0)
+
+    Accessible.ignored: true
+
+    Item {
+        objectName: "finder_heading_row"
+        x: 4
+        y: finder.cells[0]
+        width: finder.width - 14
+        height: finder.cells[1]
+        Text {
+            id: heading
+            objectName: "finder_heading"
+            x: 6
+            width: parent.width - 12
+            height: parent.height
+            text: MainWindow.current_group_name
+            textFormat: Text.PlainText
+            color: "#F2F2F0"
+            font.pointSize: TextSize.points(36 * Theme.scale)
+            font.weight: 700
+            font.letterSpacing: -0.9
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            wrapMode: Text.NoWrap
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
+        }
+    }
+    Item {
+        id: count_row
+        objectName: "finder_count_row"
+        x: 4
+        y: finder.cells[2]
+        width: finder.width - 14
+        height: finder.cells[3]
+        Text {
+            id: count_text
+            objectName: "channel_count"
+            x: finder.count_cells[0]
+            width: finder.count_cells[1]
+            height: count_row.height - 8
+            text: LiveLayout.count_text(list.count, finder.ad_row)
+            color: "#8E8E93"
+            font.pointSize: TextSize.points(13 * Theme.scale)
+            verticalAlignment: Text.AlignVCenter
+            elide: Text.ElideRight
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+        Loader {
+            id: lock_loader
+            objectName: "group_lock_button"
+            readonly property real pill_width: item ? item.implicitWidth : 0
+            active: MainWindow.group_selected
+            visible: active
+            x: finder.count_cells[2]
+            width: finder.count_cells[3]
+            height: count_row.height - 8
+            sourceComponent: GroupLockButton {}
+        }
+        SearchField {
+            id: find_box
+            objectName: "find_box"
+            x: finder.count_cells[4]
+            width: 220
+            height: 44
+            placeholder: "Find a channel"
+            onEdited: text => MainWindow.invoke_find_channel(text)
+            onFinished: finder.keys_back()
+        }
+    }
+    ListView {
+        id: list
+        objectName: "channel_list"
+        x: 4
+        y: finder.cells[4]
+        width: finder.row_width
+        height: finder.cells[5]
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        model: MainWindow.channel_rows
+        readonly property real slot_width: Math.max(width - (strip.shown ? 14 : 0), 0)
+        ScrollBar.vertical: ScrollStrip {
+            id: strip
+        }
+        delegate: Item {
+            id: slot
+            required property int index
+            required property var row
+            readonly property bool sponsored: index === finder.ad_row
+            readonly property int channel_index: finder.ad_row >= 0 && index > finder.ad_row ? index - 1 : index
+            objectName: "channel_slot_" + index
+            width: list.slot_width
+            height: 72
+            Loader {
+                objectName: "channel_entry"
+                active: !slot.sponsored
+                visible: active
+                sourceComponent: ChannelEntry {
+                    width: slot.width
+                    height: 72
+                    row: slot.row
+                    show_number: MainWindow.channel_numbers_visible
+                    show_logo: MainWindow.channel_logos_visible
+                    onClicked: {
+                        MainWindow.invoke_play_channel_row(slot.channel_index);
+                        finder.keys_back();
+                    }
+                    onDouble_clicked: MainWindow.invoke_play_channel_fullscreen(slot.channel_index)
+                    onMenu_action: action => {
+                        MainWindow.invoke_channel_menu_action(slot.channel_index, action);
+                        finder.keys_back();
+                    }
+                }
+            }
+            Loader {
+                objectName: "sponsored_entry"
+                active: slot.sponsored
+                visible: active
+                sourceComponent: SponsoredChannelEntry {
+                    width: slot.width
+                    height: 72
+                    media_width: (MainWindow.channel_numbers_visible ? 40 : 0) + (MainWindow.channel_logos_visible ? 42 : 0)
+                    text_scale: Theme.scale
+                    onClicked: {
+                        AdSlots.invoke_open_ad_link("channel");
+                        finder.keys_back();
+                    }
+                }
+            }
+        }
+        Accessible.role: Accessible.List
+        Accessible.name: "Channels"
+    }
+    Loader {
+        id: note_loader
+        objectName: "channel_list_empty_note"
+        active: finder.empty
+        visible: active
+        x: 4
+        y: finder.cells[6]
+        width: finder.width - 14
+        height: finder.cells[7]
+        sourceComponent: note_component
+    }
+    // Measured outside the loader so the column can give the note its height before it exists.
+    Text {
+        id: note
+        visible: false
+        width: finder.width - 14 - 12
+        text: MainWindow.channel_list_empty_text
+        textFormat: Text.PlainText
+        font.pointSize: TextSize.points(14 * Theme.scale)
+        wrapMode: Text.WordWrap
+        Accessible.ignored: true
+    }
+    Component {
+        id: note_component
+        Text {
+            leftPadding: 6
+            rightPadding: 6
+            topPadding: 8
+            text: MainWindow.channel_list_empty_text
+            textFormat: Text.PlainText
+            color: "#8E8E93"
+            font.pointSize: TextSize.points(14 * Theme.scale)
+            wrapMode: Text.WordWrap
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+    }
+}

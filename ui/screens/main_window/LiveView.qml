@@ -1,0 +1,47 @@
+import QtQuick
+import Korvante
+
+// The live view: rail, groups, channel finder and player column side by side (104, 236 × scale, F
+// and P wide), each the full content height.
+Item {
+    id: live
+    readonly property real panel_width: LiveLayout.panel_width(width)
+    readonly property real finder_width: Math.max(width - 104 - 236 * Theme.scale - panel_width, 0)
+    readonly property alias rail: rail
+    readonly property alias finder: finder
+    readonly property alias player: player
+    signal keys_back
+    signal fullscreen_requested
+
+    Accessible.ignored: true
+
+    NavigationRail {
+        id: rail
+        objectName: "rail_column"
+        x: 0
+        height: live.height
+    }
+    GroupColumn {
+        objectName: "group_column"
+        x: 104
+        height: live.height
+        onRow_clicked: live.keys_back()
+    }
+    ChannelFinder {
+        id: finder
+        objectName: "finder_column"
+        x: 104 + 236 * Theme.scale
+        width: live.finder_width
+        height: live.height
+        onKeys_back: live.keys_back()
+    }
+    PlayerColumn {
+        id: player
+        objectName: "player_column"
+        x: live.width - live.panel_width
+        width: live.panel_width
+        height: live.height
+        onKeys_back: live.keys_back()
+        onFullscreen_requested: live.fullscreen_requested()
+    }
+}

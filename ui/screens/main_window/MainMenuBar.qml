@@ -1,0 +1,135 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Korvante
+
+// The window's menu row: the product menu and the View, Playback and Channel menus, 22 entries in all.
+// Every entry only raises its window callback. Ctrl+1 to Ctrl+5 are the View entries' shortcuts; Ctrl+F
+// belongs to the key handler, which refuses it while a panel, an ad or a film has the keys.
+// `menu_role` is what a native menu would make of the entry: 1 about, 2 settings, 3 quit, else 0.
+MenuBar {
+    id: bar
+    height: 40
+    implicitHeight: 40
+    Accessible.role: Accessible.MenuBar
+    Accessible.name: "Menu"
+
+    component Entry: Action {
+        property int menu_role: 0
+        property string command
+        // Set on entries that raise a callback of their own instead of `menu_command`.
+        property var run: null
+        // The shortcut shown beside the title.
+        property string key_text: shortcut ? String(shortcut) : ""
+        onTriggered: run ? run() : MainWindow.invoke_menu_command(command)
+    }
+
+    // The window's dark look for the drop-down menus.
+    component DarkMenu: Menu {
+        id: menu
+        background: Rectangle {
+            implicitWidth: 280
+            color: "#1C1C20"
+            radius: 10
+            border.width: 1
+            border.color: "#1FFFFFFF"
+        }
+        delegate: MenuItem {
+            id: menu_item
+            height: 34
+            contentItem: Item {
+                Text {
+                    x: 4
+                    height: parent.height
+                    text: menu_item.text
+                    color: "#F2F2F0"
+                    font.pointSize: TextSize.points(13)
+                    verticalAlignment: Text.AlignVCenter
+                }
+                Text {
+                    anchors.right: parent.right
+                    height: parent.height
+                    text: menu_item.action ? menu_item.action.key_text : ""
+                    color: "#8E8E93"
+                    font.pointSize: TextSize.points(12)
+                    verticalAlignment: Text.AlignVCenter
+                }
+            }
+            background: Rectangle {
+                color: menu_item.highlighted ? "#1FFFFFFF" : "transparent"
+                radius: 6
+            }
+        }
+    }
+    component DarkSeparator: MenuSeparator {
+        contentItem: Rectangle {
+            implicitHeight: 1
+            color: "#1FFFFFFF"
+        }
+    }
+
+    background: Rectangle {
+        color: "#0B0B0D"
+        Rectangle {
+            y: parent.height - 1
+            width: parent.width
+            height: 1
+            color: "#10FFFFFF"
+        }
+    }
+    delegate: MenuBarItem {
+        id: top_item
+        height: 40
+        contentItem: Text {
+            text: top_item.text
+            color: top_item.highlighted ? "#F2F2F0" : "#B4B4BA"
+            font.pointSize: TextSize.points(13)
+            font.weight: 500
+            verticalAlignment: Text.AlignVCenter
+        }
+        background: Rectangle {
+            color: top_item.highlighted ? "#1FFFFFFF" : "transparent"
+            radius: 6
+        }
+    }
+
+    DarkMenu {
+        objectName: "menu_product"
+        title: "KORVANTE"
+        Entry { text: "About KORVANTE"; command: "about"; menu_role: 1 }
+        Entry { text: "Settings…"; command: "settings"; menu_role: 2 }
+        Entry { text: "Quit KORVANTE"; command: "quit"; menu_role: 3 }
+    }
+    DarkMenu {
+        objectName: "menu_view"
+        title: "View"
+        Entry { text: "Live TV"; command: "live"; shortcut: "Ctrl+1" }
+        Entry { text: "TV guide"; command: "guide"; shortcut: "Ctrl+2" }
+        Entry { text: "Films"; command: "films"; shortcut: "Ctrl+3" }
+        Entry { text: "Series"; command: "series"; shortcut: "Ctrl+4" }
+        Entry { text: "Search"; command: "search"; key_text: "Ctrl+F" }
+        Entry { text: "Recordings"; command: "recordings"; shortcut: "Ctrl+5" }
+    }
+    DarkMenu {
+        objectName: "menu_playback"
+        title: "Playback"
+        Entry { text: "Full screen"; run: () => MainWindow.invoke_toggle_fullscreen() }
+        Entry { text: "Pause or play live TV"; run: () => MainWindow.invoke_pause_clicked() }
+        Entry { text: "Back to live"; run: () => MainWindow.invoke_resume_playback() }
+        Entry { text: "Previous channel"; run: () => MainWindow.invoke_previous_channel() }
+        DarkSeparator {}
+        Entry { text: "Sound, subtitles and picture…"; run: () => MainWindow.invoke_open_sound_and_picture() }
+        Entry { text: "Mute or unmute"; run: () => MainWindow.invoke_toggle_mute() }
+    }
+    DarkMenu {
+        objectName: "menu_channel"
+        title: "Channel"
+        Entry { text: "Add to or remove from favourites"; command: "favourite" }
+        Entry { text: "Record now or stop"; command: "record" }
+        Entry { text: "Custom recording…"; command: "custom" }
+        Entry { text: "Lock or unlock"; command: "lock" }
+        Entry { text: "Hide this channel"; command: "hide" }
+        Entry { text: "Match to a guide channel…"; command: "match" }
+        DarkSeparator {}
+        Entry { text: "Multiview"; run: () => MainWindow.invoke_show_multiview() }
+    }
+}

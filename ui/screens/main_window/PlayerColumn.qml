@@ -1,0 +1,443 @@
+import QtQuick
+import Korvante
+
+// The player column, the live view's last column (P wide): the clock, the video card with its tuning
+// veil, overlays and icon bar, the detail line and title, the now/next strip, the action pills, the
+// coming-up strip and the key hints. Every part sits at x 16 and is V = P − 48 wide.
+Item {
+    id: column
+    readonly property real video_width: width - 48
+    readonly property real video_height: video_width * 9 / 16
+    readonly property alias video_card: card
+    readonly property bool veil_shown: MainWindow.stream_loading && !MainWindow.lock_screen_shown
+    readonly property string favourite_label: LiveLayout.favourite(MainWindow.catchup_available, Theme.scale, width)
+    readonly property string record_icon: MainWindow.current_channel_recording ? "M7 7h10v10H7z" : "M12 6a6 6 0 1 0 0 12a6 6 0 1 0 0-12z"
+    readonly property string record_label: MainWindow.current_channel_recording ? "Stop" : "Record"
+    // Full-screen buttons: the window toggles full screen and takes the keys back.
+    signal fullscreen_requested
+    // Buttons after which the keys go back to the window.
+    signal keys_back
+
+    // Clock, card, title column, now/next strip (while a programme is on air), action row, coming-up
+    // strip (while it has rows), key hints: 24 / 20 padding, 20 apart, packed at the top.
+    readonly property var cells: BoxLayout.solve([
+        { min: 32, max: 32, preferred: 32, stretch: 0 },
+        { min: video_height, max: video_height, preferred: video_height, stretch: 0 },
+        { min: title_column.implicitHeight, max: title_column.implicitHeight, preferred: title_column.implicitHeight, stretch: 0 },
+        now_next.active ? { min: now_next.implicitHeight, max: now_next.implicitHeight, preferred: now_next.implicitHeight, stretch: 0 } : null,
+        { min: 48, max: 48, preferred: 48, stretch: 0 },
+        coming_up.active ? { min: coming_up.implicitHeight, max: coming_up.implicitHeight, preferred: coming_up.implicitHeight, stretch: 0 } : null,
+        { min: hints.implicitHeight, max: hints.implicitHeight, preferred: hints.implicitHeight, stretch: 0 }
+    ], height, 20, 24, 20, 2)
+
+    Accessible.ignored: true
+
+    // Clock line: right-aligned date, divider, time; invisible but still in place when switched off.
+    Item {
+        objectName: "clock_row"
+        x: 16
+        y: column.cells[0]
+        width: column.video_width
+        height: 32
+        opacity: MainWindow.player_clock_visible ? 1 : 0
+        Row {
+            anchors.right: parent.right
+            height: 32
+            spacing: 14
+            Text {
+                objectName: "clock_date"
+                height: 32
+                text: MainWindow.clock_date_text
+                color: "#8E8E93"
+                font.pointSize: TextSize.points(14 * Theme.scale)
+                font.weight: 500
+                verticalAlignment: Text.AlignVCenter
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+            Item {
+                width: 1
+                height: 32
+                Rectangle {
+                    y: 8
+                    width: 1
+                    height: 16
+                    color: "#29FFFFFF"
+                }
+            }
+            Text {
+                objectName: "clock_time"
+                height: 32
+                text: MainWindow.clock_time_text
+                color: "#F2F2F0"
+                font.pointSize: TextSize.points(18 * Theme.scale)
+                font.weight: 600
+                verticalAlignment: Text.AlignVCenter
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+        }
+    }
+
+    BoxShadow {
+        x: card.x
+        y: card.y
+        width: card.width
+        height: card.height
+        color: "#E6000000"
+        radius: 14
+        offset_y: 30
+        blur: 60
+        spread: -24
+    }
+    Rectangle {
+        id: card
+        objectName: "video_card"
+        x: 16
+        y: column.cells[2]
+        width: column.video_width
+        height: column.video_height
+        color: "#050506"
+        radius: 14
+        Accessible.ignored: true
+
+        RoundedClip {
+            objectName: "video_area"
+            anchors.fill: parent
+            radius: 14
+
+            VideoItem {
+                objectName: "video_item"
+                anchors.fill: parent
+                frame: MainWindow.video_frame
+                Accessible.role: Accessible.Graphic
+                Accessible.name: "Picture"
+            }
+            Item {
+                objectName: "video_touch"
+                anchors.fill: parent
+                TapHandler {
+                    onDoubleTapped: MainWindow.invoke_toggle_fullscreen()
+                }
+                HoverHandler {
+                    id: picture_hover
+                }
+            }
+            // Tuning veil: fades in and out over 320 ms; below 0.01 it is neither drawn nor hit.
+            Rectangle {
+                id: veil
+                objectName: "tuning_veil"
+                anchors.fill: parent
+                color: "#0B0B0D"
+                opacity: column.veil_shown ? 1 : 0
+                visible: opacity > 0.01
+                Behavior on opacity {
+                    NumberAnimation {
+                        duration: 320
+                        easing.type: Easing.BezierSpline
+                        easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
+                    }
+                }
+                readonly property real stack_height: busy.height + 12 + caption.implicitHeight
+                                                     + (tuning_name.active ? 12 + tuning_name.implicitHeight : 0)
+                Item {
+                    y: (veil.height - veil.stack_height) / 2
+                    width: veil.width
+                    height: veil.stack_height
+                    BusyLogo {
+                        id: busy
+                        objectName: "tuning_logo"
+                        x: Math.max(column.video_width - 60, 0) / 2
+                        size: 60
+                        animate: column.veil_shown
+                        show_spot: false
+                        // The mark is drawn white; its opacity gives the veil's faint #1FFFFFFF.
+                        opacity: 0x1F / 255
+                    }
+                    Text {
+                        id: caption
+                        objectName: "tuning_caption"
+                        y: busy.height + 12
+                        width: veil.width
+                        text: "Tuning in"
+                        color: "#B4B4BA"
+                        font.pointSize: TextSize.points(14 * Theme.scale)
+                        font.weight: 600
+                        horizontalAlignment: Text.AlignHCenter
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                    Loader {
+                        id: tuning_name
+                        objectName: "tuning_channel_name"
+                        readonly property real implicitHeight: item ? item.implicitHeight : 0
+                        active: MainWindow.current_channel_name !== ""
+                        visible: active
+                        y: caption.y + caption.implicitHeight + 12
+                        width: veil.width
+                        sourceComponent: Text {
+                            width: veil.width
+                            text: MainWindow.current_channel_name
+                            textFormat: Text.PlainText
+                            color: "#F2F2F0"
+                            font.pointSize: TextSize.points(16 * Theme.scale)
+                            font.weight: 600
+                            horizontalAlignment: Text.AlignHCenter
+                            elide: Text.ElideRight
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
+                        }
+                    }
+                }
+            }
+            // The live view's overlays; their content comes with the lock, pause and time-shift parts.
+            Loader {
+                objectName: "locked_channel_overlay"
+                anchors.fill: parent
+                active: MainWindow.lock_screen_shown
+                visible: active
+                // The lock screen's own texts and PIN button come with the parental lock screen.
+                sourceComponent: Rectangle {
+                    color: "#E6050506"
+                }
+            }
+            Loader {
+                objectName: "time_shift_badge"
+                active: MainWindow.current_channel_name !== "" && (MainWindow.paused || MainWindow.paused_text !== "")
+                visible: active
+                sourceComponent: Item {}
+            }
+            Loader {
+                objectName: "live_info_bar"
+                active: MainWindow.paused_text !== ""
+                visible: active
+                sourceComponent: Item {}
+            }
+
+            // Icon bar: shown while the pointer is over the picture or a button (250 ms fade); the
+            // buttons stay clickable while it is transparent.
+            Row {
+                id: icon_bar
+                objectName: "icon_bar"
+                readonly property bool wanted: picture_hover.hovered || b1.hovered || b2.hovered || b3.hovered || b4.hovered
+                x: column.video_width - 184 - 14
+                y: column.video_height - 54
+                height: 40
+                spacing: 8
+                opacity: wanted ? 1 : 0
+                Behavior on opacity {
+                    NumberAnimation {
+                        duration: 250
+                        easing.type: Easing.Linear
+                    }
+                }
+                IconBarButton {
+                    id: b1
+                    objectName: "icon_sound_picture"
+                    path: "M4 7h2.4M11.6 7H20M4 17h8.4M17.6 17H20M9 4.4a2.6 2.6 0 1 0 0 5.2a2.6 2.6 0 1 0 0-5.2zM15 14.4a2.6 2.6 0 1 0 0 5.2a2.6 2.6 0 1 0 0-5.2z"
+                    label: "Sound, subtitles and picture"
+                    onClicked: MainWindow.invoke_open_sound_and_picture()
+                }
+                IconBarButton {
+                    id: b2
+                    objectName: "icon_lock"
+                    path: MainWindow.current_channel_locked ? "M6 11h12v10H6zM8 11V8a4 4 0 0 1 7.5-2" : "M6 11h12v10H6zM8 11V8a4 4 0 0 1 8 0v3"
+                    label: MainWindow.current_channel_locked ? "Unlock this channel" : "Lock this channel"
+                    onClicked: {
+                        MainWindow.invoke_toggle_current_channel_lock();
+                        column.keys_back();
+                    }
+                }
+                IconBarButton {
+                    id: b3
+                    objectName: "icon_mute"
+                    path: MainWindow.muted ? "M4 9v6h4l5 4V5L8 9H4zM17 9l4 6M21 9l-4 6" : "M4 9v6h4l5 4V5L8 9H4zM16.5 8.5a5 5 0 0 1 0 7"
+                    label: MainWindow.muted ? "Sound on" : "Mute"
+                    onClicked: {
+                        MainWindow.invoke_toggle_mute();
+                        column.keys_back();
+                    }
+                }
+                IconBarButton {
+                    id: b4
+                    objectName: "icon_fullscreen"
+                    path: "M4 9V4h5M20 9V4h-5M4 15v5h5M20 15v5h-5"
+                    label: "Full screen"
+                    onClicked: column.fullscreen_requested()
+                }
+            }
+        }
+    }
+
+    // Title column: the detail line, the title (at most 84 high), then the description and status lines.
+    Column {
+        id: title_column
+        objectName: "title_column"
+        x: 16
+        y: column.cells[4]
+        width: column.video_width
+        spacing: 10
+        Text {
+            objectName: "detail_line"
+            width: parent.width
+            text: LiveLayout.detail_line(MainWindow.current_channel_number, MainWindow.current_channel_name,
+                                         MainWindow.now_programme_title, MainWindow.quality_badge_text,
+                                         MainWindow.player_message)
+            textFormat: Text.PlainText
+            color: "#8E8E93"
+            font.pointSize: TextSize.points(14 * Theme.scale)
+            font.weight: 600
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+        Text {
+            objectName: "player_title"
+            width: parent.width
+            height: Math.min(implicitHeight, 84)
+            text: LiveLayout.title(MainWindow.now_programme_title, MainWindow.current_channel_name)
+            textFormat: Text.PlainText
+            color: "#F2F2F0"
+            font.pointSize: TextSize.points(34 * Theme.scale)
+            font.weight: 700
+            font.letterSpacing: -0.8
+            wrapMode: Text.WordWrap
+            elide: Text.ElideRight
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
+        }
+        Loader {
+            objectName: "live_description_line"
+            active: MainWindow.now_programme_description !== ""
+            visible: active
+            width: parent.width
+            sourceComponent: Text {
+                text: MainWindow.now_programme_description
+                textFormat: Text.PlainText
+                color: "#8E8E93"
+                font.pointSize: TextSize.points(14 * Theme.scale)
+                wrapMode: Text.WordWrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+        }
+        Loader {
+            objectName: "live_stream_status_line"
+            active: MainWindow.now_programme_title === ""
+            visible: active
+            width: parent.width
+            sourceComponent: Text {
+                text: MainWindow.current_stream_info
+                textFormat: Text.PlainText
+                color: "#6E6E76"
+                font.pointSize: TextSize.points(13 * Theme.scale)
+                wrapMode: Text.NoWrap
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+        }
+    }
+
+    Loader {
+        id: now_next
+        objectName: "now_next_strip"
+        readonly property real implicitHeight: item ? item.implicitHeight : 0
+        active: MainWindow.now_programme_title !== ""
+        visible: active
+        x: 16
+        y: column.cells[6]
+        width: column.video_width
+        sourceComponent: Item {}
+    }
+
+    // Action row: Watch, Favourite, Record and, while the programme on air can start over, From the start.
+    Row {
+        objectName: "action_row"
+        x: 16
+        y: column.cells[8]
+        width: column.video_width
+        height: 48
+        spacing: 10
+        PillButton {
+            objectName: "watch_button"
+            accent: true
+            height: 48
+            width: implicitWidth
+            text: "Watch"
+            icon_path: "M7 5v14l12-7z"
+            icon_filled: true
+            caption: "Watch"
+            caption_weight: 700
+            onClicked: column.fullscreen_requested()
+        }
+        ActionPill {
+            objectName: "favourite_button"
+            icon: "M12 20s-7.5-4.6-7.5-10A4.3 4.3 0 0 1 12 7.4A4.3 4.3 0 0 1 19.5 10c0 5.4-7.5 10-7.5 10z"
+            icon_filled: MainWindow.current_channel_favourite
+            label: column.favourite_label
+            accessible_name: "Favourite"
+            onClicked: {
+                MainWindow.invoke_toggle_current_favourite();
+                column.keys_back();
+            }
+        }
+        ActionPill {
+            objectName: "record_button"
+            icon: column.record_icon
+            icon_color: Theme.live_red
+            icon_filled: true
+            label: column.record_label
+            onClicked: {
+                MainWindow.invoke_toggle_recording_current();
+                column.keys_back();
+            }
+        }
+        Loader {
+            objectName: "from_start_button"
+            active: MainWindow.catchup_available
+            visible: active
+            sourceComponent: ActionPill {
+                icon: "M11 6l-7 6 7 6zM20 6l-7 6 7 6z"
+                label: "From the start"
+                onClicked: MainWindow.invoke_show_programme_details()
+            }
+        }
+    }
+
+    Loader {
+        id: coming_up
+        objectName: "coming_up_strip"
+        readonly property real implicitHeight: item ? item.implicitHeight : 0
+        active: coming_rows.count > 0
+        visible: active
+        x: 16
+        y: column.cells[10]
+        width: column.video_width
+        sourceComponent: Item {}
+    }
+
+    // Counts the coming-up rows as the model reports its changes.
+    Repeater {
+        id: coming_rows
+        model: MainWindow.now_next_rows
+        delegate: Item {}
+    }
+
+    Text {
+        id: hints
+        objectName: "key_hints"
+        x: 16
+        y: column.cells[12]
+        width: column.video_width
+        text: MainWindow.key_hint_live
+        textFormat: Text.PlainText
+        color: "#6E6E76"
+        font.pointSize: TextSize.points(12 * Theme.scale)
+        wrapMode: Text.WordWrap
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+}
