@@ -99,7 +99,7 @@ std::vector<VodItem> query_items(Db& db, bool series, const VodView& view, std::
 }
 
 void write_category_rows(MainWindow& window, const std::vector<VodCategoryEntry>& categories, uint32_t index) {
-  std::vector<GroupRowData> rows;
+  std::vector<ListEntryData> rows;
   const size_t selected = categories.empty() ? 0 : std::min<size_t>(index, categories.size() - 1);
   for (size_t i = 0; i < categories.size(); ++i)
     rows.push_back({to_qstring(categories[i].count_text), to_qstring(categories[i].label), i == selected});

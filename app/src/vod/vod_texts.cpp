@@ -178,8 +178,6 @@ std::string sanitize_name(std::string_view name, size_t limit, std::string_view 
 
 std::string sanitize_poster_name(std::string_view name, size_t limit) { return sanitize_name(name, limit, " .-()'&"); }
 
-std::string sanitize_download_name(std::string_view name, size_t limit) { return sanitize_name(name, limit, " ._-"); }
-
 std::string proposed_poster_file_name(std::string_view title_name) {
   return trimmed(sanitize_poster_name(title_name, 80)) + " poster.jpg";
 }

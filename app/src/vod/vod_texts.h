@@ -8,6 +8,9 @@
 
 #include "db/vod.h"
 
+// sanitize_download_name, the download twin of the poster name, lives with the download file names.
+#include "record/record_files.h"
+
 namespace kr {
 
 // Where the trailer ids of the providers' details are watched; the id goes after "v=".
@@ -54,8 +57,7 @@ std::optional<std::string> xtream_film_id(std::string_view ref);
 
 // The first `limit` characters of `name`, letters and digits of any script kept and every other character
 // replaced by "_", except the extra characters of each variant; the caller trims.
-std::string sanitize_poster_name(std::string_view name, size_t limit);    // keeps  .-()'&
-std::string sanitize_download_name(std::string_view name, size_t limit);  // keeps  ._-
+std::string sanitize_poster_name(std::string_view name, size_t limit);  // keeps  .-()'&
 // "{name} poster.jpg" with the name sanitized to 80 characters and trimmed.
 std::string proposed_poster_file_name(std::string_view title_name);
 

@@ -10,10 +10,10 @@ namespace {
 
 std::vector<std::string> category_labels(MainWindow& w) {
   std::vector<std::string> out;
-  auto* model = dynamic_cast<RecordListModel<GroupRowData>*>(w.get_vod_category_rows().get());
+  auto* model = dynamic_cast<RecordListModel<ListEntryData>*>(w.get_vod_category_rows().get());
   if (!model) return out;
-  for (const GroupRowData& r : model->rows())
-    out.push_back(r.name.toStdString() + "|" + r.count_text.toStdString() + (r.selected ? "*" : ""));
+  for (const ListEntryData& r : model->rows())
+    out.push_back(r.label.toStdString() + "|" + r.count.toStdString() + (r.selected ? "*" : ""));
   return out;
 }
 

@@ -47,7 +47,8 @@ TEST_F(CallbackTable, EveryCallbackIsInstalledOrPendingNotBoth) {
   // What the table says each step installs is what the window has afterwards, and nothing more.
   wire();
   for (std::string_view name : interface) EXPECT_EQ(window_.has_handler(name), listed.contains(name)) << name;
-  EXPECT_EQ(parts_.timers.size(), 6u);  // the four main timers, playback and playlists
+  // The four main timers; playback, playlists, films and series, downloads, watch later and recordings.
+  EXPECT_EQ(parts_.timers.size(), 10u);
 }
 
 TEST_F(CallbackTable, EscapeLeavesFullScreenEnteredFromTheGuide) {
