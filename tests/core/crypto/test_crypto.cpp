@@ -61,7 +61,7 @@ TEST(HmacSha256, MatchesRfc4231) {
             "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843");
 }
 
-// The AES-256 cases of the GCM specification (test cases 13, 15 and 16).
+// The AES-256 cases of NIST's published GCM test vectors (cases 13, 15 and 16).
 TEST(AesGcm, MatchesTheNistVectorsAndOpensThemAgain) {
   const Bytes key = unhex("feffe9928665731c6d6a8f9467308308feffe9928665731c6d6a8f9467308308");
   const Bytes nonce = unhex("cafebabefacedbaddecaf888");
