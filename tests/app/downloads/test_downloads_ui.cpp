@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "db/settings.h"
@@ -93,12 +94,14 @@ TEST_F(DownloadsTest, DuplicatesAreRefusedUnlessTheEarlierOneFailed) {
   queue("1:a", "Same", "/movie/1.mkv");
   // Two other titles of the same name queued before any of them starts get their own paths.
   queue("1:b", "Same", "/movie/1.mkv");
-  const auto all = downloads();
+  // In the order they were queued: rows added within one millisecond have no list order of their own.
+  auto all = downloads();
+  std::sort(all.begin(), all.end(), [](const Download& a, const Download& b) { return a.id < b.id; });
   ASSERT_EQ(all.size(), 3u);
   const auto folder = dir_.path() / "rec" / "Downloads";
-  EXPECT_EQ(*all[2].path, (folder / "Same.mkv").string());
+  EXPECT_EQ(*all[0].path, (folder / "Same.mkv").string());
   EXPECT_EQ(*all[1].path, (folder / "Same (2).mkv").string());
-  EXPECT_EQ(*all[0].path, (folder / "Same (3).mkv").string());
+  EXPECT_EQ(*all[2].path, (folder / "Same (3).mkv").string());
   state_->write()->active_download.reset();
 }
 
