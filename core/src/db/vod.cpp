@@ -30,19 +30,20 @@ Result<std::optional<float>> opt_float(sql::Statement& st, int col) {
   return std::optional<float>(static_cast<float>(*v));
 }
 
-Result<VodTitle> read_vod_title(sql::Statement& st) {
+// The title columns in their stored order, starting at column `first`.
+Result<VodTitle> read_vod_title(sql::Statement& st, int first = 0) {
   VodTitle t;
-  KR_TRY_ASSIGN(t.playlist_id, st.column_int64(0));
-  KR_TRY_ASSIGN(t.source_key, st.column_text(1));
-  KR_TRY_ASSIGN(t.name, st.column_text(2));
-  KR_TRY_ASSIGN(t.category, st.column_opt_text(3));
-  KR_TRY_ASSIGN(t.poster, st.column_opt_text(4));
-  KR_TRY_ASSIGN(t.rating, opt_float(st, 5));
-  KR_TRY_ASSIGN(t.year, opt_uint32(st, 6));
-  KR_TRY_ASSIGN(t.added, st.column_opt_int64(7));
-  KR_TRY_ASSIGN(t.stream_url, st.column_text(8));
-  KR_TRY_ASSIGN(t.plot, st.column_opt_text(9));
-  KR_TRY_ASSIGN(t.position, st.column_uint32(10));
+  KR_TRY_ASSIGN(t.playlist_id, st.column_int64(first + 0));
+  KR_TRY_ASSIGN(t.source_key, st.column_text(first + 1));
+  KR_TRY_ASSIGN(t.name, st.column_text(first + 2));
+  KR_TRY_ASSIGN(t.category, st.column_opt_text(first + 3));
+  KR_TRY_ASSIGN(t.poster, st.column_opt_text(first + 4));
+  KR_TRY_ASSIGN(t.rating, opt_float(st, first + 5));
+  KR_TRY_ASSIGN(t.year, opt_uint32(st, first + 6));
+  KR_TRY_ASSIGN(t.added, st.column_opt_int64(first + 7));
+  KR_TRY_ASSIGN(t.stream_url, st.column_text(first + 8));
+  KR_TRY_ASSIGN(t.plot, st.column_opt_text(first + 9));
+  KR_TRY_ASSIGN(t.position, st.column_uint32(first + 10));
   return t;
 }
 
@@ -276,7 +277,7 @@ Result<std::vector<VodTitle>> query_vod_titles(Db& db, VodKind kind, const VodVi
                                                std::optional<std::string_view> search, int64_t profile_id,
                                                std::optional<uint32_t> limit) {
   KR_TRY_ASSIGN(auto st, prepare_view(db, kind, view, search, profile_id, kTitleColumns, limit));
-  KR_TRY_ASSIGN(auto rows, sql::collect<VodTitle>(st, read_vod_title));
+  KR_TRY_ASSIGN(auto rows, sql::collect<VodTitle>(st, [](sql::Statement& s) { return read_vod_title(s); }));
   if (view.kind != VodView::Kind::RecentlyAdded) return rows;
 
   // Titles with a poster first, each group in its own order, 30 in all.
@@ -324,18 +325,7 @@ Result<std::vector<VodTitle>> fetch_vod_titles_by_ids(Db& db, VodKind kind, std:
     KR_TRY_ASSIGN(bool row, st.step());
     if (!row) break;
     KR_TRY_ASSIGN(int64_t id, st.column_int64(0));
-    VodTitle t;
-    KR_TRY_ASSIGN(t.playlist_id, st.column_int64(1));
-    KR_TRY_ASSIGN(t.source_key, st.column_text(2));
-    KR_TRY_ASSIGN(t.name, st.column_text(3));
-    KR_TRY_ASSIGN(t.category, st.column_opt_text(4));
-    KR_TRY_ASSIGN(t.poster, st.column_opt_text(5));
-    KR_TRY_ASSIGN(t.rating, opt_float(st, 6));
-    KR_TRY_ASSIGN(t.year, opt_uint32(st, 7));
-    KR_TRY_ASSIGN(t.added, st.column_opt_int64(8));
-    KR_TRY_ASSIGN(t.stream_url, st.column_text(9));
-    KR_TRY_ASSIGN(t.plot, st.column_opt_text(10));
-    KR_TRY_ASSIGN(t.position, st.column_uint32(11));
+    KR_TRY_ASSIGN(VodTitle t, read_vod_title(st, 1));
     found.emplace(id, std::move(t));
   }
   std::vector<VodTitle> out;
