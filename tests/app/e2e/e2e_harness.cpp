@@ -1,0 +1,163 @@
+#include "e2e/e2e_harness.h"
+
+namespace kr::e2e {
+
+Providers& providers() {
+  static Providers* p = new Providers();
+  return *p;
+}
+
+std::vector<std::string> probe_streams(const std::filesystem::path& file) {
+  QProcess probe;
+  probe.start(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "stream=codec_type", "-of", "csv=p=0",
+                                          QString::fromStdString(file.string())});
+  if (!probe.waitForFinished(30'000) || probe.exitCode() != 0) return {};
+  std::vector<std::string> kinds;
+  for (const QByteArray& line : probe.readAllStandardOutput().split('\n'))
+    if (!line.trimmed().isEmpty()) kinds.push_back(line.trimmed().toStdString());
+  return kinds;
+}
+
+void expect_one_playable_recording(const std::filesystem::path& dir) {
+  std::vector<std::filesystem::path> files;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(dir / "Videos" / "KORVANTE", ec))
+    if (e.path().extension() == ".ts") files.push_back(e.path());
+  ASSERT_EQ(files.size(), 1u) << "recordings found";
+  EXPECT_GT(std::filesystem::file_size(files[0]), 100'000u);
+  const auto kinds = probe_streams(files[0]);
+  EXPECT_NE(std::find(kinds.begin(), kinds.end(), "video"), kinds.end()) << files[0];
+  EXPECT_NE(std::find(kinds.begin(), kinds.end(), "audio"), kinds.end()) << files[0];
+}
+
+namespace {
+
+std::string expand(std::string text, const std::string& dir) {
+  for (size_t at; (at = text.find("{dir}")) != std::string::npos;) text.replace(at, 5, dir);
+  return text;
+}
+
+// "*" stands for any run of characters.
+bool glob_match(std::string_view pattern, std::string_view text) {
+  const size_t star = pattern.find('*');
+  if (star == std::string_view::npos) return pattern == text;
+  if (!text.starts_with(pattern.substr(0, star))) return false;
+  const std::string_view rest = pattern.substr(star + 1);
+  for (size_t at = star; at <= text.size(); ++at)
+    if (glob_match(rest, text.substr(at))) return true;
+  return false;
+}
+
+std::vector<std::string> lines_of(const QByteArray& bytes) {
+  std::vector<std::string> lines;
+  for (const QByteArray& l : bytes.split('\n')) lines.push_back(l.toStdString());
+  return lines;
+}
+
+void expect_lines_in_order(const std::vector<std::string>& got, const std::vector<std::string>& want,
+                           const std::string& dir, const char* stream) {
+  size_t at = 0;
+  for (const std::string& w : want) {
+    std::string line = expand(w, dir);
+    line = providers().expand(line);
+    const auto matches = [&](const std::string& g) { return glob_match(line, g); };
+    while (at < got.size() && !matches(got[at])) ++at;
+    EXPECT_LT(at, got.size()) << stream << " lacks, in order: " << line;
+    if (at < got.size()) ++at;
+  }
+}
+
+}  // namespace
+
+void run_scenario(const Scenario& s, const kr::test::TempDir& dir) {
+  SCOPED_TRACE(s.name);
+  const std::string d = dir.path().string();
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("KR_DATA_DIR", QString::fromStdString(d + "/data"));
+  env.insert("KR_SNAPSHOT", QString::fromStdString(d + "/shot.png"));
+  env.insert("KR_SECRETS", "memory");
+  env.insert("KR_SYNC", "off");
+  env.insert("KR_ADS_FEED_URL", "");  // no ad feed
+  env.insert("LIBGL_ALWAYS_SOFTWARE", "1");
+  env.insert("XDG_RUNTIME_DIR", QString::fromStdString(d));
+  for (const auto& [k, v] : s.env)
+    env.insert(QString::fromStdString(k), QString::fromStdString(providers().expand(expand(v, d))));
+  if (s.prepare) {
+    std::filesystem::create_directories(dir.path() / "data");
+    auto db = kr::open_database(dir.path() / "data" / "library.db");
+    ASSERT_TRUE(db) << kr::display_core_error(db.error());
+    s.prepare(*db);
+  }
+
+  QProcess program;
+  program.setProcessEnvironment(env);
+  program.setWorkingDirectory(QString::fromStdString(d));
+  program.start(QStringLiteral(KR_PROGRAM_PATH), {});
+  ASSERT_TRUE(program.waitForStarted(10'000));
+  ASSERT_TRUE(program.waitForFinished(60'000)) << "the program did not end by itself";
+  const QByteArray out = program.readAllStandardOutput();
+  const QByteArray err = program.readAllStandardError();
+  SCOPED_TRACE("stdout:\n" + out.toStdString() + "\nstderr:\n" + err.toStdString());
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.exitCode(), s.exit_code);
+  expect_lines_in_order(lines_of(out), s.stdout_lines, d, "stdout");
+  expect_lines_in_order(lines_of(err), s.stderr_lines, d, "stderr");
+
+  if (s.exit_code == 0) {
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "data" / "library.db"));
+    for (const char* cache : {"logos", "posters", "backdrops"})
+      EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "data" / "cache" / cache)) << cache;
+  } else {
+    EXPECT_TRUE(err.startsWith("Error: ")) << err.toStdString();
+  }
+  for (const std::string& name : s.pictures) {
+    QImage picture;
+    ASSERT_TRUE(picture.load(QString::fromStdString(d + "/" + name))) << name;
+    EXPECT_EQ(picture.size(), QSize(1440, 900)) << name;
+    QSet<QRgb> colours;
+    for (int y = 0; y < picture.height(); y += 9)
+      for (int x = 0; x < picture.width(); x += 9) colours.insert(picture.pixel(x, y));
+    EXPECT_GT(colours.size(), 8) << name << " looks blank";
+  }
+  for (const Probe& p : s.probes) {
+    QImage picture(QString::fromStdString(d + "/" + p.picture));
+    ASSERT_FALSE(picture.isNull()) << p.picture;
+    const QColor got = picture.pixelColor(p.x, p.y);
+    const bool near = std::abs(got.red() - p.colour.red()) <= p.tolerance &&
+                      std::abs(got.green() - p.colour.green()) <= p.tolerance &&
+                      std::abs(got.blue() - p.colour.blue()) <= p.tolerance;
+    EXPECT_NE(near, p.differs) << p.picture << " at (" << p.x << ", " << p.y << ") shows " << got.name().toStdString()
+                               << (p.differs ? ", not " : ", wanted ") << p.colour.name().toStdString();
+  }
+  // The clip's test pattern has pure colour bars; the window's own colours are dark and grey.
+  for (const std::string& name : s.video_pictures) {
+    QImage picture(QString::fromStdString(d + "/" + name));
+    size_t vivid = 0;
+    for (int y = 0; y < picture.height(); y += 4)
+      for (int x = 0; x < picture.width(); x += 4) {
+        const QColor c = picture.pixelColor(x, y);
+        if (std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) > 180) ++vivid;
+      }
+    EXPECT_GT(vivid, 500u) << name << " shows no video";
+  }
+  // Nothing the program printed or stored holds the account's password.
+  for (const QByteArray& text : {out, err}) EXPECT_FALSE(text.contains(kSecret)) << "the password shows in the output";
+  if (s.check) s.check(dir.path());
+  for (const char* file : {"library.db", "library.db-wal"}) {
+    QFile f(QString::fromStdString((dir.path() / "data" / file).string()));
+    if (f.open(QIODevice::ReadOnly)) EXPECT_FALSE(f.readAll().contains(kSecret)) << file << " holds the password";
+  }
+  QFile backup(QString::fromStdString(d + "/backup.json"));
+  if (backup.open(QIODevice::ReadOnly)) {
+    EXPECT_FALSE(backup.readAll().contains("demo")) << "the backup shows the account";
+  }
+}
+
+}  // namespace kr::e2e
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  QCoreApplication app(argc, argv);
+  kr::e2e::providers();
+  return RUN_ALL_TESTS();
+}
