@@ -1,8 +1,8 @@
 // korvante-bench vod DIR: the store work of the films page over 150,000 films and 20,000 series in 300
 // categories, as the page does it: opening the page (the category list, the continue-watching probe and the
-// ids of "Recently added" with the history's watched fractions), a category click, one filter keystroke over
-// every name, selecting a poster (the key lookup, the detail reads and "More like this"), the records of row
-// 20,000 of "All films" at 5 columns, and the grid refresh after a stop. Each prints its p95 over 40 runs in ms.
+// ids of "Recently added" with the history's watched fractions), a category click (the list itself is kept), one filter
+// keystroke over every name, selecting a poster (the key lookup, the detail reads and "More like this"), the records of
+// row 20,000 of "All films" at 5 columns, and the grid refresh after a stop. Each prints its p95 over 40 runs in ms.
 
 #include "db/vod.h"
 
@@ -87,7 +87,8 @@ int vod(const std::vector<std::string>& args) {
   const auto grid = [&](const kr::VodView& view, std::optional<std::string_view> search) {
     auto ids = kr::query_vod_ids(db, kr::VodKind::Movie, view, search, 1);
     auto fractions = kr::list_watch_positions(db, 1, kr::kMarkMovie);
-    auto count = kr::count_vod_titles(db, kr::VodKind::Movie);
+    // The page counts the library only for an empty grid's text.
+    auto count = ids && ids->empty() ? kr::count_vod_titles(db, kr::VodKind::Movie) : kr::Result<uint64_t>(1);
     // The first rows the view reads.
     if (ids && !ids->empty())
       (void)kr::fetch_vod_titles_by_ids(db, kr::VodKind::Movie,
@@ -100,10 +101,7 @@ int vod(const std::vector<std::string>& args) {
     (void)kr::query_vod_ids(db, kr::VodKind::Movie, kr::VodView::continue_watching(), std::nullopt, 1);
     grid(kr::VodView::continue_watching(), std::nullopt);
   });
-  measure("category_click", [&](int i) {
-    (void)kr::list_vod_categories(db, false, 1);
-    grid(kr::VodView::of_category(category(i * 7)), std::nullopt);
-  });
+  measure("category_click", [&](int i) { grid(kr::VodView::of_category(category(i * 7)), std::nullopt); });
   measure("all_films", [&](int) { grid(kr::VodView::all(), std::nullopt); });
   measure("filter_keystroke", [&](int i) { grid(kr::VodView::all(), std::to_string(1000 + i)); });
   measure("select_poster", [&](int i) {

@@ -195,8 +195,15 @@ void build_vod_categories(MainWindow& window, const AppStateBox& state) {
 }
 
 void set_vod_category(MainWindow& window, const AppStateBox& state, int32_t index) {
-  state->write()->vod.category_index = static_cast<uint32_t>(index);
-  build_vod_categories(window, state);
+  bool built = false;
+  {
+    auto s = state->write();
+    s->vod.category_index = static_cast<uint32_t>(index);
+    // A click only moves the mark: the counts are read again when the library changes.
+    built = !s->vod.categories.empty();
+    if (built) write_category_rows(window, s->vod.categories, s->vod.category_index);
+  }
+  if (!built) build_vod_categories(window, state);
   fill_poster_grid(window, state);
 }
 
@@ -277,9 +284,13 @@ void apply_poster_grid(MainWindow& window, const AppStateBox& state, std::vector
     }
 
     window.set_vod_grid_heading(to_qstring(view_label(view, page.series)));
-    auto count = count_vod_titles(s->db, kind);
+    // Every id is a title of an enabled playlist, so only an empty grid needs the count.
+    const bool library_empty = ids.empty() && [&] {
+      auto count = count_vod_titles(s->db, kind);
+      return !count || *count == 0;
+    }();
     std::string status;
-    if (!count || *count == 0) {
+    if (library_empty) {
       status = page.series ? "No series in your playlists." : "No films in your playlists.";
     } else if (search) {
       status = "Nothing called “" + *search + "” here";

@@ -1,6 +1,7 @@
 #include "db/vod.h"
 
 #include <algorithm>
+#include <tuple>
 #include <unordered_map>
 
 #include "base/text.h"
@@ -190,8 +191,11 @@ constexpr std::string_view kTitleColumns =
 
 // The statement of one view, bound and ready to step; `columns` is what each row selects ("{}" stands for the
 // stream column) and `limit` narrows the view's own limit.
+// With `unordered` the rows of the views in list order (all, a category) come in any order, for the caller to
+// sort, and a view without a find text reads the category index alone.
 Result<sql::Statement> prepare_view(Db& db, VodKind kind, const VodView& view, std::optional<std::string_view> search,
-                                    int64_t profile_id, std::string_view columns, std::optional<uint32_t> limit) {
+                                    int64_t profile_id, std::string_view columns, std::optional<uint32_t> limit,
+                                    bool unordered = false) {
   const bool films = kind == VodKind::Movie;
   const std::string_view stream = films ? "v.stream_url" : "''";
   const std::string_view table = films ? "movies" : "series";
@@ -230,10 +234,13 @@ Result<sql::Statement> prepare_view(Db& db, VodKind kind, const VodView& view, s
   }
   if (limit) view_limit = view_limit ? std::min(*view_limit, *limit) : *limit;
   const std::string limit_sql = view_limit ? " LIMIT " + std::to_string(*view_limit) : std::string();
-  const std::string where =
-      fill("WHERE p.enabled = 1 AND {} AND (?1 = '' OR v.name LIKE ?1 ESCAPE '\\') AND ?2 = ?2 AND {}",
-           {cond, kids_condition(table, "?3")});
   const std::string pattern = like_search(search);
+  const bool list_order = view.kind == VodView::Kind::All || view.kind == VodView::Kind::Category;
+  const bool sort_outside = unordered && list_order;
+  // Without a find text the name term is left out, so the category index covers the whole statement.
+  const std::string name_term = sort_outside && pattern.empty() ? "?1 = ''" : "(?1 = '' OR v.name LIKE ?1 ESCAPE '\\')";
+  const std::string where =
+      fill("WHERE p.enabled = 1 AND {} AND {} AND ?2 = ?2 AND {}", {cond, name_term, kids_condition(table, "?3")});
   const std::string category = view.kind == VodView::Kind::Category ? view.category : std::string();
 
   // The newest 90 all have an `added` at least that of the 90th newest dated title, so when
@@ -256,14 +263,15 @@ Result<sql::Statement> prepare_view(Db& db, VodKind kind, const VodView& view, s
 
   // Left to itself the planner walks a whole-table list through the category index, one
   // random row read per title; reading the table in its own order is several times faster.
-  const bool whole_table =
-      view.kind == VodView::Kind::All || (view.kind == VodView::Kind::RecentlyAdded && !newest_bound);
+  const bool whole_table = (view.kind == VodView::Kind::All && !(sort_outside && pattern.empty())) ||
+                           (view.kind == VodView::Kind::RecentlyAdded && !newest_bound);
   const std::string sql = fill(
       "SELECT {}\n"
       "FROM {} v{} JOIN playlists p ON p.id = v.playlist_id\n"
       "{}{}\n"
-      "ORDER BY {}{}",
-      {fill(columns, {stream}), table, whole_table ? " NOT INDEXED" : "", where, bound, order, limit_sql});
+      "{}{}",
+      {fill(columns, {stream}), table, whole_table ? " NOT INDEXED" : "", where, bound,
+       sort_outside ? std::string() : "ORDER BY " + order, limit_sql});
 
   KR_TRY_ASSIGN(auto st, db.prepare(sql));
   st.bind_all(pattern, category, profile_id);
@@ -291,16 +299,30 @@ Result<std::vector<int64_t>> query_vod_ids(Db& db, VodKind kind, const VodView& 
   struct IdRow {
     int64_t id = 0;
     bool poster = false;
+    int64_t list_position = 0;
+    int64_t position = 0;
   };
-  KR_TRY_ASSIGN(auto st, prepare_view(db, kind, view, search, profile_id, "v.rowid, v.poster", std::nullopt));
+  // Sorting a whole catalogue is several times faster here than in SQLite's sorter, and only the newest
+  // titles need their poster column.
+  const bool recent = view.kind == VodView::Kind::RecentlyAdded;
+  KR_TRY_ASSIGN(auto st, prepare_view(db, kind, view, search, profile_id,
+                                      recent ? "v.rowid, v.poster, 0, 0" : "v.rowid, NULL, p.position, v.position",
+                                      std::nullopt, true));
   KR_TRY_ASSIGN(auto rows, sql::collect<IdRow>(st, [](sql::Statement& s) -> Result<IdRow> {
                   IdRow r;
                   KR_TRY_ASSIGN(r.id, s.column_int64(0));
                   KR_TRY_ASSIGN(auto poster, s.column_opt_text(1));
                   r.poster = poster && !trim(*poster).empty();
+                  KR_TRY_ASSIGN(r.list_position, s.column_int64(2));
+                  KR_TRY_ASSIGN(r.position, s.column_int64(3));
                   return r;
                 }));
-  if (view.kind == VodView::Kind::RecentlyAdded) {
+  if (view.kind == VodView::Kind::All || view.kind == VodView::Kind::Category) {
+    std::sort(rows.begin(), rows.end(), [](const IdRow& a, const IdRow& b) {
+      return std::tie(a.list_position, a.position, a.id) < std::tie(b.list_position, b.position, b.id);
+    });
+  }
+  if (recent) {
     std::stable_partition(rows.begin(), rows.end(), [](const IdRow& r) { return r.poster; });
     if (rows.size() > 30) rows.resize(30);
   }
@@ -392,11 +414,13 @@ Result<std::optional<SeriesTitle>> find_series(Db& db, int64_t playlist_id, std:
 Result<std::vector<VodCategory>> list_vod_categories(Db& db, bool series, int64_t profile_id) {
   const std::string_view table = series ? "series" : "movies";
   const std::string kids = kids_condition(table, "?1");
+  // Counted per category and playlist from the category index alone, then joined to the few playlists.
   const std::string sql = fill(
-                              "SELECT v.category, COUNT(*) FROM {} v JOIN playlists p ON p.id = v.playlist_id WHERE "
-                              "p.enabled = 1 AND v.category IS NOT NULL\nAND ",
+                              "SELECT v.category, SUM(v.n) FROM (SELECT category, playlist_id, COUNT(*) AS n, "
+                              "MIN(position) AS first FROM {} WHERE category IS NOT NULL GROUP BY category, "
+                              "playlist_id) v JOIN playlists p ON p.id = v.playlist_id WHERE p.enabled = 1\nAND ",
                               {table}) +
-                          kids + "\nGROUP BY v.category ORDER BY MIN(p.position * 1000000 + v.position)";
+                          kids + "\nGROUP BY v.category ORDER BY MIN(p.position * 1000000 + v.first)";
   KR_TRY_ASSIGN(auto st, db.prepare(sql));
   st.bind(1, profile_id);
   return sql::collect<VodCategory>(st, [](sql::Statement& s) -> Result<VodCategory> {

@@ -384,6 +384,11 @@ TEST_F(VodStoreTest, IdsFollowEveryViewsOrderAndFetchBackInThatOrder) {
     list.push_back(t);
   }
   films(pa_, list);
+  // A second playlist's titles share the categories, so a list read by category comes out of order.
+  std::vector<VodTitle> other;
+  for (uint32_t i = 0; i < 10; ++i)
+    other.push_back(film("b" + std::to_string(i), "B" + std::to_string(i), i % 2 ? "Even" : "Odd", 9 - i));
+  films(pb_, other);
   ASSERT_OK(toggle_favorite(db_, 1, kMarkMovie, ref(pa_, "t4")));
   ASSERT_OK(toggle_favorite(db_, 1, kMarkMovie, ref(pa_, "t2")));
   ASSERT_OK(save_history(db_, 1, kMarkMovie, ref(pa_, "t9"), "T9", 5000, 9000, 0));
