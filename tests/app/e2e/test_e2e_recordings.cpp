@@ -1,0 +1,116 @@
+// The Recordings page in the real program: a recording made from the live channel and a second one left
+// running, a scheduled one, a kept programme and two downloads, the page's snapshot, its folder buttons
+// against a stand-in file manager, and the page of a fresh data folder.
+#include <fstream>
+
+#include "db/downloads.h"
+#include "db/lists.h"
+#include "db/recordings.h"
+#include "e2e/e2e_harness.h"
+
+namespace {
+
+using namespace kr::e2e;
+
+constexpr int64_t kHourMs = 3'600'000;
+
+int64_t now_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// A stand-in xdg-open first on PATH that writes down each folder it was asked to show.
+std::string with_fake_opener(const kr::test::TempDir& dir) {
+  const auto bin = dir.path() / "bin";
+  std::filesystem::create_directories(bin);
+  std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << (dir.path() / "opened.txt").string()
+                                  << "'\n";
+  std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+  const char* path = std::getenv("PATH");
+  return bin.string() + ":" + (path ? path : "");
+}
+
+std::vector<std::string> lines_in(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Rows the program finds at start: a scheduled recording for tomorrow, a programme kept while it is on,
+// a paused download and a finished one whose file is the harness's film.
+void prepare_rows(kr::Db& db) {
+  const int64_t now = now_ms();
+  ASSERT_TRUE(kr::add_recording(db, 1, "beta", "Beta Sport", "Evening match", now + 24 * kHourMs,
+                                now + 26 * kHourMs, kr::RecordingState::Scheduled, std::nullopt, 2, 10));
+  ASSERT_TRUE(kr::add_watch_later(db, 1,
+                                  kr::WatchLaterItem{"1:beta", now - kHourMs, now + kHourMs, "Show of beta",
+                                                     "Beta Sport", std::nullopt, std::nullopt}));
+  auto paused = kr::add_download(db, "1:f2", "MOVIE", "Harbour Lights", 1, providers().m3u.url("/film.mp4"),
+                                 std::nullopt);
+  ASSERT_TRUE(paused);
+  ASSERT_TRUE(kr::update_download(db, *paused, kr::DownloadState::kPaused, 40 * 1'048'576, 100 * 1'048'576,
+                                  std::nullopt));
+  const std::string film = (providers().media.path() / "film.mp4").string();
+  auto done = kr::add_download(db, "1:f1", "MOVIE", "Harbour", 1, providers().m3u.url("/film.mp4"), film);
+  ASSERT_TRUE(done);
+  ASSERT_TRUE(kr::update_download(db, *done, kr::DownloadState::kCompleted,
+                                  static_cast<int64_t>(std::filesystem::file_size(film)),
+                                  static_cast<int64_t>(std::filesystem::file_size(film)), std::nullopt));
+}
+
+// The card's translucent white over the page, the accent Play pill, the red dot of the running row.
+const QColor kCard("#151517");
+
+TEST(EndToEndRecordings, ThePageWithEveryKindOfRow) {
+  kr::test::TempDir dir;
+  const std::string path = with_fake_opener(dir);
+  const Scenario s{
+      "recordings page: running, scheduled and recorded rows, a kept programme and downloads",
+      {{"KR_SNAPSHOT_AFTER", "42"},
+       {"KR_M3U", "{m3u}/list.m3u"},
+       {"HOME", "{dir}"},
+       {"XDG_CONFIG_HOME", "{dir}/config"},
+       {"PATH", path},
+       // Recorded for six seconds and stopped, then recorded again and left running.
+       {"KR_TEST_STEPS",
+        "channel:0;wait;wait;invoke:record;wait;wait;wait;wait;wait;wait;invoke:record;wait;wait;wait;wait;"
+        "invoke:record;wait;wait;wait;rail:recordings;wait;shot:recordings;recfolder;dlfolder;recplay:2;wait;wait;"
+        "playing;dlplay:0;wait;wait;playing;rail:recordings;recstop:0;state"}},
+      0,
+      {"step: rail:recordings", "frame saved: {dir}/recordings.png (1440x900)", "step: recplay:2",
+       "playing: * · vod: true  title: Alpha News · Alpha News · *", "step: dlplay:0", "playing: *Harbour*",
+       "step: recstop:0", "state: page=recordings *message=Stopping the recording…"},
+      {},
+      {"recordings.png"},
+      {},
+      prepare_rows,
+      {{"recordings.png", 110, 600, QColor("#0B0B0D")}},
+      [](const std::filesystem::path& d) {
+        const auto opened = lines_in(d / "opened.txt");
+        ASSERT_EQ(opened.size(), 2u);
+        EXPECT_EQ(opened[0], (d / "Videos" / "KORVANTE").string());
+        EXPECT_EQ(opened[1], (d / "Videos" / "KORVANTE" / "Downloads").string());
+      }};
+  run_scenario(s, dir);
+}
+
+TEST(EndToEndRecordings, AFreshDataFolderShowsTheThreeHints) {
+  kr::test::TempDir dir;
+  const Scenario s{"recordings page of a fresh data folder",
+                   {{"KR_SNAPSHOT_AFTER", "7"},
+                    {"KR_M3U", "{m3u}/list.m3u"},
+                    {"HOME", "{dir}"},
+                    {"XDG_CONFIG_HOME", "{dir}/config"},
+                    {"KR_TEST_STEPS", "rail:recordings;wait;shot:recordings-empty;state"}},
+                   0,
+                   {"frame saved: {dir}/recordings-empty.png (1440x900)", "state: page=recordings *"},
+                   {},
+                   {"recordings-empty.png"},
+                   {},
+                   {},
+                   {{"recordings-empty.png", 1300, 850, QColor("#0B0B0D")}}};
+  run_scenario(s, dir);
+}
+
+}  // namespace
