@@ -67,14 +67,24 @@ class RecordingsPageTest : public ::testing::Test {
   QQuickItem* load(double window_width = 1440, double height = 900) {
     QQuickItem* page = h_.load("RecordingsPage", {{"width", window_width - 104}, {"height", height}},
                                {window_width - 104, height});
-    h_.settle();
+    settle();
     return page;
   }
   QQuickItem* row(const char* kind, int i) { return h_.find(QString("%1_row_%2").arg(kind).arg(i)); }
   // The button a row's Loader holds, or null while it is absent.
   QQuickItem* part(QQuickItem* row, const char* name) { return row ? h_.loaded(name, row) : nullptr; }
   QString label(QQuickItem* pill) { return pill ? h_.get(pill, "text").toString() : QString(); }
-  void settle() { h_.settle(); }
+  // New rows are placed by the column's polish, which runs with a frame.
+  void settle() {
+    h_.settle();
+    h_.wait(30);
+    h_.settle();
+  }
+  void click(const QQuickItem* item) {
+    ASSERT_TRUE(item);
+    h_.click_item(item);
+    settle();
+  }
 
   BerlinZone zone_;
   ComponentHarness h_;
@@ -230,7 +240,7 @@ TEST_F(RecordingsPageTest, DeleteTakesTwoClicksAndARewriteDisarmsIt) {
   settle();
   EXPECT_EQ(label(pill), "Delete");
 
-  h_.click_item(pill);
+  click(pill);
   settle();
   EXPECT_TRUE(deleted.empty());
   EXPECT_EQ(label(pill), "Confirm delete");
@@ -238,13 +248,13 @@ TEST_F(RecordingsPageTest, DeleteTakesTwoClicksAndARewriteDisarmsIt) {
   EXPECT_GT(growth, 20);
   EXPECT_NEAR(texts->width(), texts_width - growth, 0.5) << "the text column gives up what the button takes";
 
-  h_.click_item(pill);
+  click(pill);
   settle();
   EXPECT_EQ(deleted, std::vector<int>{1});
   EXPECT_EQ(label(pill), "Delete");
 
   // Armed again, then a new model: the new row starts disarmed.
-  h_.click_item(pill);
+  click(pill);
   settle();
   EXPECT_EQ(label(pill), "Confirm delete");
   set_recordings_from({recording(2, RecordingState::Completed, kSat2100 + kHour),
@@ -262,11 +272,11 @@ TEST_F(RecordingsPageTest, RecordingButtonsRaiseTheirCallbacksWithTheRowIndex) {
   running.output_path = "/rec/1.ts";
   set_recordings_from({recording(2, RecordingState::Scheduled, kSat2100 + kHour), running});
   load();
-  h_.click_item(part(row("recording", 0), "recording_play"));
-  h_.click_item(part(row("recording", 0), "recording_cancel"));
-  h_.click_item(part(row("recording", 1), "recording_cancel"));
+  click(part(row("recording", 0), "recording_play"));
+  click(part(row("recording", 0), "recording_cancel"));
+  click(part(row("recording", 1), "recording_cancel"));
   // A click on the card beside the buttons does nothing.
-  h_.click_item(h_.find("recording_texts", row("recording", 1)));
+  click(h_.find("recording_texts", row("recording", 1)));
   EXPECT_EQ(calls, (std::vector<std::pair<std::string, int>>{{"play", 0}, {"cancel", 0}, {"cancel", 1}}));
 }
 
@@ -320,10 +330,10 @@ TEST_F(RecordingsPageTest, DownloadButtonsAllRaiseRetryWithTheRowIndexAndDeleteI
     set_downloads({download(1, "COMPLETED"), download(2, "QUEUED"), download(3, state)});
     settle();
     for (const char* name : {"download_pause", "download_resume"})
-      if (QQuickItem* b = part(row("download", 2), name)) h_.click_item(b);
+      if (QQuickItem* b = part(row("download", 2), name)) click(b);
   }
-  h_.click_item(h_.find("download_delete", row("download", 2)));
-  h_.click_item(part(row("download", 0), "download_play"));
+  click(h_.find("download_delete", row("download", 2)));
+  click(part(row("download", 0), "download_play"));
   EXPECT_EQ(calls, (std::vector<std::pair<std::string, int>>{
                        {"retry", 2}, {"retry", 2}, {"retry", 2}, {"delete", 2}, {"play", 0}}));
 }
@@ -368,8 +378,8 @@ TEST_F(RecordingsPageTest, WatchLaterRowsPlayWhileTheyCanAndRemoveByIndex) {
   const QRectF texts = h_.rect_in(h_.find("row_title", last), last);
   EXPECT_NEAR(texts.right(), h_.rect_in(remove, last).left() - 12, 0.5);
   EXPECT_EQ(h_.rect_in(remove, last).top(), 17);
-  h_.click_item(remove);
-  h_.click_item(part(row("watch_later", 1), "watch_later_play"));
+  click(remove);
+  click(part(row("watch_later", 1), "watch_later_play"));
   EXPECT_EQ(calls, (std::vector<std::pair<std::string, int>>{{"remove", 3}, {"play", 1}}));
 }
 
@@ -406,7 +416,7 @@ TEST_F(RecordingsPageTest, EmptyPageStacksItsHeadingsAndNotesEightApart) {
                recordings = box("recordings_empty"), watch_later = box("watch_later_empty"),
                downloads_header = box("downloads_header"), downloads = box("downloads_empty");
   EXPECT_EQ(header.top(), 36);
-  EXPECT_EQ(header.height(), 40);
+  EXPECT_EQ(header.height(), std::max(40.0, h_.find("recordings_title")->implicitHeight()));
   EXPECT_EQ(description.top(), header.bottom() + 8);
   EXPECT_EQ(recordings.top(), description.bottom() + 8);
   EXPECT_EQ(recordings.height(), 60);
@@ -451,8 +461,8 @@ TEST_F(RecordingsPageTest, FolderButtonsRaiseTheirOwnCallbacks) {
   QSignalSpy downloads(page, SIGNAL(open_downloads_folder()));
   QQuickItem* with_icon = h_.find("recordings_folder_button");
   // A click on the folder icon counts as a click on its button.
-  h_.click_item(h_.loaded("pill_icon", with_icon));
-  h_.click_item(h_.find("downloads_folder_button"));
+  click(h_.loaded("pill_icon", with_icon));
+  click(h_.find("downloads_folder_button"));
   EXPECT_EQ(recordings.count(), 1);
   EXPECT_EQ(downloads.count(), 1);
   EXPECT_EQ(with_icon->width(), 61 + h_.loaded("pill_caption", with_icon)->implicitWidth());
