@@ -59,7 +59,7 @@ void prepare_rows(kr::Db& db) {
                                   static_cast<int64_t>(std::filesystem::file_size(film)), std::nullopt));
 }
 
-// The card's translucent white over the page, the accent Play pill, the red dot of the running row.
+// A row card: #FFFFFF0A over the page's #0B0B0D.
 const QColor kCard("#151517");
 
 TEST(EndToEndRecordings, ThePageWithEveryKindOfRow) {
@@ -78,19 +78,29 @@ TEST(EndToEndRecordings, ThePageWithEveryKindOfRow) {
         "invoke:record;wait;wait;wait;rail:recordings;wait;shot:recordings;recfolder;dlfolder;recplay:2;wait;wait;"
         "playing;dlplay:0;wait;wait;playing;rail:recordings;recstop:0;state"}},
       0,
+      // The recording and the film are the harness's 640×360 clip and 320×180 film; stopping the running
+      // recording settles it at once.
       {"step: rail:recordings", "frame saved: {dir}/recordings.png (1440x900)", "step: recplay:2",
-       "playing: * · vod: true  title: Alpha News · Alpha News · *", "step: dlplay:0", "playing: *Harbour*",
-       "step: recstop:0", "state: page=recordings *message=Stopping the recording…"},
+       "playing:  [640×360*", "step: dlplay:0", "playing:  [320×180*", "step: recstop:0",
+       "state: page=recordings *message=Recorded: Alpha News", "eof-reached: *vod: true  title: Harbour"},
       {},
       {"recordings.png"},
       {},
       prepare_rows,
-      {{"recordings.png", 110, 600, QColor("#0B0B0D")}},
+      // The running row's dot, a card over the page at x 118, the accent Play pill, the page beside the column.
+      {{"recordings.png", 140, 239, QColor("#FF4D5E")},
+       {"recordings.png", 118, 260, kCard},
+       {"recordings.png", 866, 238, QColor("#F2F2F0")},
+       {"recordings.png", 110, 600, QColor("#0B0B0D")}},
       [](const std::filesystem::path& d) {
         const auto opened = lines_in(d / "opened.txt");
         ASSERT_EQ(opened.size(), 2u);
         EXPECT_EQ(opened[0], (d / "Videos" / "KORVANTE").string());
         EXPECT_EQ(opened[1], (d / "Videos" / "KORVANTE" / "Downloads").string());
+        size_t recordings = 0;
+        for (const auto& e : std::filesystem::directory_iterator(d / "Videos" / "KORVANTE"))
+          recordings += e.path().extension() == ".ts" ? 1 : 0;
+        EXPECT_EQ(recordings, 2u);
       }};
   run_scenario(s, dir);
 }
@@ -109,7 +119,10 @@ TEST(EndToEndRecordings, AFreshDataFolderShowsTheThreeHints) {
                    {"recordings-empty.png"},
                    {},
                    {},
-                   {{"recordings-empty.png", 1300, 850, QColor("#0B0B0D")}}};
+                   // A stroke of "Nothing recorded yet." and of the Watch later hint.
+                   {{"recordings-empty.png", 141, 183, QColor("#8E8E93"), 8},
+                    {"recordings-empty.png", 305, 282, QColor("#6E6E76"), 8},
+                    {"recordings-empty.png", 600, 850, QColor("#0B0B0D")}}};
   run_scenario(s, dir);
 }
 

@@ -6,7 +6,8 @@ import Korvante
 Rectangle {
     id: page
     objectName: "recordings_page"
-    property color backdrop_tint: "#4664EB40"
+    // Blue at a quarter alpha (QML writes the alpha first).
+    property color backdrop_tint: "#404664EB"
     readonly property real column_width: Math.min(width, 980)
     readonly property real content_width: column_width - 50
     signal open_recordings_folder
