@@ -41,16 +41,16 @@ std::vector<std::string> lines_in(const std::filesystem::path& file) {
 // a paused download and a finished one whose file is the harness's film.
 void prepare_rows(kr::Db& db) {
   const int64_t now = now_ms();
-  ASSERT_TRUE(kr::add_recording(db, 1, "beta", "Beta Sport", "Evening match", now + 24 * kHourMs,
-                                now + 26 * kHourMs, kr::RecordingState::Scheduled, std::nullopt, 2, 10));
+  ASSERT_TRUE(kr::add_recording(db, 1, "beta", "Beta Sport", "Evening match", now + 24 * kHourMs, now + 26 * kHourMs,
+                                kr::RecordingState::Scheduled, std::nullopt, 2, 10));
   ASSERT_TRUE(kr::add_watch_later(db, 1,
                                   kr::WatchLaterItem{"1:beta", now - kHourMs, now + kHourMs, "Show of beta",
                                                      "Beta Sport", std::nullopt, std::nullopt}));
-  auto paused = kr::add_download(db, "1:f2", "MOVIE", "Harbour Lights", 1, providers().m3u.url("/film.mp4"),
-                                 std::nullopt);
+  auto paused =
+      kr::add_download(db, "1:f2", "MOVIE", "Harbour Lights", 1, providers().m3u.url("/film.mp4"), std::nullopt);
   ASSERT_TRUE(paused);
-  ASSERT_TRUE(kr::update_download(db, *paused, kr::DownloadState::kPaused, 40 * 1'048'576, 100 * 1'048'576,
-                                  std::nullopt));
+  ASSERT_TRUE(
+      kr::update_download(db, *paused, kr::DownloadState::kPaused, 40 * 1'048'576, 100 * 1'048'576, std::nullopt));
   const std::string film = (providers().media.path() / "film.mp4").string();
   auto done = kr::add_download(db, "1:f1", "MOVIE", "Harbour", 1, providers().m3u.url("/film.mp4"), film);
   ASSERT_TRUE(done);

@@ -55,8 +55,8 @@ class RecordingsPageActions : public RecordingsTest {
 
 TEST_F(RecordingsPageActions, IndexesOutsideTheListsChangeNothing) {
   add(news_, now_ms() + 3'600'000, now_ms() + 7'200'000);
-  ASSERT_TRUE(add_download(state_->write()->db, "1:f", "MOVIE", "Film", playlist_, "http://127.0.0.1:1/f.mp4",
-                           std::nullopt));
+  ASSERT_TRUE(
+      add_download(state_->write()->db, "1:f", "MOVIE", "Film", playlist_, "http://127.0.0.1:1/f.mp4", std::nullopt));
   {
     auto s = state_->write();
     ASSERT_OK(add_watch_later(s->db, s->active_profile_id,

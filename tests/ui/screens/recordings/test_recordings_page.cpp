@@ -51,10 +51,12 @@ class RecordingsPageTest : public ::testing::Test {
   void set_recordings(std::vector<RecordingListRow> rows) {
     h_.main_window().set_recording_rows(std::make_shared<RecordListModel<RecordingListRow>>(std::move(rows)));
   }
-  void set_recordings_from(const std::vector<Recording>& listed, const std::function<bool(const std::string&)>& exists =
-                                                                     [](const std::string&) { return true; }) {
+  void set_recordings_from(
+      const std::vector<Recording>& listed,
+      const std::function<bool(const std::string&)>& exists = [](const std::string&) { return true; }) {
     const auto ordered = order_recordings_for_list(listed);
-    set_recordings(build_recording_rows(ordered, [](int64_t) { return std::nullopt; }, exists));
+    set_recordings(build_recording_rows(
+        ordered, [](int64_t) { return std::nullopt; }, exists));
   }
   void set_downloads(const std::vector<Download>& list) {
     h_.main_window().set_download_rows(
@@ -65,8 +67,8 @@ class RecordingsPageTest : public ::testing::Test {
   }
   // The page as the main window places it in a window `window_width` wide.
   QQuickItem* load(double window_width = 1440, double height = 900) {
-    QQuickItem* page = h_.load("RecordingsPage", {{"width", window_width - 104}, {"height", height}},
-                               {window_width - 104, height});
+    QQuickItem* page =
+        h_.load("RecordingsPage", {{"width", window_width - 104}, {"height", height}}, {window_width - 104, height});
     settle();
     return page;
   }
@@ -123,9 +125,8 @@ TEST_F(RecordingsPageTest, RecordingRowsByState) {
          return r;
        },
        true, true, true, "Stop", false, base + " · Recording · 3 MB", grey},
-      {"running, nothing written yet",
-       [] { return recording(1, RecordingState::Recording); }, false, true, false, "Stop", false,
-       base + " · Recording", grey},
+      {"running, nothing written yet", [] { return recording(1, RecordingState::Recording); }, false, true, false,
+       "Stop", false, base + " · Recording", grey},
       {"recorded, file gone",
        [] {
          Recording r = recording(1, RecordingState::Completed);
@@ -148,8 +149,8 @@ TEST_F(RecordingsPageTest, RecordingRowsByState) {
          return r;
        },
        true, false, false, "", true, base + " · HTTP 403", red},
-      {"an unknown stored state counts as failed",
-       [] { return recording(1, parse_recording_state("ARCHIVED")); }, true, false, false, "", true, base, red},
+      {"an unknown stored state counts as failed", [] { return recording(1, parse_recording_state("ARCHIVED")); }, true,
+       false, false, "", true, base, red},
       {"a night recording shows its start day only",
        [] {
          Recording r = recording(1, RecordingState::Scheduled, kSat2100 + 150 * kMin);
@@ -207,23 +208,22 @@ TEST_F(RecordingsPageTest, GroupHeadingsInOrderAndRunningFirst) {
   set_recordings_from({recording(4, S::Failed, kSat2100 + 3 * kHour), recording(3, S::Completed, kSat2100 + 2 * kHour),
                        recording(2, S::Scheduled, kSat2100 + kHour), recording(1, S::Recording, kSat2100 - kHour)});
   load();
-  EXPECT_EQ(headings(), (std::vector<std::pair<QString, QString>>{{"Show 1", "RECORDING NOW"},
-                                                                  {"Show 2", "SCHEDULED"},
-                                                                  {"Show 3", "RECORDED"},
-                                                                  {"Show 4", "FAILED"}}));
+  EXPECT_EQ(headings(),
+            (std::vector<std::pair<QString, QString>>{
+                {"Show 1", "RECORDING NOW"}, {"Show 2", "SCHEDULED"}, {"Show 3", "RECORDED"}, {"Show 4", "FAILED"}}));
   set_recordings_from({recording(3, S::Scheduled, kSat2100 + 2 * kHour), recording(2, S::Scheduled, kSat2100 + kHour),
                        recording(1, S::Scheduled, kSat2100 + 3 * kHour)});
   settle();
-  EXPECT_EQ(headings(), (std::vector<std::pair<QString, QString>>{
-                            {"Show 2", "SCHEDULED"}, {"Show 3", ""}, {"Show 1", ""}}));
+  EXPECT_EQ(headings(),
+            (std::vector<std::pair<QString, QString>>{{"Show 2", "SCHEDULED"}, {"Show 3", ""}, {"Show 1", ""}}));
   EXPECT_EQ(row("recording", 1)->height(), 76);
 }
 
 TEST_F(RecordingsPageTest, DeleteTakesTwoClicksAndARewriteDisarmsIt) {
   std::vector<int> deleted;
   h_.main_window().on_delete_recording([&](int i) { deleted.push_back(i); });
-  set_recordings_from({recording(2, RecordingState::Completed, kSat2100 + kHour),
-                       recording(1, RecordingState::Completed, kSat2100)});
+  set_recordings_from(
+      {recording(2, RecordingState::Completed, kSat2100 + kHour), recording(1, RecordingState::Completed, kSat2100)});
   load();
   QQuickItem* r = row("recording", 1);
   ASSERT_TRUE(r);
@@ -257,8 +257,8 @@ TEST_F(RecordingsPageTest, DeleteTakesTwoClicksAndARewriteDisarmsIt) {
   click(pill);
   settle();
   EXPECT_EQ(label(pill), "Confirm delete");
-  set_recordings_from({recording(2, RecordingState::Completed, kSat2100 + kHour),
-                       recording(1, RecordingState::Completed, kSat2100)});
+  set_recordings_from(
+      {recording(2, RecordingState::Completed, kSat2100 + kHour), recording(1, RecordingState::Completed, kSat2100)});
   settle();
   EXPECT_EQ(label(part(row("recording", 1), "recording_delete")), "Delete");
   EXPECT_EQ(deleted, std::vector<int>{1});
@@ -489,8 +489,9 @@ TEST_F(RecordingsPageTest, WhatAScreenReaderSees) {
            {A::StaticText, "News One · Sat 1 Mar 21:00 – 22:00 · Recording"},
            {A::Button, "Play"},
            {A::Button, "Stop"},
-           {A::StaticText, "Programmes you keep from the TV guide (Watch later) show here, to play from the "
-                           "channel's archive."},
+           {A::StaticText,
+            "Programmes you keep from the TV guide (Watch later) show here, to play from the "
+            "channel's archive."},
            {A::Button, "Resume"},
            {A::Button, "Delete"},
        })
