@@ -37,26 +37,30 @@ std::vector<std::string> lines_in(const std::filesystem::path& file) {
   return lines;
 }
 
-// Rows the program finds at start: a scheduled recording for tomorrow, a programme kept while it is on,
-// a paused download and a finished one whose file is the harness's film.
+// What the program finds at start: the M3U playlist with one film, a scheduled recording for tomorrow, a
+// programme kept while it is on and a paused download. (The guide page that schedules and keeps
+// programmes is not drawn yet, so those two rows are stored directly.)
 void prepare_rows(kr::Db& db) {
   const int64_t now = now_ms();
-  ASSERT_TRUE(kr::add_recording(db, 1, "beta", "Beta Sport", "Evening match", now + 24 * kHourMs, now + 26 * kHourMs,
-                                kr::RecordingState::Scheduled, std::nullopt, 2, 10));
+  auto playlist =
+      kr::add_playlist(db, "Playlist", kr::PlaylistKind::M3U, providers().m3u.url("/list.m3u"), std::nullopt);
+  ASSERT_TRUE(playlist);
+  kr::VodTitle film;
+  film.source_key = "f1";
+  film.name = "Harbour";
+  film.poster = providers().m3u.url("/poster.png");
+  film.stream_url = providers().m3u.url("/film.mp4");
+  ASSERT_TRUE(kr::replace_vod_titles(db, *playlist, std::vector<kr::VodTitle>{film}, {}, {}));
+  ASSERT_TRUE(kr::add_recording(db, *playlist, "beta", "Beta Sport", "Evening match", now + 24 * kHourMs,
+                                now + 26 * kHourMs, kr::RecordingState::Scheduled, std::nullopt, 2, 10));
   ASSERT_TRUE(kr::add_watch_later(db, 1,
                                   kr::WatchLaterItem{"1:beta", now - kHourMs, now + kHourMs, "Show of beta",
                                                      "Beta Sport", std::nullopt, std::nullopt}));
   auto paused =
-      kr::add_download(db, "1:f2", "MOVIE", "Harbour Lights", 1, providers().m3u.url("/film.mp4"), std::nullopt);
+      kr::add_download(db, "9:elsewhere", "MOVIE", "Harbour Lights", 9, providers().m3u.url("/film.mp4"), std::nullopt);
   ASSERT_TRUE(paused);
   ASSERT_TRUE(
       kr::update_download(db, *paused, kr::DownloadState::kPaused, 40 * 1'048'576, 100 * 1'048'576, std::nullopt));
-  const std::string film = (providers().media.path() / "film.mp4").string();
-  auto done = kr::add_download(db, "1:f1", "MOVIE", "Harbour", 1, providers().m3u.url("/film.mp4"), film);
-  ASSERT_TRUE(done);
-  ASSERT_TRUE(kr::update_download(db, *done, kr::DownloadState::kCompleted,
-                                  static_cast<int64_t>(std::filesystem::file_size(film)),
-                                  static_cast<int64_t>(std::filesystem::file_size(film)), std::nullopt));
 }
 
 // A row card: #FFFFFF0A over the page's #0B0B0D.
@@ -67,20 +71,22 @@ TEST(EndToEndRecordings, ThePageWithEveryKindOfRow) {
   const std::string path = with_fake_opener(dir);
   const Scenario s{
       "recordings page: running, scheduled and recorded rows, a kept programme and downloads",
-      {{"KR_SNAPSHOT_AFTER", "42"},
+      {{"KR_SNAPSHOT_AFTER", "46"},
        {"KR_M3U", "{m3u}/list.m3u"},
        {"HOME", "{dir}"},
        {"XDG_CONFIG_HOME", "{dir}/config"},
        {"PATH", path},
-       // Recorded for six seconds and stopped, then recorded again and left running.
+       // Recorded for six seconds and stopped, then recorded again and left running; the film downloaded
+       // from its details.
        {"KR_TEST_STEPS",
         "channel:0;wait;wait;invoke:record;wait;wait;wait;wait;wait;wait;invoke:record;wait;wait;wait;wait;"
-        "invoke:record;wait;wait;wait;rail:recordings;wait;shot:recordings;recfolder;dlfolder;recplay:2;wait;wait;"
+        "invoke:record;rail:films;poster:0,0;wait;dvl;wait;wait;rail:recordings;wait;shot:recordings;recfolder;"
+        "dlfolder;recplay:2;wait;wait;"
         "playing;dlplay:0;wait;wait;playing;rail:recordings;recstop:0;state"}},
       0,
       // The recording and the film are the harness's 640×360 clip and 320×180 film; stopping the running
       // recording settles it at once.
-      {"step: rail:recordings", "frame saved: {dir}/recordings.png (1440x900)", "step: recplay:2",
+      {"step: dvl", "step: rail:recordings", "frame saved: {dir}/recordings.png (1440x900)", "step: recplay:2",
        "playing:  [640×360*", "step: dlplay:0", "playing:  [320×180*", "step: recstop:0",
        "state: page=recordings *message=Recorded: Alpha News", "eof-reached: *vod: true  title: Harbour"},
       {},
