@@ -1,6 +1,7 @@
 // The Recordings page in the real program: a recording made from the live channel and a second one left
 // running, a scheduled one, a kept programme and two downloads, the page's snapshot, its folder buttons
 // against a stand-in file manager, and the page of a fresh data folder.
+#include <algorithm>
 #include <fstream>
 
 #include "db/downloads.h"
@@ -99,7 +100,8 @@ TEST(EndToEndRecordings, ThePageWithEveryKindOfRow) {
        {"recordings.png", 866, 238, QColor("#F2F2F0")},
        {"recordings.png", 110, 600, QColor("#0B0B0D")}},
       [](const std::filesystem::path& d) {
-        const auto opened = lines_in(d / "opened.txt");
+        auto opened = lines_in(d / "opened.txt");
+        std::sort(opened.begin(), opened.end());
         ASSERT_EQ(opened.size(), 2u);
         EXPECT_EQ(opened[0], (d / "Videos" / "KORVANTE").string());
         EXPECT_EQ(opened[1], (d / "Videos" / "KORVANTE" / "Downloads").string());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -12,6 +13,7 @@
 #include "extras/extras_ui.h"
 #include "recordings/folder_access.h"
 #include "recordings/recording_rows.h"
+#include "recordings/recordings_page.h"
 #include "recordings_fixture.h"
 
 namespace kr::test {
@@ -102,7 +104,10 @@ TEST_F(RecordingsPageActions, FolderButtonsMakeAndOpenTheirFolders) {
     return lines;
   };
   ASSERT_TRUE(wait_for([&] { return opened().size() == 2; }));
-  EXPECT_EQ(opened(), (std::vector<std::string>{rec_folder().string(), (rec_folder() / "Downloads").string()}));
+  // The two openers run side by side, so either may write first.
+  auto lines = opened();
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{rec_folder().string(), (rec_folder() / "Downloads").string()}));
   EXPECT_TRUE(std::filesystem::is_directory(rec_folder() / "Downloads"));
   EXPECT_EQ(toast(), "");
 }
@@ -120,6 +125,27 @@ TEST_F(RecordingsPageActions, AFolderThatCannotBeMadeSaysWhy) {
   std::ofstream(rec_folder()) << "a file where the folder should be";
   window_.invoke_open_downloads_folder();
   EXPECT_EQ(toast(), "The folder could not be opened: Not a directory.");
+}
+
+TEST_F(RecordingsPageActions, OpeningThePageRebuildsItsListsAtThatMoment) {
+  install_recordings_page(window_, state_);
+  const int64_t start = now_ms() + 3'600'000;
+  {
+    auto s = state_->write();
+    ASSERT_OK(add_watch_later(
+        s->db, s->active_profile_id,
+        WatchLaterItem{channel_ref(news_), start, start + 3'600'000, "Later", "News One", std::nullopt, std::nullopt}));
+  }
+  refresh_watch_later(window_, state_);
+  const auto status = [&] {
+    return window_.get_watch_later_rows()->index(0, 0).data(Qt::UserRole + 1).value<WatchLaterRowData>().when;
+  };
+  EXPECT_TRUE(status().endsWith("Not on yet")) << status().toStdString();
+  set_now_ms_for_tests(start + 60'000);
+  window_.set_current_page("guide");
+  EXPECT_TRUE(status().endsWith("Not on yet")) << "only the Recordings page rebuilds them";
+  window_.set_current_page("recordings");
+  EXPECT_TRUE(status().endsWith("On now")) << status().toStdString();
 }
 
 TEST(OpenerFailureReason, LastLineOrTheExitCode) {
