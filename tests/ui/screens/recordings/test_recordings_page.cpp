@@ -454,6 +454,49 @@ TEST_F(RecordingsPageTest, LargerTextScalesTheTitleAndKeepsFixedHeights) {
   EXPECT_EQ(h_.loaded("recordings_empty")->height(), 60);
 }
 
+// Labels grow with the text size and widen their pills; heights, paddings and the icon stay.
+TEST_F(RecordingsPageTest, PillsFollowTheTextSize) {
+  set_downloads({download(1, "COMPLETED")});
+  for (float scale : {1.0f, 1.15f}) {
+    h_.theme().set_scale(scale);
+    load(1084);
+    QQuickItem* play = part(row("download", 0), "download_play");
+    QQuickItem* del = h_.find("download_delete", row("download", 0));
+    ASSERT_TRUE(play && del);
+    QQuickItem* play_caption = h_.loaded("pill_caption", play);
+    QQuickItem* del_caption = h_.loaded("pill_caption", del);
+    EXPECT_NEAR(ComponentHarness::font_px(del_caption), 14 * scale, 0.01);
+    EXPECT_EQ(ComponentHarness::font_weight(del_caption), 600);
+    EXPECT_EQ(ComponentHarness::font_weight(play_caption), 700);
+    EXPECT_EQ(play->width(), 61 + play_caption->implicitWidth()) << scale;
+    EXPECT_EQ(del->width(), 40 + del_caption->implicitWidth()) << scale;
+    EXPECT_EQ(h_.rect_in(play_caption, play).left(), 41);
+    EXPECT_EQ(h_.loaded("pill_icon", play)->width(), 17);
+    EXPECT_EQ(h_.rect_in(play, row("download", 0)).top(), 21);
+    EXPECT_EQ(h_.colour(play, "color"), h_.theme().accent());
+    EXPECT_EQ(h_.colour(play_caption, "color"), h_.theme().accent_text());
+    h_.destroy_root();
+  }
+}
+
+// Each further download adds its 80 px and the 8 between rows; a column taller than the page scrolls.
+TEST_F(RecordingsPageTest, TallListsScroll) {
+  QQuickItem* page = load(1084, 600);
+  QQuickItem* scroller = h_.find("recordings_scroll");
+  const double empty = h_.num(scroller, "contentHeight");
+  std::vector<Download> list;
+  for (int i = 0; i < 8; ++i) list.push_back(download(i + 1, "QUEUED"));
+  set_downloads({list.front()});
+  settle();
+  const double one = h_.num(scroller, "contentHeight");
+  set_downloads(list);
+  settle();
+  EXPECT_EQ(h_.num(scroller, "contentHeight"), one + 7 * 88);
+  EXPECT_GT(h_.num(scroller, "contentHeight"), page->height());
+  EXPECT_LT(one, empty + 80) << "the row takes the place of the note";
+  EXPECT_TRUE(h_.get(scroller, "interactive").toBool());
+}
+
 TEST_F(RecordingsPageTest, FolderButtonsRaiseTheirOwnCallbacks) {
   QQuickItem* page = load(1084);
   ASSERT_TRUE(page);
@@ -472,7 +515,8 @@ TEST_F(RecordingsPageTest, WhatAScreenReaderSees) {
   Recording running = recording(1, RecordingState::Recording);
   running.output_path = "/rec/1.ts";
   set_recordings_from({running});
-  set_downloads({download(1, "PAUSED", 5, 10)});
+  set_downloads({download(1, "PAUSED", 5, 10), download(2, "DOWNLOADING", 5, 10), download(3, "FAILED")});
+  set_watch_later({WatchLaterRowData{"News One", "Kept", "Sat 1 Mar 21:00 – 22:00 · Not on yet", false}});
   load(1084);
   const auto nodes = h_.accessible_nodes();
   const auto has = [&](QAccessible::Role role, const QString& name) {
@@ -489,14 +533,32 @@ TEST_F(RecordingsPageTest, WhatAScreenReaderSees) {
            {A::StaticText, "News One · Sat 1 Mar 21:00 – 22:00 · Recording"},
            {A::Button, "Play"},
            {A::Button, "Stop"},
-           {A::StaticText,
-            "Programmes you keep from the TV guide (Watch later) show here, to play from the "
-            "channel's archive."},
            {A::Button, "Resume"},
+           {A::Button, "Pause"},
+           {A::Button, "Try again"},
            {A::Button, "Delete"},
+           {A::StaticText, "Kept"},
+           {A::StaticText, "News One · Sat 1 Mar 21:00 – 22:00 · Not on yet"},
+           {A::Button, "Remove"},
        })
     EXPECT_TRUE(has(role, name)) << name.toStdString();
   EXPECT_EQ(std::count(nodes.begin(), nodes.end(), AccessibleNode{A::Button, "Open the folder"}), 2);
+  // Lists with rows show no hint.
+  for (const auto& node : nodes) EXPECT_FALSE(node.name.startsWith("Programmes you keep")) << "watch later hint";
+}
+
+TEST_F(RecordingsPageTest, TheEmptyPageReadsItsThreeHints) {
+  load(1084);
+  const auto nodes = h_.accessible_nodes();
+  for (const QString& hint :
+       {QString("Nothing recorded yet."),
+        QString("Programmes you keep from the TV guide (Watch later) show here, to play from the channel's archive."),
+        QString("Films and episodes you download (Download on a film, or right-click an episode) play here without "
+                "the internet."),
+        QString("Record the channel playing from the Live page, or any programme from the Guide. Recordings run "
+                "while KORVANTE is open.")})
+    EXPECT_NE(std::find(nodes.begin(), nodes.end(), AccessibleNode{QAccessible::StaticText, hint}), nodes.end())
+        << hint.toStdString();
 }
 
 }  // namespace
