@@ -480,6 +480,27 @@ TEST_F(RecordingsPageTest, PillsFollowTheTextSize) {
 }
 
 // Each further download adds its 80 px and the 8 between rows; a column taller than the page scrolls.
+TEST_F(RecordingsPageTest, LongTitlesAreCutOnOneLine) {
+  const QString long_title = QString("A very long title ").repeated(20);
+  Recording r = recording(1, RecordingState::Completed);
+  r.title = long_title.toStdString();
+  set_recordings_from({r});
+  Download d = download(1, "QUEUED");
+  d.title = long_title.toStdString();
+  set_downloads({d});
+  set_watch_later({WatchLaterRowData{"News One", long_title, "Sat 1 Mar 21:00 – 22:00 · On now", true}});
+  load(1084);
+  for (const auto& [kind, height] : {std::pair{"recording", 122}, {"watch_later", 72}, {"download", 80}}) {
+    QQuickItem* r = row(kind, 0);
+    ASSERT_TRUE(r) << kind;
+    QQuickItem* title = h_.find("row_title", r);
+    EXPECT_TRUE(h_.get(title, "truncated").toBool()) << kind;
+    EXPECT_EQ(h_.get(title, "lineCount").toInt(), 1) << kind;
+    EXPECT_EQ(r->height(), height) << kind;
+    EXPECT_LT(h_.rect_in(title, r).right(), r->width()) << kind;
+  }
+}
+
 TEST_F(RecordingsPageTest, TallListsScroll) {
   QQuickItem* page = load(1084, 600);
   QQuickItem* scroller = h_.find("recordings_scroll");
