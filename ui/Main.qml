@@ -132,7 +132,21 @@ Window {
             Layer { objectName: "layer_vod"; active: (MainWindow.current_page === "films" || MainWindow.current_page === "series") && root.live_shown }
             Layer { objectName: "layer_guide"; active: MainWindow.current_page === "guide" && root.live_shown }
             Layer { objectName: "layer_search"; active: MainWindow.current_page === "search" && root.live_shown }
-            Layer { objectName: "layer_recordings"; active: MainWindow.current_page === "recordings" && root.live_shown }
+            Layer {
+                objectName: "layer_recordings"
+                active: MainWindow.current_page === "recordings" && root.live_shown
+                // The page stands right of the rail; the rail stays usable beside it.
+                sourceComponent: Component { Item {
+                    RecordingsPage {
+                        x: 104
+                        y: 0
+                        width: root.width - 104
+                        height: parent.height
+                        onOpen_recordings_folder: MainWindow.invoke_open_recordings_folder()
+                        onOpen_downloads_folder: MainWindow.invoke_open_downloads_folder()
+                    }
+                } }
+            }
             Layer { objectName: "layer_settings"; active: MainWindow.current_page === "settings" && root.live_shown }
             Layer {
                 objectName: "layer_nav_tooltip"

@@ -120,7 +120,7 @@ void install_handlers(MainWindow& window, const AppStateBox& state, const std::s
     refresh_downloads(*weak, state);
   });
   window.on_open_downloads_folder([weak, state] {
-    if (weak) make_and_open_folder(downloads_folder(state->write()->db));
+    if (weak) make_and_open_folder(*weak, downloads_folder(state->write()->db));
   });
 }
 

@@ -428,7 +428,7 @@ std::unique_ptr<QTimer> register_extras(MainWindow& window, const AppStateBox& s
     }
     show_reminder_toast(*weak, state);
   });
-  // No page handler shows the tab yet on this branch: its rows are filled once at start.
+  // Filled at start, and again each time the Recordings page opens.
   refresh_watch_later(window, state);
   QTimer::singleShot(40'000, &window, [weak, state] {
     if (weak) check_followed_series(*weak, state);

@@ -315,6 +315,9 @@ void run_scripted_step(const StepTarget& target, const std::string& step) {
       {"refresh", [&] { w->invoke_refresh_playlist_clicked(n); }},
       {"recstop", [&] { w->invoke_cancel_recording(n); }},
       {"recplay", [&] { w->invoke_play_recording(n); }},
+      // The Recordings page's two folder buttons.
+      {"recfolder", [&] { w->invoke_open_recordings_folder(); }},
+      {"dlfolder", [&] { w->invoke_open_downloads_folder(); }},
       {"channel", [&] { w->invoke_play_channel_row(n); }},
       {"episode", [&] { w->invoke_episode_play_clicked(n); }},
       {"trailer", [&] { w->invoke_play_trailer(); }},

@@ -1,11 +1,17 @@
 #include "recordings/folder_access.h"
 
 #include <QDesktopServices>
+#include <QDir>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
 
+#include "base/text.h"
 #include "main/scripted_steps.h"
+#include "main_window.h"
+#include "spine/event_actions.h"
+#include "spine/qt_text.h"
 
 namespace kr {
 
@@ -13,10 +19,36 @@ namespace {
 
 class DesktopFolders final : public FolderAccess {
  public:
-  void open(const std::filesystem::path& folder) override {
-    // The platform opener, never a shell.
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder.string()))))
-      print_err("The folder could not be opened: " + folder.string());
+  void open(const std::filesystem::path& folder, std::function<void(std::string)> failed) override {
+    const QString path = QString::fromStdString(folder.string());
+#if defined(Q_OS_WIN)
+    if (!QProcess::startDetached(QStringLiteral("explorer"), {QDir::toNativeSeparators(path)}))
+      failed("Windows Explorer could not be started.");
+#else
+    // xdg-open itself rather than QDesktopServices, which reports only that it started a launcher, not
+    // that the launcher found no file manager. The folder is one argument, never a shell word.
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) {
+      if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        failed("no program to open folders is installed (xdg-open, from the xdg-utils package).");
+      return;
+    }
+    auto* process = new QProcess();
+    process->setStandardOutputFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::finished, process, [process, failed](int code, QProcess::ExitStatus status) {
+      const std::string errors = QString::fromLocal8Bit(process->readAllStandardError()).toStdString();
+      process->deleteLater();
+      if (status != QProcess::NormalExit) return failed("the file manager stopped unexpectedly.");
+      if (code != 0) failed(opener_failure_reason(errors, code));
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, failed](QProcess::ProcessError e) {
+      if (e != QProcess::FailedToStart) return;
+      const std::string why = process->errorString().toStdString();
+      process->deleteLater();
+      failed(why + ".");
+    });
+    process->start(opener, {path});
+#endif
   }
 
   void pick(const std::string& title, const std::filesystem::path& start,
@@ -58,10 +90,31 @@ void set_folder_access_for_tests(std::shared_ptr<FolderAccess> access) {
   slot() = access ? std::move(access) : std::make_shared<DesktopFolders>();
 }
 
-void make_and_open_folder(const std::filesystem::path& folder) {
-  std::error_code ec;
+std::string opener_failure_reason(const std::string& error_output, int exit_code) {
+  std::string last;
+  size_t begin = 0;
+  while (begin <= error_output.size()) {
+    size_t end = error_output.find('\n', begin);
+    if (end == std::string::npos) end = error_output.size();
+    const std::string line(trim(std::string_view(error_output).substr(begin, end - begin)));
+    if (!line.empty()) last = line;
+    begin = end + 1;
+  }
+  if (!last.empty()) return last;
+  return "the file manager ended with code " + std::to_string(exit_code) + ".";
+}
+
+void make_and_open_folder(MainWindow& window, const std::filesystem::path& folder) {
+  const QPointer<MainWindow> weak(&window);
+  const auto failed = [weak](std::string why) {
+    if (weak) show_toast(*weak, to_qstring("The folder could not be opened: " + why));
+  };
+  std::error_code ec, probe;
   std::filesystem::create_directories(folder, ec);
-  if (std::filesystem::is_directory(folder, ec)) folder_access().open(folder);
+  if (!std::filesystem::is_directory(folder, probe)) {
+    return failed(ec ? ec.message() + "." : folder.string() + " is not a folder.");
+  }
+  folder_access().open(folder, failed);
 }
 
 }  // namespace kr

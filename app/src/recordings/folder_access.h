@@ -12,8 +12,9 @@ namespace kr {
 class FolderAccess {
  public:
   virtual ~FolderAccess() = default;
-  // Shows an existing folder in the file manager, without waiting for it.
-  virtual void open(const std::filesystem::path& folder) = 0;
+  // Shows an existing folder in the file manager, without waiting for it; `failed` runs later on the UI
+  // thread with the system's reason when no file manager could show it.
+  virtual void open(const std::filesystem::path& folder, std::function<void(std::string)> failed) = 0;
   // Asks for a folder without blocking; `chosen` runs later on the UI thread, with nothing when cancelled.
   virtual void pick(const std::string& title, const std::filesystem::path& start,
                     std::function<void(std::optional<std::filesystem::path>)> chosen) = 0;
@@ -23,7 +24,12 @@ class FolderAccess {
 FolderAccess& folder_access();
 void set_folder_access_for_tests(std::shared_ptr<FolderAccess> access);
 
-// Makes the folder with its parents (a failure is ignored) and opens it when it is a directory.
-void make_and_open_folder(const std::filesystem::path& folder);
+class MainWindow;
+
+// Makes the folder with its parents and opens it; a folder that cannot be made or shown gives the notice
+// "The folder could not be opened: " and the reason.
+void make_and_open_folder(MainWindow& window, const std::filesystem::path& folder);
+// The last line a failed opener wrote, else a sentence with its exit code.
+std::string opener_failure_reason(const std::string& error_output, int exit_code);
 
 }  // namespace kr

@@ -101,9 +101,12 @@ std::vector<RecordingListRow> build_recording_rows(std::span<const Recording> or
           detail = "Starts " + std::to_string(r.padding_before_min) + " min early, ends " +
                    std::to_string(r.padding_after_min) + " min late";
         break;
-      case RecordingState::Recording:
-        detail = "Recording · " + recording_size_text(bytes);
+      case RecordingState::Recording: {
+        // "Recording" alone until the first bytes arrive, with no separator left dangling.
+        const std::string size = recording_size_text(bytes);
+        detail = size.empty() ? "Recording" : "Recording · " + size;
         break;
+      }
       case RecordingState::Completed:
         detail = recording_size_text(bytes);
         break;

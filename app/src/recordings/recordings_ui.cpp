@@ -185,7 +185,7 @@ void install_handlers(MainWindow& window, const AppStateBox& state, const std::s
   });
   window.on_open_recordings_folder([weak, state] {
     if (!weak) return;
-    make_and_open_folder(recordings_folder(state->write()->db));
+    make_and_open_folder(*weak, recordings_folder(state->write()->db));
   });
   window.on_pick_recordings_folder([weak, state] {
     if (!weak) return;

@@ -17,6 +17,7 @@
 #include "playlists/playlist_handlers.h"
 #include "playlists/playlists_ui.h"
 #include "profiles/profile_actions.h"
+#include "recordings/recordings_page.h"
 #include "recordings/recordings_ui.h"
 #include "spine/event_actions.h"
 #include "spine/slots.h"
@@ -191,6 +192,7 @@ std::vector<WiringStep> build_wiring() {
       [](WiringContext& c, WiredParts& parts) {
         parts.timers.push_back(recover_recordings(c.window, c.state, c.player));
       });
+  add("recordings_page", {}, [](WiringContext& c, WiredParts&) { install_recordings_page(c.window, c.state); });
   return steps;
 }
 

@@ -73,7 +73,7 @@ TEST(RecordingRows, DetailsBySizeAndState) {
   EXPECT_FALSE(rows[3].has_file);  // removed outside the program
   EXPECT_EQ(rows[4].detail_text, "HTTP 403");
   EXPECT_EQ(rows[5].detail_text, "");
-  EXPECT_EQ(rows[6].detail_text, "Recording · ");
+  EXPECT_EQ(rows[6].detail_text, "Recording");  // no bytes yet: no separator left hanging
   EXPECT_FALSE(rows[0].has_file);
 }
 
@@ -96,6 +96,9 @@ TEST(RecordingRows, WhenTextInLocalTime) {
   test::BerlinZone zone;
   Recording r = rec(1, RecordingState::Scheduled, 1'740'859'200'000);  // Sat 1 Mar 2025 21:00 in Berlin
   EXPECT_EQ(recording_when_text(r), "Sat 1 Mar 21:00 – 22:00");
+  // Across midnight only the start's day is shown.
+  Recording night = rec(2, RecordingState::Completed, 1'740'868'200'000);  // Sat 1 Mar 2025 23:30
+  EXPECT_EQ(recording_when_text(night), "Sat 1 Mar 23:30 – 00:30");
 }
 
 class SettingIndexTest : public test::DbTest {};

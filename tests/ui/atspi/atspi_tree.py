@@ -4,7 +4,7 @@ expectation file.
 
 Run inside a private D-Bus session under Xvfb (the ctest entry does both):
   dbus-run-session -- xvfb-run -a python3 atspi_tree.py --program korvante --provider korvante-demo-provider \
-      [--expect main_window.expect] [--env NAME=VALUE ...]
+      [--expect main_window.expect] [--env NAME=VALUE ...] [--until NAME-REGEX]
 
 The program gets a fresh data folder, the demo provider on a free loopback port as its Xtream account,
 and the accessibility bridge switched on. Expectation lines (blank lines and # comments skipped):
@@ -164,6 +164,8 @@ def main():
     ap.add_argument("--expect")
     ap.add_argument("--env", action="append", default=[])
     ap.add_argument("--timeout", type=float, default=60)
+    # A screen reached by scripted steps: the tree is read again until a node's name matches.
+    ap.add_argument("--until")
     args = ap.parse_args()
 
     if "DBUS_SESSION_BUS_ADDRESS" not in os.environ:
@@ -200,6 +202,12 @@ def main():
         if app is None:
             sys.exit("the program never showed up on the accessibility bus")
         nodes = settled_tree(pyatspi, app, args.timeout)
+        if args.until:
+            wanted = re.compile(args.until)
+            deadline = time.monotonic() + args.timeout
+            while not any(wanted.fullmatch(n.name) for n in nodes) and time.monotonic() < deadline:
+                time.sleep(1.0)
+                nodes = read_tree(pyatspi, app)
         print(f"accessibility tree of {os.path.basename(args.program)} ({len(nodes)} nodes):")
         for n in nodes:
             print(n.line())

@@ -1,0 +1,13 @@
+#pragma once
+// The Recordings page's side of the window: its three lists are built afresh each time the page opens, so
+// the kept programmes' "On now" and the sizes are those of the moment the user looks.
+
+#include "spine/app_state.h"
+
+namespace kr {
+
+class MainWindow;
+
+void install_recordings_page(MainWindow& window, const AppStateBox& state);
+
+}  // namespace kr

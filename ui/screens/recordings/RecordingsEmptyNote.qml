@@ -1,0 +1,14 @@
+import QtQuick
+import Korvante
+
+// Stands in for an empty recordings list.
+Text {
+    text: "Nothing recorded yet."
+    height: 60
+    font.pointSize: TextSize.points(15 * Theme.scale)
+    color: "#8E8E93"
+    verticalAlignment: Text.AlignVCenter
+    wrapMode: Text.NoWrap
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
+}
