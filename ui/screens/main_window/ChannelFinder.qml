@@ -137,6 +137,7 @@ Item {
                     row: slot.row
                     show_number: MainWindow.channel_numbers_visible
                     show_logo: MainWindow.channel_logos_visible
+                    reorderable: MainWindow.current_group_name === "Favourites"
                     onClicked: {
                         MainWindow.invoke_play_channel_row(slot.channel_index);
                         finder.keys_back();

@@ -1,0 +1,56 @@
+// The live view in the real program: a playing channel with its programme, now/next and coming-up, the
+// same channel paused behind live, back to live and its programme from the start, and a locked channel.
+#include "e2e/e2e_harness.h"
+
+namespace {
+
+using namespace kr::e2e;
+
+const QColor kAccent("#F2F2F0");
+
+const std::vector<Scenario>& scenarios() {
+  static const std::vector<Scenario> table = {
+      {"a playing channel, paused behind live, back to live and its programme from the start",
+       {{"KR_SNAPSHOT_AFTER", "24"},
+        {"KR_M3U", "{m3u}/catchup.m3u"},
+        {"KR_TEST_STEPS",
+         "channel:0;wait;wait;shot:playing;livepause;wait;wait;shot:paused;golive;wait;wait;shot:live;"
+         "invoke:from-start;wait;wait;shot:fromstart;playing;vodstate"}},
+       0,
+       {"step: channel:0", "frame saved: {dir}/playing.png (1440x900)", "step: livepause",
+        "frame saved: {dir}/paused.png (1440x900)", "step: golive", "frame saved: {dir}/live.png (1440x900)",
+        "step: invoke:from-start", "frame saved: {dir}/fromstart.png (1440x900)", "playing:  [*",
+        "vod: title=Evening news · Alpha News · * mode=true *"},
+       {},
+       {"playing.png", "paused.png", "live.png", "fromstart.png"},
+       {"playing.png", "fromstart.png"},
+       {},
+       {// The playing row's card in the accent.
+        {"playing.png", 360, 200, kAccent, 10},
+        {"paused.png", 1330, 377, kAccent, 10},
+        {"live.png", 1330, 377, kAccent, 10, true}}},
+      {"a locked channel shows its lock screen",
+       {{"KR_SNAPSHOT_AFTER", "9"},
+        {"KR_M3U", "{m3u}/catchup.m3u"},
+        {"KR_TEST_STEPS", "channel:1;wait;shot:locked;playing"}},
+       0,
+       {"frame saved: {dir}/locked.png (1440x900)", "playing: Beta Sport [Locked] · Not playing*"},
+       {},
+       {"locked.png"},
+       {},
+       [](kr::Db& db) { ASSERT_TRUE(kr::set_flag(db, 1, "GROUP", "Sport", std::nullopt, true)); },
+       {{"locked.png", 900, 130, QColor("#0B0B0D"), 3}, {"locked.png", 1146, 304, kAccent, 10}}},
+  };
+  return table;
+}
+
+class LiveView : public testing::TestWithParam<size_t> {};
+
+TEST_P(LiveView, Scenario) {
+  kr::test::TempDir dir;
+  run_scenario(scenarios()[GetParam()], dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, LiveView, testing::Range<size_t>(0, scenarios().size()));
+
+}  // namespace
