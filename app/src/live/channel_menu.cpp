@@ -56,7 +56,12 @@ std::optional<ExternalPlayer> external_player_choice(const std::optional<std::st
   if (!stored) return std::nullopt;
   switch (small_number(*stored).value_or(0)) {
     case 1:
+#ifdef Q_OS_WIN
+      return ExternalPlayer{"C:\\Program Files\\VideoLAN\\VLC\\vlc.exe", "VLC"};
+#else
+      // Linux: whichever VLC is on PATH.
       return ExternalPlayer{"vlc", "VLC"};
+#endif
     case 2:
       return ExternalPlayer{"iina", "IINA"};
     default:
