@@ -183,23 +183,21 @@ Item {
     Text {
         id: note
         visible: false
-        width: finder.width - 14 - 12
+        width: finder.width - 14
         text: MainWindow.channel_list_empty_text
         textFormat: Text.PlainText
-        font.pointSize: TextSize.points(14 * Theme.scale)
+        font.pointSize: TextSize.points(15 * Theme.scale)
         wrapMode: Text.WordWrap
         Accessible.ignored: true
     }
     Component {
         id: note_component
         Text {
-            leftPadding: 6
-            rightPadding: 6
-            topPadding: 8
             text: MainWindow.channel_list_empty_text
             textFormat: Text.PlainText
             color: "#8E8E93"
-            font.pointSize: TextSize.points(14 * Theme.scale)
+            font.pointSize: TextSize.points(15 * Theme.scale)
+            horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
             Accessible.role: Accessible.StaticText
             Accessible.name: text

@@ -179,10 +179,10 @@ Item {
                             width: veil.width
                             text: MainWindow.current_channel_name
                             textFormat: Text.PlainText
-                            color: "#F2F2F0"
-                            font.pointSize: TextSize.points(16 * Theme.scale)
-                            font.weight: 600
+                            color: "#6E6E76"
+                            font.pointSize: TextSize.points(12 * Theme.scale)
                             horizontalAlignment: Text.AlignHCenter
+                            maximumLineCount: 1
                             elide: Text.ElideRight
                             Accessible.role: Accessible.StaticText
                             Accessible.name: text

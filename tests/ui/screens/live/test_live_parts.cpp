@@ -306,6 +306,27 @@ TEST_F(LivePartsTest, DescriptionLineWrapsUpTo66Pixels) {
   EXPECT_TRUE(h.get(line, "truncated").toBool());
 }
 
+TEST_F(LivePartsTest, EmptyListNoteAndTuningNameFollowTheTextSize) {
+  for (const auto& [scale, note_px, name_px] :
+       std::vector<std::tuple<float, double, double>>{{1.0f, 15, 12}, {1.15f, 17.25, 13.8}, {0.9f, 13.5, 10.8}}) {
+    SCOPED_TRACE(scale);
+    h.destroy_root();
+    w.set_channel_rows(channels(0));
+    w.set_channel_list_empty_text("No channels match \"zz\" in All channels. Clear the find box to see them all.");
+    w.set_current_channel_name("A channel with a name far too long to fit on one line under the caption of the veil");
+    ASSERT_TRUE(load(1100, scale));
+    QQuickItem* note = h.loaded("channel_list_empty_note");
+    ASSERT_TRUE(note);
+    EXPECT_NEAR(h.font_px(note), note_px, 1e-6);
+    EXPECT_EQ(h.get(note, "horizontalAlignment").toInt(), Qt::AlignHCenter);
+    QQuickItem* name = h.loaded("tuning_channel_name");
+    ASSERT_TRUE(name);
+    EXPECT_NEAR(h.font_px(name), name_px, 1e-6);
+    EXPECT_EQ(name->width(), 392);
+    EXPECT_TRUE(h.get(name, "truncated").toBool()) << "one line, cut with an ellipsis";
+  }
+}
+
 TEST_F(LivePartsTest, FromTheStartPillShowsAndRaisesItsCallback) {
   ASSERT_TRUE(load(1440));
   w.set_catchup_available(true);
