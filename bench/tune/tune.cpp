@@ -10,7 +10,7 @@
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
-#include <QMouseEvent>
+#include <QTest>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -139,7 +139,8 @@ QQuickItem* find_item(QQuickItem* from, const QString& name) {
 
 // Frame times of the live channel list scrolled by one row a frame (a brisk flick), with the 30-second row
 // refresh run halfway through; the 95th percentile in milliseconds, or a negative value without the list.
-double scroll_frame_p95_ms(QQuickWindow& window, const std::function<void()>& row_tick) {
+// With `step` 0 the list stands still: the same frames drawn without scrolling, the renderer's own share.
+double scroll_frame_p95_ms(QQuickWindow& window, const std::function<void()>& row_tick, double step = 72) {
   QQuickItem* list = find_item(window.contentItem(), QStringLiteral("channel_list"));
   if (!list) return -1;
   constexpr int kFrames = 600;
@@ -152,7 +153,7 @@ double scroll_frame_p95_ms(QQuickWindow& window, const std::function<void()>& ro
     if (frame >= kWarmUp) frames.push_back(std::chrono::duration<double, std::milli>(now - last).count());
     last = now;
     ++frame;
-    list->setProperty("contentY", 72.0 * frame);
+    list->setProperty("contentY", step * frame);
     if (frame == kFrames / 2) row_tick();
     window.update();
   });
@@ -168,11 +169,7 @@ double scroll_frame_p95_ms(QQuickWindow& window, const std::function<void()>& ro
 // A left click at the middle of the item, as the window system delivers it.
 void click_item(QQuickWindow& window, QQuickItem& item) {
   const QPointF at = item.mapToScene(QPointF(item.width() / 2, item.height() / 2));
-  const QPointF global = window.mapToGlobal(at);
-  QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-  QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(&window, &press);
-  QCoreApplication::sendEvent(&window, &release);
+  QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, at.toPoint());
 }
 
 }  // namespace
@@ -348,12 +345,13 @@ int main(int argc, char** argv) {
 
   // The live view as a user drives it: the list scrolled, then rows clicked through the real window.
   QQuickWindow& quick = *pw.handle().window;
+  const double still_p95 = scroll_frame_p95_ms(quick, [] {}, 0);
   const double scroll_p95 = scroll_frame_p95_ms(quick, tick);
   settle(500ms);
   std::vector<double> clicks;
   for (int i = 0; i < n; ++i) {
     QQuickItem* slot = find_item(quick.contentItem(), QStringLiteral("channel_slot_%1").arg(1 + i % 8));
-    if (!slot) break;
+    if (!slot) return fail("the channel list shows no row " + std::to_string(1 + i % 8));
     if (auto ms = pw.time_to_picture([&] { click_item(quick, *slot); }, 20s)) clicks.push_back(*ms);
     // Apart by more than a double click, so each is a click of its own.
     settle(std::chrono::milliseconds(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100));
@@ -382,8 +380,11 @@ int main(int argc, char** argv) {
   std::printf("tune_ms: %.1f\n", tune_ms);
   std::printf("bare_ms: %.1f\n", bare_ms);
   std::printf("ratio: %.3f\n", bare_ms > 0 ? tune_ms / bare_ms : 0.0);
+  std::printf("still_frame_p95_ms: %.2f\n", still_p95);
   std::printf("scroll_frame_p95_ms: %.2f\n", scroll_p95);
-  if (clicks.empty()) return fail("no picture after a click on a row");
+  if (clicks.empty())
+    return fail("no picture after a click on a row (current row " +
+                std::to_string(state->read()->current_index.value_or(UINT32_MAX)) + ")");
   const double click_ms = kr::bench::median(clicks);
   std::printf("click_tune_ms: %.1f\n", click_ms);
   std::printf("click_tune_ratio: %.3f\n", tune_ms > 0 ? click_ms / tune_ms : 0.0);
