@@ -10,11 +10,11 @@
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
-#include <QTest>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QStyleHints>
+#include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -345,7 +345,8 @@ int main(int argc, char** argv) {
 
   // The live view as a user drives it: the list scrolled, then rows clicked through the real window.
   QQuickWindow& quick = *pw.handle().window;
-  const double still_p95 = scroll_frame_p95_ms(quick, [] {}, 0);
+  const double still_p95 = scroll_frame_p95_ms(
+      quick, [] {}, 0);
   const double scroll_p95 = scroll_frame_p95_ms(quick, tick);
   settle(500ms);
   std::vector<double> clicks;
