@@ -2,14 +2,19 @@
 // channels) in a library of a temporary folder and the program set up as at start-up, the medians of N
 // runs of: the channel list refresh (all channels in playlist order, by name, one group), the 30-second
 // row refresh, and a tune from the callback to the first picture drawn, beside a bare libmpv handle on
-// the same address. Every channel plays CLIP, served on loopback as a live channel. Run under Xvfb.
+// the same address; then the live view as a user meets it: the 95th percentile frame time while the
+// channel list scrolls (the row refresh running meanwhile) and a click on a row to the first picture.
+// Every channel plays CLIP, served on loopback as a live channel. Run under Xvfb.
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPointer>
+#include <QQuickItem>
 #include <QQuickWindow>
+#include <QStyleHints>
+#include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -122,6 +127,49 @@ std::string small_png() {
   buffer.open(QIODevice::WriteOnly);
   image.save(&buffer, "PNG");
   return bytes.toStdString();
+}
+
+QQuickItem* find_item(QQuickItem* from, const QString& name) {
+  if (!from) return nullptr;
+  if (from->objectName() == name) return from;
+  for (QQuickItem* child : from->childItems())
+    if (QQuickItem* found = find_item(child, name)) return found;
+  return nullptr;
+}
+
+// Frame times of the live channel list scrolled by one row a frame (a brisk flick), with the 30-second row
+// refresh run halfway through; the 95th percentile in milliseconds, or a negative value without the list.
+// With `step` 0 the list stands still: the same frames drawn without scrolling, the renderer's own share.
+double scroll_frame_p95_ms(QQuickWindow& window, const std::function<void()>& row_tick, double step = 72) {
+  QQuickItem* list = find_item(window.contentItem(), QStringLiteral("channel_list"));
+  if (!list) return -1;
+  constexpr int kFrames = 600;
+  constexpr int kWarmUp = 10;
+  std::vector<double> frames;
+  int frame = 0;
+  auto last = Clock::now();
+  const auto connection = QObject::connect(&window, &QQuickWindow::frameSwapped, [&] {
+    const auto now = Clock::now();
+    if (frame >= kWarmUp) frames.push_back(std::chrono::duration<double, std::milli>(now - last).count());
+    last = now;
+    ++frame;
+    list->setProperty("contentY", step * frame);
+    if (frame == kFrames / 2) row_tick();
+    window.update();
+  });
+  window.update();
+  kr::bench::wait_until([&] { return frame >= kFrames; }, 120s);
+  QObject::disconnect(connection);
+  list->setProperty("contentY", 0.0);
+  if (frames.empty()) return -1;
+  std::sort(frames.begin(), frames.end());
+  return frames[std::min(frames.size() - 1, frames.size() * 95 / 100)];
+}
+
+// A left click at the middle of the item, as the window system delivers it.
+void click_item(QQuickWindow& window, QQuickItem& item) {
+  const QPointF at = item.mapToScene(QPointF(item.width() / 2, item.height() / 2));
+  QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, at.toPoint());
 }
 
 }  // namespace
@@ -295,6 +343,21 @@ int main(int argc, char** argv) {
     if (auto ms = bare.time_to_picture(url, 20s)) theirs.push_back(*ms);
   }
 
+  // The live view as a user drives it: the list scrolled, then rows clicked through the real window.
+  QQuickWindow& quick = *pw.handle().window;
+  const double still_p95 = scroll_frame_p95_ms(
+      quick, [] {}, 0);
+  const double scroll_p95 = scroll_frame_p95_ms(quick, tick);
+  settle(500ms);
+  std::vector<double> clicks;
+  for (int i = 0; i < n; ++i) {
+    QQuickItem* slot = find_item(quick.contentItem(), QStringLiteral("channel_slot_%1").arg(1 + i % 8));
+    if (!slot) return fail("the channel list shows no row " + std::to_string(1 + i % 8));
+    if (auto ms = pw.time_to_picture([&] { click_item(quick, *slot); }, 20s)) clicks.push_back(*ms);
+    // Apart by more than a double click, so each is a click of its own.
+    settle(std::chrono::milliseconds(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100));
+  }
+
   player->stop();
   handback->switch_off();
   logos->close();
@@ -318,5 +381,13 @@ int main(int argc, char** argv) {
   std::printf("tune_ms: %.1f\n", tune_ms);
   std::printf("bare_ms: %.1f\n", bare_ms);
   std::printf("ratio: %.3f\n", bare_ms > 0 ? tune_ms / bare_ms : 0.0);
+  std::printf("still_frame_p95_ms: %.2f\n", still_p95);
+  std::printf("scroll_frame_p95_ms: %.2f\n", scroll_p95);
+  if (clicks.empty())
+    return fail("no picture after a click on a row (current row " +
+                std::to_string(state->read()->current_index.value_or(UINT32_MAX)) + ")");
+  const double click_ms = kr::bench::median(clicks);
+  std::printf("click_tune_ms: %.1f\n", click_ms);
+  std::printf("click_tune_ratio: %.3f\n", tune_ms > 0 ? click_ms / tune_ms : 0.0);
   return 0;
 }

@@ -9,6 +9,7 @@
 #include "db/settings.h"
 #include "list_records.h"
 #include "live/channel_list.h"
+#include "live/channel_menu.h"
 #include "main/main_app.h"
 #include "record_model.h"
 #include "spine/event_actions.h"
@@ -82,14 +83,21 @@ void connect_find_channel(MainWindow& window, const AppStateBox& state) {
 }
 
 void register_channel_list_callbacks(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player) {
-  // The channel and group context menus join here with their actions; they are the ones that play.
-  (void)player;
   QPointer<MainWindow> weak(&window);
+  window.on_channel_menu_action([weak, state, player](int row, const QString& action) {
+    if (window_here(weak)) channel_menu_action(*weak, state, *player, row, action);
+  });
+  window.on_group_menu_action([weak, state](int row, const QString& action) {
+    if (window_here(weak)) group_menu_action(*weak, state, row, action);
+  });
   window.on_choose_channel_sort([weak, state](int index) {
     if (window_here(weak)) choose_channel_sort(*weak, state, index);
   });
   window.on_unhide_item([weak, state](int row) {
     if (window_here(weak)) unhide_item(*weak, state, row);
+  });
+  window.on_toggle_channel_setting([weak, state](const QString& key) {
+    if (window_here(weak)) toggle_channel_setting(*weak, state, key);
   });
   apply_channel_display_settings(window, state);
 }

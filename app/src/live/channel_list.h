@@ -50,7 +50,8 @@ void find_channel(const AppStateBox& state, QTimer& timer, const QString& text);
 
 // Installs `find_channel` with its timer, which the window owns.
 void connect_find_channel(MainWindow& window, const AppStateBox& state);
-// Installs `choose_channel_sort` and `unhide_item`, then applies the display settings.
+// Installs the two context menus, `choose_channel_sort`, `unhide_item` and `toggle_channel_setting`, then
+// applies the display settings.
 void register_channel_list_callbacks(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player);
 
 }  // namespace kr

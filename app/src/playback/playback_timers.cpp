@@ -56,7 +56,8 @@ void playback_watchdog_tick(MainWindow& window, const AppStateBox& state, Player
   {
     auto s = state->read();
     status = s->status_text;
-    has_channel = s->current_index.has_value();
+    // The playing channel, even when the list shown no longer holds it (finder text, another group).
+    has_channel = s->current_channel.has_value();
   }
   if (!status) status = read_playback_status(player);
   const bool live = has_channel && !window.get_vod_mode();
@@ -78,7 +79,7 @@ void playback_timer_tick(MainWindow& window, const AppStateBox& state, Player& p
   std::optional<int64_t> sleep_until;
   {
     auto s = state->read();
-    if (s->current_index) {
+    if (s->current_channel) {
       double seconds = s->behind_live_seconds;
       if (s->paused_at) seconds += std::chrono::duration<double>(now - *s->paused_at).count();
       label = behind_live_label(seconds, window.get_paused());
@@ -97,6 +98,7 @@ void playback_timer_tick(MainWindow& window, const AppStateBox& state, Player& p
     player.stop_playback();
     {
       auto s = state->write();
+      s->current_channel.reset();
       s->current_index.reset();
       s->status_text = kSleepEndedText;
     }

@@ -9,6 +9,7 @@
 #include "keys/key_bindings.h"
 #include "keys/key_handler.h"
 #include "live/channel_list.h"
+#include "live/live_controls.h"
 #include "live/tuning.h"
 #include "main/main_ticks.h"
 #include "main_window.h"
@@ -133,8 +134,11 @@ std::vector<WiringStep> build_wiring() {
     };
     parts.timers.push_back(register_playback(c.window, c.state, c.player, handlers));
   });
-  add("main", {"choose_channel_sort", "unhide_item"},
+  add("main",
+      {"channel_menu_action", "group_menu_action", "choose_channel_sort", "unhide_item", "toggle_channel_setting"},
       [](WiringContext& c, WiredParts&) { register_channel_list_callbacks(c.window, c.state, c.player); });
+  add("live_controls", {"pause_clicked", "resume_playback", "previous_channel", "show_programme_details"},
+      [](WiringContext& c, WiredParts&) { install_live_controls(c.window, c.state, c.player); });
   add("playlists_ui",
       {"edit_playlist", "close_playlist_editor", "check_playlist_account", "toggle_update_setting",
        "choose_update_every", "update_now"},
@@ -222,13 +226,7 @@ const std::vector<PendingCallback>& pending_callbacks() {
   static constexpr std::string_view kMultiview = "Multiview: two or four live channels side by side in a second window";
   static const std::vector<PendingCallback> pending = {
       // Live view and its player.
-      {"pause_clicked", kLive},
-      {"resume_playback", kLive},
-      {"previous_channel", kLive},
       {"skip_step", kLive},
-      {"channel_menu_action", kLive},
-      {"group_menu_action", kLive},
-      {"show_programme_details", kLive},
       {"open_sound_and_picture", kFullscreen},
       {"choose_audio_track", kFullscreen},
       {"choose_subtitle_track", kFullscreen},
@@ -260,7 +258,6 @@ const std::vector<PendingCallback>& pending_callbacks() {
       {"toggle_general_setting", kSettings},
       {"clear_search_history", kSettings},
       {"clear_watch_history", kSettings},
-      {"toggle_channel_setting", kSettings},
       {"choose_playback_setting", kSettings},
       {"toggle_playback_setting", kSettings},
       {"save_audio_languages", kSettings},

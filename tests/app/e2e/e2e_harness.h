@@ -72,6 +72,15 @@ struct Providers {
                                                      base + "/clip.ts\n",
                                                  "audio/x-mpegurl"));
     m3u.route("/guide.xml", kr::test::Reply::text(guide_text(), "application/xml"));
+    // The live view's runs: two channels with catch-up (the archive is the same clip) and a guide with a
+    // programme on air and three after it, and one channel without either.
+    m3u.route("/catchup.m3u",
+              kr::test::Reply::text("#EXTM3U x-tvg-url=\"" + base + "/catchup.xml\"\n" +
+                                        catchup_entry("alpha", "News", "Alpha News") + base + "/clip.ts\n" +
+                                        catchup_entry("beta", "Sport", "Beta Sport") + base + "/clip.ts\n" +
+                                        "#EXTINF:-1 group-title=\"Sport\",Gamma Sport\n" + base + "/clip.ts\n",
+                                    "audio/x-mpegurl"));
+    m3u.route("/catchup.xml", kr::test::Reply::text(catchup_guide_text(), "application/xml"));
     m3u.route("/page.html", kr::test::Reply::text("<!DOCTYPE html><html><head><title>Welcome</title></head>"
                                                   "<body>Sign in</body></html>",
                                                   "text/html"));
@@ -114,6 +123,33 @@ struct Providers {
       text += std::string("<channel id=\"") + id + "\"><display-name>" + id + "</display-name></channel>";
       text += std::string("<programme start=\"") + a + "\" stop=\"" + b + "\" channel=\"" + id + "\"><title>Show of " +
               id + "</title></programme>";
+    }
+    return text + "</tv>";
+  }
+
+  static std::string catchup_entry(const char* id, const char* group, const char* name) {
+    return std::string("#EXTINF:-1 tvg-id=\"") + id + "\" group-title=\"" + group +
+           "\" catchup=\"append\" catchup-days=\"1\" catchup-source=\"?utc={utc}\"," + name + "\n";
+  }
+  // On air since 30 minutes ago for an hour, then three half-hour programmes, on both guide ids.
+  static std::string catchup_guide_text() {
+    const std::time_t start = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()) - 30 * 60;
+    const auto stamp = [](std::time_t t) {
+      char text[32];
+      std::strftime(text, sizeof text, "%Y%m%d%H%M%S +0000", std::gmtime(&t));
+      return std::string(text);
+    };
+    const std::pair<const char*, std::time_t> programmes[] = {
+        {"Evening news", 0}, {"Weather", 3600}, {"Match of the week", 5400}, {"Late film", 7200}};
+    std::string text = "<?xml version=\"1.0\"?><tv>";
+    for (const char* id : {"alpha", "beta"}) {
+      text += std::string("<channel id=\"") + id + "\"><display-name>" + id + "</display-name></channel>";
+      for (size_t i = 0; i < std::size(programmes); ++i) {
+        const std::time_t from = start + programmes[i].second;
+        const std::time_t to = i + 1 < std::size(programmes) ? start + programmes[i + 1].second : from + 1800;
+        text += "<programme start=\"" + stamp(from) + "\" stop=\"" + stamp(to) + "\" channel=\"" + id + "\"><title>" +
+                programmes[i].first + "</title><desc>What happened today, told in full.</desc>" + "</programme>";
+      }
     }
     return text + "</tv>";
   }

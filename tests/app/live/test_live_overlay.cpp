@@ -123,8 +123,10 @@ TEST_F(LiveOverlayTest, FromStartNeedsCatchupReachingTheStart) {
   };
   const Case cases[] = {
       {1, 90 * kMin, true},          {std::nullopt, 90 * kMin, false},
-      {1, 25 * kHour - kMin, true},                  // a day and the hour of grace
-      {1, 25 * kHour + kMin, false}, {3, 0, false},  // starts this very moment: nothing to go back to
+      {1, 25 * kHour - kMin, true},                          // a day and the hour of grace
+      {1, 25 * kHour + kMin, false}, {3, 0, false},          // starts this very moment: nothing to go back to
+      {0, 50 * kMin, true},          {0, 70 * kMin, false},  // no archive days: the hour of grace only
+      {2, 49 * kHour, true},         {2, 49 * kHour + kMin, false},
   };
   for (const Case& c : cases) {
     exec("DELETE FROM programmes");

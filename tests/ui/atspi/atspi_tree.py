@@ -113,14 +113,16 @@ def find_app(pyatspi, pid, seconds):
     return None
 
 
-def settled_tree(pyatspi, app, seconds):
-    # The tree counts once two reads a second apart agree and it has more than the bare window.
+def settled_tree(pyatspi, app, seconds, wait_for=None):
+    # The tree counts once two reads a second apart agree and it has more than the bare window (and, with
+    # `wait_for`, once a node's line matches it: scripted steps take the window through states first).
     deadline = time.monotonic() + seconds
     last = None
     while time.monotonic() < deadline:
         nodes = read_tree(pyatspi, app)
         lines = [n.line() for n in nodes]
-        if lines == last and len(nodes) > 1:
+        waiting = wait_for is not None and not any(wait_for.search(line) for line in lines)
+        if lines == last and len(nodes) > 1 and not waiting:
             return nodes
         last = lines
         time.sleep(1.0)
@@ -164,6 +166,7 @@ def main():
     ap.add_argument("--expect")
     ap.add_argument("--env", action="append", default=[])
     ap.add_argument("--timeout", type=float, default=60)
+    ap.add_argument("--wait-for", help="a regex a node's 'ROLE | NAME' line must match before the tree counts")
     # A screen reached by scripted steps: the tree is read again until a node's name matches.
     ap.add_argument("--until")
     args = ap.parse_args()
@@ -201,7 +204,7 @@ def main():
         app = find_app(pyatspi, program.pid, args.timeout)
         if app is None:
             sys.exit("the program never showed up on the accessibility bus")
-        nodes = settled_tree(pyatspi, app, args.timeout)
+        nodes = settled_tree(pyatspi, app, args.timeout, re.compile(args.wait_for) if args.wait_for else None)
         if args.until:
             wanted = re.compile(args.until)
             deadline = time.monotonic() + args.timeout

@@ -137,6 +137,7 @@ Item {
                     row: slot.row
                     show_number: MainWindow.channel_numbers_visible
                     show_logo: MainWindow.channel_logos_visible
+                    reorderable: MainWindow.current_group_name === "Favourites"
                     onClicked: {
                         MainWindow.invoke_play_channel_row(slot.channel_index);
                         finder.keys_back();
@@ -182,23 +183,21 @@ Item {
     Text {
         id: note
         visible: false
-        width: finder.width - 14 - 12
+        width: finder.width - 14
         text: MainWindow.channel_list_empty_text
         textFormat: Text.PlainText
-        font.pointSize: TextSize.points(14 * Theme.scale)
+        font.pointSize: TextSize.points(15 * Theme.scale)
         wrapMode: Text.WordWrap
         Accessible.ignored: true
     }
     Component {
         id: note_component
         Text {
-            leftPadding: 6
-            rightPadding: 6
-            topPadding: 8
             text: MainWindow.channel_list_empty_text
             textFormat: Text.PlainText
             color: "#8E8E93"
-            font.pointSize: TextSize.points(14 * Theme.scale)
+            font.pointSize: TextSize.points(15 * Theme.scale)
+            horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
             Accessible.role: Accessible.StaticText
             Accessible.name: text

@@ -179,10 +179,10 @@ Item {
                             width: veil.width
                             text: MainWindow.current_channel_name
                             textFormat: Text.PlainText
-                            color: "#F2F2F0"
-                            font.pointSize: TextSize.points(16 * Theme.scale)
-                            font.weight: 600
+                            color: "#6E6E76"
+                            font.pointSize: TextSize.points(12 * Theme.scale)
                             horizontalAlignment: Text.AlignHCenter
+                            maximumLineCount: 1
                             elide: Text.ElideRight
                             Accessible.role: Accessible.StaticText
                             Accessible.name: text
@@ -190,38 +190,46 @@ Item {
                     }
                 }
             }
-            // The live view's overlays; their content comes with the lock, pause and time-shift parts.
+            // The live view's overlays: the lock screen, the paused or time-shift badge, the behind-live bar.
             Loader {
                 objectName: "locked_channel_overlay"
                 anchors.fill: parent
                 active: MainWindow.lock_screen_shown
                 visible: active
-                // The lock screen's own texts and PIN button come with the parental lock screen.
-                sourceComponent: Rectangle {
-                    color: "#E6050506"
-                }
+                sourceComponent: LockedChannelOverlay {}
             }
             Loader {
                 objectName: "time_shift_badge"
                 active: MainWindow.current_channel_name !== "" && (MainWindow.paused || MainWindow.paused_text !== "")
                 visible: active
-                sourceComponent: Item {}
+                sourceComponent: LiveBadge {
+                    x: 16
+                    y: 16
+                    text: MainWindow.paused ? "PAUSED" : "TIME SHIFT"
+                    show_dot: !MainWindow.paused
+                    pulse: false
+                }
             }
             Loader {
                 objectName: "live_info_bar"
                 active: MainWindow.paused_text !== ""
                 visible: active
-                sourceComponent: Item {}
+                sourceComponent: LiveInfoBar {
+                    frame_width: column.video_width
+                    frame_height: column.video_height
+                    onKeys_back: column.keys_back()
+                }
             }
 
             // Icon bar: shown while the pointer is over the picture or a button (250 ms fade); the
-            // buttons stay clickable while it is transparent.
+            // buttons stay clickable while it is transparent. The behind-live bar takes the bottom row, so
+            // the icons stand above it meanwhile, or a click on "Back to live" would reach them too.
             Row {
                 id: icon_bar
                 objectName: "icon_bar"
                 readonly property bool wanted: picture_hover.hovered || b1.hovered || b2.hovered || b3.hovered || b4.hovered
                 x: column.video_width - 184 - 14
-                y: column.video_height - 54
+                y: column.video_height - 54 - (MainWindow.paused_text !== "" ? 50 : 0)
                 height: 40
                 spacing: 8
                 opacity: wanted ? 1 : 0
@@ -312,13 +320,16 @@ Item {
             active: MainWindow.now_programme_description !== ""
             visible: active
             width: parent.width
+            // As high as the wrapped text needs, at most 66; what does not fit ends in an ellipsis.
             sourceComponent: Text {
+                width: column.video_width
+                height: Math.min(implicitHeight, 66)
                 text: MainWindow.now_programme_description
                 textFormat: Text.PlainText
-                color: "#8E8E93"
-                font.pointSize: TextSize.points(14 * Theme.scale)
+                color: "#B4B4BA"
+                font.pointSize: TextSize.points(15 * Theme.scale)
                 wrapMode: Text.WordWrap
-                maximumLineCount: 2
+                verticalAlignment: Text.AlignVCenter
                 elide: Text.ElideRight
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
@@ -350,7 +361,9 @@ Item {
         x: 16
         y: column.cells[6]
         width: column.video_width
-        sourceComponent: Item {}
+        sourceComponent: NowNextStrip {
+            width: column.video_width
+        }
     }
 
     // Action row: Watch, Favourite, Record and, while the programme on air can start over, From the start.
@@ -416,7 +429,9 @@ Item {
         x: 16
         y: column.cells[10]
         width: column.video_width
-        sourceComponent: Item {}
+        sourceComponent: ComingUpStrip {
+            width: column.video_width
+        }
     }
 
     // Counts the coming-up rows as the model reports its changes.

@@ -1,0 +1,209 @@
+#include "live/channel_menu.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryFile>
+#include <system_error>
+#include <variant>
+#include <vector>
+
+#include "db/marks.h"
+#include "db/settings.h"
+#include "extras/extras_ui.h"
+#include "live/channel_list.h"
+#include "live/stream_resolution.h"
+#include "live/tuning.h"
+#include "main_window.h"
+#include "names/names.h"
+#include "profiles/guards.h"
+#include "spine/event_actions.h"
+
+namespace kr {
+
+namespace {
+
+QString text(const std::string& s) { return QString::fromStdString(s); }
+
+// The playlist files handed to other players, removed when the program ends.
+struct ExternalPlaylists {
+  std::vector<std::filesystem::path> files;
+  ~ExternalPlaylists() {
+    std::error_code ignored;
+    for (const auto& f : files) std::filesystem::remove(f, ignored);
+  }
+};
+ExternalPlaylists& external_playlists() {
+  static ExternalPlaylists playlists;
+  return playlists;
+}
+
+std::optional<uint64_t> small_number(std::string_view t) {
+  if (t.starts_with('+')) t.remove_prefix(1);
+  if (t.empty() || t.size() > 9) return std::nullopt;
+  uint64_t n = 0;
+  for (char c : t) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return n;
+}
+
+bool default_on(const QString& key) { return key == u"show_logos" || key == u"show_numbers"; }
+
+}  // namespace
+
+std::optional<ExternalPlayer> external_player_choice(const std::optional<std::string>& stored) {
+  if (!stored) return std::nullopt;
+  switch (small_number(*stored).value_or(0)) {
+    case 1:
+#ifdef Q_OS_WIN
+      return ExternalPlayer{"C:\\Program Files\\VideoLAN\\VLC\\vlc.exe", "VLC"};
+#else
+      // Linux: whichever VLC is on PATH.
+      return ExternalPlayer{"vlc", "VLC"};
+#endif
+    case 2:
+      return ExternalPlayer{"iina", "IINA"};
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<std::filesystem::path> write_external_playlist(const std::string& name, const std::string& address) {
+  QTemporaryFile file(QDir::tempPath() + QStringLiteral("/korvante-channel-XXXXXX.m3u"));
+  file.setAutoRemove(false);
+  if (!file.open()) return std::nullopt;
+  file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  // One entry; line breaks in the name would start lines of their own.
+  std::string title = name;
+  for (char& c : title)
+    if (c == '\n' || c == '\r') c = ' ';
+  const std::string body = "#EXTM3U\n#EXTINF:-1," + title + "\n" + address + "\n";
+  const bool written = file.write(body.data(), static_cast<qint64>(body.size())) == static_cast<qint64>(body.size());
+  const std::filesystem::path path = file.fileName().toStdString();
+  file.close();
+  external_playlists().files.push_back(path);
+  if (!written) return std::nullopt;
+  return path;
+}
+
+void open_in_external_player(MainWindow& window, const AppStateBox& state, const Channel& channel) {
+  auto address = resolve_stream_url(state, channel.stream_url, channel.playlist_id);
+  if (!address) return show_toast(window, QString::fromUtf8(kMissingPasswordText));
+  std::optional<std::string> stored;
+  if (auto read = get_setting(state->write()->db, "external_player")) stored = *read;
+  const auto choice = external_player_choice(stored);
+  if (!choice) return show_toast(window, QString::fromUtf8(kChoosePlayerText));
+  const auto playlist = write_external_playlist(channel.name, *address);
+  const bool started =
+      playlist && QProcess::startDetached(text(choice->program), {QString::fromStdString(playlist->string())});
+  show_toast(window,
+             started ? text("Opened in " + choice->shown) : text(choice->shown + " is not installed on this computer"));
+}
+
+void open_channel_in_multiview(MainWindow& window, const Channel& channel) {
+  (void)channel;
+  window.invoke_show_multiview();
+}
+
+void channel_menu_action(MainWindow& window, const AppStateBox& state, Player& player, int32_t row,
+                         const QString& action) {
+  Channel channel;
+  int64_t profile = 0;
+  {
+    auto s = state->read();
+    if (row < 0 || static_cast<size_t>(row) >= s->channels_shown->size()) return;
+    channel = (*s->channels_shown)[static_cast<size_t>(row)];
+    profile = s->active_profile_id;
+  }
+  const std::string ref = channel_ref(channel);
+  const auto position = static_cast<uint32_t>(row);
+  if (action == u"play") {
+    tune_channel(window, state, player, position);
+  } else if (action == u"full") {
+    tune_channel(window, state, player, position);
+    set_fullscreen(window, state, true);
+  } else if (action == u"up" || action == u"down") {
+    (void)move_favorite(state->write()->db, profile, kMarkChannel, ref, action == u"up" ? -1 : 1);
+    refresh_channel_list(window, state);
+  } else if (action == u"hide") {
+    (void)set_flag(state->write()->db, profile, kMarkChannel, ref, true, std::nullopt);
+    show_toast(window, text(channel.name + kHiddenNoticeSuffix));
+    refresh_groups(window, state, true);
+    refresh_channel_list(window, state);
+  } else if (action == u"lock") {
+    bool was_locked = false;
+    if (auto flagged = list_flagged_refs(state->write()->db, profile, kMarkChannel, true))
+      was_locked = flagged->contains(ref);
+    toggle_channel_row_lock(window, state, ref, was_locked);
+  } else if (action == u"match") {
+    window.invoke_open_guide_matching(row);
+  } else if (action == u"custom") {
+    open_custom_recording(window, state, channel);
+  } else if (action == u"external") {
+    open_in_external_player(window, state, channel);
+  } else if (action == u"favourite") {
+    bool added = false;
+    bool playing = false;
+    {
+      auto s = state->write();
+      added = toggle_favorite(s->db, profile, kMarkChannel, ref).value_or(false);
+      playing = s->current_channel && channel_ref(*s->current_channel) == ref;
+    }
+    if (playing) window.set_current_channel_favourite(added);
+    show_toast(window, added ? QStringLiteral("Added to favourites") : QStringLiteral("Removed from favourites"));
+    refresh_groups(window, state, false);
+    refresh_channel_list(window, state);
+  } else if (action == u"multiview") {
+    open_channel_in_multiview(window, channel);
+  }
+}
+
+void group_menu_action(MainWindow& window, const AppStateBox& state, int32_t row, const QString& action) {
+  std::string group;
+  {
+    auto s = state->read();
+    if (row < 0 || static_cast<size_t>(row) >= s->group_views.size()) return;
+    const auto* view = std::get_if<GroupView>(&s->group_views[static_cast<size_t>(row)]);
+    if (!view) return;
+    group = view->name;
+  }
+  if (action == u"hide") {
+    {
+      auto s = state->write();
+      (void)set_flag(s->db, s->active_profile_id, kMarkGroup, group, true, std::nullopt);
+      if (s->selected_group_row == static_cast<uint32_t>(row)) s->selected_group_row = 0;
+    }
+    show_toast(window, text(group + kHiddenNoticeSuffix));
+    refresh_groups(window, state, true);
+    refresh_channel_list(window, state);
+  } else if (action == u"lock") {
+    state->write()->selected_group_row = static_cast<uint32_t>(row);
+    refresh_groups(window, state, true);
+    refresh_channel_list(window, state);
+    window.invoke_toggle_group_lock();
+  }
+}
+
+void toggle_channel_setting(MainWindow& window, const AppStateBox& state, const QString& key) {
+  const std::string name = key.toStdString();
+  {
+    auto s = state->write();
+    bool on = default_on(key);
+    if (auto stored = get_setting(s->db, name); stored && *stored) on = **stored == "1";
+    (void)set_setting(s->db, name, std::string(on ? "0" : "1"));
+  }
+  apply_channel_display_settings(window, state);
+  refresh_channel_list(window, state);
+  std::optional<Channel> playing;
+  bool prefixes = false;
+  bool suffixes = false;
+  {
+    auto s = state->write();
+    playing = s->current_channel;
+    std::tie(prefixes, suffixes) = load_tidy_flags(s->db);
+  }
+  if (playing) window.set_current_channel_name(text(tidy_channel_name(playing->name, prefixes, suffixes)));
+}
+
+}  // namespace kr

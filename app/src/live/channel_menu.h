@@ -1,0 +1,45 @@
+#pragma once
+// The context menus of the channel list and the group list, the channel display switches, and opening a
+// channel in another player or in multiview.
+
+#include <QString>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "db/channels.h"
+#include "playback/player.h"
+#include "spine/app_state.h"
+
+namespace kr {
+
+class MainWindow;
+
+inline constexpr const char* kHiddenNoticeSuffix = " is hidden. Settings › Channels shows it again.";
+inline constexpr const char* kChoosePlayerText = "Choose a player first: Settings › Playback › Open in another player";
+inline constexpr const char* kMissingPasswordText = "The password for this playlist is missing";
+
+// Rows are positions of the shown list; rows outside it and unknown actions change nothing.
+void channel_menu_action(MainWindow& window, const AppStateBox& state, Player& player, int32_t row,
+                         const QString& action);
+// Only group rows (past the three fixed views) have a menu: "hide" and "lock".
+void group_menu_action(MainWindow& window, const AppStateBox& state, int32_t row, const QString& action);
+// Turns a channel display switch over and redraws the list and the playing channel's name.
+void toggle_channel_setting(MainWindow& window, const AppStateBox& state, const QString& key);
+
+// Until the multiview window is wired here, the channel menu opens it through the window's callback.
+void open_channel_in_multiview(MainWindow& window, const Channel& channel);
+
+// The program and shown name of the `external_player` choice; none when unset or unknown.
+struct ExternalPlayer {
+  std::string program;
+  std::string shown;
+};
+std::optional<ExternalPlayer> external_player_choice(const std::optional<std::string>& stored);
+// A playlist file of one entry for another player, readable by the user only and removed at exit: the
+// address carries the account's password, which must not show in the process list.
+std::optional<std::filesystem::path> write_external_playlist(const std::string& name, const std::string& address);
+void open_in_external_player(MainWindow& window, const AppStateBox& state, const Channel& channel);
+
+}  // namespace kr

@@ -1,0 +1,131 @@
+#include "live/live_controls.h"
+
+#include <QPointer>
+
+#include "base/clock.h"
+#include "db/marks.h"
+#include "guide/programme_times.h"
+#include "live/stream_resolution.h"
+#include "live/tuning.h"
+#include "main_window.h"
+#include "profiles/pin_prompt.h"
+#include "spine/event_actions.h"
+#include "spine/slots.h"
+#include "vod/vod_playback.h"
+
+namespace kr {
+
+namespace {
+
+// The archive stream of the programme, or the resolver's sentence.
+void play_from_archive(MainWindow& window, const AppStateBox& state, Player& player, const Channel& channel,
+                       const Programme& programme) {
+  auto address = resolve_archive_url(state, channel, programme.start, programme.stop);
+  if (!address) return show_toast(window, QString::fromStdString(address.error()));
+  play_on_demand(window, state, player, *address, catchup_title(channel, programme));
+}
+
+}  // namespace
+
+void pause_clicked(MainWindow& window, const AppStateBox& state, Player& player,
+                   std::chrono::steady_clock::time_point now) {
+  if (!state->read()->current_channel) return;
+  const bool was_paused = player.is_paused();
+  player.set_pause(!was_paused);
+  {
+    auto s = state->write();
+    if (was_paused) {
+      if (s->paused_at) {
+        const double seconds = std::chrono::duration<double>(now - *s->paused_at).count();
+        // A start ahead of the clock adds nothing.
+        s->behind_live_seconds += seconds > 0 ? seconds : 0.0;
+      }
+      s->paused_at.reset();
+    } else {
+      s->paused_at = now;
+    }
+  }
+  window.set_paused(!was_paused);
+  window.show_player_bar();
+}
+
+void resume_playback(MainWindow& window, const AppStateBox& state, Player& player) {
+  player.set_pause(false);
+  std::optional<uint32_t> index;
+  std::optional<Channel> channel;
+  {
+    auto s = state->write();
+    s->behind_live_seconds = 0.0;
+    s->paused_at.reset();
+    index = s->current_index;
+    channel = s->current_channel;
+  }
+  window.set_paused(false);
+  window.set_paused_text(QString());
+  if (index) return tune_channel(window, state, player, *index);
+  // The channel left the list shown (finder, another group): back to it, not to some other channel.
+  if (channel) return play_channel_record(window, state, player, *channel);
+  resume_last_channel(window, state, player);
+}
+
+void previous_channel(MainWindow& window, const AppStateBox& state, Player& player) {
+  std::optional<Channel> previous = state->read()->previous_channel_record;
+  if (!previous) return show_toast(window, QString::fromUtf8(kNoPreviousChannelText));
+  play_channel_record(window, state, player, *previous);
+}
+
+std::string catchup_title(const Channel& channel, const Programme& programme) {
+  return programme.title + " · " + channel.name + " · " + format_short_day(programme.start) + " " +
+         format_clock_time(programme.start);
+}
+
+void play_programme_guarded(MainWindow& window, const AppStateBox& state, Player& player, const Channel& channel,
+                            const Programme& programme) {
+  bool ask = false;
+  {
+    auto s = state->write();
+    // A failed read counts as not locked.
+    const bool locked = is_channel_locked(s->db, s->active_profile_id, channel).value_or(false);
+    ask = locked && now_ms() >= s->unlocked_until_ms;
+  }
+  if (!ask) return play_from_archive(window, state, player, channel, programme);
+  require_parental_pin(window, state, QStringLiteral("PIN to watch this channel"), false,
+                       [channel, programme](MainWindow& w, const AppStateBox& st) {
+                         if (auto p = main_player()) play_from_archive(w, st, *p, channel, programme);
+                       });
+}
+
+void play_on_air_from_start(MainWindow& window, const AppStateBox& state, Player& player) {
+  std::optional<Channel> channel;
+  std::shared_ptr<Db> rows_db;
+  {
+    auto s = state->read();
+    channel = s->current_channel;
+    rows_db = s->rows_db;
+  }
+  if (!channel) return;
+  std::optional<Programme> on_air;
+  if (rows_db) {
+    if (auto read = now_next_programmes(*rows_db, *channel, now_ms())) on_air = read->first;
+  }
+  if (!on_air) return show_toast(window, QString::fromUtf8(kNoProgrammeInfoText));
+  play_programme_guarded(window, state, player, *channel, *on_air);
+}
+
+void install_live_controls(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player) {
+  QPointer<MainWindow> weak(&window);
+  window.on_pause_clicked([weak, state, player] {
+    if (window_here(weak)) pause_clicked(*weak, state, *player);
+  });
+  window.on_resume_playback([weak, state, player] {
+    if (window_here(weak)) resume_playback(*weak, state, *player);
+  });
+  window.on_previous_channel([weak, state, player] {
+    if (window_here(weak)) previous_channel(*weak, state, *player);
+  });
+  window.on_show_programme_details([weak, state, player] {
+    if (window_here(weak)) play_on_air_from_start(*weak, state, *player);
+  });
+}
+
+}  // namespace kr

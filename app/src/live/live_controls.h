@@ -1,0 +1,42 @@
+#pragma once
+// The live player's own controls: pause with the time-shift bookkeeping, back to live, the previous
+// channel, and playing the programme on air from its start.
+//
+// `play_programme_guarded` and `play_on_air_from_start` are shared: the guide page plays its archive
+// programmes through the same guarded path, so keep them free of live-view assumptions.
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "db/channels.h"
+#include "db/guide.h"
+#include "playback/player.h"
+#include "spine/app_state.h"
+
+namespace kr {
+
+class MainWindow;
+
+inline constexpr const char* kNoProgrammeInfoText = "No programme information for this channel";
+inline constexpr const char* kNoPreviousChannelText = "No previous channel yet";
+
+// Space on the live page: pauses or resumes; a resume adds the paused stretch to the time shift.
+void pause_clicked(MainWindow& window, const AppStateBox& state, Player& player,
+                   std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
+// "Back to live": unpaused, no time shift, the channel tuned again from scratch.
+void resume_playback(MainWindow& window, const AppStateBox& state, Player& player);
+void previous_channel(MainWindow& window, const AppStateBox& state, Player& player);
+
+// What the player's title reads for an archive programme: "Title · Channel · Tue 4 Mar 20:00".
+std::string catchup_title(const Channel& channel, const Programme& programme);
+// Plays a programme of the channel from its start through the archive, after the channel's lock check.
+void play_programme_guarded(MainWindow& window, const AppStateBox& state, Player& player, const Channel& channel,
+                            const Programme& programme);
+// "From the start": the programme on air on the playing channel, else the no-information notice.
+void play_on_air_from_start(MainWindow& window, const AppStateBox& state, Player& player);
+
+// Installs pause_clicked, resume_playback, previous_channel and show_programme_details.
+void install_live_controls(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player);
+
+}  // namespace kr

@@ -1,0 +1,69 @@
+// The live view in the real program: a playing channel with its programme, now/next and coming-up, the
+// same channel paused behind live, back to live and its programme from the start, and a locked channel.
+#include "e2e/e2e_harness.h"
+
+namespace {
+
+using namespace kr::e2e;
+
+const QColor kAccent("#F2F2F0");
+
+// With KR_E2E_SHOTS set, the pictures are kept there to be looked at.
+void keep_pictures(const std::filesystem::path& dir) {
+  const char* keep = std::getenv("KR_E2E_SHOTS");
+  if (!keep) return;
+  std::filesystem::create_directories(keep);
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    if (entry.path().extension() == ".png")
+      std::filesystem::copy_file(entry.path(), std::filesystem::path(keep) / entry.path().filename(),
+                                 std::filesystem::copy_options::overwrite_existing);
+}
+
+const std::vector<Scenario>& scenarios() {
+  static const std::vector<Scenario> table = {
+      {"a playing channel, paused behind live, back to live and its programme from the start",
+       {{"KR_SNAPSHOT_AFTER", "28"},
+        {"KR_TEST_ADD", "m3u|{m3u}/catchup.m3u"},
+        {"KR_TEST_STEPS",
+         "wait;wait;import;channel:0;wait;wait;shot:playing;livepause;wait;wait;shot:paused;golive;wait;wait;shot:live;"
+         "invoke:from-start;wait;wait;shot:fromstart;playing;vodstate"}},
+       0,
+       {"import: failed=false *", "step: channel:0", "frame saved: {dir}/playing.png (1440x900)", "step: livepause",
+        "frame saved: {dir}/paused.png (1440x900)", "step: golive", "frame saved: {dir}/live.png (1440x900)",
+        "step: invoke:from-start", "frame saved: {dir}/fromstart.png (1440x900)", "playing:  [*",
+        "vod: title=Evening news · Alpha News · * mode=true *"},
+       {},
+       {"playing.png", "paused.png", "live.png", "fromstart.png"},
+       {"playing.png", "fromstart.png"},
+       {},
+       {// The playing row's card in the accent.
+        {"playing.png", 360, 200, kAccent, 10},
+        {"paused.png", 1330, 377, kAccent, 10},
+        {"live.png", 1330, 377, kAccent, 10, true}},
+       keep_pictures},
+      {"a locked channel shows its lock screen",
+       {{"KR_SNAPSHOT_AFTER", "9"},
+        {"KR_M3U", "{m3u}/catchup.m3u"},
+        {"KR_TEST_STEPS", "channel:1;wait;shot:locked;playing"}},
+       0,
+       {"frame saved: {dir}/locked.png (1440x900)", "playing: Beta Sport [Locked] · Not playing*"},
+       {},
+       {"locked.png"},
+       {},
+       [](kr::Db& db) { ASSERT_TRUE(kr::set_flag(db, 1, "GROUP", "Sport", std::nullopt, true)); },
+       {{"locked.png", 900, 130, QColor("#0B0B0D"), 3}, {"locked.png", 1146, 304, kAccent, 10}},
+       keep_pictures},
+  };
+  return table;
+}
+
+class LiveView : public testing::TestWithParam<size_t> {};
+
+TEST_P(LiveView, Scenario) {
+  kr::test::TempDir dir;
+  run_scenario(scenarios()[GetParam()], dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, LiveView, testing::Range<size_t>(0, scenarios().size()));
+
+}  // namespace
