@@ -1,0 +1,83 @@
+import QtQuick
+import Korvante
+
+// The shape of the toasts at the top of the content area: a dark card with an amber icon, one line that
+// takes what the window leaves, and two buttons at their own widths on the right.
+BoxShadow {
+    id: toast
+    property real area_width: parent ? parent.width : 0
+    property real widest: 700
+    property real card_height: 78
+    property real top: 24
+    property string icon_path
+    property string text
+    property string primary_text
+    property string secondary_text
+    signal primary_clicked
+    signal secondary_clicked
+
+    readonly property real icon_y: (card_height - 22) / 2
+    readonly property real text_width: Math.max(0, width - 94 - primary.width - secondary.width)
+
+    x: (area_width - width) / 2
+    y: top
+    width: Math.min(area_width - 48, widest)
+    height: card_height
+    color: "#B3000000"
+    radius: 20
+    offset_y: 18
+    blur: 40
+
+    Rectangle {
+        objectName: "toast_card"
+        anchors.fill: parent
+        color: "#151518"
+        radius: 20
+        border.width: 1
+        border.color: "#10FFFFFF"
+        Accessible.ignored: true
+
+        StrokeIcon {
+            objectName: "toast_icon"
+            x: 20
+            y: toast.icon_y
+            path: toast.icon_path
+            tint: "#FFD230"
+        }
+        Text {
+            objectName: "toast_text"
+            x: 54
+            y: 16
+            width: toast.text_width
+            height: toast.card_height - 32
+            text: toast.text
+            textFormat: Text.PlainText
+            color: "#F2F2F0"
+            font.pointSize: TextSize.points(15 * Theme.scale)
+            font.weight: 600
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            wrapMode: Text.NoWrap
+            verticalAlignment: Text.AlignVCenter
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+        DialogButton {
+            id: primary
+            objectName: "toast_primary"
+            x: secondary.x - 12 - width
+            y: 16
+            primary: true
+            text: toast.primary_text
+            onClicked: toast.primary_clicked()
+        }
+        DialogButton {
+            id: secondary
+            objectName: "toast_secondary"
+            x: toast.width - 16 - width
+            y: 16
+            text: toast.secondary_text
+            onClicked: toast.secondary_clicked()
+        }
+    }
+}
