@@ -21,10 +21,11 @@ class GuideMatching : public test::TuningTest {
     state_->write()->rows_db = std::make_shared<Db>(std::move(*rows));
     playlist_ = add_list(PlaylistKind::M3U, "http://127.0.0.1:1/list.m3u");
     Channel news = make_channel(playlist_, "news", "News One", "http://127.0.0.1:1/news.ts");
-    news.epg_id = "news.one";
+    news.tvg_id = "news.one";
     Channel plain = make_channel(playlist_, "plain", "Plain TV", "http://127.0.0.1:1/plain.ts");
     ASSERT_TRUE(replace_channels(state_->write()->db, playlist_, std::vector<Channel>{news, plain}));
     add_guide_ids({{"news.one", "newsone"}, {"news.two", "newstwo"}, {"sport.hd", "sporthd"}});
+    ASSERT_TRUE(match_guide_channels(state_->write()->db, playlist_));
     refresh_channel_list(window_, state_);
     install_guide_matching(window_, state_);
   }

@@ -4,7 +4,7 @@ expectation file.
 
 Run inside a private D-Bus session under Xvfb (the ctest entry does both):
   dbus-run-session -- xvfb-run -a python3 atspi_tree.py --program korvante --provider korvante-demo-provider \
-      [--expect main_window.expect] [--env NAME=VALUE ...]
+      [--expect main_window.expect] [--env NAME=VALUE ...] [--until NAME-REGEX]
 
 The program gets a fresh data folder, the demo provider on a free loopback port as its Xtream account,
 and the accessibility bridge switched on. Expectation lines (blank lines and # comments skipped):
@@ -113,14 +113,15 @@ def find_app(pyatspi, pid, seconds):
     return None
 
 
-def settled_tree(pyatspi, app, seconds):
-    # The tree counts once two reads a second apart agree and it has more than the bare window.
+def settled_tree(pyatspi, app, seconds, until=None):
+    # The tree counts once two reads a second apart agree and it has more than the bare window (and, with
+    # `until`, a node of that name: a state that scripted steps reach later).
     deadline = time.monotonic() + seconds
     last = None
     while time.monotonic() < deadline:
         nodes = read_tree(pyatspi, app)
         lines = [n.line() for n in nodes]
-        if lines == last and len(nodes) > 1:
+        if lines == last and len(nodes) > 1 and (until is None or any(until.fullmatch(n.name) for n in nodes)):
             return nodes
         last = lines
         time.sleep(1.0)
@@ -164,6 +165,7 @@ def main():
     ap.add_argument("--expect")
     ap.add_argument("--env", action="append", default=[])
     ap.add_argument("--timeout", type=float, default=60)
+    ap.add_argument("--until", help="wait for a node whose whole name matches this regex")
     args = ap.parse_args()
 
     if "DBUS_SESSION_BUS_ADDRESS" not in os.environ:
@@ -193,13 +195,13 @@ def main():
         })
         for item in args.env:
             key, _, value = item.partition("=")
-            env[key] = value
+            env[key] = value.replace("{work}", work.name)  # the run's own temporary folder
         import pyatspi  # after the bus is up: the registry connects on import
         program = subprocess.Popen([args.program], env=env, stdout=subprocess.DEVNULL)
         app = find_app(pyatspi, program.pid, args.timeout)
         if app is None:
             sys.exit("the program never showed up on the accessibility bus")
-        nodes = settled_tree(pyatspi, app, args.timeout)
+        nodes = settled_tree(pyatspi, app, args.timeout, re.compile(args.until) if args.until else None)
         print(f"accessibility tree of {os.path.basename(args.program)} ({len(nodes)} nodes):")
         for n in nodes:
             print(n.line())

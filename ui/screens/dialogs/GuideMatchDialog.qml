@@ -105,8 +105,6 @@ ModalFrame {
         visible: active
         x: 26
         y: box.y + 46 + 14
-        width: 468
-        height: item ? item.implicitHeight : 0
         sourceComponent: GuideMatchEmptyHint {
             width: 468
         }

@@ -60,7 +60,7 @@ Rectangle {
             y: 30
             width: viewer.area_width - 140
             height: implicitHeight
-            text: MainWindow.vod_detail_name
+            text: MainWindow.vod_detail_title
             textFormat: Text.PlainText
             color: "#B4B4BA"
             font.pointSize: TextSize.points(17 * Theme.scale)
@@ -154,7 +154,17 @@ Rectangle {
             y: viewer.area_height - 120
             width: viewer.area_width
             height: 90
+            // Clicks on the control stay here instead of reaching the backdrop.
+            Item {
+                x: control.x
+                width: control.width
+                height: 48
+                TapHandler {
+                    gesturePolicy: TapHandler.WithinBounds
+                }
+            }
             PillButton {
+                id: control
                 objectName: "poster_download"
                 x: Math.max(0, viewer.area_width - width) / 2
                 y: 0

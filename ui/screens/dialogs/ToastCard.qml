@@ -8,7 +8,7 @@ BoxShadow {
     property real area_width: parent ? parent.width : 0
     property real widest: 700
     property real card_height: 78
-    property real top: 24
+    property real top_y: 24
     property string icon_path
     property string text
     property string primary_text
@@ -20,7 +20,7 @@ BoxShadow {
     readonly property real text_width: Math.max(0, width - 94 - primary.width - secondary.width)
 
     x: (area_width - width) / 2
-    y: top
+    y: top_y
     width: Math.min(area_width - 48, widest)
     height: card_height
     color: "#B3000000"
@@ -37,6 +37,13 @@ BoxShadow {
         border.color: "#10FFFFFF"
         Accessible.ignored: true
 
+        // Clicks on the toast stay on it: nothing beneath reacts to a button's click.
+        Item {
+            anchors.fill: parent
+            TapHandler {
+                gesturePolicy: TapHandler.WithinBounds
+            }
+        }
         StrokeIcon {
             objectName: "toast_icon"
             x: 20

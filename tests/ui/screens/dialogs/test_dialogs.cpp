@@ -15,6 +15,12 @@ namespace {
 
 QPoint pt(QPointF p) { return p.toPoint(); }
 
+// Animated fills end on the colour to within the rounding of the animation.
+bool near(const QColor& a, const QColor& b) {
+  return std::abs(a.red() - b.red()) <= 1 && std::abs(a.green() - b.green()) <= 1 &&
+         std::abs(a.blue() - b.blue()) <= 1 && std::abs(a.alpha() - b.alpha()) <= 1;
+}
+
 void press(ComponentHarness& h, QPointF at) { QTest::mousePress(h.window(), Qt::LeftButton, {}, pt(at)); }
 void release(ComponentHarness& h, QPointF at) {
   QTest::mouseRelease(h.window(), Qt::LeftButton, {}, pt(at));
@@ -48,12 +54,12 @@ TEST(DialogButton, FillsByVariantAndPointerState) {
     h.theme().set_accent(QColor(c.accent));
     QQuickItem* b = h.load("DialogButton", {{"text", "Watch now"}, {"primary", c.primary}, {"x", 20.0}, {"y", 20.0}});
     ASSERT_TRUE(b);
-    KR_EXPECT_SOON(h.colour(b, "color") == c.normal);
+    KR_EXPECT_SOON(near(h.colour(b, "color"), c.normal)) << h.colour(b, "color").name(QColor::HexArgb).toStdString();
     const QPointF mid = h.rect_in(b).center();
     h.hover(mid);
-    KR_EXPECT_SOON(h.colour(b, "color") == c.hover);
+    KR_EXPECT_SOON(near(h.colour(b, "color"), c.hover)) << h.colour(b, "color").name(QColor::HexArgb).toStdString();
     press(h, mid);
-    KR_EXPECT_SOON(h.colour(b, "color") == c.pressed) << "pressed wins over hover";
+    KR_EXPECT_SOON(near(h.colour(b, "color"), c.pressed)) << h.colour(b, "color").name(QColor::HexArgb).toStdString();
     release(h, mid);
     QQuickItem* label = h.loaded("pill_caption");
     ASSERT_TRUE(label);
@@ -207,7 +213,7 @@ TEST(NoticeBar, PillAroundTheTextNearTheBottom) {
   EXPECT_TRUE(has_node(h, QAccessible::StaticText, "Added to favourites"));
 
   // A newer notice replaces the text in place; a long one overhangs a narrow window on both sides.
-  h.main_window().set_toast_text(QString("A much longer notice ").repeated(6));
+  h.main_window().set_toast_text(QString("A much longer notice ").repeated(14));
   h.settle();
   EXPECT_EQ(h.root(), bar);
   EXPECT_NEAR(bar->width(), text->width() + 44, 1e-6);
@@ -356,7 +362,9 @@ TEST(GuideMatchDialog, SearchPlaceholderHintAndChoices) {
   ASSERT_TRUE(dialog);
   QQuickItem* input = h.find("match_search_input");
   EXPECT_TRUE(input->hasActiveFocus()) << "the keys go to the search at once";
-  EXPECT_EQ(h.colour(h.find("match_search_box"), "border.color"), QColor(255, 255, 255, 0x59));
+  QObject* border = h.get(h.find("match_search_box"), "border").value<QObject*>();
+  ASSERT_TRUE(border);
+  EXPECT_EQ(h.colour(border, "color"), QColor(255, 255, 255, 0x59));
   EXPECT_TRUE(h.loaded("match_placeholder"));
   EXPECT_FALSE(h.loaded("match_empty_hint"));
   EXPECT_TRUE(has_node(h, QAccessible::StaticText, "Guide for Alpha News"));
@@ -423,7 +431,7 @@ TEST(PosterViewer, CardKeepsThePostersAspect) {
     SCOPED_TRACE(c.image.width());
     ComponentHarness h;
     h.main_window().set_poster_image(c.image.isEmpty() ? QImage() : picture(c.image.width(), c.image.height()));
-    h.main_window().set_vod_detail_name("Harbour");
+    h.main_window().set_vod_detail_title("Harbour");
     ASSERT_TRUE(h.load("PosterViewer", {}, c.window));
     const QRectF card = h.rect_in(h.find("poster_card"));
     EXPECT_NEAR(card.x(), c.card.x(), 1e-6);
@@ -457,9 +465,10 @@ TEST(PosterViewer, EscapeClosesAndASaveInProgressIgnoresClicks) {
   EXPECT_EQ(saves, 1);
 
   w.set_poster_saving(true);
+  h.leave();
   h.settle();
   EXPECT_EQ(h.get(control, "caption").toString(), QString::fromUtf8("Saving\u2026"));
-  KR_EXPECT_SOON(h.colour(control, "color") == QColor(255, 255, 255, 0x12));
+  KR_EXPECT_SOON(near(h.colour(control, "color"), QColor(255, 255, 255, 0x12)));
   h.click_item(control);
   EXPECT_EQ(saves, 1) << "a save runs already";
   w.set_poster_saving(false);
