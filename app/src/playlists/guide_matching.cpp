@@ -54,7 +54,8 @@ void choose_guide_channel(MainWindow& window, const AppStateBox& state, int32_t 
   window.set_matching_open(false);
   refresh_channel_list(window, state);
   refresh_now_next(window, state);
-  show_toast(window, choice ? QString::fromStdString("Matched to " + *choice) : QStringLiteral("Back to automatic matching"));
+  show_toast(window,
+             choice ? QString::fromStdString("Matched to " + *choice) : QStringLiteral("Back to automatic matching"));
 }
 
 void install_guide_matching(MainWindow& window, const AppStateBox& state) {

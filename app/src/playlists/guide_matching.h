@@ -3,8 +3,8 @@
 // user types, and store the user's choice (a guide id, or back to automatic matching).
 
 #include <cstdint>
-#include <string>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "spine/app_state.h"

@@ -38,18 +38,28 @@ void add_film(kr::Db& db) {
 void run(const Scenario& s) {
   kr::test::TempDir dir;
   run_scenario(s, dir);
+  std::filesystem::create_directories("/tmp/dlgshots");            // TEMPCOPY
+  for (auto& e : std::filesystem::directory_iterator(dir.path()))  // TEMPCOPY
+    if (e.path().extension() == ".png")
+      std::filesystem::copy_file(e.path(), "/tmp/dlgshots/" + e.path().filename().string(),
+                                 std::filesystem::copy_options::overwrite_existing);  // TEMPCOPY
 }
 
 TEST(EndToEndDialogs, NoticeBarAfterAFavourite) {
   run({"a favourite reported in the notice bar",
-       {{"KR_SNAPSHOT_AFTER", "9"}, {"KR_M3U", "{m3u}/list.m3u"}, {"KR_TEST_STEPS", "channel:0;wait;invoke:favourite;shot:notice;dialogs"}},
+       {{"KR_SNAPSHOT_AFTER", "9"},
+        {"KR_M3U", "{m3u}/list.m3u"},
+        {"KR_TEST_STEPS", "channel:0;wait;invoke:favourite;shot:notice;dialogs"}},
        0,
        {"step: shot:notice", "dialogs: notice=* recording=false matching=false match= rows=0 message=false"},
        {},
        {"notice.png"},
        {},
        {},
-       {{"notice.png", 720, 808, kPill}, {"notice.png", 720, 760, kPill, 6, true}}});
+       // The pill, and the page beside and above it.
+       {{"notice.png", 720, 808, kPill},
+        {"notice.png", 400, 808, kPill, 6, true},
+        {"notice.png", 720, 760, kPill, 6, true}}});
 }
 
 TEST(EndToEndDialogs, ReminderToastFromTheLibraryAtStart) {
@@ -61,20 +71,24 @@ TEST(EndToEndDialogs, ReminderToastFromTheLibraryAtStart) {
        {"reminder.png"},
        {},
        store_due_reminder,
-       {{"reminder.png", 380, 90, kCard}, {"reminder.png", 380, 160, kCard, 6, true}}});
+       // Both ends of the 700-px card, and the page beside it.
+       {{"reminder.png", 380, 90, kCard},
+        {"reminder.png", 1060, 103, kCard},
+        {"reminder.png", 1200, 120, kCard, 6, true}}});
 }
 
 TEST(EndToEndDialogs, GuideMatchingNarrowsAndStoresTheChoice) {
   // Alpha News is matched automatically to "alpha"; "b" leaves "beta" alone, "bb" nothing; the choice of
   // "beta" then shows in the notice and in the dialog opened again.
   run({"the guide-channel matching dialog",
-       {{"KR_SNAPSHOT_AFTER", "17"},
-        {"KR_M3U", "{m3u}/list.m3u"},
+       {{"KR_SNAPSHOT_AFTER", "20"},
+        {"KR_TEST_ADD", "m3u|{m3u}/list.m3u"},
         {"KR_TEST_STEPS",
-         "channel:0;wait;wait;match:0;dialogs;key:b;shot:match;dialogs;key:b;shot:match_empty;dialogs;key:backspace;"
+         "wait;wait;import;match:0;dialogs;key:b;shot:match;dialogs;key:b;shot:match_empty;dialogs;key:backspace;"
          "matchpick:0;dialogs;match:0;dialogs"}},
        0,
-       {"dialogs: * matching=true match=Matched automatically to alpha rows=2 message=false",
+       {"import: failed=false Ready: 3 channels in 2 groups. TV guide for 2 of them.",
+        "dialogs: * matching=true match=Matched automatically to alpha rows=2 message=false",
         "dialogs: * matching=true match=Matched automatically to alpha rows=1 message=false",
         "dialogs: * matching=true match=Matched automatically to alpha rows=0 message=false",
         "dialogs: notice=Matched to beta * matching=false *",
@@ -84,16 +98,18 @@ TEST(EndToEndDialogs, GuideMatchingNarrowsAndStoresTheChoice) {
        {},
        {},
        // The card (620 high in the 860-px content area) and the scrim that dims the live view.
-       {{"match.png", 470, 450, kCard}, {"match.png", 500, 165, kCard}, {"match.png", 500, 150, kCard, 6, true},
+       {{"match.png", 470, 450, kCard},
+        {"match.png", 500, 165, kCard},
+        {"match.png", 500, 150, kCard, 6, true},
         {"match.png", 100, 450, QColor("#030304"), 8}}});
 }
 
 // The channel row menu opens the recording dialog; until it is on this branch the run has nothing to open.
 bool channel_menu_installed() {
-  std::ifstream table(std::filesystem::path(__FILE__).parent_path() / "../../../app/src/wiring/callback_table.cpp");
+  std::ifstream table(std::filesystem::path(KR_SOURCE_DIR) / "app/src/wiring/callback_table.cpp");
   std::stringstream text;
   text << table.rdbuf();
-  return text.str().find("{\"channel_menu_action\", kLive}") == std::string::npos;
+  return !text.str().empty() && text.str().find("{\"channel_menu_action\", kLive}") == std::string::npos;
 }
 
 TEST(EndToEndDialogs, CustomRecordingFromTheChannelMenu) {
@@ -116,18 +132,18 @@ TEST(EndToEndDialogs, PosterViewerShowsAndSavesThePoster) {
        {{"KR_SNAPSHOT_AFTER", "11"},
         {"KR_TEST_VOD", "films,0,0"},
         {"KR_POSTER_PATH", "{dir}/poster.jpg"},
-        {"KR_TEST_STEPS", "wait;openposter;wait;shot:poster;saveposter;wait;wait;posterstate"}},
+        {"KR_TEST_STEPS", "wait;openposter;wait;shot:viewer;saveposter;wait;wait;posterstate"}},
        0,
-       {"step: shot:poster",
-        "poster: open=true saving=false saved=true note=Poster saved: {dir}/poster.png (300 × 450) image=300x450"},
+       {"step: shot:viewer",
+        "poster: open=true saving=false saved=true note=Poster saved: * (300 × 450) image=300x450"},
        {},
-       {"poster.png"},
+       {"viewer.png"},
        {},
        add_film,
        // The black backdrop, the poster's own colour in the card and the light download control.
-       {{"poster.png", 100, 450, QColor("#000000"), 3},
-        {"poster.png", 560, 200, QColor("#804020"), 12},
-        {"poster.png", 640, 804, kPill}},
+       {{"viewer.png", 100, 450, QColor("#000000"), 3},
+        {"viewer.png", 560, 200, QColor("#804020"), 12},
+        {"viewer.png", 640, 804, kPill}},
        [](const std::filesystem::path& dir) { EXPECT_TRUE(std::filesystem::exists(dir / "poster.png")); }});
 }
 

@@ -114,14 +114,18 @@ def find_app(pyatspi, pid, seconds):
 
 
 def settled_tree(pyatspi, app, seconds, until=None):
-    # The tree counts once two reads a second apart agree and it has more than the bare window (and, with
-    # `until`, a node of that name: a state that scripted steps reach later).
+    # The tree counts once two reads a second apart agree and it has more than the bare window; with `until`,
+    # once a read holds a node of that name (a state that scripted steps reach later, while clocks and
+    # progress keep changing the rest).
     deadline = time.monotonic() + seconds
     last = None
     while time.monotonic() < deadline:
         nodes = read_tree(pyatspi, app)
         lines = [n.line() for n in nodes]
-        if lines == last and len(nodes) > 1 and (until is None or any(until.fullmatch(n.name) for n in nodes)):
+        if until is not None:
+            if any(until.fullmatch(n.name) for n in nodes):
+                return nodes
+        elif lines == last and len(nodes) > 1:
             return nodes
         last = lines
         time.sleep(1.0)

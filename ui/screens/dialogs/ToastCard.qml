@@ -3,9 +3,8 @@ import Korvante
 
 // The shape of the toasts at the top of the content area: a dark card with an amber icon, one line that
 // takes what the window leaves, and two buttons at their own widths on the right.
-BoxShadow {
-    id: toast
-    property real area_width: parent ? parent.width : 0
+Item {
+    id: area
     property real widest: 700
     property real card_height: 78
     property real top_y: 24
@@ -17,74 +16,82 @@ BoxShadow {
     signal secondary_clicked
 
     readonly property real icon_y: (card_height - 22) / 2
-    readonly property real text_width: Math.max(0, width - 94 - primary.width - secondary.width)
+    readonly property real text_width: Math.max(0, toast.width - 94 - primary.width - secondary.width)
 
-    x: (area_width - width) / 2
-    y: top_y
-    width: Math.min(area_width - 48, widest)
-    height: card_height
-    color: "#B3000000"
-    radius: 20
-    offset_y: 18
-    blur: 40
+    width: parent ? parent.width : 0
+    height: parent ? parent.height : 0
+    Accessible.ignored: true
 
-    Rectangle {
-        objectName: "toast_card"
-        anchors.fill: parent
-        color: "#151518"
+    BoxShadow {
+        id: toast
+        objectName: "toast"
+        x: (area.width - width) / 2
+        y: area.top_y
+        width: Math.min(area.width - 48, area.widest)
+        height: area.card_height
+        color: "#B3000000"
         radius: 20
-        border.width: 1
-        border.color: "#10FFFFFF"
-        Accessible.ignored: true
+        offset_y: 18
+        blur: 40
 
-        // Clicks on the toast stay on it: nothing beneath reacts to a button's click.
-        Item {
+        Rectangle {
+            objectName: "toast_card"
             anchors.fill: parent
-            TapHandler {
-                gesturePolicy: TapHandler.WithinBounds
+            color: "#151518"
+            radius: 20
+            border.width: 1
+            border.color: "#10FFFFFF"
+            Accessible.ignored: true
+
+            // Clicks on the toast stay on it: nothing beneath reacts to a button's click.
+            Item {
+                anchors.fill: parent
+                TapHandler {
+                    gesturePolicy: TapHandler.WithinBounds
+                }
             }
-        }
-        StrokeIcon {
-            objectName: "toast_icon"
-            x: 20
-            y: toast.icon_y
-            path: toast.icon_path
-            tint: "#FFD230"
-        }
-        Text {
-            objectName: "toast_text"
-            x: 54
-            y: 16
-            width: toast.text_width
-            height: toast.card_height - 32
-            text: toast.text
-            textFormat: Text.PlainText
-            color: "#F2F2F0"
-            font.pointSize: TextSize.points(15 * Theme.scale)
-            font.weight: 600
-            elide: Text.ElideRight
-            maximumLineCount: 1
-            wrapMode: Text.NoWrap
-            verticalAlignment: Text.AlignVCenter
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
-        }
-        DialogButton {
-            id: primary
-            objectName: "toast_primary"
-            x: secondary.x - 12 - width
-            y: 16
-            primary: true
-            text: toast.primary_text
-            onClicked: toast.primary_clicked()
-        }
-        DialogButton {
-            id: secondary
-            objectName: "toast_secondary"
-            x: toast.width - 16 - width
-            y: 16
-            text: toast.secondary_text
-            onClicked: toast.secondary_clicked()
+            StrokeIcon {
+                objectName: "toast_icon"
+                x: 20
+                y: area.icon_y
+                path: area.icon_path
+                tint: "#FFD230"
+            }
+            Text {
+                objectName: "toast_text"
+                x: 54
+                y: 16
+                width: area.text_width
+                height: area.card_height - 32
+                text: area.text
+                textFormat: Text.PlainText
+                color: "#F2F2F0"
+                font.pointSize: TextSize.points(15 * Theme.scale)
+                font.weight: 600
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                wrapMode: Text.NoWrap
+                verticalAlignment: Text.AlignVCenter
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+            DialogButton {
+                id: primary
+                objectName: "toast_primary"
+                x: secondary.x - 12 - width
+                y: 16
+                primary: true
+                text: area.primary_text
+                onClicked: area.primary_clicked()
+            }
+            DialogButton {
+                id: secondary
+                objectName: "toast_secondary"
+                x: toast.width - 16 - width
+                y: 16
+                text: area.secondary_text
+                onClicked: area.secondary_clicked()
+            }
         }
     }
 }

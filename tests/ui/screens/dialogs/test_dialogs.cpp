@@ -99,7 +99,6 @@ TEST(DialogButton, ARecordDotAndAClickOnlyWhenReleasedInside) {
   EXPECT_EQ(has_node(h, QAccessible::StaticText, "Record"), true);
 }
 
-
 // A dialog over an item that counts its taps, in a window of the given size.
 QQuickItem* load_over_counter(ComponentHarness& h, const QString& dialog, QSizeF size) {
   return h.load_qml(QString("Item { width: %1; height: %2\n"
@@ -117,7 +116,8 @@ TEST(ModalFrame, OutsideClicksBlockAndCloseOnlyWhereTheDialogSaysSo) {
     QString dialog;
     bool closes;
   };
-  for (const Case& c : std::vector<Case>{{"MessageDialog", false}, {"RecordingDialog", true}, {"GuideMatchDialog", true}}) {
+  for (const Case& c :
+       std::vector<Case>{{"MessageDialog", false}, {"RecordingDialog", true}, {"GuideMatchDialog", true}}) {
     SCOPED_TRACE(c.dialog.toStdString());
     ComponentHarness h;
     h.main_window().set_message_title("Title");
@@ -182,7 +182,8 @@ TEST(MessageDialog, TitleTextAndOkOnly) {
 
   // Text arrives: the card grows and stays centred.
   const double before = card->height();
-  h.main_window().set_message_text("ABCD-EFGH\n\nIf the PIN is forgotten, this code sets a new one. It is shown only now.");
+  h.main_window().set_message_text(
+      "ABCD-EFGH\n\nIf the PIN is forgotten, this code sets a new one. It is shown only now.");
   h.settle();
   EXPECT_GT(card->height(), before);
   EXPECT_NEAR(h.rect_in(card).center().y(), 400, 1e-6);
@@ -200,8 +201,9 @@ TEST(MessageDialog, TitleTextAndOkOnly) {
 TEST(NoticeBar, PillAroundTheTextNearTheBottom) {
   ComponentHarness h;
   h.main_window().set_toast_text("Added to favourites");
-  QQuickItem* bar = h.load("NoticeBar", {}, {1280, 720});
-  ASSERT_TRUE(bar);
+  QQuickItem* root = h.load("NoticeBar", {}, {1280, 720});
+  ASSERT_TRUE(root);
+  QQuickItem* bar = h.find("notice_bar");
   QQuickItem* text = h.find("notice_text");
   EXPECT_NEAR(bar->width(), text->width() + 44, 1e-6);
   EXPECT_EQ(bar->height(), 46);
@@ -215,7 +217,7 @@ TEST(NoticeBar, PillAroundTheTextNearTheBottom) {
   // A newer notice replaces the text in place; a long one overhangs a narrow window on both sides.
   h.main_window().set_toast_text(QString("A much longer notice ").repeated(14));
   h.settle();
-  EXPECT_EQ(h.root(), bar);
+  EXPECT_EQ(h.find("notice_bar"), bar);
   EXPECT_NEAR(bar->width(), text->width() + 44, 1e-6);
   EXPECT_GT(bar->width(), 1280);
   EXPECT_NEAR(-bar->x(), bar->x() + bar->width() - 1280, 1e-6);
@@ -235,8 +237,8 @@ TEST(Toasts, WidthPlaceAndStacking) {
         "Item { anchors.fill: parent; ReminderToast { objectName: 'reminder' } NoticeToast { objectName: 'notice' } }",
         {c.window_width, 700});
     ASSERT_TRUE(root);
-    QQuickItem* reminder = h.find("reminder");
-    QQuickItem* notice = h.find("notice");
+    QQuickItem* reminder = h.find("toast", h.find("reminder"));
+    QQuickItem* notice = h.find("toast", h.find("notice"));
     EXPECT_EQ(h.rect_in(reminder), QRectF(c.reminder_x, 24, c.reminder_width, 78));
     EXPECT_EQ(h.rect_in(notice), QRectF(c.notice_x, 112, c.notice_width, 74));
     h.main_window().set_reminder_text("");
