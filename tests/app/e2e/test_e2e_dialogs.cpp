@@ -38,11 +38,6 @@ void add_film(kr::Db& db) {
 void run(const Scenario& s) {
   kr::test::TempDir dir;
   run_scenario(s, dir);
-  std::filesystem::create_directories("/tmp/dlgshots");            // TEMPCOPY
-  for (auto& e : std::filesystem::directory_iterator(dir.path()))  // TEMPCOPY
-    if (e.path().extension() == ".png")
-      std::filesystem::copy_file(e.path(), "/tmp/dlgshots/" + e.path().filename().string(),
-                                 std::filesystem::copy_options::overwrite_existing);  // TEMPCOPY
 }
 
 TEST(EndToEndDialogs, NoticeBarAfterAFavourite) {
