@@ -193,16 +193,26 @@ Window {
             Layer { objectName: "layer_typed_number"; active: MainWindow.side_panel_text !== "" }
             Layer { objectName: "layer_sound_picture"; active: MainWindow.sound_picture_open }
             Layer { objectName: "layer_sign_in"; active: MainWindow.sign_in_needed }
-            Layer { objectName: "layer_poster_viewer"; active: MainWindow.poster_viewer_open }
-            Layer { objectName: "layer_video_ad"; active: AdSlots.video_ad.present }
-            Layer { objectName: "layer_notice_bar"; active: MainWindow.toast_text !== "" }
-            Layer { objectName: "layer_reminder"; active: MainWindow.reminder_text !== "" }
+            Layer {
+                objectName: "layer_poster_viewer"
+                active: MainWindow.poster_viewer_open
+                sourceComponent: Component { PosterViewer { onClosed: root.close_poster_viewer() } }
+            }
+            Layer { objectName: "layer_video_ad"; active: AdSlots.video_ad.present; sourceComponent: Component { VideoAdLayer {} } }
+            Layer { objectName: "layer_notice_bar"; active: MainWindow.toast_text !== ""; sourceComponent: Component { NoticeBar {} } }
+            Layer { objectName: "layer_reminder"; active: MainWindow.reminder_text !== ""; sourceComponent: Component { ReminderToast {} } }
             Layer { objectName: "layer_profile_picker"; active: MainWindow.profile_picker_open }
             Layer { objectName: "layer_pin_dialog"; active: MainWindow.pin_prompt_open }
-            Layer { objectName: "layer_recording_dialog"; active: MainWindow.custom_recording_open }
-            Layer { objectName: "layer_notice_toast"; active: MainWindow.notice_text !== "" }
-            Layer { objectName: "layer_guide_match"; active: MainWindow.matching_open }
-            Layer { objectName: "layer_message"; active: MainWindow.message_text !== "" }
+            Layer { objectName: "layer_recording_dialog"; active: MainWindow.custom_recording_open; sourceComponent: Component { RecordingDialog {} } }
+            Layer { objectName: "layer_notice_toast"; active: MainWindow.notice_text !== ""; sourceComponent: Component { NoticeToast {} } }
+            Layer {
+                objectName: "layer_guide_match"
+                active: MainWindow.matching_open
+                sourceComponent: Component { GuideMatchDialog {} }
+                // The search input had the keys: they go back to the window's key handler.
+                onActiveChanged: if (!active) root.give_keys_back()
+            }
+            Layer { objectName: "layer_message"; active: MainWindow.message_title !== ""; sourceComponent: Component { MessageDialog {} } }
 
             // Flipping repaint_toggle makes the window draw a new frame.
             Rectangle {

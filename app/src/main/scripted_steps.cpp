@@ -364,6 +364,18 @@ void run_scripted_step(const StepTarget& target, const std::string& step) {
       {"livepause", [&] { w->invoke_pause_clicked(); }},
       {"saveposter", [&] { w->invoke_save_poster_clicked(); }},
       {"openposter", [&] { w->invoke_poster_view_clicked(); }},
+      // The dialogs and notices: the matching dialog opened directly, and what each overlay shows. The
+      // message text is never printed: it may hold a recovery code.
+      {"match", [&] { w->invoke_open_guide_matching(n); }},
+      {"matchpick", [&] { w->invoke_choose_guide_channel(n); }},
+      {"dialogs",
+       [&] {
+         print_out("dialogs: notice=" + s(w->get_toast_text()) + " reminder=" + s(w->get_reminder_text()) +
+                   " toast=" + s(w->get_notice_text()) + " recording=" + flag(w->get_custom_recording_open()) +
+                   " matching=" + flag(w->get_matching_open()) + " match=" + s(w->get_matching_current_text()) +
+                   " rows=" + std::to_string(w->get_matching_rows() ? w->get_matching_rows()->rowCount() : 0) +
+                   " message=" + flag(!w->get_message_title().isEmpty()));
+       }},
       {"posterstate",
        [&] {
          const QImage& img = w->get_poster_image();

@@ -235,8 +235,9 @@ void register_profiles_ui(MainWindow& window, const AppStateBox& state) {
   window.on_cancel_pin_prompt(on([](MainWindow& w, const AppStateBox& s) { close_pin_dialog(w, s); }));
   window.on_forgot_pin(on([](MainWindow& w, const AppStateBox& s) { forgot_pin(w, s); }));
   window.on_dismiss_message(on([](MainWindow& w, const AppStateBox&) {
-    w.set_message_text(QString());
+    // The title goes first: it is the dialog's condition, so the dialog is gone before the text empties.
     w.set_message_title(QString());
+    w.set_message_text(QString());
   }));
   window.on_create_parental_pin(on([](MainWindow& w, const AppStateBox& s) { create_parental_pin(w, s); }));
   window.on_change_parental_pin(on([](MainWindow& w, const AppStateBox& s) { change_parental_pin(w, s); }));

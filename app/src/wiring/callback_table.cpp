@@ -15,6 +15,7 @@
 #include "main_window.h"
 #include "playback/playback.h"
 #include "playback/playback_timers.h"
+#include "playlists/guide_matching.h"
 #include "playlists/playlist_handlers.h"
 #include "playlists/playlists_ui.h"
 #include "profiles/profile_actions.h"
@@ -143,6 +144,8 @@ std::vector<WiringStep> build_wiring() {
       {"edit_playlist", "close_playlist_editor", "check_playlist_account", "toggle_update_setting",
        "choose_update_every", "update_now"},
       [](WiringContext& c, WiredParts& parts) { parts.timers.push_back(register_playlists_ui(c.window, c.state)); });
+  add("guide_matching", {"open_guide_matching", "filter_guide_channels", "choose_guide_channel"},
+      [](WiringContext& c, WiredParts&) { install_guide_matching(c.window, c.state); });
   add("app_slot", {}, [](WiringContext& c, WiredParts&) { set_main_app(c.state); });
   one("menu_command",
       [](WiringContext& c) { c.window.on_menu_command(on_window<const QString&>(c.window, c.state, &menu_command)); });
@@ -270,9 +273,6 @@ const std::vector<PendingCallback>& pending_callbacks() {
       {"save_playlist_guide_link", kPlaylists},
       {"set_playlist_time_offset", kPlaylists},
       {"toggle_playlist_enabled", kPlaylists},
-      {"open_guide_matching", kPlaylists},
-      {"filter_guide_channels", kPlaylists},
-      {"choose_guide_channel", kPlaylists},
       // Profiles, the PIN and backup.
       {"toggle_sync", kSync},
       {"sync_now_clicked", kSync},

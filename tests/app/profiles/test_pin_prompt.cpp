@@ -48,8 +48,13 @@ TEST_F(PinPromptTest, MakingAParentalPinWalksTheCreateStates) {
   EXPECT_EQ(message.substr(11), "\n\nIf the PIN is forgotten, this code sets a new one. It is shown only now.");
   EXPECT_TRUE(verify_recovery_code(state_->write()->db, message.substr(0, 11)));
   EXPECT_TRUE(is_unlocked(state_));
+  std::vector<std::string> emptied;
+  QObject::connect(&window_, &MainWindow::message_title_changed, [&] { emptied.push_back("title"); });
+  QObject::connect(&window_, &MainWindow::message_text_changed, [&] { emptied.push_back("text"); });
   window_.invoke_dismiss_message();
   EXPECT_EQ(window_.get_message_title(), QString());
+  EXPECT_EQ(window_.get_message_text(), QString()) << "the recovery code does not stay behind";
+  EXPECT_EQ(emptied, (std::vector<std::string>{"title", "text"})) << "the dialog goes before its text empties";
 }
 
 TEST_F(PinPromptTest, EightDigitsSubmitThemselvesAndANinthIsDropped) {

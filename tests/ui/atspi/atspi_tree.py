@@ -113,14 +113,21 @@ def find_app(pyatspi, pid, seconds):
     return None
 
 
-def settled_tree(pyatspi, app, seconds, wait_for=None):
+def settled_tree(pyatspi, app, seconds, wait_for=None, until=None):
     # The tree counts once two reads a second apart agree and it has more than the bare window (and, with
-    # `wait_for`, once a node's line matches it: scripted steps take the window through states first).
+    # `wait_for`, once a node's line matches it: scripted steps take the window through states first); with
+    # `until`, as soon as a read holds a node of that name (clocks and progress keep changing the rest).
     deadline = time.monotonic() + seconds
     last = None
     while time.monotonic() < deadline:
         nodes = read_tree(pyatspi, app)
         lines = [n.line() for n in nodes]
+        if until is not None:
+            if any(until.fullmatch(n.name) for n in nodes):
+                return nodes
+            last = lines
+            time.sleep(1.0)
+            continue
         waiting = wait_for is not None and not any(wait_for.search(line) for line in lines)
         if lines == last and len(nodes) > 1 and not waiting:
             return nodes
@@ -167,8 +174,7 @@ def main():
     ap.add_argument("--env", action="append", default=[])
     ap.add_argument("--timeout", type=float, default=60)
     ap.add_argument("--wait-for", help="a regex a node's 'ROLE | NAME' line must match before the tree counts")
-    # A screen reached by scripted steps: the tree is read again until a node's name matches.
-    ap.add_argument("--until")
+    ap.add_argument("--until", help="wait for a node whose whole name matches this regex")
     args = ap.parse_args()
 
     if "DBUS_SESSION_BUS_ADDRESS" not in os.environ:
@@ -198,19 +204,14 @@ def main():
         })
         for item in args.env:
             key, _, value = item.partition("=")
-            env[key] = value
+            env[key] = value.replace("{work}", work.name)  # the run's own temporary folder
         import pyatspi  # after the bus is up: the registry connects on import
         program = subprocess.Popen([args.program], env=env, stdout=subprocess.DEVNULL)
         app = find_app(pyatspi, program.pid, args.timeout)
         if app is None:
             sys.exit("the program never showed up on the accessibility bus")
-        nodes = settled_tree(pyatspi, app, args.timeout, re.compile(args.wait_for) if args.wait_for else None)
-        if args.until:
-            wanted = re.compile(args.until)
-            deadline = time.monotonic() + args.timeout
-            while not any(wanted.fullmatch(n.name) for n in nodes) and time.monotonic() < deadline:
-                time.sleep(1.0)
-                nodes = read_tree(pyatspi, app)
+        nodes = settled_tree(pyatspi, app, args.timeout, re.compile(args.wait_for) if args.wait_for else None,
+                             re.compile(args.until) if args.until else None)
         print(f"accessibility tree of {os.path.basename(args.program)} ({len(nodes)} nodes):")
         for n in nodes:
             print(n.line())

@@ -239,12 +239,16 @@ TEST_F(MainWindowBuilt, LayersFollowTheirConditions) {
   for (const char* layer : {"layer_vod", "layer_guide", "layer_search", "layer_recordings", "layer_settings"})
     EXPECT_FALSE(layer_shown(layer)) << layer;
 
-  w.set_message_title("Title only");
+  // The message dialog exists while its title is not empty; the text alone shows nothing.
+  w.set_message_text("Text only");
   process_events();
   EXPECT_FALSE(layer_shown("layer_message"));
-  w.set_message_text("Text");
+  w.set_message_title("Title");
   process_events();
   EXPECT_TRUE(layer_shown("layer_message"));
+  w.set_message_title("");
+  process_events();
+  EXPECT_FALSE(layer_shown("layer_message"));
 }
 
 TEST_F(MainWindowBuilt, VideoAreaSizeReachesTheInterface) {

@@ -1,0 +1,28 @@
+#pragma once
+// The guide-matching dialog's handlers: open it for a channel of the list, narrow its guide ids as the
+// user types, and store the user's choice (a guide id, or back to automatic matching).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "spine/app_state.h"
+
+namespace kr {
+
+class MainWindow;
+
+// Installs the three callbacks of the dialog.
+void install_guide_matching(MainWindow& window, const AppStateBox& state);
+
+// Opens the dialog for the channel at `index` of the list shown; an index past the end changes nothing.
+void open_guide_matching(MainWindow& window, const AppStateBox& state, int32_t index);
+// A negative row gives the channel back to automatic matching; a row the list no longer has changes
+// nothing, so a click that lands after the rows were replaced never drops a manual match.
+void choose_guide_channel(MainWindow& window, const AppStateBox& state, int32_t row);
+
+// "Matched by hand to …", "Not matched to the guide" or "Matched automatically to …".
+std::string matching_current_text(const std::optional<std::string>& manual, const std::optional<std::string>& matched);
+
+}  // namespace kr

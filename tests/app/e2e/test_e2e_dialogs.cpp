@@ -1,0 +1,145 @@
+// The window's overlays in the real program: the notice bar, the reminder toast from a reminder stored in
+// the library, the guide-channel matching dialog on a real guide, the custom recording dialog and the
+// poster viewer with its save.
+#include <fstream>
+#include <sstream>
+
+#include "db/lists.h"
+#include "e2e/e2e_harness.h"
+
+namespace {
+
+using namespace kr::e2e;
+
+const QColor kPill("#F2F2F0");
+const QColor kCard("#151518");
+
+// A reminder of a programme that starts in 30 s: due at the first check.
+void store_due_reminder(kr::Db& db) {
+  const int64_t now =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
+  const kr::Reminder reminder{"1:elsewhere", now + 30'000, now + 3'600'000, "Evening News", "Alpha News"};
+  auto set = kr::toggle_reminder(db, reminder);
+  ASSERT_TRUE(set && *set);
+}
+
+void add_film(kr::Db& db) {
+  auto id = kr::add_playlist(db, "Films", kr::PlaylistKind::M3U, providers().m3u.url("/list.m3u"), std::nullopt);
+  ASSERT_TRUE(id);
+  kr::VodTitle film;
+  film.source_key = "f1";
+  film.name = "Harbour";
+  film.poster = providers().m3u.url("/poster.png");
+  film.stream_url = providers().m3u.url("/film.mp4");
+  ASSERT_TRUE(kr::replace_vod_titles(db, *id, std::vector<kr::VodTitle>{film}, {}, {}));
+}
+
+void run(const Scenario& s) {
+  kr::test::TempDir dir;
+  run_scenario(s, dir);
+}
+
+TEST(EndToEndDialogs, NoticeBarAfterAFavourite) {
+  run({"a favourite reported in the notice bar",
+       {{"KR_SNAPSHOT_AFTER", "9"},
+        {"KR_M3U", "{m3u}/list.m3u"},
+        {"KR_TEST_STEPS", "channel:0;wait;invoke:favourite;shot:notice;dialogs"}},
+       0,
+       {"step: shot:notice", "dialogs: notice=* recording=false matching=false match= rows=0 message=false"},
+       {},
+       {"notice.png"},
+       {},
+       {},
+       // The pill, and the page beside and above it.
+       {{"notice.png", 720, 808, kPill},
+        {"notice.png", 400, 808, kPill, 6, true},
+        {"notice.png", 720, 760, kPill, 6, true}}});
+}
+
+TEST(EndToEndDialogs, ReminderToastFromTheLibraryAtStart) {
+  run({"a due reminder shows its toast at start",
+       {{"KR_SNAPSHOT_AFTER", "7"}, {"KR_M3U", "{m3u}/list.m3u"}, {"KR_TEST_STEPS", "wait;shot:reminder;dialogs"}},
+       0,
+       {"step: shot:reminder", "dialogs: notice=* reminder=Starts at *: Evening News on Alpha News toast=*"},
+       {},
+       {"reminder.png"},
+       {},
+       store_due_reminder,
+       // Both ends of the 700-px card, and the page beside it.
+       {{"reminder.png", 380, 90, kCard},
+        {"reminder.png", 1060, 103, kCard},
+        {"reminder.png", 1200, 120, kCard, 6, true}}});
+}
+
+TEST(EndToEndDialogs, GuideMatchingNarrowsAndStoresTheChoice) {
+  // Alpha News is matched automatically to "alpha"; "b" leaves "beta" alone, "bb" nothing; the choice of
+  // "beta" then shows in the notice and in the dialog opened again.
+  run({"the guide-channel matching dialog",
+       {{"KR_SNAPSHOT_AFTER", "20"},
+        {"KR_TEST_ADD", "m3u|{m3u}/list.m3u"},
+        {"KR_TEST_STEPS",
+         "wait;wait;import;match:0;dialogs;key:b;shot:match;dialogs;key:b;shot:match_empty;dialogs;key:backspace;"
+         "matchpick:0;dialogs;match:0;dialogs"}},
+       0,
+       {"import: failed=false Ready: 3 channels in 2 groups. TV guide for 2 of them.",
+        "dialogs: * matching=true match=Matched automatically to alpha rows=2 message=false",
+        "dialogs: * matching=true match=Matched automatically to alpha rows=1 message=false",
+        "dialogs: * matching=true match=Matched automatically to alpha rows=0 message=false",
+        "dialogs: notice=Matched to beta * matching=false *",
+        "dialogs: * matching=true match=Matched by hand to beta rows=2 message=false"},
+       {},
+       {"match.png", "match_empty.png"},
+       {},
+       {},
+       // The card (620 high in the 860-px content area) and the scrim that dims the live view.
+       {{"match.png", 470, 450, kCard},
+        {"match.png", 500, 165, kCard},
+        {"match.png", 500, 150, kCard, 6, true},
+        {"match.png", 100, 450, QColor("#030304"), 8}}});
+}
+
+// The channel row menu opens the recording dialog; until it is on this branch the run has nothing to open.
+bool channel_menu_installed() {
+  std::ifstream table(std::filesystem::path(KR_SOURCE_DIR) / "app/src/wiring/callback_table.cpp");
+  std::stringstream text;
+  text << table.rdbuf();
+  return !text.str().empty() && text.str().find("{\"channel_menu_action\", kLive}") == std::string::npos;
+}
+
+TEST(EndToEndDialogs, CustomRecordingFromTheChannelMenu) {
+  if (!channel_menu_installed()) GTEST_SKIP() << "the channel row menu is not wired yet";
+  run({"a custom recording set up in its dialog",
+       {{"KR_SNAPSHOT_AFTER", "10"},
+        {"KR_M3U", "{m3u}/list.m3u"},
+        {"KR_TEST_STEPS", "channel:0;wait;chact:0,custom;crstart:20:30;shot:recording;dialogs;crsave;state"}},
+       0,
+       {"dialogs: * recording=true *", "state: * message=Alpha News will be recorded at 20:30"},
+       {},
+       {"recording.png"},
+       {},
+       {},
+       {{"recording.png", 470, 450, kCard}}});
+}
+
+TEST(EndToEndDialogs, PosterViewerShowsAndSavesThePoster) {
+  run({"the poster viewer with the full-size poster, saved",
+       {{"KR_SNAPSHOT_AFTER", "11"},
+        {"KR_TEST_VOD", "films,0,0"},
+        {"KR_POSTER_PATH", "{dir}/poster.jpg"},
+        {"KR_TEST_STEPS", "wait;openposter;wait;shot:viewer;saveposter;wait;wait;posterstate"}},
+       0,
+       {"step: shot:viewer",
+        "poster: open=true saving=false saved=true note=Poster saved: * (300 × 450) image=300x450"},
+       {},
+       {"viewer.png"},
+       {},
+       add_film,
+       // The black backdrop, the poster's own colour in the card and the light download control.
+       {{"viewer.png", 100, 450, QColor("#000000"), 3},
+        {"viewer.png", 560, 200, QColor("#804020"), 12},
+        {"viewer.png", 640, 804, kPill}},
+       [](const std::filesystem::path& dir) { EXPECT_TRUE(std::filesystem::exists(dir / "poster.png")); }});
+}
+
+}  // namespace

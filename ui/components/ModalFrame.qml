@@ -1,0 +1,72 @@
+import QtQuick
+import Korvante
+
+// The frame of the modal dialogs: a scrim over the whole area that takes every press beside the card,
+// and a centred card with its shadow. The card may overhang a small area; nothing scrolls. With
+// `closes_outside` a press on the card stays on the card and a click beside it raises
+// `outside_clicked`; without it a click anywhere does nothing.
+Item {
+    id: frame
+    property real card_width: 480
+    property real card_height: 0
+    property bool closes_outside: false
+    // The dialog's content, laid out in the card's own coordinates.
+    default property alias content: card.data
+    readonly property Item card: card
+    signal outside_clicked
+
+    Accessible.ignored: true
+
+    Rectangle {
+        objectName: "scrim"
+        anchors.fill: parent
+        color: "#B8000000"
+        Accessible.ignored: true
+    }
+    Item {
+        objectName: "outside_area"
+        anchors.fill: parent
+        // An exclusive grab on press, so nothing beneath the dialog sees it.
+        TapHandler {
+            gesturePolicy: TapHandler.WithinBounds
+            onTapped: if (frame.closes_outside) frame.outside_clicked()
+        }
+        WheelHandler {
+            onWheel: event => event.accepted = true
+        }
+    }
+    BoxShadow {
+        objectName: "card_shadow"
+        x: card.x
+        y: card.y
+        width: card.width
+        height: card.height
+        color: "#B3000000"
+        radius: 24
+        offset_y: 30
+        blur: 60
+    }
+    Rectangle {
+        id: card
+        objectName: "card"
+        x: (frame.width - frame.card_width) / 2
+        y: (frame.height - frame.card_height) / 2
+        width: frame.card_width
+        height: frame.card_height
+        color: "#151518"
+        radius: 24
+        border.width: 1
+        border.color: "#10FFFFFF"
+        Accessible.ignored: true
+
+        Item {
+            objectName: "card_catcher"
+            anchors.fill: parent
+            enabled: frame.closes_outside
+            visible: enabled
+            TapHandler {
+                gesturePolicy: TapHandler.WithinBounds
+            }
+        }
+    }
+}

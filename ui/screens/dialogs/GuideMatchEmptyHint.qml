@@ -1,0 +1,15 @@
+import QtQuick
+import Korvante
+
+// Shown while the search lists no guide channel id.
+Text {
+    text: "No guide channels found. The playlist's guide may not be loaded yet: update it from Settings \u203A TV guide."
+    textFormat: Text.PlainText
+    color: "#8E8E93"
+    font.pointSize: TextSize.points(13 * Theme.scale)
+    wrapMode: Text.WordWrap
+    horizontalAlignment: Text.AlignLeft
+    verticalAlignment: Text.AlignTop
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
+}
