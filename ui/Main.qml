@@ -178,7 +178,11 @@ Window {
             }
             Layer { objectName: "layer_typed_number"; active: MainWindow.side_panel_text !== "" }
             Layer { objectName: "layer_sound_picture"; active: MainWindow.sound_picture_open }
-            Layer { objectName: "layer_sign_in"; active: MainWindow.sign_in_needed }
+            Layer {
+                objectName: "layer_sign_in"
+                active: MainWindow.sign_in_needed
+                sourceComponent: Component { SignInScreen {} }
+            }
             Layer { objectName: "layer_poster_viewer"; active: MainWindow.poster_viewer_open }
             Layer { objectName: "layer_video_ad"; active: AdSlots.video_ad.present }
             Layer { objectName: "layer_notice_bar"; active: MainWindow.toast_text !== "" }
@@ -200,7 +204,13 @@ Window {
                 color: MainWindow.repaint_toggle ? "#01000000" : "transparent"
             }
 
-            Layer { objectName: "layer_welcome"; active: MainWindow.startup_flag }
+            Layer {
+                objectName: "layer_welcome"
+                active: MainWindow.startup_flag
+                sourceComponent: Component { WelcomeScreen {
+                    onFinished: MainWindow.startup_flag = false
+                } }
+            }
         }
     }
 }

@@ -163,6 +163,8 @@ def main():
     ap.add_argument("--provider", required=True)
     ap.add_argument("--expect")
     ap.add_argument("--env", action="append", default=[])
+    ap.add_argument("--unset", action="append", default=[], help="leave this variable out of the program's environment")
+    ap.add_argument("--read-after", type=float, default=0, help="seconds to wait before reading the tree")
     ap.add_argument("--timeout", type=float, default=60)
     args = ap.parse_args()
 
@@ -194,11 +196,14 @@ def main():
         for item in args.env:
             key, _, value = item.partition("=")
             env[key] = value
+        for key in args.unset:
+            env.pop(key, None)
         import pyatspi  # after the bus is up: the registry connects on import
         program = subprocess.Popen([args.program], env=env, stdout=subprocess.DEVNULL)
         app = find_app(pyatspi, program.pid, args.timeout)
         if app is None:
             sys.exit("the program never showed up on the accessibility bus")
+        time.sleep(args.read_after)
         nodes = settled_tree(pyatspi, app, args.timeout)
         print(f"accessibility tree of {os.path.basename(args.program)} ({len(nodes)} nodes):")
         for n in nodes:
