@@ -63,9 +63,9 @@ const std::vector<Scenario>& scenarios() {
        {},
        {{"refused.png", 10, 600, QColor("#0B0F2B")}}},
       {"a good link: Signing in…, then the live page once the first update is done",
-       {{"KR_SNAPSHOT_AFTER", "12"},
+       {{"KR_SNAPSHOT_AFTER", "17"},
         {"KR_TEST_ADD", "m3u|{m3u}/slow.m3u"},
-        {"KR_TEST_STEPS", "import;state;shot:starting;wait;wait;wait;wait;import;state;shot:live"}},
+        {"KR_TEST_STEPS", "import;state;shot:starting;wait;wait;wait;wait;wait;wait;wait;wait;import;state;shot:live"}},
        0,
        {"import: failed=false *", "state: page=live login=true *", "frame saved: {dir}/starting.png (1440x900)",
         "import: failed=false Ready: 1 channel*", "state: page=live login=false *",
@@ -105,7 +105,7 @@ TEST(SignInRestore, ChosenOnTheScreenAndRestoredWithItsPassphrase) {
   ASSERT_TRUE(std::filesystem::exists(dir.path() / "backup.json"));
   const Scenario restore{
       "restore",
-      {{"KR_SNAPSHOT_AFTER", "12"},
+      {{"KR_SNAPSHOT_AFTER", "20"},
        {"KR_DATA_DIR", "{dir}/fresh"},
        {"KR_TEST_BACKUP_PATH", "{dir}/backup.json"},
        {"KR_TEST_STEPS",
