@@ -101,7 +101,7 @@ Item {
         }
         Loader {
             objectName: "placeholder"
-            active: input.text.length === 0
+            active: input.text.length === 0 && field.placeholder !== ""
             visible: active
             sourceComponent: TextFieldPlaceholder {
                 hint: field.placeholder
