@@ -7,8 +7,9 @@ import Korvante
 Item {
     id: screen
     objectName: "welcome_screen"
-    readonly property real start_time: Math.floor(UiClock.now())
-    readonly property real elapsed: Math.floor(UiClock.ms) - start_time
+    // Noted once the screen is complete: reading the clock inside a binding would refresh it there.
+    property real start_time: -1
+    readonly property real elapsed: start_time < 0 ? 0 : Math.floor(UiClock.ms) - start_time
     readonly property var frame: Welcome.frame(elapsed)
     readonly property var letters: ["K", "O", "R", "V", "A", "N", "T", "E"]
     property bool timer_running: true
@@ -22,6 +23,7 @@ Item {
 
     opacity: frame.screen_opacity
     Accessible.ignored: true
+    Component.onCompleted: start_time = Math.floor(UiClock.now())
 
     Connections {
         target: MainWindow.group_rows
