@@ -260,3 +260,23 @@ TEST(SignInScreen, ScreenReaderTexts) {
 
 }  // namespace
 }  // namespace kr::test
+
+namespace kr::test {
+namespace {
+
+TEST(SignInScreen, PressesOnTheBackgroundReachNothingBehind) {
+  ComponentHarness h;
+  QQuickItem* root = h.load_qml(R"(Item {
+      width: 1000; height: 700
+      property int behind: 0
+      TapHandler { onTapped: parent.behind++ }
+      SignInScreen { anchors.fill: parent }
+  })",
+                                {1000, 700});
+  ASSERT_TRUE(root);
+  for (QPointF at : {QPointF(10, 600), QPointF(500, 20), QPointF(990, 690)}) h.click(at);
+  EXPECT_EQ(h.get(root, "behind").toInt(), 0);
+}
+
+}  // namespace
+}  // namespace kr::test
