@@ -111,7 +111,9 @@ int main(int argc, char** argv) {
   }
   kr::install_playlist_callbacks(window, state, pw.player());
 
-  // The welcome screen: every frame it draws over its 3.35 s, as a fresh start shows it.
+  // The welcome screen: every frame it draws over its 3.35 s, as a first start shows it (over the sign-in
+  // screen).
+  window.set_sign_in_needed(true);
   window.set_startup_flag(false);
   kr::bench::wait_until([] { return false; }, 300ms);
   std::vector<double> frames;

@@ -8,8 +8,9 @@ Item {
     id: screen
     objectName: "welcome_screen"
     // Noted once the screen is complete: reading the clock inside a binding would refresh it there.
-    property real start_time: -1
-    readonly property real elapsed: start_time < 0 ? 0 : Math.floor(UiClock.ms) - start_time
+    property bool started: false
+    property real start_time: 0
+    readonly property real elapsed: started ? Math.floor(UiClock.ms) - start_time : 0
     readonly property var frame: Welcome.frame(elapsed)
     readonly property var letters: ["K", "O", "R", "V", "A", "N", "T", "E"]
     property bool timer_running: true
@@ -19,11 +20,16 @@ Item {
         return Welcome.first_row_count(MainWindow.group_rows);
     }
     readonly property var lines: Welcome.lines(MainWindow.sign_in_needed, channel_count)
+    // Fully opaque until the fade begins: what lies under it need not be drawn.
+    readonly property bool covers_window: frame.screen_opacity >= 1
     signal finished
 
     opacity: frame.screen_opacity
     Accessible.ignored: true
-    Component.onCompleted: start_time = Math.floor(UiClock.now())
+    Component.onCompleted: {
+        start_time = Math.floor(UiClock.now());
+        started = true;
+    }
 
     Connections {
         target: MainWindow.group_rows

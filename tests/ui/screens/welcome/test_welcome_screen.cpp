@@ -54,6 +54,31 @@ TEST(WelcomeScreen, LinesFollowTheLibrary) {
   EXPECT_NEAR(ComponentHarness::font_px(product), 13.8, 0.01);
 }
 
+TEST(WelcomeScreen, FollowsTheClockFromItsCreation) {
+  ComponentHarness h;
+  h.set_clock(50'000);
+  QQuickItem* screen = h.load("WelcomeScreen", {{"width", 1440.0}, {"height", 860.0}}, {1440, 860});
+  ASSERT_TRUE(screen);
+  h.settle();
+  QQuickItem* fill = h.find("welcome_bar_fill");
+  QQuickItem* logo = h.find("welcome_logo");
+  EXPECT_EQ(h.num(screen, "elapsed"), 0);
+  EXPECT_EQ(h.num(logo, "opacity"), 0);
+  EXPECT_EQ(fill->width(), 0);
+  h.set_clock(50'000 + 1875);
+  h.settle();
+  EXPECT_EQ(h.num(screen, "elapsed"), 1875);
+  EXPECT_NEAR(fill->width(), 300 * (1 - 0.125), 1e-9);
+  EXPECT_EQ(h.num(logo, "opacity"), 1);
+  EXPECT_EQ(logo->y(), 0);
+  EXPECT_EQ(h.num(screen, "opacity"), 1);
+  EXPECT_TRUE(h.get(screen, "covers_window").toBool());
+  h.set_clock(50'000 + 3100);
+  h.settle();
+  EXPECT_NEAR(h.num(screen, "opacity"), 0.5, 1e-9);
+  EXPECT_FALSE(h.get(screen, "covers_window").toBool()) << "what lies under shows through the fade";
+}
+
 TEST(WelcomeScreen, FinishesOnceAfterItsTime) {
   ComponentHarness h;
   QElapsedTimer clock;
