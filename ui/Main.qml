@@ -192,7 +192,13 @@ Window {
             }
             Layer { objectName: "layer_typed_number"; active: MainWindow.side_panel_text !== "" }
             Layer { objectName: "layer_sound_picture"; active: MainWindow.sound_picture_open }
-            Layer { objectName: "layer_sign_in"; active: MainWindow.sign_in_needed }
+            // Not drawn while the opaque welcome screen covers it.
+            Layer {
+                objectName: "layer_sign_in"
+                active: MainWindow.sign_in_needed
+                visible: active && !(welcomeLayer.item && welcomeLayer.item.covers_window)
+                sourceComponent: Component { SignInScreen {} }
+            }
             Layer {
                 objectName: "layer_poster_viewer"
                 active: MainWindow.poster_viewer_open
@@ -224,7 +230,14 @@ Window {
                 color: MainWindow.repaint_toggle ? "#01000000" : "transparent"
             }
 
-            Layer { objectName: "layer_welcome"; active: MainWindow.startup_flag }
+            Layer {
+                id: welcomeLayer
+                objectName: "layer_welcome"
+                active: MainWindow.startup_flag
+                sourceComponent: Component { WelcomeScreen {
+                    onFinished: MainWindow.startup_flag = false
+                } }
+            }
         }
     }
 }

@@ -30,7 +30,7 @@ namespace {
 
 void set_status(MainWindow& window, const QString& text, bool error) {
   window.set_backup_status_text(text);
-  window.set_backup_status_is_error(error);
+  window.set_backup_failed(error);
 }
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -180,6 +180,8 @@ void restore_backup(MainWindow& window, const AppStateBox& state) {
   if (!outcome) return set_status(window, q(display_core_error(outcome.error())), true);
 
   window.set_restore_file_path(QString());
+  // A later "Save a backup…" must not seal with this passphrase unasked.
+  window.set_backup_passphrase(QString());
   // New ids start again at 1: the entries of the playlists that were replaced must not serve the new ones.
   for (int64_t old_id : outcome->replaced_playlist_ids) delete_playlist_password(old_id);
   for (const auto& [id, secret] : outcome->playlist_secrets)

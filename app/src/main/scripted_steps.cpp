@@ -275,8 +275,7 @@ void run_scripted_step(const StepTarget& target, const std::string& step) {
       {"choose", [&] { w->invoke_pick_profile(n); }},
       {"backup",
        [&] {
-         print_out(std::string("backup: error=") + flag(w->get_backup_status_is_error()) + " " +
-                   s(w->get_backup_status_text()));
+         print_out(std::string("backup: error=") + flag(w->get_backup_failed()) + " " + s(w->get_backup_status_text()));
        }},
       {"import",
        [&] {

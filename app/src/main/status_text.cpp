@@ -124,7 +124,8 @@ std::string format_time_ago(int64_t unix_ms) {
   if (d < 60'000) return "just now";
   if (d <= 3'599'999) return std::to_string(d / 60'000) + " min ago";
   if (d <= 86'399'999) return std::to_string(d / 3'600'000) + " h ago";
-  return std::to_string(d / 86'400'000) + " days ago";
+  const int64_t days = d / 86'400'000;
+  return std::to_string(days) + (days == 1 ? " day ago" : " days ago");
 }
 
 ClockTexts clock_texts(int64_t unix_ms) {

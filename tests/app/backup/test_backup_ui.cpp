@@ -68,7 +68,7 @@ TEST_F(BackupUiTest, ThePassphraseNeedsEightCharactersOrNone) {
   for (const auto& [passphrase, error, text] : cases) {
     window_.set_backup_passphrase(QString::fromUtf8(passphrase));
     window_.invoke_save_backup_clicked();
-    EXPECT_EQ(window_.get_backup_status_is_error(), error) << passphrase;
+    EXPECT_EQ(window_.get_backup_failed(), error) << passphrase;
     if (error) {
       EXPECT_EQ(status(), text);
     } else {
@@ -83,7 +83,7 @@ TEST_F(BackupUiTest, AFailedSaveLeavesTheOlderFileWhole) {
   ASSERT_FALSE(older.empty());
   ASSERT_TRUE(state_->write()->db.exec("DROP TABLE history"));
   window_.invoke_save_backup_clicked();
-  EXPECT_TRUE(window_.get_backup_status_is_error());
+  EXPECT_TRUE(window_.get_backup_failed());
   EXPECT_TRUE(status().starts_with("Could not save the backup: ")) << status();
   EXPECT_EQ(file_text(), older);
   EXPECT_FALSE(std::filesystem::exists(backup_path_ + ".part"));
@@ -97,7 +97,7 @@ TEST_F(BackupUiTest, RestoreBringsThePasswordsBackAndDropsTheReplacedOnes) {
   ASSERT_TRUE(save_playlist_password(xtream, "pw|1", true));
   window_.set_backup_passphrase("long enough");
   window_.invoke_save_backup_clicked();
-  ASSERT_FALSE(window_.get_backup_status_is_error()) << status();
+  ASSERT_FALSE(window_.get_backup_failed()) << status();
   EXPECT_EQ(file_text().find("pw|1"), std::string::npos);
   EXPECT_EQ(file_text().find("anna"), std::string::npos);
 
@@ -120,15 +120,17 @@ TEST_F(BackupUiTest, RestoreBringsThePasswordsBackAndDropsTheReplacedOnes) {
   window.set_backup_passphrase("wrong passphrase");
   window.invoke_restore_backup_clicked();
   EXPECT_EQ(window.get_backup_status_text().toStdString(), "Wrong passphrase for the saved passwords.");
-  EXPECT_TRUE(window.get_backup_status_is_error());
+  EXPECT_TRUE(window.get_backup_failed());
   EXPECT_EQ(window.get_restore_file_path().toStdString(), backup_path_) << "kept for another try";
+  EXPECT_EQ(window.get_backup_passphrase(), "wrong passphrase") << "kept to be corrected";
   EXPECT_EQ(get_playlist_password(old_id + 1), "another one") << "a refused restore changes nothing";
 
   window.set_backup_passphrase("long enough");
   window.invoke_restore_backup_clicked();
   EXPECT_EQ(window.get_backup_status_text().toStdString(), "Restored 1 playlists. Downloading their channels…");
-  EXPECT_FALSE(window.get_backup_status_is_error());
+  EXPECT_FALSE(window.get_backup_failed());
   EXPECT_EQ(window.get_restore_file_path(), QString());
+  EXPECT_EQ(window.get_backup_passphrase(), QString()) << "never reused by a later save unasked";
   auto restored = list_playlists(fresh->write()->db);
   ASSERT_TRUE(restored);
   ASSERT_EQ(restored->size(), 1u);
@@ -156,7 +158,7 @@ TEST_F(BackupUiTest, AFileThatCannotBeReadIsReported) {
   window_.set_restore_file_path(QString::fromStdString(dir_.file("none.json").string()));
   window_.invoke_restore_backup_clicked();
   EXPECT_EQ(status(), "Could not read the file: No such file or directory");
-  EXPECT_TRUE(window_.get_backup_status_is_error());
+  EXPECT_TRUE(window_.get_backup_failed());
   window_.invoke_clear_restore_choice();
   EXPECT_EQ(window_.get_restore_file_path(), QString());
 }

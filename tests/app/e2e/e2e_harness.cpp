@@ -1,5 +1,7 @@
 #include "e2e/e2e_harness.h"
 
+#include <cstdlib>
+
 namespace kr::e2e {
 
 Providers& providers() {
@@ -80,8 +82,12 @@ void run_scenario(const Scenario& s, const kr::test::TempDir& dir) {
   env.insert("KR_ADS_FEED_URL", "");  // no ad feed
   env.insert("LIBGL_ALWAYS_SOFTWARE", "1");
   env.insert("XDG_RUNTIME_DIR", QString::fromStdString(d));
+  // The welcome screen would cover the first 3.35 s of every run; a scenario that wants it says
+  // KR_NO_SPLASH "{unset}".
+  env.insert("KR_NO_SPLASH", "1");
   for (const auto& [k, v] : s.env)
     env.insert(QString::fromStdString(k), QString::fromStdString(providers().expand(expand(v, d))));
+  if (env.value("KR_NO_SPLASH") == "{unset}") env.remove("KR_NO_SPLASH");
   if (s.prepare) {
     std::filesystem::create_directories(dir.path() / "data");
     auto db = kr::open_database(dir.path() / "data" / "library.db");
@@ -118,6 +124,15 @@ void run_scenario(const Scenario& s, const kr::test::TempDir& dir) {
     for (int y = 0; y < picture.height(); y += 9)
       for (int x = 0; x < picture.width(); x += 9) colours.insert(picture.pixel(x, y));
     EXPECT_GT(colours.size(), 8) << name << " looks blank";
+  }
+  // KR_E2E_KEEP names a folder that keeps the pictures for a person to look at.
+  if (const char* keep = std::getenv("KR_E2E_KEEP")) {
+    std::filesystem::create_directories(keep);
+    for (const std::string& name : s.pictures) {
+      std::error_code ec;
+      std::filesystem::copy_file(dir.path() / name, std::filesystem::path(keep) / name,
+                                 std::filesystem::copy_options::overwrite_existing, ec);
+    }
   }
   for (const Probe& p : s.probes) {
     QImage picture(QString::fromStdString(d + "/" + p.picture));

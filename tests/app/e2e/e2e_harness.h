@@ -85,6 +85,11 @@ struct Providers {
                                                   "<body>Sign in</body></html>",
                                                   "text/html"));
     m3u.route("/clip.ts", kr::test::Reply::from_file(clip, "video/mp2t"));
+    // The same list after an 8-s wait, so a run sees the first update under way.
+    kr::test::Reply slow = kr::test::Reply::text(
+        "#EXTM3U\n#EXTINF:-1 group-title=\"News\",Slow News\n" + base + "/clip.ts\n", "audio/x-mpegurl");
+    slow.head_delay = std::chrono::milliseconds(8000);
+    m3u.route("/slow.m3u", slow);
     // A film long enough to be resumed (the last minute counts as watched), seekable over Range, and its poster.
     kr::test::ClipStyle film_style{"FILM", "0x2f6fd6", 440, 150, 320, 180};
     if (auto made = kr::test::make_file_clip(media.path() / "film.mp4", film_style); !made)

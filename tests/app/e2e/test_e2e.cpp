@@ -179,7 +179,7 @@ const std::vector<Scenario>& scenarios() {
         {"guide.png", 24, 600, QColor("#151518")},
         {"guidefull.png", 10, 10, QColor("#000000")}}},
       {"nothing playing: the empty video card",
-       {{"KR_SNAPSHOT_AFTER", "5"}, {"KR_TEST_STEPS", "shot:empty"}},
+       {{"KR_SNAPSHOT_AFTER", "5"}, {"KR_M3U", "{m3u}/list.m3u"}, {"KR_TEST_STEPS", "shot:empty"}},
        0,
        {"frame saved: {dir}/empty.png (1440x900)"},
        {},

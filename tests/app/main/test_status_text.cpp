@@ -86,11 +86,16 @@ TEST(PlaybackStatus, Readings) {
 TEST(FormatTimeAgo, Boundaries) {
   set_now_ms_for_tests(1'000'000'000'000);
   const int64_t now = 1'000'000'000'000;
-  const std::vector<std::pair<int64_t, std::string>> cases = {
-      {now + 5000, "just now"},         {now - 59'999, "just now"},
-      {now - 60'000, "1 min ago"},      {now - 3'599'999, "59 min ago"},
-      {now - 3'600'000, "1 h ago"},     {now - 86'399'999, "23 h ago"},
-      {now - 86'400'000, "1 days ago"}, {now - 3 * 86'400'000LL, "3 days ago"}};
+  const std::vector<std::pair<int64_t, std::string>> cases = {{now + 5000, "just now"},
+                                                              {now - 59'999, "just now"},
+                                                              {now - 60'000, "1 min ago"},
+                                                              {now - 3'599'999, "59 min ago"},
+                                                              {now - 3'600'000, "1 h ago"},
+                                                              {now - 86'399'999, "23 h ago"},
+                                                              {now - 86'400'000, "1 day ago"},
+                                                              {now - 2 * 86'400'000LL + 1, "1 day ago"},
+                                                              {now - 2 * 86'400'000LL, "2 days ago"},
+                                                              {now - 3 * 86'400'000LL, "3 days ago"}};
   for (auto [t, text] : cases) EXPECT_EQ(format_time_ago(t), text) << now - t;
   set_now_ms_for_tests(std::nullopt);
 }

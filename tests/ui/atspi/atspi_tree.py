@@ -172,6 +172,8 @@ def main():
     ap.add_argument("--provider", required=True)
     ap.add_argument("--expect")
     ap.add_argument("--env", action="append", default=[])
+    ap.add_argument("--unset", action="append", default=[], help="leave this variable out of the program's environment")
+    ap.add_argument("--read-after", type=float, default=0, help="seconds to wait before reading the tree")
     ap.add_argument("--timeout", type=float, default=60)
     ap.add_argument("--wait-for", help="a regex a node's 'ROLE | NAME' line must match before the tree counts")
     ap.add_argument("--until", help="wait for a node whose whole name matches this regex")
@@ -205,11 +207,14 @@ def main():
         for item in args.env:
             key, _, value = item.partition("=")
             env[key] = value.replace("{work}", work.name)  # the run's own temporary folder
+        for key in args.unset:
+            env.pop(key, None)
         import pyatspi  # after the bus is up: the registry connects on import
         program = subprocess.Popen([args.program], env=env, stdout=subprocess.DEVNULL)
         app = find_app(pyatspi, program.pid, args.timeout)
         if app is None:
             sys.exit("the program never showed up on the accessibility bus")
+        time.sleep(args.read_after)
         nodes = settled_tree(pyatspi, app, args.timeout, re.compile(args.wait_for) if args.wait_for else None,
                              re.compile(args.until) if args.until else None)
         print(f"accessibility tree of {os.path.basename(args.program)} ({len(nodes)} nodes):")

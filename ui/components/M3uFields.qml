@@ -1,0 +1,43 @@
+import QtQuick
+import Korvante
+
+// The M3U block of the add-playlist form: the playlist link, then the form's buttons. The link stays
+// readable so the user can check what was pasted; a screen reader gets it with the password masked.
+Item {
+    id: block
+    property string playlist_name
+    property bool compact: true
+    property bool busy: false
+    property string submit_label: "Add playlist"
+    property string busy_label: "Adding…"
+    signal submitted(string kind, string name, string value1, string value2, string value3, string value4)
+    signal cancelled
+
+    implicitHeight: link_field.implicitHeight + 18 + buttons.implicitHeight
+    implicitWidth: Math.max(link_field.implicitWidth, buttons.implicitWidth)
+    Accessible.ignored: true
+
+    TextField {
+        id: link_field
+        objectName: "link_field"
+        width: block.width
+        height: implicitHeight
+        label: "Playlist link (M3U)"
+        placeholder: "http://tv.example.net/get.php?username=…"
+        mask_link: true
+    }
+    FormActionButtons {
+        id: buttons
+        y: link_field.height + 18
+        width: block.width
+        compact: block.compact
+        busy: block.busy
+        submit_label: block.submit_label
+        busy_label: block.busy_label
+        onSubmit_clicked: {
+            if (!block.busy)
+                block.submitted("m3u", block.playlist_name, "", "", "", link_field.text);
+        }
+        onCancel_clicked: block.cancelled()
+    }
+}

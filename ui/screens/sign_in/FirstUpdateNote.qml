@@ -1,0 +1,13 @@
+import QtQuick
+import Korvante
+
+// The reassurance shown while the first update runs.
+Text {
+    text: "Big playlists take a minute the first time."
+    color: "#6E6E76"
+    font.pointSize: TextSize.points(12 * Theme.scale)
+    wrapMode: Text.NoWrap
+    height: implicitHeight
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
+}
