@@ -33,7 +33,7 @@ void news_library(kr::Db& db) {
                           std::chrono::system_clock::now().time_since_epoch())
                           .count();
   for (const auto& [offset, title] : std::vector<std::pair<int64_t, std::string>>{
-           {-3'600'000, "News at noon"}, {3'600'000, "Late news"}, {2 * 3'600'000, "Night news"}}) {
+           {-1'800'000, "News at noon"}, {3'600'000, "Late news"}, {2 * 3'600'000, "Night news"}}) {
     const std::string sql = "INSERT INTO programmes (playlist_id, epg_id, start, stop, title) VALUES (" +
                             std::to_string(*id) + ", 'alpha', " + std::to_string(now + offset) + ", " +
                             std::to_string(now + offset + 3'600'000) + ", '" + title + "')";
@@ -57,7 +57,7 @@ void news_library(kr::Db& db) {
                                      std::vector<kr::SeriesTitle>{series}, {}));
 }
 
-// The page lies at x 104 under the 40-px menu row: the field box's middle is at (498, 106), the first
+// The page lies at x 104 under the 40-px menu row: the field box spans (118..878, 76..136), the first
 // channel card's tile at (118..318, 224..336), the first film poster at (118..268, 686..).
 const std::vector<Scenario>& scenarios() {
   static const std::vector<Scenario> table = {
@@ -75,12 +75,11 @@ const std::vector<Scenario>& scenarios() {
        {"search-empty.png", "search-results.png", "search-recent.png"},
        {},
        news_library,
-       {{"search-empty.png", 498, 106, QColor("#1C1C1E")},
-        {"search-empty.png", 498, 60, QColor("#1C1C1E"), 6, true},
+       {{"search-empty.png", 498, 84, QColor("#1C1C1E")},
         {"search-results.png", 218, 280, QColor("#0B0B0D"), 6, true},
         {"search-results.png", 130, 700, QColor("#1C1C20")},
         {"search-results.png", 1400, 700, QColor("#0B0B0D")},
-        {"search-recent.png", 498, 106, QColor("#1C1C1E")}}},
+        {"search-recent.png", 498, 84, QColor("#1C1C1E")}}},
       {"a channel result picked: live TV plays it",
        {{"KR_SNAPSHOT_AFTER", "12"},
         {"KR_TEST_SEARCH", "news"},

@@ -36,6 +36,7 @@ Rectangle {
         objectName: "clear_all_touch_area"
         anchors.fill: parent
         TapHandler {
+            gesturePolicy: TapHandler.ReleaseWithinBounds
             id: tap
             onTapped: button.clicked()
         }

@@ -23,6 +23,7 @@ Rectangle {
         objectName: "clear_touch_area"
         anchors.fill: parent
         TapHandler {
+            gesturePolicy: TapHandler.ReleaseWithinBounds
             acceptedButtons: Qt.LeftButton
             onTapped: button.clicked()
         }

@@ -8,7 +8,7 @@ Rectangle {
     signal picked
     signal forget
 
-    width: text.implicitWidth + 64
+    width: query_text.implicitWidth + 64
     height: 40
     radius: 20
     color: hover.hovered ? "#1FFFFFFF" : "#12FFFFFF"
@@ -24,6 +24,7 @@ Rectangle {
         objectName: "chip_touch_area"
         anchors.fill: parent
         TapHandler {
+            gesturePolicy: TapHandler.ReleaseWithinBounds
             onTapped: chip.picked()
         }
         HoverHandler {
@@ -32,7 +33,7 @@ Rectangle {
         }
     }
     Text {
-        id: text
+        id: query_text
         objectName: "chip_text"
         x: 16
         width: implicitWidth + 6
@@ -65,6 +66,7 @@ Rectangle {
         Item {
             anchors.fill: parent
             TapHandler {
+                gesturePolicy: TapHandler.ReleaseWithinBounds
                 onTapped: chip.forget()
             }
             HoverHandler {

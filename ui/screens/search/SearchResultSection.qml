@@ -80,6 +80,7 @@ Item {
             Item {
                 anchors.fill: parent
                 TapHandler {
+                    gesturePolicy: TapHandler.ReleaseWithinBounds
                     onTapped: wrapper.pressed_step()
                 }
                 HoverHandler {
