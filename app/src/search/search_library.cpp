@@ -27,8 +27,8 @@ SearchResults search_library(Db& db, const SearchRequest& request, int64_t now) 
   out.channels = list_channels(db, ChannelView::all(), q, profile).value_or(std::vector<Channel>{});
   if (out.channels.size() > 1) {
     std::unordered_set<std::string> favourites;
-    for (const Channel& c : list_channels(db, ChannelView::favorites(), std::nullopt, profile)
-                                .value_or(std::vector<Channel>{}))
+    for (const Channel& c :
+         list_channels(db, ChannelView::favorites(), std::nullopt, profile).value_or(std::vector<Channel>{}))
       favourites.insert(channel_ref(c));
     std::stable_partition(out.channels.begin(), out.channels.end(),
                           [&](const Channel& c) { return favourites.contains(channel_ref(c)); });
@@ -46,8 +46,8 @@ SearchResults search_library(Db& db, const SearchRequest& request, int64_t now) 
   }
   for (const ProgrammeHit& hit : out.programmes) {
     const bool on_now = hit.programme.start <= now && now < hit.programme.stop;
-    out.programme_reminded.push_back(
-        !on_now && has_reminder(db, channel_ref(hit.channel), hit.programme.start).value_or(false));
+    out.programme_reminded.push_back(!on_now &&
+                                     has_reminder(db, channel_ref(hit.channel), hit.programme.start).value_or(false));
   }
   return out;
 }

@@ -25,9 +25,8 @@ GuideResultCard build_search_programme_row(const Channel& channel, const Program
   if (row.on_now) {
     const int64_t left = programme.stop - now + 59'999;
     const std::string left_text =
-        left > 3'599'999
-            ? std::to_string(left / 3'600'000) + " h " + std::to_string((left / 60'000) % 60) + " min left"
-            : std::to_string(left / 60'000) + " min left";
+        left > 3'599'999 ? std::to_string(left / 3'600'000) + " h " + std::to_string((left / 60'000) % 60) + " min left"
+                         : std::to_string(left / 60'000) + " min left";
     row.time_line = to_qstring("On now · " + left_text);
     const float elapsed = static_cast<float>(now - programme.start);
     const float length = static_cast<float>(programme.stop - programme.start);

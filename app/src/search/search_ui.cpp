@@ -122,17 +122,16 @@ void start_search(MainWindow& window, const AppStateBox& state, SearchSession& s
     QPointer<MainWindow> weak(&window);
     std::weak_ptr<BorrowCell<AppState>> weak_state = state;
     std::weak_ptr<SearchSession> weak_search = session_slot();
-    search.worker = start_search_worker(
-        state->read()->db_path, std::move(handback), *workers,
-        [weak, weak_state, weak_search](SearchResults results) {
-          auto s = weak_state.lock();
-          auto session = weak_search.lock();
-          if (window_here(weak) && s && session) write_search_results(*weak, s, *session, std::move(results));
-        });
+    search.worker = start_search_worker(state->read()->db_path, std::move(handback), *workers,
+                                        [weak, weak_state, weak_search](SearchResults results) {
+                                          auto s = weak_state.lock();
+                                          auto session = weak_search.lock();
+                                          if (window_here(weak) && s && session)
+                                            write_search_results(*weak, s, *session, std::move(results));
+                                        });
     if (!search.worker) return;
   }
-  if (!search.worker->push(SearchRequest{search.query, search.request_count, state->read()->active_profile_id}))
-    return;
+  if (!search.worker->push(SearchRequest{search.query, search.request_count, state->read()->active_profile_id})) return;
   window.set_search_busy(true);
 }
 
@@ -143,8 +142,7 @@ void submit_search(MainWindow& window, const AppStateBox& state, SearchSession& 
   remember_search(window, state, search);
 }
 
-void write_search_results(MainWindow& window, const AppStateBox& state, SearchSession& search,
-                          SearchResults results) {
+void write_search_results(MainWindow& window, const AppStateBox& state, SearchSession& search, SearchResults results) {
   if (results.request_id != search.request_count) return;
   window.set_search_busy(false);
   if (results.failure) {
@@ -189,8 +187,7 @@ void write_search_results(MainWindow& window, const AppStateBox& state, SearchSe
       to_qstring(format_section_heading("Films", results.films.size(), results.film_total)));
   window.set_search_series_heading(
       to_qstring(format_section_heading("Series", results.series.size(), results.series_total)));
-  window.set_search_status_text(results.empty() ? to_qstring("Nothing found for “" + search.query + "”")
-                                                : QString());
+  window.set_search_status_text(results.empty() ? to_qstring("Nothing found for “" + search.query + "”") : QString());
   search.channel_rows = model_of(std::move(channels));
   search.guide_rows = model_of(std::move(programmes));
   search.film_rows = model_of(std::move(films));
@@ -209,8 +206,7 @@ void open_channel_result(MainWindow& window, const AppStateBox& state, SearchSes
   if (search.player) play_channel_record(window, state, *search.player, channel);
 }
 
-void open_vod_result(MainWindow& window, const AppStateBox& state, SearchSession& search, bool series,
-                     int32_t index) {
+void open_vod_result(MainWindow& window, const AppStateBox& state, SearchSession& search, bool series, int32_t index) {
   if (!search.results || index < 0) return;
   const size_t i = static_cast<size_t>(index);
   std::optional<VodItem> item;
@@ -235,13 +231,13 @@ void remind_programme_result(MainWindow& window, const AppStateBox& state, Searc
   bool reminded = false;
   {
     auto s = state->write();
-    set = toggle_reminder(s->db, Reminder{ref, hit.programme.start, hit.programme.stop, hit.programme.title,
-                                          hit.channel.name})
+    set = toggle_reminder(s->db,
+                          Reminder{ref, hit.programme.start, hit.programme.stop, hit.programme.title, hit.channel.name})
               .value_or(false);
     reminded = has_reminder(s->db, ref, hit.programme.start).value_or(false);
   }
   show_toast(window, set ? to_qstring("Reminder set for " + hit.programme.title + " at " +
-                                                  format_clock_time(hit.programme.start))
+                                      format_clock_time(hit.programme.start))
                          : QStringLiteral("Reminder removed"));
   if (search.guide_rows)
     search.guide_rows->set_row(static_cast<size_t>(index),

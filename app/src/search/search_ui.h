@@ -54,12 +54,10 @@ void clear_search_session();
 void set_search_query(MainWindow& window, const AppStateBox& state, SearchSession& search, const std::string& text);
 void start_search(MainWindow& window, const AppStateBox& state, SearchSession& search);
 void submit_search(MainWindow& window, const AppStateBox& state, SearchSession& search);
-void write_search_results(MainWindow& window, const AppStateBox& state, SearchSession& search,
-                          SearchResults results);
+void write_search_results(MainWindow& window, const AppStateBox& state, SearchSession& search, SearchResults results);
 
 void open_channel_result(MainWindow& window, const AppStateBox& state, SearchSession& search, int32_t index);
-void open_vod_result(MainWindow& window, const AppStateBox& state, SearchSession& search, bool series,
-                     int32_t index);
+void open_vod_result(MainWindow& window, const AppStateBox& state, SearchSession& search, bool series, int32_t index);
 void remind_programme_result(MainWindow& window, const AppStateBox& state, SearchSession& search, int32_t index);
 
 void remember_search(MainWindow& window, const AppStateBox& state, SearchSession& search);

@@ -25,13 +25,13 @@ void news_library(kr::Db& db) {
     c.position = position;
     return c;
   };
-  ASSERT_TRUE(kr::replace_channels(db, *id, std::vector<kr::Channel>{channel("a", "Alpha News", 0),
-                                                                     channel("b", "Beta News", 1),
-                                                                     channel("c", "Gamma Sport", 2)}));
+  ASSERT_TRUE(kr::replace_channels(db, *id,
+                                   std::vector<kr::Channel>{channel("a", "Alpha News", 0), channel("b", "Beta News", 1),
+                                                            channel("c", "Gamma Sport", 2)}));
   ASSERT_TRUE(db.exec("UPDATE channels SET epg_id = 'alpha' WHERE source_key = 'a'"));
-  const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          std::chrono::system_clock::now().time_since_epoch())
-                          .count();
+  const int64_t now =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
   for (const auto& [offset, title] : std::vector<std::pair<int64_t, std::string>>{
            {-1'800'000, "News at noon"}, {3'600'000, "Late news"}, {2 * 3'600'000, "Night news"}}) {
     const std::string sql = "INSERT INTO programmes (playlist_id, epg_id, start, stop, title) VALUES (" +
@@ -52,9 +52,9 @@ void news_library(kr::Db& db) {
   kr::SeriesTitle series;
   series.source_key = "s";
   series.name = "Newsroom";
-  ASSERT_TRUE(kr::replace_vod_titles(db, *id, std::vector<kr::VodTitle>{film("f1", "Newsreel One", 0),
-                                                                        film("f2", "The News Hour", 1)},
-                                     std::vector<kr::SeriesTitle>{series}, {}));
+  ASSERT_TRUE(kr::replace_vod_titles(
+      db, *id, std::vector<kr::VodTitle>{film("f1", "Newsreel One", 0), film("f2", "The News Hour", 1)},
+      std::vector<kr::SeriesTitle>{series}, {}));
 }
 
 // The page lies at x 104 under the 40-px menu row: the field box spans (118..878, 76..136), the first

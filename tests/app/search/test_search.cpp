@@ -110,13 +110,12 @@ class SearchTest : public TuningTest {
     second_ = *add_playlist(db, "Second", PlaylistKind::M3U, "http://127.0.0.1:1/b.m3u", std::nullopt);
     off_ = *add_playlist(db, "Off", PlaylistKind::M3U, "http://127.0.0.1:1/c.m3u", std::nullopt);
     ASSERT_OK(set_playlist_enabled(db, off_, false));
-    ASSERT_OK(replace_channels(db, first_,
-                               std::vector<Channel>{make(first_, "1", "News One", "News", 0),
-                                                    make(first_, "2", "World News", "News", 1),
-                                                    make(first_, "3", "News Late", "Adult news", 2),
-                                                    make(first_, "4", "Hidden News", "News", 3),
-                                                    make(first_, "5", "50% News", "Deals", 4),
-                                                    make(first_, "6", "News_Desk", "Deals", 5)}));
+    ASSERT_OK(replace_channels(
+        db, first_,
+        std::vector<Channel>{make(first_, "1", "News One", "News", 0), make(first_, "2", "World News", "News", 1),
+                             make(first_, "3", "News Late", "Adult news", 2),
+                             make(first_, "4", "Hidden News", "News", 3), make(first_, "5", "50% News", "Deals", 4),
+                             make(first_, "6", "News_Desk", "Deals", 5)}));
     ASSERT_OK(replace_channels(db, second_, std::vector<Channel>{make(second_, "1", "News Two", "News", 0)}));
     ASSERT_OK(replace_channels(db, off_, std::vector<Channel>{make(off_, "1", "News Off", "News", 0)}));
     ASSERT_OK(db.exec("UPDATE channels SET epg_id = 'one' WHERE source_key IN ('1', '2')"));
@@ -207,8 +206,8 @@ class SearchTest : public TuningTest {
 TEST_F(SearchTest, LibraryFavouritesFirstAndFilters) {
   const SearchResults r = search("news");
   // The favourite comes first; the rest keep the playlists' order. Hidden, disabled and past are left out.
-  EXPECT_EQ(names(r.channels), (std::vector<std::string>{"World News", "News One", "News Late", "50% News",
-                                                         "News_Desk", "News Two"}));
+  EXPECT_EQ(names(r.channels),
+            (std::vector<std::string>{"World News", "News One", "News Late", "50% News", "News_Desk", "News Two"}));
   EXPECT_EQ(r.channel_total, 6u);
   EXPECT_EQ(names(search("news", kids_).channels),
             (std::vector<std::string>{"News One", "World News", "Hidden News", "50% News", "News_Desk", "News Two"}))
