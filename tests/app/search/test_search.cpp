@@ -15,6 +15,7 @@
 #include "db/vod.h"
 #include "live/test_tuning_support.h"
 #include "profile/profile.h"
+#include "profiles/profile_actions.h"
 #include "search/search_library.h"
 #include "search/search_texts.h"
 #include "search/search_ui.h"
@@ -451,6 +452,22 @@ TEST_F(SearchTest, ResultsOpenPlayOrRemind) {
   window_.invoke_remind_search_programme(4);
   EXPECT_EQ(window_.get_current_page().toStdString(), page) << "indexes past the results do nothing";
   EXPECT_EQ(stored_history(), (std::vector<std::string>{"news"}));
+}
+
+TEST_F(SearchTest, AProfileSwitchShowsTheNewProfilesSearchesOnly) {
+  wire();
+  ASSERT_OK(save_search(state_->write()->db, kids_, "cartoons"));
+  window_.invoke_search_text_changed("news");
+  window_.invoke_search_query_check();
+  wait_for_answer();
+  ASSERT_EQ(rows_of(window_.get_search_channel_rows()), 6);
+  window_.set_current_page("search");
+  switch_to_profile(window_, state_, kids_);
+  EXPECT_EQ(recent(), (std::vector<std::string>{"cartoons"}));
+  EXPECT_EQ(window_.get_search_query_text(), "");
+  EXPECT_EQ(rows_of(window_.get_search_channel_rows()), 0);
+  EXPECT_FALSE(window_.get_search_busy());
+  EXPECT_EQ(list_searches(state_->write()->db, 1).value(), (std::vector<std::string>{"news"}));
 }
 
 }  // namespace
