@@ -198,6 +198,30 @@ TEST_F(SearchPageTest, SectionsShowOnlyWithRows) {
   ASSERT_EQ(items.size(), 2u);
   EXPECT_EQ(h_.rect_in(items[1], h_.find("content_row", ch)), QRectF(216, 0, 200, 170));
   EXPECT_FALSE(h_.find("back_button", ch)->isVisible());
+  const auto nodes = h_.accessible_nodes();
+  for (const AccessibleNode& n :
+       {AccessibleNode{QAccessible::StaticText, "Channels · 2"}, AccessibleNode{QAccessible::StaticText, "Channel 1"},
+        AccessibleNode{QAccessible::EditableText, "Search"}, AccessibleNode{QAccessible::Button, "Clear"}})
+    EXPECT_NE(std::find(nodes.begin(), nodes.end(), n), nodes.end()) << n.name.toStdString();
+}
+
+TEST_F(SearchPageTest, ClearButtonHoverAndAPressReleasedOutside) {
+  std::vector<QString> changed;
+  w().on_search_text_changed([&](const QString& t) { changed.push_back(t); });
+  w().set_search_query_text("news");
+  ASSERT_TRUE(load_page());
+  QQuickItem* clear = h_.loaded("clear_button");
+  ASSERT_TRUE(clear);
+  EXPECT_EQ(h_.colour(clear, "color"), QColor("#99050506"));
+  const QPointF centre = h_.rect_in(clear).center();
+  h_.hover(centre);
+  KR_EXPECT_SOON(h_.colour(clear, "color") == QColor("#E6050506"));
+  QTest::mousePress(h_.window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+  QTest::mouseMove(h_.window(), (centre + QPointF(200, 0)).toPoint());
+  QTest::mouseRelease(h_.window(), Qt::LeftButton, Qt::NoModifier, (centre + QPointF(200, 0)).toPoint());
+  h_.settle();
+  EXPECT_TRUE(changed.empty()) << "a press released outside does not clear";
+  EXPECT_EQ(w().get_search_query_text(), "news");
 }
 
 TEST_F(SearchPageTest, FilmStripPagesAndTheWheel) {
