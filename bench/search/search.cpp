@@ -1,8 +1,8 @@
 // korvante-bench-search DIR: the search page on the store benchmark's library (`korvante-bench store DIR`
 // first) with a guide of 2,500 channels over 10 days added. Each query is typed at 80 ms a key through the
 // real handlers, pause and worker: search_ms (the worker's search, p50/p95 of 7), results_ms (pause end to
-// rows written, p50/p95) and ui_stall_max_ms (the longest gap of a 1-ms UI-thread tick while typing and
-// waiting).
+// rows written, p50/p95), ui_stall_max_ms (the longest gap of a 1-ms UI-thread tick while typing and
+// waiting) and group_ms (each group's store query alone for a word that matches nothing).
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,7 +32,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kGuideChannels = 2'500;
 constexpr int kGuideDays = 10;
 constexpr int kRuns = 7;
-const char* const kTitles[] = {"Evening News", "Match of the Day", "Cooking Live", "World News Tonight",
+const char* const kTitles[] = {"Evening News", "Match of the Day", "Cooking Live",  "World News Tonight",
                                "Late Movie",   "Kids Corner",      "50% Off Deals", "Nature Hour"};
 
 double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
@@ -97,6 +98,25 @@ int main(int argc, char** argv) {
     }
     std::printf("search_ms[%s]: p50 %.1f p95 %.1f (found %zu)\n", q.c_str(), percentile(times, 0.5),
                 percentile(times, 0.95), found);
+  }
+
+  // Each group's query alone, for the word that matches nothing (a full pass over its table).
+  {
+    const std::string q = "zebrafish";
+    const auto time = [&](const char* name, const std::function<void()>& run) {
+      std::vector<double> times;
+      for (int i = 0; i < kRuns; ++i) {
+        const auto start = Clock::now();
+        run();
+        times.push_back(ms_since(start));
+      }
+      std::printf("group_ms[%s]: p50 %.1f\n", name, percentile(times, 0.5));
+    };
+    time("channels", [&] { (void)kr::list_channels(*db, kr::ChannelView::all(), q, 1); });
+    time("favourites", [&] { (void)kr::list_channels(*db, kr::ChannelView::favorites(), std::nullopt, 1); });
+    time("films", [&] { (void)kr::query_vod_titles(*db, kr::VodKind::Movie, kr::VodView::all(), q, 1); });
+    time("series", [&] { (void)kr::list_series(*db, kr::VodView::all(), q, 1); });
+    time("guide", [&] { (void)kr::search_guide_programmes(*db, q, kr::now_ms(), 60, 1); });
   }
 
   // The whole path on the UI thread: typed keys, the pause, the worker and the rows written.
