@@ -2,7 +2,8 @@
 // first) with a guide of 2,500 channels over 10 days added. Each query is typed at 80 ms a key through the
 // real handlers, pause and worker: search_ms (the worker's search, p50/p95 of 7), results_ms (pause end to
 // rows written, p50/p95), ui_stall_max_ms (the longest gap of a 1-ms UI-thread tick while typing and
-// waiting) and group_ms (each group's store query alone for a word that matches nothing).
+// waiting), group_ms (each group's store query alone for a word that matches nothing) and rows_write_ms
+// (the UI thread's work for one answer).
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -174,6 +175,24 @@ int main(int argc, char** argv) {
   std::printf("results_ms: p50 %.1f p95 %.1f (%zu searches)\n", percentile(results, 0.5), percentile(results, 0.95),
               results.size());
   std::printf("ui_stall_max_ms: %.1f\n", stall_max);
+
+  // The UI thread's own share of an answer: the rows, headings and models written for it.
+  for (const std::string& q : queries) {
+    kr::SearchResults r;
+    {
+      auto s = state->write();
+      r = kr::search_library(s->db, kr::SearchRequest{q, 0, 1}, kr::now_ms());
+    }
+    std::vector<double> times;
+    for (int i = 0; i < kRuns; ++i) {
+      session->query = q;
+      r.request_id = session->request_count;
+      const auto start = Clock::now();
+      kr::write_search_results(window, state, *session, r);
+      times.push_back(ms_since(start));
+    }
+    std::printf("rows_write_ms[%s]: p50 %.2f p95 %.2f\n", q.c_str(), percentile(times, 0.5), percentile(times, 0.95));
+  }
 
   if (session->worker) session->worker->close();
   handback->switch_off();

@@ -54,12 +54,16 @@ Result<NowNext> now_next_programmes(Db& db, const Channel& channel, int64_t now)
 
 namespace {
 
+// CROSS JOIN keeps the programmes outermost: the title test then runs once per programme, before any
+// channel is joined and filtered. Left to itself the planner walks every channel and tests the titles of
+// each one's programmes, two to three times slower on a large guide. The rows and their order are the same.
 const std::string& programme_hits_sql() {
   static const std::string kSql = "SELECT " + std::string(kChannelColumns) +
                                   ",\n"
                                   "  g.epg_id, g.start, g.stop, g.title, g.sub_title, g.description, g.category\n"
-                                  "FROM programmes g JOIN playlists p ON p.id = g.playlist_id\n"
-                                  "JOIN channels c ON c.playlist_id = g.playlist_id AND c.epg_id = g.epg_id\n"
+                                  "FROM programmes g CROSS JOIN channels c ON c.playlist_id = g.playlist_id AND "
+                                  "c.epg_id = g.epg_id\n"
+                                  "JOIN playlists p ON p.id = g.playlist_id\n"
                                   "WHERE p.enabled = 1 AND g.stop > ?2 AND g.title LIKE ?1 ESCAPE '\\' AND " +
                                   std::string(kChannelVisibilityFilter) +
                                   "\nORDER BY g.start, p.position, c.position LIMIT ?4";
