@@ -131,7 +131,20 @@ Window {
 
             Layer { objectName: "layer_vod"; active: (MainWindow.current_page === "films" || MainWindow.current_page === "series") && root.live_shown }
             Layer { objectName: "layer_guide"; active: MainWindow.current_page === "guide" && root.live_shown }
-            Layer { objectName: "layer_search"; active: MainWindow.current_page === "search" && root.live_shown }
+            Layer {
+                objectName: "layer_search"
+                active: MainWindow.current_page === "search" && root.live_shown
+                // The page goes with its text field; the keys go back to the window's handler.
+                onActiveChanged: if (!active) root.give_keys_back()
+                sourceComponent: Component { Item {
+                    SearchPage {
+                        x: 104
+                        y: 0
+                        width: parent.width - 104
+                        height: parent.height
+                    }
+                } }
+            }
             Layer {
                 objectName: "layer_recordings"
                 active: MainWindow.current_page === "recordings" && root.live_shown

@@ -18,6 +18,7 @@
 #include "live/row_builders.h"
 #include "main/main_app.h"
 #include "record_model.h"
+#include "search/search_ui.h"
 #include "spine/qt_text.h"
 
 namespace kr {
@@ -256,9 +257,9 @@ void refresh_channel_list(MainWindow& window, const AppStateBox& state) {
 void refresh_after_change(MainWindow& window, const AppStateBox& state) {
   refresh_groups(window, state, true);
   refresh_channel_list(window, state);
-  // The films and series pages and the recent searches rebuild themselves here once they exist; the
-  // search page is shown again without running its query.
-  if (window.get_current_page() == QLatin1String("search")) window.set_current_page(QStringLiteral("search"));
+  // The films and series pages rebuild themselves here once they exist; the open search page reads its
+  // recent searches again without running its query.
+  if (window.get_current_page() == QLatin1String("search")) search_page_opened(window, state);
 }
 
 void refresh_playlist_rows(MainWindow& window, const AppStateBox& state) {

@@ -12,6 +12,7 @@
 #include "profiles/guards.h"
 #include "profiles/pin_prompt.h"
 #include "profiles/profile_rows.h"
+#include "search/search_ui.h"
 #include "spine/event_actions.h"
 #include "spine/slots.h"
 
@@ -39,6 +40,7 @@ void apply_profile_switch(MainWindow& window, const AppStateBox& state) {
   window.set_channel_finder_text(QString());
   window.set_vod_filter_text(QString());
   window.set_search_query_text(QString());
+  reset_search_for_profile(window, state);
   refresh_after_change(window, state);
   if (auto player = main_player()) resume_last_channel(window, state, *player);
   show_toast(window, window.get_active_profile_info().name + QStringLiteral(" is watching"));

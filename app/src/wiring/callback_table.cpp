@@ -21,6 +21,7 @@
 #include "profiles/profile_actions.h"
 #include "recordings/recordings_page.h"
 #include "recordings/recordings_ui.h"
+#include "search/search_ui.h"
 #include "spine/event_actions.h"
 #include "spine/slots.h"
 #include "vod/vod_wiring.h"
@@ -200,6 +201,11 @@ std::vector<WiringStep> build_wiring() {
         parts.timers.push_back(recover_recordings(c.window, c.state, c.player));
       });
   add("recordings_page", {}, [](WiringContext& c, WiredParts&) { install_recordings_page(c.window, c.state); });
+  add("search",
+      {"search_text_changed", "search_query_check", "open_search_channel", "remind_search_programme",
+       "play_search_result", "play_search_vod_result", "use_recent_search", "remove_recent_search",
+       "clear_recent_searches"},
+      [](WiringContext& c, WiredParts&) { register_search(c.window, c.state, c.player); });
   return steps;
 }
 
@@ -221,7 +227,6 @@ const std::vector<PendingCallback>& pending_callbacks() {
   static constexpr std::string_view kGuide =
       "TV guide page: the programme grid, time navigation and the programme actions";
   static constexpr std::string_view kFullscreen = "Full-screen player and the sound and picture panel";
-  static constexpr std::string_view kSearch = "Search: find channels, programmes, films and series as you type";
   static constexpr std::string_view kPlaylists = "Settings and playlists";
   static constexpr std::string_view kSync = "LAN sync";
   static constexpr std::string_view kSettings =
@@ -243,16 +248,6 @@ const std::vector<PendingCallback>& pending_callbacks() {
       {"watch_guide_programme", kGuide},
       {"play_guide_programme", kGuide},
       // Films and series.
-      // Search.
-      {"search_text_changed", kSearch},
-      {"search_query_check", kSearch},
-      {"open_search_channel", kSearch},
-      {"remind_search_programme", kSearch},
-      {"play_search_result", kSearch},
-      {"play_search_vod_result", kSearch},
-      {"use_recent_search", kSearch},
-      {"remove_recent_search", kSearch},
-      {"clear_recent_searches", kSearch},
       // Recording, downloads, watch later and reminders.
       // Settings.
       {"refresh_about_info", kSettings},

@@ -15,6 +15,7 @@
 #include "playlists/playlists_ui.h"
 #include "profile/profile.h"
 #include "profiles/guards.h"
+#include "search/search_ui.h"
 #include "spine/event_actions.h"
 #include "vod/vod_page.h"
 
@@ -50,7 +51,10 @@ void show_page(MainWindow& window, const AppStateBox& state, const QString& page
   } else if (page == u"films" || page == u"series") {
     window.set_current_page(page);
     switch_vod_kind(window, state, page == u"series");
-  } else if (page == u"guide" || page == u"search" || page == u"recordings") {
+  } else if (page == u"search") {
+    window.set_current_page(page);
+    search_page_opened(window, state);
+  } else if (page == u"guide" || page == u"recordings") {
     window.set_current_page(page);
   } else if (page == u"settings") {
     open_settings_guarded(window, state, window.get_settings_section_index());

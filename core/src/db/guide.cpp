@@ -52,31 +52,54 @@ Result<NowNext> now_next_programmes(Db& db, const Channel& channel, int64_t now)
   return NowNext{std::nullopt, std::move(rows[0])};
 }
 
-Result<std::vector<ProgrammeHit>> query_channels(Db& db, std::string_view text, int64_t now, uint32_t count,
-                                                 int64_t profile_id) {
+namespace {
+
+// CROSS JOIN keeps the programmes outermost: the title test then runs once per programme, before any
+// channel is joined and filtered. Left to itself the planner walks every channel and tests the titles of
+// each one's programmes, two to three times slower on a large guide. The rows and their order are the same.
+const std::string& programme_hits_sql() {
   static const std::string kSql = "SELECT " + std::string(kChannelColumns) +
                                   ",\n"
                                   "  g.epg_id, g.start, g.stop, g.title, g.sub_title, g.description, g.category\n"
-                                  "FROM programmes g JOIN playlists p ON p.id = g.playlist_id\n"
-                                  "JOIN channels c ON c.playlist_id = g.playlist_id AND c.epg_id = g.epg_id\n"
+                                  "FROM programmes g CROSS JOIN channels c ON c.playlist_id = g.playlist_id AND "
+                                  "c.epg_id = g.epg_id\n"
+                                  "JOIN playlists p ON p.id = g.playlist_id\n"
                                   "WHERE p.enabled = 1 AND g.stop > ?2 AND g.title LIKE ?1 ESCAPE '\\' AND " +
                                   std::string(kChannelVisibilityFilter) +
                                   "\nORDER BY g.start, p.position, c.position LIMIT ?4";
+  return kSql;
+}
+
+// Reads up to `rows` hits and keeps at most `count`; with `once`, a programme whose guide id several channels
+// share is kept once, with the first of them.
+Result<std::vector<ProgrammeHit>> read_programme_hits(Db& db, std::string_view text, int64_t now, uint32_t count,
+                                                      int64_t rows, int64_t profile_id, bool once) {
   std::vector<ProgrammeHit> out;
   if (count == 0) return out;
-  KR_TRY_ASSIGN(auto st, db.prepare(kSql));
-  st.bind_all(like_contains(trim(text)), now, profile_id, static_cast<int64_t>(count) * 4);
+  KR_TRY_ASSIGN(auto st, db.prepare(programme_hits_sql()));
+  st.bind_all(like_contains(trim(text)), now, profile_id, rows);
   std::set<std::tuple<int64_t, std::string, int64_t>> seen;
   while (out.size() < count) {
     KR_TRY_ASSIGN(bool row, st.step());
     if (!row) break;
     KR_TRY_ASSIGN(Channel channel, read_channel_row(st, 0));
     KR_TRY_ASSIGN(Programme programme, read_programme(st, 13));
-    // A programme whose guide id several channels share is listed once, with the first of them.
-    if (!seen.emplace(channel.playlist_id, programme.epg_id, programme.start).second) continue;
+    if (once && !seen.emplace(channel.playlist_id, programme.epg_id, programme.start).second) continue;
     out.push_back(ProgrammeHit{std::move(channel), std::move(programme)});
   }
   return out;
+}
+
+}  // namespace
+
+Result<std::vector<ProgrammeHit>> query_channels(Db& db, std::string_view text, int64_t now, uint32_t count,
+                                                 int64_t profile_id) {
+  return read_programme_hits(db, text, now, count, static_cast<int64_t>(count) * 4, profile_id, true);
+}
+
+Result<std::vector<ProgrammeHit>> search_guide_programmes(Db& db, std::string_view text, int64_t now, uint32_t count,
+                                                          int64_t profile_id) {
+  return read_programme_hits(db, text, now, count, count, profile_id, false);
 }
 
 Status clear_programmes(Db& db) {

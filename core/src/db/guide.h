@@ -47,6 +47,10 @@ Result<NowNext> now_next_programmes(Db& db, const Channel& channel, int64_t now)
 Result<std::vector<ProgrammeHit>> query_channels(Db& db, std::string_view text, int64_t now, uint32_t count,
                                                  int64_t profile_id);
 
+// The same programmes, one hit per channel that shows them (a programme on two channels is listed twice).
+Result<std::vector<ProgrammeHit>> search_guide_programmes(Db& db, std::string_view text, int64_t now, uint32_t count,
+                                                          int64_t profile_id);
+
 // Throws away the programmes of every playlist; guide channels and matches stay.
 Status clear_programmes(Db& db);
 

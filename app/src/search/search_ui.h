@@ -1,0 +1,75 @@
+#pragma once
+// The search page's logic on the UI thread: the query and its 220 ms pause, the requests to the search
+// worker and the answers written into the window (stale ones dropped by request number), the actions on
+// results, and the recent searches. The page itself holds nothing; everything it shows is a window
+// property written here.
+
+#include <QTimer>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "component_records.h"
+#include "guide_records.h"
+#include "record_model.h"
+#include "search/search_library.h"
+#include "search/search_worker.h"
+#include "spine/app_state.h"
+
+namespace kr {
+
+class MainWindow;
+class Player;
+
+inline constexpr int kSearchPauseMs = 220;
+
+struct SearchSession {
+  std::string query;
+  // The id of the current request; an answer with any other id is stale. Ids come from one counter that a
+  // profile switch does not reset, so an answer meant for the last profile never matches a new request.
+  uint64_t request_count = 0;
+  QTimer debounce;
+  std::shared_ptr<SearchQueue> worker;
+  std::vector<std::string> recent;
+  std::optional<SearchResults> results;
+  std::shared_ptr<RecordListModel<ChannelResultRow>> channel_rows;
+  std::shared_ptr<RecordListModel<GuideResultCard>> guide_rows;
+  std::shared_ptr<RecordListModel<PosterCard>> film_rows;
+  std::shared_ptr<RecordListModel<PosterCard>> series_rows;
+  std::shared_ptr<Player> player;
+
+  SearchSession();
+  ~SearchSession();
+};
+using SearchSessionPtr = std::shared_ptr<SearchSession>;
+
+// Installs the nine search handlers and the logo and poster listeners; the session lives in the UI
+// thread's search slot until shutdown.
+SearchSessionPtr register_search(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player);
+SearchSessionPtr search_session();
+void clear_search_session();
+
+void set_search_query(MainWindow& window, const AppStateBox& state, SearchSession& search, const std::string& text);
+void start_search(MainWindow& window, const AppStateBox& state, SearchSession& search);
+void submit_search(MainWindow& window, const AppStateBox& state, SearchSession& search);
+void write_search_results(MainWindow& window, const AppStateBox& state, SearchSession& search, SearchResults results);
+
+void open_channel_result(MainWindow& window, const AppStateBox& state, SearchSession& search, int32_t index);
+void open_vod_result(MainWindow& window, const AppStateBox& state, SearchSession& search, bool series, int32_t index);
+void remind_programme_result(MainWindow& window, const AppStateBox& state, SearchSession& search, int32_t index);
+
+void remember_search(MainWindow& window, const AppStateBox& state, SearchSession& search);
+void refresh_recent_searches(MainWindow& window, const AppStateBox& state, SearchSession& search);
+void rerun_recent_search(MainWindow& window, const AppStateBox& state, SearchSession& search, int32_t index);
+void forget_search(MainWindow& window, const AppStateBox& state, SearchSession& search, int32_t index);
+void forget_all_searches(MainWindow& window, const AppStateBox& state, SearchSession& search);
+void update_search_images(const AppStateBox& state, SearchSession& search, const std::string& address);
+
+// The page was opened: the recent searches are read again (the last query is not run again).
+void search_page_opened(MainWindow& window, const AppStateBox& state);
+// After a profile switch: the old profile's worker, results and query go; its answers are never shown.
+void reset_search_for_profile(MainWindow& window, const AppStateBox& state);
+
+}  // namespace kr

@@ -1,0 +1,77 @@
+#include "search/search_worker.h"
+
+#include <chrono>
+
+#include "base/clock.h"
+#include "spine/handback.h"
+
+namespace kr {
+
+bool SearchQueue::push(SearchRequest request) {
+  {
+    std::lock_guard lock(mutex_);
+    if (closed_) return false;
+    waiting_ = std::move(request);
+  }
+  ready_.notify_one();
+  return true;
+}
+
+std::optional<SearchRequest> SearchQueue::take(const std::function<bool()>& keep_going) {
+  std::unique_lock lock(mutex_);
+  while (!closed_ && !waiting_) {
+    if (!keep_going()) return std::nullopt;
+    ready_.wait_for(lock, std::chrono::milliseconds(100));
+  }
+  if (closed_) return std::nullopt;
+  std::optional<SearchRequest> out = std::move(waiting_);
+  waiting_.reset();
+  return out;
+}
+
+void SearchQueue::close() {
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    waiting_.reset();
+  }
+  ready_.notify_all();
+}
+
+bool SearchQueue::closed() const {
+  std::lock_guard lock(mutex_);
+  return closed_;
+}
+
+void run_search_worker(SearchQueue& queue, const std::filesystem::path& db_path,
+                       const std::function<bool()>& keep_going, const std::function<void(SearchResults)>& post) {
+  auto db = open_database(db_path);
+  if (!db) {
+    if (auto request = queue.take(keep_going)) {
+      SearchResults failed;
+      failed.request_id = request->request_id;
+      failed.failure = "The library could not be searched (" + display_core_error(db.error()) + ").";
+      post(std::move(failed));
+    }
+    queue.close();
+    return;
+  }
+  while (auto request = queue.take(keep_going)) post(search_library(*db, *request, now_ms()));
+}
+
+std::shared_ptr<SearchQueue> start_search_worker(const std::filesystem::path& db_path,
+                                                 std::shared_ptr<HandBack> handback, WorkerRegistry& workers,
+                                                 SearchDelivery deliver) {
+  auto queue = std::make_shared<SearchQueue>();
+  const bool started = workers.start("search", [queue, db_path, handback, deliver = std::move(deliver)] {
+    run_search_worker(
+        *queue, db_path, [&handback] { return handback->alive(); },
+        [&handback, &deliver](SearchResults results) {
+          handback->post([deliver, results = std::move(results)]() mutable { deliver(std::move(results)); });
+        });
+  });
+  if (!started) return nullptr;
+  return queue;
+}
+
+}  // namespace kr

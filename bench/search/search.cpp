@@ -1,0 +1,203 @@
+// korvante-bench-search DIR: the search page on the store benchmark's library (`korvante-bench store DIR`
+// first) with a guide of 2,500 channels over 10 days added. Each query is typed at 80 ms a key through the
+// real handlers, pause and worker: search_ms (the worker's search, p50/p95 of 7), results_ms (pause end to
+// rows written, p50/p95), ui_stall_max_ms (the longest gap of a 1-ms UI-thread tick while typing and
+// waiting), group_ms (each group's store query alone for a word that matches nothing) and rows_write_ms
+// (the UI thread's work for one answer).
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/clock.h"
+#include "db/database.h"
+#include "main_window.h"
+#include "search/search_library.h"
+#include "search/search_ui.h"
+#include "spine/app_state.h"
+#include "spine/handback.h"
+#include "spine/worker_slots.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kGuideChannels = 2'500;
+constexpr int kGuideDays = 10;
+constexpr int kRuns = 7;
+const char* const kTitles[] = {"Evening News", "Match of the Day", "Cooking Live",  "World News Tonight",
+                               "Late Movie",   "Kids Corner",      "50% Off Deals", "Nature Hour"};
+
+double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
+double percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5))];
+}
+
+// Half-hour programmes from local midnight for channels whose tvg id the store benchmark matched (every
+// third channel, "ch<i>.tv").
+bool add_guide(kr::Db& db) {
+  auto have = db.prepare("SELECT COUNT(*) FROM programmes");
+  if (!have) return false;
+  if (auto n = kr::sql::scalar<int64_t>(*have); n && *n > 0) return true;
+  auto tx = kr::sql::Transaction::begin(db);
+  if (!tx) return false;
+  auto st = db.prepare("INSERT INTO programmes (playlist_id, epg_id, start, stop, title) VALUES (1, ?1, ?2, ?3, ?4)");
+  if (!st) return false;
+  const int64_t day0 = kr::now_ms() / 86'400'000 * 86'400'000;
+  for (int k = 0; k < kGuideChannels; ++k) {
+    const std::string epg = "ch" + std::to_string(k * 3) + ".tv";
+    for (int slot = 0; slot < kGuideDays * 48; ++slot) {
+      const int64_t start = day0 + static_cast<int64_t>(slot) * 1'800'000;
+      if (!st->bind_all(epg, start, start + 1'800'000, std::string(kTitles[(slot + k) % 8])).run()) return false;
+    }
+  }
+  return static_cast<bool>(tx->commit());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: korvante-bench-search DIR (after korvante-bench store DIR)\n");
+    return 2;
+  }
+  const std::filesystem::path db_path = std::filesystem::path(argv[1]) / "library.db";
+  if (!std::filesystem::exists(db_path)) {
+    std::fprintf(stderr, "%s is missing: run korvante-bench store %s first\n", db_path.c_str(), argv[1]);
+    return 2;
+  }
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+
+  auto db = kr::open_database(db_path);
+  if (!db || !add_guide(*db)) {
+    std::fprintf(stderr, "the guide could not be added\n");
+    return 1;
+  }
+  const std::vector<std::string> queries = {"ne", "news", "zebrafish", "50%"};
+
+  // The worker's search alone, on its own connection.
+  for (const std::string& q : queries) {
+    std::vector<double> times;
+    size_t found = 0;
+    for (int i = 0; i < kRuns; ++i) {
+      const auto start = Clock::now();
+      const kr::SearchResults r = kr::search_library(*db, kr::SearchRequest{q, 1, 1}, kr::now_ms());
+      times.push_back(ms_since(start));
+      found = r.channel_total + r.film_total + r.series_total + r.programmes.size();
+    }
+    std::printf("search_ms[%s]: p50 %.1f p95 %.1f (found %zu)\n", q.c_str(), percentile(times, 0.5),
+                percentile(times, 0.95), found);
+  }
+
+  // Each group's query alone, for the word that matches nothing (a full pass over its table).
+  {
+    const std::string q = "zebrafish";
+    const auto time = [&](const char* name, const std::function<void()>& run) {
+      std::vector<double> times;
+      for (int i = 0; i < kRuns; ++i) {
+        const auto start = Clock::now();
+        run();
+        times.push_back(ms_since(start));
+      }
+      std::printf("group_ms[%s]: p50 %.1f\n", name, percentile(times, 0.5));
+    };
+    time("channels", [&] { (void)kr::list_channels(*db, kr::ChannelView::all(), q, 1); });
+    time("favourites", [&] { (void)kr::list_channels(*db, kr::ChannelView::favorites(), std::nullopt, 1); });
+    time("films", [&] { (void)kr::query_vod_titles(*db, kr::VodKind::Movie, kr::VodView::all(), q, 1); });
+    time("series", [&] { (void)kr::list_series(*db, kr::VodView::all(), q, 1); });
+    time("guide", [&] { (void)kr::search_guide_programmes(*db, q, kr::now_ms(), 60, 1); });
+  }
+
+  // The whole path on the UI thread: typed keys, the pause, the worker and the rows written.
+  auto state = std::make_shared<kr::BorrowCell<kr::AppState>>();
+  {
+    auto s = state->write();
+    s->db = std::move(*db);
+    s->db_path = db_path;
+  }
+  kr::MainWindow window(nullptr);
+  auto handback = kr::HandBack::create(&window);
+  kr::WorkerRegistry workers;
+  kr::set_main_handback(handback);
+  kr::set_main_workers(&workers);
+  auto session = kr::register_search(window, state, nullptr);
+
+  double stall_max = 0;
+  QElapsedTimer tick_clock;
+  tick_clock.start();
+  qint64 last_tick = 0;
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    const qint64 now = tick_clock.elapsed();
+    stall_max = std::max(stall_max, static_cast<double>(now - last_tick));
+    last_tick = now;
+  });
+  ticker.start(1);
+  const auto run_for = [&](int ms) {
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    while (Clock::now() < end) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  };
+
+  Clock::time_point pause_end;
+  std::vector<double> results;
+  QObject::connect(&window, &kr::MainWindow::search_busy_changed, [&] {
+    if (window.get_search_busy())
+      pause_end = Clock::now();
+    else
+      results.push_back(ms_since(pause_end));
+  });
+  for (int run = 0; run < kRuns; ++run) {
+    for (const std::string& q : queries) {
+      window.invoke_search_text_changed("");
+      run_for(100);
+      last_tick = tick_clock.elapsed();
+      for (size_t n = 1; n <= q.size(); ++n) {
+        window.invoke_search_text_changed(QString::fromStdString(q.substr(0, n)));
+        run_for(80);
+      }
+      const auto deadline = Clock::now() + std::chrono::seconds(30);
+      while ((window.get_search_busy() || session->debounce.isActive()) && Clock::now() < deadline) run_for(5);
+      run_for(50);
+    }
+  }
+  std::printf("results_ms: p50 %.1f p95 %.1f (%zu searches)\n", percentile(results, 0.5), percentile(results, 0.95),
+              results.size());
+  std::printf("ui_stall_max_ms: %.1f\n", stall_max);
+
+  // The UI thread's own share of an answer: the rows, headings and models written for it.
+  for (const std::string& q : queries) {
+    kr::SearchResults r;
+    {
+      auto s = state->write();
+      r = kr::search_library(s->db, kr::SearchRequest{q, 0, 1}, kr::now_ms());
+    }
+    std::vector<double> times;
+    for (int i = 0; i < kRuns; ++i) {
+      session->query = q;
+      r.request_id = session->request_count;
+      const auto start = Clock::now();
+      kr::write_search_results(window, state, *session, r);
+      times.push_back(ms_since(start));
+    }
+    std::printf("rows_write_ms[%s]: p50 %.2f p95 %.2f\n", q.c_str(), percentile(times, 0.5), percentile(times, 0.95));
+  }
+
+  if (session->worker) session->worker->close();
+  handback->switch_off();
+  workers.join_all(std::chrono::seconds(5));
+  kr::clear_worker_slots();
+  kr::clear_search_session();
+  return 0;
+}

@@ -1,0 +1,13 @@
+import QtQuick
+import Korvante
+
+// Beside the query field while a search runs.
+Text {
+    text: "Searching…"
+    width: implicitWidth
+    font.pointSize: TextSize.points(14 * Theme.scale)
+    color: "#8E8E93"
+    verticalAlignment: Text.AlignVCenter
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
+}

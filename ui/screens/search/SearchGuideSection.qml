@@ -1,0 +1,25 @@
+import QtQuick
+import Korvante
+
+// Programmes found in the TV guide: a click plays one on now, or sets or removes the reminder of a later one.
+SearchResultSection {
+    rows: MainWindow.search_guide_rows
+    heading: MainWindow.search_guide_heading
+    advance: 306
+    strip_height: 124
+    item_delegate: Component {
+        Item {
+            id: item
+            required property int index
+            required property var row
+            objectName: "guide_item"
+            x: index * 306
+            width: 290
+            height: 124
+            LiveResultTile {
+                card: item.row
+                onClicked: MainWindow.invoke_remind_search_programme(item.index)
+            }
+        }
+    }
+}

@@ -1,0 +1,15 @@
+import QtQuick
+import Korvante
+
+// The status line under the results: one line, cut at the column's edge.
+Text {
+    text: MainWindow.search_status_text
+    height: implicitHeight
+    font.pointSize: TextSize.points(15 * Theme.scale)
+    color: "#8E8E93"
+    wrapMode: Text.NoWrap
+    elide: Text.ElideNone
+    clip: true
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
+}

@@ -1,0 +1,15 @@
+import QtQuick
+import Korvante
+
+// The grey hint in the empty query field; clicks pass through to the input.
+Text {
+    text: "Channels, programmes, films and series"
+    width: implicitWidth
+    height: implicitHeight
+    font.pointSize: TextSize.points(18 * Theme.scale)
+    font.weight: 500
+    color: "#8E8E93"
+    verticalAlignment: Text.AlignVCenter
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
+}
