@@ -15,6 +15,7 @@ Rectangle {
     property bool icon_filled: false
     property string caption
     property int caption_weight: 600
+    property real caption_size: 15
     readonly property bool hovered: hover.hovered
     readonly property bool pressed: tap.pressed
     readonly property real padding_left: icon_path === "" ? 20 : (caption === "" ? 15 : 16)
@@ -84,7 +85,7 @@ Rectangle {
             textFormat: Text.PlainText
             width: implicitWidth
             height: pill.height
-            font.pointSize: TextSize.points(15 * Theme.scale)
+            font.pointSize: TextSize.points(pill.caption_size * Theme.scale)
             font.weight: pill.caption_weight
             color: pill.accent ? Theme.accent_text : "#F2F2F0"
             verticalAlignment: Text.AlignVCenter
