@@ -210,16 +210,19 @@ Rectangle {
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }
-            Row {
+            // The buttons present sit side by side from the left, 10 apart, 4 down in their 48-px row.
+            Item {
                 id: action_row
                 objectName: "action_row"
                 y: description.y + page.description_height + 10
+                width: parent.width
                 height: 48
-                spacing: 10
-                topPadding: 4
 
                 Loader {
+                    id: archive_slot
                     objectName: "play_archive_button"
+                    x: 0
+                    y: 4
                     active: MainWindow.guide_programme_in_archive
                     visible: active
                     sourceComponent: GuideActionButton {
@@ -231,7 +234,10 @@ Rectangle {
                     }
                 }
                 Loader {
+                    id: watch_slot
                     objectName: "watch_button"
+                    x: archive_slot.x + (archive_slot.active ? archive_slot.width + 10 : 0)
+                    y: 4
                     active: !MainWindow.guide_programme_upcoming && !MainWindow.guide_programme_in_archive
                     visible: active
                     sourceComponent: GuideActionButton {
@@ -243,7 +249,10 @@ Rectangle {
                     }
                 }
                 Loader {
+                    id: start_slot
                     objectName: "from_start_button"
+                    x: watch_slot.x + (watch_slot.active ? watch_slot.width + 10 : 0)
+                    y: 4
                     active: !MainWindow.guide_programme_upcoming && !MainWindow.guide_programme_in_archive
                             && MainWindow.catchup_available
                     visible: active
@@ -254,7 +263,10 @@ Rectangle {
                     }
                 }
                 Loader {
+                    id: record_slot
                     objectName: "record_button"
+                    x: start_slot.x + (start_slot.active ? start_slot.width + 10 : 0)
+                    y: 4
                     active: !MainWindow.guide_programme_in_archive
                     visible: active
                     sourceComponent: GuideActionButton {
@@ -266,7 +278,10 @@ Rectangle {
                     }
                 }
                 Loader {
+                    id: later_slot
                     objectName: "watch_later_button"
+                    x: record_slot.x + (record_slot.active ? record_slot.width + 10 : 0)
+                    y: 4
                     active: MainWindow.guide_programme_title !== ""
                     visible: active
                     sourceComponent: GuideActionButton {
@@ -276,7 +291,10 @@ Rectangle {
                     }
                 }
                 Loader {
+                    id: remind_slot
                     objectName: "reminder_button"
+                    x: later_slot.x + (later_slot.active ? later_slot.width + 10 : 0)
+                    y: 4
                     active: MainWindow.guide_programme_upcoming
                     visible: active
                     sourceComponent: GuideActionButton {
