@@ -98,8 +98,8 @@ void select_guide_programme(MainWindow& window, const AppStateBox& state, Player
   window.set_guide_programme_is_live(live);
   window.set_guide_programme_title(text(picked.title));
   const std::string channel_name = channel ? channel->name : std::string();
-  window.set_guide_programme_time(text(format_short_day(picked.start) + " " + format_clock_time(picked.start) +
-                                       " – " + format_clock_time(picked.stop) + " · " + channel_name));
+  window.set_guide_programme_time(text(format_short_day(picked.start) + " " + format_clock_time(picked.start) + " – " +
+                                       format_clock_time(picked.stop) + " · " + channel_name));
   window.set_guide_programme_description(text(picked.description.value_or("")));
 
   // Picking what is on now elsewhere switches to it; the past and the future leave playback alone.

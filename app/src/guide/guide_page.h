@@ -9,7 +9,6 @@
 
 #include "db/channels.h"
 #include "db/guide.h"
-
 #include "playback/player.h"
 #include "spine/app_state.h"
 

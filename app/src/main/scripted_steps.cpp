@@ -375,13 +375,12 @@ void run_scripted_step(const StepTarget& target, const std::string& step) {
       {"gstate",
        [&] {
          print_out("guide: title=" + s(w->get_guide_programme_title()) + " time=" + s(w->get_guide_programme_time()) +
-                   " selected=" + flag(w->get_guide_programme_selected()) +
-                   " live=" + flag(w->get_guide_programme_is_live()) +
-                   " upcoming=" + flag(w->get_guide_programme_upcoming()) +
+                   " selected=" + flag(w->get_guide_programme_selected()) + " live=" +
+                   flag(w->get_guide_programme_is_live()) + " upcoming=" + flag(w->get_guide_programme_upcoming()) +
                    " archive=" + flag(w->get_guide_programme_in_archive()) +
                    " later=" + flag(w->get_guide_programme_in_watch_later()) +
-                   " reminder=" + flag(w->get_guide_programme_reminder()) +
-                   " window=" + s(w->get_guide_time_label()) + " message=" + s(w->get_toast_text()));
+                   " reminder=" + flag(w->get_guide_programme_reminder()) + " window=" + s(w->get_guide_time_label()) +
+                   " message=" + s(w->get_toast_text()));
        }},
   };
   // ads, untune and the multiview words (mvadd ... mvshot) belong to modules that are not built yet: their

@@ -43,15 +43,16 @@ kr::test::HttpServer& guide_server() {
   static kr::test::HttpServer* server = [] {
     auto* s = new kr::test::HttpServer();
     const std::string clip = providers().m3u.url("/clip.ts");
-    s->route("/catchup.m3u", kr::test::Reply::text("#EXTM3U x-tvg-url=\"" + s->base_url() +
-                                                       "/guide.xml\"\n"
-                                                       "#EXTINF:-1 tvg-id=\"alpha\" catchup=\"shift\" catchup-days=\"3\" "
-                                                       "group-title=\"News\",Alpha News\n" +
-                                                       clip +
-                                                       "\n"
-                                                       "#EXTINF:-1 tvg-id=\"beta\" group-title=\"Sport\",Beta Sport\n" +
-                                                       clip + "\n",
-                                                   "audio/x-mpegurl"));
+    s->route("/catchup.m3u",
+             kr::test::Reply::text("#EXTM3U x-tvg-url=\"" + s->base_url() +
+                                       "/guide.xml\"\n"
+                                       "#EXTINF:-1 tvg-id=\"alpha\" catchup=\"shift\" catchup-days=\"3\" "
+                                       "group-title=\"News\",Alpha News\n" +
+                                       clip +
+                                       "\n"
+                                       "#EXTINF:-1 tvg-id=\"beta\" group-title=\"Sport\",Beta Sport\n" +
+                                       clip + "\n",
+                                   "audio/x-mpegurl"));
     s->route("/guide.xml", kr::test::Reply::text(guide_text(), "application/xml"));
     return s;
   }();

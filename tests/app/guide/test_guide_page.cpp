@@ -11,8 +11,8 @@
 #include "guide/guide_model.h"
 #include "guide/guide_page.h"
 #include "live/live_overlay.h"
-#include "live/tuning.h"
 #include "live/test_tuning_support.h"
+#include "live/tuning.h"
 #include "support/berlin_zone.h"
 #include "support/db_fixture.h"
 
@@ -92,9 +92,8 @@ TEST_F(GuidePageTest, TheWindowMovesByHoursAndNowGoesBackToTheHalfHourBefore) {
     int64_t start;
     const char* first_label;
   };
-  const Step steps[] = {{0, kSat2100 - kHour, "20:00"},    {1, kSat2100, "21:00"},
-                        {-2, kSat2100 - 2 * kHour, "19:00"}, {1, kSat2100 - kHour, "20:00"},
-                        {1, kSat2100, "21:00"},              {0, kSat2100 - kHour, "20:00"}};
+  const Step steps[] = {{0, kSat2100 - kHour, "20:00"}, {1, kSat2100, "21:00"}, {-2, kSat2100 - 2 * kHour, "19:00"},
+                        {1, kSat2100 - kHour, "20:00"}, {1, kSat2100, "21:00"}, {0, kSat2100 - kHour, "20:00"}};
   for (const Step& s : steps) {
     window_.invoke_shift_guide_time(s.step);
     EXPECT_EQ(state_->read()->guide_start_ms, s.start) << s.step;

@@ -52,16 +52,16 @@ struct GuidePageTest : testing::Test {
     w.set_guide_programme_description("What happened today.");
     w.set_current_group_name("All channels");
     w.set_guide_time_label("Tue 4 Mar");
-    w.set_guide_time_labels(std::make_shared<QStringListModel>(
-        QStringList{"20:00", "20:30", "21:00", "21:30", "22:00", "22:30"}));
+    w.set_guide_time_labels(
+        std::make_shared<QStringListModel>(QStringList{"20:00", "20:30", "21:00", "21:30", "22:00", "22:30"}));
     w.set_guide_rows(rows(40));
     w.set_guide_now_offset(0.4f);
   }
   QQuickItem* load(double window_width = 1440, float scale = 1.0f) {
     h.theme().set_scale(scale);
-    page = h.load("GuidePage",
-                  {{"window_width", window_width}, {"width", window_width - 104}, {"height", kContentHeight}},
-                  {window_width - 104, kContentHeight});
+    page =
+        h.load("GuidePage", {{"window_width", window_width}, {"width", window_width - 104}, {"height", kContentHeight}},
+               {window_width - 104, kContentHeight});
     h.settle();
     return page;
   }
@@ -95,7 +95,12 @@ TEST_F(GuidePageTest, TheActionsFollowThePanelsFlags) {
       {"in the archive", true, false, true, "Evening news", {"Play from the archive", "Watch later"}},
       {"upcoming", false, true, true, "Evening news", {"Record", "Watch later", "Remind me"}},
       {"on now, no catch-up", false, false, false, "Evening news", {"Watch", "Record", "Watch later"}},
-      {"on now with catch-up", false, false, true, "Evening news", {"Watch", "From the start", "Record", "Watch later"}},
+      {"on now with catch-up",
+       false,
+       false,
+       true,
+       "Evening news",
+       {"Watch", "From the start", "Record", "Watch later"}},
       {"no title", false, false, false, "", {"Watch", "Record"}},
   };
   ASSERT_TRUE(load());
@@ -258,11 +263,8 @@ TEST_F(GuidePageTest, NowLineAndDimmingFollowTheOffsetAndTheSetting) {
     std::vector<double> opacities;  // Early, Middle (selected in row 0), Late
   };
   const Case cases[] = {
-      {-0.1f, true, false, {1, 1, 1}},
-      {0.6f, true, true, {0.45, 1, 1}},
-      {1.2f, true, false, {0.45, 1, 0.45}},
-      {1.2f, false, false, {1, 1, 1}},
-      {0.6f, false, true, {1, 1, 1}},
+      {-0.1f, true, false, {1, 1, 1}}, {0.6f, true, true, {0.45, 1, 1}}, {1.2f, true, false, {0.45, 1, 0.45}},
+      {1.2f, false, false, {1, 1, 1}}, {0.6f, false, true, {1, 1, 1}},
   };
   ASSERT_TRUE(load());
   for (const Case& c : cases) {
