@@ -3,6 +3,8 @@
 // while the grid scrolls from top to bottom five rows a frame and while it jumps a screenful at a time,
 // and the medians of N runs of a window move (the callback to the next frame with the visible rows read
 // again) and of a programme pick (the callback to the frame with the panel drawn).
+#include "guide/guide_page.h"
+
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <QGuiApplication>
@@ -25,7 +27,6 @@
 #include "db/playlists.h"
 #include "epg/guide_import.h"
 #include "first_picture.h"
-#include "guide/guide_page.h"
 #include "live/channel_list.h"
 #include "main_window.h"
 #include "spine/app_state.h"

@@ -2,6 +2,7 @@
 // today on loopback, imported by the add-playlist job; the page, a programme picked on now, an upcoming one
 // with its reminder, Watch later twice, a programme on now elsewhere, a channel cell and a past programme.
 #include <cmath>
+#include <thread>
 
 #include "e2e/e2e_harness.h"
 
@@ -74,6 +75,9 @@ void keep_pictures(const kr::test::TempDir& dir) {
 }
 
 TEST(EndToEndGuide, PageSelectionActionsAndChannelCell) {
+  // The expected titles count half hours from the guide's making: the run must not cross a half hour.
+  const int64_t left = kHalfHour - std::time(nullptr) % kHalfHour;
+  if (left < 100) std::this_thread::sleep_for(std::chrono::seconds(left + 2));
   kr::test::TempDir dir;
   Scenario s{
       "the guide page, a programme on now, an upcoming one, Watch later, a channel elsewhere, the archive",
