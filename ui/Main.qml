@@ -130,7 +130,19 @@ Window {
             Binding { target: MainWindow; property: "video_area_height"; value: keyFocus.video_area.height }
 
             Layer { objectName: "layer_vod"; active: (MainWindow.current_page === "films" || MainWindow.current_page === "series") && root.live_shown }
-            Layer { objectName: "layer_guide"; active: MainWindow.current_page === "guide" && root.live_shown }
+            Layer {
+                objectName: "layer_guide"
+                active: MainWindow.current_page === "guide" && root.live_shown
+                sourceComponent: Component { Item {
+                    GuidePage {
+                        x: 104
+                        width: root.width - 104
+                        height: root.content_height
+                        window_width: root.width
+                        tint: root.ambient_colour
+                    }
+                } }
+            }
             Layer {
                 objectName: "layer_search"
                 active: MainWindow.current_page === "search" && root.live_shown

@@ -10,6 +10,7 @@
 #include "db/vod.h"
 #include "downloads/vod_handoff.h"
 #include "guide/guide_model.h"
+#include "guide/guide_page.h"
 #include "guide/programme_times.h"
 #include "live/channel_list.h"
 #include "live/live_overlay.h"
@@ -45,8 +46,9 @@ void remove_kept(Db& db, int64_t profile, const std::string& ref, int64_t start)
 }
 
 void toggle_programme_watch_later(MainWindow& window, const AppStateBox& state) {
-  const auto selected = selected_guide_programme(state);
-  if (!selected) return;
+  // With nothing picked in the grid the panel shows the current channel's programme on now.
+  const auto selected = panel_programme(state);
+  if (!selected) return toast(window, "No programme information for this channel");
   const auto& [channel, programme] = *selected;
   const std::string ref = channel_ref(channel);
   bool saved_before = false;

@@ -5,6 +5,7 @@
 
 #include "base/clock.h"
 #include "guide/guide_model.h"
+#include "guide/guide_page.h"
 #include "guide/guide_rows.h"
 #include "guide/programme_times.h"
 #include "guide_records.h"
@@ -61,6 +62,9 @@ void refresh_now_next(MainWindow& window, const AppStateBox& state) {
       window.set_guide_programme_time("Now · " + text(on_now->times) + " · " + channel_name);
       window.set_guide_programme_description(text(on_now->description.value_or("")));
     }
+    // The panel offers Watch later for the programme on now, so its mark is that programme's.
+    const auto shown = panel_programme(state);
+    window.set_guide_programme_in_watch_later(shown && in_watch_later(state, shown->first, shown->second));
   }
 
   window.set_current_channel_recording(channel && active_recording_for_channel(state, *channel).has_value());

@@ -383,6 +383,19 @@ void run_scripted_step(const StepTarget& target, const std::string& step) {
                    " note=" + s(w->get_poster_status_text()) + " image=" + std::to_string(img.width()) + "x" +
                    std::to_string(img.height()));
        }},
+      // The guide page: watch a row's channel, toggle the panel's reminder, print the panel.
+      {"gwatch", [&] { w->invoke_watch_guide_programme(n); }},
+      {"gremind", [&] { w->invoke_toggle_programme_reminder(); }},
+      {"gstate",
+       [&] {
+         print_out("guide: title=" + s(w->get_guide_programme_title()) + " time=" + s(w->get_guide_programme_time()) +
+                   " selected=" + flag(w->get_guide_programme_selected()) + " live=" +
+                   flag(w->get_guide_programme_is_live()) + " upcoming=" + flag(w->get_guide_programme_upcoming()) +
+                   " archive=" + flag(w->get_guide_programme_in_archive()) +
+                   " later=" + flag(w->get_guide_programme_in_watch_later()) +
+                   " reminder=" + flag(w->get_guide_programme_reminder()) + " window=" + s(w->get_guide_time_label()) +
+                   " message=" + s(w->get_toast_text()));
+       }},
   };
   // ads, untune and the multiview words (mvadd ... mvshot) belong to modules that are not built yet: their
   // step line is printed and nothing else happens.

@@ -6,6 +6,7 @@
 #include "backup/backup_ui.h"
 #include "downloads/downloads_ui.h"
 #include "extras/extras_ui.h"
+#include "guide/guide_page.h"
 #include "keys/key_bindings.h"
 #include "keys/key_handler.h"
 #include "live/channel_list.h"
@@ -117,6 +118,8 @@ std::vector<WiringStep> build_wiring() {
       if (window_here(weak)) player_poll_tick(*weak, *player, std::chrono::steady_clock::now());
     });
   });
+  add("guide_page", {"shift_guide_time", "select_guide_programme", "watch_guide_programme"},
+      [](WiringContext& c, WiredParts&) { install_guide_page_callbacks(c.window, c.state, c.player); });
 
   // The modules' steps.
   add("films_and_series",
@@ -243,9 +246,6 @@ const std::vector<PendingCallback>& pending_callbacks() {
       {"choose_sleep_timer", kFullscreen},
       {"show_multiview", kMultiview},
       // The guide page.
-      {"shift_guide_time", kGuide},
-      {"select_guide_programme", kGuide},
-      {"watch_guide_programme", kGuide},
       {"play_guide_programme", kGuide},
       // Films and series.
       // Recording, downloads, watch later and reminders.

@@ -1,0 +1,212 @@
+// korvante-bench-guide-page [N]: the TV guide page in the real main window under Xvfb, on a library of
+// 2,500 channels with a week of half-hour programmes each. Prints the 95th percentile of the frame time
+// while the grid scrolls from top to bottom five rows a frame and while it jumps a screenful at a time,
+// and the medians of N runs of a window move (the callback to the next frame with the visible rows read
+// again) and of a programme pick (the callback to the frame with the panel drawn).
+#include "guide/guide_page.h"
+
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <QGuiApplication>
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/clock.h"
+#include "bench/guide_gen.h"
+#include "db/channels.h"
+#include "db/playlists.h"
+#include "epg/guide_import.h"
+#include "first_picture.h"
+#include "live/channel_list.h"
+#include "main_window.h"
+#include "spine/app_state.h"
+#include "spine/handback.h"
+#include "spine/slots.h"
+#include "spine/worker_slots.h"
+
+Q_IMPORT_QML_PLUGIN(KorvantePlugin)
+
+using namespace std::chrono_literals;
+using kr::bench::Clock;
+
+namespace {
+
+constexpr int kChannels = 2'500;
+constexpr int kGuideDays = 7;
+
+int fail(const std::string& text) {
+  std::fprintf(stderr, "Error: %s\n", text.c_str());
+  return 1;
+}
+
+double percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t at = std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
+  return v[at];
+}
+
+// Counts the frames the window puts on screen.
+struct FrameCounter {
+  explicit FrameCounter(QQuickWindow* window) {
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [this] { ++frames; });
+  }
+  int frames = 0;
+};
+
+// Runs `change` and gives the milliseconds until the next frame is on screen (none within 2 s).
+double to_next_frame(FrameCounter& counter, QQuickWindow* window, const std::function<void()>& change) {
+  const int before = counter.frames;
+  const auto t0 = Clock::now();
+  change();
+  window->requestUpdate();
+  kr::bench::wait_until([&] { return counter.frames > before; }, 2000ms);
+  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+// Searched through the visual tree, where the items that Loaders make sit.
+QQuickItem* find_item(QQuickItem* from, const char* name) {
+  if (from->objectName() == QLatin1String(name)) return from;
+  for (QQuickItem* child : from->childItems())
+    if (QQuickItem* found = find_item(child, name)) return found;
+  return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("KR_SECRETS", "memory");
+  qputenv("QSG_RENDER_LOOP", "basic");
+  QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+  QGuiApplication app(argc, argv);
+  const int n = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
+
+  std::string folder_template = (std::filesystem::temp_directory_path() / "korvante-bench-guide-XXXXXX").string();
+  if (!mkdtemp(folder_template.data())) return fail("no temporary folder");
+  const std::filesystem::path dir(folder_template);
+  struct RemoveDir {
+    std::filesystem::path dir;
+    ~RemoveDir() {
+      std::error_code ec;
+      std::filesystem::remove_all(dir, ec);
+    }
+  } remove_dir{dir};
+
+  // The library: one playlist, every channel with a week of guide around now.
+  const std::filesystem::path db_path = dir / "library.db";
+  {
+    auto db = kr::open_database(db_path);
+    if (!db) return fail(kr::display_core_error(db.error()));
+    auto id = kr::add_playlist(*db, "Bench", kr::PlaylistKind::M3U, "http://127.0.0.1:9/list.m3u", std::nullopt);
+    if (!id) return fail(kr::display_core_error(id.error()));
+    std::vector<kr::Channel> channels(kChannels);
+    for (int k = 0; k < kChannels; ++k) {
+      kr::Channel& c = channels[static_cast<size_t>(k)];
+      c.playlist_id = *id;
+      c.source_key = std::to_string(k);
+      c.name = "Channel " + std::to_string(k + 1);
+      c.group_name = "Group " + std::to_string(k / 100);
+      c.stream_url = "http://127.0.0.1:9/live/" + std::to_string(k) + ".ts";
+      c.tvg_id = kr::bench::guide_channel_id(k);
+      c.position = static_cast<uint32_t>(k);
+    }
+    if (auto st = kr::replace_channels(*db, *id, channels); !st) return fail(kr::display_core_error(st.error()));
+    const int64_t now = kr::now_ms();
+    const int64_t guide_start = now - now % kr::bench::GuideGenerator::kSlotMs - kGuideDays * 12 * 3'600'000LL;
+    kr::bench::GuideGenerator guide(kChannels, kGuideDays, guide_start);
+    auto counts =
+        kr::import_xmltv(*db, *id, guide, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max());
+    if (!counts) return fail(kr::display_core_error(counts.error()));
+    std::printf("channels: %d\n", kChannels);
+    std::printf("guide_channels_matched: %u\n", counts->matched);
+    std::printf("programmes: %u\n", counts->programmes);
+  }
+
+  auto opened = kr::bench::PlayerWindow::open();
+  if (!opened) return fail(opened.error());
+  kr::bench::PlayerWindow& pw = **opened;
+  kr::MainWindow& window = pw.iface();
+  QQuickWindow* quick = pw.handle().window;
+  std::shared_ptr<kr::Player> player = pw.player();
+  kr::set_main_player(player);
+  auto handback = kr::HandBack::create(&window);
+  kr::WorkerRegistry workers;
+
+  auto db = kr::open_database(db_path);
+  if (!db) return fail(kr::display_core_error(db.error()));
+  auto rows_db = kr::open_database(db_path);
+  if (!rows_db) return fail(kr::display_core_error(rows_db.error()));
+  auto state = std::make_shared<kr::BorrowCell<kr::AppState>>();
+  {
+    auto s = state->write();
+    s->db = std::move(*db);
+    s->rows_db = std::make_shared<kr::Db>(std::move(*rows_db));
+    s->db_path = db_path;
+    s->guide_start_ms = kr::initial_guide_start_ms(kr::now_ms());
+  }
+  kr::set_main_handback(handback);
+  kr::set_main_workers(&workers);
+  kr::set_main_app(state);
+  kr::refresh_groups(window, state, true);
+  kr::refresh_channel_list(window, state);
+  kr::install_guide_page_callbacks(window, state, player);
+  window.set_sign_in_needed(false);
+  window.set_current_page("guide");
+  kr::bench::wait_until([&] { return find_item(quick->contentItem(), "guide_grid") != nullptr; }, 5000ms);
+  QQuickItem* grid = find_item(quick->contentItem(), "guide_grid");
+  if (!grid) return fail("the guide page did not show");
+  FrameCounter counter(quick);
+  kr::bench::wait_until([] { return false; }, 500ms);
+
+  // A redrawn window with nothing new on the page: what a frame costs on this machine's renderer.
+  std::vector<double> idle;
+  for (int i = 0; i < n; ++i)
+    idle.push_back(to_next_frame(counter, quick, [&] { window.set_repaint_toggle(!window.get_repaint_toggle()); }));
+  std::printf("idle_frame_p95_ms: %.2f\n", percentile(idle, 0.95));
+
+  const double view_height = grid->height();
+  const double content_height = grid->property("contentHeight").toDouble();
+  std::printf("guide_rows_height_px: %.0f\n", content_height);
+  const auto scroll = [&](double step) {
+    std::vector<double> frames;
+    grid->setProperty("contentY", 0.0);
+    kr::bench::wait_until([] { return false; }, 200ms);
+    for (double y = step; y <= content_height - view_height; y += step)
+      frames.push_back(to_next_frame(counter, quick, [&] { grid->setProperty("contentY", y); }));
+    return frames;
+  };
+  const auto scrolled = scroll(5 * 58);
+  std::printf("guide_scroll_frames: %zu\n", scrolled.size());
+  std::printf("guide_scroll_frame_p95_ms: %.2f\n", percentile(scrolled, 0.95));
+  const auto paged = scroll(view_height);
+  std::printf("guide_page_frames: %zu\n", paged.size());
+  std::printf("guide_page_frame_p95_ms: %.2f\n", percentile(paged, 0.95));
+
+  // Back at the top: moves of the window (the rows in view are read again) and picks of a past programme.
+  grid->setProperty("contentY", 0.0);
+  kr::bench::wait_until([] { return false; }, 200ms);
+  std::vector<double> shifts, picks;
+  for (int i = 0; i < n; ++i) {
+    shifts.push_back(to_next_frame(counter, quick, [&] { window.invoke_shift_guide_time(i % 2 == 0 ? 1 : -1); }));
+    kr::bench::wait_until([] { return false; }, 50ms);
+  }
+  for (int i = 0; i < n; ++i) {
+    picks.push_back(to_next_frame(counter, quick, [&] { window.invoke_select_guide_programme(i % 10, 0); }));
+    kr::bench::wait_until([] { return false; }, 50ms);
+  }
+  std::printf("guide_shift_ms: %.2f\n", kr::bench::median(shifts));
+  std::printf("guide_select_ms: %.2f\n", kr::bench::median(picks));
+  std::printf("panel_title: %s\n", window.get_guide_programme_title().toStdString().c_str());
+  handback->switch_off();
+  return 0;
+}

@@ -1,0 +1,15 @@
+import QtQuick
+import Korvante
+
+// The TV guide's pill: the shared pill button at 44 px (38 for the time buttons) with a 14-px caption,
+// bold on the accent look, as wide as its content.
+PillButton {
+    property bool primary: false
+
+    accent: primary
+    caption: text
+    caption_size: 14
+    caption_weight: primary ? 700 : 600
+    height: 44
+    width: implicitWidth
+}
