@@ -35,6 +35,7 @@
 #include "recordings/recordings_ui.h"
 #include "spine/handback.h"
 #include "spine/password_store.h"
+#include "multiview/multiview.h"
 #include "spine/slots.h"
 #include "spine/worker_slots.h"
 #include "wiring/callback_table.h"
@@ -274,6 +275,7 @@ int run_main(int argc, char** argv) {
   for (const std::string& name : workers.join_all(std::chrono::seconds(2)))
     print_err("shutdown: " + name + " was still running and is left behind");
   scripted.reset();
+  shut_down_multiview();
   wired.timers.clear();
   clear_ui_slots();
   clear_worker_slots();

@@ -12,6 +12,7 @@
 
 #include "base/text.h"
 #include "main/status_text.h"
+#include "multiview/multiview.h"
 #include "spine/event_actions.h"
 #include "spine/slots.h"
 
@@ -361,6 +362,26 @@ void run_scripted_step(const StepTarget& target, const std::string& step) {
       {"livepause", [&] { w->invoke_pause_clicked(); }},
       {"saveposter", [&] { w->invoke_save_poster_clicked(); }},
       {"openposter", [&] { w->invoke_poster_view_clicked(); }},
+      // Multiview.
+      {"untune", [&] { multiview_step_close(); }},
+      {"mvcount", [&] { multiview_step_layout(n); }},
+      {"mvclose", [&] { multiview_step_close(); }},
+      {"mvstate", [&] { multiview_print_state(); }},
+      {"mvsel", [&] { multiview_step_select(n); }},
+      {"mvfull", [&] { multiview_step_full(n); }},
+      {"mvpick", [&] { multiview_step_pick(n); }},
+      {"mvfind", [&] { multiview_step_find(arg); }},
+      {"mvadd",
+       [&] {
+         const size_t comma = arg.find(',');
+         if (comma == std::string::npos) return;
+         const auto unsigned_at = [](const std::string& text) {
+           const auto v = strict_number(trim(text));
+           return v && *v >= 0 ? static_cast<uint32_t>(*v) : 0u;
+         };
+         multiview_add_channel(*w, main_app(), unsigned_at(arg.substr(0, comma)), unsigned_at(arg.substr(comma + 1)));
+       }},
+      {"mvshot", [&] { multiview_snapshot((target.snapshot_folder / (arg + ".png")).string()); }},
       {"posterstate",
        [&] {
          const QImage& img = w->get_poster_image();
@@ -370,8 +391,7 @@ void run_scripted_step(const StepTarget& target, const std::string& step) {
                    std::to_string(img.height()));
        }},
   };
-  // ads, untune and the multiview words (mvadd ... mvshot) belong to modules that are not built yet: their
-  // step line is printed and nothing else happens.
+  // ads belong to a module that is not built yet: its step line is printed and nothing else happens.
   if (auto it = actions.find(word); it != actions.end()) it->second();
 }
 

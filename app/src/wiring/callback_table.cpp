@@ -12,6 +12,7 @@
 #include "live/tuning.h"
 #include "main/main_ticks.h"
 #include "main_window.h"
+#include "multiview/multiview.h"
 #include "playback/playback.h"
 #include "playback/playback_timers.h"
 #include "playlists/playlist_handlers.h"
@@ -191,6 +192,8 @@ std::vector<WiringStep> build_wiring() {
       [](WiringContext& c, WiredParts& parts) {
         parts.timers.push_back(recover_recordings(c.window, c.state, c.player));
       });
+  add("multiview", {"show_multiview"},
+      [](WiringContext& c, WiredParts&) { install_show_multiview(c.window, c.state); });
   return steps;
 }
 
@@ -217,7 +220,6 @@ const std::vector<PendingCallback>& pending_callbacks() {
   static constexpr std::string_view kSync = "LAN sync";
   static constexpr std::string_view kSettings =
       "Settings for playback, channels, TV guide, appearance, keyboard, about and recording";
-  static constexpr std::string_view kMultiview = "Multiview: two or four live channels side by side in a second window";
   static const std::vector<PendingCallback> pending = {
       // Live view and its player.
       {"pause_clicked", kLive},
@@ -233,7 +235,6 @@ const std::vector<PendingCallback>& pending_callbacks() {
       {"choose_picture_size", kFullscreen},
       {"choose_speed", kFullscreen},
       {"choose_sleep_timer", kFullscreen},
-      {"show_multiview", kMultiview},
       // The guide page.
       {"shift_guide_time", kGuide},
       {"select_guide_programme", kGuide},
