@@ -164,6 +164,8 @@ def main():
     ap.add_argument("--expect")
     ap.add_argument("--env", action="append", default=[])
     ap.add_argument("--timeout", type=float, default=60)
+    # Scripted steps that open a second window need this long before the tree is read.
+    ap.add_argument("--settle-after", type=float, default=0)
     args = ap.parse_args()
 
     if "DBUS_SESSION_BUS_ADDRESS" not in os.environ:
@@ -199,6 +201,7 @@ def main():
         app = find_app(pyatspi, program.pid, args.timeout)
         if app is None:
             sys.exit("the program never showed up on the accessibility bus")
+        time.sleep(args.settle_after)
         nodes = settled_tree(pyatspi, app, args.timeout)
         print(f"accessibility tree of {os.path.basename(args.program)} ({len(nodes)} nodes):")
         for n in nodes:
