@@ -97,8 +97,7 @@ void tile_link_result(const TileLinkRequest& request, const LinkResult& result) 
   if (!mv || request.tile >= mv->tiles.size()) return;
   TileState& tile = mv->tiles[request.tile];
   // The user put another channel on the tile, emptied it, or asked again since.
-  if (!tile.channel || channel_ref(*tile.channel) != request.channel_ref || tile.link_request != request.number)
-    return;
+  if (!tile.channel || channel_ref(*tile.channel) != request.channel_ref || tile.link_request != request.number) return;
   if (!result.ok) {
     tile.message = result.text;
   } else if (tile.player) {

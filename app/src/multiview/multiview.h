@@ -55,12 +55,12 @@ using SteadyTime = std::chrono::steady_clock::time_point;
 using TilePlayerFactory = std::function<std::expected<std::shared_ptr<Player>, std::string>()>;
 
 struct TileState {
-  std::optional<Channel> channel;           // none: an empty tile
-  std::optional<std::string> message;       // a lock or stream error that replaces the computed status
-  std::optional<SteadyTime> started_at;     // when the channel was put on the tile
-  std::shared_ptr<Player> player;           // made on first use and kept for the run
-  bool loaded = false;                      // the address was handed to the player
-  uint64_t link_request = 0;                // only the newest stream request of the tile is served
+  std::optional<Channel> channel;        // none: an empty tile
+  std::optional<std::string> message;    // a lock or stream error that replaces the computed status
+  std::optional<SteadyTime> started_at;  // when the channel was put on the tile
+  std::shared_ptr<Player> player;        // made on first use and kept for the run
+  bool loaded = false;                   // the address was handed to the player
+  uint64_t link_request = 0;             // only the newest stream request of the tile is served
 };
 
 struct MultiviewState {

@@ -242,8 +242,7 @@ void on_mpv_update(void* raw) {
 
 }  // namespace
 
-RenderSlot::RenderSlot(RenderSlotTexts texts)
-    : texts_(texts), new_frame_(std::make_shared<std::atomic<bool>>(false)) {}
+RenderSlot::RenderSlot(RenderSlotTexts texts) : texts_(texts), new_frame_(std::make_shared<std::atomic<bool>>(false)) {}
 
 RenderSlot::~RenderSlot() {
   // Normally released with the scene graph; the render context must go before its handle in any case.
@@ -290,8 +289,8 @@ bool RenderSlot::ensure_pairs(const GlTable& gl, uint32_t width, uint32_t height
   return true;
 }
 
-std::optional<TexturePair> RenderSlot::render(QQuickWindow* window, const GlTable& gl, uint32_t width,
-                                              uint32_t height, const std::function<void(const TexturePair&)>& observer) {
+std::optional<TexturePair> RenderSlot::render(QQuickWindow* window, const GlTable& gl, uint32_t width, uint32_t height,
+                                              const std::function<void(const TexturePair&)>& observer) {
   if (!context_ || !window) return std::nullopt;
   bool rebuilt = false;
   if (!ensure_pairs(gl, width, height, rebuilt)) return std::nullopt;

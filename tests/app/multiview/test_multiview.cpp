@@ -70,7 +70,8 @@ class MultiviewTest : public test::TuningTest {
   }
   std::vector<bool> mutes() {
     std::vector<bool> out;
-    for (const TileState& t : mv().tiles) out.push_back(t.player ? static_cast<FakePlayer*>(t.player.get())->muted : true);
+    for (const TileState& t : mv().tiles)
+      out.push_back(t.player ? static_cast<FakePlayer*>(t.player.get())->muted : true);
     return out;
   }
   // Fills tiles 0 to 3 with channels a to d (a from the open).
@@ -224,14 +225,13 @@ TEST_P(TileStatus, FollowsTheRulesInOrder) {
   EXPECT_EQ(rows()[0].status.toStdString(), c.status) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rules, TileStatus,
-    testing::Values(StatusCase{"just tuned", 0ms, false, false, kTileTuning},
-                    StatusCase{"idle within 2 s", 1900ms, true, false, kTileTuning},
-                    StatusCase{"idle after 2 s", 2100ms, true, false, kTileDidNotPlay},
-                    StatusCase{"waiting 19 s", 19s, false, false, kTileTuning},
-                    StatusCase{"nothing after 20 s", 20100ms, false, false, kTileNoPicture},
-                    StatusCase{"a picture", 30s, false, true, ""}));
+INSTANTIATE_TEST_SUITE_P(Rules, TileStatus,
+                         testing::Values(StatusCase{"just tuned", 0ms, false, false, kTileTuning},
+                                         StatusCase{"idle within 2 s", 1900ms, true, false, kTileTuning},
+                                         StatusCase{"idle after 2 s", 2100ms, true, false, kTileDidNotPlay},
+                                         StatusCase{"waiting 19 s", 19s, false, false, kTileTuning},
+                                         StatusCase{"nothing after 20 s", 20100ms, false, false, kTileNoPicture},
+                                         StatusCase{"a picture", 30s, false, true, ""}));
 
 TEST_F(MultiviewTest, TuningAgainRestartsTheClock) {
   show_five();

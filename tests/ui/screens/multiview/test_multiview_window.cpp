@@ -42,7 +42,8 @@ class MultiviewFrameTest : public ::testing::Test {
 
   ComponentHarness h_;
   MultiviewWindow w_{nullptr};
-  std::shared_ptr<RecordListModel<TileRow>> tiles_ = std::make_shared<RecordListModel<TileRow>>(std::vector<TileRow>(4));
+  std::shared_ptr<RecordListModel<TileRow>> tiles_ =
+      std::make_shared<RecordListModel<TileRow>>(std::vector<TileRow>(4));
   std::vector<std::string> raised_;
 };
 
@@ -250,7 +251,7 @@ TEST_F(MultiviewFrameTest, ThePickerSearchesPicksAndCloses) {
   w_.set_picker_tile(3);
   h_.settle();
   EXPECT_EQ(ComponentHarness::get(h_.find("input", h_.loaded("picker")), "text").toString(), "");  // opens empty
-  h_.click({20, 400});  // the dimmed layer
+  h_.click({20, 400});                                                                             // the dimmed layer
   EXPECT_EQ(w_.get_picker_tile(), -1);
 }
 
