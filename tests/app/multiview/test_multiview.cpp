@@ -306,6 +306,19 @@ TEST_F(MultiviewTest, ClosingStopsEveryTileHidesTheWindowAndResumesTheMainChanne
   EXPECT_FALSE(window_.get_fullscreen_mode());
 }
 
+TEST_F(MultiviewTest, TheWindowFramesCloseLeavesLikeClose) {
+  fill_four();
+  mv().handle->window->close();
+  QCoreApplication::processEvents();
+  for (size_t i = 0; i < 4; ++i) EXPECT_FALSE(mv().tiles[i].channel) << i;
+  EXPECT_FALSE(mv().handle->window->isVisible());
+  EXPECT_EQ(loaded(), std::vector<std::string>{"http://127.0.0.1:9/a.ts"});
+  // It opens again in the same window.
+  open_multiview(window_, state_);
+  EXPECT_TRUE(mv().handle->window->isVisible());
+  EXPECT_EQ(mv().tiles[0].channel->name, "Channel a");
+}
+
 TEST_F(MultiviewTest, FullScreenPlaysTheTilesChannelInTheMainWindow) {
   fill_four();
   w().invoke_full_screen_tile(2);

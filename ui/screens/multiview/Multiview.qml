@@ -13,6 +13,12 @@ Window {
     width: 1280
     height: 760
 
+    // The window frame's close leaves multiview as "Close" does: the window is hidden, never destroyed.
+    onClosing: close => {
+        close.accepted = false;
+        MultiviewWindow.invoke_close_clicked();
+    }
+
     MultiviewFrame {
         objectName: "multiview_frame"
         anchors.fill: parent
