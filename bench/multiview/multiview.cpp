@@ -3,6 +3,8 @@
 // median over tiles of the per-tile medians of N rounds), the single player's median over N loads, their
 // ratio, and the UI-thread cost of one four-tile frame (from the start of the scene graph's frame to its
 // end, the four tile draws included). Run under Xvfb.
+#include "multiview/multiview.h"
+
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <QGuiApplication>
@@ -16,7 +18,6 @@
 #include <vector>
 
 #include "first_picture.h"
-#include "multiview/multiview.h"
 #include "multiview/tile_renderer.h"
 #include "spine/slots.h"
 #include "theme.h"
@@ -28,7 +29,9 @@ using kr::bench::Clock;
 
 namespace {
 
-double ms_between(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+double ms_between(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double, std::milli>(b - a).count();
+}
 
 }  // namespace
 
@@ -83,8 +86,7 @@ int main(int argc, char** argv) {
   std::array<std::vector<double>, 4> per_tile;
   for (int round = 0; round < n; ++round) {
     for (auto& tile : mv->tiles) tile.player->stop();
-    for (auto& tile : mv->tiles)
-      kr::bench::wait_idle([&] { return tile.player->get_text_property("idle-active"); });
+    for (auto& tile : mv->tiles) kr::bench::wait_idle([&] { return tile.player->get_text_property("idle-active"); });
     std::array<uint64_t, 4> drawn{};
     for (size_t i = 0; i < 4; ++i) drawn[i] = mv->renderer->slot(i).frames_drawn();
     std::array<bool, 4> done{};
@@ -113,10 +115,11 @@ int main(int argc, char** argv) {
   // The cost of a frame while all four play.
   std::vector<double> frames;
   Clock::time_point began;
-  QObject::connect(window, &QQuickWindow::beforeFrameBegin, window, [&] { began = Clock::now(); },
-                   Qt::DirectConnection);
-  QObject::connect(window, &QQuickWindow::afterFrameEnd, window, [&] { frames.push_back(ms_between(began, Clock::now())); },
-                   Qt::DirectConnection);
+  QObject::connect(
+      window, &QQuickWindow::beforeFrameBegin, window, [&] { began = Clock::now(); }, Qt::DirectConnection);
+  QObject::connect(
+      window, &QQuickWindow::afterFrameEnd, window, [&] { frames.push_back(ms_between(began, Clock::now())); },
+      Qt::DirectConnection);
   kr::bench::wait_until([] { return false; }, 3s);
 
   for (auto& tile : mv->tiles) tile.player->stop();
