@@ -101,7 +101,8 @@ void tile_link_result(const TileLinkRequest& request, const LinkResult& result) 
   if (!result.ok) {
     tile.message = result.text;
   } else if (tile.player) {
-    tile.player->command({mpv::kLoadfile, result.text, "replace"});
+    // Before the tile's render context exists the address waits for it.
+    tile.player->load_url(result.text);
     tile.loaded = true;
   }
   request_multiview_redraw(*mv);
@@ -250,9 +251,9 @@ std::expected<std::shared_ptr<Player>, std::string> create_tile_player() {
   options.insert(options.end(), safe_mpv_options().begin(), safe_mpv_options().end());
   auto handle = create_mpv_handle(options);
   if (!handle) return std::unexpected(handle.error());
-  auto shared = std::make_shared<MpvSlots>();
-  shared->render_ready = true;  // tiles load through loadfile once their link is known
-  return std::make_shared<MpvPlayer>(*handle, shared);
+  // The tile renderer marks it ready with the tile's render context; a video output without one would
+  // give up on the stream.
+  return std::make_shared<MpvPlayer>(*handle, std::make_shared<MpvSlots>());
 }
 
 void open_multiview(MainWindow& main_window, const AppStateBox& state, std::optional<Channel> channel) {

@@ -89,7 +89,7 @@ std::shared_ptr<MultiviewState> multiview_state();
 std::expected<std::shared_ptr<Player>, std::string> create_tile_player();
 
 void open_multiview(MainWindow& main_window, const AppStateBox& state, std::optional<Channel> channel = std::nullopt);
-// Nothing but the window when `position` is past the shown list.
+// A position past the shown list counts as no channel: the channel that plays goes on a tile.
 void open_multiview_at(MainWindow& main_window, const AppStateBox& state, uint32_t position);
 void tune_tile(MainWindow& main_window, const AppStateBox& state, MultiviewState& mv, uint32_t tile,
                const Channel& channel);

@@ -5,6 +5,7 @@
 #include <QOpenGLContext>
 #include <QQuickWindow>
 #include <QTimer>
+#include <utility>
 
 #include "multiview/multiview.h"
 #include "multiview_window.h"
@@ -75,6 +76,10 @@ void TileRenderer::before_rendering() {
               Qt::QueuedConnection);
         })) {
       continue;
+    }
+    if (const auto& shared = player->shared_slots(); !shared->render_ready) {
+      shared->render_ready = true;
+      if (auto pending = std::exchange(shared->pending_url, std::nullopt)) player->load_url(*pending);
     }
     const auto drawn = slot.render(window, *gl_, size->first, size->second);
     if (drawn)

@@ -125,6 +125,8 @@ int MpvPlayer::run_command(const std::vector<std::string>& args) {
 
 void MpvPlayer::command(const std::vector<std::string>& args) {
   if (!args.empty() && args[0] == mpv::kLoadfile) return send_loadfile(args);
+  // A stop also drops an address still waiting for the render context.
+  if (!args.empty() && args[0] == "stop") slots_->pending_url.reset();
   (void)run_command(args);
 }
 

@@ -135,4 +135,26 @@ TEST(MultiviewEndToEnd, FourTilesFilledHeardInTurnThenTwoThenClosed) {
   run_scenario(s, dir);
 }
 
+TEST(MultiviewEndToEnd, ATileSentToFullScreenPlaysInTheMainWindowAndMultiviewComesBack) {
+  kr::test::TempDir dir;
+  const std::string list = channels().server.base_url() + "/wall.m3u";
+  const Scenario s{
+      "full screen and back",
+      {{"KR_SNAPSHOT_AFTER", "24"},
+       {"KR_M3U", list},
+       {"KR_TEST_STEPS",
+        "mv;mvadd:1,1;wait;wait;wait;wait;mvsel:1;mvstate;mvfull:1;wait;wait;wait;state;playing;mv;wait;wait;wait;"
+        "mvstate;untune;wait;wait;mvstate"}},
+      0,
+      {"multiview tile 1: Channel ONE picture=640x360 heard=false status=",
+       "multiview tile 2: Channel TWO picture=640x360 heard=true status=", "step: mvfull:1",
+       "state: page=live login=false muted=false fullscreen=true channel=Channel TWO *",
+       "playing: Channel TWO [640×360*", "step: mv", "step: mvstate",
+       "multiview tile 1: Channel TWO picture=640x360 heard=true status=", "step: untune", "step: mvstate"},
+      {},
+      {"shot.png"},
+      {"shot.png"}};
+  run_scenario(s, dir);
+}
+
 }  // namespace

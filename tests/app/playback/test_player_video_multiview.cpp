@@ -45,7 +45,7 @@ class TileRendering : public ::testing::Test {
     mv_->tiles[tile].player = *player;
     (*player)->set_property("ao", "null");
     (*player)->set_property("loop-file", "inf");
-    (*player)->command({"loadfile", server_.url("/m/clip.ts"), "replace"});
+    (*player)->load_url(server_.url("/m/clip.ts"));
   }
   const RenderSlot& slot(size_t tile) { return mv_->renderer->slot(tile); }
 

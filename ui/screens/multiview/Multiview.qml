@@ -13,10 +13,11 @@ Window {
     width: 1280
     height: 760
 
-    // The window frame's close leaves multiview as "Close" does: the window is hidden, never destroyed.
+    // The window frame's close leaves multiview as "Close" does. The close itself is never refused: the
+    // program's quit asks every window to close and would stop at a refusal.
     onClosing: close => {
-        close.accepted = false;
-        MultiviewWindow.invoke_close_clicked();
+        if (root.visible)
+            MultiviewWindow.invoke_close_clicked();
     }
 
     MultiviewFrame {
