@@ -91,8 +91,7 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < 4; ++i) drawn[i] = mv->renderer->slot(i).frames_drawn();
     std::array<bool, 4> done{};
     const auto t0 = Clock::now();
-    for (size_t i = 0; i < 4; ++i)
-      mv->tiles[i].player->load_url(live.url("tile" + std::to_string(i)));
+    for (size_t i = 0; i < 4; ++i) mv->tiles[i].player->load_url(live.url("tile" + std::to_string(i)));
     kr::bench::wait_until(
         [&] {
           bool all = true;
