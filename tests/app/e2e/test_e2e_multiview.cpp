@@ -61,11 +61,20 @@ MultiviewChannels& channels() {
   return c;
 }
 
-// The tiles' rectangles in a window of this size with four tiles, as the window lays them out.
-QRectF tile_rect(QSize window, int i) {
+// A tile's rectangle in a window of this size, as the window lays it out for two or four tiles.
+QRectF tile_rect(QSize window, int i, int count = 4) {
   const double w = (window.width() - 34) / 2.0;
+  if (count != 4) {
+    const double h = std::min(window.height() - 86.0, w * 9 / 16);
+    return {12 + (i % 2) * (w + 10), 64 + (window.height() - 76 - h) / 2, w, h};
+  }
   const double h = (window.height() - 86) / 2.0;
   return {12 + (i % 2) * (w + 10), 64 + (i / 2) * (h + 10), w, h};
+}
+
+// The band colour in the left part of the clip's bottom quarter, where it holds no text.
+QColor band_at(const QImage& picture, const QRectF& r) {
+  return picture.pixelColor(static_cast<int>(r.x() + r.width() * 0.08), static_cast<int>(r.y() + r.height() * 0.8));
 }
 
 bool near(QColor got, QColor want, int tolerance) {
@@ -121,16 +130,23 @@ TEST(MultiviewEndToEnd, FourTilesFilledHeardInTurnThenTwoThenClosed) {
         QImage picture(QString::fromStdString((folder / "tiles.png").string()));
         ASSERT_FALSE(picture.isNull()) << "no tiles.png";
         for (int i = 0; i < 4; ++i) {
-          const QRectF r = tile_rect(picture.size(), i);
-          // The band covers the clip's bottom quarter; its left part holds no text.
-          const QPoint at(static_cast<int>(r.x() + r.width() * 0.08), static_cast<int>(r.y() + r.height() * 0.8));
-          const QColor got = picture.pixelColor(at);
+          const QColor got = band_at(picture, tile_rect(picture.size(), i));
           EXPECT_TRUE(near(got, bands()[static_cast<size_t>(i)].expected, 40))
-              << "tile " << i << " at (" << at.x() << ", " << at.y() << ") shows " << got.name().toStdString();
+              << "tile " << i << " shows " << got.name().toStdString();
           // Every tile's picture differs from the other tiles' bands.
           for (int j = 0; j < 4; ++j)
             if (j != i) EXPECT_FALSE(near(got, bands()[static_cast<size_t>(j)].expected, 40)) << i << " vs " << j;
         }
+        // Two tiles side by side, centred between the header and the bottom margin.
+        QImage two(QString::fromStdString((folder / "two.png").string()));
+        ASSERT_FALSE(two.isNull()) << "no two.png";
+        for (int i = 0; i < 2; ++i) {
+          const QColor got = band_at(two, tile_rect(two.size(), i, 2));
+          EXPECT_TRUE(near(got, bands()[static_cast<size_t>(i)].expected, 40))
+              << "two-tile layout, tile " << i << " shows " << got.name().toStdString();
+        }
+        // Where the lower tiles were, the window's own background shows.
+        EXPECT_TRUE(near(band_at(two, tile_rect(two.size(), 2)), QColor(0x05, 0x05, 0x06), 8));
       }};
   run_scenario(s, dir);
 }
