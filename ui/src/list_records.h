@@ -1,5 +1,5 @@
 #pragma once
-// Row records of the group list, the settings lists and the multiview channel picker. Built in C++ by the
+// Row records of the group list, the settings lists, the multiview tiles and its channel picker. Built in C++ by the
 // row builders; QML only reads them.
 
 #include <QtQml/qqmlregistration.h>
@@ -56,6 +56,24 @@ struct PickerRowData {
   QString name;
   QString number;
   bool operator==(const PickerRowData&) const = default;
+};
+
+// One tile of the multiview window: its tidied channel name, its status message, and whether it is empty
+// or the one heard.
+struct TileRow {
+  Q_GADGET
+  QML_VALUE_TYPE(tileRow)
+  Q_PROPERTY(QString title MEMBER title)
+  Q_PROPERTY(QString status MEMBER status)
+  Q_PROPERTY(bool empty MEMBER empty)
+  Q_PROPERTY(bool heard MEMBER heard)
+
+ public:
+  QString title;
+  QString status;
+  bool empty = true;
+  bool heard = false;
+  bool operator==(const TileRow&) const = default;
 };
 
 }  // namespace kr

@@ -14,6 +14,7 @@
 #include "live/stream_resolution.h"
 #include "live/tuning.h"
 #include "main_window.h"
+#include "multiview/multiview.h"
 #include "names/names.h"
 #include "profiles/guards.h"
 #include "spine/event_actions.h"
@@ -101,9 +102,8 @@ void open_in_external_player(MainWindow& window, const AppStateBox& state, const
              started ? text("Opened in " + choice->shown) : text(choice->shown + " is not installed on this computer"));
 }
 
-void open_channel_in_multiview(MainWindow& window, const Channel& channel) {
-  (void)channel;
-  window.invoke_show_multiview();
+void open_channel_in_multiview(MainWindow& window, const AppStateBox& state, const Channel& channel) {
+  open_multiview(window, state, channel);
 }
 
 void channel_menu_action(MainWindow& window, const AppStateBox& state, Player& player, int32_t row,
@@ -155,7 +155,7 @@ void channel_menu_action(MainWindow& window, const AppStateBox& state, Player& p
     refresh_groups(window, state, false);
     refresh_channel_list(window, state);
   } else if (action == u"multiview") {
-    open_channel_in_multiview(window, channel);
+    open_channel_in_multiview(window, state, channel);
   }
 }
 

@@ -28,8 +28,8 @@ void group_menu_action(MainWindow& window, const AppStateBox& state, int32_t row
 // Turns a channel display switch over and redraws the list and the playing channel's name.
 void toggle_channel_setting(MainWindow& window, const AppStateBox& state, const QString& key);
 
-// Until the multiview window is wired here, the channel menu opens it through the window's callback.
-void open_channel_in_multiview(MainWindow& window, const Channel& channel);
+// Opens the multiview window with the channel on a tile.
+void open_channel_in_multiview(MainWindow& window, const AppStateBox& state, const Channel& channel);
 
 // The program and shown name of the `external_player` choice; none when unset or unknown.
 struct ExternalPlayer {

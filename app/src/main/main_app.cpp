@@ -26,6 +26,7 @@
 #include "main/scripted_steps.h"
 #include "main/status_text.h"
 #include "main_window_handle.h"
+#include "multiview/multiview.h"
 #include "playback/playback.h"
 #include "playback/playback_timers.h"
 #include "playback/player.h"
@@ -274,6 +275,7 @@ int run_main(int argc, char** argv) {
   for (const std::string& name : workers.join_all(std::chrono::seconds(2)))
     print_err("shutdown: " + name + " was still running and is left behind");
   scripted.reset();
+  shut_down_multiview();
   wired.timers.clear();
   clear_ui_slots();
   clear_worker_slots();

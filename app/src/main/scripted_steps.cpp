@@ -12,6 +12,7 @@
 
 #include "base/text.h"
 #include "main/status_text.h"
+#include "multiview/multiview.h"
 #include "spine/event_actions.h"
 #include "spine/slots.h"
 
@@ -375,6 +376,26 @@ void run_scripted_step(const StepTarget& target, const std::string& step) {
                    " rows=" + std::to_string(w->get_matching_rows() ? w->get_matching_rows()->rowCount() : 0) +
                    " message=" + flag(!w->get_message_title().isEmpty()));
        }},
+      // Multiview.
+      {"untune", [&] { multiview_step_close(); }},
+      {"mvcount", [&] { multiview_step_layout(n); }},
+      {"mvclose", [&] { multiview_step_close(); }},
+      {"mvstate", [&] { multiview_print_state(); }},
+      {"mvsel", [&] { multiview_step_select(n); }},
+      {"mvfull", [&] { multiview_step_full(n); }},
+      {"mvpick", [&] { multiview_step_pick(n); }},
+      {"mvfind", [&] { multiview_step_find(arg); }},
+      {"mvadd",
+       [&] {
+         const size_t comma = arg.find(',');
+         if (comma == std::string::npos) return;
+         const auto unsigned_at = [](const std::string& text) {
+           const auto v = strict_number(trim(text));
+           return v && *v >= 0 ? static_cast<uint32_t>(*v) : 0u;
+         };
+         multiview_add_channel(*w, main_app(), unsigned_at(arg.substr(0, comma)), unsigned_at(arg.substr(comma + 1)));
+       }},
+      {"mvshot", [&] { multiview_snapshot((target.snapshot_folder / (arg + ".png")).string()); }},
       {"posterstate",
        [&] {
          const QImage& img = w->get_poster_image();
@@ -397,8 +418,7 @@ void run_scripted_step(const StepTarget& target, const std::string& step) {
                    " message=" + s(w->get_toast_text()));
        }},
   };
-  // ads, untune and the multiview words (mvadd ... mvshot) belong to modules that are not built yet: their
-  // step line is printed and nothing else happens.
+  // ads belong to a module that is not built yet: its step line is printed and nothing else happens.
   if (auto it = actions.find(word); it != actions.end()) it->second();
 }
 

@@ -125,6 +125,8 @@ int MpvPlayer::run_command(const std::vector<std::string>& args) {
 
 void MpvPlayer::command(const std::vector<std::string>& args) {
   if (!args.empty() && args[0] == mpv::kLoadfile) return send_loadfile(args);
+  // A stop also drops an address still waiting for the render context.
+  if (!args.empty() && args[0] == "stop") slots_->pending_url.reset();
   (void)run_command(args);
 }
 
@@ -208,18 +210,44 @@ void MpvPlayer::request_frame_snapshot(const std::string& path) {
   }
 }
 
-std::expected<std::shared_ptr<MpvPlayer>, std::string> create_mpv_player(QQuickWindow* window, MainWindow* iface,
-                                                                         const std::vector<MpvOption>& extra) {
+std::expected<MpvHandle, std::string> create_mpv_handle(const std::vector<MpvOption>& options) {
   if (auto mismatch = client_api_mismatch(MPV_CLIENT_API_VERSION, mpv_client_api_version())) {
     return std::unexpected("mpv: " + *mismatch);
   }
   mpv_handle* raw = mpv_create();
   if (!raw) return std::unexpected("mpv: " + mpv_null_detail());
+  // A handle that fails below is destroyed with this reference.
   MpvHandle handle(raw, [](mpv_handle* h) { mpv_terminate_destroy(h); });
+  for (const MpvOption& o : options) {
+    if (has_nul(o.name) || has_nul(o.value)) return std::unexpected("mpv: " + mpv_null_detail());
+    int rc = 0;
+    if (o.number) {
+      int64_t n = *o.number;
+      rc = mpv_set_property(raw, o.name.c_str(), MPV_FORMAT_INT64, &n);
+    } else {
+      rc = mpv_set_property_string(raw, o.name.c_str(), o.value.c_str());
+    }
+    if (rc < 0) return std::unexpected("mpv: " + mpv_refused_detail(rc));
+  }
+  if (const int rc = mpv_initialize(raw); rc < 0) return std::unexpected("mpv: " + mpv_refused_detail(rc));
+  return handle;
+}
 
-  // The first eight are the player's own; the next keep a failing address from starting a downloader,
-  // running scripts, reading a user's configuration or taking keys.
-  const std::vector<MpvOption> options = {
+const std::vector<MpvOption>& safe_mpv_options() {
+  // A failing address must not start a downloader, run scripts, read a user's configuration or take keys.
+  static const std::vector<MpvOption> options = {
+      {mpv::kYtdl, "no"},
+      {mpv::kLoadScripts, "no"},
+      {mpv::kInputDefaultBindings, "no"},
+      {mpv::kConfig, "no"},
+  };
+  return options;
+}
+
+std::expected<std::shared_ptr<MpvPlayer>, std::string> create_mpv_player(QQuickWindow* window, MainWindow* iface,
+                                                                         const std::vector<MpvOption>& extra) {
+  // The player's own options, then the safe ones, then the caller's.
+  std::vector<MpvOption> options = {
       {mpv::kVo, "libmpv"},
       {mpv::kHwdec, "auto-safe"},
       {mpv::kKeepOpen, "yes"},
@@ -228,34 +256,15 @@ std::expected<std::shared_ptr<MpvPlayer>, std::string> create_mpv_player(QQuickW
       {mpv::kNetworkTimeout, "", 15},
       {mpv::kUserAgent, "KORVANTE Desktop"},
       {mpv::kTerminal, "no"},
-      {mpv::kYtdl, "no"},
-      {mpv::kLoadScripts, "no"},
-      {mpv::kInputDefaultBindings, "no"},
-      {mpv::kConfig, "no"},
   };
-  const auto set_option = [&](const MpvOption& o) -> std::optional<std::string> {
-    if (has_nul(o.name) || has_nul(o.value)) return "mpv: " + mpv_null_detail();
-    int rc = 0;
-    if (o.number) {
-      int64_t n = *o.number;
-      rc = mpv_set_property(raw, o.name.c_str(), MPV_FORMAT_INT64, &n);
-    } else {
-      rc = mpv_set_property_string(raw, o.name.c_str(), o.value.c_str());
-    }
-    if (rc < 0) return "mpv: " + mpv_refused_detail(rc);
-    return std::nullopt;
-  };
-  for (const MpvOption& o : options) {
-    if (auto failed = set_option(o)) return std::unexpected(*failed);
-  }
-  for (const MpvOption& o : extra) {
-    if (auto failed = set_option(o)) return std::unexpected(*failed);
-  }
-  if (const int rc = mpv_initialize(raw); rc < 0) return std::unexpected("mpv: " + mpv_refused_detail(rc));
+  options.insert(options.end(), safe_mpv_options().begin(), safe_mpv_options().end());
+  options.insert(options.end(), extra.begin(), extra.end());
+  auto handle = create_mpv_handle(options);
+  if (!handle) return std::unexpected(handle.error());
 
   auto shared = std::make_shared<MpvSlots>();
-  auto player = std::make_shared<MpvPlayer>(handle, shared);
-  auto renderer = VideoRenderer::install(window, iface, handle, shared);
+  auto player = std::make_shared<MpvPlayer>(*handle, shared);
+  auto renderer = VideoRenderer::install(window, iface, *handle, shared);
   if (!renderer) return std::unexpected("rendering notifier: " + renderer.error());
   player->attach_renderer(*renderer);
   return player;

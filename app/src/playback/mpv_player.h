@@ -92,6 +92,12 @@ class MpvPlayer final : public Player {
   QPointer<QObject> renderer_;
 };
 
+// A handle with `options` set in order and initialised; the errors read "mpv: ...". A handle that fails is
+// destroyed.
+std::expected<MpvHandle, std::string> create_mpv_handle(const std::vector<MpvOption>& options);
+// ytdl, load-scripts, input-default-bindings and config off: every player of the program sets them.
+const std::vector<MpvOption>& safe_mpv_options();
+
 // Builds the handle with the built-in options (then `extra`), initialises it and installs the video
 // renderer on `window`. `iface` is the window interface whose video area and `video_frame` the renderer
 // uses.

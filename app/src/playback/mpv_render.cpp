@@ -1,40 +1,17 @@
 #include "playback/mpv_render.h"
 
 #include <mpv/client.h>
-#include <mpv/render_gl.h>
 
-#include <QImage>
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QOpenGLContext>
-#include <QOpenGLExtraFunctions>
 #include <QQuickWindow>
 #include <QTimer>
-#include <array>
 #include <cmath>
 #include <cstdio>
 
 #include "main_window.h"
 #include "playback/mpv_names.h"
-
-#ifndef GL_FRAMEBUFFER_SRGB
-#define GL_FRAMEBUFFER_SRGB 0x8DB9
-#endif
-#ifndef GL_SAMPLER_BINDING
-#define GL_SAMPLER_BINDING 0x8919
-#endif
-#ifndef GL_VERTEX_ARRAY_BINDING
-#define GL_VERTEX_ARRAY_BINDING 0x85B5
-#endif
-#ifndef GL_PIXEL_PACK_BUFFER
-#define GL_PIXEL_PACK_BUFFER 0x88EB
-#define GL_PIXEL_UNPACK_BUFFER 0x88EC
-#define GL_PIXEL_PACK_BUFFER_BINDING 0x88ED
-#define GL_PIXEL_UNPACK_BUFFER_BINDING 0x88EF
-#endif
-#ifndef GL_TEXTURE_BASE_LEVEL
-#define GL_TEXTURE_BASE_LEVEL 0x813C
-#define GL_TEXTURE_MAX_LEVEL 0x813D
-#endif
 
 namespace kr {
 
@@ -43,10 +20,6 @@ namespace {
 void print_err_line(const std::string& line) {
   std::fputs((line + "\n").c_str(), stderr);
   std::fflush(stderr);
-}
-void print_out_line(const std::string& line) {
-  std::fputs((line + "\n").c_str(), stdout);
-  std::fflush(stdout);
 }
 
 uint32_t physical_extent(float scale, float logical) {
@@ -63,211 +36,8 @@ std::optional<std::pair<uint32_t, uint32_t>> video_target_size(float scale, floa
   return std::pair{physical_extent(scale, width), physical_extent(scale, height)};
 }
 
-void* gl_proc_address(const char* name) {
-  QOpenGLContext* context = QOpenGLContext::currentContext();
-  if (!context || !name) return nullptr;
-  return reinterpret_cast<void*>(context->getProcAddress(name));
-}
-
-namespace {
-
-void* mpv_gl_proc(void*, const char* name) { return gl_proc_address(name); }
-
-// Entry points beyond OpenGL ES 2 (samplers, vertex arrays, pixel buffers) exist only on newer contexts.
-bool has_gl3(QOpenGLContext* c) {
-  const QSurfaceFormat f = c->format();
-  if (c->isOpenGLES()) return f.majorVersion() >= 3;
-  return f.version() >= qMakePair(3, 3);
-}
-
-struct SavedGlState {
-  std::array<GLint, 4> viewport{};
-  GLint active_texture = GL_TEXTURE0;
-  std::array<GLint, 4> textures{};
-  std::array<GLint, 4> samplers{};
-  std::array<GLboolean, 4> colour_mask{};
-  GLint framebuffer = 0, program = 0, vertex_array = 0, array_buffer = 0, unpack_buffer = 0, pack_buffer = 0;
-  GLint unpack_alignment = 4;
-  GLboolean blend = GL_FALSE;
-  GLint blend_src_rgb = 0, blend_dst_rgb = 0, blend_src_alpha = 0, blend_dst_alpha = 0;
-  GLint blend_eq_rgb = 0, blend_eq_alpha = 0;
-  GLboolean scissor = GL_FALSE, srgb = GL_FALSE, depth = GL_FALSE, stencil = GL_FALSE, cull = GL_FALSE;
-};
-
-SavedGlState save_gl_state(QOpenGLExtraFunctions& f, bool gl3) {
-  SavedGlState s;
-  f.glGetIntegerv(GL_VIEWPORT, s.viewport.data());
-  f.glGetIntegerv(GL_ACTIVE_TEXTURE, &s.active_texture);
-  for (int unit = 0; unit < 4; ++unit) {
-    f.glActiveTexture(GL_TEXTURE0 + unit);
-    f.glGetIntegerv(GL_TEXTURE_BINDING_2D, &s.textures[unit]);
-    if (gl3) f.glGetIntegerv(GL_SAMPLER_BINDING, &s.samplers[unit]);
-  }
-  f.glActiveTexture(static_cast<GLenum>(s.active_texture));
-  f.glGetBooleanv(GL_COLOR_WRITEMASK, s.colour_mask.data());
-  f.glGetIntegerv(GL_FRAMEBUFFER_BINDING, &s.framebuffer);
-  f.glGetIntegerv(GL_CURRENT_PROGRAM, &s.program);
-  if (gl3) {
-    f.glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &s.vertex_array);
-    f.glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &s.unpack_buffer);
-    f.glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &s.pack_buffer);
-  }
-  f.glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &s.array_buffer);
-  f.glGetIntegerv(GL_UNPACK_ALIGNMENT, &s.unpack_alignment);
-  s.blend = f.glIsEnabled(GL_BLEND);
-  f.glGetIntegerv(GL_BLEND_SRC_RGB, &s.blend_src_rgb);
-  f.glGetIntegerv(GL_BLEND_DST_RGB, &s.blend_dst_rgb);
-  f.glGetIntegerv(GL_BLEND_SRC_ALPHA, &s.blend_src_alpha);
-  f.glGetIntegerv(GL_BLEND_DST_ALPHA, &s.blend_dst_alpha);
-  f.glGetIntegerv(GL_BLEND_EQUATION_RGB, &s.blend_eq_rgb);
-  f.glGetIntegerv(GL_BLEND_EQUATION_ALPHA, &s.blend_eq_alpha);
-  s.scissor = f.glIsEnabled(GL_SCISSOR_TEST);
-  s.srgb = gl3 && !QOpenGLContext::currentContext()->isOpenGLES() ? f.glIsEnabled(GL_FRAMEBUFFER_SRGB) : GL_FALSE;
-  s.depth = f.glIsEnabled(GL_DEPTH_TEST);
-  s.stencil = f.glIsEnabled(GL_STENCIL_TEST);
-  s.cull = f.glIsEnabled(GL_CULL_FACE);
-  return s;
-}
-
-void set_enabled(QOpenGLExtraFunctions& f, GLenum cap, GLboolean on) {
-  if (on) {
-    f.glEnable(cap);
-  } else {
-    f.glDisable(cap);
-  }
-}
-
-void restore_gl_state(const SavedGlState& s, QOpenGLExtraFunctions& f, bool gl3) {
-  f.glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(s.framebuffer));
-  f.glViewport(s.viewport[0], s.viewport[1], s.viewport[2], s.viewport[3]);
-  for (int unit = 0; unit < 4; ++unit) {
-    f.glActiveTexture(GL_TEXTURE0 + unit);
-    f.glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(s.textures[unit]));
-    if (gl3) f.glBindSampler(static_cast<GLuint>(unit), static_cast<GLuint>(s.samplers[unit]));
-  }
-  f.glActiveTexture(static_cast<GLenum>(s.active_texture));
-  f.glUseProgram(static_cast<GLuint>(s.program));
-  if (gl3) f.glBindVertexArray(static_cast<GLuint>(s.vertex_array));
-  f.glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(s.array_buffer));
-  if (gl3) {
-    f.glBindBuffer(GL_PIXEL_UNPACK_BUFFER, static_cast<GLuint>(s.unpack_buffer));
-    f.glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(s.pack_buffer));
-  }
-  f.glPixelStorei(GL_UNPACK_ALIGNMENT, s.unpack_alignment);
-  set_enabled(f, GL_BLEND, s.blend);
-  f.glBlendFuncSeparate(static_cast<GLenum>(s.blend_src_rgb), static_cast<GLenum>(s.blend_dst_rgb),
-                        static_cast<GLenum>(s.blend_src_alpha), static_cast<GLenum>(s.blend_dst_alpha));
-  f.glBlendEquationSeparate(static_cast<GLenum>(s.blend_eq_rgb), static_cast<GLenum>(s.blend_eq_alpha));
-  set_enabled(f, GL_SCISSOR_TEST, s.scissor);
-  if (gl3 && !QOpenGLContext::currentContext()->isOpenGLES()) set_enabled(f, GL_FRAMEBUFFER_SRGB, s.srgb);
-  set_enabled(f, GL_DEPTH_TEST, s.depth);
-  set_enabled(f, GL_STENCIL_TEST, s.stencil);
-  set_enabled(f, GL_CULL_FACE, s.cull);
-  f.glColorMask(s.colour_mask[0], s.colour_mask[1], s.colour_mask[2], s.colour_mask[3]);
-}
-
-std::string hex_status(GLenum status) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "0x%x", static_cast<unsigned>(status));
-  return buf;
-}
-
-std::expected<TexturePair, std::string> create_video_textures(QOpenGLExtraFunctions& f, uint32_t w, uint32_t h) {
-  GLint old_texture = 0, old_framebuffer = 0;
-  f.glGetIntegerv(GL_TEXTURE_BINDING_2D, &old_texture);
-  f.glGetIntegerv(GL_FRAMEBUFFER_BINDING, &old_framebuffer);
-  GLuint texture = 0;
-  f.glGenTextures(1, &texture);
-  if (texture == 0) return std::unexpected("Unable to create Texture object");
-  f.glBindTexture(GL_TEXTURE_2D, texture);
-  f.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, nullptr);
-  f.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  f.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  f.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  f.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  f.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
-  f.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-  GLuint framebuffer = 0;
-  f.glGenFramebuffers(1, &framebuffer);
-  if (framebuffer == 0) {
-    f.glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(old_texture));
-    f.glDeleteTextures(1, &texture);
-    return std::unexpected("Unable to create Framebuffer object");
-  }
-  f.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-  f.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-  const GLenum status = f.glCheckFramebufferStatus(GL_FRAMEBUFFER);
-  f.glClearColor(0, 0, 0, 1);
-  f.glClear(GL_COLOR_BUFFER_BIT);
-  f.glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(old_framebuffer));
-  f.glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(old_texture));
-  if (status != GL_FRAMEBUFFER_COMPLETE) {
-    f.glDeleteFramebuffers(1, &framebuffer);
-    f.glDeleteTextures(1, &texture);
-    return std::unexpected("framebuffer incomplete (" + hex_status(status) + ")");
-  }
-  return TexturePair{texture, framebuffer, w, h};
-}
-
-void delete_pairs(QOpenGLExtraFunctions& f, std::vector<TexturePair>& pairs) {
-  for (TexturePair& p : pairs) {
-    f.glDeleteFramebuffers(1, &p.framebuffer);
-    f.glDeleteTextures(1, &p.texture);
-  }
-  pairs.clear();
-}
-
-// Saves the window as the player sees it: physical size, 8-bit RGBA, every pixel opaque.
-void save_window_frame(QQuickWindow* window, const std::string& path) {
-  QImage frame = window->grabWindow();
-  if (frame.isNull()) return print_out_line("frame not saved: the window gave no picture");
-  frame = frame.convertToFormat(QImage::Format_RGBA8888);
-  for (int y = 0; y < frame.height(); ++y) {
-    uchar* row = frame.scanLine(y);
-    for (int x = 0; x < frame.width(); ++x) row[x * 4 + 3] = 255;
-  }
-  if (!frame.save(QString::fromStdString(path), "PNG")) {
-    return print_out_line("frame not saved: the file " + path + " could not be written");
-  }
-  print_out_line("frame saved: " + path + " (" + std::to_string(frame.width()) + "x" + std::to_string(frame.height()) +
-                 ")");
-}
-
-}  // namespace
-
 namespace {
 const QString kRendererName = QStringLiteral("kr_video_renderer");
-}  // namespace
-
-struct VideoRenderer::UpdateContext {
-  std::shared_ptr<std::atomic<bool>> new_frame;
-  VideoRenderer* renderer;  // alive while the render context exists: freeing it stops these calls
-};
-
-struct VideoRenderer::State {
-  QOpenGLExtraFunctions* gl = nullptr;
-  bool gl3 = false;
-  std::vector<TexturePair> pairs;
-  mpv_render_context* context = nullptr;
-  std::unique_ptr<UpdateContext> update;
-  int index = 0;
-};
-
-namespace {
-
-void on_mpv_update(void* raw) {
-  auto* u = static_cast<VideoRenderer::UpdateContext*>(raw);
-  u->new_frame->store(true);
-  if (!QCoreApplication::instance()) return;
-  QMetaObject::invokeMethod(
-      u->renderer,
-      [renderer = u->renderer] {
-        if (auto* w = qobject_cast<QQuickWindow*>(renderer->parent())) w->update();
-      },
-      Qt::QueuedConnection);
-}
-
 }  // namespace
 
 std::expected<VideoRenderer*, std::string> VideoRenderer::install(QQuickWindow* window, MainWindow* iface,
@@ -286,7 +56,7 @@ VideoRenderer::VideoRenderer(QQuickWindow* window, MainWindow* iface, MpvHandle 
       iface_(iface),
       handle_(std::move(handle)),
       slots_(std::move(shared)),
-      new_frame_(std::make_shared<std::atomic<bool>>(false)) {
+      slot_({"mpv render context", "video surface", "mpv render"}) {
   setObjectName(kRendererName);
   // The basic render loop runs these on the UI thread; direct calls keep them inside the frame.
   connect(
@@ -297,41 +67,29 @@ VideoRenderer::VideoRenderer(QQuickWindow* window, MainWindow* iface, MpvHandle 
       window, &QQuickWindow::sceneGraphInvalidated, this, [this] { tear_down(); }, Qt::DirectConnection);
 }
 
-VideoRenderer::~VideoRenderer() {
-  // Normally torn down with the scene graph; the render context must go before the handle in any case.
-  if (state_) {
-    if (state_->context) mpv_render_context_free(state_->context);
-    state_.reset();
-  }
-}
-
-std::vector<TexturePair> VideoRenderer::pairs() const { return state_ ? state_->pairs : std::vector<TexturePair>{}; }
+// The slot frees the render context before the handle goes.
+VideoRenderer::~VideoRenderer() = default;
 
 void VideoRenderer::set_up() {
   set_up_tried_ = true;
   QQuickWindow* window = window_.data();
-  if (!window || window->rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL ||
-      !QOpenGLContext::currentContext()) {
+  if (!window || window->rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL) {
     return print_err_line("the window is not drawn with OpenGL: no video");
   }
-  QOpenGLContext* context = QOpenGLContext::currentContext();
-  auto state = std::make_unique<State>();
-  state->gl = context->extraFunctions();
-  state->gl3 = has_gl3(context);
-
-  mpv_opengl_init_params gl_init{&mpv_gl_proc, nullptr};
-  char api[] = MPV_RENDER_API_TYPE_OPENGL;
-  mpv_render_param params[] = {
-      {MPV_RENDER_PARAM_API_TYPE, api},
-      {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl_init},
-      {MPV_RENDER_PARAM_INVALID, nullptr},
-  };
-  if (const int rc = mpv_render_context_create(&state->context, handle_.get(), params); rc < 0) {
-    return print_err_line("mpv render context: " + mpv_refused_detail(rc));
+  gl_ = load_gl_table();
+  if (!gl_) return print_err_line("the window is not drawn with OpenGL: no video");
+  // The render context lives while this renderer does, so the posted redraw finds it.
+  if (!slot_.create_context(handle_.get(), [this] {
+        if (!QCoreApplication::instance()) return;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+              if (auto* w = qobject_cast<QQuickWindow*>(parent())) w->update();
+            },
+            Qt::QueuedConnection);
+      })) {
+    return;
   }
-  state->update = std::make_unique<UpdateContext>(UpdateContext{new_frame_, this});
-  mpv_render_context_set_update_callback(state->context, &on_mpv_update, state->update.get());
-  state_ = std::move(state);
   slots_->render_ready = true;
   if (auto pending = std::exchange(slots_->pending_url, std::nullopt)) {
     const char* args[] = {mpv::kLoadfile, pending->c_str(), "replace", nullptr};
@@ -343,57 +101,13 @@ void VideoRenderer::before_rendering() {
   if (!set_up_tried_) set_up();
   QQuickWindow* window = window_.data();
   MainWindow* iface = iface_.data();
-  if (!window || !iface || !state_) return;
+  if (!window || !iface || !gl_ || !slot_.has_context()) return;
   const auto size = video_target_size(static_cast<float>(window->effectiveDevicePixelRatio()),
                                       iface->get_video_area_width(), iface->get_video_area_height());
   if (!size) return;
-  const auto [w, h] = *size;
-  QOpenGLExtraFunctions& f = *state_->gl;
-  bool draw = false;
-  if (state_->pairs.empty() || state_->pairs[0].width != w || state_->pairs[0].height != h) {
-    delete_pairs(f, state_->pairs);
-    for (int i = 0; i < 2; ++i) {
-      auto pair = create_video_textures(f, w, h);
-      if (!pair) {
-        print_err_line("video surface: " + pair.error());
-        delete_pairs(f, state_->pairs);
-        return;
-      }
-      state_->pairs.push_back(*pair);
-    }
-    draw = true;
-  } else {
-    draw = new_frame_->exchange(false);
-  }
-  if (!draw) return;
-  state_->index = 1 - state_->index;
-  const TexturePair pair = state_->pairs[static_cast<size_t>(state_->index)];
-
-  window->beginExternalCommands();
-  const SavedGlState saved = save_gl_state(f, state_->gl3);
-  // mpv draws on the context as it finds it: the scene graph's last blend (a text's constant-colour
-  // blend tints the whole picture), scissor or depth state must not reach it.
-  for (GLenum cap : {GL_BLEND, GL_SCISSOR_TEST, GL_DEPTH_TEST, GL_STENCIL_TEST, GL_CULL_FACE}) f.glDisable(cap);
-  f.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  mpv_opengl_fbo fbo{static_cast<int>(pair.framebuffer), static_cast<int>(pair.width), static_cast<int>(pair.height),
-                     0};
-  int flip_y = 0;
-  mpv_render_param params[] = {
-      {MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
-      {MPV_RENDER_PARAM_FLIP_Y, &flip_y},
-      {MPV_RENDER_PARAM_INVALID, nullptr},
-  };
-  if (const int rc = mpv_render_context_render(state_->context, params); rc < 0) {
-    print_err_line("mpv render: " + mpv_refused_detail(rc));
-  }
-  ++frames_drawn_;
-  if (observer_) {
-    f.glBindFramebuffer(GL_FRAMEBUFFER, pair.framebuffer);
-    observer_(pair);
-  }
-  restore_gl_state(saved, f, state_->gl3);
-  window->endExternalCommands();
-  iface->set_video_frame(VideoFrame{pair.texture, static_cast<int>(pair.width), static_cast<int>(pair.height)});
+  const auto drawn = slot_.render(window, *gl_, size->first, size->second, observer_);
+  if (!drawn) return;
+  iface->set_video_frame(VideoFrame{drawn->texture, static_cast<int>(drawn->width), static_cast<int>(drawn->height)});
 }
 
 void VideoRenderer::after_rendering() {
@@ -405,15 +119,15 @@ void VideoRenderer::after_rendering() {
       save_window_frame(window.data(), path);
     });
   }
-  if (state_ && state_->context) mpv_render_context_report_swap(state_->context);
+  slot_.report_swap();
 }
 
 void VideoRenderer::tear_down() {
-  std::unique_ptr<State> state = std::move(state_);
   set_up_tried_ = false;
-  if (!state) return;
-  if (QOpenGLContext::currentContext()) delete_pairs(*state->gl, state->pairs);
-  mpv_render_context_free(state->context);
+  if (!slot_.has_context() && !gl_) return;
+  const bool current = QOpenGLContext::currentContext() != nullptr;
+  slot_.release(current && gl_ ? &*gl_ : nullptr);
+  gl_.reset();
   if (iface_) iface_->set_video_frame(VideoFrame{});
 }
 

@@ -17,27 +17,17 @@
 #include <vector>
 
 #include "playback/mpv_player.h"
+#include "playback/render_slot.h"
 
 class QQuickWindow;
-struct mpv_render_context;
 
 namespace kr {
 
 class MainWindow;
 
-struct TexturePair {
-  uint32_t texture = 0;
-  uint32_t framebuffer = 0;
-  uint32_t width = 0;
-  uint32_t height = 0;
-};
-
 // The render target size in physical pixels for a video area of `width` x `height` logical pixels, or
 // none when the area is not larger than one pixel both ways (nothing is drawn then).
 std::optional<std::pair<uint32_t, uint32_t>> video_target_size(float scale, float width, float height);
-
-// Resolves an OpenGL entry point through the current context; null without one.
-void* gl_proc_address(const char* name);
 
 class VideoRenderer final : public QObject {
  public:
@@ -47,14 +37,11 @@ class VideoRenderer final : public QObject {
                                                             std::shared_ptr<MpvSlots> shared);
   ~VideoRenderer() override;
 
-  bool has_render_context() const { return state_ != nullptr; }
-  std::vector<TexturePair> pairs() const;
-  uint64_t frames_drawn() const { return frames_drawn_; }
+  bool has_render_context() const { return slot_.has_context(); }
+  std::vector<TexturePair> pairs() const { return slot_.pairs(); }
+  uint64_t frames_drawn() const { return slot_.frames_drawn(); }
   // Called after each libmpv draw with the context current and the drawn pair's framebuffer bound.
   void set_draw_observer(std::function<void(const TexturePair&)> observer) { observer_ = std::move(observer); }
-
-  struct State;
-  struct UpdateContext;
 
  private:
   VideoRenderer(QQuickWindow* window, MainWindow* iface, MpvHandle handle, std::shared_ptr<MpvSlots> shared);
@@ -67,10 +54,9 @@ class VideoRenderer final : public QObject {
   QPointer<MainWindow> iface_;
   MpvHandle handle_;
   std::shared_ptr<MpvSlots> slots_;
-  std::shared_ptr<std::atomic<bool>> new_frame_;
-  std::unique_ptr<State> state_;
+  RenderSlot slot_;
+  std::optional<GlTable> gl_;
   bool set_up_tried_ = false;
-  uint64_t frames_drawn_ = 0;
   std::function<void(const TexturePair&)> observer_;
 };
 

@@ -14,6 +14,7 @@
 #include "live/tuning.h"
 #include "main/main_ticks.h"
 #include "main_window.h"
+#include "multiview/multiview.h"
 #include "playback/playback.h"
 #include "playback/playback_timers.h"
 #include "playlists/guide_matching.h"
@@ -209,6 +210,8 @@ std::vector<WiringStep> build_wiring() {
        "play_search_result", "play_search_vod_result", "use_recent_search", "remove_recent_search",
        "clear_recent_searches"},
       [](WiringContext& c, WiredParts&) { register_search(c.window, c.state, c.player); });
+  add("multiview", {"show_multiview"},
+      [](WiringContext& c, WiredParts&) { install_show_multiview(c.window, c.state); });
   return steps;
 }
 
@@ -234,7 +237,6 @@ const std::vector<PendingCallback>& pending_callbacks() {
   static constexpr std::string_view kSync = "LAN sync";
   static constexpr std::string_view kSettings =
       "Settings for playback, channels, TV guide, appearance, keyboard, about and recording";
-  static constexpr std::string_view kMultiview = "Multiview: two or four live channels side by side in a second window";
   static const std::vector<PendingCallback> pending = {
       // Live view and its player.
       {"skip_step", kLive},
@@ -244,7 +246,6 @@ const std::vector<PendingCallback>& pending_callbacks() {
       {"choose_picture_size", kFullscreen},
       {"choose_speed", kFullscreen},
       {"choose_sleep_timer", kFullscreen},
-      {"show_multiview", kMultiview},
       // The guide page.
       {"play_guide_programme", kGuide},
       // Films and series.

@@ -17,6 +17,7 @@
 #include "live/channel_menu.h"
 #include "live/test_tuning_support.h"
 #include "live/tuning.h"
+#include "multiview/multiview.h"
 #include "names/names.h"
 #include "parental/pin_store.h"
 
@@ -95,7 +96,12 @@ TEST_F(ChannelMenu, PlayFullMatchCustomAndMultiview) {
   EXPECT_TRUE(window_.get_custom_recording_open());
   EXPECT_EQ(window_.get_custom_recording_channel(), "Alpha");
   act(0, "multiview");
-  EXPECT_EQ(multiview_, 1);
+  const auto mv = multiview_state();
+  ASSERT_TRUE(mv);
+  ASSERT_FALSE(mv->tiles.empty());
+  ASSERT_TRUE(mv->tiles[0].channel);
+  EXPECT_EQ(mv->tiles[0].channel->name, "Alpha");
+  shut_down_multiview();
 }
 
 TEST_F(ChannelMenu, RowsOutsideTheListAndUnknownActionsChangeNothing) {

@@ -310,6 +310,9 @@ TEST(PlayerEngine, WithoutOpenGLNothingLoads) {
   EXPECT_FALSE((*player)->shared_slots()->render_ready);
   EXPECT_EQ((*player)->shared_slots()->pending_url, "http://127.0.0.1:9/never.ts");
   EXPECT_EQ((*player)->get_text_property("idle-active"), "yes");
+  // A stop before the render context exists drops the waiting address: it must not play later.
+  (*player)->stop();
+  EXPECT_EQ((*player)->shared_slots()->pending_url, std::nullopt);
   // A second renderer on the same window is refused.
   auto second = create_mpv_player(&window, &iface, {{"ao", "null"}});
   ASSERT_FALSE(second);

@@ -1,0 +1,148 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Korvante
+
+// The channel picker of the multiview window: a dimmed layer with a card holding the title, the search
+// field, the application's note, the channels found and "Cancel". The application fills the list on every
+// edit and closes the picker when a row is chosen.
+Rectangle {
+    id: picker
+    signal keys_wanted
+
+    readonly property real card_w: Math.min(width - 80, 560)
+    readonly property real card_h: Math.min(height - 80, 620)
+
+    color: "#B3000000"
+    Accessible.ignored: true
+
+    // Only a click on the dimmed layer closes the picker; clicks inside the card change nothing.
+    TapHandler {
+        objectName: "dim_touch"
+        onTapped: (point, button) => {
+            const p = point.position;
+            if (p.x < card.x || p.y < card.y || p.x >= card.x + card.width || p.y >= card.y + card.height)
+                MultiviewWindow.picker_tile = -1;
+        }
+    }
+
+    Rectangle {
+        id: card
+        objectName: "card"
+        x: (picker.width - picker.card_w) / 2
+        y: (picker.height - picker.card_h) / 2
+        width: picker.card_w
+        height: picker.card_h
+        radius: 20
+        color: "#151518"
+        border.width: 1
+        border.color: "#10FFFFFF"
+        Accessible.ignored: true
+
+        ColumnLayout {
+            anchors.fill: parent
+            anchors.margins: 22
+            spacing: 12
+
+            Text {
+                objectName: "picker_title"
+                Layout.fillWidth: true
+                text: "Channel for tile " + (MultiviewWindow.picker_tile + 1)
+                maximumLineCount: 1
+                font.pointSize: TextSize.points(20 * Theme.scale)
+                font.weight: 700
+                color: "#F2F2F0"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+            SearchField {
+                id: search
+                objectName: "search"
+                Layout.fillWidth: true
+                Layout.preferredHeight: 44
+                placeholder: "Find a channel"
+                onEdited: text => MultiviewWindow.invoke_search_edited(text)
+            }
+            Text {
+                objectName: "picker_note"
+                Layout.fillWidth: true
+                text: MultiviewWindow.picker_note
+                maximumLineCount: 1
+                elide: Text.ElideRight
+                font.pointSize: TextSize.points(12 * Theme.scale)
+                color: "#6E6E76"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+            ListView {
+                id: list
+                objectName: "picker_list"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.minimumHeight: 50
+                clip: true
+                model: MultiviewWindow.picker_rows
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar {
+                    policy: list.contentHeight > list.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+                }
+                Accessible.role: Accessible.List
+                Accessible.name: "Channels"
+                delegate: MultiviewPickerRow {
+                    required property int index
+                    required property var row
+                    width: list.width
+                    row_index: index
+                    picker_row: row
+                }
+            }
+            Item {
+                objectName: "cancel_row"
+                Layout.fillWidth: true
+                Layout.preferredHeight: 44
+                Rectangle {
+                    objectName: "cancel"
+                    x: Math.max(parent.width - width, 0)
+                    width: cancelLabel.implicitWidth + 40
+                    height: 44
+                    radius: 22
+                    color: cancelTap.pressed ? "#2BFFFFFF" : cancelHover.hovered ? "#1FFFFFFF" : "#12FFFFFF"
+                    Behavior on color {
+                        ColorAnimation {
+                            duration: 180
+                            easing.type: Easing.Linear
+                        }
+                    }
+                    Accessible.role: Accessible.Button
+                    Accessible.name: "Cancel"
+                    Accessible.onPressAction: picker.cancel()
+                    Text {
+                        id: cancelLabel
+                        x: 20
+                        height: 44
+                        text: "Cancel"
+                        verticalAlignment: Text.AlignVCenter
+                        font.pointSize: TextSize.points(14 * Theme.scale)
+                        font.weight: 600
+                        color: "#F2F2F0"
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                    TapHandler {
+                        id: cancelTap
+                        onTapped: picker.cancel()
+                    }
+                    HoverHandler {
+                        id: cancelHover
+                        cursorShape: Qt.PointingHandCursor
+                    }
+                }
+            }
+        }
+    }
+
+    function cancel() {
+        MultiviewWindow.picker_tile = -1;
+        picker.keys_wanted();
+    }
+}

@@ -1,0 +1,191 @@
+import QtQuick
+import QtQuick.Layouts
+import Korvante
+
+// Everything inside the multiview window: the key handler, the header, the tiles and the picker. The
+// tile size follows the window and the layout; the application reads it back to size the pictures.
+Item {
+    id: frame
+
+    readonly property real tile_w: (width - 34) / 2
+    readonly property real tile_h: {
+        if (MultiviewWindow.tile_count === 4)
+            return (height - 86) / 2;
+        const row = tile_w * 9 / 16;
+        return isNaN(row) ? height - 86 : Math.min(height - 86, row);
+    }
+    readonly property string status_shown: MultiviewWindow.status_text !== "" ? MultiviewWindow.status_text : MultiviewWindow.hint_text
+
+    Binding {
+        target: MultiviewWindow
+        property: "tile_width"
+        value: frame.tile_w
+    }
+    Binding {
+        target: MultiviewWindow
+        property: "tile_height"
+        value: frame.tile_h
+    }
+
+    // The keys go back to the key handler; a text field that had them lets go first.
+    function give_keys_back() {
+        const item = Window.activeFocusItem;
+        if (item && item !== keyFocus)
+            item.focus = false;
+        keyFocus.forceActiveFocus();
+    }
+
+    // Recognised keys are used even when they raise nothing (a digit beyond the layout, Return with no
+    // heard tile); others pass on.
+    function key(code) {
+        if (MultiviewWindow.picker_tile >= 0) {
+            if (code !== Qt.Key_Escape)
+                return false;
+            MultiviewWindow.picker_tile = -1;
+            return true;
+        }
+        if (code === Qt.Key_Escape) {
+            MultiviewWindow.invoke_close_clicked();
+            return true;
+        }
+        if (code >= Qt.Key_1 && code <= Qt.Key_4) {
+            const n = code - Qt.Key_1;
+            if (n < MultiviewWindow.tile_count)
+                MultiviewWindow.invoke_hear_tile(n);
+            return true;
+        }
+        if (code === Qt.Key_Return || code === Qt.Key_Enter) {
+            for (let i = 0; i < Math.min(4, tiles.count); ++i) {
+                if (tiles.itemAt(i) && tiles.itemAt(i).tile_row.heard) {
+                    MultiviewWindow.invoke_full_screen_tile(i);
+                    break;
+                }
+            }
+            return true;
+        }
+        if (code === Qt.Key_M) {
+            MultiviewWindow.invoke_toggle_sound();
+            return true;
+        }
+        return false;
+    }
+
+    FocusScope {
+        id: keyFocus
+        objectName: "key_handler"
+        anchors.fill: parent
+        focus: true
+        Accessible.ignored: true
+        Keys.onPressed: event => {
+            event.accepted = frame.key(event.key);
+        }
+        TapHandler {
+            onTapped: keyFocus.forceActiveFocus()
+        }
+    }
+
+    RowLayout {
+        id: header
+        objectName: "header"
+        x: 0
+        y: 0
+        width: frame.width
+        height: 64
+        spacing: 10
+        Accessible.ignored: true
+
+        Item {
+            Layout.leftMargin: 18
+            Layout.preferredWidth: 30
+            Layout.preferredHeight: 30
+            Layout.alignment: Qt.AlignVCenter
+            BrandLogo {
+                objectName: "brand_logo"
+                size: 30
+            }
+        }
+        Text {
+            objectName: "title"
+            Layout.preferredHeight: 64
+            text: "Multiview"
+            verticalAlignment: Text.AlignVCenter
+            font.pointSize: TextSize.points(18 * Theme.scale)
+            font.weight: 800
+            color: "#F2F2F0"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+        Item {
+            objectName: "spacer"
+            Layout.preferredWidth: 10
+            Layout.preferredHeight: 64
+        }
+        MultiviewHeaderButton {
+            objectName: "two_tiles"
+            Layout.preferredWidth: implicitWidth
+            Layout.alignment: Qt.AlignVCenter
+            label: "2 channels"
+            selected: MultiviewWindow.tile_count === 2
+            onClicked: {
+                MultiviewWindow.invoke_layout_chosen(2);
+                frame.give_keys_back();
+            }
+        }
+        MultiviewHeaderButton {
+            objectName: "four_tiles"
+            Layout.preferredWidth: implicitWidth
+            Layout.alignment: Qt.AlignVCenter
+            label: "4 channels"
+            selected: MultiviewWindow.tile_count === 4
+            onClicked: {
+                MultiviewWindow.invoke_layout_chosen(4);
+                frame.give_keys_back();
+            }
+        }
+        Text {
+            objectName: "status_line"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 64
+            text: frame.status_shown
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            verticalAlignment: Text.AlignVCenter
+            font.pointSize: TextSize.points(12 * Theme.scale)
+            color: MultiviewWindow.status_text !== "" ? "#F2F2F0" : "#6E6E76"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+        MultiviewHeaderButton {
+            objectName: "close"
+            Layout.preferredWidth: implicitWidth
+            Layout.rightMargin: 14
+            Layout.alignment: Qt.AlignVCenter
+            label: "Close"
+            onClicked: MultiviewWindow.invoke_close_clicked()
+        }
+    }
+
+    Repeater {
+        id: tiles
+        objectName: "tiles"
+        model: MultiviewWindow.tiles
+        delegate: MultiviewTile {
+            required property int index
+            required property var row
+            tile_index: index
+            tile_row: row
+            frame_height: frame.height
+            onKeys_wanted: frame.give_keys_back()
+        }
+    }
+
+    Loader {
+        objectName: "picker"
+        anchors.fill: parent
+        active: MultiviewWindow.picker_tile >= 0
+        visible: active
+        sourceComponent: MultiviewChannelPicker {
+            onKeys_wanted: frame.give_keys_back()
+        }
+    }
+}

@@ -1,0 +1,71 @@
+import QtQuick
+import Korvante
+
+// One channel of the multiview picker: its number, its name and, when it has one, its group. A click
+// chooses it.
+Rectangle {
+    id: entry
+    property int row_index: 0
+    property var picker_row: ({ group: "", name: "", number: "" })
+
+    height: 46
+    radius: 10
+    color: hover.hovered ? "#12FFFFFF" : "transparent"
+    Accessible.role: Accessible.ListItem
+    Accessible.name: picker_row.name
+    Accessible.onPressAction: MultiviewWindow.invoke_channel_picked(entry.row_index)
+
+    TapHandler {
+        onTapped: MultiviewWindow.invoke_channel_picked(entry.row_index)
+    }
+    HoverHandler {
+        id: hover
+        cursorShape: Qt.PointingHandCursor
+    }
+    Text {
+        objectName: "number"
+        x: 12
+        width: 42
+        height: 46
+        text: entry.picker_row.number
+        clip: true
+        verticalAlignment: Text.AlignVCenter
+        font.pointSize: TextSize.points(13 * Theme.scale)
+        color: "#6E6E76"
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+    Column {
+        x: 66
+        width: Math.max(entry.width - 78, 0)
+        anchors.verticalCenter: parent.verticalCenter
+        Text {
+            objectName: "name"
+            width: parent.width
+            text: entry.picker_row.name
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            font.pointSize: TextSize.points(14 * Theme.scale)
+            font.weight: 600
+            color: "#F2F2F0"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+        Loader {
+            objectName: "group"
+            active: entry.picker_row.group !== ""
+            visible: active
+            width: parent.width
+            sourceComponent: Text {
+                width: parent ? parent.width : 0
+                text: entry.picker_row.group
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font.pointSize: TextSize.points(11 * Theme.scale)
+                color: "#8E8E93"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+        }
+    }
+}

@@ -1,0 +1,103 @@
+import QtQuick
+import Korvante
+
+// The hover controls of a tile with a channel, in its top right corner: "Change", "Full screen" and the
+// cross that empties the tile.
+Item {
+    id: controls
+    property int tile_index: 0
+    readonly property real row_width: change.width + full.width + cross.width + 12
+
+    x: MultiviewWindow.tile_width - row_width - 12
+    y: 10
+    width: MultiviewWindow.tile_width
+    height: 34
+    Accessible.ignored: true
+
+    component ControlButton: Rectangle {
+        id: button
+        property string label
+        property string name
+        property alias content: holder.data
+        property real content_width: 0
+        property real padding: 20
+        signal clicked
+        width: content_width + 2 * padding
+        height: 34
+        radius: 17
+        color: tap.pressed ? "#2BFFFFFF" : hover.hovered ? "#1FFFFFFF" : "#12FFFFFF"
+        Behavior on color {
+            ColorAnimation {
+                duration: 180
+                easing.type: Easing.Linear
+            }
+        }
+        Accessible.role: Accessible.Button
+        Accessible.name: name
+        Accessible.onPressAction: button.clicked()
+        Item {
+            id: holder
+            x: button.padding
+            width: button.content_width
+            height: 34
+        }
+        TapHandler {
+            id: tap
+            onTapped: button.clicked()
+        }
+        HoverHandler {
+            id: hover
+            cursorShape: Qt.PointingHandCursor
+        }
+    }
+    component ControlLabel: Text {
+        height: 34
+        verticalAlignment: Text.AlignVCenter
+        font.pointSize: TextSize.points(14 * Theme.scale)
+        font.weight: 600
+        color: "#F2F2F0"
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+
+    ControlButton {
+        id: change
+        objectName: "change"
+        x: 0
+        name: "Change"
+        content_width: changeLabel.implicitWidth
+        content: ControlLabel {
+            id: changeLabel
+            text: "Change"
+        }
+        onClicked: MultiviewWindow.invoke_change_tile(controls.tile_index)
+    }
+    ControlButton {
+        id: full
+        objectName: "full_screen"
+        x: change.width + 6
+        name: "Full screen"
+        content_width: fullLabel.implicitWidth
+        content: ControlLabel {
+            id: fullLabel
+            text: "Full screen"
+        }
+        onClicked: MultiviewWindow.invoke_full_screen_tile(controls.tile_index)
+    }
+    ControlButton {
+        id: cross
+        objectName: "remove"
+        x: change.width + full.width + 12
+        name: "Remove"
+        padding: 15
+        content_width: 17
+        content: StrokeIcon {
+            y: 8.5
+            width: 17
+            height: 17
+            tint: "#F2F2F0"
+            path: "M6 6l12 12M18 6L6 18"
+        }
+        onClicked: MultiviewWindow.invoke_remove_tile(controls.tile_index)
+    }
+}
