@@ -36,7 +36,7 @@ bool sync_is_due(int64_t now, int64_t last_sync_at, int64_t min_age) {
   return age < 0 || age >= min_age;
 }
 
-Outcome call_peer_sync(const SyncServicePtr& service, const std::string& peer_key, const PeerAddress& address) {
+Outcome call_peer_sync(const SyncServicePtr& service, std::string& peer_key, const PeerAddress& address) {
   SyncService& s = *service;
   auto db = open_database(s.database_path);
   if (!db) return failure(display_core_error(db.error()));
@@ -57,6 +57,7 @@ Outcome call_peer_sync(const SyncServicePtr& service, const std::string& peer_ke
     std::lock_guard lock(s.online_mutex);
     s.online.erase(peer_key);
     s.online[hello->id] = address;
+    peer_key = hello->id;
   }
   if (shared.empty()) return {};
 
@@ -88,7 +89,7 @@ Outcome call_peer_sync(const SyncServicePtr& service, const std::string& peer_ke
   return {};
 }
 
-void sync_with_peer(const SyncServicePtr& service, const std::string& peer_key, unsigned attempt) {
+void sync_with_peer(const SyncServicePtr& service, std::string peer_key, unsigned attempt) {
   for (;; ++attempt) {
     if (service->closing) return;
     PeerAddress address;

@@ -20,9 +20,11 @@ struct ExchangeCounts {
   size_t here_upserts = 0, here_deletes = 0, there_upserts = 0, there_deletes = 0;
 };
 
-std::expected<void, std::string> call_peer_sync(const SyncServicePtr& service, const std::string& peer_key,
+// Runs one exchange. Once the peer has greeted, `peer_key` becomes its device id (the online entry moves
+// with it), so a retry finds the peer again.
+std::expected<void, std::string> call_peer_sync(const SyncServicePtr& service, std::string& peer_key,
                                                 const PeerAddress& address);
-void sync_with_peer(const SyncServicePtr& service, const std::string& peer_key, unsigned attempt);
+void sync_with_peer(const SyncServicePtr& service, std::string peer_key, unsigned attempt);
 void sync_online_peers(const SyncServicePtr& service, int64_t min_age_ms);
 void sync_now(const SyncServicePtr& service);
 // Due when at least `min_age` has passed; a last sync ahead of the clock (it went back) is due too.
