@@ -20,6 +20,7 @@
 #include "recordings/recordings_ui.h"
 #include "spine/event_actions.h"
 #include "spine/slots.h"
+#include "sync/sync_ui.h"
 #include "vod/vod_wiring.h"
 #include "wiring/window_handlers.h"
 
@@ -154,6 +155,9 @@ std::vector<WiringStep> build_wiring() {
       });
   add("keys", {"action_for_key", "key_pressed", "handle_shortcut"},
       [](WiringContext& c, WiredParts&) { install_keys(c); });
+  add("sync", {"toggle_sync", "sync_now_clicked"}, [](WiringContext& c, WiredParts&) {
+    install_sync_callbacks(c.window, start_sync(c.window, c.state, data_folder()));
+  });
   add("backup", {"clear_restore_choice", "pick_backup_file", "restore_backup_clicked", "save_backup_clicked"},
       [](WiringContext& c, WiredParts&) { register_backup_ui(c.window, c.state); });
   add("profiles",
@@ -214,7 +218,6 @@ const std::vector<PendingCallback>& pending_callbacks() {
   static constexpr std::string_view kFullscreen = "Full-screen player and the sound and picture panel";
   static constexpr std::string_view kSearch = "Search: find channels, programmes, films and series as you type";
   static constexpr std::string_view kPlaylists = "Settings and playlists";
-  static constexpr std::string_view kSync = "LAN sync";
   static constexpr std::string_view kSettings =
       "Settings for playback, channels, TV guide, appearance, keyboard, about and recording";
   static constexpr std::string_view kMultiview = "Multiview: two or four live channels side by side in a second window";
@@ -275,8 +278,6 @@ const std::vector<PendingCallback>& pending_callbacks() {
       {"filter_guide_channels", kPlaylists},
       {"choose_guide_channel", kPlaylists},
       // Profiles, the PIN and backup.
-      {"toggle_sync", kSync},
-      {"sync_now_clicked", kSync},
   };
   return pending;
 }

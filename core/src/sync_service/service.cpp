@@ -29,7 +29,9 @@ bool read_enabled(const std::filesystem::path& folder) {
   return !text || trimmed(*text) != "0";
 }
 
-void start_discovery(const SyncServicePtr& service, uint16_t port) {
+// Talking to the discovery daemon can take seconds (its bus may be slow to answer), so all of it runs on the
+// browse thread, which then follows the events.
+void run_discovery(const SyncServicePtr& service, uint16_t port, uint64_t generation) {
   std::shared_ptr<Discovery> daemon;
   if (service->discovery_factory) daemon = service->discovery_factory();
   if (!daemon) return set_last_sync_error(*service, "network discovery could not start");
@@ -41,17 +43,22 @@ void start_discovery(const SyncServicePtr& service, uint16_t port) {
     return set_last_sync_error(*service, "network discovery could not search");
   }
   std::shared_ptr<Discovery> earlier;
+  bool current = false;
   {
     std::lock_guard lock(service->discovery_mutex);
-    earlier = std::exchange(service->discovery, daemon);
+    // A stop (or a newer start) came while the daemon was being set up: this one is not kept.
+    current = service->running && service->generation == generation;
+    if (current) earlier = std::exchange(service->discovery, daemon);
   }
   if (earlier) earlier->shut_down();
-  start_sync_thread(service, "sync browse", [service, channel] { follow_discovery_events(channel, service); });
+  if (!current) return daemon->shut_down();
+  follow_discovery_events(channel, service);
 }
 
 void stop_discovery(SyncService& service) {
   std::shared_ptr<Discovery> daemon;
   {
+    // Under the slot's lock after the running flag was cleared, so a daemon still being set up sees the stop.
     std::lock_guard lock(service.discovery_mutex);
     daemon = std::exchange(service.discovery, nullptr);
   }
@@ -130,7 +137,11 @@ void start_sync_network(const SyncServicePtr& service, bool announce) {
     service->running = false;
     return;
   }
-  if (announce) start_discovery(service, listener->port);
+  if (announce) {
+    const uint16_t port = listener->port;
+    start_sync_thread(service, "sync browse",
+                      [service, port, generation] { run_discovery(service, port, generation); });
+  }
   start_sync_thread(service, "sync watch", [service, generation] { watch_local_changes(service, generation); });
   publish_sync_status(*service);
 }
