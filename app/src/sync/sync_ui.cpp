@@ -140,15 +140,18 @@ std::string format_sync_time_ago(int64_t last_sync_at) {
 std::vector<SyncPeerRowData> build_peer_rows(const std::vector<sync::PeerRow>& peers) {
   std::vector<SyncPeerRowData> rows;
   for (const auto& p : peers) {
-    const std::string label = p.kind == "phone" ? "Phone" : p.kind == "tv" ? "TV" : p.kind == "desktop" ? "Computer"
-                                                                                                          : p.kind;
+    const std::string label = p.kind == "phone"     ? "Phone"
+                              : p.kind == "tv"      ? "TV"
+                              : p.kind == "desktop" ? "Computer"
+                                                    : p.kind;
     std::string status;
     if (!p.same_account)
       status = label + " · on this network, with another IPTV account: nothing is shared";
     else if (p.last_sync_at < 1)
       status = label + " · " + (p.online ? "found, syncing…" : "not on this network now");
     else
-      status = label + " · synced " + format_sync_time_ago(p.last_sync_at) + (p.online ? "" : " · not on this network now");
+      status =
+          label + " · synced " + format_sync_time_ago(p.last_sync_at) + (p.online ? "" : " · not on this network now");
     rows.push_back({q(status), q(p.name), p.online, p.same_account});
   }
   return rows;

@@ -87,8 +87,8 @@ bool read_hist(const JsonNode& n, WHist& out, JsonError& error) {
 }
 
 bool read_later(const JsonNode& n, WLater& out, JsonError& error) {
-  RecordReader r(n, "WLater",
-                 {"ref", "startMs", "endMs", "title", "channelName", "epgId", "description", "addedAt"}, error);
+  RecordReader r(n, "WLater", {"ref", "startMs", "endMs", "title", "channelName", "epgId", "description", "addedAt"},
+                 error);
   if (!r.ok()) return false;
   for (size_t i : {0, 1, 2, 3, 4, 7})
     if (!r.require(i)) return false;

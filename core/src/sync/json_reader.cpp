@@ -202,7 +202,10 @@ std::string json_position(std::string_view text, size_t at) {
 
 RecordReader::RecordReader(const JsonNode& node, const char* struct_name, std::vector<const char*> fields,
                            JsonError& error)
-    : struct_name_(struct_name), fields_(std::move(fields)), values_(fields_.size(), nullptr), node_(node),
+    : struct_name_(struct_name),
+      fields_(std::move(fields)),
+      values_(fields_.size(), nullptr),
+      node_(node),
       error_(error) {
   if (node.type == JsonNode::Type::Array) {
     for (size_t i = 0; i < node.items.size() && i < fields_.size(); ++i) values_[i] = &node.items[i];

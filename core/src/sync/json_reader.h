@@ -24,10 +24,10 @@ struct JsonNode {
   uint64_t u = 0;
   double f = 0;
   std::string s;
-  std::vector<JsonNode> items;                          // array items
+  std::vector<JsonNode> items;                            // array items
   std::vector<std::pair<std::string, JsonNode>> members;  // object members, in order
-  std::vector<size_t> key_ends;                         // where each member's key ended
-  size_t end = 0;                                       // byte offset just after the value
+  std::vector<size_t> key_ends;                           // where each member's key ended
+  size_t end = 0;                                         // byte offset just after the value
 };
 
 // A reader error: the text and the byte offset it points at.

@@ -102,9 +102,8 @@ Bytes session_key(const std::vector<SyncAccount>& accounts) {
   std::set<std::string_view> seen;
   for (const SyncAccount& a : accounts)
     if (seen.insert(a.account_id).second) kept.push_back(&a);
-  std::sort(kept.begin(), kept.end(), [](const SyncAccount* x, const SyncAccount* y) {
-    return x->account_id < y->account_id;
-  });
+  std::sort(kept.begin(), kept.end(),
+            [](const SyncAccount* x, const SyncAccount* y) { return x->account_id < y->account_id; });
   Bytes keys;
   keys.reserve(32 * kept.size());
   for (const SyncAccount* a : kept) keys.insert(keys.end(), a->account_key.begin(), a->account_key.end());

@@ -103,11 +103,11 @@ Result<LocalSyncState> export_sync_state(Db& db, const AccountMaps& maps) {
   }));
 
   KR_TRY_VOID(each_row(
-      db,
-      "SELECT profile_id, kind, ref, title, last_watched_at, position_ms, duration_ms, total_watch_ms FROM history",
+      db, "SELECT profile_id, kind, ref, title, last_watched_at, position_ms, duration_ms, total_watch_ms FROM history",
       [&](sql::Statement& st) -> Status {
-        KR_TRY_ASSIGN(auto row, (st.columns<int64_t, std::string, std::string, std::string, int64_t, int64_t,
-                                            int64_t, int64_t>()));
+        KR_TRY_ASSIGN(
+            auto row,
+            (st.columns<int64_t, std::string, std::string, std::string, int64_t, int64_t, int64_t, int64_t>()));
         auto& [profile_id, kind, ref, title, watched, position, duration, total] = row;
         const std::string* p = profile_of(profile_id);
         auto portable = to_portable_ref(maps.by_playlist, ref);
@@ -121,26 +121,26 @@ Result<LocalSyncState> export_sync_state(Db& db, const AccountMaps& maps) {
         return {};
       }));
 
-  KR_TRY_VOID(each_row(db,
-                       "SELECT profile_id, channel_ref, start_ms, end_ms, title, channel_name, epg_id, description, "
-                       "added_at FROM watch_later",
-                       [&](sql::Statement& st) -> Status {
-                         KR_TRY_ASSIGN(auto row,
-                                       (st.columns<int64_t, std::string, int64_t, int64_t, std::string, std::string,
-                                                   std::optional<std::string>, std::optional<std::string>, int64_t>()));
-                         auto& [profile_id, ref, start, end, title, channel, epg, description, added] = row;
-                         const std::string* p = profile_of(profile_id);
-                         auto portable = to_portable_ref(maps.by_playlist, ref);
-                         if (!p || !portable) return {};
-                         SyncEntry e;
-                         e.p = *p;
-                         e.ts = added;
-                         e.key = watch_later_key(*p, *portable, start);
-                         e.w = WLater{std::move(*portable), start, end, std::move(title), std::move(channel),
-                                      std::move(epg),       std::move(description), added};
-                         merge_sync_entry(state.entries, std::move(e));
-                         return {};
-                       }));
+  KR_TRY_VOID(each_row(
+      db,
+      "SELECT profile_id, channel_ref, start_ms, end_ms, title, channel_name, epg_id, description, "
+      "added_at FROM watch_later",
+      [&](sql::Statement& st) -> Status {
+        KR_TRY_ASSIGN(auto row, (st.columns<int64_t, std::string, int64_t, int64_t, std::string, std::string,
+                                            std::optional<std::string>, std::optional<std::string>, int64_t>()));
+        auto& [profile_id, ref, start, end, title, channel, epg, description, added] = row;
+        const std::string* p = profile_of(profile_id);
+        auto portable = to_portable_ref(maps.by_playlist, ref);
+        if (!p || !portable) return {};
+        SyncEntry e;
+        e.p = *p;
+        e.ts = added;
+        e.key = watch_later_key(*p, *portable, start);
+        e.w = WLater{std::move(*portable),   start, end, std::move(title), std::move(channel), std::move(epg),
+                     std::move(description), added};
+        merge_sync_entry(state.entries, std::move(e));
+        return {};
+      }));
 
   for (const auto& [id, name] : names) state.profiles.push_back(name);
   std::sort(state.profiles.begin(), state.profiles.end());
@@ -149,10 +149,12 @@ Result<LocalSyncState> export_sync_state(Db& db, const AccountMaps& maps) {
 }
 
 Result<std::string> sync_fingerprint(Db& db) {
-  KR_TRY_ASSIGN(auto st, db.prepare("SELECT (SELECT COUNT(*) || ':' || COALESCE(MAX(added_at), 0) FROM favorites) || '|' ||\n"
-                                    "                    (SELECT COUNT(*) || ':' || COALESCE(MAX(last_watched_at), 0) || ':' || "
-                                    "COALESCE(SUM(position_ms), 0) FROM history) || '|' ||\n"
-                                    "                    (SELECT COUNT(*) || ':' || COALESCE(MAX(added_at), 0) FROM watch_later)"));
+  KR_TRY_ASSIGN(
+      auto st,
+      db.prepare("SELECT (SELECT COUNT(*) || ':' || COALESCE(MAX(added_at), 0) FROM favorites) || '|' ||\n"
+                 "                    (SELECT COUNT(*) || ':' || COALESCE(MAX(last_watched_at), 0) || ':' || "
+                 "COALESCE(SUM(position_ms), 0) FROM history) || '|' ||\n"
+                 "                    (SELECT COUNT(*) || ':' || COALESCE(MAX(added_at), 0) FROM watch_later)"));
   KR_TRY_ASSIGN(const bool row, st.step());
   if (!row) return std::string();
   return st.column_text(0);
@@ -179,9 +181,10 @@ std::optional<Target> target_of(const std::map<std::string, int64_t, std::less<>
 
 Result<uint32_t> apply_upsert(Db& db, const Target& t, const SyncEntry& e) {
   if (e.f) {
-    KR_TRY_ASSIGN(auto st, db.prepare("INSERT OR IGNORE INTO favorites(profile_id, kind, ref, position, added_at)\n"
-                                      "                     VALUES (?1, ?2, ?3, (SELECT COALESCE(MAX(position), -1) + 1 "
-                                      "FROM favorites WHERE profile_id = ?1 AND kind = ?2), ?4)"));
+    KR_TRY_ASSIGN(auto st,
+                  db.prepare("INSERT OR IGNORE INTO favorites(profile_id, kind, ref, position, added_at)\n"
+                             "                     VALUES (?1, ?2, ?3, (SELECT COALESCE(MAX(position), -1) + 1 "
+                             "FROM favorites WHERE profile_id = ?1 AND kind = ?2), ?4)"));
     KR_TRY_VOID(st.bind_all(t.profile_id, e.f->kind, t.local_ref, e.f->added_at).run());
     return static_cast<uint32_t>(db.changes());
   }

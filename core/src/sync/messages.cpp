@@ -62,21 +62,31 @@ template <class Greeting>
 bool read_greeting(const JsonNode& n, Greeting& out, const char* name, const char* id_field, std::string& id,
                    JsonError& error) {
   RecordReader r(n, name, {"v", id_field, "name", "kind", "accounts"}, error);
-  return require_all(r, {1, 2, 3, 4}) && read_version(r.field(0), out.v, error) && read_string(*r.field(1), id, error) &&
-         read_string(*r.field(2), out.name, error) && read_string(*r.field(3), out.kind, error) &&
-         read_string_list(*r.field(4), out.accounts, error);
+  return require_all(r, {1, 2, 3, 4}) && read_version(r.field(0), out.v, error) &&
+         read_string(*r.field(1), id, error) && read_string(*r.field(2), out.name, error) &&
+         read_string(*r.field(3), out.kind, error) && read_string_list(*r.field(4), out.accounts, error);
 }
 
 }  // namespace
 
 std::string write_hello(const Hello& m) {
-  return ObjectWriter().num("v", m.v).text("from", m.from).text("name", m.name).text("kind", m.kind).list(
-      "accounts", m.accounts).done();
+  return ObjectWriter()
+      .num("v", m.v)
+      .text("from", m.from)
+      .text("name", m.name)
+      .text("kind", m.kind)
+      .list("accounts", m.accounts)
+      .done();
 }
 
 std::string write_hello_reply(const HelloReply& m) {
-  return ObjectWriter().num("v", m.v).text("id", m.id).text("name", m.name).text("kind", m.kind).list(
-      "accounts", m.accounts).done();
+  return ObjectWriter()
+      .num("v", m.v)
+      .text("id", m.id)
+      .text("name", m.name)
+      .text("kind", m.kind)
+      .list("accounts", m.accounts)
+      .done();
 }
 
 std::string write_sealed(const Sealed& m) {
@@ -151,9 +161,8 @@ MessageResult<StateReply> read_state_reply(std::string_view text) {
 MessageResult<ApplyRequest> read_apply_request(std::string_view text) {
   return read_message<ApplyRequest>(text, [](const JsonNode& n, ApplyRequest& out, JsonError& e) {
     RecordReader r(n, "ApplyRequest", {"ts", "nonce", "changes", "base"}, e);
-    return require_all(r, {0, 1, 2, 3}) && read_i64(*r.field(0), out.ts, e) &&
-           read_string(*r.field(1), out.nonce, e) && read_changes(*r.field(2), out.changes, e) &&
-           read_time_map(*r.field(3), out.base, e);
+    return require_all(r, {0, 1, 2, 3}) && read_i64(*r.field(0), out.ts, e) && read_string(*r.field(1), out.nonce, e) &&
+           read_changes(*r.field(2), out.changes, e) && read_time_map(*r.field(3), out.base, e);
   });
 }
 
@@ -165,9 +174,8 @@ MessageResult<ApplyReply> read_apply_reply(std::string_view text) {
 }
 
 MessageResult<BaseMap> read_base(std::string_view text) {
-  return read_message<BaseMap>(text, [](const JsonNode& n, BaseMap& out, JsonError& e) {
-    return read_time_map(n, out, e);
-  });
+  return read_message<BaseMap>(text,
+                               [](const JsonNode& n, BaseMap& out, JsonError& e) { return read_time_map(n, out, e); });
 }
 
 }  // namespace kr::sync

@@ -45,7 +45,8 @@ void DiscoveryChannel::close() {
 
 Announcement announcement_for(const std::string& device_id, uint16_t port) {
   const std::string short_id = device_id.substr(0, 12);
-  return Announcement{"KORVANTE-" + short_id, "korvante-" + short_id + ".local.", port, {{"id", device_id}, {"v", "1"}}};
+  return Announcement{
+      "KORVANTE-" + short_id, "korvante-" + short_id + ".local.", port, {{"id", device_id}, {"v", "1"}}};
 }
 
 namespace {
@@ -137,7 +138,8 @@ class AvahiDiscovery final : public Discovery {
   }
 
   static void on_browse(AvahiServiceBrowser*, AvahiIfIndex interface, AvahiProtocol protocol, AvahiBrowserEvent event,
-                        const char* name, const char* type, const char* domain, AvahiLookupResultFlags, void* self_ptr) {
+                        const char* name, const char* type, const char* domain, AvahiLookupResultFlags,
+                        void* self_ptr) {
     auto* self = static_cast<AvahiDiscovery*>(self_ptr);
     if (event == AVAHI_BROWSER_NEW) {
       // Freed in its own callback.

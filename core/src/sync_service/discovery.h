@@ -18,7 +18,7 @@ namespace kr::sync {
 inline constexpr const char* kServiceType = "_korvante._tcp";
 
 struct ResolvedAddress {
-  std::string text;   // dotted decimal for IPv4
+  std::string text;  // dotted decimal for IPv4
   bool ipv4 = false;
   bool usable = true;  // lies in a subnet of the interface it was resolved on
 };

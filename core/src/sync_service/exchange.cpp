@@ -46,8 +46,8 @@ Outcome call_peer_sync(const SyncServicePtr& service, std::string& peer_key, con
 
   std::vector<std::string> ids;
   for (const auto& a : local) ids.push_back(a.account_id);
-  auto hello_reply = post_json(s, address, kHelloPath,
-                               write_hello({1, s.device_id, s.device_name, s.kind, sorted_unique(ids)}));
+  auto hello_reply =
+      post_json(s, address, kHelloPath, write_hello({1, s.device_id, s.device_name, s.kind, sorted_unique(ids)}));
   if (!hello_reply) return failure(hello_reply.error());
   auto hello = read_hello_reply(*hello_reply);
   if (!hello) return failure(hello.error());
@@ -63,8 +63,8 @@ Outcome call_peer_sync(const SyncServicePtr& service, std::string& peer_key, con
 
   const auto accounts = keep_accounts(local, shared);
   const Bytes key = session_key(accounts);
-  auto state_text = post_sealed(s, address, kStatePath, hello->id, key, shared,
-                                write_state_request({now_ms(), new_nonce()}));
+  auto state_text =
+      post_sealed(s, address, kStatePath, hello->id, key, shared, write_state_request({now_ms(), new_nonce()}));
   if (!state_text) return failure(state_text.error());
   auto state = read_state_reply(*state_text);
   if (!state) return failure(state.error());

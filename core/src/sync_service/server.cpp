@@ -51,8 +51,8 @@ ServedReply serve_sealed(SyncService& service, const std::string& path, const st
   for (const auto& a : kept) kept_ids.push_back(a.account_id);
   if (accounts.empty() || sorted_unique(kept_ids).size() != accounts.size()) return kRefused403;
   const Bytes key = session_key(kept);
-  const auto opened = open_message(
-      key, sealed->data, message_aad(path, sealed->from, service.device_id, accounts, Direction::Request));
+  const auto opened =
+      open_message(key, sealed->data, message_aad(path, sealed->from, service.device_id, accounts, Direction::Request));
   if (!opened) return kRefused403;
 
   std::unique_lock lock(service.exchange_mutex, std::try_to_lock);
@@ -111,7 +111,8 @@ void record_peer_hello(SyncService& service, const std::string& id, const std::s
   {
     std::lock_guard known(service.known_mutex);
     std::lock_guard others(service.others_mutex);
-    const auto it = std::find_if(service.known.begin(), service.known.end(), [&id](const Peer& p) { return p.id == id; });
+    const auto it =
+        std::find_if(service.known.begin(), service.known.end(), [&id](const Peer& p) { return p.id == id; });
     Peer peer{id, take_chars(name, 60), take_chars(kind, 10), it == service.known.end() ? 0 : it->last_sync_at,
               same_account};
     const bool was_known = it != service.known.end();

@@ -81,8 +81,8 @@ SyncServicePtr new_sync_service(SyncServiceOptions options) {
   s->credentials = std::move(options.credentials);
   s->status_listener = std::move(options.status_listener);
   s->start_thread = std::move(options.start_thread);
-  s->discovery_factory = options.discovery_factory ? std::move(options.discovery_factory) : DiscoveryFactory(
-                                                                                                &system_discovery);
+  s->discovery_factory =
+      options.discovery_factory ? std::move(options.discovery_factory) : DiscoveryFactory(&system_discovery);
   s->limits = options.limits;
   return s;
 }
@@ -161,9 +161,7 @@ void stop_sync(const SyncServicePtr& service) {
 void close_sync(const SyncServicePtr& service) {
   service->closing = true;
   stop_sync(service);
-  {
-    std::lock_guard lock(service->wake_mutex);
-  }
+  { std::lock_guard lock(service->wake_mutex); }
   service->wake.notify_all();
   std::lock_guard lock(service->sockets_mutex);
   for (int fd : service->open_sockets) ::shutdown(fd, SHUT_RDWR);

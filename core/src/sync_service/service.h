@@ -132,7 +132,7 @@ struct SyncServiceOptions {
   std::string device_name;
   CredentialLookup credentials;
   StatusListener status_listener;
-  ThreadStarter start_thread;         // none: detached threads
+  ThreadStarter start_thread;          // none: detached threads
   DiscoveryFactory discovery_factory;  // none: the system's discovery
   ServerLimits limits;
 };

@@ -178,8 +178,8 @@ bool is_local_network_source(const sockaddr_storage& address) {
   } else {
     return false;
   }
-  return in_v4(a, 0x7F000000, 8) || in_v4(a, 0x0A000000, 8) || in_v4(a, 0xAC100000, 12) ||
-         in_v4(a, 0xC0A80000, 16) || in_v4(a, 0xA9FE0000, 16) || in_v4(a, 0x64400000, 10);
+  return in_v4(a, 0x7F000000, 8) || in_v4(a, 0x0A000000, 8) || in_v4(a, 0xAC100000, 12) || in_v4(a, 0xC0A80000, 16) ||
+         in_v4(a, 0xA9FE0000, 16) || in_v4(a, 0x64400000, 10);
 }
 
 std::expected<Listener, std::string> open_sync_listener(uint16_t port) {

@@ -77,9 +77,8 @@ TEST_F(SyncLibraryTest, AppliesUpsertsAndDeletesUnderTheMergeRules) {
   exec("INSERT INTO history VALUES (1, 'MOVIE', '12:m', 'old title', 100, 1, 2, 500)");
   exec("INSERT INTO watch_later VALUES (1, '12:c', 5, 10, 'T', 'C', NULL, NULL, 999)");
   SyncChanges changes;
-  changes.upserts = {fav("main", kA + ":new", 10), fav("main", kA + ":old", 1),
-                     hist("main", kA + ":m", 100, 20), fav("Main", kA + ":skipped", 1),
-                     fav("main", std::string(24, 'c') + ":skipped", 1)};
+  changes.upserts = {fav("main", kA + ":new", 10), fav("main", kA + ":old", 1), hist("main", kA + ":m", 100, 20),
+                     fav("Main", kA + ":skipped", 1), fav("main", std::string(24, 'c') + ":skipped", 1)};
   SyncEntry wl;
   wl.p = "main";
   wl.w = WLater{kA + ":c", 5, 10, "T", "C", {}, {}, 1};

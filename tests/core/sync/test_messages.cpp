@@ -56,9 +56,9 @@ TEST(SyncMessages, ArrayFormLengthTextsNameEachStruct) {
   EXPECT_NE(read_state_request("[]").error().find("invalid length 0, expected struct StateRequest with 2 elements"),
             std::string::npos);
   EXPECT_NE(read_apply_request("[1]").error().find("struct ApplyRequest with 4 elements"), std::string::npos);
-  EXPECT_NE(read_state_reply(R"({"profiles":[],"entries":[["k","p"]]})").error().find(
-                "struct SyncEntry with 6 elements"),
-            std::string::npos);
+  EXPECT_NE(
+      read_state_reply(R"({"profiles":[],"entries":[["k","p"]]})").error().find("struct SyncEntry with 6 elements"),
+      std::string::npos);
   EXPECT_NE(read_state_reply(R"({"profiles":[],"entries":[{"key":"k","p":"p","ts":1,"f":["CHANNEL"]}]})")
                 .error()
                 .find("struct WFav with 3 elements"),

@@ -51,8 +51,7 @@ TEST(SyncPlanning, DeletionAndResurrectionAgainstTheBase) {
 }
 
 TEST(SyncPlanning, HistoryOnBothSidesSendsTheNewerWithTheLargerTotal) {
-  const auto plan =
-      plan_sync_changes({}, kMain, as_map({entry('h', "m", 200, 50)}), kMain, {entry('h', "m", 100, 80)});
+  const auto plan = plan_sync_changes({}, kMain, as_map({entry('h', "m", 200, 50)}), kMain, {entry('h', "m", 100, 80)});
   ASSERT_EQ(plan.there.upserts.size(), 1u);
   EXPECT_EQ(plan.there.upserts[0].ts, 200);
   EXPECT_EQ(plan.there.upserts[0].h->total_watch_ms, 80);
@@ -66,8 +65,7 @@ TEST(SyncPlanning, HistoryOnBothSidesSendsTheNewerWithTheLargerTotal) {
 TEST(SyncPlanning, OnlySharedProfilesTakePartAndLaterPeerDuplicatesWin) {
   const auto none = plan_sync_changes({}, kMain, as_map({entry('f', "a", 1)}), {}, {entry('f', "b", 1)});
   EXPECT_TRUE(none.here.empty() && none.there.empty() && none.base.empty());
-  const auto plan = plan_sync_changes({}, {"kids", "main"}, as_map({entry('f', "k", 1, 0, "kids")}),
-                                      {"main", "other"},
+  const auto plan = plan_sync_changes({}, {"kids", "main"}, as_map({entry('f', "k", 1, 0, "kids")}), {"main", "other"},
                                       {entry('w', "x", 1), entry('w', "x", 3), entry('f', "o", 1, 0, "other")});
   EXPECT_TRUE(plan.there.empty());
   ASSERT_EQ(plan.here.upserts.size(), 1u);

@@ -92,8 +92,8 @@ TEST_F(DiscoveryTest, ResolvedPeersSyncAtOnceAndRemovedOnesGoOffline) {
   channel.push(resolved("self", a_.service->device_id, {{"127.0.0.1", true, true}}, sync_port(*a_.service)));
   channel.push(resolved("v6", "peer-v6", {{"::1", false, true}}, 1));
   channel.push(resolved("far", "peer-far", {{"203.0.113.9", true, false}}, 1));
-  channel.push(resolved("b", b_.service->device_id, {{"::1", false, true}, {"127.0.0.1", true, true}},
-                        sync_port(*b_.service)));
+  channel.push(
+      resolved("b", b_.service->device_id, {{"::1", false, true}, {"127.0.0.1", true, true}}, sync_port(*b_.service)));
   ASSERT_TRUE(eventually([&] { return a_.count("SELECT COUNT(*) FROM history WHERE ref = '1:channel:0'") == 1; }));
   EXPECT_TRUE(online(a_, b_.service->device_id));
   EXPECT_FALSE(online(a_, a_.service->device_id));

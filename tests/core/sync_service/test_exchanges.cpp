@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "base/clock.h"
-#include "sync_pair.h"
 #include "sync/keys.h"
+#include "sync_pair.h"
 #include "sync_service/guards.h"
 #include "sync_service/peers.h"
 #include "sync_service/server.h"
@@ -95,8 +95,8 @@ TEST_F(ExchangeTest, StaleAndReplayedRequestsAreRefused) {
   const std::vector<std::string> ids = {local[0].account_id};
   const Bytes key = session_key(local);
   const auto state = [&](int64_t ts, const std::string& nonce, std::string_view path = "/sync/state") {
-    auto r = post_sealed(*a_.service, b_.address(), path, b_.service->device_id, key, ids,
-                         write_state_request({ts, nonce}));
+    auto r =
+        post_sealed(*a_.service, b_.address(), path, b_.service->device_id, key, ids, write_state_request({ts, nonce}));
     return r ? std::string("ok") : r.error();
   };
   const int64_t now = now_ms();
@@ -108,8 +108,8 @@ TEST_F(ExchangeTest, StaleAndReplayedRequestsAreRefused) {
   EXPECT_EQ(state(now, "n1"), "HTTP 403 on /sync/state");
   set_now_ms_for_tests(std::nullopt);
   // Sealed for the state path but sent to apply: it does not open there.
-  const std::string aad = message_aad("/sync/state", a_.service->device_id, b_.service->device_id, ids,
-                                      Direction::Request);
+  const std::string aad =
+      message_aad("/sync/state", a_.service->device_id, b_.service->device_id, ids, Direction::Request);
   const Sealed wrong{a_.service->device_id, ids, seal_message(key, write_state_request({now, "n5"}), aad)};
   EXPECT_EQ(post_json(*a_.service, b_.address(), "/sync/apply", write_sealed(wrong)).error(),
             "HTTP 403 on /sync/apply");

@@ -90,10 +90,9 @@ TEST(SyncServiceFiles, BaseFileNamesNeverCollide) {
 
 TEST(SyncServiceFiles, StatusListsKnownPeersNewestFirstThenOnlineOthers) {
   test::TempDir dir;
-  write(dir.file("sync") / "peers.json",
-        R"([{"id":"n","name":"N","kind":"tv","lastSyncAt":0,"sameAccount":true},)"
-        R"({"id":"o","name":"O","kind":"tv","lastSyncAt":1000,"sameAccount":true},)"
-        R"({"id":"p","name":"P","kind":"tv","lastSyncAt":2000,"sameAccount":true}])");
+  write(dir.file("sync") / "peers.json", R"([{"id":"n","name":"N","kind":"tv","lastSyncAt":0,"sameAccount":true},)"
+                                         R"({"id":"o","name":"O","kind":"tv","lastSyncAt":1000,"sameAccount":true},)"
+                                         R"({"id":"p","name":"P","kind":"tv","lastSyncAt":2000,"sameAccount":true}])");
   auto s = make(dir.file("sync"));
   record_peer_hello(*s, "x", "Other", "phone", false);
   record_peer_hello(*s, "gone", "Gone", "phone", false);

@@ -76,9 +76,8 @@ TEST_F(TransportTest, MalformedRequestsAreRefusedWithoutReadingTheBody) {
 TEST_F(TransportTest, AHelloIsAnsweredWithThisDevicesId) {
   start(b_);
   const std::string hello = R"({"v":1,"from":"peer-1","name":"Phone","kind":"phone","accounts":[]})";
-  const std::string reply =
-      request("POST /sync/hello HTTP/1.1\r\nContent-Length: " + std::to_string(hello.size() + 1) + "\r\n\r\n" + hello +
-              "\n");
+  const std::string reply = request("POST /sync/hello HTTP/1.1\r\nContent-Length: " + std::to_string(hello.size() + 1) +
+                                    "\r\n\r\n" + hello + "\n");
   ASSERT_TRUE(reply.starts_with("HTTP/1.1 200 OK\r\n")) << reply;
   EXPECT_NE(reply.find("\"id\":\"" + b_.service->device_id + "\""), std::string::npos);
   EXPECT_NE(reply.find("\"accounts\":[]"), std::string::npos);
