@@ -1,6 +1,7 @@
 #include "sync/sync_ui.h"
 
 #include <QPointer>
+#include <QSysInfo>
 
 #include "base/clock.h"
 #include "base/text.h"
@@ -37,6 +38,13 @@ sync::ThreadStarter registry_starter() {
 }
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
+
+// COMPUTERNAME where it is set (Windows sets it), else the host name.
+std::string device_name(const EnvLookup& env) {
+  if (const auto name = env("COMPUTERNAME"); name && !name->empty() && is_valid_utf8(*name)) return *name;
+  const QString host = QSysInfo::machineHostName();
+  return host.isEmpty() ? std::string("Computer") : host.toStdString();
+}
 
 }  // namespace
 
@@ -88,8 +96,7 @@ sync::SyncServicePtr start_sync(MainWindow& window, const AppStateBox& state, co
   sync::SyncServiceOptions o;
   o.database_path = state->read()->db_path;
   o.sync_folder = data_folder / "sync";
-  const auto name = env("COMPUTERNAME");
-  o.device_name = name && is_valid_utf8(*name) ? *name : std::string("Computer");
+  o.device_name = device_name(env);
   o.credentials = &get_playlist_password;
   o.status_listener = [handback = main_handback(), weak = QPointer<MainWindow>(&window)](const sync::SyncStatus& s) {
     if (!handback) return;
