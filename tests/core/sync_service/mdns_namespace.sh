@@ -1,9 +1,17 @@
 #!/usr/bin/env bash
 # Runs the multicast DNS sync test inside a private network and mount namespace of its own: loopback only,
 # a private D-Bus bus, an avahi daemon on lo, and python3-zeroconf as an independent "phone".
-# Usage: mdns_namespace.sh <korvante_core_tests>   (started by CTest through `unshare -n -m`)
+# Usage: mdns_namespace.sh <korvante_core_tests>. It enters its namespaces itself (as root, or as a user
+# through a user namespace) and exits with 77, a skip, where neither is allowed.
 set -euo pipefail
 tests="$1"
+if [ -z "${KR_IN_SYNC_NAMESPACE:-}" ]; then
+  export KR_IN_SYNC_NAMESPACE=1
+  if unshare -n -m true 2>/dev/null; then exec unshare -n -m "$0" "$@"; fi
+  if unshare -r -n -m true 2>/dev/null; then exec unshare -r -n -m "$0" "$@"; fi
+  echo "mdns_namespace.sh: no private network namespace can be made here; skipped" >&2
+  exit 77
+fi
 if [ "$(readlink /proc/self/ns/net)" = "$(readlink /proc/1/ns/net 2>/dev/null || echo none)" ]; then
   echo "mdns_namespace.sh: refusing to run outside a private network namespace" >&2
   exit 1
