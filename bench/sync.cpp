@@ -43,14 +43,24 @@ kr::sync::SyncServicePtr service(const std::filesystem::path& dir) {
   return s;
 }
 
-double exchange_ms(const kr::sync::SyncServicePtr& a, const kr::sync::SyncServicePtr& b) {
+double cpu_ms() {
+  rusage ru{};
+  getrusage(RUSAGE_SELF, &ru);
+  return (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1000.0 + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1000.0;
+}
+
+// Wall time of one exchange started by A; `cpu` gets the processor time both services spent on it, a figure
+// that a busy machine distorts less.
+double exchange_ms(const kr::sync::SyncServicePtr& a, const kr::sync::SyncServicePtr& b, double& cpu) {
   const std::string key = "addr:127.0.0.1:" + std::to_string(kr::sync::sync_port(*b));
   {
     std::lock_guard lock(a->online_mutex);
     a->online[key] = {"127.0.0.1", kr::sync::sync_port(*b)};
   }
+  const double cpu_start = cpu_ms();
   const auto start = std::chrono::steady_clock::now();
   kr::sync::sync_with_peer(a, key, 0);
+  cpu = cpu_ms() - cpu_start;
   return kr::bench::seconds_since(start) * 1000.0;
 }
 
@@ -69,8 +79,9 @@ int sync_bench(const std::vector<std::string>& args) {
   }
   auto a = service(dir / "a");
   auto b = service(dir / "b");
-  const double first = exchange_ms(a, b);
-  const double second = exchange_ms(a, b);
+  double first_cpu = 0, second_cpu = 0;
+  const double first = exchange_ms(a, b, first_cpu);
+  const double second = exchange_ms(a, b, second_cpu);
   const auto error = kr::sync::sync_status(*a).last_error;
   if (error) {
     std::fprintf(stderr, "sync failed: %s\n", error->c_str());
@@ -88,7 +99,10 @@ int sync_bench(const std::vector<std::string>& args) {
   std::sort(runs.begin(), runs.end());
   kr::sync::close_sync(a);
   kr::sync::close_sync(b);
-  std::printf("exchange_ms: %.1f\nexchange_again_ms: %.1f\nfingerprint_us: %.0f\n", first, second, runs[25]);
+  std::printf(
+      "exchange_ms: %.1f\nexchange_cpu_ms: %.1f\nexchange_again_ms: %.1f\nexchange_again_cpu_ms: %.1f\n"
+      "fingerprint_us: %.0f\n",
+      first, first_cpu, second, second_cpu, runs[25]);
   return 0;
 }
 

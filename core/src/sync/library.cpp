@@ -179,14 +179,27 @@ std::optional<Target> target_of(const std::map<std::string, int64_t, std::less<>
   return Target{p->second, std::move(*local)};
 }
 
-Result<uint32_t> apply_upsert(Db& db, const Target& t, const SyncEntry& e) {
+// The next free position of each profile's favourites of one kind, read once per apply: asking the table
+// for every row would scan the whole list each time.
+using NextPositions = std::map<std::pair<int64_t, std::string>, int64_t>;
+
+Result<uint32_t> apply_upsert(Db& db, const Target& t, const SyncEntry& e, NextPositions& next) {
   if (e.f) {
-    KR_TRY_ASSIGN(auto st,
-                  db.prepare("INSERT OR IGNORE INTO favorites(profile_id, kind, ref, position, added_at)\n"
-                             "                     VALUES (?1, ?2, ?3, (SELECT COALESCE(MAX(position), -1) + 1 "
-                             "FROM favorites WHERE profile_id = ?1 AND kind = ?2), ?4)"));
-    KR_TRY_VOID(st.bind_all(t.profile_id, e.f->kind, t.local_ref, e.f->added_at).run());
-    return static_cast<uint32_t>(db.changes());
+    const auto slot = std::make_pair(t.profile_id, e.f->kind);
+    auto it = next.find(slot);
+    if (it == next.end()) {
+      KR_TRY_ASSIGN(auto st, db.prepare("SELECT COALESCE(MAX(position), -1) + 1 FROM favorites WHERE profile_id = ?1 "
+                                        "AND kind = ?2"));
+      st.bind_all(t.profile_id, e.f->kind);
+      KR_TRY_ASSIGN(const int64_t first, sql::scalar<int64_t>(st));
+      it = next.emplace(slot, first).first;
+    }
+    KR_TRY_ASSIGN(auto st, db.prepare("INSERT OR IGNORE INTO favorites(profile_id, kind, ref, position, added_at) "
+                                      "VALUES (?1, ?2, ?3, ?4, ?5)"));
+    KR_TRY_VOID(st.bind_all(t.profile_id, e.f->kind, t.local_ref, it->second, e.f->added_at).run());
+    const auto added = static_cast<uint32_t>(db.changes());
+    it->second += added;
+    return added;
   }
   if (e.h) {
     int64_t local_total = 0;
@@ -247,10 +260,11 @@ Result<uint32_t> apply_sync_changes(Db& db, const AccountMaps& maps, const SyncC
   }
   KR_TRY_ASSIGN(auto tx, sql::Transaction::begin(db));
   uint32_t count = 0;
+  NextPositions next;
   for (const SyncEntry& e : changes.upserts) {
     const auto t = target_of(by_name, maps, e);
     if (!t) continue;
-    KR_TRY_ASSIGN(const uint32_t n, apply_upsert(db, *t, e));
+    KR_TRY_ASSIGN(const uint32_t n, apply_upsert(db, *t, e, next));
     count += n;
   }
   for (const SyncEntry& e : changes.deletes) {

@@ -128,3 +128,19 @@ TEST(SyncMessages, BaseMapRefusesDuplicatesAndNonIntegers) {
 
 }  // namespace
 }  // namespace kr::sync
+
+namespace kr::sync {
+namespace {
+
+TEST(SyncMessages, TextsAreEscapedAndRepairedOnTheWay) {
+  const Hello h{1, "a\"b\\c\n\x01", "bad \xff name", "desktop", {}};
+  const std::string text = write_hello(h);
+  EXPECT_NE(text.find(R"("from":"a\"b\\c\n\u0001")"), std::string::npos) << text;
+  auto back = read_hello(text);
+  ASSERT_TRUE(back) << back.error();
+  EXPECT_EQ(back->from, h.from);
+  EXPECT_EQ(back->name, "bad \xEF\xBF\xBD name");
+}
+
+}  // namespace
+}  // namespace kr::sync
