@@ -38,6 +38,7 @@
 #include "spine/password_store.h"
 #include "spine/slots.h"
 #include "spine/worker_slots.h"
+#include "sync/sync_ui.h"
 #include "wiring/callback_table.h"
 #include "xtream/client.h"
 #include "xtream/live.h"
@@ -266,8 +267,10 @@ int run_main(int argc, char** argv) {
   handle->window->show();
   const int loop = app.exec();
 
-  // 24. Shutdown: stop the player, switch the hand-back off so late results do nothing, end the loaders
+  // 24. Shutdown: stop sync (its exchanges in flight are cut, so its threads end within the wait below), stop
+  // the player, switch the hand-back off so late results do nothing, end the loaders
   // and join every worker within a bounded wait, then drop what main holds, the window last.
+  shutdown_sync();
   player->stop();
   stop_all_recorders(state);
   handback->switch_off();
@@ -278,6 +281,7 @@ int run_main(int argc, char** argv) {
   shut_down_multiview();
   wired.timers.clear();
   clear_ui_slots();
+  clear_sync_ui_app();
   clear_worker_slots();
   state.reset();
   logos.reset();

@@ -26,6 +26,7 @@
 #include "search/search_ui.h"
 #include "spine/event_actions.h"
 #include "spine/slots.h"
+#include "sync/sync_ui.h"
 #include "vod/vod_wiring.h"
 #include "wiring/window_handlers.h"
 
@@ -167,6 +168,9 @@ std::vector<WiringStep> build_wiring() {
       });
   add("keys", {"action_for_key", "key_pressed", "handle_shortcut"},
       [](WiringContext& c, WiredParts&) { install_keys(c); });
+  add("sync", {"toggle_sync", "sync_now_clicked"}, [](WiringContext& c, WiredParts&) {
+    install_sync_callbacks(c.window, start_sync(c.window, c.state, data_folder()));
+  });
   add("backup", {"clear_restore_choice", "pick_backup_file", "restore_backup_clicked", "save_backup_clicked"},
       [](WiringContext& c, WiredParts&) { register_backup_ui(c.window, c.state); });
   add("profiles",
@@ -234,7 +238,6 @@ const std::vector<PendingCallback>& pending_callbacks() {
       "TV guide page: the programme grid, time navigation and the programme actions";
   static constexpr std::string_view kFullscreen = "Full-screen player and the sound and picture panel";
   static constexpr std::string_view kPlaylists = "Settings and playlists";
-  static constexpr std::string_view kSync = "LAN sync";
   static constexpr std::string_view kSettings =
       "Settings for playback, channels, TV guide, appearance, keyboard, about and recording";
   static const std::vector<PendingCallback> pending = {
@@ -270,8 +273,6 @@ const std::vector<PendingCallback>& pending_callbacks() {
       {"set_playlist_time_offset", kPlaylists},
       {"toggle_playlist_enabled", kPlaylists},
       // Profiles, the PIN and backup.
-      {"toggle_sync", kSync},
-      {"sync_now_clicked", kSync},
   };
   return pending;
 }

@@ -72,12 +72,13 @@ class Transfer {
   enum class Phase { Connecting, WaitingHead, Body };
 
   Transfer(std::shared_ptr<MultiHandle> multi, const ClientOptions& options, const Headers& extra, uint64_t max_body,
-           bool streaming)
+           bool streaming, bool statuses_returned = false)
       : multi_(std::move(multi)),
         limits_(options.limits),
         cancelled_(options.cancelled),
         max_body_(max_body),
-        streaming_(streaming) {
+        streaming_(streaming),
+        statuses_returned_(statuses_returned) {
     easy_ = curl_easy_init();
     errbuf_[0] = 0;
     for (const auto& [k, v] : options.headers)
@@ -92,6 +93,12 @@ class Transfer {
 
   Transfer(const Transfer&) = delete;
   Transfer& operator=(const Transfer&) = delete;
+
+  // Makes the request a POST of this body (copied); before start().
+  void set_post_body(std::string_view body) {
+    curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(easy_, CURLOPT_COPYPOSTFIELDS, body.data());
+  }
 
   // Sets the request up and attaches it; false with failure() set when it cannot start.
   bool start(std::string_view url, const ClientOptions& options) {
@@ -241,7 +248,7 @@ class Transfer {
       phase_start_ = Clock::now();
       return;
     }
-    if (status_ >= 400) {
+    if (status_ >= 400 && !statuses_returned_) {
       failure_ = make_failure(Failure::Kind::Status, "http status: " + std::to_string(status_), status_);
       return;
     }
@@ -385,6 +392,7 @@ class Transfer {
   std::function<bool()> cancelled_;
   uint64_t max_body_ = 0;
   bool streaming_ = false;
+  bool statuses_returned_ = false;
   bool paused_ = false;
   char errbuf_[CURL_ERROR_SIZE];
   bool attached_ = false;
@@ -454,9 +462,10 @@ Client& Client::operator=(Client&&) noexcept = default;
 
 const ClientOptions& Client::options() const { return impl_->options; }
 
-HttpResult<Response> Client::get(std::string_view url, const Headers& extra) {
-  Transfer t(impl_->multi, impl_->options, extra, impl_->options.limits.max_body, false);
-  if (!t.start(url, impl_->options)) return std::unexpected(*t.failure());
+namespace {
+
+// Runs a started transfer to its end and gives the answer with its whole body.
+HttpResult<Response> run_whole(Transfer& t) {
   t.drive_to_end();
   if (t.failure()) return std::unexpected(*t.failure());
   Response r;
@@ -466,6 +475,26 @@ HttpResult<Response> Client::get(std::string_view url, const Headers& extra) {
   r.body.erase(0, t.buffer_pos());
   r.final_url = t.effective_url();
   return r;
+}
+
+}  // namespace
+
+HttpResult<Response> Client::get(std::string_view url, const Headers& extra) {
+  Transfer t(impl_->multi, impl_->options, extra, impl_->options.limits.max_body, false);
+  if (!t.start(url, impl_->options)) return std::unexpected(*t.failure());
+  return run_whole(t);
+}
+
+HttpResult<Response> Client::post(std::string_view url, std::string_view body, std::string_view content_type,
+                                  const Headers& extra) {
+  Headers headers = extra;
+  headers.emplace_back("Content-Type", std::string(content_type));
+  // libcurl would otherwise wait a second for a "100 Continue" before sending a larger body.
+  headers.emplace_back("Expect", "");
+  Transfer t(impl_->multi, impl_->options, headers, impl_->options.limits.max_body, false, true);
+  t.set_post_body(body);
+  if (!t.start(url, impl_->options)) return std::unexpected(*t.failure());
+  return run_whole(t);
 }
 
 HttpResult<std::unique_ptr<BodyStream>> Client::open(std::string_view url, const Headers& extra) {

@@ -83,6 +83,10 @@ class Client {
   HttpResult<Response> get(std::string_view url, const Headers& extra = {});
   // GET returning once the head has arrived; the body is pulled through the stream.
   HttpResult<std::unique_ptr<BodyStream>> open(std::string_view url, const Headers& extra = {});
+  // POST of `body` with the body of the answer read whole. Every final status comes back as a response for
+  // the caller to judge; only a transport failure (or a body over the limit) is a failure.
+  HttpResult<Response> post(std::string_view url, std::string_view body, std::string_view content_type,
+                            const Headers& extra = {});
 
   const ClientOptions& options() const;
 

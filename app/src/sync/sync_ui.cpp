@@ -1,0 +1,179 @@
+#include "sync/sync_ui.h"
+
+#include <QPointer>
+#include <QSysInfo>
+
+#include "base/clock.h"
+#include "base/text.h"
+#include "live/channel_list.h"
+#include "main_window.h"
+#include "record_model.h"
+#include "spine/event_actions.h"
+#include "spine/password_store.h"
+#include "spine/worker_slots.h"
+#include "sync_service/exchange.h"
+
+namespace kr {
+
+namespace {
+
+struct SyncUiSlot {
+  std::optional<AppStateBox> state;
+  int64_t newest_seen = 0;
+  sync::SyncServicePtr service;
+};
+
+// UI thread only.
+SyncUiSlot& slot() {
+  static SyncUiSlot s;
+  return s;
+}
+
+// The sync threads start through the worker registry, so shutdown waits for them; once the registry has
+// closed, a thread is simply not started.
+sync::ThreadStarter registry_starter() {
+  WorkerRegistry* workers = main_workers();
+  if (!workers) return {};
+  return [workers](std::string name, std::function<void()> body) { return workers->start(name, std::move(body)); };
+}
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+// COMPUTERNAME where it is set (Windows sets it), else the host name.
+std::string device_name(const EnvLookup& env) {
+  if (const auto name = env("COMPUTERNAME"); name && !name->empty() && is_valid_utf8(*name)) return *name;
+  const QString host = QSysInfo::machineHostName();
+  return host.isEmpty() ? std::string("Computer") : host.toStdString();
+}
+
+}  // namespace
+
+std::optional<uint16_t> parse_sync_port(std::string_view text) {
+  const auto v = parse_decimal<uint32_t>(text);
+  if (!v || *v > 65535) return std::nullopt;
+  return static_cast<uint16_t>(*v);
+}
+
+std::optional<std::pair<std::string, uint16_t>> parse_sync_peer(std::string_view text) {
+  const size_t colon = text.rfind(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  const auto port = parse_sync_port(text.substr(colon + 1));
+  if (!port) return std::nullopt;
+  return std::make_pair(std::string(text.substr(0, colon)), *port);
+}
+
+SyncSwitches read_sync_switches(const EnvLookup& env) {
+  SyncSwitches s;
+  auto text = [&env](const char* name) -> std::optional<std::string> {
+    auto v = env(name);
+    if (v && !is_valid_utf8(*v)) return std::nullopt;
+    return v;
+  };
+  const auto mode = text("KR_SYNC");
+  s.off = mode == "off";
+  s.local = mode == "local";
+  if (s.local)
+    if (const auto port = text("KR_SYNC_PORT")) s.port = parse_sync_port(*port);
+  if (const auto peer = text("KR_SYNC_PEER")) s.fixed_peer = parse_sync_peer(*peer);
+  return s;
+}
+
+void set_sync_ui_app(const AppStateBox& state) {
+  slot().state = state;
+  slot().newest_seen = 0;
+}
+
+void clear_sync_ui_app() { slot() = SyncUiSlot{}; }
+
+sync::SyncServicePtr start_sync(MainWindow& window, const AppStateBox& state, const std::filesystem::path& data_folder,
+                                const EnvLookup& env) {
+  const SyncSwitches switches = read_sync_switches(env);
+  set_sync_ui_app(state);
+  if (switches.off) {
+    window.set_sync_status_text("Sync is off for this run");
+    return nullptr;
+  }
+  sync::SyncServiceOptions o;
+  o.database_path = state->read()->db_path;
+  o.sync_folder = data_folder / "sync";
+  o.device_name = device_name(env);
+  o.credentials = &get_playlist_password;
+  o.status_listener = [handback = main_handback(), weak = QPointer<MainWindow>(&window)](const sync::SyncStatus& s) {
+    if (!handback) return;
+    handback->post([weak, s] {
+      if (window_here(weak)) show_sync_status(*weak, s);
+    });
+  };
+  o.start_thread = registry_starter();
+  auto service = sync::new_sync_service(std::move(o));
+  if (switches.local && switches.port) sync::set_sync_port(*service, *switches.port);
+  sync::start_sync_network(service, !switches.local);
+  if (switches.fixed_peer) sync::add_fixed_peer(service, switches.fixed_peer->first, switches.fixed_peer->second);
+  show_sync_status(window, sync::sync_status(*service));
+  slot().service = service;
+  return service;
+}
+
+void install_sync_callbacks(MainWindow& window, sync::SyncServicePtr service) {
+  window.on_toggle_sync([service] {
+    if (service) sync::set_sync_enabled(service, !sync::is_sync_enabled(*service));
+  });
+  window.on_sync_now_clicked([service] {
+    if (service) sync::sync_now(service);
+  });
+}
+
+void shutdown_sync() {
+  if (slot().service) sync::close_sync(slot().service);
+}
+
+std::string sync_status_line(const sync::SyncStatus& status) {
+  if (!status.enabled) return "Sync is off.";
+  if (status.last_error) return "Last try: " + *status.last_error;
+  if (!status.running) return "Starting…";
+  for (const auto& p : status.peers)
+    if (p.online && p.same_account) return "Keeping in step with your devices.";
+  return "Looking for your phone and TV on this network…";
+}
+
+std::string format_sync_time_ago(int64_t last_sync_at) {
+  const int64_t d = now_ms() - last_sync_at;
+  if (d < 60'000) return "just now";
+  if (d < 3'600'000) return std::to_string(d / 60'000) + " min ago";
+  if (d < 86'400'000) return std::to_string(d / 3'600'000) + " h ago";
+  return std::to_string(d / 86'400'000) + " days ago";
+}
+
+std::vector<SyncPeerRowData> build_peer_rows(const std::vector<sync::PeerRow>& peers) {
+  std::vector<SyncPeerRowData> rows;
+  for (const auto& p : peers) {
+    const std::string label = p.kind == "phone"     ? "Phone"
+                              : p.kind == "tv"      ? "TV"
+                              : p.kind == "desktop" ? "Computer"
+                                                    : p.kind;
+    std::string status;
+    if (!p.same_account)
+      status = label + " · on this network, with another IPTV account: nothing is shared";
+    else if (p.last_sync_at < 1)
+      status = label + " · " + (p.online ? "found, syncing…" : "not on this network now");
+    else
+      status =
+          label + " · synced " + format_sync_time_ago(p.last_sync_at) + (p.online ? "" : " · not on this network now");
+    rows.push_back({q(status), q(p.name), p.online, p.same_account});
+  }
+  return rows;
+}
+
+void show_sync_status(MainWindow& window, const sync::SyncStatus& status) {
+  window.set_sync_enabled_flag(status.enabled);
+  window.set_sync_peer_rows(std::make_shared<RecordListModel<SyncPeerRowData>>(build_peer_rows(status.peers)));
+  window.set_sync_status_text(q(sync_status_line(status)));
+  int64_t newest = 0;
+  for (const auto& p : status.peers) newest = std::max(newest, p.last_sync_at);
+  SyncUiSlot& s = slot();
+  if (!s.state || newest <= s.newest_seen) return;
+  const int64_t before = std::exchange(s.newest_seen, newest);
+  if (before != 0) refresh_after_change(window, *s.state);
+}
+
+}  // namespace kr

@@ -1,0 +1,76 @@
+#pragma once
+// One favourite, history entry or watch-later entry as it travels between devices, and a batch of
+// changes. References are portable: the account id in place of the local playlist id.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sync/json_reader.h"
+
+namespace kr::sync {
+
+struct WFav {
+  std::string kind;
+  std::string ref;
+  int64_t added_at = 0;
+  bool operator==(const WFav&) const = default;
+};
+
+struct WHist {
+  std::string kind;
+  std::string ref;
+  std::string title;
+  int64_t last_watched_at = 0;
+  int64_t position_ms = 0;
+  int64_t duration_ms = 0;
+  int64_t total_watch_ms = 0;
+  bool operator==(const WHist&) const = default;
+};
+
+struct WLater {
+  std::string ref;
+  int64_t start_ms = 0;
+  int64_t end_ms = 0;
+  std::string title;
+  std::string channel_name;
+  std::optional<std::string> epg_id;
+  std::optional<std::string> description;
+  int64_t added_at = 0;
+  bool operator==(const WLater&) const = default;
+};
+
+struct SyncEntry {
+  std::string key;
+  std::string p;  // the profile's normalised name
+  int64_t ts = 0;
+  std::optional<WFav> f;
+  std::optional<WHist> h;
+  std::optional<WLater> w;
+  bool operator==(const SyncEntry&) const = default;
+};
+
+struct SyncChanges {
+  std::vector<SyncEntry> upserts;
+  std::vector<SyncEntry> deletes;
+  bool empty() const { return upserts.empty() && deletes.empty(); }
+  bool operator==(const SyncChanges&) const = default;
+};
+
+// Surrounding Unicode white space removed, then the full lower-case mapping.
+std::string normalize_profile_name(std::string_view name);
+
+std::string favourite_key(std::string_view p, std::string_view kind, std::string_view ref);
+std::string history_key(std::string_view p, std::string_view kind, std::string_view ref);
+std::string watch_later_key(std::string_view p, std::string_view ref, int64_t start_ms);
+
+void write_entries(std::string& out, const std::vector<SyncEntry>& entries);
+void write_changes(std::string& out, const SyncChanges& changes);
+
+bool read_entry(const JsonNode& n, SyncEntry& out, JsonError& error);
+bool read_entries(const JsonNode& n, std::vector<SyncEntry>& out, JsonError& error);
+bool read_changes(const JsonNode& n, SyncChanges& out, JsonError& error);
+
+}  // namespace kr::sync

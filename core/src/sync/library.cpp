@@ -1,0 +1,280 @@
+#include "sync/library.h"
+
+#include <algorithm>
+#include <map>
+
+#include "base/text.h"
+#include "profile/profile.h"
+
+namespace kr::sync {
+
+namespace {
+
+std::pair<std::string_view, std::string_view> split_ref(std::string_view ref, bool& ok) {
+  const size_t colon = ref.find(':');
+  ok = colon != std::string_view::npos;
+  if (!ok) return {};
+  return {ref.substr(0, colon), ref.substr(colon)};
+}
+
+Result<std::unordered_map<int64_t, std::string>> profile_names(Db& db) {
+  KR_TRY_ASSIGN(auto profiles, list_profiles(db));
+  std::unordered_map<int64_t, std::string> names;
+  for (const Profile& p : profiles) names[p.id] = normalize_profile_name(p.name);
+  return names;
+}
+
+// Runs `sql` and hands each row to `row`; any column or statement error ends the read.
+template <class Row>
+Status each_row(Db& db, std::string_view sql, Row&& row) {
+  KR_TRY_ASSIGN(auto st, db.prepare(sql));
+  while (true) {
+    KR_TRY_ASSIGN(const bool more, st.step());
+    if (!more) return {};
+    KR_TRY_VOID(row(st));
+  }
+}
+
+}  // namespace
+
+AccountMaps build_account_maps(const std::vector<SyncAccount>& accounts) {
+  AccountMaps maps;
+  for (const SyncAccount& a : accounts) {
+    maps.by_playlist[a.playlist_id] = a.account_id;
+    auto [it, added] = maps.by_account.emplace(a.account_id, a.playlist_id);
+    if (!added) it->second = std::min(it->second, a.playlist_id);
+  }
+  return maps;
+}
+
+std::optional<std::string> to_portable_ref(const std::unordered_map<int64_t, std::string>& by_playlist,
+                                           std::string_view ref) {
+  bool ok = false;
+  const auto [head, rest] = split_ref(ref, ok);
+  if (!ok) return std::nullopt;
+  const auto id = parse_decimal_i64(head);
+  if (!id) return std::nullopt;
+  const auto it = by_playlist.find(*id);
+  if (it == by_playlist.end()) return std::nullopt;
+  return it->second + std::string(rest);
+}
+
+std::optional<std::string> to_local_ref(const std::unordered_map<std::string, int64_t>& by_account,
+                                        std::string_view ref) {
+  bool ok = false;
+  const auto [head, rest] = split_ref(ref, ok);
+  if (!ok) return std::nullopt;
+  const auto it = by_account.find(std::string(head));
+  if (it == by_account.end()) return std::nullopt;
+  return std::to_string(it->second) + std::string(rest);
+}
+
+void merge_sync_entry(std::unordered_map<std::string, SyncEntry>& entries, SyncEntry entry) {
+  auto it = entries.find(entry.key);
+  if (it == entries.end()) {
+    std::string key = entry.key;
+    entries.emplace(std::move(key), std::move(entry));
+  } else if (entry.ts > it->second.ts) {
+    it->second = std::move(entry);
+  }
+}
+
+Result<LocalSyncState> export_sync_state(Db& db, const AccountMaps& maps) {
+  KR_TRY_ASSIGN(const auto names, profile_names(db));
+  LocalSyncState state;
+  const auto profile_of = [&names](int64_t id) -> const std::string* {
+    const auto it = names.find(id);
+    return it == names.end() ? nullptr : &it->second;
+  };
+
+  KR_TRY_VOID(each_row(db, "SELECT profile_id, kind, ref, added_at FROM favorites", [&](sql::Statement& st) -> Status {
+    KR_TRY_ASSIGN(auto row, (st.columns<int64_t, std::string, std::string, int64_t>()));
+    auto& [profile_id, kind, ref, added_at] = row;
+    const std::string* p = profile_of(profile_id);
+    auto portable = to_portable_ref(maps.by_playlist, ref);
+    if (!p || !portable) return {};
+    SyncEntry e;
+    e.p = *p;
+    e.ts = added_at;
+    e.key = favourite_key(*p, kind, *portable);
+    e.f = WFav{kind, std::move(*portable), added_at};
+    merge_sync_entry(state.entries, std::move(e));
+    return {};
+  }));
+
+  KR_TRY_VOID(each_row(
+      db, "SELECT profile_id, kind, ref, title, last_watched_at, position_ms, duration_ms, total_watch_ms FROM history",
+      [&](sql::Statement& st) -> Status {
+        KR_TRY_ASSIGN(
+            auto row,
+            (st.columns<int64_t, std::string, std::string, std::string, int64_t, int64_t, int64_t, int64_t>()));
+        auto& [profile_id, kind, ref, title, watched, position, duration, total] = row;
+        const std::string* p = profile_of(profile_id);
+        auto portable = to_portable_ref(maps.by_playlist, ref);
+        if (!p || !portable) return {};
+        SyncEntry e;
+        e.p = *p;
+        e.ts = watched;
+        e.key = history_key(*p, kind, *portable);
+        e.h = WHist{kind, std::move(*portable), std::move(title), watched, position, duration, total};
+        merge_sync_entry(state.entries, std::move(e));
+        return {};
+      }));
+
+  KR_TRY_VOID(each_row(
+      db,
+      "SELECT profile_id, channel_ref, start_ms, end_ms, title, channel_name, epg_id, description, "
+      "added_at FROM watch_later",
+      [&](sql::Statement& st) -> Status {
+        KR_TRY_ASSIGN(auto row, (st.columns<int64_t, std::string, int64_t, int64_t, std::string, std::string,
+                                            std::optional<std::string>, std::optional<std::string>, int64_t>()));
+        auto& [profile_id, ref, start, end, title, channel, epg, description, added] = row;
+        const std::string* p = profile_of(profile_id);
+        auto portable = to_portable_ref(maps.by_playlist, ref);
+        if (!p || !portable) return {};
+        SyncEntry e;
+        e.p = *p;
+        e.ts = added;
+        e.key = watch_later_key(*p, *portable, start);
+        e.w = WLater{std::move(*portable),   start, end, std::move(title), std::move(channel), std::move(epg),
+                     std::move(description), added};
+        merge_sync_entry(state.entries, std::move(e));
+        return {};
+      }));
+
+  for (const auto& [id, name] : names) state.profiles.push_back(name);
+  std::sort(state.profiles.begin(), state.profiles.end());
+  state.profiles.erase(std::unique(state.profiles.begin(), state.profiles.end()), state.profiles.end());
+  return state;
+}
+
+Result<std::string> sync_fingerprint(Db& db) {
+  KR_TRY_ASSIGN(
+      auto st,
+      db.prepare("SELECT (SELECT COUNT(*) || ':' || COALESCE(MAX(added_at), 0) FROM favorites) || '|' ||\n"
+                 "                    (SELECT COUNT(*) || ':' || COALESCE(MAX(last_watched_at), 0) || ':' || "
+                 "COALESCE(SUM(position_ms), 0) FROM history) || '|' ||\n"
+                 "                    (SELECT COUNT(*) || ':' || COALESCE(MAX(added_at), 0) FROM watch_later)"));
+  KR_TRY_ASSIGN(const bool row, st.step());
+  if (!row) return std::string();
+  return st.column_text(0);
+}
+
+namespace {
+
+struct Target {
+  int64_t profile_id = 0;
+  std::string local_ref;
+};
+
+// The profile and local reference of an incoming entry's first record; none when it is to be skipped.
+std::optional<Target> target_of(const std::map<std::string, int64_t, std::less<>>& profiles, const AccountMaps& maps,
+                                const SyncEntry& e) {
+  const auto p = profiles.find(e.p);
+  if (p == profiles.end()) return std::nullopt;
+  const std::string* ref = e.f ? &e.f->ref : e.h ? &e.h->ref : e.w ? &e.w->ref : nullptr;
+  if (!ref) return std::nullopt;
+  auto local = to_local_ref(maps.by_account, *ref);
+  if (!local) return std::nullopt;
+  return Target{p->second, std::move(*local)};
+}
+
+// The next free position of each profile's favourites of one kind, read once per apply: asking the table
+// for every row would scan the whole list each time.
+using NextPositions = std::map<std::pair<int64_t, std::string>, int64_t>;
+
+Result<uint32_t> apply_upsert(Db& db, const Target& t, const SyncEntry& e, NextPositions& next) {
+  if (e.f) {
+    const auto slot = std::make_pair(t.profile_id, e.f->kind);
+    auto it = next.find(slot);
+    if (it == next.end()) {
+      KR_TRY_ASSIGN(auto st, db.prepare("SELECT COALESCE(MAX(position), -1) + 1 FROM favorites WHERE profile_id = ?1 "
+                                        "AND kind = ?2"));
+      st.bind_all(t.profile_id, e.f->kind);
+      KR_TRY_ASSIGN(const int64_t first, sql::scalar<int64_t>(st));
+      it = next.emplace(slot, first).first;
+    }
+    KR_TRY_ASSIGN(auto st, db.prepare("INSERT OR IGNORE INTO favorites(profile_id, kind, ref, position, added_at) "
+                                      "VALUES (?1, ?2, ?3, ?4, ?5)"));
+    KR_TRY_VOID(st.bind_all(t.profile_id, e.f->kind, t.local_ref, it->second, e.f->added_at).run());
+    const auto added = static_cast<uint32_t>(db.changes());
+    it->second += added;
+    return added;
+  }
+  if (e.h) {
+    int64_t local_total = 0;
+    {
+      KR_TRY_ASSIGN(auto st, db.prepare("SELECT last_watched_at, total_watch_ms FROM history WHERE profile_id = ?1 "
+                                        "AND kind = ?2 AND ref = ?3"));
+      st.bind_all(t.profile_id, e.h->kind, t.local_ref);
+      KR_TRY_ASSIGN(const bool found, st.step());
+      if (found) {
+        KR_TRY_ASSIGN(const auto row, (st.columns<int64_t, int64_t>()));
+        if (std::get<0>(row) > e.h->last_watched_at) return 0u;
+        local_total = std::get<1>(row);
+      }
+    }
+    KR_TRY_ASSIGN(auto st, db.prepare("INSERT OR REPLACE INTO history(profile_id, kind, ref, title, last_watched_at, "
+                                      "position_ms, duration_ms, total_watch_ms)\n"
+                                      "                                VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"));
+    KR_TRY_VOID(st.bind_all(t.profile_id, e.h->kind, t.local_ref, e.h->title, e.h->last_watched_at, e.h->position_ms,
+                            e.h->duration_ms, std::max(local_total, e.h->total_watch_ms))
+                    .run());
+    return 1u;
+  }
+  KR_TRY_ASSIGN(auto st, db.prepare("INSERT OR IGNORE INTO watch_later(profile_id, channel_ref, start_ms, end_ms, "
+                                    "title, channel_name, epg_id, description, added_at)\n"
+                                    "                     VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"));
+  KR_TRY_VOID(st.bind_all(t.profile_id, t.local_ref, e.w->start_ms, e.w->end_ms, e.w->title, e.w->channel_name,
+                          e.w->epg_id, e.w->description, e.w->added_at)
+                  .run());
+  return static_cast<uint32_t>(db.changes());
+}
+
+Result<uint32_t> apply_delete(Db& db, const Target& t, const SyncEntry& e) {
+  if (e.f) {
+    KR_TRY_ASSIGN(auto st, db.prepare("DELETE FROM favorites WHERE profile_id = ?1 AND kind = ?2 AND ref = ?3 AND "
+                                      "added_at <= ?4"));
+    KR_TRY_VOID(st.bind_all(t.profile_id, e.f->kind, t.local_ref, e.ts).run());
+  } else if (e.h) {
+    KR_TRY_ASSIGN(auto st, db.prepare("DELETE FROM history WHERE profile_id = ?1 AND kind = ?2 AND ref = ?3 AND "
+                                      "last_watched_at <= ?4"));
+    KR_TRY_VOID(st.bind_all(t.profile_id, e.h->kind, t.local_ref, e.ts).run());
+  } else {
+    KR_TRY_ASSIGN(auto st,
+                  db.prepare("DELETE FROM watch_later WHERE profile_id = ?1 AND channel_ref = ?2 AND start_ms = ?3"));
+    KR_TRY_VOID(st.bind_all(t.profile_id, t.local_ref, e.w->start_ms).run());
+  }
+  return static_cast<uint32_t>(db.changes());
+}
+
+}  // namespace
+
+Result<uint32_t> apply_sync_changes(Db& db, const AccountMaps& maps, const SyncChanges& changes) {
+  if (changes.empty()) return 0u;
+  KR_TRY_ASSIGN(const auto profiles, list_profiles(db));
+  std::map<std::string, int64_t, std::less<>> by_name;
+  for (const Profile& p : profiles) {
+    auto [it, added] = by_name.emplace(normalize_profile_name(p.name), p.id);
+    if (!added) it->second = std::min(it->second, p.id);
+  }
+  KR_TRY_ASSIGN(auto tx, sql::Transaction::begin(db));
+  uint32_t count = 0;
+  NextPositions next;
+  for (const SyncEntry& e : changes.upserts) {
+    const auto t = target_of(by_name, maps, e);
+    if (!t) continue;
+    KR_TRY_ASSIGN(const uint32_t n, apply_upsert(db, *t, e, next));
+    count += n;
+  }
+  for (const SyncEntry& e : changes.deletes) {
+    const auto t = target_of(by_name, maps, e);
+    if (!t) continue;
+    KR_TRY_ASSIGN(const uint32_t n, apply_delete(db, *t, e));
+    count += n;
+  }
+  KR_TRY_VOID(tx.commit());
+  return count;
+}
+
+}  // namespace kr::sync

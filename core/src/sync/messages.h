@@ -1,0 +1,83 @@
+#pragma once
+// The messages of the three sync requests. Writers never fail; readers take the whole body and give the
+// message or the reader's error text with its place.
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "sync/entries.h"
+
+namespace kr::sync {
+
+using BaseMap = std::unordered_map<std::string, int64_t>;
+
+struct Hello {
+  int32_t v = 1;
+  std::string from;
+  std::string name;
+  std::string kind;
+  std::vector<std::string> accounts;
+};
+
+struct HelloReply {
+  int32_t v = 1;
+  std::string id;
+  std::string name;
+  std::string kind;
+  std::vector<std::string> accounts;
+};
+
+struct Sealed {
+  std::string from;
+  std::vector<std::string> accounts;
+  std::string data;
+};
+
+struct StateRequest {
+  int64_t ts = 0;
+  std::string nonce;
+};
+
+struct StateReply {
+  std::vector<std::string> profiles;
+  std::vector<SyncEntry> entries;
+};
+
+struct ApplyRequest {
+  int64_t ts = 0;
+  std::string nonce;
+  SyncChanges changes;
+  BaseMap base;
+};
+
+struct ApplyReply {
+  int32_t changed = 0;
+};
+
+template <class T>
+using MessageResult = std::expected<T, std::string>;
+
+std::string write_hello(const Hello& m);
+std::string write_hello_reply(const HelloReply& m);
+std::string write_sealed(const Sealed& m);
+std::string write_state_request(const StateRequest& m);
+std::string write_state_reply(const StateReply& m);
+std::string write_apply_request(const ApplyRequest& m);
+std::string write_apply_reply(const ApplyReply& m);
+// A base map as one compact object (the base file holds exactly this).
+std::string write_base(const BaseMap& base);
+
+MessageResult<Hello> read_hello(std::string_view text);
+MessageResult<HelloReply> read_hello_reply(std::string_view text);
+MessageResult<Sealed> read_sealed(std::string_view text);
+MessageResult<StateRequest> read_state_request(std::string_view text);
+MessageResult<StateReply> read_state_reply(std::string_view text);
+MessageResult<ApplyRequest> read_apply_request(std::string_view text);
+MessageResult<ApplyReply> read_apply_reply(std::string_view text);
+MessageResult<BaseMap> read_base(std::string_view text);
+
+}  // namespace kr::sync

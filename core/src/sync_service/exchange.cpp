@@ -1,0 +1,209 @@
+#include "sync_service/exchange.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "base/clock.h"
+#include "db/database.h"
+#include "sync/keys.h"
+#include "sync/library.h"
+#include "sync/messages.h"
+#include "sync/planning.h"
+#include "sync/protocol.h"
+#include "sync_service/guards.h"
+#include "sync_service/server.h"
+#include "sync_service/transport.h"
+
+namespace kr::sync {
+
+namespace {
+
+using Outcome = std::expected<void, std::string>;
+
+Outcome failure(std::string text) { return std::unexpected(std::move(text)); }
+
+int64_t last_sync_of(SyncService& service, const std::string& id) {
+  std::lock_guard lock(service.known_mutex);
+  for (const Peer& p : service.known)
+    if (p.id == id) return p.last_sync_at;
+  return 0;
+}
+
+}  // namespace
+
+bool sync_is_due(int64_t now, int64_t last_sync_at, int64_t min_age) {
+  const int64_t age = now - last_sync_at;
+  return age < 0 || age >= min_age;
+}
+
+Outcome call_peer_sync(const SyncServicePtr& service, std::string& peer_key, const PeerAddress& address) {
+  SyncService& s = *service;
+  auto db = open_database(s.database_path);
+  if (!db) return failure(display_core_error(db.error()));
+  auto playlists = list_playlists(*db);
+  const auto local = local_accounts(s, playlists ? *playlists : std::vector<Playlist>{});
+  if (local.empty()) return {};
+
+  std::vector<std::string> ids;
+  for (const auto& a : local) ids.push_back(a.account_id);
+  auto hello_reply =
+      post_json(s, address, kHelloPath, write_hello({1, s.device_id, s.device_name, s.kind, sorted_unique(ids)}));
+  if (!hello_reply) return failure(hello_reply.error());
+  auto hello = read_hello_reply(*hello_reply);
+  if (!hello) return failure(hello.error());
+  const auto shared = sorted_unique(shared_account_ids(local, hello->accounts));
+  record_peer_hello(s, hello->id, hello->name, hello->kind, !shared.empty());
+  if (hello->id != peer_key) {
+    std::lock_guard lock(s.online_mutex);
+    s.online.erase(peer_key);
+    s.online[hello->id] = address;
+    peer_key = hello->id;
+  }
+  if (shared.empty()) return {};
+
+  const auto accounts = keep_accounts(local, shared);
+  const Bytes key = session_key(accounts);
+  auto state_text =
+      post_sealed(s, address, kStatePath, hello->id, key, shared, write_state_request({now_ms(), new_nonce()}));
+  if (!state_text) return failure(state_text.error());
+  auto state = read_state_reply(*state_text);
+  if (!state) return failure(state.error());
+
+  const AccountMaps maps = build_account_maps(accounts);
+  auto mine = export_sync_state(*db, maps);
+  if (!mine) return failure(display_core_error(mine.error()));
+  const BaseMap base = load_peer_base(s, hello->id);
+  SyncPlan plan = plan_sync_changes(base, mine->profiles, mine->entries, state->profiles, state->entries);
+  auto applied = apply_incoming_changes(s, *db, maps, plan.here);
+  if (!applied) return failure(applied.error());
+
+  ApplyRequest request{now_ms(), new_nonce(), plan.there, plan.base};
+  auto apply_reply = post_sealed(s, address, kApplyPath, hello->id, key, shared, write_apply_request(request));
+  if (!apply_reply) return failure(apply_reply.error());
+
+  save_peer_base(s, hello->id, plan.base);
+  mark_peer_synced(s, hello->id);
+  std::fprintf(stderr, "synced with %s: here %zu+/%zu-, there %zu+/%zu-\n", hello->id.substr(0, 6).c_str(),
+               plan.here.upserts.size(), plan.here.deletes.size(), plan.there.upserts.size(),
+               plan.there.deletes.size());
+  return {};
+}
+
+void sync_with_peer(const SyncServicePtr& service, std::string peer_key, unsigned attempt) {
+  for (;; ++attempt) {
+    if (service->closing) return;
+    PeerAddress address;
+    {
+      std::lock_guard lock(service->online_mutex);
+      const auto it = service->online.find(peer_key);
+      if (it == service->online.end()) return;
+      address = it->second;
+    }
+    Outcome outcome;
+    {
+      std::lock_guard exchange(service->exchange_mutex);
+      outcome = call_peer_sync(service, peer_key, address);
+    }
+    if (outcome) {
+      clear_last_sync_error(*service);
+      publish_sync_status(*service);
+      return;
+    }
+    if (outcome.error() == "busy" && attempt < 2) {
+      const int64_t pause = 1500 + 14 * int64_t(system_random_bytes(1)[0]);
+      if (!sync_sleep(*service, pause)) return;
+      continue;
+    }
+    std::fprintf(stderr, "sync with %s: %s\n", peer_key.substr(0, 6).c_str(), outcome.error().c_str());
+    set_last_sync_error(*service, outcome.error());
+    return;
+  }
+}
+
+void sync_online_peers(const SyncServicePtr& service, int64_t min_age_ms) {
+  std::vector<std::string> keys;
+  {
+    std::lock_guard lock(service->online_mutex);
+    for (const auto& [key, address] : service->online) keys.push_back(key);
+  }
+  const int64_t now = now_ms();
+  for (const std::string& key : keys) {
+    if (service->closing) return;
+    if (sync_is_due(now, last_sync_of(*service, key), min_age_ms)) sync_with_peer(service, key, 0);
+  }
+}
+
+void sync_now(const SyncServicePtr& service) {
+  start_sync_thread(service, "sync now", [service] { sync_online_peers(service, 0); });
+}
+
+void watch_local_changes(const SyncServicePtr& service, uint64_t generation) {
+  const auto current = [&] { return service->running && service->generation == generation && !service->closing; };
+  int64_t last_pass = now_ms();
+  auto db = open_database(service->database_path);
+  std::string previous;
+  std::optional<int64_t> pending;
+  while (current()) {
+    if (!sync_sleep(*service, 1000) || !current()) break;
+    const int64_t now = now_ms();
+    if (db) {
+      auto f = sync_fingerprint(*db);
+      std::string fingerprint = f ? std::move(*f) : std::string();
+      if (fingerprint != previous) {
+        if (!previous.empty() && !in_quiet_window(*service, now)) pending = now;
+        previous = std::move(fingerprint);
+      }
+    }
+    if (pending && now - *pending >= kQuietAfterChangeMs) {
+      pending.reset();
+      sync_online_peers(service, 0);
+    }
+    if (now - last_pass >= kPeriodicPassMs) {
+      sync_online_peers(service, kPeriodicMinAgeMs);
+      last_pass = now;
+    }
+  }
+}
+
+void follow_discovery_events(const std::shared_ptr<DiscoveryChannel>& channel, const SyncServicePtr& service) {
+  std::map<std::string, std::string> names;
+  while (auto event = channel->next()) {
+    if (!service->running || service->closing) return;
+    if (event->kind == DiscoveryEvent::Kind::Removed) {
+      const auto it = names.find(event->full_name);
+      if (it == names.end()) continue;
+      {
+        std::lock_guard lock(service->online_mutex);
+        service->online.erase(it->second);
+      }
+      names.erase(it);
+      publish_sync_status(*service);
+      continue;
+    }
+    const auto txt = event->txt.find("id");
+    if (txt == event->txt.end()) continue;
+    const std::string id = txt->second.value_or("");
+    if (id == service->device_id) continue;
+    const auto v4 = std::find_if(event->addresses.begin(), event->addresses.end(),
+                                 [](const ResolvedAddress& a) { return a.ipv4 && a.usable; });
+    if (v4 == event->addresses.end()) continue;
+    names[event->full_name] = id;
+    {
+      std::lock_guard lock(service->online_mutex);
+      service->online[id] = PeerAddress{v4->text, event->port};
+    }
+    publish_sync_status(*service);
+    if (sync_is_due(now_ms(), last_sync_of(*service, id), kDiscoveredMinAgeMs + 1)) sync_with_peer(service, id, 0);
+  }
+}
+
+void sync_fixed_peer(const SyncServicePtr& service, const std::string& host, uint16_t port) {
+  const std::string key = "addr:" + host + ":" + std::to_string(port);
+  {
+    std::lock_guard lock(service->online_mutex);
+    service->online[key] = PeerAddress{host, port};
+  }
+  sync_with_peer(service, key, 0);
+}
+
+}  // namespace kr::sync

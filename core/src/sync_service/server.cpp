@@ -1,0 +1,180 @@
+#include "sync_service/server.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "base/clock.h"
+#include "base/text.h"
+#include "db/database.h"
+#include "sync/keys.h"
+#include "sync/library.h"
+#include "sync/protocol.h"
+#include "sync_service/guards.h"
+#include "sync_service/peers.h"
+
+namespace kr::sync {
+
+namespace {
+
+const ServedReply kRefused400{400, "{}"};
+const ServedReply kRefused403{403, "{}"};
+
+ServedReply failed(const std::string& path, const std::string& text) {
+  std::fprintf(stderr, "sync request on %s failed: %s\n", path.c_str(), text.c_str());
+  return kRefused400;
+}
+
+std::vector<SyncAccount> accounts_of_library(SyncService& service, Db& db) {
+  auto playlists = list_playlists(db);
+  return local_accounts(service, playlists ? *playlists : std::vector<Playlist>{});
+}
+
+ServedReply serve_hello(SyncService& service, const std::string& path, const std::string& body) {
+  auto hello = read_hello(body);
+  if (!hello) return failed(path, hello.error());
+  if (hello->from == service.device_id) return kRefused400;
+  auto db = open_database(service.database_path);
+  if (!db) return failed(path, display_core_error(db.error()));
+  const auto shared = sorted_unique(shared_account_ids(accounts_of_library(service, *db), hello->accounts));
+  record_peer_hello(service, hello->from, hello->name, hello->kind, !shared.empty());
+  return {200, write_hello_reply({1, service.device_id, service.device_name, service.kind, shared})};
+}
+
+ServedReply serve_sealed(SyncService& service, const std::string& path, const std::string& body) {
+  auto sealed = read_sealed(body);
+  if (!sealed) return failed(path, sealed.error());
+  const std::vector<std::string> accounts = sorted_unique(sealed->accounts);
+  auto db = open_database(service.database_path);
+  if (!db) return failed(path, display_core_error(db.error()));
+  const auto kept = keep_accounts(accounts_of_library(service, *db), accounts);
+  std::vector<std::string> kept_ids;
+  for (const auto& a : kept) kept_ids.push_back(a.account_id);
+  if (accounts.empty() || sorted_unique(kept_ids).size() != accounts.size()) return kRefused403;
+  const Bytes key = session_key(kept);
+  const auto opened =
+      open_message(key, sealed->data, message_aad(path, sealed->from, service.device_id, accounts, Direction::Request));
+  if (!opened) return kRefused403;
+
+  std::unique_lock lock(service.exchange_mutex, std::try_to_lock);
+  if (!lock.owns_lock()) return {409, "{}"};
+  const AccountMaps maps = build_account_maps(kept);
+  std::string reply;
+  if (path == kStatePath) {
+    auto request = read_state_request(*opened);
+    if (!request) return failed(path, request.error());
+    if (!accept_fresh_request(service, request->ts, request->nonce)) return kRefused403;
+    auto state = export_sync_state(*db, maps);
+    if (!state) return failed(path, display_core_error(state.error()));
+    StateReply out;
+    out.profiles = std::move(state->profiles);
+    out.entries.reserve(state->entries.size());
+    for (auto& [k, e] : state->entries) out.entries.push_back(std::move(e));
+    reply = write_state_reply(out);
+  } else {
+    auto request = read_apply_request(*opened);
+    if (!request) return failed(path, request.error());
+    if (!accept_fresh_request(service, request->ts, request->nonce)) return kRefused403;
+    auto applied = apply_incoming_changes(service, *db, maps, request->changes);
+    if (!applied) return failed(path, applied.error());
+    save_peer_base(service, sealed->from, request->base);
+    mark_peer_synced(service, sealed->from);
+    reply = write_apply_reply({static_cast<int32_t>(*applied)});
+  }
+  lock.unlock();
+  const std::string aad = message_aad(path, sealed->from, service.device_id, accounts, Direction::Reply);
+  return {200, write_sealed({service.device_id, accounts, seal_message(key, reply, aad)})};
+}
+
+template <class List>
+void remove_id(List& list, const std::string& id) {
+  list.erase(std::remove_if(list.begin(), list.end(), [&id](const Peer& p) { return p.id == id; }), list.end());
+}
+
+void remember(std::deque<Peer>& list, Peer peer) {
+  remove_id(list, peer.id);
+  list.push_back(std::move(peer));
+  while (list.size() > kMaxRememberedPeers) list.pop_front();
+}
+
+}  // namespace
+
+ServedReply serve_sync_request(const SyncServicePtr& service, const std::string& path, const std::string& body) {
+  if (!service->enabled) return kRefused403;
+  if (path == kHelloPath) return serve_hello(*service, path, body);
+  if (path == kStatePath || path == kApplyPath) return serve_sealed(*service, path, body);
+  return {404, "{}"};
+}
+
+void record_peer_hello(SyncService& service, const std::string& id, const std::string& name, const std::string& kind,
+                       bool same_account) {
+  bool changed_known = false;
+  {
+    std::lock_guard known(service.known_mutex);
+    std::lock_guard others(service.others_mutex);
+    const auto it =
+        std::find_if(service.known.begin(), service.known.end(), [&id](const Peer& p) { return p.id == id; });
+    Peer peer{id, take_chars(name, 60), take_chars(kind, 10), it == service.known.end() ? 0 : it->last_sync_at,
+              same_account};
+    const bool was_known = it != service.known.end();
+    remove_id(service.known, id);
+    changed_known = was_known;
+    if (!same_account) {
+      remove_id(service.greeted, id);
+      remember(service.other_account, std::move(peer));
+    } else {
+      remove_id(service.other_account, id);
+      if (was_known) {
+        service.known.push_back(std::move(peer));
+      } else {
+        remember(service.greeted, std::move(peer));
+      }
+    }
+  }
+  if (changed_known) save_peers(service);
+  publish_sync_status(service);
+}
+
+void mark_peer_synced(SyncService& service, const std::string& id) {
+  bool changed = false;
+  {
+    std::lock_guard known(service.known_mutex);
+    auto it = std::find_if(service.known.begin(), service.known.end(), [&id](const Peer& p) { return p.id == id; });
+    if (it == service.known.end()) {
+      std::lock_guard others(service.others_mutex);
+      const auto g =
+          std::find_if(service.greeted.begin(), service.greeted.end(), [&id](const Peer& p) { return p.id == id; });
+      if (g != service.greeted.end()) {
+        service.known.push_back(*g);
+        service.greeted.erase(g);
+        it = std::prev(service.known.end());
+      }
+    }
+    if (it != service.known.end()) {
+      it->last_sync_at = now_ms();
+      it->same_account = true;
+      changed = true;
+    }
+  }
+  if (changed) save_peers(service);
+  publish_sync_status(service);
+}
+
+void save_peers(SyncService& service) {
+  std::lock_guard order(service.save_mutex);
+  std::vector<Peer> copy;
+  {
+    std::lock_guard lock(service.known_mutex);
+    copy = service.known;
+  }
+  save_peers_file(service.sync_folder, copy);
+}
+
+BaseMap load_peer_base(SyncService& service, const std::string& peer_id) {
+  return load_peer_base_file(service.sync_folder, peer_id);
+}
+
+void save_peer_base(SyncService& service, const std::string& peer_id, const BaseMap& base) {
+  save_peer_base_file(service.sync_folder, peer_id, base);
+}
+
+}  // namespace kr::sync

@@ -1,0 +1,32 @@
+#pragma once
+// What this device answers to a peer's greeting, state request and apply request, and the record-keeping
+// both sides of an exchange share.
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "sync/messages.h"
+#include "sync_service/service.h"
+
+namespace kr::sync {
+
+struct ServedReply {
+  uint16_t status = 200;
+  std::string body;
+};
+
+ServedReply serve_sync_request(const SyncServicePtr& service, const std::string& path, const std::string& body);
+
+// A greeting: known peers are updated; a device that has only greeted stays in memory until a sealed
+// exchange with it succeeds.
+void record_peer_hello(SyncService& service, const std::string& id, const std::string& name, const std::string& kind,
+                       bool same_account);
+// After a successful sealed exchange: the peer is remembered (peers.json) and stamped with now.
+void mark_peer_synced(SyncService& service, const std::string& id);
+void save_peers(SyncService& service);
+
+BaseMap load_peer_base(SyncService& service, const std::string& peer_id);
+void save_peer_base(SyncService& service, const std::string& peer_id, const BaseMap& base);
+
+}  // namespace kr::sync

@@ -1,0 +1,233 @@
+#include "sync_service/service.h"
+
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "base/text.h"
+#include "sync_service/exchange.h"
+#include "sync_service/peers.h"
+#include "sync_service/transport.h"
+
+namespace kr::sync {
+
+namespace {
+
+std::string read_or_make_device_id(const std::filesystem::path& folder) {
+  if (const auto text = read_whole_file(folder / "device-id")) {
+    const std::string id = trimmed(*text);
+    if (id.size() > 15) return id;
+  }
+  const std::string id = to_hex(system_random_bytes(16));
+  (void)write_file_replacing(folder / "device-id", id);
+  return id;
+}
+
+bool read_enabled(const std::filesystem::path& folder) {
+  const auto text = read_whole_file(folder / "enabled");
+  return !text || trimmed(*text) != "0";
+}
+
+// Talking to the discovery daemon can take seconds (its bus may be slow to answer), so all of it runs on the
+// browse thread, which then follows the events.
+void run_discovery(const SyncServicePtr& service, uint16_t port, uint64_t generation) {
+  std::shared_ptr<Discovery> daemon;
+  if (service->discovery_factory) daemon = service->discovery_factory();
+  if (!daemon) return set_last_sync_error(*service, "network discovery could not start");
+  if (const auto error = daemon->announce(announcement_for(service->device_id, port)))
+    set_last_sync_error(*service, "announcing: " + *error);
+  auto channel = std::make_shared<DiscoveryChannel>();
+  if (!daemon->browse(channel)) {
+    daemon->shut_down();
+    return set_last_sync_error(*service, "network discovery could not search");
+  }
+  std::shared_ptr<Discovery> earlier;
+  bool current = false;
+  {
+    std::lock_guard lock(service->discovery_mutex);
+    // A stop (or a newer start) came while the daemon was being set up: this one is not kept.
+    current = service->running && service->generation == generation;
+    if (current) earlier = std::exchange(service->discovery, daemon);
+  }
+  if (earlier) earlier->shut_down();
+  if (!current) return daemon->shut_down();
+  follow_discovery_events(channel, service);
+}
+
+void stop_discovery(SyncService& service) {
+  std::shared_ptr<Discovery> daemon;
+  {
+    // Under the slot's lock after the running flag was cleared, so a daemon still being set up sees the stop.
+    std::lock_guard lock(service.discovery_mutex);
+    daemon = std::exchange(service.discovery, nullptr);
+  }
+  if (daemon) daemon->shut_down();
+}
+
+}  // namespace
+
+SyncServicePtr new_sync_service(SyncServiceOptions options) {
+  auto s = std::make_shared<SyncService>();
+  std::error_code ec;
+  std::filesystem::create_directories(options.sync_folder, ec);
+  s->database_path = std::move(options.database_path);
+  s->sync_folder = std::move(options.sync_folder);
+  s->device_id = read_or_make_device_id(s->sync_folder);
+  s->enabled = read_enabled(s->sync_folder);
+  s->known = load_peers(s->sync_folder);
+  s->kind = std::move(options.kind);
+  s->device_name = take_chars(options.device_name, 60);
+  s->credentials = std::move(options.credentials);
+  s->status_listener = std::move(options.status_listener);
+  s->start_thread = std::move(options.start_thread);
+  s->discovery_factory =
+      options.discovery_factory ? std::move(options.discovery_factory) : DiscoveryFactory(&system_discovery);
+  s->limits = options.limits;
+  return s;
+}
+
+bool start_sync_thread(const SyncServicePtr& service, std::string name, std::function<void()> body) {
+  if (service->start_thread) {
+    if (service->start_thread(name, std::move(body))) return true;
+  } else {
+    try {
+      std::thread(std::move(body)).detach();
+      return true;
+    } catch (const std::system_error&) {
+    }
+  }
+  set_last_sync_error(*service, "the " + name + " thread could not start");
+  return false;
+}
+
+bool sync_sleep(SyncService& service, int64_t ms) {
+  std::unique_lock lock(service.wake_mutex);
+  service.wake.wait_for(lock, std::chrono::milliseconds(ms), [&] { return service.closing.load(); });
+  return !service.closing;
+}
+
+bool is_sync_enabled(const SyncService& service) { return service.enabled; }
+
+void set_sync_enabled(const SyncServicePtr& service, bool on) {
+  service->enabled = on;
+  (void)write_file_replacing(service->sync_folder / "enabled", on ? "1" : "0");
+  if (on)
+    start_sync_network(service, true);
+  else
+    stop_sync(service);
+  publish_sync_status(*service);
+}
+
+void start_sync_network(const SyncServicePtr& service, bool announce) {
+  if (!service->enabled || service->closing) return;
+  if (service->running.exchange(true)) return;
+  const uint64_t generation = ++service->generation;
+  auto listener = open_sync_listener(sync_port(*service));
+  if (!listener) {
+    set_last_sync_error(*service, "no port: " + listener.error());
+    service->running = false;
+    return;
+  }
+  set_sync_port(*service, listener->port);
+  const int fd = listener->fd;
+  if (!start_sync_thread(service, "sync accept",
+                         [service, fd, generation] { accept_sync_connections(service, fd, generation); })) {
+    close_socket(fd);
+    service->running = false;
+    return;
+  }
+  if (announce) {
+    const uint16_t port = listener->port;
+    start_sync_thread(service, "sync browse",
+                      [service, port, generation] { run_discovery(service, port, generation); });
+  }
+  start_sync_thread(service, "sync watch", [service, generation] { watch_local_changes(service, generation); });
+  publish_sync_status(*service);
+}
+
+void stop_sync(const SyncServicePtr& service) {
+  if (!service->running.exchange(false)) return;
+  stop_discovery(*service);
+  wake_sync_listener(sync_port(*service));
+  {
+    std::lock_guard lock(service->online_mutex);
+    service->online.clear();
+  }
+  service->wake.notify_all();
+  publish_sync_status(*service);
+}
+
+void close_sync(const SyncServicePtr& service) {
+  service->closing = true;
+  stop_sync(service);
+  { std::lock_guard lock(service->wake_mutex); }
+  service->wake.notify_all();
+  std::lock_guard lock(service->sockets_mutex);
+  for (int fd : service->open_sockets) ::shutdown(fd, SHUT_RDWR);
+}
+
+void set_sync_port(SyncService& service, uint16_t port) {
+  std::lock_guard lock(service.port_mutex);
+  service.port = port;
+}
+
+uint16_t sync_port(SyncService& service) {
+  std::lock_guard lock(service.port_mutex);
+  return service.port;
+}
+
+void add_fixed_peer(const SyncServicePtr& service, std::string host, uint16_t port) {
+  start_sync_thread(service, "sync fixed peer",
+                    [service, host = std::move(host), port] { sync_fixed_peer(service, host, port); });
+}
+
+void set_last_sync_error(SyncService& service, std::string text) {
+  {
+    std::lock_guard lock(service.error_mutex);
+    service.last_error = std::move(text);
+  }
+  publish_sync_status(service);
+}
+
+void clear_last_sync_error(SyncService& service) {
+  std::lock_guard lock(service.error_mutex);
+  service.last_error.reset();
+}
+
+SyncStatus sync_status(SyncService& service) {
+  std::set<std::string> online;
+  {
+    std::lock_guard lock(service.online_mutex);
+    for (const auto& [key, address] : service.online) online.insert(key);
+  }
+  SyncStatus status;
+  {
+    std::lock_guard lock(service.known_mutex);
+    for (const Peer& p : service.known)
+      status.peers.push_back({p.id, p.name, p.kind, p.last_sync_at, p.same_account, online.contains(p.id)});
+  }
+  std::stable_sort(status.peers.begin(), status.peers.end(),
+                   [](const PeerRow& a, const PeerRow& b) { return a.last_sync_at > b.last_sync_at; });
+  {
+    std::lock_guard lock(service.others_mutex);
+    const auto listed = [&status](const std::string& id) {
+      return std::any_of(status.peers.begin(), status.peers.end(), [&id](const PeerRow& r) { return r.id == id; });
+    };
+    for (const Peer& p : service.greeted)
+      if (online.contains(p.id) && !listed(p.id)) status.peers.push_back({p.id, p.name, p.kind, 0, true, true});
+    for (const Peer& p : service.other_account)
+      if (online.contains(p.id)) status.peers.push_back({p.id, p.name, p.kind, p.last_sync_at, false, true});
+  }
+  status.enabled = service.enabled;
+  status.running = service.running;
+  std::lock_guard lock(service.error_mutex);
+  status.last_error = service.last_error;
+  return status;
+}
+
+void publish_sync_status(SyncService& service) {
+  if (service.status_listener) service.status_listener(sync_status(service));
+}
+
+}  // namespace kr::sync

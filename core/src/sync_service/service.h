@@ -1,0 +1,160 @@
+#pragma once
+// The one object of LAN sync: this device's identity, the switch, the peers known and online, the
+// listener and discovery state and the status the settings page shows. Shared by reference count between
+// the UI thread and the service's own threads; every mutable field has its own lock.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "crypto/crypto.h"
+#include "sync_service/discovery.h"
+#include "sync_service/peers.h"
+
+namespace kr::sync {
+
+struct PeerAddress {
+  std::string host;
+  uint16_t port = 0;
+  bool operator==(const PeerAddress&) const = default;
+};
+
+struct PeerRow {
+  std::string id;
+  std::string name;
+  std::string kind;
+  int64_t last_sync_at = 0;
+  bool same_account = false;
+  bool online = false;
+  bool operator==(const PeerRow&) const = default;
+};
+
+struct SyncStatus {
+  std::vector<PeerRow> peers;
+  std::optional<std::string> last_error;
+  bool enabled = false;
+  bool running = false;
+};
+
+using CredentialLookup = std::function<std::optional<std::string>(int64_t playlist_id)>;
+using StatusListener = std::function<void(const SyncStatus&)>;
+// Starts a named thread; false when it could not be started. The application hands its worker registry in,
+// so shutdown can wait for the sync threads.
+using ThreadStarter = std::function<bool(std::string name, std::function<void()> body)>;
+
+// Limits of the server; tests shorten the times.
+struct ServerLimits {
+  int receive_timeout_ms = 15'000;
+  int request_limit_ms = 30'000;
+  int send_timeout_ms = 15'000;
+};
+
+inline constexpr size_t kMaxRememberedPeers = 64;
+
+struct SyncService {
+  std::filesystem::path database_path;
+  std::filesystem::path sync_folder;
+  std::string device_id;
+  std::string kind;
+  std::string device_name;
+  CredentialLookup credentials;
+  StatusListener status_listener;
+  ThreadStarter start_thread;
+  DiscoveryFactory discovery_factory;
+  ServerLimits limits;
+
+  std::mutex online_mutex;
+  std::map<std::string, PeerAddress> online;
+
+  std::mutex known_mutex;
+  std::vector<Peer> known;
+  // Orders the writes of peers.json, so an older copy never lands after a newer one.
+  std::mutex save_mutex;
+
+  // Devices met this run: other accounts, and same-account devices that have only greeted. Both in memory
+  // only, oldest out beyond kMaxRememberedPeers.
+  std::mutex others_mutex;
+  std::deque<Peer> other_account;
+  std::deque<Peer> greeted;
+
+  std::mutex nonce_mutex;
+  std::deque<std::string> nonces;
+
+  std::mutex key_cache_mutex;
+  std::map<Bytes, std::pair<std::string, Bytes>> key_cache;
+
+  std::mutex error_mutex;
+  std::optional<std::string> last_error;
+
+  std::mutex quiet_mutex;
+  int64_t quiet_until = 0;
+
+  std::atomic<unsigned> active_connections{0};
+
+  std::mutex discovery_mutex;
+  std::shared_ptr<Discovery> discovery;
+
+  std::mutex port_mutex;
+  uint16_t port = 0;
+
+  std::mutex exchange_mutex;
+
+  std::atomic<bool> enabled{true};
+  std::atomic<bool> running{false};
+  // Each start of the network side; a thread of an older start ends when it sees a newer one.
+  std::atomic<uint64_t> generation{0};
+
+  // Set once at program exit: exchanges in flight are cut and sleeping threads wake.
+  std::atomic<bool> closing{false};
+  std::mutex wake_mutex;
+  std::condition_variable wake;
+  std::mutex sockets_mutex;
+  std::set<int> open_sockets;
+};
+
+using SyncServicePtr = std::shared_ptr<SyncService>;
+
+struct SyncServiceOptions {
+  std::filesystem::path database_path;
+  std::filesystem::path sync_folder;
+  std::string kind = "desktop";
+  std::string device_name;
+  CredentialLookup credentials;
+  StatusListener status_listener;
+  ThreadStarter start_thread;          // none: detached threads
+  DiscoveryFactory discovery_factory;  // none: the system's discovery
+  ServerLimits limits;
+};
+
+SyncServicePtr new_sync_service(SyncServiceOptions options);
+void set_sync_enabled(const SyncServicePtr& service, bool on);
+bool is_sync_enabled(const SyncService& service);
+void start_sync_network(const SyncServicePtr& service, bool announce);
+void stop_sync(const SyncServicePtr& service);
+// stop_sync, then cuts every exchange in flight and wakes the sleeping threads: the program's exit.
+void close_sync(const SyncServicePtr& service);
+void set_sync_port(SyncService& service, uint16_t port);
+uint16_t sync_port(SyncService& service);
+void add_fixed_peer(const SyncServicePtr& service, std::string host, uint16_t port);
+void set_last_sync_error(SyncService& service, std::string text);
+void clear_last_sync_error(SyncService& service);
+SyncStatus sync_status(SyncService& service);
+void publish_sync_status(SyncService& service);
+
+// Starts a thread through the service's starter; a thread that cannot start is recorded as the last error.
+bool start_sync_thread(const SyncServicePtr& service, std::string name, std::function<void()> body);
+// Sleeps up to `ms`, waking early at exit; false when the service is closing.
+bool sync_sleep(SyncService& service, int64_t ms);
+
+}  // namespace kr::sync

@@ -1,0 +1,318 @@
+#include "sync_service/transport.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "base/text.h"
+#include "http/http.h"
+#include "sync/keys.h"
+#include "sync/messages.h"
+#include "sync_service/server.h"
+
+namespace kr::sync {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Keeps a connection's socket in the service's list while it is served, so the exit can cut it.
+class TrackedSocket {
+ public:
+  TrackedSocket(SyncService& service, int fd) : service_(service), fd_(fd) {
+    std::lock_guard lock(service_.sockets_mutex);
+    service_.open_sockets.insert(fd_);
+    if (service_.closing) ::shutdown(fd_, SHUT_RDWR);
+  }
+  ~TrackedSocket() {
+    {
+      std::lock_guard lock(service_.sockets_mutex);
+      service_.open_sockets.erase(fd_);
+    }
+    close_socket(fd_);
+  }
+  TrackedSocket(const TrackedSocket&) = delete;
+  TrackedSocket& operator=(const TrackedSocket&) = delete;
+
+ private:
+  SyncService& service_;
+  int fd_;
+};
+
+void set_timeout(int fd, int option, int ms) {
+  timeval tv{};
+  tv.tv_sec = ms / 1000;
+  tv.tv_usec = (ms % 1000) * 1000;
+  (void)setsockopt(fd, SOL_SOCKET, option, &tv, sizeof tv);
+}
+
+// Reads through one fixed buffer, each receive bounded by the receive time-out and the whole request by
+// its deadline.
+class RequestReader {
+ public:
+  RequestReader(int fd, const ServerLimits& limits)
+      : fd_(fd), limits_(limits), deadline_(Clock::now() + std::chrono::milliseconds(limits.request_limit_ms)) {}
+
+  // One line up to and including its line feed; none on a failed read or a line over `max`. The end of the
+  // stream gives what was read (possibly nothing).
+  std::optional<std::string> line(size_t max) {
+    std::string out;
+    while (true) {
+      if (pos_ == len_ && !fill()) return eof_ ? std::optional<std::string>(out) : std::nullopt;
+      const char* begin = buffer_ + pos_;
+      const void* nl = std::memchr(begin, '\n', len_ - pos_);
+      const size_t take = nl ? static_cast<size_t>(static_cast<const char*>(nl) - begin) + 1 : len_ - pos_;
+      if (out.size() + take > max) return std::nullopt;
+      out.append(begin, take);
+      pos_ += take;
+      if (nl) return out;
+    }
+  }
+
+  bool exact(std::string& out, size_t n) {
+    out.resize(n);
+    size_t got = 0;
+    while (got < n) {
+      if (pos_ == len_ && !fill()) return false;
+      const size_t take = std::min(n - got, len_ - pos_);
+      std::memcpy(out.data() + got, buffer_ + pos_, take);
+      pos_ += take;
+      got += take;
+    }
+    return true;
+  }
+
+ private:
+  bool fill() {
+    if (eof_) return false;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
+    if (left <= 0) return false;
+    set_timeout(fd_, SO_RCVTIMEO, static_cast<int>(std::min<int64_t>(left, limits_.receive_timeout_ms)));
+    while (true) {
+      const ssize_t n = ::recv(fd_, buffer_, sizeof buffer_, 0);
+      if (n > 0) {
+        pos_ = 0;
+        len_ = static_cast<size_t>(n);
+        return true;
+      }
+      if (n == 0) {
+        eof_ = true;
+        return false;
+      }
+      if (errno != EINTR) return false;
+    }
+  }
+
+  int fd_;
+  const ServerLimits& limits_;
+  Clock::time_point deadline_;
+  char buffer_[8192];
+  size_t pos_ = 0, len_ = 0;
+  bool eof_ = false;
+};
+
+std::string_view trim_right(std::string_view s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+    s.remove_suffix(1);
+  return s;
+}
+
+std::string_view trim_both(std::string_view s) {
+  s = trim_right(s);
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  return s;
+}
+
+std::vector<std::string_view> words(std::string_view s) {
+  std::vector<std::string_view> out;
+  size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+    const size_t start = i;
+    while (i < s.size() && !std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+    if (i > start) out.push_back(s.substr(start, i - start));
+  }
+  return out;
+}
+
+bool send_all(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+bool send_reply(int fd, uint16_t status, std::string_view body) {
+  const std::string head = "HTTP/1.1 " + std::to_string(status) + (status == 200 ? " OK" : " Error") +
+                           "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+                           "\r\nConnection: close\r\n\r\n";
+  return send_all(fd, head) && send_all(fd, body);
+}
+
+bool in_v4(uint32_t a, uint32_t net, int bits) { return (a >> (32 - bits)) == (net >> (32 - bits)); }
+
+}  // namespace
+
+void close_socket(int fd) {
+  if (fd >= 0) ::close(fd);
+}
+
+bool is_local_network_source(const sockaddr_storage& address) {
+  uint32_t a = 0;
+  if (address.ss_family == AF_INET) {
+    a = ntohl(reinterpret_cast<const sockaddr_in&>(address).sin_addr.s_addr);
+  } else if (address.ss_family == AF_INET6) {
+    const auto& in6 = reinterpret_cast<const sockaddr_in6&>(address).sin6_addr;
+    if (IN6_IS_ADDR_LOOPBACK(&in6) || IN6_IS_ADDR_LINKLOCAL(&in6)) return true;
+    if (!IN6_IS_ADDR_V4MAPPED(&in6)) return false;
+    std::memcpy(&a, in6.s6_addr + 12, 4);
+    a = ntohl(a);
+  } else {
+    return false;
+  }
+  return in_v4(a, 0x7F000000, 8) || in_v4(a, 0x0A000000, 8) || in_v4(a, 0xAC100000, 12) || in_v4(a, 0xC0A80000, 16) ||
+         in_v4(a, 0xA9FE0000, 16) || in_v4(a, 0x64400000, 10);
+}
+
+std::expected<Listener, std::string> open_sync_listener(uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return std::unexpected(std::string(std::strerror(errno)));
+  const int one = 1;
+  (void)setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port);
+  addr.sin_addr.s_addr = htonl(INADDR_ANY);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 16) != 0) {
+    const std::string text = std::strerror(errno);
+    ::close(fd);
+    return std::unexpected(text);
+  }
+  socklen_t len = sizeof addr;
+  Listener l{fd, 0};
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) l.port = ntohs(addr.sin_port);
+  return l;
+}
+
+void accept_sync_connections(const SyncServicePtr& service, int listener, uint64_t generation) {
+  const auto current = [&] { return service->running && service->generation == generation && !service->closing; };
+  while (true) {
+    // A bounded wait, so a stop is seen even if the wake connection never arrives.
+    pollfd p{listener, POLLIN, 0};
+    const int ready = ::poll(&p, 1, 250);
+    if (!current()) break;
+    if (ready <= 0) continue;
+    sockaddr_storage from{};
+    socklen_t len = sizeof from;
+    const int fd = ::accept4(listener, reinterpret_cast<sockaddr*>(&from), &len, SOCK_CLOEXEC);
+    if (fd < 0) continue;
+    if (!current()) {
+      ::close(fd);
+      break;
+    }
+    if (!is_local_network_source(from)) {
+      ::close(fd);
+      continue;
+    }
+    if (service->active_connections.fetch_add(1) >= kMaxConnections) {
+      service->active_connections.fetch_sub(1);
+      ::close(fd);
+      continue;
+    }
+    if (!start_sync_thread(service, "sync connection", [service, fd] {
+          (void)handle_sync_connection(service, fd);
+          service->active_connections.fetch_sub(1);
+        })) {
+      service->active_connections.fetch_sub(1);
+      ::close(fd);
+    }
+  }
+  ::close(listener);
+}
+
+std::expected<void, std::string> handle_sync_connection(const SyncServicePtr& service, int socket) {
+  TrackedSocket tracked(*service, socket);
+  set_timeout(socket, SO_SNDTIMEO, service->limits.send_timeout_ms);
+  RequestReader reader(socket, service->limits);
+  const auto request_line = reader.line(kMaxRequestLine);
+  if (!request_line || !is_valid_utf8(*request_line)) return std::unexpected("the request line could not be read");
+  uint64_t length = 0;
+  size_t header_bytes = 0;
+  for (size_t lines = 0;; ++lines) {
+    if (lines >= kMaxHeaderLines) return std::unexpected("too many header lines");
+    const auto header = reader.line(kMaxHeaderBytes - header_bytes);
+    if (!header || !is_valid_utf8(*header)) return std::unexpected("a header could not be read");
+    header_bytes += header->size();
+    const std::string_view h = trim_right(*header);
+    if (h.empty()) break;
+    const size_t colon = h.find(':');
+    if (colon == 14 && ascii_lower(h.substr(0, 14)) == "content-length")
+      length = parse_decimal<uint64_t>(trim_both(h.substr(colon + 1))).value_or(0);
+  }
+  const auto w = words(*request_line);
+  if (w.size() < 2 || w[0] != "POST" || length > kMaxBody) {
+    send_reply(socket, 400, "{}");
+    return {};
+  }
+  std::string body;
+  if (!reader.exact(body, length)) return std::unexpected("the body ended early");
+  const auto [status, reply] = serve_sync_request(service, std::string(w[1]), to_valid_utf8(body));
+  if (!send_reply(socket, status, reply)) return std::unexpected("the reply could not be sent");
+  return {};
+}
+
+void wake_sync_listener(uint16_t port) {
+  if (port == 0) return;
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return;
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  (void)::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  ::close(fd);
+}
+
+std::expected<std::string, std::string> post_json(SyncService& service, const PeerAddress& peer, std::string_view path,
+                                                  std::string_view body) {
+  http::ClientOptions options;
+  options.limits.connect = std::chrono::seconds(4);
+  options.limits.total = std::chrono::seconds(20);
+  options.limits.max_body = kMaxBody;
+  options.limits.max_redirects = 0;
+  options.cancelled = [&service] { return service.closing.load(); };
+  http::Client client(std::move(options));
+  const std::string url = "http://" + peer.host + ":" + std::to_string(peer.port) + std::string(path);
+  auto response = client.post(url, body, "application/json");
+  if (!response) return std::unexpected(response.error().description);
+  if (response->status == 200) return std::move(response->body);
+  if (response->status == 409) return std::unexpected(std::string("busy"));
+  return std::unexpected("HTTP " + std::to_string(response->status) + " on " + std::string(path));
+}
+
+std::expected<std::string, std::string> post_sealed(SyncService& service, const PeerAddress& peer,
+                                                    std::string_view path, const std::string& peer_id,
+                                                    std::span<const uint8_t> session_key,
+                                                    const std::vector<std::string>& account_ids,
+                                                    std::string_view plaintext) {
+  const std::string request_aad = message_aad(path, service.device_id, peer_id, account_ids, Direction::Request);
+  const Sealed sealed{service.device_id, account_ids, seal_message(session_key, plaintext, request_aad)};
+  auto reply = post_json(service, peer, path, write_sealed(sealed));
+  if (!reply) return std::unexpected(reply.error());
+  auto envelope = read_sealed(*reply);
+  if (!envelope) return std::unexpected(envelope.error());
+  const std::string reply_aad = message_aad(path, service.device_id, peer_id, account_ids, Direction::Reply);
+  auto opened = open_message(session_key, envelope->data, reply_aad);
+  if (!opened) return std::unexpected(std::string("the reply could not be read"));
+  return std::move(*opened);
+}
+
+}  // namespace kr::sync

@@ -1,0 +1,75 @@
+// Two runs of the program in local sync mode on loopback: B syncs with A as its fixed peer at start and
+// again on "Sync now", and comes away with A's favourite.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "e2e/e2e_harness.h"
+
+using namespace kr::e2e;
+
+namespace {
+
+// A port that was free a moment ago on 127.0.0.1.
+uint16_t free_port() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  ::close(fd);
+  return ntohs(addr.sin_port);
+}
+
+void add_shared_playlist(kr::Db& db) {
+  ASSERT_TRUE(
+      kr::add_playlist(db, "Shared", kr::PlaylistKind::M3U, providers().m3u.base_url() + "/list.m3u", std::nullopt));
+}
+
+TEST(EndToEndSync, TwoRunsKeepAFavouriteInStep) {
+  (void)providers();
+  const std::string port = std::to_string(free_port());
+  kr::test::TempDir a_dir, b_dir;
+  const Scenario a{"a",
+                   {{"KR_SNAPSHOT_AFTER", "16"}, {"KR_SYNC", "local"}, {"KR_SYNC_PORT", port}},
+                   0,
+                   {},
+                   {},
+                   {},
+                   {},
+                   [](kr::Db& db) {
+                     add_shared_playlist(db);
+                     ASSERT_TRUE(db.exec("INSERT INTO favorites VALUES (1, 'CHANNEL', '1:alpha', 0, 1000)"));
+                   }};
+  const Scenario b{"b",
+                   {{"KR_SNAPSHOT_AFTER", "9"},
+                    {"KR_SYNC", "local"},
+                    {"KR_SYNC_PEER", "127.0.0.1:" + port},
+                    {"KR_TEST_STEPS", "wait;invoke:sync-now"}},
+                   0,
+                   {"step: invoke:sync-now"},
+                   {"synced with *"},
+                   {},
+                   {},
+                   add_shared_playlist,
+                   {},
+                   [](const std::filesystem::path& dir) {
+                     auto db = kr::open_database(dir / "data" / "library.db");
+                     ASSERT_TRUE(db);
+                     auto st = db->prepare("SELECT COUNT(*) FROM favorites WHERE ref = '1:alpha'");
+                     ASSERT_TRUE(st);
+                     EXPECT_EQ(kr::sql::scalar<int64_t>(*st).value_or(0), 1);
+                     EXPECT_TRUE(std::filesystem::exists(dir / "data" / "sync" / "peers.json"));
+                   }};
+  std::thread first([&] { run_scenario(a, a_dir); });
+  std::this_thread::sleep_for(std::chrono::seconds(4));
+  run_scenario(b, b_dir);
+  first.join();
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include "support/db_fixture.h"
+#include "sync/library.h"
+
+namespace kr::sync {
+namespace {
+
+const std::string kA(24, 'a');
+const std::string kB(24, 'b');
+
+class SyncLibraryTest : public test::DbTest {
+ protected:
+  AccountMaps maps_ = build_account_maps({{kA, 12, Bytes(32, 1)}, {kB, 3, Bytes(32, 2)}});
+};
+
+TEST_F(SyncLibraryTest, ReferencesTranslateBothWays) {
+  EXPECT_EQ(to_portable_ref(maps_.by_playlist, "12:chan:1"), kA + ":chan:1");
+  EXPECT_EQ(to_portable_ref(maps_.by_playlist, "+12:x"), kA + ":x");
+  for (const char* ref : {" 12:x", "12", "99:x", ":x", "+:x", "99999999999999999999:x"})
+    EXPECT_EQ(to_portable_ref(maps_.by_playlist, ref), std::nullopt) << ref;
+  const AccountMaps there = build_account_maps({{kA, 9, {}}, {kA, 7, {}}});
+  EXPECT_EQ(to_local_ref(there.by_account, kA + ":chan:1"), "7:chan:1");
+  EXPECT_EQ(to_local_ref(there.by_account, kB + ":x"), std::nullopt);
+}
+
+TEST_F(SyncLibraryTest, EmptyTablesGiveTheZeroFingerprint) {
+  auto f = sync_fingerprint(db_);
+  ASSERT_OK(f);
+  EXPECT_EQ(*f, "0:0|0:0:0|0:0");
+  exec("INSERT INTO favorites VALUES (1, 'CHANNEL', '12:a', 0, 50)");
+  exec("INSERT INTO history VALUES (1, 'MOVIE', '12:m', 'M', 70, 5, 9, 1)");
+  EXPECT_EQ(*sync_fingerprint(db_), "1:50|1:70:5|0:0");
+}
+
+TEST_F(SyncLibraryTest, ExportsPortableEntriesAndNewerWinsWithinAName) {
+  exec("INSERT INTO profiles(id, name) VALUES (2, ' MAIN ')");
+  exec("INSERT INTO profiles(id, name) VALUES (3, 'Kids')");
+  exec("INSERT INTO favorites VALUES (1, 'CHANNEL', '12:a:b', 0, 50)");
+  exec("INSERT INTO favorites VALUES (2, 'CHANNEL', '12:a:b', 0, 80)");
+  exec("INSERT INTO favorites VALUES (1, 'CHANNEL', '44:x', 1, 50)");  // no shared account
+  exec("INSERT INTO history VALUES (1, 'EPISODE', '3:e', 'E', 70, 5, 9, 11)");
+  exec("INSERT INTO watch_later VALUES (3, '12:c', -5, 10, 'T', 'C', NULL, 'D', 60)");
+  auto state = export_sync_state(db_, maps_);
+  ASSERT_OK(state);
+  EXPECT_EQ(state->profiles, (std::vector<std::string>{"kids", "main"}));
+  ASSERT_EQ(state->entries.size(), 3u);
+  const SyncEntry& fav = state->entries.at("f|main|CHANNEL|" + kA + ":a:b");
+  EXPECT_EQ(fav.ts, 80);
+  const SyncEntry& hist = state->entries.at("h|main|EPISODE|" + kB + ":e");
+  EXPECT_EQ(hist.h->total_watch_ms, 11);
+  const SyncEntry& later = state->entries.at("w|kids|" + kA + ":c|-5");
+  EXPECT_EQ(later.w->epg_id, std::nullopt);
+  EXPECT_EQ(later.w->description, "D");
+}
+
+SyncEntry fav(const std::string& p, const std::string& ref, int64_t at) {
+  SyncEntry e;
+  e.p = p;
+  e.ts = at;
+  e.key = favourite_key(p, "CHANNEL", ref);
+  e.f = WFav{"CHANNEL", ref, at};
+  return e;
+}
+
+SyncEntry hist(const std::string& p, const std::string& ref, int64_t at, int64_t total) {
+  SyncEntry e;
+  e.p = p;
+  e.ts = at;
+  e.key = history_key(p, "MOVIE", ref);
+  e.h = WHist{"MOVIE", ref, "new title", at, 7, 8, total};
+  return e;
+}
+
+TEST_F(SyncLibraryTest, AppliesUpsertsAndDeletesUnderTheMergeRules) {
+  exec("INSERT INTO favorites VALUES (1, 'CHANNEL', '12:old', 0, 100)");
+  exec("INSERT INTO history VALUES (1, 'MOVIE', '12:m', 'old title', 100, 1, 2, 500)");
+  exec("INSERT INTO watch_later VALUES (1, '12:c', 5, 10, 'T', 'C', NULL, NULL, 999)");
+  SyncChanges changes;
+  changes.upserts = {fav("main", kA + ":new", 10), fav("main", kA + ":old", 1), hist("main", kA + ":m", 100, 20),
+                     fav("Main", kA + ":skipped", 1), fav("main", std::string(24, 'c') + ":skipped", 1)};
+  SyncEntry wl;
+  wl.p = "main";
+  wl.w = WLater{kA + ":c", 5, 10, "T", "C", {}, {}, 1};
+  changes.deletes = {fav("main", kA + ":old", 99), wl};
+  auto n = apply_sync_changes(db_, maps_, changes);
+  ASSERT_OK(n);
+  EXPECT_EQ(*n, 3u);  // new favourite, history replaced, watch later removed; the old favourite is newer
+  EXPECT_EQ(query_int("SELECT position FROM favorites WHERE ref = '12:new'"), 1);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM favorites WHERE ref = '12:old'"), 1);
+  EXPECT_EQ(query_int("SELECT total_watch_ms FROM history WHERE ref = '12:m'"), 500);
+  EXPECT_EQ(query_int("SELECT position_ms FROM history WHERE ref = '12:m'"), 7);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM watch_later"), 0);
+
+  changes = {};
+  changes.upserts = {hist("main", kA + ":m", 99, 900)};  // older than the local row
+  EXPECT_EQ(*apply_sync_changes(db_, maps_, changes), 0u);
+}
+
+TEST_F(SyncLibraryTest, AFailingStatementLeavesTheLibraryAsItWas) {
+  exec("DROP TABLE watch_later");
+  SyncChanges changes;
+  changes.upserts = {fav("main", kA + ":new", 10)};
+  SyncEntry wl;
+  wl.p = "main";
+  wl.w = WLater{kA + ":c", 5, 10, "T", "C", {}, {}, 1};
+  changes.upserts.push_back(wl);
+  EXPECT_FALSE(apply_sync_changes(db_, maps_, changes));
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM favorites"), 0);
+  EXPECT_EQ(*apply_sync_changes(db_, maps_, SyncChanges{}), 0u);
+}
+
+}  // namespace
+}  // namespace kr::sync

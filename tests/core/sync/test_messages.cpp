@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include "sync/messages.h"
+
+namespace kr::sync {
+namespace {
+
+TEST(SyncMessages, HelloRoundTripsAndDefaultsItsVersion) {
+  const Hello h{1, "dev", "Desk", "desktop", {"a", "b"}};
+  EXPECT_EQ(write_hello(h), R"({"v":1,"from":"dev","name":"Desk","kind":"desktop","accounts":["a","b"]})");
+  auto read = read_hello(R"({"from":"d","name":"n","kind":"phone","accounts":[],"extra":{"x":[1]}})");
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(read->v, 1);
+  EXPECT_EQ(read->kind, "phone");
+  auto v2 = read_hello(R"({"v":2,"from":"d","name":"n","kind":"tv","accounts":["x"]})");
+  ASSERT_TRUE(v2);
+  EXPECT_EQ(v2->v, 2);
+  auto array_form = read_hello(R"([1,"d","n","tv",["x"]])");
+  ASSERT_TRUE(array_form) << array_form.error();
+  EXPECT_EQ(array_form->accounts, std::vector<std::string>{"x"});
+}
+
+TEST(SyncMessages, ReadersNameTheFaultAndItsPlace) {
+  const struct {
+    std::string text;
+    std::string error;
+  } cases[] = {
+      {R"({"from":"d","name":"n","kind":"k"})", "missing field `accounts` at line 1 column 34"},
+      {"{\"from\":\"d\",\n\"from\":\"e\",\"name\":\"n\",\"kind\":\"k\",\"accounts\":[]}",
+       "duplicate field `from` at line 2 column 6"},
+      {R"([1,"d","n"])", "invalid length 3, expected struct Hello with 5 elements at line 1 column 11"},
+      {R"({"from":1,"name":"n","kind":"k","accounts":[]})", "invalid type: integer `1`, expected a string"},
+      {R"({"from":"d","name":"n","kind":"k","accounts":[]}x)", "trailing characters at line 1 column 49"},
+      {"", "line 1 column 0"},
+  };
+  for (const auto& c : cases) {
+    auto r = read_hello(c.text);
+    ASSERT_FALSE(r) << c.text;
+    EXPECT_NE(r.error().find(c.error), std::string::npos) << c.text << " -> " << r.error();
+  }
+  EXPECT_TRUE(read_hello("{\"from\":\"d\",\"name\":\"n\",\"kind\":\"k\",\"accounts\":[]}\n"));
+}
+
+TEST(SyncMessages, NestingDeeperThan64IsRefused) {
+  std::string deep = R"({"from":"d","name":"n","kind":"k","accounts":[],"x":)";
+  for (int i = 0; i < 70; ++i) deep += "[";
+  for (int i = 0; i < 70; ++i) deep += "]";
+  deep += "}";
+  auto r = read_hello(deep);
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().find("recursion limit"), std::string::npos) << r.error();
+}
+
+TEST(SyncMessages, ArrayFormLengthTextsNameEachStruct) {
+  EXPECT_NE(read_sealed("[\"a\"]").error().find("expected struct Sealed with 3 elements"), std::string::npos);
+  EXPECT_NE(read_state_request("[]").error().find("invalid length 0, expected struct StateRequest with 2 elements"),
+            std::string::npos);
+  EXPECT_NE(read_apply_request("[1]").error().find("struct ApplyRequest with 4 elements"), std::string::npos);
+  EXPECT_NE(
+      read_state_reply(R"({"profiles":[],"entries":[["k","p"]]})").error().find("struct SyncEntry with 6 elements"),
+      std::string::npos);
+  EXPECT_NE(read_state_reply(R"({"profiles":[],"entries":[{"key":"k","p":"p","ts":1,"f":["CHANNEL"]}]})")
+                .error()
+                .find("struct WFav with 3 elements"),
+            std::string::npos);
+}
+
+TEST(SyncMessages, EntriesWriteInFieldOrderAndLeaveOutWhatIsAbsent) {
+  SyncEntry e;
+  e.key = "w|main|A:1|5";
+  e.p = "main";
+  e.ts = 9;
+  e.w = WLater{"A:1", 5, 6, "News", "One", std::nullopt, std::nullopt, 9};
+  StateReply reply{{"main"}, {e}};
+  const std::string text = write_state_reply(reply);
+  EXPECT_EQ(text, R"({"profiles":["main"],"entries":[{"key":"w|main|A:1|5","p":"main","ts":9,"w":{"ref":"A:1",)"
+                  R"("startMs":5,"endMs":6,"title":"News","channelName":"One","addedAt":9}}]})");
+  auto back = read_state_reply(text);
+  ASSERT_TRUE(back) << back.error();
+  EXPECT_EQ(back->entries, reply.entries);
+  auto nulls = read_state_reply(
+      R"({"profiles":[],"entries":[{"key":"k","p":"p","ts":1,"w":{"ref":"r","startMs":1,"endMs":2,"title":"t",)"
+      R"("channelName":"c","epgId":null,"description":null,"addedAt":1}}]})");
+  ASSERT_TRUE(nulls) << nulls.error();
+  EXPECT_EQ(nulls->entries[0].w->epg_id, std::nullopt);
+}
+
+TEST(SyncMessages, HistoryWithoutTotalWatchIsRefused) {
+  auto r = read_state_reply(R"({"profiles":[],"entries":[{"key":"k","p":"p","ts":1,"h":{"kind":"MOVIE","ref":"r",)"
+                            R"("title":"t","lastWatchedAt":1,"positionMs":0,"durationMs":0}}]})");
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().find("missing field `totalWatchMs`"), std::string::npos) << r.error();
+}
+
+TEST(SyncMessages, ChangesLeaveOutEmptyListsAndReadMissingOnesAsEmpty) {
+  ApplyRequest req;
+  req.ts = 5;
+  req.nonce = "n";
+  req.base = {{"b", 2}, {"a", 1}};
+  EXPECT_EQ(write_apply_request(req), R"({"ts":5,"nonce":"n","changes":{},"base":{"a":1,"b":2}})");
+  SyncEntry d;
+  d.key = "f|p|CHANNEL|A:1";
+  d.p = "p";
+  d.ts = 3;
+  d.f = WFav{"CHANNEL", "A:1", 3};
+  req.changes.deletes.push_back(d);
+  EXPECT_EQ(write_apply_request(req).find("upserts"), std::string::npos);
+  for (const char* text : {R"({"ts":1,"nonce":"n","changes":{"upserts":[]},"base":{}})",
+                           R"({"ts":1,"nonce":"n","changes":{},"base":{}})"}) {
+    auto r = read_apply_request(text);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_TRUE(r->changes.empty());
+  }
+  EXPECT_NE(read_apply_request(R"({"ts":1,"nonce":"n","base":{}})").error().find("missing field `changes`"),
+            std::string::npos);
+  EXPECT_NE(read_apply_request(R"({"ts":1,"nonce":"n","changes":{}})").error().find("missing field `base`"),
+            std::string::npos);
+  EXPECT_FALSE(read_state_request(R"({"ts":1.5,"nonce":"n"})"));
+  EXPECT_FALSE(read_state_request(R"({"ts":9223372036854775808,"nonce":"n"})"));
+}
+
+TEST(SyncMessages, BaseMapRefusesDuplicatesAndNonIntegers) {
+  EXPECT_TRUE(read_base("{\"a\":1} \n"));
+  EXPECT_FALSE(read_base(R"({"a":1,"a":2})"));
+  EXPECT_FALSE(read_base(R"({"a":"1"})"));
+  EXPECT_FALSE(read_base(R"([])"));
+}
+
+}  // namespace
+}  // namespace kr::sync
+
+namespace kr::sync {
+namespace {
+
+TEST(SyncMessages, TextsAreEscapedAndRepairedOnTheWay) {
+  const Hello h{1, "a\"b\\c\n\x01", "bad \xff name", "desktop", {}};
+  const std::string text = write_hello(h);
+  EXPECT_NE(text.find(R"("from":"a\"b\\c\n\u0001")"), std::string::npos) << text;
+  auto back = read_hello(text);
+  ASSERT_TRUE(back) << back.error();
+  EXPECT_EQ(back->from, h.from);
+  EXPECT_EQ(back->name, "bad \xEF\xBF\xBD name");
+}
+
+}  // namespace
+}  // namespace kr::sync

@@ -1,0 +1,120 @@
+#pragma once
+// Two sync services in one process, each with its own data folder and library, on 127.0.0.1. Their threads
+// go through a starter that the fixture joins, so no thread outlives a test.
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "db/database.h"
+#include "db/playlists.h"
+#include "support/temp_dir.h"
+#include "sync_service/exchange.h"
+#include "sync_service/service.h"
+
+namespace kr::sync::test {
+
+class ThreadPool {
+ public:
+  ThreadStarter starter() {
+    return [this](std::string, std::function<void()> body) {
+      std::lock_guard lock(mutex_);
+      threads_.emplace_back(std::move(body));
+      return true;
+    };
+  }
+  void join() {
+    while (true) {
+      std::vector<std::thread> taken;
+      {
+        std::lock_guard lock(mutex_);
+        taken.swap(threads_);
+      }
+      if (taken.empty()) return;
+      for (auto& t : taken) t.join();
+    }
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::thread> threads_;
+};
+
+struct Device {
+  kr::test::TempDir dir;
+  SyncServicePtr service;
+  Db db;
+  std::optional<std::string> xtream_password;
+
+  std::filesystem::path db_path() const { return dir.file("library.db"); }
+  void exec(const std::string& sql) {
+    auto r = db.exec(sql.c_str());
+    ASSERT_TRUE(r) << sql << ": " << display_core_error(r.error());
+  }
+  int64_t count(const std::string& sql) {
+    auto st = db.prepare(sql);
+    if (!st) return -1;
+    auto v = sql::scalar<int64_t>(*st);
+    return v ? *v : -1;
+  }
+  PeerAddress address() { return {"127.0.0.1", sync_port(*service)}; }
+};
+
+class SyncPairTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (Device* d : {&a_, &b_}) {
+      auto db = open_database(d->db_path());
+      ASSERT_TRUE(db);
+      d->db = std::move(*db);
+    }
+  }
+
+  void start(Device& d, ServerLimits limits = {}) {
+    SyncServiceOptions o;
+    o.database_path = d.db_path();
+    o.sync_folder = d.dir.file("sync");
+    o.device_name = &d == &a_ ? "Device A" : "Device B";
+    o.credentials = [&d](int64_t) { return d.xtream_password; };
+    o.start_thread = threads_.starter();
+    o.discovery_factory = [] { return std::unique_ptr<Discovery>(); };
+    o.limits = limits;
+    d.service = new_sync_service(std::move(o));
+    start_sync_network(d.service, false);
+    ASSERT_TRUE(d.service->running);
+  }
+
+  void start_both() {
+    start(a_);
+    start(b_);
+  }
+
+  void TearDown() override {
+    for (Device* d : {&a_, &b_})
+      if (d->service) close_sync(d->service);
+    threads_.join();
+  }
+
+  // A syncs with B at once, on this thread; the text of the last error, empty on success.
+  std::string sync_a_with_b() {
+    const std::string key = "addr:127.0.0.1:" + std::to_string(sync_port(*b_.service));
+    {
+      std::lock_guard lock(a_.service->online_mutex);
+      a_.service->online[key] = b_.address();
+    }
+    sync_with_peer(a_.service, key, 0);
+    return sync_status(*a_.service).last_error.value_or("");
+  }
+
+  static void add_m3u(Device& d, const std::string& url) {
+    auto id = add_playlist(d.db, "P", PlaylistKind::M3U, url, std::nullopt);
+    ASSERT_TRUE(id);
+  }
+
+  ThreadPool threads_;
+  Device a_, b_;
+};
+
+}  // namespace kr::sync::test

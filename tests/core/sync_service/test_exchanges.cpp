@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include "base/clock.h"
+#include "sync/keys.h"
+#include "sync_pair.h"
+#include "sync_service/guards.h"
+#include "sync_service/peers.h"
+#include "sync_service/server.h"
+#include "sync_service/transport.h"
+
+namespace kr::sync::test {
+namespace {
+
+constexpr const char* kUrl = "http://provider.test/list.m3u";
+
+// A holds the shared playlist as 1, B as 2 (B's 1 is another account): references translate both ways.
+class ExchangeTest : public SyncPairTest {
+ protected:
+  void SetUp() override {
+    SyncPairTest::SetUp();
+    add_m3u(a_, kUrl);
+    add_m3u(b_, "http://other.test/x.m3u");
+    add_m3u(b_, "HTTP://Provider.test:80/list.m3u");
+    start_both();
+  }
+};
+
+TEST_F(ExchangeTest, FirstExchangeCopiesEachSidesListsToTheOther) {
+  a_.exec("INSERT INTO favorites VALUES (1, 'CHANNEL', '1:news', 0, 100)");
+  a_.exec("INSERT INTO watch_later VALUES (1, '1:news', 500, 600, 'Show', 'News', NULL, NULL, 300)");
+  b_.exec("INSERT INTO favorites VALUES (1, 'CHANNEL', '2:sport', 0, 200)");
+  b_.exec("INSERT INTO favorites VALUES (1, 'CHANNEL', '1:unshared', 1, 200)");
+  ASSERT_EQ(sync_a_with_b(), "");
+  EXPECT_EQ(b_.count("SELECT COUNT(*) FROM favorites WHERE ref = '2:news'"), 1);
+  EXPECT_EQ(b_.count("SELECT COUNT(*) FROM watch_later WHERE channel_ref = '2:news' AND start_ms = 500"), 1);
+  EXPECT_EQ(a_.count("SELECT COUNT(*) FROM favorites WHERE ref = '1:sport'"), 1);
+  EXPECT_EQ(a_.count("SELECT COUNT(*) FROM favorites"), 2);
+  // Both remember each other with the time of the sync, and keep the same base.
+  const auto rows = sync_status(*a_.service).peers;
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].id, b_.service->device_id);
+  EXPECT_GT(rows[0].last_sync_at, 0);
+  EXPECT_EQ(load_peers(a_.service->sync_folder).size(), 1u);
+  EXPECT_EQ(load_peers(b_.service->sync_folder).size(), 1u);
+  EXPECT_EQ(load_peer_base(*a_.service, b_.service->device_id), load_peer_base(*b_.service, a_.service->device_id));
+  EXPECT_EQ(load_peer_base(*a_.service, b_.service->device_id).size(), 3u);
+}
+
+TEST_F(ExchangeTest, DeletionsTravelAndANewerChangeComesBack) {
+  a_.exec("INSERT INTO favorites VALUES (1, 'CHANNEL', '1:gone', 0, 100)");
+  a_.exec("INSERT INTO favorites VALUES (1, 'CHANNEL', '1:back', 1, 100)");
+  ASSERT_EQ(sync_a_with_b(), "");
+  ASSERT_EQ(b_.count("SELECT COUNT(*) FROM favorites"), 2);
+  a_.exec("DELETE FROM favorites");
+  b_.exec("UPDATE favorites SET added_at = 150 WHERE ref = '2:back'");  // changed there since the last sync
+  ASSERT_EQ(sync_a_with_b(), "");
+  EXPECT_EQ(b_.count("SELECT COUNT(*) FROM favorites WHERE ref = '2:gone'"), 0);
+  EXPECT_EQ(a_.count("SELECT COUNT(*) FROM favorites WHERE ref = '1:back'"), 1);
+}
+
+TEST_F(ExchangeTest, HistoryKeepsTheNewestEntryWithTheLargestWatchTime) {
+  a_.exec("INSERT INTO history VALUES (1, 'MOVIE', '1:film', 'Film', 200, 10, 90, 50)");
+  b_.exec("INSERT INTO history VALUES (1, 'MOVIE', '2:film', 'Film', 100, 5, 90, 80)");
+  ASSERT_EQ(sync_a_with_b(), "");
+  EXPECT_EQ(b_.count("SELECT last_watched_at FROM history"), 200);
+  EXPECT_EQ(b_.count("SELECT total_watch_ms FROM history"), 80);
+  EXPECT_EQ(a_.count("SELECT total_watch_ms FROM history"), 50);  // the newer side is not rewritten
+}
+
+TEST_F(ExchangeTest, ProfilesMeetByTheirNormalisedName) {
+  a_.exec("UPDATE profiles SET name = ' Main ' WHERE id = 1");
+  b_.exec("UPDATE profiles SET name = 'main' WHERE id = 1");
+  b_.exec("INSERT INTO profiles(id, name) VALUES (2, 'Kids')");
+  b_.exec("INSERT INTO favorites VALUES (2, 'CHANNEL', '2:cartoons', 0, 100)");
+  a_.exec("INSERT INTO favorites VALUES (1, 'CHANNEL', '1:news', 0, 100)");
+  ASSERT_EQ(sync_a_with_b(), "");
+  EXPECT_EQ(b_.count("SELECT COUNT(*) FROM favorites WHERE profile_id = 1 AND ref = '2:news'"), 1);
+  EXPECT_EQ(a_.count("SELECT COUNT(*) FROM favorites WHERE ref = '1:cartoons'"), 0);
+}
+
+TEST_F(ExchangeTest, ABusyPeerIsTriedAgain) {
+  a_.exec("INSERT INTO favorites VALUES (1, 'CHANNEL', '1:news', 0, 100)");
+  std::unique_lock held(b_.service->exchange_mutex);
+  std::thread release([&held] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    held.unlock();
+  });
+  EXPECT_EQ(sync_a_with_b(), "");
+  release.join();
+  EXPECT_EQ(b_.count("SELECT COUNT(*) FROM favorites"), 1);
+}
+
+TEST_F(ExchangeTest, StaleAndReplayedRequestsAreRefused) {
+  const auto local = local_accounts(*a_.service, *list_playlists(a_.db));
+  const std::vector<std::string> ids = {local[0].account_id};
+  const Bytes key = session_key(local);
+  const auto state = [&](int64_t ts, const std::string& nonce, std::string_view path = "/sync/state") {
+    auto r =
+        post_sealed(*a_.service, b_.address(), path, b_.service->device_id, key, ids, write_state_request({ts, nonce}));
+    return r ? std::string("ok") : r.error();
+  };
+  const int64_t now = now_ms();
+  set_now_ms_for_tests(now);
+  EXPECT_EQ(state(now - 900'000, "n1"), "ok");
+  EXPECT_EQ(state(now + 900'000, "n2"), "ok");
+  EXPECT_EQ(state(now - 900'001, "n3"), "HTTP 403 on /sync/state");
+  EXPECT_EQ(state(now + 900'001, "n4"), "HTTP 403 on /sync/state");
+  EXPECT_EQ(state(now, "n1"), "HTTP 403 on /sync/state");
+  set_now_ms_for_tests(std::nullopt);
+  // Sealed for the state path but sent to apply: it does not open there.
+  const std::string aad =
+      message_aad("/sync/state", a_.service->device_id, b_.service->device_id, ids, Direction::Request);
+  const Sealed wrong{a_.service->device_id, ids, seal_message(key, write_state_request({now, "n5"}), aad)};
+  EXPECT_EQ(post_json(*a_.service, b_.address(), "/sync/apply", write_sealed(wrong)).error(),
+            "HTTP 403 on /sync/apply");
+  const Sealed unknown{a_.service->device_id, {std::string(24, 'f')}, wrong.data};
+  EXPECT_EQ(post_json(*a_.service, b_.address(), "/sync/state", write_sealed(unknown)).error(),
+            "HTTP 403 on /sync/state");
+}
+
+TEST_F(ExchangeTest, SyncSwitchedOffRefusesEveryPath) {
+  set_sync_enabled(b_.service, false);
+  // The listener is down once off; serve directly, as a request already in flight would be.
+  for (const char* path : {"/sync/hello", "/sync/state", "/elsewhere"})
+    EXPECT_EQ(serve_sync_request(b_.service, path, "{}").status, 403) << path;
+  EXPECT_FALSE(b_.service->running);
+}
+
+class AccountsTest : public SyncPairTest {};
+
+TEST_F(AccountsTest, NoSharedAccountExchangesNothing) {
+  add_m3u(a_, kUrl);
+  add_m3u(b_, "http://elsewhere.test/list.m3u");
+  start_both();
+  a_.exec("INSERT INTO favorites VALUES (1, 'CHANNEL', '1:news', 0, 100)");
+  EXPECT_EQ(sync_a_with_b(), "");
+  EXPECT_EQ(b_.count("SELECT COUNT(*) FROM favorites"), 0);
+  const auto rows = sync_status(*a_.service).peers;
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_FALSE(rows[0].same_account);
+  EXPECT_TRUE(load_peers(a_.service->sync_folder).empty());
+}
+
+TEST_F(AccountsTest, XtreamTakesPartOnlyWithASavedPassword) {
+  for (Device* d : {&a_, &b_}) ASSERT_TRUE(add_playlist(d->db, "X", PlaylistKind::Xtream, "http://x.test", "user"));
+  start_both();
+  a_.exec("INSERT INTO favorites VALUES (1, 'MOVIE', '1:film', 0, 100)");
+  b_.xtream_password = "secret";
+  EXPECT_EQ(sync_a_with_b(), "");  // A has no account: nothing is sent
+  EXPECT_EQ(b_.count("SELECT COUNT(*) FROM favorites"), 0);
+  a_.xtream_password = "secret";
+  EXPECT_EQ(sync_a_with_b(), "");
+  EXPECT_EQ(b_.count("SELECT COUNT(*) FROM favorites WHERE ref = '1:film'"), 1);
+}
+
+}  // namespace
+}  // namespace kr::sync::test

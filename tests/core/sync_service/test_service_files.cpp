@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "support/temp_dir.h"
+#include "sync_service/exchange.h"
+#include "sync_service/peers.h"
+#include "sync_service/server.h"
+#include "sync_service/service.h"
+
+namespace kr::sync {
+namespace {
+
+void write(const std::filesystem::path& p, const std::string& text) {
+  std::filesystem::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+SyncServicePtr make(const std::filesystem::path& folder) {
+  SyncServiceOptions o;
+  o.sync_folder = folder;
+  o.device_name = std::string(70, 'n');
+  return new_sync_service(std::move(o));
+}
+
+TEST(SyncServiceFiles, FirstStartMakesADeviceIdAndIsOn) {
+  test::TempDir dir;
+  auto s = make(dir.file("sync"));
+  EXPECT_EQ(s->device_id.size(), 32u);
+  EXPECT_EQ(s->device_id.find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_TRUE(s->enabled);
+  EXPECT_EQ(s->device_name.size(), 60u);
+  EXPECT_EQ(make(dir.file("sync"))->device_id, s->device_id);
+}
+
+TEST(SyncServiceFiles, DeviceIdAndEnabledFilesAreReadAsWritten) {
+  const struct {
+    std::string id_file, enabled_file;
+    bool keeps_id, enabled;
+  } cases[] = {
+      {"  0123456789abcdef\n", "0\n", true, false},
+      {"0123456789abcde", "false", false, true},
+      {"", "1", false, true},
+  };
+  for (const auto& c : cases) {
+    test::TempDir dir;
+    write(dir.file("sync") / "device-id", c.id_file);
+    write(dir.file("sync") / "enabled", c.enabled_file);
+    auto s = make(dir.file("sync"));
+    EXPECT_EQ(s->device_id == "0123456789abcdef", c.keeps_id) << c.id_file;
+    EXPECT_EQ(s->device_id.size() >= 16, true);
+    EXPECT_EQ(s->enabled.load(), c.enabled) << c.enabled_file;
+  }
+}
+
+TEST(SyncServiceFiles, PeersFileLoadsWholeOrNotAtAll) {
+  const struct {
+    std::string text;
+    size_t peers;
+  } cases[] = {
+      {"[]", 0},
+      {R"([{"id":"a","name":"A","kind":"tv","sameAccount":true,"extra":1}])", 1},
+      {R"([{"id":"a","name":"A","kind":"tv"}])", 0},  // not the same account: dropped
+      {R"([{"id":"a","kind":"tv","sameAccount":true},{"id":"b","name":"B","kind":"tv","sameAccount":true}])", 0},
+      {R"([{"id":"a","name":"A","kind":"tv","sameAccount":true}] [])", 0},
+      {R"([{"id":"a","name":"A","kind":"tv","sameAccount":true,"id":"b"}])", 0},
+  };
+  for (const auto& c : cases) {
+    test::TempDir dir;
+    write(dir.file("peers.json"), c.text);
+    EXPECT_EQ(load_peers(dir.path()).size(), c.peers) << c.text;
+  }
+  EXPECT_EQ(write_peers({{"p", "Phone", "phone", 0, true}}),
+            R"([{"id":"p","name":"Phone","kind":"phone","lastSyncAt":0,"sameAccount":true}])");
+  EXPECT_EQ(write_peers({}), "[]");
+}
+
+TEST(SyncServiceFiles, BaseFileNamesNeverCollide) {
+  EXPECT_EQ(peer_base_name("0123456789abcdef0123456789abcdef"), "base-0123456789abcdef0123456789abcdef.json");
+  const std::string odd = peer_base_name("ab-12/..:34");
+  EXPECT_TRUE(odd.starts_with("base-ab1234-")) << odd;
+  EXPECT_NE(odd, peer_base_name("ab12/..:34"));
+  EXPECT_NE(peer_base_name(std::string(41, 'a')), peer_base_name(std::string(42, 'a')));
+  test::TempDir dir;
+  save_peer_base_file(dir.path(), "x", {{"k", 5}});
+  EXPECT_EQ(load_peer_base_file(dir.path(), "x"), (BaseMap{{"k", 5}}));
+  write(dir.path() / peer_base_name("y"), "{\"k\":\"5\"}");
+  EXPECT_TRUE(load_peer_base_file(dir.path(), "y").empty());
+}
+
+TEST(SyncServiceFiles, StatusListsKnownPeersNewestFirstThenOnlineOthers) {
+  test::TempDir dir;
+  write(dir.file("sync") / "peers.json", R"([{"id":"n","name":"N","kind":"tv","lastSyncAt":0,"sameAccount":true},)"
+                                         R"({"id":"o","name":"O","kind":"tv","lastSyncAt":1000,"sameAccount":true},)"
+                                         R"({"id":"p","name":"P","kind":"tv","lastSyncAt":2000,"sameAccount":true}])");
+  auto s = make(dir.file("sync"));
+  record_peer_hello(*s, "x", "Other", "phone", false);
+  record_peer_hello(*s, "gone", "Gone", "phone", false);
+  s->online = {{"x", {"10.0.0.2", 1}}, {"o", {"10.0.0.3", 1}}};
+  const auto rows = sync_status(*s).peers;
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0].id, "p");
+  EXPECT_EQ(rows[1].id, "o");
+  EXPECT_TRUE(rows[1].online);
+  EXPECT_EQ(rows[2].id, "n");
+  EXPECT_EQ(rows[3].id, "x");
+  EXPECT_FALSE(rows[3].same_account);
+}
+
+TEST(SyncServiceFiles, AGreetingAloneNeverRemembersADevice) {
+  test::TempDir dir;
+  auto s = make(dir.file("sync"));
+  record_peer_hello(*s, "phone", std::string(70, 'p'), "television", true);
+  EXPECT_TRUE(s->known.empty());
+  EXPECT_FALSE(std::filesystem::exists(dir.file("sync") / "peers.json"));
+  mark_peer_synced(*s, "phone");
+  ASSERT_EQ(s->known.size(), 1u);
+  EXPECT_EQ(s->known[0].name.size(), 60u);
+  EXPECT_EQ(s->known[0].kind, "television");
+  EXPECT_GT(s->known[0].last_sync_at, 0);
+  EXPECT_EQ(load_peers(dir.file("sync")).size(), 1u);
+  for (int i = 0; i < 70; ++i) record_peer_hello(*s, "other" + std::to_string(i), "O", "tv", false);
+  EXPECT_EQ(s->other_account.size(), kMaxRememberedPeers);
+  EXPECT_EQ(s->other_account.front().id, "other6");
+}
+
+TEST(SyncServiceFiles, APassIsDueAfterItsAgeOrWhenTheClockWentBack) {
+  EXPECT_TRUE(sync_is_due(200'000, 85'000, 115'000));
+  EXPECT_FALSE(sync_is_due(200'000, 85'001, 115'000));
+  EXPECT_TRUE(sync_is_due(1'000, 5'000, 0));        // last sync ahead of the clock
+  EXPECT_TRUE(sync_is_due(1'000, 5'000, 115'000));  // never blocks every pass
+  EXPECT_FALSE(sync_is_due(20'000, 5'000, kDiscoveredMinAgeMs + 1));
+  EXPECT_TRUE(sync_is_due(20'001, 5'000, kDiscoveredMinAgeMs + 1));
+}
+
+}  // namespace
+}  // namespace kr::sync
