@@ -10,6 +10,7 @@
 #include "guide/guide_model.h"
 #include "guide/guide_rows.h"
 #include "guide/programme_times.h"
+#include "live/live_controls.h"
 #include "live/live_overlay.h"
 #include "live/tuning.h"
 #include "main_window.h"
@@ -139,6 +140,12 @@ bool in_watch_later(const AppStateBox& state, const Channel& channel, const Prog
   return found && *found;
 }
 
+void play_guide_programme(MainWindow& window, const AppStateBox& state, Player& player) {
+  const auto selected = selected_guide_programme(state);
+  if (!selected) return;
+  play_programme_guarded(window, state, player, selected->first, selected->second);
+}
+
 void install_guide_page_callbacks(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player) {
   const QPointer<MainWindow> weak(&window);
   window.on_shift_guide_time([weak, state](int step) {
@@ -149,6 +156,9 @@ void install_guide_page_callbacks(MainWindow& window, const AppStateBox& state, 
   });
   window.on_watch_guide_programme([weak, state, player](int row) {
     if (window_here(weak)) watch_guide_programme(*weak, state, *player, row);
+  });
+  window.on_play_guide_programme([weak, state, player] {
+    if (window_here(weak)) play_guide_programme(*weak, state, *player);
   });
 }
 

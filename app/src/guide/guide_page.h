@@ -22,6 +22,8 @@ void shift_guide_window(MainWindow& window, const AppStateBox& state, int32_t st
 void select_guide_programme(MainWindow& window, const AppStateBox& state, Player& player, int32_t row,
                             int32_t programme);
 void watch_guide_programme(MainWindow& window, const AppStateBox& state, Player& player, int32_t row);
+// "Play from the archive": the programme picked in the grid, through the archive and the channel's lock check.
+void play_guide_programme(MainWindow& window, const AppStateBox& state, Player& player);
 
 // What the programme panel's actions act on: the programme picked in the grid, else the current channel's
 // programme on now; none without either.
@@ -29,7 +31,7 @@ std::optional<std::pair<Channel, Programme>> panel_programme(const AppStateBox& 
 // In the active profile's Watch later list (a failed read counts as no).
 bool in_watch_later(const AppStateBox& state, const Channel& channel, const Programme& programme);
 
-// Connects shift_guide_time, select_guide_programme and watch_guide_programme.
+// Connects shift_guide_time, select_guide_programme, watch_guide_programme and play_guide_programme.
 void install_guide_page_callbacks(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player);
 
 }  // namespace kr

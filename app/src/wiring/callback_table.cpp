@@ -120,7 +120,7 @@ std::vector<WiringStep> build_wiring() {
       if (window_here(weak)) player_poll_tick(*weak, *player, std::chrono::steady_clock::now());
     });
   });
-  add("guide_page", {"shift_guide_time", "select_guide_programme", "watch_guide_programme"},
+  add("guide_page", {"shift_guide_time", "select_guide_programme", "watch_guide_programme", "play_guide_programme"},
       [](WiringContext& c, WiredParts&) { install_guide_page_callbacks(c.window, c.state, c.player); });
 
   // The modules' steps.
@@ -234,8 +234,6 @@ WiredParts wire_main_window(WiringContext& context) {
 
 const std::vector<PendingCallback>& pending_callbacks() {
   static constexpr std::string_view kLive = "Live TV view: channel rows and menus, lock screen, pause and time shift";
-  static constexpr std::string_view kGuide =
-      "TV guide page: the programme grid, time navigation and the programme actions";
   static constexpr std::string_view kFullscreen = "Full-screen player and the sound and picture panel";
   static constexpr std::string_view kPlaylists = "Settings and playlists";
   static constexpr std::string_view kSettings =
@@ -249,8 +247,6 @@ const std::vector<PendingCallback>& pending_callbacks() {
       {"choose_picture_size", kFullscreen},
       {"choose_speed", kFullscreen},
       {"choose_sleep_timer", kFullscreen},
-      // The guide page.
-      {"play_guide_programme", kGuide},
       // Films and series.
       // Recording, downloads, watch later and reminders.
       // Settings.

@@ -89,7 +89,7 @@ TEST(EndToEndGuide, PageSelectionActionsAndChannelCell) {
         "guide:0,0,1;shot:selected;gstate;glater;gstate;glater;gstate;"
         "guide:0,0,2;shot:upcoming;gstate;gremind;gstate;gremind;gstate;"
         "guide:0,1,1;wait;wait;playing;gwatch:0;wait;wait;gstate;"
-        "guide:-1,0,0;shot:archive_panel;gstate;invoke:from-start;state"}},
+        "guide:-1,0,0;shot:archive_panel;gstate;invoke:from-start;state;vodstate"}},
       0,
       {"step: rail:guide", "frame saved: {dir}/guide.png (1440x900)",
        // Nothing picked: the panel shows Alpha's programme on now.
@@ -108,7 +108,8 @@ TEST(EndToEndGuide, PageSelectionActionsAndChannelCell) {
        "guide: title=Alpha hour 60 time=Now · * selected=false live=false upcoming=false archive=false *",
        // An hour earlier, the first programme is over and inside Alpha's catch-up days.
        "guide: title=Alpha hour 57 * selected=true live=false upcoming=false archive=true *",
-       "state: page=guide *channel=Alpha News *"},
+       // From the start plays the programme on now full screen through the archive.
+       "state: page=guide *fullscreen=true *", "vod: title=Alpha hour 60 · Alpha News · * mode=true *"},
       {},
       {"guide.png", "selected.png", "upcoming.png", "archive_panel.png"},
       {"guide.png"},
@@ -136,6 +137,29 @@ TEST(EndToEndGuide, PageSelectionActionsAndChannelCell) {
     }
     EXPECT_TRUE(found) << "no now line at x " << line_x << " in row " << row;
   }
+}
+
+// "Play from the archive" on a programme that is over plays it from its start, full screen, through the
+// channel's catch-up link, with the archive title.
+TEST(EndToEndGuide, APastProgrammePlaysFromTheArchive) {
+  const int64_t left = kHalfHour - std::time(nullptr) % kHalfHour;
+  if (left < 60) std::this_thread::sleep_for(std::chrono::seconds(left + 2));
+  kr::test::TempDir dir;
+  Scenario s{"a past programme played from the archive",
+             {{"KR_SNAPSHOT_AFTER", "30"},
+              {"KR_MUTE", ""},
+              {"KR_TEST_ADD", "m3u|" + guide_server().url("/catchup.m3u")},
+              {"KR_TEST_STEPS",
+               "wait;wait;import;channel:0;wait;wait;wait;rail:guide;wait;guide:-1,0,0;gstate;invoke:play-archive;"
+               "wait;wait;wait;playing;vodstate;shot:archive"}},
+             0,
+             {"guide: title=Alpha hour 57 * archive=true *", "step: invoke:play-archive", "playing:  [*",
+              "vod: title=Alpha hour 57 · Alpha News · * mode=true *", "frame saved: {dir}/archive.png (1440x900)"},
+             {},
+             {"archive.png"},
+             {"archive.png"}};
+  run_scenario(s, dir);
+  keep_pictures(dir);
 }
 
 }  // namespace
