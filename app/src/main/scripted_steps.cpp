@@ -385,6 +385,7 @@ void run_scripted_step(const StepTarget& target, const std::string& step) {
       {"mvfull", [&] { multiview_step_full(n); }},
       {"mvpick", [&] { multiview_step_pick(n); }},
       {"mvfind", [&] { multiview_step_find(arg); }},
+      {"mvchoose", [&] { multiview_step_choose(n); }},
       {"mvadd",
        [&] {
          const size_t comma = arg.find(',');

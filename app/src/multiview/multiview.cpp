@@ -555,6 +555,9 @@ void multiview_step_pick(int32_t tile) {
 void multiview_step_find(const std::string& text) {
   if (const auto mv = multiview_state()) mv->window().invoke_search_edited(to_qstring(text));
 }
+void multiview_step_choose(int32_t row) {
+  if (const auto mv = multiview_state()) mv->window().invoke_channel_picked(row);
+}
 
 void install_show_multiview(MainWindow& main_window, const AppStateBox& state) {
   main_window.on_show_multiview([weak = QPointer<MainWindow>(&main_window), state] {

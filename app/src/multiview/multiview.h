@@ -128,6 +128,7 @@ void multiview_step_select(int32_t tile);
 void multiview_step_full(int32_t tile);
 void multiview_step_pick(int32_t tile);
 void multiview_step_find(const std::string& text);
+void multiview_step_choose(int32_t row);
 
 // Installs the main window's `show_multiview`.
 void install_show_multiview(MainWindow& main_window, const AppStateBox& state);
