@@ -15,6 +15,7 @@
 #include "main_window.h"
 #include "playback/playback.h"
 #include "playback/playback_timers.h"
+#include "playback/player_handlers.h"
 #include "playlists/playlist_handlers.h"
 #include "playlists/playlists_ui.h"
 #include "profiles/profile_actions.h"
@@ -124,12 +125,18 @@ std::vector<WiringStep> build_wiring() {
        "start_over",           "stop_vod_playback",   "toggle_follow_series",  "toggle_vod_pause",
        "vod_category_clicked", "vod_columns_changed", "vod_record_action"},
       [](WiringContext& c, WiredParts& parts) { parts.timers.push_back(wire_vod_page(c.window, c.state, c.player)); });
-  add("playback", {"type_channel_number"}, [](WiringContext& c, WiredParts& parts) {
+  add("playback",
+      {"open_sound_and_picture", "choose_audio_track", "choose_subtitle_track", "choose_picture_size", "choose_speed",
+       "choose_sleep_timer", "skip_step", "type_channel_number", "choose_playback_setting", "toggle_playback_setting",
+       "save_audio_languages"},
+      [](WiringContext& c, WiredParts& parts) {
     PlaybackHandlers handlers;
     handlers.install = [](MainWindow& window, const AppStateBox& state, const std::shared_ptr<Player>& player) {
+      install_panel_handlers(window, state, player);
       window.on_type_channel_number([weak = Weak(&window), state, player](const QString& typed) {
         if (window_here(weak)) type_channel_number(*weak, state, *player, typed);
       });
+      install_setting_handlers(window, state, player);
     };
     parts.timers.push_back(register_playback(c.window, c.state, c.player, handlers));
   });
@@ -212,10 +219,8 @@ WiredParts wire_main_window(WiringContext& context) {
 }
 
 const std::vector<PendingCallback>& pending_callbacks() {
-  static constexpr std::string_view kLive = "Live TV view: channel rows and menus, lock screen, pause and time shift";
   static constexpr std::string_view kGuide =
       "TV guide page: the programme grid, time navigation and the programme actions";
-  static constexpr std::string_view kFullscreen = "Full-screen player and the sound and picture panel";
   static constexpr std::string_view kSearch = "Search: find channels, programmes, films and series as you type";
   static constexpr std::string_view kPlaylists = "Settings and playlists";
   static constexpr std::string_view kSync = "LAN sync";
@@ -224,13 +229,6 @@ const std::vector<PendingCallback>& pending_callbacks() {
   static constexpr std::string_view kMultiview = "Multiview: two or four live channels side by side in a second window";
   static const std::vector<PendingCallback> pending = {
       // Live view and its player.
-      {"skip_step", kLive},
-      {"open_sound_and_picture", kFullscreen},
-      {"choose_audio_track", kFullscreen},
-      {"choose_subtitle_track", kFullscreen},
-      {"choose_picture_size", kFullscreen},
-      {"choose_speed", kFullscreen},
-      {"choose_sleep_timer", kFullscreen},
       {"show_multiview", kMultiview},
       // The guide page.
       {"shift_guide_time", kGuide},
@@ -256,9 +254,6 @@ const std::vector<PendingCallback>& pending_callbacks() {
       {"toggle_general_setting", kSettings},
       {"clear_search_history", kSettings},
       {"clear_watch_history", kSettings},
-      {"choose_playback_setting", kSettings},
-      {"toggle_playback_setting", kSettings},
-      {"save_audio_languages", kSettings},
       {"begin_key_change", kSettings},
       {"capture_key", kSettings},
       {"reset_keys", kSettings},
