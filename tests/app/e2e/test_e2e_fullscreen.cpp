@@ -49,10 +49,11 @@ struct TrackChannel {
          "-metadata:s:a:1", "language=ger", "-metadata:s:s:0", "language=eng",
          "-metadata:s:s:1", "language=ger", "-f", "matroska", d + "/tracks.mkv"});
     if (!made) ADD_FAILURE() << "no stream: " << made.error();
-    server.route("/tracks.mkv", kr::test::Reply::from_file(dir / "tracks.mkv", "video/x-matroska"));
+    // No file ending on the address: the importer takes .mkv links for films, not channels.
+    server.route("/live/tracks", kr::test::Reply::from_file(dir / "tracks.mkv", "video/x-matroska"));
     server.route("/tracks.m3u", kr::test::Reply::text("#EXTM3U\n#EXTINF:-1 tvg-chno=\"7\" group-title=\"News\","
                                                       "Tracks TV\n" +
-                                                          server.base_url() + "/tracks.mkv\n",
+                                                          server.base_url() + "/live/tracks\n",
                                                       "audio/x-mpegurl"));
   }
 };
@@ -69,8 +70,8 @@ std::vector<Scenario> scenarios() {
        {{"KR_SNAPSHOT_AFTER", "40"},
         {"KR_M3U", list},
         {"KR_TEST_STEPS",
-         "tuning;channel:0;full;shot:fs-tuning;channel:0;wait;wait;wait;shot:fs-live;menu;shot:panel;audio:2;subs:0;"
-         "pic:1;sleep:1;shot:panel-chosen;closemenu;livepause;wait;wait;shot:fs-paused;golive;typed:12;"
+         "channel:0;wait;full;holdtuning;shot:fs-tuning;channel:0;wait;wait;wait;shot:fs-live;menu;shot:panel;audio:2;subs:0;"
+         "pic:1;sleep:1;shot:panel-chosen;closemenu;livepause;wait;wait;shot:fs-paused;golive;key:1;key:2;"
          "shot:fs-number;key:esc;state"}},
        0,
        {"step: full", "frame saved: {dir}/fs-tuning.png (1440x900)", "frame saved: {dir}/fs-live.png (1440x900)",
@@ -88,11 +89,14 @@ std::vector<Scenario> scenarios() {
         {"fs-number.png", 1300, 40, kPanel, 6}},
        keep_pictures},
       {"full-screen catch-up: the control bar and a seek",
-       {{"KR_SNAPSHOT_AFTER", "30"},
-        {"KR_M3U", "{m3u}/catchup.m3u"},
-        {"KR_TEST_STEPS", "channel:0;wait;wait;invoke:from-start;wait;wait;full;wait;shot:fs-vod;key:left;seekto:50;wait;playing"}},
+       {{"KR_SNAPSHOT_AFTER", "34"},
+        {"KR_TEST_ADD", "m3u|{m3u}/catchup.m3u"},
+        {"KR_TEST_STEPS",
+         "wait;wait;import;channel:0;wait;wait;invoke:from-start;wait;wait;full;wait;shot:fs-vod;key:left;seekto:50;"
+         "wait;playing;vodstate"}},
        0,
-       {"step: invoke:from-start", "frame saved: {dir}/fs-vod.png (1440x900)", "playing:  [*"},
+       {"step: invoke:from-start", "frame saved: {dir}/fs-vod.png (1440x900)", "step: seekto:50",
+        "vod: title=Evening news · Alpha News · * mode=true *"},
        {},
        {"fs-vod.png"},
        {},
