@@ -86,7 +86,7 @@ std::vector<Scenario> scenarios() {
         {"fs-live.png", 20, 890, QColor("#000000"), 24},
         {"panel.png", 1050, 500, kPanel, 4},
         {"panel-chosen.png", 1050, 500, kPanel, 4},
-        {"fs-number.png", 1300, 40, kPanel, 6}},
+        {"fs-number.png", 1300, 40, kPanel, 14}},
        keep_pictures},
       {"full-screen catch-up: the control bar and a seek",
        {{"KR_SNAPSHOT_AFTER", "34"},

@@ -36,13 +36,17 @@ Item {
             }
         }
         HoverHandler {
-            id: pointer
             cursorShape: layer.cursor_shown ? Qt.ArrowCursor : Qt.BlankCursor
-            readonly property real px: point.position.x
-            readonly property real py: point.position.y
-            onPxChanged: if (hovered) FullscreenLayout.show_bars(MainWindow)
-            onPyChanged: if (hovered) FullscreenLayout.show_bars(MainWindow)
         }
+    }
+    // Movement is watched on the whole layer, its bars included: the picture's own area loses the pointer
+    // to a bar's buttons and would see it "move" when the bar fades out from under a resting pointer.
+    HoverHandler {
+        id: pointer
+        readonly property real px: point.scenePosition.x
+        readonly property real py: point.scenePosition.y
+        onPxChanged: if (hovered) FullscreenLayout.show_bars(MainWindow)
+        onPyChanged: if (hovered) FullscreenLayout.show_bars(MainWindow)
     }
 
     Loader {

@@ -26,10 +26,16 @@ Item {
         Accessible.ignored: true
     }
     Item {
+        id: outside
         objectName: "outside_click_area"
         anchors.fill: parent
+        // Taps reach every handler under the pointer, so a tap on the panel itself is let through here.
         TapHandler {
-            onTapped: MainWindow.sound_picture_open = false
+            onTapped: (point) => {
+                const p = panel.mapFromItem(outside, point.position);
+                if (!panel.contains(p))
+                    MainWindow.sound_picture_open = false;
+            }
         }
     }
     BoxShadow {
