@@ -130,16 +130,16 @@ std::vector<WiringStep> build_wiring() {
        "choose_sleep_timer", "skip_step", "type_channel_number", "choose_playback_setting", "toggle_playback_setting",
        "save_audio_languages"},
       [](WiringContext& c, WiredParts& parts) {
-    PlaybackHandlers handlers;
-    handlers.install = [](MainWindow& window, const AppStateBox& state, const std::shared_ptr<Player>& player) {
-      install_panel_handlers(window, state, player);
-      window.on_type_channel_number([weak = Weak(&window), state, player](const QString& typed) {
-        if (window_here(weak)) type_channel_number(*weak, state, *player, typed);
+        PlaybackHandlers handlers;
+        handlers.install = [](MainWindow& window, const AppStateBox& state, const std::shared_ptr<Player>& player) {
+          install_panel_handlers(window, state, player);
+          window.on_type_channel_number([weak = Weak(&window), state, player](const QString& typed) {
+            if (window_here(weak)) type_channel_number(*weak, state, *player, typed);
+          });
+          install_setting_handlers(window, state, player);
+        };
+        parts.timers.push_back(register_playback(c.window, c.state, c.player, handlers));
       });
-      install_setting_handlers(window, state, player);
-    };
-    parts.timers.push_back(register_playback(c.window, c.state, c.player, handlers));
-  });
   add("main",
       {"channel_menu_action", "group_menu_action", "choose_channel_sort", "unhide_item", "toggle_channel_setting"},
       [](WiringContext& c, WiredParts&) { register_channel_list_callbacks(c.window, c.state, c.player); });

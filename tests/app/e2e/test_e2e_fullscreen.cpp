@@ -35,19 +35,55 @@ struct TrackChannel {
     write("en.srt", "1\n00:00:00,000 --> 00:00:30,000\nHello\n");
     write("de.srt", "1\n00:00:00,000 --> 00:00:30,000\nHallo\n");
     const std::string d = dir.string();
-    auto made = kr::test::run_ffmpeg(
-        {"-f",        "lavfi",      "-i",         "testsrc=size=640x360:rate=25:duration=30",
-         "-f",        "lavfi",      "-i",         "sine=frequency=440:duration=30",
-         "-f",        "lavfi",      "-i",         "sine=frequency=660:duration=30",
-         "-i",        d + "/en.srt", "-i",        d + "/de.srt",
-         "-map",      "0:v",        "-map",       "1:a",
-         "-map",      "2:a",        "-map",       "3:s",
-         "-map",      "4:s",        "-c:v",       "mpeg4",
-         "-q:v",      "5",          "-c:a",       "aac",
-         "-ac:a:0",   "2",          "-ac:a:1",    "6",
-         "-c:s",      "srt",        "-metadata:s:a:0", "language=eng",
-         "-metadata:s:a:1", "language=ger", "-metadata:s:s:0", "language=eng",
-         "-metadata:s:s:1", "language=ger", "-f", "matroska", d + "/tracks.mkv"});
+    auto made = kr::test::run_ffmpeg({"-f",
+                                      "lavfi",
+                                      "-i",
+                                      "testsrc=size=640x360:rate=25:duration=30",
+                                      "-f",
+                                      "lavfi",
+                                      "-i",
+                                      "sine=frequency=440:duration=30",
+                                      "-f",
+                                      "lavfi",
+                                      "-i",
+                                      "sine=frequency=660:duration=30",
+                                      "-i",
+                                      d + "/en.srt",
+                                      "-i",
+                                      d + "/de.srt",
+                                      "-map",
+                                      "0:v",
+                                      "-map",
+                                      "1:a",
+                                      "-map",
+                                      "2:a",
+                                      "-map",
+                                      "3:s",
+                                      "-map",
+                                      "4:s",
+                                      "-c:v",
+                                      "mpeg4",
+                                      "-q:v",
+                                      "5",
+                                      "-c:a",
+                                      "aac",
+                                      "-ac:a:0",
+                                      "2",
+                                      "-ac:a:1",
+                                      "6",
+                                      "-c:s",
+                                      "srt",
+                                      "-metadata:s:a:0",
+                                      "language=eng",
+                                      "-metadata:s:a:1",
+                                      "language=ger",
+                                      "-metadata:s:s:0",
+                                      "language=eng",
+                                      "-metadata:s:s:1",
+                                      "language=ger",
+                                      "-f",
+                                      "matroska",
+                                      d + "/tracks.mkv"});
     if (!made) ADD_FAILURE() << "no stream: " << made.error();
     // No file ending on the address: the importer takes .mkv links for films, not channels.
     server.route("/live/tracks", kr::test::Reply::from_file(dir / "tracks.mkv", "video/x-matroska"));
@@ -70,7 +106,8 @@ std::vector<Scenario> scenarios() {
        {{"KR_SNAPSHOT_AFTER", "40"},
         {"KR_M3U", list},
         {"KR_TEST_STEPS",
-         "channel:0;wait;full;holdtuning;shot:fs-tuning;channel:0;wait;wait;wait;shot:fs-live;menu;shot:panel;audio:2;subs:0;"
+         "channel:0;wait;full;holdtuning;shot:fs-tuning;channel:0;wait;wait;wait;shot:fs-live;menu;shot:panel;audio:2;"
+         "subs:0;"
          "pic:1;sleep:1;shot:panel-chosen;closemenu;livepause;wait;wait;shot:fs-paused;golive;key:1;key:2;"
          "shot:fs-number;key:esc;state"}},
        0,

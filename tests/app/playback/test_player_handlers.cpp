@@ -97,8 +97,8 @@ TEST_F(PlayerHandlers, SpeedOutsideTheListPlaysAtOneAndMarksIt) {
     std::string speed;
     int shown;
   };
-  for (const Case& c : std::vector<Case>{{0, "0.5", 0}, {1, "0.75", 1}, {3, "1.25", 3}, {5, "2", 5}, {9, "1", 2},
-                                         {-1, "1", 2}, {6, "1", 2}}) {
+  for (const Case& c : std::vector<Case>{
+           {0, "0.5", 0}, {1, "0.75", 1}, {3, "1.25", 3}, {5, "2", 5}, {9, "1", 2}, {-1, "1", 2}, {6, "1", 2}}) {
     window_.set_speed_index(-7);
     choose_speed(window_, *player_, c.index);
     EXPECT_EQ(player_->text["speed"], c.speed) << c.index;

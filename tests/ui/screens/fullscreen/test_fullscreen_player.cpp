@@ -313,12 +313,14 @@ TEST_F(PanelTest, ChoicesRaiseTheirCallbacksAndKeepThePanelOpen) {
   w.on_choose_picture_size([&](int i) { got.emplace_back("pic", i); });
   w.on_choose_sleep_timer([&](int i) { got.emplace_back("sleep", i); });
   w.on_choose_speed([&](int i) { got.emplace_back("speed", i); });
-  w.set_audio_track_rows(std::make_shared<Tracks>(std::vector<Tracks::Row>{{"English", 3, true}, {"German", 5, false}}));
-  w.set_subtitle_track_rows(std::make_shared<Tracks>(std::vector<Tracks::Row>{{"Off", 0, true}, {"English", 7, false}}));
+  w.set_audio_track_rows(
+      std::make_shared<Tracks>(std::vector<Tracks::Row>{{"English", 3, true}, {"German", 5, false}}));
+  w.set_subtitle_track_rows(
+      std::make_shared<Tracks>(std::vector<Tracks::Row>{{"Off", 0, true}, {"English", 7, false}}));
   w.set_vod_mode(true);
   ASSERT_TRUE(open());
-  for (const char* name : {"sound_track_row_1", "subtitle_row_0", "subtitle_row_1", "picture_size_row_3",
-                           "speed_chip_1"}) {
+  for (const char* name :
+       {"sound_track_row_1", "subtitle_row_0", "subtitle_row_1", "picture_size_row_3", "speed_chip_1"}) {
     h.click_item(item(name));
     h.wait(400);
   }
