@@ -129,10 +129,11 @@ std::vector<Scenario> scenarios() {
        {{"KR_SNAPSHOT_AFTER", "34"},
         {"KR_TEST_ADD", "m3u|{m3u}/catchup.m3u"},
         {"KR_TEST_STEPS",
-         "wait;wait;import;channel:0;wait;wait;invoke:from-start;wait;wait;full;wait;shot:fs-vod;key:left;seekto:50;"
+         "wait;wait;import;channel:0;wait;wait;invoke:from-start;wait;wait;wait;shot:fs-vod;state;key:left;seekto:50;"
          "wait;playing;vodstate"}},
        0,
-       {"step: invoke:from-start", "frame saved: {dir}/fs-vod.png (1440x900)", "step: seekto:50",
+       {"step: invoke:from-start", "frame saved: {dir}/fs-vod.png (1440x900)", "state: * fullscreen=true *",
+        "step: seekto:50",
         "vod: title=Evening news · Alpha News · * mode=true *"},
        {},
        {"fs-vod.png"},
