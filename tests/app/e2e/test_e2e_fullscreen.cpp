@@ -122,6 +122,11 @@ std::vector<Scenario> scenarios() {
        {{"fs-tuning.png", 10, 450, QColor("#0B0B0D"), 4},
         {"fs-live.png", 20, 890, QColor("#000000"), 24},
         {"panel.png", 1050, 500, kPanel, 4},
+        // The picture beside the panel is dimmed by its backdrop: neither the bright picture nor black.
+        {"panel.png", 200, 500, QColor("#000000"), 10, true},
+        {"panel.png", 200, 500, QColor("#00FFFF"), 40, true},
+        // The German track, chosen, is the row in the accent.
+        {"panel-chosen.png", 1300, 198, kAccent, 10},
         {"panel-chosen.png", 1050, 500, kPanel, 4},
         {"fs-number.png", 1300, 40, kPanel, 14}},
        keep_pictures},
