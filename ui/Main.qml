@@ -199,24 +199,25 @@ Window {
                     }
                 } }
             }
-            // Until the full-screen player arrives, its layer is the picture over black.
             Layer {
                 objectName: "layer_fullscreen_player"
                 active: MainWindow.fullscreen_mode
-                sourceComponent: Component { Rectangle {
-                    color: "#000000"
-                    VideoItem {
-                        objectName: "fullscreen_video"
-                        anchors.fill: parent
-                        frame: MainWindow.video_frame
-                    }
-                    TapHandler {
-                        onDoubleTapped: root.request_fullscreen()
-                    }
+                sourceComponent: Component { FullscreenPlayer {
+                    onKeys_back: root.give_keys_back()
                 } }
             }
-            Layer { objectName: "layer_typed_number"; active: MainWindow.side_panel_text !== "" }
-            Layer { objectName: "layer_sound_picture"; active: MainWindow.sound_picture_open }
+            Layer {
+                objectName: "layer_typed_number"
+                active: MainWindow.side_panel_text !== ""
+                sourceComponent: Component { ChannelNumberBox {} }
+            }
+            Layer {
+                objectName: "layer_sound_picture"
+                active: MainWindow.sound_picture_open
+                sourceComponent: Component { SoundPicturePanel {
+                    onKeys_back: root.give_keys_back()
+                } }
+            }
             // Not drawn while the opaque welcome screen covers it.
             Layer {
                 objectName: "layer_sign_in"

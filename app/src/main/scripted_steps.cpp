@@ -295,6 +295,12 @@ void run_scripted_step(const StepTarget& target, const std::string& step) {
       {"crsave", [&] { w->invoke_schedule_custom_recording(); }},
       {"unhide", [&] { w->invoke_unhide_item(n); }},
       {"tuning", [&] { postpone_playback_start(); }},
+      // Full screen: holds the "Tuning in" screen as a stream that has not started yet would.
+      {"holdtuning",
+       [&] {
+         postpone_playback_start();
+         w->set_stream_loading(true);
+       }},
       {"poster",
        [&] {
          std::vector<int32_t> numbers;

@@ -17,6 +17,7 @@
 #include "multiview/multiview.h"
 #include "playback/playback.h"
 #include "playback/playback_timers.h"
+#include "playback/player_handlers.h"
 #include "playlists/guide_matching.h"
 #include "playlists/playlist_handlers.h"
 #include "playlists/playlists_ui.h"
@@ -132,15 +133,21 @@ std::vector<WiringStep> build_wiring() {
        "start_over",           "stop_vod_playback",   "toggle_follow_series",  "toggle_vod_pause",
        "vod_category_clicked", "vod_columns_changed", "vod_record_action"},
       [](WiringContext& c, WiredParts& parts) { parts.timers.push_back(wire_vod_page(c.window, c.state, c.player)); });
-  add("playback", {"type_channel_number"}, [](WiringContext& c, WiredParts& parts) {
-    PlaybackHandlers handlers;
-    handlers.install = [](MainWindow& window, const AppStateBox& state, const std::shared_ptr<Player>& player) {
-      window.on_type_channel_number([weak = Weak(&window), state, player](const QString& typed) {
-        if (window_here(weak)) type_channel_number(*weak, state, *player, typed);
+  add("playback",
+      {"open_sound_and_picture", "choose_audio_track", "choose_subtitle_track", "choose_picture_size", "choose_speed",
+       "choose_sleep_timer", "skip_step", "type_channel_number", "choose_playback_setting", "toggle_playback_setting",
+       "save_audio_languages"},
+      [](WiringContext& c, WiredParts& parts) {
+        PlaybackHandlers handlers;
+        handlers.install = [](MainWindow& window, const AppStateBox& state, const std::shared_ptr<Player>& player) {
+          install_panel_handlers(window, state, player);
+          window.on_type_channel_number([weak = Weak(&window), state, player](const QString& typed) {
+            if (window_here(weak)) type_channel_number(*weak, state, *player, typed);
+          });
+          install_setting_handlers(window, state, player);
+        };
+        parts.timers.push_back(register_playback(c.window, c.state, c.player, handlers));
       });
-    };
-    parts.timers.push_back(register_playback(c.window, c.state, c.player, handlers));
-  });
   add("main",
       {"channel_menu_action", "group_menu_action", "choose_channel_sort", "unhide_item", "toggle_channel_setting"},
       [](WiringContext& c, WiredParts&) { register_channel_list_callbacks(c.window, c.state, c.player); });
@@ -233,22 +240,10 @@ WiredParts wire_main_window(WiringContext& context) {
 }
 
 const std::vector<PendingCallback>& pending_callbacks() {
-  static constexpr std::string_view kLive = "Live TV view: channel rows and menus, lock screen, pause and time shift";
-  static constexpr std::string_view kFullscreen = "Full-screen player and the sound and picture panel";
   static constexpr std::string_view kPlaylists = "Settings and playlists";
   static constexpr std::string_view kSettings =
       "Settings for playback, channels, TV guide, appearance, keyboard, about and recording";
   static const std::vector<PendingCallback> pending = {
-      // Live view and its player.
-      {"skip_step", kLive},
-      {"open_sound_and_picture", kFullscreen},
-      {"choose_audio_track", kFullscreen},
-      {"choose_subtitle_track", kFullscreen},
-      {"choose_picture_size", kFullscreen},
-      {"choose_speed", kFullscreen},
-      {"choose_sleep_timer", kFullscreen},
-      // Films and series.
-      // Recording, downloads, watch later and reminders.
       // Settings.
       {"refresh_about_info", kSettings},
       {"save_diagnostic_report", kSettings},
@@ -256,9 +251,6 @@ const std::vector<PendingCallback>& pending_callbacks() {
       {"toggle_general_setting", kSettings},
       {"clear_search_history", kSettings},
       {"clear_watch_history", kSettings},
-      {"choose_playback_setting", kSettings},
-      {"toggle_playback_setting", kSettings},
-      {"save_audio_languages", kSettings},
       {"begin_key_change", kSettings},
       {"capture_key", kSettings},
       {"reset_keys", kSettings},
@@ -268,7 +260,6 @@ const std::vector<PendingCallback>& pending_callbacks() {
       {"save_playlist_guide_link", kPlaylists},
       {"set_playlist_time_offset", kPlaylists},
       {"toggle_playlist_enabled", kPlaylists},
-      // Profiles, the PIN and backup.
   };
   return pending;
 }

@@ -1,0 +1,210 @@
+#include "playback/player_handlers.h"
+
+#include <QPointer>
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+#include "base/clock.h"
+#include "db/guide.h"
+#include "db/settings.h"
+#include "main_window.h"
+#include "playback/mpv_names.h"
+#include "playback/playback.h"
+#include "playback/playback_tracks.h"
+#include "spine/event_actions.h"
+
+namespace kr {
+
+namespace {
+
+constexpr std::array<const char*, 5> kPictureNotices = {"Picture: fit", "Picture: fill the screen",
+                                                        "Picture: stretched", "Picture: 16:9", "Picture: 4:3"};
+constexpr std::array<const char*, 6> kSpeedTexts = {"0.5", "0.75", "1", "1.25", "1.5", "2"};
+constexpr std::array<int64_t, 6> kSleepMinutes = {0, 15, 30, 60, 90, 120};
+constexpr int kSleepAtProgrammeEnd = 6;
+
+// Defaults of the switches when nothing is stored.
+bool playback_flag_default(const std::string& key) {
+  return key == "hwdec" || key == "resume_last" || key == "autoplay_next";
+}
+
+void store_setting(const AppStateBox& state, std::string_view key, const std::optional<std::string>& value) {
+  auto s = state->write();
+  // A failed write is left to show itself: the page's refresh shows what is stored.
+  (void)set_setting(s->db, key, value);
+}
+
+void settings_changed(MainWindow& window, const AppStateBox& state, Player& player) {
+  apply_playback_settings(state, player);
+  load_playback_settings(window, state);
+}
+
+}  // namespace
+
+void skip_step(MainWindow& window, const AppStateBox& state, Player& player, int direction,
+               std::chrono::steady_clock::time_point now) {
+  if (!state->read()->current_channel) return;
+  if (direction < 0) {
+    const int seconds = seek_back_seconds(state);
+    player.seek_relative(-seconds);
+    state->write()->behind_live_seconds += seconds;
+    window.show_player_bar();
+    return;
+  }
+  double behind = 0.0;
+  {
+    auto s = state->read();
+    behind = s->behind_live_seconds;
+    if (s->paused_at) behind += std::max(0.0, std::chrono::duration<double>(now - *s->paused_at).count());
+  }
+  if (behind < 1.0) return;
+  const double seconds = std::min(behind, static_cast<double>(seek_forward_seconds(state)));
+  player.seek_relative(seconds);
+  {
+    auto s = state->write();
+    s->behind_live_seconds = std::max(s->behind_live_seconds - seconds, 0.0);
+  }
+  window.show_player_bar();
+}
+
+void open_sound_and_picture(MainWindow& window, const AppStateBox& state, Player& player) {
+  refresh_track_panel(window, state, player);
+  window.set_sound_picture_open(true);
+}
+
+void choose_audio_track(MainWindow& window, const AppStateBox& state, Player& player, int track_id) {
+  player.set_string_property(mpv::kAid, std::to_string(track_id));
+  refresh_track_panel(window, state, player);
+}
+
+void choose_subtitle_track(MainWindow& window, const AppStateBox& state, Player& player, int track_id) {
+  player.set_string_property(mpv::kSid, track_id < 1 ? std::string("no") : std::to_string(track_id));
+  refresh_track_panel(window, state, player);
+}
+
+void choose_speed(MainWindow& window, Player& player, int index) {
+  // Outside the list it plays at 1×, and the chip of 1× says so.
+  const int applied = index >= 0 && index < static_cast<int>(kSpeedTexts.size()) ? index : 2;
+  player.set_string_property(mpv::kSpeed, kSpeedTexts[static_cast<size_t>(applied)]);
+  window.set_speed_index(applied);
+}
+
+void choose_picture_size(MainWindow& window, const AppStateBox& state, Player& player, int index) {
+  const int count = static_cast<int>(kPictureNotices.size());
+  const int p = ((index % count) + count) % count;
+  store_setting(state, "picture", std::to_string(p));
+  apply_picture_mode(player, static_cast<size_t>(p));
+  window.set_picture_size_index(p);
+  window.set_picture_index(p);
+  show_toast(window, QString::fromUtf8(kPictureNotices[static_cast<size_t>(p)]));
+}
+
+void choose_sleep_timer(MainWindow& window, const AppStateBox& state, int index) {
+  if (index < 0 || index > kSleepAtProgrammeEnd) index = 0;
+  const int64_t now = now_ms();
+  if (index == kSleepAtProgrammeEnd) {
+    std::optional<int64_t> stop;
+    {
+      auto s = state->write();
+      if (s->current_channel && s->rows_db) {
+        auto pair = now_next_programmes(*s->rows_db, *s->current_channel, now);
+        if (pair && pair->first) stop = pair->first->stop;
+      }
+    }
+    if (!stop) return show_toast(window, QString::fromUtf8(kNoGuideForSleepText));
+    auto s = state->write();
+    s->sleep_until_ms = *stop;
+    s->sleep_timer_choice = kSleepAtProgrammeEnd;
+  } else {
+    auto s = state->write();
+    if (index == 0) {
+      s->sleep_until_ms.reset();
+    } else {
+      s->sleep_until_ms = now + kSleepMinutes[static_cast<size_t>(index)] * 60'000;
+    }
+    s->sleep_timer_choice = index;
+  }
+  window.set_sleep_timer_index(state->read()->sleep_timer_choice);
+  sleep_timer_text(window, state);
+}
+
+std::vector<std::string> split_lower_words(const std::string& text) {
+  std::vector<std::string> words;
+  std::string word;
+  const auto flush = [&] {
+    if (!word.empty()) words.push_back(word);
+    word.clear();
+  };
+  for (unsigned char c : text) {
+    if (c == ',' || std::isspace(c)) {
+      flush();
+    } else {
+      word.push_back(static_cast<char>(std::tolower(c)));
+    }
+  }
+  flush();
+  return words;
+}
+
+void toggle_playback_setting(MainWindow& window, const AppStateBox& state, Player& player, const std::string& key) {
+  const bool on = load_playback_flag(state, key, playback_flag_default(key));
+  store_setting(state, key, on ? "0" : "1");
+  settings_changed(window, state, player);
+}
+
+void choose_playback_setting(MainWindow& window, const AppStateBox& state, Player& player, const std::string& key,
+                             int index) {
+  store_setting(state, key, std::to_string(index));
+  settings_changed(window, state, player);
+}
+
+void save_audio_languages(MainWindow& window, const AppStateBox& state, Player& player, const std::string& text) {
+  const std::vector<std::string> words = split_lower_words(text);
+  std::string joined;
+  for (const std::string& w : words) joined += (joined.empty() ? "" : ",") + w;
+  store_setting(state, "audio_lang", words.empty() ? std::nullopt : std::optional(joined));
+  settings_changed(window, state, player);
+  show_toast(window, words.empty() ? QStringLiteral("Languages: as the channel sends them")
+                                   : QStringLiteral("Languages saved"));
+}
+
+void install_panel_handlers(MainWindow& window, const AppStateBox& state, const std::shared_ptr<Player>& player) {
+  const QPointer<MainWindow> weak(&window);
+  window.on_open_sound_and_picture([weak, state, player] {
+    if (weak) open_sound_and_picture(*weak, state, *player);
+  });
+  window.on_choose_audio_track([weak, state, player](int id) {
+    if (weak) choose_audio_track(*weak, state, *player, id);
+  });
+  window.on_choose_subtitle_track([weak, state, player](int id) {
+    if (weak) choose_subtitle_track(*weak, state, *player, id);
+  });
+  window.on_choose_picture_size([weak, state, player](int index) {
+    if (weak) choose_picture_size(*weak, state, *player, index);
+  });
+  window.on_choose_speed([weak, player](int index) {
+    if (weak) choose_speed(*weak, *player, index);
+  });
+  window.on_choose_sleep_timer([weak, state](int index) {
+    if (weak) choose_sleep_timer(*weak, state, index);
+  });
+  window.on_skip_step([weak, state, player](int direction) {
+    if (weak) skip_step(*weak, state, *player, direction, std::chrono::steady_clock::now());
+  });
+}
+
+void install_setting_handlers(MainWindow& window, const AppStateBox& state, const std::shared_ptr<Player>& player) {
+  const QPointer<MainWindow> weak(&window);
+  window.on_choose_playback_setting([weak, state, player](const QString& key, int index) {
+    if (weak) choose_playback_setting(*weak, state, *player, key.toStdString(), index);
+  });
+  window.on_toggle_playback_setting([weak, state, player](const QString& key) {
+    if (weak) toggle_playback_setting(*weak, state, *player, key.toStdString());
+  });
+  window.on_save_audio_languages([weak, state, player](const QString& text) {
+    if (weak) save_audio_languages(*weak, state, *player, text.toStdString());
+  });
+}
+
+}  // namespace kr

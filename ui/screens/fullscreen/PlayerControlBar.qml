@@ -1,0 +1,188 @@
+import QtQuick
+import Korvante
+
+// The control bar of a film or episode in full screen: the title with the key hints, then elapsed time,
+// the seek bar, the duration and the four round buttons. It fades with `bar_visible` and takes no input
+// once faded out.
+Item {
+    id: bar
+    readonly property string sliders_icon: "M4 7h2.4M11.6 7H20M4 17h8.4M17.6 17H20M9 4.4a2.6 2.6 0 1 0 0 5.2a2.6 2.6 0 1 0 0-5.2zM15 14.4a2.6 2.6 0 1 0 0 5.2a2.6 2.6 0 1 0 0-5.2z"
+    readonly property real progress: MainWindow.vod_player_progress
+
+    height: 200
+    opacity: MainWindow.bar_visible ? 1 : 0
+    visible: opacity > 0.01
+    Accessible.ignored: true
+    Behavior on opacity {
+        NumberAnimation {
+            duration: 250
+            easing.type: Easing.Linear
+        }
+    }
+
+    Rectangle {
+        objectName: "bar_backdrop"
+        anchors.fill: parent
+        gradient: Gradient {
+            GradientStop { position: 0; color: "#00000000" }
+            GradientStop { position: 0.45; color: "#A0000000" }
+            GradientStop { position: 1; color: "#E6000000" }
+        }
+        Accessible.ignored: true
+    }
+
+    // Rows packed at the bottom: the control row ends 30 above the bar's bottom, the title row 14 above it.
+    readonly property real control_height: Math.max(40, elapsed.implicitHeight, duration.implicitHeight)
+    readonly property real title_height: Math.max(title.implicitHeight, hints.implicitHeight)
+
+    Item {
+        objectName: "title_row"
+        x: 36
+        y: 200 - 30 - bar.control_height - 14 - height
+        width: bar.width - 72
+        height: bar.title_height
+        Text {
+            id: title
+            objectName: "vod_title"
+            width: Math.max(0, parent.width - 12 - hints.implicitWidth)
+            text: MainWindow.vod_player_title
+            textFormat: Text.PlainText
+            color: "#F2F2F0"
+            font.pointSize: TextSize.points(26 * Theme.scale)
+            font.weight: 700
+            font.letterSpacing: -0.5
+            maximumLineCount: 1
+            elide: Text.ElideRight
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+        Text {
+            id: hints
+            objectName: "vod_key_hints"
+            x: parent.width - implicitWidth
+            height: parent.height
+            text: MainWindow.key_hint_fullscreen
+            textFormat: Text.PlainText
+            color: "#8E8E93"
+            font.pointSize: TextSize.points(13 * Theme.scale)
+            verticalAlignment: Text.AlignVCenter
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+    }
+
+    Item {
+        id: controls
+        objectName: "control_row"
+        x: 36
+        y: 200 - 30 - height
+        width: bar.width - 72
+        height: bar.control_height
+        readonly property real seek_width: Math.max(0, width - elapsed.implicitWidth - duration.implicitWidth - 4 * 40 - 6 * 12)
+
+        Text {
+            id: elapsed
+            objectName: "vod_elapsed"
+            width: implicitWidth
+            height: parent.height
+            text: MainWindow.vod_position_text
+            textFormat: Text.PlainText
+            color: "#B4B4BA"
+            font.pointSize: TextSize.points(13 * Theme.scale)
+            font.weight: 600
+            verticalAlignment: Text.AlignVCenter
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+        Item {
+            id: seek
+            objectName: "seek_bar"
+            x: elapsed.width + 12
+            width: controls.seek_width
+            height: 24
+            Rectangle {
+                objectName: "seek_track"
+                y: 10
+                width: seek.width
+                height: 4
+                radius: 2
+                color: "#33FFFFFF"
+            }
+            Rectangle {
+                objectName: "seek_played"
+                y: 10
+                width: bar.progress * seek.width
+                height: 4
+                radius: 2
+                color: "#F2F2F0"
+            }
+            Rectangle {
+                objectName: "seek_knob"
+                x: bar.progress * seek.width - 7
+                y: 5
+                width: 14
+                height: 14
+                radius: 7
+                color: "#F2F2F0"
+            }
+            Item {
+                objectName: "seek_touch"
+                anchors.fill: parent
+                TapHandler {
+                    onTapped: (point) => {
+                        if (seek.width > 0)
+                            MainWindow.invoke_seek_to_fraction(point.position.x / seek.width);
+                    }
+                }
+                HoverHandler {
+                    cursorShape: Qt.PointingHandCursor
+                }
+            }
+        }
+        Text {
+            id: duration
+            objectName: "vod_duration"
+            x: seek.x + seek.width + 12
+            width: implicitWidth
+            height: parent.height
+            text: MainWindow.vod_duration_text
+            textFormat: Text.PlainText
+            color: "#B4B4BA"
+            font.pointSize: TextSize.points(13 * Theme.scale)
+            font.weight: 600
+            verticalAlignment: Text.AlignVCenter
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+        Row {
+            objectName: "vod_buttons"
+            x: duration.x + duration.width + 12
+            spacing: 12
+            RoundIconButton {
+                objectName: "vod_back_button"
+                text: "Back"
+                icon_path: "M11 7l-5 5 5 5M18 7l-5 5 5 5"
+                onClicked: MainWindow.invoke_skip_vod(-1)
+            }
+            RoundIconButton {
+                objectName: "vod_pause_button"
+                text: MainWindow.vod_paused ? "Play" : "Pause"
+                icon_path: MainWindow.vod_paused ? "M7 5v14l12-7z" : "M8 5v14M16 5v14"
+                icon_filled: MainWindow.vod_paused
+                onClicked: MainWindow.invoke_toggle_vod_pause()
+            }
+            RoundIconButton {
+                objectName: "vod_forward_button"
+                text: "Forward"
+                icon_path: "M13 7l5 5-5 5M6 7l5 5-5 5"
+                onClicked: MainWindow.invoke_skip_vod(1)
+            }
+            RoundIconButton {
+                objectName: "vod_sound_picture_button"
+                text: "Sound, subtitles, picture and speed"
+                icon_path: bar.sliders_icon
+                onClicked: MainWindow.invoke_open_sound_and_picture()
+            }
+        }
+    }
+}
