@@ -1,6 +1,8 @@
 // Full-screen playback in the real program: a live channel with two sound tracks and two subtitle tracks
 // while it tunes, playing, with the sound and picture panel before and after choices, paused behind live,
 // with a typed channel number, and left by Esc; and a catch-up programme with the control bar.
+#include <fstream>
+
 #include "e2e/e2e_harness.h"
 
 namespace {
@@ -152,7 +154,15 @@ class Fullscreen : public testing::TestWithParam<size_t> {};
 
 TEST_P(Fullscreen, Scenario) {
   kr::test::TempDir dir;
-  run_scenario(scenarios()[GetParam()], dir);
+  // A machine without a sound card: ALSA's null device as the default, so the sound tracks stay selected
+  // (without an audio output the player deselects them).
+  {
+    std::ofstream asoundrc(dir.path() / ".asoundrc");
+    asoundrc << "pcm.!default { type null }\nctl.!default { type hw card 0 }\n";
+  }
+  Scenario s = scenarios()[GetParam()];
+  s.env["HOME"] = "{dir}";
+  run_scenario(s, dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, Fullscreen, testing::Range<size_t>(0, 2));

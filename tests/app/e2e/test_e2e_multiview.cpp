@@ -106,9 +106,9 @@ TEST(MultiviewEndToEnd, FourTilesFilledHeardInTurnThenTwoThenClosed) {
        "step: mvcount:2", "multiview tile 1: Channel ONE picture=640x360 heard=true status=",
        "multiview tile 2: Channel TWO picture=640x360 heard=false status=", "frame saved: {dir}/two.png (*",
        "frame saved: {dir}/picker.png (*",
-       // The picker's first row for " four " goes on the second tile.
-       "step: mvchoose:0", "multiview tile 1: Channel ONE picture=640x360 heard=true status=",
-       "multiview tile 2: Channel FOUR picture=640x360 heard=false status=", "step: mvclose", "step: playing",
+       // The picker's first row for " four " goes on the second tile, which is heard then.
+       "step: mvchoose:0", "multiview tile 1: Channel ONE picture=640x360 heard=false status=",
+       "multiview tile 2: Channel FOUR picture=640x360 heard=true status=", "step: mvclose", "step: playing",
        "playing: Channel ONE [640×360*"},
       {},
       {"shot.png"},

@@ -200,7 +200,11 @@ TEST_F(VideoPlayback, HlsVideoOnDemand) {
 TEST_F(VideoPlayback, WatchdogTextsWithAMovedClock) {
   show();
   server_.route("/silent.ts", test::Reply{.never_answer = true});
-  state_->write()->current_index = 0;
+  {
+    auto s = state_->write();
+    s->current_index = 0;
+    s->current_channel = Channel{};
+  }
   player_->load_url(server_.url("/silent.ts"));
   mark_playback_start();
   const auto start = *playback_start();

@@ -44,6 +44,9 @@ class PlayerWindowTest : public ::testing::Test {
   }
   // Shows the window and waits for the player's render context.
   void show() {
+    // The picture is what these tests look at: no welcome or sign-in screen over it.
+    handle_->iface->set_sign_in_needed(false);
+    handle_->iface->set_startup_flag(false);
     handle_->window->show();
     ASSERT_TRUE(wait_until([&] { return player_->shared_slots()->render_ready; })) << "no render context";
   }
