@@ -125,14 +125,14 @@ void run_scenario(const Scenario& s, const kr::test::TempDir& dir) {
       for (int x = 0; x < picture.width(); x += 9) colours.insert(picture.pixel(x, y));
     EXPECT_GT(colours.size(), 8) << name << " looks blank";
   }
-  // KR_E2E_KEEP names a folder that keeps the pictures for a person to look at.
-  if (const char* keep = std::getenv("KR_E2E_KEEP")) {
+  // KR_E2E_KEEP names a folder that keeps every picture of the run for a person to look at.
+  if (const char* keep = std::getenv("KR_E2E_KEEP"); keep && *keep) {
     std::filesystem::create_directories(keep);
-    for (const std::string& name : s.pictures) {
-      std::error_code ec;
-      std::filesystem::copy_file(dir.path() / name, std::filesystem::path(keep) / name,
-                                 std::filesystem::copy_options::overwrite_existing, ec);
-    }
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path(), ec))
+      if (entry.path().extension() == ".png")
+        std::filesystem::copy_file(entry.path(), std::filesystem::path(keep) / entry.path().filename(),
+                                   std::filesystem::copy_options::overwrite_existing, ec);
   }
   for (const Probe& p : s.probes) {
     QImage picture(QString::fromStdString(d + "/" + p.picture));

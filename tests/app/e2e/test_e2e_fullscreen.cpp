@@ -12,16 +12,6 @@ using namespace kr::e2e;
 const QColor kAccent("#F2F2F0");
 const QColor kPanel("#151518");
 
-void keep_pictures(const std::filesystem::path& dir) {
-  const char* keep = std::getenv("KR_E2E_SHOTS");
-  if (!keep) return;
-  std::filesystem::create_directories(keep);
-  for (const auto& entry : std::filesystem::directory_iterator(dir))
-    if (entry.path().extension() == ".png")
-      std::filesystem::copy_file(entry.path(), std::filesystem::path(keep) / entry.path().filename(),
-                                 std::filesystem::copy_options::overwrite_existing);
-}
-
 // One channel whose stream carries English stereo and German 5.1 sound and two subtitle tracks, with the
 // shared guide of the catch-up list (its programme on now under the id alpha).
 struct TrackChannel {
@@ -131,7 +121,7 @@ std::vector<Scenario> scenarios() {
         {"panel-chosen.png", 1300, 198, kAccent, 10},
         {"panel-chosen.png", 1050, 500, kPanel, 4},
         {"fs-number.png", 1300, 40, kPanel, 14}},
-       keep_pictures},
+       {}},
       {"full-screen catch-up: the control bar and a seek",
        {{"KR_SNAPSHOT_AFTER", "34"},
         {"KR_TEST_ADD", "m3u|{m3u}/catchup.m3u"},
@@ -146,7 +136,7 @@ std::vector<Scenario> scenarios() {
        {},
        {},
        {{"fs-vod.png", 20, 890, QColor("#000000"), 24}},
-       keep_pictures},
+       {}},
   };
 }
 

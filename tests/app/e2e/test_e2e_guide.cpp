@@ -63,17 +63,6 @@ kr::test::HttpServer& guide_server() {
 // The now line of every row in the window at 1440 px: x = 374 + offset × 1038; rows from y 406, 58 high.
 constexpr int kFirstRowY = 406;
 
-// KR_E2E_SHOTS names a folder that keeps the run's pictures, to look at them.
-void keep_pictures(const kr::test::TempDir& dir) {
-  const char* keep = std::getenv("KR_E2E_SHOTS");
-  if (!keep) return;
-  std::filesystem::create_directories(keep);
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-    if (entry.path().extension() == ".png")
-      std::filesystem::copy_file(entry.path(), std::filesystem::path(keep) / entry.path().filename(),
-                                 std::filesystem::copy_options::overwrite_existing);
-}
-
 TEST(EndToEndGuide, PageSelectionActionsAndChannelCell) {
   // The expected titles count half hours from the guide's making: the run must not cross a half hour.
   const int64_t left = kHalfHour - std::time(nullptr) % kHalfHour;
@@ -119,7 +108,6 @@ TEST(EndToEndGuide, PageSelectionActionsAndChannelCell) {
        // The preview shows the picture, not the empty card.
        {"guide.png", 200, 170, QColor("#050506"), 6, true}}};
   run_scenario(s, dir);
-  keep_pictures(dir);
   // The now line crosses every row at 374 + offset × 1038, the offset taken at the time the picture was saved.
   const std::filesystem::path picture = dir.path() / "guide.png";
   QImage shot(QString::fromStdString(picture.string()));
@@ -159,7 +147,6 @@ TEST(EndToEndGuide, APastProgrammePlaysFromTheArchive) {
              {"archive.png"},
              {"archive.png"}};
   run_scenario(s, dir);
-  keep_pictures(dir);
 }
 
 }  // namespace

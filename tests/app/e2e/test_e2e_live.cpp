@@ -8,17 +8,6 @@ using namespace kr::e2e;
 
 const QColor kAccent("#F2F2F0");
 
-// With KR_E2E_SHOTS set, the pictures are kept there to be looked at.
-void keep_pictures(const std::filesystem::path& dir) {
-  const char* keep = std::getenv("KR_E2E_SHOTS");
-  if (!keep) return;
-  std::filesystem::create_directories(keep);
-  for (const auto& entry : std::filesystem::directory_iterator(dir))
-    if (entry.path().extension() == ".png")
-      std::filesystem::copy_file(entry.path(), std::filesystem::path(keep) / entry.path().filename(),
-                                 std::filesystem::copy_options::overwrite_existing);
-}
-
 const std::vector<Scenario>& scenarios() {
   static const std::vector<Scenario> table = {
       {"a playing channel, paused behind live, back to live and its programme from the start",
@@ -40,7 +29,7 @@ const std::vector<Scenario>& scenarios() {
         {"playing.png", 360, 200, kAccent, 10},
         {"paused.png", 1330, 377, kAccent, 10},
         {"live.png", 1330, 377, kAccent, 10, true}},
-       keep_pictures},
+       {}},
       {"a locked channel shows its lock screen",
        {{"KR_SNAPSHOT_AFTER", "9"},
         {"KR_M3U", "{m3u}/catchup.m3u"},
@@ -52,7 +41,7 @@ const std::vector<Scenario>& scenarios() {
        {},
        [](kr::Db& db) { ASSERT_TRUE(kr::set_flag(db, 1, "GROUP", "Sport", std::nullopt, true)); },
        {{"locked.png", 900, 130, QColor("#0B0B0D"), 3}, {"locked.png", 1146, 304, kAccent, 10}},
-       keep_pictures},
+       {}},
   };
   return table;
 }

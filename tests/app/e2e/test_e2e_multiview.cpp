@@ -116,13 +116,6 @@ TEST(MultiviewEndToEnd, FourTilesFilledHeardInTurnThenTwoThenClosed) {
       {},
       {},
       [](const std::filesystem::path& folder) {
-        // KR_E2E_KEEP_DIR keeps the snapshots for a person to look at.
-        if (const QString keep = qEnvironmentVariable("KR_E2E_KEEP_DIR"); !keep.isEmpty()) {
-          std::filesystem::create_directories(keep.toStdString());
-          for (const char* name : {"tiles.png", "two.png", "picker.png", "shot.png"})
-            std::filesystem::copy_file(folder / name, std::filesystem::path(keep.toStdString()) / name,
-                                       std::filesystem::copy_options::overwrite_existing);
-        }
         QImage picture(QString::fromStdString((folder / "tiles.png").string()));
         ASSERT_FALSE(picture.isNull()) << "no tiles.png";
         for (int i = 0; i < 4; ++i) {

@@ -112,14 +112,6 @@ class SearchEndToEnd : public ::testing::TestWithParam<size_t> {};
 TEST_P(SearchEndToEnd, Scenario) {
   kr::test::TempDir dir;
   run_scenario(scenarios()[GetParam()], dir);
-  // KR_E2E_SHOTS names a folder that keeps the pictures for a person to look at.
-  if (const char* keep = std::getenv("KR_E2E_SHOTS"); keep && *keep) {
-    for (const std::string& name : scenarios()[GetParam()].pictures) {
-      std::error_code ec;
-      std::filesystem::copy_file(dir.path() / name, std::filesystem::path(keep) / name,
-                                 std::filesystem::copy_options::overwrite_existing, ec);
-    }
-  }
 }
 
 INSTANTIATE_TEST_SUITE_P(All, SearchEndToEnd, ::testing::Range<size_t>(0, scenarios().size()));
