@@ -16,6 +16,10 @@
 
 namespace kr::sync {
 
+// An object member; its own type rather than a pair, because a pair of a still incomplete node does not
+// compile with every standard library.
+struct JsonMember;
+
 struct JsonNode {
   enum class Type { Null, Bool, Int, Unsigned, Float, String, Array, Object };
   Type type = Type::Null;
@@ -24,10 +28,15 @@ struct JsonNode {
   uint64_t u = 0;
   double f = 0;
   std::string s;
-  std::vector<JsonNode> items;                            // array items
-  std::vector<std::pair<std::string, JsonNode>> members;  // object members, in order
-  std::vector<size_t> key_ends;                           // where each member's key ended
-  size_t end = 0;                                         // byte offset just after the value
+  std::vector<JsonNode> items;      // array items
+  std::vector<JsonMember> members;  // object members, in order
+  std::vector<size_t> key_ends;     // where each member's key ended
+  size_t end = 0;                   // byte offset just after the value
+};
+
+struct JsonMember {
+  std::string first;  // the key
+  JsonNode second;
 };
 
 // A reader error: the text and the byte offset it points at.
