@@ -294,6 +294,51 @@ Result<std::vector<VodTitle>> query_vod_titles(Db& db, VodKind kind, const VodVi
   return rows;
 }
 
+namespace {
+
+// The whole catalogue without a find text, in list order: the category index alone, with the few
+// playlists looked up here rather than joined to every title.
+Result<std::vector<int64_t>> all_vod_ids(Db& db, VodKind kind, int64_t profile_id) {
+  std::unordered_map<int64_t, int64_t> list_position;
+  {
+    KR_TRY_ASSIGN(auto st, db.prepare("SELECT id, position FROM playlists WHERE enabled = 1"));
+    while (true) {
+      KR_TRY_ASSIGN(bool row, st.step());
+      if (!row) break;
+      KR_TRY_ASSIGN(int64_t id, st.column_int64(0));
+      KR_TRY_ASSIGN(int64_t position, st.column_int64(1));
+      list_position.emplace(id, position);
+    }
+  }
+  const std::string_view table = kind == VodKind::Movie ? "movies" : "series";
+  KR_TRY_ASSIGN(auto st, db.prepare(fill("SELECT v.rowid, v.playlist_id, v.position FROM {} v WHERE {}",
+                                         {table, kids_condition(table, "?1")})));
+  st.bind(1, profile_id);
+  struct Row {
+    int64_t list_position = 0;
+    int64_t position = 0;
+    int64_t id = 0;
+  };
+  std::vector<Row> rows;
+  while (true) {
+    KR_TRY_ASSIGN(bool row, st.step());
+    if (!row) break;
+    KR_TRY_ASSIGN(int64_t id, st.column_int64(0));
+    KR_TRY_ASSIGN(int64_t playlist, st.column_int64(1));
+    KR_TRY_ASSIGN(int64_t position, st.column_int64(2));
+    if (auto it = list_position.find(playlist); it != list_position.end()) rows.push_back({it->second, position, id});
+  }
+  std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+    return std::tie(a.list_position, a.position, a.id) < std::tie(b.list_position, b.position, b.id);
+  });
+  std::vector<int64_t> ids;
+  ids.reserve(rows.size());
+  for (const Row& r : rows) ids.push_back(r.id);
+  return ids;
+}
+
+}  // namespace
+
 Result<std::vector<int64_t>> query_vod_ids(Db& db, VodKind kind, const VodView& view,
                                            std::optional<std::string_view> search, int64_t profile_id) {
   struct IdRow {
@@ -302,6 +347,7 @@ Result<std::vector<int64_t>> query_vod_ids(Db& db, VodKind kind, const VodView& 
     int64_t list_position = 0;
     int64_t position = 0;
   };
+  if (view.kind == VodView::Kind::All && like_search(search).empty()) return all_vod_ids(db, kind, profile_id);
   // Sorting a whole catalogue is several times faster here than in SQLite's sorter, and only the newest
   // titles need their poster column.
   const bool recent = view.kind == VodView::Kind::RecentlyAdded;

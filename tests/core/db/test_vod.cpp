@@ -69,6 +69,18 @@ class VodStoreTest : public test::DbTest {
     if (r) {
       for (const auto& t : *r) out.push_back(t.name);
     }
+    // The grid reads the same view as ids, then the titles by id: both roads give the same list.
+    auto ids = query_vod_ids(db_, kind, view, search, profile);
+    EXPECT_OK(ids);
+    if (ids) {
+      auto titles = fetch_vod_titles_by_ids(db_, kind, *ids);
+      EXPECT_OK(titles);
+      std::vector<std::string> by_id;
+      if (titles) {
+        for (const auto& t : *titles) by_id.push_back(t.name);
+      }
+      EXPECT_EQ(by_id, out) << static_cast<int>(view.kind);
+    }
     return out;
   }
 
