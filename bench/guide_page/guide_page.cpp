@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@
 #include "spine/handback.h"
 #include "spine/slots.h"
 #include "spine/worker_slots.h"
+#include "support/temp_dir.h"
 
 Q_IMPORT_QML_PLUGIN(KorvantePlugin)
 
@@ -91,16 +93,13 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   const int n = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
 
-  std::string folder_template = (std::filesystem::temp_directory_path() / "korvante-bench-guide-XXXXXX").string();
-  if (!mkdtemp(folder_template.data())) return fail("no temporary folder");
-  const std::filesystem::path dir(folder_template);
-  struct RemoveDir {
-    std::filesystem::path dir;
-    ~RemoveDir() {
-      std::error_code ec;
-      std::filesystem::remove_all(dir, ec);
-    }
-  } remove_dir{dir};
+  std::optional<kr::test::TempDir> temp;
+  try {
+    temp.emplace();
+  } catch (const std::exception&) {
+    return fail("no temporary folder");
+  }
+  const std::filesystem::path& dir = temp->path();
 
   // The library: one playlist, every channel with a week of guide around now.
   const std::filesystem::path db_path = dir / "library.db";

@@ -24,6 +24,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,7 @@
 #include "spine/handback.h"
 #include "spine/slots.h"
 #include "spine/worker_slots.h"
+#include "support/temp_dir.h"
 
 Q_IMPORT_QML_PLUGIN(KorvantePlugin)
 
@@ -186,16 +188,13 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   const int n = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
 
-  std::string folder_template = (std::filesystem::temp_directory_path() / "korvante-bench-tune-XXXXXX").string();
-  if (!mkdtemp(folder_template.data())) return fail("no temporary folder");
-  const std::filesystem::path dir(folder_template);
-  struct RemoveDir {
-    std::filesystem::path dir;
-    ~RemoveDir() {
-      std::error_code ec;
-      std::filesystem::remove_all(dir, ec);
-    }
-  } remove_dir{dir};
+  std::optional<kr::test::TempDir> temp;
+  try {
+    temp.emplace();
+  } catch (const std::exception&) {
+    return fail("no temporary folder");
+  }
+  const std::filesystem::path& dir = temp->path();
 
   kr::bench::LiveChannels live(argv[1]);
   kr::test::HttpServer logo_server;
