@@ -233,8 +233,27 @@ Window {
             Layer { objectName: "layer_video_ad"; active: AdSlots.video_ad.present; sourceComponent: Component { VideoAdLayer {} } }
             Layer { objectName: "layer_notice_bar"; active: MainWindow.toast_text !== ""; sourceComponent: Component { NoticeBar {} } }
             Layer { objectName: "layer_reminder"; active: MainWindow.reminder_text !== ""; sourceComponent: Component { ReminderToast {} } }
-            Layer { objectName: "layer_profile_picker"; active: MainWindow.profile_picker_open }
-            Layer { objectName: "layer_pin_dialog"; active: MainWindow.pin_prompt_open }
+            Layer {
+                id: pickerLayer
+                objectName: "layer_profile_picker"
+                active: MainWindow.profile_picker_open
+                sourceComponent: Component { ProfilePicker {} }
+                onActiveChanged: if (!active) root.give_keys_back()
+            }
+            Layer {
+                objectName: "layer_pin_dialog"
+                active: MainWindow.pin_prompt_open
+                sourceComponent: Component { PinDialog {} }
+                // The keys go back to the picker when the dialog was over it, else to the window.
+                onActiveChanged: {
+                    if (active)
+                        return;
+                    if (pickerLayer.item)
+                        pickerLayer.item.take_keys();
+                    else
+                        root.give_keys_back();
+                }
+            }
             Layer { objectName: "layer_recording_dialog"; active: MainWindow.custom_recording_open; sourceComponent: Component { RecordingDialog {} } }
             Layer { objectName: "layer_notice_toast"; active: MainWindow.notice_text !== ""; sourceComponent: Component { NoticeToast {} } }
             Layer {

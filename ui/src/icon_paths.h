@@ -19,6 +19,8 @@ inline constexpr const char* kPlay = "M7 5v14l12-7z";
 inline constexpr const char* kChevronRight = "M9 6l6 6-6 6";
 inline constexpr const char* kCross = "M6 6l12 12M18 6L6 18";
 inline constexpr const char* kPlus = "M12 5v14M5 12h14";
+// A stroke with a chevron at its left end: the keypad's back key.
+inline constexpr const char* kBackArrow = "M20 12H8M12 7l-5 5 5 5";
 // An arrow towards the top-right corner leaving an open box.
 inline constexpr const char* kExternalLink =
     "M14 4h6v6M20 4l-9 9M18 14v5a1 1 0 0 1-1 1H5a1 1 0 0 1-1-1V7a1 1 0 0 1 1-1h5";
@@ -37,6 +39,7 @@ class IconPaths : public QObject {
   Q_PROPERTY(QString chevron_right READ chevron_right CONSTANT)
   Q_PROPERTY(QString cross READ cross CONSTANT)
   Q_PROPERTY(QString plus READ plus CONSTANT)
+  Q_PROPERTY(QString back_arrow READ back_arrow CONSTANT)
   Q_PROPERTY(QString external_link READ external_link CONSTANT)
 
  public:
@@ -47,6 +50,7 @@ class IconPaths : public QObject {
   static QString chevron_right() { return QString::fromUtf8(icon::kChevronRight); }
   static QString cross() { return QString::fromUtf8(icon::kCross); }
   static QString plus() { return QString::fromUtf8(icon::kPlus); }
+  static QString back_arrow() { return QString::fromUtf8(icon::kBackArrow); }
   static QString external_link() { return QString::fromUtf8(icon::kExternalLink); }
 };
 

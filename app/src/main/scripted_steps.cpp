@@ -411,6 +411,17 @@ void run_scripted_step(const StepTarget& target, const std::string& step) {
                    " note=" + s(w->get_poster_status_text()) + " image=" + std::to_string(img.width()) + "x" +
                    std::to_string(img.height()));
        }},
+      // The PIN dialog and the picker as the window shows them (never a typed digit or code), and the own
+      // PIN of the profile open in the editor.
+      {"pinstate",
+       [&] {
+         print_out(
+             std::string("pin: open=") + flag(w->get_pin_prompt_open()) + " title=" + s(w->get_pin_prompt_title()) +
+             " error=" + s(w->get_pin_prompt_error()) + " length=" + std::to_string(w->get_pin_prompt_length()) +
+             " forgot=" + flag(w->get_pin_prompt_mode_is_2()) + " code=" + flag(w->get_pin_prompt_mode_is_5()) +
+             " picker=" + flag(w->get_profile_picker_open()) + " by_user=" + flag(w->get_profile_picker_by_user()));
+       }},
+      {"profilepin", [&] { w->invoke_set_profile_pin(); }},
       // The guide page: watch a row's channel, toggle the panel's reminder, print the panel.
       {"gwatch", [&] { w->invoke_watch_guide_programme(n); }},
       {"gremind", [&] { w->invoke_toggle_programme_reminder(); }},

@@ -152,6 +152,8 @@ void close_pin_dialog(MainWindow& window, const AppStateBox& state) {
   }
   dropped.reset();
   window.set_pin_prompt_open(false);
+  // A recovery code typed in clear does not outlive the dialog.
+  window.set_pin_prompt_entered(QString());
 }
 
 void require_parental_pin(MainWindow& window, const AppStateBox& state, const QString& prompt, bool always_ask,

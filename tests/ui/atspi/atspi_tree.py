@@ -8,10 +8,10 @@ Run inside a private D-Bus session under Xvfb (the ctest entry does both):
 
 The program gets a fresh data folder, the demo provider on a free loopback port as its Xtream account,
 and the accessibility bridge switched on. Expectation lines (blank lines and # comments skipped):
-  ROLE | NAME-REGEX [| STATE ...] [| at least N]
+  ROLE | NAME-REGEX [| STATE ...] [| at least N | at most N]
 ROLE is the AT-SPI role name ("push button", "list", ...), NAME-REGEX must match the whole accessible
-name (so it holds no "|"), each STATE must be set ("checked", "editable", ...), and N (default 1) nodes
-must match.
+name (so it holds no "|"), each STATE must be set ("checked", "editable", ...), and N (default: at least 1)
+nodes must match. `--secret TEXT` fails the run when any node's name, description, text or value holds it.
 """
 import argparse
 import os
@@ -52,8 +52,9 @@ def start_bus():
 
 
 class Node:
-    def __init__(self, role, name, states, depth):
+    def __init__(self, role, name, states, depth, readable=()):
         self.role, self.name, self.states, self.depth = role, name, states, depth
+        self.readable = list(readable)  # everything a reader can get from the node, for --secret
 
     def line(self):
         states = " [" + ", ".join(sorted(self.states)) + "]" if self.states else ""
@@ -84,7 +85,14 @@ def read_tree(pyatspi, app):
                 text = t.getText(0, t.characterCount)
             except Exception:
                 text = ""
-        nodes.append(Node(role, name if not text else f"{name}={text}" if name else text, states, depth))
+        readable = [name, text]
+        for read in (lambda: acc.description, lambda: acc.queryText().getText(0, -1),
+                     lambda: str(acc.queryValue().currentValue)):
+            try:
+                readable.append(read() or "")
+            except Exception:
+                pass
+        nodes.append(Node(role, name if not text else f"{name}={text}" if name else text, states, depth, readable))
         for i in range(min(count, 500)):
             try:
                 child = acc.getChildAtIndex(i)
@@ -146,24 +154,33 @@ def parse_expectations(path):
         if len(parts) < 2:
             sys.exit(f"{path}:{no}: expected 'ROLE | NAME-REGEX [| STATE ...] [| at least N]'")
         role, name = parts[0], parts[1]
-        states, least = [], 1
+        states, least, most = [], 1, None
         for extra in parts[2:]:
-            m = re.fullmatch(r"at least (\d+)", extra)
-            if m:
-                least = int(m.group(1))
+            m = re.fullmatch(r"at (least|most) (\d+)", extra)
+            if m and m.group(1) == "least":
+                least = int(m.group(2))
+            elif m:
+                least, most = 0, int(m.group(2))
             elif extra:
                 states.extend(extra.split())
-        out.append((no, role, re.compile(name), states, least, line))
+        out.append((no, role, re.compile(name), states, least, most, line))
     return out
 
 
 def check(nodes, expectations):
     failures = []
-    for no, role, name, states, least, text in expectations:
+    for no, role, name, states, least, most, text in expectations:
         found = [n for n in nodes if n.role == role and name.fullmatch(n.name) and all(s in n.states for s in states)]
         if len(found) < least:
             failures.append(f"line {no}: {text}: found {len(found)}, expected at least {least}")
+        if most is not None and len(found) > most:
+            failures.append(f"line {no}: {text}: found {len(found)}, expected at most {most}")
     return failures
+
+
+def secret_failures(nodes, secrets):
+    return [f"a node shows the secret: {n.line().strip()}" for n in nodes for secret in secrets
+            if any(secret in text for text in n.readable)]
 
 
 def main():
@@ -177,6 +194,7 @@ def main():
     ap.add_argument("--timeout", type=float, default=60)
     ap.add_argument("--wait-for", help="a regex a node's 'ROLE | NAME' line must match before the tree counts")
     ap.add_argument("--until", help="wait for a node whose whole name matches this regex")
+    ap.add_argument("--secret", action="append", default=[], help="a text no node may hold")
     args = ap.parse_args()
 
     if "DBUS_SESSION_BUS_ADDRESS" not in os.environ:
@@ -220,8 +238,9 @@ def main():
         print(f"accessibility tree of {os.path.basename(args.program)} ({len(nodes)} nodes):")
         for n in nodes:
             print(n.line())
-        if args.expect:
-            failures = check(nodes, parse_expectations(args.expect))
+        if args.expect or args.secret:
+            failures = check(nodes, parse_expectations(args.expect)) if args.expect else []
+            failures += secret_failures(nodes, args.secret)
             for f in failures:
                 print("MISSING " + f)
             if failures:

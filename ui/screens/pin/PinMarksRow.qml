@@ -1,0 +1,51 @@
+import QtQuick
+import Korvante
+
+// How many digits are typed, as marks: never fewer than four, the first `length` filled. The digits
+// themselves never reach the UI, and a screen reader finds nothing here.
+Item {
+    id: marks
+    property int length: 0
+    readonly property int count: Math.max(4, length)
+
+    width: 340
+    height: 20
+    Accessible.ignored: true
+
+    Row {
+        objectName: "pin_marks_group"
+        x: (marks.width - width) / 2
+        y: 0
+        height: 20
+        spacing: 14
+
+        Repeater {
+            model: marks.count
+            delegate: Rectangle {
+                required property int index
+                readonly property bool filled: index < marks.length
+                objectName: "pin_mark"
+                y: 3
+                width: 14
+                height: 14
+                radius: 7
+                border.width: 2
+                color: filled ? "#F2F2F0" : "#00000000"
+                border.color: filled ? "#F2F2F0" : "#29FFFFFF"
+                Accessible.ignored: true
+                Behavior on color {
+                    ColorAnimation {
+                        duration: 150
+                        easing.type: Easing.Linear
+                    }
+                }
+                Behavior on border.color {
+                    ColorAnimation {
+                        duration: 150
+                        easing.type: Easing.Linear
+                    }
+                }
+            }
+        }
+    }
+}

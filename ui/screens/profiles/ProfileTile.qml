@@ -1,0 +1,88 @@
+import QtQuick
+import QtQuick.Layouts
+import Korvante
+
+// One tile of "Who's watching?": the profile's badge in its circle, the name and the kids / PIN caption,
+// or the "Add profile" variant with the plus mark. It only reports the click; the picker decides.
+Item {
+    id: tile
+    property profileInfo profile
+    property bool is_add: false
+    readonly property bool hovered: hover.hovered
+    signal clicked
+
+    width: 156
+    height: 206
+    Layout.minimumWidth: 156
+    Layout.maximumWidth: 156
+    Layout.minimumHeight: 206
+    Layout.maximumHeight: 206
+    Accessible.ignored: true
+
+    Item {
+        objectName: "tile_touch"
+        anchors.fill: parent
+        TapHandler {
+            gesturePolicy: TapHandler.WithinBounds
+            onTapped: tile.clicked()
+        }
+        HoverHandler {
+            id: hover
+            cursorShape: Qt.PointingHandCursor
+        }
+    }
+
+    ProfileTileCircle {
+        objectName: "tile_circle"
+        hovered: tile.hovered
+        add_tile: tile.is_add
+        profile: tile.profile
+    }
+
+    Item {
+        objectName: "tile_texts"
+        x: 0
+        y: 144
+        width: 156
+        height: 54
+        Accessible.ignored: true
+
+        ColumnLayout {
+            anchors.fill: parent
+            spacing: 4
+            Text {
+                objectName: "tile_name"
+                Layout.preferredWidth: 156
+                text: tile.is_add ? "Add profile" : tile.profile.name
+                textFormat: Text.PlainText
+                font.pointSize: TextSize.points(16 * Theme.scale)
+                font.weight: 700
+                color: tile.hovered ? "#F2F2F0" : "#B4B4BA"
+                horizontalAlignment: Text.AlignHCenter
+                elide: Text.ElideRight
+                wrapMode: Text.NoWrap
+                maximumLineCount: 1
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+            Text {
+                objectName: "tile_caption"
+                Layout.preferredWidth: 156
+                text: {
+                    if (tile.is_add)
+                        return "";
+                    if (tile.profile.kids)
+                        return tile.profile.has_pin ? "Kids · PIN" : "Kids";
+                    return tile.profile.has_pin ? "PIN" : "";
+                }
+                textFormat: Text.PlainText
+                font.pointSize: TextSize.points(12 * Theme.scale)
+                color: "#6E6E76"
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.NoWrap
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+        }
+    }
+}
