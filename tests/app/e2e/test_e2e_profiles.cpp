@@ -29,7 +29,8 @@ QColor rgb(uint32_t v) { return QColor((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0x
 TEST(EndToEndProfiles, PickerAndPinDialogAtStart) {
   kr::test::TempDir dir;
   // Four tiles of 156 px, 16 apart, centred in 1440: the first circle's centre is at x 462; its badge is
-  // probed below the initial. The card is centred in the 860-px content area under the 40-px menu row.
+  // probed below the initial. The card is centred in the 860-px content area under the 40-px menu row, and
+  // probed in its side padding at the middle.
   const Scenario s{
       "who's watching at start, then a wrong PIN, typed marks, the recovery field and the main profile",
       {{"KR_SNAPSHOT_AFTER", "26"},
@@ -55,7 +56,11 @@ TEST(EndToEndProfiles, PickerAndPinDialogAtStart) {
        {"picker.png", 1420, 880, kBackground, 4},
        {"pin.png", 535, 470, kCard},
        {"pin-error.png", 535, 470, kCard},
-       {"pin-recovery.png", 535, 470, kCard}}};
+       {"pin-recovery.png", 535, 470, kCard},
+       // Two digits typed: the second of the four marks (x 699 to 713) filled, the third (727 to 741) hollow.
+       {"pin-typed.png", 706, 298, kMark},
+       {"pin-typed.png", 734, 298, kCard},
+       {"pin.png", 706, 298, kMark, 6, true}}};
   run_scenario(s, dir);
 }
 
