@@ -39,10 +39,9 @@ TEST_F(PinDialogSecretsTest, ARecoveryCodeGoesWithTheDialog) {
     const char* name;
     std::function<void()> close;
   };
-  for (const Case& c : std::vector<Case>{
-           {"cancel", [this] { window_.invoke_cancel_pin_prompt(); }},
-           {"the right code, which opens the new-PIN dialog",
-            [this, code] { window_.invoke_submit_pin(QString::fromStdString(code)); }}}) {
+  for (const Case& c : std::vector<Case>{{"cancel", [this] { window_.invoke_cancel_pin_prompt(); }},
+                                         {"the right code, which opens the new-PIN dialog",
+                                          [this, code] { window_.invoke_submit_pin(QString::fromStdString(code)); }}}) {
     SCOPED_TRACE(c.name);
     guard();
     window_.invoke_forgot_pin();

@@ -72,7 +72,7 @@ Column {
             width: 22
             height: 22
             tint: "#F2F2F0"
-            path: IconPaths.back_arrow
+            path: visible ? IconPaths.back_arrow : ""
         }
     }
 
