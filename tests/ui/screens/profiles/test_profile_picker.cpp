@@ -104,6 +104,21 @@ TEST_F(PickerTest, ContentIsCentredInItsArea) {
   EXPECT_EQ(h.colour(h.find("picker"), "color"), QColor("#0B0B0D"));
 }
 
+TEST_F(PickerTest, TextsGrowWithTheScaleAndTheTilesDoNot) {
+  h.theme().set_scale(1.15f);
+  ASSERT_TRUE(load(2, true));
+  EXPECT_NEAR(ComponentHarness::font_px(h.find("picker_heading")), 48.3, 0.05);
+  QQuickItem* manage = h.find("picker_manage");
+  QQuickItem* label = h.loaded("pill_caption", manage);
+  ASSERT_TRUE(label);
+  EXPECT_NEAR(ComponentHarness::font_px(label), 16.1, 0.05);
+  EXPECT_NEAR(manage->width(), label->width() + 40, 0.01);
+  EXPECT_EQ(manage->height(), 44);
+  for (QQuickItem* tile : tiles()) EXPECT_EQ(tile->size(), QSizeF(156, 206));
+  EXPECT_NEAR(ComponentHarness::font_px(h.find("tile_name", tiles()[0])), 18.4, 0.05);
+  EXPECT_NEAR(ComponentHarness::font_px(h.find("tile_caption", tiles()[0])), 13.8, 0.05);
+}
+
 TEST_F(PickerTest, ButtonsAndEscapeFollowTheDismissFlag) {
   for (bool by_user : {false, true}) {
     SCOPED_TRACE(by_user ? "opened by the user" : "at start");
