@@ -73,7 +73,7 @@ std::vector<Probe> overlay_probes(const std::string& shot) {
           {shot, 1100, 300, kAdRed, 30},
           // The "Ad" pill in the badge, the badge's dark back beside the countdown, the bottom bar.
           {shot, 44, 47, QColor("#FFD230"), 30},
-          {shot, 30, 62, QColor("#0B0B0D"), 60},
+          {shot, 32, 47, QColor("#0B0B0D"), 60},
           {shot, 200, 860, QColor("#0B0B0D"), 60}};
 }
 
@@ -130,7 +130,8 @@ std::vector<Scenario> scenarios() {
        {"ad-channel.png"},
        {},
        {},
-       {},
+       // The sponsored row's picture under the third channel.
+       {{"ad-channel.png", 400, 419, kAdRed, 40}},
        {}},
       {"nothing configured: no ads anywhere and no ads folder",
        {{"KR_SNAPSHOT_AFTER", "8"},
@@ -138,13 +139,14 @@ std::vector<Scenario> scenarios() {
         {"KR_TEST_STEPS", "wait;wait;ads:live;rail:films;ads:state;shot:no-ads"}},
        0,
        {"ads: enabled=false poster=None channel=None channel-row=-1 details=None pause=None full=None left=0 "
-        "busy=false middle=",
+        "busy=false middle=@0",
         "frame saved: {dir}/no-ads.png (1440x900)"},
        {},
        {"no-ads.png"},
        {},
        {},
-       {},
+       // Where the sponsored row's picture would be, the list's own background.
+       {{"no-ads.png", 400, 419, kAdRed, 40, true}},
        [](const std::filesystem::path& dir) {
          EXPECT_FALSE(std::filesystem::exists(dir / "data" / "ads"));
          EXPECT_FALSE(std::filesystem::exists(dir / "data" / "cache" / "ads"));
