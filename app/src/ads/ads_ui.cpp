@@ -220,8 +220,9 @@ class AdsModule final : public AdHooks, public std::enable_shared_from_this<AdsM
     last_open_ = now;
     const Ad& ad = found->first;
     const std::string& link = ad.link_url;
-    if (trim(link).empty()) return;
-    if (!link.starts_with("https://") && !link.starts_with("http://")) return show_toast(window, kCannotOpen);
+    const AdLinkCheck check = check_ad_link(link);
+    if (check == AdLinkCheck::Blank) return;
+    if (check == AdLinkCheck::WrongScheme) return show_toast(window, kCannotOpen);
     if (process_env("KR_SNAPSHOT")) {
       print_out("ads: would open " + link);
     } else if (!open_web_url(link)) {
@@ -532,6 +533,12 @@ std::shared_ptr<AdsModule>& module_slot() {
 }
 
 }  // namespace
+
+AdLinkCheck check_ad_link(std::string_view link) {
+  if (trim(link).empty()) return AdLinkCheck::Blank;
+  if (!link.starts_with("https://") && !link.starts_with("http://")) return AdLinkCheck::WrongScheme;
+  return AdLinkCheck::Open;
+}
 
 void install_ads_ui(MainWindow& window, AdSlots& ad_slots, const AppStateBox& state,
                     std::shared_ptr<ads::AdsClient> client, std::shared_ptr<ImageCache> pictures, bool refresh) {

@@ -29,6 +29,11 @@ void install_ads_ui(MainWindow& window, AdSlots& ad_slots, const AppStateBox& st
 // Drops the module's state and timers and puts the "no ad" hooks back.
 void stop_ads_ui();
 
+// What opening an ad's link does with its address: nothing for a blank one, the "Could not open the
+// browser" notice for any scheme but "https://" and "http://" (exact case), else it opens.
+enum class AdLinkCheck { Blank, WrongScheme, Open };
+AdLinkCheck check_ad_link(std::string_view link);
+
 // One scripted step: the text after "ads:".
 void run_ads_step(MainWindow& window, const std::string& text);
 // The line the "state" step prints.

@@ -417,6 +417,44 @@ TEST_F(AdsUiTest, LinksOpenOnceCountAndSaySo) {
   EXPECT_EQ(client_->state_copy().pending["2026-03-10"]["a|channel"].opens, 2);
 }
 
+TEST(AdLinks, BlankLinksDoNothingAndOnlyWebSchemesOpen) {
+  struct Case {
+    const char* link;
+    AdLinkCheck check;
+  };
+  const Case cases[] = {{"", AdLinkCheck::Blank},
+                        {"   ", AdLinkCheck::Blank},
+                        {"ftp://example.org/", AdLinkCheck::WrongScheme},
+                        {"HTTPS://example.org/", AdLinkCheck::WrongScheme},
+                        {" https://example.org/", AdLinkCheck::WrongScheme},
+                        {"javascript:alert(1)", AdLinkCheck::WrongScheme},
+                        {"https://example.org/", AdLinkCheck::Open},
+                        {"http://example.org/", AdLinkCheck::Open}};
+  for (const Case& c : cases) EXPECT_EQ(check_ad_link(c.link), c.check) << c.link;
+}
+
+TEST_F(AdsUiTest, PreloadAsksForThePicturesOfTheAdsThatWouldShow) {
+  json pause = ad("p");
+  pause["placements"] = {"pause"};
+  pause["poster"] = "  ";
+  json mid = ad("m");
+  mid["placements"] = {"midroll", "postroll"};
+  json grid = ad("g");
+  grid["placements"] = {"poster"};
+  auto queue = std::make_shared<ImageCache::Queue>();
+  pictures_ = std::make_shared<ImageCache>(0, queue);
+  auto poster_queue = std::make_shared<ImageCache::Queue>();
+  state_->write()->poster_cache = std::make_shared<ImageCache>(1, poster_queue);
+  start({pause, mid, grid});
+  preload_ad_images();
+  EXPECT_EQ(std::vector<std::string>(queue->urls.begin(), queue->urls.end()),
+            (std::vector<std::string>{"http://127.0.0.1:9/g.png", "http://127.0.0.1:9/p.png"}));
+  // Only the grid ad has a poster that is not blank.
+  EXPECT_EQ(std::vector<std::string>(poster_queue->urls.begin(), poster_queue->urls.end()),
+            (std::vector<std::string>{"http://127.0.0.1:9/g.png"}));
+  EXPECT_TRUE(client_->state_copy().pending.empty()) << "nothing is counted";
+}
+
 TEST_F(AdsUiTest, ScriptedSteps) {
   start({ad("a")});
   testing::internal::CaptureStdout();
