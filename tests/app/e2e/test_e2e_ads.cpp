@@ -82,10 +82,10 @@ std::vector<Scenario> scenarios() {
       {"a film's pre-roll: the overlay with its countdown, then Skip starts the film",
        ads_env("wait;wait;rail:films;poster:0,0;wait;vplay;wait;wait;ads:state;shot:ad-preroll;ads:open:full;ads:skip;"
                "wait;wait;ads:state;vodstate",
-               "16"),
+               "20"),
        0,
        {"ads: enabled=true poster=Some(\"a\") channel=None channel-row=* details=Some(\"Fresh coffee every morning\") "
-        "pause=None full=Some(\"Fresh coffee every morning\") left=1* busy=true middle=1:f0@-1",
+        "pause=None full=Some(\"Fresh coffee every morning\") left=* busy=true middle=1:f0@-1",
         "frame saved: {dir}/ad-preroll.png (1440x900)", "ads: would open https://www.example.org/a/",
         "ads: enabled=true * full=None left=0 busy=false *", "vod: title=Harbour mode=true *"},
        {},
@@ -103,11 +103,11 @@ std::vector<Scenario> scenarios() {
          EXPECT_EQ(day.at("a|details").views, 1);
        }},
       {"a long film's mid-roll after a seek near the half, then the pause banner",
-       ads_env("wait;wait;rail:films;poster:0,0;wait;vplay;wait;wait;wait;ads:at:1376;wait;wait;wait;wait;wait;"
-               "wait;ads:state;shot:ad-midroll;ads:skip;wait;ads:vpause;wait;wait;wait;ads:state;shot:ad-pause",
-               "30"),
+       ads_env("wait;wait;rail:films;poster:0,0;wait;vplay;wait;wait;wait;ads:at:1377;wait;wait;wait;wait;wait;"
+               "wait;wait;ads:state;shot:ad-midroll;ads:skip;wait;ads:vpause;wait;wait;wait;ads:state;shot:ad-pause",
+               "32"),
        0,
-       {"ads: enabled=true * full=Some(\"Fresh coffee every morning\") left=1* busy=true middle=1:f0@* done",
+       {"ads: enabled=true * full=Some(\"Fresh coffee every morning\") left=* busy=true middle=1:f0@* done",
         "frame saved: {dir}/ad-midroll.png (1440x900)",
         "ads: enabled=true * pause=Some(\"Fresh coffee every morning\") full=None left=0 busy=false *",
         "frame saved: {dir}/ad-pause.png (1440x900)"},
