@@ -1,16 +1,18 @@
 import QtQuick
 import Korvante
 
-// The "SPONSORED" badge with a caption beside it. Its full look belongs to the ads screens; this is
-// the form the sponsored channel entry embeds.
+// The yellow "SPONSORED" badge and, when there is one, the advertiser's name 8 px after it. The hosts draw
+// the ad's picture and headline themselves and give the card its place and width.
 Item {
     id: card
     property string text
     property real text_scale: 1
     property color text_color: "#B4B4BA"
-    readonly property real preferred_width: pill.width + 8 + caption.implicitWidth
+    readonly property bool has_text: text !== ""
+    readonly property real preferred_width: pill.width + (has_text ? 8 + caption_loader.natural_width : 0)
 
-    implicitHeight: Math.max(pill.height, caption.implicitHeight)
+    implicitWidth: preferred_width
+    implicitHeight: Math.max(18, has_text ? caption_loader.natural_height : 0)
     height: implicitHeight
     Accessible.ignored: true
 
@@ -18,37 +20,50 @@ Item {
         id: pill
         objectName: "pill"
         width: badge.implicitWidth + 12
-        height: badge.implicitHeight + 4
-        y: (card.height - height) / 2
+        height: 18
+        y: (card.height - 18) / 2
         radius: 5
-        color: "#1FFFFFFF"
+        color: "#FFD230"
+        Accessible.ignored: true
         Text {
             id: badge
             objectName: "badge"
-            anchors.centerIn: parent
+            x: (pill.width - implicitWidth) / 2
+            y: (18 - implicitHeight) / 2
             text: "SPONSORED"
-            color: "#F2F2F0"
+            color: "#0E1120"
             font.weight: 800
             font.pointSize: TextSize.points(10 * card.text_scale)
             font.letterSpacing: 0.7
+            lineHeight: 1.0
             Accessible.role: Accessible.StaticText
             Accessible.name: "SPONSORED"
         }
     }
-    Text {
-        id: caption
-        objectName: "caption"
+    Loader {
+        id: caption_loader
+        objectName: "caption_loader"
+        readonly property real natural_width: item ? item.implicitWidth : 0
+        readonly property real natural_height: item ? item.implicitHeight : 0
+        active: card.has_text
+        visible: active
         x: pill.width + 8
-        width: Math.max(0, card.width - x)
-        y: (card.height - height) / 2
-        text: card.text
-        textFormat: Text.PlainText
-        color: card.text_color
-        font.weight: 500
-        font.pointSize: TextSize.points(12 * card.text_scale)
-        elide: Text.ElideRight
-        maximumLineCount: 1
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
+        width: card.width > 0 ? Math.max(0, card.width - x) : natural_width
+        height: card.height
+        sourceComponent: Text {
+            objectName: "caption"
+            width: caption_loader.width
+            height: caption_loader.height
+            text: card.text
+            textFormat: Text.PlainText
+            color: card.text_color
+            font.weight: 600
+            font.pointSize: TextSize.points(12 * card.text_scale)
+            verticalAlignment: Text.AlignVCenter
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
     }
 }

@@ -1,5 +1,5 @@
 #pragma once
-// What the films and series pages and on-demand playback ask of the ads module. Until the ads module
+// What the films and series pages, the channel list and on-demand playback ask of the ads module. Until the ads module
 // installs its own hooks every answer is "no ad": no sponsored card, no video ad, and the pre-roll just
 // loads the item.
 
@@ -43,6 +43,9 @@ class AdHooks {
   // True when a post-roll ad started (it stops the item itself when it ends).
   virtual bool start_postroll_ad(MainWindow&, const AppStateBox&) { return false; }
   virtual void cancel_video_ad() {}
+  // The channel list's sponsored row: whether the list of `channels` shows it now, and that it was built.
+  virtual bool sponsored_channel_row(size_t /*channels*/) { return false; }
+  virtual void channel_card_shown() {}
 };
 
 // The installed hooks (the "no ad" ones until the ads module installs its own). UI thread only.

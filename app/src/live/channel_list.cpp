@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "ads/ad_hooks.h"
 #include "base/text.h"
 #include "db/channels.h"
 #include "db/marks.h"
@@ -243,7 +244,8 @@ void refresh_channel_list(MainWindow& window, const AppStateBox& state) {
     s->guide_model = guide_model;
   }
   // The window is written after the borrow ends: a view that reacts to a new model at once may reach the
-  // state again.
+  // state again. The ads decide the sponsored row of every new list.
+  channel_model->set_card_shown(ad_hooks().sponsored_channel_row(shown_count));
   window.set_current_group_name(to_qstring(title));
   window.set_channel_list_empty_text(to_qstring(empty_text));
   window.set_group_selected(std::holds_alternative<GroupView>(view));

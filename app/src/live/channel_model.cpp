@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "ads/ad_hooks.h"
 #include "base/clock.h"
 #include "db/guide.h"
 #include "guide/programme_times.h"
@@ -45,6 +46,8 @@ QHash<int, QByteArray> ChannelModel::roleNames() const { return {{kRowRole, "row
 
 QVariant ChannelModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || role != kRowRole || index.row() < 0) return {};
+  // The list builds the sponsored row: its view is counted once per pick, after this call.
+  if (card_shown_ && static_cast<uint32_t>(index.row()) == card_row_) ad_hooks().channel_card_shown();
   auto row = row_at(static_cast<size_t>(index.row()));
   if (!row) return {};
   return QVariant::fromValue(*row);

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "ads/ads_ui.h"
 #include "backup/backup_ui.h"
 #include "base/clock.h"
 #include "db/channels.h"
@@ -275,6 +276,7 @@ int run_main(int argc, char** argv) {
   stop_all_recorders(state);
   handback->switch_off();
   for (const auto& cache : {logos, posters, backdrops}) cache->close();
+  stop_ads_ui();
   for (const std::string& name : workers.join_all(std::chrono::seconds(2)))
     print_err("shutdown: " + name + " was still running and is left behind");
   scripted.reset();

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 
+#include "ads/ads_ui.h"
 #include "base/text.h"
 #include "main/status_text.h"
 #include "multiview/multiview.h"
@@ -209,6 +210,8 @@ void run_scripted_step(const StepTarget& target, const std::string& step) {
   using Action = std::function<void()>;
   const std::map<std::string, Action> actions = {
       {"mv", [&] { w->invoke_show_multiview(); }},
+      // The ads: the text after "ads:" is the ads module's own step.
+      {"ads", [&] { run_ads_step(*w, arg); }},
       {"pin",
        [&] {
          for (QChar c : q(arg)) w->invoke_press_pin_key(QString(c));

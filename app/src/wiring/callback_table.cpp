@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <chrono>
 
+#include "ads/ads_ui.h"
 #include "backup/backup_ui.h"
 #include "downloads/downloads_ui.h"
 #include "extras/extras_ui.h"
@@ -133,6 +134,10 @@ std::vector<WiringStep> build_wiring() {
        "start_over",           "stop_vod_playback",   "toggle_follow_series",  "toggle_vod_pause",
        "vod_category_clicked", "vod_columns_changed", "vod_record_action"},
       [](WiringContext& c, WiredParts& parts) { parts.timers.push_back(wire_vod_page(c.window, c.state, c.player)); });
+  // The ads: AdSlots' three handlers, the hooks of the pages and playback, and the feed's refresh.
+  add("ads", {}, [](WiringContext& c, WiredParts&) {
+    if (c.ads) start_ads_ui(c.window, *c.ads, c.state, data_folder());
+  });
   add("playback",
       {"open_sound_and_picture", "choose_audio_track", "choose_subtitle_track", "choose_picture_size", "choose_speed",
        "choose_sleep_timer", "skip_step", "type_channel_number", "choose_playback_setting", "toggle_playback_setting",

@@ -1,0 +1,52 @@
+#pragma once
+// The UI-thread side of the ads: the engine and its refresh, the ad picture cache, the picks of every
+// placement written into AdSlots, the full-screen and pause ads around on-demand playback, link opening and
+// the scripted ad steps. Installed as the ad hooks; with no feed configured every pick is empty.
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "ads/ad_hooks.h"
+#include "ads/ads_client.h"
+#include "spine/app_state.h"
+
+namespace kr {
+
+class AdSlots;
+class ImageCache;
+class MainWindow;
+
+// Creates the engine from the environment and the build, the ad picture cache under the cache folder, the
+// refresh and its timer when ads are on, and installs the hooks and the three AdSlots handlers.
+void start_ads_ui(MainWindow& window, AdSlots& ad_slots, const AppStateBox& state,
+                  const std::filesystem::path& data_folder);
+// The same with a given engine and picture cache (tests); `refresh` false starts no refresh worker.
+void install_ads_ui(MainWindow& window, AdSlots& ad_slots, const AppStateBox& state,
+                    std::shared_ptr<ads::AdsClient> client, std::shared_ptr<ImageCache> pictures, bool refresh = true);
+// Drops the module's state and timers and puts the "no ad" hooks back.
+void stop_ads_ui();
+
+// What opening an ad's link does with its address: nothing for a blank one, the "Could not open the
+// browser" notice for any scheme but "https://" and "http://" (exact case), else it opens.
+enum class AdLinkCheck { Blank, WrongScheme, Open };
+AdLinkCheck check_ad_link(std::string_view link);
+
+// One scripted step: the text after "ads:".
+void run_ads_step(MainWindow& window, const std::string& text);
+// The line the "state" step prints.
+std::string ads_state_line();
+
+// Tests move the module's monotonic clock.
+using AdsClock = std::function<std::chrono::steady_clock::time_point()>;
+void set_ads_clock_for_tests(AdsClock clock);
+// One tick of the full-screen ad, as the 0.2-s timer runs it.
+void tick_ad_overlay();
+// The body of the pause ad's 2-s timer, run now.
+void run_pause_ad_check();
+// The refresh's finishing step on the UI thread: the pictures of the ads that would show now.
+void preload_ad_images();
+
+}  // namespace kr

@@ -1,0 +1,66 @@
+#pragma once
+// The hosted ad feed: one JSON document of settings and ads, read strictly (one fault rejects the whole
+// document) and kept on disk exactly as the service sent it.
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kr::ads {
+
+struct Ad {
+  std::string id;
+  std::string kind = "house";
+  std::string category = "app";
+  std::vector<std::string> placements;
+  std::vector<std::string> platforms;
+  std::vector<std::string> stores;
+  std::vector<std::string> countries;
+  std::vector<std::string> exclude_countries;
+  std::vector<std::string> languages;
+  std::optional<std::string> starts_at;
+  std::optional<std::string> ends_at;
+  int32_t weight = 1;
+  int32_t max_per_day = 0;
+  int32_t max_total = 0;
+  std::string advertiser;
+  std::string headline;
+  std::string body;
+  std::optional<std::string> cta;
+  std::string image;
+  std::optional<std::string> poster;
+  std::optional<std::string> video;
+  int32_t seconds = 8;
+  std::string link_url;
+  std::optional<std::string> link_label;
+  std::optional<std::string> scan_url;
+  bool operator==(const Ad&) const = default;
+};
+
+struct AdFeed {
+  int32_t version = 1;
+  std::optional<std::string> generated_at;
+  int64_t check_every_sec = 21600;
+  bool paused = false;
+  int32_t grace_hours = 24;
+  std::vector<Ad> ads;
+  bool operator==(const AdFeed&) const = default;
+};
+
+inline constexpr size_t kFeedBodyLimit = 10 * 1024 * 1024;
+
+// The feed, or "not an ads feed: " and the reader's description of the first fault with its place.
+std::expected<AdFeed, std::string> parse_feed(std::string_view bytes);
+
+// Writes `<path>.tmp` and renames it over `path`; on a failed rename the target is deleted and the rename
+// tried once more. The error is the system's text.
+std::expected<void, std::string> write_file_atomically(const std::filesystem::path& path, std::string_view bytes);
+
+// The whole file, or none when it is missing or unreadable.
+std::optional<std::string> read_whole_file(const std::filesystem::path& path);
+
+}  // namespace kr::ads
