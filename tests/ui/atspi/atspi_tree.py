@@ -51,10 +51,43 @@ def start_bus():
     sys.exit("no at-spi-bus-launcher: install at-spi2-core")
 
 
+def start_provider(provider, work, port):
+    return subprocess.Popen([provider, "--media", os.path.join(work, "media"), "--port", str(port),
+                             "--user", "demo", "--pass", "demo"], stdout=subprocess.DEVNULL)
+
+
+def program_env(work, port, extra=(), unset=()):
+    """The program's environment: a fresh data folder in `work`, the demo provider on `port` as its Xtream
+    account, the accessibility bridge on; `extra` holds NAME=VALUE items ("{work}" is the run's folder)."""
+    env = dict(os.environ)
+    env.update({
+        "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+        "QT_ACCESSIBILITY": "1",
+        "QT_QPA_PLATFORM": "xcb",
+        "LIBGL_ALWAYS_SOFTWARE": "1",
+        "KR_DATA_DIR": os.path.join(work, "data"),
+        "KR_SECRETS": "memory",
+        "KR_NO_SPLASH": "1",
+        "KR_MUTE": "1",
+        "KR_XTREAM": f"http://127.0.0.1:{port}",
+        "KR_USER": "demo",
+        "KR_PASS": "demo",
+    })
+    for item in extra:
+        key, _, value = item.partition("=")
+        env[key] = value.replace("{work}", work)
+    for key in unset:
+        env.pop(key, None)
+    return env
+
+
 class Node:
-    def __init__(self, role, name, states, depth, readable=()):
+    def __init__(self, role, name, states, depth, readable=(), own_name=None, text="", extents=None):
         self.role, self.name, self.states, self.depth = role, name, states, depth
         self.readable = list(readable)  # everything a reader can get from the node, for --secret
+        self.own_name = name if own_name is None else own_name  # the accessible name alone, without the text
+        self.text = text
+        self.extents = extents  # (x, y, width, height) relative to the window, when asked for
 
     def line(self):
         states = " [" + ", ".join(sorted(self.states)) + "]" if self.states else ""
@@ -65,7 +98,7 @@ SHOWN_STATES = ("checked", "pressed", "selected", "focused", "vertical", "horizo
                 "showing", "enabled")
 
 
-def read_tree(pyatspi, app):
+def read_tree(pyatspi, app, extents=False, all_states=False):
     nodes = []
 
     def walk(acc, depth):
@@ -74,7 +107,8 @@ def read_tree(pyatspi, app):
             name = acc.name or ""
             state_set = acc.getState()
             states = {pyatspi.stateToString(s) for s in state_set.getStates()}
-            states = {s for s in states if s in SHOWN_STATES}
+            if not all_states:
+                states = {s for s in states if s in SHOWN_STATES}
             count = acc.childCount
         except Exception:  # a node that went away while being read
             return
@@ -92,7 +126,15 @@ def read_tree(pyatspi, app):
                 readable.append(read() or "")
             except Exception:
                 pass
-        nodes.append(Node(role, name if not text else f"{name}={text}" if name else text, states, depth, readable))
+        box = None
+        if extents:
+            try:
+                e = acc.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
+                box = (e.x, e.y, e.width, e.height)
+            except Exception:
+                box = None
+        nodes.append(Node(role, name if not text else f"{name}={text}" if name else text, states, depth, readable,
+                          own_name=name, text=text, extents=box))
         for i in range(min(count, 500)):
             try:
                 child = acc.getChildAtIndex(i)
@@ -202,31 +244,12 @@ def main():
     bus = start_bus()
     work = tempfile.TemporaryDirectory(prefix="korvante-atspi-")
     port = free_port()
-    provider = subprocess.Popen([args.provider, "--media", os.path.join(work.name, "media"), "--port", str(port),
-                                 "--user", "demo", "--pass", "demo"], stdout=subprocess.DEVNULL)
+    provider = start_provider(args.provider, work.name, port)
     program = None
     try:
         if not wait_for_port(port, 120):
             sys.exit("the demo provider did not start")
-        env = dict(os.environ)
-        env.update({
-            "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
-            "QT_ACCESSIBILITY": "1",
-            "QT_QPA_PLATFORM": "xcb",
-            "LIBGL_ALWAYS_SOFTWARE": "1",
-            "KR_DATA_DIR": os.path.join(work.name, "data"),
-            "KR_SECRETS": "memory",
-            "KR_NO_SPLASH": "1",
-            "KR_MUTE": "1",
-            "KR_XTREAM": f"http://127.0.0.1:{port}",
-            "KR_USER": "demo",
-            "KR_PASS": "demo",
-        })
-        for item in args.env:
-            key, _, value = item.partition("=")
-            env[key] = value.replace("{work}", work.name)  # the run's own temporary folder
-        for key in args.unset:
-            env.pop(key, None)
+        env = program_env(work.name, port, args.env, args.unset)
         import pyatspi  # after the bus is up: the registry connects on import
         program = subprocess.Popen([args.program], env=env, stdout=subprocess.DEVNULL)
         app = find_app(pyatspi, program.pid, args.timeout)

@@ -459,6 +459,7 @@ Rectangle {
             onChannel_cell_clicked: MainWindow.invoke_watch_guide_programme(index)
         }
         Accessible.role: Accessible.List
-        Accessible.name: "Channels"
+        // A list is named by the heading above it, not a label of its own.
+        Accessible.name: ""
     }
 }

@@ -166,7 +166,8 @@ Item {
             }
         }
         Accessible.role: Accessible.List
-        Accessible.name: "Channels"
+        // A list is named by the heading above it, not a label of its own.
+        Accessible.name: ""
     }
     Loader {
         id: note_loader

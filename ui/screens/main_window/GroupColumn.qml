@@ -58,6 +58,7 @@ Item {
             onMenu_action: action => MainWindow.invoke_group_menu_action(index, action)
         }
         Accessible.role: Accessible.List
-        Accessible.name: "Groups"
+        // A list is named by the heading above it, not a label of its own.
+        Accessible.name: ""
     }
 }

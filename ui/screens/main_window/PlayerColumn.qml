@@ -403,6 +403,8 @@ Item {
             icon_color: Theme.live_red
             icon_filled: true
             label: column.record_label
+            // Read as "Stop" or "Record" even while a narrow row drops the caption.
+            accessible_name: MainWindow.current_channel_recording ? "Stop" : "Record"
             onClicked: {
                 MainWindow.invoke_toggle_recording_current();
                 column.keys_back();

@@ -87,7 +87,8 @@ Rectangle {
                     policy: list.contentHeight > list.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
                 }
                 Accessible.role: Accessible.List
-                Accessible.name: "Channels"
+                // A list is named by the heading above it, not a label of its own.
+                Accessible.name: ""
                 delegate: MultiviewPickerRow {
                     required property int index
                     required property var row

@@ -302,8 +302,7 @@ TEST_F(LiveViewTest, WhatAScreenReaderSees) {
   for (const AccessibleNode& n : std::vector<AccessibleNode>{
            {QAccessible::Button, "Profile: Sam"},
            {QAccessible::StaticText, "Groups"},
-           {QAccessible::List, "Groups"},
-           {QAccessible::List, "Channels"},
+           {QAccessible::List, ""},
            {QAccessible::Heading, "All channels"},
            {QAccessible::StaticText, "1 channel"},
            {QAccessible::StaticText, "Wednesday 16 December"},

@@ -1,0 +1,320 @@
+// Both windows walked in-process through QAccessible, screen by screen, and compared with the screens'
+// tables (tests/ui/a11y/*.tsv, the same tables the walk over AT-SPI reads); the labels that follow the
+// window's state; no typed secret readable anywhere; the windows' sizes.
+// KR_A11Y_DUMP=1 prints each walked tree with its selectors, to start a new screen's table from.
+#include <gtest/gtest.h>
+
+#include <QQuickItem>
+#include <QStringListModel>
+#include <QTest>
+
+#include "a11y_walk.h"
+#include "component_records.h"
+#include "fonts.h"
+#include "guide_records.h"
+#include "main_window_handle.h"
+#include "multiview_window_handle.h"
+#include "record_model.h"
+#include "recording_records.h"
+#include "recordings/recording_rows.h"
+
+namespace kr::test {
+namespace {
+
+void settle() {
+  QCoreApplication::processEvents();
+  QTest::qWait(30);
+  QCoreApplication::processEvents();
+}
+
+void expect_tables(QWindow* window, const QStringList& tables) {
+  settle();
+  if (qEnvironmentVariableIsSet("KR_A11Y_DUMP"))
+    std::printf("%s\n", dump(walk_accessible(window)).toUtf8().constData());
+  const QStringList failures = compare_with_tables(window, tables);
+  EXPECT_TRUE(failures.isEmpty()) << tables.join(", ").toStdString() << ":\n" << failures.join('\n').toStdString();
+}
+
+// The element a selector names, when exactly one does.
+const A11yElement* one(const std::vector<A11yElement>& elements, const QString& selector) {
+  const auto found = select(elements, selector);
+  EXPECT_EQ(found.size(), 1u) << selector.toStdString() << "\n" << dump(elements).toStdString();
+  return found.size() == 1 ? found.front() : nullptr;
+}
+
+std::shared_ptr<RecordListModel<ChannelRow>> channels() {
+  std::vector<ChannelRow> rows;
+  for (const char* name : {"Alpha News", "Beta Sport"}) {
+    ChannelRow r;
+    r.name = name;
+    r.number = QString::number(rows.size() + 1);
+    r.initials = QString(name).left(2).toUpper();
+    rows.push_back(r);
+  }
+  return std::make_shared<RecordListModel<ChannelRow>>(std::move(rows));
+}
+
+std::shared_ptr<RecordListModel<GuideRow>> guide_rows() {
+  std::vector<GuideRow> out;
+  for (int i = 0; i < 3; ++i) {
+    GuideRow r;
+    r.number = QString::number(i + 1);
+    r.name = QStringLiteral("Channel %1").arg(i + 1);
+    r.initials = "C";
+    r.has_programmes = true;
+    GuideProgrammeRow p;
+    p.start_time = "20:00";
+    p.title = "Evening news";
+    p.left = 0.25f;
+    p.span = 0.5f;
+    r.programme_rows = std::make_shared<GuideProgrammeModel>(std::vector<GuideProgrammeRow>{p});
+    out.push_back(r);
+  }
+  return std::make_shared<RecordListModel<GuideRow>>(std::move(out));
+}
+
+// The whole main window, with the data a signed-in user with one playlist sees.
+struct MainWindowA11y : testing::Test {
+  void SetUp() override {
+    ASSERT_TRUE(register_ui_fonts().has_value());
+    auto built = new_main_window();
+    ASSERT_TRUE(built.has_value()) << built.error().toStdString();
+    handle = std::move(*built);
+    w().set_startup_flag(false);
+    w().set_channel_rows(channels());
+    std::vector<ListEntryData> groups{{"2", "All channels", true}, {"1", "News", false}};
+    w().set_group_rows(std::make_shared<RecordListModel<ListEntryData>>(std::move(groups)));
+    w().set_current_group_name("All channels");
+    w().set_current_channel_name("Alpha News");
+    w().set_clock_date_text("Wednesday 16 December");
+    w().set_clock_time_text("21:05");
+    ProfileInfo profile;
+    profile.name = "Main";
+    profile.initial = "M";
+    w().set_active_profile_info(profile);
+    handle->window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(handle->window));
+    settle();
+  }
+  MainWindow& w() { return *handle->iface; }
+  QQuickWindow* window() { return handle->window; }
+  std::unique_ptr<MainWindowHandle> handle;
+};
+
+TEST_F(MainWindowA11y, LivePage) { expect_tables(window(), {"rail", "live"}); }
+
+// The labels that follow the window's state, read as a screen reader would at the next query.
+TEST_F(MainWindowA11y, LiveLabelsFollowTheirProperties) {
+  struct Case {
+    std::function<void(MainWindow&)> set;
+    const char* selector;
+    const char* name;
+  };
+  const std::vector<Case> cases = {
+      {[](MainWindow&) {}, "icon_lock", "Lock this channel"},
+      {[](MainWindow& w) { w.set_current_channel_locked(true); }, "icon_lock", "Unlock this channel"},
+      {[](MainWindow&) {}, "icon_mute", "Mute"},
+      {[](MainWindow& w) { w.set_muted(true); }, "icon_mute", "Sound on"},
+      {[](MainWindow&) {}, "record_button", "Record"},
+      {[](MainWindow& w) { w.set_current_channel_recording(true); }, "record_button", "Stop"},
+      {[](MainWindow&) {}, "favourite_button", "Favourite"},
+      // The caption goes where From the start leaves no room; the name stays.
+      {[](MainWindow& w) { w.set_catchup_available(true); }, "favourite_button", "Favourite"},
+      {[](MainWindow& w) { w.set_active_profile_info(ProfileInfo{}); }, "profile_button", "Profile: "},
+      {[](MainWindow& w) { w.set_current_group_name(""); }, "finder_heading", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.set(w());
+    // A narrow window, where the favourite caption makes way for From the start.
+    window()->resize(1100, 640);
+    settle();
+    const auto elements = walk_accessible(window());
+    if (const A11yElement* e = one(elements, c.selector)) {
+      EXPECT_EQ(e->name, c.name);
+    }
+    SetUp();
+  }
+}
+
+TEST_F(MainWindowA11y, GuidePage) {
+  w().set_guide_rows(guide_rows());
+  w().set_guide_time_labels(std::make_shared<QStringListModel>(QStringList{"20:00", "20:30", "21:00"}));
+  w().set_guide_time_label("Tue 4 Mar");
+  w().set_guide_programme_selected(true);
+  w().set_guide_programme_title("Evening news");
+  w().set_guide_programme_time("Tue 4 Mar 20:00 – 21:00 · Channel 1");
+  w().set_guide_programme_description("What happened today.");
+  w().set_current_page("guide");
+  expect_tables(window(), {"rail", "live", "guide"});
+
+  // The header's buttons keep their labels while the time label is empty; the list has none.
+  w().set_guide_time_label("");
+  settle();
+  const auto elements = walk_accessible(window());
+  for (const char* name : {"Earlier", "Now", "Later"}) {
+    const auto found = std::count_if(elements.begin(), elements.end(),
+                                     [&](const A11yElement& e) { return e.role == "push button" && e.name == name; });
+    EXPECT_EQ(found, 1) << name;
+  }
+  const auto lists = select(elements, "guide_page/guide_grid");
+  const auto list = std::find_if(lists.begin(), lists.end(), [](const A11yElement* e) { return e->role == "list"; });
+  ASSERT_NE(list, lists.end());
+  EXPECT_EQ((*list)->name, "");
+}
+
+TEST_F(MainWindowA11y, RecordingsPage) {
+  Recording running;
+  running.id = 1;
+  running.channel_name = "Alpha News";
+  running.title = "Evening news";
+  running.state = RecordingState::Recording;
+  running.start_ms = 1'740'859'200'000;
+  running.end_ms = running.start_ms + 3'600'000;
+  running.output_path = "/rec/1.ts";
+  w().set_recording_rows(std::make_shared<RecordListModel<RecordingListRow>>(build_recording_rows(
+      order_recordings_for_list({running}), [](int64_t) { return std::nullopt; },
+      [](const std::string&) { return true; })));
+  w().set_current_page("recordings");
+  expect_tables(window(), {"rail", "live", "recordings"});
+}
+
+TEST_F(MainWindowA11y, FullScreenWithTheSoundAndPicturePanel) {
+  w().set_fullscreen_mode(true);
+  expect_tables(window(), {"fullscreen"});
+  w().set_sound_picture_open(true);
+  expect_tables(window(), {"fullscreen", "sound_picture"});
+}
+
+TEST_F(MainWindowA11y, Dialogs) {
+  struct Case {
+    const char* table;
+    std::function<void(MainWindow&)> open;
+  };
+  const std::vector<Case> cases = {
+      {"message_dialog",
+       [](MainWindow& w) {
+         w.set_message_text("Keep it somewhere safe.");
+         w.set_message_title("Write down your recovery code");
+       }},
+      {"recording_dialog",
+       [](MainWindow& w) {
+         w.set_custom_recording_channel("Alpha News");
+         w.set_custom_recording_open(true);
+       }},
+      {"guide_match",
+       [](MainWindow& w) {
+         w.set_matching_channel_name("Alpha News");
+         w.set_matching_current_text("Matched automatically to alpha");
+         w.set_matching_open(true);
+       }},
+      {"poster_viewer", [](MainWindow& w) { w.set_poster_viewer_open(true); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    c.open(w());
+    expect_tables(window(), {"rail", "live", c.table});
+    SetUp();
+  }
+}
+
+TEST_F(MainWindowA11y, TheMatchingInputIsAnEmptyEditableFieldWithoutALabel) {
+  w().set_matching_channel_name("Alpha News");
+  w().set_matching_open(true);
+  settle();
+  const auto elements = walk_accessible(window());
+  if (const A11yElement* input = one(elements, "match_search_input")) {
+    EXPECT_EQ(input->role, "text");
+    EXPECT_EQ(input->name, "");
+    EXPECT_EQ(input->value, "");
+    EXPECT_TRUE(input->enabled);
+    EXPECT_FALSE(input->read_only);
+  }
+}
+
+TEST_F(MainWindowA11y, SignInScreenOfAnEmptyLibrary) {
+  w().set_sign_in_needed(true);
+  expect_tables(window(), {"rail", "live", "sign_in", "sign_in_offer"});
+  w().set_restore_file_path("/home/anna/korvante-backup.json");
+  expect_tables(window(), {"rail", "live", "sign_in", "sign_in_restore"});
+}
+
+TEST_F(MainWindowA11y, ProfilePickerAndPinDialog) {
+  ProfileInfo main;
+  main.name = "Main";
+  main.initial = "M";
+  main.current = true;
+  w().set_profile_rows(std::make_shared<RecordListModel<ProfileInfo>>(std::vector<ProfileInfo>{main}));
+  w().set_profile_picker_by_user(true);
+  w().set_profile_picker_open(true);
+  expect_tables(window(), {"rail", "live", "profile_picker"});
+  w().set_pin_prompt_title("PIN for Mia");
+  w().set_pin_prompt_open(true);
+  expect_tables(window(), {"rail", "live", "pin_dialog"});
+}
+
+// A typed password or passphrase is readable nowhere, and its field keeps its name. (Typed PIN digits
+// never reach the window: the walk over AT-SPI types them into the real program.)
+TEST_F(MainWindowA11y, NoTypedSecretIsReadable) {
+  struct Case {
+    const char* field;
+    const char* name;
+    const char* secret;
+  };
+  for (const Case& c : {Case{"password_field/input_access", "Password", "K7-panel-pass"},
+                        Case{"passphrase_field/input_access", "Passphrase (if the backup has one)", "harbour 42"}}) {
+    SCOPED_TRACE(c.field);
+    SetUp();
+    w().set_sign_in_needed(true);
+    if (QString(c.field).startsWith("passphrase")) w().set_restore_file_path("/home/anna/korvante-backup.json");
+    settle();
+    const auto before = walk_accessible(window());
+    const A11yElement* access = one(before, c.field);
+    ASSERT_TRUE(access);
+    auto* input = access->object->findChild<QQuickItem*>("input");
+    ASSERT_TRUE(input);
+    input->forceActiveFocus();
+    for (const char ch : std::string(c.secret)) QTest::keyClick(window(), ch);
+    settle();
+    ASSERT_EQ(input->property("text").toString(), c.secret);
+    const auto after = walk_accessible(window());
+    EXPECT_EQ(secret_leaks(after, c.secret), QStringList());
+    if (const A11yElement* e = one(after, c.field)) {
+      EXPECT_EQ(e->name, c.name);
+    }
+  }
+}
+
+TEST_F(MainWindowA11y, MainWindowSizes) {
+  EXPECT_EQ(window()->minimumSize(), QSize(1100, 640));
+  EXPECT_EQ(window()->size(), QSize(1440, 900));
+}
+
+struct MultiviewA11y : testing::Test {
+  void SetUp() override {
+    ASSERT_TRUE(register_ui_fonts().has_value());
+    theme = std::make_unique<Theme>(nullptr);
+    auto built = new_multiview_window(theme.get());
+    ASSERT_TRUE(built.has_value()) << built.error().toStdString();
+    handle = std::move(*built);
+    handle->window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(handle->window));
+    settle();
+  }
+  std::unique_ptr<Theme> theme;
+  std::unique_ptr<MultiviewWindowHandle> handle;
+};
+
+TEST_F(MultiviewA11y, WindowAndPicker) {
+  expect_tables(handle->window, {"multiview"});
+  handle->iface->set_picker_tile(2);
+  expect_tables(handle->window, {"multiview", "multiview_picker"});
+}
+
+TEST_F(MultiviewA11y, WindowSizes) {
+  EXPECT_EQ(handle->window->minimumSize(), QSize(760, 460));
+  EXPECT_EQ(handle->window->size(), QSize(1280, 760));
+}
+
+}  // namespace
+}  // namespace kr::test
