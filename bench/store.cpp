@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bench/commands.h"
+#include "bench/library_gen.h"
 #include "db/channels.h"
 #include "db/database.h"
 #include "db/guide_match.h"
@@ -27,7 +28,7 @@ constexpr int kEpisodes = 300'000;
 constexpr int kHidden = 200;
 constexpr int kRuns = 5;
 
-const char* const kWords[] = {"News", "Sport", "Movies", "Kids", "Music", "Docs", "Travel", "Food", "Arena", "Cinema"};
+const auto& kWords = kr::bench::kLibraryWords;
 
 std::string group_name(int g) {
   // A few adult groups, so the kids filter has work to do.
@@ -62,8 +63,9 @@ void measure(const std::string& name, const std::function<size_t()>& run) {
 }
 
 int store(const std::vector<std::string>& args) {
-  if (args.size() != 1) {
-    std::fprintf(stderr, "usage: korvante-bench store DIR\n");
+  const bool writes_only = args.size() == 2 && args[1] == "--writes";
+  if (args.size() != 1 && !writes_only) {
+    std::fprintf(stderr, "usage: korvante-bench store DIR [--writes]\n");
     return 2;
   }
   const std::filesystem::path dir(args[0]);
@@ -97,24 +99,14 @@ int store(const std::vector<std::string>& args) {
 
   std::vector<kr::Channel> channels;
   channels.reserve(kChannels);
-  for (int i = 0; i < kChannels; ++i) {
-    kr::Channel c;
-    c.source_key = std::to_string(100000 + i);
-    c.name = std::string(kWords[i % 10]) + " Channel " + std::to_string(i) + " HD";
-    c.number = static_cast<uint32_t>(i + 1);
-    c.group_name = group_name(i % kGroups);
-    c.logo = "http://img.bench.test/logo/" + std::to_string(i) + ".png";
-    c.stream_url = "xtream:live:" + std::to_string(100000 + i);
-    // A third name a guide id; names of the first 10,000 match the guide by name too.
-    if (i % 3 == 0) c.tvg_id = "CH" + std::to_string(i) + ".tv";
-    c.position = static_cast<uint32_t>(i);
-    if (i % 4 == 0) c.catchup = kr::Catchup{kr::CatchupMode::Xtream, 3, std::nullopt};
-    channels.push_back(std::move(c));
-  }
+  // A third with a guide id; names of the first 10,000 match the guide by name too.
+  for (int i = 0; i < kChannels; ++i) channels.push_back(kr::bench::library_channel(i, group_name(i % kGroups)));
   {
     const auto start = std::chrono::steady_clock::now();
+    const double cpu = kr::bench::thread_cpu_seconds();
     if (!check(kr::replace_channels(db, playlist, channels), "replace_channels")) return 1;
     std::printf("replace_channels_100k_ms: %.1f\n", kr::bench::seconds_since(start) * 1000.0);
+    std::printf("replace_channels_100k_cpu_ms: %.1f\n", (kr::bench::thread_cpu_seconds() - cpu) * 1000.0);
     auto matched = kr::count_matched_channels(db, playlist);
     if (!check(matched, "count")) return 1;
     std::printf("matched_channels: %u\n", *matched);
@@ -165,9 +157,14 @@ int store(const std::vector<std::string>& args) {
       episodes.push_back(std::move(e));
     }
     const auto start = std::chrono::steady_clock::now();
+    const double cpu = kr::bench::thread_cpu_seconds();
     if (!check(kr::replace_vod_titles(db, playlist, films, series, episodes), "replace_vod_titles")) return 1;
     std::printf("replace_vod_titles_ms: %.1f\n", kr::bench::seconds_since(start) * 1000.0);
+    std::printf("replace_vod_titles_cpu_ms: %.1f\n", (kr::bench::thread_cpu_seconds() - cpu) * 1000.0);
   }
+
+  // With --writes only the writes are timed (for profiles of the write path).
+  if (writes_only) return 0;
 
   // Marks a user would have: hidden channels, favourites, history.
   for (int i = 0; i < kHidden; ++i) {
@@ -254,6 +251,6 @@ int store(const std::vector<std::string>& args) {
   return ok ? 0 : 1;
 }
 
-const kr::bench::Register reg("store", "DIR", store);
+const kr::bench::Register reg("store", "DIR [--writes]", store);
 
 }  // namespace

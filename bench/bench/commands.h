@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <string>
@@ -36,6 +37,13 @@ inline double peak_rss_mb() {
 inline int fail_with(const kr::CoreError& e) {
   std::fprintf(stderr, "%s\n", kr::display_core_error(e).c_str());
   return 1;
+}
+
+// CPU time of the calling thread: a figure that a busy machine does not stretch the way it does wall time.
+inline double thread_cpu_seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
 inline double seconds_since(std::chrono::steady_clock::time_point start) {

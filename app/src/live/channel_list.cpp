@@ -2,7 +2,11 @@
 
 #include <charconv>
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -20,7 +24,9 @@
 #include "main/main_app.h"
 #include "record_model.h"
 #include "search/search_ui.h"
+#include "spine/handback.h"
 #include "spine/qt_text.h"
+#include "spine/worker_slots.h"
 
 namespace kr {
 
@@ -96,12 +102,19 @@ int32_t read_channel_sort_index(Db& db) {
   return value;
 }
 
-SharedChannelIndex load_channel_index(const AppStateBox& state) {
-  if (auto s = state->read(); s->channel_index) return s->channel_index;
-  const auto start = Clock::now();
-  auto s = state->write();
-  auto channels =
-      list_channels(s->db, ChannelView::all(), std::nullopt, s->active_profile_id).value_or(std::vector<Channel>{});
+std::vector<ChannelGroup> groups_in_list_order(const ChannelList& channels) {
+  std::vector<ChannelGroup> groups;
+  std::unordered_map<std::string_view, size_t> slot_of;
+  for (const Channel& c : channels) {
+    if (!c.group_name) continue;
+    auto [it, added] = slot_of.try_emplace(*c.group_name, groups.size());
+    if (added) groups.push_back({*c.group_name, 0});
+    ++groups[it->second].count;
+  }
+  return groups;
+}
+
+std::shared_ptr<ChannelIndex> index_of_channels(std::vector<Channel> channels) {
   auto index = std::make_shared<ChannelIndex>();
   index->search_keys.reserve(channels.size());
   index->positions.reserve(channels.size());
@@ -109,10 +122,66 @@ SharedChannelIndex load_channel_index(const AppStateBox& state) {
     index->search_keys.push_back(to_lower(channels[i].name));
     index->positions.emplace(channel_ref(channels[i]), i);
   }
+  index->groups = groups_in_list_order(channels);
   index->channels = std::make_shared<const ChannelList>(std::move(channels));
+  return index;
+}
+
+Result<std::shared_ptr<ChannelIndex>> read_channel_index(Db& db, int64_t profile) {
+  KR_TRY_ASSIGN(auto channels, list_channels(db, ChannelView::all(), std::nullopt, profile));
+  return index_of_channels(std::move(channels));
+}
+
+SharedChannelIndex load_channel_index(const AppStateBox& state) {
+  if (auto s = state->read(); s->channel_index) return s->channel_index;
+  const auto start = Clock::now();
+  auto s = state->write();
+  SharedChannelIndex index = read_channel_index(s->db, s->active_profile_id).value_or(std::make_shared<ChannelIndex>());
   s->channel_index = index;
   print_timing("read all channels (" + std::to_string(index->channels->size()) + ")", start);
   return index;
+}
+
+void load_first_lists(MainWindow& window, const AppStateBox& state, std::function<void()> then) {
+  std::filesystem::path path;
+  int64_t profile = 0;
+  {
+    auto s = state->write();
+    s->channel_index.reset();
+    path = s->db_path;
+    profile = s->active_profile_id;
+  }
+  const auto fill = [](MainWindow& w, const AppStateBox& st, const std::function<void()>& after) {
+    refresh_groups(w, st, false);
+    refresh_channel_list(w, st);
+    print_timing("lists filled", process_start());
+    if (after) after();
+  };
+  const std::shared_ptr<HandBack> handback = main_handback();
+  WorkerRegistry* workers = main_workers();
+  if (!handback || !workers) return fill(window, state, then);
+
+  window.set_channel_list_empty_text(to_qstring(std::string(kLoadingChannelsText)));
+  const bool started =
+      workers->start("channel index", [path, profile, handback, fill, then, weak_window = QPointer<MainWindow>(&window),
+                                       weak_state = std::weak_ptr<BorrowCell<AppState>>(state)] {
+        const auto start = Clock::now();
+        std::shared_ptr<ChannelIndex> index;
+        if (auto db = open_database(path))
+          if (auto read = read_channel_index(*db, profile)) index = std::move(*read);
+        if (index) print_timing("read all channels (" + std::to_string(index->channels->size()) + ")", start);
+        handback->post([index, profile, fill, then, weak_window, weak_state] {
+          const auto st = weak_state.lock();
+          if (!st || !weak_window) return;
+          {
+            // A list made on the UI thread meanwhile, or for another profile, is newer than this one.
+            auto s = st->write();
+            if (index && !s->channel_index && s->active_profile_id == profile) s->channel_index = index;
+          }
+          fill(*weak_window, st, then);
+        });
+      });
+  if (!started) fill(window, state, then);
 }
 
 void refresh_groups(MainWindow& window, const AppStateBox& state, bool reload) {
@@ -124,7 +193,7 @@ void refresh_groups(MainWindow& window, const AppStateBox& state, bool reload) {
   {
     auto s = state->write();
     const int64_t profile = s->active_profile_id;
-    auto groups = list_channel_groups(s->db, profile).value_or(std::vector<ChannelGroup>{});
+    const std::vector<ChannelGroup>& groups = index->groups;
     uint64_t favourite_count = 0;
     if (auto refs = list_favorite_refs(s->db, profile, kMarkChannel))
       for (const std::string& ref : *refs) favourite_count += index->positions.contains(ref) ? 1 : 0;
@@ -135,9 +204,9 @@ void refresh_groups(MainWindow& window, const AppStateBox& state, bool reload) {
     entries.push_back({"Recently watched", std::nullopt});
     s->group_views = {AllChannelsView{}, FavouritesView{}, RecentlyWatchedView{}};
     s->group_views.reserve(groups.size() + 3);
-    for (ChannelGroup& g : groups) {
+    for (const ChannelGroup& g : groups) {
       entries.push_back({g.name, g.count});
-      s->group_views.push_back(GroupView{std::move(g.name)});
+      s->group_views.push_back(GroupView{g.name});
     }
     if (s->selected_group_row >= entries.size()) s->selected_group_row = 0;
     selected = s->selected_group_row;

@@ -5,9 +5,12 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "main_window.h"
 #include "playback/player.h"
@@ -22,8 +25,21 @@ inline constexpr int kFindChannelDelayMs = 140;
 // The "Recently watched" view shows at most this many channels.
 inline constexpr uint32_t kRecentChannelLimit = 40;
 
+// The list's text while the first channel index is read.
+inline constexpr std::string_view kLoadingChannelsText = "Loading channels\u2026";
+
+// The named groups of a list in playlist order, with their counts, in the order each first shows.
+std::vector<ChannelGroup> groups_in_list_order(const ChannelList& channels);
+// The index of these channels (in list order): search keys, positions by reference and groups.
+std::shared_ptr<ChannelIndex> index_of_channels(std::vector<Channel> channels);
+// Every channel the profile may see, as an index; any thread, on a connection of its own.
+Result<std::shared_ptr<ChannelIndex>> read_channel_index(Db& db, int64_t profile);
 // The cached index, built first when there is none. Call it without holding a borrow of the state.
 SharedChannelIndex load_channel_index(const AppStateBox& state);
+// The first lists at start: the index is read on a worker with its own connection while the window is
+// already usable, then both lists are filled on the UI thread and `then` runs. Without the main worker
+// registry everything happens at once.
+void load_first_lists(MainWindow& window, const AppStateBox& state, std::function<void()> then);
 // Rebuilds group_views and group_rows; `reload` drops the cached index first.
 void refresh_groups(MainWindow& window, const AppStateBox& state, bool reload);
 // Rebuilds channels_shown and everything the channel list shows, with new models.

@@ -27,6 +27,8 @@ struct ChannelIndex {
   std::vector<std::string> search_keys;  // lower-cased names; entry i belongs to channels[i]
   SharedChannels channels = std::make_shared<const ChannelList>();
   std::unordered_map<std::string, size_t> positions;  // channel reference -> position
+  // The named groups with their channel counts, in the order each first shows in the list.
+  std::vector<ChannelGroup> groups;
   // Made by the first list sorted by name and made anew when the tidy switches differ, so that a long
   // list is not sorted at each rebuild; it goes with the index when the channels change. UI thread only.
   mutable std::shared_ptr<const ChannelNameOrder> name_order;

@@ -52,6 +52,11 @@ void refresh_clock(MainWindow& window) {
   window.set_clock_date_text(QString::fromStdString(texts.date));
 }
 
+std::chrono::steady_clock::time_point process_start() {
+  static const auto start = std::chrono::steady_clock::now();
+  return start;
+}
+
 void print_timing(std::string_view label, std::chrono::steady_clock::time_point start) {
   if (!process_env("KR_TIMING")) return;
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -118,6 +123,26 @@ void run_developer_preload(Db& db, const EnvLookup& env) {
 
 namespace {
 
+// With KR_TIMING: the first frame since the start, and every stall of the UI thread over 50 ms (a gap
+// between the ticks of a 10 ms timer).
+void print_startup_timings(QQuickWindow* window) {
+  if (!process_env("KR_TIMING")) return;
+  auto connection = std::make_shared<QMetaObject::Connection>();
+  *connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [connection] {
+    QObject::disconnect(*connection);
+    print_timing("first frame", process_start());
+  });
+  auto* ticks = new QTimer(window);
+  ticks->setInterval(10);
+  auto last = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
+  QObject::connect(ticks, &QTimer::timeout, window, [last] {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - *last > std::chrono::milliseconds(60)) print_timing("ui stall", *last + std::chrono::milliseconds(10));
+    *last = now;
+  });
+  ticks->start();
+}
+
 int fatal(const std::string& text) {
   std::fprintf(stderr, "Error: %s\n", text.c_str());
   return 1;
@@ -150,6 +175,7 @@ void save_next_frame(QPointer<QQuickWindow> window, const std::string& path) {
 }  // namespace
 
 int run_main(int argc, char** argv) {
+  (void)process_start();
   // One render loop on the UI thread: scene-graph callbacks then run where the window and the player live.
   if (!qEnvironmentVariableIsSet("QSG_RENDER_LOOP")) qputenv("QSG_RENDER_LOOP", "basic");
   QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
@@ -223,9 +249,18 @@ int run_main(int argc, char** argv) {
   set_main_handback(handback);
   set_main_workers(&workers);
 
-  // 17-18. The first lists, and the rows that show a logo refreshed when it arrives.
-  refresh_groups(window, state, true);
-  refresh_channel_list(window, state);
+  // 17-18. The first lists (read on a worker, so the window is usable at once with a big library), and the
+  // rows that show a logo refreshed when it arrives. The last channel resumes once the list is there, unless
+  // the profile picker shows.
+  bool resume = false;
+  {
+    auto s = state->write();
+    resume = read_switch(s->db, "resume_last", true);
+  }
+  load_first_lists(window, state,
+                   [&window, state, weak_player = std::weak_ptr<Player>(player), resume_now = !picker_shown && resume] {
+                     if (auto p = weak_player.lock(); p && resume_now) resume_last_channel(window, state, *p);
+                   });
   refresh_playlist_rows(window, state);
   logos->on_image_loaded([weak_state = std::weak_ptr<BorrowCell<AppState>>(state)](const std::string& url) {
     const auto s = weak_state.lock();
@@ -247,13 +282,6 @@ int run_main(int argc, char** argv) {
     auto playlists = list_playlists(s->db);
     window.set_sign_in_needed(!playlists || playlists->empty());
   }
-  // 20. Resume the last channel unless the profile picker shows.
-  bool resume = false;
-  {
-    auto s = state->write();
-    resume = read_switch(s->db, "resume_last", true);
-  }
-  if (!picker_shown && resume) resume_last_channel(window, state, *player);
 
   // 21. Callbacks, the four main timers and the module registrations, in the callback table's order.
   WiringContext wiring{window, state, player, handle->ads.get(), [root = QPointer<WindowRoot>(handle->root)] {
@@ -265,6 +293,7 @@ int run_main(int argc, char** argv) {
   std::unique_ptr<ScriptedSteps> scripted = setup_scripted_steps(window, handle->window, player);
 
   // 23. The event loop.
+  print_startup_timings(handle->window);
   handle->window->show();
   const int loop = app.exec();
 

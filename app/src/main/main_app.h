@@ -16,6 +16,8 @@ int run_main(int argc, char** argv);
 
 // Writes the window's clock texts, each only when it changed.
 void refresh_clock(MainWindow& window);
+// The instant the program started, for the start-up timing lines.
+std::chrono::steady_clock::time_point process_start();
 // "timing: <label> <ms> ms" on standard output when KR_TIMING is set.
 void print_timing(std::string_view label, std::chrono::steady_clock::time_point start);
 

@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "db/guide_match.h"
 #include "db/index_rebuild.h"
+#include "db/write_transaction.h"
 
 namespace kr {
 
@@ -109,7 +110,7 @@ Result<Channel> read_channel_row(sql::Statement& st, int first) {
 }
 
 Status replace_channels(Db& db, int64_t playlist_id, std::span<const Channel> channels) {
-  KR_TRY_ASSIGN(auto tx, sql::Transaction::begin(db));
+  KR_TRY_ASSIGN(auto tx, WriteTransaction::begin(db));
   KR_TRY_ASSIGN(auto indexes, IndexRebuild::drop_if_worthwhile(db, "channels", playlist_id, channels.size()));
   {
     KR_TRY_ASSIGN(auto st, db.prepare("DELETE FROM channels WHERE playlist_id = ?1"));

@@ -121,8 +121,11 @@ Result<uint32_t> count_channels(Db& db, int64_t playlist_id) {
 }
 
 Result<uint32_t> count_channel_groups(Db& db, int64_t playlist_id) {
+  // Read off the group index alone, already in group order: several times faster on a big playlist than
+  // reading its rows and sorting their groups.
   return count_u32(db,
-                   "SELECT COUNT(DISTINCT group_name) FROM channels WHERE playlist_id = ?1 AND group_name IS NOT NULL",
+                   "SELECT COUNT(*) FROM (SELECT group_name FROM channels INDEXED BY channels_by_group WHERE "
+                   "group_name IS NOT NULL AND playlist_id = ?1 GROUP BY group_name)",
                    playlist_id);
 }
 

@@ -17,6 +17,7 @@
 #include "base/clock.h"
 #include "base/text.h"
 #include "db/guide_match.h"
+#include "db/write_transaction.h"
 #include "epg/guide_stream.h"
 #include "epg/xmltv.h"
 
@@ -61,33 +62,6 @@ class Staging {
  private:
   explicit Staging(Db& db) : db_(&db) {}
   Db* db_;
-};
-
-// BEGIN IMMEDIATE: the write lock is taken at once, so a write never follows a read of an older
-// snapshot (which SQLite refuses without waiting once another connection has written).
-class WriteTransaction {
- public:
-  static Result<WriteTransaction> begin(Db& db) {
-    KR_TRY_VOID(db.exec("BEGIN IMMEDIATE"));
-    return WriteTransaction(db);
-  }
-  WriteTransaction(WriteTransaction&& other) noexcept : db_(other.db_), began_(other.began_) { other.db_ = nullptr; }
-  WriteTransaction& operator=(WriteTransaction&&) = delete;
-  ~WriteTransaction() {
-    if (db_) (void)db_->exec("ROLLBACK");
-  }
-  Status commit() {
-    KR_TRY_VOID(db_->exec("COMMIT"));
-    db_ = nullptr;
-    return {};
-  }
-  // When the write lock was taken.
-  Clock::time_point began() const { return began_; }
-
- private:
-  explicit WriteTransaction(Db& db) : db_(&db), began_(Clock::now()) {}
-  Db* db_;
-  Clock::time_point began_;
 };
 
 // Binds a programme's fields from parameter `first` on, without copies: the record outlives the

@@ -17,6 +17,8 @@
 #include "live/channel_list.h"
 #include "live/channel_model.h"
 #include "record_model.h"
+#include "spine/handback.h"
+#include "spine/worker_slots.h"
 #include "support/db_fixture.h"
 #include "support/temp_dir.h"
 
@@ -466,6 +468,68 @@ TEST_F(ChannelListTest, PlaylistRowsFollowTheLibraryOrder) {
   EXPECT_TRUE(rows->rows()[0].detail.startsWith("1 channel in 0 groups"));
   EXPECT_EQ(rows->rows()[1].name, "Second");
 }
+TEST_F(ChannelListTest, GroupsOfTheIndexAreTheStoresGroups) {
+  // Two playlists (the second placed first), groups shared between them, channels without a group, a
+  // hidden channel, a hidden group and an adult group that a kids profile does not see.
+  const int64_t first = add_list(
+      "First", {channel(0, "a", "One", {}, "News"), channel(0, "b", "Two"), channel(0, "c", "Three", {}, "Films"),
+                channel(0, "d", "Four", {}, "News"), channel(0, "e", "Grown", {}, "XXX Adults")});
+  const int64_t second =
+      add_list("Second", {channel(0, "a", "Five", {}, "Films"), channel(0, "b", "Six", {}, "Kids"),
+                          channel(0, "c", "Seven", {}, "Hidden"), channel(0, "d", "Eight", {}, "News")});
+  with_db([&](Db& db) {
+    EXPECT_OK(db.exec(("UPDATE playlists SET position = 5 WHERE id = " + std::to_string(first)).c_str()));
+    EXPECT_OK(db.exec("INSERT INTO profiles (id, name, is_kids) VALUES (2, 'Kids', 1)"));
+    for (int64_t profile : {1, 2}) {
+      EXPECT_OK(set_flag(db, profile, kMarkGroup, "Hidden", true, std::nullopt));
+      EXPECT_OK(set_flag(db, profile, kMarkChannel, channel_ref(first, "d"), true, std::nullopt));
+      EXPECT_OK(set_flag(db, profile, kMarkChannel, channel_ref(second, "b"), true, std::nullopt));
+    }
+    return 0;
+  });
+  for (int64_t profile : {1, 2}) {
+    auto index = with_db([&](Db& db) { return read_channel_index(db, profile); });
+    ASSERT_OK(index);
+    auto stored = with_db([&](Db& db) { return list_channel_groups(db, profile); });
+    ASSERT_OK(stored);
+    EXPECT_EQ((*index)->groups, *stored) << "profile " << profile;
+  }
+}
+
+TEST_F(ChannelListTest, FirstListsAreReadOnAWorkerAndFilledOnTheUiThread) {
+  add_list("Home", {channel(0, "a", "One", {}, "News"), channel(0, "b", "Two", {}, "News"), channel(0, "c", "Three")});
+  auto handback = HandBack::create(&window_);
+  WorkerRegistry workers;
+  set_main_handback(handback);
+  set_main_workers(&workers);
+  int filled = 0;
+  load_first_lists(window_, state_, [&] { ++filled; });
+  // Nothing is read on this thread: the list says what it waits for until the worker hands the index back.
+  EXPECT_EQ(filled, 0);
+  EXPECT_EQ(empty_text(), std::string(kLoadingChannelsText));
+  EXPECT_TRUE(shown().empty());
+  for (int i = 0; i < 200 && filled == 0; ++i) wait_ms(10);
+  ASSERT_EQ(filled, 1);
+  EXPECT_EQ(shown(), (std::vector<std::string>{"One", "Two", "Three"}));
+  EXPECT_EQ(group_rows()[0].count, "3");
+  EXPECT_EQ(group_rows()[3].label, "News");
+  EXPECT_EQ(group_rows()[3].count, "2");
+
+  // An index read on the UI thread before the worker's arrives is newer: the worker's is dropped.
+  load_first_lists(window_, state_, [&] { ++filled; });
+  add_list("Second", {channel(0, "d", "Four")});
+  refresh_groups(window_, state_, true);
+  const SharedChannelIndex own = state_->read()->channel_index;
+  for (int i = 0; i < 200 && filled == 1; ++i) wait_ms(10);
+  ASSERT_EQ(filled, 2);
+  EXPECT_EQ(state_->read()->channel_index, own);
+  EXPECT_EQ(shown().size(), 4u);
+  handback->switch_off();
+  EXPECT_TRUE(workers.join_all(std::chrono::seconds(2)).empty());
+  set_main_handback(nullptr);
+  set_main_workers(nullptr);
+}
 
 }  // namespace
+
 }  // namespace kr

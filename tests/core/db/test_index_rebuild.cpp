@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "db/channels.h"
@@ -124,6 +127,43 @@ TEST_F(IndexRebuildTest, DropsOnlyWhenWorthwhileAndRollsBack) {
     ASSERT_OK(IndexRebuild::drop_if_worthwhile(db_, "movies", playlist_, IndexRebuild::kMinRows * 10));
     EXPECT_EQ(has_film_indexes(), 0);  // only the playlist's own rows, about to be replaced
   }
+}
+
+// A replacement reads before it writes; while another connection holds the write lock (the UI saving a
+// history row), it waits for its turn instead of failing with "database is locked".
+TEST_F(IndexRebuildTest, AReplacementWaitsForAnotherWriterInsteadOfFailing) {
+  const size_t n = IndexRebuild::kMinRows + 10;
+  std::vector<Channel> channels(n);
+  for (size_t i = 0; i < n; ++i) {
+    channels[i].playlist_id = playlist_;
+    channels[i].source_key = "c" + std::to_string(i);
+    channels[i].name = "C " + std::to_string(i);
+    channels[i].stream_url = "http://s/" + std::to_string(i);
+    channels[i].position = static_cast<uint32_t>(i);
+  }
+  for (const bool films_too : {false, true}) {
+    std::promise<void> locked;
+    std::thread other([&] {
+      auto db = open_database(dir_.file("library.db"));
+      const bool began = db && db->exec(
+                                   "BEGIN IMMEDIATE; INSERT INTO settings(key, value) VALUES ('k', 'v') "
+                                   "ON CONFLICT(key) DO UPDATE SET value = value || 'v'");
+      locked.set_value();
+      ASSERT_TRUE(began);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      EXPECT_OK(db->exec("COMMIT"));
+    });
+    locked.get_future().wait();
+    if (films_too) {
+      EXPECT_OK(replace_vod_titles(db_, playlist_, films(n), {}, {}));
+    } else {
+      EXPECT_OK(replace_channels(db_, playlist_, channels));
+    }
+    other.join();
+  }
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM channels"), static_cast<int64_t>(n));
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM movies"), static_cast<int64_t>(n));
+  EXPECT_EQ(query_int("SELECT length(value) FROM settings WHERE key = 'k'"), 2);
 }
 
 }  // namespace

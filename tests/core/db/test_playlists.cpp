@@ -110,13 +110,16 @@ TEST_F(PlaylistStoreTest, Counts) {
   exec(
       "INSERT INTO channels(playlist_id, source_key, name, group_name, stream_url, position) VALUES "
       "(1, 'a', 'A', 'News', 'u', 0), (1, 'b', 'B', 'News', 'u', 1), (1, 'c', 'C', NULL, 'u', 2), "
-      "(1, 'd', 'D', 'Sport', 'u', 3)");
+      "(1, 'd', 'D', 'Sport', 'u', 3), (2, 'x', 'X', 'News', 'u', 0), (2, 'y', 'Y', 'Films', 'u', 1), "
+      "(2, 'z', 'Z', 'Kids', 'u', 2)");
   exec(
       "INSERT INTO movies(playlist_id, source_key, name, stream_url, position) VALUES (1, 'm', 'M', 'u', 0), "
       "(2, 'm', 'M', 'u', 0)");
   exec("INSERT INTO series(playlist_id, source_key, name, position) VALUES (2, 's', 'S', 0)");
   EXPECT_EQ(*count_channels(db_, 1), 4u);
   EXPECT_EQ(*count_channel_groups(db_, 1), 2u);
+  EXPECT_EQ(*count_channel_groups(db_, 2), 3u);  // a group another playlist shares counts for each
+  EXPECT_EQ(*count_channel_groups(db_, 3), 0u);
   EXPECT_EQ(*count_playlist_vod_titles(db_, 2), std::make_pair(1u, 1u));
   EXPECT_EQ(*count_vod_titles(db_), std::make_pair(1u, 0u));
 }

@@ -1,0 +1,172 @@
+// korvante-bench make-library DIR CHANNELS FILMS: a library of one Xtream-style playlist with CHANNELS live
+// channels in 300 groups and FILMS films, as a big account leaves it.
+// korvante-bench startup APP DIR [RUNS]: starts the player APP (under a display) on the library in DIR with
+// KR_TIMING set, RUNS times, and prints the medians of the time from `main` to the window's first frame and
+// to the first channel list filled, and the longest stall of the UI thread until the list was filled.
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bench/commands.h"
+#include "bench/library_gen.h"
+#include "db/channels.h"
+#include "db/database.h"
+#include "db/playlists.h"
+#include "db/vod.h"
+
+namespace {
+
+using kr::bench::fail_with;
+
+constexpr int kGroups = 300;
+
+int make_library(const std::vector<std::string>& args) {
+  if (args.size() != 3) {
+    std::fprintf(stderr, "usage: korvante-bench make-library DIR CHANNELS FILMS\n");
+    return 2;
+  }
+  const std::filesystem::path dir(args[0]);
+  const long n_channels = std::stol(args[1]);
+  const long n_films = std::stol(args[2]);
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  std::filesystem::remove(dir / "library.db", ec);
+  auto db = kr::open_database(dir / "library.db");
+  if (!db) return fail_with(db.error());
+  auto id = kr::add_playlist(*db, "Bench", kr::PlaylistKind::Xtream, "http://bench.test", std::string("user"));
+  if (!id) return fail_with(id.error());
+  std::vector<kr::Channel> channels;
+  channels.reserve(static_cast<size_t>(n_channels));
+  for (long i = 0; i < n_channels; ++i) {
+    const long g = i % kGroups;
+    channels.push_back(
+        kr::bench::library_channel(i, std::string(kr::bench::kLibraryWords[g % 10]) + " " + std::to_string(g)));
+  }
+  if (auto st = kr::replace_channels(*db, *id, channels); !st) return fail_with(st.error());
+  std::vector<kr::VodTitle> films;
+  films.reserve(static_cast<size_t>(n_films));
+  for (long i = 0; i < n_films; ++i) {
+    kr::VodTitle t;
+    t.source_key = std::to_string(i);
+    t.name = std::string(kr::bench::kLibraryWords[(i * 7) % 10]) + " Film " + std::to_string(i);
+    t.category = "Films " + std::to_string(i % 200);
+    t.poster = "http://img.bench.test/poster/" + std::to_string(i) + ".jpg";
+    t.stream_url = "xtream:movie:" + std::to_string(i) + ".mp4";
+    t.position = static_cast<uint32_t>(i);
+    films.push_back(std::move(t));
+  }
+  if (auto st = kr::replace_vod_titles(*db, *id, films, {}, {}); !st) return fail_with(st.error());
+  std::printf("library: %ld channels, %ld films\n", n_channels, n_films);
+  return 0;
+}
+
+struct StartupRun {
+  std::optional<double> first_frame_ms;
+  std::optional<double> list_filled_ms;
+  double longest_stall_ms = 0;
+};
+
+// The number of "timing: LABEL <ms> ms", when the line is that label's.
+std::optional<double> timing_of(const std::string& line, const std::string& label) {
+  const std::string prefix = "timing: " + label + " ";
+  if (!line.starts_with(prefix)) return std::nullopt;
+  return std::strtod(line.c_str() + prefix.size(), nullptr);
+}
+
+std::optional<StartupRun> run_once(const std::string& app, const std::filesystem::path& dir) {
+  int out[2];
+  if (pipe(out) != 0) return std::nullopt;
+  const pid_t pid = fork();
+  if (pid < 0) return std::nullopt;
+  if (pid == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    close(out[0]);
+    close(out[1]);
+    setenv("KR_DATA_DIR", dir.c_str(), 1);
+    setenv("KR_TIMING", "1", 1);
+    setenv("KR_NO_SPLASH", "1", 1);
+    setenv("KR_MUTE", "1", 1);
+    setenv("KR_SYNC", "off", 1);
+    execl(app.c_str(), app.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  StartupRun run;
+  std::string pending;
+  const auto t0 = std::chrono::steady_clock::now();
+  // Reads until the list is filled and the frame drawn, then a second more for late stalls.
+  std::optional<std::chrono::steady_clock::time_point> settled;
+  for (;;) {
+    const auto now = std::chrono::steady_clock::now();
+    if (settled && now - *settled > std::chrono::seconds(1)) break;
+    if (now - t0 > std::chrono::seconds(60)) break;
+    pollfd p{out[0], POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    char buf[4096];
+    const ssize_t n = read(out[0], buf, sizeof buf);
+    if (n <= 0) break;
+    pending.append(buf, static_cast<size_t>(n));
+    for (size_t nl = pending.find('\n'); nl != std::string::npos; nl = pending.find('\n')) {
+      const std::string line = pending.substr(0, nl);
+      pending.erase(0, nl + 1);
+      if (auto v = timing_of(line, "first frame")) run.first_frame_ms = run.first_frame_ms.value_or(*v);
+      if (auto v = timing_of(line, "lists filled")) run.list_filled_ms = run.list_filled_ms.value_or(*v);
+      if (auto v = timing_of(line, "ui stall"); v && !settled)
+        run.longest_stall_ms = std::max(run.longest_stall_ms, *v);
+      if (std::getenv("KR_BENCH_TRACE")) std::fprintf(stderr, "%s\n", line.c_str());
+    }
+    if (!settled && run.first_frame_ms && run.list_filled_ms) settled = std::chrono::steady_clock::now();
+  }
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(out[0]);
+  if (!run.first_frame_ms || !run.list_filled_ms) return std::nullopt;
+  return run;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+int startup(const std::vector<std::string>& args) {
+  if (args.size() < 2 || args.size() > 3) {
+    std::fprintf(stderr, "usage: korvante-bench startup APP DIR [RUNS]\n");
+    return 2;
+  }
+  const int runs = args.size() > 2 ? std::stoi(args[2]) : 3;
+  std::vector<double> frames;
+  std::vector<double> lists;
+  std::vector<double> stalls;
+  for (int i = 0; i < runs; ++i) {
+    auto run = run_once(args[0], args[1]);
+    if (!run) {
+      std::fprintf(stderr, "startup: the player did not fill its list and draw a frame within 60 s\n");
+      return 1;
+    }
+    frames.push_back(*run->first_frame_ms);
+    lists.push_back(*run->list_filled_ms);
+    stalls.push_back(run->longest_stall_ms);
+  }
+  std::printf("first_frame_ms: %.0f\n", median(frames));
+  std::printf("first_list_filled_ms: %.0f\n", median(lists));
+  std::printf("longest_ui_stall_ms: %.0f\n", median(stalls));
+  return 0;
+}
+
+const kr::bench::Register reg_make("make-library", "DIR CHANNELS FILMS", make_library);
+const kr::bench::Register reg_startup("startup", "APP DIR [RUNS]", startup);
+
+}  // namespace
