@@ -29,12 +29,7 @@ constexpr int kHidden = 200;
 constexpr int kRuns = 5;
 
 const auto& kWords = kr::bench::kLibraryWords;
-
-std::string group_name(int g) {
-  // A few adult groups, so the kids filter has work to do.
-  if (g % 50 == 49) return "XXX Adults " + std::to_string(g);
-  return std::string(kWords[g % 10]) + " " + std::to_string(g);
-}
+std::string group_name(int g) { return kr::bench::store_group_name(g); }
 
 bool check(const kr::Status& s, const char* what) {
   if (s) return true;
@@ -119,20 +114,7 @@ int store(const std::vector<std::string>& args) {
   {
     std::vector<kr::VodTitle> films;
     films.reserve(kFilms);
-    for (int i = 0; i < kFilms; ++i) {
-      kr::VodTitle t;
-      t.source_key = std::to_string(i);
-      t.name = std::string(kWords[(i * 7) % 10]) + " Film " + std::to_string(i);
-      t.category = group_name(i % 200);
-      if (i % 5 != 0) t.poster = "http://img.bench.test/poster/" + std::to_string(i) + ".jpg";
-      t.rating = static_cast<float>(i % 100) / 10.0f;
-      t.year = static_cast<uint32_t>(1950 + i % 75);
-      if (i % 10 != 0) t.added = 1'600'000'000'000 + static_cast<int64_t>(i) * 1000;
-      t.stream_url = "xtream:movie:" + std::to_string(i) + ".mp4";
-      t.plot = "A plot of a film.";
-      t.position = static_cast<uint32_t>(i);
-      films.push_back(std::move(t));
-    }
+    for (int i = 0; i < kFilms; ++i) films.push_back(kr::bench::store_film(i));
     std::vector<kr::SeriesTitle> series;
     for (int i = 0; i < kSeries; ++i) {
       kr::SeriesTitle t;

@@ -129,7 +129,20 @@ Window {
             Binding { target: MainWindow; property: "video_area_width"; value: keyFocus.video_area.width }
             Binding { target: MainWindow; property: "video_area_height"; value: keyFocus.video_area.height }
 
-            Layer { objectName: "layer_vod"; active: (MainWindow.current_page === "films" || MainWindow.current_page === "series") && root.live_shown }
+            Layer {
+                objectName: "layer_vod"
+                active: (MainWindow.current_page === "films" || MainWindow.current_page === "series") && root.live_shown
+                // One page for both ids: switching between films and series keeps it.
+                onActiveChanged: if (!active) root.give_keys_back()
+                sourceComponent: Component { Item {
+                    VodPage {
+                        x: 104
+                        y: 0
+                        width: root.width - 104
+                        height: parent.height
+                    }
+                } }
+            }
             Layer {
                 objectName: "layer_guide"
                 active: MainWindow.current_page === "guide" && root.live_shown

@@ -51,13 +51,6 @@ int fail(const std::string& text) {
   return 1;
 }
 
-double percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const size_t at = std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
-  return v[at];
-}
-
 // Counts the frames the window puts on screen.
 struct FrameCounter {
   explicit FrameCounter(QQuickWindow* window) {
@@ -74,14 +67,6 @@ double to_next_frame(FrameCounter& counter, QQuickWindow* window, const std::fun
   window->requestUpdate();
   kr::bench::wait_until([&] { return counter.frames > before; }, 2000ms);
   return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
-
-// Searched through the visual tree, where the items that Loaders make sit.
-QQuickItem* find_item(QQuickItem* from, const char* name) {
-  if (from->objectName() == QLatin1String(name)) return from;
-  for (QQuickItem* child : from->childItems())
-    if (QQuickItem* found = find_item(child, name)) return found;
-  return nullptr;
 }
 
 }  // namespace
@@ -131,38 +116,21 @@ int main(int argc, char** argv) {
     std::printf("programmes: %u\n", counts->programmes);
   }
 
-  auto opened = kr::bench::PlayerWindow::open();
+  auto opened = kr::bench::open_page_bench(db_path);
   if (!opened) return fail(opened.error());
-  kr::bench::PlayerWindow& pw = **opened;
-  kr::MainWindow& window = pw.iface();
-  QQuickWindow* quick = pw.handle().window;
-  std::shared_ptr<kr::Player> player = pw.player();
-  kr::set_main_player(player);
-  auto handback = kr::HandBack::create(&window);
-  kr::WorkerRegistry workers;
-
-  auto db = kr::open_database(db_path);
-  if (!db) return fail(kr::display_core_error(db.error()));
-  auto rows_db = kr::open_database(db_path);
-  if (!rows_db) return fail(kr::display_core_error(rows_db.error()));
-  auto state = std::make_shared<kr::BorrowCell<kr::AppState>>();
-  {
-    auto s = state->write();
-    s->db = std::move(*db);
-    s->rows_db = std::make_shared<kr::Db>(std::move(*rows_db));
-    s->db_path = db_path;
-    s->guide_start_ms = kr::initial_guide_start_ms(kr::now_ms());
-  }
-  kr::set_main_handback(handback);
-  kr::set_main_workers(&workers);
-  kr::set_main_app(state);
+  kr::bench::PageBench& bench = *opened;
+  kr::MainWindow& window = bench.window->iface();
+  QQuickWindow* quick = bench.window->handle().window;
+  std::shared_ptr<kr::Player> player = bench.window->player();
+  const kr::AppStateBox& state = bench.state;
+  state->write()->guide_start_ms = kr::initial_guide_start_ms(kr::now_ms());
   kr::refresh_groups(window, state, true);
   kr::refresh_channel_list(window, state);
   kr::install_guide_page_callbacks(window, state, player);
   window.set_sign_in_needed(false);
   window.set_current_page("guide");
-  kr::bench::wait_until([&] { return find_item(quick->contentItem(), "guide_grid") != nullptr; }, 5000ms);
-  QQuickItem* grid = find_item(quick->contentItem(), "guide_grid");
+  kr::bench::wait_until([&] { return kr::bench::find_item(quick->contentItem(), "guide_grid") != nullptr; }, 5000ms);
+  QQuickItem* grid = kr::bench::find_item(quick->contentItem(), "guide_grid");
   if (!grid) return fail("the guide page did not show");
   FrameCounter counter(quick);
   kr::bench::wait_until([] { return false; }, 500ms);
@@ -171,7 +139,7 @@ int main(int argc, char** argv) {
   std::vector<double> idle;
   for (int i = 0; i < n; ++i)
     idle.push_back(to_next_frame(counter, quick, [&] { window.set_repaint_toggle(!window.get_repaint_toggle()); }));
-  std::printf("idle_frame_p95_ms: %.2f\n", percentile(idle, 0.95));
+  std::printf("idle_frame_p95_ms: %.2f\n", kr::bench::percentile(idle, 0.95));
 
   const double view_height = grid->height();
   const double content_height = grid->property("contentHeight").toDouble();
@@ -186,10 +154,10 @@ int main(int argc, char** argv) {
   };
   const auto scrolled = scroll(5 * 58);
   std::printf("guide_scroll_frames: %zu\n", scrolled.size());
-  std::printf("guide_scroll_frame_p95_ms: %.2f\n", percentile(scrolled, 0.95));
+  std::printf("guide_scroll_frame_p95_ms: %.2f\n", kr::bench::percentile(scrolled, 0.95));
   const auto paged = scroll(view_height);
   std::printf("guide_page_frames: %zu\n", paged.size());
-  std::printf("guide_page_frame_p95_ms: %.2f\n", percentile(paged, 0.95));
+  std::printf("guide_page_frame_p95_ms: %.2f\n", kr::bench::percentile(paged, 0.95));
 
   // Back at the top: moves of the window (the rows in view are read again) and picks of a past programme.
   grid->setProperty("contentY", 0.0);
@@ -206,6 +174,6 @@ int main(int argc, char** argv) {
   std::printf("guide_shift_ms: %.2f\n", kr::bench::median(shifts));
   std::printf("guide_select_ms: %.2f\n", kr::bench::median(picks));
   std::printf("panel_title: %s\n", window.get_guide_programme_title().toStdString().c_str());
-  handback->switch_off();
+  bench.handback->switch_off();
   return 0;
 }

@@ -4,7 +4,10 @@
 #include <QQuickWindow>
 #include <algorithm>
 
+#include "db/database.h"
 #include "playback/mpv_render.h"
+#include "spine/slots.h"
+#include "spine/worker_slots.h"
 
 namespace kr::bench {
 
@@ -172,6 +175,45 @@ void BarePlayer::draw() {
     picture_at_ = Clock::now();
     armed_ = false;
   }
+}
+
+std::expected<PageBench, std::string> open_page_bench(const std::filesystem::path& db_path) {
+  PageBench bench;
+  auto opened = PlayerWindow::open();
+  if (!opened) return std::unexpected(opened.error());
+  bench.window = std::move(*opened);
+  set_main_player(bench.window->player());
+  bench.handback = HandBack::create(&bench.window->iface());
+  bench.workers = std::make_unique<WorkerRegistry>();
+  auto db = open_database(db_path);
+  if (!db) return std::unexpected(display_core_error(db.error()));
+  auto rows_db = open_database(db_path);
+  if (!rows_db) return std::unexpected(display_core_error(rows_db.error()));
+  bench.state = std::make_shared<BorrowCell<AppState>>();
+  {
+    auto s = bench.state->write();
+    s->db = std::move(*db);
+    s->rows_db = std::make_shared<Db>(std::move(*rows_db));
+    s->db_path = db_path;
+  }
+  set_main_handback(bench.handback);
+  set_main_workers(bench.workers.get());
+  set_main_app(bench.state);
+  return bench;
+}
+
+double percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t at = std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
+  return v[at];
+}
+
+QQuickItem* find_item(QQuickItem* from, const char* name) {
+  if (from->objectName() == QLatin1String(name)) return from;
+  for (QQuickItem* child : from->childItems())
+    if (QQuickItem* found = find_item(child, name)) return found;
+  return nullptr;
 }
 
 }  // namespace kr::bench

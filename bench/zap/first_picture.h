@@ -10,6 +10,7 @@
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
+#include <QQuickItem>
 #include <chrono>
 #include <expected>
 #include <filesystem>
@@ -22,6 +23,8 @@
 
 #include "main_window_handle.h"
 #include "playback/mpv_player.h"
+#include "spine/app_state.h"
+#include "spine/handback.h"
 #include "support/http_server.h"
 
 namespace kr::bench {
@@ -33,6 +36,10 @@ bool wait_until(const std::function<bool()>& pred, std::chrono::milliseconds lim
 // True when the middle row of the bound framebuffer holds anything brighter than black.
 bool middle_row_has_picture(QOpenGLExtraFunctions& f, int w, int h);
 double median(std::vector<double> v);
+// The value at fraction `p` of the sorted values (nearest rank); 0 for none.
+double percentile(std::vector<double> v, double p);
+// The first item below `from` in the visual tree (where the items that Loaders make sit) with that name.
+QQuickItem* find_item(QQuickItem* from, const char* name);
 // Waits until `idle_text` reads "yes" (at most 5 s), then lets the handle settle for 150 ms.
 void wait_idle(const std::function<std::optional<std::string>()>& idle_text);
 
@@ -100,5 +107,15 @@ class BarePlayer {
   bool armed_ = false;
   Clock::time_point picture_at_{};
 };
+
+// A page benchmark's program: the player window, its hand-back and workers, and the application state on
+// the library file at `db_path` (with the row models' connection of its own), registered as the main ones.
+struct PageBench {
+  std::unique_ptr<PlayerWindow> window;
+  std::shared_ptr<HandBack> handback;
+  std::unique_ptr<WorkerRegistry> workers;
+  AppStateBox state;
+};
+std::expected<PageBench, std::string> open_page_bench(const std::filesystem::path& db_path);
 
 }  // namespace kr::bench

@@ -76,17 +76,24 @@ struct FileEntry {
   const char* name;
   const char* colour;
   int seconds;
+  const char* category = "10";
 };
 
+// "The Long Night" is long enough to be left part-watched and resumed (the last minute counts as
+// watched); the last two are in the second category.
 const std::vector<FileEntry>& films() {
   static const std::vector<FileEntry> f = {
-      {2001, "The Long Night", "0x37474f", 12},
       {2002, "Summer Road", "0xef6c00", 12},
-      {2003, "Quiet Harbour", "0x0277bd", 12},
-      {2004, "Iron Valley", "0x5d4037", 12},
+      {2001, "The Long Night", "0x37474f", 90},
+      {2003, "Quiet Harbour", "0x0277bd", 12, "11"},
+      {2004, "Iron Valley", "0x5d4037", 12, "11"},
   };
   return f;
 }
+
+// The film whose details carry a backdrop, a trailer, an age rating and its credits.
+constexpr int kFeatureFilmId = 2001;
+std::string backdrop_name(int id) { return "backdrop-" + std::to_string(id) + ".png"; }
 
 constexpr int kSeriesId = 4001;
 constexpr const char* kSeriesName = "Harbour Lights";
@@ -202,6 +209,11 @@ std::expected<void, std::string> make_media(const fs::path& media, const std::fu
     add_file(e.id, "S" + std::to_string(e.season) + " E" + std::to_string(e.number) + " " + e.title, "0x00897b", 9);
   }
   add_poster(kSeriesId, "Harbour", "0x00897b");
+  if (!fs::exists(media / "images" / backdrop_name(kFeatureFilmId))) {
+    const ClipStyle style{.label = "Night", .colour = "0x4a2a6a", .width = 960, .height = 540};
+    jobs.push_back(
+        [file = media / "images" / backdrop_name(kFeatureFilmId), style] { return test::make_picture(file, style); });
+  }
   if (jobs.empty()) return {};
   announce(jobs.size());
 
@@ -288,32 +300,42 @@ std::expected<void, std::string> install_catalogue(test::FakeXtreamPanel& panel,
 
   std::map<std::string, fs::path> film_files;
   std::map<std::string, fs::path> episode_files;
-  json vod_categories = json::array({{{"category_id", "10"}, {"category_name", "Films"}, {"parent_id", 0}}});
+  json vod_categories = json::array({{{"category_id", "10"}, {"category_name", "Films"}, {"parent_id", 0}},
+                                     {{"category_id", "11"}, {"category_name", "Classics"}, {"parent_id", 0}}});
   json vod = json::array();
   int year = 2018;
+  int film_num = 1;
   for (const auto& f : films()) {
     film_files[std::to_string(f.id)] = vod_file(media, f.id);
     const std::string name = std::string(f.name) + " (" + std::to_string(year) + ")";
-    vod.push_back({{"num", f.id - 2000},
+    vod.push_back({{"num", film_num++},
                    {"name", name},
                    {"stream_type", "movie"},
                    {"stream_id", f.id},
                    {"stream_icon", image_url(poster_name(f.id))},
                    {"rating", std::to_string(6 + f.id % 4) + ".5"},
                    {"added", std::to_string(1700000000 + f.id)},
-                   {"category_id", "10"},
+                   {"category_id", f.category},
                    {"container_extension", "mp4"},
                    {"year", std::to_string(year)}});
-    panel.set_vod_info(std::to_string(f.id),
-                       {{"info",
-                         {{"movie_image", image_url(poster_name(f.id))},
-                          {"plot", std::string(f.name) + " is a short film of the demo provider."},
-                          {"genre", "Drama"},
-                          {"duration_secs", f.seconds},
-                          {"duration", "00:00:" + std::to_string(f.seconds)},
-                          {"releasedate", std::to_string(year) + "-05-01"},
-                          {"rating", std::to_string(6 + f.id % 4) + ".5"}}},
-                        {"movie_data", {{"stream_id", f.id}, {"container_extension", "mp4"}, {"name", name}}}});
+    json info = {{"movie_image", image_url(poster_name(f.id))},
+                 {"plot", std::string(f.name) + " is a short film of the demo provider."},
+                 {"genre", "Drama"},
+                 {"duration_secs", f.seconds},
+                 {"duration", "00:00:" + std::to_string(f.seconds)},
+                 {"releasedate", std::to_string(year) + "-05-01"},
+                 {"rating", std::to_string(6 + f.id % 4) + ".5"}};
+    if (f.id == kFeatureFilmId) {
+      info["backdrop_path"] = json::array({image_url(backdrop_name(f.id))});
+      info["youtube_trailer"] = "demo-trailer-1";
+      info["mpaa_rating"] = "12";
+      info["cast"] = "Mara Quell, Jon Ashby, Ilse Varga";
+      info["director"] = "Tomas Reinholt";
+      info["country"] = "Norway";
+    }
+    panel.set_vod_info(
+        std::to_string(f.id),
+        {{"info", info}, {"movie_data", {{"stream_id", f.id}, {"container_extension", "mp4"}, {"name", name}}}});
     ++year;
   }
   panel.set_list("get_vod_categories", vod_categories);

@@ -1,7 +1,8 @@
 #pragma once
 
-// What the demo provider offers: twelve live channels in three groups (two with catch-up), four films
-// and one series, their clips, logos and posters, and a guide for today and tomorrow.
+// What the demo provider offers: twelve live channels in three groups (two with catch-up), four films in
+// two categories (one long enough to resume, with a backdrop, a trailer and credits) and one series of
+// two seasons, their clips, logos, posters and backdrop, and a guide for today and tomorrow.
 
 #include <cstdint>
 #include <expected>

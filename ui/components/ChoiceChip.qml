@@ -53,7 +53,7 @@ Rectangle {
         sourceComponent: Text {
             text: chip.label
             width: implicitWidth
-            height: 38
+            height: chip.height
             verticalAlignment: Text.AlignVCenter
             font.pointSize: TextSize.points(14 * Theme.scale)
             font.weight: chip.selected ? 700 : 600

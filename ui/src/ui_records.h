@@ -69,7 +69,7 @@ struct ProfileInfo {
   }
 };
 
-// Details of the selected film or series: eight texts, the backdrop and two flags.
+// Details of the selected film or series: seven texts, the backdrop and two flags.
 struct VodDetailRecord {
   Q_GADGET
   QML_VALUE_TYPE(vodDetailRecord)
@@ -79,7 +79,6 @@ struct VodDetailRecord {
   Q_PROPERTY(QString director MEMBER director)
   Q_PROPERTY(QString country MEMBER country)
   Q_PROPERTY(QString released MEMBER released)
-  Q_PROPERTY(QString genre MEMBER genre)
   Q_PROPERTY(QString age_rating MEMBER age_rating)
   Q_PROPERTY(QImage backdrop MEMBER backdrop)
   Q_PROPERTY(bool has_backdrop MEMBER has_backdrop)
@@ -92,7 +91,6 @@ struct VodDetailRecord {
   QString director;
   QString country;
   QString released;
-  QString genre;
   QString age_rating;
   QImage backdrop;
   bool has_backdrop = false;
@@ -100,9 +98,8 @@ struct VodDetailRecord {
 
   bool operator==(const VodDetailRecord& o) const {
     return rating == o.rating && story == o.story && cast == o.cast && director == o.director && country == o.country &&
-           released == o.released && genre == o.genre && age_rating == o.age_rating &&
-           backdrop.cacheKey() == o.backdrop.cacheKey() && has_backdrop == o.has_backdrop &&
-           details_loading == o.details_loading;
+           released == o.released && age_rating == o.age_rating && backdrop.cacheKey() == o.backdrop.cacheKey() &&
+           has_backdrop == o.has_backdrop && details_loading == o.details_loading;
   }
 };
 

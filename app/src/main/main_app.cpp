@@ -288,6 +288,8 @@ int run_main(int argc, char** argv) {
                          if (root) root->note_channel_digit();
                        }};
   WiredParts wired = wire_main_window(wiring);
+  // The grid learns the posters a row holds at the window's first width; later widths raise it on a change.
+  if (handle->root) window.invoke_vod_columns_changed(handle->root->poster_columns());
 
   // 22. The scripted steps.
   std::unique_ptr<ScriptedSteps> scripted = setup_scripted_steps(window, handle->window, player);

@@ -287,6 +287,7 @@ void run_scripted_step(const StepTarget& target, const std::string& step) {
                    s(w->get_update_status_text()));
        }},
       {"season", [&] { w->invoke_choose_season(n); }},
+      {"category", [&] { w->invoke_vod_category_clicked(n); }},
       {"golive", [&] { w->invoke_resume_playback(); }},
       {"number", [&] { w->invoke_type_channel_number(q(arg)); }},
       {"seekto", [&] { w->invoke_seek_to_fraction(static_cast<float>(n) / 100.0f); }},

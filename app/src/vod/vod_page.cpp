@@ -532,7 +532,6 @@ void show_vod_details(MainWindow& window, const AppStateBox& state) {
   record.cast = to_qstring(info.cast.value_or(""));
   record.country = to_qstring(info.country.value_or(""));
   record.director = to_qstring(info.director.value_or(""));
-  record.genre = to_qstring(info.genre ? *info.genre : t.category.value_or(""));
   if (info.rating) {
     record.rating = to_qstring(one_decimal(*info.rating));
   } else if (t.rating) {

@@ -328,10 +328,16 @@ void open_vod_title(MainWindow& window, const AppStateBox& state, const VodItem&
   fill_poster_grid(window, state);
 }
 
-void play_trailer(MainWindow& window) {
+void play_trailer(MainWindow& window, const AppStateBox& state) {
   const std::string key = window.get_vod_trailer_key().toStdString();
   if (key.empty()) return;
-  (void)open_web_url(trailer_url(key));
+  std::string watch_page(kTrailerWatchPrefix);
+  {
+    auto s = state->write();
+    if (auto setting = get_setting(s->db, kTrailerWatchPageSetting); setting && *setting && !(*setting)->empty())
+      watch_page = **setting;
+  }
+  (void)open_web_url(trailer_url(key, watch_page));
 }
 
 void on_poster_image_loaded(MainWindow& window, const AppStateBox& state, const std::string& url) {

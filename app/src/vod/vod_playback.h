@@ -38,7 +38,7 @@ void play_on_demand(MainWindow& window, const AppStateBox& state, Player& player
 void toggle_my_list(MainWindow& window, const AppStateBox& state);
 void toggle_follow_series(MainWindow& window, const AppStateBox& state);
 void open_vod_title(MainWindow& window, const AppStateBox& state, const VodItem& title);
-void play_trailer(MainWindow& window);
+void play_trailer(MainWindow& window, const AppStateBox& state);
 
 void on_poster_image_loaded(MainWindow& window, const AppStateBox& state, const std::string& url);
 void on_backdrop_image_loaded(MainWindow& window, const AppStateBox& state, const std::string& url);

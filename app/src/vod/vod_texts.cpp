@@ -126,11 +126,12 @@ int64_t stored_watch_position_ms(double position_s, double duration_s) {
   return whole_ms(position_s);
 }
 
-std::string trailer_url(std::string_view key) {
+std::string trailer_url(std::string_view key, std::string_view watch_page) {
   if (key.empty()) return {};
-  if (is_openable_web_url(key)) return std::string(key);
+  // Only a lower-case http(s) link counts as one; "HTTPS:", "javascript:" and "file:" keys are ids.
+  if ((key.starts_with("http://") || key.starts_with("https://")) && is_openable_web_url(key)) return std::string(key);
   // Unreserved characters stay; everything else is encoded so the key cannot change the address.
-  std::string out(kTrailerWatchPrefix);
+  std::string out(watch_page);
   static constexpr char kHex[] = "0123456789ABCDEF";
   for (unsigned char c : key) {
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||

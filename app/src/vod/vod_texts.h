@@ -13,8 +13,10 @@
 
 namespace kr {
 
-// Where the trailer ids of the providers' details are watched; the id goes after "v=".
+// Where the trailer ids of the providers' details are watched, unless the setting names another page; the
+// id goes after "v=".
 inline constexpr std::string_view kTrailerWatchPrefix = "https://www.youtube.com/watch?v=";
+inline constexpr std::string_view kTrailerWatchPageSetting = "trailer_watch_page";
 
 // "7.5": one decimal, as ratings show.
 std::string one_decimal(float value);
@@ -47,8 +49,9 @@ int64_t stored_watch_position_ms(double position_s, double duration_s);
 // Seconds as whole milliseconds; 0 for a value that is not a number.
 int64_t whole_ms(double seconds);
 
-// The address a trailer key opens: an http(s) URL with a host as it is, anything else as a watch-page id.
-std::string trailer_url(std::string_view key);
+// The address a trailer key opens: a key starting with "http://" or "https://" (lower case) that has a host
+// as it is; any other key, percent-encoded, as the `v` id of `watch_page`. Empty for an empty key.
+std::string trailer_url(std::string_view key, std::string_view watch_page = kTrailerWatchPrefix);
 
 // Portal references resolve on a worker ("Asking the portal for the film…").
 bool is_portal_stream_ref(std::string_view ref);

@@ -1,6 +1,7 @@
 #include "e2e/e2e_harness.h"
 
 #include <cstdlib>
+#include <fstream>
 
 namespace kr::e2e {
 
@@ -70,6 +71,16 @@ void expect_lines_in_order(const std::vector<std::string>& got, const std::vecto
 }
 
 }  // namespace
+
+std::string with_fake_opener(const kr::test::TempDir& dir) {
+  const auto bin = dir.path() / "bin";
+  std::filesystem::create_directories(bin);
+  std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << (dir.path() / "opened.txt").string()
+                                  << "'\n";
+  std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+  const char* path = std::getenv("PATH");
+  return bin.string() + ":" + (path ? path : "");
+}
 
 void run_scenario(const Scenario& s, const kr::test::TempDir& dir) {
   SCOPED_TRACE(s.name);

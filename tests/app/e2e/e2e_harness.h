@@ -206,6 +206,10 @@ std::vector<std::string> probe_streams(const std::filesystem::path& file);
 // Recordings go to the videos folder under the scenario's home folder.
 void expect_one_playable_recording(const std::filesystem::path& dir);
 
+// A stand-in xdg-open first on PATH that writes down, in `dir`/opened.txt, each folder or address it was
+// asked to open; the PATH to give the program.
+std::string with_fake_opener(const kr::test::TempDir& dir);
+
 // Runs the program once in `dir` and checks what the scenario asks.
 void run_scenario(const Scenario& s, const kr::test::TempDir& dir);
 

@@ -20,17 +20,6 @@ int64_t now_ms() {
       .count();
 }
 
-// A stand-in xdg-open first on PATH that writes down each folder it was asked to show.
-std::string with_fake_opener(const kr::test::TempDir& dir) {
-  const auto bin = dir.path() / "bin";
-  std::filesystem::create_directories(bin);
-  std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << (dir.path() / "opened.txt").string()
-                                  << "'\n";
-  std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
-  const char* path = std::getenv("PATH");
-  return bin.string() + ":" + (path ? path : "");
-}
-
 std::vector<std::string> lines_in(const std::filesystem::path& file) {
   std::ifstream in(file);
   std::vector<std::string> lines;

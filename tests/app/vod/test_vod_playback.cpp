@@ -226,8 +226,13 @@ TEST_F(VodPlaybackTest, TheTrailerOpensItsWatchPageOrNothing) {
   window_.invoke_play_trailer();
   window_.set_vod_trailer_key("https://videos.example/t/9");
   window_.invoke_play_trailer();
+  // The watch page is a setting; a javascript: key is only an id on it.
+  ASSERT_TRUE(set_setting(state_->write()->db, kTrailerWatchPageSetting, std::string("https://trailers.example/w?v=")));
+  window_.set_vod_trailer_key("javascript:alert(1)");
+  window_.invoke_play_trailer();
   set_url_opener(nullptr);
-  EXPECT_EQ(opened, (std::vector<std::string>{std::string(kTrailerWatchPrefix) + "abc", "https://videos.example/t/9"}));
+  EXPECT_EQ(opened, (std::vector<std::string>{std::string(kTrailerWatchPrefix) + "abc", "https://videos.example/t/9",
+                                              "https://trailers.example/w?v=javascript%3Aalert%281%29"}));
 }
 
 }  // namespace

@@ -86,16 +86,25 @@ TEST(VodTexts, FileNamesKeepLettersOfAnyScript) {
   EXPECT_EQ(proposed_poster_file_name("   "), " poster.jpg");
 }
 
-TEST(VodTexts, TrailerKeysOpenAsLinksOnlyWhenTheyAreWebAddresses) {
+TEST(VodTexts, TrailerKeysOpenAsLinksOnlyWhenTheyAreLowerCaseWebAddresses) {
   const std::string watch(kTrailerWatchPrefix);
-  EXPECT_EQ(trailer_url(""), "");
-  EXPECT_EQ(trailer_url("abc"), watch + "abc");
-  EXPECT_EQ(trailer_url("https://videos.example/t/1"), "https://videos.example/t/1");
-  // Capitals, a scheme without a host, other schemes and injected text stay ids on the watch page.
-  EXPECT_EQ(trailer_url("HTTPx"), watch + "HTTPx");
-  EXPECT_EQ(trailer_url("http:"), watch + "http%3A");
-  EXPECT_EQ(trailer_url("file:///etc/passwd"), watch + "file%3A%2F%2F%2Fetc%2Fpasswd");
-  EXPECT_EQ(trailer_url("a&list=x b"), watch + "a%26list%3Dx%20b");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", ""},
+      {"abc", watch + "abc"},
+      {"https://videos.example/t/1", "https://videos.example/t/1"},
+      {"http://videos.example/t/2?x=1", "http://videos.example/t/2?x=1"},
+      // Capitals, a scheme without a host, other schemes and injected text stay ids on the watch page.
+      {"HTTPS://videos.example/t/1", watch + "HTTPS%3A%2F%2Fvideos.example%2Ft%2F1"},
+      {"HTTPx", watch + "HTTPx"},
+      {"http:", watch + "http%3A"},
+      {"https://", watch + "https%3A%2F%2F"},
+      {"javascript:alert(1)", watch + "javascript%3Aalert%281%29"},
+      {"file:///etc/passwd", watch + "file%3A%2F%2F%2Fetc%2Fpasswd"},
+      {"a b&c", watch + "a%20b%26c"},
+      {" ", watch + "%20"},
+  };
+  for (const auto& [key, url] : cases) EXPECT_EQ(trailer_url(key), url) << key;
+  EXPECT_EQ(trailer_url("a b", "https://trailers.example/watch?v="), "https://trailers.example/watch?v=a%20b");
 }
 
 TEST(VodTexts, StreamReferenceRules) {

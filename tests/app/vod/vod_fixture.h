@@ -12,8 +12,8 @@
 #include "live/test_tuning_support.h"
 #include "vod/poster_rows.h"
 #include "vod/vod_page.h"
-#include "vod/vod_wiring.h"
 #include "vod/vod_workers.h"
+#include "vod_ui/vod_ui.h"
 
 namespace kr::test {
 
@@ -36,7 +36,7 @@ class VodTest : public TuningTest {
     ASSERT_TRUE(rows);
     state_->write()->rows_db = std::make_shared<Db>(std::move(*rows));
     clear_vod_info_cache_for_tests();
-    timer_ = wire_vod_page(window_, state_, player_);
+    timer_ = install_vod_ui(window_, state_, player_);
   }
   void TearDown() override {
     install_ad_hooks(nullptr);

@@ -27,8 +27,8 @@ struct PinnedClock {
 };
 
 TEST(WindowRootRules, PosterColumnsByWidth) {
-  const std::vector<std::pair<double, int>> cases = {{0, 1},    {985, 1},  {1100, 1}, {1151, 1},
-                                                     {1152, 2}, {1440, 3}, {1482, 3}, {1484, 4}};
+  const std::vector<std::pair<double, int>> cases = {{0, 1},    {985, 1},  {1100, 1}, {1151, 1}, {1152, 2},
+                                                     {1318, 3}, {1440, 3}, {1482, 3}, {1484, 4}, {1920, 6}};
   for (auto [width, columns] : cases) EXPECT_EQ(poster_columns_for_width(width), columns) << width;
 }
 

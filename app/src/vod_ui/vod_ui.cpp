@@ -1,4 +1,4 @@
-#include "vod/vod_wiring.h"
+#include "vod_ui/vod_ui.h"
 
 #include <QPointer>
 
@@ -13,7 +13,7 @@
 
 namespace kr {
 
-std::unique_ptr<QTimer> wire_vod_page(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player) {
+std::unique_ptr<QTimer> install_vod_ui(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player) {
   QPointer<MainWindow> weak(&window);
   // Every handler does nothing once the window has gone.
   auto on = [weak, state](auto body) {
@@ -64,9 +64,7 @@ std::unique_ptr<QTimer> wire_vod_page(MainWindow& window, const AppStateBox& sta
   window.on_stop_vod_playback([weak, state, player] {
     if (weak) stop_on_demand(*weak, state, *player);
   });
-  window.on_play_trailer([weak] {
-    if (weak) play_trailer(*weak);
-  });
+  window.on_play_trailer(on([](W w, S s) { play_trailer(w, s); }));
   window.on_similar_title_clicked(on([](W w, S s, int i) {
     std::optional<VodItem> item;
     {

@@ -1,6 +1,7 @@
 #pragma once
-// The films and series module's registration: the page's callbacks, the poster and backdrop listeners and
-// the once-a-second on-demand tick.
+// The films and series pages' handlers, installed in the callback table's order: the grid, the detail
+// column, the on-demand player bar and the poster viewer, then the poster and backdrop listeners and the
+// once-a-second on-demand tick.
 
 #include <QTimer>
 #include <memory>
@@ -15,6 +16,6 @@ class Player;
 // Installs the handlers on the window and returns the 1-second on-demand timer, which the caller keeps for
 // the life of the program. Until the window's page switch has a handler of its own, one is installed here
 // that shows the page and, for "films" and "series", switches the page's kind.
-std::unique_ptr<QTimer> wire_vod_page(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player);
+std::unique_ptr<QTimer> install_vod_ui(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player);
 
 }  // namespace kr

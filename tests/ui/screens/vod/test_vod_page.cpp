@@ -1,0 +1,452 @@
+// The films and series page in-process against the main window's interface: which detail parts show for
+// a title's state and where, the clicks with their arguments, the find box, the action bar's pills, the
+// text scale, the sponsored card's label and a poster that arrives while the grid is scrolled.
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTest>
+#include <functional>
+
+#include "component_harness.h"
+#include "component_records.h"
+#include "record_model.h"
+#include "ui_records.h"
+
+namespace kr::test {
+namespace {
+
+template <class Record>
+std::shared_ptr<RecordListModel<Record>> rows_of(std::vector<Record> rows) {
+  return std::make_shared<RecordListModel<Record>>(std::move(rows));
+}
+
+PosterCard card(const QString& title, bool has_poster = false) {
+  PosterCard c;
+  c.title = title;
+  c.meta_line = "2020 · Drama";
+  c.initials = title.left(2).toUpper();
+  c.has_poster = has_poster;
+  if (has_poster) {
+    c.poster_image = QImage(30, 45, QImage::Format_RGB32);
+    c.poster_image.fill(QColor("#C04020"));
+  }
+  return c;
+}
+
+PosterGridRow grid_row(int cards, int first = 0) {
+  PosterGridRow row;
+  for (int i = 0; i < cards; ++i) row.cards.push_back(QVariant::fromValue(card(QString("Film %1").arg(first + i))));
+  return row;
+}
+
+ListEntryData entry(const QString& label) {
+  ListEntryData e;
+  e.label = label;
+  return e;
+}
+
+EpisodeRow episode(int number) {
+  EpisodeRow e;
+  e.number = QString::number(number);
+  e.title = QString("Episode %1").arg(number);
+  e.duration = "46 min";
+  return e;
+}
+
+// The page as the main window places it in a window `window_width` wide.
+class VodPageTest : public ::testing::Test {
+ public:
+  MainWindow& w() { return h_.main_window(); }
+  QQuickItem* load(double window_width = 1440, double height = 900) {
+    w().set_current_page("films");
+    QQuickItem* page =
+        h_.load("VodPage", {{"width", window_width - 104}, {"height", height}}, {window_width - 104, height});
+    settle();
+    return page;
+  }
+  void settle() {
+    h_.settle();
+    h_.wait(30);
+    h_.settle();
+  }
+  QQuickItem* part(const char* name) { return h_.loaded(name); }
+  // The detail parts shown, top to bottom, with their y in the detail content.
+  std::vector<std::pair<QString, double>> detail_parts() {
+    std::vector<std::pair<QString, double>> out;
+    QQuickItem* parts = h_.find("vod_detail_parts");
+    QQuickItem* content = h_.find("vod_detail_content");
+    if (!parts || !content) return out;
+    for (QQuickItem* child : parts->childItems()) {
+      if (!child->isVisible() || child->objectName().isEmpty()) continue;
+      out.emplace_back(child->objectName(), h_.rect_in(child, content).y());
+    }
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    return out;
+  }
+  void select(const QString& title) { w().set_vod_detail_title(title); }
+  void set_record(std::function<void(VodDetailRecord&)> change) {
+    VodDetailRecord r = w().get_vod_detail_record();
+    change(r);
+    w().set_vod_detail_record(r);
+  }
+
+  ComponentHarness h_;
+};
+
+// Each state gives its parts in order, the first 22 px from the top and 16 px between neighbours.
+TEST_F(VodPageTest, DetailPartsByTitleState) {
+  struct Case {
+    const char* name;
+    std::function<void(VodPageTest&)> set;
+    QStringList parts;
+  };
+  const std::vector<Case> cases = {
+      {"nothing selected: the pick hint alone", [](VodPageTest&) {}, {"vod_pick_hint"}},
+      {"a film without a backdrop: the poster header, the play row and the action bar",
+       [](VodPageTest& t) {
+         t.select("Summer Road");
+         t.w().set_vod_play_label("Play");
+       },
+       {"vod_poster_header", "vod_play_block", "vod_action_bar"}},
+      {"the backdrop arrives: the wide header takes the poster header's place",
+       [](VodPageTest& t) {
+         t.select("Summer Road");
+         t.set_record([](VodDetailRecord& r) {
+           r.has_backdrop = true;
+           r.backdrop = QImage(96, 54, QImage::Format_RGB32);
+         });
+         t.w().set_vod_play_label("Play");
+       },
+       {"vod_wide_header", "vod_play_block", "vod_action_bar"}},
+      {"an age rating alone makes the rating row",
+       [](VodPageTest& t) {
+         t.select("Summer Road");
+         t.set_record([](VodDetailRecord& r) { r.age_rating = "12"; });
+       },
+       {"vod_poster_header", "vod_rating_block", "vod_action_bar"}},
+      {"a series without an episode to offer: no play row, the action bar stays",
+       [](VodPageTest& t) {
+         t.select("Harbour Lights");
+         t.w().set_vod_detail_is_series(true);
+       },
+       {"vod_poster_header", "vod_action_bar"}},
+      {"one season: no season bar",
+       [](VodPageTest& t) {
+         t.select("Harbour Lights");
+         t.w().set_vod_season_rows(rows_of<ListEntryData>({entry("Season 1")}));
+       },
+       {"vod_poster_header", "vod_action_bar"}},
+      {"two seasons: the season bar",
+       [](VodPageTest& t) {
+         t.select("Harbour Lights");
+         t.w().set_vod_season_rows(rows_of<ListEntryData>({entry("Season 1"), entry("Season 2")}));
+       },
+       {"vod_poster_header", "vod_action_bar", "vod_season_bar"}},
+      {"episodes, story and status follow their own properties without a selection",
+       [](VodPageTest& t) {
+         t.set_record([](VodDetailRecord& r) { r.story = "A keeper and his lamp."; });
+         t.w().set_vod_detail_status("Loading episodes…");
+         t.w().set_vod_episode_rows(rows_of<EpisodeRow>({episode(1), episode(2)}));
+       },
+       {"vod_pick_hint", "vod_story", "vod_detail_status", "vod_episode_0", "vod_episode_1", "vod_episode_hint"}},
+      {"a status of one blank is a status",
+       [](VodPageTest& t) { t.w().set_vod_detail_status(" "); },
+       {"vod_pick_hint", "vod_detail_status"}},
+      {"loading details and the credits",
+       [](VodPageTest& t) {
+         t.select("Summer Road");
+         t.set_record([](VodDetailRecord& r) {
+           r.details_loading = true;
+           r.released = "3 March 2024";
+         });
+       },
+       {"vod_poster_header", "vod_action_bar", "vod_story_loading", "vod_credits_block"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    w().set_vod_detail_title("");
+    w().set_vod_detail_record({});
+    w().set_vod_play_label("");
+    w().set_vod_detail_is_series(false);
+    w().set_vod_detail_status("");
+    w().set_vod_season_rows(rows_of<ListEntryData>({}));
+    w().set_vod_episode_rows(rows_of<EpisodeRow>({}));
+    c.set(*this);
+    load();
+    const auto shown = detail_parts();
+    QStringList names;
+    for (const auto& [name, y] : shown) names << name;
+    EXPECT_EQ(names, c.parts);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_DOUBLE_EQ(shown.front().second, 22);
+    for (size_t i = 1; i < shown.size(); ++i) {
+      QQuickItem* above = h_.find(shown[i - 1].first);
+      EXPECT_NEAR(shown[i].second, shown[i - 1].second + above->height() + 16, 0.01) << shown[i].first.toStdString();
+    }
+    h_.destroy_root();
+  }
+}
+
+TEST_F(VodPageTest, PosterClicksAndCategoryClick) {
+  std::vector<std::string> calls;
+  w().on_select_poster([&](int r, int c) { calls.push_back("select " + std::to_string(r) + "," + std::to_string(c)); });
+  w().on_poster_play_clicked(
+      [&](int r, int c) { calls.push_back("play " + std::to_string(r) + "," + std::to_string(c)); });
+  w().on_vod_category_clicked([&](int i) { calls.push_back("category " + std::to_string(i)); });
+  w().set_vod_rows(rows_of<PosterGridRow>({grid_row(4), grid_row(4, 4)}));
+  w().set_vod_category_rows(rows_of<ListEntryData>({entry("All films"), entry("Classics")}));
+  load(1920);
+  QQuickItem* tile = h_.find("vod_poster_3", h_.find("vod_poster_row_1"));
+  ASSERT_TRUE(tile);
+  EXPECT_DOUBLE_EQ(h_.rect_in(tile, h_.find("vod_poster_row_1")).x(), 3 * 166);
+  h_.double_click(h_.rect_in(tile).topLeft() + QPointF(75, 100));
+  settle();
+  EXPECT_EQ(calls, (std::vector<std::string>{"select 1,3", "select 1,3", "play 1,3"}));
+  calls.clear();
+  h_.click_item(h_.find("vod_category_1"));
+  EXPECT_EQ(calls, (std::vector<std::string>{"category 1"}));
+}
+
+TEST_F(VodPageTest, EpisodeMenuAndSimilarTiles) {
+  std::vector<std::string> calls;
+  w().on_episode_play_clicked([&](int i) { calls.push_back("play " + std::to_string(i)); });
+  w().on_download_episode([&](int i) { calls.push_back("download " + std::to_string(i)); });
+  w().on_similar_title_clicked([&](int i) { calls.push_back("similar " + std::to_string(i)); });
+  w().set_vod_episode_rows(rows_of<EpisodeRow>({episode(1), episode(2), episode(3)}));
+  std::vector<PosterCard> similar;
+  for (int i = 0; i < 6; ++i) similar.push_back(card(QString("Like %1").arg(i)));
+  w().set_vod_similar_rows(rows_of<PosterCard>(similar));
+  load(1440, 2400);
+
+  QQuickItem* third = h_.find("episode_menu_area", h_.find("vod_episode_2"));
+  ASSERT_TRUE(third);
+  h_.right_click(h_.rect_in(third).center());
+  settle();
+  EXPECT_TRUE(calls.empty()) << "a right click alone does nothing";
+  auto* menu = h_.get(third, "menu").value<QObject*>();
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(menu_titles(menu), (QStringList{"Play", "Download this episode"}));
+  ASSERT_TRUE(choose_menu_entry(menu, "Download this episode"));
+  settle();
+  h_.right_click(h_.rect_in(third).center());
+  settle();
+  ASSERT_TRUE(choose_menu_entry(h_.get(third, "menu").value<QObject*>(), "Play"));
+  settle();
+  EXPECT_EQ(calls, (std::vector<std::string>{"download 2", "play 2"}));
+
+  calls.clear();
+  QQuickItem* fifth = h_.find("similar_tile_5");
+  ASSERT_TRUE(fifth);
+  EXPECT_DOUBLE_EQ(h_.rect_in(fifth, h_.find("vod_similar_strip")).x(), 264);
+  h_.click_item(h_.find("similar_title", fifth));
+  settle();
+  EXPECT_TRUE(calls.empty()) << "the title text is not clickable";
+  h_.click_item(h_.find("similar_frame", fifth));
+  settle();
+  EXPECT_EQ(calls, (std::vector<std::string>{"similar 5"}));
+}
+
+TEST_F(VodPageTest, FindBoxRaisesEachEditAndFollowsThePage) {
+  std::vector<QString> queries;
+  w().on_filter_vod([&](const QString& q) { queries.push_back(q); });
+  load();
+  QQuickItem* box = h_.find("vod_find_box");
+  ASSERT_TRUE(box);
+  EXPECT_EQ(h_.get(box, "placeholder").toString(), "Find a film");
+  QMetaObject::invokeMethod(box, "focus_input");
+  QTest::keyClick(h_.window(), 'a');
+  QTest::keyClick(h_.window(), 'b');
+  QTest::keyClick(h_.window(), Qt::Key_Backspace);
+  QTest::keyClick(h_.window(), Qt::Key_Backspace);
+  settle();
+  EXPECT_EQ(queries, (std::vector<QString>{"a", "ab", "a", ""}));
+
+  QTest::keyClick(h_.window(), 'x');
+  settle();
+  EXPECT_EQ(w().get_vod_filter_text(), "x");
+  // The page stays for series, with the text, and names series.
+  QQuickItem* page = h_.root();
+  w().set_current_page("series");
+  settle();
+  EXPECT_EQ(h_.root(), page);
+  EXPECT_EQ(h_.get(box, "placeholder").toString(), "Find a series");
+  EXPECT_EQ(h_.get(box, "text").toString(), "x");
+  EXPECT_EQ(h_.get(h_.loaded("vod_pick_hint"), "text").toString(), "Pick a series");
+  // The application's own write shows without a call.
+  queries.clear();
+  w().set_vod_filter_text("");
+  settle();
+  EXPECT_EQ(h_.get(box, "text").toString(), "");
+  EXPECT_TRUE(queries.empty());
+}
+
+TEST_F(VodPageTest, ActionBarPillsByTitle) {
+  struct Case {
+    bool series;
+    QString trailer;
+    QStringList pills;
+  };
+  const std::vector<Case> cases = {
+      {false, "abc", {"My list", "Trailer", "Download"}},
+      {false, "", {"My list", "Download"}},
+      {false, " ", {"My list", "Trailer", "Download"}},
+      {true, "abc", {"My list", "Trailer", "Follow"}},
+      {true, "", {"My list", "Follow"}},
+  };
+  select("Title");
+  load();
+  for (const Case& c : cases) {
+    w().set_vod_detail_is_series(c.series);
+    w().set_vod_trailer_key(c.trailer);
+    settle();
+    QStringList pills;
+    double x = 0;
+    for (const char* name : {"my_list_pill", "trailer_pill", "download_pill", "follow_pill"}) {
+      QQuickItem* pill = h_.find(name);
+      if (!pill || !pill->isVisible()) continue;
+      QQuickItem* shown = std::string(name) == "my_list_pill" ? pill : h_.loaded(name);
+      ASSERT_TRUE(shown);
+      pills << h_.get(shown, "text").toString();
+      EXPECT_DOUBLE_EQ(h_.rect_in(shown, h_.loaded("vod_action_bar")).x(), x) << name;
+      EXPECT_DOUBLE_EQ(shown->height(), 44);
+      x += shown->width() + 8;
+    }
+    EXPECT_EQ(pills, c.pills) << c.series << " '" << c.trailer.toStdString() << "'";
+  }
+  int clicks = 0;
+  w().on_toggle_follow_series([&] { ++clicks; });
+  h_.click_item(h_.loaded("follow_pill"));
+  EXPECT_EQ(clicks, 1);
+  w().set_vod_detail_following(true);
+  w().set_vod_detail_in_my_list(true);
+  settle();
+  EXPECT_EQ(h_.get(h_.loaded("follow_pill"), "text").toString(), "Following");
+  EXPECT_EQ(h_.get(h_.find("my_list_pill"), "text").toString(), "In My list");
+}
+
+TEST_F(VodPageTest, TextScaleSizesTheCategoryColumnAndHeading) {
+  for (auto [scale, column, heading] :
+       std::vector<std::tuple<double, double, double>>{{0.9, 212.4, 32.4}, {1.0, 236, 36}, {1.15, 271.4, 41.4}}) {
+    h_.theme().set_scale(scale);
+    load();
+    EXPECT_NEAR(h_.find("vod_category_column")->width(), column, 0.001) << scale;
+    EXPECT_NEAR(ComponentHarness::font_px(h_.find("vod_grid_heading")), heading, 0.05) << scale;
+    EXPECT_NEAR(h_.find("vod_category_list")->width(), column - 30, 0.001) << scale;
+    h_.destroy_root();
+  }
+  h_.theme().set_scale(1.0);
+}
+
+TEST_F(VodPageTest, PlayRowAndTheChosenSeason) {
+  int play = 0, over = 0;
+  std::vector<int> seasons;
+  w().on_film_play_clicked([&] { ++play; });
+  w().on_start_over([&] { ++over; });
+  w().on_choose_season([&](int i) { seasons.push_back(i); });
+  select("The Long Night");
+  w().set_vod_play_label("Resume from 12:05");
+  w().set_vod_can_start_over(true);
+  w().set_vod_season_rows(rows_of<ListEntryData>({entry("Season 1"), entry("Season 2")}));
+  w().set_vod_season_index(1);
+  load();
+  QQuickItem* pill = h_.find("play_pill");
+  ASSERT_TRUE(pill);
+  EXPECT_EQ(h_.get(pill, "text").toString(), "Resume from 12:05");
+  EXPECT_EQ(ComponentHarness::colour(pill, "color"), h_.theme().accent());
+  QQuickItem* start_over = h_.loaded("start_over");
+  ASSERT_TRUE(start_over);
+  EXPECT_DOUBLE_EQ(h_.rect_in(start_over, h_.loaded("vod_play_block")).x(), pill->width() + 10);
+  h_.click_item(start_over);
+  h_.click_item(pill);
+  EXPECT_EQ(play, 1);
+  EXPECT_EQ(over, 1);
+  EXPECT_TRUE(h_.get(h_.find("season_chip_1"), "selected").toBool());
+  EXPECT_FALSE(h_.get(h_.find("season_chip_0"), "selected").toBool());
+  h_.click_item(h_.find("season_chip_0"));
+  EXPECT_EQ(seasons, std::vector<int>{0});
+}
+
+// The card's sentence keeps one blank when the ad has no link label.
+TEST_F(VodPageTest, SponsoredCardOpensItsLinkAndReadsWell) {
+  std::vector<QString> opened;
+  h_.ads().on_open_ad_link([&](const QString& slot) { opened.push_back(slot); });
+  AdSlot ad;
+  ad.present = true;
+  ad.headline = "Fresh coffee";
+  ad.advertiser = "Bean Co";
+  select("Summer Road");
+  h_.ads().set_details_ad(ad);
+  load();
+  QQuickItem* block = h_.loaded("vod_details_block");
+  ASSERT_TRUE(block);
+  const auto nodes = h_.accessible_nodes();
+  const auto has = [&](const QString& name) {
+    return std::any_of(nodes.begin(), nodes.end(), [&](const AccessibleNode& n) { return n.name == name; });
+  };
+  EXPECT_TRUE(has("Sponsored: Fresh coffee. Opens in the browser"));
+  ad.link_label = "bean.example";
+  h_.ads().set_details_ad(ad);
+  settle();
+  const auto again = h_.accessible_nodes();
+  EXPECT_TRUE(std::any_of(again.begin(), again.end(), [](const AccessibleNode& n) {
+    return n.role == QAccessible::Button && n.name == "Sponsored: Fresh coffee. Opens bean.example in the browser";
+  }));
+  h_.click_item(block);
+  EXPECT_EQ(opened, std::vector<QString>{"details"});
+  ad.present = false;
+  h_.ads().set_details_ad(ad);
+  settle();
+  EXPECT_FALSE(h_.loaded("vod_details_block"));
+}
+
+// A poster that arrives changes its row in place: the grid keeps its scroll.
+TEST_F(VodPageTest, ArrivingPosterKeepsTheScroll) {
+  std::vector<PosterGridRow> rows;
+  for (int r = 0; r < 40; ++r) rows.push_back(grid_row(3, 3 * r));
+  auto model = rows_of<PosterGridRow>(rows);
+  w().set_vod_rows(model);
+  load();
+  auto* list = qobject_cast<QQuickItem*>(h_.find("vod_poster_list"));
+  ASSERT_TRUE(list);
+  h_.set(list, "contentY", 288.0 * 10);
+  settle();
+  PosterGridRow changed = rows[11];
+  changed.cards[1] = QVariant::fromValue(card("Film 34", true));
+  ASSERT_TRUE(model->set_row(11, changed));
+  settle();
+  EXPECT_DOUBLE_EQ(ComponentHarness::num(list, "contentY"), 288.0 * 10);
+  QQuickItem* tile = h_.find("vod_poster_1", h_.find("vod_poster_row_11"));
+  ASSERT_TRUE(tile);
+  EXPECT_TRUE(h_.loaded("poster_image", tile));
+}
+
+TEST_F(VodPageTest, ScreenReaderNames) {
+  w().set_vod_grid_heading("All films");
+  w().set_vod_category_rows(rows_of<ListEntryData>({entry("All films")}));
+  w().set_vod_rows(rows_of<PosterGridRow>({grid_row(2)}));
+  select("The Long Night");
+  w().set_vod_play_label("Play");
+  set_record([](VodDetailRecord& r) {
+    r.rating = "7.5";
+    r.age_rating = "12";
+  });
+  w().set_vod_similar_rows(rows_of<PosterCard>({card("Like 0")}));
+  load(1440, 1600);
+  const auto nodes = h_.accessible_nodes();
+  const auto find = [&](QAccessible::Role role, const QString& name) {
+    return std::any_of(nodes.begin(), nodes.end(),
+                       [&](const AccessibleNode& n) { return n.role == role && n.name == name; });
+  };
+  EXPECT_TRUE(find(QAccessible::StaticText, "Categories"));
+  EXPECT_TRUE(find(QAccessible::StaticText, "All films"));
+  EXPECT_TRUE(find(QAccessible::Button, "Play"));
+  EXPECT_TRUE(find(QAccessible::Button, "My list"));
+  EXPECT_TRUE(find(QAccessible::Button, "Download"));
+  EXPECT_TRUE(find(QAccessible::StaticText, "7.5"));
+  EXPECT_TRUE(find(QAccessible::StaticText, "12"));
+  EXPECT_TRUE(find(QAccessible::StaticText, "More like this"));
+  EXPECT_TRUE(find(QAccessible::List, "Categories"));
+}
+
+}  // namespace
+}  // namespace kr::test

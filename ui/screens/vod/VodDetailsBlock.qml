@@ -1,0 +1,100 @@
+import QtQuick
+import Korvante
+
+// The sponsored card of the detail column: the ad's picture, the "SPONSORED" line, the headline and
+// body, and the link mark; a click opens the ad's link.
+Rectangle {
+    id: card
+    readonly property adSlot ad: AdSlots.details_ad
+    readonly property bool hovered: hover.hovered
+    readonly property real column_width: Math.max(0, width - 177)
+    readonly property real column_height: sponsored.height + 5 + headline.height
+                                          + (body.active ? 5 + body.height : 0)
+
+    height: 20 + Math.max(63, column_height)
+    radius: 14
+    color: hovered ? "#12FFFFFF" : "#0AFFFFFF"
+    Behavior on color {
+        ColorAnimation {
+            duration: 200
+            easing.type: Easing.Linear
+        }
+    }
+    Accessible.role: Accessible.Button
+    // Without a link label the sentence leaves the blank out rather than doubling it.
+    Accessible.name: "Sponsored: " + ad.headline + ". Opens " + (ad.link_label !== "" ? ad.link_label + " " : "")
+                     + "in the browser"
+
+    Item {
+        objectName: "details_ad_touch"
+        anchors.fill: parent
+        TapHandler {
+            onTapped: AdSlots.invoke_open_ad_link("details")
+        }
+        HoverHandler {
+            id: hover
+            cursorShape: Qt.PointingHandCursor
+        }
+    }
+    SponsoredImage {
+        objectName: "details_ad_picture"
+        x: 10
+        y: (card.height - 63) / 2
+        width: 112
+        height: 63
+        ad: card.ad
+        border_radius: 8
+    }
+    Item {
+        objectName: "details_ad_texts"
+        x: 134
+        y: 10 + Math.max(0, (card.height - 20 - card.column_height) / 2)
+        width: card.column_width
+        height: card.column_height
+        Accessible.ignored: true
+        SponsoredCard {
+            id: sponsored
+            objectName: "details_ad_sponsored"
+            width: card.column_width
+            text: card.ad.advertiser
+            text_scale: Theme.scale
+        }
+        Text {
+            id: headline
+            objectName: "details_ad_headline"
+            y: sponsored.height + 5
+            width: card.column_width
+            text: card.ad.headline
+            color: "#F2F2F0"
+            font.pointSize: TextSize.points(14 * Theme.scale)
+            font.weight: 700
+            wrapMode: Text.WordWrap
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+        Loader {
+            id: body
+            objectName: "details_ad_body"
+            active: card.ad.body !== ""
+            visible: active
+            y: headline.y + headline.height + 5
+            width: card.column_width
+            height: item ? item.implicitHeight : 0
+            sourceComponent: Text {
+                width: card.column_width
+                text: card.ad.body
+                color: "#8E8E93"
+                font.pointSize: TextSize.points(12 * Theme.scale)
+                wrapMode: Text.WordWrap
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+        }
+    }
+    ExternalLinkIcon {
+        objectName: "details_ad_link"
+        x: card.width - 31
+        y: (card.height - 17) / 2
+        color: card.hovered ? "#F2F2F0" : "#8E8E93"
+    }
+}

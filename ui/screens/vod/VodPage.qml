@@ -1,0 +1,419 @@
+import QtQuick
+import QtQuick.Controls
+import Korvante
+
+// The films and series page: the category column, the poster column with its heading, find box and
+// poster rows, and the detail column of the selected title, each part there only while it has
+// something to show. One page serves both page ids; the texts that name films or series follow
+// `current_page`.
+Rectangle {
+    id: page
+    objectName: "vod_page"
+    readonly property bool films: MainWindow.current_page === "films"
+    readonly property bool selected: MainWindow.vod_detail_title !== ""
+    readonly property var detail: MainWindow.vod_detail_record
+    readonly property real category_width: 236 * Theme.scale
+    readonly property real detail_width: 440
+    readonly property real poster_column_width: Math.max(0, width - category_width - detail_width)
+    // The detail parts' width: the content less 12 px on the left and 28 on the right.
+    readonly property real part_width: detail_content.width - 40
+
+    function count_of(rows) { return rows ? rows.rowCount() : 0; }
+
+    color: "#0B0B0D"
+    Accessible.ignored: true
+
+    // Takes the presses nothing above takes, so they do not reach the live view underneath.
+    Item {
+        objectName: "vod_touch_area"
+        anchors.fill: parent
+        TapHandler {}
+    }
+
+    PageBackdrop {
+        objectName: "vod_tint"
+        x: page.width - 900
+        y: -300
+        width: 1300
+        height: 900
+        readonly property color base: MainWindow.channel_tint
+        tint: Qt.rgba(base.r, base.g, base.b, base.a * 0.6)
+    }
+
+    // Category column.
+    Item {
+        id: categories
+        objectName: "vod_category_column"
+        x: 0
+        width: page.category_width
+        height: page.height
+        readonly property real list_width: Math.max(50, page.category_width - 30)
+        readonly property var cells: BoxLayout.solve([{ min: 32, max: 32, preferred: 32 },
+                                                      { min: 50, max: BoxLayout.no_maximum, preferred: 50 }],
+                                                     height, 2, 34, 12, 0)
+        Accessible.ignored: true
+
+        Text {
+            objectName: "vod_categories_heading"
+            x: 20
+            y: categories.cells[0]
+            width: page.category_width - 30
+            height: 32
+            text: "Categories"
+            color: "#8E8E93"
+            font.pointSize: TextSize.points(13 * Theme.scale)
+            font.weight: 600
+            verticalAlignment: Text.AlignVCenter
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+        ListView {
+            id: category_list
+            objectName: "vod_category_list"
+            x: 20
+            y: categories.cells[2]
+            width: categories.list_width
+            height: categories.cells[3]
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            model: MainWindow.vod_category_rows
+            readonly property real row_width: Math.max(width - (category_strip.shown ? 14 : 0), 0)
+            ScrollBar.vertical: ScrollStrip {
+                id: category_strip
+            }
+            delegate: ListEntry {
+                required property int index
+                required property var row
+                objectName: "vod_category_" + index
+                width: category_list.row_width
+                entry: row
+                menu_enabled: false
+                onClicked: MainWindow.invoke_vod_category_clicked(index)
+            }
+            Accessible.role: Accessible.List
+            Accessible.name: "Categories"
+        }
+    }
+
+    // Poster column.
+    Item {
+        id: posters
+        objectName: "vod_poster_column"
+        x: page.category_width
+        width: page.poster_column_width
+        height: page.height
+        readonly property real inner_width: Math.max(50, width - 26)
+        readonly property bool empty: poster_list.count === 0
+        // Header at least 44, then the list and, while there are no rows, the note sharing what is left.
+        readonly property var cells: BoxLayout.solve([{ min: 44, max: 44, preferred: 44, stretch: 0 },
+                                                      { min: 50, max: BoxLayout.no_maximum, preferred: 50, stretch: 1 },
+                                                      empty ? { min: 0, max: BoxLayout.no_maximum, preferred: 0, stretch: 1 } : null],
+                                                     height, 14, 30, 0, 0)
+        Accessible.ignored: true
+
+        Item {
+            objectName: "vod_header_row"
+            x: 10
+            y: posters.cells[0]
+            width: posters.width - 26
+            height: posters.cells[1]
+            Accessible.ignored: true
+            Text {
+                objectName: "vod_grid_heading"
+                x: 0
+                width: Math.max(0, parent.width - 16 - 220)
+                height: parent.height
+                text: MainWindow.vod_grid_heading
+                color: "#F2F2F0"
+                font.pointSize: TextSize.points(36 * Theme.scale)
+                font.weight: 700
+                font.letterSpacing: -0.9
+                verticalAlignment: Text.AlignBottom
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+            SearchField {
+                objectName: "vod_find_box"
+                x: Math.max(0, parent.width - 220)
+                y: 0
+                width: 220
+                height: 44
+                placeholder: page.films ? "Find a film" : "Find a series"
+                text: MainWindow.vod_filter_text
+                onEdited: text => {
+                    MainWindow.vod_filter_text = text;
+                    MainWindow.invoke_filter_vod(text);
+                }
+                onFinished: page.forceActiveFocus()
+            }
+        }
+        ListView {
+            id: poster_list
+            objectName: "vod_poster_list"
+            x: 10
+            y: posters.cells[2]
+            width: posters.inner_width
+            height: posters.cells[3]
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            // Rows are built as they scroll into view, plus one screen's worth beyond.
+            cacheBuffer: 0
+            reuseItems: true
+            model: MainWindow.vod_rows
+            readonly property real row_width: Math.max(width - (poster_strip.shown ? 14 : 0), 0)
+            ScrollBar.vertical: ScrollStrip {
+                id: poster_strip
+            }
+            delegate: VodPosterRow {
+                required property int index
+                required property var row
+                objectName: "vod_poster_row_" + index
+                width: poster_list.row_width
+                grid_row: row
+                row_index: index
+            }
+            Accessible.role: Accessible.List
+            Accessible.name: MainWindow.vod_grid_heading
+        }
+        Loader {
+            objectName: "vod_empty_note"
+            active: posters.empty
+            visible: active
+            x: 10
+            y: active ? posters.cells[4] : 0
+            width: posters.width - 26
+            height: active ? posters.cells[5] : 0
+            sourceComponent: Text {
+                text: MainWindow.vod_page_status_text
+                color: "#8E8E93"
+                font.pointSize: TextSize.points(15 * Theme.scale)
+                horizontalAlignment: Text.AlignHCenter
+                maximumLineCount: 1
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+        }
+    }
+
+    // Detail column.
+    Flickable {
+        id: detail_scroll
+        objectName: "vod_detail_scroll"
+        x: page.category_width + page.poster_column_width
+        width: page.detail_width
+        height: page.height
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        contentWidth: detail_content.width
+        contentHeight: detail_content.height
+        Accessible.ignored: true
+
+        Item {
+            id: detail_content
+            objectName: "vod_detail_content"
+            // At least 440; wider when a part's one-line minimum needs it.
+            width: Math.max(page.detail_width, parts.widest + 40)
+            height: parts.height + 50
+            Accessible.ignored: true
+
+            Column {
+                id: parts
+                objectName: "vod_detail_parts"
+                x: 12
+                y: 22
+                width: page.part_width
+                spacing: 16
+                readonly property real widest: Math.max(status_part.item ? status_part.item.implicitWidth : 0,
+                                                        seasons_part.item ? seasons_part.item.implicitWidth : 0,
+                                                        actions_part.item ? actions_part.item.implicitWidth : 0,
+                                                        play_part.item ? play_part.item.implicitWidth : 0)
+
+                Loader {
+                    objectName: "vod_pick_hint"
+                    active: !page.selected
+                    visible: active
+                    width: parts.width
+                    sourceComponent: Text {
+                        text: page.films ? "Pick a film" : "Pick a series"
+                        color: "#8E8E93"
+                        font.pointSize: TextSize.points(15 * Theme.scale)
+                        wrapMode: Text.NoWrap
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                }
+                Loader {
+                    objectName: "vod_wide_header"
+                    active: page.selected && page.detail.has_backdrop
+                    visible: active
+                    width: parts.width
+                    sourceComponent: VodWideHeader {}
+                }
+                Loader {
+                    objectName: "vod_poster_header"
+                    active: page.selected && !page.detail.has_backdrop
+                    visible: active
+                    width: parts.width
+                    sourceComponent: VodPosterHeader {}
+                }
+                Loader {
+                    objectName: "vod_rating_block"
+                    active: page.selected && (page.detail.rating !== "" || page.detail.age_rating !== "")
+                    visible: active
+                    width: parts.width
+                    sourceComponent: VodRatingBlock {}
+                }
+                Loader {
+                    id: play_part
+                    objectName: "vod_play_block"
+                    active: page.selected && MainWindow.vod_play_label !== ""
+                    visible: active
+                    width: parts.width
+                    sourceComponent: VodPlayBlock {}
+                }
+                Loader {
+                    id: actions_part
+                    objectName: "vod_action_bar"
+                    active: page.selected
+                    visible: active
+                    width: parts.width
+                    sourceComponent: VodActionBar {}
+                }
+                Loader {
+                    objectName: "vod_details_block"
+                    active: page.selected && AdSlots.details_ad.present
+                    visible: active
+                    width: parts.width
+                    sourceComponent: VodDetailsBlock {}
+                }
+                Loader {
+                    objectName: "vod_story_loading"
+                    active: page.selected && page.detail.details_loading
+                    visible: active
+                    width: parts.width
+                    sourceComponent: Item {
+                        height: 22 * 90 / 68
+                        Accessible.ignored: true
+                        BusyLogo {
+                            objectName: "vod_story_logo"
+                            x: 0
+                            y: 0
+                            size: 22
+                            show_spot: false
+                            show_cheeks: false
+                        }
+                        Text {
+                            x: 32
+                            width: implicitWidth
+                            height: parent.height
+                            text: "Getting the story and the cast…"
+                            color: "#8E8E93"
+                            font.pointSize: TextSize.points(13 * Theme.scale)
+                            verticalAlignment: Text.AlignVCenter
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
+                        }
+                    }
+                }
+                Loader {
+                    objectName: "vod_story"
+                    active: page.detail.story !== ""
+                    visible: active
+                    width: parts.width
+                    sourceComponent: Text {
+                        text: page.detail.story
+                        color: "#B4B4BA"
+                        font.pointSize: TextSize.points(14 * Theme.scale)
+                        wrapMode: Text.WordWrap
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                }
+                Loader {
+                    objectName: "vod_credits_block"
+                    active: page.selected && (page.detail.cast !== "" || page.detail.director !== ""
+                                              || page.detail.country !== "" || page.detail.released !== "")
+                    visible: active
+                    width: parts.width
+                    sourceComponent: VodCreditsBlock {}
+                }
+                Loader {
+                    id: status_part
+                    objectName: "vod_detail_status"
+                    active: MainWindow.vod_detail_status !== ""
+                    visible: active
+                    width: parts.width
+                    sourceComponent: Text {
+                        text: MainWindow.vod_detail_status
+                        color: "#8E8E93"
+                        font.pointSize: TextSize.points(13 * Theme.scale)
+                        wrapMode: Text.NoWrap
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                }
+                Loader {
+                    id: seasons_part
+                    objectName: "vod_season_bar"
+                    active: page.count_of(MainWindow.vod_season_rows) >= 2
+                    visible: active
+                    width: parts.width
+                    sourceComponent: VodSeasonBar {}
+                }
+                Repeater {
+                    id: episodes
+                    model: MainWindow.vod_episode_rows
+                    delegate: VodEpisodeRow {
+                        required property int index
+                        required property var row
+                        objectName: "vod_episode_" + index
+                        width: parts.width
+                        episode: row
+                        onPlay_clicked: MainWindow.invoke_episode_play_clicked(index)
+                        onDownload_clicked: MainWindow.invoke_download_episode(index)
+                    }
+                }
+                Loader {
+                    objectName: "vod_episode_hint"
+                    active: episodes.count > 0
+                    visible: active
+                    width: parts.width
+                    sourceComponent: Text {
+                        text: "Right-click an episode to download it."
+                        color: "#6E6E76"
+                        font.pointSize: TextSize.points(12 * Theme.scale)
+                        wrapMode: Text.NoWrap
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                }
+                Loader {
+                    objectName: "vod_similar_heading"
+                    active: page.count_of(MainWindow.vod_similar_rows) > 0
+                    visible: active
+                    width: parts.width
+                    sourceComponent: Text {
+                        height: 40
+                        text: "More like this"
+                        color: "#F2F2F0"
+                        font.pointSize: TextSize.points(18 * Theme.scale)
+                        font.weight: 700
+                        verticalAlignment: Text.AlignBottom
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                }
+                Loader {
+                    objectName: "vod_similar_strip"
+                    active: page.count_of(MainWindow.vod_similar_rows) > 0
+                    visible: active
+                    width: parts.width
+                    sourceComponent: VodSimilarStrip {}
+                }
+            }
+        }
+    }
+
+}
