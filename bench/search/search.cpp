@@ -2,8 +2,8 @@
 // first) with a guide of 2,500 channels over 10 days added. Each query is typed at 80 ms a key through the
 // real handlers, pause and worker: search_ms (the worker's search, p50/p95 of 7), results_ms (pause end to
 // rows written, p50/p95), ui_stall_max_ms (the longest gap of a 1-ms UI-thread tick while typing and
-// waiting), group_ms (each group's store query alone for a word that matches nothing) and rows_write_ms
-// (the UI thread's work for one answer).
+// waiting), group_ms (each group alone, on the name lists and as a plain LIKE query), plain_search_ms (the
+// whole search as plain LIKE queries) and rows_write_ms (the UI thread's work for one answer).
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -20,6 +20,7 @@
 #include "base/clock.h"
 #include "db/database.h"
 #include "main_window.h"
+#include "search/name_index.h"
 #include "search/search_library.h"
 #include "search/search_ui.h"
 #include "spine/app_state.h"
@@ -87,23 +88,34 @@ int main(int argc, char** argv) {
   }
   const std::vector<std::string> queries = {"ne", "news", "zebrafish", "50%"};
 
-  // The worker's search alone, on its own connection.
+  // The worker's search alone, on its own connection: on its name lists (read once, as the worker does
+  // when it starts), and the plain LIKE queries over the tables for comparison.
+  kr::NameIndex names;
+  {
+    const auto start = Clock::now();
+    (void)names.renew(*db);
+    std::printf("name_lists_read_ms: %.1f\n", ms_since(start));
+  }
   for (const std::string& q : queries) {
-    std::vector<double> times;
-    size_t found = 0;
-    for (int i = 0; i < kRuns; ++i) {
-      const auto start = Clock::now();
-      const kr::SearchResults r = kr::search_library(*db, kr::SearchRequest{q, 1, 1}, kr::now_ms());
-      times.push_back(ms_since(start));
-      found = r.channel_total + r.film_total + r.series_total + r.programmes.size();
+    for (const bool plain : {false, true}) {
+      std::vector<double> times;
+      size_t found = 0;
+      for (int i = 0; i < kRuns; ++i) {
+        const auto start = Clock::now();
+        const kr::SearchRequest request{q, 1, 1};
+        const kr::SearchResults r = plain ? kr::search_library(*db, request, kr::now_ms())
+                                          : kr::search_library(*db, names, request, kr::now_ms());
+        times.push_back(ms_since(start));
+        found = r.channel_total + r.film_total + r.series_total + r.programmes.size();
+      }
+      std::printf("%s[%s]: p50 %.1f p95 %.1f (found %zu)\n", plain ? "plain_search_ms" : "search_ms", q.c_str(),
+                  percentile(times, 0.5), percentile(times, 0.95), found);
     }
-    std::printf("search_ms[%s]: p50 %.1f p95 %.1f (found %zu)\n", q.c_str(), percentile(times, 0.5),
-                percentile(times, 0.95), found);
   }
 
-  // Each group's query alone, for the word that matches nothing (a full pass over its table).
-  {
-    const std::string q = "zebrafish";
+  // Each group alone for "ne" (the most matches) and a word that matches nothing (a full pass over a table
+  // for the plain queries).
+  for (const std::string q : {"ne", "zebrafish"}) {
     const auto time = [&](const char* name, const std::function<void()>& run) {
       std::vector<double> times;
       for (int i = 0; i < kRuns; ++i) {
@@ -111,13 +123,17 @@ int main(int argc, char** argv) {
         run();
         times.push_back(ms_since(start));
       }
-      std::printf("group_ms[%s]: p50 %.1f\n", name, percentile(times, 0.5));
+      std::printf("group_ms[%s %s]: p50 %.1f\n", name, q.c_str(), percentile(times, 0.5));
     };
-    time("channels", [&] { (void)kr::list_channels(*db, kr::ChannelView::all(), q, 1); });
-    time("favourites", [&] { (void)kr::list_channels(*db, kr::ChannelView::favorites(), std::nullopt, 1); });
-    time("films", [&] { (void)kr::query_vod_titles(*db, kr::VodKind::Movie, kr::VodView::all(), q, 1); });
-    time("series", [&] { (void)kr::list_series(*db, kr::VodView::all(), q, 1); });
-    time("guide", [&] { (void)kr::search_guide_programmes(*db, q, kr::now_ms(), 60, 1); });
+    time("channels", [&] { (void)names.channels(*db, q, 1, 60); });
+    time("films", [&] { (void)names.films(*db, q, 1, 60); });
+    time("series", [&] { (void)names.series(*db, q, 1, 60); });
+    time("guide", [&] { (void)names.programmes(*db, q, kr::now_ms(), 60, 1); });
+    time("plain channels", [&] { (void)kr::list_channels(*db, kr::ChannelView::all(), q, 1); });
+    time("plain favourites", [&] { (void)kr::list_channels(*db, kr::ChannelView::favorites(), std::nullopt, 1); });
+    time("plain films", [&] { (void)kr::query_vod_titles(*db, kr::VodKind::Movie, kr::VodView::all(), q, 1); });
+    time("plain series", [&] { (void)kr::list_series(*db, kr::VodView::all(), q, 1); });
+    time("plain guide", [&] { (void)kr::search_guide_programmes(*db, q, kr::now_ms(), 60, 1); });
   }
 
   // The whole path on the UI thread: typed keys, the pause, the worker and the rows written.
@@ -133,6 +149,8 @@ int main(int argc, char** argv) {
   kr::set_main_handback(handback);
   kr::set_main_workers(&workers);
   auto session = kr::register_search(window, state, nullptr);
+  // The page is opened, which starts the worker on its name lists, a moment before the first key.
+  kr::search_page_opened(window, state);
 
   double stall_max = 0;
   QElapsedTimer tick_clock;
@@ -158,6 +176,7 @@ int main(int argc, char** argv) {
     else
       results.push_back(ms_since(pause_end));
   });
+  run_for(2000);
   for (int run = 0; run < kRuns; ++run) {
     for (const std::string& q : queries) {
       window.invoke_search_text_changed("");

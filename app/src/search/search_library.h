@@ -12,6 +12,7 @@
 #include "db/database.h"
 #include "db/guide.h"
 #include "db/vod.h"
+#include "search/name_index.h"
 
 namespace kr {
 
@@ -43,6 +44,9 @@ struct SearchResults {
 };
 
 // A query that fails counts as an empty list; a failed favourites read only loses the favourites-first order.
+// This form runs the plain LIKE queries over the tables.
 SearchResults search_library(Db& db, const SearchRequest& request, int64_t now);
+// The worker's form: the same results, matched on the worker's name lists.
+SearchResults search_library(Db& db, NameIndex& names, const SearchRequest& request, int64_t now);
 
 }  // namespace kr

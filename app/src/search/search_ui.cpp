@@ -112,25 +112,33 @@ void set_search_query(MainWindow& window, const AppStateBox&, SearchSession& sea
   window.set_search_status_text(characters == 1 ? QStringLiteral("Type one more letter") : QString());
 }
 
+namespace {
+
+// The one search worker, started when none runs; false when it cannot be (at shutdown).
+bool ensure_search_worker(MainWindow& window, const AppStateBox& state, SearchSession& search) {
+  if (search.worker && !search.worker->closed()) return true;
+  search.worker.reset();
+  std::shared_ptr<HandBack> handback = main_handback();
+  WorkerRegistry* workers = main_workers();
+  if (!handback || !workers) return false;
+  QPointer<MainWindow> weak(&window);
+  std::weak_ptr<BorrowCell<AppState>> weak_state = state;
+  std::weak_ptr<SearchSession> weak_search = session_slot();
+  search.worker = start_search_worker(state->read()->db_path, std::move(handback), *workers,
+                                      [weak, weak_state, weak_search](SearchResults results) {
+                                        auto s = weak_state.lock();
+                                        auto session = weak_search.lock();
+                                        if (window_here(weak) && s && session)
+                                          write_search_results(*weak, s, *session, std::move(results));
+                                      });
+  return search.worker != nullptr;
+}
+
+}  // namespace
+
 void start_search(MainWindow& window, const AppStateBox& state, SearchSession& search) {
   search.request_count = next_request_id();
-  if (!search.worker || search.worker->closed()) {
-    search.worker.reset();
-    std::shared_ptr<HandBack> handback = main_handback();
-    WorkerRegistry* workers = main_workers();
-    if (!handback || !workers) return;
-    QPointer<MainWindow> weak(&window);
-    std::weak_ptr<BorrowCell<AppState>> weak_state = state;
-    std::weak_ptr<SearchSession> weak_search = session_slot();
-    search.worker = start_search_worker(state->read()->db_path, std::move(handback), *workers,
-                                        [weak, weak_state, weak_search](SearchResults results) {
-                                          auto s = weak_state.lock();
-                                          auto session = weak_search.lock();
-                                          if (window_here(weak) && s && session)
-                                            write_search_results(*weak, s, *session, std::move(results));
-                                        });
-    if (!search.worker) return;
-  }
+  if (!ensure_search_worker(window, state, search)) return;
   if (!search.worker->push(SearchRequest{search.query, search.request_count, state->read()->active_profile_id})) return;
   window.set_search_busy(true);
 }
@@ -325,7 +333,11 @@ void update_search_images(const AppStateBox& state, SearchSession& search, const
 }
 
 void search_page_opened(MainWindow& window, const AppStateBox& state) {
-  if (auto search = search_session()) refresh_recent_searches(window, state, *search);
+  auto search = search_session();
+  if (!search) return;
+  refresh_recent_searches(window, state, *search);
+  // The worker reads its name lists while the user starts typing.
+  (void)ensure_search_worker(window, state, *search);
 }
 
 void reset_search_for_profile(MainWindow& window, const AppStateBox& state) {

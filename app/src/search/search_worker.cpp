@@ -56,7 +56,10 @@ void run_search_worker(SearchQueue& queue, const std::filesystem::path& db_path,
     queue.close();
     return;
   }
-  while (auto request = queue.take(keep_going)) post(search_library(*db, *request, now_ms()));
+  // The name lists are read before the first request is taken, while the user is still typing.
+  NameIndex names;
+  (void)names.renew(*db);
+  while (auto request = queue.take(keep_going)) post(search_library(*db, names, *request, now_ms()));
 }
 
 std::shared_ptr<SearchQueue> start_search_worker(const std::filesystem::path& db_path,

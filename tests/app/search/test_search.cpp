@@ -16,6 +16,7 @@
 #include "live/test_tuning_support.h"
 #include "profile/profile.h"
 #include "profiles/profile_actions.h"
+#include "search/name_index.h"
 #include "search/search_library.h"
 #include "search/search_texts.h"
 #include "search/search_ui.h"
@@ -169,8 +170,22 @@ class SearchTest : public TuningTest {
     return t;
   }
 
+  // Both roads at once: the plain LIKE queries and the worker's name lists, which read the library on a
+  // connection of their own (as the worker does), must give the same results.
   SearchResults search(const std::string& query, int64_t profile = 1) {
-    return search_library(state_->write()->db, SearchRequest{query, 1, profile}, kFri2000);
+    SearchResults plain = search_library(state_->write()->db, SearchRequest{query, 1, profile}, kFri2000);
+    if (!names_db_) names_db_ = open_database(state_->read()->db_path).value();
+    const SearchResults listed = search_library(*names_db_, names_, SearchRequest{query, 1, profile}, kFri2000);
+    EXPECT_EQ(listed.channels, plain.channels) << query;
+    EXPECT_EQ(listed.channel_total, plain.channel_total) << query;
+    EXPECT_EQ(listed.films, plain.films) << query;
+    EXPECT_EQ(listed.film_total, plain.film_total) << query;
+    EXPECT_EQ(listed.series, plain.series) << query;
+    EXPECT_EQ(listed.series_total, plain.series_total) << query;
+    EXPECT_EQ(listed.programmes, plain.programmes) << query;
+    EXPECT_EQ(listed.channel_now_titles, plain.channel_now_titles) << query;
+    EXPECT_EQ(listed.programme_reminded, plain.programme_reminded) << query;
+    return plain;
   }
   static std::vector<std::string> names(const std::vector<Channel>& channels) {
     std::vector<std::string> out;
@@ -200,6 +215,8 @@ class SearchTest : public TuningTest {
   std::vector<std::string> stored_history() { return list_searches(state_->write()->db, 1).value(); }
 
   BerlinZone zone_;
+  std::optional<Db> names_db_;
+  NameIndex names_;
   int64_t first_ = 0, second_ = 0, off_ = 0, kids_ = 0;
   SearchSessionPtr search_;
 };
@@ -237,6 +254,48 @@ TEST_F(SearchTest, LibraryCapsGroupsAndListsEachChannelOfAProgramme) {
   EXPECT_EQ(r.channel_now_titles[0], "News at eight");
   EXPECT_EQ(r.channel_now_titles[2], "");
   EXPECT_EQ(r.programme_reminded, (std::vector<bool>{false, false, false, false}));
+}
+
+TEST_F(SearchTest, NameListsMatchThePlainQueriesAndFollowTheLibrary) {
+  const std::vector<std::string> queries = {"news", "NEWS", " ne ",       "50%",  "s_d",   "% n",
+                                            "x%",   "ws o", "Newsreel 6", "room", "eight", "zebrafish"};
+  for (const std::string& q : queries) {
+    search(q);
+    search(q, kids_);
+  }
+  // A playlist moved first reorders the matches without reading the lists again.
+  ASSERT_OK(
+      state_->write()->db.exec(("UPDATE playlists SET position = -1 WHERE id = " + std::to_string(second_)).c_str()));
+  EXPECT_EQ(names(search("news").channels),
+            (std::vector<std::string>{"World News", "News Two", "News One", "News Late", "50% News", "News_Desk"}));
+  EXPECT_EQ(names_.reads().channels, 1);
+  {
+    auto s = state_->write();
+    // Imported again: the lists are read again. Letter case folds for ASCII only, as in LIKE; a programme
+    // that began days ago is still on.
+    ASSERT_OK(replace_channels(
+        s->db, second_,
+        std::vector<Channel>{make(second_, "1", "Névé news", "News", 0), make(second_, "2", "NÉVÉ", "News", 1)}));
+    ASSERT_OK(replace_channels(
+        s->db, first_,
+        std::vector<Channel>{make(first_, "1", "Sport One", "Sport", 0), make(first_, "2", "World News", "News", 1),
+                             make(first_, "3", "News Late", "Adult news", 2),
+                             make(first_, "4", "Hidden News", "News", 3), make(first_, "5", "50% News", "Deals", 4),
+                             make(first_, "6", "News_Desk", "Deals", 5)}));
+    ASSERT_OK(s->db.exec("UPDATE channels SET epg_id = 'one' WHERE source_key IN ('1', '2')"));
+    ASSERT_OK(s->db.exec(("INSERT INTO programmes (playlist_id, epg_id, start, stop, title) VALUES (" +
+                          std::to_string(first_) + ", 'one', " + std::to_string(kFri2000 - 3 * kDay) + ", " +
+                          std::to_string(kFri2000 + 5 * kMin) + ", 'Long news marathon')")
+                             .c_str()));
+  }
+  for (const std::string& q : queries) search(q, kids_);
+  for (const char* q : {"névé", "NÉVÉ", "é", "sport", "marathon"}) search(q);
+  EXPECT_EQ(names(search("news").channels),
+            (std::vector<std::string>{"World News", "Névé news", "News Late", "50% News", "News_Desk"}))
+      << "the favourite, then the moved playlist; the renamed channel is gone";
+  EXPECT_EQ(search("marathon").programmes.size(), 2u);
+  EXPECT_EQ(names_.reads().channels, 2);
+  EXPECT_EQ(names_.reads().guide, 2);
 }
 
 TEST_F(SearchTest, QueryUnderTwoLettersStartsNothing) {

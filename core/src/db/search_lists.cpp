@@ -1,0 +1,200 @@
+#include "db/search_lists.h"
+
+namespace kr {
+
+namespace {
+
+Result<std::vector<NameRow>> read_names(Db& db, std::string_view sql) {
+  KR_TRY_ASSIGN(auto st, db.prepare(sql));
+  return sql::collect<NameRow>(st, [](sql::Statement& s) -> Result<NameRow> {
+    NameRow r;
+    KR_TRY_ASSIGN(r.rowid, s.column_int64(0));
+    KR_TRY_ASSIGN(r.playlist_id, s.column_int64(1));
+    KR_TRY_ASSIGN(r.position, s.column_int64(2));
+    KR_TRY_ASSIGN(r.name, s.column_text(3));
+    KR_TRY_ASSIGN(r.group, s.column_opt_text(4));
+    return r;
+  });
+}
+
+// A JSON array of row ids, for json_each.
+std::string id_list(std::span<const int64_t> ids) {
+  std::string list = "[";
+  for (size_t i = 0; i < ids.size(); ++i) list += (i ? "," : "") + std::to_string(ids[i]);
+  return list + "]";
+}
+
+Result<std::string> read_text(Db& db, std::string_view sql) {
+  KR_TRY_ASSIGN(auto st, db.prepare(sql));
+  KR_TRY_ASSIGN(auto text, sql::scalar<std::optional<std::string>>(st));
+  return text.value_or(std::string());
+}
+
+Result<std::unordered_set<int64_t>> read_ids(Db& db, std::string_view sql, int64_t profile_id) {
+  KR_TRY_ASSIGN(auto st, db.prepare(sql));
+  st.bind(1, profile_id);
+  std::unordered_set<int64_t> out;
+  for (;;) {
+    KR_TRY_ASSIGN(bool row, st.step());
+    if (!row) return out;
+    KR_TRY_ASSIGN(int64_t id, st.column_int64(0));
+    out.insert(id);
+  }
+}
+
+// The channels that flag or favourite rows of the profile name, found through the channels' key; the
+// reference equality decides, as in the channel lists' own filter.
+std::string marked_channel_ids(std::string_view table, std::string_view condition) {
+  return "SELECT hc.rowid FROM " + std::string(table) +
+         " x JOIN channels hc ON hc.playlist_id = CAST(substr(x.ref, 1, instr(x.ref, ':') - 1) AS INTEGER) AND "
+         "hc.source_key = substr(x.ref, instr(x.ref, ':') + 1) WHERE x.profile_id = ?1 AND " +
+         std::string(condition) + " AND x.kind = 'CHANNEL' AND hc.playlist_id || ':' || hc.source_key = x.ref";
+}
+
+}  // namespace
+
+Result<std::vector<NameRow>> list_channel_names(Db& db) {
+  return read_names(db, "SELECT rowid, playlist_id, position, name, group_name FROM channels");
+}
+
+Result<std::vector<NameRow>> list_vod_names(Db& db, VodKind kind) {
+  return read_names(db, kind == VodKind::Movie ? "SELECT rowid, playlist_id, position, name, category FROM movies"
+                                               : "SELECT rowid, playlist_id, position, name, category FROM series");
+}
+
+Status read_programme_keys(Db& db, int64_t now, const std::function<void(const ProgrammeKey&)>& each) {
+  KR_TRY_ASSIGN(auto st, db.prepare("SELECT rowid, start, stop, title FROM programmes WHERE stop > ?1"));
+  st.bind(1, now);
+  ProgrammeKey key;
+  for (;;) {
+    KR_TRY_ASSIGN(bool row, st.step());
+    if (!row) return {};
+    KR_TRY_ASSIGN(key.rowid, st.column_int64(0));
+    KR_TRY_ASSIGN(key.start, st.column_int64(1));
+    KR_TRY_ASSIGN(key.stop, st.column_int64(2));
+    KR_TRY_ASSIGN(key.title, st.column_text(3));
+    each(key);
+  }
+}
+
+Result<std::vector<ProgrammeHit>> programme_hits_by_ids(Db& db, std::span<const int64_t> ids, std::string_view pattern,
+                                                        int64_t now, uint32_t count, int64_t profile_id) {
+  static const std::string kSql =
+      "SELECT " + std::string(kChannelColumns) +
+      ", g.epg_id, g.start, g.stop, g.title, g.sub_title, g.description, g.category\n"
+      "FROM programmes g CROSS JOIN channels c ON c.playlist_id = g.playlist_id AND c.epg_id = g.epg_id\n"
+      "JOIN playlists p ON p.id = g.playlist_id\n"
+      "WHERE g.rowid IN (SELECT value FROM json_each(?1)) AND g.stop > ?2 AND g.title LIKE ?4 ESCAPE '\\' AND "
+      "p.enabled = 1 AND " +
+      std::string(kChannelVisibilityFilter) + "\nORDER BY g.start, p.position, c.position LIMIT ?5";
+  KR_TRY_ASSIGN(auto st, db.prepare(kSql));
+  st.bind_all(id_list(ids), now, profile_id, pattern, static_cast<int64_t>(count));
+  return sql::collect<ProgrammeHit>(st, [](sql::Statement& s) -> Result<ProgrammeHit> {
+    ProgrammeHit hit;
+    KR_TRY_ASSIGN(hit.channel, read_channel_row(s, 0));
+    Programme& p = hit.programme;
+    KR_TRY_ASSIGN(p.epg_id, s.column_text(13));
+    KR_TRY_ASSIGN(p.start, s.column_int64(14));
+    KR_TRY_ASSIGN(p.stop, s.column_int64(15));
+    KR_TRY_ASSIGN(p.title, s.column_text(16));
+    KR_TRY_ASSIGN(p.sub_title, s.column_opt_text(17));
+    KR_TRY_ASSIGN(p.description, s.column_opt_text(18));
+    KR_TRY_ASSIGN(p.category, s.column_opt_text(19));
+    return hit;
+  });
+}
+
+Result<int64_t> read_data_version(Db& db) {
+  KR_TRY_ASSIGN(auto st, db.prepare("PRAGMA data_version"));
+  return sql::scalar<int64_t>(st);
+}
+
+Result<SearchStamps> read_search_stamps(Db& db) {
+  KR_TRY_ASSIGN(std::string playlists,
+                read_text(db,
+                          "SELECT group_concat(id || ':' || IFNULL(last_updated, '') || ':' || "
+                          "IFNULL(epg_updated, ''), ',') FROM (SELECT * FROM playlists ORDER BY id)"));
+  // A bare COUNT(*) counts an index's pages and MAX(rowid) is one seek: neither reads the rows.
+  const auto stamp = [&](std::string_view table, bool counted) -> Result<std::string> {
+    std::string out;
+    if (counted) {
+      KR_TRY_ASSIGN(auto st, db.prepare("SELECT COUNT(*) FROM " + std::string(table)));
+      KR_TRY_ASSIGN(int64_t n, sql::scalar<int64_t>(st));
+      out = std::to_string(n) + ":";
+    }
+    KR_TRY_ASSIGN(auto st, db.prepare("SELECT MAX(rowid) FROM " + std::string(table)));
+    KR_TRY_ASSIGN(auto last, sql::scalar<std::optional<int64_t>>(st));
+    return out + (last ? std::to_string(*last) : std::string()) + "/" + playlists;
+  };
+  SearchStamps s;
+  KR_TRY_ASSIGN(s.channels, stamp("channels", true));
+  KR_TRY_ASSIGN(s.films, stamp("movies", true));
+  KR_TRY_ASSIGN(s.series, stamp("series", true));
+  KR_TRY_ASSIGN(s.guide, stamp("programmes", false));
+  return s;
+}
+
+Result<std::unordered_map<int64_t, int64_t>> playlist_positions(Db& db) {
+  KR_TRY_ASSIGN(auto st, db.prepare("SELECT id, position FROM playlists"));
+  std::unordered_map<int64_t, int64_t> out;
+  for (;;) {
+    KR_TRY_ASSIGN(bool row, st.step());
+    if (!row) return out;
+    KR_TRY_ASSIGN(int64_t id, st.column_int64(0));
+    KR_TRY_ASSIGN(int64_t position, st.column_int64(1));
+    out.emplace(id, position);
+  }
+}
+
+Result<SearchFilters> read_search_filters(Db& db, int64_t profile_id) {
+  SearchFilters f;
+  {
+    KR_TRY_ASSIGN(auto st, db.prepare("SELECT id, position FROM playlists WHERE enabled = 1"));
+    for (;;) {
+      KR_TRY_ASSIGN(bool row, st.step());
+      if (!row) break;
+      KR_TRY_ASSIGN(int64_t id, st.column_int64(0));
+      KR_TRY_ASSIGN(int64_t position, st.column_int64(1));
+      f.enabled_positions.emplace(id, position);
+    }
+  }
+  KR_TRY_ASSIGN(f.hidden_channels, read_ids(db, marked_channel_ids("flags", "x.hidden = 1"), profile_id));
+  KR_TRY_ASSIGN(f.favourite_channels, read_ids(db, marked_channel_ids("favorites", "1"), profile_id));
+  {
+    KR_TRY_ASSIGN(auto st, db.prepare("SELECT ref FROM flags WHERE profile_id = ?1 AND hidden = 1 AND kind = 'GROUP'"));
+    st.bind(1, profile_id);
+    for (;;) {
+      KR_TRY_ASSIGN(bool row, st.step());
+      if (!row) break;
+      KR_TRY_ASSIGN(std::string group, st.column_text(0));
+      f.hidden_groups.insert(std::move(group));
+    }
+  }
+  KR_TRY_ASSIGN(auto st, db.prepare("SELECT COALESCE((SELECT is_kids FROM profiles WHERE id = ?1), 0)"));
+  st.bind(1, profile_id);
+  KR_TRY_ASSIGN(f.kids, sql::scalar<bool>(st));
+  return f;
+}
+
+Result<std::vector<std::optional<Channel>>> fetch_channels_by_ids(Db& db, std::span<const int64_t> ids) {
+  KR_TRY_ASSIGN(auto st, db.prepare("SELECT c.rowid, " + std::string(kChannelColumns) +
+                                    " FROM channels c WHERE c.rowid IN (SELECT value FROM json_each(?1))"));
+  st.bind(1, id_list(ids));
+  std::unordered_map<int64_t, Channel> found;
+  for (;;) {
+    KR_TRY_ASSIGN(bool row, st.step());
+    if (!row) break;
+    KR_TRY_ASSIGN(int64_t id, st.column_int64(0));
+    KR_TRY_ASSIGN(Channel c, read_channel_row(st, 1));
+    found.emplace(id, std::move(c));
+  }
+  std::vector<std::optional<Channel>> out;
+  out.reserve(ids.size());
+  for (int64_t id : ids) {
+    auto it = found.find(id);
+    out.push_back(it == found.end() ? std::nullopt : std::optional<Channel>(it->second));
+  }
+  return out;
+}
+
+}  // namespace kr

@@ -1,0 +1,100 @@
+#pragma once
+// The search worker's name lists: every channel, film and series name and the titles and times of every
+// programme not yet over, kept in memory so that a query is matched without reading the library's tables. The lists are
+// read again when the library has changed since (a playlist or guide imported, a playlist removed). The matches give
+// the same rows in the same order as the plain LIKE queries: the profile's filters are read fresh for each search, and
+// the rows shown are read from the library by row id.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "db/channels.h"
+#include "db/guide.h"
+#include "db/search_lists.h"
+#include "db/vod.h"
+
+namespace kr {
+
+// ASCII letters lowered, every other byte kept: the case rule of SQL LIKE.
+std::string fold_for_like(std::string_view text);
+
+template <class Row>
+struct NameMatches {
+  std::vector<Row> first;  // at most the number asked for, in list order
+  uint64_t total = 0;      // every match
+};
+
+class NameIndex {
+ public:
+  // Channels whose name holds the query, the profile's favourites first, each part in list order.
+  Result<NameMatches<Channel>> channels(Db& db, std::string_view query, int64_t profile_id, size_t keep);
+  Result<NameMatches<VodTitle>> films(Db& db, std::string_view query, int64_t profile_id, size_t keep);
+  Result<NameMatches<SeriesTitle>> series(Db& db, std::string_view query, int64_t profile_id, size_t keep);
+  // Programmes not yet over whose title holds the query, one hit per channel, earliest first.
+  Result<std::vector<ProgrammeHit>> programmes(Db& db, std::string_view query, int64_t now, uint32_t count,
+                                               int64_t profile_id);
+
+  // Reads again whatever changed in the library; the searches call it themselves.
+  Status renew(Db& db);
+  // How many times each list has been read, for tests.
+  struct Reads {
+    int channels = 0;
+    int films = 0;
+    int series = 0;
+    int guide = 0;
+  };
+  const Reads& reads() const { return reads_; }
+
+ private:
+  struct List {
+    struct Entry {
+      int64_t rowid = 0;
+      int64_t playlist_id = 0;
+      int64_t position = 0;
+      uint32_t name_at = 0;
+      uint32_t name_size = 0;
+      int32_t group = -1;
+    };
+    std::vector<Entry> entries;  // in list order for `positions`
+    std::string folded;          // the folded names end to end
+    std::vector<std::string> groups;
+    std::vector<bool> adult_groups;
+    std::unordered_map<int64_t, int64_t> positions;  // the playlists' positions the order was made with
+    bool loaded = false;
+
+    std::string_view name(const Entry& e) const { return std::string_view(folded).substr(e.name_at, e.name_size); }
+  };
+  // The programmes not over when the guide was read, by start: a title is one of `titles`; the stop is kept
+  // only as far as the search needs it (rounded up), the library decides at the end.
+  struct Guide {
+    struct Item {
+      int64_t start = 0;
+      int64_t rowid = 0;
+      uint32_t title = 0;
+      uint32_t length_s = 0;
+    };
+    std::vector<Item> items;
+    std::vector<std::string> folded_titles;
+    bool loaded = false;
+  };
+
+  Status load(Db& db, List& list, std::vector<NameRow> rows);
+  Result<NameMatches<VodTitle>> titles(Db& db, VodKind kind, std::string_view query, int64_t profile_id, size_t keep);
+  // The entries of `list` that match and that the filters let through, in list order.
+  std::vector<const List::Entry*> matching(const List& list, std::string_view folded_query,
+                                           const SearchFilters& filters, bool channel_flags) const;
+
+  List channels_;
+  List films_;
+  List series_;
+  Guide guide_;
+  std::optional<int64_t> data_version_;
+  std::optional<SearchStamps> stamps_;
+  Reads reads_;
+};
+
+}  // namespace kr
