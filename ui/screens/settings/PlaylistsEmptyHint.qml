@@ -4,7 +4,6 @@ import Korvante
 // The Playlists section's line while there is no playlist and the add panel is closed.
 Text {
     objectName: "empty_hint"
-    implicitHeight: Math.ceil(contentHeight)
     text: "No playlists yet. Add your IPTV account to start watching."
     textFormat: Text.PlainText
     wrapMode: Text.NoWrap
