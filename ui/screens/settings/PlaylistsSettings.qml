@@ -22,9 +22,9 @@ Item {
             }
         }
 
+        // Each takes its item's height; the width is the section's.
         component Conditional: Loader {
             width: parent ? parent.width : 0
-            height: item ? item.implicitHeight : 0
             visible: active
         }
 
