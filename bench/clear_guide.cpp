@@ -41,6 +41,15 @@ int clear_guide(const std::vector<std::string>& args) {
     return 1;
   }
 
+  // The same reads for two seconds with nothing else running: what the machine itself costs them.
+  double idle_ms = 0;
+  for (const auto idle_end = Clock::now() + std::chrono::seconds(2); Clock::now() < idle_end;) {
+    const auto start = Clock::now();
+    if (auto nn = kr::now_next_programmes(*ui, (*channels)[0], kNow); !nn) return fail_with(nn.error());
+    idle_ms = std::max(idle_ms, ms_between(start, Clock::now()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+
   std::atomic<bool> done = false;
   kr::Status cleared;
   double clear_ms = 0;
@@ -74,6 +83,7 @@ int clear_guide(const std::vector<std::string>& args) {
   std::printf("clear_guide_ms: %.0f\n", clear_ms);
   std::printf("ui_reads_during_clear: %llu\n", static_cast<unsigned long long>(reads));
   std::printf("ui_stall_max_ms: %.1f (goal: at most 16)\n", longest_ms);
+  std::printf("ui_stall_max_ms_idle: %.1f (the same reads with no delete running)\n", idle_ms);
   return *after == 0 ? 0 : 1;
 }
 
