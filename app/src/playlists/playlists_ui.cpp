@@ -12,6 +12,8 @@
 #include "jobs/playlist_job.h"
 #include "live/stream_resolution.h"
 #include "main_window.h"
+#include "playlists/guide_matching.h"
+#include "playlists/playlist_editor.h"
 #include "playlists/playlist_jobs_ui.h"
 #include "record_model.h"
 #include "spine/event_actions.h"
@@ -46,19 +48,26 @@ void store_setting(const AppStateBox& state, std::string_view key, std::string v
   (void)set_setting(s->db, key, std::move(value));
 }
 
-// Writes the account line when the window is still there.
-void post_account_text(const std::shared_ptr<HandBack>& back, const QPointer<MainWindow>& window, std::string line) {
-  back->post([window, line = std::move(line)] {
-    if (window_here(window)) window->set_playlist_account_text(QString::fromStdString(line));
-  });
+// True while the editor is open on the playlist `id`.
+bool editing_this_playlist(MainWindow& window, const AppStateBox& state, int64_t id) {
+  if (window.get_editing_playlist_index() < 0) return false;
+  const std::optional<Playlist> playlist = editing_playlist(window, state);
+  return playlist && playlist->id == id;
 }
 
-void start_account_worker(MainWindow& window, std::string name, std::function<std::string()> check) {
+// A check can end after the editor has moved to another playlist or closed: its line is then dropped.
+void start_account_worker(MainWindow& window, const AppStateBox& state, int64_t playlist_id, std::string name,
+                          std::function<std::string()> check) {
   QPointer<MainWindow> weak(&window);
-  const bool started =
-      start_playlist_worker(std::move(name), [weak, check = std::move(check)](const std::shared_ptr<HandBack>& back) {
-        post_account_text(back, weak, check());
-      });
+  std::weak_ptr<BorrowCell<AppState>> weak_state = state;
+  const bool started = start_playlist_worker(std::move(name), [weak, weak_state, playlist_id, check = std::move(check)](
+                                                                  const std::shared_ptr<HandBack>& back) {
+    back->post([weak, weak_state, playlist_id, line = check()] {
+      auto st = weak_state.lock();
+      if (!window_here(weak) || !st || !editing_this_playlist(*weak, st, playlist_id)) return;
+      weak->set_playlist_account_text(QString::fromStdString(line));
+    });
+  });
   if (!started) window.set_playlist_account_text(QStringLiteral("The check could not start."));
 }
 
@@ -116,6 +125,21 @@ void install_playlists_callbacks(MainWindow& window, const AppStateBox& state) {
   window.on_close_playlist_editor([weak] {
     if (weak) weak->set_editing_playlist_index(-1);
   });
+  window.on_rename_playlist([weak, state](QString name) {
+    if (weak) rename_playlist(*weak, state, name);
+  });
+  window.on_toggle_playlist_enabled([weak, state] {
+    if (weak) toggle_playlist_enabled(*weak, state);
+  });
+  window.on_save_playlist_guide_link([weak, state](QString link) {
+    if (weak) save_playlist_guide_link(*weak, state, link);
+  });
+  window.on_set_playlist_time_offset([weak, state](int change) {
+    if (weak) set_playlist_time_offset(*weak, state, change);
+  });
+  window.on_move_playlist([weak, state](int direction) {
+    if (weak) move_playlist(*weak, state, direction);
+  });
   window.on_check_playlist_account([weak, state] {
     if (!weak) return;
     if (auto playlist = editing_playlist(*weak, state)) check_playlist_account(*weak, state, *playlist);
@@ -141,6 +165,10 @@ void install_playlists_callbacks(MainWindow& window, const AppStateBox& state) {
     queue_all_playlist_updates(*weak, state);
     if (weak) show_toast(*weak, QStringLiteral("Updating playlists and guides…"));
   });
+  window.on_clear_guide_data([weak, state] {
+    if (weak) clear_guide_data(*weak, state);
+  });
+  install_guide_matching(window, state);
 }
 
 }  // namespace
@@ -297,18 +325,22 @@ void check_playlist_account(MainWindow& window, const AppStateBox& state, const 
       return;
     }
     window.set_playlist_account_text(QStringLiteral("Checking the device on the portal…"));
-    start_account_worker(window, "portal device check", [session = *session] {
+    start_account_worker(window, state, playlist.id, "portal device check", [session = *session] {
       return http::mask_credentials(stalker_account_line(stalker_account_info(*session)), portal_secrets(*session));
     });
     return;
   }
   std::optional<XtreamCredentials> credentials = account_credentials(playlist);
   if (!credentials) {
-    window.set_playlist_account_text(QStringLiteral("A plain M3U link: there is no account to check."));
+    window.set_playlist_account_text(playlist.kind == PlaylistKind::Xtream
+                                         ? QStringLiteral("The password for “") +
+                                               QString::fromStdString(playlist.name) +
+                                               QStringLiteral("” is not saved on this computer.")
+                                         : QStringLiteral("A plain M3U link: there is no account to check."));
     return;
   }
   window.set_playlist_account_text(QStringLiteral("Checking the account…"));
-  start_account_worker(window, "account check", [c = std::move(*credentials)] {
+  start_account_worker(window, state, playlist.id, "account check", [c = std::move(*credentials)] {
     const auto client = xtream::new_xtream_client(c.server, c.username, c.password);
     return http::mask_credentials(xtream_account_line(xtream::xtream_login(client)));
   });

@@ -19,7 +19,6 @@
 #include "playback/playback.h"
 #include "playback/playback_timers.h"
 #include "playback/player_handlers.h"
-#include "playlists/guide_matching.h"
 #include "playlists/playlist_handlers.h"
 #include "playlists/playlists_ui.h"
 #include "profiles/profile_actions.h"
@@ -159,11 +158,11 @@ std::vector<WiringStep> build_wiring() {
   add("live_controls", {"pause_clicked", "resume_playback", "previous_channel", "show_programme_details"},
       [](WiringContext& c, WiredParts&) { install_live_controls(c.window, c.state, c.player); });
   add("playlists_ui",
-      {"edit_playlist", "close_playlist_editor", "check_playlist_account", "toggle_update_setting",
-       "choose_update_every", "update_now"},
+      {"edit_playlist", "close_playlist_editor", "rename_playlist", "toggle_playlist_enabled",
+       "save_playlist_guide_link", "set_playlist_time_offset", "move_playlist", "check_playlist_account",
+       "toggle_update_setting", "choose_update_every", "update_now", "clear_guide_data", "open_guide_matching",
+       "filter_guide_channels", "choose_guide_channel"},
       [](WiringContext& c, WiredParts& parts) { parts.timers.push_back(register_playlists_ui(c.window, c.state)); });
-  add("guide_matching", {"open_guide_matching", "filter_guide_channels", "choose_guide_channel"},
-      [](WiringContext& c, WiredParts&) { install_guide_matching(c.window, c.state); });
   add("app_slot", {}, [](WiringContext& c, WiredParts&) { set_main_app(c.state); });
   one("menu_command",
       [](WiringContext& c) { c.window.on_menu_command(on_window<const QString&>(c.window, c.state, &menu_command)); });
@@ -245,7 +244,6 @@ WiredParts wire_main_window(WiringContext& context) {
 }
 
 const std::vector<PendingCallback>& pending_callbacks() {
-  static constexpr std::string_view kPlaylists = "Settings and playlists";
   static constexpr std::string_view kSettings =
       "Settings for playback, channels, TV guide, appearance, keyboard, about and recording";
   static const std::vector<PendingCallback> pending = {
@@ -259,12 +257,6 @@ const std::vector<PendingCallback>& pending_callbacks() {
       {"begin_key_change", kSettings},
       {"capture_key", kSettings},
       {"reset_keys", kSettings},
-      {"clear_guide_data", kPlaylists},
-      {"move_playlist", kPlaylists},
-      {"rename_playlist", kPlaylists},
-      {"save_playlist_guide_link", kPlaylists},
-      {"set_playlist_time_offset", kPlaylists},
-      {"toggle_playlist_enabled", kPlaylists},
   };
   return pending;
 }

@@ -205,7 +205,7 @@ TEST_F(PlaylistsUi, TheEditorShowsThePlaylistAndClosesAgain) {
   EXPECT_EQ(window_.get_editing_playlist_time_offset().toStdString(), "-90 min");
   EXPECT_TRUE(window_.get_editing_playlist_is_xtream());
   // No password saved: nothing to check, and no worker started.
-  EXPECT_EQ(account_text(), "A plain M3U link: there is no account to check.");
+  EXPECT_EQ(account_text(), "The password for “Second” is not saved on this computer.");
   EXPECT_EQ(workers_.running(), 0u);
   ASSERT_TRUE(editing_playlist(window_, state_));
   EXPECT_EQ(editing_playlist(window_, state_)->id, id);

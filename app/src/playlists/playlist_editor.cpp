@@ -1,0 +1,145 @@
+#include "playlists/playlist_editor.h"
+
+#include <QPointer>
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "base/text.h"
+#include "db/database.h"
+#include "db/guide.h"
+#include "db/playlists.h"
+#include "live/channel_list.h"
+#include "main/status_text.h"
+#include "main_window.h"
+#include "playlists/playlist_jobs_ui.h"
+#include "playlists/playlists_ui.h"
+#include "spine/event_actions.h"
+#include "spine/handback.h"
+
+namespace kr {
+namespace {
+
+bool is_web_link(std::string_view link) { return link.starts_with("http://") || link.starts_with("https://"); }
+
+// The edited playlist's row in the list, or none when it has gone.
+std::optional<int32_t> row_of(const AppStateBox& state, int64_t id) {
+  auto s = state->write();
+  auto playlists = list_playlists(s->db);
+  if (!playlists) return std::nullopt;
+  for (size_t i = 0; i < playlists->size(); ++i)
+    if ((*playlists)[i].id == id) return static_cast<int32_t>(i);
+  return std::nullopt;
+}
+
+}  // namespace
+
+QString store_failure_text(const CoreError& error) {
+  return QStringLiteral("The change could not be saved (") + QString::fromStdString(display_core_error(error)) +
+         QStringLiteral(").");
+}
+
+void rename_playlist(MainWindow& window, const AppStateBox& state, const QString& name) {
+  const std::optional<Playlist> playlist = editing_playlist(window, state);
+  if (!playlist) return;
+  const std::string wanted = trimmed(name.toStdString());
+  if (wanted.empty()) return show_toast(window, QStringLiteral("Give the playlist a name"));
+  Status stored;
+  {
+    auto s = state->write();
+    stored = set_playlist_name(s->db, playlist->id, wanted);
+  }
+  if (!stored) return show_toast(window, store_failure_text(stored.error()));
+  refresh_playlist_rows(window, state);
+  show_toast(window, QStringLiteral("Name saved"));
+}
+
+void toggle_playlist_enabled(MainWindow& window, const AppStateBox& state) {
+  const std::optional<Playlist> playlist = editing_playlist(window, state);
+  if (!playlist) return;
+  const bool on = !playlist->enabled;
+  Status stored;
+  {
+    auto s = state->write();
+    stored = set_playlist_enabled(s->db, playlist->id, on);
+  }
+  if (!stored) return show_toast(window, store_failure_text(stored.error()));
+  window.set_editing_playlist_enabled(on);
+  refresh_playlist_rows(window, state);
+  refresh_after_change(window, state);
+  show_toast(window, on ? QStringLiteral("Playlist turned on")
+                        : QStringLiteral("Playlist turned off: its channels, films and series are hidden"));
+}
+
+void save_playlist_guide_link(MainWindow& window, const AppStateBox& state, const QString& link) {
+  const std::optional<Playlist> playlist = editing_playlist(window, state);
+  if (!playlist) return;
+  const std::string cleaned = clean_form_text(link.toStdString());
+  if (!cleaned.empty() && !is_web_link(cleaned)) return show_toast(window, QStringLiteral("Enter a full http(s) link"));
+  Status stored;
+  {
+    auto s = state->write();
+    stored = set_epg_url(s->db, playlist->id, cleaned.empty() ? std::nullopt : std::optional<std::string>(cleaned));
+  }
+  if (!stored) return show_toast(window, store_failure_text(stored.error()));
+  show_toast(window, QStringLiteral("Guide link saved: it is read at the next update"));
+}
+
+void set_playlist_time_offset(MainWindow& window, const AppStateBox& state, int32_t change) {
+  const std::optional<Playlist> playlist = editing_playlist(window, state);
+  if (!playlist) return;
+  const int64_t wanted = int64_t{playlist->time_offset_minutes} + change;
+  const auto minutes = static_cast<int32_t>(std::clamp<int64_t>(wanted, -kMaxTimeOffsetMinutes, kMaxTimeOffsetMinutes));
+  Status stored;
+  {
+    auto s = state->write();
+    stored = set_playlist_offset_minutes(s->db, playlist->id, minutes);
+  }
+  // The label shows what is stored, so a refused write leaves it as it was.
+  if (!stored) return show_toast(window, store_failure_text(stored.error()));
+  window.set_editing_playlist_time_offset(QString::fromStdString(time_shift_label(minutes)));
+}
+
+void move_playlist(MainWindow& window, const AppStateBox& state, int32_t direction) {
+  const std::optional<Playlist> playlist = editing_playlist(window, state);
+  if (!playlist) return;
+  Status moved;
+  {
+    auto s = state->write();
+    moved = reorder_playlist(s->db, playlist->id, direction);
+  }
+  if (!moved) show_toast(window, store_failure_text(moved.error()));
+  window.set_editing_playlist_index(row_of(state, playlist->id).value_or(0));
+  refresh_playlist_rows(window, state);
+  refresh_after_change(window, state);
+}
+
+void clear_guide_data(MainWindow& window, const AppStateBox& state) {
+  std::filesystem::path db_path;
+  {
+    auto s = state->read();
+    db_path = s->db_path;
+  }
+  QPointer<MainWindow> weak(&window);
+  std::weak_ptr<BorrowCell<AppState>> weak_state = state;
+  show_toast(window, QStringLiteral("Clearing the guide data…"));
+  const bool started =
+      start_playlist_worker("clear guide data", [db_path, weak, weak_state](const std::shared_ptr<HandBack>& back) {
+        auto db = open_database(db_path);
+        Status cleared = db ? clear_programmes(*db) : Status(std::unexpected(db.error()));
+        back->post([weak, weak_state, cleared = std::move(cleared)] {
+          auto st = weak_state.lock();
+          if (!window_here(weak) || !st) return;
+          if (!cleared) {
+            show_toast(*weak, QStringLiteral("The guide data could not be cleared (") +
+                                  QString::fromStdString(display_core_error(cleared.error())) + QStringLiteral(")."));
+            return;
+          }
+          refresh_channel_list(*weak, st);
+          show_toast(*weak, QStringLiteral("Guide data cleared: it comes back at the next update"));
+        });
+      });
+  if (!started) show_toast(window, QStringLiteral("The guide data could not be cleared: no worker could start."));
+}
+
+}  // namespace kr

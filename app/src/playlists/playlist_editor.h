@@ -1,0 +1,34 @@
+#pragma once
+// The handlers of the playlist editor in the Playlists settings: rename, switch on or off, the guide
+// link, the archive time shift and the place in the list, and clearing the whole TV guide. Each acts on
+// the playlist in the editor (`editing_playlist`) and says what happened in a notice; a write the library
+// refuses leaves the stored values and the editor as they were and says why.
+
+#include <QString>
+#include <cstdint>
+
+#include "base/error.h"
+#include "spine/app_state.h"
+
+namespace kr {
+
+class MainWindow;
+
+// The archive time shift stays within twelve hours each way.
+inline constexpr int32_t kMaxTimeOffsetMinutes = 720;
+
+void rename_playlist(MainWindow& window, const AppStateBox& state, const QString& name);
+void toggle_playlist_enabled(MainWindow& window, const AppStateBox& state);
+void save_playlist_guide_link(MainWindow& window, const AppStateBox& state, const QString& link);
+void set_playlist_time_offset(MainWindow& window, const AppStateBox& state, int32_t change);
+// −1 up, +1 down; the editor follows the playlist to its new row.
+void move_playlist(MainWindow& window, const AppStateBox& state, int32_t direction);
+
+// Deletes every guide programme on a worker with its own connection, so the window stays responsive
+// however big the guide is; the notice and the refreshed channel list come when it is done.
+void clear_guide_data(MainWindow& window, const AppStateBox& state);
+
+// "The change could not be saved (database: …)."
+QString store_failure_text(const CoreError& error);
+
+}  // namespace kr

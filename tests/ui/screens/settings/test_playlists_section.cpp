@@ -1,0 +1,412 @@
+// The Playlists section in-process: the cells of its column by state, the rows' three buttons and the
+// editor they open, every editor control with the callback and argument it raises, the buttons' widths,
+// the add button and panel, the status line's colours, and what a screen reader finds in the editor.
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QTest>
+#include <algorithm>
+#include <cmath>
+
+#include "component_harness.h"
+#include "list_records.h"
+#include "record_model.h"
+
+namespace kr::test {
+namespace {
+
+PlaylistRowData playlist_row(const QString& name) {
+  PlaylistRowData r;
+  r.name = name;
+  r.kind_label = "M3U";
+  r.detail = "1,204 channels in 12 groups · updated 3 h ago";
+  return r;
+}
+
+class PlaylistsSectionTest : public ::testing::Test {
+ protected:
+  void set_rows(int n) {
+    std::vector<PlaylistRowData> rows;
+    for (int i = 0; i < n; ++i) rows.push_back(playlist_row(QString("Playlist %1").arg(i)));
+    h_.main_window().set_playlist_rows(std::make_shared<RecordListModel<PlaylistRowData>>(std::move(rows)));
+  }
+  // The section at the width the page gives it.
+  QQuickItem* load(int rows, double width = 820) {
+    set_rows(rows);
+    QQuickItem* section = h_.load("PlaylistsSettings", {{"width", width}}, {900, 1400});
+    settle();
+    return section;
+  }
+  void settle() {
+    h_.settle();
+    h_.wait(30);
+    h_.settle();
+  }
+  QQuickItem* row(int i) { return h_.find(QString("playlist_settings_row_%1").arg(i)); }
+  QQuickItem* cell(const char* loader) {
+    QQuickItem* l = h_.find(loader);
+    return l && h_.get(l, "active").toBool() ? l : nullptr;
+  }
+  QQuickItem* editor() { return h_.find("playlist_editor"); }
+  QQuickItem* part(const char* name, QQuickItem* from = nullptr) { return h_.find(name, from ? from : editor()); }
+  void click(const QQuickItem* item) {
+    ASSERT_TRUE(item);
+    h_.click_item(item);
+    settle();
+  }
+  void open_editor(int index) {
+    h_.main_window().set_editing_playlist_index(index);
+    settle();
+  }
+  // The callbacks raised, in order, with their arguments.
+  void record_callbacks() {
+    MainWindow& w = h_.main_window();
+    w.on_edit_playlist([this](int i) { raised_.push_back("edit " + std::to_string(i)); });
+    w.on_close_playlist_editor([this] { raised_.push_back("close"); });
+    w.on_refresh_playlist_clicked([this](int i) { raised_.push_back("refresh " + std::to_string(i)); });
+    w.on_delete_playlist([this, &w](int i) {
+      raised_.push_back("delete " + std::to_string(i) + " editing " + std::to_string(w.get_editing_playlist_index()));
+    });
+    w.on_rename_playlist([this](QString n) { raised_.push_back("rename " + n.toStdString()); });
+    w.on_toggle_playlist_enabled([this] { raised_.push_back("toggle"); });
+    w.on_check_playlist_account([this] { raised_.push_back("check"); });
+    w.on_save_playlist_guide_link([this](QString l) { raised_.push_back("link " + l.toStdString()); });
+    w.on_set_playlist_time_offset([this](int m) { raised_.push_back("offset " + std::to_string(m)); });
+    w.on_move_playlist([this](int d) { raised_.push_back("move " + std::to_string(d)); });
+    w.on_add_playlist_submitted([this](QString k, QString n, QString a, QString, QString, QString) {
+      raised_.push_back("add " + k.toStdString() + " " + n.toStdString() + " " + a.toStdString());
+    });
+  }
+
+  ComponentHarness h_;
+  std::vector<std::string> raised_;
+};
+
+TEST_F(PlaylistsSectionTest, TwoRowsThenTheButton) {
+  QQuickItem* section = load(2);
+  EXPECT_EQ(h_.rect_in(row(0)), QRectF(0, 0, 820, 76));
+  EXPECT_EQ(h_.rect_in(row(1)), QRectF(0, 90, 820, 76));
+  QQuickItem* button = cell("add_playlist_button");
+  ASSERT_TRUE(button);
+  EXPECT_EQ(h_.rect_in(button), QRectF(0, 180, 820, 44));
+  EXPECT_EQ(section->implicitHeight(), 224);
+  EXPECT_FALSE(cell("playlists_empty_hint"));
+  EXPECT_FALSE(cell("playlist_status_line"));
+  EXPECT_FALSE(cell("add_playlist_panel"));
+}
+
+TEST_F(PlaylistsSectionTest, CellsByState) {
+  load(0);
+  QQuickItem* hint = cell("playlists_empty_hint");
+  ASSERT_TRUE(hint);
+  EXPECT_EQ(hint->y(), 0);
+  EXPECT_EQ(h_.get(h_.find("empty_hint"), "text").toString(),
+            "No playlists yet. Add your IPTV account to start watching.");
+  EXPECT_EQ(cell("add_playlist_button")->y(), hint->height() + 14);
+
+  h_.main_window().set_update_status_text("Starting…");
+  settle();
+  QQuickItem* status = cell("playlist_status_line");
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->y(), hint->height() + 14);
+  EXPECT_EQ(h_.colour(h_.find("status_text"), "color"), QColor("#B4B4BA"));
+  h_.main_window().set_update_status_text("Fill in the server address, username and password.");
+  h_.main_window().set_update_failed(true);
+  settle();
+  EXPECT_EQ(h_.colour(h_.find("status_text"), "color"), QColor("#FF6B74"));
+  EXPECT_EQ(cell("add_playlist_button")->y(), status->y() + status->height() + 14);
+
+  // The panel replaces the button and the hint; the status line stays above it.
+  h_.main_window().set_add_playlist_open(true);
+  settle();
+  EXPECT_FALSE(cell("playlists_empty_hint"));
+  EXPECT_FALSE(cell("add_playlist_button"));
+  ASSERT_TRUE(cell("add_playlist_panel"));
+  EXPECT_EQ(cell("playlist_status_line")->y(), 0);
+  EXPECT_EQ(cell("add_playlist_panel")->y(), cell("playlist_status_line")->height() + 14);
+
+  h_.main_window().set_update_status_text("");
+  settle();
+  EXPECT_FALSE(cell("playlist_status_line"));
+  EXPECT_EQ(cell("add_playlist_panel")->y(), 0);
+}
+
+TEST_F(PlaylistsSectionTest, LongStatusWrapsAndPushesTheButtonDown) {
+  load(1, 460);
+  h_.main_window().set_update_status_text(
+      QString("Loading films… 1204 so far, and a long tail of words. ").repeated(6));
+  settle();
+  QQuickItem* status = cell("playlist_status_line");
+  ASSERT_TRUE(status);
+  const double one_line = QFontMetricsF(h_.get(h_.find("status_text"), "font").value<QFont>()).height();
+  EXPECT_GT(status->height(), 2 * one_line);
+  EXPECT_EQ(h_.find("status_text")->width(), 460);
+  EXPECT_EQ(cell("add_playlist_button")->y(), status->y() + status->height() + 14);
+}
+
+TEST_F(PlaylistsSectionTest, OptionsOpensClosesAndMovesTheEditor) {
+  load(3);
+  record_callbacks();
+  click(h_.find("options_button", row(0)));
+  EXPECT_EQ(raised_, (std::vector<std::string>{"edit 0"}));
+  EXPECT_FALSE(editor()) << "nothing opens until the application writes the index";
+
+  open_editor(0);
+  ASSERT_TRUE(editor());
+  EXPECT_EQ(h_.rect_in(editor(), row(0)).topLeft(), QPointF(0, 86));
+  EXPECT_EQ(editor()->width(), 820);
+  EXPECT_DOUBLE_EQ(row(0)->height(), 86 + editor()->height());
+  EXPECT_DOUBLE_EQ(row(1)->y(), row(0)->height() + 14);
+
+  click(h_.find("options_button", row(0)));
+  click(h_.find("options_button", row(2)));
+  EXPECT_EQ(raised_, (std::vector<std::string>{"edit 0", "close", "edit 2"}));
+  open_editor(2);
+  EXPECT_EQ(row(0)->height(), 76);
+  EXPECT_TRUE(h_.find("playlist_editor", row(2)));
+}
+
+TEST_F(PlaylistsSectionTest, RefreshWaitsForTheUpdateAndRemoveTakesTwoClicks) {
+  load(2);
+  record_callbacks();
+  h_.main_window().set_update_running(true);
+  settle();
+  click(h_.find("refresh_button", row(1)));
+  EXPECT_TRUE(raised_.empty());
+  h_.main_window().set_update_running(false);
+  settle();
+  click(h_.find("refresh_button", row(1)));
+  EXPECT_EQ(raised_, (std::vector<std::string>{"refresh 1"}));
+
+  open_editor(1);
+  QQuickItem* remove = h_.find("remove_button", row(1));
+  click(remove);
+  EXPECT_EQ(h_.get(remove, "text").toString(), "Confirm remove");
+  EXPECT_EQ(raised_.size(), 1u);
+  click(remove);
+  EXPECT_EQ(raised_.back(), "delete 1 editing -1");
+  EXPECT_EQ(h_.main_window().get_editing_playlist_index(), -1);
+}
+
+TEST_F(PlaylistsSectionTest, EveryEditorControlRaisesItsCallback) {
+  load(1);
+  record_callbacks();
+  h_.main_window().set_editing_playlist_name("Home");
+  h_.main_window().set_editing_playlist_guide_link("http://epg.example/g.xml");
+  h_.main_window().set_editing_playlist_time_offset("No shift");
+  open_editor(0);
+  ASSERT_TRUE(editor());
+  raised_.clear();
+  click(part("save", part("name_row")));
+  click(h_.find("description", part("enabled_row")));
+  click(part("check_again"));
+  click(part("save", part("guide_row")));
+  click(part("minus_hour"));
+  click(part("plus_hour"));
+  click(part("move_up"));
+  click(part("move_down"));
+  click(part("close"));
+  EXPECT_EQ(raised_, (std::vector<std::string>{"rename Home", "toggle", "check", "link http://epg.example/g.xml",
+                                               "offset -60", "offset 60", "move -1", "move 1", "close"}));
+}
+
+TEST_F(PlaylistsSectionTest, TypingWritesTheWindowAndSaveSendsItAsTyped) {
+  load(1);
+  record_callbacks();
+  h_.main_window().set_editing_playlist_name("Home");
+  open_editor(0);
+  QQuickItem* input = h_.find("input", part("name_row"));
+  ASSERT_TRUE(input);
+  h_.click_item(input);
+  QTest::keyClick(h_.window(), Qt::Key_End);
+  QTest::keyClick(h_.window(), ' ');
+  QTest::keyClick(h_.window(), ' ');
+  settle();
+  EXPECT_EQ(h_.main_window().get_editing_playlist_name(), "Home  ");
+  QTest::keyClick(h_.window(), Qt::Key_Return);
+  settle();
+  EXPECT_TRUE(raised_.empty()) << "Enter stores nothing";
+  click(part("save", part("name_row")));
+  EXPECT_EQ(raised_, (std::vector<std::string>{"rename Home  "}));
+
+  // A value the application writes shows in the field.
+  h_.main_window().set_editing_playlist_guide_link("http://epg.example/new.xml");
+  settle();
+  EXPECT_EQ(h_.get(part("field", part("guide_row")), "text").toString(), "http://epg.example/new.xml");
+}
+
+TEST_F(PlaylistsSectionTest, GuidePlaceholderFollowsTheKind) {
+  load(1);
+  open_editor(0);
+  QQuickItem* field = part("field", part("guide_row"));
+  EXPECT_EQ(h_.get(field, "placeholder").toString(), "Empty: the playlist's or the provider's guide");
+  h_.main_window().set_editing_playlist_is_xtream(true);
+  settle();
+  EXPECT_EQ(h_.get(field, "placeholder").toString(), "Empty: the provider's own guide");
+}
+
+TEST_F(PlaylistsSectionTest, EditorRowsAndButtonWidths) {
+  load(1);
+  h_.main_window().set_playlist_account_text("Active · never expires");
+  h_.main_window().set_editing_playlist_time_offset("+90 min");
+  open_editor(0);
+  QQuickItem* e = editor();
+  ASSERT_TRUE(e);
+  const double wi = 776;
+  const auto width_of_caption = [&](const char* pill) {
+    QQuickItem* caption = h_.loaded("pill_caption", part(pill));
+    return caption ? std::ceil(caption->implicitWidth()) : -1.0;
+  };
+  // Caption pills are 40 wider than their caption, the move pills 61.
+  for (const char* pill : {"check_again", "minus_hour", "plus_hour", "close"})
+    EXPECT_NEAR(part(pill)->width(), width_of_caption(pill) + 40, 1.0) << pill;
+  for (const char* pill : {"move_up", "move_down"}) EXPECT_NEAR(part(pill)->width(), width_of_caption(pill) + 61, 1.0);
+  EXPECT_EQ(h_.rect_in(h_.loaded("pill_icon", part("move_up")), part("move_up")), QRectF(16, 10.5, 17, 17));
+  EXPECT_NEAR(h_.rect_in(h_.loaded("pill_caption", part("move_up")), part("move_up")).x(), 41, 1e-6);
+
+  QQuickItem* up = part("move_up");
+  QQuickItem* down = part("move_down");
+  QQuickItem* close = part("close");
+  EXPECT_DOUBLE_EQ(down->x(), up->width() + 10);
+  EXPECT_DOUBLE_EQ(close->x(), up->width() + down->width() + 30);
+  for (QQuickItem* b : {up, down, close}) EXPECT_EQ(b->height(), 38);
+
+  // Rows 22 inside the panel, 16 apart; the Save pills at the bottom of their rows, the others centred.
+  std::vector<QQuickItem*> rows = {part("name_row"),  part("enabled_row"),    part("account_block"),
+                                   part("guide_row"), part("time_shift_row"), part("button_row")};
+  double y = 22;
+  for (QQuickItem* r : rows) {
+    const QRectF rect = h_.rect_in(r, e);
+    EXPECT_EQ(rect.x(), 22);
+    EXPECT_EQ(rect.width(), wi);
+    EXPECT_DOUBLE_EQ(rect.y(), y) << r->objectName().toStdString();
+    y += rect.height() + 16;
+  }
+  EXPECT_DOUBLE_EQ(e->height(), y - 16 + 22);
+  EXPECT_GE(part("enabled_row")->height(), 66);
+  QQuickItem* name_row = part("name_row");
+  EXPECT_DOUBLE_EQ(part("save", name_row)->y(), name_row->height() - 44);
+  EXPECT_DOUBLE_EQ(part("field", name_row)->width(), wi - 10 - part("save", name_row)->width());
+  QQuickItem* shift = part("time_shift_row");
+  EXPECT_EQ(part("time_offset")->width(), 90);
+  EXPECT_DOUBLE_EQ(part("minus_hour")->y(), (shift->height() - 36) / 2);
+  EXPECT_DOUBLE_EQ(part("time_shift_texts")->width(),
+                   wi - 30 - part("minus_hour")->width() - 90 - part("plus_hour")->width());
+  EXPECT_EQ(h_.find("track", part("enabled_row"))->x(), wi - 64);
+  EXPECT_EQ(h_.get(part("time_offset"), "text").toString(), "+90 min");
+}
+
+TEST_F(PlaylistsSectionTest, SwitchFollowsTheEnabledFlag) {
+  load(1);
+  open_editor(0);
+  QQuickItem* knob = h_.find("knob", part("enabled_row"));
+  EXPECT_EQ(knob->x(), 3);
+  h_.main_window().set_editing_playlist_enabled(true);
+  KR_EXPECT_SOON(knob->x() == 21);
+  KR_EXPECT_SOON(h_.colour(h_.find("track", part("enabled_row")), "color") == h_.theme().accent());
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(part("enabled_row"));
+  ASSERT_TRUE(iface);
+  EXPECT_TRUE(iface->state().checked);
+}
+
+TEST_F(PlaylistsSectionTest, ScreenReaderFindsTheEditorsItems) {
+  load(1);
+  h_.main_window().set_editing_playlist_name("Home");
+  h_.main_window().set_playlist_account_text("Checking the account…");
+  h_.main_window().set_editing_playlist_time_offset("No shift");
+  open_editor(0);
+  std::vector<AccessibleNode> nodes = h_.accessible_nodes();
+  // From the name field's label to the end: the editor's part of the tree.
+  const auto from = std::find(nodes.begin(), nodes.end(), AccessibleNode{QAccessible::StaticText, "Name"});
+  ASSERT_NE(from, nodes.end());
+  std::vector<AccessibleNode> editor_nodes(from, nodes.end());
+  const std::vector<AccessibleNode> expected_in_order = {
+      {QAccessible::StaticText, "Name"},
+      {QAccessible::EditableText, "Name"},
+      {QAccessible::Button, "Save"},
+      {QAccessible::StaticText, "Save"},
+      {QAccessible::CheckBox, "Use this playlist"},
+      {QAccessible::StaticText, "Use this playlist"},
+      {QAccessible::StaticText, "When it is off, its channels, films and series are hidden everywhere."},
+      {QAccessible::StaticText, "Account"},
+      {QAccessible::StaticText, "Checking the account…"},
+      {QAccessible::Button, "Check again"},
+      {QAccessible::StaticText, "TV guide link (XMLTV)"},
+      {QAccessible::EditableText, "TV guide link (XMLTV)"},
+      {QAccessible::Button, "Save"},
+      {QAccessible::StaticText, "Archive time shift"},
+      {QAccessible::StaticText, "When catch-up starts a programme too early or too late."},
+      {QAccessible::Button, QString::fromUtf8("\xE2\x88\x92 1 h")},
+      {QAccessible::StaticText, "No shift"},
+      {QAccessible::Button, "+ 1 h"},
+      {QAccessible::Button, "Move up"},
+      {QAccessible::StaticText, "Move up"},
+      {QAccessible::Button, "Move down"},
+      {QAccessible::Button, "Close"},
+      {QAccessible::StaticText, "Close"},
+      {QAccessible::Button, "Add a playlist"},
+  };
+  auto it = editor_nodes.begin();
+  for (const AccessibleNode& want : expected_in_order) {
+    it = std::find(it, editor_nodes.end(), want);
+    ASSERT_NE(it, editor_nodes.end()) << want.name.toStdString() << " (role " << want.role << ")";
+  }
+  EXPECT_EQ(QString::fromUtf8("\xE2\x88\x92 1 h").toUtf8().size(), 7);
+}
+
+TEST_F(PlaylistsSectionTest, AddButtonOpensThePanelAndCancelClosesIt) {
+  load(1);
+  record_callbacks();
+  QQuickItem* pill = h_.find("add_playlist_pill");
+  ASSERT_TRUE(pill);
+  QQuickItem* label = h_.loaded("pill_caption", pill);
+  EXPECT_NEAR(pill->width(), std::ceil(label->implicitWidth()) + 61, 1.0);
+  EXPECT_EQ(pill->height(), 44);
+  EXPECT_EQ(h_.rect_in(h_.loaded("pill_icon", pill), pill), QRectF(16, 13.5, 17, 17));
+  EXPECT_EQ(h_.colour(pill, "color"), h_.theme().accent());
+  EXPECT_EQ(h_.colour(label, "color"), h_.theme().accent_text());
+  EXPECT_EQ(h_.font_weight(label), 700);
+
+  click(pill);
+  EXPECT_TRUE(h_.main_window().get_add_playlist_open());
+  QQuickItem* panel = cell("add_playlist_panel");
+  ASSERT_TRUE(panel);
+  EXPECT_EQ(panel->y(), 90);
+  QQuickItem* heading = h_.find("add_panel_heading");
+  QQuickItem* form = h_.find("settings_add_form");
+  EXPECT_EQ(h_.rect_in(heading, panel).topLeft(), QPointF(26, 26));
+  EXPECT_DOUBLE_EQ(form->y(), 26 + heading->height() + 18);
+  EXPECT_EQ(form->width(), 820 - 52);
+  EXPECT_DOUBLE_EQ(panel->height(), 26 + heading->height() + 18 + form->height() + 26);
+
+  // The kind is the window's, both ways.
+  click(h_.find("tab_m3u", form));
+  EXPECT_EQ(h_.main_window().get_add_playlist_kind(), "m3u");
+  h_.main_window().set_add_playlist_kind("stalker");
+  settle();
+  EXPECT_EQ(h_.get(form, "kind").toString(), "stalker");
+
+  QMetaObject::invokeMethod(form, "cancelled");
+  settle();
+  EXPECT_FALSE(h_.main_window().get_add_playlist_open());
+  EXPECT_TRUE(cell("add_playlist_button"));
+}
+
+TEST_F(PlaylistsSectionTest, APanelSubmissionReachesTheApplicationAsTyped) {
+  load(0);
+  record_callbacks();
+  h_.main_window().set_add_playlist_open(true);
+  settle();
+  QQuickItem* form = h_.find("settings_add_form");
+  ASSERT_TRUE(form);
+  QMetaObject::invokeMethod(form, "submitted", Q_ARG(QString, "m3u"), Q_ARG(QString, " Home "),
+                            Q_ARG(QString, "http://example.test/list.m3u"), Q_ARG(QString, ""), Q_ARG(QString, ""),
+                            Q_ARG(QString, ""));
+  EXPECT_EQ(raised_, (std::vector<std::string>{"add m3u  Home  http://example.test/list.m3u"}));
+  EXPECT_TRUE(h_.main_window().get_add_playlist_open());
+}
+
+}  // namespace
+}  // namespace kr::test

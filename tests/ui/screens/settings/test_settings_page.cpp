@@ -1,0 +1,307 @@
+// The settings page in-process: the section list and its mark, the heading and the one shown section,
+// the section choice that waits for the application, the widths by scale and window, the shared switch
+// row and the Profiles frame with its switch.
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <algorithm>
+
+#include "component_harness.h"
+#include "component_records.h"
+
+namespace kr::test {
+namespace {
+
+const QStringList kSectionObjects = {"playlists_settings",  "profiles_settings", "parental_settings",
+                                     "recording_settings",  "sync_settings",     "backup_settings",
+                                     "playback_settings",   "channels_settings", "guide_settings",
+                                     "appearance_settings", "keyboard_settings", "about_settings"};
+
+class SettingsPageTest : public ::testing::Test {
+ protected:
+  // The page as the main window places it: P = window width − 104.
+  QQuickItem* load(double page_width = 1176, double height = 800) {
+    QQuickItem* page = h_.load("SettingsPage", {{"width", page_width}, {"height", height}}, {page_width, height});
+    h_.settle();
+    return page;
+  }
+  QQuickItem* entry(int i) { return h_.find(QString("settings_entry_%1").arg(i)); }
+  bool marked(int i) { return entry(i) && h_.get(entry(i), "entry").value<ListEntryData>().selected; }
+  QString heading() { return h_.get(h_.find("section_heading"), "text").toString(); }
+  // The objectNames of the sections that exist.
+  QStringList shown_sections() {
+    QStringList out;
+    for (const QString& name : kSectionObjects)
+      if (h_.find(name)) out << name;
+    return out;
+  }
+  void set_index(int i) {
+    h_.main_window().set_settings_section_index(i);
+    h_.settle();
+  }
+
+  ComponentHarness h_;
+};
+
+TEST_F(SettingsPageTest, IndexShowsItsSectionHeadingAndMark) {
+  load();
+  for (int i = 0; i < 12; ++i) {
+    set_index(i);
+    EXPECT_EQ(shown_sections(), QStringList{kSectionObjects[i]}) << i;
+    EXPECT_EQ(heading(), h_.get(entry(i), "entry").value<ListEntryData>().label) << i;
+    for (int k = 0; k < 12; ++k) EXPECT_EQ(marked(k), k == i) << i << " " << k;
+  }
+  set_index(3);
+  EXPECT_EQ(heading(), "Recording");
+  set_index(4);
+  EXPECT_EQ(heading(), "Sync with your devices");
+}
+
+TEST_F(SettingsPageTest, OutOfRangeIndexShowsAnEmptyHeadingAlone) {
+  load();
+  for (int index : {12, -1}) {
+    set_index(index);
+    EXPECT_EQ(heading(), "") << index;
+    EXPECT_TRUE(shown_sections().isEmpty()) << index;
+    for (int k = 0; k < 12; ++k) EXPECT_FALSE(marked(k)) << index << " " << k;
+    QQuickItem* heading_item = h_.find("section_heading");
+    EXPECT_EQ(h_.rect_in(heading_item, h_.find("content_column")).topLeft(), QPointF(10, 30));
+    EXPECT_DOUBLE_EQ(h_.find("content_column")->height(), 30 + heading_item->height() + 30);
+  }
+}
+
+TEST_F(SettingsPageTest, ClickAsksForTheSectionAndWaitsForTheIndex) {
+  load();
+  std::vector<int> asked;
+  h_.main_window().on_choose_settings_section([&](int i) { asked.push_back(i); });
+  set_index(1);
+  h_.click_item(entry(5));
+  h_.settle();
+  h_.click_item(entry(1));
+  h_.settle();
+  EXPECT_EQ(asked, (std::vector<int>{5, 1}));
+  EXPECT_EQ(heading(), "Profiles");
+  EXPECT_EQ(shown_sections(), QStringList{"profiles_settings"});
+  set_index(5);
+  EXPECT_EQ(heading(), "Backup");
+  EXPECT_TRUE(marked(5));
+}
+
+TEST_F(SettingsPageTest, ListColumnFollowsTheScale) {
+  struct Case {
+    double scale, column;
+  };
+  for (const Case& c : {Case{0.9, 212.4}, Case{1.0, 236}, Case{1.15, 271.4}}) {
+    h_.theme().set_scale(static_cast<float>(c.scale));
+    QQuickItem* page = load();
+    EXPECT_NEAR(h_.num(page, "list_width"), c.column, 1e-3) << c.scale;
+    EXPECT_NEAR(h_.find("settings_scroll")->x(), c.column, 1e-3) << c.scale;
+    const QRectF title = h_.rect_in(h_.find("list_title"));
+    EXPECT_NEAR(title.width(), c.column - 30, 1e-3) << c.scale;
+    EXPECT_EQ(title.topLeft(), QPointF(20, 34));
+    for (int k : {0, 11}) {
+      const QRectF row = h_.rect_in(entry(k));
+      EXPECT_NEAR(row.width(), c.column - 30, 1e-3) << c.scale;
+      EXPECT_EQ(row.x(), 20);
+      EXPECT_EQ(row.y(), 68 + 38 * k);
+      EXPECT_EQ(row.height(), 36);
+    }
+    h_.destroy_root();
+  }
+}
+
+TEST_F(SettingsPageTest, SectionWidthIsTheContentColumnLessForty) {
+  struct Case {
+    double content_area, section;
+  };
+  for (const Case& c : {Case{1000, 820}, Case{860, 820}, Case{500, 460}}) {
+    set_index(0);
+    load(236 + c.content_area);
+    QQuickItem* section = h_.find("playlists_settings");
+    ASSERT_TRUE(section);
+    const QRectF r = h_.rect_in(section, h_.find("content_column"));
+    EXPECT_EQ(r.width(), c.section) << c.content_area;
+    EXPECT_EQ(r.x(), 10);
+    EXPECT_EQ(h_.find("section_heading")->width(), c.section);
+    const QQuickItem* heading_item = h_.find("section_heading");
+    EXPECT_EQ(r.y(), 30 + heading_item->height() + 16);
+    h_.destroy_root();
+  }
+}
+
+TEST_F(SettingsPageTest, ChoosingAgainRecreatesTheSection) {
+  set_index(1);
+  load();
+  QQuickItem* first = h_.find("profiles_settings");
+  ASSERT_TRUE(first);
+  h_.set(first, "objectName", "profiles_settings_touched");
+  set_index(0);
+  set_index(1);
+  EXPECT_TRUE(h_.find("profiles_settings"));
+  EXPECT_FALSE(h_.find("profiles_settings_touched"));
+}
+
+TEST_F(SettingsPageTest, ScreenReaderFindsTheTitleEntriesAndHeading) {
+  set_index(9);
+  load();
+  const auto nodes = h_.accessible_nodes();
+  auto has = [&](QAccessible::Role role, const QString& name) {
+    return std::find(nodes.begin(), nodes.end(), AccessibleNode{role, name}) != nodes.end();
+  };
+  EXPECT_TRUE(has(QAccessible::StaticText, "Settings"));
+  EXPECT_TRUE(has(QAccessible::StaticText, "Sync with your devices"));
+  EXPECT_EQ(std::count(nodes.begin(), nodes.end(), AccessibleNode{QAccessible::StaticText, "Appearance"}), 2)
+      << "the entry and the heading";
+  EXPECT_EQ(std::count_if(nodes.begin(), nodes.end(),
+                          [](const AccessibleNode& n) {
+                            return n.role == QAccessible::Button || n.role == QAccessible::CheckBox;
+                          }),
+            0);
+}
+
+// The switch row: its height by its texts, its track and knob, one toggle per click anywhere.
+class ToggleRowTest : public ::testing::Test {
+ protected:
+  QQuickItem* load(const QString& description, double width = 820) {
+    QQuickItem* row = h_.load_qml(QString("SettingsToggleRow { width: %1; label: 'Play the last channel at start';"
+                                          " description: '%2'; property int clicks: 0; onToggled: clicks++ }")
+                                      .arg(width)
+                                      .arg(description),
+                                  {900, 400});
+    h_.settle();
+    return row;
+  }
+  static bool checked(QQuickItem* item) {
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(item);
+    return iface && iface->state().checked;
+  }
+  ComponentHarness h_;
+};
+
+TEST_F(ToggleRowTest, OneLineRowIsSixtySixHighWithTheSwitchCentred) {
+  QQuickItem* row = load("");
+  EXPECT_EQ(row->height(), 66);
+  const QRectF track = h_.rect_in(h_.find("track"));
+  EXPECT_EQ(track, QRectF(756, 19, 46, 28));
+  EXPECT_EQ(h_.rect_in(h_.find("knob")), QRectF(759, 22, 22, 22));
+  EXPECT_EQ(h_.find("text_column")->width(), 722);
+  EXPECT_FALSE(h_.find("description")->isVisible());
+}
+
+TEST_F(ToggleRowTest, LongTextsMakeTheRowTaller) {
+  const QString long_text = QString("A description that goes on and on. ").repeated(12);
+  QQuickItem* row = load(long_text, 400);
+  QQuickItem* title = h_.find("title");
+  QQuickItem* description = h_.find("description");
+  EXPECT_GT(description->height(), title->height());
+  EXPECT_DOUBLE_EQ(row->height(), title->height() + 3 + description->height() + 28);
+  EXPECT_DOUBLE_EQ(h_.find("track")->y(), (row->height() - 28) / 2);
+  EXPECT_LE(h_.rect_in(h_.find("text_column")).right(), h_.find("track")->x() - 16);
+}
+
+TEST_F(ToggleRowTest, ClickAnywhereAsksOnceAndTheSwitchFollowsTheSetting) {
+  QQuickItem* row = load("Shown whether on or off.");
+  for (const char* part : {"title", "description", "track", "knob"}) h_.click_item(h_.find(part));
+  h_.click(QPointF(400, 5));
+  h_.settle();
+  EXPECT_EQ(h_.num(row, "clicks"), 5);
+  EXPECT_FALSE(h_.get(row, "is_on").toBool());
+  EXPECT_EQ(h_.find("knob")->x(), 3);
+  EXPECT_FALSE(checked(row));
+
+  h_.set(row, "is_on", true);
+  KR_EXPECT_SOON(h_.find("knob")->x() == 21);
+  KR_EXPECT_SOON(h_.colour(h_.find("track"), "color") == h_.theme().accent());
+  KR_EXPECT_SOON(h_.colour(h_.find("knob"), "color") == h_.theme().accent_text());
+  EXPECT_TRUE(checked(row));
+  h_.theme().set_accent(QColor("#E84393"));
+  KR_EXPECT_SOON(h_.colour(h_.find("track"), "color") == QColor("#E84393"));
+}
+
+TEST_F(ToggleRowTest, HoverBrightensTheRowOnly) {
+  QQuickItem* row = load("");
+  EXPECT_EQ(h_.colour(row, "color"), QColor("#0AFFFFFF"));
+  h_.hover(QPointF(100, 30));
+  KR_EXPECT_SOON(h_.colour(row, "color") == QColor("#12FFFFFF"));
+  EXPECT_EQ(h_.colour(h_.find("track"), "color"), QColor("#26FFFFFF"));
+  h_.leave();
+  KR_EXPECT_SOON(h_.colour(row, "color") == QColor("#0AFFFFFF"));
+}
+
+TEST_F(ToggleRowTest, ScreenReaderSeesACheckBoxAndItsTexts) {
+  load("Shown whether on or off.");
+  const auto nodes = h_.accessible_nodes();
+  const std::vector<AccessibleNode> expected = {{QAccessible::CheckBox, "Play the last channel at start"},
+                                                {QAccessible::StaticText, "Play the last channel at start"},
+                                                {QAccessible::StaticText, "Shown whether on or off."}};
+  EXPECT_EQ(nodes, expected);
+}
+
+// The Profiles frame: intro, the empty slots that take no room, the switch and its callback.
+class ProfilesFrameTest : public ::testing::Test {
+ protected:
+  QQuickItem* load(double width = 820) {
+    QQuickItem* section = h_.load("ProfilesSettings", {{"width", width}}, {900, 700});
+    h_.settle();
+    return section;
+  }
+  ComponentHarness h_;
+};
+
+TEST_F(ProfilesFrameTest, IntroThenSwitchTwelveApart) {
+  QQuickItem* section = load();
+  QQuickItem* intro = h_.find("profiles_intro");
+  QQuickItem* row = h_.find("ask_who_row");
+  EXPECT_EQ(intro->y(), 0);
+  EXPECT_EQ(intro->width(), 820);
+  EXPECT_DOUBLE_EQ(row->y(), intro->height() + 12);
+  EXPECT_GE(row->height(), 66);
+  EXPECT_DOUBLE_EQ(section->implicitHeight(), row->y() + row->height());
+  EXPECT_EQ(h_.find("track", row)->x(), 756);
+  EXPECT_EQ(h_.find("text_column", row)->width(), 722);
+}
+
+TEST_F(ProfilesFrameTest, FilledSlotsTakeTheirPlaceAroundTheSwitch) {
+  QQuickItem* section = load();
+  QQuickItem* cards = h_.find("profile_cards_slot");
+  QQuickItem* editor = h_.find("profile_editor_slot");
+  QQuickItem* row = h_.find("ask_who_row");
+  auto add_block = [&](QQuickItem* slot, double height) {
+    auto* block = new QQuickItem(slot);
+    block->setParentItem(slot);
+    block->setHeight(height);
+    block->setWidth(10);
+  };
+  add_block(cards, 72);
+  add_block(cards, 72);
+  add_block(editor, 44);
+  h_.settle();
+  h_.wait(30);
+  h_.settle();
+  EXPECT_DOUBLE_EQ(cards->height(), 72 + 12 + 72);
+  EXPECT_DOUBLE_EQ(row->y(), cards->y() + cards->height() + 12);
+  EXPECT_DOUBLE_EQ(editor->y(), row->y() + row->height() + 12);
+  EXPECT_DOUBLE_EQ(section->implicitHeight(), editor->y() + 44);
+}
+
+TEST_F(ProfilesFrameTest, SwitchRaisesToggleAskWhoAndFollowsTheSetting) {
+  load();
+  int raised = 0;
+  h_.main_window().on_toggle_ask_who([&] { ++raised; });
+  h_.click_item(h_.find("description"));
+  h_.settle();
+  EXPECT_EQ(raised, 1);
+  EXPECT_EQ(h_.find("knob")->x(), 3);
+  h_.main_window().set_ask_who_setting(true);
+  KR_EXPECT_SOON(h_.find("knob")->x() == 21);
+  const auto nodes = h_.accessible_nodes();
+  EXPECT_NE(std::find(nodes.begin(), nodes.end(), AccessibleNode{QAccessible::CheckBox, "Ask who's watching at start"}),
+            nodes.end());
+  EXPECT_NE(std::find(nodes.begin(), nodes.end(),
+                      AccessibleNode{QAccessible::StaticText,
+                                     "With two profiles or more. A profile with its own PIN is always asked for."}),
+            nodes.end());
+}
+
+}  // namespace
+}  // namespace kr::test
