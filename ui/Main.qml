@@ -172,7 +172,19 @@ Window {
                     }
                 } }
             }
-            Layer { objectName: "layer_settings"; active: MainWindow.current_page === "settings" && root.live_shown }
+            Layer {
+                objectName: "layer_settings"
+                active: MainWindow.current_page === "settings" && root.live_shown
+                // The page stands right of the rail; the rail stays usable beside it.
+                sourceComponent: Component { Item {
+                    SettingsPage {
+                        x: 104
+                        y: 0
+                        width: root.width - 104
+                        height: parent.height
+                    }
+                } }
+            }
             Layer {
                 objectName: "layer_nav_tooltip"
                 active: root.nav_tooltip_index >= 0 && root.live_shown && !MainWindow.profile_picker_open

@@ -6,6 +6,7 @@ import Korvante
 // hover. It may draw its own content row: an optional 17-px icon, 8 px, an optional caption, with 16 / 20
 // padding when both show, 15 / 15 around an icon alone and 20 / 20 around a caption alone; the row is
 // centred and gives the pill its implicit width. Users without a caption or icon place their own parts.
+// The settings sections use its settings shape: a 14-px caption, 34 to 44 px high, as wide as its content.
 Rectangle {
     id: pill
     property bool accent: false
@@ -15,7 +16,8 @@ Rectangle {
     property bool icon_filled: false
     property string caption
     property int caption_weight: 600
-    property real caption_size: 15
+    property bool settings_shape: false
+    property real caption_size: settings_shape ? 14 : 15
     readonly property bool hovered: hover.hovered
     readonly property bool pressed: tap.pressed
     readonly property real padding_left: icon_path === "" ? 20 : (caption === "" ? 15 : 16)

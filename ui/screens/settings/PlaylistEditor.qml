@@ -1,0 +1,246 @@
+import QtQuick
+import Korvante
+
+// The inline editor of the playlist in `editing_playlist_index`: name, on/off, the account check, the
+// guide link, the archive time shift, its place in the list. It keeps nothing of its own: the fields are
+// the window's editing properties, and each control raises one window callback.
+Rectangle {
+    id: editor
+    objectName: "playlist_editor"
+    readonly property real inner_width: Math.max(0, width - 44)
+
+    implicitHeight: column.height + 44
+    color: "#151518"
+    border.width: 1
+    border.color: "#10FFFFFF"
+    radius: 18
+    Accessible.ignored: true
+
+    // The editor's translucent pills: the settings shape, as wide as their caption.
+    component EditorPill: PillButton {
+        settings_shape: true
+        text: caption
+    }
+    // A labelled field with its "Save" pill at the bottom of the row.
+    component FieldRow: Item {
+        id: field_row
+        property string label
+        property string placeholder
+        property string value
+        signal edited(string value)
+        signal saved
+        height: Math.max(row_field.implicitHeight, 44)
+        Accessible.ignored: true
+        TextField {
+            id: row_field
+            objectName: "field"
+            x: 0
+            y: 0
+            width: Math.max(0, field_row.width - 10 - row_save.width)
+            height: field_row.height
+            label: field_row.label
+            placeholder: field_row.placeholder
+            text: field_row.value
+            onText_edited: value => field_row.edited(value)
+        }
+        EditorPill {
+            id: row_save
+            objectName: "save"
+            x: row_field.width + 10
+            y: Math.max(field_row.height - 44, 0)
+            height: 44
+            caption: "Save"
+            onClicked: field_row.saved()
+        }
+    }
+
+    Column {
+        id: column
+        objectName: "editor_column"
+        x: 22
+        y: 22
+        width: editor.inner_width
+        spacing: 16
+
+        FieldRow {
+            id: name_row
+            objectName: "name_row"
+            width: editor.inner_width
+            label: "Name"
+            value: MainWindow.editing_playlist_name
+            onEdited: value => MainWindow.editing_playlist_name = value
+            onSaved: MainWindow.invoke_rename_playlist(MainWindow.editing_playlist_name)
+        }
+
+        SettingsToggleRow {
+            objectName: "enabled_row"
+            width: editor.inner_width
+            label: "Use this playlist"
+            description: "When it is off, its channels, films and series are hidden everywhere."
+            is_on: MainWindow.editing_playlist_enabled
+            onToggled: MainWindow.invoke_toggle_playlist_enabled()
+        }
+
+        Column {
+            objectName: "account_block"
+            width: editor.inner_width
+            spacing: 8
+            Text {
+                objectName: "account_label"
+                width: editor.inner_width
+                text: "Account"
+                textFormat: Text.PlainText
+                wrapMode: Text.NoWrap
+                font.pointSize: TextSize.points(13 * Theme.scale)
+                font.weight: 600
+                color: "#B4B4BA"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+            Item {
+                id: account_line
+                objectName: "account_line"
+                width: editor.inner_width
+                height: Math.max(Math.ceil(account_text.implicitHeight), 36)
+                Accessible.ignored: true
+                Text {
+                    id: account_text
+                    objectName: "account_text"
+                    width: Math.max(0, account_line.width - 10 - check_again.width)
+                    height: account_line.height
+                    text: MainWindow.playlist_account_text
+                    textFormat: Text.PlainText
+                    wrapMode: Text.WordWrap
+                    font.pointSize: TextSize.points(14 * Theme.scale)
+                    color: "#F2F2F0"
+                    verticalAlignment: Text.AlignVCenter
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+                EditorPill {
+                    id: check_again
+                    objectName: "check_again"
+                    x: account_text.width + 10
+                    y: Math.max(account_line.height - 36, 0) / 2
+                    height: 36
+                    caption: "Check again"
+                    onClicked: MainWindow.invoke_check_playlist_account()
+                }
+            }
+        }
+
+        FieldRow {
+            objectName: "guide_row"
+            width: editor.inner_width
+            label: "TV guide link (XMLTV)"
+            placeholder: MainWindow.editing_playlist_is_xtream ? "Empty: the provider's own guide"
+                                                                : "Empty: the playlist's or the provider's guide"
+            value: MainWindow.editing_playlist_guide_link
+            onEdited: value => MainWindow.editing_playlist_guide_link = value
+            onSaved: MainWindow.invoke_save_playlist_guide_link(MainWindow.editing_playlist_guide_link)
+        }
+
+        Item {
+            id: shift_row
+            objectName: "time_shift_row"
+            width: editor.inner_width
+            height: Math.max(shift_texts.height, 36, Math.ceil(offset_text.implicitHeight))
+            Accessible.ignored: true
+            Column {
+                id: shift_texts
+                objectName: "time_shift_texts"
+                width: Math.max(0, shift_row.width - 30 - minus_hour.width - 90 - plus_hour.width)
+                y: (shift_row.height - height) / 2
+                spacing: 2
+                Text {
+                    objectName: "time_shift_title"
+                    width: shift_texts.width
+                    text: "Archive time shift"
+                    textFormat: Text.PlainText
+                    wrapMode: Text.NoWrap
+                    font.pointSize: TextSize.points(15 * Theme.scale)
+                    font.weight: 600
+                    color: "#F2F2F0"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+                Text {
+                    objectName: "time_shift_hint"
+                    width: shift_texts.width
+                    text: "When catch-up starts a programme too early or too late."
+                    textFormat: Text.PlainText
+                    wrapMode: Text.WordWrap
+                    font.pointSize: TextSize.points(12 * Theme.scale)
+                    color: "#8E8E93"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+            }
+            EditorPill {
+                id: minus_hour
+                objectName: "minus_hour"
+                x: shift_texts.width + 10
+                y: Math.max(shift_row.height - 36, 0) / 2
+                height: 36
+                caption: "− 1 h"
+                onClicked: MainWindow.invoke_set_playlist_time_offset(-60)
+            }
+            Text {
+                id: offset_text
+                objectName: "time_offset"
+                x: minus_hour.x + minus_hour.width + 10
+                width: 90
+                height: shift_row.height
+                text: MainWindow.editing_playlist_time_offset
+                textFormat: Text.PlainText
+                font.pointSize: TextSize.points(14 * Theme.scale)
+                font.weight: 700
+                color: "#F2F2F0"
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+            EditorPill {
+                id: plus_hour
+                objectName: "plus_hour"
+                x: offset_text.x + 90 + 10
+                y: Math.max(shift_row.height - 36, 0) / 2
+                height: 36
+                caption: "+ 1 h"
+                onClicked: MainWindow.invoke_set_playlist_time_offset(60)
+            }
+        }
+
+        Item {
+            objectName: "button_row"
+            width: editor.inner_width
+            height: 38
+            Accessible.ignored: true
+            EditorPill {
+                id: move_up
+                objectName: "move_up"
+                height: 38
+                caption: "Move up"
+                icon_path: "M12 19V5M6 11l6-6 6 6"
+                onClicked: MainWindow.invoke_move_playlist(-1)
+            }
+            EditorPill {
+                id: move_down
+                objectName: "move_down"
+                x: move_up.width + 10
+                height: 38
+                caption: "Move down"
+                icon_path: "M12 5v14M6 13l6 6 6-6"
+                onClicked: MainWindow.invoke_move_playlist(1)
+            }
+            EditorPill {
+                objectName: "close"
+                x: move_up.width + move_down.width + 30
+                height: 38
+                caption: "Close"
+                onClicked: MainWindow.invoke_close_playlist_editor()
+            }
+        }
+    }
+}

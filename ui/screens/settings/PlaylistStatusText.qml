@@ -1,0 +1,16 @@
+import QtQuick
+import Korvante
+
+// The running update's progress, its last message or a refused submission; red when it failed.
+Text {
+    objectName: "status_text"
+    text: MainWindow.update_status_text
+    textFormat: Text.PlainText
+    wrapMode: Text.WordWrap
+    font.pointSize: TextSize.points(14 * Theme.scale)
+    color: MainWindow.update_failed ? "#FF6B74" : "#B4B4BA"
+    horizontalAlignment: Text.AlignLeft
+    verticalAlignment: Text.AlignTop
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
+}

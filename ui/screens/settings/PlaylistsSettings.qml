@@ -1,0 +1,52 @@
+import QtQuick
+import Korvante
+
+// Section 0 of the settings page, "Playlists": one row per playlist, then the empty-list hint, the update
+// status line and the "Add a playlist" button or its panel, 14 px apart. Only what exists takes a place.
+Item {
+    id: section
+    objectName: "playlists_settings"
+    implicitHeight: box.height
+
+    Column {
+        id: box
+        objectName: "playlists_box"
+        width: section.width
+        spacing: 14
+
+        Repeater {
+            id: rows
+            model: MainWindow.playlist_rows
+            delegate: PlaylistSettingsRow {
+                width: box.width
+            }
+        }
+
+        component Conditional: Loader {
+            width: parent ? parent.width : 0
+            height: item ? item.implicitHeight : 0
+            visible: active
+        }
+
+        Conditional {
+            objectName: "playlists_empty_hint"
+            active: rows.count === 0 && !MainWindow.add_playlist_open
+            sourceComponent: Component { PlaylistsEmptyHint {} }
+        }
+        Conditional {
+            objectName: "playlist_status_line"
+            active: MainWindow.update_status_text !== ""
+            sourceComponent: Component { PlaylistStatusText {} }
+        }
+        Conditional {
+            objectName: "add_playlist_button"
+            active: !MainWindow.add_playlist_open
+            sourceComponent: Component { AddPlaylistButton {} }
+        }
+        Conditional {
+            objectName: "add_playlist_panel"
+            active: MainWindow.add_playlist_open
+            sourceComponent: Component { AddPlaylistPanel {} }
+        }
+    }
+}

@@ -1,0 +1,169 @@
+import QtQuick
+import Korvante
+
+// The settings page: the twelve sections listed on the left, the chosen one's heading and body in a
+// scrolling column on the right. Which section shows is the main window's `settings_section_index`; only
+// that section exists, so a section's unsaved state goes when another one is chosen.
+Rectangle {
+    id: page
+    objectName: "settings_page"
+    // In the list's order; the index is the value of `settings_section_index` that shows the section.
+    readonly property var section_names: ["Playlists", "Profiles", "Parental control", "Recording",
+        "Sync with your devices", "Backup", "Playback", "Channels", "TV guide", "Appearance", "Keyboard", "About"]
+    readonly property int section_index: MainWindow.settings_section_index
+    readonly property bool index_valid: section_index >= 0 && section_index < section_names.length
+    // Blue at a quarter alpha (QML writes the alpha first); the haze takes 60 % of it.
+    property color backdrop_tint: "#404664EB"
+    readonly property real list_width: 236 * Theme.scale
+    readonly property real content_area_width: Math.max(0, width - list_width)
+    readonly property real column_width: Math.min(content_area_width, 860)
+    readonly property real section_width: column_width - 40
+    readonly property Item shown_section: slot.shown
+
+    color: "#0B0B0D"
+
+    // Takes the pointer nothing above takes, so nothing of the window under the page reacts.
+    Item {
+        objectName: "page_touch_area"
+        anchors.fill: parent
+        TapHandler {}
+        HoverHandler {}
+        WheelHandler {}
+    }
+
+    PageBackdrop {
+        objectName: "settings_backdrop"
+        x: page.width - 900
+        y: -300
+        width: 1300
+        height: 900
+        tint: Qt.rgba(page.backdrop_tint.r, page.backdrop_tint.g, page.backdrop_tint.b,
+                      Math.round(page.backdrop_tint.a * 0.6 * 255) / 255)
+    }
+
+    Item {
+        id: list_column
+        objectName: "section_list"
+        x: 0
+        y: 0
+        width: page.list_width
+        height: page.height
+
+        Text {
+            objectName: "list_title"
+            x: 20
+            y: 34
+            width: page.list_width - 30
+            height: 32
+            text: "Settings"
+            textFormat: Text.PlainText
+            font.pointSize: TextSize.points(13 * Theme.scale)
+            font.weight: 600
+            color: "#8E8E93"
+            horizontalAlignment: Text.AlignLeft
+            verticalAlignment: Text.AlignTop
+            wrapMode: Text.NoWrap
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+
+        Repeater {
+            model: page.section_names
+            delegate: SettingsSectionItem {
+                required property string modelData
+                name: modelData
+                x: 20
+                y: 68 + 38 * index
+                width: page.list_width - 30
+            }
+        }
+    }
+
+    Flickable {
+        id: scroller
+        objectName: "settings_scroll"
+        x: page.list_width
+        y: 0
+        width: page.content_area_width
+        height: page.height
+        clip: true
+        contentWidth: Math.max(width, content_column.min_width)
+        contentHeight: content_column.height
+        boundsBehavior: Flickable.StopAtBounds
+
+        Item {
+            id: content_column
+            objectName: "content_column"
+            readonly property real min_width: slot.shown ? slot.shown.implicitWidth + 40 : 40
+            x: 0
+            y: 0
+            width: page.column_width
+            height: 30 + heading.height + (slot.shown ? 16 + slot.shown.height : 0) + 30
+
+            Text {
+                id: heading
+                objectName: "section_heading"
+                x: 10
+                y: 30
+                width: page.section_width
+                height: implicitHeight
+                text: page.index_valid ? page.section_names[page.section_index] : ""
+                textFormat: Text.PlainText
+                font.pointSize: TextSize.points(36 * Theme.scale)
+                font.weight: 700
+                font.letterSpacing: -0.9
+                color: "#F2F2F0"
+                horizontalAlignment: Text.AlignLeft
+                verticalAlignment: Text.AlignTop
+                wrapMode: Text.NoWrap
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+
+            // The twelve places in the content box's order; at most one is active.
+            Item {
+                id: slot
+                objectName: "section_slot"
+                readonly property var order: [0, 1, 2, 5, 4, 6, 7, 8, 9, 10, 11, 3]
+                readonly property var sections: [playlists_section, profiles_section, parental_section,
+                    recording_section, sync_section, backup_section, playback_section, channels_section,
+                    guide_section, appearance_section, keyboard_section, about_section]
+                readonly property Item shown: {
+                    const at = places.count === order.length ? order.indexOf(page.section_index) : -1;
+                    const place = at >= 0 ? places.itemAt(at) : null;
+                    return place && place.item ? place : null;
+                }
+                x: 10
+                y: heading.y + heading.height + 16
+                width: page.section_width
+
+                Repeater {
+                    id: places
+                    model: slot.order
+                    delegate: Loader {
+                        required property int modelData
+                        objectName: "section_place_" + modelData
+                        width: slot.width
+                        height: item ? item.implicitHeight : 0
+                        active: page.section_index === modelData
+                        visible: active
+                        sourceComponent: slot.sections[modelData]
+                    }
+                }
+
+                Component { id: playlists_section; PlaylistsSettings {} }
+                Component { id: profiles_section; ProfilesSettings {} }
+                Component { id: parental_section; ParentalSettings {} }
+                Component { id: recording_section; RecordingSettings {} }
+                Component { id: sync_section; SyncSettings {} }
+                Component { id: backup_section; BackupSettings {} }
+                Component { id: playback_section; PlaybackSettings {} }
+                Component { id: channels_section; ChannelsSettings {} }
+                Component { id: guide_section; GuideSettings {} }
+                Component { id: appearance_section; AppearanceSettings {} }
+                Component { id: keyboard_section; KeyboardSettings {} }
+                Component { id: about_section; AboutSettings {} }
+            }
+        }
+    }
+}
