@@ -2,6 +2,8 @@
 // line and its colour, the masked passphrase field, the device rows with their dots, and "Sync now".
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "component_harness.h"
 #include "record_model.h"
 #include "sync_records.h"
@@ -55,7 +57,7 @@ TEST_F(Backup, AnyChosenFileBringsThePanel) {
   h.main_window().set_restore_file_path("");
   h.settle();
   EXPECT_TRUE(h.loaded("backup_buttons"));
-  EXPECT_NEAR(root->implicitHeight(), buttons_height, 0.01);
+  KR_EXPECT_SOON(std::abs(root->implicitHeight() - buttons_height) < 0.01);
 }
 
 TEST_F(Backup, StatusColourFollowsTheErrorFlag) {
@@ -70,7 +72,7 @@ TEST_F(Backup, StatusColourFollowsTheErrorFlag) {
   QQuickItem* line = h.loaded("backup_status");
   ASSERT_TRUE(line);
   EXPECT_EQ(h.colour(line, "color"), QColor("#FF6B74"));
-  EXPECT_NEAR(root->implicitHeight(), without + 14 + line->height(), 0.01);
+  KR_EXPECT_SOON(std::abs(root->implicitHeight() - (without + 14 + line->height())) < 0.01);
   h.main_window().set_backup_status_is_error(false);
   EXPECT_EQ(h.colour(line, "color"), QColor("#B4B4BA"));
 }
@@ -151,9 +153,10 @@ TEST_F(Sync, RowsStayWhenSyncIsOffAndSyncNowGoes) {
 
 TEST_F(Sync, DotsAndElidedTexts) {
   const QString long_status = "Computer · on this network, with another IPTV account: nothing is shared";
-  ASSERT_TRUE(load(
-      true, {peer("Pixel", true, true), peer("Office", true, false, long_status),
-             peer("A television with a very long name in the living room", false, true), peer("Old", false, false)}));
+  ASSERT_TRUE(
+      load(true, {peer("Pixel", true, true), peer("Office", true, false, long_status),
+                  peer("The big television in the living room, the one next to the window on the left", false, true),
+                  peer("Old", false, false)}));
   const QColor dots[] = {QColor("#4ADE80"), QColor("#8E8E93"), QColor(255, 255, 255, 0x1A),
                          QColor(255, 255, 255, 0x1A)};
   for (int i = 0; i < 4; ++i) {
