@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <cmath>
 
 #include "component_harness.h"
 #include "record_model.h"
@@ -191,7 +192,7 @@ TEST_F(Section, NewProfileEditorHasNoOwnPinRow) {
   h.main_window().set_profile_editor_is_new(false);
   h.settle();
   EXPECT_EQ(h.get(h.find("editor_title"), "text").toString(), "Edit profile");
-  EXPECT_NEAR(editor()->height() - without, 44 + 18, 0.01);
+  KR_EXPECT_SOON(std::abs(editor()->height() - without - (44 + 18)) < 0.01);
   const auto nodes = h.accessible_nodes();
   EXPECT_TRUE(has_node(nodes, QAccessible::StaticText, "Edit profile"));
   EXPECT_TRUE(has_node(nodes, QAccessible::CheckBox, "Kids profile"));
@@ -239,7 +240,8 @@ TEST_F(Section, OwnPinRowHasOneButtonWithoutAPinAndTwoWithOne) {
   EXPECT_EQ(h.get(own, "text").toString(), "Change its PIN");
   QQuickItem* remove = h.loaded("remove_pin_button");
   ASSERT_TRUE(remove);
-  EXPECT_NEAR(h.rect_in(remove).left() - h.rect_in(own).right(), 10, 0.01);
+  // The row places the new pill with its next polish.
+  KR_EXPECT_SOON(std::abs(h.rect_in(remove).left() - h.rect_in(own).right() - 10) < 0.01);
   EXPECT_EQ(h.rect_in(own).height(), 44);
   h.click_item(own);
   h.click_item(remove);
