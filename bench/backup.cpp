@@ -61,14 +61,14 @@ int backup(const std::vector<std::string>& args) {
   // The median of three runs of each: the machine may be busy.
   std::vector<double> exports;
   std::vector<double> imports;
-  kr::Result<std::string> doc;
+  kr::Result<kr::BackupDocument> doc;
   for (int run = 0; run < 3; ++run) {
     auto start = std::chrono::steady_clock::now();
     doc = kr::export_backup(*db, passwords, std::nullopt, "desktop 0.1.0");
     exports.push_back(kr::bench::seconds_since(start) * 1000.0);
     if (!doc) return kr::bench::fail_with(doc.error());
     start = std::chrono::steady_clock::now();
-    auto outcome = kr::import_backup(*db, *doc, std::nullopt);
+    auto outcome = kr::import_backup(*db, doc->text, std::nullopt);
     imports.push_back(kr::bench::seconds_since(start) * 1000.0);
     if (!outcome) return kr::bench::fail_with(outcome.error());
   }
@@ -83,7 +83,7 @@ int backup(const std::vector<std::string>& args) {
   const double sealed_export_ms = kr::bench::seconds_since(start) * 1000.0;
   if (!sealed) return kr::bench::fail_with(sealed.error());
   start = std::chrono::steady_clock::now();
-  auto opened = kr::import_backup(*db, *sealed, "a passphrase");
+  auto opened = kr::import_backup(*db, sealed->text, "a passphrase");
   const double sealed_import_ms = kr::bench::seconds_since(start) * 1000.0;
   if (!opened) return kr::bench::fail_with(opened.error());
 
@@ -96,7 +96,7 @@ int backup(const std::vector<std::string>& args) {
   std::printf(
       "backup_bytes: %zu\nexport_ms: %.1f\nimport_ms: %.1f\nexport_sealed_ms: %.1f\nimport_sealed_ms: %.1f\n"
       "pin_check_ms: %.1f\n",
-      doc->size(), export_ms, import_ms, sealed_export_ms, sealed_import_ms, pin_ms);
+      doc->text.size(), export_ms, import_ms, sealed_export_ms, sealed_import_ms, pin_ms);
   return 0;
 }
 

@@ -1,7 +1,7 @@
 import QtQuick
 import Korvante
 
-// The Delete pill of a profile that may be deleted, 17 px below the top of the 72-px card.
+// The Delete pill of a profile that may be deleted, 17 px below the top of the 72-px card, 20 px either side of its word.
 Loader {
     id: part
     property profileInfo profile
@@ -13,12 +13,12 @@ Loader {
     y: 17
     sourceComponent: PillButton {
         text: part.text
-        width: Math.max(button_label.cell_width, 0) + 36
+        width: Math.max(button_label.cell_width, 0) + 40
         onClicked: part.clicked()
         ProfileCardButtonLabel {
             id: button_label
             objectName: "button_label"
-            cell_x: 18
+            cell_x: 20
             label: part.text
         }
     }

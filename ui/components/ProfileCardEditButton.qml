@@ -1,17 +1,17 @@
 import QtQuick
 import Korvante
 
-// The "Edit" pill of a profile card, 17 px below the top of the 72-px card.
+// The "Edit" pill of a profile card, 17 px below the top of the 72-px card, 20 px either side of its word.
 PillButton {
     id: pill
     y: 17
     text: "Edit"
-    implicitWidth: edit_label.cell_width + 36
+    implicitWidth: edit_label.cell_width + 40
     width: implicitWidth
 
     ProfileCardEditLabel {
         id: edit_label
         objectName: "edit_label"
-        cell_x: 18
+        cell_x: 20
     }
 }

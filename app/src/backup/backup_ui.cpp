@@ -30,7 +30,7 @@ namespace {
 
 void set_status(MainWindow& window, const QString& text, bool error) {
   window.set_backup_status_text(text);
-  window.set_backup_failed(error);
+  window.set_backup_status_is_error(error);
 }
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -76,17 +76,20 @@ class DialogRelay : public QObject {
 
 void write_backup(MainWindow& window, const AppStateBox& state, const std::string& path,
                   const std::optional<std::string>& passphrase) {
-  Result<std::string> document = [&] {
+  Result<BackupDocument> document = [&] {
     auto s = state->write();
     return export_backup(s->db, get_playlist_password, passphrase, kBackupAppVersion);
   }();
   if (!document) {
     return set_status(window, q("Could not save the backup: " + display_core_error(document.error())), true);
   }
-  if (auto written = write_file_replacing(path, *document); !written)
+  if (auto written = write_file_replacing(path, document->text); !written)
     return set_status(window, q("Could not save the backup: " + written.error()), true);
+  // The passphrase has done its work; it does not stay in the field for anyone to reuse.
+  window.set_backup_passphrase(QString());
   set_status(window,
-             q("Saved to " + path + (passphrase ? ", with the passwords (encrypted)" : ", without the passwords")),
+             q("Saved to " + path +
+               (document->secrets_sealed ? ", with the passwords (encrypted)" : ", without the passwords")),
              false);
 }
 
@@ -220,7 +223,9 @@ void register_backup_ui(MainWindow& window, const AppStateBox& state) {
     if (window_here(weak)) restore_backup(*weak, state);
   });
   window.on_clear_restore_choice([weak] {
-    if (window_here(weak)) weak->set_restore_file_path(QString());
+    if (!window_here(weak)) return;
+    weak->set_restore_file_path(QString());
+    weak->set_backup_passphrase(QString());
   });
 }
 

@@ -205,7 +205,9 @@ void run_scripted_step(const StepTarget& target, const std::string& step) {
   const std::string word = step.substr(0, colon);
   const std::string arg = colon == std::string::npos ? std::string() : step.substr(colon + 1);
   const int32_t n = step_number(arg);
-  print_out("step: " + step);
+  // A PIN, a recovery code or a passphrase typed by a step stays off standard output.
+  const bool secret = word == "pin" || word == "keys" || word == "text" || word == "pass";
+  print_out("step: " + (secret && !arg.empty() ? word + ":(hidden)" : step));
 
   using Action = std::function<void()>;
   const std::map<std::string, Action> actions = {
@@ -279,7 +281,8 @@ void run_scripted_step(const StepTarget& target, const std::string& step) {
       {"choose", [&] { w->invoke_pick_profile(n); }},
       {"backup",
        [&] {
-         print_out(std::string("backup: error=") + flag(w->get_backup_failed()) + " " + s(w->get_backup_status_text()));
+         print_out(std::string("backup: error=") + flag(w->get_backup_status_is_error()) + " " +
+                   s(w->get_backup_status_text()));
        }},
       {"import",
        [&] {

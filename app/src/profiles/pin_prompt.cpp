@@ -299,15 +299,21 @@ void lock_now(MainWindow& window, const AppStateBox& state) {
 }
 
 void toggle_pin_protection(MainWindow& window, const AppStateBox& state, const QString& area) {
+  const bool settings = area == QStringLiteral("settings");
+  const char* key = settings ? "protect_settings" : "protect_playlists";
+  bool on = false;
   {
     auto s = state->write();
-    if (area == QStringLiteral("settings")) {
-      (void)write_switch(s->db, "protect_settings", !protect_settings_on(s->db));
-    } else {
-      (void)write_switch(s->db, "protect_playlists", !protect_playlists_on(s->db));
-    }
+    on = settings ? protect_settings_on(s->db) : protect_playlists_on(s->db);
   }
-  refresh_parental_settings(window, state);
+  PinAction flip = [key, on](MainWindow& w, const AppStateBox& st) {
+    (void)write_switch(st->write()->db, key, !on);
+    refresh_parental_settings(w, st);
+  };
+  // Settings itself is open to anyone by default: switching a protection off takes the PIN, switching one
+  // on does not.
+  if (!on) return flip(window, state);
+  require_parental_pin(window, state, QStringLiteral("Your current PIN"), false, std::move(flip));
 }
 
 void choose_unlock_duration(MainWindow& window, const AppStateBox& state, int32_t index) {

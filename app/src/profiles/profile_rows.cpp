@@ -71,7 +71,7 @@ void refresh_parental_settings(MainWindow& window, const AppStateBox& state) {
   window.set_ask_who_setting(ask_who);
   std::vector<QColor> swatches;
   for (std::string_view name : kProfileColors) swatches.push_back(rgb_colour(profile_color_rgb(name)));
-  window.set_profile_colour_swatches(std::make_shared<RecordListModel<QColor>>(std::move(swatches)));
+  window.set_profile_colour_rows(std::make_shared<RecordListModel<QColor>>(std::move(swatches)));
   window.set_has_parental_pin(has_pin);
   window.set_protect_settings_setting(protect_settings);
   window.set_protect_playlists_setting(protect_playlists);

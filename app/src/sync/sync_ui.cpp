@@ -141,7 +141,8 @@ std::string format_sync_time_ago(int64_t last_sync_at) {
   if (d < 60'000) return "just now";
   if (d < 3'600'000) return std::to_string(d / 60'000) + " min ago";
   if (d < 86'400'000) return std::to_string(d / 3'600'000) + " h ago";
-  return std::to_string(d / 86'400'000) + " days ago";
+  const int64_t days = d / 86'400'000;
+  return std::to_string(days) + (days == 1 ? " day ago" : " days ago");
 }
 
 std::vector<SyncPeerRowData> build_peer_rows(const std::vector<sync::PeerRow>& peers) {

@@ -104,8 +104,8 @@ std::optional<std::string> to_portable_ref(std::string_view ref, const std::map<
   return std::to_string(key->second) + ":" + std::string(parts->second);
 }
 
-Result<std::string> export_backup(Db& db, const PasswordLookup& passwords, std::optional<std::string_view> passphrase,
-                                  std::string_view app_version) {
+Result<BackupDocument> export_backup(Db& db, const PasswordLookup& passwords,
+                                     std::optional<std::string_view> passphrase, std::string_view app_version) {
   KR_TRY_ASSIGN(auto playlists, list_playlists(db));
   std::map<int64_t, int64_t> playlist_keys;
   for (size_t i = 0; i < playlists.size(); ++i) playlist_keys[playlists[i].id] = static_cast<int64_t>(i);
@@ -298,6 +298,7 @@ Result<std::string> export_backup(Db& db, const PasswordLookup& passwords, std::
     sealed = encrypt_credentials(*passphrase, dump(plain));
   }
 
+  const bool secrets_sealed = !sealed.is_null();
   const json document = {{"appVersion", std::string(app_version)},
                          {"askWhoIsWatching", read_switch(db, "ask_who", true)},
                          {"assignments", std::move(assignments)},
@@ -317,7 +318,7 @@ Result<std::string> export_backup(Db& db, const PasswordLookup& passwords, std::
                          {"schemaVersion", kBackupSchemaVersion},
                          {"settingsJson", dump(settings)},
                          {"watchLater", std::move(watch_later)}};
-  return dump(document);
+  return BackupDocument{dump(document), secrets_sealed};
 }
 
 }  // namespace kr

@@ -17,10 +17,14 @@ namespace kr {
 // A playlist's saved secret: an account password, or a portal's device record as JSON.
 using PasswordLookup = std::function<std::optional<std::string>(int64_t playlist_id)>;
 
-// The document as one compact JSON text, or the first database error. Changes nothing. An empty passphrase
-// is none.
-Result<std::string> export_backup(Db& db, const PasswordLookup& passwords, std::optional<std::string_view> passphrase,
-                                  std::string_view app_version);
+struct BackupDocument {
+  std::string text;             // one compact JSON text
+  bool secrets_sealed = false;  // something was sealed under the passphrase
+};
+
+// The document, or the first database error. Changes nothing. An empty passphrase is none.
+Result<BackupDocument> export_backup(Db& db, const PasswordLookup& passwords,
+                                     std::optional<std::string_view> passphrase, std::string_view app_version);
 
 // Query values of credential-like names, the two segments after live/movie/series/timeshift, and user
 // information become "***".

@@ -58,23 +58,48 @@ class BackupUiTest : public ::testing::Test {
 };
 
 TEST_F(BackupUiTest, ThePassphraseNeedsEightCharactersOrNone) {
-  const std::tuple<const char*, bool, const char*> cases[] = {
-      {"seven77", true, "The passphrase needs 8 characters or more (or leave it empty)."},
-      {"sevenl\xC3\xA9", true, "The passphrase needs 8 characters or more (or leave it empty)."},
-      {"sevenle\xC3\xA9", false, ", with the passwords (encrypted)"},
-      {"        ", false, ", with the passwords (encrypted)"},
-      {"", false, ", without the passwords"},
+  constexpr const char* kShort = "The passphrase needs 8 characters or more (or leave it empty).";
+  struct Case {
+    const char* passphrase;
+    bool with_password;  // an Xtream playlist whose password can be sealed
+    bool error;
+    const char* text;
+  } cases[] = {
+      {"seven77", true, true, kShort},
+      {"sevenl\xC3\xA9", true, true, kShort},
+      {"sevenle\xC3\xA9", true, false, ", with the passwords (encrypted)"},
+      {"        ", true, false, ", with the passwords (encrypted)"},
+      {"", true, false, ", without the passwords"},
+      // Nothing to seal: the file holds no password, whatever was typed.
+      {"long enough", false, false, ", without the passwords"},
   };
-  for (const auto& [passphrase, error, text] : cases) {
-    window_.set_backup_passphrase(QString::fromUtf8(passphrase));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.passphrase);
+    ASSERT_TRUE(state_->write()->db.exec("DELETE FROM playlists"));
+    if (c.with_password) {
+      const int64_t id = add("Account", PlaylistKind::Xtream, "http://panel.example", "anna");
+      ASSERT_TRUE(save_playlist_password(id, "pw", true));
+    }
+    window_.set_backup_passphrase(QString::fromUtf8(c.passphrase));
     window_.invoke_save_backup_clicked();
-    EXPECT_EQ(window_.get_backup_failed(), error) << passphrase;
-    if (error) {
-      EXPECT_EQ(status(), text);
+    EXPECT_EQ(window_.get_backup_status_is_error(), c.error);
+    if (c.error) {
+      EXPECT_EQ(status(), c.text);
+      EXPECT_EQ(window_.get_backup_passphrase(), QString::fromUtf8(c.passphrase)) << "kept to be corrected";
     } else {
-      EXPECT_EQ(status(), "Saved to " + backup_path_ + text) << passphrase;
+      EXPECT_EQ(status(), "Saved to " + backup_path_ + c.text);
+      EXPECT_EQ(window_.get_backup_passphrase(), QString()) << "emptied once it has sealed the file";
     }
   }
+}
+
+TEST_F(BackupUiTest, CancelOnTheRestorePanelForgetsFileAndPassphrase) {
+  window_.invoke_save_backup_clicked();
+  window_.invoke_pick_backup_file();
+  window_.set_backup_passphrase("correct horse");
+  window_.invoke_clear_restore_choice();
+  EXPECT_EQ(window_.get_restore_file_path(), QString());
+  EXPECT_EQ(window_.get_backup_passphrase(), QString());
 }
 
 TEST_F(BackupUiTest, AFailedSaveLeavesTheOlderFileWhole) {
@@ -83,7 +108,7 @@ TEST_F(BackupUiTest, AFailedSaveLeavesTheOlderFileWhole) {
   ASSERT_FALSE(older.empty());
   ASSERT_TRUE(state_->write()->db.exec("DROP TABLE history"));
   window_.invoke_save_backup_clicked();
-  EXPECT_TRUE(window_.get_backup_failed());
+  EXPECT_TRUE(window_.get_backup_status_is_error());
   EXPECT_TRUE(status().starts_with("Could not save the backup: ")) << status();
   EXPECT_EQ(file_text(), older);
   EXPECT_FALSE(std::filesystem::exists(backup_path_ + ".part"));
@@ -97,7 +122,7 @@ TEST_F(BackupUiTest, RestoreBringsThePasswordsBackAndDropsTheReplacedOnes) {
   ASSERT_TRUE(save_playlist_password(xtream, "pw|1", true));
   window_.set_backup_passphrase("long enough");
   window_.invoke_save_backup_clicked();
-  ASSERT_FALSE(window_.get_backup_failed()) << status();
+  ASSERT_FALSE(window_.get_backup_status_is_error()) << status();
   EXPECT_EQ(file_text().find("pw|1"), std::string::npos);
   EXPECT_EQ(file_text().find("anna"), std::string::npos);
 
@@ -120,7 +145,7 @@ TEST_F(BackupUiTest, RestoreBringsThePasswordsBackAndDropsTheReplacedOnes) {
   window.set_backup_passphrase("wrong passphrase");
   window.invoke_restore_backup_clicked();
   EXPECT_EQ(window.get_backup_status_text().toStdString(), "Wrong passphrase for the saved passwords.");
-  EXPECT_TRUE(window.get_backup_failed());
+  EXPECT_TRUE(window.get_backup_status_is_error());
   EXPECT_EQ(window.get_restore_file_path().toStdString(), backup_path_) << "kept for another try";
   EXPECT_EQ(window.get_backup_passphrase(), "wrong passphrase") << "kept to be corrected";
   EXPECT_EQ(get_playlist_password(old_id + 1), "another one") << "a refused restore changes nothing";
@@ -128,7 +153,7 @@ TEST_F(BackupUiTest, RestoreBringsThePasswordsBackAndDropsTheReplacedOnes) {
   window.set_backup_passphrase("long enough");
   window.invoke_restore_backup_clicked();
   EXPECT_EQ(window.get_backup_status_text().toStdString(), "Restored 1 playlists. Downloading their channels…");
-  EXPECT_FALSE(window.get_backup_failed());
+  EXPECT_FALSE(window.get_backup_status_is_error());
   EXPECT_EQ(window.get_restore_file_path(), QString());
   EXPECT_EQ(window.get_backup_passphrase(), QString()) << "never reused by a later save unasked";
   auto restored = list_playlists(fresh->write()->db);
@@ -158,7 +183,7 @@ TEST_F(BackupUiTest, AFileThatCannotBeReadIsReported) {
   window_.set_restore_file_path(QString::fromStdString(dir_.file("none.json").string()));
   window_.invoke_restore_backup_clicked();
   EXPECT_EQ(status(), "Could not read the file: No such file or directory");
-  EXPECT_TRUE(window_.get_backup_failed());
+  EXPECT_TRUE(window_.get_backup_status_is_error());
   window_.invoke_clear_restore_choice();
   EXPECT_EQ(window_.get_restore_file_path(), QString());
 }

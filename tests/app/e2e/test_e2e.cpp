@@ -211,7 +211,7 @@ TEST(EndToEndBackup, SavedThenRestoredIntoAFreshDataFolder) {
         "wait;wait;import;invoke:parental-create;pin:1234;pin:1234;state;pass:a long passphrase;invoke:backup-save;"
         "backup"}},
       0,
-      {"import: failed=false Ready: 4 channels*", "step: pin:1234", "step: pin:1234", "state: page=live *",
+      {"import: failed=false Ready: 4 channels*", "step: pin:(hidden)", "step: pin:(hidden)", "state: page=live *",
        "backup: error=false Saved to {dir}/backup.json, with the passwords (encrypted)"},
       {},
       {"shot.png"}};

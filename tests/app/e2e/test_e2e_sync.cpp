@@ -1,5 +1,5 @@
 // Two runs of the program in local sync mode on loopback: B syncs with A as its fixed peer at start and
-// again on "Sync now", and comes away with A's favourite.
+// again on "Sync now" from its Sync section, which lists A, and comes away with A's favourite.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -50,11 +50,11 @@ TEST(EndToEndSync, TwoRunsKeepAFavouriteInStep) {
                    {{"KR_SNAPSHOT_AFTER", "9"},
                     {"KR_SYNC", "local"},
                     {"KR_SYNC_PEER", "127.0.0.1:" + port},
-                    {"KR_TEST_STEPS", "wait;invoke:sync-now"}},
+                    {"KR_TEST_STEPS", "wait;rail:settings;section:4;wait;shot:sync;invoke:sync-now"}},
                    0,
                    {"step: invoke:sync-now"},
                    {"synced with *"},
-                   {},
+                   {"sync.png"},
                    {},
                    add_shared_playlist,
                    {},

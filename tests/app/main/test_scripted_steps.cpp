@@ -91,6 +91,15 @@ class Steps : public testing::Test {
 
 TEST_F(Steps, EveryStepPrintsItsLine) { EXPECT_EQ(run("nonsense:1"), "step: nonsense:1\n"); }
 
+TEST_F(Steps, SecretsTypedByStepsAreNotPrinted) {
+  for (const char* step : {"pin:2580", "keys:2580", "text:R4HN8-DC3VP", "pass:correct horse"}) {
+    const std::string line = run(step);
+    const std::string word(step, std::string_view(step).find(':'));
+    EXPECT_EQ(line, "step: " + word + ":(hidden)\n");
+  }
+  EXPECT_EQ(window_.get_backup_passphrase(), "correct horse") << "the step still types it";
+}
+
 TEST_F(Steps, PinPressesDigitsThenOkOnlyUpToSevenBytes) {
   window_.on_press_pin_key([&](QString k) { calls_.push_back(k.toStdString()); });
   run("pin:1234");

@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "profiles/pin_prompt.h"
+#include "profiles/profile_rows.h"
 #include "profiles_fixture.h"
 
 namespace kr::test {
@@ -204,6 +205,52 @@ TEST_F(PinPromptTest, ProtectionSwitchesFlipTheirOneReader) {
   window_.invoke_toggle_pin_protection("settings");
   EXPECT_EQ(setting("protect_settings"), "1");
   EXPECT_TRUE(window_.get_protect_settings_setting());
+}
+
+TEST_F(PinPromptTest, SwitchingAProtectionOffTakesThePinAndOnDoesNot) {
+  make_parental_pin("1234");
+  for (const char* area : {"playlists", "settings"}) {
+    SCOPED_TRACE(area);
+    const std::string key = std::string("protect_") + area;
+    exec("INSERT OR REPLACE INTO settings VALUES ('" + key + "', '1')");
+    window_.invoke_lock_now();
+    window_.invoke_toggle_pin_protection(area);
+    EXPECT_TRUE(window_.get_pin_prompt_open());
+    EXPECT_EQ(title(), "Your current PIN");
+    EXPECT_EQ(setting(key), "1") << "nothing changes before the PIN";
+    window_.invoke_cancel_pin_prompt();
+    EXPECT_EQ(setting(key), "1") << "nor after Cancel";
+    window_.invoke_toggle_pin_protection(area);
+    type_pin("9999");
+    EXPECT_EQ(setting(key), "1") << "nor after a wrong PIN";
+    window_.invoke_cancel_pin_prompt();
+    exec("DELETE FROM settings WHERE key IN ('failed_pin_attempts', 'pin_locked_until_ms')");
+    window_.invoke_toggle_pin_protection(area);
+    type_pin("1234");
+    EXPECT_FALSE(window_.get_pin_prompt_open());
+    EXPECT_EQ(setting(key), "0");
+    window_.invoke_lock_now();
+    window_.invoke_toggle_pin_protection(area);
+    EXPECT_FALSE(window_.get_pin_prompt_open()) << "switching it on asks nothing";
+    EXPECT_EQ(setting(key), "1");
+  }
+  EXPECT_TRUE(window_.get_protect_settings_setting());
+  EXPECT_TRUE(window_.get_protect_playlists_setting());
+}
+
+TEST_F(PinPromptTest, StoredUnlockTimesPickTheirChoice) {
+  const std::pair<const char*, int> cases[] = {{"7", 2}, {"-1", 2}, {"abc", 2}, {"", 2}, {"+3", 3}, {"5", 5}, {"0", 0}};
+  for (const auto& [stored, index] : cases) {
+    exec(std::string("INSERT OR REPLACE INTO settings VALUES ('unlock_duration', '") + stored + "')");
+    refresh_parental_settings(window_, state_);
+    EXPECT_EQ(window_.get_unlock_duration_index(), index) << stored;
+  }
+  exec("DELETE FROM settings WHERE key = 'unlock_duration'");
+  refresh_parental_settings(window_, state_);
+  EXPECT_EQ(window_.get_unlock_duration_index(), 2);
+  window_.invoke_choose_unlock_duration(4);
+  EXPECT_EQ(setting("unlock_duration"), "4");
+  EXPECT_EQ(window_.get_unlock_duration_index(), 4);
 }
 
 }  // namespace

@@ -153,6 +153,30 @@ TEST_F(ProfileActionsTest, BecomingAKidsProfileMakesAParentalPinFirstThenSaves) 
   EXPECT_EQ(toast(), "Profile saved");
 }
 
+TEST_F(ProfileActionsTest, ANewKidsProfileWaitsForTheParentalPinInTheEditor) {
+  window_.invoke_edit_profile(-1);
+  EXPECT_TRUE(window_.get_profile_editor_is_new());
+  window_.set_profile_editor_name("  Sam  ");
+  window_.set_profile_editor_kids(true);
+  window_.invoke_save_profile_clicked();
+  EXPECT_EQ(title(), "Choose a parental PIN");
+  window_.invoke_cancel_pin_prompt();
+  EXPECT_TRUE(window_.get_profile_editor_open()) << "a cancelled PIN keeps the editor";
+  EXPECT_EQ(window_.get_profile_editor_name(), "  Sam  ");
+  EXPECT_EQ(list_profiles(state_->write()->db)->size(), 1u) << "and stores nothing";
+  window_.invoke_save_profile_clicked();
+  type_pin("2580");
+  type_pin("2580");
+  EXPECT_EQ(toast(), "Profile added");
+  EXPECT_FALSE(window_.get_profile_editor_open());
+  EXPECT_EQ(window_.get_message_title(), "Write down your recovery code");
+  const auto all = list_profiles(state_->write()->db);
+  ASSERT_EQ(all->size(), 2u);
+  EXPECT_EQ(all->back().name, "Sam");
+  EXPECT_TRUE(all->back().is_kids);
+  EXPECT_EQ(rows().size(), 2u);
+}
+
 TEST_F(ProfileActionsTest, OwnPinButtonsAskTheCurrentPinFirst) {
   add_profile("Own");
   window_.invoke_set_profile_pin();
@@ -202,7 +226,7 @@ TEST_F(ProfileActionsTest, RowsShowInitialsColoursAndSwitches) {
   window_.invoke_toggle_ask_who();
   EXPECT_EQ(setting("ask_who"), "0");
   EXPECT_FALSE(window_.get_ask_who_setting());
-  EXPECT_EQ(window_.get_profile_colour_swatches()->rowCount(), 8);
+  EXPECT_EQ(window_.get_profile_colour_rows()->rowCount(), 8);
 }
 
 TEST_F(ProfileActionsTest, PlaylistSectionWaitsBehindProfiles) {

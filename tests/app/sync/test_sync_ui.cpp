@@ -34,8 +34,15 @@ TEST(SyncUi, TimeAgoWords) {
   const int64_t now = 1'000'000'000'000;
   set_now_ms_for_tests(now);
   const std::pair<int64_t, std::string> cases[] = {
-      {59'999, "just now"},   {-5'000, "just now"},     {60'000, "1 min ago"},      {3'599'999, "59 min ago"},
-      {3'600'000, "1 h ago"}, {86'399'999, "23 h ago"}, {86'400'000, "1 days ago"}, {3 * 86'400'000LL, "3 days ago"},
+      {59'999, "just now"},
+      {-5'000, "just now"},
+      {60'000, "1 min ago"},
+      {3'599'999, "59 min ago"},
+      {3'600'000, "1 h ago"},
+      {86'399'999, "23 h ago"},
+      {86'400'000, "1 day ago"},
+      {2 * 86'400'000LL - 1, "1 day ago"},
+      {2 * 86'400'000LL, "2 days ago"},
   };
   for (const auto& [ago, text] : cases) EXPECT_EQ(format_sync_time_ago(now - ago), text) << ago;
   set_now_ms_for_tests(std::nullopt);

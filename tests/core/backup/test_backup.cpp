@@ -35,7 +35,8 @@ class BackupTest : public test::DbTest {
         },
         passphrase, "desktop 0.1.0");
     EXPECT_TRUE(doc) << (doc ? "" : display_core_error(doc.error()));
-    return doc ? *doc : std::string();
+    if (doc) EXPECT_EQ(doc->secrets_sealed, !json::parse(doc->text)["encryptedCredentials"].is_null());
+    return doc ? doc->text : std::string();
   }
 
   // Three playlists with ids 7, 3 and 12 in that order, two more profiles and a row of every list.

@@ -34,6 +34,15 @@ Item {
             width: box.width
             spacing: 12
             visible: implicitHeight > 0
+
+            Repeater {
+                id: card_rows
+                model: MainWindow.profile_rows
+                delegate: ProfileSettingsRow {
+                    objectName: "profile_card"
+                    width: cards.width
+                }
+            }
         }
 
         SettingsToggleRow {
@@ -52,6 +61,21 @@ Item {
             width: box.width
             spacing: 12
             visible: implicitHeight > 0
+
+            Loader {
+                objectName: "add_profile_block"
+                active: !MainWindow.profile_editor_open && card_rows.count < 6
+                visible: active
+                width: editor.width
+                sourceComponent: AddProfileButton {}
+            }
+            Loader {
+                objectName: "profile_editor"
+                active: MainWindow.profile_editor_open
+                visible: active
+                width: editor.width
+                sourceComponent: ProfileEditor {}
+            }
         }
     }
 }

@@ -217,9 +217,9 @@ TEST(SignInScreen, RestoreOfferAndCardReplaceEachOther) {
   EXPECT_EQ(restores, 1);
   EXPECT_EQ(clears, 1);
 
-  // The message line sits right under the card, red by `backup_failed`; empty text shows none.
+  // The message line sits right under the card, red by `backup_status_is_error`; empty text shows none.
   for (bool failed : {true, false}) {
-    s.w().set_backup_failed(failed);
+    s.w().set_backup_status_is_error(failed);
     s.w().set_backup_status_text("Could not read the file: No such file or directory");
     s.h.settle();
     QQuickItem* message = s.loaded("sign_in_message");

@@ -1,0 +1,13 @@
+import QtQuick
+import Korvante
+
+// The outcome of the last save or restore, red while it reports a failure.
+Text {
+    text: MainWindow.backup_status_text
+    textFormat: Text.PlainText
+    wrapMode: Text.WordWrap
+    font.pointSize: TextSize.points(14 * Theme.scale)
+    color: MainWindow.backup_status_is_error ? "#FF6B74" : "#B4B4BA"
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
+}
