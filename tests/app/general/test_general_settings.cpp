@@ -160,7 +160,7 @@ TEST(AboutCredits, NameWhatTheProgramLinks) {
   const std::string text = credits_text();
   EXPECT_TRUE(text.starts_with("Qt 6 (LGPL 3)")) << text;
   EXPECT_NE(text.find("Made with Qt.\n"), std::string::npos);
-  EXPECT_NE(text.find("libmpv (GPL 3 or later) and FFmpeg (GPL 2 or later) for playback."), std::string::npos);
+  EXPECT_NE(text.find("\nlibmpv (GPL 3 or later), FFmpeg (GPL 2 or later) for playback.\n"), std::string::npos) << text;
   EXPECT_NE(text.find("nlohmann-json and date (MIT)"), std::string::npos);
   EXPECT_TRUE(text.ends_with("Kumbh Sans (SIL Open Font License).")) << text;
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
