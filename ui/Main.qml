@@ -19,6 +19,7 @@ Window {
     // Animated copy of the channel tint, painted by the ambient glow.
     property color ambient_colour: MainWindow.channel_tint
     Behavior on ambient_colour {
+        enabled: Theme.animations
         ColorAnimation {
             duration: 900
             easing.type: Easing.BezierSpline

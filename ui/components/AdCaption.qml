@@ -23,6 +23,7 @@ Item {
         height: 28
         opacity: caption.show_link ? 1 : 0
         Behavior on opacity {
+            enabled: Theme.animations
             NumberAnimation {
                 duration: 150
                 easing.type: Easing.Linear

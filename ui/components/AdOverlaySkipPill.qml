@@ -16,12 +16,14 @@ Rectangle {
     border.width: 1
     border.color: hovered ? "#F2F2F0" : "#B4B4BA"
     Behavior on color {
+        enabled: Theme.animations
         ColorAnimation {
             duration: 180
             easing.type: Easing.Linear
         }
     }
     Behavior on border.color {
+        enabled: Theme.animations
         ColorAnimation {
             duration: 180
             easing.type: Easing.Linear

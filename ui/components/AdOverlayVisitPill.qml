@@ -16,6 +16,7 @@ Rectangle {
     width: implicitWidth
     color: hovered ? Shade.brighter(light_colour, 0.08) : light_colour
     Behavior on color {
+        enabled: Theme.animations
         ColorAnimation {
             duration: 180
             easing.type: Easing.Linear

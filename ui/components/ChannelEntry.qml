@@ -56,6 +56,7 @@ Item {
         height: 68
         property real lift_scale: entry_item.current ? 1.015 : 1.0
         Behavior on lift_scale {
+            enabled: Theme.animations
             NumberAnimation {
                 duration: 350
                 easing.type: Easing.BezierSpline
@@ -87,6 +88,7 @@ Item {
             radius: 14
             color: entry_item.current ? Theme.accent : (entry_item.hovered ? "#0AFFFFFF" : "#00FFFFFF")
             Behavior on color {
+                enabled: Theme.animations
                 ColorAnimation {
                     duration: 300
                     easing.type: Easing.Linear

@@ -24,6 +24,7 @@ Rectangle {
         return hovered ? Shade.brighter(Theme.accent, 0.08) : Theme.accent;
     }
     Behavior on color {
+        enabled: Theme.animations
         ColorAnimation {
             duration: 180
             easing.type: Easing.Linear

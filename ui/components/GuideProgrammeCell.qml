@@ -47,6 +47,7 @@ Item {
             return cell.row.on_now ? "#12FFFFFF" : "#0AFFFFFF";
         }
         Behavior on color {
+            enabled: Theme.animations
             ColorAnimation {
                 duration: 200
                 easing.type: Easing.Linear

@@ -21,12 +21,14 @@ Item {
         radius: 12
         color: block.hovered ? "#12FFFFFF" : "#0AFFFFFF"
         Behavior on color {
+            enabled: Theme.animations
             ColorAnimation {
                 duration: 200
                 easing.type: Easing.Linear
             }
         }
         Behavior on y {
+            enabled: Theme.animations
             NumberAnimation {
                 duration: 250
                 easing.type: Easing.BezierSpline

@@ -49,6 +49,7 @@ Item {
         height: 6
         opacity: entry_item.entry.selected ? 1 : 0
         Behavior on opacity {
+            enabled: Theme.animations
             NumberAnimation {
                 duration: 300
                 easing.type: Easing.BezierSpline
@@ -60,6 +61,7 @@ Item {
             objectName: "marker_scale"
             property real mark_scale: entry_item.mark_scale
             Behavior on mark_scale {
+                enabled: Theme.animations
                 NumberAnimation {
                     duration: 300
                     easing.type: Easing.BezierSpline
@@ -94,6 +96,7 @@ Item {
         font.weight: entry_item.entry.selected ? 700 : 500
         color: entry_item.entry.selected || entry_item.hovered ? "#F2F2F0" : "#8E8E93"
         Behavior on color {
+            enabled: Theme.animations
             ColorAnimation {
                 duration: 200
                 easing.type: Easing.Linear

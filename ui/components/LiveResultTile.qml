@@ -37,6 +37,7 @@ Item {
         y: tile.hovered ? 0 : 4
         color: tile.hovered ? "#12FFFFFF" : "#0AFFFFFF"
         Behavior on y {
+            enabled: Theme.animations
             NumberAnimation {
                 duration: 250
                 easing.type: Easing.BezierSpline
@@ -44,6 +45,7 @@ Item {
             }
         }
         Behavior on color {
+            enabled: Theme.animations
             ColorAnimation {
                 duration: 200
                 easing.type: Easing.Linear

@@ -37,6 +37,7 @@ Rectangle {
         return pressed ? "#2BFFFFFF" : (hovered ? "#1FFFFFFF" : "#12FFFFFF");
     }
     Behavior on color {
+        enabled: Theme.animations
         ColorAnimation {
             duration: 180
             easing.type: Easing.Linear

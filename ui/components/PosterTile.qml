@@ -15,6 +15,7 @@ Item {
     property real zoom: hovered ? 1.04 : 1.0
     property real lift: highlighted ? 2 : 8
     Behavior on zoom {
+        enabled: Theme.animations
         NumberAnimation {
             duration: 300
             easing.type: Easing.BezierSpline
@@ -22,6 +23,7 @@ Item {
         }
     }
     Behavior on lift {
+        enabled: Theme.animations
         NumberAnimation {
             duration: 300
             easing.type: Easing.BezierSpline

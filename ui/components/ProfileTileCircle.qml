@@ -19,6 +19,7 @@ Rectangle {
     border.color: hovered ? "#F2F2F0" : "#00FFFFFF"
     Accessible.ignored: true
     Behavior on y {
+        enabled: Theme.animations
         NumberAnimation {
             duration: 250
             easing.type: Easing.BezierSpline
@@ -26,6 +27,7 @@ Rectangle {
         }
     }
     Behavior on border.color {
+        enabled: Theme.animations
         ColorAnimation {
             duration: 200
             easing.type: Easing.Linear

@@ -22,6 +22,7 @@ Item {
         y: card.hovered ? 2 : 8
         color: card.row.has_logo ? "#1C1C20" : card.row.colour
         Behavior on y {
+            enabled: Theme.animations
             NumberAnimation {
                 duration: 250
                 easing.type: Easing.BezierSpline

@@ -28,6 +28,7 @@ Item {
         height: 1
         color: input.activeFocus ? "#F2F2F0" : "#29FFFFFF"
         Behavior on color {
+            enabled: Theme.animations
             ColorAnimation {
                 duration: 200
                 easing.type: Easing.Linear

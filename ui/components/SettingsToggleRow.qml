@@ -19,6 +19,7 @@ Rectangle {
     radius: 14
     color: hovered ? "#12FFFFFF" : "#0AFFFFFF"
     Behavior on color {
+        enabled: Theme.animations
         ColorAnimation {
             duration: 180
             easing.type: Easing.Linear
@@ -89,6 +90,7 @@ Rectangle {
         radius: 14
         color: row.is_on ? Theme.accent : "#26FFFFFF"
         Behavior on color {
+            enabled: Theme.animations
             ColorAnimation {
                 duration: 200
                 easing.type: Easing.Linear
@@ -105,12 +107,14 @@ Rectangle {
             radius: 11
             color: row.is_on ? Theme.accent_text : "#FFFFFF"
             Behavior on color {
+                enabled: Theme.animations
                 ColorAnimation {
                     duration: 200
                     easing.type: Easing.Linear
                 }
             }
             Behavior on x {
+                enabled: Theme.animations
                 NumberAnimation {
                     duration: 220
                     easing.type: Easing.BezierSpline

@@ -38,6 +38,7 @@ Item {
         radius: 14
         color: sponsored.hovered ? "#0AFFFFFF" : "#00FFFFFF"
         Behavior on color {
+            enabled: Theme.animations
             ColorAnimation {
                 duration: 300
                 easing.type: Easing.Linear

@@ -47,12 +47,14 @@ Item {
         border.color: field.focused ? "#59FFFFFF" : "#10FFFFFF"
         clip: true
         Behavior on color {
+            enabled: Theme.animations
             ColorAnimation {
                 duration: 180
                 easing.type: Easing.Linear
             }
         }
         Behavior on border.color {
+            enabled: Theme.animations
             ColorAnimation {
                 duration: 180
                 easing.type: Easing.Linear

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 namespace kr {
 
@@ -41,6 +42,23 @@ struct HiddenRowData {
   QString ref;
   bool is_group = false;
   bool operator==(const HiddenRowData&) const = default;
+};
+
+// One action of a key table on the keyboard settings: its key names, defaults first.
+struct KeyRowData {
+  Q_GADGET
+  QML_VALUE_TYPE(keyRowData)
+  Q_PROPERTY(QString action MEMBER action)
+  Q_PROPERTY(QString caption MEMBER caption)
+  Q_PROPERTY(QStringList keys MEMBER keys)
+  Q_PROPERTY(bool unassigned MEMBER unassigned)
+
+ public:
+  QString action;
+  QString caption;
+  QStringList keys;
+  bool unassigned = false;
+  bool operator==(const KeyRowData&) const = default;
 };
 
 // One channel of the multiview picker.

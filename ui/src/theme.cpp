@@ -37,6 +37,12 @@ void Theme::set_scale(float s) {
   Q_EMIT scale_changed();
 }
 
+void Theme::set_animations(bool on) {
+  if (animations_ == on) return;
+  animations_ = on;
+  Q_EMIT animations_changed();
+}
+
 void Theme::apply_accent_index(int index) {
   if (index < 0 || index >= static_cast<int>(kThemeAccents.size())) index = 0;
   const ThemeAccent& a = kThemeAccents[static_cast<size_t>(index)];

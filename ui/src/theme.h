@@ -60,6 +60,8 @@ class Theme : public QObject {
   Q_PROPERTY(QColor panel MEMBER panel_ CONSTANT)
   Q_PROPERTY(QColor text MEMBER text_ CONSTANT)
   Q_PROPERTY(float scale READ scale WRITE set_scale NOTIFY scale_changed)
+  // The desktop's animation switch: every Behavior binds its `enabled` to it.
+  Q_PROPERTY(bool animations READ animations WRITE set_animations NOTIFY animations_changed)
   Q_PROPERTY(QColor text_secondary MEMBER text_secondary_ CONSTANT)
   Q_PROPERTY(QColor text_muted MEMBER text_muted_ CONSTANT)
   Q_PROPERTY(QColor text_faint MEMBER text_faint_ CONSTANT)
@@ -74,10 +76,12 @@ class Theme : public QObject {
   QColor accent() const { return accent_; }
   QColor accent_text() const { return accent_text_; }
   float scale() const { return scale_; }
+  bool animations() const { return animations_; }
   QString font_family() const { return font_family_; }
   void set_accent(const QColor& c);
   void set_accent_text(const QColor& c);
   void set_scale(float s);
+  void set_animations(bool on);
 
   // The appearance settings: an index into kThemeAccents (out of range gives 0) and kThemeTextScales
   // (out of range gives 1).
@@ -88,6 +92,7 @@ class Theme : public QObject {
   void accent_changed();
   void accent_text_changed();
   void scale_changed();
+  void animations_changed();
 
  private:
   static QColor argb(uint32_t rgb, int alpha = 0xFF) {
@@ -113,6 +118,7 @@ class Theme : public QObject {
   QColor panel_ = argb(0x151518);
   QColor text_ = argb(0xF2F2F0);
   float scale_ = 1.0f;
+  bool animations_ = true;
   QColor text_secondary_ = argb(0xB4B4BA);
   QColor text_muted_ = argb(0x8E8E93);
   QColor text_faint_ = argb(0x6E6E76);

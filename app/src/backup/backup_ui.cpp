@@ -18,6 +18,7 @@
 #include "live/tuning.h"
 #include "main/folders.h"
 #include "main/scripted_steps.h"
+#include "main/status_text.h"
 #include "main_window.h"
 #include "playlists/playlist_jobs_ui.h"
 #include "profiles/guards.h"
@@ -96,12 +97,7 @@ void write_backup(MainWindow& window, const AppStateBox& state, const std::strin
 }  // namespace
 
 std::string default_backup_file_name(int64_t unix_ms) {
-  const std::time_t t = static_cast<std::time_t>(unix_ms / 1000);
-  std::tm local{};
-  localtime_r(&t, &local);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &local);
-  return std::string("korvante-backup-") + buf + ".json";
+  return "korvante-backup-" + local_time_text(unix_ms, "%Y%m%d-%H%M%S") + ".json";
 }
 
 std::expected<void, std::string> write_file_replacing(const std::filesystem::path& path, const std::string& text) {

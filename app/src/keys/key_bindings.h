@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "key_event_text.h"
 #include "spine/app_state.h"
 
 namespace kr {
@@ -28,22 +29,6 @@ std::span<const KeyAction> key_actions(std::string_view scope);
 KeyBindings built_in_key_bindings(std::string_view scope);
 // The caption of the scope's action, or the id itself when the scope has no such action.
 std::string key_action_caption(std::string_view scope, std::string_view action_id);
-
-// The private-use characters the key-text normaliser gives the named keys that have no text of their own.
-namespace key_char {
-inline constexpr char16_t kUp = 0xF700;
-inline constexpr char16_t kDown = 0xF701;
-inline constexpr char16_t kLeft = 0xF702;
-inline constexpr char16_t kRight = 0xF703;
-inline constexpr char16_t kF1 = 0xF704;  // F1 to F35 follow in order
-inline constexpr char16_t kInsert = 0xF727;
-inline constexpr char16_t kDelete = 0xF728;
-inline constexpr char16_t kHome = 0xF729;
-inline constexpr char16_t kEnd = 0xF72B;
-inline constexpr char16_t kPageUp = 0xF72C;
-inline constexpr char16_t kPageDown = 0xF72D;
-inline constexpr char16_t kOtherNamed = 0xF8FF;  // any named key without a place above
-}  // namespace key_char
 
 // The name a key goes by in the bindings and on screen, or none for a key that cannot be bound (Escape,
 // digits, control characters, unnamed special keys, anything but exactly one character).

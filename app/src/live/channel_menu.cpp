@@ -63,9 +63,7 @@ std::optional<ExternalPlayer> external_player_choice(const std::optional<std::st
       // Linux: whichever VLC is on PATH.
       return ExternalPlayer{"vlc", "VLC"};
 #endif
-    case 2:
-      return ExternalPlayer{"iina", "IINA"};
-    default:
+    default:  // a stored 2 was a player of another system: it reads as none
       return std::nullopt;
   }
 }

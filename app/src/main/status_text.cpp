@@ -142,6 +142,15 @@ ClockTexts clock_texts(int64_t unix_ms) {
                          kMonths[local.tm_mon % 12]};
 }
 
+std::string local_time_text(int64_t unix_ms, const char* format) {
+  const std::time_t t = static_cast<std::time_t>(unix_ms / 1000);
+  std::tm local{};
+  localtime_r(&t, &local);
+  char text[64];
+  const size_t n = std::strftime(text, sizeof text, format, &local);
+  return std::string(text, n);
+}
+
 std::string timing_line(std::string_view label, double elapsed_ms) {
   char number[64];
   std::snprintf(number, sizeof number, "%.1f", elapsed_ms);

@@ -26,6 +26,8 @@ struct ClockTexts {
   std::string date;  // "%A %-d %B"
 };
 ClockTexts clock_texts(int64_t unix_ms);
+// The moment in the local time zone, written with a strftime format.
+std::string local_time_text(int64_t unix_ms, const char* format);
 
 // "timing: <label> <ms with one decimal> ms"
 std::string timing_line(std::string_view label, double elapsed_ms);

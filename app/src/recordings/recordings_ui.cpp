@@ -12,6 +12,7 @@
 #include "http/http.h"
 #include "live/stream_resolution.h"
 #include "main/scripted_steps.h"
+#include "main/status_text.h"
 #include "main_window.h"
 #include "record/record_files.h"
 #include "record/retries.h"
@@ -42,14 +43,7 @@ void set_state(Db& db, int64_t id, RecordingState st, const std::optional<std::s
 int64_t padded_start(const Recording& r) { return r.start_ms - r.padding_before_min * kMinuteMs; }
 int64_t padded_end(const Recording& r) { return r.end_ms + r.padding_after_min * kMinuteMs; }
 
-std::string local_date_text(int64_t ms) {
-  const std::time_t t = static_cast<std::time_t>(ms / 1000);
-  std::tm local{};
-  localtime_r(&t, &local);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d %H%M", &local);
-  return buf;
-}
+std::string local_date_text(int64_t ms) { return local_time_text(ms, "%Y-%m-%d %H%M"); }
 
 std::optional<std::vector<Recording>> all_rows(const AppStateBox& state) {
   auto s = state->write();

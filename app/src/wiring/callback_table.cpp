@@ -7,9 +7,11 @@
 #include "backup/backup_ui.h"
 #include "downloads/downloads_ui.h"
 #include "extras/extras_ui.h"
+#include "general/general_settings.h"
 #include "guide/guide_page.h"
 #include "keys/key_bindings.h"
 #include "keys/key_handler.h"
+#include "keys/key_settings.h"
 #include "live/channel_list.h"
 #include "live/live_controls.h"
 #include "live/tuning.h"
@@ -137,6 +139,10 @@ std::vector<WiringStep> build_wiring() {
   add("ads", {}, [](WiringContext& c, WiredParts&) {
     if (c.ads) start_ads_ui(c.window, *c.ads, c.state, data_folder());
   });
+  add("general",
+      {"choose_general_setting", "toggle_general_setting", "clear_watch_history", "clear_search_history",
+       "save_diagnostic_report", "refresh_about_info"},
+      [](WiringContext& c, WiredParts&) { register_general(c.window, c.state, c.player); });
   add("playback",
       {"open_sound_and_picture", "choose_audio_track", "choose_subtitle_track", "choose_picture_size", "choose_speed",
        "choose_sleep_timer", "skip_step", "type_channel_number", "choose_playback_setting", "toggle_playback_setting",
@@ -177,8 +183,11 @@ std::vector<WiringStep> build_wiring() {
       [](WiringContext& c, WiredParts& parts) {
         parts.timers.push_back(register_extras(c.window, c.state, c.player));
       });
-  add("keys", {"action_for_key", "key_pressed", "handle_shortcut"},
-      [](WiringContext& c, WiredParts&) { install_keys(c); });
+  add("keys", {"capture_key", "clear_key_binding", "reset_keys", "action_for_key", "key_pressed", "handle_shortcut"},
+      [](WiringContext& c, WiredParts&) {
+        register_keys(c.window, c.state);
+        install_keys(c);
+      });
   add("sync", {"toggle_sync", "sync_now_clicked"}, [](WiringContext& c, WiredParts&) {
     install_sync_callbacks(c.window, start_sync(c.window, c.state, data_folder()));
   });
@@ -244,20 +253,8 @@ WiredParts wire_main_window(WiringContext& context) {
 }
 
 const std::vector<PendingCallback>& pending_callbacks() {
-  static constexpr std::string_view kSettings =
-      "Settings for playback, channels, TV guide, appearance, keyboard, about and recording";
-  static const std::vector<PendingCallback> pending = {
-      // Settings.
-      {"refresh_about_info", kSettings},
-      {"save_diagnostic_report", kSettings},
-      {"choose_general_setting", kSettings},
-      {"toggle_general_setting", kSettings},
-      {"clear_search_history", kSettings},
-      {"clear_watch_history", kSettings},
-      {"begin_key_change", kSettings},
-      {"capture_key", kSettings},
-      {"reset_keys", kSettings},
-  };
+  // Every callback the window raises has its handler now.
+  static const std::vector<PendingCallback> pending;
   return pending;
 }
 

@@ -192,9 +192,13 @@ TEST_F(ChannelMenu, AnotherPlayerGetsAPlaylistFileNeverTheAddress) {
 
 TEST_F(ChannelMenu, AnotherPlayerThatIsMissingOrAPlaylistWithoutItsPassword) {
   setenv("PATH", (dir_.path() / "empty").c_str(), 1);
+  ASSERT_TRUE(set_setting(state_->write()->db, "external_player", std::string("1")));
+  act(0, "external");
+  EXPECT_EQ(toast(), "VLC is not installed on this computer");
+  // 2 named a player this system does not have: it reads as no player chosen.
   ASSERT_TRUE(set_setting(state_->write()->db, "external_player", std::string("2")));
   act(0, "external");
-  EXPECT_EQ(toast(), "IINA is not installed on this computer");
+  EXPECT_EQ(toast(), kChoosePlayerText);
 
   const int64_t xt = add_list(PlaylistKind::Xtream, "http://127.0.0.1:9", "user");
   show({make_channel(xt, "7", "Locked away", "xtream:live:7:ts")});

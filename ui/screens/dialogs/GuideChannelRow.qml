@@ -12,6 +12,7 @@ Rectangle {
     radius: 12
     color: hover.hovered ? "#12FFFFFF" : "transparent"
     Behavior on color {
+        enabled: Theme.animations
         ColorAnimation {
             duration: 160
             easing.type: Easing.Linear

@@ -33,6 +33,7 @@ Item {
         border.width: 1
         border.color: "#29FFFFFF"
         Behavior on color {
+            enabled: Theme.animations
             ColorAnimation {
                 duration: 200
                 easing.type: Easing.Linear

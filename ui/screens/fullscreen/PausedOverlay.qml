@@ -39,6 +39,7 @@ Item {
         radius: 20
         color: tap.pressed ? Shade.darker(Theme.accent, 0.12) : (hover.hovered ? Shade.brighter(Theme.accent, 0.08) : Theme.accent)
         Behavior on color {
+            enabled: Theme.animations
             ColorAnimation {
                 duration: 180
                 easing.type: Easing.Linear

@@ -14,6 +14,7 @@ Item {
     visible: opacity > 0.01
     Accessible.ignored: true
     Behavior on opacity {
+        enabled: Theme.animations
         NumberAnimation {
             duration: 250
             easing.type: Easing.Linear

@@ -12,6 +12,7 @@ Rectangle {
     visible: opacity > 0.01
     Accessible.ignored: true
     Behavior on opacity {
+        enabled: Theme.animations
         NumberAnimation {
             duration: 320
             easing.type: Easing.BezierSpline

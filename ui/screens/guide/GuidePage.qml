@@ -102,6 +102,7 @@ Rectangle {
                     anchors.fill: parent
                     opacity: page.preview_busy ? 1 : 0
                     Behavior on opacity {
+                        enabled: Theme.animations
                         NumberAnimation {
                             duration: 320
                             easing.type: Easing.BezierSpline

@@ -48,6 +48,7 @@ Item {
             radius: 3
             color: "#F2F2F0"
             Behavior on width {
+                enabled: Theme.animations
                 NumberAnimation {
                     duration: 600
                     easing.type: Easing.BezierSpline

@@ -20,6 +20,7 @@ Item {
         radius: 17
         color: tap.pressed ? "#2BFFFFFF" : (hover.hovered ? "#1FFFFFFF" : "#12FFFFFF")
         Behavior on color {
+            enabled: Theme.animations
             ColorAnimation {
                 duration: 180
                 easing.type: Easing.Linear

@@ -14,6 +14,7 @@ Rectangle {
     radius: 20
     color: hovered ? "#E6050506" : "#99050506"
     Behavior on color {
+        enabled: Theme.animations
         ColorAnimation {
             duration: 180
             easing.type: Easing.Linear

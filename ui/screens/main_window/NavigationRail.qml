@@ -98,6 +98,7 @@ Item {
                 border.width: 1
                 border.color: profile_hover.hovered ? "#F2F2F0" : "#29FFFFFF"
                 Behavior on border.color {
+                    enabled: Theme.animations
                     ColorAnimation {
                         duration: 200
                         easing.type: Easing.Linear

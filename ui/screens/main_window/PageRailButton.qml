@@ -24,6 +24,7 @@ Item {
         radius: 24
         color: button.is_current ? Theme.accent : (button.hovered ? "#12FFFFFF" : "transparent")
         Behavior on color {
+            enabled: Theme.animations
             ColorAnimation {
                 duration: 250
                 easing.type: Easing.Linear

@@ -132,6 +132,7 @@ Item {
                 opacity: column.veil_shown ? 1 : 0
                 visible: opacity > 0.01
                 Behavior on opacity {
+                    enabled: Theme.animations
                     NumberAnimation {
                         duration: 320
                         easing.type: Easing.BezierSpline
@@ -234,6 +235,7 @@ Item {
                 spacing: 8
                 opacity: wanted ? 1 : 0
                 Behavior on opacity {
+                    enabled: Theme.animations
                     NumberAnimation {
                         duration: 250
                         easing.type: Easing.Linear

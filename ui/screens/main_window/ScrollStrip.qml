@@ -21,6 +21,7 @@ ScrollBar {
             objectName: "thumb"
             property real thickness: bar.hovered || bar.pressed ? 6 : 2
             Behavior on thickness {
+                enabled: Theme.animations
                 NumberAnimation {
                     duration: 150
                     easing.type: Easing.BezierSpline

@@ -109,6 +109,7 @@ Rectangle {
                     radius: 22
                     color: cancelTap.pressed ? "#2BFFFFFF" : cancelHover.hovered ? "#1FFFFFFF" : "#12FFFFFF"
                     Behavior on color {
+                        enabled: Theme.animations
                         ColorAnimation {
                             duration: 180
                             easing.type: Easing.Linear

@@ -25,6 +25,7 @@ Item {
         radius: 22
         color: tap.pressed ? "#2BFFFFFF" : hover.hovered ? "#1FFFFFFF" : "#12FFFFFF"
         Behavior on color {
+            enabled: Theme.animations
             ColorAnimation {
                 duration: 180
                 easing.type: Easing.Linear

@@ -16,6 +16,7 @@ Rectangle {
     color: selected ? (tap.pressed ? Shade.darker(Theme.accent, 0.12) : hover.hovered ? Shade.brighter(Theme.accent, 0.08) : Theme.accent)
                     : (tap.pressed ? "#2BFFFFFF" : hover.hovered ? "#1FFFFFFF" : "#12FFFFFF")
     Behavior on color {
+        enabled: Theme.animations
         ColorAnimation {
             duration: 180
             easing.type: Easing.Linear

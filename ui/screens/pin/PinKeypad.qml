@@ -30,6 +30,7 @@ Column {
         }
         Accessible.ignored: true
         Behavior on color {
+            enabled: Theme.animations
             ColorAnimation {
                 duration: 150
                 easing.type: Easing.Linear

@@ -34,12 +34,14 @@ Item {
                 border.color: filled ? "#F2F2F0" : "#29FFFFFF"
                 Accessible.ignored: true
                 Behavior on color {
+                    enabled: Theme.animations
                     ColorAnimation {
                         duration: 150
                         easing.type: Easing.Linear
                     }
                 }
                 Behavior on border.color {
+                    enabled: Theme.animations
                     ColorAnimation {
                         duration: 150
                         easing.type: Easing.Linear

@@ -11,6 +11,7 @@ Rectangle {
     radius: 20
     color: hover.hovered ? "#E6050506" : "#99050506"
     Behavior on color {
+        enabled: Theme.animations
         ColorAnimation {
             duration: 180
             easing.type: Easing.Linear

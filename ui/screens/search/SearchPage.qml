@@ -57,12 +57,14 @@ Rectangle {
             color: input.activeFocus ? "#12FFFFFF" : "#0AFFFFFF"
             border.color: input.activeFocus ? "#59FFFFFF" : "#10FFFFFF"
             Behavior on color {
+                enabled: Theme.animations
                 ColorAnimation {
                     duration: 180
                     easing.type: Easing.Linear
                 }
             }
             Behavior on border.color {
+                enabled: Theme.animations
                 ColorAnimation {
                     duration: 180
                     easing.type: Easing.Linear

@@ -13,6 +13,7 @@ Rectangle {
     radius: 20
     color: hover.hovered ? "#1FFFFFFF" : "#12FFFFFF"
     Behavior on color {
+        enabled: Theme.animations
         ColorAnimation {
             duration: 180
             easing.type: Easing.Linear

@@ -23,6 +23,7 @@ Item {
     // The glide the content follows.
     property real shown_offset: strip_offset
     Behavior on shown_offset {
+        enabled: Theme.animations
         NumberAnimation {
             duration: 350
             easing.type: Easing.BezierSpline
@@ -70,6 +71,7 @@ Item {
             radius: 20
             color: hover.hovered ? "#E6050506" : "#99050506"
             Behavior on color {
+                enabled: Theme.animations
                 ColorAnimation {
                     duration: 180
                     easing.type: Easing.Linear

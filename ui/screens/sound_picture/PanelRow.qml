@@ -14,6 +14,7 @@ Rectangle {
     radius: 12
     color: selected ? Theme.accent : (hovered ? "#12FFFFFF" : "#00000000")
     Behavior on color {
+        enabled: Theme.animations
         ColorAnimation {
             duration: 160
             easing.type: Easing.Linear

@@ -1,6 +1,4 @@
-#include "keys/key_text.h"
-
-#include "keys/key_bindings.h"
+#include "key_event_text.h"
 
 namespace kr {
 

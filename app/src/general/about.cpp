@@ -1,0 +1,185 @@
+#include "general/about.h"
+
+#include <QPointer>
+#include <QSaveFile>
+#include <QString>
+#include <QSysInfo>
+#include <QUrl>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+
+#include "base/clock.h"
+#include "base/regex.h"
+#include "db/database.h"
+#include "db/playlists.h"
+#include "db/settings.h"
+#include "general/save_dialog.h"
+#include "http/http.h"
+#include "jobs/playlist_job.h"
+#include "main/status_text.h"
+#include "main_window.h"
+#include "playback/mpv_names.h"
+#include "spine/event_actions.h"
+#include "spine/password_store.h"
+
+namespace kr {
+
+namespace {
+
+constexpr const char* kProduct = "KORVANTE Desktop 0.1.0";
+
+uint64_t file_size_or_zero(const std::filesystem::path& path) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  return ec ? 0 : size;
+}
+
+std::string report_time_text(int64_t unix_ms) { return local_time_text(unix_ms, "%Y-%m-%d %H:%M"); }
+
+std::string kind_word(PlaylistKind kind) {
+  switch (kind) {
+    case PlaylistKind::Xtream:
+      return "Xtream";
+    case PlaylistKind::Stalker:
+      return "Stalker";
+    case PlaylistKind::M3U:
+      break;
+  }
+  return "M3u";
+}
+
+struct ReportSecrets {
+  std::vector<std::string> words;  // passwords, user names, servers
+};
+
+ReportSecrets playlist_secrets(const std::vector<Playlist>& playlists) {
+  ReportSecrets secrets;
+  for (const Playlist& p : playlists) {
+    if (auto pass = get_playlist_password(p.id); pass && !pass->empty()) secrets.words.push_back(*pass);
+    if (p.username && !p.username->empty()) secrets.words.push_back(*p.username);
+    const QUrl url(QString::fromStdString(p.url));
+    if (!url.host().isEmpty()) secrets.words.push_back(url.host().toStdString());
+  }
+  return secrets;
+}
+
+std::optional<std::string> player_text(Player& player, const std::string& name) {
+  return player.get_text_property(name);
+}
+
+}  // namespace
+
+std::string library_size_text(uint64_t bytes) {
+  const double mb = static_cast<double>(bytes) / 1'048'576.0;
+  char text[32];
+  if (mb >= 1024.0) {
+    std::snprintf(text, sizeof text, "%.1f GB", mb / 1024.0);
+  } else if (mb >= 1.0) {
+    std::snprintf(text, sizeof text, "%.0f MB", mb);
+  } else {
+    return "less than 1 MB";
+  }
+  return text;
+}
+
+std::string system_text() {
+  QString os = QSysInfo::kernelType();
+  if (os == u"winnt") os = QStringLiteral("windows");
+  return os.toStdString() + " · " + QSysInfo::currentCpuArchitecture().toStdString();
+}
+
+std::string build_about_text(const AppStateBox& state, Player& player) {
+  size_t playlists = 0;
+  LibraryCounts counts;
+  std::filesystem::path db_path;
+  {
+    auto s = state->write();
+    if (auto list = list_playlists(s->db)) playlists = list->size();
+    if (auto c = count_library_rows(s->db)) counts = *c;
+    db_path = s->db_path;
+  }
+  const auto n = [](int64_t v) { return jobs::format_count(static_cast<uint64_t>(v < 0 ? 0 : v)); };
+  std::string text = std::string(kProduct) + "\n" + system_text() + "\n";
+  text += jobs::format_count(playlists) + " playlist" + (playlists == 1 ? "" : "s") + " · " + n(counts.channels) +
+          " channels · " + n(counts.movies) + " films · " + n(counts.series) + " series (" + n(counts.episodes) +
+          " episodes) · " + n(counts.programmes) + " guide programmes\n";
+  const uint64_t bytes = file_size_or_zero(db_path) + file_size_or_zero(db_path.string() + "-wal");
+  text += "Library: " + library_size_text(bytes) + "\n";
+  const std::string version = player_text(player, mpv::kMpvVersion).value_or("mpv");
+  const auto hwdec = player_text(player, mpv::kHwdecCurrent);
+  text += "Player: " + version + " · hardware decoding " +
+          (hwdec && *hwdec != "no" ? "on (" + *hwdec + ")" : std::string("off"));
+  return text;
+}
+
+void refresh_about_info(MainWindow& window, const AppStateBox& state, Player& player) {
+  window.set_about_text(QString::fromStdString(build_about_text(state, player)));
+}
+
+std::string mask_report_text(std::string text, const std::vector<std::string>& secrets) {
+  text = http::mask_credentials(text, secrets);
+  static const std::optional<Regex> address = Regex::compile(R"([A-Za-z][A-Za-z0-9+.\-]*://[^\s,;"'<>()]+)");
+  static const std::optional<Regex> ipv4 = Regex::compile(R"(\b\d{1,3}(\.\d{1,3}){3}(:\d+)?\b)");
+  if (address) text = address->replace_all(text, "(address)");
+  if (ipv4) text = ipv4->replace_all(text, "(address)");
+  return text;
+}
+
+std::string build_diagnostic_report(const AppStateBox& state, Player& player) {
+  std::vector<Playlist> playlists;
+  LibraryCounts counts;
+  std::vector<std::string> settings_lines;
+  {
+    auto s = state->write();
+    if (auto list = list_playlists(s->db)) playlists = std::move(*list);
+    if (auto c = count_library_rows(s->db)) counts = *c;
+    for (const char* key : {"seek_back", "seek_forward", "picture", "buffer", "hwdec", "subs_on", "channel_sort",
+                            "tidy_prefixes", "tidy_suffixes", "accent", "update_every"}) {
+      auto value = get_setting(s->db, key);
+      if (value && *value) settings_lines.push_back("Setting " + std::string(key) + " = " + **value);
+    }
+  }
+  const ReportSecrets secrets = playlist_secrets(playlists);
+  std::vector<std::string> lines;
+  lines.push_back(std::string(kProduct) + " diagnostic report, " + report_time_text(now_ms()));
+  lines.push_back("System: " + system_text());
+  lines.push_back("Library: " + std::to_string(counts.channels) + " channels, " + std::to_string(counts.movies) +
+                  " films, " + std::to_string(counts.series) + " series, " + std::to_string(counts.episodes) +
+                  " episodes, " + std::to_string(counts.programmes) + " programmes");
+  for (const Playlist& p : playlists)
+    lines.push_back("Playlist " + std::to_string(p.id) + ": " + kind_word(p.kind) + ", " + (p.enabled ? "on" : "off") +
+                    ", updated " + (p.last_updated ? report_time_text(*p.last_updated) : std::string("never")) +
+                    ", last error: " + p.last_error.value_or("none"));
+  lines.insert(lines.end(), settings_lines.begin(), settings_lines.end());
+  lines.push_back("Player: " + player_text(player, mpv::kMpvVersion).value_or("") + " · hwdec " +
+                  player_text(player, mpv::kHwdecCurrent).value_or("") + " · playing " + read_playback_status(player));
+  std::string report;
+  for (const std::string& line : lines) report += mask_report_text(line, secrets.words) + "\n";
+  return report;
+}
+
+namespace {
+
+void write_report(MainWindow& window, const std::string& report, const std::filesystem::path& path) {
+  QSaveFile file(QString::fromStdString(path.string()));
+  if (!file.open(QIODevice::WriteOnly) || file.write(report.data(), static_cast<qint64>(report.size())) < 0 ||
+      !file.commit())
+    return show_toast(window, QStringLiteral("The report could not be saved: ") + file.errorString());
+  show_toast(window, QStringLiteral("Report saved"));
+}
+
+}  // namespace
+
+void save_diagnostic_report(MainWindow& window, const AppStateBox& state, Player& player) {
+  const std::string report = build_diagnostic_report(state, player);
+  if (const char* path = std::getenv("KR_DIAG_PATH"); path && *path) return write_report(window, report, path);
+  ask_save_path("", "KORVANTE diagnostic report.txt", std::nullopt,
+                [weak = QPointer<MainWindow>(&window), report](std::optional<std::filesystem::path> chosen) {
+                  if (weak && chosen) write_report(*weak, report, *chosen);
+                });
+}
+
+}  // namespace kr

@@ -1,0 +1,140 @@
+#include "general/general_settings.h"
+
+#include <QPointer>
+#include <QQmlEngine>
+#include <QQuickWindow>
+
+#include "db/lists.h"
+#include "db/marks.h"
+#include "db/settings.h"
+#include "engine_binding.h"
+#include "general/about.h"
+#include "general/desktop_animations.h"
+#include "general/open_at_login.h"
+#include "live/channel_list.h"
+#include "live/tuning.h"
+#include "main_window.h"
+#include "playback/playback.h"
+#include "spine/event_actions.h"
+#include "theme.h"
+
+namespace kr {
+
+namespace {
+
+constexpr int kAccents = static_cast<int>(kThemeAccents.size());
+constexpr int kTextSizes = static_cast<int>(kThemeTextScales.size());
+constexpr int kRemindBefore = 6;
+
+std::optional<std::string> stored(const AppStateBox& state, std::string_view key) {
+  auto value = get_setting(state->write()->db, key);
+  if (!value) return std::nullopt;
+  return *value;
+}
+
+Theme* window_theme(MainWindow& window) {
+  QQuickWindow* native = native_window_of(window);
+  QQmlEngine* engine = native ? qmlEngine(native) : nullptr;
+  return engine ? bound_to_engine<Theme>(engine, "Theme") : nullptr;
+}
+
+}  // namespace
+
+int load_choice_setting(const AppStateBox& state, std::string_view key, int fallback, int bound) {
+  const auto value = stored(state, key);
+  return static_cast<int>(playback_index(value ? std::optional<std::string_view>(*value) : std::nullopt,
+                                         static_cast<size_t>(fallback), static_cast<size_t>(bound)));
+}
+
+bool load_flag_setting(const AppStateBox& state, std::string_view key, bool fallback) {
+  const auto value = stored(state, key);
+  return value ? *value == "1" : fallback;
+}
+
+void apply_theme_settings(Theme& theme, const AppStateBox& state) {
+  theme.apply_accent_index(load_choice_setting(state, "accent", 0, kAccents));
+  theme.apply_text_size_index(load_choice_setting(state, "text_size", 1, kTextSizes));
+}
+
+void apply_theme_settings(MainWindow& window, const AppStateBox& state) {
+  if (Theme* theme = window_theme(window)) apply_theme_settings(*theme, state);
+}
+
+void apply_general_settings(MainWindow& window, const AppStateBox& state) {
+  window.set_accent_index(load_choice_setting(state, "accent", 0, kAccents));
+  window.set_text_size_index(load_choice_setting(state, "text_size", 1, kTextSizes));
+  const bool clock = load_flag_setting(state, "show_clock", true);
+  window.set_show_clock_setting(clock);
+  window.set_player_clock_visible(clock);
+  window.set_remember_searches_setting(load_flag_setting(state, "remember_searches", true));
+  window.set_remind_before_index(load_choice_setting(state, "remind_before", 1, kRemindBefore));
+  window.set_open_at_login_setting(is_open_at_login());
+}
+
+void toggle_general_setting(MainWindow& window, const AppStateBox& state, const std::string& key) {
+  if (key == "open_at_login") {
+    const bool was_on = is_open_at_login();
+    if (auto done = set_open_at_login(!was_on); !done) {
+      show_toast(window, QString::fromStdString("Could not change it: " + done.error()));
+    } else {
+      show_toast(window, was_on ? QStringLiteral("KORVANTE will not open at login")
+                                : QStringLiteral("KORVANTE will open when you log in"));
+    }
+  } else {
+    const bool on = load_flag_setting(state, key, true);
+    (void)set_setting(state->write()->db, key, on ? "0" : "1");
+  }
+  apply_general_settings(window, state);
+}
+
+void choose_general_setting(MainWindow& window, const AppStateBox& state, const std::string& key, int index) {
+  (void)set_setting(state->write()->db, key, std::to_string(index));
+  apply_theme_settings(window, state);
+  apply_general_settings(window, state);
+}
+
+void clear_watch_history(MainWindow& window, const AppStateBox& state) {
+  {
+    auto s = state->write();
+    (void)delete_history(s->db, s->active_profile_id);
+  }
+  refresh_channel_list(window, state);
+  show_toast(window, QStringLiteral("Watch history cleared for this profile"));
+}
+
+void clear_search_history(MainWindow& window, const AppStateBox& state) {
+  {
+    auto s = state->write();
+    (void)delete_all_searches(s->db, s->active_profile_id);
+  }
+  show_toast(window, QStringLiteral("Search history cleared for this profile"));
+}
+
+void register_general(MainWindow& window, const AppStateBox& state, const std::shared_ptr<Player>& player) {
+  if (Theme* theme = window_theme(window)) {
+    theme->set_animations(desktop_animations_enabled());
+    apply_theme_settings(*theme, state);
+  }
+  apply_general_settings(window, state);
+  const QPointer<MainWindow> weak(&window);
+  window.on_choose_general_setting([weak, state](const QString& key, int index) {
+    if (weak) choose_general_setting(*weak, state, key.toStdString(), index);
+  });
+  window.on_toggle_general_setting([weak, state](const QString& key) {
+    if (weak) toggle_general_setting(*weak, state, key.toStdString());
+  });
+  window.on_clear_watch_history([weak, state] {
+    if (weak) clear_watch_history(*weak, state);
+  });
+  window.on_clear_search_history([weak, state] {
+    if (weak) clear_search_history(*weak, state);
+  });
+  window.on_save_diagnostic_report([weak, state, player] {
+    if (weak) save_diagnostic_report(*weak, state, *player);
+  });
+  window.on_refresh_about_info([weak, state, player] {
+    if (weak) refresh_about_info(*weak, state, *player);
+  });
+}
+
+}  // namespace kr

@@ -1,0 +1,35 @@
+#pragma once
+// The general settings: the accent and text size applied to the window's Theme, the appearance and
+// general options shown on the settings page, their switch and choice handlers, and clearing histories.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "playback/player.h"
+#include "spine/app_state.h"
+
+namespace kr {
+
+class MainWindow;
+class Theme;
+
+// A stored choice: unsigned decimal with an optional "+", below `bound`; anything else gives `fallback`.
+int load_choice_setting(const AppStateBox& state, std::string_view key, int fallback, int bound);
+// On exactly for a stored "1"; absent or unreadable gives `fallback`.
+bool load_flag_setting(const AppStateBox& state, std::string_view key, bool fallback);
+
+void apply_theme_settings(Theme& theme, const AppStateBox& state);
+// The Theme bound to the window's engine; nothing while the window has no engine.
+void apply_theme_settings(MainWindow& window, const AppStateBox& state);
+void apply_general_settings(MainWindow& window, const AppStateBox& state);
+
+void toggle_general_setting(MainWindow& window, const AppStateBox& state, const std::string& key);
+void choose_general_setting(MainWindow& window, const AppStateBox& state, const std::string& key, int index);
+void clear_watch_history(MainWindow& window, const AppStateBox& state);
+void clear_search_history(MainWindow& window, const AppStateBox& state);
+
+// Applies the settings, then installs the appearance, general, history, About and report handlers.
+void register_general(MainWindow& window, const AppStateBox& state, const std::shared_ptr<Player>& player);
+
+}  // namespace kr

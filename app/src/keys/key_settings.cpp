@@ -1,0 +1,177 @@
+#include "keys/key_settings.h"
+
+#include <QPointer>
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+#include "db/settings.h"
+#include "main_window.h"
+#include "record_model.h"
+#include "spine/event_actions.h"
+
+namespace kr {
+
+namespace {
+
+// Where the key sits among the action's default keys; others sort after them.
+size_t default_position(std::string_view scope, std::string_view action_id, const std::string& key) {
+  size_t position = 0;
+  for (const KeyAction& action : key_actions(scope)) {
+    if (action_id != action.id) continue;
+    for (const char* k : action.default_keys) {
+      if (key == k) return position;
+      ++position;
+    }
+  }
+  return 99;
+}
+
+std::optional<std::string> first_key(const KeyBindings& bindings, std::string_view scope, std::string_view action) {
+  auto keys = sorted_keys_for_action(scope, bindings, action);
+  if (keys.empty()) return std::nullopt;
+  return keys.front();
+}
+
+struct HintPiece {
+  std::vector<const char*> actions;
+  const char* words;  // after the keys
+};
+
+std::string hint_line(std::string_view scope, const KeyBindings& bindings, const std::vector<HintPiece>& pieces) {
+  std::string line;
+  for (const HintPiece& piece : pieces) {
+    std::string text;
+    bool complete = true;
+    for (const char* action : piece.actions) {
+      auto key = first_key(bindings, scope, action);
+      if (!key) {
+        complete = false;
+        break;
+      }
+      text += *key + " ";
+    }
+    if (!complete) continue;
+    text += piece.words;
+    if (!line.empty()) line += " · ";
+    line += text;
+  }
+  return line;
+}
+
+void set_rows(MainWindow& window, const AppStateBox& state, std::string_view scope) {
+  auto model = std::make_shared<RecordListModel<KeyRowData>>(build_key_rows(scope, load_key_bindings(state, scope)));
+  if (scope == "vod") {
+    window.set_key_rows_vod(model);
+  } else {
+    window.set_key_rows_live(model);
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> sorted_keys_for_action(std::string_view scope, const KeyBindings& bindings,
+                                                std::string_view action_id) {
+  std::vector<std::string> keys;
+  for (const auto& [key, action] : bindings)
+    if (action == action_id) keys.push_back(key);
+  // The map gives byte order already; a stable sort keeps it within the same position.
+  std::stable_sort(keys.begin(), keys.end(), [&](const std::string& a, const std::string& b) {
+    return default_position(scope, action_id, a) < default_position(scope, action_id, b);
+  });
+  return keys;
+}
+
+std::vector<KeyRowData> build_key_rows(std::string_view scope, const KeyBindings& bindings) {
+  std::vector<KeyRowData> rows;
+  for (const KeyAction& action : key_actions(scope)) {
+    KeyRowData row;
+    row.action = QString::fromUtf8(action.id);
+    row.caption = QString::fromUtf8(action.caption);
+    for (const std::string& key : sorted_keys_for_action(scope, bindings, action.id))
+      row.keys.push_back(QString::fromStdString(key));
+    row.unassigned = row.keys.isEmpty();
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+std::string live_key_hint(const KeyBindings& live) {
+  return hint_line("live", live,
+                   {{{"channel-up", "channel-down"}, "channel"},
+                    {{"fullscreen"}, "full screen"},
+                    {{"pause"}, "pause"},
+                    {{"rewind", "forward"}, "skip"},
+                    {{"previous"}, "previous"},
+                    {{}, "type a number"},
+                    {{"menu"}, "sound and picture"}});
+}
+
+std::string fullscreen_key_hint(const KeyBindings& vod) {
+  return hint_line("vod", vod,
+                   {{{"pause"}, "pause"}, {{"rewind", "forward"}, "skip"}, {{"menu"}, "sound and picture"}});
+}
+
+void refresh_key_rows(MainWindow& window, const AppStateBox& state) {
+  set_rows(window, state, "live");
+  set_rows(window, state, "vod");
+  window.set_key_hint_live(QString::fromStdString(live_key_hint(load_key_bindings(state, "live"))));
+  window.set_key_hint_fullscreen(QString::fromStdString(fullscreen_key_hint(load_key_bindings(state, "vod"))));
+}
+
+void capture_key(MainWindow& window, const AppStateBox& state, const QString& key_text) {
+  const std::string waiting = window.get_key_capture_action().toStdString();
+  window.set_key_capture_action(QString());
+  const size_t colon = waiting.find(':');
+  if (colon == std::string::npos) return;
+  const std::string scope = waiting.substr(0, colon);
+  const std::string action = waiting.substr(colon + 1);
+  const auto name = key_display_name(key_text);
+  if (!name)
+    return show_toast(
+        window, QStringLiteral("That key keeps its job: Esc, the number keys and Ctrl shortcuts cannot be changed"));
+  KeyBindings bindings = load_key_bindings(state, scope);
+  std::optional<std::string> old;
+  if (auto it = bindings.find(*name); it != bindings.end()) old = it->second;
+  std::erase_if(bindings, [&](const auto& entry) { return entry.second == action; });
+  bindings[*name] = action;
+  save_key_bindings(state, scope, bindings);
+  const std::string caption = key_action_caption(scope, action);
+  const bool orphaned = old && *old != action &&
+                        std::none_of(bindings.begin(), bindings.end(), [&](const auto& e) { return e.second == *old; });
+  const std::string notice =
+      orphaned ? *name + " now does “" + caption + "”. “" + key_action_caption(scope, *old) + "” has no key any more."
+               : *name + " now does “" + caption + "”";
+  show_toast(window, QString::fromStdString(notice));
+  refresh_key_rows(window, state);
+}
+
+void clear_action_keys(MainWindow& window, const AppStateBox& state, const std::string& scope,
+                       const std::string& action_id) {
+  KeyBindings bindings = load_key_bindings(state, scope);
+  std::erase_if(bindings, [&](const auto& entry) { return entry.second == action_id; });
+  save_key_bindings(state, scope, bindings);
+  refresh_key_rows(window, state);
+}
+
+void reset_keys(MainWindow& window, const AppStateBox& state, const std::string& scope) {
+  (void)set_setting(state->write()->db, scope == "vod" ? "keys_vod" : "keys_live", std::nullopt);
+  show_toast(window, QStringLiteral("Keys back as they came"));
+  refresh_key_rows(window, state);
+}
+
+void register_keys(MainWindow& window, const AppStateBox& state) {
+  refresh_key_rows(window, state);
+  const QPointer<MainWindow> weak(&window);
+  window.on_capture_key([weak, state](const QString& key) {
+    if (weak) capture_key(*weak, state, key);
+  });
+  window.on_clear_key_binding([weak, state](const QString& scope, const QString& action) {
+    if (weak) clear_action_keys(*weak, state, scope.toStdString(), action.toStdString());
+  });
+  window.on_reset_keys([weak, state](const QString& scope) {
+    if (weak) reset_keys(*weak, state, scope.toStdString());
+  });
+}
+
+}  // namespace kr

@@ -1,0 +1,37 @@
+#pragma once
+// The keyboard section's side of the key bindings: the two row lists and hint lines, giving a key to an
+// action (the capture), clearing an action's keys and putting a scope back as it came.
+
+#include <QString>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "keys/key_bindings.h"
+#include "list_records.h"
+#include "spine/app_state.h"
+
+namespace kr {
+
+class MainWindow;
+
+// The keys bound to the action: its default keys first in their built-in order, then the others by bytes.
+std::vector<std::string> sorted_keys_for_action(std::string_view scope, const KeyBindings& bindings,
+                                                std::string_view action_id);
+std::vector<KeyRowData> build_key_rows(std::string_view scope, const KeyBindings& bindings);
+// The player's key-hint lines; a piece whose action has no key is left out.
+std::string live_key_hint(const KeyBindings& live);
+std::string fullscreen_key_hint(const KeyBindings& vod);
+
+void refresh_key_rows(MainWindow& window, const AppStateBox& state);
+// Gives the key to the action waiting in `key_capture_action` ("scope:action"); the wait ends whatever
+// the key is.
+void capture_key(MainWindow& window, const AppStateBox& state, const QString& key_text);
+void clear_action_keys(MainWindow& window, const AppStateBox& state, const std::string& scope,
+                       const std::string& action_id);
+void reset_keys(MainWindow& window, const AppStateBox& state, const std::string& scope);
+
+// Rows and hints, then the capture, clear and reset handlers.
+void register_keys(MainWindow& window, const AppStateBox& state);
+
+}  // namespace kr

@@ -1,0 +1,74 @@
+// The Playback, Channels, TV guide, Appearance, Keyboard, About and Recording sections in the real
+// program: a snapshot of each, a key given through the capture, the accent applied at once, the
+// diagnostic report and the autostart entry.
+#include <fstream>
+#include <sstream>
+
+#include "db/settings.h"
+#include "e2e/e2e_harness.h"
+
+namespace {
+
+using namespace kr::e2e;
+
+std::string read_all(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Not yet run: the probes' places wait for a look at the first snapshots.
+TEST(EndToEndSettingsGeneral, DISABLED_EverySectionKeysAccentReportAndLogin) {
+  kr::test::TempDir dir;
+  const Scenario s{
+      "settings: playback, channels, guide, appearance, keyboard, about and recording",
+      {{"KR_SNAPSHOT_AFTER", "48"},
+       {"KR_XTREAM", "{xtream}"},
+       {"KR_USER", "demo"},
+       {"KR_PASS", "{secret}"},
+       {"HOME", "{dir}"},
+       {"XDG_CONFIG_HOME", "{dir}/config"},
+       {"KR_DIAG_PATH", "{dir}/report.txt"},
+       {"KR_TEST_STEPS",
+        "rail:settings;wait;section:6;wait;shot:settings-playback;section:7;wait;shot:settings-channels;"
+        "section:8;wait;shot:settings-guide;section:9;wait;shot:settings-appearance;apchoice:accent,2;wait;wait;"
+        "shot:settings-accent;apchoice:text_size,2;wait;shot:settings-large;apchoice:text_size,1;"
+        "section:10;wait;capture:live:pause;wait;shot:settings-keys-waiting;key:k;wait;state;"
+        "shot:settings-keys;section:11;wait;wait;shot:settings-about;diag;wait;state;section:3;wait;"
+        "shot:settings-recording;aptoggle:open_at_login;wait;state"}},
+      0,
+      {"frame saved: {dir}/settings-playback.png (1440x900)", "frame saved: {dir}/settings-channels.png (1440x900)",
+       "frame saved: {dir}/settings-guide.png (1440x900)", "frame saved: {dir}/settings-appearance.png (1440x900)",
+       "frame saved: {dir}/settings-accent.png (1440x900)", "frame saved: {dir}/settings-keys-waiting.png (1440x900)",
+       "state: page=settings *message=K now does “Pause and play”", "frame saved: {dir}/settings-keys.png (1440x900)",
+       "frame saved: {dir}/settings-about.png (1440x900)", "state: page=settings *message=Report saved",
+       "frame saved: {dir}/settings-recording.png (1440x900)",
+       "state: page=settings *message=KORVANTE will open when you log in"},
+      {},
+      {"settings-playback.png", "settings-channels.png", "settings-guide.png", "settings-appearance.png",
+       "settings-accent.png", "settings-large.png", "settings-keys-waiting.png", "settings-keys.png",
+       "settings-about.png", "settings-recording.png"},
+      {},
+      {},
+      // The Appearance entry's dot before and after the accent turns blue.
+      {{"settings-appearance.png", 127, 460, QColor("#F2F2F0"), 10},
+       {"settings-accent.png", 127, 460, QColor("#60A5FA"), 10}},
+      [](const std::filesystem::path& d) {
+        const std::string report = read_all(d / "report.txt");
+        EXPECT_TRUE(report.starts_with("KORVANTE Desktop 0.1.0 diagnostic report, ")) << report;
+        for (const std::string& hidden : {std::string("demo"), std::string(kSecret), std::string("127.0.0.1")})
+          EXPECT_EQ(report.find(hidden), std::string::npos) << hidden << " in the report:\n" << report;
+        EXPECT_NE(report.find("Setting accent = 2"), std::string::npos) << report;
+        const std::string entry = read_all(d / "config" / "autostart" / "korvante.desktop");
+        EXPECT_NE(entry.find("\nExec=\""), std::string::npos) << entry;
+        auto db = kr::open_database(d / "data" / "library.db");
+        ASSERT_TRUE(db);
+        auto keys = kr::get_setting(*db, "keys_live");
+        ASSERT_TRUE(keys && *keys);
+        EXPECT_EQ(**keys, R"({"K":"pause","Space":""})");
+      }};
+  run_scenario(s, dir);
+}
+
+}  // namespace

@@ -1,0 +1,277 @@
+// The general settings on real library files: the accent and text size reaching the Theme, the switches
+// and choices, the histories, the About facts and credits, the diagnostic report and opening at login.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "credits.h"
+#include "db/lists.h"
+#include "db/marks.h"
+#include "db/settings.h"
+#include "general/about.h"
+#include "general/general_settings.h"
+#include "general/open_at_login.h"
+#include "live/test_tuning_support.h"
+#include "playback/mpv_names.h"
+#include "theme.h"
+
+namespace kr::test {
+namespace {
+
+class GeneralSettings : public TuningTest {
+ protected:
+  void store(std::string_view key, std::optional<std::string> value) {
+    ASSERT_TRUE(set_setting(state_->write()->db, key, value));
+  }
+  std::optional<std::string> stored(std::string_view key) { return get_setting(state_->write()->db, key).value(); }
+  std::string toast() const { return window_.get_toast_text().toStdString(); }
+};
+
+std::string read_all(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST_F(GeneralSettings, StoredAccentAndTextSizeReachTheTheme) {
+  struct Case {
+    std::optional<std::string> accent, text_size;
+    QColor colour;
+    float scale;
+  };
+  const Case cases[] = {
+      {std::nullopt, std::nullopt, QColor(0xF2, 0xF2, 0xF0), 1.0f},
+      {"9", "2", QColor(0xF2, 0xF2, 0xF0), 1.15f},
+      {"x", "0", QColor(0xF2, 0xF2, 0xF0), 0.9f},
+      {"+2", "3", QColor(0x60, 0xA5, 0xFA), 1.0f},
+      {"5", "-1", QColor(0xFB, 0x92, 0x3C), 1.0f},
+  };
+  for (const Case& c : cases) {
+    store("accent", c.accent);
+    store("text_size", c.text_size);
+    Theme theme(nullptr);
+    theme.apply_accent_index(7);
+    theme.set_scale(2.0f);
+    apply_theme_settings(theme, state_);
+    EXPECT_EQ(theme.accent(), c.colour) << c.accent.value_or("absent");
+    EXPECT_EQ(theme.accent_text(), QColor(0x0B, 0x0B, 0x0D));
+    EXPECT_FLOAT_EQ(theme.scale(), c.scale) << c.text_size.value_or("absent");
+  }
+}
+
+TEST_F(GeneralSettings, ChoicesAreStoredAndShown) {
+  choose_general_setting(window_, state_, "accent", 1);
+  choose_general_setting(window_, state_, "text_size", 2);
+  choose_general_setting(window_, state_, "remind_before", 4);
+  EXPECT_EQ(stored("accent"), "1");
+  EXPECT_EQ(window_.get_accent_index(), 1);
+  EXPECT_EQ(window_.get_text_size_index(), 2);
+  EXPECT_EQ(window_.get_remind_before_index(), 4);
+  // A stored index past the list shows the default.
+  choose_general_setting(window_, state_, "remind_before", 6);
+  EXPECT_EQ(window_.get_remind_before_index(), 1);
+}
+
+TEST_F(GeneralSettings, SwitchesTurnOverFromTheirStoredValue) {
+  toggle_general_setting(window_, state_, "show_clock");
+  EXPECT_EQ(stored("show_clock"), "0");
+  EXPECT_FALSE(window_.get_show_clock_setting());
+  EXPECT_FALSE(window_.get_player_clock_visible());
+  // "true" is not "1": it reads off, so the toggle stores on.
+  store("remember_searches", "true");
+  toggle_general_setting(window_, state_, "remember_searches");
+  EXPECT_EQ(stored("remember_searches"), "1");
+  EXPECT_TRUE(window_.get_remember_searches_setting());
+}
+
+TEST_F(GeneralSettings, HistoriesAreClearedForTheActiveProfileOnly) {
+  {
+    auto s = state_->write();
+    ASSERT_TRUE(save_history(s->db, 1, "CHANNEL", "1:a", "A", 0, 0, 1000));
+    ASSERT_TRUE(save_search(s->db, 1, "news"));
+  }
+  clear_watch_history(window_, state_);
+  EXPECT_EQ(toast(), "Watch history cleared for this profile");
+  clear_search_history(window_, state_);
+  EXPECT_EQ(toast(), "Search history cleared for this profile");
+  auto s = state_->write();
+  EXPECT_FALSE(get_last_watched_at(s->db, 1, "CHANNEL", "1:a").value().has_value());
+  EXPECT_TRUE(list_searches(s->db, 1).value().empty());
+}
+
+TEST(AboutSizes, MegabytesAndGigabytes) {
+  constexpr uint64_t kMb = 1'048'576;
+  struct Case {
+    uint64_t bytes;
+    const char* text;
+  };
+  const Case cases[] = {{1536 * kMb, "1.5 GB"},    {1024 * kMb, "1.0 GB"}, {kMb * 4 / 10, "less than 1 MB"},
+                        {kMb * 126 / 10, "13 MB"}, {kMb, "1 MB"},          {0, "less than 1 MB"}};
+  for (const Case& c : cases) EXPECT_EQ(library_size_text(c.bytes), c.text) << c.bytes;
+}
+
+TEST_F(GeneralSettings, AboutTextNamesTheRealSystemAndThePlayer) {
+  add_list(PlaylistKind::M3U, "http://127.0.0.1:1/list.m3u");
+  player_->text[mpv::kMpvVersion] = "mpv 0.35.1";
+  player_->text[mpv::kHwdecCurrent] = "vaapi";
+  refresh_about_info(window_, state_, *player_);
+  const QStringList lines = window_.get_about_text().split('\n');
+  ASSERT_EQ(lines.size(), 5);
+  EXPECT_EQ(lines[0], "KORVANTE Desktop 0.1.0");
+  EXPECT_EQ(lines[1].toStdString(), system_text());
+  EXPECT_FALSE(lines[1].contains("windows"));
+  EXPECT_TRUE(lines[2].startsWith(QString::fromUtf8("1 playlist · 0 channels · 0 films"))) << lines[2].toStdString();
+  EXPECT_TRUE(lines[3].startsWith("Library: ")) << lines[3].toStdString();
+  EXPECT_EQ(lines[4], QString::fromUtf8("Player: mpv 0.35.1 · hardware decoding on (vaapi)"));
+  player_->text.clear();
+  add_list(PlaylistKind::M3U, "http://127.0.0.1:1/other.m3u");
+  const std::string text = build_about_text(state_, *player_);
+  EXPECT_NE(text.find("2 playlists · "), std::string::npos);
+  EXPECT_TRUE(text.ends_with("Player: mpv · hardware decoding off")) << text;
+}
+
+// Every library the build links is credited, and every credited link item is really linked.
+TEST(AboutCredits, NameWhatTheProgramLinks) {
+  std::ifstream list(KR_LINKED_LIBRARIES);
+  ASSERT_TRUE(list) << KR_LINKED_LIBRARIES;
+  std::vector<std::string> linked;
+  for (std::string line; std::getline(list, line);)
+    if (!line.empty() && !line.starts_with("korvante_") && line != "Threads::Threads") linked.push_back(line);
+  ASSERT_FALSE(linked.empty());
+  const auto covers = [](std::string_view item, std::string_view linked_item) {
+    return linked_item.find(item) != std::string_view::npos;
+  };
+  for (const std::string& item : linked) {
+    bool credited = false;
+    for (const Credit& c : credits())
+      for (std::string_view mine : c.link_items) credited = credited || covers(mine, item);
+    EXPECT_TRUE(credited) << item << " is linked but not credited";
+  }
+  for (const Credit& c : credits())
+    for (std::string_view mine : c.link_items)
+      EXPECT_TRUE(std::any_of(linked.begin(), linked.end(), [&](const std::string& l) { return covers(mine, l); }))
+          << c.name << " is credited for " << mine << ", which is not linked";
+  const std::string text = credits_text();
+  EXPECT_TRUE(text.starts_with("Qt 6 (LGPL 3)")) << text;
+  EXPECT_NE(text.find("Made with Qt.\n"), std::string::npos);
+  EXPECT_NE(text.find("\nlibmpv (GPL 3 or later), FFmpeg (GPL 2 or later) for playback.\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("nlohmann-json and date (MIT)"), std::string::npos);
+  EXPECT_TRUE(text.ends_with("Kumbh Sans (SIL Open Font License).")) << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
+}
+
+TEST_F(GeneralSettings, ReportNamesNoAccountAndSaysWhenNeverUpdated) {
+  const int64_t id = add_list(PlaylistKind::Xtream, "http://panel.example:8080", "alice", "s3cretWord");
+  ASSERT_TRUE(set_playlist_error(state_->write()->db, id,
+                                 "Could not reach http://alice:s3cretWord@panel.example:8080/player_api.php "
+                                 "(login alice with s3cretWord at 10.1.2.3:8080)"));
+  store("accent", "2");
+  store("seek_back", "4");
+  const std::string report = build_diagnostic_report(state_, *player_);
+  for (const char* secret : {"alice", "s3cretWord", "panel.example", "10.1.2.3", "http://"})
+    EXPECT_EQ(report.find(secret), std::string::npos) << secret << " in:\n" << report;
+  EXPECT_TRUE(report.starts_with("KORVANTE Desktop 0.1.0 diagnostic report, "));
+  EXPECT_NE(report.find("\nSystem: " + system_text() + "\n"), std::string::npos);
+  EXPECT_NE(report.find("Playlist " + std::to_string(id) + ": Xtream, on, updated never, last error: Could not reach"),
+            std::string::npos)
+      << report;
+  EXPECT_EQ(report.find("Some("), std::string::npos);
+  EXPECT_NE(report.find("\nSetting seek_back = 4\nSetting accent = 2\n"), std::string::npos) << report;
+  EXPECT_TRUE(report.ends_with("\n"));
+  EXPECT_FALSE(report.ends_with("\n\n"));
+}
+
+TEST_F(GeneralSettings, ReportIsSavedToTheSwitchPathOrTheSystemSaysWhy) {
+  const std::filesystem::path missing = dir_.file("no such folder") / "report.txt";
+  setenv("KR_DIAG_PATH", missing.c_str(), 1);
+  save_diagnostic_report(window_, state_, *player_);
+  EXPECT_TRUE(toast().starts_with("The report could not be saved: ")) << toast();
+  EXPECT_GT(toast().size(), std::string("The report could not be saved: ").size());
+  const std::filesystem::path path = dir_.file("report.txt");
+  std::ofstream(path) << "an older report that is much longer than the new one will ever be, so replacing shows";
+  setenv("KR_DIAG_PATH", path.c_str(), 1);
+  save_diagnostic_report(window_, state_, *player_);
+  unsetenv("KR_DIAG_PATH");
+  EXPECT_EQ(toast(), "Report saved");
+  const std::string text = read_all(path);
+  EXPECT_TRUE(text.starts_with("KORVANTE Desktop 0.1.0 diagnostic report")) << text;
+  EXPECT_EQ(text.find("older report"), std::string::npos);
+}
+
+class OpenAtLogin : public GeneralSettings {
+ protected:
+  void SetUp() override {
+    GeneralSettings::SetUp();
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    old_config_ = old ? std::optional<std::string>(old) : std::nullopt;
+    setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1);
+  }
+  void TearDown() override {
+    if (old_config_) {
+      setenv("XDG_CONFIG_HOME", old_config_->c_str(), 1);
+    } else {
+      unsetenv("XDG_CONFIG_HOME");
+    }
+    std::filesystem::permissions(config_.path(), std::filesystem::perms::owner_all);
+    GeneralSettings::TearDown();
+  }
+  TempDir config_;
+  std::optional<std::string> old_config_;
+};
+
+TEST_F(OpenAtLogin, EntryIsWrittenQuotedValidAndRemoved) {
+  const std::filesystem::path program = "/opt/My Player/kor$vante \"one\"\\bin%u";
+  EXPECT_FALSE(is_open_at_login());
+  ASSERT_TRUE(set_open_at_login(true, program));
+  const std::filesystem::path entry = config_.path() / "autostart" / "korvante.desktop";
+  EXPECT_EQ(autostart_entry_path(), entry);
+  EXPECT_TRUE(is_open_at_login());
+  const std::string text = read_all(entry);
+  EXPECT_NE(text.find("\nExec=\"/opt/My Player/kor\\\\$vante \\\\\"one\\\\\"\\\\\\\\bin%%u\"\n"), std::string::npos)
+      << text;
+  const std::string validate = "desktop-file-validate '" + entry.string() + "' 2>&1";
+  FILE* pipe = popen(validate.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string output;
+  char buffer[512];
+  while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
+  EXPECT_EQ(pclose(pipe), 0) << output;
+  EXPECT_EQ(output, "");
+  ASSERT_TRUE(set_open_at_login(false, program));
+  EXPECT_FALSE(std::filesystem::exists(entry));
+  EXPECT_TRUE(set_open_at_login(false, program)) << "a missing entry is already off";
+}
+
+TEST_F(OpenAtLogin, TheSwitchSaysWhatHappenedAndShowsTheRealState) {
+  toggle_general_setting(window_, state_, "open_at_login");
+  EXPECT_EQ(toast(), "KORVANTE will open when you log in");
+  EXPECT_TRUE(window_.get_open_at_login_setting());
+  toggle_general_setting(window_, state_, "open_at_login");
+  EXPECT_EQ(toast(), "KORVANTE will not open at login");
+  EXPECT_FALSE(window_.get_open_at_login_setting());
+  // A folder that cannot be made (root writes into read-only folders, so a file stands in the way as well):
+  // the reason, and the switch shows the real state.
+  std::filesystem::remove_all(config_.path() / "autostart");
+  if (geteuid() != 0) {
+    std::filesystem::permissions(config_.path(),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    toggle_general_setting(window_, state_, "open_at_login");
+    EXPECT_TRUE(toast().starts_with("Could not change it: The autostart folder could not be made: ")) << toast();
+    EXPECT_FALSE(window_.get_open_at_login_setting());
+    std::filesystem::permissions(config_.path(), std::filesystem::perms::owner_all);
+  }
+  std::ofstream(config_.path() / "autostart") << "not a folder";
+  toggle_general_setting(window_, state_, "open_at_login");
+  EXPECT_TRUE(toast().starts_with("Could not change it: The autostart folder could not be made: ")) << toast();
+  EXPECT_TRUE(toast().ends_with(".")) << toast();
+  EXPECT_FALSE(window_.get_open_at_login_setting());
+}
+
+}  // namespace
+}  // namespace kr::test
