@@ -152,11 +152,6 @@ TEST_F(SettingsPageTest, ScreenReaderFindsTheTitleEntriesAndHeading) {
   EXPECT_TRUE(has(QAccessible::StaticText, "Sync with your devices"));
   EXPECT_EQ(std::count(nodes.begin(), nodes.end(), AccessibleNode{QAccessible::StaticText, "Appearance"}), 2)
       << "the entry and the heading";
-  EXPECT_EQ(std::count_if(nodes.begin(), nodes.end(),
-                          [](const AccessibleNode& n) {
-                            return n.role == QAccessible::Button || n.role == QAccessible::CheckBox;
-                          }),
-            0);
 }
 
 // The switch row: its height by its texts, its track and knob, one toggle per click anywhere.
@@ -256,7 +251,10 @@ TEST_F(ProfilesFrameTest, IntroThenSwitchTwelveApart) {
   EXPECT_EQ(intro->width(), 820);
   EXPECT_DOUBLE_EQ(row->y(), intro->height() + 12);
   EXPECT_GE(row->height(), 66);
-  EXPECT_DOUBLE_EQ(section->implicitHeight(), row->y() + row->height());
+  // Without profiles the editor slot holds the "Add a profile" block under the switch.
+  QQuickItem* editor = h_.find("profile_editor_slot");
+  EXPECT_DOUBLE_EQ(editor->y(), row->y() + row->height() + 12);
+  EXPECT_DOUBLE_EQ(section->implicitHeight(), editor->y() + editor->height());
   EXPECT_EQ(h_.find("track", row)->x(), 756);
   EXPECT_EQ(h_.find("text_column", row)->width(), 722);
 }
@@ -281,7 +279,7 @@ TEST_F(ProfilesFrameTest, FilledSlotsTakeTheirPlaceAroundTheSwitch) {
   EXPECT_DOUBLE_EQ(cards->height(), 72 + 12 + 72);
   EXPECT_DOUBLE_EQ(row->y(), cards->y() + cards->height() + 12);
   EXPECT_DOUBLE_EQ(editor->y(), row->y() + row->height() + 12);
-  EXPECT_DOUBLE_EQ(section->implicitHeight(), editor->y() + 44);
+  EXPECT_DOUBLE_EQ(section->implicitHeight(), editor->y() + editor->height());
 }
 
 TEST_F(ProfilesFrameTest, SwitchRaisesToggleAskWhoAndFollowsTheSetting) {
