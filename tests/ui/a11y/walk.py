@@ -23,7 +23,6 @@ import argparse
 import os
 import queue
 import re
-import signal
 import subprocess
 import sys
 import tempfile
@@ -144,8 +143,8 @@ class Output:
         return None
 
 
-def type_into(pyatspi, app, spec, seconds):
-    role, name, text = spec.split("|", 2)
+def type_into(pyatspi, app, typed, seconds):
+    role, name, text = typed.split("|", 2)
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
         for node_acc in all_accessibles(app):
@@ -215,9 +214,9 @@ def run_state(args, name, state):
                 return ["the steps never started"]
             for _ in range(user_steps - 1):
                 out.wait_for(re.compile(r"^step: "), args.timeout)
-            for spec in typing:
-                if not type_into(pyatspi, app, spec, 30):
-                    return [f"no node to type into: {spec.rsplit('|', 1)[0]}"]
+            for typed in typing:
+                if not type_into(pyatspi, app, typed, 30):
+                    return [f"no node to type into: {typed.rsplit('|', 1)[0]}"]
         saved = out.wait_for(re.compile(r"^frame saved: .*" + re.escape(os.sep + name + ".png")), args.timeout)
         if saved is None:
             return [f"no picture of the state within {args.timeout:.0f} s; the program said:"] + out.seen[-20:]
@@ -237,13 +236,7 @@ def run_state(args, name, state):
             print("  " * n.depth + f'{n.role} "{n.name}"' + (f" [{', '.join(shown)}]" if shown else "") + box)
         return failures
     finally:
-        for proc in (program, provider, bus):
-            if proc is not None and proc.poll() is None:
-                proc.send_signal(signal.SIGTERM)
-                try:
-                    proc.wait(timeout=10)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
+        atspi_tree.stop_all((program, provider, bus))
         work.cleanup()
 
 

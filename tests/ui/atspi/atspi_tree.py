@@ -225,6 +225,17 @@ def secret_failures(nodes, secrets):
             if any(secret in text for text in n.readable)]
 
 
+def stop_all(procs):
+    """Ends the processes a run started, politely first."""
+    for proc in procs:
+        if proc is not None and proc.poll() is None:
+            proc.send_signal(signal.SIGTERM)
+            try:
+                proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--program", required=True)
@@ -271,13 +282,7 @@ def main():
             print("every expected node is there")
         return 0
     finally:
-        for proc in (program, provider, bus):
-            if proc is not None and proc.poll() is None:
-                proc.send_signal(signal.SIGTERM)
-                try:
-                    proc.wait(timeout=10)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
+        stop_all((program, provider, bus))
         work.cleanup()
 
 
