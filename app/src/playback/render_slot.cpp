@@ -310,9 +310,13 @@ std::optional<TexturePair> RenderSlot::render(QQuickWindow* window, const GlTabl
   mpv_opengl_fbo fbo{static_cast<int>(pair.framebuffer), static_cast<int>(pair.width), static_cast<int>(pair.height),
                      0};
   int flip_y = 0;
+  // Drawing runs on the UI thread: waiting there for the frame's display time would stall every input
+  // and every reader's question by up to a frame.
+  int block_for_target_time = 0;
   mpv_render_param params[] = {
       {MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
       {MPV_RENDER_PARAM_FLIP_Y, &flip_y},
+      {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block_for_target_time},
       {MPV_RENDER_PARAM_INVALID, nullptr},
   };
   if (const int rc = mpv_render_context_render(context_, params); rc < 0) {

@@ -224,7 +224,7 @@ def run_state(args, name, state):
         # Parts of a screen may still be filling in: read again until the tables hold or time is up.
         deadline = time.monotonic() + args.settle
         while True:
-            nodes = atspi_tree.read_tree(pyatspi, app, extents=True, all_states=True)
+            nodes = atspi_tree.read_tree(pyatspi, app, extents=True, all_states=True, everything=bool(secrets))
             failures = compare(nodes, rows) + atspi_tree.secret_failures(nodes, secrets)
             if not failures or time.monotonic() > deadline:
                 break

@@ -98,7 +98,9 @@ SHOWN_STATES = ("checked", "pressed", "selected", "focused", "vertical", "horizo
                 "showing", "enabled")
 
 
-def read_tree(pyatspi, app, extents=False, all_states=False):
+def read_tree(pyatspi, app, extents=False, all_states=False, everything=False):
+    # Every question is a round trip to the program: the description, text and value of every node are
+    # asked for only when `everything` is (a secret search needs them).
     nodes = []
 
     def walk(acc, depth):
@@ -120,7 +122,7 @@ def read_tree(pyatspi, app, extents=False, all_states=False):
             except Exception:
                 text = ""
         readable = [name, text]
-        for read in (lambda: acc.description, lambda: acc.queryText().getText(0, -1),
+        for read in () if not everything else (lambda: acc.description, lambda: acc.queryText().getText(0, -1),
                      lambda: str(acc.queryValue().currentValue)):
             try:
                 readable.append(read() or "")
@@ -163,14 +165,14 @@ def find_app(pyatspi, pid, seconds):
     return None
 
 
-def settled_tree(pyatspi, app, seconds, wait_for=None, until=None):
+def settled_tree(pyatspi, app, seconds, wait_for=None, until=None, everything=False):
     # The tree counts once two reads a second apart agree and it has more than the bare window (and, with
     # `wait_for`, once a node's line matches it: scripted steps take the window through states first); with
     # `until`, as soon as a read holds a node of that name (clocks and progress keep changing the rest).
     deadline = time.monotonic() + seconds
     last = None
     while time.monotonic() < deadline:
-        nodes = read_tree(pyatspi, app)
+        nodes = read_tree(pyatspi, app, everything=everything)
         lines = [n.line() for n in nodes]
         if until is not None:
             if any(until.fullmatch(n.name) for n in nodes):
@@ -183,7 +185,7 @@ def settled_tree(pyatspi, app, seconds, wait_for=None, until=None):
             return nodes
         last = lines
         time.sleep(1.0)
-    return read_tree(pyatspi, app)
+    return read_tree(pyatspi, app, everything=everything)
 
 
 def parse_expectations(path):
@@ -268,7 +270,7 @@ def main():
             sys.exit("the program never showed up on the accessibility bus")
         time.sleep(args.read_after)
         nodes = settled_tree(pyatspi, app, args.timeout, re.compile(args.wait_for) if args.wait_for else None,
-                             re.compile(args.until) if args.until else None)
+                             re.compile(args.until) if args.until else None, everything=bool(args.secret))
         print(f"accessibility tree of {os.path.basename(args.program)} ({len(nodes)} nodes):")
         for n in nodes:
             print(n.line())
