@@ -201,6 +201,12 @@ void toggle_ask_who(MainWindow& window, const AppStateBox& state) {
   refresh_parental_settings(window, state);
 }
 
+// Settings lies under the picker, so a click there would change nothing the user sees. A picker the user
+// opened gives way; the one shown at start stays, so a profile's own PIN is never stepped around.
+void give_way_to_settings(MainWindow& window) {
+  if (window.get_profile_picker_by_user()) window.set_profile_picker_open(false);
+}
+
 void register_profiles_ui(MainWindow& window, const AppStateBox& state) {
   QPointer<MainWindow> weak(&window);
   // Each handler runs only while its window is alive.
@@ -216,10 +222,14 @@ void register_profiles_ui(MainWindow& window, const AppStateBox& state) {
   window.on_close_profile_picker(on([](MainWindow& w, const AppStateBox&) { w.set_profile_picker_open(false); }));
   window.on_pick_profile(on([](MainWindow& w, const AppStateBox& s, int row) { choose_profile(w, s, row); }));
   window.on_add_profile_from_picker(on([](MainWindow& w, const AppStateBox& s) {
+    give_way_to_settings(w);
     open_settings_guarded(w, s, 1);
     if (w.get_current_page() == QStringLiteral("settings")) open_profile_editor(w, s, -1);
   }));
-  window.on_manage_profiles(on([](MainWindow& w, const AppStateBox& s) { open_settings_guarded(w, s, 1); }));
+  window.on_manage_profiles(on([](MainWindow& w, const AppStateBox& s) {
+    give_way_to_settings(w);
+    open_settings_guarded(w, s, 1);
+  }));
   window.on_edit_profile(on([](MainWindow& w, const AppStateBox& s, int row) { open_profile_editor(w, s, row); }));
   window.on_save_profile_clicked(on([](MainWindow& w, const AppStateBox& s) { save_profile(w, s); }));
   window.on_close_profile_editor(on([](MainWindow& w, const AppStateBox& s) {

@@ -261,6 +261,30 @@ TEST_F(ProfileActionsTest, SettingsAskOnKidsProfilesEveryTime) {
   EXPECT_EQ(window_.get_settings_section_index(), 1);
 }
 
+TEST_F(ProfileActionsTest, SettingsFromThePickerShowsOnlyWhenTheUserOpenedIt) {
+  struct Case {
+    bool by_user;
+    bool add;
+    bool picker_after;
+  } cases[] = {{true, false, false}, {true, true, false}, {false, false, true}, {false, true, true}};
+  for (const Case& c : cases) {
+    window_.set_current_page("live");
+    window_.set_profile_editor_open(false);
+    window_.set_profile_picker_by_user(c.by_user);
+    window_.set_profile_picker_open(true);
+    if (c.add) {
+      window_.invoke_add_profile_from_picker();
+    } else {
+      window_.invoke_manage_profiles();
+    }
+    const std::string label = std::string(c.by_user ? "by user" : "at start") + (c.add ? " add" : " manage");
+    EXPECT_EQ(window_.get_current_page().toStdString(), "settings") << label;
+    EXPECT_EQ(window_.get_settings_section_index(), 1) << label;
+    EXPECT_EQ(window_.get_profile_picker_open(), c.picker_after) << label;
+    EXPECT_EQ(window_.get_profile_editor_open(), c.add) << label;
+  }
+}
+
 TEST_F(ProfileActionsTest, LockTogglesNeedAPinFirst) {
   Channel channel;
   channel.playlist_id = 4;
