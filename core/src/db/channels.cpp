@@ -110,6 +110,7 @@ Result<Channel> read_channel_row(sql::Statement& st, int first) {
 }
 
 Status replace_channels(Db& db, int64_t playlist_id, std::span<const Channel> channels) {
+  BulkWriteCache cache(db);
   KR_TRY_ASSIGN(auto tx, WriteTransaction::begin(db));
   KR_TRY_ASSIGN(auto indexes, IndexRebuild::drop_if_worthwhile(db, "channels", playlist_id, channels.size()));
   {

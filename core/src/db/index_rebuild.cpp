@@ -43,4 +43,18 @@ Status IndexRebuild::rebuild() {
   return {};
 }
 
+BulkWriteCache::BulkWriteCache(Db& db) : db_(db) {
+  auto st = db.prepare("PRAGMA cache_size");
+  if (!st) return;
+  auto size = sql::scalar<int64_t>(*st);
+  st->reset();
+  // A size given in pages (positive) or a larger one than ours stays as it is.
+  if (!size || *size >= 0 || -*size >= kKibibytes) return;
+  if (db.exec(("PRAGMA cache_size = " + std::to_string(-kKibibytes)).c_str())) saved_ = *size;
+}
+
+BulkWriteCache::~BulkWriteCache() {
+  if (saved_) (void)db_.exec(("PRAGMA cache_size = " + std::to_string(*saved_)).c_str());
+}
+
 }  // namespace kr

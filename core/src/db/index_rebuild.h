@@ -5,6 +5,7 @@
 // built again after them. One sorted build costs far less than keeping each index up row by row; the
 // rebuilt indexes are the same, so no query changes.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,23 @@ class IndexRebuild {
   IndexRebuild(Db& db, std::vector<std::string> definitions) : db_(&db), definitions_(std::move(definitions)) {}
   Db* db_;
   std::vector<std::string> definitions_;
+};
+
+// A page cache sized for a bulk write on the writing connection, for as long as it lives: with
+// SQLite's default of 2 MB a replace of a few hundred thousand rows spills its dirty pages to the
+// log mid-transaction and reads them back for every index it builds. The old size comes back after.
+class BulkWriteCache {
+ public:
+  static constexpr int64_t kKibibytes = 65'536;
+
+  explicit BulkWriteCache(Db& db);
+  ~BulkWriteCache();
+  BulkWriteCache(const BulkWriteCache&) = delete;
+  BulkWriteCache& operator=(const BulkWriteCache&) = delete;
+
+ private:
+  Db& db_;
+  std::optional<int64_t> saved_;
 };
 
 }  // namespace kr
