@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "db/guide_match.h"
 #include "db/index_rebuild.h"
+#include "db/paced_write.h"
 #include "db/write_transaction.h"
 
 namespace kr {
@@ -109,8 +110,69 @@ Result<Channel> read_channel_row(sql::Statement& st, int first) {
   return c;
 }
 
+namespace {
+
+// An upsert rather than INSERT OR REPLACE: the stored row is the same (a later duplicate key
+// wins), but with foreign keys on SQLite's REPLACE path costs about three times as much.
+constexpr const char* kInsertChannel =
+    "INSERT INTO channels(playlist_id, source_key, name, number, group_name, logo, stream_url, tvg_id, position,\n"
+    "    catchup_mode, catchup_days, catchup_source)\n"
+    "  VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)\n"
+    "  ON CONFLICT(playlist_id, source_key) DO UPDATE SET name = excluded.name, number = excluded.number, "
+    "group_name = excluded.group_name, logo = excluded.logo, stream_url = excluded.stream_url, tvg_id = "
+    "excluded.tvg_id, position = excluded.position, epg_id = NULL, catchup_mode = excluded.catchup_mode, "
+    "catchup_days = excluded.catchup_days, catchup_source = excluded.catchup_source";
+
+Status insert_channel(sql::Statement& st, int64_t playlist_id, const Channel& c) {
+  st.reset();
+  st.bind_all(playlist_id, c.source_key, c.name, c.number, c.group_name, c.logo, c.stream_url, c.tvg_id, c.position);
+  if (c.catchup) {
+    st.bind(10, catchup_mode_text(c.catchup->mode)).bind(11, c.catchup->days).bind(12, c.catchup->source);
+  } else {
+    st.bind(10, sql::Null{}).bind(11, sql::Null{}).bind(12, sql::Null{});
+  }
+  return st.run();
+}
+
+// The end of every replacement, inside its (last) transaction.
+Status stamp_and_match(Db& db, int64_t playlist_id) {
+  {
+    KR_TRY_ASSIGN(auto st, db.prepare("UPDATE playlists SET last_updated = ?2, last_error = NULL WHERE id = ?1"));
+    KR_TRY_VOID(st.bind_all(playlist_id, now_ms()).run());
+  }
+  KR_TRY_VOID(match_guide_channels(db, playlist_id));
+  return {};
+}
+
+// A playlist's first large channel list, in short transactions (see PacedWrite).
+Status fill_channels(Db& db, int64_t playlist_id, std::span<const Channel> channels) {
+  PacedWrite paced(db);
+  Status written = [&]() -> Status {
+    KR_TRY_ASSIGN(auto st, db.prepare(kInsertChannel));
+    for (const Channel& c : channels) {
+      KR_TRY_VOID(paced.open());
+      KR_TRY_VOID(insert_channel(st, playlist_id, c));
+      KR_TRY_VOID(paced.wrote());
+    }
+    KR_TRY_VOID(paced.open());
+    KR_TRY_VOID(stamp_and_match(db, playlist_id));
+    return paced.finish();
+  }();
+  if (!written) {
+    paced.abandon();
+    (void)PacedWrite::remove_rows(db, "channels", playlist_id);
+  }
+  return written;
+}
+
+}  // namespace
+
 Status replace_channels(Db& db, int64_t playlist_id, std::span<const Channel> channels) {
   BulkWriteCache cache(db);
+  if (channels.size() >= PacedWrite::kMinRows) {
+    KR_TRY_ASSIGN(const bool first, PacedWrite::has_none(db, "channels", playlist_id));
+    if (first) return fill_channels(db, playlist_id, channels);
+  }
   KR_TRY_ASSIGN(auto tx, WriteTransaction::begin(db));
   KR_TRY_ASSIGN(auto indexes, IndexRebuild::drop_if_worthwhile(db, "channels", playlist_id, channels.size()));
   {
@@ -118,37 +180,11 @@ Status replace_channels(Db& db, int64_t playlist_id, std::span<const Channel> ch
     KR_TRY_VOID(st.bind(1, playlist_id).run());
   }
   {
-    // An upsert rather than INSERT OR REPLACE: the stored row is the same (a later duplicate key
-    // wins), but with foreign keys on SQLite's REPLACE path costs about three times as much.
-    KR_TRY_ASSIGN(
-        auto st,
-        db.prepare(
-            "INSERT INTO channels(playlist_id, source_key, name, number, group_name, logo, "
-            "stream_url, tvg_id, position,\n"
-            "    catchup_mode, catchup_days, catchup_source)\n"
-            "  VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)\n"
-            "  ON CONFLICT(playlist_id, source_key) DO UPDATE SET name = excluded.name, number = excluded.number, "
-            "group_name = excluded.group_name, logo = excluded.logo, stream_url = excluded.stream_url, tvg_id = "
-            "excluded.tvg_id, position = excluded.position, epg_id = NULL, catchup_mode = excluded.catchup_mode, "
-            "catchup_days = excluded.catchup_days, catchup_source = excluded.catchup_source"));
-    for (const Channel& c : channels) {
-      st.reset();
-      st.bind_all(playlist_id, c.source_key, c.name, c.number, c.group_name, c.logo, c.stream_url, c.tvg_id,
-                  c.position);
-      if (c.catchup) {
-        st.bind(10, catchup_mode_text(c.catchup->mode)).bind(11, c.catchup->days).bind(12, c.catchup->source);
-      } else {
-        st.bind(10, sql::Null{}).bind(11, sql::Null{}).bind(12, sql::Null{});
-      }
-      KR_TRY_VOID(st.run());
-    }
+    KR_TRY_ASSIGN(auto st, db.prepare(kInsertChannel));
+    for (const Channel& c : channels) KR_TRY_VOID(insert_channel(st, playlist_id, c));
   }
   KR_TRY_VOID(indexes.rebuild());
-  {
-    KR_TRY_ASSIGN(auto st, db.prepare("UPDATE playlists SET last_updated = ?2, last_error = NULL WHERE id = ?1"));
-    KR_TRY_VOID(st.bind_all(playlist_id, now_ms()).run());
-  }
-  KR_TRY_VOID(match_guide_channels(db, playlist_id));
+  KR_TRY_VOID(stamp_and_match(db, playlist_id));
   return tx.commit();
 }
 

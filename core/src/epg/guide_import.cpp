@@ -650,6 +650,8 @@ Status delete_stale_programmes(Db& db, int64_t playlist_id, const std::vector<st
 
 // The guide channels, the matches and the stamp change together.
 Result<uint32_t> finish_import(Db& db, int64_t playlist_id) {
+  // Read before the write lock: the one job that writes channels is this one.
+  KR_TRY_ASSIGN(const NameKeys keys, channel_name_keys(db, playlist_id));
   KR_TRY_ASSIGN(auto tx, WriteTransaction::begin(db));
   KR_TRY_VOID(check_playlist_exists(db, playlist_id));
   {
@@ -661,23 +663,13 @@ Result<uint32_t> finish_import(Db& db, int64_t playlist_id) {
                                       "name_key FROM kr_import.channels ORDER BY rowid"));
     KR_TRY_VOID(st.bind(1, playlist_id).run());
   }
-  KR_TRY_ASSIGN(const uint32_t matched, match_guide_channels(db, playlist_id));
+  KR_TRY_ASSIGN(const uint32_t matched, match_guide_channels(db, playlist_id, &keys));
   KR_TRY_VOID(mark_guide_updated(db, playlist_id, now_ms()));
   KR_TRY_VOID(tx.commit());
   return matched;
 }
 
 }  // namespace
-
-std::chrono::milliseconds writer_turn_pause(std::chrono::steady_clock::duration took) {
-  // The waiter's retries: after each total, the next delay.
-  static constexpr int64_t kTotals[] = {0, 1, 3, 8, 18, 33, 53, 78, 103, 128, 178, 228};
-  static constexpr int64_t kDelays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
-  int64_t delay = 0;
-  for (size_t i = 0; i < std::size(kTotals) && kTotals[i] <= ms; ++i) delay = kDelays[i];
-  return std::chrono::milliseconds(delay);
-}
 
 Status mark_guide_updated(Db& db, int64_t playlist_id, int64_t time_ms) {
   KR_TRY_ASSIGN(auto st, db.prepare("UPDATE playlists SET epg_updated = ?2, epg_error = NULL WHERE id = ?1"));
