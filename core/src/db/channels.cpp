@@ -231,14 +231,25 @@ Result<std::vector<Channel>> list_channels(Db& db, const ChannelView& view, std:
 }
 
 Result<std::vector<ChannelGroup>> list_channel_groups(Db& db, int64_t profile_id) {
-  std::string filter(kChannelVisibilityFilter);
-  for (size_t at = filter.find("?3"); at != std::string::npos; at = filter.find("?3", at + 2)) {
-    filter.replace(at, 2, "?1");
-  }
+  // Counted per group and playlist from the group index alone, less the profile's hidden channels;
+  // a part whose first channel is hidden looks up its first shown one. The group filters (hidden
+  // groups, the kids test) apply to the few counted groups rather than to every channel.
   const std::string sql =
-      "SELECT c.group_name, COUNT(*) FROM channels c JOIN playlists p ON p.id = c.playlist_id\n"
-      "WHERE p.enabled = 1 AND c.group_name IS NOT NULL AND " +
-      filter + "\nGROUP BY c.group_name ORDER BY MIN(p.position * 1000000 + c.position)";
+      "WITH hidden AS MATERIALIZED (SELECT hc.rowid AS rid, hc.group_name AS g, hc.playlist_id AS pl, hc.position AS "
+      "pos FROM flags x JOIN channels hc ON hc.playlist_id = CAST(substr(x.ref, 1, instr(x.ref, ':') - 1) AS INTEGER) "
+      "AND hc.source_key = substr(x.ref, instr(x.ref, ':') + 1) WHERE x.profile_id = ?1 AND x.hidden = 1 AND x.kind "
+      "= 'CHANNEL' AND hc.playlist_id || ':' || hc.source_key = x.ref AND hc.group_name IS NOT NULL),\n"
+      "hid AS (SELECT g, pl, COUNT(*) AS n, MIN(pos) AS first FROM hidden GROUP BY g, pl),\n"
+      "parts AS (SELECT group_name AS g, playlist_id AS pl, COUNT(*) AS n, MIN(position) AS first FROM channels "
+      "WHERE group_name IS NOT NULL GROUP BY group_name, playlist_id),\n"
+      "shown AS (SELECT a.g, a.pl, a.n - IFNULL(h.n, 0) AS n, CASE WHEN h.first IS NULL OR h.first > a.first THEN "
+      "a.first ELSE (SELECT MIN(c.position) FROM channels c WHERE c.group_name = a.g AND c.playlist_id = a.pl AND "
+      "c.rowid NOT IN (SELECT rid FROM hidden)) END AS first FROM parts a LEFT JOIN hid h ON h.g = a.g AND h.pl = "
+      "a.pl)\n"
+      "SELECT v.g, SUM(v.n) FROM shown v JOIN playlists p ON p.id = v.pl WHERE p.enabled = 1 AND v.n > 0\n"
+      "  AND v.g NOT IN (SELECT x.ref FROM flags x WHERE x.profile_id = ?1 AND x.hidden = 1 AND x.kind = 'GROUP')\n"
+      "  AND NOT (COALESCE((SELECT is_kids FROM profiles WHERE id = ?1), 0) = 1 AND kr_adult(v.g))\n"
+      "GROUP BY v.g ORDER BY MIN(p.position * 1000000 + v.first)";
   KR_TRY_ASSIGN(auto st, db.prepare(sql));
   st.bind(1, profile_id);
   return sql::collect<ChannelGroup>(st, [](sql::Statement& s) -> Result<ChannelGroup> {

@@ -500,8 +500,10 @@ Result<std::optional<SeriesTitle>> find_series(Db& db, int64_t playlist_id, std:
 
 Result<std::vector<VodCategory>> list_vod_categories(Db& db, bool series, int64_t profile_id) {
   const std::string_view table = series ? "series" : "movies";
-  const std::string kids = kids_condition(table, "?1");
-  // Counted per category and playlist from the category index alone, then joined to the few playlists.
+  // Counted per category and playlist from the category index alone, then joined to the few playlists; the
+  // kids test runs once per counted category.
+  const std::string kids =
+      "NOT (COALESCE((SELECT is_kids FROM profiles WHERE id = ?1), 0) = 1 AND kr_adult(v.category))";
   const std::string sql = fill(
                               "SELECT v.category, SUM(v.n) FROM (SELECT category, playlist_id, COUNT(*) AS n, "
                               "MIN(position) AS first FROM {} WHERE category IS NOT NULL GROUP BY category, "
