@@ -146,7 +146,7 @@ Status stamp_and_match(Db& db, int64_t playlist_id) {
 
 // A playlist's first large channel list, in short transactions (see PacedWrite).
 Status fill_channels(Db& db, int64_t playlist_id, std::span<const Channel> channels) {
-  PacedWrite paced(db);
+  PacedWrite paced(db, playlist_id);
   Status written = [&]() -> Status {
     KR_TRY_ASSIGN(auto st, db.prepare(kInsertChannel));
     for (const Channel& c : channels) {
@@ -169,6 +169,7 @@ Status fill_channels(Db& db, int64_t playlist_id, std::span<const Channel> chann
 
 Status replace_channels(Db& db, int64_t playlist_id, std::span<const Channel> channels) {
   BulkWriteCache cache(db);
+  ForeignKeysOff fk_off(db);
   if (channels.size() >= PacedWrite::kMinRows) {
     KR_TRY_ASSIGN(const bool first, PacedWrite::has_none(db, "channels", playlist_id));
     if (first) return fill_channels(db, playlist_id, channels);
@@ -185,6 +186,8 @@ Status replace_channels(Db& db, int64_t playlist_id, std::span<const Channel> ch
   }
   KR_TRY_VOID(indexes.rebuild());
   KR_TRY_VOID(stamp_and_match(db, playlist_id));
+  // What the foreign key would have refused: rows of a playlist that is gone.
+  if (!channels.empty()) KR_TRY_VOID(check_playlist_exists(db, playlist_id));
   return tx.commit();
 }
 

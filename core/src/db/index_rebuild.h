@@ -52,4 +52,24 @@ class BulkWriteCache {
   std::optional<int64_t> saved_;
 };
 
+// Foreign-key checks make SQLite keep a statement journal for every insert, which costs more
+// than the insert itself in a bulk write. They are switched off on the writing connection while
+// it runs (the pragma only works outside a transaction), and the one reference they would
+// check, the playlist, is checked under the write lock of each transaction instead
+// (check_playlist_exists).
+class ForeignKeysOff {
+ public:
+  explicit ForeignKeysOff(Db& db);
+  ~ForeignKeysOff();
+  ForeignKeysOff(const ForeignKeysOff&) = delete;
+  ForeignKeysOff& operator=(const ForeignKeysOff&) = delete;
+
+ private:
+  Db& db_;
+  bool restore_ = false;
+};
+
+// Fails as the foreign key would when the playlist is gone (removed by another connection).
+Status check_playlist_exists(Db& db, int64_t playlist_id);
+
 }  // namespace kr

@@ -3,6 +3,8 @@
 #include <string>
 #include <thread>
 
+#include "db/index_rebuild.h"
+
 namespace kr {
 
 std::chrono::milliseconds writer_turn_pause(std::chrono::steady_clock::duration took) {
@@ -25,6 +27,7 @@ Status PacedWrite::wrote() {
 
 Status PacedWrite::finish() {
   if (!tx_) return {};
+  if (playlist_id_) KR_TRY_VOID(check_playlist_exists(db_, *playlist_id_));
   KR_TRY_VOID(tx_->commit());
   tx_.reset();
   return {};
@@ -32,6 +35,7 @@ Status PacedWrite::finish() {
 
 Status PacedWrite::commit() {
   const auto began = tx_->began();
+  if (playlist_id_) KR_TRY_VOID(check_playlist_exists(db_, *playlist_id_));
   KR_TRY_VOID(tx_->commit());
   tx_.reset();
   const auto took = std::chrono::steady_clock::now() - began;
@@ -51,7 +55,7 @@ Status PacedWrite::remove_rows(Db& db, std::string_view table, int64_t playlist_
   const std::string t(table);
   KR_TRY_ASSIGN(auto st, db.prepare("DELETE FROM " + t + " WHERE rowid IN (SELECT rowid FROM " + t +
                                     " WHERE playlist_id = ?1 LIMIT 2000)"));
-  PacedWrite paced(db);
+  PacedWrite paced(db, std::nullopt);
   for (bool more = true; more;) {
     KR_TRY_VOID(paced.open());
     st.reset();

@@ -27,7 +27,10 @@ class PacedWrite {
   // Aimed-at time one transaction holds the write lock.
   static constexpr std::chrono::milliseconds kChunkTime{40};
 
-  explicit PacedWrite(Db& db, std::chrono::milliseconds chunk_time = kChunkTime) : db_(db), chunk_time_(chunk_time) {}
+  // With a playlist, every commit first checks that it is still there (foreign keys are off for a
+  // bulk write).
+  PacedWrite(Db& db, std::optional<int64_t> playlist_id, std::chrono::milliseconds chunk_time = kChunkTime)
+      : db_(db), playlist_id_(playlist_id), chunk_time_(chunk_time) {}
 
   // Before each row: the open transaction, begun when none is.
   Status open();
@@ -47,6 +50,7 @@ class PacedWrite {
   Status commit();
 
   Db& db_;
+  std::optional<int64_t> playlist_id_;
   std::chrono::milliseconds chunk_time_;
   std::optional<WriteTransaction> tx_;
 };

@@ -155,7 +155,7 @@ constexpr std::string_view kVodTables[] = {"movies", "series", "episodes"};
 // A playlist's first large catalogue, in short transactions (see PacedWrite).
 Status fill_vod_titles(Db& db, int64_t playlist_id, std::span<const VodTitle> films,
                        std::span<const SeriesTitle> series, std::span<const Episode> episodes) {
-  PacedWrite paced(db);
+  PacedWrite paced(db, playlist_id);
   Status written = [&]() -> Status {
     KR_TRY_VOID(insert_rows(db, kInsertFilm, playlist_id, films, &paced));
     KR_TRY_VOID(insert_rows(db, kInsertSeries, playlist_id, series, &paced));
@@ -186,6 +186,7 @@ Status insert_episodes(Db& db, int64_t playlist_id, std::span<const Episode> epi
 Status replace_vod_titles(Db& db, int64_t playlist_id, std::span<const VodTitle> films,
                           std::span<const SeriesTitle> series, std::span<const Episode> episodes) {
   BulkWriteCache cache(db);
+  ForeignKeysOff fk_off(db);
   if (films.size() + series.size() + episodes.size() >= PacedWrite::kMinRows) {
     KR_TRY_ASSIGN(const bool first, has_no_vod_titles(db, playlist_id));
     if (first) return fill_vod_titles(db, playlist_id, films, series, episodes);
@@ -204,6 +205,8 @@ Status replace_vod_titles(Db& db, int64_t playlist_id, std::span<const VodTitle>
   KR_TRY_VOID(film_indexes.rebuild());
   KR_TRY_VOID(series_indexes.rebuild());
   KR_TRY_VOID(episode_indexes.rebuild());
+  // What the foreign key would have refused: rows of a playlist that is gone.
+  if (!films.empty() || !series.empty() || !episodes.empty()) KR_TRY_VOID(check_playlist_exists(db, playlist_id));
   return tx.commit();
 }
 

@@ -17,6 +17,7 @@
 #include "base/clock.h"
 #include "base/text.h"
 #include "db/guide_match.h"
+#include "db/index_rebuild.h"
 #include "db/write_transaction.h"
 #include "epg/guide_stream.h"
 #include "epg/xmltv.h"
@@ -190,39 +191,6 @@ class PipeSink final : public GuideSink {
  private:
   BatchPipe& pipe_;
 };
-
-// Foreign-key checks make SQLite keep a statement journal for every insert, which costs more
-// than the insert itself on a large guide. They are switched off for the import's own
-// connection while it runs (the pragma only works outside a transaction), and the one
-// reference they would check, the playlist, is checked under the write lock of each
-// transaction instead.
-class ForeignKeysOff {
- public:
-  explicit ForeignKeysOff(Db& db) : db_(db) {
-    if (!sqlite3_get_autocommit(db.raw())) return;
-    auto st = db.prepare("PRAGMA foreign_keys");
-    if (!st) return;
-    auto on = sql::scalar<int64_t>(*st);
-    if (on && *on == 1 && db.exec("PRAGMA foreign_keys = OFF")) restore_ = true;
-  }
-  ~ForeignKeysOff() {
-    if (restore_) (void)db_.exec("PRAGMA foreign_keys = ON");
-  }
-  ForeignKeysOff(const ForeignKeysOff&) = delete;
-  ForeignKeysOff& operator=(const ForeignKeysOff&) = delete;
-
- private:
-  Db& db_;
-  bool restore_ = false;
-};
-
-Status check_playlist_exists(Db& db, int64_t playlist_id) {
-  KR_TRY_ASSIGN(auto st, db.prepare("SELECT 1 FROM playlists WHERE id = ?1"));
-  st.bind(1, playlist_id);
-  KR_TRY_ASSIGN(bool found, st.step());
-  if (!found) return fail(CoreError::database("FOREIGN KEY constraint failed", SQLITE_CONSTRAINT_FOREIGNKEY));
-  return {};
-}
 
 // The import copies the library's log into the database itself, right after each commit: that
 // has to be done anyway, and it is done while the write lock is free, which is when a waiting

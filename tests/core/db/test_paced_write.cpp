@@ -130,5 +130,19 @@ TEST_F(PacedWriteTest, AFailedFirstListLeavesNothing) {
   EXPECT_OK(replace_channels(db_, playlist_, std::span<const Channel>(list).first(10)));
 }
 
+// Foreign keys are off for the bulk writes: rows of a playlist that is gone are still refused,
+// in one transaction and in short ones alike.
+TEST_F(PacedWriteTest, RowsOfAPlaylistThatIsGoneAreRefused) {
+  constexpr int64_t kGone = 999;
+  const auto many = channels(kGone);
+  for (const size_t n : {size_t{3}, many.size()}) {
+    EXPECT_FALSE(replace_channels(db_, kGone, std::span<const Channel>(many).first(n))) << n;
+    EXPECT_FALSE(replace_vod_titles(db_, kGone, films(kGone, n + 50), {}, {})) << n;
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM channels") + query_int("SELECT COUNT(*) FROM movies"), 0) << n;
+  }
+  EXPECT_EQ(query_int("PRAGMA foreign_keys"), 1);
+  EXPECT_OK(replace_channels(db_, kGone, {}));  // nothing to refuse
+}
+
 }  // namespace
 }  // namespace kr
