@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "db/guide_match.h"
 #include "db/index_rebuild.h"
+#include "db/paced_write.h"
 #include "db/write_transaction.h"
 
 namespace kr {
@@ -109,7 +110,70 @@ Result<Channel> read_channel_row(sql::Statement& st, int first) {
   return c;
 }
 
+namespace {
+
+// An upsert rather than INSERT OR REPLACE: the stored row is the same (a later duplicate key
+// wins), but with foreign keys on SQLite's REPLACE path costs about three times as much.
+constexpr const char* kInsertChannel =
+    "INSERT INTO channels(playlist_id, source_key, name, number, group_name, logo, stream_url, tvg_id, position,\n"
+    "    catchup_mode, catchup_days, catchup_source)\n"
+    "  VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)\n"
+    "  ON CONFLICT(playlist_id, source_key) DO UPDATE SET name = excluded.name, number = excluded.number, "
+    "group_name = excluded.group_name, logo = excluded.logo, stream_url = excluded.stream_url, tvg_id = "
+    "excluded.tvg_id, position = excluded.position, epg_id = NULL, catchup_mode = excluded.catchup_mode, "
+    "catchup_days = excluded.catchup_days, catchup_source = excluded.catchup_source";
+
+Status insert_channel(sql::Statement& st, int64_t playlist_id, const Channel& c) {
+  st.reset();
+  st.bind_all(playlist_id, c.source_key, c.name, c.number, c.group_name, c.logo, c.stream_url, c.tvg_id, c.position);
+  if (c.catchup) {
+    st.bind(10, catchup_mode_text(c.catchup->mode)).bind(11, c.catchup->days).bind(12, c.catchup->source);
+  } else {
+    st.bind(10, sql::Null{}).bind(11, sql::Null{}).bind(12, sql::Null{});
+  }
+  return st.run();
+}
+
+// The end of every replacement, inside its (last) transaction.
+Status stamp_and_match(Db& db, int64_t playlist_id) {
+  {
+    KR_TRY_ASSIGN(auto st, db.prepare("UPDATE playlists SET last_updated = ?2, last_error = NULL WHERE id = ?1"));
+    KR_TRY_VOID(st.bind_all(playlist_id, now_ms()).run());
+  }
+  KR_TRY_VOID(match_guide_channels(db, playlist_id));
+  return {};
+}
+
+// A playlist's first large channel list, in short transactions (see PacedWrite).
+Status fill_channels(Db& db, int64_t playlist_id, std::span<const Channel> channels) {
+  PacedWrite paced(db, playlist_id);
+  Status written = [&]() -> Status {
+    KR_TRY_ASSIGN(auto st, db.prepare(kInsertChannel));
+    for (const Channel& c : channels) {
+      KR_TRY_VOID(paced.open());
+      KR_TRY_VOID(insert_channel(st, playlist_id, c));
+      KR_TRY_VOID(paced.wrote());
+    }
+    KR_TRY_VOID(paced.open());
+    KR_TRY_VOID(stamp_and_match(db, playlist_id));
+    return paced.finish();
+  }();
+  if (!written) {
+    paced.abandon();
+    (void)PacedWrite::remove_rows(db, "channels", playlist_id);
+  }
+  return written;
+}
+
+}  // namespace
+
 Status replace_channels(Db& db, int64_t playlist_id, std::span<const Channel> channels) {
+  BulkWriteCache cache(db);
+  ForeignKeysOff fk_off(db);
+  if (channels.size() >= PacedWrite::kMinRows) {
+    KR_TRY_ASSIGN(const bool first, PacedWrite::has_none(db, "channels", playlist_id));
+    if (first) return fill_channels(db, playlist_id, channels);
+  }
   KR_TRY_ASSIGN(auto tx, WriteTransaction::begin(db));
   KR_TRY_ASSIGN(auto indexes, IndexRebuild::drop_if_worthwhile(db, "channels", playlist_id, channels.size()));
   {
@@ -117,37 +181,13 @@ Status replace_channels(Db& db, int64_t playlist_id, std::span<const Channel> ch
     KR_TRY_VOID(st.bind(1, playlist_id).run());
   }
   {
-    // An upsert rather than INSERT OR REPLACE: the stored row is the same (a later duplicate key
-    // wins), but with foreign keys on SQLite's REPLACE path costs about three times as much.
-    KR_TRY_ASSIGN(
-        auto st,
-        db.prepare(
-            "INSERT INTO channels(playlist_id, source_key, name, number, group_name, logo, "
-            "stream_url, tvg_id, position,\n"
-            "    catchup_mode, catchup_days, catchup_source)\n"
-            "  VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)\n"
-            "  ON CONFLICT(playlist_id, source_key) DO UPDATE SET name = excluded.name, number = excluded.number, "
-            "group_name = excluded.group_name, logo = excluded.logo, stream_url = excluded.stream_url, tvg_id = "
-            "excluded.tvg_id, position = excluded.position, epg_id = NULL, catchup_mode = excluded.catchup_mode, "
-            "catchup_days = excluded.catchup_days, catchup_source = excluded.catchup_source"));
-    for (const Channel& c : channels) {
-      st.reset();
-      st.bind_all(playlist_id, c.source_key, c.name, c.number, c.group_name, c.logo, c.stream_url, c.tvg_id,
-                  c.position);
-      if (c.catchup) {
-        st.bind(10, catchup_mode_text(c.catchup->mode)).bind(11, c.catchup->days).bind(12, c.catchup->source);
-      } else {
-        st.bind(10, sql::Null{}).bind(11, sql::Null{}).bind(12, sql::Null{});
-      }
-      KR_TRY_VOID(st.run());
-    }
+    KR_TRY_ASSIGN(auto st, db.prepare(kInsertChannel));
+    for (const Channel& c : channels) KR_TRY_VOID(insert_channel(st, playlist_id, c));
   }
   KR_TRY_VOID(indexes.rebuild());
-  {
-    KR_TRY_ASSIGN(auto st, db.prepare("UPDATE playlists SET last_updated = ?2, last_error = NULL WHERE id = ?1"));
-    KR_TRY_VOID(st.bind_all(playlist_id, now_ms()).run());
-  }
-  KR_TRY_VOID(match_guide_channels(db, playlist_id));
+  KR_TRY_VOID(stamp_and_match(db, playlist_id));
+  // What the foreign key would have refused: rows of a playlist that is gone.
+  if (!channels.empty()) KR_TRY_VOID(check_playlist_exists(db, playlist_id));
   return tx.commit();
 }
 
@@ -194,14 +234,25 @@ Result<std::vector<Channel>> list_channels(Db& db, const ChannelView& view, std:
 }
 
 Result<std::vector<ChannelGroup>> list_channel_groups(Db& db, int64_t profile_id) {
-  std::string filter(kChannelVisibilityFilter);
-  for (size_t at = filter.find("?3"); at != std::string::npos; at = filter.find("?3", at + 2)) {
-    filter.replace(at, 2, "?1");
-  }
+  // Counted per group and playlist from the group index alone, less the profile's hidden channels;
+  // a part whose first channel is hidden looks up its first shown one. The group filters (hidden
+  // groups, the kids test) apply to the few counted groups rather than to every channel.
   const std::string sql =
-      "SELECT c.group_name, COUNT(*) FROM channels c JOIN playlists p ON p.id = c.playlist_id\n"
-      "WHERE p.enabled = 1 AND c.group_name IS NOT NULL AND " +
-      filter + "\nGROUP BY c.group_name ORDER BY MIN(p.position * 1000000 + c.position)";
+      "WITH hidden AS MATERIALIZED (SELECT hc.rowid AS rid, hc.group_name AS g, hc.playlist_id AS pl, hc.position AS "
+      "pos FROM flags x JOIN channels hc ON hc.playlist_id = CAST(substr(x.ref, 1, instr(x.ref, ':') - 1) AS INTEGER) "
+      "AND hc.source_key = substr(x.ref, instr(x.ref, ':') + 1) WHERE x.profile_id = ?1 AND x.hidden = 1 AND x.kind "
+      "= 'CHANNEL' AND hc.playlist_id || ':' || hc.source_key = x.ref AND hc.group_name IS NOT NULL),\n"
+      "hid AS (SELECT g, pl, COUNT(*) AS n, MIN(pos) AS first FROM hidden GROUP BY g, pl),\n"
+      "parts AS (SELECT group_name AS g, playlist_id AS pl, COUNT(*) AS n, MIN(position) AS first FROM channels "
+      "WHERE group_name IS NOT NULL GROUP BY group_name, playlist_id),\n"
+      "shown AS (SELECT a.g, a.pl, a.n - IFNULL(h.n, 0) AS n, CASE WHEN h.first IS NULL OR h.first > a.first THEN "
+      "a.first ELSE (SELECT MIN(c.position) FROM channels c WHERE c.group_name = a.g AND c.playlist_id = a.pl AND "
+      "c.rowid NOT IN (SELECT rid FROM hidden)) END AS first FROM parts a LEFT JOIN hid h ON h.g = a.g AND h.pl = "
+      "a.pl)\n"
+      "SELECT v.g, SUM(v.n) FROM shown v JOIN playlists p ON p.id = v.pl WHERE p.enabled = 1 AND v.n > 0\n"
+      "  AND v.g NOT IN (SELECT x.ref FROM flags x WHERE x.profile_id = ?1 AND x.hidden = 1 AND x.kind = 'GROUP')\n"
+      "  AND NOT (COALESCE((SELECT is_kids FROM profiles WHERE id = ?1), 0) = 1 AND kr_adult(v.g))\n"
+      "GROUP BY v.g ORDER BY MIN(p.position * 1000000 + v.first)";
   KR_TRY_ASSIGN(auto st, db.prepare(sql));
   st.bind(1, profile_id);
   return sql::collect<ChannelGroup>(st, [](sql::Statement& s) -> Result<ChannelGroup> {

@@ -268,6 +268,20 @@ void kr_adult_fn(sqlite3_context* ctx, int, sqlite3_value** argv) {
   }
 }
 
+// Waits for another connection's write lock for up to 5 s, as sqlite3_busy_timeout(5000) does,
+// but tries again every millisecond for the first 200 ms rather than after SQLite's growing
+// steps of up to 100 ms: a UI write that meets an import's short transaction then runs right
+// after it instead of up to 25 ms later, and before the import's next one.
+int wait_for_lock(void*, int tries) {
+  constexpr int kQuickTries = 200;
+  constexpr int kSlowStepMs = 10;
+  constexpr int kTimeoutMs = 5000;
+  const int spent_ms = tries <= kQuickTries ? tries : kQuickTries + (tries - kQuickTries) * kSlowStepMs;
+  if (spent_ms >= kTimeoutMs) return 0;
+  sqlite3_sleep(tries < kQuickTries ? 1 : kSlowStepMs);
+  return 1;
+}
+
 }  // namespace
 
 namespace detail {
@@ -286,8 +300,16 @@ Result<Db> open_connection(const std::filesystem::path& path) {
   }
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
   KR_TRY_ASSIGN(Db db, Db::open(text, flags));
-  sqlite3_busy_timeout(db.raw(), 5000);
+  sqlite3_busy_handler(db.raw(), wait_for_lock, nullptr);
   KR_TRY_VOID(db.exec("PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL;"));
+  // In WAL a commit with synchronous NORMAL survives a killed process and never corrupts the file; only a power
+  // cut can lose the last ones. Under FULL every small UI write waits for a disk flush, which a busy disk (an
+  // import checkpointing) makes take hundreds of milliseconds. Other journals keep SQLite's FULL.
+  {
+    KR_TRY_ASSIGN(auto mode, db.prepare("PRAGMA journal_mode"));
+    KR_TRY_ASSIGN(const std::string name, sql::scalar<std::string>(mode));
+    if (ascii_lower(name) == "wal") KR_TRY_VOID(db.exec("PRAGMA synchronous = NORMAL"));
+  }
   const int rc = sqlite3_create_function_v2(db.raw(), "kr_adult", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                             kr_adult_fn, nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) return fail(sql::error_of(db.raw(), rc));

@@ -44,14 +44,23 @@ Status commit_if_own(std::optional<sql::Transaction>& tx) {
   return {};
 }
 
-Result<uint32_t> match_in_transaction(Db& db, int64_t playlist_id) {
+Result<uint32_t> match_in_transaction(Db& db, int64_t playlist_id, const NameKeys* keys = nullptr) {
   {
     // Rows already unmatched are left unwritten: after a replacement that is every row.
     KR_TRY_ASSIGN(auto st,
                   db.prepare("UPDATE channels SET epg_id = NULL WHERE playlist_id = ?1 AND epg_id IS NOT NULL"));
     KR_TRY_VOID(st.bind(1, playlist_id).run());
   }
+  // A playlist without a guide (a first channel list comes before its guide) matches by nothing
+  // but the manual choices: the walks over every channel are skipped.
+  bool has_guide = false;
   {
+    KR_TRY_ASSIGN(auto st, db.prepare("SELECT EXISTS(SELECT 1 FROM guide_channels WHERE playlist_id = ?1)"));
+    st.bind(1, playlist_id);
+    KR_TRY_ASSIGN(const int64_t any, sql::scalar<int64_t>(st));
+    has_guide = any != 0;
+  }
+  if (has_guide) {
     KR_TRY_ASSIGN(auto st, db.prepare("UPDATE channels SET epg_id = lower(tvg_id) WHERE playlist_id = ?1 AND tvg_id "
                                       "IS NOT NULL\n"
                                       "         AND EXISTS(SELECT 1 FROM guide_channels g WHERE g.playlist_id = ?1 "
@@ -61,7 +70,7 @@ Result<uint32_t> match_in_transaction(Db& db, int64_t playlist_id) {
   // Several guide channels may share a name key; the lowest guide id wins, so that two
   // runs over the same data give the same match.
   std::unordered_map<std::string, std::string> by_key;
-  {
+  if (has_guide) {
     KR_TRY_ASSIGN(auto st, db.prepare("SELECT name_key, MIN(epg_id) FROM guide_channels WHERE playlist_id = ?1 AND "
                                       "name_key != '' GROUP BY name_key"));
     st.bind(1, playlist_id);
@@ -74,7 +83,18 @@ Result<uint32_t> match_in_transaction(Db& db, int64_t playlist_id) {
     by_key.reserve(rows.size());
     for (auto& [key, id] : rows) by_key.emplace(std::move(key), std::move(id));
   }
-  if (!by_key.empty()) {
+  if (!by_key.empty() && keys) {
+    // A row matched by its guide id meanwhile, or renamed, is left as it is.
+    KR_TRY_ASSIGN(auto st, db.prepare("UPDATE channels SET epg_id = ?3 WHERE playlist_id = ?1 AND source_key = ?2 "
+                                      "AND name = ?4 AND epg_id IS NULL"));
+    for (const ChannelNameKey& c : *keys) {
+      if (c.key.empty()) continue;
+      auto hit = by_key.find(c.key);
+      if (hit == by_key.end()) continue;
+      st.reset();
+      KR_TRY_VOID(st.bind_all(playlist_id, c.source_key, hit->second, c.name).run());
+    }
+  } else if (!by_key.empty()) {
     using Pair = std::pair<std::string, std::string>;
     std::vector<Pair> unmatched;
     {
@@ -101,8 +121,8 @@ Result<uint32_t> match_in_transaction(Db& db, int64_t playlist_id) {
     KR_TRY_ASSIGN(auto st,
                   db.prepare("UPDATE channels SET epg_id = (SELECT o.epg_id FROM guide_overrides o WHERE o.playlist_id "
                              "= channels.playlist_id AND o.source_key = channels.source_key)\n"
-                             "         WHERE playlist_id = ?1 AND EXISTS(SELECT 1 FROM guide_overrides o WHERE "
-                             "o.playlist_id = channels.playlist_id AND o.source_key = channels.source_key)"));
+                             "         WHERE playlist_id = ?1 AND source_key IN (SELECT source_key FROM "
+                             "guide_overrides WHERE playlist_id = ?1)"));
     KR_TRY_VOID(st.bind(1, playlist_id).run());
   }
   return count_matched_channels(db, playlist_id);
@@ -142,11 +162,23 @@ std::string guide_name_key(std::string_view name) {
   return out;
 }
 
-Result<uint32_t> match_guide_channels(Db& db, int64_t playlist_id) {
+Result<uint32_t> match_guide_channels(Db& db, int64_t playlist_id, const NameKeys* keys) {
   KR_TRY_ASSIGN(auto tx, begin_unless_in_transaction(db));
-  KR_TRY_ASSIGN(uint32_t matched, match_in_transaction(db, playlist_id));
+  KR_TRY_ASSIGN(uint32_t matched, match_in_transaction(db, playlist_id, keys));
   KR_TRY_VOID(commit_if_own(tx));
   return matched;
+}
+
+Result<NameKeys> channel_name_keys(Db& db, int64_t playlist_id) {
+  KR_TRY_ASSIGN(auto st, db.prepare("SELECT source_key, name FROM channels WHERE playlist_id = ?1"));
+  st.bind(1, playlist_id);
+  return sql::collect<ChannelNameKey>(st, [](sql::Statement& s) -> Result<ChannelNameKey> {
+    ChannelNameKey c;
+    KR_TRY_ASSIGN(c.source_key, s.column_text(0));
+    KR_TRY_ASSIGN(c.name, s.column_text(1));
+    c.key = guide_name_key(c.name);
+    return c;
+  });
 }
 
 Result<uint32_t> count_matched_channels(Db& db, int64_t playlist_id) {

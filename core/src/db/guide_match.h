@@ -16,7 +16,19 @@ std::string guide_name_key(std::string_view name);
 // Recomputes channels.epg_id for every channel of the playlist: playlist guide id, then
 // name key, then the user's overrides. Joins the caller's transaction when there is one,
 // otherwise runs in its own. Gives the number of matched channels afterwards.
-Result<uint32_t> match_guide_channels(Db& db, int64_t playlist_id);
+// `keys` may hold the playlist's channel name keys, read beforehand by channel_name_keys
+// (before the write lock is taken, while no other connection writes the playlist's channels):
+// the name step then visits only the channels whose key a guide channel has.
+struct ChannelNameKey {
+  std::string source_key;
+  std::string name;
+  std::string key;
+};
+using NameKeys = std::vector<ChannelNameKey>;
+Result<uint32_t> match_guide_channels(Db& db, int64_t playlist_id, const NameKeys* keys = nullptr);
+
+// The name key of every channel of the playlist.
+Result<NameKeys> channel_name_keys(Db& db, int64_t playlist_id);
 
 Result<uint32_t> count_matched_channels(Db& db, int64_t playlist_id);
 

@@ -1,5 +1,7 @@
 #include "db/index_rebuild.h"
 
+#include <sqlite3.h>
+
 namespace kr {
 
 Result<IndexRebuild> IndexRebuild::drop_if_worthwhile(Db& db, std::string_view table, int64_t playlist_id,
@@ -40,6 +42,41 @@ Result<IndexRebuild> IndexRebuild::drop_if_worthwhile(Db& db, std::string_view t
 Status IndexRebuild::rebuild() {
   for (const std::string& definition : definitions_) KR_TRY_VOID(db_->exec(definition.c_str()));
   definitions_.clear();
+  return {};
+}
+
+BulkWriteCache::BulkWriteCache(Db& db) : db_(db) {
+  auto st = db.prepare("PRAGMA cache_size");
+  if (!st) return;
+  auto size = sql::scalar<int64_t>(*st);
+  st->reset();
+  // A size given in pages (positive) or a larger one than ours stays as it is.
+  if (!size || *size >= 0 || -*size >= kKibibytes) return;
+  if (db.exec(("PRAGMA cache_size = " + std::to_string(-kKibibytes)).c_str())) saved_ = *size;
+}
+
+BulkWriteCache::~BulkWriteCache() {
+  if (saved_) (void)db_.exec(("PRAGMA cache_size = " + std::to_string(*saved_)).c_str());
+}
+
+ForeignKeysOff::ForeignKeysOff(Db& db) : db_(db) {
+  if (!sqlite3_get_autocommit(db.raw())) return;
+  auto st = db.prepare("PRAGMA foreign_keys");
+  if (!st) return;
+  auto on = sql::scalar<int64_t>(*st);
+  st->reset();
+  if (on && *on == 1 && db.exec("PRAGMA foreign_keys = OFF")) restore_ = true;
+}
+
+ForeignKeysOff::~ForeignKeysOff() {
+  if (restore_) (void)db_.exec("PRAGMA foreign_keys = ON");
+}
+
+Status check_playlist_exists(Db& db, int64_t playlist_id) {
+  KR_TRY_ASSIGN(auto st, db.prepare("SELECT 1 FROM playlists WHERE id = ?1"));
+  st.bind(1, playlist_id);
+  KR_TRY_ASSIGN(bool found, st.step());
+  if (!found) return fail(CoreError::database("FOREIGN KEY constraint failed", SQLITE_CONSTRAINT_FOREIGNKEY));
   return {};
 }
 

@@ -5,6 +5,7 @@
 // built again after them. One sorted build costs far less than keeping each index up row by row; the
 // rebuilt indexes are the same, so no query changes.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,5 +34,42 @@ class IndexRebuild {
   Db* db_;
   std::vector<std::string> definitions_;
 };
+
+// A page cache sized for a bulk write on the writing connection, for as long as it lives: with
+// SQLite's default of 2 MB a replace of a few hundred thousand rows spills its dirty pages to the
+// log mid-transaction and reads them back for every index it builds. The old size comes back after.
+class BulkWriteCache {
+ public:
+  static constexpr int64_t kKibibytes = 65'536;
+
+  explicit BulkWriteCache(Db& db);
+  ~BulkWriteCache();
+  BulkWriteCache(const BulkWriteCache&) = delete;
+  BulkWriteCache& operator=(const BulkWriteCache&) = delete;
+
+ private:
+  Db& db_;
+  std::optional<int64_t> saved_;
+};
+
+// Foreign-key checks make SQLite keep a statement journal for every insert, which costs more
+// than the insert itself in a bulk write. They are switched off on the writing connection while
+// it runs (the pragma only works outside a transaction), and the one reference they would
+// check, the playlist, is checked under the write lock of each transaction instead
+// (check_playlist_exists).
+class ForeignKeysOff {
+ public:
+  explicit ForeignKeysOff(Db& db);
+  ~ForeignKeysOff();
+  ForeignKeysOff(const ForeignKeysOff&) = delete;
+  ForeignKeysOff& operator=(const ForeignKeysOff&) = delete;
+
+ private:
+  Db& db_;
+  bool restore_ = false;
+};
+
+// Fails as the foreign key would when the playlist is gone (removed by another connection).
+Status check_playlist_exists(Db& db, int64_t playlist_id);
 
 }  // namespace kr

@@ -6,6 +6,7 @@
 
 #include "base/text.h"
 #include "db/index_rebuild.h"
+#include "db/paced_write.h"
 #include "db/write_transaction.h"
 
 namespace kr {
@@ -100,70 +101,112 @@ SeriesTitle to_series_title(const VodTitle& t) {
                      t.rating,      t.year,       t.added, t.plot,     t.position};
 }
 
-// An upsert rather than INSERT OR REPLACE: the stored row is the same (a later duplicate key
+namespace {
+
+// Upserts rather than INSERT OR REPLACE: the stored row is the same (a later duplicate key
 // wins), but with foreign keys on SQLite's REPLACE path costs about three times as much.
-Status insert_episodes(Db& db, int64_t playlist_id, std::span<const Episode> episodes) {
-  KR_TRY_ASSIGN(auto st,
-                db.prepare("INSERT INTO episodes(playlist_id, series_key, source_key, season, "
-                           "number, title, plot, duration_secs, image, stream_url) VALUES (?1, ?2, ?3, ?4, "
-                           "?5, ?6, ?7, ?8, ?9, ?10) ON CONFLICT(playlist_id, source_key) DO UPDATE SET series_key = "
-                           "excluded.series_key, season = excluded.season, number = excluded.number, title = "
-                           "excluded.title, plot = excluded.plot, duration_secs = excluded.duration_secs, image = "
-                           "excluded.image, stream_url = excluded.stream_url"));
-  for (const Episode& e : episodes) {
+constexpr const char* kInsertEpisode =
+    "INSERT INTO episodes(playlist_id, series_key, source_key, season, number, title, plot, duration_secs, image, "
+    "stream_url) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10) ON CONFLICT(playlist_id, source_key) DO UPDATE SET "
+    "series_key = excluded.series_key, season = excluded.season, number = excluded.number, title = excluded.title, "
+    "plot = excluded.plot, duration_secs = excluded.duration_secs, image = excluded.image, stream_url = "
+    "excluded.stream_url";
+constexpr const char* kInsertFilm =
+    "INSERT INTO movies(playlist_id, source_key, name, category, poster, rating, year, added, stream_url, plot, "
+    "position) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11) ON CONFLICT(playlist_id, source_key) DO UPDATE "
+    "SET name = excluded.name, category = excluded.category, poster = excluded.poster, rating = excluded.rating, year "
+    "= excluded.year, added = excluded.added, stream_url = excluded.stream_url, plot = excluded.plot, position = "
+    "excluded.position";
+constexpr const char* kInsertSeries =
+    "INSERT INTO series(playlist_id, source_key, name, category, poster, rating, year, added, plot, position) VALUES "
+    "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10) ON CONFLICT(playlist_id, source_key) DO UPDATE SET name = "
+    "excluded.name, category = excluded.category, poster = excluded.poster, rating = excluded.rating, year = "
+    "excluded.year, added = excluded.added, plot = excluded.plot, position = excluded.position";
+
+void bind_row(sql::Statement& st, int64_t playlist_id, const Episode& e) {
+  st.bind_all(playlist_id, e.series_key, e.source_key, e.season, e.number, e.title, e.plot, e.duration_secs, e.image,
+              e.stream_url);
+}
+void bind_row(sql::Statement& st, int64_t playlist_id, const VodTitle& t) {
+  st.bind_all(playlist_id, t.source_key, t.name, t.category, t.poster, t.rating, t.year, t.added, t.stream_url, t.plot,
+              t.position);
+}
+void bind_row(sql::Statement& st, int64_t playlist_id, const SeriesTitle& t) {
+  st.bind_all(playlist_id, t.source_key, t.name, t.category, t.poster, t.rating, t.year, t.added, t.plot, t.position);
+}
+
+// Inserts every row with `sql`; with `paced`, in its transactions.
+template <class Row>
+Status insert_rows(Db& db, const char* sql, int64_t playlist_id, std::span<const Row> rows,
+                   PacedWrite* paced = nullptr) {
+  KR_TRY_ASSIGN(auto st, db.prepare(sql));
+  for (const Row& row : rows) {
+    if (paced) KR_TRY_VOID(paced->open());
     st.reset();
-    st.bind_all(playlist_id, e.series_key, e.source_key, e.season, e.number, e.title, e.plot, e.duration_secs, e.image,
-                e.stream_url);
+    bind_row(st, playlist_id, row);
     KR_TRY_VOID(st.run());
+    if (paced) KR_TRY_VOID(paced->wrote());
   }
   return {};
 }
 
+constexpr std::string_view kVodTables[] = {"movies", "series", "episodes"};
+
+// A playlist's first large catalogue, in short transactions (see PacedWrite).
+Status fill_vod_titles(Db& db, int64_t playlist_id, std::span<const VodTitle> films,
+                       std::span<const SeriesTitle> series, std::span<const Episode> episodes) {
+  PacedWrite paced(db, playlist_id);
+  Status written = [&]() -> Status {
+    KR_TRY_VOID(insert_rows(db, kInsertFilm, playlist_id, films, &paced));
+    KR_TRY_VOID(insert_rows(db, kInsertSeries, playlist_id, series, &paced));
+    KR_TRY_VOID(insert_rows(db, kInsertEpisode, playlist_id, episodes, &paced));
+    return paced.finish();
+  }();
+  if (!written) {
+    paced.abandon();
+    for (const auto table : kVodTables) (void)PacedWrite::remove_rows(db, table, playlist_id);
+  }
+  return written;
+}
+
+Result<bool> has_no_vod_titles(Db& db, int64_t playlist_id) {
+  for (const auto table : kVodTables) {
+    KR_TRY_ASSIGN(const bool none, PacedWrite::has_none(db, table, playlist_id));
+    if (!none) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Status insert_episodes(Db& db, int64_t playlist_id, std::span<const Episode> episodes) {
+  return insert_rows(db, kInsertEpisode, playlist_id, episodes);
+}
+
 Status replace_vod_titles(Db& db, int64_t playlist_id, std::span<const VodTitle> films,
                           std::span<const SeriesTitle> series, std::span<const Episode> episodes) {
+  BulkWriteCache cache(db);
+  ForeignKeysOff fk_off(db);
+  if (films.size() + series.size() + episodes.size() >= PacedWrite::kMinRows) {
+    KR_TRY_ASSIGN(const bool first, has_no_vod_titles(db, playlist_id));
+    if (first) return fill_vod_titles(db, playlist_id, films, series, episodes);
+  }
   KR_TRY_ASSIGN(auto tx, WriteTransaction::begin(db));
   KR_TRY_ASSIGN(auto film_indexes, IndexRebuild::drop_if_worthwhile(db, "movies", playlist_id, films.size()));
   KR_TRY_ASSIGN(auto series_indexes, IndexRebuild::drop_if_worthwhile(db, "series", playlist_id, series.size()));
   KR_TRY_ASSIGN(auto episode_indexes, IndexRebuild::drop_if_worthwhile(db, "episodes", playlist_id, episodes.size()));
-  for (const char* sql : {"DELETE FROM movies WHERE playlist_id = ?1", "DELETE FROM series WHERE playlist_id = ?1",
-                          "DELETE FROM episodes WHERE playlist_id = ?1"}) {
-    KR_TRY_ASSIGN(auto st, db.prepare(sql));
+  for (const auto table : kVodTables) {
+    KR_TRY_ASSIGN(auto st, db.prepare("DELETE FROM " + std::string(table) + " WHERE playlist_id = ?1"));
     KR_TRY_VOID(st.bind(1, playlist_id).run());
   }
-  {
-    KR_TRY_ASSIGN(auto st,
-                  db.prepare("INSERT INTO movies(playlist_id, source_key, name, category, poster, "
-                             "rating, year, added, stream_url, plot, position) VALUES (?1, ?2, ?3, ?4, ?5, "
-                             "?6, ?7, ?8, ?9, ?10, ?11) ON CONFLICT(playlist_id, source_key) DO UPDATE SET name = "
-                             "excluded.name, category = excluded.category, poster = excluded.poster, rating = "
-                             "excluded.rating, year = excluded.year, added = excluded.added, stream_url = "
-                             "excluded.stream_url, plot = excluded.plot, position = excluded.position"));
-    for (const VodTitle& t : films) {
-      st.reset();
-      st.bind_all(playlist_id, t.source_key, t.name, t.category, t.poster, t.rating, t.year, t.added, t.stream_url,
-                  t.plot, t.position);
-      KR_TRY_VOID(st.run());
-    }
-  }
-  {
-    KR_TRY_ASSIGN(
-        auto st,
-        db.prepare("INSERT INTO series(playlist_id, source_key, name, category, poster, "
-                   "rating, year, added, plot, position) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, "
-                   "?9, ?10) ON CONFLICT(playlist_id, source_key) DO UPDATE SET name = excluded.name, category = "
-                   "excluded.category, poster = excluded.poster, rating = excluded.rating, year = excluded.year, added "
-                   "= excluded.added, plot = excluded.plot, position = excluded.position"));
-    for (const SeriesTitle& t : series) {
-      st.reset();
-      st.bind_all(playlist_id, t.source_key, t.name, t.category, t.poster, t.rating, t.year, t.added, t.plot,
-                  t.position);
-      KR_TRY_VOID(st.run());
-    }
-  }
+  KR_TRY_VOID(insert_rows(db, kInsertFilm, playlist_id, films));
+  KR_TRY_VOID(insert_rows(db, kInsertSeries, playlist_id, series));
   KR_TRY_VOID(insert_episodes(db, playlist_id, episodes));
   KR_TRY_VOID(film_indexes.rebuild());
   KR_TRY_VOID(series_indexes.rebuild());
   KR_TRY_VOID(episode_indexes.rebuild());
+  // What the foreign key would have refused: rows of a playlist that is gone.
+  if (!films.empty() || !series.empty() || !episodes.empty()) KR_TRY_VOID(check_playlist_exists(db, playlist_id));
   return tx.commit();
 }
 
@@ -460,8 +503,10 @@ Result<std::optional<SeriesTitle>> find_series(Db& db, int64_t playlist_id, std:
 
 Result<std::vector<VodCategory>> list_vod_categories(Db& db, bool series, int64_t profile_id) {
   const std::string_view table = series ? "series" : "movies";
-  const std::string kids = kids_condition(table, "?1");
-  // Counted per category and playlist from the category index alone, then joined to the few playlists.
+  // Counted per category and playlist from the category index alone, then joined to the few playlists; the
+  // kids test runs once per counted category.
+  const std::string kids =
+      "NOT (COALESCE((SELECT is_kids FROM profiles WHERE id = ?1), 0) = 1 AND kr_adult(v.category))";
   const std::string sql = fill(
                               "SELECT v.category, SUM(v.n) FROM (SELECT category, playlist_id, COUNT(*) AS n, "
                               "MIN(position) AS first FROM {} WHERE category IS NOT NULL GROUP BY category, "

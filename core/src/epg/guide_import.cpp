@@ -17,6 +17,7 @@
 #include "base/clock.h"
 #include "base/text.h"
 #include "db/guide_match.h"
+#include "db/index_rebuild.h"
 #include "db/write_transaction.h"
 #include "epg/guide_stream.h"
 #include "epg/xmltv.h"
@@ -190,39 +191,6 @@ class PipeSink final : public GuideSink {
  private:
   BatchPipe& pipe_;
 };
-
-// Foreign-key checks make SQLite keep a statement journal for every insert, which costs more
-// than the insert itself on a large guide. They are switched off for the import's own
-// connection while it runs (the pragma only works outside a transaction), and the one
-// reference they would check, the playlist, is checked under the write lock of each
-// transaction instead.
-class ForeignKeysOff {
- public:
-  explicit ForeignKeysOff(Db& db) : db_(db) {
-    if (!sqlite3_get_autocommit(db.raw())) return;
-    auto st = db.prepare("PRAGMA foreign_keys");
-    if (!st) return;
-    auto on = sql::scalar<int64_t>(*st);
-    if (on && *on == 1 && db.exec("PRAGMA foreign_keys = OFF")) restore_ = true;
-  }
-  ~ForeignKeysOff() {
-    if (restore_) (void)db_.exec("PRAGMA foreign_keys = ON");
-  }
-  ForeignKeysOff(const ForeignKeysOff&) = delete;
-  ForeignKeysOff& operator=(const ForeignKeysOff&) = delete;
-
- private:
-  Db& db_;
-  bool restore_ = false;
-};
-
-Status check_playlist_exists(Db& db, int64_t playlist_id) {
-  KR_TRY_ASSIGN(auto st, db.prepare("SELECT 1 FROM playlists WHERE id = ?1"));
-  st.bind(1, playlist_id);
-  KR_TRY_ASSIGN(bool found, st.step());
-  if (!found) return fail(CoreError::database("FOREIGN KEY constraint failed", SQLITE_CONSTRAINT_FOREIGNKEY));
-  return {};
-}
 
 // The import copies the library's log into the database itself, right after each commit: that
 // has to be done anyway, and it is done while the write lock is free, which is when a waiting
@@ -650,6 +618,8 @@ Status delete_stale_programmes(Db& db, int64_t playlist_id, const std::vector<st
 
 // The guide channels, the matches and the stamp change together.
 Result<uint32_t> finish_import(Db& db, int64_t playlist_id) {
+  // Read before the write lock: the one job that writes channels is this one.
+  KR_TRY_ASSIGN(const NameKeys keys, channel_name_keys(db, playlist_id));
   KR_TRY_ASSIGN(auto tx, WriteTransaction::begin(db));
   KR_TRY_VOID(check_playlist_exists(db, playlist_id));
   {
@@ -661,23 +631,13 @@ Result<uint32_t> finish_import(Db& db, int64_t playlist_id) {
                                       "name_key FROM kr_import.channels ORDER BY rowid"));
     KR_TRY_VOID(st.bind(1, playlist_id).run());
   }
-  KR_TRY_ASSIGN(const uint32_t matched, match_guide_channels(db, playlist_id));
+  KR_TRY_ASSIGN(const uint32_t matched, match_guide_channels(db, playlist_id, &keys));
   KR_TRY_VOID(mark_guide_updated(db, playlist_id, now_ms()));
   KR_TRY_VOID(tx.commit());
   return matched;
 }
 
 }  // namespace
-
-std::chrono::milliseconds writer_turn_pause(std::chrono::steady_clock::duration took) {
-  // The waiter's retries: after each total, the next delay.
-  static constexpr int64_t kTotals[] = {0, 1, 3, 8, 18, 33, 53, 78, 103, 128, 178, 228};
-  static constexpr int64_t kDelays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
-  int64_t delay = 0;
-  for (size_t i = 0; i < std::size(kTotals) && kTotals[i] <= ms; ++i) delay = kDelays[i];
-  return std::chrono::milliseconds(delay);
-}
 
 Status mark_guide_updated(Db& db, int64_t playlist_id, int64_t time_ms) {
   KR_TRY_ASSIGN(auto st, db.prepare("UPDATE playlists SET epg_updated = ?2, epg_error = NULL WHERE id = ?1"));

@@ -8,6 +8,7 @@
 #include "base/error.h"
 #include "base/reader.h"
 #include "db/database.h"
+#include "db/paced_write.h"
 
 namespace kr {
 
@@ -23,10 +24,10 @@ struct GuideImportCounts {
 // wait for every write transaction, so the import keeps each one short and lets a waiting
 // writer in before the next.
 struct GuideImportPacing {
-  std::chrono::milliseconds chunk_time{100};  // aimed-at time one write transaction holds the lock
-  uint32_t chunk_rows = 20'000;               // programmes of the first one
-  bool fixed_rows = false;                    // every one takes chunk_rows instead (tests)
-  std::function<void()> between_chunks;       // runs between two of them, with none open (tests)
+  std::chrono::milliseconds chunk_time{40};  // aimed-at time one write transaction holds the lock
+  uint32_t chunk_rows = 20'000;              // programmes of the first one
+  bool fixed_rows = false;                   // every one takes chunk_rows instead (tests)
+  std::function<void()> between_chunks;      // runs between two of them, with none open (tests)
 };
 
 // Replaces the playlist's guide with the one read from `guide` (plain or gzip), keeping the
@@ -53,10 +54,5 @@ Result<GuideImportCounts> import_xmltv(Db& db, int64_t playlist_id, std::string_
                                        int64_t window_end, const GuideImportPacing& pacing = GuideImportPacing{});
 
 Status mark_guide_updated(Db& db, int64_t playlist_id, int64_t time_ms);
-
-// How long to leave the database alone after a write transaction that took `took`, so that a
-// writer that waited for it gets its turn before the next one: SQLite's busy handler retries
-// after 1, 2, 5, 10, 15, 20, 25, 25, 25, 50 and 50 ms, then every 100 ms.
-std::chrono::milliseconds writer_turn_pause(std::chrono::steady_clock::duration took);
 
 }  // namespace kr

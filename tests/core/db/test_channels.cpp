@@ -276,6 +276,19 @@ TEST_F(ChannelStoreTest, HiddenAndKidsFiltersApplyToEveryList) {
   auto kid_groups = list_channel_groups(db_, kids);
   ASSERT_OK(kid_groups);
   EXPECT_EQ(*kid_groups, (std::vector<ChannelGroup>{{"News", 2}, {"Sport", 1}}));
+
+  // A group's first channel hidden: the group counts the rest and takes the place of its first shown channel.
+  replace(pa_, {make_channel("a1", "A 1", "A", 0), make_channel("b1", "B 1", "B", 1), make_channel("a2", "A 2", "A", 2),
+                make_channel("a3", "A 3", "A", 3)});
+  ASSERT_OK(set_flag(db_, kids, kMarkChannel, channel_ref(pa_, "a1"), true, std::nullopt));
+  ASSERT_OK(set_flag(db_, kids, kMarkChannel, channel_ref(pa_, "a2"), true, std::nullopt));
+  kid_groups = list_channel_groups(db_, kids);
+  ASSERT_OK(kid_groups);
+  EXPECT_EQ(*kid_groups, (std::vector<ChannelGroup>{{"B", 1}, {"A", 1}}));
+  ASSERT_OK(set_flag(db_, kids, kMarkChannel, channel_ref(pa_, "a3"), true, std::nullopt));
+  kid_groups = list_channel_groups(db_, kids);
+  ASSERT_OK(kid_groups);
+  EXPECT_EQ(*kid_groups, (std::vector<ChannelGroup>{{"B", 1}}));
 }
 
 TEST_F(ChannelStoreTest, GroupsComeInTheOrderOfTheirFirstChannelWithSummedCounts) {

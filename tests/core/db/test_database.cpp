@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "db/database.h"
@@ -138,6 +141,7 @@ TEST_F(DbTest, ForeignKeysCascadeOnlyProviderData) {
 TEST_F(DbTest, NewDatabaseHoldsOnlyTheMainProfile) {
   auto journal = query_texts(db_, "PRAGMA journal_mode");
   EXPECT_EQ(journal, std::vector<std::string>{"wal"});
+  EXPECT_EQ(query_int("PRAGMA synchronous"), 1);  // NORMAL: no disk flush per commit in WAL
   EXPECT_EQ(query_int("PRAGMA foreign_keys"), 1);
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM profiles"), 1);
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM profiles WHERE id = 1 AND name = 'Main' AND color = 'cyan' "
@@ -271,6 +275,15 @@ TEST(OpenDatabaseTest, SecondConnectionWaitsForTheWriterInsteadOfFailing) {
   ASSERT_OK(st);
   EXPECT_EQ(*sql::scalar<int64_t>(*st), 0);
   ASSERT_OK(a->exec("COMMIT"));
+
+  // A second writer waits while the first holds the lock, over many tries, and writes after it.
+  st->reset();
+  ASSERT_OK(a->exec("BEGIN IMMEDIATE; INSERT INTO settings VALUES ('a', '1');"));
+  auto second = std::async(std::launch::async, [&] { return b->exec("INSERT INTO settings VALUES ('b', '2')"); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  ASSERT_OK(a->exec("COMMIT"));
+  ASSERT_OK(second.get());
+  EXPECT_EQ(*sql::scalar<int64_t>(*st), 3);
 }
 
 }  // namespace

@@ -93,6 +93,28 @@ TEST_F(IndexRebuildTest, LargeReplacementsEndWithTheSameIndexesAndUseThem) {
             every(100, 7));
 }
 
+// The bulk cache is the replacement's alone: the connection keeps its own size after it, a
+// smaller one grows for the write, and one set larger or in pages is left alone.
+TEST_F(IndexRebuildTest, TheBulkCacheGivesTheConnectionItsSizeBack) {
+  auto size = [&] { return query_int("PRAGMA cache_size"); };
+  const int64_t bulk = -BulkWriteCache::kKibibytes;
+  struct Case {
+    int64_t own;
+    int64_t during;
+  };
+  for (const Case c : {Case{-2000, bulk}, Case{bulk * 2, bulk * 2}, Case{500, 500}}) {
+    ASSERT_OK(db_.exec(("PRAGMA cache_size = " + std::to_string(c.own)).c_str()));
+    {
+      BulkWriteCache cache(db_);
+      EXPECT_EQ(size(), c.during) << c.own;
+    }
+    EXPECT_EQ(size(), c.own);
+    ASSERT_OK(replace_channels(db_, playlist_, {}));
+    ASSERT_OK(replace_vod_titles(db_, playlist_, films(3), {}, {}));
+    EXPECT_EQ(size(), c.own);
+  }
+}
+
 // Indexes are dropped only for a table the transaction has emptied and only for a large
 // batch; a transaction that rolls back brings them back by itself.
 TEST_F(IndexRebuildTest, DropsOnlyWhenWorthwhileAndRollsBack) {

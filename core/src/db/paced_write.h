@@ -1,0 +1,58 @@
+#pragma once
+
+// The first fill of a playlist's large list (it has no rows of that kind yet) in short write
+// transactions rather than one long one, so that another connection's small write (the UI's
+// history row at tune) never waits long. With nothing old to keep, a failure removes what was
+// written; until the last transaction commits other connections may see part of the new rows.
+
+#include <chrono>
+#include <optional>
+#include <string_view>
+
+#include "base/error.h"
+#include "db/database.h"
+#include "db/write_transaction.h"
+
+namespace kr {
+
+// How long to leave the database alone after a write transaction that took `took`, so that a
+// writer that waited for it gets its turn before the next one (the library's connections try
+// again every millisecond while they wait; see open_database).
+std::chrono::milliseconds writer_turn_pause(std::chrono::steady_clock::duration took);
+
+class PacedWrite {
+ public:
+  // Lists shorter than this go in one transaction: it is short anyway.
+  static constexpr size_t kMinRows = 20'000;
+  // Aimed-at time one transaction holds the write lock.
+  static constexpr std::chrono::milliseconds kChunkTime{40};
+
+  // With a playlist, every commit first checks that it is still there (foreign keys are off for a
+  // bulk write).
+  PacedWrite(Db& db, std::optional<int64_t> playlist_id, std::chrono::milliseconds chunk_time = kChunkTime)
+      : db_(db), playlist_id_(playlist_id), chunk_time_(chunk_time) {}
+
+  // Before each row: the open transaction, begun when none is.
+  Status open();
+  // After each row: commits once the transaction has held the lock for its time and gives a
+  // waiting writer its turn.
+  Status wrote();
+  // Commits the open transaction, if any (the caller's last statements are in it).
+  Status finish();
+  // After a failure: rolls the open transaction back.
+  void abandon() { tx_.reset(); }
+  // Whether the playlist has no rows in `table` (one of our own table names).
+  static Result<bool> has_none(Db& db, std::string_view table, int64_t playlist_id);
+  // Deletes the playlist's rows of `table` in short transactions.
+  static Status remove_rows(Db& db, std::string_view table, int64_t playlist_id);
+
+ private:
+  Status commit();
+
+  Db& db_;
+  std::optional<int64_t> playlist_id_;
+  std::chrono::milliseconds chunk_time_;
+  std::optional<WriteTransaction> tx_;
+};
+
+}  // namespace kr

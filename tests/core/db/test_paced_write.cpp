@@ -1,0 +1,148 @@
+// A playlist's first large list goes in short transactions; what it stores must be what one
+// transaction would have stored, and a failure must leave nothing of it.
+#include <gtest/gtest.h>
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "base/sqlite.h"
+#include "db/channels.h"
+#include "db/guide_match.h"
+#include "db/paced_write.h"
+#include "db/playlists.h"
+#include "db/vod.h"
+#include "support/db_fixture.h"
+
+namespace kr {
+namespace {
+
+class PacedWriteTest : public test::DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    auto id = add_playlist(db_, "P", PlaylistKind::M3U, "http://s/p.m3u", std::nullopt);
+    ASSERT_OK(id);
+    playlist_ = *id;
+    auto other = add_playlist(db_, "Q", PlaylistKind::M3U, "http://s/q.m3u", std::nullopt);
+    ASSERT_OK(other);
+    other_ = *other;
+  }
+
+  // The list has duplicate keys (the later row wins) and a manual guide choice applies.
+  std::vector<Channel> channels(int64_t playlist_id) {
+    const size_t n = PacedWrite::kMinRows + 500;
+    std::vector<Channel> out(n);
+    for (size_t i = 0; i < n; ++i) {
+      Channel& c = out[i];
+      c.playlist_id = playlist_id;
+      c.source_key = "k" + std::to_string(i % (n - 100));
+      c.name = "Channel " + std::to_string(i);
+      c.group_name = "G" + std::to_string(i % 17);
+      c.stream_url = "http://s/" + std::to_string(i);
+      if (i % 3 == 0) c.catchup = Catchup{CatchupMode::Shift, 3, std::nullopt};
+      c.position = static_cast<uint32_t>(i);
+    }
+    return out;
+  }
+
+  std::vector<VodTitle> films(int64_t playlist_id, size_t n) {
+    std::vector<VodTitle> out(n);
+    for (size_t i = 0; i < n; ++i) {
+      out[i].playlist_id = playlist_id;
+      out[i].source_key = "f" + std::to_string(i % (n - 50));
+      out[i].name = "Film " + std::to_string(i);
+      out[i].category = "Cat " + std::to_string(i % 7);
+      out[i].stream_url = "xtream:movie:" + std::to_string(i) + ".mkv";
+      out[i].position = static_cast<uint32_t>(i);
+    }
+    return out;
+  }
+
+  // Every stored column of the playlist's rows of `table`, in key order.
+  std::string rows(const std::string& table, const std::string& columns, int64_t playlist_id) {
+    std::string row = "''";
+    for (size_t at = 0, next = 0; next != std::string::npos; at = next + 2) {
+      next = columns.find(", ", at);
+      row += " || '|' || ifnull(" + columns.substr(at, next == std::string::npos ? next : next - at) + ", '-')";
+    }
+    auto st = db_.prepare("SELECT group_concat(r, '\n') FROM (SELECT " + row + " AS r FROM " + table +
+                          " WHERE playlist_id = " + std::to_string(playlist_id) + " ORDER BY source_key)");
+    EXPECT_TRUE(st);
+    if (!st) return {};
+    auto v = sql::scalar<std::optional<std::string>>(*st);
+    EXPECT_TRUE(v);
+    return v && *v ? **v : std::string();
+  }
+
+  static constexpr const char* kChannelColumns =
+      "source_key, name, number, group_name, logo, stream_url, tvg_id, position, epg_id, catchup_mode, catchup_days, "
+      "catchup_source";
+  static constexpr const char* kFilmColumns =
+      "source_key, name, category, poster, rating, year, added, stream_url, plot, position";
+
+  int64_t playlist_ = 0;
+  int64_t other_ = 0;
+};
+
+TEST_F(PacedWriteTest, AFirstListStoresWhatOneTransactionStores) {
+  ASSERT_OK(set_guide_override(db_, playlist_, "k7", std::string("manual.id")));
+  ASSERT_OK(set_guide_override(db_, other_, "k7", std::string("manual.id")));
+  // The first list of P is written in short transactions; Q's goes in one, over rows it already has.
+  Channel old;
+  old.playlist_id = other_;
+  old.source_key = "old";
+  old.name = "Old";
+  old.stream_url = "u";
+  ASSERT_OK(replace_channels(db_, other_, std::vector<Channel>{old}));
+  ASSERT_OK(replace_channels(db_, playlist_, channels(playlist_)));
+  ASSERT_OK(replace_channels(db_, other_, channels(other_)));
+  const std::string first = rows("channels", kChannelColumns, playlist_);
+  EXPECT_EQ(first, rows("channels", kChannelColumns, other_));
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM channels WHERE playlist_id = " + std::to_string(playlist_)),
+            static_cast<int64_t>(PacedWrite::kMinRows + 400));
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM channels WHERE epg_id = 'manual.id'"), 2);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM playlists WHERE last_updated IS NOT NULL"), 2);
+
+  ASSERT_OK(replace_vod_titles(db_, other_, films(other_, 10), {}, {}));
+  ASSERT_OK(replace_vod_titles(db_, playlist_, films(playlist_, PacedWrite::kMinRows), {}, {}));
+  ASSERT_OK(replace_vod_titles(db_, other_, films(other_, PacedWrite::kMinRows), {}, {}));
+  EXPECT_EQ(rows("movies", kFilmColumns, playlist_), rows("movies", kFilmColumns, other_));
+  EXPECT_FALSE(rows("movies", kFilmColumns, playlist_).empty());
+}
+
+// The last row fails (a trigger stands in for a full disk): nothing of the new list stays, and
+// the playlist keeps its stamp as it was.
+TEST_F(PacedWriteTest, AFailedFirstListLeavesNothing) {
+  exec(
+      "CREATE TRIGGER boom BEFORE INSERT ON channels WHEN NEW.name = 'Channel 20499' BEGIN SELECT RAISE(ABORT, "
+      "'disk full'); END");
+  exec(
+      "CREATE TRIGGER film_boom BEFORE INSERT ON movies WHEN NEW.name = 'Film 19999' BEGIN SELECT RAISE(ABORT, "
+      "'disk full'); END");
+  EXPECT_FALSE(replace_channels(db_, playlist_, channels(playlist_)));
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM channels"), 0);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM playlists WHERE last_updated IS NOT NULL"), 0);
+  EXPECT_FALSE(replace_vod_titles(db_, playlist_, films(playlist_, PacedWrite::kMinRows), {}, {}));
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM movies"), 0);
+  // The connection is free for the next write.
+  const auto list = channels(playlist_);
+  EXPECT_OK(replace_channels(db_, playlist_, std::span<const Channel>(list).first(10)));
+}
+
+// Foreign keys are off for the bulk writes: rows of a playlist that is gone are still refused,
+// in one transaction and in short ones alike.
+TEST_F(PacedWriteTest, RowsOfAPlaylistThatIsGoneAreRefused) {
+  constexpr int64_t kGone = 999;
+  const auto many = channels(kGone);
+  for (const size_t n : {size_t{3}, many.size()}) {
+    EXPECT_FALSE(replace_channels(db_, kGone, std::span<const Channel>(many).first(n))) << n;
+    EXPECT_FALSE(replace_vod_titles(db_, kGone, films(kGone, n + 50), {}, {})) << n;
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM channels") + query_int("SELECT COUNT(*) FROM movies"), 0) << n;
+  }
+  EXPECT_EQ(query_int("PRAGMA foreign_keys"), 1);
+  EXPECT_OK(replace_channels(db_, kGone, {}));  // nothing to refuse
+}
+
+}  // namespace
+}  // namespace kr
