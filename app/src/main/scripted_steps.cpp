@@ -176,6 +176,7 @@ const InvokeTable& invoke_table() {
       {"parental-create", &MainWindow::invoke_create_parental_pin},
       {"parental-change", &MainWindow::invoke_change_parental_pin},
       {"parental-remove", &MainWindow::invoke_remove_parental_pin},
+      {"view-poster", &MainWindow::invoke_poster_view_clicked},
   };
   return table;
 }

@@ -12,11 +12,13 @@
 #include "component_records.h"
 #include "fonts.h"
 #include "guide_records.h"
+#include "list_records.h"
 #include "main_window_handle.h"
 #include "multiview_window_handle.h"
 #include "record_model.h"
 #include "recording_records.h"
 #include "recordings/recording_rows.h"
+#include "ui_records.h"
 
 namespace kr::test {
 namespace {
@@ -251,6 +253,108 @@ TEST_F(MainWindowA11y, ProfilePickerAndPinDialog) {
   w().set_pin_prompt_title("PIN for Mia");
   w().set_pin_prompt_open(true);
   expect_tables(window(), {"rail", "live", "pin_dialog"});
+}
+
+// Every settings section with the data the demo account gives: one playlist, the main profile, and the
+// switches as a new library sets them (the tables' check states hold for the real program too).
+TEST_F(MainWindowA11y, SettingsSections) {
+  const char* const tables[] = {"settings_playlists", "settings_profiles",   "settings_parental", "settings_recording",
+                                "settings_sync",      "settings_backup",     "settings_playback", "settings_channels",
+                                "settings_guide",     "settings_appearance", "settings_keyboard", "settings_about"};
+  for (int section = 0; section < 12; ++section) {
+    SCOPED_TRACE(tables[section]);
+    PlaylistRowData playlist;
+    playlist.name = "Demo";
+    playlist.kind_label = "Xtream Codes";
+    playlist.detail = "Updated today";
+    w().set_playlist_rows(std::make_shared<RecordListModel<PlaylistRowData>>(std::vector<PlaylistRowData>{playlist}));
+    ProfileInfo main;
+    main.name = "Main";
+    main.initial = "M";
+    main.current = true;
+    w().set_profile_rows(std::make_shared<RecordListModel<ProfileInfo>>(std::vector<ProfileInfo>{main}));
+    w().set_recordings_folder_text("/home/anna/Videos/KORVANTE");
+    w().set_autoplay_next_setting(true);
+    w().set_resume_last_setting(true);
+    w().set_hwdec_setting(true);
+    w().set_sync_enabled_flag(true);
+    w().set_settings_section_index(section);
+    w().set_current_page("settings");
+    expect_tables(window(), {"rail", "live", "settings", tables[section]});
+    SetUp();
+  }
+}
+
+// The films and series pages with a title picked, as the demo account shows them.
+TEST_F(MainWindowA11y, FilmsAndSeriesPages) {
+  const auto posters = [](int n) {
+    std::vector<PosterCard> cards(n);
+    for (int i = 0; i < n; ++i) {
+      cards[i].title = QString("Title %1").arg(i);
+      cards[i].meta_line = "2020 · Drama";
+    }
+    return cards;
+  };
+  const auto set_title = [&](MainWindow& w, const QString& kind, const QString& all) {
+    std::vector<ListEntryData> categories;
+    for (const QString& name : {QString("Continue watching"), QString("Recently added"), QString("My list"), all})
+      categories.push_back({"", name, name == "Recently added"});
+    w.set_vod_category_rows(std::make_shared<RecordListModel<ListEntryData>>(categories));
+    w.set_vod_grid_heading("Recently added");
+    PosterGridRow row;
+    for (const PosterCard& c : posters(3)) row.cards.push_back(QVariant::fromValue(c));
+    w.set_vod_rows(std::make_shared<RecordListModel<PosterGridRow>>(std::vector{row}));
+    w.set_vod_detail_title("Harbour Lights");
+    w.set_vod_detail_meta("2020 · Drama");
+    w.set_vod_detail_has_poster(true);
+    VodDetailRecord record;
+    record.rating = "7.9";
+    record.story = "A keeper and his lamp.";
+    record.released = "1 May 2021";
+    w.set_vod_detail_record(record);
+    w.set_vod_play_label("Play");
+    w.set_vod_page_kind(kind);
+    w.set_current_page(kind);
+  };
+  set_title(w(), "films", "All films");
+  w().set_vod_similar_rows(std::make_shared<RecordListModel<PosterCard>>(posters(1)));
+  expect_tables(window(), {"rail", "live", "films"});
+
+  SetUp();
+  set_title(w(), "series", "All series");
+  w().set_vod_detail_is_series(true);
+  w().set_vod_play_label("Play S1 E1");
+  ListEntryData first{"", "Season 1", true};
+  ListEntryData second{"", "Season 2", false};
+  w().set_vod_season_rows(std::make_shared<RecordListModel<ListEntryData>>(std::vector{first, second}));
+  EpisodeRow episode;
+  episode.number = "1";
+  episode.title = "The Lighthouse";
+  episode.duration = "46 min";
+  w().set_vod_episode_rows(std::make_shared<RecordListModel<EpisodeRow>>(std::vector{episode}));
+  expect_tables(window(), {"rail", "live", "series"});
+}
+
+// A query with results in all four sections.
+TEST_F(MainWindowA11y, SearchPageWithResults) {
+  std::vector<PosterCard> films(4);
+  for (int i = 0; i < 4; ++i) films[i].title = QString("Film %1").arg(i);
+  ChannelResultRow channel;
+  channel.title = "Alpha News";
+  GuideResultCard programme;
+  programme.title = "Evening news";
+  programme.channel_name = "Alpha News";
+  w().set_search_channel_rows(std::make_shared<RecordListModel<ChannelResultRow>>(std::vector{channel}));
+  w().set_search_channels_heading("Channels · 1");
+  w().set_search_guide_rows(std::make_shared<RecordListModel<GuideResultCard>>(std::vector{programme}));
+  w().set_search_guide_heading("TV guide · 1");
+  w().set_search_film_rows(std::make_shared<RecordListModel<PosterCard>>(films));
+  w().set_search_films_heading("Films · 4");
+  w().set_search_series_rows(std::make_shared<RecordListModel<PosterCard>>(films));
+  w().set_search_series_heading("Series · 4");
+  w().set_search_query_text("news");
+  w().set_current_page("search");
+  expect_tables(window(), {"rail", "live", "search"});
 }
 
 // A typed password or passphrase is readable nowhere, and its field keeps its name. (Typed PIN digits

@@ -12,8 +12,8 @@ Each line of states.tsv is one state, tab-separated: its name, the tables it is 
 
 A run starts the program with the steps and a final `shot:<state>`, waits for that picture's
 `frame saved:` line, walks the tree, checks it and ends the program. Over AT-SPI a selector cannot be
-seen, so a row is met by any node of its role and name; a bound name (`=EXPR`, `{EXPR}`) matches any text
-there (the in-process walk checks the binding).
+seen, so a row is met by any node of its role and name; a bound name (`=EXPR`) matches any text that is not
+empty and a bound part (`{EXPR}`) any text (the in-process walk checks the binding).
 
 Run inside a private D-Bus session under Xvfb (the ctest entries do both):
   dbus-run-session -- xvfb-run -a python3 walk.py --program korvante --provider korvante-demo-provider \\
@@ -56,9 +56,10 @@ class Row:
         if self.name == '""':
             return ""
         if self.name.startswith("="):
-            # A choice between two literals ("cond ? \"A\" : \"B\"") is one of them; any other binding any text.
+            # A choice between two literals ("cond ? \"A\" : \"B\"") is one of them; any other binding some
+            # text, so that a row is not met by an empty node of its role.
             choice = re.fullmatch(r'[^"]*\?\s*"([^"]*)"\s*:\s*"([^"]*)"\s*', self.name[1:])
-            return "|".join(re.escape(c) for c in choice.groups()) if choice else ".*"
+            return "|".join(re.escape(c) for c in choice.groups()) if choice else ".+"
         parts = re.split(r"\{[^}]*\}", self.name)
         return ".*".join(re.escape(p) for p in parts)
 
