@@ -2,8 +2,10 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QQuickWindow>
+#include <QWindow>
 #include <charconv>
 #include <climits>
 #include <cstdio>
@@ -16,6 +18,11 @@
 #include "multiview/multiview.h"
 #include "spine/event_actions.h"
 #include "spine/slots.h"
+
+// Qt's own entry for a mouse event from the window system, which its test library declares the same way.
+Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
+                                      Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
+                                      Qt::KeyboardModifiers mods, int timestamp);
 
 namespace kr {
 
@@ -151,6 +158,27 @@ void send_key(QQuickWindow* window, const std::string& arg) {
   QCoreApplication::sendEvent(window, &release);
 }
 
+// A left click at a point of the window, as the mouse gives it: a move there first (for hover looks), then
+// a press and a release. They go through the window system's queue, not straight to the window, so that
+// the pointer's press position is kept and a tap is told from a drag.
+void send_click(QQuickWindow* window, const std::string& arg) {
+  const std::vector<std::string> parts = split_at(arg, ',');
+  if (parts.size() != 2) return;
+  const auto x = strict_number(trim(parts[0]));
+  const auto y = strict_number(trim(parts[1]));
+  if (!x || !y) return;
+  static QElapsedTimer clock;
+  if (!clock.isValid()) clock.start();
+  const QPointF at(*x, *y);
+  const QPointF global = window->mapToGlobal(at);
+  const auto stamp = [&] { return static_cast<int>(clock.elapsed()) + 1; };
+  qt_handleMouseEvent(window, at, global, Qt::NoButton, Qt::NoButton, QEvent::MouseMove, Qt::NoModifier, stamp());
+  qt_handleMouseEvent(window, at, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress, Qt::NoModifier,
+                      stamp());
+  qt_handleMouseEvent(window, at, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease, Qt::NoModifier,
+                      stamp() + 1);
+}
+
 using InvokeTable = std::map<std::string, void (MainWindow::*)()>;
 const InvokeTable& invoke_table() {
   static const InvokeTable table = {
@@ -228,6 +256,10 @@ void run_scripted_step(const StepTarget& target, const std::string& step) {
       {"key",
        [&] {
          if (target.platform_window) send_key(target.platform_window, arg);
+       }},
+      {"click",
+       [&] {
+         if (target.platform_window) send_click(target.platform_window, arg);
        }},
       {"pic", [&] { w->invoke_choose_picture_size(n); }},
       {"dvl", [&] { w->invoke_download_film(); }},

@@ -188,6 +188,12 @@ void delete_profile(MainWindow& window, const AppStateBox& state, int32_t row) {
     return show_toast(window, QStringLiteral("Switch to another profile to delete this one"));
   }
   Status removed = remove_profile(state->write()->db, picked->id);
+  // An editor still open on the deleted profile would "save" into no row.
+  if (const auto* held = std::get_if<EditorExistingProfile>(&state->read()->editing_profile);
+      removed && held && held->id == picked->id) {
+    state->write()->editing_profile = EditorClosed{};
+    window.set_profile_editor_open(false);
+  }
   show_toast(window, removed ? QStringLiteral("Deleted ") + QString::fromStdString(picked->name)
                              : QString::fromStdString(display_core_error(removed.error())));
   refresh_parental_settings(window, state);

@@ -57,7 +57,9 @@ TEST(EndToEndSync, TwoRunsKeepAFavouriteInStep) {
                    {"sync.png"},
                    {},
                    add_shared_playlist,
-                   {},
+                   // A's row: its dot, 18 px into the 68-px row under the switch row and the status line, is
+                   // green, as a device seen now with the same account.
+                   {{"sync.png", 373, 287, QColor("#4ADE80")}},
                    [](const std::filesystem::path& dir) {
                      auto db = kr::open_database(dir / "data" / "library.db");
                      ASSERT_TRUE(db);

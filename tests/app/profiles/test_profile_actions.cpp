@@ -213,6 +213,19 @@ TEST_F(ProfileActionsTest, DeletionRefusesTheActiveAndTheMainProfile) {
   EXPECT_EQ(rows().size(), 1u);
 }
 
+TEST_F(ProfileActionsTest, DeletingTheEditedProfileClosesItsEditor) {
+  add_profile("Two");
+  add_profile("Three");
+  window_.invoke_edit_profile(1);
+  window_.invoke_delete_profile_clicked(2);
+  EXPECT_TRUE(window_.get_profile_editor_open()) << "another profile's deletion leaves the editor";
+  window_.invoke_delete_profile_clicked(1);
+  EXPECT_FALSE(window_.get_profile_editor_open());
+  window_.invoke_save_profile_clicked();
+  EXPECT_EQ(toast(), "Deleted Two") << "nothing is reported saved";
+  EXPECT_EQ(rows().size(), 1u);
+}
+
 TEST_F(ProfileActionsTest, RowsShowInitialsColoursAndSwitches) {
   const std::tuple<const char*, const char*, const char*, uint32_t> cases[] = {
       {"émile", "teal", "É", 0xFFFFFF}, {"ßa", "amber", "SS", 0x0B0E12}, {"", "cyan", "", 0xFFFFFF}};
