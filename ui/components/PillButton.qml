@@ -51,6 +51,8 @@ Rectangle {
         anchors.fill: parent
         TapHandler {
             id: tap
+            // The button keeps its click: a row's own touch area beneath it never sees it.
+            gesturePolicy: TapHandler.ReleaseWithinBounds
             onTapped: pill.clicked()
         }
         HoverHandler {

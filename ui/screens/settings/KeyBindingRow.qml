@@ -36,6 +36,7 @@ Rectangle {
         objectName: "row_touch"
         anchors.fill: parent
         TapHandler {
+            gesturePolicy: TapHandler.ReleaseWithinBounds
             onTapped: row.toggle_capture()
         }
         HoverHandler {

@@ -2,7 +2,7 @@ import QtQuick
 import Korvante
 
 // Takes the next key press while a key row waits: Esc ends the wait, Ctrl and Meta combinations go on to
-// the window's shortcuts, any other key goes to the application as the key rules name it.
+// the window's shortcuts, a modifier alone waits for its key, any other key goes to the application as the key rules name it.
 FocusScope {
     id: capture
     width: 0
@@ -18,7 +18,8 @@ FocusScope {
             event.accepted = true;
             return;
         }
-        if (event.modifiers & (Qt.ControlModifier | Qt.MetaModifier)) {
+        // A modifier alone gives no text and is not taken: Shift+K must reach the wait as "K".
+        if (text === "" || (event.modifiers & (Qt.ControlModifier | Qt.MetaModifier))) {
             event.accepted = false;
             return;
         }

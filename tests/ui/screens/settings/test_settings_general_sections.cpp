@@ -20,8 +20,6 @@
 namespace kr::test {
 namespace {
 
-// The DISABLED_ cases still fail on how they find the chips and rows in the tree; their checks stand.
-
 // Every callback raised, as "name(arg,arg)".
 class SectionTest : public ::testing::Test {
  protected:
@@ -94,11 +92,15 @@ class SectionTest : public ::testing::Test {
     ASSERT_TRUE(item);
     QMetaObject::invokeMethod(item, "clicked");
   }
+  void tap_item(QQuickItem* item) {
+    ASSERT_TRUE(item);
+    h_.click_item(item);
+    h_.wait(450);  // the next click is not a double click
+  }
   void tap(const char* name) {
     QQuickItem* item = h_.find(name);
     ASSERT_TRUE(item) << name;
-    h_.click_item(item);
-    h_.wait(450);  // the next click is not a double click
+    tap_item(item);
   }
   bool has_node(QAccessible::Role role, const QString& name) {
     const auto nodes = h_.accessible_nodes();
@@ -109,7 +111,7 @@ class SectionTest : public ::testing::Test {
   QStringList raised_;
 };
 
-TEST_F(SectionTest, DISABLED_PlaybackChipsRaiseTheirRowsKeyAndPlace) {
+TEST_F(SectionTest, PlaybackChipsRaiseTheirRowsKeyAndPlace) {
   ASSERT_TRUE(load("PlaybackSettings"));
   struct Case {
     const char* row;
@@ -155,7 +157,7 @@ TEST_F(SectionTest, PlaybackSwitchesAndLanguages) {
   EXPECT_TRUE(has_node(QAccessible::Button, "Save"));
 }
 
-TEST_F(SectionTest, DISABLED_ChannelsSwitchesSortAndHiddenItems) {
+TEST_F(SectionTest, ChannelsSwitchesSortAndHiddenItems) {
   ASSERT_TRUE(load("ChannelsSettings"));
   for (const auto& [row, key] : std::vector<std::pair<const char*, const char*>>{{"tidy_prefixes_row", "tidy_prefixes"},
                                                                                  {"tidy_suffixes_row", "tidy_suffixes"},
@@ -174,14 +176,17 @@ TEST_F(SectionTest, DISABLED_ChannelsSwitchesSortAndHiddenItems) {
   EXPECT_FALSE(h_.loaded("hidden_empty_hint"));
   const auto buttons = h_.find_all("show_again");
   ASSERT_EQ(buttons.size(), 2u);
-  h_.click_item(buttons[1]);
+  // The column places the new rows with the next frame.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return h_.rect_in(buttons[1]).top() >= h_.rect_in(h_.find("hidden_heading")).bottom(); }, 3000));
+  tap_item(buttons[1]);
   EXPECT_EQ(last(), "unhide_item(1)");
   EXPECT_TRUE(has_node(QAccessible::StaticText, "Sports"));
   EXPECT_TRUE(has_node(QAccessible::StaticText, "Group"));
   EXPECT_TRUE(has_node(QAccessible::Button, "Show again"));
 }
 
-TEST_F(SectionTest, DISABLED_GuideSwitchesAndButtons) {
+TEST_F(SectionTest, GuideSwitchesAndButtons) {
   ASSERT_TRUE(load("GuideSettings"));
   tap("dim_past_row");
   EXPECT_EQ(last(), "toggle_update_setting(dim_past)");
@@ -192,13 +197,12 @@ TEST_F(SectionTest, DISABLED_GuideSwitchesAndButtons) {
   tap("clear_guide_data");
   EXPECT_EQ(last(), "clear_guide_data()");
   h_.theme().apply_accent_index(5);
-  h_.settle();
-  EXPECT_EQ(h_.colour(h_.find("update_all_now"), "color"), QColor(0xFB, 0x92, 0x3C));
+  KR_EXPECT_SOON(h_.colour(h_.find("update_all_now"), "color") == QColor(0xFB, 0x92, 0x3C));
   EXPECT_TRUE(has_node(QAccessible::Button, "Update all now"));
   EXPECT_TRUE(has_node(QAccessible::Button, "Clear guide data"));
 }
 
-TEST_F(SectionTest, DISABLED_SwatchesSitInTheirPlacesAndRaiseTheirIndex) {
+TEST_F(SectionTest, SwatchesSitInTheirPlacesAndRaiseTheirIndex) {
   QQuickItem* section = load("AppearanceSettings");
   ASSERT_TRUE(section);
   QQuickItem* row = h_.find("accent_swatch_row");
@@ -209,9 +213,13 @@ TEST_F(SectionTest, DISABLED_SwatchesSitInTheirPlacesAndRaiseTheirIndex) {
   }
   EXPECT_EQ(h_.get(h_.find("swatch_5"), "swatch_name").toString(), "Orange");
   EXPECT_EQ(h_.colour(h_.find("swatch_disc", h_.find("swatch_1")), "color"), QColor(0x02, 0x01, 0xD0));
-  h_.click_item(h_.find("swatch_3"));
+  tap("swatch_3");
   EXPECT_EQ(last(), "choose_general_setting(accent,3)");
-  const auto ring = [&](int i) { return h_.colour(h_.find(QString("swatch_%1").arg(i)), "border.color"); };
+  // The ring is the swatch's own border.
+  const auto ring = [&](int i) {
+    const QObject* border = h_.get(h_.find(QString("swatch_%1").arg(i)), "border").value<QObject*>();
+    return border ? h_.colour(border, "color") : QColor();
+  };
   h_.main_window().set_accent_index(3);
   h_.settle();
   EXPECT_EQ(ring(3), QColor("#F2F2F0"));
@@ -223,7 +231,7 @@ TEST_F(SectionTest, DISABLED_SwatchesSitInTheirPlacesAndRaiseTheirIndex) {
   EXPECT_TRUE(has_node(QAccessible::Button, "Orange"));
 }
 
-TEST_F(SectionTest, DISABLED_AppearanceChoicesSwitchesAndHistory) {
+TEST_F(SectionTest, AppearanceChoicesSwitchesAndHistory) {
   ASSERT_TRUE(load("AppearanceSettings"));
   press(chip("text_size_choices", "Large"));
   EXPECT_EQ(last(), "choose_general_setting(text_size,2)");
@@ -275,7 +283,7 @@ class KeyboardSection : public SectionTest {
   QString capture() { return h_.main_window().get_key_capture_action(); }
 };
 
-TEST_F(KeyboardSection, DISABLED_RowsShowTheirKeysAndStartTheWait) {
+TEST_F(KeyboardSection, RowsShowTheirKeysAndStartTheWait) {
   ASSERT_TRUE(load_with_rows());
   QQuickItem* menu = key_row("live", "menu");
   ASSERT_TRUE(menu);
@@ -286,21 +294,19 @@ TEST_F(KeyboardSection, DISABLED_RowsShowTheirKeysAndStartTheWait) {
     if (chip->property("key_text").isValid()) names << chip->property("key_text").toString();
   EXPECT_EQ(names, (QStringList{"O", "A"}));
   EXPECT_TRUE(h_.loaded("clear_button", menu));
-  h_.click_item(h_.loaded("clear_button", menu));
+  tap_item(h_.loaded("clear_button", menu));
   EXPECT_EQ(last(), "clear_key_binding(live,menu)");
-  h_.wait(450);
+  EXPECT_EQ(capture(), "") << "Clear starts no wait";
   // A click on the row waits for its key; on a row of the other scope the wait moves there.
-  h_.click_item(h_.find("key_caption", key_row("live", "pause")));
+  tap_item(h_.find("key_caption", key_row("live", "pause")));
   EXPECT_EQ(capture(), "live:pause");
   EXPECT_TRUE(h_.find("capture_prompt", key_row("live", "pause"))->isVisible());
   EXPECT_EQ(h_.get(h_.find("change_button", key_row("live", "pause")), "text").toString(), "Cancel");
   EXPECT_FALSE(h_.loaded("clear_button", key_row("live", "pause")));
-  h_.wait(450);
-  h_.click_item(h_.find("change_button", key_row("vod", "pause")));
+  tap_item(h_.find("change_button", key_row("vod", "pause")));
   EXPECT_EQ(capture(), "vod:pause");
   EXPECT_EQ(h_.get(h_.find("change_button", key_row("live", "pause")), "text").toString(), "Change");
-  h_.wait(450);
-  h_.click_item(h_.find("change_button", key_row("vod", "pause")));
+  tap_item(h_.find("change_button", key_row("vod", "pause")));
   EXPECT_EQ(capture(), "") << "Cancel ends the wait";
   tap("reset_vod");
   EXPECT_EQ(last(), "reset_keys(vod)");
@@ -308,7 +314,7 @@ TEST_F(KeyboardSection, DISABLED_RowsShowTheirKeysAndStartTheWait) {
   EXPECT_EQ(last(), "reset_keys(live)");
 }
 
-TEST_F(KeyboardSection, DISABLED_TheCaptureTakesOneKey) {
+TEST_F(KeyboardSection, TheCaptureTakesOneKey) {
   ASSERT_TRUE(load_with_rows());
   h_.main_window().set_key_capture_action("live:mute");
   h_.settle();
@@ -326,6 +332,7 @@ TEST_F(KeyboardSection, DISABLED_TheCaptureTakesOneKey) {
     Qt::KeyboardModifiers modifiers;
     QString text;
   };
+  // Shift goes down first and alone, as on a keyboard; the wait takes the K after it.
   const Case cases[] = {{Qt::Key_K, Qt::ShiftModifier, "K"},
                         {Qt::Key_Tab, Qt::NoModifier, "\t"},
                         {Qt::Key_5, Qt::NoModifier, "5"},
@@ -339,13 +346,20 @@ TEST_F(KeyboardSection, DISABLED_TheCaptureTakesOneKey) {
     });
     h_.main_window().set_key_capture_action("live:mute");
     h_.settle();
-    key(c.key, c.modifiers);
+    if (c.modifiers & Qt::ShiftModifier) {
+      QTest::keyPress(h_.window(), Qt::Key_Shift, Qt::ShiftModifier);
+      QTest::keyClick(h_.window(), char(c.text.at(0).unicode()), c.modifiers);
+      QTest::keyRelease(h_.window(), Qt::Key_Shift);
+      h_.settle();
+    } else {
+      key(c.key, c.modifiers);
+    }
     EXPECT_EQ(raised_, QStringList{"capture_key(" + c.text + ")"}) << c.text.toStdString();
     EXPECT_EQ(capture(), "");
   }
 }
 
-TEST_F(KeyboardSection, DISABLED_AnActionWithoutKeysSaysSo) {
+TEST_F(KeyboardSection, AnActionWithoutKeysSaysSo) {
   KeyBindings live = built_in_key_bindings("live");
   std::erase_if(live, [](const auto& e) { return e.second == "live"; });
   ASSERT_TRUE(load_with_rows(live));
@@ -372,7 +386,7 @@ TEST_F(SectionTest, AboutShowsTheFactsAndTheTrueCredits) {
   EXPECT_NEAR(h_.rect_in(h_.find("about_panel")).height(), h_.find("about_text")->height() + 36, 0.01);
 }
 
-TEST_F(SectionTest, DISABLED_RecordingFolderAndPadding) {
+TEST_F(SectionTest, RecordingFolderAndPadding) {
   h_.main_window().set_recordings_folder_text("/home/me/Videos/KORVANTE");
   h_.main_window().set_rec_pad_after_index(6);
   ASSERT_TRUE(load("RecordingSettings", 460));
