@@ -14,6 +14,8 @@ namespace kr {
 
 namespace {
 
+constexpr int32_t kKeyboardSection = 10;
+
 // Where the key sits among the action's default keys; others sort after them.
 size_t default_position(std::string_view scope, std::string_view action_id, const std::string& key) {
   size_t position = 0;
@@ -163,6 +165,14 @@ void reset_keys(MainWindow& window, const AppStateBox& state, const std::string&
 void register_keys(MainWindow& window, const AppStateBox& state) {
   refresh_key_rows(window, state);
   const QPointer<MainWindow> weak(&window);
+  // Keys can change while the section is closed (a restored backup, a sync): it opens on the stored ones.
+  const auto refresh_on_open = [weak, state] {
+    if (weak && weak->get_current_page() == QStringLiteral("settings") &&
+        weak->get_settings_section_index() == kKeyboardSection)
+      refresh_key_rows(*weak, state);
+  };
+  QObject::connect(&window, &MainWindow::settings_section_index_changed, &window, refresh_on_open);
+  QObject::connect(&window, &MainWindow::current_page_changed, &window, refresh_on_open);
   window.on_capture_key([weak, state](const QString& key) {
     if (weak) capture_key(*weak, state, key);
   });

@@ -18,8 +18,7 @@ std::string read_all(const std::filesystem::path& path) {
   return text.str();
 }
 
-// Not yet run: the probes' places wait for a look at the first snapshots.
-TEST(EndToEndSettingsGeneral, DISABLED_EverySectionKeysAccentReportAndLogin) {
+TEST(EndToEndSettingsGeneral, EverySectionKeysAccentReportAndLogin) {
   kr::test::TempDir dir;
   const Scenario s{
       "settings: playback, channels, guide, appearance, keyboard, about and recording",
@@ -51,9 +50,10 @@ TEST(EndToEndSettingsGeneral, DISABLED_EverySectionKeysAccentReportAndLogin) {
        "settings-about.png", "settings-recording.png"},
       {},
       {},
-      // The Appearance entry's dot before and after the accent turns blue.
-      {{"settings-appearance.png", 127, 460, QColor("#F2F2F0"), 10},
-       {"settings-accent.png", 127, 460, QColor("#60A5FA"), 10}},
+      // The marked Appearance entry's dot before and after the accent turns blue: the page at (104, 39),
+      // the tenth entry at (20, 68 + 38 × 9) in it, the 6-px dot's centre at (3, 18) in the entry.
+      {{"settings-appearance.png", 127, 467, QColor("#F2F2F0"), 10},
+       {"settings-accent.png", 127, 467, QColor("#60A5FA"), 10}},
       [](const std::filesystem::path& d) {
         const std::string report = read_all(d / "report.txt");
         EXPECT_TRUE(report.starts_with("KORVANTE Desktop 0.1.0 diagnostic report, ")) << report;

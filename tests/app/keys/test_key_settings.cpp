@@ -109,5 +109,23 @@ TEST_F(KeySettings, ClearRemovesEveryKeyAndResetPutsOneScopeBack) {
   EXPECT_EQ(stored("keys_vod"), std::nullopt);
 }
 
+// Keys stored while the section was closed (a restored backup, a sync) show when it opens.
+TEST_F(KeySettings, TheSectionOpensOnTheStoredKeys) {
+  const auto store = [&](const char* json) {
+    ASSERT_TRUE(set_setting(state_->write()->db, "keys_live", std::string(json)));
+  };
+  window_.set_current_page("settings");
+  window_.set_settings_section_index(9);
+  store(R"({"K":"pause","Space":""})");
+  EXPECT_EQ(row("live", "pause").keys, QStringList{"Space"}) << "another section leaves the rows";
+  window_.set_settings_section_index(10);
+  EXPECT_EQ(row("live", "pause").keys, QStringList{"K"});
+  // Back on the page with the Keyboard section still chosen.
+  window_.set_current_page("live");
+  store(R"({"J":"pause","Space":""})");
+  window_.set_current_page("settings");
+  EXPECT_EQ(row("live", "pause").keys, QStringList{"J"});
+}
+
 }  // namespace
 }  // namespace kr::test

@@ -2,7 +2,8 @@ import QtQuick
 import Korvante
 
 // Takes the next key press while a key row waits: Esc ends the wait, Ctrl and Meta combinations go on to
-// the window's shortcuts, a modifier alone waits for its key, any other key goes to the application as the key rules name it.
+// the window's shortcuts, a modifier alone waits for its key, any other key goes to the application as
+// the key rules name it.
 FocusScope {
     id: capture
     width: 0

@@ -314,6 +314,22 @@ TEST_F(KeyboardSection, RowsShowTheirKeysAndStartTheWait) {
   EXPECT_EQ(last(), "reset_keys(live)");
 }
 
+// A press on a button that is let go elsewhere on its row is no click, neither the button's nor the row's.
+TEST_F(KeyboardSection, APressLetGoOffTheButtonDoesNothing) {
+  ASSERT_TRUE(load_with_rows());
+  QQuickItem* menu = key_row("live", "menu");
+  ASSERT_TRUE(menu);
+  const QPoint on_clear = h_.root()->mapToScene(h_.rect_in(h_.loaded("clear_button", menu)).center()).toPoint();
+  const QPoint on_caption = h_.root()->mapToScene(h_.rect_in(h_.find("key_caption", menu)).center()).toPoint();
+  QTest::mouseMove(h_.window(), on_clear);
+  QTest::mousePress(h_.window(), Qt::LeftButton, {}, on_clear);
+  QTest::mouseMove(h_.window(), on_caption);
+  QTest::mouseRelease(h_.window(), Qt::LeftButton, {}, on_caption);
+  h_.settle();
+  EXPECT_TRUE(raised_.isEmpty()) << raised_.join(' ').toStdString();
+  EXPECT_EQ(capture(), "");
+}
+
 TEST_F(KeyboardSection, TheCaptureTakesOneKey) {
   ASSERT_TRUE(load_with_rows());
   h_.main_window().set_key_capture_action("live:mute");
