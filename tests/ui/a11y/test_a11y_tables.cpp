@@ -278,6 +278,7 @@ TEST_F(MainWindowA11y, SettingsSections) {
     w().set_resume_last_setting(true);
     w().set_hwdec_setting(true);
     w().set_sync_enabled_flag(true);
+    w().set_ask_who_setting(true);
     w().set_settings_section_index(section);
     w().set_current_page("settings");
     expect_tables(window(), {"rail", "live", "settings", tables[section]});
