@@ -100,6 +100,14 @@ struct MainWindowA11y : testing::Test {
   }
   MainWindow& w() { return *handle->iface; }
   QQuickWindow* window() { return handle->window; }
+  // The profile list of a library with its main profile only, watching.
+  void main_profile_only() {
+    ProfileInfo main;
+    main.name = "Main";
+    main.initial = "M";
+    main.current = true;
+    w().set_profile_rows(std::make_shared<RecordListModel<ProfileInfo>>(std::vector{main}));
+  }
   std::unique_ptr<MainWindowHandle> handle;
 };
 
@@ -242,11 +250,7 @@ TEST_F(MainWindowA11y, SignInScreenOfAnEmptyLibrary) {
 }
 
 TEST_F(MainWindowA11y, ProfilePickerAndPinDialog) {
-  ProfileInfo main;
-  main.name = "Main";
-  main.initial = "M";
-  main.current = true;
-  w().set_profile_rows(std::make_shared<RecordListModel<ProfileInfo>>(std::vector<ProfileInfo>{main}));
+  main_profile_only();
   w().set_profile_picker_by_user(true);
   w().set_profile_picker_open(true);
   expect_tables(window(), {"rail", "live", "profile_picker"});
@@ -268,21 +272,45 @@ TEST_F(MainWindowA11y, SettingsSections) {
     playlist.kind_label = "Xtream Codes";
     playlist.detail = "Updated today";
     w().set_playlist_rows(std::make_shared<RecordListModel<PlaylistRowData>>(std::vector<PlaylistRowData>{playlist}));
-    ProfileInfo main;
-    main.name = "Main";
-    main.initial = "M";
-    main.current = true;
-    w().set_profile_rows(std::make_shared<RecordListModel<ProfileInfo>>(std::vector<ProfileInfo>{main}));
+    main_profile_only();
     w().set_recordings_folder_text("/home/anna/Videos/KORVANTE");
     w().set_autoplay_next_setting(true);
     w().set_resume_last_setting(true);
     w().set_hwdec_setting(true);
     w().set_sync_enabled_flag(true);
+    w().set_ask_who_setting(true);
     w().set_settings_section_index(section);
     w().set_current_page("settings");
     expect_tables(window(), {"rail", "live", "settings", tables[section]});
     SetUp();
   }
+}
+
+// The demo playlist's editor open under its row.
+TEST_F(MainWindowA11y, PlaylistEditor) {
+  PlaylistRowData playlist;
+  playlist.name = "Playlist";
+  playlist.kind_label = "Xtream Codes";
+  w().set_playlist_rows(std::make_shared<RecordListModel<PlaylistRowData>>(std::vector{playlist}));
+  w().set_editing_playlist_name("Playlist");
+  w().set_editing_playlist_enabled(true);
+  w().set_editing_playlist_is_xtream(true);
+  w().set_editing_playlist_time_offset("No shift");
+  w().set_editing_playlist_index(0);
+  w().set_settings_section_index(0);
+  w().set_current_page("settings");
+  expect_tables(window(), {"rail", "live", "settings", "settings_playlist_editor"});
+}
+
+// A new profile's editor, "Sam" typed as its name.
+TEST_F(MainWindowA11y, ProfileEditor) {
+  main_profile_only();
+  w().set_profile_editor_is_new(true);
+  w().set_profile_editor_name("Sam");
+  w().set_profile_editor_open(true);
+  w().set_settings_section_index(1);
+  w().set_current_page("settings");
+  expect_tables(window(), {"rail", "live", "settings", "settings_profile_editor"});
 }
 
 // The films and series pages with a title picked, as the demo account shows them.
