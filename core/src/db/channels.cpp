@@ -5,7 +5,6 @@
 
 #include "base/clock.h"
 #include "base/text.h"
-#include "db/bulk_insert.h"
 #include "db/guide_match.h"
 #include "db/index_rebuild.h"
 #include "db/paced_write.h"
@@ -115,24 +114,24 @@ namespace {
 
 // An upsert rather than INSERT OR REPLACE: the stored row is the same (a later duplicate key
 // wins), but with foreign keys on SQLite's REPLACE path costs about three times as much.
-constexpr InsertSql kInsertChannel{
-    "INSERT INTO channels(playlist_id, source_key, name, number, group_name, logo, stream_url, tvg_id, position, "
-    "catchup_mode, catchup_days, catchup_source) VALUES ",
-    12,
-    " ON CONFLICT(playlist_id, source_key) DO UPDATE SET name = excluded.name, number = excluded.number, group_name "
-    "= excluded.group_name, logo = excluded.logo, stream_url = excluded.stream_url, tvg_id = excluded.tvg_id, "
-    "position = excluded.position, epg_id = NULL, catchup_mode = excluded.catchup_mode, catchup_days = "
-    "excluded.catchup_days, catchup_source = excluded.catchup_source"};
+constexpr const char* kInsertChannel =
+    "INSERT INTO channels(playlist_id, source_key, name, number, group_name, logo, stream_url, tvg_id, position,\n"
+    "    catchup_mode, catchup_days, catchup_source)\n"
+    "  VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)\n"
+    "  ON CONFLICT(playlist_id, source_key) DO UPDATE SET name = excluded.name, number = excluded.number, "
+    "group_name = excluded.group_name, logo = excluded.logo, stream_url = excluded.stream_url, tvg_id = "
+    "excluded.tvg_id, position = excluded.position, epg_id = NULL, catchup_mode = excluded.catchup_mode, "
+    "catchup_days = excluded.catchup_days, catchup_source = excluded.catchup_source";
 
-auto channel_binder(int64_t id) {
-  return [id](sql::Statement& st, int first, const Channel& c) {
-    bind_from(st, first, id, c.source_key, c.name, c.number, c.group_name, c.logo, c.stream_url, c.tvg_id, c.position);
-    if (c.catchup) {
-      bind_from(st, first + 9, catchup_mode_text(c.catchup->mode), c.catchup->days, c.catchup->source);
-    } else {
-      bind_from(st, first + 9, sql::Null{}, sql::Null{}, sql::Null{});
-    }
-  };
+Status insert_channel(sql::Statement& st, int64_t playlist_id, const Channel& c) {
+  st.reset();
+  st.bind_all(playlist_id, c.source_key, c.name, c.number, c.group_name, c.logo, c.stream_url, c.tvg_id, c.position);
+  if (c.catchup) {
+    st.bind(10, catchup_mode_text(c.catchup->mode)).bind(11, c.catchup->days).bind(12, c.catchup->source);
+  } else {
+    st.bind(10, sql::Null{}).bind(11, sql::Null{}).bind(12, sql::Null{});
+  }
+  return st.run();
 }
 
 // The end of every replacement, inside its (last) transaction.
@@ -149,7 +148,12 @@ Status stamp_and_match(Db& db, int64_t playlist_id) {
 Status fill_channels(Db& db, int64_t playlist_id, std::span<const Channel> channels) {
   PacedWrite paced(db, playlist_id);
   Status written = [&]() -> Status {
-    KR_TRY_VOID(insert_rows(db, kInsertChannel, channels, channel_binder(playlist_id), &paced));
+    KR_TRY_ASSIGN(auto st, db.prepare(kInsertChannel));
+    for (const Channel& c : channels) {
+      KR_TRY_VOID(paced.open());
+      KR_TRY_VOID(insert_channel(st, playlist_id, c));
+      KR_TRY_VOID(paced.wrote());
+    }
     KR_TRY_VOID(paced.open());
     KR_TRY_VOID(stamp_and_match(db, playlist_id));
     return paced.finish();
@@ -176,7 +180,10 @@ Status replace_channels(Db& db, int64_t playlist_id, std::span<const Channel> ch
     KR_TRY_ASSIGN(auto st, db.prepare("DELETE FROM channels WHERE playlist_id = ?1"));
     KR_TRY_VOID(st.bind(1, playlist_id).run());
   }
-  KR_TRY_VOID(insert_rows(db, kInsertChannel, channels, channel_binder(playlist_id)));
+  {
+    KR_TRY_ASSIGN(auto st, db.prepare(kInsertChannel));
+    for (const Channel& c : channels) KR_TRY_VOID(insert_channel(st, playlist_id, c));
+  }
   KR_TRY_VOID(indexes.rebuild());
   KR_TRY_VOID(stamp_and_match(db, playlist_id));
   // What the foreign key would have refused: rows of a playlist that is gone.

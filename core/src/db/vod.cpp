@@ -5,7 +5,6 @@
 #include <unordered_map>
 
 #include "base/text.h"
-#include "db/bulk_insert.h"
 #include "db/index_rebuild.h"
 #include "db/paced_write.h"
 #include "db/write_transaction.h"
@@ -106,44 +105,49 @@ namespace {
 
 // Upserts rather than INSERT OR REPLACE: the stored row is the same (a later duplicate key
 // wins), but with foreign keys on SQLite's REPLACE path costs about three times as much.
-constexpr InsertSql kInsertEpisode{
+constexpr const char* kInsertEpisode =
     "INSERT INTO episodes(playlist_id, series_key, source_key, season, number, title, plot, duration_secs, image, "
-    "stream_url) VALUES ",
-    10,
-    " ON CONFLICT(playlist_id, source_key) DO UPDATE SET series_key = excluded.series_key, season = excluded.season, "
-    "number = excluded.number, title = excluded.title, plot = excluded.plot, duration_secs = excluded.duration_secs, "
-    "image = excluded.image, stream_url = excluded.stream_url"};
-constexpr InsertSql kInsertFilm{
+    "stream_url) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10) ON CONFLICT(playlist_id, source_key) DO UPDATE SET "
+    "series_key = excluded.series_key, season = excluded.season, number = excluded.number, title = excluded.title, "
+    "plot = excluded.plot, duration_secs = excluded.duration_secs, image = excluded.image, stream_url = "
+    "excluded.stream_url";
+constexpr const char* kInsertFilm =
     "INSERT INTO movies(playlist_id, source_key, name, category, poster, rating, year, added, stream_url, plot, "
-    "position) VALUES ",
-    11,
-    " ON CONFLICT(playlist_id, source_key) DO UPDATE SET name = excluded.name, category = excluded.category, poster "
-    "= excluded.poster, rating = excluded.rating, year = excluded.year, added = excluded.added, stream_url = "
-    "excluded.stream_url, plot = excluded.plot, position = excluded.position"};
-constexpr InsertSql kInsertSeries{
-    "INSERT INTO series(playlist_id, source_key, name, category, poster, rating, year, added, plot, position) VALUES ",
-    10,
-    " ON CONFLICT(playlist_id, source_key) DO UPDATE SET name = excluded.name, category = excluded.category, poster "
-    "= excluded.poster, rating = excluded.rating, year = excluded.year, added = excluded.added, plot = excluded.plot, "
-    "position = excluded.position"};
+    "position) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11) ON CONFLICT(playlist_id, source_key) DO UPDATE "
+    "SET name = excluded.name, category = excluded.category, poster = excluded.poster, rating = excluded.rating, year "
+    "= excluded.year, added = excluded.added, stream_url = excluded.stream_url, plot = excluded.plot, position = "
+    "excluded.position";
+constexpr const char* kInsertSeries =
+    "INSERT INTO series(playlist_id, source_key, name, category, poster, rating, year, added, plot, position) VALUES "
+    "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10) ON CONFLICT(playlist_id, source_key) DO UPDATE SET name = "
+    "excluded.name, category = excluded.category, poster = excluded.poster, rating = excluded.rating, year = "
+    "excluded.year, added = excluded.added, plot = excluded.plot, position = excluded.position";
 
-// The binders of one row from parameter `first` on, for the playlist `id`.
-auto episode_binder(int64_t id) {
-  return [id](sql::Statement& st, int first, const Episode& e) {
-    bind_from(st, first, id, e.series_key, e.source_key, e.season, e.number, e.title, e.plot, e.duration_secs, e.image,
+void bind_row(sql::Statement& st, int64_t playlist_id, const Episode& e) {
+  st.bind_all(playlist_id, e.series_key, e.source_key, e.season, e.number, e.title, e.plot, e.duration_secs, e.image,
               e.stream_url);
-  };
 }
-auto film_binder(int64_t id) {
-  return [id](sql::Statement& st, int first, const VodTitle& t) {
-    bind_from(st, first, id, t.source_key, t.name, t.category, t.poster, t.rating, t.year, t.added, t.stream_url,
-              t.plot, t.position);
-  };
+void bind_row(sql::Statement& st, int64_t playlist_id, const VodTitle& t) {
+  st.bind_all(playlist_id, t.source_key, t.name, t.category, t.poster, t.rating, t.year, t.added, t.stream_url, t.plot,
+              t.position);
 }
-auto series_binder(int64_t id) {
-  return [id](sql::Statement& st, int first, const SeriesTitle& t) {
-    bind_from(st, first, id, t.source_key, t.name, t.category, t.poster, t.rating, t.year, t.added, t.plot, t.position);
-  };
+void bind_row(sql::Statement& st, int64_t playlist_id, const SeriesTitle& t) {
+  st.bind_all(playlist_id, t.source_key, t.name, t.category, t.poster, t.rating, t.year, t.added, t.plot, t.position);
+}
+
+// Inserts every row with `sql`; with `paced`, in its transactions.
+template <class Row>
+Status insert_rows(Db& db, const char* sql, int64_t playlist_id, std::span<const Row> rows,
+                   PacedWrite* paced = nullptr) {
+  KR_TRY_ASSIGN(auto st, db.prepare(sql));
+  for (const Row& row : rows) {
+    if (paced) KR_TRY_VOID(paced->open());
+    st.reset();
+    bind_row(st, playlist_id, row);
+    KR_TRY_VOID(st.run());
+    if (paced) KR_TRY_VOID(paced->wrote());
+  }
+  return {};
 }
 
 constexpr std::string_view kVodTables[] = {"movies", "series", "episodes"};
@@ -153,9 +157,9 @@ Status fill_vod_titles(Db& db, int64_t playlist_id, std::span<const VodTitle> fi
                        std::span<const SeriesTitle> series, std::span<const Episode> episodes) {
   PacedWrite paced(db, playlist_id);
   Status written = [&]() -> Status {
-    KR_TRY_VOID(insert_rows(db, kInsertFilm, films, film_binder(playlist_id), &paced));
-    KR_TRY_VOID(insert_rows(db, kInsertSeries, series, series_binder(playlist_id), &paced));
-    KR_TRY_VOID(insert_rows(db, kInsertEpisode, episodes, episode_binder(playlist_id), &paced));
+    KR_TRY_VOID(insert_rows(db, kInsertFilm, playlist_id, films, &paced));
+    KR_TRY_VOID(insert_rows(db, kInsertSeries, playlist_id, series, &paced));
+    KR_TRY_VOID(insert_rows(db, kInsertEpisode, playlist_id, episodes, &paced));
     return paced.finish();
   }();
   if (!written) {
@@ -176,7 +180,7 @@ Result<bool> has_no_vod_titles(Db& db, int64_t playlist_id) {
 }  // namespace
 
 Status insert_episodes(Db& db, int64_t playlist_id, std::span<const Episode> episodes) {
-  return insert_rows(db, kInsertEpisode, episodes, episode_binder(playlist_id));
+  return insert_rows(db, kInsertEpisode, playlist_id, episodes);
 }
 
 Status replace_vod_titles(Db& db, int64_t playlist_id, std::span<const VodTitle> films,
@@ -195,8 +199,8 @@ Status replace_vod_titles(Db& db, int64_t playlist_id, std::span<const VodTitle>
     KR_TRY_ASSIGN(auto st, db.prepare("DELETE FROM " + std::string(table) + " WHERE playlist_id = ?1"));
     KR_TRY_VOID(st.bind(1, playlist_id).run());
   }
-  KR_TRY_VOID(insert_rows(db, kInsertFilm, films, film_binder(playlist_id)));
-  KR_TRY_VOID(insert_rows(db, kInsertSeries, series, series_binder(playlist_id)));
+  KR_TRY_VOID(insert_rows(db, kInsertFilm, playlist_id, films));
+  KR_TRY_VOID(insert_rows(db, kInsertSeries, playlist_id, series));
   KR_TRY_VOID(insert_episodes(db, playlist_id, episodes));
   KR_TRY_VOID(film_indexes.rebuild());
   KR_TRY_VOID(series_indexes.rebuild());
