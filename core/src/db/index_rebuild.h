@@ -40,7 +40,7 @@ class IndexRebuild {
 // log mid-transaction and reads them back for every index it builds. The old size comes back after.
 class BulkWriteCache {
  public:
-  static constexpr int64_t kKibibytes = 65'536;
+  static constexpr int64_t kKibibytes = 16'384;
 
   explicit BulkWriteCache(Db& db);
   ~BulkWriteCache();

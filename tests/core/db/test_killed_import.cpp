@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <limits>
 #include <string>
 #include <thread>
@@ -62,20 +63,13 @@ class KilledImport : public test::DbTest {
     auto v = sql::scalar<std::string>(*st);
     return v ? *v : std::string();
   }
-};
 
-TEST_F(KilledImport, LeavesTheLastCommittedLibraryAndOpens) {
-  auto id = add_playlist(db_, "P", PlaylistKind::M3U, "http://s/p.m3u", std::nullopt);
-  ASSERT_OK(id);
-  ASSERT_OK(replace_channels(db_, *id, channels_of(*id, 0)));
-  constexpr int64_t kMin = std::numeric_limits<int64_t>::min(), kMax = std::numeric_limits<int64_t>::max();
-  ASSERT_OK(import_xmltv(db_, *id, guide_of(0), kMin, kMax));
-  db_ = Db();  // the killed program was the only one holding the file
-  const auto path = dir_.file("library.db");
-
-  // Killed at several moments, so that some kills land inside a channel write and some inside
-  // a guide import.
-  for (const int after_ms : {0, 30, 120, 400}) {
+  // Runs `imports` (endless writes; false ends the child with a failure) in a child process on
+  // the library file, kills it with SIGKILL after `after_ms`, and reopens the file as db_,
+  // checking that it is intact.
+  void kill_during(int after_ms, const std::function<bool(Db&)>& imports) {
+    db_ = Db();  // the killed program was the only one holding the file
+    const auto path = dir_.file("library.db");
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     const pid_t child = fork();
@@ -85,10 +79,8 @@ TEST_F(KilledImport, LeavesTheLastCommittedLibraryAndOpens) {
       auto db = open_database(path);
       if (!db) _exit(2);
       if (write(ready[1], "r", 1) != 1) _exit(3);
-      for (int g = 1;; ++g) {
-        if (!replace_channels(*db, *id, channels_of(*id, g))) _exit(4);
-        if (!import_xmltv(*db, *id, guide_of(g), kMin, kMax)) _exit(5);
-      }
+      imports(*db);
+      _exit(4);
     }
     close(ready[1]);
     char byte = 0;
@@ -105,6 +97,25 @@ TEST_F(KilledImport, LeavesTheLastCommittedLibraryAndOpens) {
     db_ = std::move(*reopened);
     EXPECT_EQ(text("PRAGMA integrity_check"), "ok") << after_ms;
     EXPECT_EQ(query_int("SELECT COUNT(*) FROM pragma_foreign_key_check"), 0) << after_ms;
+  }
+};
+
+TEST_F(KilledImport, LeavesTheLastCommittedLibraryAndOpens) {
+  auto id = add_playlist(db_, "P", PlaylistKind::M3U, "http://s/p.m3u", std::nullopt);
+  ASSERT_OK(id);
+  ASSERT_OK(replace_channels(db_, *id, channels_of(*id, 0)));
+  constexpr int64_t kMin = std::numeric_limits<int64_t>::min(), kMax = std::numeric_limits<int64_t>::max();
+  ASSERT_OK(import_xmltv(db_, *id, guide_of(0), kMin, kMax));
+  // Killed at several moments, so that some kills land inside a channel write and some inside
+  // a guide import.
+  for (const int after_ms : {0, 30, 120, 400}) {
+    kill_during(after_ms, [&](Db& db) {
+      for (int g = 1;; ++g) {
+        if (!replace_channels(db, *id, channels_of(*id, g))) return false;
+        if (!import_xmltv(db, *id, guide_of(g), kMin, kMax)) return false;
+      }
+    });
+    if (HasFatalFailure()) return;
 
     // The channels are one whole generation: its count and every name agree.
     const std::string first = text("SELECT name FROM channels ORDER BY position LIMIT 1");
@@ -120,6 +131,29 @@ TEST_F(KilledImport, LeavesTheLastCommittedLibraryAndOpens) {
               0)
         << after_ms;
     EXPECT_EQ(query_int("SELECT COUNT(DISTINCT epg_id) FROM programmes"), kGuideChannels) << after_ms;
+    db_ = Db();
+  }
+}
+
+// A first fill of a large list commits in short transactions: a kill in the middle leaves an
+// intact file with every index, and a playlist is stamped only once its whole list is in.
+TEST_F(KilledImport, AKilledFirstFillLeavesAnIntactLibraryAndUnstampedRows) {
+  for (const int after_ms : {20, 150}) {
+    kill_during(after_ms, [](Db& db) {
+      for (int g = 1;; ++g) {
+        auto id = add_playlist(db, "P" + std::to_string(g), PlaylistKind::M3U, "http://s/p.m3u", std::nullopt);
+        if (!id || !replace_channels(db, *id, channels_of(*id, g))) return false;
+      }
+    });
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'channels' AND sql "
+                        "IS NOT NULL"),
+              2);
+    // Generation g is playlist P<g>: stamped ones hold their whole list.
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM playlists p WHERE p.last_updated IS NOT NULL AND (SELECT COUNT(*) "
+                        "FROM channels c WHERE c.playlist_id = p.id) != 30000 + CAST(substr(p.name, 2) AS INTEGER)"),
+              0)
+        << after_ms;
     db_ = Db();
   }
 }
