@@ -49,6 +49,20 @@ class IndexRebuildTest : public test::DbTest {
     return out;
   }
 
+  // `n` channels of the playlist, c0…, optionally spread over 30 groups.
+  std::vector<Channel> numbered_channels(size_t n, bool grouped) const {
+    std::vector<Channel> channels(n);
+    for (size_t i = 0; i < n; ++i) {
+      channels[i].playlist_id = playlist_;
+      channels[i].source_key = "c" + std::to_string(i);
+      channels[i].name = "C " + std::to_string(i);
+      if (grouped) channels[i].group_name = "G" + std::to_string(i % 30);
+      channels[i].stream_url = "http://s/" + std::to_string(i);
+      channels[i].position = static_cast<uint32_t>(i);
+    }
+    return channels;
+  }
+
   int64_t playlist_ = 0;
 };
 
@@ -56,15 +70,7 @@ TEST_F(IndexRebuildTest, LargeReplacementsEndWithTheSameIndexesAndUseThem) {
   const std::vector<std::string> before = indexes();
   ASSERT_FALSE(before.empty());
   const size_t n = IndexRebuild::kMinRows + 10;
-  std::vector<Channel> channels(n);
-  for (size_t i = 0; i < n; ++i) {
-    channels[i].playlist_id = playlist_;
-    channels[i].source_key = "c" + std::to_string(i);
-    channels[i].name = "C " + std::to_string(i);
-    channels[i].group_name = "G" + std::to_string(i % 30);
-    channels[i].stream_url = "http://s/" + std::to_string(i);
-    channels[i].position = static_cast<uint32_t>(i);
-  }
+  const std::vector<Channel> channels = numbered_channels(n, true);
   std::vector<Episode> episodes(n);
   for (size_t i = 0; i < n; ++i) {
     episodes[i] = Episode{playlist_,
@@ -155,14 +161,7 @@ TEST_F(IndexRebuildTest, DropsOnlyWhenWorthwhileAndRollsBack) {
 // history row), it waits for its turn instead of failing with "database is locked".
 TEST_F(IndexRebuildTest, AReplacementWaitsForAnotherWriterInsteadOfFailing) {
   const size_t n = IndexRebuild::kMinRows + 10;
-  std::vector<Channel> channels(n);
-  for (size_t i = 0; i < n; ++i) {
-    channels[i].playlist_id = playlist_;
-    channels[i].source_key = "c" + std::to_string(i);
-    channels[i].name = "C " + std::to_string(i);
-    channels[i].stream_url = "http://s/" + std::to_string(i);
-    channels[i].position = static_cast<uint32_t>(i);
-  }
+  const std::vector<Channel> channels = numbered_channels(n, false);
   for (const bool films_too : {false, true}) {
     std::promise<void> locked;
     std::thread other([&] {
