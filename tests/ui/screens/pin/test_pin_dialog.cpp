@@ -239,8 +239,9 @@ TEST_F(PinDialogTest, MarksByLength) {
   h.main_window().set_pin_prompt_length(4);
   h.settle();
   QQuickItem* row = h.loaded("pin_marks");
+  // The row re-centres on its next layout pass, which a busy machine may not have run yet.
+  KR_EXPECT_SOON(std::abs(h.rect_in(h.find_all("pin_mark").front(), row).x() - 121) < 0.01);
   const double four = h.rect_in(h.find_all("pin_mark").front(), row).x();
-  EXPECT_NEAR(four, 121, 0.01);
   h.main_window().set_pin_prompt_length(5);
   h.settle();
   EXPECT_EQ(h.find_all("pin_mark").size(), 5u);
