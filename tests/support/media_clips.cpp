@@ -44,17 +44,19 @@ std::string size_text(const ClipStyle& s) { return std::to_string(s.width) + "x"
 
 std::vector<std::string> sources(const ClipStyle& s) {
   const std::string d = std::to_string(s.seconds);
-  return {"-f", "lavfi", "-i", "testsrc=size=" + size_text(s) + ":rate=25:duration=" + d,
-          "-f", "lavfi", "-i", "sine=frequency=" + std::to_string(s.tone_hz) + ":sample_rate=48000:duration=" + d};
+  return {
+      "-f", "lavfi", "-i", "testsrc=size=" + size_text(s) + ":rate=" + std::to_string(s.frame_rate) + ":duration=" + d,
+      "-f", "lavfi", "-i", "sine=frequency=" + std::to_string(s.tone_hz) + ":sample_rate=48000:duration=" + d};
 }
 
 std::string picture_filters(const ClipStyle& s) {
   return "drawbox=x=0:y=ih*3/4:w=iw:h=ih/4:color=" + s.colour + ":t=fill" + text_filter(s, "h/10", "h*7/8-text_h/2");
 }
 
-std::vector<std::string> h264() {
+std::vector<std::string> h264(const ClipStyle& s) {
+  const std::string gop = std::to_string(s.frame_rate);
   return {"-c:v",     "libx264", "-preset",      "ultrafast",
-          "-pix_fmt", "yuv420p", "-x264-params", "keyint=25:min-keyint=25:scenecut=0"};
+          "-pix_fmt", "yuv420p", "-x264-params", "keyint=" + gop + ":min-keyint=" + gop + ":scenecut=0"};
 }
 
 void append(std::vector<std::string>& to, const std::vector<std::string>& more) {
@@ -120,7 +122,7 @@ std::expected<void, std::string> make_live_clip(const fs::path& dir, const ClipS
   if (ec) return std::unexpected("cannot create " + part.string() + ": " + ec.message());
   std::vector<std::string> args = sources(style);
   append(args, {"-vf", picture_filters(style)});
-  append(args, h264());
+  append(args, h264(style));
   append(args, {"-c:a", "mp2", "-b:a", "96k", "-f", "hls", "-hls_time", "1", "-hls_playlist_type", "vod",
                 "-hls_segment_filename", (part / "seg%d.ts").string(), (part / "clip.m3u8").string()});
   if (auto made = run_ffmpeg(args); !made) return made;
@@ -143,7 +145,7 @@ std::expected<void, std::string> make_file_clip(const fs::path& file, const Clip
   const fs::path part = file.string() + ".part";
   std::vector<std::string> args = sources(style);
   append(args, {"-vf", picture_filters(style)});
-  append(args, h264());
+  append(args, h264(style));
   append(args, {"-c:a", "aac", "-b:a", "96k", "-movflags", "+faststart", "-f", "mp4", part.string()});
   if (auto made = run_ffmpeg(args); !made) return made;
   return rename_into_place(part, file);

@@ -18,6 +18,7 @@ struct ClipStyle {
   int seconds = 6;
   int width = 640;
   int height = 360;
+  int frame_rate = 25;  // a whole-window redraw per frame under software OpenGL: test runs want few
 };
 
 // Runs ffmpeg quietly with these arguments (after its -nostdin -hide_banner -loglevel error -y); the
@@ -25,8 +26,9 @@ struct ClipStyle {
 std::expected<void, std::string> run_ffmpeg(const std::vector<std::string>& args);
 
 // A clip for the live route in `dir`: one-second MPEG-TS segments (seg0.ts ...), their list clip.m3u8 and
-// the whole clip as clip.ts. The picture runs at 25 frames a second and the sound is MP2 at 48 kHz, so a
-// clip whose length is a multiple of 3 s ends both on a whole frame and loops without a gap.
+// the whole clip as clip.ts. The picture runs at the style's frame rate with a key frame each second and
+// the sound is MP2 at 48 kHz, so a clip whose length is a multiple of 3 s ends both on a whole frame and
+// loops without a gap.
 std::expected<void, std::string> make_live_clip(const std::filesystem::path& dir, const ClipStyle& style);
 
 // A film-like file: H.264 and AAC in MP4 with the index first, so a player can seek over Range requests.

@@ -174,10 +174,12 @@ std::optional<int> small_number(std::string_view s) {
 
 }  // namespace
 
-std::expected<void, std::string> make_media(const fs::path& media, const std::function<void(size_t)>& announce) {
+std::expected<void, std::string> make_media(const fs::path& media, const std::function<void(size_t)>& announce,
+                                            int frame_rate) {
   std::vector<std::function<std::expected<void, std::string>()>> jobs;
   for (const auto& c : channels()) {
-    const ClipStyle style{.label = c.name, .colour = c.colour, .tone_hz = c.tone_hz, .seconds = 6};
+    const ClipStyle style{
+        .label = c.name, .colour = c.colour, .tone_hz = c.tone_hz, .seconds = 6, .frame_rate = frame_rate};
     if (!fs::exists(live_dir(media, c.id) / "clip.ts")) {
       jobs.push_back([dir = live_dir(media, c.id), style] { return test::make_live_clip(dir, style); });
     }
@@ -191,7 +193,8 @@ std::expected<void, std::string> make_media(const fs::path& media, const std::fu
   }
   auto add_file = [&](int id, const std::string& label, const char* colour, int seconds) {
     if (!fs::exists(vod_file(media, id))) {
-      const ClipStyle style{.label = label, .colour = colour, .tone_hz = 330, .seconds = seconds};
+      const ClipStyle style{
+          .label = label, .colour = colour, .tone_hz = 330, .seconds = seconds, .frame_rate = frame_rate};
       jobs.push_back([file = vod_file(media, id), style] { return test::make_file_clip(file, style); });
     }
   };

@@ -14,10 +14,11 @@
 
 namespace kr::demo {
 
-// Makes whatever clip, logo or poster is missing in `media` (several ffmpeg runs at once). `announce`
-// is called once, with the number of files to make, before the first is made.
+// Makes whatever clip, logo or poster is missing in `media` (several ffmpeg runs at once), the clips at
+// `frame_rate` frames a second. `announce` is called once, with the number of files to make, before the
+// first is made.
 std::expected<void, std::string> make_media(const std::filesystem::path& media,
-                                            const std::function<void(size_t)>& announce);
+                                            const std::function<void(size_t)>& announce, int frame_rate = 25);
 
 // Fills the panel with the catalogue and serves the media from `media` (made by make_media): live
 // channels as endless live streams, catch-up as finished recordings, films and episodes as files.

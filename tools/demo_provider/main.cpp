@@ -1,8 +1,10 @@
 // korvante-demo-provider: an Xtream Codes panel on the loopback interface for scripts/demo, with live
 // channels, a guide, catch-up, films and a series, all streams made by ffmpeg into a media folder.
 //
-//   korvante-demo-provider --media DIR [--port N] [--user NAME] [--pass WORD] [--make-only]
+//   korvante-demo-provider --media DIR [--port N] [--user NAME] [--pass WORD] [--frame-rate N] [--make-only]
 //
+// A lower --frame-rate (25 by default) is for test runs, where every video frame redraws the whole window
+// in software.
 // The account is --user/--pass, else KR_USER/KR_PASS (as the player's demo preload reads them, and
 // without showing the password in the process list), else the player's built-in demo account. It
 // stops on SIGINT or SIGTERM.
@@ -26,19 +28,28 @@ namespace {
 
 constexpr uint16_t kDefaultPort = 18086;
 constexpr const char* kUsage =
-    "usage: korvante-demo-provider --media DIR [--port N] [--user NAME] [--pass WORD] [--make-only]\n";
+    "usage: korvante-demo-provider --media DIR [--port N] [--user NAME] [--pass WORD] [--frame-rate N] "
+    "[--make-only]\n";
 
 struct Options {
   std::filesystem::path media;
   uint16_t port = kDefaultPort;
   std::string user;
   std::string pass;
+  int frame_rate = 25;
   bool make_only = false;
 };
 
 std::string env_or(const char* name, const char* fallback) {
   const char* v = std::getenv(name);
   return v && *v ? v : fallback;
+}
+
+std::optional<int> number_in(const std::string& s, int low, int high) {
+  if (s.empty() || s.size() > 5 || s.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  const int n = std::stoi(s);
+  if (n < low || n > high) return std::nullopt;
+  return n;
 }
 
 std::optional<Options> parse(int argc, char** argv) {
@@ -53,17 +64,21 @@ std::optional<Options> parse(int argc, char** argv) {
     };
     if (arg == "--make-only") {
       o.make_only = true;
-    } else if (arg == "--media" || arg == "--user" || arg == "--pass" || arg == "--port") {
+    } else if (arg == "--media" || arg == "--user" || arg == "--pass" || arg == "--port" || arg == "--frame-rate") {
       auto v = value();
       if (!v || v->empty()) return std::nullopt;
       if (arg == "--media") o.media = *v;
       if (arg == "--user") o.user = *v;
       if (arg == "--pass") o.pass = *v;
       if (arg == "--port") {
-        if (v->size() > 5 || v->find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
-        const int port = std::stoi(*v);
-        if (port < 1 || port > 65535) return std::nullopt;
-        o.port = static_cast<uint16_t>(port);
+        const auto port = number_in(*v, 1, 65535);
+        if (!port) return std::nullopt;
+        o.port = static_cast<uint16_t>(*port);
+      }
+      if (arg == "--frame-rate") {
+        const auto rate = number_in(*v, 1, 60);
+        if (!rate) return std::nullopt;
+        o.frame_rate = *rate;
       }
     } else {
       return std::nullopt;
@@ -74,9 +89,12 @@ std::optional<Options> parse(int argc, char** argv) {
 }
 
 int run(const Options& o) {
-  auto made = kr::demo::make_media(o.media, [&](size_t count) {
-    std::cerr << "demo provider: making " << count << " clips and pictures in " << o.media.string() << "\n";
-  });
+  auto made = kr::demo::make_media(
+      o.media,
+      [&](size_t count) {
+        std::cerr << "demo provider: making " << count << " clips and pictures in " << o.media.string() << "\n";
+      },
+      o.frame_rate);
   if (!made) {
     std::cerr << "Error: " << made.error() << "\n";
     return 1;

@@ -36,6 +36,8 @@ using nlohmann::json;
 // A password with every character that must be encoded in a URL; it must never show in output or files.
 inline constexpr const char* kSecret = "s3cr/t?#%&pw";
 inline constexpr const char* kMac = "00:1A:79:E2:E2:E2";
+// The runs' clips: each video frame redraws the whole window in software, so few of them.
+inline constexpr int kClipFrameRate = 5;
 
 // The providers every scenario may use, on loopback: an M3U server with a live channel, its guide and a
 // web page; an Xtream panel and a set-top-box portal whose streams are a real clip.
@@ -49,6 +51,7 @@ struct Providers {
     kr::test::ClipStyle style;
     style.label = "E2E";
     style.seconds = 30;
+    style.frame_rate = kClipFrameRate;
     if (auto made = kr::test::make_live_clip(media.path(), style); !made) {
       ADD_FAILURE() << "no clip: " << made.error();
       return;
@@ -91,7 +94,7 @@ struct Providers {
     slow.head_delay = std::chrono::milliseconds(8000);
     m3u.route("/slow.m3u", slow);
     // A film long enough to be resumed (the last minute counts as watched), seekable over Range, and its poster.
-    kr::test::ClipStyle film_style{"FILM", "0x2f6fd6", 440, 150, 320, 180};
+    kr::test::ClipStyle film_style{"FILM", "0x2f6fd6", 440, 150, 320, 180, kClipFrameRate};
     if (auto made = kr::test::make_file_clip(media.path() / "film.mp4", film_style); !made)
       ADD_FAILURE() << "no film: " << made.error();
     m3u.route("/film.mp4", kr::test::Reply::from_file(media.path() / "film.mp4", "video/mp4"));

@@ -38,6 +38,7 @@ struct MultiviewChannels {
       style.label = band.label;
       style.colour = band.colour;
       style.seconds = 6;
+      style.frame_rate = kClipFrameRate;
       if (auto made = kr::test::make_live_clip(dir, style); !made) {
         ADD_FAILURE() << "no clip: " << made.error();
         continue;

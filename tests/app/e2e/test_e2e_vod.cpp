@@ -15,7 +15,9 @@ struct DemoPanel {
   kr::test::TempDir media;
   kr::test::FakeXtreamPanel panel{"demo", "demo"};
   DemoPanel() {
-    if (auto made = kr::demo::make_media(media.path(), [](size_t) {}); !made) {
+    if (auto made = kr::demo::make_media(
+            media.path(), [](size_t) {}, kClipFrameRate);
+        !made) {
       ADD_FAILURE() << "no demo media: " << made.error();
       return;
     }

@@ -193,7 +193,7 @@ def run_state(args, name, state):
     bus = atspi_tree.start_bus()
     work = tempfile.TemporaryDirectory(prefix="korvante-a11y-")
     port = atspi_tree.free_port()
-    provider = atspi_tree.start_provider(args.provider, work.name, port)
+    provider = atspi_tree.start_provider(args.provider, work.name, port, args.media)
     program = None
     try:
         if not atspi_tree.wait_for_port(port, 120):
@@ -245,6 +245,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--program")
     ap.add_argument("--provider")
+    ap.add_argument("--media", help="the demo provider's media folder, already made")
     ap.add_argument("--state", action="append", help="the states to walk (all when none is named)")
     ap.add_argument("--shots", default=os.path.join(tempfile.gettempdir(), "korvante-a11y-shots"))
     ap.add_argument("--timeout", type=float, default=180)

@@ -51,8 +51,10 @@ def start_bus():
     sys.exit("no at-spi-bus-launcher: install at-spi2-core")
 
 
-def start_provider(provider, work, port):
-    return subprocess.Popen([provider, "--media", os.path.join(work, "media"), "--port", str(port),
+def start_provider(provider, work, port, media=None):
+    """The demo provider on `port`; its clips come from `media` when given (made once for many runs), else
+    are made in `work`."""
+    return subprocess.Popen([provider, "--media", media or os.path.join(work, "media"), "--port", str(port),
                              "--user", "demo", "--pass", "demo"], stdout=subprocess.DEVNULL)
 
 
@@ -242,6 +244,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--program", required=True)
     ap.add_argument("--provider", required=True)
+    ap.add_argument("--media", help="the demo provider's media folder, already made")
     ap.add_argument("--expect")
     ap.add_argument("--env", action="append", default=[])
     ap.add_argument("--unset", action="append", default=[], help="leave this variable out of the program's environment")
@@ -257,7 +260,7 @@ def main():
     bus = start_bus()
     work = tempfile.TemporaryDirectory(prefix="korvante-atspi-")
     port = free_port()
-    provider = start_provider(args.provider, work.name, port)
+    provider = start_provider(args.provider, work.name, port, args.media)
     program = None
     try:
         if not wait_for_port(port, 120):
