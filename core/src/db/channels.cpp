@@ -1,7 +1,9 @@
 #include "db/channels.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
+#include <numeric>
 
 #include "base/clock.h"
 #include "base/text.h"
@@ -215,22 +217,47 @@ Result<std::vector<Channel>> list_channels(Db& db, const ChannelView& view, std:
       order = "p.position, c.position";
       break;
   }
+  // The whole list is put in order here rather than by SQLite's sorter, which copies every row and
+  // took half the time of reading a large list; the table's own order is mostly the list's already.
+  const bool whole = view.kind == ChannelView::Kind::All;
   std::string sql = "SELECT ";
   sql += kChannelColumns;
+  if (whole) sql += ", p.position";
   // Left to itself the planner walks the whole list through the group index, one random row
   // read per channel; reading the table in its own order is several times faster.
-  sql += view.kind == ChannelView::Kind::All ? "\nFROM channels c NOT INDEXED" : "\nFROM channels c";
+  sql += whole ? "\nFROM channels c NOT INDEXED" : "\nFROM channels c";
   sql += " JOIN playlists p ON p.id = c.playlist_id\nWHERE p.enabled = 1 AND ";
   sql += cond;
   sql += " AND (?1 = '' OR c.name LIKE ?1 ESCAPE '\\') AND ?2 = ?2 AND ";
   sql += kChannelVisibilityFilter;
-  sql += "\nORDER BY ";
-  sql += order;
+  if (!whole) {
+    sql += "\nORDER BY ";
+    sql += order;
+  }
 
   KR_TRY_ASSIGN(auto st, db.prepare(sql));
   const std::string group = view.kind == ChannelView::Kind::Group ? view.group_name : std::string();
   st.bind_all(like_search(search), group, profile_id);
-  return sql::collect<Channel>(st, [](sql::Statement& s) { return read_channel_row(s, 0); });
+  if (!whole) return sql::collect<Channel>(st, [](sql::Statement& s) { return read_channel_row(s, 0); });
+
+  std::vector<Channel> rows;
+  std::vector<std::pair<int64_t, uint32_t>> keys;  // playlist position, channel position
+  for (;;) {
+    KR_TRY_ASSIGN(const bool row, st.step());
+    if (!row) break;
+    KR_TRY_ASSIGN(Channel c, read_channel_row(st, 0));
+    KR_TRY_ASSIGN(const int64_t playlist_position, st.column_int64(kChannelColumnCount));
+    keys.emplace_back(playlist_position, c.position);
+    rows.push_back(std::move(c));
+  }
+  if (std::is_sorted(keys.begin(), keys.end())) return rows;
+  std::vector<uint32_t> at(rows.size());
+  std::iota(at.begin(), at.end(), 0u);
+  std::stable_sort(at.begin(), at.end(), [&](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
+  std::vector<Channel> sorted;
+  sorted.reserve(rows.size());
+  for (const uint32_t i : at) sorted.push_back(std::move(rows[i]));
+  return sorted;
 }
 
 Result<std::vector<ChannelGroup>> list_channel_groups(Db& db, int64_t profile_id) {

@@ -56,6 +56,7 @@ std::optional<ChannelRef> parse_channel_ref(std::string_view ref);
 inline constexpr std::string_view kChannelColumns =
     "c.playlist_id, c.source_key, c.name, c.number, c.group_name, c.logo, c.stream_url, c.tvg_id, c.position, "
     "c.epg_id, c.catchup_mode, c.catchup_days, c.catchup_source";
+inline constexpr int kChannelColumnCount = 13;
 
 // Reads the thirteen channel columns starting at column `first`.
 Result<Channel> read_channel_row(sql::Statement& st, int first = 0);

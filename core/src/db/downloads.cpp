@@ -27,7 +27,7 @@ Status remove_download(Db& db, int64_t id) {
 
 Result<std::vector<Download>> list_downloads(Db& db) {
   KR_TRY_ASSIGN(auto st, db.prepare("SELECT id, ref, kind, title, playlist_id, stored_url, path, bytes, total, state, "
-                                    "error FROM downloads ORDER BY added_at DESC"));
+                                    "error FROM downloads ORDER BY added_at DESC, id DESC"));
   return sql::collect<Download>(st, [](sql::Statement& s) -> Result<Download> {
     Download d;
     KR_TRY_ASSIGN(d.id, s.column_int64(0));

@@ -57,5 +57,20 @@ TEST_F(DownloadsTest, NewDownloadsQueueNewestFirstAndUpdate) {
   EXPECT_EQ(listed->size(), 2u);
 }
 
+TEST_F(DownloadsTest, DownloadsQueuedInOneMillisecondStillListNewestFirst) {
+  set_now_ms_for_tests(5000);
+  std::vector<int64_t> ids;
+  for (const char* ref : {"1:a", "1:b", "1:c"}) {
+    auto id = add_download(db_, ref, "MOVIE", ref, 1, "http://x", std::nullopt);
+    ASSERT_OK(id);
+    ids.insert(ids.begin(), *id);
+  }
+  auto listed = list_downloads(db_);
+  ASSERT_OK(listed);
+  std::vector<int64_t> order;
+  for (const Download& d : *listed) order.push_back(d.id);
+  EXPECT_EQ(order, ids);
+}
+
 }  // namespace
 }  // namespace kr
