@@ -163,6 +163,7 @@ Status fill_channels(Db& db, int64_t playlist_id, std::span<const Channel> chann
 
 Result<ChannelFill> ChannelFill::prepare(Db& db, int64_t playlist_id) {
   KR_TRY_ASSIGN(auto st, db.prepare(kInsertChannel));
+  st.borrow_texts();
   return ChannelFill(db, playlist_id, std::move(st));
 }
 
@@ -198,6 +199,7 @@ Status replace_channels(Db& db, int64_t playlist_id, std::span<const Channel> ch
   }
   {
     KR_TRY_ASSIGN(auto st, db.prepare(kInsertChannel));
+    st.borrow_texts();
     for (const Channel& c : channels) KR_TRY_VOID(insert_channel(st, playlist_id, c));
   }
   KR_TRY_VOID(indexes.rebuild());

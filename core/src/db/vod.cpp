@@ -151,6 +151,7 @@ Status insert_rows(sql::Statement& st, int64_t playlist_id, std::span<const Row>
 template <class Row>
 Status insert_rows(Db& db, const char* sql, int64_t playlist_id, std::span<const Row> rows) {
   KR_TRY_ASSIGN(auto st, db.prepare(sql));
+  st.borrow_texts();
   return insert_rows(st, playlist_id, rows);
 }
 
@@ -186,6 +187,9 @@ Result<VodFill> VodFill::prepare(Db& db, int64_t playlist_id) {
   KR_TRY_ASSIGN(auto films, db.prepare(kInsertFilm));
   KR_TRY_ASSIGN(auto series, db.prepare(kInsertSeries));
   KR_TRY_ASSIGN(auto episodes, db.prepare(kInsertEpisode));
+  films.borrow_texts();
+  series.borrow_texts();
+  episodes.borrow_texts();
   return VodFill(playlist_id, std::move(films), std::move(series), std::move(episodes));
 }
 
