@@ -42,9 +42,10 @@ class HandoffQueue {
     std::lock_guard lock(mutex_);
     written_.push_back(std::move(rows));
   }
-  std::optional<Handoff> pop() {
+  // Waits for an item unless `wait` is false; none once the parser has closed and all are taken.
+  std::optional<Handoff> pop(bool wait = true) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return closed_ || !items_.empty(); });
+    if (wait) changed_.wait(lock, [&] { return closed_ || !items_.empty(); });
     if (items_.empty()) return std::nullopt;
     Handoff item = std::move(items_.front());
     items_.pop_front();
@@ -204,7 +205,15 @@ Result<M3uAttributes> M3uStore::read(ByteReader& stream, uint64_t& entries, cons
 
   Status written;
   try {
-    while (auto item = queue.pop()) {
+    for (;;) {
+      auto item = queue.pop(false);
+      if (!item) {
+        // The write lock is not held while the download catches up.
+        if (written && paced_) written = paced_->finish();
+        if (!written) queue.stop();
+        item = queue.pop();
+      }
+      if (!item) break;
       if (!item->progress.empty()) {
         if (progress) progress(item->progress);
         continue;
@@ -225,6 +234,8 @@ Result<M3uAttributes> M3uStore::read(ByteReader& stream, uint64_t& entries, cons
     M3uRows rest = take_rows(channels, vod);
     written = take(rest);
   }
+  // Nor while the parser's key counts are freed and the job goes on.
+  if (written && paced_) written = paced_->finish();
   if (!written) {
     failed_writing_ = true;
     return fail(written.error());

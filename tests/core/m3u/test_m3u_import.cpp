@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <functional>
+#include <thread>
+#include <utility>
 
 #include "db/channels.h"
 #include "db/playlists.h"
@@ -294,6 +298,52 @@ TEST_F(M3uStoreTest, ReadFailureLeavesThePlaylistAsItWas) {
     EXPECT_EQ(rows_of(id), before) << refresh;
     EXPECT_EQ(before == 0, !refresh);
   }
+}
+
+// Serves `first`, then, before the rest, runs `stalled` as a download that waits would.
+class StallingReader final : public ByteReader {
+ public:
+  StallingReader(std::string first, std::string rest, std::function<void()> stalled)
+      : first_(std::move(first)), rest_(std::move(rest)), stalled_(std::move(stalled)) {}
+  Result<size_t> read(std::span<char> out) override {
+    if (pos_ == first_.size() && stalled_) std::exchange(stalled_, nullptr)();
+    const std::string& text = pos_ < first_.size() ? first_ : rest_;
+    const size_t at = pos_ < first_.size() ? pos_ : pos_ - first_.size();
+    const size_t n = std::min(out.size(), text.size() - at);
+    std::memcpy(out.data(), text.data() + at, n);
+    pos_ += n;
+    return n;
+  }
+
+ private:
+  std::string first_, rest_;
+  std::function<void()> stalled_;
+  size_t pos_ = 0;
+};
+
+// While the download stalls, the first fill's short transaction is not left open: everything
+// parsed so far (seven whole chunks) becomes visible to another connection.
+TEST_F(M3uStoreTest, RowsAreCommittedWhileTheDownloadStalls) {
+  const int64_t id = new_playlist();
+  constexpr int64_t kParsed = 7 * static_cast<int64_t>(kM3uChunkEntries);
+  int64_t seen = -1;
+  StallingReader reader(live_entries(static_cast<int>(kParsed)), "#EXTINF:-1,Last\nhttp://s/last\n", [&] {
+    auto other = open_database(dir_.file("library.db"));
+    if (!other) return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (seen != kParsed && std::chrono::steady_clock::now() < deadline) {
+      auto st = other->prepare("SELECT COUNT(*) FROM channels");
+      if (!st) return;
+      seen = sql::scalar<int64_t>(*st).value_or(-1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  M3uStore s(db_, [&]() -> Result<int64_t> { return id; });
+  uint64_t entries = 0;
+  ASSERT_TRUE(s.read(reader, entries, {}));
+  EXPECT_EQ(seen, kParsed);
+  ASSERT_OK(s.finish_channels());
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM channels"), kParsed + 1);
 }
 
 // A store failure mid-stream fails the read and takes back what was written.
