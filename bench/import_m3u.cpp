@@ -12,6 +12,7 @@
 #include "db/vod.h"
 #include "http/fetch.h"
 #include "m3u/import.h"
+#include "m3u/store.h"
 #include "names/names.h"
 #include "support/http_server.h"
 
@@ -61,22 +62,22 @@ int import_m3u(const std::vector<std::string>& args) {
     if (!f) return fail_with(f.error());
     reader = std::make_unique<kr::BufferedReader>(std::move(*f), kr::FetchSettings{}.stream_buffer);
   }
-  kr::ChannelBatch channels;
-  kr::M3uVodBatch vod;
+  kr::M3uStore store(*db, [&]() -> kr::Result<int64_t> { return *id; });
   uint64_t entries = 0;
-  auto header = kr::import_m3u_stream(*reader, channels, vod, entries, {});
+  auto header = store.read(*reader, entries, {});
   if (!header) return fail_with(header.error());
-  const double parse_secs = kr::bench::seconds_since(start);
-  if (auto st = kr::replace_channels(*db, *id, channels.channels); !st) return fail_with(st.error());
-  if (auto st = kr::replace_vod_titles(*db, *id, vod.films, vod.series, vod.episodes); !st)
-    return fail_with(st.error());
+  const double read_secs = kr::bench::seconds_since(start);
+  if (auto st = store.finish_channels(); !st) return fail_with(st.error());
+  if (auto st = store.finish_vod(); !st) return fail_with(st.error());
   const double secs = kr::bench::seconds_since(start);
+  auto counts = kr::count_library_rows(*db);
+  if (!counts) return fail_with(counts.error());
 
-  std::printf("channels: %zu\n", channels.channels.size());
-  std::printf("films: %zu\n", vod.films.size());
-  std::printf("series: %zu\n", vod.series.size());
-  std::printf("episodes: %zu\n", vod.episodes.size());
-  std::printf("parse_seconds: %.3f\n", parse_secs);
+  std::printf("channels: %lld\n", static_cast<long long>(counts->channels));
+  std::printf("films: %lld\n", static_cast<long long>(counts->movies));
+  std::printf("series: %lld\n", static_cast<long long>(counts->series));
+  std::printf("episodes: %lld\n", static_cast<long long>(counts->episodes));
+  std::printf("read_seconds: %.3f\n", read_secs);
   std::printf("seconds: %.3f\n", secs);
   std::printf("peak_rss_mb: %.1f\n", peak_rss_mb());
   return 0;

@@ -20,7 +20,8 @@ Statement::Statement(Statement&& other) noexcept
       stmt_(other.stmt_),
       in_use_(other.in_use_),
       owned_(other.owned_),
-      bind_error_(other.bind_error_) {
+      bind_error_(other.bind_error_),
+      borrow_texts_(other.borrow_texts_) {
   other.stmt_ = nullptr;
   other.in_use_ = nullptr;
 }
@@ -49,7 +50,8 @@ Statement& Statement::bind(int index, double v) {
 }
 
 Statement& Statement::bind(int index, std::string_view v) {
-  const int rc = sqlite3_bind_text64(stmt_, index, v.data(), v.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+  const int rc = sqlite3_bind_text64(stmt_, index, v.data(), v.size(), borrow_texts_ ? SQLITE_STATIC : SQLITE_TRANSIENT,
+                                     SQLITE_UTF8);
   if (rc != SQLITE_OK && bind_error_ == SQLITE_OK) bind_error_ = rc;
   return *this;
 }

@@ -40,6 +40,12 @@ class Statement {
   Statement& bind(int index, const std::string& v) { return bind(index, std::string_view(v)); }
   Statement& bind(int index, const char* v) { return bind(index, std::string_view(v)); }
   Statement& bind(int index, Null);
+  // Texts bound from here on are not copied: the caller keeps them alive until the statement
+  // has run and rebinds every text before the next step (a bulk insert spent a tenth of its time copying).
+  Statement& borrow_texts() {
+    borrow_texts_ = true;
+    return *this;
+  }
   template <class T>
   Statement& bind(int index, const std::optional<T>& v) {
     if (v) return bind(index, *v);
@@ -116,6 +122,7 @@ class Statement {
   bool* in_use_;  // the cache's flag; null for statements prepared outside the cache
   bool owned_;
   int bind_error_ = SQLITE_OK;
+  bool borrow_texts_ = false;
 };
 
 // One SQLite connection, used by one thread, with its prepared-statement cache.

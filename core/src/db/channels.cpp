@@ -150,24 +150,41 @@ Status stamp_and_match(Db& db, int64_t playlist_id) {
 Status fill_channels(Db& db, int64_t playlist_id, std::span<const Channel> channels) {
   PacedWrite paced(db, playlist_id);
   Status written = [&]() -> Status {
-    KR_TRY_ASSIGN(auto st, db.prepare(kInsertChannel));
-    for (const Channel& c : channels) {
-      KR_TRY_VOID(paced.open());
-      KR_TRY_VOID(insert_channel(st, playlist_id, c));
-      KR_TRY_VOID(paced.wrote());
-    }
-    KR_TRY_VOID(paced.open());
-    KR_TRY_VOID(stamp_and_match(db, playlist_id));
-    return paced.finish();
+    KR_TRY_ASSIGN(auto fill, ChannelFill::prepare(db, playlist_id));
+    KR_TRY_VOID(fill.add(paced, channels));
+    return fill.finish(paced);
   }();
   if (!written) {
     paced.abandon();
-    (void)PacedWrite::remove_rows(db, "channels", playlist_id);
+    ChannelFill::remove(db, playlist_id);
   }
   return written;
 }
 
 }  // namespace
+
+Result<ChannelFill> ChannelFill::prepare(Db& db, int64_t playlist_id) {
+  KR_TRY_ASSIGN(auto st, db.prepare(kInsertChannel));
+  st.borrow_texts();
+  return ChannelFill(db, playlist_id, std::move(st));
+}
+
+Status ChannelFill::add(PacedWrite& paced, std::span<const Channel> channels) {
+  for (const Channel& c : channels) {
+    KR_TRY_VOID(paced.open());
+    KR_TRY_VOID(insert_channel(insert_, playlist_id_, c));
+    KR_TRY_VOID(paced.wrote());
+  }
+  return {};
+}
+
+Status ChannelFill::finish(PacedWrite& paced) {
+  KR_TRY_VOID(paced.open());
+  KR_TRY_VOID(stamp_and_match(db_, playlist_id_));
+  return paced.finish();
+}
+
+void ChannelFill::remove(Db& db, int64_t playlist_id) { (void)PacedWrite::remove_rows(db, "channels", playlist_id); }
 
 Status replace_channels(Db& db, int64_t playlist_id, std::span<const Channel> channels) {
   BulkWriteCache cache(db);
@@ -184,6 +201,7 @@ Status replace_channels(Db& db, int64_t playlist_id, std::span<const Channel> ch
   }
   {
     KR_TRY_ASSIGN(auto st, db.prepare(kInsertChannel));
+    st.borrow_texts();
     for (const Channel& c : channels) KR_TRY_VOID(insert_channel(st, playlist_id, c));
   }
   KR_TRY_VOID(indexes.rebuild());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "db/database.h"
+#include "db/paced_write.h"
 
 namespace kr {
 
@@ -99,6 +100,24 @@ struct ChannelGroup {
 // Replaces a playlist's channels, stamps the playlist and matches the new rows to its
 // guide, all in one transaction.
 Status replace_channels(Db& db, int64_t playlist_id, std::span<const Channel> channels);
+
+// The first fill of a playlist's channels (it has none yet) written as the rows arrive, in the
+// transactions of a PacedWrite that other fills may share; finish() stamps and matches as
+// replace_channels does. After a failure, remove() takes back what was written.
+class ChannelFill {
+ public:
+  static Result<ChannelFill> prepare(Db& db, int64_t playlist_id);
+  Status add(PacedWrite& paced, std::span<const Channel> channels);
+  Status finish(PacedWrite& paced);
+  static void remove(Db& db, int64_t playlist_id);
+
+ private:
+  ChannelFill(Db& db, int64_t playlist_id, sql::Statement insert)
+      : db_(db), playlist_id_(playlist_id), insert_(std::move(insert)) {}
+  Db& db_;
+  int64_t playlist_id_;
+  sql::Statement insert_;
+};
 
 Result<std::vector<Channel>> list_channels(Db& db, const ChannelView& view, std::optional<std::string_view> search,
                                            int64_t profile_id);

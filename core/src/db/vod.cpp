@@ -135,11 +135,9 @@ void bind_row(sql::Statement& st, int64_t playlist_id, const SeriesTitle& t) {
   st.bind_all(playlist_id, t.source_key, t.name, t.category, t.poster, t.rating, t.year, t.added, t.plot, t.position);
 }
 
-// Inserts every row with `sql`; with `paced`, in its transactions.
+// Inserts every row with `st`; with `paced`, in its transactions.
 template <class Row>
-Status insert_rows(Db& db, const char* sql, int64_t playlist_id, std::span<const Row> rows,
-                   PacedWrite* paced = nullptr) {
-  KR_TRY_ASSIGN(auto st, db.prepare(sql));
+Status insert_rows(sql::Statement& st, int64_t playlist_id, std::span<const Row> rows, PacedWrite* paced = nullptr) {
   for (const Row& row : rows) {
     if (paced) KR_TRY_VOID(paced->open());
     st.reset();
@@ -150,6 +148,13 @@ Status insert_rows(Db& db, const char* sql, int64_t playlist_id, std::span<const
   return {};
 }
 
+template <class Row>
+Status insert_rows(Db& db, const char* sql, int64_t playlist_id, std::span<const Row> rows) {
+  KR_TRY_ASSIGN(auto st, db.prepare(sql));
+  st.borrow_texts();
+  return insert_rows(st, playlist_id, rows);
+}
+
 constexpr std::string_view kVodTables[] = {"movies", "series", "episodes"};
 
 // A playlist's first large catalogue, in short transactions (see PacedWrite).
@@ -157,14 +162,13 @@ Status fill_vod_titles(Db& db, int64_t playlist_id, std::span<const VodTitle> fi
                        std::span<const SeriesTitle> series, std::span<const Episode> episodes) {
   PacedWrite paced(db, playlist_id);
   Status written = [&]() -> Status {
-    KR_TRY_VOID(insert_rows(db, kInsertFilm, playlist_id, films, &paced));
-    KR_TRY_VOID(insert_rows(db, kInsertSeries, playlist_id, series, &paced));
-    KR_TRY_VOID(insert_rows(db, kInsertEpisode, playlist_id, episodes, &paced));
+    KR_TRY_ASSIGN(auto fill, VodFill::prepare(db, playlist_id));
+    KR_TRY_VOID(fill.add(paced, films, series, episodes));
     return paced.finish();
   }();
   if (!written) {
     paced.abandon();
-    for (const auto table : kVodTables) (void)PacedWrite::remove_rows(db, table, playlist_id);
+    VodFill::remove(db, playlist_id);
   }
   return written;
 }
@@ -178,6 +182,29 @@ Result<bool> has_no_vod_titles(Db& db, int64_t playlist_id) {
 }
 
 }  // namespace
+
+Result<VodFill> VodFill::prepare(Db& db, int64_t playlist_id) {
+  KR_TRY_ASSIGN(auto films, db.prepare(kInsertFilm));
+  KR_TRY_ASSIGN(auto series, db.prepare(kInsertSeries));
+  KR_TRY_ASSIGN(auto episodes, db.prepare(kInsertEpisode));
+  films.borrow_texts();
+  series.borrow_texts();
+  episodes.borrow_texts();
+  return VodFill(playlist_id, std::move(films), std::move(series), std::move(episodes));
+}
+
+Status VodFill::add(PacedWrite& paced, std::span<const VodTitle> films, std::span<const SeriesTitle> series,
+                    std::span<const Episode> episodes) {
+  KR_TRY_VOID(insert_rows(films_, playlist_id_, films, &paced));
+  KR_TRY_VOID(insert_rows(series_, playlist_id_, series, &paced));
+  return insert_rows(episodes_, playlist_id_, episodes, &paced);
+}
+
+void VodFill::remove(Db& db, int64_t playlist_id) {
+  for (const auto table : kVodTables) (void)PacedWrite::remove_rows(db, table, playlist_id);
+}
+
+Result<bool> VodFill::has_none(Db& db, int64_t playlist_id) { return has_no_vod_titles(db, playlist_id); }
 
 Status insert_episodes(Db& db, int64_t playlist_id, std::span<const Episode> episodes) {
   return insert_rows(db, kInsertEpisode, playlist_id, episodes);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "db/database.h"
+#include "db/paced_write.h"
 
 namespace kr {
 
@@ -81,6 +82,28 @@ SeriesTitle to_series_title(const VodTitle& title);
 // Replaces a playlist's films, series and episodes in one transaction.
 Status replace_vod_titles(Db& db, int64_t playlist_id, std::span<const VodTitle> films,
                           std::span<const SeriesTitle> series, std::span<const Episode> episodes);
+// The first fill of a playlist's films, series and episodes (it has none of them yet) written as
+// the rows arrive, in the transactions of a PacedWrite that other fills may share. After a
+// failure, remove() takes back what was written.
+class VodFill {
+ public:
+  static Result<VodFill> prepare(Db& db, int64_t playlist_id);
+  // Whether the playlist has no films, series or episodes.
+  static Result<bool> has_none(Db& db, int64_t playlist_id);
+  Status add(PacedWrite& paced, std::span<const VodTitle> films, std::span<const SeriesTitle> series,
+             std::span<const Episode> episodes);
+  static void remove(Db& db, int64_t playlist_id);
+
+ private:
+  VodFill(int64_t playlist_id, sql::Statement films, sql::Statement series, sql::Statement episodes)
+      : playlist_id_(playlist_id),
+        films_(std::move(films)),
+        series_(std::move(series)),
+        episodes_(std::move(episodes)) {}
+  int64_t playlist_id_;
+  sql::Statement films_, series_, episodes_;
+};
+
 // Runs in the caller's transaction.
 Status insert_episodes(Db& db, int64_t playlist_id, std::span<const Episode> episodes);
 // Replaces the episodes of one series in one transaction.

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <exception>
+#include <memory>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "jobs/link_parts.h"
 #include "m3u/diagnosis.h"
 #include "m3u/import.h"
+#include "m3u/store.h"
 #include "stalker/channels.h"
 #include "stalker/links.h"
 #include "stalker/session.h"
@@ -155,6 +157,8 @@ struct Rows {
   std::vector<VodTitle> films;
   std::vector<SeriesTitle> series;
   std::vector<Episode> episodes;
+  // The M3U road's rows instead: read, and in part written already.
+  std::unique_ptr<M3uStore> m3u;
 };
 
 JobResult<Rows> import_m3u_link(Job& job, std::optional<int64_t> existing_id, const M3uLink& link) {
@@ -162,29 +166,29 @@ JobResult<Rows> import_m3u_link(Job& job, std::optional<int64_t> existing_id, co
   auto stream = fetch_stream(link.fetched);
   if (!stream) return failed(job.describe(stream.error()));
 
+  Db& db = *job.db;
+  // A new playlist's row is made when its first rows are to be stored: an answer without entries adds none.
+  auto store = std::make_unique<M3uStore>(db, [&job, &db, existing_id, &link]() -> Result<int64_t> {
+    if (existing_id) return *existing_id;
+    KR_TRY_ASSIGN(const int64_t id, add_playlist(db, job.name, PlaylistKind::M3U, link.stored, std::nullopt));
+    job.created(id, !link.keep_secret);
+    return id;
+  });
   AnswerRecorder recorder(*stream->reader);
-  ChannelBatch channels;
-  M3uVodBatch vod;
   uint64_t entries = 0;
-  auto header = import_m3u_stream(recorder, channels, vod, entries, [&](const std::string& s) { job.step(s); });
+  auto header = store->read(recorder, entries, [&](const std::string& s) { job.step(s); });
   stream->reader.reset();
-  if (!header) return failed("The download stopped before the end (" + job.display(header.error()) + ")");
+  if (!header) {
+    if (store->failed_writing()) return failed(job.display(header.error()));
+    return failed("The download stopped before the end (" + job.display(header.error()) + ")");
+  }
   if (entries == 0) {
     std::vector<std::string> secrets = url_secret_values(link.fetched);
     for (const auto& s : job.secrets) add_secret(secrets, s);
     return failed(check_playlist_answer(stream->content_type, recorder.head(), recorder.total(), secrets));
   }
-
-  Db& db = *job.db;
-  int64_t id = 0;
-  if (existing_id) {
-    id = *existing_id;
-  } else {
-    auto added = add_playlist(db, job.name, PlaylistKind::M3U, link.stored, std::nullopt);
-    if (!added) return failed(job.display(added.error()));
-    id = *added;
-    job.created(id, !link.keep_secret);
-  }
+  auto id = store->playlist_id();
+  if (!id) return failed(job.display(id.error()));
 
   std::optional<std::string> guide_url;
   if (auto urls = m3u_guide_urls(*header); !urls.empty()) {
@@ -192,18 +196,11 @@ JobResult<Rows> import_m3u_link(Job& job, std::optional<int64_t> existing_id, co
     // The header of an account playlist names the guide with the account's password in it.
     if (link.password && link_password(*guide_url) == link.password) guide_url = strip_link_password(*guide_url);
   }
-  if (auto st = set_epg_url(db, id, guide_url); !st) return failed(job.display(st.error()));
+  if (auto st = set_epg_url(db, *id, guide_url); !st) return failed(job.display(st.error()));
 
   Rows rows;
-  rows.playlist_id = id;
-  rows.channels = std::move(channels.channels);
-  rows.films = std::move(vod.films);
-  rows.series = std::move(vod.series);
-  rows.episodes = std::move(vod.episodes);
-  for (auto& r : rows.channels) r.playlist_id = id;
-  for (auto& r : rows.films) r.playlist_id = id;
-  for (auto& r : rows.series) r.playlist_id = id;
-  for (auto& r : rows.episodes) r.playlist_id = id;
+  rows.playlist_id = *id;
+  rows.m3u = std::move(store);
   return rows;
 }
 
@@ -299,9 +296,11 @@ JobResult<JobSummary> finish_job(Job& job, Rows rows, const Road& road) {
   Db& db = *job.db;
   const int64_t id = rows.playlist_id;
 
-  job.step("Saving " + std::to_string(rows.channels.size()) + " channels" KR_ELLIPSIS);
+  job.step("Saving " + std::to_string(rows.m3u ? rows.m3u->channel_count() : rows.channels.size()) +
+           " channels" KR_ELLIPSIS);
   const auto channels_began = std::chrono::steady_clock::now();
-  if (auto st = replace_channels(db, id, rows.channels); !st) return failed(job.display(st.error()));
+  if (auto st = rows.m3u ? rows.m3u->finish_channels() : replace_channels(db, id, rows.channels); !st)
+    return failed(job.display(st.error()));
   give_writers_a_turn(channels_began);
 
   job.step("Loading films and series" KR_ELLIPSIS);
@@ -337,16 +336,20 @@ JobResult<JobSummary> finish_job(Job& job, Rows rows, const Road& road) {
     rows.episodes.clear();
   }
 
-  if (!rows.films.empty() || !rows.series.empty())
-    job.step("Saving " + std::to_string(rows.films.size()) + " films and " + std::to_string(rows.series.size()) +
-             " series" KR_ELLIPSIS);
+  const size_t films = rows.m3u ? rows.m3u->film_count() : rows.films.size();
+  const size_t series = rows.m3u ? rows.m3u->series_count() : rows.series.size();
+  if (films > 0 || series > 0)
+    job.step("Saving " + std::to_string(films) + " films and " + std::to_string(series) + " series" KR_ELLIPSIS);
   // A refresh whose film or series list failed keeps what it had rather than an empty half.
   if (!(job.existing_id && warning)) {
     const auto vod_began = std::chrono::steady_clock::now();
-    if (auto st = replace_vod_titles(db, id, rows.films, rows.series, rows.episodes); !st)
+    if (auto st =
+            rows.m3u ? rows.m3u->finish_vod() : replace_vod_titles(db, id, rows.films, rows.series, rows.episodes);
+        !st)
       return failed(job.display(st.error()));
     give_writers_a_turn(vod_began);
   }
+  rows.m3u.reset();
   rows.films = {};
   rows.series = {};
   rows.episodes = {};

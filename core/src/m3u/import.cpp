@@ -37,7 +37,7 @@ Result<size_t> AnswerRecorder::read(std::span<char> out) {
 }
 
 Result<M3uAttributes> import_m3u_stream(ByteReader& stream, ChannelBatch& channels, M3uVodBatch& vod, uint64_t& entries,
-                                        const M3uProgress& progress) {
+                                        const M3uProgress& progress, const M3uChunkSink& chunk) {
   M3uParser parser;
   std::string line;
   line.reserve(4096);
@@ -86,6 +86,7 @@ Result<M3uAttributes> import_m3u_stream(ByteReader& stream, ChannelBatch& channe
       ++entries;
       if (entries % kProgressEvery == 0 && progress)
         progress("Downloading the playlist\xE2\x80\xA6 " + std::to_string(entries) + " entries so far");
+      if (chunk && entries % kM3uChunkEntries == 0 && !chunk(channels, vod)) break;
     }
   }
   return std::move(parser.header);

@@ -16,11 +16,15 @@
 namespace kr {
 
 using M3uProgress = std::function<void(const std::string&)>;
+// Called after every kM3uChunkEntries entries with the batches, to take their rows (the key
+// counts and `taken` stay); false stops the import.
+using M3uChunkSink = std::function<bool(ChannelBatch&, M3uVodBatch&)>;
+inline constexpr uint64_t kM3uChunkEntries = 4096;
 
-// Gives the header attributes when the stream ends, or the stream's read error; what was
-// built before an error stays in the batches.
+// Gives the header attributes when the stream ends (or the sink stopped it), or the stream's
+// read error; what was built and not taken stays in the batches.
 Result<M3uAttributes> import_m3u_stream(ByteReader& stream, ChannelBatch& channels, M3uVodBatch& vod, uint64_t& entries,
-                                        const M3uProgress& progress);
+                                        const M3uProgress& progress, const M3uChunkSink& chunk = {});
 
 // Passes a stream through while keeping its first bytes and counting all of them, for the
 // diagnosis of an answer that held no entry.

@@ -318,7 +318,7 @@ void build_m3u_channel(ChannelBatch& batch, const M3uEntry& entry, const M3uAttr
   }
 
   // Built in place: these rows are large and a playlist has hundreds of thousands.
-  const auto position = static_cast<uint32_t>(batch.channels.size());
+  const auto position = batch.taken + static_cast<uint32_t>(batch.channels.size());
   Channel& c = batch.channels.emplace_back();
   c.playlist_id = playlist_id;
   c.source_key = std::move(key);

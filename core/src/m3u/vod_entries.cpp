@@ -53,7 +53,7 @@ void collect_m3u_vod_entry(M3uVodBatch& batch, const M3uEntry& entry, int64_t pl
   std::string key;
 
   if (kind == EntryKind::Film) {
-    const auto position = static_cast<uint32_t>(batch.films.size());
+    const auto position = batch.films_taken + static_cast<uint32_t>(batch.films.size());
     VodTitle& film = batch.films.emplace_back();
     film.playlist_id = playlist_id;
     key.reserve(8 + entry.title.size() + group.size());
@@ -79,7 +79,7 @@ void collect_m3u_vod_entry(M3uVodBatch& batch, const M3uEntry& entry, int64_t pl
     s.name = split.name;
     s.category = entry.group;
     s.poster = m3u_attr(entry, "tvg-logo");
-    s.position = static_cast<uint32_t>(batch.series.size());
+    s.position = batch.series_taken + static_cast<uint32_t>(batch.series.size());
     batch.series.push_back(std::move(s));
   }
   Episode& ep = batch.episodes.emplace_back();

@@ -21,6 +21,9 @@ struct M3uVodBatch {
   std::vector<Episode> episodes;
   std::unordered_map<std::string, uint32_t> key_counts;  // shared by films and episodes
   std::unordered_set<std::string> series_keys;
+  // Rows moved out before `films` and `series`, for the positions of the next.
+  uint32_t films_taken = 0;
+  uint32_t series_taken = 0;
 };
 
 // Adds the entry's film, or its series (when new) and episode, or nothing.

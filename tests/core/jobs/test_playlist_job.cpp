@@ -121,9 +121,11 @@ TEST_F(PlaylistJob, LargePlaylistReportsItsProgress) {
     m3u += "#EXTINF:-1 group-title=\"G\",C" + std::to_string(i) + "\nhttp://s.test/" + std::to_string(i) + ".ts\n";
   server_.route("/big.m3u", Reply::text(m3u));
   const auto messages = run(std::nullopt, M3uSource{server_.url("/big.m3u"), std::nullopt});
-  ASSERT_GE(messages.size(), 4u);
-  EXPECT_EQ(messages[1], "step: Downloading the playlist" ELLIPSIS " 25000 entries so far");
-  EXPECT_EQ(messages[2], "step: Downloading the playlist" ELLIPSIS " 50000 entries so far");
+  ASSERT_GE(messages.size(), 5u);
+  // The playlist's row is made when its first 20,000 channels go to the store, during the download.
+  EXPECT_EQ(messages[1], "created-plain 1");
+  EXPECT_EQ(messages[2], "step: Downloading the playlist" ELLIPSIS " 25000 entries so far");
+  EXPECT_EQ(messages[3], "step: Downloading the playlist" ELLIPSIS " 50000 entries so far");
   EXPECT_EQ(messages.back(), "done: Ready: 50,000 channels in 1 group. No TV guide: The playlist names no TV guide.");
 }
 

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <functional>
+#include <thread>
+#include <utility>
 
 #include "db/channels.h"
 #include "db/playlists.h"
@@ -9,6 +13,7 @@
 #include "http/fetch.h"
 #include "m3u/diagnosis.h"
 #include "m3u/import.h"
+#include "m3u/store.h"
 #include "support/db_fixture.h"
 #include "support/http_server.h"
 
@@ -187,6 +192,171 @@ TEST_F(M3uImportEndToEnd, LinkOnLoopbackIsStored) {
   auto episodes = list_episodes(db_, *id, "series|Show|Drama");
   ASSERT_TRUE(episodes);
   EXPECT_EQ(episodes->size(), 2u);
+}
+
+// A provider-style mix: four live channels, four films and two episodes in ten, with repeated
+// names so that some keys get their "#n" only in a later chunk.
+std::string mixed_entries(int n) {
+  std::string s = "#EXTM3U catchup=shift\n";
+  for (int i = 0; i < n; ++i) {
+    const std::string k = std::to_string(i % 20'000);
+    if (i % 10 < 4)
+      s += "#EXTINF:-1 tvg-id=\"c" + k + "\" tvg-chno=\"" + std::to_string(i) + "\" group-title=\"G" +
+           std::to_string(i % 7) + "\",Channel " + k + "\nhttp://s/live/" + std::to_string(i) + ".ts\n";
+    else if (i % 10 < 8)
+      s += "#EXTINF:-1 tvg-logo=\"http://l/" + k + ".jpg\" group-title=\"Films\",Film " + k +
+           " (1999)\nhttp://s/movie/" + std::to_string(i) + ".mkv\n";
+    else
+      s += "#EXTINF:-1 group-title=\"Drama\",Show " + std::to_string(i % 300) + " S01E0" + std::to_string(i % 9) +
+           "\nhttp://s/series/" + std::to_string(i) + ".mp4\n";
+  }
+  return s;
+}
+
+class M3uStoreTest : public test::DbTest {
+ protected:
+  int64_t new_playlist() {
+    auto id = add_playlist(db_, "P", PlaylistKind::M3U, "http://s/p.m3u", std::nullopt);
+    EXPECT_TRUE(id);
+    return id.value_or(0);
+  }
+
+  // Reads `text` into the playlist through the store; the read's error, or the finish's.
+  Status store(int64_t id, std::string text, bool fail_at_end = false) {
+    PieceReader reader(std::move(text), 4096, fail_at_end);
+    M3uStore s(db_, [&]() -> Result<int64_t> {
+      ++id_asked_;
+      return id;
+    });
+    uint64_t entries = 0;
+    auto header = s.read(reader, entries, {});
+    failed_writing_ = s.failed_writing();
+    if (!header) return fail(header.error());
+    KR_TRY_VOID(s.finish_channels());
+    return s.finish_vod();
+  }
+
+  // Rows of `table` that playlist a has and b has not, either way, over every column but the playlist.
+  int64_t differing_rows(const std::string& table, const std::string& columns, int64_t a, int64_t b) {
+    auto side = [&](int64_t x) {
+      return "SELECT " + columns + " FROM " + table + " WHERE playlist_id = " + std::to_string(x);
+    };
+    return query_int("SELECT (SELECT COUNT(*) FROM (" + side(a) + " EXCEPT " + side(b) +
+                     ")) + (SELECT COUNT(*) FROM (" + side(b) + " EXCEPT " + side(a) + "))");
+  }
+
+  int64_t rows_of(int64_t id) {
+    int64_t n = 0;
+    for (const char* t : {"channels", "movies", "series", "episodes"})
+      n += query_int(std::string("SELECT COUNT(*) FROM ") + t + " WHERE playlist_id = " + std::to_string(id));
+    return n;
+  }
+
+  int id_asked_ = 0;
+  bool failed_writing_ = false;
+};
+
+// Both kinds pass the paced size, so both are written while the stream is read.
+TEST_F(M3uStoreTest, StreamedFirstFillStoresWhatTheWholeBatchesStore) {
+  const std::string text = mixed_entries(60'000);
+  const int64_t batch_id = new_playlist();
+  ImportRun r = import_text(text);
+  ASSERT_TRUE(r.header);
+  ASSERT_OK(replace_channels(db_, batch_id, r.channels.channels));
+  ASSERT_OK(replace_vod_titles(db_, batch_id, r.vod.films, r.vod.series, r.vod.episodes));
+
+  const int64_t streamed_id = new_playlist();
+  ASSERT_OK(store(streamed_id, text));
+  EXPECT_EQ(id_asked_, 1);
+  EXPECT_EQ(rows_of(streamed_id), rows_of(batch_id));
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM channels WHERE playlist_id = " + std::to_string(streamed_id)), 24'000);
+  EXPECT_EQ(differing_rows("channels",
+                           "source_key, name, number, group_name, logo, stream_url, tvg_id, position, epg_id, "
+                           "catchup_mode, catchup_days, catchup_source",
+                           batch_id, streamed_id),
+            0);
+  EXPECT_EQ(
+      differing_rows("movies", "source_key, name, category, poster, year, stream_url, position", batch_id, streamed_id),
+      0);
+  EXPECT_EQ(differing_rows("series", "source_key, name, category, poster, position", batch_id, streamed_id), 0);
+  EXPECT_EQ(differing_rows("episodes", "series_key, source_key, season, number, title, image, stream_url", batch_id,
+                           streamed_id),
+            0);
+  EXPECT_EQ(query_int("SELECT last_updated IS NOT NULL FROM playlists WHERE id = " + std::to_string(streamed_id)), 1);
+}
+
+// A playlist without rows loses what was streamed before the failure; one with rows keeps them.
+TEST_F(M3uStoreTest, ReadFailureLeavesThePlaylistAsItWas) {
+  for (const bool refresh : {false, true}) {
+    const int64_t id = new_playlist();
+    if (refresh) ASSERT_OK(store(id, mixed_entries(50'000)));
+    const int64_t before = rows_of(id);
+    const Status st = store(id, mixed_entries(60'000), /*fail_at_end=*/true);
+    ASSERT_FALSE(st) << refresh;
+    EXPECT_FALSE(failed_writing_);
+    EXPECT_EQ(display_core_error(st.error()), "network: connection lost while receiving");
+    EXPECT_EQ(rows_of(id), before) << refresh;
+    EXPECT_EQ(before == 0, !refresh);
+  }
+}
+
+// Serves `first`, then, before the rest, runs `stalled` as a download that waits would.
+class StallingReader final : public ByteReader {
+ public:
+  StallingReader(std::string first, std::string rest, std::function<void()> stalled)
+      : first_(std::move(first)), rest_(std::move(rest)), stalled_(std::move(stalled)) {}
+  Result<size_t> read(std::span<char> out) override {
+    if (pos_ == first_.size() && stalled_) std::exchange(stalled_, nullptr)();
+    const std::string& text = pos_ < first_.size() ? first_ : rest_;
+    const size_t at = pos_ < first_.size() ? pos_ : pos_ - first_.size();
+    const size_t n = std::min(out.size(), text.size() - at);
+    std::memcpy(out.data(), text.data() + at, n);
+    pos_ += n;
+    return n;
+  }
+
+ private:
+  std::string first_, rest_;
+  std::function<void()> stalled_;
+  size_t pos_ = 0;
+};
+
+// While the download stalls, the first fill's short transaction is not left open: everything
+// parsed so far (seven whole chunks) becomes visible to another connection.
+TEST_F(M3uStoreTest, RowsAreCommittedWhileTheDownloadStalls) {
+  const int64_t id = new_playlist();
+  constexpr int64_t kParsed = 7 * static_cast<int64_t>(kM3uChunkEntries);
+  int64_t seen = -1;
+  StallingReader reader(live_entries(static_cast<int>(kParsed)), "#EXTINF:-1,Last\nhttp://s/last\n", [&] {
+    auto other = open_database(dir_.file("library.db"));
+    if (!other) return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (seen != kParsed && std::chrono::steady_clock::now() < deadline) {
+      auto st = other->prepare("SELECT COUNT(*) FROM channels");
+      if (!st) return;
+      seen = sql::scalar<int64_t>(*st).value_or(-1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  M3uStore s(db_, [&]() -> Result<int64_t> { return id; });
+  uint64_t entries = 0;
+  ASSERT_TRUE(s.read(reader, entries, {}));
+  EXPECT_EQ(seen, kParsed);
+  ASSERT_OK(s.finish_channels());
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM channels"), kParsed + 1);
+}
+
+// A store failure mid-stream fails the read and takes back what was written.
+TEST_F(M3uStoreTest, WriteFailureStopsTheReadAndTakesBackTheRows) {
+  const int64_t id = new_playlist();
+  exec(
+      "CREATE TRIGGER full BEFORE INSERT ON movies WHEN (SELECT COUNT(*) FROM movies) >= 25000 BEGIN SELECT "
+      "RAISE(ABORT, 'disk is full'); END");
+  const Status st = store(id, mixed_entries(200'000));
+  ASSERT_FALSE(st);
+  EXPECT_TRUE(failed_writing_);
+  EXPECT_EQ(display_core_error(st.error()), "database: disk is full");
+  EXPECT_EQ(rows_of(id), 0);
 }
 
 TEST(M3uImportDiagnosis, WebPageInsteadOfPlaylistIsExplainedWithoutTheAccount) {

@@ -1,0 +1,277 @@
+#include "m3u/store.h"
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+
+namespace kr {
+
+namespace {
+
+// Chunks waiting for the writer; a few bound the memory while the parser runs ahead.
+constexpr size_t kQueuedChunks = 4;
+
+struct Handoff {
+  M3uRows rows;
+  std::string progress;  // a progress line instead of rows
+};
+
+// The parser thread's chunks and progress lines, in order, to the writing thread. Written
+// rows come back to be freed on the thread that made them: glibc frees another thread's blocks
+// under that thread's arena lock, which cost the writer more than a tenth of its time.
+class HandoffQueue {
+ public:
+  // False once the writer has stopped taking.
+  bool push(Handoff item) {
+    std::deque<M3uRows> written;
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return stopped_ || items_.size() < kQueuedChunks; });
+      written.swap(written_);
+      if (stopped_) return false;
+      items_.push_back(std::move(item));
+      changed_.notify_all();
+    }
+    return true;
+  }
+  void give_back(M3uRows rows) {
+    std::lock_guard lock(mutex_);
+    written_.push_back(std::move(rows));
+  }
+  // Waits for an item unless `wait` is false; none once the parser has closed and all are taken.
+  std::optional<Handoff> pop(bool wait = true) {
+    std::unique_lock lock(mutex_);
+    if (wait) changed_.wait(lock, [&] { return closed_ || !items_.empty(); });
+    if (items_.empty()) return std::nullopt;
+    Handoff item = std::move(items_.front());
+    items_.pop_front();
+    changed_.notify_all();
+    return item;
+  }
+  void close() {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    changed_.notify_all();
+  }
+  void stop() {
+    std::lock_guard lock(mutex_);
+    stopped_ = true;
+    items_.clear();
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Handoff> items_;
+  std::deque<M3uRows> written_;
+  bool closed_ = false, stopped_ = false;
+};
+
+template <class T>
+std::vector<T> take_all(std::vector<T>& from) {
+  std::vector<T> out = std::move(from);
+  from = {};
+  return out;
+}
+
+M3uRows take_rows(ChannelBatch& channels, M3uVodBatch& vod) {
+  M3uRows rows;
+  rows.channels = take_all(channels.channels);
+  rows.films = take_all(vod.films);
+  rows.series = take_all(vod.series);
+  rows.episodes = take_all(vod.episodes);
+  channels.taken += static_cast<uint32_t>(rows.channels.size());
+  vod.films_taken += static_cast<uint32_t>(rows.films.size());
+  vod.series_taken += static_cast<uint32_t>(rows.series.size());
+  return rows;
+}
+
+template <class T>
+void append(std::vector<T>& to, std::vector<T>&& rows) {
+  if (to.empty()) {
+    to = std::move(rows);
+    return;
+  }
+  to.insert(to.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+}
+
+size_t vod_rows(const M3uRows& rows) { return rows.films.size() + rows.series.size() + rows.episodes.size(); }
+
+}  // namespace
+
+M3uStore::~M3uStore() {
+  if (!channel_fill_ && !vod_fill_) return;
+  if (paced_) paced_->abandon();
+  if (channel_fill_) ChannelFill::remove(db_, *id_);
+  if (vod_fill_) VodFill::remove(db_, *id_);
+}
+
+Result<int64_t> M3uStore::playlist_id() {
+  if (!id_) {
+    KR_TRY_ASSIGN(const int64_t id, playlist_());
+    id_ = id;
+  }
+  return *id_;
+}
+
+Result<PacedWrite*> M3uStore::paced() {
+  if (!paced_) {
+    KR_TRY_ASSIGN(const int64_t id, playlist_id());
+    // Both switch the connection only outside a transaction: before the first fill's first one.
+    cache_.emplace(db_);
+    fk_off_.emplace(db_);
+    paced_.emplace(db_, id);
+  }
+  return &*paced_;
+}
+
+Status M3uStore::start_channel_fill() {
+  channels_checked_ = true;
+  KR_TRY_ASSIGN(const int64_t id, playlist_id());
+  KR_TRY_ASSIGN(const bool first, PacedWrite::has_none(db_, "channels", id));
+  if (!first) return {};
+  KR_TRY_VOID(paced());
+  KR_TRY_ASSIGN(auto fill, ChannelFill::prepare(db_, id));
+  channel_fill_.emplace(std::move(fill));
+  KR_TRY_VOID(channel_fill_->add(*paced_, kept_.channels));
+  kept_.channels = {};
+  return {};
+}
+
+Status M3uStore::start_vod_fill() {
+  vod_checked_ = true;
+  KR_TRY_ASSIGN(const int64_t id, playlist_id());
+  KR_TRY_ASSIGN(const bool first, VodFill::has_none(db_, id));
+  if (!first) return {};
+  KR_TRY_VOID(paced());
+  KR_TRY_ASSIGN(auto fill, VodFill::prepare(db_, id));
+  vod_fill_.emplace(std::move(fill));
+  KR_TRY_VOID(vod_fill_->add(*paced_, kept_.films, kept_.series, kept_.episodes));
+  kept_.films = {};
+  kept_.series = {};
+  kept_.episodes = {};
+  return {};
+}
+
+Status M3uStore::take(M3uRows& rows) {
+  channel_count_ += rows.channels.size();
+  film_count_ += rows.films.size();
+  series_count_ += rows.series.size();
+  if (channel_fill_) {
+    KR_TRY_VOID(channel_fill_->add(*paced_, rows.channels));
+  } else {
+    append(kept_.channels, std::move(rows.channels));
+    if (!channels_checked_ && kept_.channels.size() >= PacedWrite::kMinRows) KR_TRY_VOID(start_channel_fill());
+  }
+  if (vod_fill_) {
+    KR_TRY_VOID(vod_fill_->add(*paced_, rows.films, rows.series, rows.episodes));
+  } else {
+    append(kept_.films, std::move(rows.films));
+    append(kept_.series, std::move(rows.series));
+    append(kept_.episodes, std::move(rows.episodes));
+    if (!vod_checked_ && vod_rows(kept_) >= PacedWrite::kMinRows) KR_TRY_VOID(start_vod_fill());
+  }
+  return {};
+}
+
+Result<M3uAttributes> M3uStore::read(ByteReader& stream, uint64_t& entries, const M3uProgress& progress) {
+  HandoffQueue queue;
+  ChannelBatch channels;
+  M3uVodBatch vod;
+  Result<M3uAttributes> header = M3uAttributes{};
+  std::exception_ptr thrown;
+  std::thread parser([&] {
+    try {
+      header = import_m3u_stream(
+          stream, channels, vod, entries,
+          [&](const std::string& line) {
+            Handoff item;
+            item.progress = line;
+            (void)queue.push(std::move(item));
+          },
+          [&](ChannelBatch& c, M3uVodBatch& v) {
+            return queue.push(Handoff{take_rows(c, v), {}});
+          });
+    } catch (...) {
+      thrown = std::current_exception();
+    }
+    queue.close();
+  });
+
+  Status written;
+  try {
+    for (;;) {
+      auto item = queue.pop(false);
+      if (!item) {
+        // The write lock is not held while the download catches up.
+        if (written && paced_) written = paced_->finish();
+        if (!written) queue.stop();
+        item = queue.pop();
+      }
+      if (!item) break;
+      if (!item->progress.empty()) {
+        if (progress) progress(item->progress);
+        continue;
+      }
+      if (!written) continue;
+      written = take(item->rows);
+      queue.give_back(std::move(item->rows));
+      if (!written) queue.stop();
+    }
+  } catch (...) {
+    queue.stop();
+    parser.join();
+    throw;
+  }
+  parser.join();
+  if (thrown) std::rethrow_exception(thrown);
+  if (written && header) {
+    M3uRows rest = take_rows(channels, vod);
+    written = take(rest);
+  }
+  // Nor while the parser's key counts are freed and the job goes on.
+  if (written && paced_) written = paced_->finish();
+  if (!written) {
+    failed_writing_ = true;
+    return fail(written.error());
+  }
+  return header;
+}
+
+Status M3uStore::finish_channels() {
+  KR_TRY_ASSIGN(const int64_t id, playlist_id());
+  if (channel_fill_) {
+    KR_TRY_VOID(channel_fill_->finish(*paced_));
+    channel_fill_.reset();
+    return {};
+  }
+  // The run of short transactions may hold the films' rows: they go first.
+  if (paced_) KR_TRY_VOID(paced_->finish());
+  KR_TRY_VOID(replace_channels(db_, id, kept_.channels));
+  kept_.channels = {};
+  return {};
+}
+
+Status M3uStore::finish_vod() {
+  KR_TRY_ASSIGN(const int64_t id, playlist_id());
+  if (vod_fill_) {
+    KR_TRY_VOID(paced_->finish());
+    vod_fill_.reset();
+  } else {
+    if (paced_) KR_TRY_VOID(paced_->finish());
+    KR_TRY_VOID(replace_vod_titles(db_, id, kept_.films, kept_.series, kept_.episodes));
+    kept_ = {};
+  }
+  // The connection is itself again for what the job does next (the guide).
+  paced_.reset();
+  fk_off_.reset();
+  cache_.reset();
+  return {};
+}
+
+}  // namespace kr

@@ -1,0 +1,87 @@
+#pragma once
+
+// An M3U playlist parsed and stored as it arrives: a second thread reads and parses the stream
+// and hands its rows over in bounded chunks while the calling thread writes them, so neither
+// the whole playlist nor all its rows are ever held at once.
+//
+// The store's rules stay those of replace_channels and replace_vod_titles: a kind with fewer
+// than PacedWrite::kMinRows rows, or one the playlist already has rows of, is kept until the
+// end and replaced in one transaction; a playlist's first large list is written in short
+// transactions from the moment it passes that size. A fill that does not finish (a read or
+// write failure, or the store dropped before finish) is taken back.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "base/error.h"
+#include "base/reader.h"
+#include "db/channels.h"
+#include "db/database.h"
+#include "db/index_rebuild.h"
+#include "db/paced_write.h"
+#include "db/vod.h"
+#include "m3u/import.h"
+
+namespace kr {
+
+// One chunk of built rows.
+struct M3uRows {
+  std::vector<Channel> channels;
+  std::vector<VodTitle> films;
+  std::vector<SeriesTitle> series;
+  std::vector<Episode> episodes;
+};
+
+class M3uStore {
+ public:
+  // Gives the playlist's id the first time a row is to be written; for a new playlist it makes
+  // the playlist's row then.
+  using PlaylistId = std::function<Result<int64_t>()>;
+
+  M3uStore(Db& db, PlaylistId playlist) : db_(db), playlist_(std::move(playlist)) {}
+  ~M3uStore();
+  M3uStore(const M3uStore&) = delete;
+  M3uStore& operator=(const M3uStore&) = delete;
+
+  // Reads the whole stream, as import_m3u_stream does, writing or keeping its rows. Fails with
+  // the stream's read error or, when failed_writing(), with the store's.
+  Result<M3uAttributes> read(ByteReader& stream, uint64_t& entries, const M3uProgress& progress);
+  bool failed_writing() const { return failed_writing_; }
+
+  Result<int64_t> playlist_id();
+  // The channels, then the films, series and episodes, stored as the replace functions do.
+  Status finish_channels();
+  Status finish_vod();
+
+  uint64_t channel_count() const { return channel_count_; }
+  uint64_t film_count() const { return film_count_; }
+  uint64_t series_count() const { return series_count_; }
+
+ private:
+  // Writes or keeps the rows; what it keeps it moves out of `rows`.
+  Status take(M3uRows& rows);
+  Result<PacedWrite*> paced();
+  Status start_channel_fill();
+  Status start_vod_fill();
+
+  Db& db_;
+  PlaylistId playlist_;
+  std::optional<int64_t> id_;
+  bool failed_writing_ = false;
+  uint64_t channel_count_ = 0, film_count_ = 0, series_count_ = 0;
+
+  // Rows kept for a replace at the end (or until a kind passes the paced size).
+  M3uRows kept_;
+  bool channels_checked_ = false, vod_checked_ = false;
+
+  // The first fills, sharing one run of short transactions.
+  std::optional<BulkWriteCache> cache_;
+  std::optional<ForeignKeysOff> fk_off_;
+  std::optional<PacedWrite> paced_;
+  std::optional<ChannelFill> channel_fill_;
+  std::optional<VodFill> vod_fill_;
+};
+
+}  // namespace kr
