@@ -32,18 +32,20 @@ CheckpointsByHand::~CheckpointsByHand() {
 }
 
 void CheckpointsByHand::checkpoint() {
-  if (++commits_ % kWaitEvery == 0) {
-    checkpoint_now();
-  } else if (copier_.joinable()) {
-    // One commit's pages at most wait to be copied: a UI write's commit copies what it finds left.
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return done_ >= wanted_; });
-    ++wanted_;
-    changed_.notify_all();
-  } else {
+  if (!copier_.joinable()) {
     copy(db_.raw());
+    return;
   }
+  std::unique_lock lock(mutex_);
+  // One commit's pages at most wait to be copied.
+  changed_.wait(lock, [&] { return done_ >= wanted_; });
+  const bool start_over = log_frames_ >= start_over_frames();
+  const uint64_t wanted = ++wanted_;
+  changed_.notify_all();
+  if (start_over) changed_.wait(lock, [&] { return done_ >= wanted; });
 }
+
+int CheckpointsByHand::start_over_frames() const { return (pages_ > 0 ? pages_ : kDefaultPages) / 2; }
 
 void CheckpointsByHand::checkpoint_now() {
   if (!copier_.joinable()) {
@@ -84,8 +86,10 @@ void CheckpointsByHand::run_copier() {
     if (stop_) return;
     const uint64_t wanted = wanted_;
     lock.unlock();
-    copy(copy_db_);
+    int frames = 0;
+    (void)sqlite3_wal_checkpoint_v2(copy_db_, "main", SQLITE_CHECKPOINT_PASSIVE, &frames, nullptr);
     lock.lock();
+    log_frames_ = frames;
     done_ = wanted;
     changed_.notify_all();
   }

@@ -5,8 +5,9 @@
 // threshold, a UI write's among them. The writer asks for a copy right after each commit, while
 // the write lock is free, which is when a waiting writer takes its turn. The copy runs on a
 // connection and thread of its own, so that its disk writes and flushes overlap the writer's next
-// transaction; every few commits the writer waits for it, because the log starts over from its
-// beginning only once all of it has been copied.
+// transaction. The log starts over from its beginning only when a transaction begins with all of
+// it copied, so once it has grown to half the threshold the writer waits for the copy: a UI write
+// seldom finds the log past the threshold, where its own commit would copy and flush it.
 
 #include <sqlite3.h>
 
@@ -21,7 +22,8 @@ namespace kr {
 
 class CheckpointsByHand {
  public:
-  static constexpr uint64_t kWaitEvery = 8;
+  // SQLite's threshold, in pages, when the connection had none.
+  static constexpr int kDefaultPages = 1000;
 
   // Turns the connection's automatic copying off for as long as this lives.
   explicit CheckpointsByHand(Db& db);
@@ -37,16 +39,17 @@ class CheckpointsByHand {
  private:
   void start_copier();
   void run_copier();
+  int start_over_frames() const;
 
   Db& db_;
   int pages_ = 0;
-  uint64_t commits_ = 0;
   sqlite3* copy_db_ = nullptr;
   std::thread copier_;
   std::mutex mutex_;
   std::condition_variable changed_;
   uint64_t wanted_ = 0;
   uint64_t done_ = 0;
+  int log_frames_ = 0;  // in the log at the last copy
   bool stop_ = false;
 };
 
