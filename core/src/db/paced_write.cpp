@@ -30,7 +30,6 @@ Status PacedWrite::finish() {
   if (playlist_id_) KR_TRY_VOID(check_playlist_exists(db_, *playlist_id_));
   KR_TRY_VOID(tx_->commit());
   tx_.reset();
-  log_.checkpoint_now();
   return {};
 }
 
@@ -39,7 +38,6 @@ Status PacedWrite::commit() {
   if (playlist_id_) KR_TRY_VOID(check_playlist_exists(db_, *playlist_id_));
   KR_TRY_VOID(tx_->commit());
   tx_.reset();
-  log_.checkpoint();
   const auto took = std::chrono::steady_clock::now() - began;
   std::this_thread::sleep_for(writer_turn_pause(took));
   return {};

@@ -11,7 +11,6 @@
 
 #include "base/error.h"
 #include "db/database.h"
-#include "db/log_copy.h"
 #include "db/write_transaction.h"
 
 namespace kr {
@@ -31,7 +30,7 @@ class PacedWrite {
   // With a playlist, every commit first checks that it is still there (foreign keys are off for a
   // bulk write).
   PacedWrite(Db& db, std::optional<int64_t> playlist_id, std::chrono::milliseconds chunk_time = kChunkTime)
-      : db_(db), playlist_id_(playlist_id), chunk_time_(chunk_time), log_(db) {}
+      : db_(db), playlist_id_(playlist_id), chunk_time_(chunk_time) {}
 
   // Before each row: the open transaction, begun when none is.
   Status open();
@@ -54,7 +53,6 @@ class PacedWrite {
   std::optional<int64_t> playlist_id_;
   std::chrono::milliseconds chunk_time_;
   std::optional<WriteTransaction> tx_;
-  CheckpointsByHand log_;
 };
 
 }  // namespace kr

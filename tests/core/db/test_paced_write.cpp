@@ -2,7 +2,6 @@
 // transaction would have stored, and a failure must leave nothing of it.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
@@ -110,22 +109,6 @@ TEST_F(PacedWriteTest, AFirstListStoresWhatOneTransactionStores) {
   ASSERT_OK(replace_vod_titles(db_, other_, films(other_, PacedWrite::kMinRows), {}, {}));
   EXPECT_EQ(rows("movies", kFilmColumns, playlist_), rows("movies", kFilmColumns, other_));
   EXPECT_FALSE(rows("movies", kFilmColumns, playlist_).empty());
-}
-
-// The log is copied into the database file beside the writes; when a first list returns, the file
-// alone holds it, and the connection copies its log by itself again.
-TEST_F(PacedWriteTest, AFirstListIsInTheDatabaseFileWhenItReturns) {
-  ASSERT_OK(replace_channels(db_, playlist_, channels(playlist_)));
-  ASSERT_OK(replace_vod_titles(db_, playlist_, films(playlist_, PacedWrite::kMinRows), {}, {}));
-  EXPECT_EQ(query_int("PRAGMA wal_autocheckpoint"), 1000);
-  const auto copy = dir_.file("copy.db");
-  std::filesystem::copy_file(dir_.file("library.db"), copy);
-  auto alone = open_database(copy);
-  ASSERT_OK(alone);
-  auto st = alone->prepare("SELECT (SELECT COUNT(*) FROM channels) || ' ' || (SELECT COUNT(*) FROM movies)");
-  ASSERT_OK(st);
-  EXPECT_EQ(sql::scalar<std::string>(*st).value_or("-"),
-            std::to_string(PacedWrite::kMinRows + 400) + " " + std::to_string(PacedWrite::kMinRows - 50));
 }
 
 // The last row fails (a trigger stands in for a full disk): nothing of the new list stays, and
