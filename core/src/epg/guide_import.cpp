@@ -18,7 +18,6 @@
 #include "base/text.h"
 #include "db/guide_match.h"
 #include "db/index_rebuild.h"
-#include "db/log_copy.h"
 #include "db/write_transaction.h"
 #include "epg/guide_stream.h"
 #include "epg/xmltv.h"
@@ -191,6 +190,33 @@ class PipeSink final : public GuideSink {
 
  private:
   BatchPipe& pipe_;
+};
+
+// The import copies the library's log into the database itself, right after each commit: that
+// has to be done anyway, and it is done while the write lock is free, which is when a waiting
+// writer takes its turn.
+class CheckpointsByHand {
+ public:
+  explicit CheckpointsByHand(Db& db) : db_(db) {
+    auto st = db.prepare("PRAGMA wal_autocheckpoint");
+    if (!st) return;
+    auto pages = sql::scalar<int64_t>(*st);
+    if (pages && *pages > 0 && sqlite3_wal_autocheckpoint(db.raw(), 0) == SQLITE_OK) pages_ = static_cast<int>(*pages);
+  }
+  ~CheckpointsByHand() {
+    if (pages_ > 0) sqlite3_wal_autocheckpoint(db_.raw(), pages_);
+  }
+  CheckpointsByHand(const CheckpointsByHand&) = delete;
+  CheckpointsByHand& operator=(const CheckpointsByHand&) = delete;
+
+  // A failed or partial checkpoint is left to the next one.
+  void checkpoint() {
+    (void)sqlite3_wal_checkpoint_v2(db_.raw(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  }
+
+ private:
+  Db& db_;
+  int pages_ = 0;
 };
 
 // The chunks' commits skip syncing the log (synchronous NORMAL, under which a WAL database never
@@ -651,7 +677,7 @@ Result<GuideImportCounts> import_xmltv(Db& db, int64_t playlist_id, ByteReader& 
     }
     matched = *done;
   }
-  log.checkpoint_now();
+  log.checkpoint();
   return GuideImportCounts{read.channels, read.programmes, matched};
 }
 

@@ -260,8 +260,8 @@ TEST_F(GuideImportChunks, ReadingTheGuideHoldsNoLock) {
   EXPECT_EQ(by_channel(db_), "c0=New*3 c1=New*3 c2=New*3 ");
 }
 
-// The log is copied into the database file by a connection of its own while the import goes on;
-// by the time an import returns, the file alone holds the whole guide, a first one and a refresh.
+// The import copies its log into the database file itself: by the time it returns, the file alone
+// holds the whole guide, a first one and a refresh, matches included.
 TEST_F(GuideImportChunks, TheDatabaseFileAloneHoldsTheImportedGuide) {
   const auto file_alone = [&](const std::string& name) {
     const auto copy = dir_.file(name);
