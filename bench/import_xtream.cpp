@@ -1,4 +1,4 @@
-// import-xtream: an Xtream account stored through the real client; serve-xtream: the fake
+// import-xtream: an Xtream account stored through the real client, then refreshed; serve-xtream: the fake
 // panel with a generated account, for bench/run.
 #include <unistd.h>
 
@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "bench/commands.h"
 #include "db/channels.h"
@@ -60,24 +61,38 @@ int import_xtream(const std::vector<std::string>& args) {
     store_secs += kr::bench::seconds_since(t);
     return st;
   };
-  auto channels = kr::xtream::xtream_live_streams(client, *id);
-  if (!channels) return fail_with("live streams", channels.error(), secrets);
-  if (auto st = timed_store([&] { return kr::replace_channels(*db, *id, *channels); }); !st)
-    return fail_with("channels", st.error(), secrets);
-  const size_t channel_count = channels->size();
-  channels->clear();
-  channels->shrink_to_fit();
+  size_t channel_count = 0, film_count = 0, series_count = 0;
+  // The lists fetched and stored; the second time round it is a refresh of the playlist.
+  auto import = [&]() -> int {
+    auto channels = kr::xtream::xtream_live_streams(client, *id);
+    if (!channels) return fail_with("live streams", channels.error(), secrets);
+    if (auto st = timed_store([&] { return kr::replace_channels(*db, *id, *channels); }); !st)
+      return fail_with("channels", st.error(), secrets);
+    channel_count = channels->size();
+    channels->clear();
+    channels->shrink_to_fit();
 
-  auto films = kr::xtream::xtream_vod_list(client, *id);
-  if (!films) return fail_with("films", films.error(), secrets);
-  auto series = kr::xtream::xtream_series_list(client, *id);
-  if (!series) return fail_with("series", series.error(), secrets);
-  if (auto st = timed_store([&] { return kr::replace_vod_titles(*db, *id, *films, *series, {}); }); !st)
-    return fail_with("films", st.error(), secrets);
-
+    auto films = kr::xtream::xtream_vod_list(client, *id);
+    if (!films) return fail_with("films", films.error(), secrets);
+    auto series = kr::xtream::xtream_series_list(client, *id);
+    if (!series) return fail_with("series", series.error(), secrets);
+    if (auto st = timed_store([&] { return kr::replace_vod_titles(*db, *id, *films, *series, {}); }); !st)
+      return fail_with("films", st.error(), secrets);
+    film_count = films->size();
+    series_count = series->size();
+    return 0;
+  };
+  if (const int rc = import(); rc != 0) return rc;
   const double secs = kr::bench::seconds_since(start);
-  std::printf("channels: %zu\nfilms: %zu\nseries: %zu\nseconds: %.3f\nstore_seconds: %.3f\npeak_rss_mb: %.1f\n",
-              channel_count, films->size(), series->size(), secs, store_secs, peak_rss_mb());
+  const double first_store_secs = std::exchange(store_secs, 0);
+  const auto again = std::chrono::steady_clock::now();
+  if (const int rc = import(); rc != 0) return rc;
+  const double refresh_secs = kr::bench::seconds_since(again);
+
+  std::printf(
+      "channels: %zu\nfilms: %zu\nseries: %zu\nseconds: %.3f\nstore_seconds: %.3f\nrefresh_seconds: %.3f\n"
+      "refresh_store_seconds: %.3f\npeak_rss_mb: %.1f\n",
+      channel_count, film_count, series_count, secs, first_store_secs, refresh_secs, store_secs, peak_rss_mb());
   return 0;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <string>
@@ -257,6 +258,27 @@ TEST_F(GuideImportChunks, ReadingTheGuideHoldsNoLock) {
   EXPECT_OK(wrote);
   EXPECT_EQ(seen, "c0=Old*3 c1=Old*3 c2=Old*3 ");
   EXPECT_EQ(by_channel(db_), "c0=New*3 c1=New*3 c2=New*3 ");
+}
+
+// The import copies its log into the database file itself: by the time it returns, the file alone
+// holds the whole guide, a first one and a refresh, matches included.
+TEST_F(GuideImportChunks, TheDatabaseFileAloneHoldsTheImportedGuide) {
+  const auto file_alone = [&](const std::string& name) {
+    const auto copy = dir_.file(name);
+    std::filesystem::copy_file(dir_.file("library.db"), copy);
+    auto db = open_database(copy);
+    EXPECT_TRUE(db);
+    if (!db) return std::string();
+    auto st = db->prepare("SELECT COUNT(*) FROM guide_channels");
+    EXPECT_TRUE(st);
+    auto guide_channels = st ? sql::scalar<int64_t>(*st) : Result<int64_t>(-1);
+    return by_channel(*db) + "| " + std::to_string(guide_channels.value_or(-1)) + " guide channels";
+  };
+  ASSERT_OK(import_xmltv(db_, playlist_, guide(6, "Old"), kMin, kMax, tiny({})));
+  EXPECT_EQ(file_alone("first.db"), "c0=Old*3 c1=Old*3 c2=Old*3 c3=Old*3 c4=Old*3 c5=Old*3 | 6 guide channels");
+  ASSERT_OK(import_xmltv(db_, playlist_, guide(5, "New"), kMin, kMax, tiny({})));
+  EXPECT_EQ(file_alone("refresh.db"), "c0=New*3 c1=New*3 c2=New*3 c3=New*3 c4=New*3 | 5 guide channels");
+  expect_connection_restored();
 }
 
 // Channels the new guide lacks lose their programmes; a channel listed in two places keeps the
