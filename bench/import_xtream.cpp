@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <utility>
 
@@ -66,15 +67,19 @@ int import_xtream(const std::vector<std::string>& args) {
   auto import = [&]() -> int {
     auto channels = kr::xtream::xtream_live_streams(client, *id);
     if (!channels) return fail_with("live streams", channels.error(), secrets);
+    // As the playlist job does: the film and series lists download while the channels are stored.
+    auto vod = std::async(std::launch::async, [&] {
+      auto films = kr::xtream::xtream_vod_list(client, *id);
+      return std::pair(std::move(films), kr::xtream::xtream_series_list(client, *id));
+    });
     if (auto st = timed_store([&] { return kr::replace_channels(*db, *id, *channels); }); !st)
       return fail_with("channels", st.error(), secrets);
     channel_count = channels->size();
     channels->clear();
     channels->shrink_to_fit();
 
-    auto films = kr::xtream::xtream_vod_list(client, *id);
+    auto [films, series] = vod.get();
     if (!films) return fail_with("films", films.error(), secrets);
-    auto series = kr::xtream::xtream_series_list(client, *id);
     if (!series) return fail_with("series", series.error(), secrets);
     if (auto st = timed_store([&] { return kr::replace_vod_titles(*db, *id, *films, *series, {}); }); !st)
       return fail_with("films", st.error(), secrets);

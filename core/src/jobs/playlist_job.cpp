@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <exception>
+#include <future>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -292,9 +293,27 @@ void give_writers_a_turn(std::chrono::steady_clock::time_point began) {
   if (took >= 100ms) std::this_thread::sleep_for(writer_turn_pause(took));
 }
 
+// A panel's film and series lists, fetched one after the other.
+struct PanelVod {
+  Result<std::vector<VodTitle>> films;
+  Result<std::vector<SeriesTitle>> series;
+};
+
+PanelVod fetch_panel_vod(const XtreamSource& src, int64_t playlist_id) {
+  const auto client = xtream::new_xtream_client(src.server, src.username, src.password);
+  auto films = xtream::xtream_vod_list(client, playlist_id);
+  return PanelVod{std::move(films), xtream::xtream_series_list(client, playlist_id)};
+}
+
 JobResult<JobSummary> finish_job(Job& job, Rows rows, const Road& road) {
   Db& db = *job.db;
   const int64_t id = rows.playlist_id;
+
+  // The panel's film and series lists download while the channels are stored: each takes seconds
+  // with a big account. One request at a time still goes to the panel.
+  std::future<PanelVod> panel_vod;
+  if (const auto* x = std::get_if<XtreamRoad>(&road))
+    panel_vod = std::async(std::launch::async, fetch_panel_vod, std::cref(*x->source), id);
 
   job.step("Saving " + std::to_string(rows.m3u ? rows.m3u->channel_count() : rows.channels.size()) +
            " channels" KR_ELLIPSIS);
@@ -305,20 +324,19 @@ JobResult<JobSummary> finish_job(Job& job, Rows rows, const Road& road) {
 
   job.step("Loading films and series" KR_ELLIPSIS);
   std::optional<std::string> warning;
-  if (const auto* x = std::get_if<XtreamRoad>(&road)) {
-    const XtreamSource& src = *x->source;
-    const auto client = xtream::new_xtream_client(src.server, src.username, src.password);
+  if (panel_vod.valid()) {
     std::optional<std::string> film_warning, series_warning;
     job.step("Downloading the film list" KR_ELLIPSIS);
-    if (auto films = xtream::xtream_vod_list(client, id))
-      rows.films = std::move(*films);
+    PanelVod vod = panel_vod.get();
+    if (vod.films)
+      rows.films = std::move(*vod.films);
     else
-      film_warning = "The film list did not load (" + job.short_text(films.error()) + ")";
+      film_warning = "The film list did not load (" + job.short_text(vod.films.error()) + ")";
     job.step("Downloading the series list" KR_ELLIPSIS);
-    if (auto series = xtream::xtream_series_list(client, id))
-      rows.series = std::move(*series);
+    if (vod.series)
+      rows.series = std::move(*vod.series);
     else
-      series_warning = "The series list did not load (" + job.short_text(series.error()) + ")";
+      series_warning = "The series list did not load (" + job.short_text(vod.series.error()) + ")";
     warning = film_warning ? film_warning : series_warning;
     rows.episodes.clear();
   } else if (const auto* s = std::get_if<StalkerRoad>(&road)) {
