@@ -1,0 +1,57 @@
+// floor SRC DIR TABLE...: what SQLite alone needs to write rows an import stored. The rows of each
+// TABLE in the library SRC are copied into a new library in DIR in one transaction, with the
+// library's indexes, then into bare tables (no key, no index): no parsing, no binding, no pacing.
+// Read next to an import's own figure, it tells how much of it is the store's own floor.
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "bench/commands.h"
+#include "db/database.h"
+
+namespace {
+
+// Copies the tables in one transaction; with `bare`, into tables made from the columns alone.
+int copy_rows(const std::filesystem::path& src, const std::filesystem::path& dst,
+              const std::vector<std::string>& tables, bool bare, double& seconds) {
+  std::error_code ec;
+  for (const char* tail : {"", "-wal", "-shm"}) std::filesystem::remove(dst.string() + tail, ec);
+  auto db = kr::open_database(dst);
+  if (!db) return kr::bench::fail_with(db.error());
+  // The import connection's settings: foreign keys off for bulk writes, a 16 MB page cache.
+  std::string setup = "PRAGMA foreign_keys = OFF; PRAGMA cache_size = -16384; ATTACH '" + src.string() + "' AS src;";
+  setup += "INSERT INTO playlists SELECT * FROM src.playlists;";
+  for (const auto& t : tables) {
+    if (bare) setup += "DROP TABLE " + t + "; CREATE TABLE " + t + " AS SELECT * FROM src." + t + " WHERE 0;";
+  }
+  if (auto st = db->exec(setup.c_str()); !st) return kr::bench::fail_with(st.error());
+  // "WHERE rowid > 0" keeps SQLite from copying the stored records and indexes page by page.
+  std::string copy = "BEGIN IMMEDIATE;";
+  for (const auto& t : tables) copy += "INSERT INTO " + t + " SELECT * FROM src." + t + " WHERE rowid > 0;";
+  copy += "COMMIT;";
+  const auto start = std::chrono::steady_clock::now();
+  if (auto st = db->exec(copy.c_str()); !st) return kr::bench::fail_with(st.error());
+  seconds = kr::bench::seconds_since(start);
+  return 0;
+}
+
+int floor(const std::vector<std::string>& args) {
+  if (args.size() < 3) {
+    std::fprintf(stderr, "usage: korvante-bench floor SRC DIR TABLE...\n");
+    return 2;
+  }
+  const std::filesystem::path src(args[0]);
+  const std::filesystem::path dir(args[1]);
+  const std::vector<std::string> tables(args.begin() + 2, args.end());
+  std::filesystem::create_directories(dir);
+  double indexed = 0, bare = 0;
+  if (const int rc = copy_rows(src, dir / "indexed.db", tables, false, indexed); rc != 0) return rc;
+  if (const int rc = copy_rows(src, dir / "bare.db", tables, true, bare); rc != 0) return rc;
+  std::printf("indexed_seconds: %.3f\nbare_seconds: %.3f\n", indexed, bare);
+  return 0;
+}
+
+const kr::bench::Register reg("floor", "SRC DIR TABLE...", floor);
+
+}  // namespace
