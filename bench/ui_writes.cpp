@@ -17,6 +17,7 @@
 #include "base/clock.h"
 #include "bench/commands.h"
 #include "bench/guide_gen.h"
+#include "db/bulk_writes.h"
 #include "db/database.h"
 #include "db/marks.h"
 #include "jobs/playlist_job.h"
@@ -91,6 +92,7 @@ int ui_writes(const std::vector<std::string>& args) {
   std::thread ui([&] {
     auto db = kr::open_database(db_path);
     if (!db) return;
+    kr::leave_checkpoints_to_bulk_writes(*db);  // as the player's UI connection
     for (int64_t i = 0; !done.load(); ++i) {
       const auto start = std::chrono::steady_clock::now();
       auto st = kr::save_history(*db, 1, "channel", "1:" + std::to_string(i % 50), "Channel", 0, 0, 0);

@@ -9,6 +9,7 @@
 #include "ads/ads_ui.h"
 #include "backup/backup_ui.h"
 #include "base/clock.h"
+#include "db/bulk_writes.h"
 #include "db/channels.h"
 #include "db/playlists.h"
 #include "db/settings.h"
@@ -215,6 +216,8 @@ int run_main(int argc, char** argv) {
   const std::filesystem::path db_path = data_dir / kLibraryFileName;
   auto db = open_database(db_path);
   if (!db) return fatal(display_core_error(db.error()));
+  // The UI's writes on this connection never copy an import's log at their commit.
+  leave_checkpoints_to_bulk_writes(*db);
 
   // 10. The image caches, each under the cache folder computed anew.
   const ImageFetch fetch = http_image_fetch();

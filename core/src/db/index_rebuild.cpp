@@ -45,7 +45,7 @@ Status IndexRebuild::rebuild() {
   return {};
 }
 
-BulkWriteCache::BulkWriteCache(Db& db) : db_(db) {
+BulkWriteCache::BulkWriteCache(Db& db) : db_(db), bulk_(db) {
   auto st = db.prepare("PRAGMA cache_size");
   if (!st) return;
   auto size = sql::scalar<int64_t>(*st);

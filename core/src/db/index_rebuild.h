@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "db/bulk_writes.h"
 #include "db/database.h"
 
 namespace kr {
@@ -38,6 +39,7 @@ class IndexRebuild {
 // A page cache sized for a bulk write on the writing connection, for as long as it lives: with
 // SQLite's default of 2 MB a replace of a few hundred thousand rows spills its dirty pages to the
 // log mid-transaction and reads them back for every index it builds. The old size comes back after.
+// It marks a bulk write too (see BulkWriting).
 class BulkWriteCache {
  public:
   static constexpr int64_t kKibibytes = 16'384;
@@ -49,6 +51,7 @@ class BulkWriteCache {
 
  private:
   Db& db_;
+  BulkWriting bulk_;
   std::optional<int64_t> saved_;
 };
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "db/bulk_writes.h"
 #include "db/database.h"
 #include "db/write_transaction.h"
 
@@ -30,7 +31,7 @@ class PacedWrite {
   // With a playlist, every commit first checks that it is still there (foreign keys are off for a
   // bulk write).
   PacedWrite(Db& db, std::optional<int64_t> playlist_id, std::chrono::milliseconds chunk_time = kChunkTime)
-      : db_(db), playlist_id_(playlist_id), chunk_time_(chunk_time) {}
+      : db_(db), bulk_(db), playlist_id_(playlist_id), chunk_time_(chunk_time) {}
 
   // Before each row: the open transaction, begun when none is.
   Status open();
@@ -50,6 +51,7 @@ class PacedWrite {
   Status commit();
 
   Db& db_;
+  BulkWriting bulk_;
   std::optional<int64_t> playlist_id_;
   std::chrono::milliseconds chunk_time_;
   std::optional<WriteTransaction> tx_;

@@ -16,6 +16,7 @@
 
 #include "base/clock.h"
 #include "base/text.h"
+#include "db/bulk_writes.h"
 #include "db/guide_match.h"
 #include "db/index_rebuild.h"
 #include "db/write_transaction.h"
@@ -197,7 +198,7 @@ class PipeSink final : public GuideSink {
 // writer takes its turn.
 class CheckpointsByHand {
  public:
-  explicit CheckpointsByHand(Db& db) : db_(db) {
+  explicit CheckpointsByHand(Db& db) : db_(db), bulk_(db) {
     auto st = db.prepare("PRAGMA wal_autocheckpoint");
     if (!st) return;
     auto pages = sql::scalar<int64_t>(*st);
@@ -216,6 +217,7 @@ class CheckpointsByHand {
 
  private:
   Db& db_;
+  BulkWriting bulk_;
   int pages_ = 0;
 };
 

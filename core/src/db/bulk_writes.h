@@ -1,0 +1,32 @@
+#pragma once
+
+// Imports copy the library's log into the database themselves, on their own threads, after
+// their commits. While one runs, a connection set up with `leave_checkpoints_to_bulk_writes`
+// (the UI's) skips the copy SQLite would otherwise start at its own commit, so its small writes
+// never wait for a log of an import's hundreds of megabytes; without an import it checkpoints
+// as SQLite does by default.
+
+#include "db/database.h"
+
+namespace kr {
+
+// Marks a bulk write on `db` for as long as it lives. When the last one ends, its connection
+// copies what is left of the log (none of the skipping connections did).
+class BulkWriting {
+ public:
+  explicit BulkWriting(Db& db);
+  ~BulkWriting();
+  BulkWriting(const BulkWriting&) = delete;
+  BulkWriting& operator=(const BulkWriting&) = delete;
+
+ private:
+  Db& db_;
+};
+
+// Whether a bulk write runs in this process.
+bool bulk_writes_running();
+
+// Replaces the connection's automatic checkpoint with one that waits while a bulk write runs.
+void leave_checkpoints_to_bulk_writes(Db& db);
+
+}  // namespace kr

@@ -1,0 +1,60 @@
+// The UI's connection leaves checkpoints to a running import, and checkpoints as usual without one.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "db/bulk_writes.h"
+#include "db/settings.h"
+#include "db/write_transaction.h"
+#include "support/db_fixture.h"
+
+namespace kr {
+namespace {
+
+class BulkWritesTest : public test::DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    leave_checkpoints_to_bulk_writes(db_);
+    auto other = open_database(dir_.file("library.db"));
+    ASSERT_OK(other);
+    importer_ = std::move(*other);
+  }
+
+  // One commit on the UI's connection of about 6 MB, well past SQLite's checkpoint threshold.
+  void write_a_lot() {
+    auto tx = WriteTransaction::begin(db_);
+    ASSERT_OK(tx);
+    const std::string value(3000, 'x');
+    for (int i = 0; i < 2000; ++i) ASSERT_OK(set_setting(db_, "bulk_" + std::to_string(i), value));
+    ASSERT_OK(tx->commit());
+  }
+
+  // What the database file itself holds: the log's pages arrive only with a checkpoint.
+  uintmax_t database_bytes() { return std::filesystem::file_size(dir_.file("library.db")); }
+
+  static constexpr uintmax_t kWritten = 6'000'000;
+  Db importer_;
+};
+
+TEST_F(BulkWritesTest, UiCommitLeavesTheLogWhileAnImportRunsAndTheImportCopiesItAtItsEnd) {
+  const uintmax_t before = database_bytes();
+  std::optional<BulkWriting> import(std::in_place, importer_);
+  EXPECT_TRUE(bulk_writes_running());
+  write_a_lot();
+  EXPECT_LT(database_bytes(), before + kWritten / 2);
+  import.reset();
+  EXPECT_FALSE(bulk_writes_running());
+  EXPECT_GE(database_bytes(), before + kWritten);
+}
+
+TEST_F(BulkWritesTest, UiCommitCheckpointsWithoutAnImport) {
+  const uintmax_t before = database_bytes();
+  write_a_lot();
+  EXPECT_GE(database_bytes(), before + kWritten);
+}
+
+}  // namespace
+}  // namespace kr
