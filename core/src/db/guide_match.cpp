@@ -2,6 +2,7 @@
 
 #include <array>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "base/text.h"
@@ -60,7 +61,31 @@ Result<uint32_t> match_in_transaction(Db& db, int64_t playlist_id, const NameKey
     KR_TRY_ASSIGN(const int64_t any, sql::scalar<int64_t>(st));
     has_guide = any != 0;
   }
-  if (has_guide) {
+  if (has_guide && keys) {
+    // The guide's ids against the ids read beforehand: a walk over every channel with a lookup
+    // each would hold the write lock for a tenth of a second with a big playlist.
+    std::unordered_set<std::string> ids;
+    {
+      KR_TRY_ASSIGN(auto st, db.prepare("SELECT epg_id FROM guide_channels WHERE playlist_id = ?1"));
+      st.bind(1, playlist_id);
+      for (;;) {
+        KR_TRY_ASSIGN(const bool row, st.step());
+        if (!row) break;
+        KR_TRY_ASSIGN(auto id, st.column_text(0));
+        ids.insert(std::move(id));
+      }
+    }
+    KR_TRY_ASSIGN(auto st, db.prepare("UPDATE channels SET epg_id = ?3 WHERE playlist_id = ?1 AND source_key = ?2 "
+                                      "AND tvg_id = ?4"));
+    for (const ChannelNameKey& c : *keys) {
+      if (!c.tvg_id) continue;
+      // SQLite's lower(), which the other road uses, folds ASCII letters only.
+      const std::string id = ascii_lower(*c.tvg_id);
+      if (!ids.contains(id)) continue;
+      st.reset();
+      KR_TRY_VOID(st.bind_all(playlist_id, c.source_key, id, *c.tvg_id).run());
+    }
+  } else if (has_guide) {
     KR_TRY_ASSIGN(auto st, db.prepare("UPDATE channels SET epg_id = lower(tvg_id) WHERE playlist_id = ?1 AND tvg_id "
                                       "IS NOT NULL\n"
                                       "         AND EXISTS(SELECT 1 FROM guide_channels g WHERE g.playlist_id = ?1 "
@@ -170,12 +195,15 @@ Result<uint32_t> match_guide_channels(Db& db, int64_t playlist_id, const NameKey
 }
 
 Result<NameKeys> channel_name_keys(Db& db, int64_t playlist_id) {
-  KR_TRY_ASSIGN(auto st, db.prepare("SELECT source_key, name FROM channels WHERE playlist_id = ?1"));
+  KR_TRY_ASSIGN(auto st, db.prepare("SELECT source_key, name, tvg_id FROM channels WHERE playlist_id = ?1"));
   st.bind(1, playlist_id);
   return sql::collect<ChannelNameKey>(st, [](sql::Statement& s) -> Result<ChannelNameKey> {
     ChannelNameKey c;
     KR_TRY_ASSIGN(c.source_key, s.column_text(0));
     KR_TRY_ASSIGN(c.name, s.column_text(1));
+    if (!s.column_is_null(2)) {
+      KR_TRY_ASSIGN(c.tvg_id, s.column_text(2));
+    }
     c.key = guide_name_key(c.name);
     return c;
   });

@@ -18,11 +18,13 @@ std::string guide_name_key(std::string_view name);
 // otherwise runs in its own. Gives the number of matched channels afterwards.
 // `keys` may hold the playlist's channel name keys, read beforehand by channel_name_keys
 // (before the write lock is taken, while no other connection writes the playlist's channels):
-// the name step then visits only the channels whose key a guide channel has.
+// the guide id step then looks up only the channels' own ids, and the name step visits only the
+// channels whose key a guide channel has.
 struct ChannelNameKey {
   std::string source_key;
   std::string name;
   std::string key;
+  std::optional<std::string> tvg_id;  // as stored
 };
 using NameKeys = std::vector<ChannelNameKey>;
 Result<uint32_t> match_guide_channels(Db& db, int64_t playlist_id, const NameKeys* keys = nullptr);

@@ -91,16 +91,27 @@ TEST_F(GuideMatchTest, MatchesByGuideIdThenNameThenOverride) {
       std::vector<Channel>{channel("tvg", "Whatever", "BBC1.UK"), channel("name", "[VIP] CNN HD", "missing.id"),
                            channel("umlaut", "Nothing Alike", "ÖRF1.AT"), channel("ov", "Sky News", "bbc1.uk"),
                            channel("other", "RTL", std::nullopt), channel("empty", "HD", std::nullopt)}));
-  EXPECT_EQ(epg_of(pa_, "tvg"), "bbc1.uk");
-  EXPECT_EQ(epg_of(pa_, "name"), "cnn.us");
-  // SQLite's lower() folds ASCII only, so a non-ASCII capital never matches by guide id.
-  EXPECT_EQ(epg_of(pa_, "umlaut"), std::nullopt);
-  EXPECT_EQ(epg_of(pa_, "ov"), "Nowhere.ID");  // kept as given, even without such a guide channel
-  EXPECT_EQ(epg_of(pa_, "other"), std::nullopt);
-  EXPECT_EQ(epg_of(pa_, "empty"), std::nullopt);
+  const auto expect_matches = [&] {
+    EXPECT_EQ(epg_of(pa_, "tvg"), "bbc1.uk");
+    EXPECT_EQ(epg_of(pa_, "name"), "cnn.us");
+    // SQLite's lower() folds ASCII only, so a non-ASCII capital never matches by guide id.
+    EXPECT_EQ(epg_of(pa_, "umlaut"), std::nullopt);
+    EXPECT_EQ(epg_of(pa_, "ov"), "Nowhere.ID");  // kept as given, even without such a guide channel
+    EXPECT_EQ(epg_of(pa_, "other"), std::nullopt);
+    EXPECT_EQ(epg_of(pa_, "empty"), std::nullopt);
+  };
+  expect_matches();
   auto count = match_guide_channels(db_, pa_);
   ASSERT_OK(count);
   EXPECT_EQ(*count, 3u);
+  // The guide import's road, with the names and ids read beforehand, matches the same.
+  exec("UPDATE channels SET epg_id = NULL");
+  auto keys = channel_name_keys(db_, pa_);
+  ASSERT_OK(keys);
+  auto with_keys = match_guide_channels(db_, pa_, &*keys);
+  ASSERT_OK(with_keys);
+  EXPECT_EQ(*with_keys, 3u);
+  expect_matches();
   auto counted = count_matched_channels(db_, pa_);
   ASSERT_OK(counted);
   EXPECT_EQ(*counted, 3u);
