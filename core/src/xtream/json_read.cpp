@@ -131,14 +131,12 @@ class ElementReader {
     while (end - q >= 8) {
       uint64_t x;
       std::memcpy(&x, q, 8);
+      if constexpr (std::endian::native == std::endian::big) x = std::byteswap(x);  // first byte lowest
       const auto zero = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
       // Each term's lowest flag is exact (a borrow only runs upward from a flagged byte).
       const uint64_t m =
           zero(x ^ (kOnes * '"')) | zero(x ^ (kOnes * '\\')) | ((x - kOnes * 0x20) & ~x & kHighs) | (x & kHighs);
-      if (m) {
-        const int bit = std::endian::native == std::endian::little ? std::countr_zero(m) : std::countl_zero(m);
-        return q + bit / 8;
-      }
+      if (m) return q + std::countr_zero(m) / 8;
       q += 8;
     }
     while (q < end) {
