@@ -6,6 +6,7 @@
 #include <unicode/utf8.h>
 
 #include <climits>
+#include <cstring>
 
 namespace kr {
 
@@ -40,6 +41,14 @@ void append_utf8(std::string& out, char32_t c) {
 bool is_valid_utf8(std::string_view s) {
   size_t i = 0;
   while (i < s.size()) {
+    // Eight bytes at a time while they are ASCII, as most of a list's text is.
+    while (s.size() - i >= 8) {
+      uint64_t eight;
+      std::memcpy(&eight, s.data() + i, 8);
+      if (eight & 0x8080808080808080) break;
+      i += 8;
+    }
+    if (i == s.size()) break;
     if (static_cast<uint8_t>(s[i]) < 0x80) {
       ++i;
       continue;

@@ -61,6 +61,15 @@ class AnswerBuffer : public std::streambuf {
   const std::string& head() const { return head_; }
   uint64_t received() const { return total_; }
 
+  // The rest of the current block, or the next one, for a reader that takes blocks whole; empty
+  // at the end or on a failure. Valid until the next call.
+  std::string_view next_block() {
+    if (gptr() == egptr() && !fill()) return {};
+    const std::string_view block(gptr(), static_cast<size_t>(egptr() - gptr()));
+    setg(eback(), egptr(), egptr());
+    return block;
+  }
+
  protected:
   int_type underflow() override {
     if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
@@ -196,7 +205,7 @@ std::string xtream_request_url(const XtreamClient& client, const std::optional<s
 Result<Json> xtream_request(const XtreamClient& client, const std::optional<std::string>& action,
                             const std::optional<Extra>& extra) {
   std::optional<Json> value;
-  KR_TRY_VOID(parse_answer(client, xtream_request_url(client, action, extra), [&](std::istream& in, auto, const auto&) {
+  KR_TRY_VOID(parse_answer(client, xtream_request_url(client, action, extra), [&](std::istream& in, auto, auto&) {
     value = parse_json(in);
     return value.has_value();
   }));
@@ -207,13 +216,14 @@ Status xtream_request_elements(const XtreamClient& client, const std::string& ac
                                std::span<const std::string_view> keys, const std::function<void(Json&&)>& on_element,
                                const std::function<void(size_t)>& on_size_hint) {
   return parse_answer(client, xtream_request_url(client, action, std::nullopt),
-                      [&](std::istream& in, std::optional<uint64_t> length, const AnswerBuffer& buffer) {
+                      [&](std::istream&, std::optional<uint64_t> length, AnswerBuffer& buffer) {
                         // Rows grown step by step cost far more than one reservation; list elements
                         // of real panels take some hundreds of bytes each. The announced length is
                         // believed only once a quarter of it has arrived, so a lying header never
                         // reserves more than four times what the panel really sent.
                         bool hinted = !on_size_hint || !length;
-                        return parse_json_elements(in, keys, [&](Json&& element) {
+                        const TextPieces blocks = [&] { return buffer.next_block(); };
+                        return parse_json_elements(blocks, keys, [&](Json&& element) {
                           if (!hinted && buffer.received() >= *length / 4) {
                             hinted = true;
                             on_size_hint(std::min<uint64_t>(*length / 256, kMaxSizeHint));

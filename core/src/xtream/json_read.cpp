@@ -1,8 +1,12 @@
 #include "xtream/json_read.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -87,121 +91,522 @@ class DepthLimitedDom : public nlohmann::detail::json_sax_dom_parser<Json> {
   int depth_ = 0;
 };
 
-// Streams the elements of a top-level array; each object element is built on its own with
-// only the wanted members, handed on and dropped before the next begins.
-class ElementSax {
+// Reads a JSON text as nlohmann's parser does (same grammar, same values, same rejections) and
+// builds each object element of a top-level array with only the wanted members. Members not
+// wanted are checked without building anything; texts without escapes are taken in runs.
+class ElementReader {
  public:
-  ElementSax(std::span<const std::string_view> keys, const std::function<void(Json&&)>& on_element)
-      : keys_(keys), on_element_(on_element) {}
+  ElementReader(std::string_view text, const TextPieces* more, std::span<const std::string_view> keys,
+                const std::function<void(Json&&)>& on_element)
+      : p_(text.data()), end_(text.data() + text.size()), more_(more), keys_(keys), on_element_(on_element) {}
 
-  bool is_array() const { return top_array_; }
-
-  bool null() { return keep(Json(nullptr)); }
-  bool boolean(bool v) { return keep(Json(v)); }
-  bool number_integer(Json::number_integer_t v) { return keep(Json(v)); }
-  bool number_unsigned(Json::number_unsigned_t v) { return keep(Json(v)); }
-  bool number_float(Json::number_float_t v, const std::string&) { return keep(Json(v)); }
-  // Copied, not moved: the lexer keeps its buffer's capacity for the next token.
-  bool string(std::string& v) { return keep(Json(v)); }
-  bool binary(Json::binary_t&) { return false; }
-
-  bool start_object(std::size_t) { return open(Json::object()); }
-  bool start_array(std::size_t) { return open(Json::array()); }
-  bool end_object() { return close(); }
-  bool end_array() { return close(); }
-
-  bool key(std::string& k) {
-    if (skip_ > 0) return true;
-    if (stack_.size() == 1 && std::find(keys_.begin(), keys_.end(), std::string_view(k)) == keys_.end()) {
-      skip_next_ = true;
-      return true;
+  bool read(bool* is_array) {
+    bool top_array = false;
+    bool ok = true;
+    if (peek() == 0xEF) {  // a byte order mark, or nothing valid
+      ++p_;
+      ok = next() == 0xBB && next() == 0xBF;
     }
-    key_ = std::move(k);
-    return true;
+    if (ok) {
+      if (space() == '[') {
+        top_array = true;
+        ok = elements();
+      } else {
+        ok = value<false>(nullptr, 0);
+      }
+    }
+    // A NUL byte ends the text as its end does (nlohmann reads it as the end of input).
+    ok = ok && space() <= 0;
+    if (is_array) *is_array = ok && top_array;
+    return ok;
   }
-
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
 
  private:
-  Json* add(Json v) {
-    Json* parent = stack_.back();
-    if (parent->is_array()) {
-      parent->push_back(std::move(v));
-      return &parent->back();
+  static constexpr uint64_t kOnes = 0x0101010101010101;
+  static constexpr uint64_t kHighs = 0x8080808080808080;
+
+  // The first byte from `q` that a text cannot take as it is: a quote, a backslash, a control
+  // character or a byte of a multi-byte sequence.
+  static const char* plain_run(const char* q, const char* end) {
+    while (end - q >= 8) {
+      uint64_t x;
+      std::memcpy(&x, q, 8);
+      if constexpr (std::endian::native == std::endian::big) x = std::byteswap(x);  // first byte lowest
+      const auto zero = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+      // Each term's lowest flag is exact (a borrow only runs upward from a flagged byte).
+      const uint64_t m =
+          zero(x ^ (kOnes * '"')) | zero(x ^ (kOnes * '\\')) | ((x - kOnes * 0x20) & ~x & kHighs) | (x & kHighs);
+      if (m) return q + std::countr_zero(m) / 8;
+      q += 8;
     }
-    Json& slot = (*parent)[key_];
-    slot = std::move(v);
-    return &slot;
+    while (q < end) {
+      const auto c = static_cast<unsigned char>(*q);
+      if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
+      ++q;
+    }
+    return q;
   }
 
-  bool keep(Json v) {
-    if (wanted()) add(std::move(v));
-    return true;
+  // The bytes after a lead byte of a well-formed UTF-8 sequence and the range of the first of
+  // them; 0 for a byte that cannot lead.
+  static int sequence_tail(unsigned c, unsigned& lo, unsigned& hi) {
+    lo = 0x80;
+    hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) return 1;
+    if (c >= 0xE0 && c <= 0xEF) {
+      if (c == 0xE0) lo = 0xA0;
+      if (c == 0xED) hi = 0x9F;
+      return 2;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+      if (c == 0xF0) lo = 0x90;
+      if (c == 0xF4) hi = 0x8F;
+      return 3;
+    }
+    return 0;
   }
 
-  // Whether the scalar that comes next is kept; consumes the skip of an unwanted member.
-  bool wanted() {
-    if (skip_ > 0 || stack_.empty()) return false;  // top-level scalar, or a non-object element
-    if (skip_next_) {
-      skip_next_ = false;
-      return false;
+  // The length of the valid sequence at `q` when it lies whole before `end`, else 0.
+  static size_t whole_sequence(const char* q, const char* end) {
+    unsigned lo, hi;
+    const int tail = sequence_tail(static_cast<unsigned char>(*q), lo, hi);
+    if (tail == 0 || end - q <= tail) return 0;
+    for (int i = 1; i <= tail; ++i, lo = 0x80, hi = 0xBF) {
+      const auto b = static_cast<unsigned char>(q[i]);
+      if (b < lo || b > hi) return 0;
     }
-    return true;
+    return static_cast<size_t>(tail) + 1;
   }
 
-  bool open(Json container) {
-    if (++depth_ > kMaxJsonDepth) return false;
-    if (skip_ > 0) {
-      ++skip_;
-      return true;
+  // Past the plain bytes and whole valid sequences from `q`.
+  static const char* text_run(const char* q, const char* end) {
+    while (true) {
+      q = plain_run(q, end);
+      if (q == end || static_cast<unsigned char>(*q) < 0x80) return q;
+      const size_t n = whole_sequence(q, end);
+      if (n == 0) return q;
+      q += n;
     }
-    if (depth_ == 1) {
-      if (container.is_array()) {
-        top_array_ = true;
-      } else {
-        skip_ = 1;
+  }
+
+  bool refill() {
+    while (more_) {
+      const std::string_view piece = (*more_)();
+      if (piece.empty()) {
+        more_ = nullptr;
+        break;
       }
+      p_ = piece.data();
+      end_ = piece.data() + piece.size();
       return true;
     }
-    if (depth_ == 2) {
-      if (!container.is_object()) {
-        skip_ = 1;
+    return false;
+  }
+
+  int peek() { return p_ < end_ || refill() ? static_cast<unsigned char>(*p_) : -1; }
+  int next() {
+    const int c = peek();
+    if (c >= 0) ++p_;
+    return c;
+  }
+
+  // The first byte after white space, not taken; -1 at the end.
+  int space() {
+    while (true) {
+      while (p_ < end_) {
+        const char c = *p_;
+        if (c != ' ' && c != '\n' && c != '\r' && c != '\t') return static_cast<unsigned char>(c);
+        ++p_;
+      }
+      if (!refill()) return -1;
+    }
+  }
+
+  bool wanted(std::string_view key) const { return std::find(keys_.begin(), keys_.end(), key) != keys_.end(); }
+
+  // The elements of the top-level array, its "[" next.
+  bool elements() {
+    ++p_;
+    int c = space();
+    if (c == ']') return ++p_, true;
+    while (true) {
+      if (!(c == '{' ? element() : value<false>(nullptr, 1))) return false;
+      c = space();
+      if (c == ']') return ++p_, true;
+      if (c != ',') return false;
+      ++p_;
+      c = space();
+    }
+  }
+
+  // One object element with only the wanted members, its "{" next.
+  bool element() {
+    ++p_;
+    Json element = Json::object();
+    int c = space();
+    if (c != '}') {
+      while (true) {
+        if (c != '"') return false;
+        ++p_;
+        std::string_view key;
+        if (!read_text(key_, key)) return false;
+        // The slot is made at once: the key may lie in a piece the value's read replaces.
+        Json* slot = wanted(key) ? &element[std::string(key)] : nullptr;
+        if (space() != ':') return false;
+        ++p_;
+        if (!(slot ? value<true>(slot, 2) : value<false>(nullptr, 2))) return false;
+        c = space();
+        if (c == '}') break;
+        if (c != ',') return false;
+        ++p_;
+        c = space();
+      }
+    }
+    ++p_;
+    on_element_(std::move(element));
+    return true;
+  }
+
+  // One value inside a container at `depth`; built into `out` when kBuild.
+  template <bool kBuild>
+  bool value(Json* out, int depth) {
+    switch (space()) {
+      case '{':
+        return object<kBuild>(out, depth + 1);
+      case '[':
+        return array<kBuild>(out, depth + 1);
+      case '"':
+        ++p_;
+        if constexpr (kBuild) {
+          std::string_view text;
+          if (!read_text(text_, text)) return false;
+          *out = Json(text);
+          return true;
+        } else {
+          return text_tail<false>(nullptr);
+        }
+      case 't':
+        return literal("true", out, Json(true));
+      case 'f':
+        return literal("false", out, Json(false));
+      case 'n':
+        return literal("null", out, Json(nullptr));
+      case '-':
+      case '0':
+      case '1':
+      case '2':
+      case '3':
+      case '4':
+      case '5':
+      case '6':
+      case '7':
+      case '8':
+      case '9':
+        return number<kBuild>(out);
+      default:
+        return false;
+    }
+  }
+
+  template <bool kBuild>
+  bool object(Json* out, int depth) {
+    if (depth > kMaxJsonDepth) return false;
+    ++p_;
+    if constexpr (kBuild) *out = Json::object();
+    int c = space();
+    if (c == '}') return ++p_, true;
+    while (true) {
+      if (c != '"') return false;
+      ++p_;
+      Json* slot = nullptr;
+      if constexpr (kBuild) {
+        std::string_view key;
+        if (!read_text(key_, key)) return false;
+        slot = &(*out)[std::string(key)];  // a later duplicate overwrites it, as in a whole parse
+      } else if (!text_tail<false>(nullptr)) {
+        return false;
+      }
+      if (space() != ':') return false;
+      ++p_;
+      if (!value<kBuild>(slot, depth)) return false;
+      c = space();
+      if (c == '}') return ++p_, true;
+      if (c != ',') return false;
+      ++p_;
+      c = space();
+    }
+  }
+
+  template <bool kBuild>
+  bool array(Json* out, int depth) {
+    if (depth > kMaxJsonDepth) return false;
+    ++p_;
+    Json::array_t* items = nullptr;
+    if constexpr (kBuild) {
+      *out = Json::array();
+      items = &out->get_ref<Json::array_t&>();
+    }
+    int c = space();
+    if (c == ']') return ++p_, true;
+    while (true) {
+      Json* item = nullptr;
+      if constexpr (kBuild) item = &items->emplace_back();
+      if (!value<kBuild>(item, depth)) return false;
+      c = space();
+      if (c == ']') return ++p_, true;
+      if (c != ',') return false;
+      ++p_;
+    }
+  }
+
+  bool literal(std::string_view word, Json* out, Json v) {
+    if (static_cast<size_t>(end_ - p_) >= word.size()) {
+      if (std::memcmp(p_, word.data(), word.size()) != 0) return false;
+      p_ += word.size();
+    } else {
+      for (char w : word) {
+        if (next() != static_cast<unsigned char>(w)) return false;
+      }
+    }
+    if (out) *out = std::move(v);
+    return true;
+  }
+
+  // A text after its opening quote: a view into the piece when it lies there whole without
+  // escapes, else gathered in `buffer`.
+  bool read_text(std::string& buffer, std::string_view& text) {
+    const char* q = text_run(p_, end_);
+    if (q < end_ && *q == '"') {
+      text = std::string_view(p_, q);
+      p_ = q + 1;
+      return true;
+    }
+    buffer.assign(p_, q);
+    p_ = q;
+    if (!text_tail<true>(&buffer)) return false;
+    text = buffer;
+    return true;
+  }
+
+  // The rest of a text up to and past its closing quote, appended to `out` when kKeep.
+  template <bool kKeep>
+  bool text_tail(std::string* out) {
+    while (true) {
+      const char* q = text_run(p_, end_);
+      if constexpr (kKeep) out->append(p_, q);
+      p_ = q;
+      if (q == end_) {
+        if (!refill()) return false;
+        continue;
+      }
+      const auto c = static_cast<unsigned char>(*q);
+      if (c == '"') return ++p_, true;
+      if (c < 0x20) return false;
+      ++p_;
+      if (!(c == '\\' ? escape<kKeep>(out) : split_sequence<kKeep>(c, out))) return false;
+    }
+  }
+
+  // A multi-byte sequence whose lead byte `c` was taken, read byte by byte: it runs over into
+  // the next piece, or it is invalid.
+  template <bool kKeep>
+  bool split_sequence(unsigned c, std::string* out) {
+    unsigned lo, hi;
+    const int tail = sequence_tail(c, lo, hi);
+    if (tail == 0) return false;
+    char bytes[4] = {static_cast<char>(c)};
+    for (int i = 1; i <= tail; ++i, lo = 0x80, hi = 0xBF) {
+      const int b = next();
+      if (b < static_cast<int>(lo) || b > static_cast<int>(hi)) return false;
+      bytes[i] = static_cast<char>(b);
+    }
+    if constexpr (kKeep) out->append(bytes, static_cast<size_t>(tail) + 1);
+    return true;
+  }
+
+  // An escape after its backslash.
+  template <bool kKeep>
+  bool escape(std::string* out) {
+    char c;
+    switch (next()) {
+      case '"':
+        c = '"';
+        break;
+      case '\\':
+        c = '\\';
+        break;
+      case '/':
+        c = '/';
+        break;
+      case 'b':
+        c = '\b';
+        break;
+      case 'f':
+        c = '\f';
+        break;
+      case 'n':
+        c = '\n';
+        break;
+      case 'r':
+        c = '\r';
+        break;
+      case 't':
+        c = '\t';
+        break;
+      case 'u': {
+        int32_t code = hex4();
+        if (code >= 0xD800 && code <= 0xDBFF) {
+          if (next() != '\\' || next() != 'u') return false;
+          const int32_t low = hex4();
+          if (low < 0xDC00 || low > 0xDFFF) return false;
+          code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+        } else if (code < 0 || (code >= 0xDC00 && code <= 0xDFFF)) {
+          return false;
+        }
+        if constexpr (kKeep) append_utf8(*out, static_cast<char32_t>(code));
         return true;
       }
-      element_ = std::move(container);
-      stack_.push_back(&element_);
-      return true;
+      default:
+        return false;
     }
-    if (skip_next_) {
-      skip_next_ = false;
-      skip_ = 1;
-      return true;
-    }
-    stack_.push_back(add(std::move(container)));
+    if constexpr (kKeep) out->push_back(c);
     return true;
   }
 
-  bool close() {
-    --depth_;
-    if (skip_ > 0) {
-      --skip_;
-      return true;
+  // Four hex digits, or -1.
+  int32_t hex4() {
+    int32_t code = 0;
+    for (int i = 0; i < 4; ++i) {
+      const int c = next();
+      int digit;
+      if (c >= '0' && c <= '9') {
+        digit = c - '0';
+      } else if (c >= 'a' && c <= 'f') {
+        digit = c - 'a' + 10;
+      } else if (c >= 'A' && c <= 'F') {
+        digit = c - 'A' + 10;
+      } else {
+        return -1;
+      }
+      code = code * 16 + digit;
     }
-    if (stack_.empty()) return true;
-    stack_.pop_back();
-    if (stack_.empty()) on_element_(std::move(element_));
+    return code;
+  }
+
+  static bool number_byte(char c) {
+    return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+  }
+
+  static const char* number_run(const char* q, const char* end) {
+    while (q < end && number_byte(*q)) ++q;
+    return q;
+  }
+
+  // A number, its first byte next. The run of number bytes must be one number: whatever of
+  // it is left over ("01", "1.2.3", "1-") fails in every place a value can stand.
+  template <bool kBuild>
+  bool number(Json* out) {
+    const char* q = number_run(p_, end_);
+    std::string_view text(p_, q);
+    if (q == end_) {
+      number_.assign(p_, q);
+      p_ = q;
+      while (p_ == end_ && refill()) {
+        q = number_run(p_, end_);
+        number_.append(p_, q);
+        p_ = q;
+      }
+      text = number_;
+    } else {
+      p_ = q;
+    }
+    return number_value<kBuild>(text, out);
+  }
+
+  template <bool kBuild>
+  static bool number_value(std::string_view s, Json* out) {
+    size_t i = 0;
+    const bool negative = s[0] == '-';
+    if (negative) ++i;
+    const size_t first_digit = i;
+    if (i < s.size() && s[i] == '0') {
+      ++i;
+    } else if (i < s.size() && s[i] >= '1' && s[i] <= '9') {
+      while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    } else {
+      return false;
+    }
+    const size_t digits = i - first_digit;
+    bool whole = true;
+    if (i < s.size() && s[i] == '.') {
+      whole = false;
+      const size_t from = ++i;
+      while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+      if (i == from) return false;
+    }
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+      whole = false;
+      ++i;
+      if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+      const size_t from = i;
+      while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+      if (i == from) return false;
+    }
+    if (i != s.size()) return false;
+    // A whole number of up to 308 digits is finite even as a double; only building needs it.
+    if (!kBuild && whole && digits <= 308) return true;
+    if (whole && digits <= 20) {
+      uint64_t magnitude = 0;
+      bool fits = true;
+      for (size_t k = first_digit; k < s.size(); ++k) {
+        const auto digit = static_cast<uint64_t>(s[k] - '0');
+        if (magnitude > (std::numeric_limits<uint64_t>::max() - digit) / 10) {
+          fits = false;
+          break;
+        }
+        magnitude = magnitude * 10 + digit;
+      }
+      constexpr uint64_t kMinMagnitude = uint64_t{1} << 63;
+      if (fits && !negative) {
+        if constexpr (kBuild) *out = Json(static_cast<Json::number_unsigned_t>(magnitude));
+        return true;
+      }
+      if (fits && magnitude <= kMinMagnitude) {
+        if constexpr (kBuild) {
+          const int64_t v =
+              magnitude == kMinMagnitude ? std::numeric_limits<int64_t>::min() : -static_cast<int64_t>(magnitude);
+          *out = Json(static_cast<Json::number_integer_t>(v));
+        }
+        return true;
+      }
+    }
+    // Beyond the integer types, with a fraction or an exponent: a double, as strtod gives it.
+    double d = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), d);
+    if (ec == std::errc::result_out_of_range) {
+      d = c_strtod(std::string(s));
+    } else if (ec != std::errc() || end != s.data() + s.size()) {
+      return false;
+    }
+    if (!std::isfinite(d)) return false;  // nlohmann refuses a number that overflows
+    if constexpr (kBuild) *out = Json(static_cast<Json::number_float_t>(d));
     return true;
   }
 
+  // strtod in the C locale: from_chars leaves the value alone when it over- or underflows.
+  static double c_strtod(const std::string& s) {
+    static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t{});
+    return strtod_l(s.c_str(), nullptr, c_locale);
+  }
+
+  const char* p_;
+  const char* end_;
+  const TextPieces* more_;
   std::span<const std::string_view> keys_;
   const std::function<void(Json&&)>& on_element_;
-  int depth_ = 0;
-  int skip_ = 0;
-  bool skip_next_ = false;
-  bool top_array_ = false;
-  std::vector<Json*> stack_;
   std::string key_;
-  Json element_;
+  std::string text_;
+  std::string number_;
 };
 
 }  // namespace
@@ -280,15 +685,6 @@ std::optional<Json> parse_value(Input&& input) {
   return root;
 }
 
-template <class Input>
-bool parse_elements(Input&& input, std::span<const std::string_view> keys,
-                    const std::function<void(Json&&)>& on_element, bool* is_array) {
-  ElementSax sax(keys, on_element);
-  const bool ok = Json::sax_parse(std::forward<Input>(input), &sax);
-  if (is_array) *is_array = ok && sax.is_array();
-  return ok;
-}
-
 }  // namespace
 
 std::optional<Json> parse_json(std::string_view text) { return parse_value(text); }
@@ -296,12 +692,12 @@ std::optional<Json> parse_json(std::istream& in) { return parse_value(in); }
 
 bool parse_json_elements(std::string_view text, std::span<const std::string_view> keys,
                          const std::function<void(Json&&)>& on_element, bool* is_array) {
-  return parse_elements(text, keys, on_element, is_array);
+  return ElementReader(text, nullptr, keys, on_element).read(is_array);
 }
 
-bool parse_json_elements(std::istream& in, std::span<const std::string_view> keys,
+bool parse_json_elements(const TextPieces& next_piece, std::span<const std::string_view> keys,
                          const std::function<void(Json&&)>& on_element, bool* is_array) {
-  return parse_elements(in, keys, on_element, is_array);
+  return ElementReader(std::string_view(), &next_piece, keys, on_element).read(is_array);
 }
 
 }  // namespace kr::xtream

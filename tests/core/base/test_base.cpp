@@ -55,6 +55,13 @@ TEST(TextTest, ValidUtf8) {
                           "b"),
             "a\uFFFD"
             "b");
+  // Sequences after runs of ASCII of every length around the eight-byte steps.
+  for (size_t ascii = 0; ascii <= 17; ++ascii) {
+    const std::string run(ascii, 'a');
+    EXPECT_TRUE(is_valid_utf8(run + "\xc3\xbc" + run)) << ascii;
+    EXPECT_FALSE(is_valid_utf8(run + "\xff" + run)) << ascii;
+    EXPECT_FALSE(is_valid_utf8(run + "\xe2\x82")) << ascii;
+  }
 }
 
 using LikeTest = test::DbTest;

@@ -1,0 +1,44 @@
+#pragma once
+
+// nlohmann's whole parse as the measure of the streamed element reader (core tests and the
+// fuzz target share it): the elements it should hand on, and an equality that also tells the
+// number classes and the bits of doubles apart (nlohmann's == takes 1 == 1.0 and 0.0 == -0.0).
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "xtream/json_read.h"
+
+namespace kr::test {
+
+inline bool same_json(const xtream::Json& a, const xtream::Json& b) {
+  if (a.type() != b.type()) return false;
+  if (a.is_number_float()) return std::bit_cast<uint64_t>(a.get<double>()) == std::bit_cast<uint64_t>(b.get<double>());
+  if (!a.is_structured()) return a == b;
+  if (a.size() != b.size()) return false;
+  for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j) {
+    if ((a.is_object() && i.key() != j.key()) || !same_json(*i, *j)) return false;
+  }
+  return true;
+}
+
+// The object elements of a whole top-level array with only the members named in `keys`.
+inline std::vector<xtream::Json> wanted_elements(const xtream::Json& whole, std::span<const std::string_view> keys) {
+  std::vector<xtream::Json> out;
+  if (!whole.is_array()) return out;
+  for (const xtream::Json& e : whole) {
+    if (!e.is_object()) continue;
+    xtream::Json kept = xtream::Json::object();
+    for (auto it = e.begin(); it != e.end(); ++it) {
+      if (std::find(keys.begin(), keys.end(), it.key()) != keys.end()) kept[it.key()] = *it;
+    }
+    out.push_back(std::move(kept));
+  }
+  return out;
+}
+
+}  // namespace kr::test
