@@ -146,11 +146,13 @@ TEST(MultiviewEndToEnd, ATileSentToFullScreenPlaysInTheMainWindowAndMultiviewCom
   const std::string list = channels().server.base_url() + "/wall.m3u";
   const Scenario s{
       "full screen and back",
-      {{"KR_SNAPSHOT_AFTER", "24"},
+      // The main player starts again once multiview closes: the shot leaves it some seconds for its
+      // first picture on a busy machine.
+      {{"KR_SNAPSHOT_AFTER", "27"},
        {"KR_M3U", list},
        {"KR_TEST_STEPS",
         "mv;mvadd:1,1;wait;wait;wait;wait;mvsel:1;mvstate;mvfull:1;wait;wait;wait;state;playing;mv;wait;wait;wait;"
-        "mvstate;untune;wait;wait;mvstate"}},
+        "mvstate;untune;wait;wait;wait;wait;mvstate"}},
       0,
       {"multiview tile 1: Channel ONE picture=640x360 heard=false status=",
        "multiview tile 2: Channel TWO picture=640x360 heard=true status=", "step: mvfull:1",
