@@ -1,6 +1,7 @@
 #include "db/guide_match.h"
 
 #include <array>
+#include <iterator>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -68,12 +69,8 @@ Result<uint32_t> match_in_transaction(Db& db, int64_t playlist_id, const NameKey
     {
       KR_TRY_ASSIGN(auto st, db.prepare("SELECT epg_id FROM guide_channels WHERE playlist_id = ?1"));
       st.bind(1, playlist_id);
-      for (;;) {
-        KR_TRY_ASSIGN(const bool row, st.step());
-        if (!row) break;
-        KR_TRY_ASSIGN(auto id, st.column_text(0));
-        ids.insert(std::move(id));
-      }
+      KR_TRY_ASSIGN(auto rows, sql::collect<std::string>(st, [](sql::Statement& s) { return s.column_text(0); }));
+      ids.insert(std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
     }
     KR_TRY_ASSIGN(auto st, db.prepare("UPDATE channels SET epg_id = ?3 WHERE playlist_id = ?1 AND source_key = ?2 "
                                       "AND tvg_id = ?4"));
@@ -201,9 +198,7 @@ Result<NameKeys> channel_name_keys(Db& db, int64_t playlist_id) {
     ChannelNameKey c;
     KR_TRY_ASSIGN(c.source_key, s.column_text(0));
     KR_TRY_ASSIGN(c.name, s.column_text(1));
-    if (!s.column_is_null(2)) {
-      KR_TRY_ASSIGN(c.tvg_id, s.column_text(2));
-    }
+    KR_TRY_ASSIGN(c.tvg_id, s.column_opt_text(2));
     c.key = guide_name_key(c.name);
     return c;
   });
