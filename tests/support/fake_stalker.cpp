@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <thread>
 
 namespace kr::test {
 
@@ -108,6 +109,10 @@ void FakeStalkerPortal::expire_tokens_once() {
   std::lock_guard g(mutex_);
   valid_tokens_.clear();
 }
+void FakeStalkerPortal::expire_tokens_after(size_t calls) {
+  std::lock_guard g(mutex_);
+  expire_after_ = calls;
+}
 void FakeStalkerPortal::set_always_refuse(bool on) {
   std::lock_guard g(mutex_);
   always_refuse_ = on;
@@ -119,6 +124,14 @@ void FakeStalkerPortal::set_refuse_with_status(bool on) {
 void FakeStalkerPortal::set_delay(std::chrono::milliseconds delay) {
   std::lock_guard g(mutex_);
   delay_ = delay;
+}
+void FakeStalkerPortal::set_busy_above(std::optional<int> in_flight) {
+  std::lock_guard g(mutex_);
+  busy_above_ = in_flight;
+}
+int FakeStalkerPortal::max_in_flight() const {
+  std::lock_guard g(mutex_);
+  return max_in_flight_;
 }
 void FakeStalkerPortal::set_genres(json js) {
   std::lock_guard g(mutex_);
@@ -212,15 +225,11 @@ size_t FakeStalkerPortal::tokens_issued() const {
 }
 
 Reply FakeStalkerPortal::js(json value) const {
-  Reply r = Reply::text(json{{"js", std::move(value)}}.dump(), "application/json");
-  r.head_delay = delay_;
-  return r;
+  return Reply::text(json{{"js", std::move(value)}}.dump(), "application/json");
 }
 
 Reply FakeStalkerPortal::refusal() const {
-  Reply r = refuse_with_status_ ? Reply::status_only(401, "Unauthorized") : Reply::text("Authorization failed.");
-  r.head_delay = delay_;
-  return r;
+  return refuse_with_status_ ? Reply::status_only(401, "Unauthorized") : Reply::text("Authorization failed.");
 }
 
 void FakeStalkerPortal::check_box(const HttpRequest& request, const Call& call) {
@@ -293,10 +302,25 @@ Reply FakeStalkerPortal::answer(const HttpRequest& request) {
   if (auto auth = request.header("Authorization")) {
     if (auth->starts_with("Bearer ")) call.token = auth->substr(7);
   }
+  // The pause is taken here, outside the lock, so that requests side by side are counted as in flight.
+  std::chrono::milliseconds delay{0};
+  bool busy = false;
+  {
+    std::lock_guard g(mutex_);
+    busy = busy_above_ && in_flight_ >= *busy_above_;
+    max_in_flight_ = std::max(max_in_flight_, ++in_flight_);
+    delay = delay_;
+  }
+  if (delay.count() > 0) std::this_thread::sleep_for(delay);
   std::lock_guard g(mutex_);
+  --in_flight_;
+  if (expire_after_ && (*expire_after_)-- == 0) {
+    valid_tokens_.clear();
+    expire_after_.reset();
+  }
   calls_.push_back(call);
   check_box(request, call);
-  return portal_answer(request, call);
+  return busy ? Reply::status_only(503, "Service Unavailable") : portal_answer(request, call);
 }
 
 Reply FakeStalkerPortal::portal_answer(const HttpRequest&, const Call& call) {
@@ -357,11 +381,7 @@ Reply FakeStalkerPortal::portal_answer(const HttpRequest&, const Call& call) {
                            "&series=" + encode_component(call.param("series").value_or(""))}});
   }
   if (call.type == "account_info" && call.action == "get_main_info") {
-    if (main_info_status_ != 0) {
-      Reply r = Reply::status_only(main_info_status_);
-      r.head_delay = delay_;
-      return r;
-    }
+    if (main_info_status_ != 0) return Reply::status_only(main_info_status_);
     return js(main_info_);
   }
   if (call.type == "epg" && call.action == "get_simple_data_table") {

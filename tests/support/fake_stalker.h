@@ -56,12 +56,18 @@ class FakeStalkerPortal {
   void set_handshake_without_token(bool on);
   // Every token issued so far is refused from now on; later handshakes give working ones.
   void expire_tokens_once();
+  // The same, once this many more calls have been answered.
+  void expire_tokens_after(size_t calls);
   // Every call after get_profile is refused, whatever the token.
   void set_always_refuse(bool on);
   // Refusals as HTTP 401 instead of the text answer.
   void set_refuse_with_status(bool on);
   // Pause before every answer.
   void set_delay(std::chrono::milliseconds delay);
+  // A request that finds this many others in flight is answered 503, as a busy portal does.
+  void set_busy_above(std::optional<int> in_flight);
+  // The most requests that were in flight at once.
+  int max_in_flight() const;
 
   void set_genres(nlohmann::json js);
   // Channels are answered as {"data": [...]} unless `bare`, then as the array itself.
@@ -125,6 +131,10 @@ class FakeStalkerPortal {
   bool always_refuse_ = false;
   bool refuse_with_status_ = false;
   std::chrono::milliseconds delay_{0};
+  std::optional<int> busy_above_;
+  std::optional<size_t> expire_after_;
+  int in_flight_ = 0;
+  int max_in_flight_ = 0;
   uint64_t next_token_ = 1;
   std::set<std::string> valid_tokens_;
 

@@ -2,6 +2,7 @@
 
 #include <date/tz.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "base/clock.h"
@@ -63,6 +64,41 @@ CoreError without_identity(const StalkerSession& s, CoreError e) {
 std::optional<ActivePortal> copy_active(StalkerSession& s) {
   std::lock_guard guard(s.lock);
   return s.active_portal;
+}
+
+// A client of the session's for one request, handed back when dropped.
+class ClientLease {
+ public:
+  explicit ClientLease(StalkerSession& s) : s_(s) {
+    std::unique_lock guard(s_.http_lock);
+    s_.http_free.wait(
+        guard, [&] { return !s_.idle_clients.empty() || s_.clients_made < static_cast<size_t>(kStalkerMaxInFlight); });
+    if (!s_.idle_clients.empty()) {
+      client_ = std::move(s_.idle_clients.back());
+      s_.idle_clients.pop_back();
+    } else {
+      ++s_.clients_made;
+      client_ = std::make_unique<http::Client>(s_.http_options);
+    }
+  }
+  ~ClientLease() {
+    {
+      std::lock_guard guard(s_.http_lock);
+      s_.idle_clients.push_back(std::move(client_));
+    }
+    s_.http_free.notify_one();
+  }
+  ClientLease(const ClientLease&) = delete;
+  ClientLease& operator=(const ClientLease&) = delete;
+  http::Client& operator*() { return *client_; }
+
+ private:
+  StalkerSession& s_;
+  std::unique_ptr<http::Client> client_;
+};
+
+bool is_busy_answer(const http::Failure& f) {
+  return f.kind == http::Failure::Kind::Status && (f.status == 429 || f.status == 503);
 }
 
 }  // namespace
@@ -168,7 +204,7 @@ Result<StalkerSessionPtr> stalker_connect(std::string_view address, std::string_
       {"Referer", s->portal_url},
       {"Accept", "*/*"},
   };
-  s->http = std::make_unique<http::Client>(std::move(options));
+  s->http_options = std::move(options);
   return s;
 }
 
@@ -192,12 +228,18 @@ Result<json> stalker_request(StalkerSession& session, std::string_view url, std:
   if (token && !token->empty()) extra.emplace_back("Authorization", "Bearer " + std::string(*token));
 
   http::HttpResult<http::Response> answer;
+  int width = 0;
   {
-    std::lock_guard guard(session.http_lock);
+    ClientLease client(session);
     session.requests.fetch_add(1, std::memory_order_relaxed);
-    answer = session.http->get(target, extra);
+    width = session.pages_in_flight.load();
+    answer = (*client).get(target, extra);
   }
-  if (!answer) return fail(without_identity(session, http::map_fetch_error(answer.error())));
+  if (!answer) {
+    // Busy answers to requests sent at one width narrow it once, not once each.
+    if (is_busy_answer(answer.error())) session.pages_in_flight.compare_exchange_strong(width, std::max(1, width / 2));
+    return fail(without_identity(session, http::map_fetch_error(answer.error())));
+  }
 
   const std::string_view body = trim(answer->body);
   if (ascii_lower(body.substr(0, 20)) == "authorization failed") return fail(CoreError::login_refused());
@@ -208,9 +250,14 @@ Result<json> stalker_request(StalkerSession& session, std::string_view url, std:
   return std::move(*js);
 }
 
-Status stalker_handshake(StalkerSession& session, bool force) {
+namespace {
+
+// `refused`: the token a call was refused with; when another caller has renewed it meanwhile,
+// its new token is used rather than asking for one more.
+Status handshake(StalkerSession& session, bool force, const std::string* refused) {
   std::lock_guard guard(session.lock);
   if (!force && session.active_portal) return {};
+  if (refused && session.active_portal && session.active_portal->token != *refused) return {};
   std::vector<std::string> urls;
   if (force && session.active_portal) {
     urls.push_back(session.active_portal->url);
@@ -271,6 +318,10 @@ Status stalker_handshake(StalkerSession& session, bool force) {
   return fail(std::move(*last));
 }
 
+}  // namespace
+
+Status stalker_handshake(StalkerSession& session, bool force) { return handshake(session, force, nullptr); }
+
 Result<json> stalker_call(StalkerSession& session, std::string_view type, std::string_view action,
                           const PortalParams& params) {
   KR_TRY_VOID(stalker_handshake(session, false));
@@ -279,7 +330,7 @@ Result<json> stalker_call(StalkerSession& session, std::string_view type, std::s
   auto answer = stalker_request(session, active->url, type, action, active->token, params);
   if (answer || answer.error().kind() != CoreError::Kind::LoginRefused) return answer;
 
-  KR_TRY_VOID(stalker_handshake(session, true));
+  KR_TRY_VOID(handshake(session, true, &active->token));
   active = copy_active(session);
   if (!active) return fail(CoreError::login_refused());
   return stalker_request(session, active->url, type, action, active->token, params);

@@ -5,6 +5,7 @@
 // registers the box, and every later call carries the token, renewed once when refused.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -29,8 +30,11 @@ struct ActivePortal {
   std::string token;
 };
 
-// Nothing here changes after stalker_connect except `active_portal`. Shared between threads
-// through StalkerSessionPtr.
+// Requests one session keeps in flight to its portal at most.
+inline constexpr int kStalkerMaxInFlight = 4;
+
+// Nothing here changes after stalker_connect but `active_portal`, the clients and `pages_in_flight`. Shared between
+// threads through StalkerSessionPtr.
 struct StalkerSession {
   std::string portal_url;               // tidied address; the Referer and the base of relative images
   std::vector<std::string> candidates;  // request URLs to try, in order
@@ -41,9 +45,16 @@ struct StalkerSession {
   std::string signature;
   std::string timezone;  // IANA name of the system's zone, "UTC" when unknown
 
-  // The one HTTP client of the session; `http_lock` makes it safe to share between threads.
-  std::unique_ptr<http::Client> http;
+  // HTTP clients, one per request in flight, made as they are first needed and kept for their
+  // connections; never more than kStalkerMaxInFlight.
+  http::ClientOptions http_options;
   std::mutex http_lock;
+  std::condition_variable http_free;
+  std::vector<std::unique_ptr<http::Client>> idle_clients;
+  size_t clients_made = 0;
+
+  // Pages a listing asks for side by side; halved (down to one) each time the portal answers busy.
+  std::atomic<int> pages_in_flight{kStalkerMaxInFlight};
 
   // Held for a whole handshake so that concurrent callers wait for one instead of starting their own.
   std::mutex lock;

@@ -1,9 +1,12 @@
 #include "stalker/vod.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <thread>
 
 #include "base/text.h"
 #include "stalker/device.h"
@@ -100,27 +103,88 @@ std::optional<uint32_t> read_episode_number(const json& e) {
 
 }  // namespace
 
+namespace {
+
+Result<json> ordered_list_page(StalkerSession& session, std::string_view type, std::string_view category,
+                               int64_t page) {
+  return stalker_call(session, type, "get_ordered_list",
+                      {{"category", std::string(category)},
+                       {"genre", std::string(category)},
+                       {"sortby", "added"},
+                       {"p", std::to_string(page)}});
+}
+
+int64_t page_count(const json& first) {
+  int64_t per_page = json_int_field(first, "max_page_items").value_or(0);
+  if (per_page <= 0) per_page = kDefaultPageItems;
+  const int64_t total = std::max<int64_t>(json_int_field(first, "total_items").value_or(0), 0);
+  return std::min(total / per_page + (total % per_page != 0 ? 1 : 0), kStalkerMaxPages);
+}
+
+void take_items(json& answer, std::vector<json>& items) {
+  if (!answer.is_object()) return;
+  auto data = answer.find("data");
+  if (data == answer.end() || !data->is_array()) return;
+  for (auto& item : *data) items.push_back(std::move(item));
+}
+
+// Fetches `pages` side by side, at most `pages_in_flight` at once. Stops asking for more after a
+// failure; what failed or was not asked for stays empty.
+void fetch_round(StalkerSession& session, std::string_view type, std::string_view category,
+                 const std::vector<int64_t>& pages, std::vector<std::optional<Result<json>>>& got) {
+  std::atomic<size_t> next{0};
+  std::atomic<bool> failed{false};
+  auto work = [&](int lane) {
+    // A lane beyond the current width stops: a busy answer narrows the round as it runs.
+    while (!failed.load() && lane < session.pages_in_flight.load()) {
+      const size_t i = next.fetch_add(1);
+      if (i >= pages.size()) return;
+      got[i] = ordered_list_page(session, type, category, pages[i]);
+      if (!*got[i]) failed.store(true);
+    }
+  };
+  const int width = static_cast<int>(
+      std::min<size_t>(static_cast<size_t>(std::max(session.pages_in_flight.load(), 1)), pages.size()));
+  std::vector<std::jthread> lanes;
+  for (int lane = 1; lane < width; ++lane) lanes.emplace_back(work, lane);
+  work(0);
+}
+
+}  // namespace
+
 Result<std::vector<json>> stalker_ordered_list(StalkerSession& session, std::string_view type,
                                                std::string_view category) {
+  KR_TRY_ASSIGN(json first, ordered_list_page(session, type, category, 1));
+  const int64_t pages = page_count(first);
   std::vector<json> items;
-  for (int64_t page = 1;; ++page) {
-    KR_TRY_ASSIGN(json answer, stalker_call(session, type, "get_ordered_list",
-                                            {{"category", std::string(category)},
-                                             {"genre", std::string(category)},
-                                             {"sortby", "added"},
-                                             {"p", std::to_string(page)}}));
-    int64_t per_page = json_int_field(answer, "max_page_items").value_or(0);
-    if (per_page <= 0) per_page = kDefaultPageItems;
-    const int64_t total = std::max<int64_t>(json_int_field(answer, "total_items").value_or(0), 0);
-    const int64_t pages = std::min(total / per_page + (total % per_page != 0 ? 1 : 0), kStalkerMaxPages);
-    if (answer.is_object()) {
-      auto data = answer.find("data");
-      if (data != answer.end() && data->is_array()) {
-        for (auto& item : *data) items.push_back(std::move(item));
+  take_items(first, items);
+  if (pages <= 1) return items;
+
+  std::vector<std::optional<Result<json>>> got(static_cast<size_t>(pages - 1));
+  std::vector<int64_t> todo;
+  for (int64_t p = 2; p <= pages; ++p) todo.push_back(p);
+  while (!todo.empty()) {
+    const int width = session.pages_in_flight.load();
+    std::vector<std::optional<Result<json>>> round(todo.size());
+    fetch_round(session, type, category, todo, round);
+    std::vector<int64_t> missing;
+    std::optional<CoreError> first_failure;
+    for (size_t i = 0; i < todo.size(); ++i) {
+      if (round[i] && *round[i]) {
+        got[static_cast<size_t>(todo[i] - 2)] = std::move(round[i]);
+      } else {
+        if (round[i] && !first_failure) first_failure = round[i]->error();
+        missing.push_back(todo[i]);
       }
     }
-    if (page >= pages) break;
+    if (missing.empty()) break;
+    // Pages are asked for again only when the portal said it was busy (the width dropped);
+    // any other failure ends the listing as it did when pages came one by one.
+    if (first_failure && (width <= 1 || session.pages_in_flight.load() >= width))
+      return fail(std::move(*first_failure));
+    todo = std::move(missing);
   }
+  for (auto& page : got) take_items(**page, items);
   return items;
 }
 

@@ -21,10 +21,20 @@ class StalkerVodTest : public test::StalkerPortalTest {
     return items;
   }
 
-  // The page numbers asked for, in order.
-  std::vector<std::string> pages_asked() {
+  // The page numbers asked for, in order of number: pages after the first come side by side.
+  std::vector<std::string> pages_asked(size_t skip = 0) {
     std::vector<std::string> out;
     for (const auto& c : portal_.calls("get_ordered_list")) out.push_back(c.param("p").value_or("?"));
+    out.erase(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(std::min(skip, out.size())));
+    std::ranges::stable_sort(out, [](const std::string& a, const std::string& b) {
+      return a.size() != b.size() ? a.size() < b.size() : a < b;
+    });
+    return out;
+  }
+
+  static std::vector<std::string> ids_of(const std::vector<json>& items) {
+    std::vector<std::string> out;
+    for (const auto& i : items) out.push_back(i["id"].dump());
     return out;
   }
 };
@@ -58,9 +68,7 @@ TEST_F(StalkerVodTest, PagingFollowsTheCounts) {
     const size_t before = portal_.calls("get_ordered_list").size();
     auto items = stalker_ordered_list(*s, "vod", "5");
     ASSERT_OK(items);
-    auto asked = pages_asked();
-    asked.erase(asked.begin(), asked.begin() + static_cast<std::ptrdiff_t>(before));
-    EXPECT_EQ(asked, c.pages);
+    EXPECT_EQ(pages_asked(before), c.pages);
     const size_t want = std::min<size_t>(static_cast<size_t>(c.items), c.pages.size() * 14);
     EXPECT_EQ(items->size(), want);
   }
@@ -78,6 +86,53 @@ TEST_F(StalkerVodTest, AClaimOfHundredThousandStopsAt400Pages) {
   EXPECT_EQ(portal_.calls("get_ordered_list").size(), 400u);
   EXPECT_EQ(items->size(), 4000u) << "repeated pages are kept as they come";
   EXPECT_EQ(pages_asked().back(), "400");
+  EXPECT_LE(portal_.max_in_flight(), kStalkerMaxInFlight);
+}
+
+TEST_F(StalkerVodTest, PagesComeSideBySideAndKeepTheirOrder) {
+  struct Case {
+    const char* name;
+    std::optional<int> busy_above;  // the portal answers 503 past this many requests in flight
+  };
+  const Case cases[] = {
+      {"a portal that takes four at once", std::nullopt},
+      {"a portal busy past two", 2},
+      {"a portal busy past one", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::FakeStalkerPortal portal;
+    portal.set_vod_categories({{"5", "Drama", numbered(14 * 30)}});
+    portal.set_delay(std::chrono::milliseconds(15));
+    auto s = stalker_connect(portal.url("/portal.php"), kMac, {});
+    ASSERT_OK(s);
+    ASSERT_OK(stalker_handshake(**s, false));
+    portal.set_busy_above(c.busy_above);
+    auto items = stalker_ordered_list(**s, "vod", "5");
+    ASSERT_OK(items);
+    std::vector<std::string> want;
+    for (const auto& i : numbered(14 * 30)) want.push_back(i["id"].dump());
+    EXPECT_EQ(ids_of(*items), want);
+    EXPECT_LE(portal.max_in_flight(), kStalkerMaxInFlight);
+    EXPECT_LE((*s)->pages_in_flight.load(), c.busy_above.value_or(kStalkerMaxInFlight));
+    EXPECT_GE((*s)->pages_in_flight.load(), 1);
+    if (!c.busy_above) EXPECT_GT(portal.max_in_flight(), 1) << "pages were asked for one by one";
+    EXPECT_TRUE(portal.problems().empty());
+  }
+}
+
+TEST_F(StalkerVodTest, ARefusedTokenIsRenewedOnceForPagesSideBySide) {
+  portal_.set_vod_categories({{"5", "Drama", numbered(14 * 12)}});
+  portal_.set_delay(std::chrono::milliseconds(10));
+  auto s = connect();
+  ASSERT_OK(stalker_handshake(*s, false));
+  const size_t before = portal_.handshakes();
+  // The first page is answered; the pages asked for side by side after it find the token expired.
+  portal_.expire_tokens_after(1);
+  auto items = stalker_ordered_list(*s, "vod", "5");
+  ASSERT_OK(items);
+  EXPECT_EQ(items->size(), 14u * 12);
+  EXPECT_EQ(portal_.handshakes(), before + 1);
 }
 
 TEST_F(StalkerVodTest, FilmsAcrossCategories) {
