@@ -311,7 +311,7 @@ void build_m3u_channel(ChannelBatch& batch, const M3uEntry& entry, const M3uAttr
   key += entry.title;
   key += '|';
   if (entry.group) key += *entry.group;
-  const uint32_t seen = ++batch.key_counts[key];
+  const uint32_t seen = batch.key_counts.add(key);
   if (seen > 1) {
     key += '#';
     key += std::to_string(seen);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "db/channels.h"
+#include "m3u/key_counter.h"
 
 namespace kr {
 
@@ -76,7 +77,7 @@ struct M3uPlaylist {
 
 struct ChannelBatch {
   std::vector<Channel> channels;
-  std::unordered_map<std::string, uint32_t> key_counts;
+  KeyCounter key_counts;
   uint32_t taken = 0;  // rows moved out before `channels`, for the positions of the next
 };
 

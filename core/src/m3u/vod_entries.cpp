@@ -38,7 +38,7 @@ EntryKind entry_kind(const M3uEntry& entry) {
 }  // namespace
 
 std::string unique_source_key(M3uVodBatch& batch, std::string base) {
-  const uint32_t seen = ++batch.key_counts[base];
+  const uint32_t seen = batch.key_counts.add(base);
   if (seen > 1) {
     base += '#';
     base += std::to_string(seen);
@@ -72,7 +72,7 @@ void collect_m3u_vod_entry(M3uVodBatch& batch, const M3uEntry& entry, int64_t pl
   std::string series_key;
   series_key.reserve(8 + split.name.size() + group.size());
   series_key.append("series|").append(split.name).append("|").append(group);
-  if (batch.series_keys.insert(series_key).second) {
+  if (batch.series_keys.add(series_key) == 1) {
     SeriesTitle s;
     s.playlist_id = playlist_id;
     s.source_key = series_key;

@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "db/vod.h"
@@ -19,8 +17,8 @@ struct M3uVodBatch {
   std::vector<VodTitle> films;
   std::vector<SeriesTitle> series;
   std::vector<Episode> episodes;
-  std::unordered_map<std::string, uint32_t> key_counts;  // shared by films and episodes
-  std::unordered_set<std::string> series_keys;
+  KeyCounter key_counts;  // shared by films and episodes
+  KeyCounter series_keys;
   // Rows moved out before `films` and `series`, for the positions of the next.
   uint32_t films_taken = 0;
   uint32_t series_taken = 0;

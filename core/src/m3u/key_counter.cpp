@@ -1,0 +1,57 @@
+#include "m3u/key_counter.h"
+
+#include <functional>
+
+namespace kr {
+
+namespace {
+
+uint64_t digest_of(std::string_view key) {
+  const uint64_t h = std::hash<std::string_view>{}(key);
+  return h == 0 ? 1 : h;
+}
+
+}  // namespace
+
+// The shard takes the digest's top bits; the slot its others.
+size_t KeyCounter::slot_of(uint64_t digest, size_t slots) {
+  return static_cast<size_t>((static_cast<unsigned __int128>(digest << kShardBits) * slots) >> 64);
+}
+
+bool KeyCounter::Shard::insert(uint64_t digest) {
+  for (size_t i = slot_of(digest, slots.size());; i = i + 1 == slots.size() ? 0 : i + 1) {
+    if (slots[i] == digest) return false;
+    if (slots[i] == 0) {
+      slots[i] = digest;
+      ++used;
+      return true;
+    }
+  }
+}
+
+void KeyCounter::Shard::grow() {
+  // Steps of half again, not doubling, keep the table near its fill as the playlist grows.
+  std::vector<uint64_t> old(slots.empty() ? 16 : slots.size() + slots.size() / 2, 0);
+  old.swap(slots);
+  used = 0;
+  for (uint64_t d : old) {
+    if (d != 0) insert(d);
+  }
+}
+
+size_t KeyCounter::size() const {
+  size_t n = 0;
+  for (const Shard& s : shards_) n += s.used;
+  return n;
+}
+
+uint32_t KeyCounter::add(std::string_view key) {
+  const uint64_t digest = digest_of(key);
+  Shard& shard = shards_[digest >> (64 - kShardBits)];
+  if ((shard.used + 1) * 8 > shard.slots.size() * 7) shard.grow();
+  if (shard.insert(digest)) return 1;
+  auto [it, first_repeat] = repeats_.try_emplace(digest, 1);
+  return ++it->second;
+}
+
+}  // namespace kr

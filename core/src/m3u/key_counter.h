@@ -1,0 +1,41 @@
+#pragma once
+
+// Counts the occurrences of the keys of one playlist in a few bytes a key: a playlist of a
+// million entries would otherwise hold every key's text until its import ends.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace kr {
+
+class KeyCounter {
+ public:
+  // 1 the first time a key is added, then 2, 3 and so on.
+  //
+  // Keys are told apart by a 64-bit digest of their text, so two different keys are taken for
+  // one in fewer than one playlist of a million entries in 10^7; the second then gets a "#2" key of its
+  // own, which is still unique.
+  uint32_t add(std::string_view key);
+
+  size_t size() const;
+
+ private:
+  // Open addressing, 0 marking a free slot. The digests are spread over many small tables so
+  // that growing one holds two copies of a small table only, never of all.
+  struct Shard {
+    std::vector<uint64_t> slots;
+    size_t used = 0;
+    void grow();
+    bool insert(uint64_t digest);  // false when it was there already
+  };
+  static constexpr int kShardBits = 8;
+  static size_t slot_of(uint64_t digest, size_t slots);
+
+  std::vector<Shard> shards_ = std::vector<Shard>(size_t{1} << kShardBits);
+  std::unordered_map<uint64_t, uint32_t> repeats_;  // counts of the keys seen more than once
+};
+
+}  // namespace kr
