@@ -14,15 +14,15 @@ uint64_t digest_of(std::string_view key) {
 }  // namespace
 
 // The shard takes the digest's top bits; the slot its others.
-size_t KeyCounter::slot_of(uint64_t digest, size_t slots) {
-  return static_cast<size_t>((static_cast<unsigned __int128>(digest << kShardBits) * slots) >> 64);
+size_t KeyCounter::slot_of(uint64_t digest, size_t cells) {
+  return static_cast<size_t>((static_cast<unsigned __int128>(digest << kShardBits) * cells) >> 64);
 }
 
 bool KeyCounter::Shard::insert(uint64_t digest) {
-  for (size_t i = slot_of(digest, slots.size());; i = i + 1 == slots.size() ? 0 : i + 1) {
-    if (slots[i] == digest) return false;
-    if (slots[i] == 0) {
-      slots[i] = digest;
+  for (size_t i = slot_of(digest, cells.size());; i = i + 1 == cells.size() ? 0 : i + 1) {
+    if (cells[i] == digest) return false;
+    if (cells[i] == 0) {
+      cells[i] = digest;
       ++used;
       return true;
     }
@@ -31,8 +31,8 @@ bool KeyCounter::Shard::insert(uint64_t digest) {
 
 void KeyCounter::Shard::grow() {
   // Steps of half again, not doubling, keep the table near its fill as the playlist grows.
-  std::vector<uint64_t> old(slots.empty() ? 16 : slots.size() + slots.size() / 2, 0);
-  old.swap(slots);
+  std::vector<uint64_t> old(cells.empty() ? 16 : cells.size() + cells.size() / 2, 0);
+  old.swap(cells);
   used = 0;
   for (uint64_t d : old) {
     if (d != 0) insert(d);
@@ -48,7 +48,7 @@ size_t KeyCounter::size() const {
 uint32_t KeyCounter::add(std::string_view key) {
   const uint64_t digest = digest_of(key);
   Shard& shard = shards_[digest >> (64 - kShardBits)];
-  if ((shard.used + 1) * 8 > shard.slots.size() * 7) shard.grow();
+  if ((shard.used + 1) * 8 > shard.cells.size() * 7) shard.grow();
   if (shard.insert(digest)) return 1;
   auto [it, first_repeat] = repeats_.try_emplace(digest, 1);
   return ++it->second;

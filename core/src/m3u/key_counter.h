@@ -26,13 +26,13 @@ class KeyCounter {
   // Open addressing, 0 marking a free slot. The digests are spread over many small tables so
   // that growing one holds two copies of a small table only, never of all.
   struct Shard {
-    std::vector<uint64_t> slots;
+    std::vector<uint64_t> cells;
     size_t used = 0;
     void grow();
     bool insert(uint64_t digest);  // false when it was there already
   };
   static constexpr int kShardBits = 8;
-  static size_t slot_of(uint64_t digest, size_t slots);
+  static size_t slot_of(uint64_t digest, size_t cells);
 
   std::vector<Shard> shards_ = std::vector<Shard>(size_t{1} << kShardBits);
   std::unordered_map<uint64_t, uint32_t> repeats_;  // counts of the keys seen more than once
