@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <fstream>
 
 #include "support/temp_dir.h"
@@ -124,13 +125,21 @@ TEST(SyncServiceFiles, AGreetingAloneNeverRemembersADevice) {
   EXPECT_EQ(s->other_account.front().id, "other6");
 }
 
-TEST(SyncServiceFiles, APassIsDueAfterItsAgeOrWhenTheClockWentBack) {
-  EXPECT_TRUE(sync_is_due(200'000, 85'000, 115'000));
-  EXPECT_FALSE(sync_is_due(200'000, 85'001, 115'000));
-  EXPECT_TRUE(sync_is_due(1'000, 5'000, 0));        // last sync ahead of the clock
-  EXPECT_TRUE(sync_is_due(1'000, 5'000, 115'000));  // never blocks every pass
-  EXPECT_FALSE(sync_is_due(20'000, 5'000, kDiscoveredMinAgeMs + 1));
-  EXPECT_TRUE(sync_is_due(20'001, 5'000, kDiscoveredMinAgeMs + 1));
+TEST(SyncServiceFiles, APassIsDueAfterItsAgeAndNeverBeforeItsLastSync) {
+  const struct {
+    int64_t now, last, min_age;
+    bool due;
+  } cases[] = {
+      {200'000, 85'000, 115'000, true},
+      {200'000, 85'001, 115'000, false},
+      {1'000, 1'000, 0, true},
+      {1'000, 5'000, 0, false},        // last sync ahead of the clock: "Sync now" waits too
+      {1'000, 5'000, 115'000, false},  // and so does every pass, until the clock passes it
+      {20'000, 5'000, kDiscoveredMinAgeMs + 1, false},
+      {20'001, 5'000, kDiscoveredMinAgeMs + 1, true},
+      {1'000, INT64_MIN, 115'000, true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sync_is_due(c.now, c.last, c.min_age), c.due) << c.now << " " << c.last;
 }
 
 }  // namespace
