@@ -41,8 +41,9 @@ ServedReply serve_hello(SyncService& service, const std::string& path, const std
   return {200, write_hello_reply({1, service.device_id, service.device_name, service.kind, shared})};
 }
 
-ServedReply serve_sealed(SyncService& service, const std::string& path, const std::string& body) {
+ServedReply serve_sealed(SyncService& service, const std::string& path, std::string body) {
   auto sealed = read_sealed(body);
+  body = std::string();
   if (!sealed) return failed(path, sealed.error());
   const std::vector<std::string> accounts = sorted_unique(sealed->accounts);
   auto db = open_database(service.database_path);
@@ -54,6 +55,7 @@ ServedReply serve_sealed(SyncService& service, const std::string& path, const st
   const Bytes key = session_key(kept);
   const auto opened =
       open_message(key, sealed->data, message_aad(path, sealed->from, service.device_id, accounts, Direction::Request));
+  sealed->data = std::string();
   if (!opened) return kRefused403;
 
   std::unique_lock lock(service.exchange_mutex, std::try_to_lock);
@@ -113,10 +115,10 @@ void forget_oldest_unsynced(std::vector<Peer>& known) {
 
 }  // namespace
 
-ServedReply serve_sync_request(const SyncServicePtr& service, const std::string& path, const std::string& body) {
+ServedReply serve_sync_request(const SyncServicePtr& service, const std::string& path, std::string body) {
   if (!service->enabled) return kRefused403;
   if (path == kHelloPath) return serve_hello(*service, path, body);
-  if (path == kStatePath || path == kApplyPath) return serve_sealed(*service, path, body);
+  if (path == kStatePath || path == kApplyPath) return serve_sealed(*service, path, std::move(body));
   return {404, "{}"};
 }
 

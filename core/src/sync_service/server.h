@@ -16,7 +16,8 @@ struct ServedReply {
   std::string body;
 };
 
-ServedReply serve_sync_request(const SyncServicePtr& service, const std::string& path, const std::string& body);
+// Takes the body, so a large one is let go as soon as it has been read.
+ServedReply serve_sync_request(const SyncServicePtr& service, const std::string& path, std::string body);
 
 // A greeting: a new same-account device is remembered (peers.json) as never synced; a known one keeps its
 // entry, and the name and kind it greeted with wait for a sealed exchange.

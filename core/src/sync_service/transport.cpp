@@ -346,9 +346,9 @@ std::expected<void, std::string> handle_sync_connection(const SyncServicePtr& se
   // Replaced only when it is not UTF-8 already: a large body is never copied for the check.
   if (!is_valid_utf8(body)) body = to_valid_utf8(body);
   ServedReply reply{409, "{}"};
-  if (service->serving.fetch_add(1) < kMaxConnections) reply = serve_sync_request(service, std::string(w[1]), body);
+  if (service->serving.fetch_add(1) < kMaxConnections)
+    reply = serve_sync_request(service, std::string(w[1]), std::move(body));
   service->serving.fetch_sub(1);
-  body = std::string();
   claim.release();
   if (!send_reply(socket, reply.status, reply.body)) return std::unexpected("the reply could not be sent");
   return {};

@@ -1,17 +1,50 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <fstream>
+#include <functional>
 #include <memory>
+#include <optional>
 
+#include "crypto/crypto.h"
+#include "sync/keys.h"
+#include "sync/messages.h"
 #include "sync_pair.h"
+#include "sync_service/guards.h"
 #include "sync_service/transport.h"
 
 namespace kr::sync::test {
 namespace {
+
+// How far resident memory rose above its level at the start while `run` ran, in KiB; none where the
+// kernel does not let the peak be reset.
+std::optional<int64_t> peak_growth_kib(const std::function<void()>& run) {
+  // Every large buffer gets a mapping of its own and returns it when freed, so the peak counts live
+  // buffers only.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  const auto status = [](std::string_view key) -> int64_t {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+      if (line.starts_with(key)) return std::stoll(line.substr(key.size()));
+    return -1;
+  };
+  {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    if (!clear) return std::nullopt;
+  }
+  const int64_t before = status("VmRSS:");
+  run();
+  const int64_t peak = status("VmHWM:");
+  if (before < 0 || peak < 0) return std::nullopt;
+  return peak - before;
+}
 
 class TransportTest : public SyncPairTest {
  protected:
@@ -160,6 +193,38 @@ TEST_F(TransportTest, ASourceOutsideTheLocalNetworksIsToldWhy) {
   auto r = post_json(*b_.service, b_.address(), "/sync/hello", hello);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), kNotLocalText);
+}
+
+TEST_F(TransportTest, ALargeRequestIsNotCopiedOverAndOver) {
+  add_m3u(b_, "http://provider.test/list.m3u");
+  start(b_);
+  const auto accounts = local_accounts(*b_.service, *list_playlists(b_.db));
+  // Close to the size limit, for an account this device holds, sealed with a key it does not know: read,
+  // parsed, decoded and tried, then refused.
+  const std::string body = write_sealed({"peer", {accounts[0].account_id}, base64_encode(Bytes(12'000'000, 7))});
+  ASSERT_LT(body.size(), kMaxBody);
+  const std::string request =
+      "POST /sync/state HTTP/1.1\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  int fds[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  std::string reply;
+  const auto growth = peak_growth_kib([&] {
+    std::thread server([&] { (void)handle_sync_connection(b_.service, fds[0], "peer", true); });
+    for (std::string_view rest = request; !rest.empty();) {
+      const ssize_t n = ::send(fds[1], rest.data(), rest.size(), MSG_NOSIGNAL);
+      if (n <= 0) break;
+      rest.remove_prefix(static_cast<size_t>(n));
+    }
+    char buf[4096];
+    for (ssize_t n; (n = ::recv(fds[1], buf, sizeof buf, 0)) > 0;) reply.append(buf, static_cast<size_t>(n));
+    server.join();
+  });
+  ::close(fds[1]);
+  if (!growth) GTEST_SKIP() << "the peak of resident memory cannot be reset here";
+  EXPECT_TRUE(reply.starts_with("HTTP/1.1 403 Error")) << reply;
+  // The body, and the parser's two buffers of its longest text while it is read: about four times its
+  // size. A copy more of the body, or of the data, goes past the bound.
+  EXPECT_LT(*growth, int64_t(body.size()) * 22 / 5 / 1024) << "KiB above the start for a body of " << body.size();
 }
 
 TEST_F(TransportTest, ClientErrorsNameTheStatusAndPath) {
