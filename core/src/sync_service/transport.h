@@ -27,7 +27,7 @@ inline constexpr unsigned kMaxOpenConnections = 8;
 // A source outside the local networks is answered 403 with this body, which a peer can tell from the other
 // refusals; the text is what this device shows when a peer answers it so.
 inline constexpr std::string_view kNotLocalReply = R"({"reason":"outside-local-network"})";
-inline constexpr const char* kNotLocalText = "the other device is outside the local network and was not synced";
+inline constexpr const char* kNotLocalText = "the other device is outside the local network and was not synced.";
 inline constexpr uint64_t kMaxRefusedBody = 64 * 1024;
 
 struct Listener {
