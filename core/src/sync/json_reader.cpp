@@ -275,6 +275,12 @@ bool read_string(const JsonNode& n, std::string& out, JsonError& error) {
   return true;
 }
 
+bool take_string(const JsonNode& n, std::string& out, JsonError& error) {
+  if (n.type != JsonNode::Type::String) return json_type_error(n, "a string", error);
+  out = std::move(const_cast<JsonNode&>(n).s);
+  return true;
+}
+
 bool read_opt_string(const JsonNode* n, std::optional<std::string>& out, JsonError& error) {
   out.reset();
   if (!n || n->type == JsonNode::Type::Null) return true;

@@ -77,6 +77,9 @@ bool json_type_error(const JsonNode& n, const char* expected, JsonError& error);
 bool read_i64(const JsonNode& n, int64_t& out, JsonError& error);
 bool read_i32(const JsonNode& n, int32_t& out, JsonError& error);
 bool read_string(const JsonNode& n, std::string& out, JsonError& error);
+// read_string that moves the text out of the node, for large fields: the node must belong to the tree that
+// read_message parsed, which it owns and drops after the read.
+bool take_string(const JsonNode& n, std::string& out, JsonError& error);
 bool read_opt_string(const JsonNode* n, std::optional<std::string>& out, JsonError& error);
 bool read_string_list(const JsonNode& n, std::vector<std::string>& out, JsonError& error);
 // An object of text keys and i64 values; a key given twice is an error.

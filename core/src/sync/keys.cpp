@@ -127,9 +127,13 @@ std::string seal_message(std::span<const uint8_t> key, std::string_view plaintex
 }
 
 std::optional<std::string> open_message(std::span<const uint8_t> key, std::string_view sealed, std::string_view aad) {
-  const auto bytes = base64_decode(sealed);
-  if (!bytes) return std::nullopt;
-  const auto plain = open_sealed(key, *bytes, as_bytes(aad));
+  std::optional<Bytes> plain;
+  {
+    // The decoded bytes go before the text is made: a large message is held twice at most.
+    const auto bytes = base64_decode(sealed);
+    if (!bytes) return std::nullopt;
+    plain = open_sealed(key, *bytes, as_bytes(aad));
+  }
   if (!plain) return std::nullopt;
   std::string text = as_text(*plain);
   if (!is_valid_utf8(text)) return std::nullopt;

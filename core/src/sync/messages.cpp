@@ -63,7 +63,7 @@ bool read_greeting(const JsonNode& n, Greeting& out, const char* name, const cha
                    JsonError& error) {
   RecordReader r(n, name, {"v", id_field, "name", "kind", "accounts"}, error);
   return require_all(r, {1, 2, 3, 4}) && read_version(r.field(0), out.v, error) &&
-         read_string(*r.field(1), id, error) && read_string(*r.field(2), out.name, error) &&
+         read_string(*r.field(1), id, error) && take_string(*r.field(2), out.name, error) &&
          read_string(*r.field(3), out.kind, error) && read_string_list(*r.field(4), out.accounts, error);
 }
 
@@ -139,7 +139,7 @@ MessageResult<Sealed> read_sealed(std::string_view text) {
   return read_message<Sealed>(text, [](const JsonNode& n, Sealed& out, JsonError& e) {
     RecordReader r(n, "Sealed", {"from", "accounts", "data"}, e);
     return require_all(r, {0, 1, 2}) && read_string(*r.field(0), out.from, e) &&
-           read_string_list(*r.field(1), out.accounts, e) && read_string(*r.field(2), out.data, e);
+           read_string_list(*r.field(1), out.accounts, e) && take_string(*r.field(2), out.data, e);
   });
 }
 

@@ -92,11 +92,13 @@ class AvahiDiscovery final : public Discovery {
     AvahiStringList* txt = nullptr;
     for (const auto& [k, v] : a.txt) txt = avahi_string_list_add_pair(txt, k.c_str(), v.c_str());
     group_ = avahi_entry_group_new(client_, nullptr, nullptr);
-    // The daemon's own host name: its address records are the machine's, kept up to date by the daemon.
-    int rc = group_ ? avahi_entry_group_add_service_strlst(group_, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC,
-                                                           AvahiPublishFlags(0), a.instance_name.c_str(), kServiceType,
-                                                           nullptr, nullptr, a.port, txt)
-                    : avahi_client_errno(client_);
+    int rc = group_ ? add_service(a, txt, true) : avahi_client_errno(client_);
+    if (rc < 0 && group_) {
+      // The own host name could not be given addresses: announce under the daemon's host name instead,
+      // whose address records the daemon keeps itself.
+      avahi_entry_group_reset(group_);
+      rc = add_service(a, txt, false);
+    }
     if (rc >= 0) rc = avahi_entry_group_commit(group_);
     if (rc < 0) error = avahi_strerror(rc);
     avahi_string_list_free(txt);
@@ -131,6 +133,46 @@ class AvahiDiscovery final : public Discovery {
  private:
   AvahiDiscovery() = default;
 
+  // The service under the announcement's host name, with an address record of that name for every address
+  // of the machine's interfaces that are up; or under the daemon's own host name.
+  int add_service(const Announcement& a, AvahiStringList* txt, bool own_host) {
+    if (own_host) {
+      const int added = add_host_addresses(a.host_name);
+      if (added <= 0) return added < 0 ? added : AVAHI_ERR_NO_NETWORK;
+    }
+    return avahi_entry_group_add_service_strlst(group_, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, AvahiPublishFlags(0),
+                                                a.instance_name.c_str(), kServiceType, nullptr,
+                                                own_host ? a.host_name.c_str() : nullptr, a.port, txt);
+  }
+
+  // The number of address records added; an address the daemon refuses (a family it does not serve) is
+  // skipped. Reverse records stay the daemon's, so they never clash with its own.
+  int add_host_addresses(const std::string& host) {
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return 0;
+    int added = 0;
+    for (ifaddrs* i = list; i; i = i->ifa_next) {
+      if (!i->ifa_addr || !(i->ifa_flags & IFF_UP)) continue;
+      AvahiAddress address{};
+      if (i->ifa_addr->sa_family == AF_INET) {
+        address.proto = AVAHI_PROTO_INET;
+        address.data.ipv4.address = reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr;
+      } else if (i->ifa_addr->sa_family == AF_INET6) {
+        address.proto = AVAHI_PROTO_INET6;
+        std::memcpy(address.data.ipv6.address, &reinterpret_cast<sockaddr_in6*>(i->ifa_addr)->sin6_addr, 16);
+      } else {
+        continue;
+      }
+      const auto index = static_cast<AvahiIfIndex>(if_nametoindex(i->ifa_name));
+      if (index <= 0) continue;
+      if (avahi_entry_group_add_address(group_, index, address.proto, AVAHI_PUBLISH_NO_REVERSE, host.c_str(),
+                                        &address) >= 0)
+        ++added;
+    }
+    freeifaddrs(list);
+    return added;
+  }
+
   static std::string full_name(const char* name, const char* type, const char* domain) {
     char out[AVAHI_DOMAIN_NAME_MAX] = {};
     if (avahi_service_name_join(out, sizeof out, name, type, domain) < 0) return std::string(name) + "." + type;
@@ -154,13 +196,14 @@ class AvahiDiscovery final : public Discovery {
   }
 
   static void on_resolve(AvahiServiceResolver* r, AvahiIfIndex interface, AvahiProtocol, AvahiResolverEvent event,
-                         const char* name, const char* type, const char* domain, const char*,
+                         const char* name, const char* type, const char* domain, const char* host_name,
                          const AvahiAddress* address, uint16_t port, AvahiStringList* txt, AvahiLookupResultFlags,
                          void* self_ptr) {
     auto* self = static_cast<AvahiDiscovery*>(self_ptr);
     if (event == AVAHI_RESOLVER_FOUND && self->channel_ && address) {
       DiscoveryEvent e;
       e.full_name = full_name(name, type, domain);
+      e.host_name = host_name ? host_name : "";
       e.port = port;
       char text[AVAHI_ADDRESS_STR_MAX] = {};
       avahi_address_snprint(text, sizeof text, address);

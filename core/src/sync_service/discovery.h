@@ -27,6 +27,7 @@ struct DiscoveryEvent {
   enum class Kind { Resolved, Removed };
   Kind kind = Kind::Resolved;
   std::string full_name;
+  std::string host_name;  // the target of the service record
   uint16_t port = 0;
   std::vector<ResolvedAddress> addresses;
   // TXT properties: a property without a value has none.

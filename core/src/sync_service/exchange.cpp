@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/clock.h"
+#include "base/text.h"
 #include "db/database.h"
 #include "sync/keys.h"
 #include "sync/library.h"
@@ -32,8 +33,8 @@ int64_t last_sync_of(SyncService& service, const std::string& id) {
 }  // namespace
 
 bool sync_is_due(int64_t now, int64_t last_sync_at, int64_t min_age) {
-  const int64_t age = now - last_sync_at;
-  return age < 0 || age >= min_age;
+  // Compared without forming the age, which a last sync far in the past would overflow.
+  return last_sync_at <= now && last_sync_at <= now - min_age;
 }
 
 Outcome call_peer_sync(const SyncServicePtr& service, std::string& peer_key, const PeerAddress& address) {
@@ -182,7 +183,7 @@ void follow_discovery_events(const std::shared_ptr<DiscoveryChannel>& channel, c
     }
     const auto txt = event->txt.find("id");
     if (txt == event->txt.end()) continue;
-    const std::string id = txt->second.value_or("");
+    const std::string id = txt->second && is_valid_utf8(*txt->second) ? *txt->second : std::string();
     if (id == service->device_id) continue;
     const auto v4 = std::find_if(event->addresses.begin(), event->addresses.end(),
                                  [](const ResolvedAddress& a) { return a.ipv4 && a.usable; });

@@ -27,7 +27,8 @@ std::expected<void, std::string> call_peer_sync(const SyncServicePtr& service, s
 void sync_with_peer(const SyncServicePtr& service, std::string peer_key, unsigned attempt);
 void sync_online_peers(const SyncServicePtr& service, int64_t min_age_ms);
 void sync_now(const SyncServicePtr& service);
-// Due when at least `min_age` has passed; a last sync ahead of the clock (it went back) is due too.
+// Due when at least `min_age` has passed; a last sync ahead of the clock (it went back) waits for its time,
+// so a clock set back does not start a sync with every peer.
 bool sync_is_due(int64_t now, int64_t last_sync_at, int64_t min_age);
 void watch_local_changes(const SyncServicePtr& service, uint64_t generation);
 void follow_discovery_events(const std::shared_ptr<DiscoveryChannel>& channel, const SyncServicePtr& service);

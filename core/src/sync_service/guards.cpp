@@ -4,6 +4,9 @@
 #include <set>
 
 #include "base/clock.h"
+#include "base/text.h"
+#include "crypto/crypto.h"
+#include "sync_service/peers.h"
 
 namespace kr::sync {
 
@@ -54,14 +57,51 @@ std::vector<std::string> sorted_unique(std::vector<std::string> ids) {
   return ids;
 }
 
+namespace {
+
+bool is_fresh(int64_t ts, int64_t now) {
+  // Compared without overflow: a ts near either end of the range is simply stale.
+  return ts >= now - kFreshnessMs && ts <= now + kFreshnessMs;
+}
+
+std::filesystem::path nonces_path(const std::filesystem::path& sync_folder) { return sync_folder / "request-nonces"; }
+
+}  // namespace
+
+std::deque<std::pair<int64_t, std::string>> load_request_nonces(const std::filesystem::path& sync_folder) {
+  std::deque<std::pair<int64_t, std::string>> out;
+  const auto text = read_whole_file(nonces_path(sync_folder));
+  if (!text) return out;
+  const int64_t now = now_ms();
+  std::string_view rest = *text;
+  while (!rest.empty()) {
+    const size_t nl = rest.find('\n');
+    const std::string_view line = rest.substr(0, nl);
+    rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
+    const size_t space = line.find(' ');
+    if (space == std::string_view::npos) continue;
+    const auto ts = parse_decimal<int64_t>(line.substr(0, space));
+    if (ts && is_fresh(*ts, now)) out.emplace_back(*ts, std::string(line.substr(space + 1)));
+  }
+  return out;
+}
+
 bool accept_fresh_request(SyncService& service, int64_t ts, const std::string& nonce) {
   const int64_t now = now_ms();
-  // Compared without overflow: a ts near either end of the range is simply stale.
-  if (ts < now - kFreshnessMs || ts > now + kFreshnessMs) return false;
+  if (!is_fresh(ts, now)) return false;
+  const std::string digest = sha256_hex(nonce);
   std::lock_guard lock(service.nonce_mutex);
-  if (std::find(service.nonces.begin(), service.nonces.end(), nonce) != service.nonces.end()) return false;
-  service.nonces.push_back(nonce);
-  while (service.nonces.size() > kNonceWindow) service.nonces.pop_front();
+  auto& seen = service.nonces;
+  // A nonce is kept for as long as its timestamp would pass the check above; after that the timestamp alone
+  // refuses it.
+  std::erase_if(seen, [now](const auto& entry) { return !is_fresh(entry.first, now); });
+  if (std::any_of(seen.begin(), seen.end(), [&digest](const auto& entry) { return entry.second == digest; }))
+    return false;
+  if (seen.size() >= kMaxRememberedNonces) return false;
+  seen.emplace_back(ts, digest);
+  std::string text;
+  for (const auto& [t, d] : seen) text.append(std::to_string(t)).append(" ").append(d).append("\n");
+  (void)write_file_replacing(nonces_path(service.sync_folder), text);
   return true;
 }
 

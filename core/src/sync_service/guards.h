@@ -3,7 +3,9 @@
 // request, and the quiet window around applying a peer's changes.
 
 #include <cstdint>
+#include <deque>
 #include <expected>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,7 +17,9 @@
 namespace kr::sync {
 
 inline constexpr int64_t kFreshnessMs = 900'000;
-inline constexpr size_t kNonceWindow = 500;
+// Far more than any run of exchanges asks for within the freshness span; when it is full, requests are
+// refused until older ones go stale rather than forgetting one that could still be replayed.
+inline constexpr size_t kMaxRememberedNonces = 20'000;
 
 // The sync accounts of these playlists, in their order; keys are derived once per identity and run.
 std::vector<SyncAccount> local_accounts(SyncService& service, const std::vector<Playlist>& playlists);
@@ -25,6 +29,8 @@ std::vector<SyncAccount> keep_accounts(const std::vector<SyncAccount>& accounts,
 // Sorted byte by byte, repeats removed.
 std::vector<std::string> sorted_unique(std::vector<std::string> ids);
 
+// The nonces saved by earlier runs whose timestamps are still fresh.
+std::deque<std::pair<int64_t, std::string>> load_request_nonces(const std::filesystem::path& sync_folder);
 bool accept_fresh_request(SyncService& service, int64_t ts, const std::string& nonce);
 std::expected<uint32_t, std::string> apply_incoming_changes(SyncService& service, Db& db, const AccountMaps& maps,
                                                             const SyncChanges& changes);

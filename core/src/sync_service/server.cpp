@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <tuple>
 
 #include "base/clock.h"
 #include "base/text.h"
@@ -40,8 +41,9 @@ ServedReply serve_hello(SyncService& service, const std::string& path, const std
   return {200, write_hello_reply({1, service.device_id, service.device_name, service.kind, shared})};
 }
 
-ServedReply serve_sealed(SyncService& service, const std::string& path, const std::string& body) {
+ServedReply serve_sealed(SyncService& service, const std::string& path, std::string body) {
   auto sealed = read_sealed(body);
+  body = std::string();
   if (!sealed) return failed(path, sealed.error());
   const std::vector<std::string> accounts = sorted_unique(sealed->accounts);
   auto db = open_database(service.database_path);
@@ -53,6 +55,7 @@ ServedReply serve_sealed(SyncService& service, const std::string& path, const st
   const Bytes key = session_key(kept);
   const auto opened =
       open_message(key, sealed->data, message_aad(path, sealed->from, service.device_id, accounts, Direction::Request));
+  sealed->data = std::string();
   if (!opened) return kRefused403;
 
   std::unique_lock lock(service.exchange_mutex, std::try_to_lock);
@@ -96,41 +99,53 @@ void remember(std::deque<Peer>& list, Peer peer) {
   while (list.size() > kMaxRememberedPeers) list.pop_front();
 }
 
+// Greetings alone can add known peers; beyond the limit the oldest never synced goes, so a flood of them
+// never pushes out a device that has synced.
+void forget_oldest_unsynced(std::vector<Peer>& known) {
+  size_t unsynced = std::count_if(known.begin(), known.end(), [](const Peer& p) { return p.last_sync_at == 0; });
+  for (auto it = known.begin(); unsynced > kMaxRememberedPeers && it != known.end();) {
+    if (it->last_sync_at == 0) {
+      it = known.erase(it);
+      --unsynced;
+    } else {
+      ++it;
+    }
+  }
+}
+
 }  // namespace
 
-ServedReply serve_sync_request(const SyncServicePtr& service, const std::string& path, const std::string& body) {
+ServedReply serve_sync_request(const SyncServicePtr& service, const std::string& path, std::string body) {
   if (!service->enabled) return kRefused403;
   if (path == kHelloPath) return serve_hello(*service, path, body);
-  if (path == kStatePath || path == kApplyPath) return serve_sealed(*service, path, body);
+  if (path == kStatePath || path == kApplyPath) return serve_sealed(*service, path, std::move(body));
   return {404, "{}"};
 }
 
 void record_peer_hello(SyncService& service, const std::string& id, const std::string& name, const std::string& kind,
                        bool same_account) {
-  bool changed_known = false;
+  bool added = false;
   {
     std::lock_guard known(service.known_mutex);
     std::lock_guard others(service.others_mutex);
     const auto it =
         std::find_if(service.known.begin(), service.known.end(), [&id](const Peer& p) { return p.id == id; });
-    Peer peer{id, take_chars(name, 60), take_chars(kind, 10), it == service.known.end() ? 0 : it->last_sync_at,
-              same_account};
-    const bool was_known = it != service.known.end();
-    remove_id(service.known, id);
-    changed_known = was_known;
-    if (!same_account) {
-      remove_id(service.greeted, id);
-      remember(service.other_account, std::move(peer));
-    } else {
+    std::string short_name = take_chars(name, 60), short_kind = take_chars(kind, 10);
+    if (it != service.known.end()) {
+      // Anyone can send a greeting with a known id: it changes nothing remembered until a sealed exchange
+      // with that peer succeeds.
+      if (same_account) service.greeted_as[id] = {std::move(short_name), std::move(short_kind)};
+    } else if (same_account) {
       remove_id(service.other_account, id);
-      if (was_known) {
-        service.known.push_back(std::move(peer));
-      } else {
-        remember(service.greeted, std::move(peer));
-      }
+      service.known.push_back({id, std::move(short_name), std::move(short_kind), 0, true});
+      forget_oldest_unsynced(service.known);
+      added = true;
+    } else {
+      remember(service.other_account, {id, std::move(short_name), std::move(short_kind), 0, false});
     }
+    while (service.greeted_as.size() > kMaxRememberedPeers) service.greeted_as.erase(service.greeted_as.begin());
   }
-  if (changed_known) save_peers(service);
+  if (added) save_peers(service);
   publish_sync_status(service);
 }
 
@@ -138,22 +153,16 @@ void mark_peer_synced(SyncService& service, const std::string& id) {
   bool changed = false;
   {
     std::lock_guard known(service.known_mutex);
+    std::lock_guard others(service.others_mutex);
+    const auto greeting = service.greeted_as.find(id);
     auto it = std::find_if(service.known.begin(), service.known.end(), [&id](const Peer& p) { return p.id == id; });
-    if (it == service.known.end()) {
-      std::lock_guard others(service.others_mutex);
-      const auto g =
-          std::find_if(service.greeted.begin(), service.greeted.end(), [&id](const Peer& p) { return p.id == id; });
-      if (g != service.greeted.end()) {
-        service.known.push_back(*g);
-        service.greeted.erase(g);
-        it = std::prev(service.known.end());
-      }
-    }
     if (it != service.known.end()) {
+      if (greeting != service.greeted_as.end()) std::tie(it->name, it->kind) = greeting->second;
       it->last_sync_at = now_ms();
       it->same_account = true;
       changed = true;
     }
+    if (greeting != service.greeted_as.end()) service.greeted_as.erase(greeting);
   }
   if (changed) save_peers(service);
   publish_sync_status(service);

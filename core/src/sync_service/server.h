@@ -16,13 +16,15 @@ struct ServedReply {
   std::string body;
 };
 
-ServedReply serve_sync_request(const SyncServicePtr& service, const std::string& path, const std::string& body);
+// Takes the body, so a large one is let go as soon as it has been read.
+ServedReply serve_sync_request(const SyncServicePtr& service, const std::string& path, std::string body);
 
-// A greeting: known peers are updated; a device that has only greeted stays in memory until a sealed
-// exchange with it succeeds.
+// A greeting: a new same-account device is remembered (peers.json) as never synced; a known one keeps its
+// entry, and the name and kind it greeted with wait for a sealed exchange.
 void record_peer_hello(SyncService& service, const std::string& id, const std::string& name, const std::string& kind,
                        bool same_account);
-// After a successful sealed exchange: the peer is remembered (peers.json) and stamped with now.
+// After a successful sealed exchange: the known peer is stamped with now and takes the name and kind it
+// last greeted with; an unknown id changes nothing.
 void mark_peer_synced(SyncService& service, const std::string& id);
 void save_peers(SyncService& service);
 

@@ -7,6 +7,7 @@
 
 #include "base/text.h"
 #include "sync_service/exchange.h"
+#include "sync_service/guards.h"
 #include "sync_service/peers.h"
 #include "sync_service/transport.h"
 
@@ -76,6 +77,7 @@ SyncServicePtr new_sync_service(SyncServiceOptions options) {
   s->device_id = read_or_make_device_id(s->sync_folder);
   s->enabled = read_enabled(s->sync_folder);
   s->known = load_peers(s->sync_folder);
+  s->nonces = load_request_nonces(s->sync_folder);
   s->kind = std::move(options.kind);
   s->device_name = take_chars(options.device_name, 60);
   s->credentials = std::move(options.credentials);
@@ -84,6 +86,7 @@ SyncServicePtr new_sync_service(SyncServiceOptions options) {
   s->discovery_factory =
       options.discovery_factory ? std::move(options.discovery_factory) : DiscoveryFactory(&system_discovery);
   s->limits = options.limits;
+  s->local_source = options.local_source ? std::move(options.local_source) : SourceCheck(&is_local_network_source);
   return s;
 }
 
@@ -211,11 +214,6 @@ SyncStatus sync_status(SyncService& service) {
                    [](const PeerRow& a, const PeerRow& b) { return a.last_sync_at > b.last_sync_at; });
   {
     std::lock_guard lock(service.others_mutex);
-    const auto listed = [&status](const std::string& id) {
-      return std::any_of(status.peers.begin(), status.peers.end(), [&id](const PeerRow& r) { return r.id == id; });
-    };
-    for (const Peer& p : service.greeted)
-      if (online.contains(p.id) && !listed(p.id)) status.peers.push_back({p.id, p.name, p.kind, 0, true, true});
     for (const Peer& p : service.other_account)
       if (online.contains(p.id)) status.peers.push_back({p.id, p.name, p.kind, p.last_sync_at, false, true});
   }

@@ -3,6 +3,8 @@
 // listener and discovery state and the status the settings page shows. Shared by reference count between
 // the UI thread and the service's own threads; every mutable field has its own lock.
 
+#include <sys/socket.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -56,9 +58,14 @@ using ThreadStarter = std::function<bool(std::string name, std::function<void()>
 // Limits of the server; tests shorten the times.
 struct ServerLimits {
   int receive_timeout_ms = 15'000;
+  // The request line and headers: a peer sends them at once, so a connection that trickles them is cut.
+  int head_limit_ms = 3'000;
   int request_limit_ms = 30'000;
   int send_timeout_ms = 15'000;
 };
+
+// Whether a connection's source address is on a local network; tests put their own in.
+using SourceCheck = std::function<bool(const sockaddr_storage&)>;
 
 inline constexpr size_t kMaxRememberedPeers = 64;
 
@@ -73,6 +80,7 @@ struct SyncService {
   ThreadStarter start_thread;
   DiscoveryFactory discovery_factory;
   ServerLimits limits;
+  SourceCheck local_source;
 
   std::mutex online_mutex;
   std::map<std::string, PeerAddress> online;
@@ -82,14 +90,17 @@ struct SyncService {
   // Orders the writes of peers.json, so an older copy never lands after a newer one.
   std::mutex save_mutex;
 
-  // Devices met this run: other accounts, and same-account devices that have only greeted. Both in memory
-  // only, oldest out beyond kMaxRememberedPeers.
+  // Devices of other accounts met this run, in memory only, oldest out beyond kMaxRememberedPeers. Also the
+  // name and kind a known peer last greeted with: a greeting is unsigned, so they replace the remembered
+  // ones only once a sealed exchange with that peer has succeeded.
   std::mutex others_mutex;
   std::deque<Peer> other_account;
-  std::deque<Peer> greeted;
+  std::map<std::string, std::pair<std::string, std::string>> greeted_as;
 
+  // Accepted request nonces (as digests) with their timestamps, kept while the timestamp is fresh and
+  // saved in the sync folder, so neither a restart nor a run of other requests lets one be used again.
   std::mutex nonce_mutex;
-  std::deque<std::string> nonces;
+  std::deque<std::pair<int64_t, std::string>> nonces;
 
   std::mutex key_cache_mutex;
   std::map<Bytes, std::pair<std::string, Bytes>> key_cache;
@@ -100,7 +111,12 @@ struct SyncService {
   std::mutex quiet_mutex;
   int64_t quiet_until = 0;
 
+  // Connection threads running (each reading or answering one request), the requests being answered, and
+  // the source addresses that have a connection open.
   std::atomic<unsigned> active_connections{0};
+  std::atomic<unsigned> serving{0};
+  std::mutex sources_mutex;
+  std::set<std::string> busy_sources;
 
   std::mutex discovery_mutex;
   std::shared_ptr<Discovery> discovery;
@@ -135,6 +151,7 @@ struct SyncServiceOptions {
   ThreadStarter start_thread;          // none: detached threads
   DiscoveryFactory discovery_factory;  // none: the system's discovery
   ServerLimits limits;
+  SourceCheck local_source;  // none: loopback and the private, link-local and shared ranges
 };
 
 SyncServicePtr new_sync_service(SyncServiceOptions options);

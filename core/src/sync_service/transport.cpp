@@ -56,7 +56,13 @@ void set_timeout(int fd, int option, int ms) {
 class RequestReader {
  public:
   RequestReader(int fd, const ServerLimits& limits)
-      : fd_(fd), limits_(limits), deadline_(Clock::now() + std::chrono::milliseconds(limits.request_limit_ms)) {}
+      : fd_(fd),
+        limits_(limits),
+        start_(Clock::now()),
+        deadline_(start_ + std::chrono::milliseconds(std::min(limits.head_limit_ms, limits.request_limit_ms))) {}
+
+  // The head has arrived: the body may take until the whole request's deadline.
+  void head_done() { deadline_ = start_ + std::chrono::milliseconds(limits_.request_limit_ms); }
 
   // One line up to and including its line feed; none on a failed read or a line over `max`. The end of the
   // stream gives what was read (possibly nothing).
@@ -110,6 +116,7 @@ class RequestReader {
 
   int fd_;
   const ServerLimits& limits_;
+  Clock::time_point start_;
   Clock::time_point deadline_;
   char buffer_[8192];
   size_t pos_ = 0, len_ = 0;
@@ -159,6 +166,61 @@ bool send_reply(int fd, uint16_t status, std::string_view body) {
 
 bool in_v4(uint32_t a, uint32_t net, int bits) { return (a >> (32 - bits)) == (net >> (32 - bits)); }
 
+// The address bytes of a connection's source, without its port.
+std::string source_key(const sockaddr_storage& address) {
+  if (address.ss_family == AF_INET) {
+    const auto& in = reinterpret_cast<const sockaddr_in&>(address).sin_addr;
+    return std::string(reinterpret_cast<const char*>(&in), sizeof in);
+  }
+  if (address.ss_family == AF_INET6) {
+    const auto& in6 = reinterpret_cast<const sockaddr_in6&>(address).sin6_addr;
+    return std::string(reinterpret_cast<const char*>(&in6), sizeof in6);
+  }
+  return {};
+}
+
+bool claim_source(SyncService& service, const std::string& source) {
+  std::lock_guard lock(service.sources_mutex);
+  return service.busy_sources.insert(source).second;
+}
+
+void release_source(SyncService& service, const std::string& source) {
+  std::lock_guard lock(service.sources_mutex);
+  service.busy_sources.erase(source);
+}
+
+// Holds a source address's one connection; let go before the reply is sent, so that the peer's next request
+// of the same exchange never finds its own finished connection still counted.
+class SourceClaim {
+ public:
+  SourceClaim(SyncService& service, std::string source) : service_(service), source_(std::move(source)) {}
+  ~SourceClaim() { release(); }
+  SourceClaim(const SourceClaim&) = delete;
+  SourceClaim& operator=(const SourceClaim&) = delete;
+  void release() {
+    if (released_) return;
+    released_ = true;
+    release_source(service_, source_);
+  }
+
+ private:
+  SyncService& service_;
+  std::string source_;
+  bool released_ = false;
+};
+
+// Answers "busy" at once on the accept thread: what has already arrived is read and dropped so the close does
+// not reset the answer away, but nothing is waited for.
+void refuse_busy(int fd) {
+  set_timeout(fd, SO_SNDTIMEO, 200);
+  (void)send_reply(fd, 409, "{}");
+  ::shutdown(fd, SHUT_WR);
+  char sink[4096];
+  for (int i = 0; i < 16 && ::recv(fd, sink, sizeof sink, MSG_DONTWAIT) > 0; ++i) {
+  }
+  ::close(fd);
+}
+
 }  // namespace
 
 void close_socket(int fd) {
@@ -171,7 +233,8 @@ bool is_local_network_source(const sockaddr_storage& address) {
     a = ntohl(reinterpret_cast<const sockaddr_in&>(address).sin_addr.s_addr);
   } else if (address.ss_family == AF_INET6) {
     const auto& in6 = reinterpret_cast<const sockaddr_in6&>(address).sin6_addr;
-    if (IN6_IS_ADDR_LOOPBACK(&in6) || IN6_IS_ADDR_LINKLOCAL(&in6)) return true;
+    // Loopback, link-local fe80::/10 and unique-local fc00::/7.
+    if (IN6_IS_ADDR_LOOPBACK(&in6) || IN6_IS_ADDR_LINKLOCAL(&in6) || (in6.s6_addr[0] & 0xFE) == 0xFC) return true;
     if (!IN6_IS_ADDR_V4MAPPED(&in6)) return false;
     std::memcpy(&a, in6.s6_addr + 12, 4);
     a = ntohl(a);
@@ -218,28 +281,34 @@ void accept_sync_connections(const SyncServicePtr& service, int listener, uint64
       ::close(fd);
       break;
     }
-    if (!is_local_network_source(from)) {
-      ::close(fd);
+    const std::string source = source_key(from);
+    if (!claim_source(*service, source)) {
+      refuse_busy(fd);
       continue;
     }
-    if (service->active_connections.fetch_add(1) >= kMaxConnections) {
+    if (service->active_connections.fetch_add(1) >= kMaxOpenConnections) {
       service->active_connections.fetch_sub(1);
-      ::close(fd);
+      release_source(*service, source);
+      refuse_busy(fd);
       continue;
     }
-    if (!start_sync_thread(service, "sync connection", [service, fd] {
-          (void)handle_sync_connection(service, fd);
+    const bool local = service->local_source ? service->local_source(from) : is_local_network_source(from);
+    if (!start_sync_thread(service, "sync connection", [service, fd, source, local] {
+          (void)handle_sync_connection(service, fd, source, local);
           service->active_connections.fetch_sub(1);
         })) {
       service->active_connections.fetch_sub(1);
+      release_source(*service, source);
       ::close(fd);
     }
   }
   ::close(listener);
 }
 
-std::expected<void, std::string> handle_sync_connection(const SyncServicePtr& service, int socket) {
+std::expected<void, std::string> handle_sync_connection(const SyncServicePtr& service, int socket,
+                                                        const std::string& source, bool local) {
   TrackedSocket tracked(*service, socket);
+  SourceClaim claim(*service, source);
   set_timeout(socket, SO_SNDTIMEO, service->limits.send_timeout_ms);
   RequestReader reader(socket, service->limits);
   const auto request_line = reader.line(kMaxRequestLine);
@@ -257,15 +326,31 @@ std::expected<void, std::string> handle_sync_connection(const SyncServicePtr& se
     if (colon == 14 && ascii_lower(h.substr(0, 14)) == "content-length")
       length = parse_decimal<uint64_t>(trim_both(h.substr(colon + 1))).value_or(0);
   }
+  reader.head_done();
+  if (!local) {
+    // The peer is told why, in an answer it can read; a small body is taken first so it is reading by then.
+    std::string ignored;
+    if (length <= kMaxRefusedBody && !reader.exact(ignored, length)) return std::unexpected("the body ended early");
+    claim.release();
+    if (!send_reply(socket, 403, kNotLocalReply)) return std::unexpected("the reply could not be sent");
+    return {};
+  }
   const auto w = words(*request_line);
   if (w.size() < 2 || w[0] != "POST" || length > kMaxBody) {
+    claim.release();
     send_reply(socket, 400, "{}");
     return {};
   }
   std::string body;
   if (!reader.exact(body, length)) return std::unexpected("the body ended early");
-  const auto [status, reply] = serve_sync_request(service, std::string(w[1]), to_valid_utf8(body));
-  if (!send_reply(socket, status, reply)) return std::unexpected("the reply could not be sent");
+  // Replaced only when it is not UTF-8 already: a large body is never copied for the check.
+  if (!is_valid_utf8(body)) body = to_valid_utf8(body);
+  ServedReply reply{409, "{}"};
+  if (service->serving.fetch_add(1) < kMaxConnections)
+    reply = serve_sync_request(service, std::string(w[1]), std::move(body));
+  service->serving.fetch_sub(1);
+  claim.release();
+  if (!send_reply(socket, reply.status, reply.body)) return std::unexpected("the reply could not be sent");
   return {};
 }
 
@@ -295,6 +380,7 @@ std::expected<std::string, std::string> post_json(SyncService& service, const Pe
   if (!response) return std::unexpected(response.error().description);
   if (response->status == 200) return std::move(response->body);
   if (response->status == 409) return std::unexpected(std::string("busy"));
+  if (response->status == 403 && response->body == kNotLocalReply) return std::unexpected(std::string(kNotLocalText));
   return std::unexpected("HTTP " + std::to_string(response->status) + " on " + std::string(path));
 }
 

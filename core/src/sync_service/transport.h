@@ -19,7 +19,16 @@ inline constexpr uint64_t kMaxBody = 16'777'216;
 inline constexpr size_t kMaxRequestLine = 8 * 1024;
 inline constexpr size_t kMaxHeaderLines = 64;
 inline constexpr size_t kMaxHeaderBytes = 16 * 1024;
+// Requests answered at once; connections still sending their request are bounded apart from them (one per
+// source address, a few seconds for the head, kMaxOpenConnections in all), so slow senders cannot keep a
+// peer from being answered.
 inline constexpr unsigned kMaxConnections = 2;
+inline constexpr unsigned kMaxOpenConnections = 8;
+// A source outside the local networks is answered 403 with this body, which a peer can tell from the other
+// refusals; the text is what this device shows when a peer answers it so.
+inline constexpr std::string_view kNotLocalReply = R"({"reason":"outside-local-network"})";
+inline constexpr const char* kNotLocalText = "the other device is outside the local network and was not synced.";
+inline constexpr uint64_t kMaxRefusedBody = 64 * 1024;
 
 struct Listener {
   int fd = -1;
@@ -29,12 +38,15 @@ struct Listener {
 // Binds 0.0.0.0 on `port` (0: any free port).
 std::expected<Listener, std::string> open_sync_listener(uint16_t port);
 void close_socket(int fd);
-// Loopback, RFC 1918, link-local and 100.64/10: the only sources the server answers.
+// Loopback, RFC 1918, link-local and 100.64/10, and IPv6 loopback, link-local and unique-local: the only
+// sources the server serves.
 bool is_local_network_source(const sockaddr_storage& address);
 
 void accept_sync_connections(const SyncServicePtr& service, int listener, uint64_t generation);
-// Serves one request on the socket and closes it; the text says why it ended early.
-std::expected<void, std::string> handle_sync_connection(const SyncServicePtr& service, int socket);
+// Serves one request on the socket and closes it, then lets go of the source address's connection; a source
+// that is not local gets the refusal of kNotLocalReply. The text says why it ended early.
+std::expected<void, std::string> handle_sync_connection(const SyncServicePtr& service, int socket,
+                                                        const std::string& source, bool local);
 void wake_sync_listener(uint16_t port);
 
 std::expected<std::string, std::string> post_json(SyncService& service, const PeerAddress& peer, std::string_view path,

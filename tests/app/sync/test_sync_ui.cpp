@@ -7,6 +7,7 @@
 #include "support/temp_dir.h"
 #include "support/test_app_state.h"
 #include "sync/sync_ui.h"
+#include "sync_service/transport.h"
 
 namespace kr {
 namespace {
@@ -23,6 +24,8 @@ TEST(SyncUi, StatusLineFollowsTheFirstConditionThatHolds) {
   } cases[] = {
       {{{}, "boom", false, true}, "Sync is off."},
       {{{}, "boom", true, true}, "Last try: boom"},
+      {{{}, sync::kNotLocalText, true, true},
+       "Last try: the other device is outside the local network and was not synced."},
       {{{}, std::nullopt, true, false}, "Starting…"},
       {{{other, mine}, std::nullopt, true, true}, "Keeping in step with your devices."},
       {{{other}, std::nullopt, true, true}, "Looking for your phone and TV on this network…"},

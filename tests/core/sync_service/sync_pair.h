@@ -2,7 +2,11 @@
 // Two sync services in one process, each with its own data folder and library, on 127.0.0.1. Their threads
 // go through a starter that the fixture joins, so no thread outlives a test.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <mutex>
 #include <thread>
@@ -42,6 +46,45 @@ class ThreadPool {
   std::vector<std::thread> threads_;
 };
 
+// A raw client on loopback; every read waits at most five seconds.
+class RawClient {
+ public:
+  // `from`: the loopback address to connect from (all of 127/8 is loopback), so tests can play several hosts.
+  explicit RawClient(uint16_t port, const char* from = nullptr) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (from) {
+      sockaddr_in local{};
+      local.sin_family = AF_INET;
+      inet_pton(AF_INET, from, &local.sin_addr);
+      (void)::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local);
+    }
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    timeval tv{5, 0};
+    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  }
+  ~RawClient() { ::close(fd_); }
+  bool connected() const { return connected_; }
+  void send(std::string_view data) { (void)::send(fd_, data.data(), data.size(), MSG_NOSIGNAL); }
+  // Everything until the server closes (or five seconds pass without a byte).
+  std::string read_all() {
+    std::string out;
+    char buf[4096];
+    while (true) {
+      const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+      if (n <= 0) return out;
+      out.append(buf, static_cast<size_t>(n));
+    }
+  }
+
+ private:
+  int fd_ = -1;
+  bool connected_ = false;
+};
+
 struct Device {
   kr::test::TempDir dir;
   SyncServicePtr service;
@@ -72,7 +115,7 @@ class SyncPairTest : public ::testing::Test {
     }
   }
 
-  void start(Device& d, ServerLimits limits = {}) {
+  void start(Device& d, ServerLimits limits = {}, SourceCheck local_source = {}) {
     SyncServiceOptions o;
     o.database_path = d.db_path();
     o.sync_folder = d.dir.file("sync");
@@ -81,6 +124,7 @@ class SyncPairTest : public ::testing::Test {
     o.start_thread = threads_.starter();
     o.discovery_factory = [] { return std::unique_ptr<Discovery>(); };
     o.limits = limits;
+    o.local_source = std::move(local_source);
     d.service = new_sync_service(std::move(o));
     start_sync_network(d.service, false);
     ASSERT_TRUE(d.service->running);

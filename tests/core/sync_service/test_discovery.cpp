@@ -99,6 +99,10 @@ TEST_F(DiscoveryTest, ResolvedPeersSyncAtOnceAndRemovedOnesGoOffline) {
   EXPECT_FALSE(online(a_, a_.service->device_id));
   EXPECT_FALSE(online(a_, "peer-v6"));
   EXPECT_FALSE(online(a_, "peer-far"));
+  // An id that is not UTF-8 reads as the empty id.
+  channel.push(resolved("bad", "peer-\xff", {{"127.0.0.1", true, true}}, 1));
+  EXPECT_TRUE(eventually([&] { return online(a_, ""); }));
+  EXPECT_FALSE(online(a_, "peer-\xff"));
   DiscoveryEvent gone;
   gone.kind = DiscoveryEvent::Kind::Removed;
   gone.full_name = "b";

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "base/clock.h"
 #include "sync/keys.h"
 #include "sync_pair.h"
@@ -116,6 +118,86 @@ TEST_F(ExchangeTest, StaleAndReplayedRequestsAreRefused) {
   const Sealed unknown{a_.service->device_id, {std::string(24, 'f')}, wrong.data};
   EXPECT_EQ(post_json(*a_.service, b_.address(), "/sync/state", write_sealed(unknown)).error(),
             "HTTP 403 on /sync/state");
+}
+
+TEST_F(ExchangeTest, TwoSlowSendersDoNotKeepAPeerFromBeingAnswered) {
+  a_.exec("INSERT INTO favorites VALUES (1, 'CHANNEL', '1:news', 0, 100)");
+  const uint16_t port = sync_port(*b_.service);
+  std::vector<std::unique_ptr<RawClient>> slow;
+  for (const char* from : {"127.0.0.2", "127.0.0.3"}) {
+    slow.push_back(std::make_unique<RawClient>(port, from));
+    slow.back()->send("POST /sync/hello HTTP/1.1\r\nContent-");
+  }
+  for (int i = 0; i < 500 && b_.service->active_connections < 2; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(b_.service->active_connections, 2u);
+  const auto begin = std::chrono::steady_clock::now();
+  EXPECT_EQ(sync_a_with_b(), "");
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(2));
+  EXPECT_EQ(b_.count("SELECT COUNT(*) FROM favorites WHERE ref = '2:news'"), 1);
+}
+
+TEST_F(ExchangeTest, ARequestSeenBeforeARestartIsRefusedAfterIt) {
+  const auto local = local_accounts(*a_.service, *list_playlists(a_.db));
+  const std::vector<std::string> ids = {local[0].account_id};
+  const std::string aad =
+      message_aad("/sync/state", a_.service->device_id, b_.service->device_id, ids, Direction::Request);
+  const std::string captured =
+      write_sealed({a_.service->device_id, ids,
+                    seal_message(session_key(local), write_state_request({now_ms(), new_nonce()}), aad)});
+  ASSERT_TRUE(post_json(*a_.service, b_.address(), "/sync/state", captured));
+  close_sync(b_.service);
+  start(b_);  // a new service over the same data folder
+  auto replayed = post_json(*a_.service, b_.address(), "/sync/state", captured);
+  ASSERT_FALSE(replayed);
+  EXPECT_EQ(replayed.error(), "HTTP 403 on /sync/state");
+}
+
+TEST_F(ExchangeTest, APeerOutsideTheLocalNetworkLearnsWhyItWasNotSynced) {
+  close_sync(b_.service);
+  start(b_, {}, [](const sockaddr_storage&) { return false; });
+  a_.exec("INSERT INTO favorites VALUES (1, 'CHANNEL', '1:news', 0, 100)");
+  EXPECT_EQ(sync_a_with_b(), kNotLocalText);
+  EXPECT_EQ(b_.count("SELECT COUNT(*) FROM favorites"), 0);
+  EXPECT_TRUE(sync_status(*b_.service).peers.empty());
+}
+
+TEST_F(ExchangeTest, AGreetingNamingAKnownPeerChangesNothingUntilASealedExchange) {
+  const std::string peers = R"([{"id":")" + a_.service->device_id +
+                            R"(","name":"Desk","kind":"desktop","lastSyncAt":1000,"sameAccount":true}])";
+  ASSERT_TRUE(write_file_replacing(b_.service->sync_folder / "peers.json", peers));
+  close_sync(b_.service);
+  start(b_);
+  const std::string shared = local_accounts(*b_.service, *list_playlists(b_.db))[1].account_id;
+  for (const std::string& accounts : {std::string(), "\"" + shared + "\""}) {
+    const std::string hello = R"({"v":1,"from":")" + a_.service->device_id +
+                              R"(","name":"Evil","kind":"phone","accounts":[)" + accounts + "]}";
+    EXPECT_EQ(serve_sync_request(b_.service, "/sync/hello", hello).status, 200);
+    EXPECT_EQ(read_whole_file(b_.service->sync_folder / "peers.json"), peers) << accounts;
+    ASSERT_EQ(sync_status(*b_.service).peers.size(), 1u);
+    EXPECT_EQ(sync_status(*b_.service).peers[0].name, "Desk");
+  }
+  // A's own greeting is proved by the sealed exchange that follows it.
+  ASSERT_EQ(sync_a_with_b(), "");
+  const auto known = load_peers(b_.service->sync_folder);
+  ASSERT_EQ(known.size(), 1u);
+  EXPECT_EQ(known[0].name, "Device A");
+  EXPECT_GT(known[0].last_sync_at, 1000);
+}
+
+TEST_F(ExchangeTest, APeerThatOnlyGreetedIsRememberedAcrossARestart) {
+  const std::string shared = local_accounts(*b_.service, *list_playlists(b_.db))[1].account_id;
+  const std::string hello = R"({"v":1,"from":"phone-1","name":"Phone","kind":"phone","accounts":[")" + shared + "\"]}";
+  ASSERT_EQ(serve_sync_request(b_.service, "/sync/hello", hello).status, 200);
+  EXPECT_EQ(read_whole_file(b_.service->sync_folder / "peers.json"),
+            R"([{"id":"phone-1","name":"Phone","kind":"phone","lastSyncAt":0,"sameAccount":true}])");
+  close_sync(b_.service);
+  start(b_);
+  const auto rows = sync_status(*b_.service).peers;
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].id, "phone-1");
+  EXPECT_FALSE(rows[0].online);
+  EXPECT_TRUE(rows[0].same_account);
 }
 
 TEST_F(ExchangeTest, SyncSwitchedOffRefusesEveryPath) {

@@ -2,7 +2,9 @@
 // Skipped anywhere else: outside it this test would announce on a real network.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 
 #include "sync_pair.h"
 
@@ -35,6 +37,29 @@ class SyncMdnsNamespace : public SyncPairTest {
     return condition();
   }
 
+  // The host name another mDNS stack resolves the instance to; empty when it does not resolve.
+  std::string resolved_host(const std::string& instance) {
+    const auto script = dir_.file("resolve.py");
+    std::ofstream(script) << "import sys\n"
+                             "from zeroconf import Zeroconf, IPVersion\n"
+                             "zc = Zeroconf(interfaces=['127.0.0.1'], ip_version=IPVersion.V4Only)\n"
+                             "info = zc.get_service_info('_korvante._tcp.local.', sys.argv[1] + "
+                             "'._korvante._tcp.local.', timeout=10000)\n"
+                             "print(info.server if info else '')\n"
+                             "zc.close()\n";
+    const std::string command = "/usr/bin/python3 " + script.string() + " " + instance;
+    FILE* out = ::popen(command.c_str(), "r");
+    if (!out) return {};
+    std::string text;
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, out)) text += buf;
+    ::pclose(out);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+  }
+
+  kr::test::TempDir dir_;
+
   bool online(Device& d, const std::string& key) {
     std::lock_guard lock(d.service->online_mutex);
     return d.service->online.contains(key);
@@ -54,6 +79,9 @@ TEST_F(SyncMdnsNamespace, TwoDevicesFindEachOtherAndKeepInStep) {
   EXPECT_FALSE(online(a_, a_.service->device_id));
   // The phone announced by another stack is found too.
   EXPECT_TRUE(within_seconds(15, [&] { return online(a_, "phone-0001"); }));
+  // Another stack resolves A's service to A's own host name.
+  EXPECT_EQ(resolved_host("KORVANTE-" + a_.service->device_id.substr(0, 12)),
+            "korvante-" + a_.service->device_id.substr(0, 12) + ".local.");
   // A leaving the network says goodbye; B takes it off the online peers.
   stop_sync(a_.service);
   EXPECT_TRUE(within_seconds(15, [&] { return !online(b_, a_.service->device_id); }));

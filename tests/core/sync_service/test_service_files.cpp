@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <fstream>
 
+#include "base/clock.h"
 #include "support/temp_dir.h"
 #include "sync_service/exchange.h"
+#include "sync_service/guards.h"
 #include "sync_service/peers.h"
 #include "sync_service/server.h"
 #include "sync_service/service.h"
@@ -107,30 +110,69 @@ TEST(SyncServiceFiles, StatusListsKnownPeersNewestFirstThenOnlineOthers) {
   EXPECT_FALSE(rows[3].same_account);
 }
 
-TEST(SyncServiceFiles, AGreetingAloneNeverRemembersADevice) {
+TEST(SyncServiceFiles, AGreetingAddsADeviceThatOnlyASealedExchangeCanChange) {
   test::TempDir dir;
   auto s = make(dir.file("sync"));
   record_peer_hello(*s, "phone", std::string(70, 'p'), "television", true);
-  EXPECT_TRUE(s->known.empty());
-  EXPECT_FALSE(std::filesystem::exists(dir.file("sync") / "peers.json"));
-  mark_peer_synced(*s, "phone");
-  ASSERT_EQ(s->known.size(), 1u);
+  ASSERT_EQ(load_peers(dir.file("sync")).size(), 1u);
   EXPECT_EQ(s->known[0].name.size(), 60u);
   EXPECT_EQ(s->known[0].kind, "television");
-  EXPECT_GT(s->known[0].last_sync_at, 0);
-  EXPECT_EQ(load_peers(dir.file("sync")).size(), 1u);
+  EXPECT_EQ(s->known[0].last_sync_at, 0);
+  record_peer_hello(*s, "phone", "Renamed", "tv", true);
+  record_peer_hello(*s, "phone", "Gone", "tv", false);
+  ASSERT_EQ(s->known.size(), 1u);
+  EXPECT_EQ(s->known[0].kind, "television");
+  EXPECT_TRUE(s->other_account.empty());
+  record_peer_hello(*s, "phone", "Renamed", "tv", true);
+  mark_peer_synced(*s, "phone");
+  const auto saved = load_peers(dir.file("sync"));
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0].name, "Renamed");
+  EXPECT_EQ(saved[0].kind, "tv");
+  EXPECT_GT(saved[0].last_sync_at, 0);
+  // Greetings alone never push out a device that has synced.
+  for (int i = 0; i < 70; ++i) record_peer_hello(*s, "new" + std::to_string(i), "N", "tv", true);
+  EXPECT_EQ(s->known.size(), kMaxRememberedPeers + 1);
+  EXPECT_EQ(s->known[0].id, "phone");
+  EXPECT_EQ(s->known[1].id, "new6");
   for (int i = 0; i < 70; ++i) record_peer_hello(*s, "other" + std::to_string(i), "O", "tv", false);
   EXPECT_EQ(s->other_account.size(), kMaxRememberedPeers);
   EXPECT_EQ(s->other_account.front().id, "other6");
 }
 
-TEST(SyncServiceFiles, APassIsDueAfterItsAgeOrWhenTheClockWentBack) {
-  EXPECT_TRUE(sync_is_due(200'000, 85'000, 115'000));
-  EXPECT_FALSE(sync_is_due(200'000, 85'001, 115'000));
-  EXPECT_TRUE(sync_is_due(1'000, 5'000, 0));        // last sync ahead of the clock
-  EXPECT_TRUE(sync_is_due(1'000, 5'000, 115'000));  // never blocks every pass
-  EXPECT_FALSE(sync_is_due(20'000, 5'000, kDiscoveredMinAgeMs + 1));
-  EXPECT_TRUE(sync_is_due(20'001, 5'000, kDiscoveredMinAgeMs + 1));
+TEST(SyncServiceFiles, APassIsDueAfterItsAgeAndNeverBeforeItsLastSync) {
+  const struct {
+    int64_t now, last, min_age;
+    bool due;
+  } cases[] = {
+      {200'000, 85'000, 115'000, true},
+      {200'000, 85'001, 115'000, false},
+      {1'000, 1'000, 0, true},
+      {1'000, 5'000, 0, false},        // last sync ahead of the clock: "Sync now" waits too
+      {1'000, 5'000, 115'000, false},  // and so does every pass, until the clock passes it
+      {20'000, 5'000, kDiscoveredMinAgeMs + 1, false},
+      {20'001, 5'000, kDiscoveredMinAgeMs + 1, true},
+      {1'000, INT64_MIN, 115'000, true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sync_is_due(c.now, c.last, c.min_age), c.due) << c.now << " " << c.last;
+}
+
+TEST(SyncServiceFiles, AcceptedNoncesStayRefusedWhileFreshAndAcrossARestart) {
+  test::TempDir dir;
+  const int64_t now = 1'800'000'000'000;
+  set_now_ms_for_tests(now);
+  auto s = make(dir.file("sync"));
+  EXPECT_TRUE(accept_fresh_request(*s, now, "first"));
+  for (int i = 0; i < 600; ++i) ASSERT_TRUE(accept_fresh_request(*s, now, "other" + std::to_string(i)));
+  EXPECT_FALSE(accept_fresh_request(*s, now, "first"));
+  EXPECT_FALSE(accept_fresh_request(*make(dir.file("sync")), now, "other3"));
+  // Once its timestamp is stale the nonce is forgotten: the timestamp alone refuses it.
+  set_now_ms_for_tests(now + kFreshnessMs + 1);
+  EXPECT_FALSE(accept_fresh_request(*s, now, "first"));
+  EXPECT_TRUE(accept_fresh_request(*s, now + kFreshnessMs + 1, "late"));
+  EXPECT_EQ(s->nonces.size(), 1u);
+  EXPECT_EQ(make(dir.file("sync"))->nonces.size(), 1u);
+  set_now_ms_for_tests(std::nullopt);
 }
 
 }  // namespace

@@ -1,46 +1,50 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "crypto/crypto.h"
+#include "sync/keys.h"
+#include "sync/messages.h"
 #include "sync_pair.h"
+#include "sync_service/guards.h"
 #include "sync_service/transport.h"
 
 namespace kr::sync::test {
 namespace {
 
-// A raw client on 127.0.0.1; every read waits at most five seconds.
-class RawClient {
- public:
-  explicit RawClient(uint16_t port) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    timeval tv{5, 0};
-    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+// How far resident memory rose above its level at the start while `run` ran, in KiB; none where the
+// kernel does not let the peak be reset.
+std::optional<int64_t> peak_growth_kib(const std::function<void()>& run) {
+  // Every large buffer gets a mapping of its own and returns it when freed, so the peak counts live
+  // buffers only.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  const auto status = [](std::string_view key) -> int64_t {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+      if (line.starts_with(key)) return std::stoll(line.substr(key.size()));
+    return -1;
+  };
+  {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    if (!clear) return std::nullopt;
   }
-  ~RawClient() { ::close(fd_); }
-  bool connected() const { return connected_; }
-  void send(std::string_view data) { (void)::send(fd_, data.data(), data.size(), MSG_NOSIGNAL); }
-  // Everything until the server closes (or five seconds pass without a byte).
-  std::string read_all() {
-    std::string out;
-    char buf[4096];
-    while (true) {
-      const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
-      if (n <= 0) return out;
-      out.append(buf, static_cast<size_t>(n));
-    }
-  }
-
- private:
-  int fd_ = -1;
-  bool connected_ = false;
-};
+  const int64_t before = status("VmRSS:");
+  run();
+  const int64_t peak = status("VmHWM:");
+  if (before < 0 || peak < 0) return std::nullopt;
+  return peak - before;
+}
 
 class TransportTest : public SyncPairTest {
  protected:
@@ -102,18 +106,55 @@ TEST_F(TransportTest, ATrickledBodyIsDroppedAfterTheReceiveTimeout) {
   EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(4));
 }
 
-TEST_F(TransportTest, AThirdConnectionIsClosedAtOnce) {
+// Waits (bounded) until the service counts `n` open connections.
+bool open_connections_reach(SyncService& s, unsigned n) {
+  for (int i = 0; i < 500 && s.active_connections < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return s.active_connections >= n;
+}
+
+constexpr const char* kBusy =
+    "HTTP/1.1 409 Error\r\nContent-Type: application/json\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}";
+
+TEST_F(TransportTest, ASecondConnectionFromOneAddressAndOnesBeyondTheLimitAreAnsweredBusy) {
   start(b_);
-  RawClient one(sync_port(*b_.service)), two(sync_port(*b_.service));
-  one.send("POST /sync/hello HTTP/1.1\r\n");
-  two.send("POST /sync/hello HTTP/1.1\r\n");
-  // Both are being served once they appear in the count.
-  for (int i = 0; i < 200 && b_.service->active_connections < 2; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_EQ(b_.service->active_connections, 2u);
-  RawClient three(sync_port(*b_.service));
-  three.send("POST /sync/hello HTTP/1.1\r\nContent-Length: 2\r\n\r\n{}");
-  EXPECT_EQ(three.read_all(), "");
+  const uint16_t port = sync_port(*b_.service);
+  RawClient first(port, "127.0.0.2");
+  first.send("POST /sync/hello HTTP/1.1\r\n");
+  ASSERT_TRUE(open_connections_reach(*b_.service, 1));
+  RawClient again(port, "127.0.0.2");
+  again.send("POST /sync/hello HTTP/1.1\r\nContent-Length: 2\r\n\r\n{}");
+  EXPECT_EQ(again.read_all(), kBusy);
+  std::vector<std::unique_ptr<RawClient>> others;
+  for (unsigned i = 1; i < kMaxOpenConnections; ++i) {
+    const std::string from = "127.0.0." + std::to_string(2 + i);
+    others.push_back(std::make_unique<RawClient>(port, from.c_str()));
+    others.back()->send("POST /sync/hello HTTP/1.1\r\n");
+  }
+  ASSERT_TRUE(open_connections_reach(*b_.service, kMaxOpenConnections));
+  RawClient beyond(port, "127.0.0.100");
+  beyond.send("POST /sync/hello HTTP/1.1\r\nContent-Length: 2\r\n\r\n{}");
+  EXPECT_EQ(beyond.read_all(), kBusy);
+}
+
+TEST_F(TransportTest, AHeadSentByteByByteIsCutAtTheHeadLimit) {
+  ServerLimits limits;
+  limits.head_limit_ms = 400;
+  start(b_, limits);
+  RawClient c(sync_port(*b_.service));
+  std::atomic<bool> done{false};
+  // A byte every 100 ms: no receive ever waits long, only the head limit can end it.
+  std::thread trickle([&] {
+    for (char ch : std::string("POST /sync/hello HTTP/1.1\r\nX-Slow: ") + std::string(200, 'a')) {
+      if (done) return;
+      c.send(std::string_view(&ch, 1));
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+  const auto begin = std::chrono::steady_clock::now();
+  EXPECT_EQ(c.read_all(), "");
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(4));
+  done = true;
+  trickle.join();
 }
 
 TEST_F(TransportTest, SourcesOutsideTheLocalNetworksAreNotServed) {
@@ -129,6 +170,61 @@ TEST_F(TransportTest, SourcesOutsideTheLocalNetworksAreNotServed) {
     EXPECT_TRUE(is_local_network_source(v4(ok))) << ok;
   for (const char* no : {"8.8.8.8", "172.32.0.1", "100.128.0.1", "192.169.0.1", "11.0.0.1"})
     EXPECT_FALSE(is_local_network_source(v4(no))) << no;
+  const auto v6 = [](const char* text) {
+    sockaddr_storage s{};
+    auto& in = reinterpret_cast<sockaddr_in6&>(s);
+    in.sin6_family = AF_INET6;
+    inet_pton(AF_INET6, text, &in.sin6_addr);
+    return s;
+  };
+  for (const char* ok : {"::1", "fe80::1", "febf::1", "fc00::1", "fd12:3456::1", "::ffff:192.168.0.4"})
+    EXPECT_TRUE(is_local_network_source(v6(ok))) << ok;
+  for (const char* no : {"2001:db8::1", "fec0::1", "fe00::1", "ff02::1", "::ffff:8.8.8.8"})
+    EXPECT_FALSE(is_local_network_source(v6(no))) << no;
+}
+
+TEST_F(TransportTest, ASourceOutsideTheLocalNetworksIsToldWhy) {
+  start(b_, {}, [](const sockaddr_storage&) { return false; });
+  const std::string hello = R"({"v":1,"from":"peer-1","name":"Phone","kind":"phone","accounts":[]})";
+  EXPECT_EQ(
+      request("POST /sync/hello HTTP/1.1\r\nContent-Length: " + std::to_string(hello.size()) + "\r\n\r\n" + hello),
+      "HTTP/1.1 403 Error\r\nContent-Type: application/json\r\nContent-Length: " +
+          std::to_string(kNotLocalReply.size()) + "\r\nConnection: close\r\n\r\n" + std::string(kNotLocalReply));
+  auto r = post_json(*b_.service, b_.address(), "/sync/hello", hello);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), kNotLocalText);
+}
+
+TEST_F(TransportTest, ALargeRequestIsNotCopiedOverAndOver) {
+  add_m3u(b_, "http://provider.test/list.m3u");
+  start(b_);
+  const auto accounts = local_accounts(*b_.service, *list_playlists(b_.db));
+  // Close to the size limit, for an account this device holds, sealed with a key it does not know: read,
+  // parsed, decoded and tried, then refused.
+  const std::string body = write_sealed({"peer", {accounts[0].account_id}, base64_encode(Bytes(12'000'000, 7))});
+  ASSERT_LT(body.size(), kMaxBody);
+  const std::string request =
+      "POST /sync/state HTTP/1.1\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  int fds[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  std::string reply;
+  const auto growth = peak_growth_kib([&] {
+    std::thread server([&] { (void)handle_sync_connection(b_.service, fds[0], "peer", true); });
+    for (std::string_view rest = request; !rest.empty();) {
+      const ssize_t n = ::send(fds[1], rest.data(), rest.size(), MSG_NOSIGNAL);
+      if (n <= 0) break;
+      rest.remove_prefix(static_cast<size_t>(n));
+    }
+    char buf[4096];
+    for (ssize_t n; (n = ::recv(fds[1], buf, sizeof buf, 0)) > 0;) reply.append(buf, static_cast<size_t>(n));
+    server.join();
+  });
+  ::close(fds[1]);
+  if (!growth) GTEST_SKIP() << "the peak of resident memory cannot be reset here";
+  EXPECT_TRUE(reply.starts_with("HTTP/1.1 403 Error")) << reply;
+  // The body, and the parser's two buffers of its longest text while it is read: about four times its
+  // size. A copy more of the body, or of the data, goes past the bound.
+  EXPECT_LT(*growth, int64_t(body.size()) * 22 / 5 / 1024) << "KiB above the start for a body of " << body.size();
 }
 
 TEST_F(TransportTest, ClientErrorsNameTheStatusAndPath) {
