@@ -74,6 +74,7 @@ int make_library(const std::vector<std::string>& args) {
 struct StartupRun {
   std::optional<double> first_frame_ms;
   std::optional<double> list_filled_ms;
+  std::optional<double> first_rows_ms;  // a long list's first screenful, shown before the rest is read
   double longest_stall_ms = 0;
 };
 
@@ -122,6 +123,7 @@ std::optional<StartupRun> run_once(const std::string& app, const std::filesystem
       pending.erase(0, nl + 1);
       if (auto v = timing_of(line, "first frame")) run.first_frame_ms = run.first_frame_ms.value_or(*v);
       if (auto v = timing_of(line, "lists filled")) run.list_filled_ms = run.list_filled_ms.value_or(*v);
+      if (auto v = timing_of(line, "first rows shown")) run.first_rows_ms = run.first_rows_ms.value_or(*v);
       if (auto v = timing_of(line, "ui stall"); v && !settled)
         run.longest_stall_ms = std::max(run.longest_stall_ms, *v);
       if (std::getenv("KR_BENCH_TRACE")) std::fprintf(stderr, "%s\n", line.c_str());
@@ -149,6 +151,7 @@ int startup(const std::vector<std::string>& args) {
   const int runs = args.size() > 2 ? std::stoi(args[2]) : 3;
   std::vector<double> frames;
   std::vector<double> lists;
+  std::vector<double> first_rows;
   std::vector<double> stalls;
   for (int i = 0; i < runs; ++i) {
     auto run = run_once(args[0], args[1]);
@@ -158,9 +161,12 @@ int startup(const std::vector<std::string>& args) {
     }
     frames.push_back(*run->first_frame_ms);
     lists.push_back(*run->list_filled_ms);
+    // Without an early screenful the first rows are those of the whole list.
+    first_rows.push_back(std::min(run->first_rows_ms.value_or(*run->list_filled_ms), *run->list_filled_ms));
     stalls.push_back(run->longest_stall_ms);
   }
   std::printf("first_frame_ms: %.0f\n", median(frames));
+  std::printf("first rows shown: %.0f ms\n", median(first_rows));
   std::printf("first_list_filled_ms: %.0f\n", median(lists));
   std::printf("longest_ui_stall_ms: %.0f\n", median(stalls));
   return 0;

@@ -80,6 +80,9 @@ std::vector<size_t> in_name_order(const std::vector<size_t>& positions, const Ch
   return out;
 }
 
+void fill_channel_list(MainWindow& window, const AppStateBox& state, const SharedChannelIndex& index);
+bool starts_with_first_rows(AppState& s);
+
 }  // namespace
 
 std::pair<bool, bool> load_tidy_flags(Db& db) {
@@ -145,11 +148,13 @@ SharedChannelIndex load_channel_index(const AppStateBox& state) {
 void load_first_lists(MainWindow& window, const AppStateBox& state, std::function<void()> then) {
   std::filesystem::path path;
   int64_t profile = 0;
+  bool first_rows = false;
   {
     auto s = state->write();
     s->channel_index.reset();
     path = s->db_path;
     profile = s->active_profile_id;
+    first_rows = starts_with_first_rows(*s);
   }
   const auto fill = [](MainWindow& w, const AppStateBox& st, const std::function<void()>& after) {
     refresh_groups(w, st, false);
@@ -162,12 +167,28 @@ void load_first_lists(MainWindow& window, const AppStateBox& state, std::functio
   if (!handback || !workers) return fill(window, state, then);
 
   window.set_channel_list_empty_text(to_qstring(std::string(kLoadingChannelsText)));
-  const bool started =
-      workers->start("channel index", [path, profile, handback, fill, then, weak_window = QPointer<MainWindow>(&window),
-                                       weak_state = std::weak_ptr<BorrowCell<AppState>>(state)] {
+  const bool started = workers->start(
+      "channel index", [path, profile, first_rows, handback, fill, then, weak_window = QPointer<MainWindow>(&window),
+                        weak_state = std::weak_ptr<BorrowCell<AppState>>(state)] {
         const auto start = Clock::now();
         std::shared_ptr<ChannelIndex> index;
-        if (auto db = open_database(path))
+        auto db = open_database(path);
+        if (db && first_rows) {
+          // The first screenful, shown while the rest of a long list is read.
+          if (auto rows = list_first_channels(*db, profile, kFirstRowsShown); rows && *rows && !(*rows)->empty()) {
+            handback->post([first = index_of_channels(std::move(**rows)), profile, weak_window, weak_state] {
+              const auto st = weak_state.lock();
+              if (!st || !weak_window) return;
+              {
+                auto s = st->write();
+                if (s->channel_index || s->active_profile_id != profile || !starts_with_first_rows(*s)) return;
+              }
+              fill_channel_list(*weak_window, st, first);
+              print_timing("first rows shown", process_start());
+            });
+          }
+        }
+        if (db)
           if (auto read = read_channel_index(*db, profile)) index = std::move(*read);
         if (index) print_timing("read all channels (" + std::to_string(index->channels->size()) + ")", start);
         handback->post([index, profile, fill, then, weak_window, weak_state] {
@@ -215,9 +236,11 @@ void refresh_groups(MainWindow& window, const AppStateBox& state, bool reload) {
   print_timing("refresh_groups", start);
 }
 
-void refresh_channel_list(MainWindow& window, const AppStateBox& state) {
+namespace {
+
+// Fills the channel list from `index`, which is the whole list's or, at start, its first rows'.
+void fill_channel_list(MainWindow& window, const AppStateBox& state, const SharedChannelIndex& index) {
   const auto start = Clock::now();
-  const SharedChannelIndex index = load_channel_index(state);
   const ChannelList& all = *index->channels;
 
   ChannelListView view = AllChannelsView{};
@@ -323,6 +346,18 @@ void refresh_channel_list(MainWindow& window, const AppStateBox& state) {
   window.set_guide_rows(guide_model);
   refresh_guide_timeline(window, state);
   print_timing("refresh_list (" + std::to_string(shown_count) + " channels)", start);
+}
+
+// Whether the list shown at start is the whole list in its own order, so that its first rows can
+// be shown before the rest is read.
+bool starts_with_first_rows(AppState& s) {
+  return s.selected_group_row == 0 && trim(s.find_text).empty() && read_channel_sort(s.db) == 0;
+}
+
+}  // namespace
+
+void refresh_channel_list(MainWindow& window, const AppStateBox& state) {
+  fill_channel_list(window, state, load_channel_index(state));
 }
 
 void refresh_after_change(MainWindow& window, const AppStateBox& state) {

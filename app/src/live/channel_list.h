@@ -24,6 +24,8 @@ namespace kr {
 inline constexpr int kFindChannelDelayMs = 140;
 // The "Recently watched" view shows at most this many channels.
 inline constexpr uint32_t kRecentChannelLimit = 40;
+// Rows read before the rest of a long list at start: more than a screenful at any window height.
+inline constexpr uint32_t kFirstRowsShown = 64;
 
 // The list's text while the first channel index is read.
 inline constexpr std::string_view kLoadingChannelsText = "Loading channels\u2026";

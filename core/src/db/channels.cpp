@@ -278,6 +278,46 @@ Result<std::vector<Channel>> list_channels(Db& db, const ChannelView& view, std:
   return sorted;
 }
 
+Result<std::optional<std::vector<Channel>>> list_first_channels(Db& db, int64_t profile_id, uint32_t count) {
+  using Rows = std::optional<std::vector<Channel>>;
+  // The list starts with the enabled playlist of the lowest place; a tie leaves the start to the sort.
+  KR_TRY_ASSIGN(auto first_st, db.prepare("SELECT id, position FROM playlists WHERE enabled = 1 ORDER BY position "
+                                          "LIMIT 2"));
+  KR_TRY_ASSIGN(const auto playlists, (sql::collect<std::tuple<int64_t, int64_t>>(
+                                          first_st, [](sql::Statement& s) { return s.columns<int64_t, int64_t>(); })));
+  if (playlists.empty()) return Rows(std::vector<Channel>{});
+  if (playlists.size() == 2 && std::get<1>(playlists[1]) == std::get<1>(playlists[0])) return Rows();
+
+  // The table's own order, which an import leaves in list order: its first rows are the list's first
+  // places when they are places 0, 1, ... of that playlist, whatever else the table holds.
+  std::string sql = "SELECT ";
+  sql += kChannelColumns;
+  sql += ", ";
+  sql += kChannelVisibilityFilter;
+  sql += "\nFROM channels c NOT INDEXED WHERE c.playlist_id = ?1 AND ?2 = ?2 LIMIT ?4";
+  KR_TRY_ASSIGN(auto st, db.prepare(sql));
+  st.bind_all(std::get<0>(playlists[0]), 0, profile_id, static_cast<int64_t>(count));
+  std::vector<Channel> shown;
+  std::vector<bool> seen(count, false);
+  uint32_t read = 0;
+  for (;;) {
+    KR_TRY_ASSIGN(const bool row, st.step());
+    if (!row) break;
+    KR_TRY_ASSIGN(Channel c, read_channel_row(st, 0));
+    KR_TRY_ASSIGN(const bool visible, st.column_bool(kChannelColumnCount));
+    if (c.position >= count || seen[c.position]) return Rows();
+    seen[c.position] = true;
+    ++read;
+    if (visible) shown.push_back(std::move(c));
+  }
+  // A playlist shorter than `count` gives the start of the list all the same.
+  for (uint32_t p = 0; p < read; ++p) {
+    if (!seen[p]) return Rows();
+  }
+  std::ranges::stable_sort(shown, {}, &Channel::position);
+  return Rows(std::move(shown));
+}
+
 Result<std::vector<ChannelGroup>> list_channel_groups(Db& db, int64_t profile_id) {
   // Counted per group and playlist from the group index alone, less the profile's hidden channels;
   // a part whose first channel is hidden looks up its first shown one. The group filters (hidden

@@ -122,6 +122,11 @@ class ChannelFill {
 Result<std::vector<Channel>> list_channels(Db& db, const ChannelView& view, std::optional<std::string_view> search,
                                            int64_t profile_id);
 
+// The shown channels among the whole list's first `count` places, read without the rest of the
+// list, or none when the table does not hold those places first (then only list_channels can
+// tell them). Lets a long list show its first screenful before it is read whole.
+Result<std::optional<std::vector<Channel>>> list_first_channels(Db& db, int64_t profile_id, uint32_t count);
+
 Result<std::vector<ChannelGroup>> list_channel_groups(Db& db, int64_t profile_id);
 
 // A malformed reference is none, not an error. The playlist's enabled switch is ignored.

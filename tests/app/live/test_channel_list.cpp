@@ -37,6 +37,22 @@ Channel channel(int64_t playlist, std::string key, std::string name, std::option
   return c;
 }
 
+// The main hand-back and worker registry, taken down at the end of the scope.
+struct MainWorkers {
+  explicit MainWorkers(MainWindow& window) : handback(HandBack::create(&window)) {
+    set_main_handback(handback);
+    set_main_workers(&workers);
+  }
+  ~MainWorkers() {
+    handback->switch_off();
+    EXPECT_TRUE(workers.join_all(std::chrono::seconds(2)).empty());
+    set_main_handback(nullptr);
+    set_main_workers(nullptr);
+  }
+  std::shared_ptr<HandBack> handback;
+  WorkerRegistry workers;
+};
+
 void wait_ms(int ms) {
   QEventLoop loop;
   QTimer::singleShot(ms, &loop, &QEventLoop::quit);
@@ -498,10 +514,7 @@ TEST_F(ChannelListTest, GroupsOfTheIndexAreTheStoresGroups) {
 
 TEST_F(ChannelListTest, FirstListsAreReadOnAWorkerAndFilledOnTheUiThread) {
   add_list("Home", {channel(0, "a", "One", {}, "News"), channel(0, "b", "Two", {}, "News"), channel(0, "c", "Three")});
-  auto handback = HandBack::create(&window_);
-  WorkerRegistry workers;
-  set_main_handback(handback);
-  set_main_workers(&workers);
+  MainWorkers main_workers(window_);
   int filled = 0;
   load_first_lists(window_, state_, [&] { ++filled; });
   // Nothing is read on this thread: the list says what it waits for until the worker hands the index back.
@@ -524,10 +537,48 @@ TEST_F(ChannelListTest, FirstListsAreReadOnAWorkerAndFilledOnTheUiThread) {
   ASSERT_EQ(filled, 2);
   EXPECT_EQ(state_->read()->channel_index, own);
   EXPECT_EQ(shown().size(), 4u);
-  handback->switch_off();
-  EXPECT_TRUE(workers.join_all(std::chrono::seconds(2)).empty());
-  set_main_handback(nullptr);
-  set_main_workers(nullptr);
+}
+
+TEST_F(ChannelListTest, ALongListShowsItsFirstRowsBeforeTheRest) {
+  struct Case {
+    const char* name;
+    bool stored_in_order;
+    uint32_t start_group_row;   // 0: all channels
+    std::vector<size_t> fills;  // the lengths of the lists shown, in turn
+  };
+  const uint32_t n = kFirstRowsShown + 36;
+  const Case cases[] = {
+      {"stored in list order", true, 0, {kFirstRowsShown, n}},
+      {"stored out of order: only the whole list", false, 0, {n}},
+      {"another group shown at start: only the whole list", true, 3, {n}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    with_db([](Db& db) { return db.exec("DELETE FROM channels; DELETE FROM playlists"); });
+    std::vector<Channel> rows;
+    for (uint32_t i = 0; i < n; ++i) rows.push_back(channel(0, "k" + std::to_string(i), "Ch " + std::to_string(i)));
+    const int64_t id = add_list("Long", rows);
+    if (!c.stored_in_order) {
+      with_db([&](Db& db) {
+        return db.exec(("UPDATE channels SET position = " + std::to_string(n) +
+                        " - position WHERE playlist_id = " + std::to_string(id))
+                           .c_str());
+      });
+    }
+    state_->write()->selected_group_row = c.start_group_row;
+    std::vector<size_t> fills;
+    auto watch = QObject::connect(&window_, &MainWindow::channel_rows_changed,
+                                  [&] { fills.push_back(state_->read()->channels_shown->size()); });
+    MainWorkers main_workers(window_);
+    int filled = 0;
+    load_first_lists(window_, state_, [&] { ++filled; });
+    for (int i = 0; i < 500 && filled == 0; ++i) wait_ms(10);
+    ASSERT_EQ(filled, 1);
+    QObject::disconnect(watch);
+    EXPECT_EQ(fills, c.fills);
+    EXPECT_EQ(shown().size(), n);
+    if (c.stored_in_order) EXPECT_EQ(shown().front(), "Ch 0");
+  }
 }
 
 }  // namespace

@@ -330,3 +330,110 @@ TEST_F(ChannelStoreTest, FindByReferenceWithColonsInTheKey) {
 
 }  // namespace
 }  // namespace kr
+
+namespace kr {
+namespace {
+
+class FirstChannelsTest : public ChannelStoreTest {
+ protected:
+  // The shown channels among the whole list's first `count` places, as the whole list gives them.
+  std::vector<std::string> first_places(uint32_t count, int64_t profile) {
+    auto all = list_channels(db_, ChannelView::all(), std::nullopt, profile);
+    EXPECT_OK(all);
+    std::vector<std::string> out;
+    if (!all || all->empty()) return out;
+    const int64_t first_playlist = all->front().playlist_id;
+    for (const Channel& c : *all) {
+      if (c.playlist_id != first_playlist || c.position >= count) break;
+      out.push_back(c.name);
+    }
+    return out;
+  }
+
+  static std::vector<Channel> numbered(const std::string& prefix, uint32_t n) {
+    std::vector<Channel> out;
+    for (uint32_t i = 0; i < n; ++i) {
+      out.push_back(make_channel(prefix + std::to_string(i), prefix + " " + std::to_string(i),
+                                 i % 3 == 0 ? std::optional<std::string>("Adults") : "News", i));
+    }
+    return out;
+  }
+};
+
+TEST_F(FirstChannelsTest, GivesTheListsFirstPlacesOrNothing) {
+  struct Case {
+    const char* name;
+    std::function<void()> setup;
+    bool read_first;  // the first places can be told without the whole list
+  };
+  auto exec = [this](const char* sql) { ASSERT_OK(db_.exec(sql)); };
+  const Case cases[] = {
+      {"an import in list order", [this] { replace(pa_, numbered("A", 40)); }, true},
+      {"a playlist shorter than the screen, another after it",
+       [this] {
+         replace(pa_, numbered("A", 5));
+         replace(pb_, numbered("B", 40));
+       },
+       true},
+      {"the second playlist moved first, its rows stored last",
+       [this, exec] {
+         replace(pa_, numbered("A", 40));
+         replace(pb_, numbered("B", 40));
+         exec("UPDATE playlists SET position = -1 WHERE name = 'B'");
+       },
+       true},
+      {"the first playlist switched off",
+       [this] {
+         replace(pa_, numbered("A", 40));
+         replace(pb_, numbered("B", 40));
+         ASSERT_OK(set_playlist_enabled(db_, pa_, false));
+       },
+       true},
+      {"rows stored out of their order",
+       [this] {
+         auto rows = numbered("A", 40);
+         std::swap(rows[3], rows[30]);
+         replace(pa_, rows);
+       },
+       false},
+      {"places that do not start at 0",
+       [this] {
+         auto rows = numbered("A", 40);
+         for (auto& c : rows) c.position += 1;
+         replace(pa_, rows);
+       },
+       false},
+      {"two playlists in one place",
+       [this, exec] {
+         replace(pa_, numbered("A", 40));
+         replace(pb_, numbered("B", 40));
+         exec("UPDATE playlists SET position = 0");
+       },
+       false},
+      {"hidden channels among the first",
+       [this] {
+         replace(pa_, numbered("A", 40));
+         ASSERT_OK(set_flag(db_, 1, kMarkChannel, channel_ref(pa_, "A1"), true, std::nullopt));
+         ASSERT_OK(set_flag(db_, 1, kMarkGroup, "Adults", true, std::nullopt));
+       },
+       true},
+      {"no channels", [] {}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_OK(db_.exec("DELETE FROM flags; DELETE FROM channels; UPDATE playlists SET enabled = 1, position = id"));
+    c.setup();
+    const int64_t kids = kids_profile();
+    for (const int64_t profile : {int64_t{1}, kids}) {
+      SCOPED_TRACE(profile == 1 ? "main profile" : "kids profile");
+      auto first = list_first_channels(db_, profile, 20);
+      ASSERT_OK(first);
+      ASSERT_EQ(first->has_value(), c.read_first);
+      if (*first) EXPECT_EQ(names(**first), first_places(20, profile));
+    }
+    ASSERT_OK(db_.exec("DELETE FROM profiles WHERE is_kids = 1"));
+  }
+}
+
+}  // namespace
+}  // namespace kr
