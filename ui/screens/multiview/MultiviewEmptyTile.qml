@@ -37,6 +37,8 @@ Item {
 
         TapHandler {
             id: tap
+            // A double click is two requests from the button, never the tile's own double click beneath.
+            gesturePolicy: TapHandler.ReleaseWithinBounds
             onTapped: MultiviewWindow.invoke_change_tile(face.tile_index)
         }
         HoverHandler {

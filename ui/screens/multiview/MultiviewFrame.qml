@@ -186,6 +186,34 @@ Item {
         visible: active
         sourceComponent: MultiviewChannelPicker {
             onKeys_wanted: frame.give_keys_back()
+            onClosed_by_press: at => pressGuard.arm(frame.mapFromItem(null, at))
+        }
+    }
+
+    // When a click closes the picker, the second press of a double click would land on the tile that the
+    // picker uncovered. This keeps that press, where and as long as the toolkit counts it as a double click.
+    Item {
+        id: pressGuard
+        objectName: "press_guard"
+        readonly property real reach: Math.max(Qt.styleHints.mouseDoubleClickDistance, 1)
+        function arm(at) {
+            x = at.x - reach;
+            y = at.y - reach;
+            visible = true;
+            guardTime.restart();
+        }
+        width: 2 * reach
+        height: 2 * reach
+        visible: false
+        Accessible.ignored: true
+        TapHandler {
+            gesturePolicy: TapHandler.WithinBounds
+            onTapped: pressGuard.visible = false
+        }
+        Timer {
+            id: guardTime
+            interval: Qt.styleHints.mouseDoubleClickInterval
+            onTriggered: pressGuard.visible = false
         }
     }
 }

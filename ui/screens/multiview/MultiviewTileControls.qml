@@ -44,6 +44,8 @@ Item {
         }
         TapHandler {
             id: tap
+            // The button keeps its clicks: the tile's own touch area beneath never sees them.
+            gesturePolicy: TapHandler.ReleaseWithinBounds
             onTapped: button.clicked()
         }
         HoverHandler {
