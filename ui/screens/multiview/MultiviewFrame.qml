@@ -35,26 +35,29 @@ Item {
         keyFocus.forceActiveFocus();
     }
 
-    // Recognised keys are used even when they raise nothing (a digit beyond the layout, Return with no
-    // heard tile); others pass on.
-    function key(code) {
+    // The keys are compared by their text. Recognised keys are used even when they raise nothing (a digit
+    // beyond the layout, Return with no heard tile); others pass on, and so does any key held with Ctrl,
+    // Alt or Meta: those are not this window's keys.
+    function key(text, modifiers) {
+        if (modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier))
+            return false;
         if (MultiviewWindow.picker_tile >= 0) {
-            if (code !== Qt.Key_Escape)
+            if (text !== "\u001b")
                 return false;
             MultiviewWindow.picker_tile = -1;
             return true;
         }
-        if (code === Qt.Key_Escape) {
+        if (text === "\u001b") {
             MultiviewWindow.invoke_close_clicked();
             return true;
         }
-        if (code >= Qt.Key_1 && code <= Qt.Key_4) {
-            const n = code - Qt.Key_1;
+        if (text === "1" || text === "2" || text === "3" || text === "4") {
+            const n = Number(text) - 1;
             if (n < MultiviewWindow.tile_count)
                 MultiviewWindow.invoke_hear_tile(n);
             return true;
         }
-        if (code === Qt.Key_Return || code === Qt.Key_Enter) {
+        if (text === "\n") {
             for (let i = 0; i < Math.min(4, tiles.count); ++i) {
                 if (tiles.itemAt(i) && tiles.itemAt(i).tile_row.heard) {
                     MultiviewWindow.invoke_full_screen_tile(i);
@@ -63,7 +66,7 @@ Item {
             }
             return true;
         }
-        if (code === Qt.Key_M) {
+        if (text === "m" || text === "M") {
             MultiviewWindow.invoke_toggle_sound();
             return true;
         }
@@ -77,7 +80,7 @@ Item {
         focus: true
         Accessible.ignored: true
         Keys.onPressed: event => {
-            event.accepted = frame.key(event.key);
+            event.accepted = frame.key(KeyText.normalise(event.key, event.text, event.modifiers), event.modifiers);
         }
         TapHandler {
             onTapped: keyFocus.forceActiveFocus()

@@ -125,6 +125,7 @@ struct KeyCase {
   Qt::Key key;
   std::vector<std::string> raised;
   int picker_after;
+  Qt::KeyboardModifiers modifiers = {};
 };
 
 class MultiviewKeys : public MultiviewFrameTest, public testing::WithParamInterface<KeyCase> {};
@@ -143,7 +144,7 @@ TEST_P(MultiviewKeys, RaiseWhatTheKeyMeans) {
     h_.settle();
     give_keys_back();
   }
-  key(c.key);
+  key(c.key, c.modifiers);
   EXPECT_EQ(raised_, c.raised) << c.what;
   EXPECT_EQ(w_.get_picker_tile(), c.picker_after) << c.what;
 }
@@ -157,6 +158,9 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"Return without a heard tile", 4, -1, false, Qt::Key_Return, {}, -1},
                     KeyCase{"Return with hidden row 2 heard", 2, 2, false, Qt::Key_Return, {"full 2"}, -1},
                     KeyCase{"M", 4, -1, false, Qt::Key_M, {"sound"}, -1},
+                    KeyCase{"Shift+M", 4, -1, false, Qt::Key_M, {"sound"}, -1, Qt::ShiftModifier},
+                    KeyCase{"Ctrl+M is not M", 4, -1, false, Qt::Key_M, {}, -1, Qt::ControlModifier},
+                    KeyCase{"Alt+M is not M", 4, -1, false, Qt::Key_M, {}, -1, Qt::AltModifier},
                     KeyCase{"Escape closes the picker only", 4, -1, true, Qt::Key_Escape, {}, -1},
                     KeyCase{"digits wait while the picker is open", 4, -1, true, Qt::Key_1, {}, 1},
                     KeyCase{"Escape closes the window", 4, -1, false, Qt::Key_Escape, {"close"}, -1}));
