@@ -187,6 +187,47 @@ TEST_F(MultiviewTest, TheSoundSwitchFlipsTheHeardTileOnly) {
   EXPECT_EQ(mutes(), (std::vector<bool>{false, true, true, true}));
 }
 
+TEST_F(MultiviewTest, TheSoundSwitchSaysWhatItDidAndTheMutedTileLosesItsHeardMark) {
+  fill_four();
+  w().invoke_toggle_sound();
+  EXPECT_EQ(w().get_status_text().toStdString(), "Sound off");
+  for (size_t i = 0; i < 4; ++i) EXPECT_FALSE(rows()[i].heard) << i;  // no tile's sound is on
+  w().invoke_toggle_sound();
+  EXPECT_EQ(w().get_status_text().toStdString(), "Sound on");
+  EXPECT_TRUE(rows()[0].heard);
+
+  // Hearing another tile empties the line and brings the sound back there.
+  w().invoke_toggle_sound();
+  w().invoke_hear_tile(1);
+  EXPECT_EQ(w().get_status_text().toStdString(), "");
+  EXPECT_TRUE(rows()[1].heard);
+  EXPECT_FALSE(tile_player(1).muted);
+}
+
+TEST_F(MultiviewTest, ASoundLineGoesWhenAnotherTileBecomesTheHeardOne) {
+  fill_four();
+  set_audio_tile(mv(), 3);
+  w().invoke_toggle_sound();
+  ASSERT_EQ(w().get_status_text().toStdString(), "Sound off");
+  // Two tiles: tile 0 is heard now, with its sound on.
+  w().invoke_layout_chosen(2);
+  EXPECT_EQ(w().get_status_text().toStdString(), "");
+  EXPECT_TRUE(rows()[0].heard);
+  EXPECT_FALSE(tile_player(0).muted);
+
+  w().invoke_toggle_sound();
+  ASSERT_EQ(w().get_status_text().toStdString(), "Sound off");
+  open_tile_picker(window_, state_, mv(), 1);
+  pick_channel(window_, state_, mv(), 4);
+  EXPECT_EQ(w().get_status_text().toStdString(), "");
+  EXPECT_TRUE(rows()[1].heard);
+
+  // Other lines stay: only the sound switch's own words are taken back.
+  w().set_status_text(kEveryTileBusy);
+  set_audio_tile(mv(), 0);
+  EXPECT_EQ(w().get_status_text().toStdString(), kEveryTileBusy);
+}
+
 TEST_F(MultiviewTest, RemovingATileStopsItAndEmptiesItsRow) {
   fill_four();
   mv().window().invoke_remove_tile(2);
