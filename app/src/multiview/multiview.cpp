@@ -281,10 +281,8 @@ void open_multiview(MainWindow& main_window, const AppStateBox& state, std::opti
   if (channel) place_channel(main_window, state, *mv, *channel);
   QQuickWindow* window = platform_window(*mv);
   if (window && !window->isVisible()) {
-    if (QQuickWindow* main = native_window_of(main_window)) {
-      window->setPosition(main->position());
-      window->resize(main->size());
-    }
+    // Where the main window is, at the window's own size (the tile layout is made for it).
+    if (QQuickWindow* main = native_window_of(main_window)) window->setPosition(main->position());
     window->show();
   }
   refresh_tile_status(*mv);

@@ -1,11 +1,14 @@
 // Multiview's handlers on a real library, the real multiview window (offscreen) and recording tile players:
 // opening, the layout, the picker and its search, hearing and muting, the tile status rules on an injected
 // clock, stale portal links, and leaving for the main window.
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickWindow>
 #include <chrono>
 
 #include "db/channels.h"
 #include "db/marks.h"
+#include "engine_binding.h"
 #include "live/test_tuning_support.h"
 #include "live/tuning.h"
 #include "multiview/multiview.h"
@@ -226,6 +229,23 @@ TEST_F(MultiviewTest, ASoundLineGoesWhenAnotherTileBecomesTheHeardOne) {
   w().set_status_text(kEveryTileBusy);
   set_audio_tile(mv(), 0);
   EXPECT_EQ(w().get_status_text().toStdString(), kEveryTileBusy);
+}
+
+TEST_F(MultiviewTest, TheWindowOpensAtItsOwnSizeWhereTheMainWindowIs) {
+  // A main window of another size, found through its engine as the program finds it.
+  QQmlEngine engine;
+  bind_to_engine(&engine, "MainWindow", &window_);
+  QQmlComponent component(&engine);
+  component.setData("import QtQuick\nWindow { x: 40; y: 30; width: 1440; height: 900 }\n", QUrl());
+  std::unique_ptr<QObject> main(component.create());
+  ASSERT_TRUE(main) << component.errorString().toStdString();
+  show_five();
+  open_multiview(window_, state_);
+  QQuickWindow* window = mv().handle->window;
+  EXPECT_EQ(window->size(), QSize(1280, 760));
+  EXPECT_EQ(window->minimumSize(), QSize(760, 460));
+  EXPECT_EQ(window->position(), QPoint(40, 30));
+  w().invoke_close_clicked();
 }
 
 TEST_F(MultiviewTest, RemovingATileStopsItAndEmptiesItsRow) {
