@@ -179,6 +179,11 @@ Item {
             tile_row: row
             frame_height: frame.height
             onKeys_wanted: frame.give_keys_back()
+            // The picker that a click opened keeps the rest of a double click too, rather than closing.
+            onChannel_asked: at => {
+                if (MultiviewWindow.picker_tile >= 0)
+                    pressGuard.arm(frame.mapFromItem(null, at));
+            }
         }
     }
 
@@ -193,8 +198,9 @@ Item {
         }
     }
 
-    // When a click closes the picker, the second press of a double click would land on the tile that the
-    // picker uncovered. This keeps that press, where and as long as the toolkit counts it as a double click.
+    // When a click opens or closes the picker, the second press of a double click would land on the picker
+    // (closing it) or on the tile it uncovered. This keeps that press, where and as long as the toolkit
+    // counts it as a double click.
     Item {
         id: pressGuard
         objectName: "press_guard"

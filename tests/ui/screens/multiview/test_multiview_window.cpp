@@ -266,6 +266,34 @@ TEST_F(MultiviewFrameTest, ADoubleClickOnATileButtonIsTwoClicksOfThatButtonOnly)
   EXPECT_EQ(raised_.front(), "hear 2");
 }
 
+TEST_F(MultiviewFrameTest, ADoubleClickThatOpensThePickerLeavesItOpen) {
+  record_every_callback();
+  // The application opens the picker for the tile that asks.
+  w_.on_change_tile([&](int i) {
+    raised_.push_back("change " + std::to_string(i));
+    w_.set_picker_tile(i);
+  });
+  tiles_->set_row(1, TileRow{"Sport", "", false, false});
+  ASSERT_TRUE(open());
+  // Its second press falls where the new picker's dimmed layer lies: it must not close it.
+  QQuickItem* add = h_.find("add_button", h_.loaded("empty_face", tile(2)));
+  h_.double_click(h_.rect_in(add).center());
+  EXPECT_EQ(raised_, std::vector<std::string>{"change 2"});
+  EXPECT_EQ(w_.get_picker_tile(), 2);
+  open_picker(-1);
+  wait_for_presses_to_reach_the_tiles();
+
+  raised_.clear();
+  h_.hover({900, 250});
+  QQuickItem* controls = h_.loaded("controls", tile(1));
+  ASSERT_TRUE(controls);
+  const QPointF change = h_.rect_in(h_.find("change", controls)).center();
+  h_.hover(change);
+  h_.double_click(change);
+  EXPECT_EQ(raised_, std::vector<std::string>{"change 1"});
+  EXPECT_EQ(w_.get_picker_tile(), 1);
+}
+
 TEST_F(MultiviewFrameTest, TheOpenPickerTakesEveryPressInsideIt) {
   record_every_callback();
   // The application closes the picker when a row is chosen.
