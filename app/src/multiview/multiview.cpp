@@ -49,10 +49,12 @@ void print_line(const std::string& line) {
 
 bool valid_tile(int64_t tile) { return tile >= 0 && tile < 4; }
 
-// The heard tile is unmuted, every other tile muted.
+// The heard tile is unmuted, every other tile muted. What the sound switch said no longer holds.
 void apply_muting(MultiviewState& mv) {
   for (size_t i = 0; i < mv.tiles.size(); ++i)
     if (mv.tiles[i].player) mv.tiles[i].player->set_mute(i != mv.audio_tile);
+  const QString line = mv.window().get_status_text();
+  if (line == kSoundOff || line == kSoundOn) mv.window().set_status_text(QString());
 }
 
 std::pair<bool, bool> tidy_flags() {
@@ -68,7 +70,8 @@ TileRow compute_row(const MultiviewState& mv, size_t i, SteadyTime now, std::pai
   TileRow row;
   row.title = to_qstring(tidy_channel_name(tile.channel->name, tidy.first, tidy.second));
   row.empty = false;
-  row.heard = i == mv.audio_tile;
+  // The mark says whose sound is on: none while the sound switch has the heard tile muted.
+  row.heard = i == mv.audio_tile && !(tile.player && tile.player->is_muted());
   const auto since = [&](std::chrono::milliseconds d) { return tile.started_at && now - *tile.started_at > d; };
   if (tile.message) {
     row.status = to_qstring(*tile.message);
@@ -278,10 +281,8 @@ void open_multiview(MainWindow& main_window, const AppStateBox& state, std::opti
   if (channel) place_channel(main_window, state, *mv, *channel);
   QQuickWindow* window = platform_window(*mv);
   if (window && !window->isVisible()) {
-    if (QQuickWindow* main = native_window_of(main_window)) {
-      window->setPosition(main->position());
-      window->resize(main->size());
-    }
+    // Where the main window is, at the window's own size (the tile layout is made for it).
+    if (QQuickWindow* main = native_window_of(main_window)) window->setPosition(main->position());
     window->show();
   }
   refresh_tile_status(*mv);
@@ -496,7 +497,10 @@ void toggle_tile_sound(MultiviewState& mv) {
   if (mv.audio_tile >= mv.tiles.size()) return;
   const std::shared_ptr<Player>& player = mv.tiles[mv.audio_tile].player;
   if (!player) return;
-  player->set_mute(!player->is_muted());
+  const bool muted = !player->is_muted();
+  player->set_mute(muted);
+  mv.window().set_status_text(muted ? kSoundOff : kSoundOn);
+  refresh_tile_status(mv);
 }
 
 void multiview_add_channel(MainWindow& main_window, const AppStateBox& state, uint32_t tile, uint32_t row) {

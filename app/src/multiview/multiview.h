@@ -47,6 +47,8 @@ inline constexpr const char* kTileDidNotPlay =
 inline constexpr const char* kTileNoPicture =
     "No picture yet. The provider may allow fewer streams at once than the tiles open.";
 inline constexpr const char* kOnInMultiview = "On in Multiview";
+inline constexpr const char* kSoundOff = "Sound off";
+inline constexpr const char* kSoundOn = "Sound on";
 inline constexpr int kMultiviewRefreshMs = 500;
 inline constexpr size_t kPickerListLimit = 500;
 inline constexpr size_t kPickerFindLimit = 300;
@@ -94,6 +96,7 @@ void open_multiview_at(MainWindow& main_window, const AppStateBox& state, uint32
 void tune_tile(MainWindow& main_window, const AppStateBox& state, MultiviewState& mv, uint32_t tile,
                const Channel& channel);
 void stop_tile(MultiviewState& mv, uint32_t tile);
+// The tile is heard with its sound on; a "Sound off" or "Sound on" line no longer holds and goes.
 void set_audio_tile(MultiviewState& mv, uint32_t tile);
 void leave_multiview(MainWindow& main_window, const AppStateBox& state, MultiviewState& mv,
                      std::optional<Channel> channel);
@@ -112,6 +115,7 @@ void open_tile_picker(MainWindow& main_window, const AppStateBox& state, Multivi
 void pick_channel(MainWindow& main_window, const AppStateBox& state, MultiviewState& mv, int32_t row);
 void hear_tile(MultiviewState& mv, int32_t tile);
 void full_screen_tile(MainWindow& main_window, const AppStateBox& state, MultiviewState& mv, int32_t tile);
+// Mutes or unmutes the heard tile and says which in the status line.
 void toggle_tile_sound(MultiviewState& mv);
 
 // A tile's stream: plain references are completed at once, portal links on a worker thread. The answer is

@@ -119,6 +119,8 @@ TEST(MultiviewEndToEnd, FourTilesFilledHeardInTurnThenTwoThenClosed) {
       [](const std::filesystem::path& folder) {
         QImage picture(QString::fromStdString((folder / "tiles.png").string()));
         ASSERT_FALSE(picture.isNull()) << "no tiles.png";
+        // The window's own size, not the main window's.
+        EXPECT_EQ(picture.size(), QSize(1280, 760));
         for (int i = 0; i < 4; ++i) {
           const QColor got = band_at(picture, tile_rect(picture.size(), i));
           EXPECT_TRUE(near(got, bands()[static_cast<size_t>(i)].expected, 40))

@@ -1,11 +1,14 @@
 // Multiview's handlers on a real library, the real multiview window (offscreen) and recording tile players:
 // opening, the layout, the picker and its search, hearing and muting, the tile status rules on an injected
 // clock, stale portal links, and leaving for the main window.
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickWindow>
 #include <chrono>
 
 #include "db/channels.h"
 #include "db/marks.h"
+#include "engine_binding.h"
 #include "live/test_tuning_support.h"
 #include "live/tuning.h"
 #include "multiview/multiview.h"
@@ -185,6 +188,64 @@ TEST_F(MultiviewTest, TheSoundSwitchFlipsTheHeardTileOnly) {
   EXPECT_EQ(mutes(), (std::vector<bool>{true, true, true, true}));
   toggle_tile_sound(mv());
   EXPECT_EQ(mutes(), (std::vector<bool>{false, true, true, true}));
+}
+
+TEST_F(MultiviewTest, TheSoundSwitchSaysWhatItDidAndTheMutedTileLosesItsHeardMark) {
+  fill_four();
+  w().invoke_toggle_sound();
+  EXPECT_EQ(w().get_status_text().toStdString(), "Sound off");
+  for (size_t i = 0; i < 4; ++i) EXPECT_FALSE(rows()[i].heard) << i;  // no tile's sound is on
+  w().invoke_toggle_sound();
+  EXPECT_EQ(w().get_status_text().toStdString(), "Sound on");
+  EXPECT_TRUE(rows()[0].heard);
+
+  // Hearing another tile empties the line and brings the sound back there.
+  w().invoke_toggle_sound();
+  w().invoke_hear_tile(1);
+  EXPECT_EQ(w().get_status_text().toStdString(), "");
+  EXPECT_TRUE(rows()[1].heard);
+  EXPECT_FALSE(tile_player(1).muted);
+}
+
+TEST_F(MultiviewTest, ASoundLineGoesWhenAnotherTileBecomesTheHeardOne) {
+  fill_four();
+  set_audio_tile(mv(), 3);
+  w().invoke_toggle_sound();
+  ASSERT_EQ(w().get_status_text().toStdString(), "Sound off");
+  // Two tiles: tile 0 is heard now, with its sound on.
+  w().invoke_layout_chosen(2);
+  EXPECT_EQ(w().get_status_text().toStdString(), "");
+  EXPECT_TRUE(rows()[0].heard);
+  EXPECT_FALSE(tile_player(0).muted);
+
+  w().invoke_toggle_sound();
+  ASSERT_EQ(w().get_status_text().toStdString(), "Sound off");
+  open_tile_picker(window_, state_, mv(), 1);
+  pick_channel(window_, state_, mv(), 4);
+  EXPECT_EQ(w().get_status_text().toStdString(), "");
+  EXPECT_TRUE(rows()[1].heard);
+
+  // Other lines stay: only the sound switch's own words are taken back.
+  w().set_status_text(kEveryTileBusy);
+  set_audio_tile(mv(), 0);
+  EXPECT_EQ(w().get_status_text().toStdString(), kEveryTileBusy);
+}
+
+TEST_F(MultiviewTest, TheWindowOpensAtItsOwnSizeWhereTheMainWindowIs) {
+  // A main window of another size, found through its engine as the program finds it.
+  QQmlEngine engine;
+  bind_to_engine(&engine, "MainWindow", &window_);
+  QQmlComponent component(&engine);
+  component.setData("import QtQuick\nWindow { x: 40; y: 30; width: 1440; height: 900 }\n", QUrl());
+  std::unique_ptr<QObject> main(component.create());
+  ASSERT_TRUE(main) << component.errorString().toStdString();
+  show_five();
+  open_multiview(window_, state_);
+  QQuickWindow* window = mv().handle->window;
+  EXPECT_EQ(window->size(), QSize(1280, 760));
+  EXPECT_EQ(window->minimumSize(), QSize(760, 460));
+  EXPECT_EQ(window->position(), QPoint(40, 30));
+  w().invoke_close_clicked();
 }
 
 TEST_F(MultiviewTest, RemovingATileStopsItAndEmptiesItsRow) {

@@ -6,9 +6,12 @@ import Korvante
 // The channel picker of the multiview window: a dimmed layer with a card holding the title, the search
 // field, the application's note, the channels found and "Cancel". The application fills the list on every
 // edit and closes the picker when a row is chosen.
+// The picker is modal: its touch areas take their presses with an exclusive grab, so no press inside it
+// reaches the header or the tiles beneath. `closed_by_press` reports where a click closed it.
 Rectangle {
     id: picker
     signal keys_wanted
+    signal closed_by_press(point scene_position)
 
     readonly property real card_w: Math.min(width - 80, 560)
     readonly property real card_h: Math.min(height - 80, 620)
@@ -16,13 +19,13 @@ Rectangle {
     color: "#B3000000"
     Accessible.ignored: true
 
-    // Only a click on the dimmed layer closes the picker; clicks inside the card change nothing.
+    // A click on the dimmed layer closes the picker; the card's own area keeps it from clicks inside.
     TapHandler {
         objectName: "dim_touch"
-        onTapped: (point, button) => {
-            const p = point.position;
-            if (p.x < card.x || p.y < card.y || p.x >= card.x + card.width || p.y >= card.y + card.height)
-                MultiviewWindow.picker_tile = -1;
+        gesturePolicy: TapHandler.WithinBounds
+        onTapped: point => {
+            picker.closed_by_press(point.scenePosition);
+            MultiviewWindow.picker_tile = -1;
         }
     }
 
@@ -38,6 +41,11 @@ Rectangle {
         border.width: 1
         border.color: "#10FFFFFF"
         Accessible.ignored: true
+
+        TapHandler {
+            objectName: "card_touch"
+            gesturePolicy: TapHandler.WithinBounds
+        }
 
         ColumnLayout {
             anchors.fill: parent
@@ -95,6 +103,7 @@ Rectangle {
                     width: list.width
                     row_index: index
                     picker_row: row
+                    onPicked_at: at => picker.closed_by_press(at)
                 }
             }
             Item {
@@ -132,7 +141,11 @@ Rectangle {
                     }
                     TapHandler {
                         id: cancelTap
-                        onTapped: picker.cancel()
+                        gesturePolicy: TapHandler.ReleaseWithinBounds
+                        onTapped: point => {
+                            picker.closed_by_press(point.scenePosition);
+                            picker.cancel();
+                        }
                     }
                     HoverHandler {
                         id: cancelHover

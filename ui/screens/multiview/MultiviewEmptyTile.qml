@@ -6,6 +6,7 @@ import Korvante
 Item {
     id: face
     property int tile_index: 0
+    signal channel_asked(point scene_position)
     readonly property real button_width: addLabel.implicitWidth + 61
     readonly property real block_height: 44 + 12 + tileLabel.implicitHeight
     readonly property real block_y: (MultiviewWindow.tile_height - block_height) / 2
@@ -37,7 +38,12 @@ Item {
 
         TapHandler {
             id: tap
-            onTapped: MultiviewWindow.invoke_change_tile(face.tile_index)
+            // A double click is two requests from the button, never the tile's own double click beneath.
+            gesturePolicy: TapHandler.ReleaseWithinBounds
+            onTapped: point => {
+                MultiviewWindow.invoke_change_tile(face.tile_index);
+                face.channel_asked(point.scenePosition);
+            }
         }
         HoverHandler {
             id: hover

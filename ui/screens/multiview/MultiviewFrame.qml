@@ -35,26 +35,29 @@ Item {
         keyFocus.forceActiveFocus();
     }
 
-    // Recognised keys are used even when they raise nothing (a digit beyond the layout, Return with no
-    // heard tile); others pass on.
-    function key(code) {
+    // The keys are compared by their text. Recognised keys are used even when they raise nothing (a digit
+    // beyond the layout, Return with no heard tile); others pass on, and so does any key held with Ctrl,
+    // Alt or Meta: those are not this window's keys.
+    function key(text, modifiers) {
+        if (modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier))
+            return false;
         if (MultiviewWindow.picker_tile >= 0) {
-            if (code !== Qt.Key_Escape)
+            if (text !== "\u001b")
                 return false;
             MultiviewWindow.picker_tile = -1;
             return true;
         }
-        if (code === Qt.Key_Escape) {
+        if (text === "\u001b") {
             MultiviewWindow.invoke_close_clicked();
             return true;
         }
-        if (code >= Qt.Key_1 && code <= Qt.Key_4) {
-            const n = code - Qt.Key_1;
+        if (text === "1" || text === "2" || text === "3" || text === "4") {
+            const n = Number(text) - 1;
             if (n < MultiviewWindow.tile_count)
                 MultiviewWindow.invoke_hear_tile(n);
             return true;
         }
-        if (code === Qt.Key_Return || code === Qt.Key_Enter) {
+        if (text === "\n") {
             for (let i = 0; i < Math.min(4, tiles.count); ++i) {
                 if (tiles.itemAt(i) && tiles.itemAt(i).tile_row.heard) {
                     MultiviewWindow.invoke_full_screen_tile(i);
@@ -63,7 +66,7 @@ Item {
             }
             return true;
         }
-        if (code === Qt.Key_M) {
+        if (text === "m" || text === "M") {
             MultiviewWindow.invoke_toggle_sound();
             return true;
         }
@@ -77,7 +80,7 @@ Item {
         focus: true
         Accessible.ignored: true
         Keys.onPressed: event => {
-            event.accepted = frame.key(event.key);
+            event.accepted = frame.key(KeyText.normalise(event.key, event.text, event.modifiers), event.modifiers);
         }
         TapHandler {
             onTapped: keyFocus.forceActiveFocus()
@@ -176,6 +179,11 @@ Item {
             tile_row: row
             frame_height: frame.height
             onKeys_wanted: frame.give_keys_back()
+            // The picker that a click opened keeps the rest of a double click too, rather than closing.
+            onChannel_asked: at => {
+                if (MultiviewWindow.picker_tile >= 0)
+                    pressGuard.arm(frame.mapFromItem(null, at));
+            }
         }
     }
 
@@ -186,6 +194,35 @@ Item {
         visible: active
         sourceComponent: MultiviewChannelPicker {
             onKeys_wanted: frame.give_keys_back()
+            onClosed_by_press: at => pressGuard.arm(frame.mapFromItem(null, at))
+        }
+    }
+
+    // When a click opens or closes the picker, the second press of a double click would land on the picker
+    // (closing it) or on the tile it uncovered. This keeps that press, where and as long as the toolkit
+    // counts it as a double click.
+    Item {
+        id: pressGuard
+        objectName: "press_guard"
+        readonly property real reach: Math.max(Qt.styleHints.mouseDoubleClickDistance, 1)
+        function arm(at) {
+            x = at.x - reach;
+            y = at.y - reach;
+            visible = true;
+            guardTime.restart();
+        }
+        width: 2 * reach
+        height: 2 * reach
+        visible: false
+        Accessible.ignored: true
+        TapHandler {
+            gesturePolicy: TapHandler.WithinBounds
+            onTapped: pressGuard.visible = false
+        }
+        Timer {
+            id: guardTime
+            interval: Qt.styleHints.mouseDoubleClickInterval
+            onTriggered: pressGuard.visible = false
         }
     }
 }

@@ -7,6 +7,8 @@ Rectangle {
     id: entry
     property int row_index: 0
     property var picker_row: ({ group: "", name: "", number: "" })
+    // Where the click that chose the row was, for the picker that it usually closes.
+    signal picked_at(point scene_position)
 
     height: 46
     radius: 10
@@ -15,8 +17,12 @@ Rectangle {
     Accessible.name: picker_row.name
     Accessible.onPressAction: MultiviewWindow.invoke_channel_picked(entry.row_index)
 
+    // The default drag threshold keeps the list flickable under a press on a row.
     TapHandler {
-        onTapped: MultiviewWindow.invoke_channel_picked(entry.row_index)
+        onTapped: point => {
+            entry.picked_at(point.scenePosition);
+            MultiviewWindow.invoke_channel_picked(entry.row_index);
+        }
     }
     HoverHandler {
         id: hover

@@ -9,6 +9,8 @@ Item {
     property var tile_row: ({ title: "", status: "", empty: true, heard: false })
     property real frame_height: 0
     signal keys_wanted
+    // A click here asked for a channel (and may have opened the picker over it).
+    signal channel_asked(point scene_position)
 
     readonly property bool shown: tile_index < MultiviewWindow.tile_count
     readonly property bool has_channel: !tile_row.empty
@@ -74,6 +76,7 @@ Item {
                 visible: active
                 sourceComponent: MultiviewTileControls {
                     tile_index: tile.tile_index
+                    onChannel_asked: at => tile.channel_asked(at)
                 }
             }
         }
@@ -83,6 +86,7 @@ Item {
             visible: active
             sourceComponent: MultiviewEmptyTile {
                 tile_index: tile.tile_index
+                onChannel_asked: at => tile.channel_asked(at)
             }
         }
         Loader {

@@ -6,6 +6,7 @@ import Korvante
 Item {
     id: controls
     property int tile_index: 0
+    signal channel_asked(point scene_position)
     readonly property real row_width: change.width + full.width + cross.width + 12
 
     x: MultiviewWindow.tile_width - row_width - 12
@@ -22,6 +23,8 @@ Item {
         property real content_width: 0
         property real padding: 20
         signal clicked
+        // After `clicked`, for a pointer click: where it was.
+        signal tapped_at(point scene_position)
         width: content_width + 2 * padding
         height: 34
         radius: 17
@@ -44,7 +47,12 @@ Item {
         }
         TapHandler {
             id: tap
-            onTapped: button.clicked()
+            // The button keeps its clicks: the tile's own touch area beneath never sees them.
+            gesturePolicy: TapHandler.ReleaseWithinBounds
+            onTapped: point => {
+                button.clicked();
+                button.tapped_at(point.scenePosition);
+            }
         }
         HoverHandler {
             id: hover
@@ -72,6 +80,7 @@ Item {
             text: "Change"
         }
         onClicked: MultiviewWindow.invoke_change_tile(controls.tile_index)
+        onTapped_at: at => controls.channel_asked(at)
     }
     ControlButton {
         id: full

@@ -35,8 +35,31 @@ class MultiviewFrameTest : public ::testing::Test {
   int border_width(int i) {
     return h_.find("border", tile(i))->property("border").value<QObject*>()->property("width").toInt();
   }
-  void key(Qt::Key k) {
-    QTest::keyClick(h_.window(), k);
+  void key(Qt::Key k, Qt::KeyboardModifiers modifiers = {}) {
+    QTest::keyClick(h_.window(), k, modifiers);
+    h_.settle();
+  }
+  // Every callback a press could reach beneath the picker or beside a button, as "name index".
+  void record_every_callback() {
+    w_.on_hear_tile([&](int i) { raised_.push_back("hear " + std::to_string(i)); });
+    w_.on_full_screen_tile([&](int i) { raised_.push_back("full " + std::to_string(i)); });
+    w_.on_change_tile([&](int i) { raised_.push_back("change " + std::to_string(i)); });
+    w_.on_remove_tile([&](int i) { raised_.push_back("remove " + std::to_string(i)); });
+    w_.on_close_clicked([&] { raised_.push_back("close"); });
+    w_.on_layout_chosen([&](int n) { raised_.push_back("layout " + std::to_string(n)); });
+  }
+  void fill_tiles() {
+    for (size_t i = 0; i < 4; ++i) tiles_->set_row(i, TileRow{"Channel " + QString::number(i + 1), "", false, i == 0});
+  }
+  // A double click's second press stays with the picker that the first one closed, for as long as the
+  // toolkit would count it as a double click.
+  void wait_for_presses_to_reach_the_tiles() {
+    QQuickItem* guard = h_.find("press_guard");
+    ASSERT_TRUE(guard);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !guard->isVisible(); }, 3000)) << "the press guard never went";
+  }
+  void open_picker(int tile) {
+    w_.set_picker_tile(tile);
     h_.settle();
   }
 
@@ -90,7 +113,7 @@ TEST_F(MultiviewFrameTest, AClickHearsItsTileAndHiddenTilesTakeNoClicks) {
   heard.clear();
   h_.click({300, 700});  // where tile 2 lay: below the two-tile row
   EXPECT_TRUE(heard.empty());
-  h_.click({900, 400});
+  h_.click({900, 300});  // tile 1, above its "Add a channel"
   EXPECT_EQ(heard, std::vector<int>{1});
 }
 
@@ -102,6 +125,7 @@ struct KeyCase {
   Qt::Key key;
   std::vector<std::string> raised;
   int picker_after;
+  Qt::KeyboardModifiers modifiers = {};
 };
 
 class MultiviewKeys : public MultiviewFrameTest, public testing::WithParamInterface<KeyCase> {};
@@ -120,7 +144,7 @@ TEST_P(MultiviewKeys, RaiseWhatTheKeyMeans) {
     h_.settle();
     give_keys_back();
   }
-  key(c.key);
+  key(c.key, c.modifiers);
   EXPECT_EQ(raised_, c.raised) << c.what;
   EXPECT_EQ(w_.get_picker_tile(), c.picker_after) << c.what;
 }
@@ -134,6 +158,9 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"Return without a heard tile", 4, -1, false, Qt::Key_Return, {}, -1},
                     KeyCase{"Return with hidden row 2 heard", 2, 2, false, Qt::Key_Return, {"full 2"}, -1},
                     KeyCase{"M", 4, -1, false, Qt::Key_M, {"sound"}, -1},
+                    KeyCase{"Shift+M", 4, -1, false, Qt::Key_M, {"sound"}, -1, Qt::ShiftModifier},
+                    KeyCase{"Ctrl+M is not M", 4, -1, false, Qt::Key_M, {}, -1, Qt::ControlModifier},
+                    KeyCase{"Alt+M is not M", 4, -1, false, Qt::Key_M, {}, -1, Qt::AltModifier},
                     KeyCase{"Escape closes the picker only", 4, -1, true, Qt::Key_Escape, {}, -1},
                     KeyCase{"digits wait while the picker is open", 4, -1, true, Qt::Key_1, {}, 1},
                     KeyCase{"Escape closes the window", 4, -1, false, Qt::Key_Escape, {"close"}, -1}));
@@ -192,9 +219,7 @@ TEST_F(MultiviewFrameTest, TileFacesFollowTheirRows) {
 }
 
 TEST_F(MultiviewFrameTest, TileControlsShowOnHoverAndRaiseWithTheirTile) {
-  w_.on_change_tile([&](int i) { raised_.push_back("change " + std::to_string(i)); });
-  w_.on_full_screen_tile([&](int i) { raised_.push_back("full " + std::to_string(i)); });
-  w_.on_remove_tile([&](int i) { raised_.push_back("remove " + std::to_string(i)); });
+  record_every_callback();
   tiles_->set_row(1, TileRow{"Sport", "", false, false});
   ASSERT_TRUE(open());
   EXPECT_FALSE(h_.loaded("controls", tile(1)));
@@ -208,9 +233,127 @@ TEST_F(MultiviewFrameTest, TileControlsShowOnHoverAndRaiseWithTheirTile) {
     h_.hover(h_.rect_in(h_.find(name, controls)).center());
     h_.click_item(h_.find(name, controls));
   }
+  // The buttons keep their clicks: the tile beneath hears nothing.
   EXPECT_EQ(raised_, (std::vector<std::string>{"change 1", "full 1", "remove 1"}));
   h_.hover({300, 250});  // an empty tile shows none
   EXPECT_FALSE(h_.loaded("controls", tile(0)));
+}
+
+TEST_F(MultiviewFrameTest, ADoubleClickOnATileButtonIsTwoClicksOfThatButtonOnly) {
+  record_every_callback();
+  tiles_->set_row(1, TileRow{"Sport", "", false, false});
+  ASSERT_TRUE(open());
+  h_.hover({900, 250});
+  QQuickItem* controls = h_.loaded("controls", tile(1));
+  ASSERT_TRUE(controls);
+  for (const char* name : {"change", "full_screen", "remove"}) {
+    const QPointF at = h_.rect_in(h_.find(name, controls)).center();
+    h_.hover(at);
+    h_.double_click(at);
+  }
+  EXPECT_EQ(raised_, (std::vector<std::string>{"change 1", "change 1", "full 1", "full 1", "remove 1", "remove 1"}));
+
+  // "Add a channel" on an empty tile: two requests for a channel, and the tile's own double click
+  // (which would ask a third time) never fires.
+  raised_.clear();
+  QQuickItem* add = h_.find("add_button", h_.loaded("empty_face", tile(2)));
+  h_.double_click(h_.rect_in(add).center());
+  EXPECT_EQ(raised_, (std::vector<std::string>{"change 2", "change 2"}));
+  // Beside the button the tile takes the clicks: a click hears it, a double click asks for a channel.
+  raised_.clear();
+  h_.double_click(h_.rect_in(tile(2)).topLeft() + QPointF(40, 40));
+  EXPECT_NE(std::find(raised_.begin(), raised_.end(), "change 2"), raised_.end());
+  EXPECT_EQ(raised_.front(), "hear 2");
+}
+
+TEST_F(MultiviewFrameTest, ADoubleClickThatOpensThePickerLeavesItOpen) {
+  record_every_callback();
+  // The application opens the picker for the tile that asks.
+  w_.on_change_tile([&](int i) {
+    raised_.push_back("change " + std::to_string(i));
+    w_.set_picker_tile(i);
+  });
+  tiles_->set_row(1, TileRow{"Sport", "", false, false});
+  ASSERT_TRUE(open());
+  // Its second press falls where the new picker's dimmed layer lies: it must not close it.
+  QQuickItem* add = h_.find("add_button", h_.loaded("empty_face", tile(2)));
+  h_.double_click(h_.rect_in(add).center());
+  EXPECT_EQ(raised_, std::vector<std::string>{"change 2"});
+  EXPECT_EQ(w_.get_picker_tile(), 2);
+  open_picker(-1);
+  wait_for_presses_to_reach_the_tiles();
+
+  raised_.clear();
+  h_.hover({900, 250});
+  QQuickItem* controls = h_.loaded("controls", tile(1));
+  ASSERT_TRUE(controls);
+  const QPointF change = h_.rect_in(h_.find("change", controls)).center();
+  h_.hover(change);
+  h_.double_click(change);
+  EXPECT_EQ(raised_, std::vector<std::string>{"change 1"});
+  EXPECT_EQ(w_.get_picker_tile(), 1);
+}
+
+TEST_F(MultiviewFrameTest, TheOpenPickerTakesEveryPressInsideIt) {
+  record_every_callback();
+  // The application closes the picker when a row is chosen.
+  w_.on_channel_picked([&](int r) {
+    raised_.push_back("picked " + std::to_string(r));
+    w_.set_picker_tile(-1);
+  });
+  w_.set_picker_rows(std::make_shared<RecordListModel<PickerRowData>>(
+      std::vector<PickerRowData>{{"News", "Alpha", "1"}, {"", "Beta", "2"}}));
+  fill_tiles();
+  ASSERT_TRUE(open());
+  const QPointF close_at = h_.rect_in(h_.find("close")).center();  // on the dimmed strip over the header
+  const QPointF over_tile = {100, 300};                            // dimmed layer over tile 0
+  const QPointF card_blank = {890, 100};                           // inside the card beside the title, over tile 1
+
+  struct Press {
+    const char* what;
+    QPointF at;
+    bool twice;
+    int picker_after;
+  };
+  for (const Press& p : {Press{"click on the dimmed Close", close_at, false, -1},
+                         Press{"click on the dimmed layer over a tile", over_tile, false, -1},
+                         Press{"double click on the dimmed layer over a tile", over_tile, true, -1},
+                         Press{"click on the card over a tile", card_blank, false, 1},
+                         Press{"double click on the card over a tile", card_blank, true, 1}}) {
+    open_picker(1);
+    raised_.clear();
+    if (p.twice)
+      h_.double_click(p.at);
+    else
+      h_.click(p.at);
+    EXPECT_TRUE(raised_.empty()) << p.what << ": " << testing::PrintToString(raised_);
+    EXPECT_EQ(w_.get_picker_tile(), p.picker_after) << p.what;
+    open_picker(-1);
+    wait_for_presses_to_reach_the_tiles();
+  }
+
+  for (bool twice : {false, true}) {
+    open_picker(3);
+    raised_.clear();
+    const QPointF cancel = h_.rect_in(h_.find("cancel", h_.loaded("picker"))).center();
+    twice ? h_.double_click(cancel) : h_.click(cancel);
+    EXPECT_TRUE(raised_.empty()) << "Cancel, twice=" << twice << ": " << testing::PrintToString(raised_);
+    EXPECT_EQ(w_.get_picker_tile(), -1);
+    wait_for_presses_to_reach_the_tiles();
+  }
+
+  // A double click on a row chooses it once; its second press does not hear the tile beneath.
+  open_picker(2);
+  raised_.clear();
+  QQuickItem* list = h_.find("picker_list", h_.loaded("picker"));
+  h_.double_click(h_.rect_in(list).topLeft() + QPointF(100, 23));
+  EXPECT_EQ(raised_, std::vector<std::string>{"picked 0"});
+  wait_for_presses_to_reach_the_tiles();
+
+  // Once the picker has gone for good, a click on the tile hears it again.
+  raised_.clear();
+  h_.click(over_tile);
+  EXPECT_EQ(raised_, std::vector<std::string>{"hear 0"});
 }
 
 TEST_F(MultiviewFrameTest, ThePickerSearchesPicksAndCloses) {
