@@ -174,6 +174,31 @@ TEST(WindowRoot, PageAndSectionChangeHandlers) {
   EXPECT_EQ(about, 1);
 }
 
+// The About facts are read once each time the section comes into view: chosen on the settings page, or the
+// settings page opened on it (in the same turn as the choice or later).
+TEST(WindowRoot, AboutFactsAreReadOnceEachTimeTheSectionShows) {
+  MainWindow w(nullptr);
+  AdSlots ads(nullptr);
+  WindowRoot root(w, ads);
+  int about = 0;
+  w.on_refresh_about_info([&] { ++about; });
+  w.set_current_page("settings");
+  w.set_settings_section_index(11);
+  process_events();
+  EXPECT_EQ(about, 1);
+  w.set_current_page("live");
+  process_events();
+  EXPECT_EQ(about, 1);
+  w.set_current_page("settings");
+  process_events();
+  EXPECT_EQ(about, 2);
+  w.set_current_page("guide");
+  w.set_settings_section_index(2);
+  w.set_current_page("settings");
+  process_events();
+  EXPECT_EQ(about, 2);
+}
+
 TEST(WindowRoot, PosterColumnsRaisedOnlyWhenTheCountChanges) {
   MainWindow w(nullptr);
   AdSlots ads(nullptr);

@@ -392,7 +392,7 @@ TEST_F(KeyboardSection, AnActionWithoutKeysSaysSo) {
 TEST_F(SectionTest, AboutShowsTheFactsAndTheTrueCredits) {
   h_.main_window().set_about_text("KORVANTE Desktop 0.1.0\nlinux · x86_64");
   ASSERT_TRUE(load("AboutSettings"));
-  EXPECT_EQ(raised_, QStringList{"refresh_about_info()"});
+  EXPECT_TRUE(raised_.isEmpty()) << "the window reads the facts when the section is chosen, not the section";
   EXPECT_EQ(h_.get(h_.find("about_text"), "text").toString(), "KORVANTE Desktop 0.1.0\nlinux · x86_64");
   EXPECT_EQ(h_.get(h_.find("credits"), "text").toString().toStdString(), credits_text());
   EXPECT_EQ(h_.get(h_.find("platform_line"), "text").toString(), "For Windows and Linux");
