@@ -29,6 +29,16 @@ Window {
     readonly property int nav_tooltip_index: liveView.rail.tooltip_index
 
     readonly property bool live_shown: !MainWindow.fullscreen_mode
+    // An opaque screen over the whole content (sign-in, "Who's watching?", the welcome before its fade)
+    // hides what lies under it; a page hides the live columns right of the rail. What is hidden is neither
+    // drawn nor shown to assistive technology. The player keeps drawing into the window's frame, so the
+    // pictures show again at once.
+    readonly property bool content_covered: signInLayer.visible || pickerLayer.active
+                                            || !!(welcomeLayer.item && welcomeLayer.item.covers_window)
+    readonly property bool page_shown: vodLayer.active || guideLayer.active || searchLayer.active
+                                       || recordingsLayer.active || settingsLayer.active
+    onContent_coveredChanged: root.keep_keys()
+    onPage_shownChanged: root.keep_keys()
     // The built-in menu row is 40 high and goes in full screen.
     readonly property real content_height: content.height
 
@@ -39,6 +49,22 @@ Window {
         if (item && item !== keyFocus)
             item.focus = false;
         keyFocus.forceActiveFocus();
+    }
+
+    // A control of the live view that had the keys lets them go to the window's handler when it is hidden.
+    function keep_keys() {
+        let item = root.activeFocusItem;
+        if (!item || item === root.contentItem) {
+            root.give_keys_back();
+            return;
+        }
+        for (; item; item = item.parent) {
+            if (item === liveView) {
+                if (!liveView.visible || (root.page_shown && item !== liveView.rail))
+                    root.give_keys_back();
+                return;
+            }
+        }
     }
 
     function close_poster_viewer() {
@@ -101,7 +127,7 @@ Window {
 
             Layer {
                 objectName: "ambient_glow"
-                active: root.live_shown
+                active: root.live_shown && !root.content_covered
                 anchors.fill: undefined
                 sourceComponent: Component { PageBackdrop {
                     x: root.width > 0 ? root.width - 1060 : -1060
@@ -116,7 +142,8 @@ Window {
                 id: liveView
                 objectName: "live_view"
                 anchors.fill: parent
-                visible: root.live_shown
+                visible: root.live_shown && !root.content_covered
+                columns_covered: root.page_shown
                 clip: MainWindow.fullscreen_mode
                 onKeys_back: root.give_keys_back()
                 onFullscreen_requested: root.request_fullscreen()
@@ -131,7 +158,9 @@ Window {
             Binding { target: MainWindow; property: "video_area_height"; value: keyFocus.video_area.height }
 
             Layer {
+                id: vodLayer
                 objectName: "layer_vod"
+                visible: active && !root.content_covered
                 active: (MainWindow.current_page === "films" || MainWindow.current_page === "series") && root.live_shown
                 // One page for both ids: switching between films and series keeps it.
                 onActiveChanged: if (!active) root.give_keys_back()
@@ -145,7 +174,9 @@ Window {
                 } }
             }
             Layer {
+                id: guideLayer
                 objectName: "layer_guide"
+                visible: active && !root.content_covered
                 active: MainWindow.current_page === "guide" && root.live_shown
                 sourceComponent: Component { Item {
                     GuidePage {
@@ -158,7 +189,9 @@ Window {
                 } }
             }
             Layer {
+                id: searchLayer
                 objectName: "layer_search"
+                visible: active && !root.content_covered
                 active: MainWindow.current_page === "search" && root.live_shown
                 // The page goes with its text field; the keys go back to the window's handler.
                 onActiveChanged: if (!active) root.give_keys_back()
@@ -172,7 +205,9 @@ Window {
                 } }
             }
             Layer {
+                id: recordingsLayer
                 objectName: "layer_recordings"
+                visible: active && !root.content_covered
                 active: MainWindow.current_page === "recordings" && root.live_shown
                 // The page stands right of the rail; the rail stays usable beside it.
                 sourceComponent: Component { Item {
@@ -187,7 +222,9 @@ Window {
                 } }
             }
             Layer {
+                id: settingsLayer
                 objectName: "layer_settings"
+                visible: active && !root.content_covered
                 active: MainWindow.current_page === "settings" && root.live_shown
                 // The page stands right of the rail; the rail stays usable beside it.
                 sourceComponent: Component { Item {
@@ -246,6 +283,7 @@ Window {
             }
             // Not drawn while the opaque welcome screen covers it.
             Layer {
+                id: signInLayer
                 objectName: "layer_sign_in"
                 active: MainWindow.sign_in_needed
                 visible: active && !(welcomeLayer.item && welcomeLayer.item.covers_window)

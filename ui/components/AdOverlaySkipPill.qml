@@ -10,7 +10,7 @@ Rectangle {
 
     height: 44
     radius: 22
-    implicitWidth: 20 + skip_text.implicitWidth + 6 + 16 + 16
+    implicitWidth: 18 + skip_text.implicitWidth + 8 + 16 + 12
     width: implicitWidth
     color: hovered ? "#1FFFFFFF" : "transparent"
     border.width: 1
@@ -46,7 +46,7 @@ Rectangle {
     Text {
         id: skip_text
         objectName: "skip_text"
-        x: 20
+        x: 18
         height: 44
         text: "Skip"
         font.pointSize: TextSize.points(14 * pill.text_scale)
@@ -58,6 +58,6 @@ Rectangle {
     }
     AdOverlaySkipMark {
         objectName: "skip_mark"
-        x: 20 + skip_text.implicitWidth + 6
+        x: 18 + skip_text.implicitWidth + 8
     }
 }

@@ -12,7 +12,7 @@ Rectangle {
 
     height: 44
     radius: 22
-    implicitWidth: 18 + 16 + 8 + visit_text.implicitWidth + 20
+    implicitWidth: 18 + 16 + 8 + visit_text.implicitWidth + 18
     width: implicitWidth
     color: hovered ? Shade.brighter(light_colour, 0.08) : light_colour
     Behavior on color {

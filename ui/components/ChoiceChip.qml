@@ -16,6 +16,7 @@ Rectangle {
     width: preferred_width
     height: 38
     radius: 19
+    opacity: enabled ? 1 : 0.45
     color: {
         if (!selected)
             return pressed ? "#2BFFFFFF" : (hovered ? "#1FFFFFFF" : "#12FFFFFF");

@@ -8,6 +8,8 @@ Item {
     property string title
     property var options: []
     property int selected: 0
+    // Indices of options this system cannot offer: shown, dimmed, and taking no click.
+    property var unavailable: []
     signal chosen(int index)
 
     // Each chip is pinned to its preferred width; the chips pack to the left, 8 px apart.
@@ -68,6 +70,9 @@ Item {
                     index: cell.index
                     label: cell.modelData
                     selected: cell.index === choice.selected
+                    enabled: choice.unavailable.indexOf(cell.index) < 0
+                    // Qt 6.4 reports no disabled state for a QML item: the description says it.
+                    Accessible.description: enabled ? "" : "Not available on this system"
                     onClicked: choice.chosen(cell.index)
                     onPreferred_widthChanged: d.note_width(cell.index, preferred_width)
                     Component.onCompleted: d.note_width(cell.index, preferred_width)

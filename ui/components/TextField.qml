@@ -3,8 +3,9 @@ import Korvante
 
 // The labelled one-line input of the forms: a grey caption over a 46-px box, a hint while empty, and
 // dots instead of the characters in password mode. Forms read and write `text`; `text_edited` reports
-// the user's typing only. A screen reader gets no value from a secret field and a link with its
-// credentials masked (`mask_link`), since the accessible object is a stand-in that holds that value.
+// the user's typing only. A screen reader reads a secret field as password text with no value, and a
+// link with its credentials masked (`mask_link`), since the accessible object is a stand-in that holds
+// that value.
 Item {
     id: field
     property string label
@@ -61,44 +62,58 @@ Item {
             }
         }
 
-        // What assistive technology reads: the label, and `text` as the value (Qt reads the accessible
-        // object's `text` property), with the input inside so focus and caret stay the input's. No
-        // passwordEdit flag: Qt 6.4 then drops the name too, and the value is empty anyway.
         FocusScope {
-            objectName: "input_access"
             width: field.width
             height: 46
-            readonly property string text: field.accessible_value
-            Accessible.role: Accessible.EditableText
-            Accessible.name: field.label
-            Accessible.editable: true
 
+            // What assistive technology reads: the label, and `text` as the value, with the input inside so
+            // focus and caret stay the input's. A stand-in input in password mode is read as password text
+            // with no value; Qt 6.4 drops the name of an element given the passwordEdit flag directly, and
+            // keeps it when the flag comes from the input's own echo mode.
             TextInput {
-                id: input
-                objectName: "input"
-                x: 14
-                width: Math.max(0, field.width - 28)
-                height: implicitHeight
-                y: (46 - height) / 2
-                focus: true
-                font.pointSize: TextSize.points(14 * Theme.scale)
-                color: "#F2F2F0"
-                cursorDelegate: Rectangle {
-                    width: 1
-                    color: "#F2F2F0"
-                    visible: input.cursorVisible
-                }
-                selectionColor: "#664664EB"
-                selectedTextColor: "#FFFFFF"
+                objectName: "input_access"
+                anchors.fill: parent
+                text: field.accessible_value
                 echoMode: field.secret ? TextInput.Password : TextInput.Normal
-                passwordCharacter: "\u25CF"
-                passwordMaskDelay: 0
-                clip: true
-                selectByMouse: true
-                activeFocusOnPress: true
-                activeFocusOnTab: true
-                onTextEdited: field.text_edited(text)
-                Accessible.ignored: true
+                color: "transparent"
+                selectionColor: "transparent"
+                selectedTextColor: "transparent"
+                cursorDelegate: Item {}
+                activeFocusOnPress: false
+                activeFocusOnTab: false
+                selectByMouse: false
+                Accessible.role: Accessible.EditableText
+                Accessible.name: field.label
+                Accessible.editable: true
+                Accessible.readOnly: false
+
+                TextInput {
+                    id: input
+                    objectName: "input"
+                    x: 14
+                    width: Math.max(0, field.width - 28)
+                    height: implicitHeight
+                    y: (46 - height) / 2
+                    focus: true
+                    font.pointSize: TextSize.points(14 * Theme.scale)
+                    color: "#F2F2F0"
+                    cursorDelegate: Rectangle {
+                        width: 1
+                        color: "#F2F2F0"
+                        visible: input.cursorVisible
+                    }
+                    selectionColor: "#664664EB"
+                    selectedTextColor: "#FFFFFF"
+                    echoMode: field.secret ? TextInput.Password : TextInput.Normal
+                    passwordCharacter: "\u25CF"
+                    passwordMaskDelay: 0
+                    clip: true
+                    selectByMouse: true
+                    activeFocusOnPress: true
+                    activeFocusOnTab: true
+                    onTextEdited: field.text_edited(text)
+                    Accessible.ignored: true
+                }
             }
         }
         Loader {

@@ -121,8 +121,13 @@ void WindowRoot::run_pending_handlers() {
   }
   const bool timers = take(kNumberTimer) | take(kBarTimer);
   if (timers) update_main_window_timers();
-  if (take(kPage)) ads_.invoke_ad_page_changed(window_.get_current_page());
-  if (take(kSettingsSection) && window_.get_settings_section_index() == 11) window_.invoke_refresh_about_info();
+  const bool page = take(kPage);
+  if (page) ads_.invoke_ad_page_changed(window_.get_current_page());
+  // The About section comes into view when it is chosen, or when the settings page opens on it; the
+  // facts are read once for both in one turn.
+  const bool section = take(kSettingsSection);
+  const bool about = window_.get_settings_section_index() == 11;
+  if (about && (section || (page && window_.get_current_page() == u"settings"))) window_.invoke_refresh_about_info();
   if (take(kPosterColumns)) window_.invoke_vod_columns_changed(poster_columns_);
 }
 

@@ -15,6 +15,7 @@
 #include "backup/import.h"
 #include "base/clock.h"
 #include "base/text.h"
+#include "jobs/playlist_job.h"
 #include "live/tuning.h"
 #include "main/folders.h"
 #include "main/scripted_steps.h"
@@ -95,6 +96,15 @@ void write_backup(MainWindow& window, const AppStateBox& state, const std::strin
 }
 
 }  // namespace
+
+std::string restored_text(size_t playlists, bool passwords_carried) {
+  const bool one = playlists == 1;
+  const std::string hint = passwords_carried ? ""
+                                             : std::string(" (type the Xtream password") + (one ? "" : "s") +
+                                                   " again: Settings › Playlists, Remove and Add)";
+  return "Restored " + jobs::count_text(playlists, "playlist", "playlists") + hint + ". Downloading " +
+         (one ? "its" : "their") + " channels…";
+}
 
 std::string default_backup_file_name(int64_t unix_ms) {
   return "korvante-backup-" + local_time_text(unix_ms, "%Y%m%d-%H%M%S") + ".json";
@@ -192,9 +202,7 @@ void restore_backup(MainWindow& window, const AppStateBox& state) {
   }
   refresh_parental_settings(window, state);
   const size_t n = outcome->playlist_secrets.size();
-  const std::string hint =
-      outcome->has_saved_passwords ? "" : " (type the Xtream passwords again: Settings › Playlists, Remove and Add)";
-  set_status(window, q("Restored " + std::to_string(n) + " playlists" + hint + ". Downloading their channels…"), false);
+  set_status(window, q(restored_text(n, outcome->has_saved_passwords)), false);
   queue_all_playlist_updates(window, state);
   if (n > 0 && window.get_sign_in_needed()) {
     window.set_sign_in_needed(false);

@@ -23,6 +23,10 @@ void save_backup(MainWindow& window, const AppStateBox& state);
 void choose_backup_file(MainWindow& window);
 void restore_backup(MainWindow& window, const AppStateBox& state);
 
+// The status line after a restore of `playlists` playlists, with a word on the passwords when the backup
+// carried none: "Restored 1 playlist. Downloading its channels…".
+std::string restored_text(size_t playlists, bool passwords_carried);
+
 // "korvante-backup-20260305-210501.json" in local time.
 std::string default_backup_file_name(int64_t unix_ms);
 // Writes beside the target, then renames over it: a failed save leaves an older file whole. The error is

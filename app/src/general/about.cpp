@@ -37,6 +37,10 @@ uint64_t file_size_or_zero(const std::filesystem::path& path) {
   return ec ? 0 : size;
 }
 
+std::string counted(int64_t n, std::string_view one, std::string_view many) {
+  return jobs::count_text(static_cast<uint64_t>(n < 0 ? 0 : n), one, many);
+}
+
 std::string report_time_text(int64_t unix_ms) { return local_time_text(unix_ms, "%Y-%m-%d %H:%M"); }
 
 std::string kind_word(PlaylistKind kind) {
@@ -101,11 +105,11 @@ std::string build_about_text(const AppStateBox& state, Player& player) {
     if (auto c = count_library_rows(s->db)) counts = *c;
     db_path = s->db_path;
   }
-  const auto n = [](int64_t v) { return jobs::format_count(static_cast<uint64_t>(v < 0 ? 0 : v)); };
   std::string text = std::string(kProduct) + "\n" + system_text() + "\n";
-  text += jobs::format_count(playlists) + " playlist" + (playlists == 1 ? "" : "s") + " · " + n(counts.channels) +
-          " channels · " + n(counts.movies) + " films · " + n(counts.series) + " series (" + n(counts.episodes) +
-          " episodes) · " + n(counts.programmes) + " guide programmes\n";
+  text += jobs::count_text(playlists, "playlist", "playlists") + " · " +
+          counted(counts.channels, "channel", "channels") + " · " + counted(counts.movies, "film", "films") + " · " +
+          counted(counts.series, "series", "series") + " (" + counted(counts.episodes, "episode", "episodes") + ") · " +
+          counted(counts.programmes, "guide programme", "guide programmes") + "\n";
   const uint64_t bytes = file_size_or_zero(db_path) + file_size_or_zero(db_path.string() + "-wal");
   text += "Library: " + library_size_text(bytes) + "\n";
   const std::string version = player_text(player, mpv::kMpvVersion).value_or("mpv");
@@ -146,9 +150,10 @@ std::string build_diagnostic_report(const AppStateBox& state, Player& player) {
   std::vector<std::string> lines;
   lines.push_back(std::string(kProduct) + " diagnostic report, " + report_time_text(now_ms()));
   lines.push_back("System: " + system_text());
-  lines.push_back("Library: " + std::to_string(counts.channels) + " channels, " + std::to_string(counts.movies) +
-                  " films, " + std::to_string(counts.series) + " series, " + std::to_string(counts.episodes) +
-                  " episodes, " + std::to_string(counts.programmes) + " programmes");
+  lines.push_back("Library: " + counted(counts.channels, "channel", "channels") + ", " +
+                  counted(counts.movies, "film", "films") + ", " + counted(counts.series, "series", "series") + ", " +
+                  counted(counts.episodes, "episode", "episodes") + ", " +
+                  counted(counts.programmes, "programme", "programmes"));
   for (const Playlist& p : playlists)
     lines.push_back("Playlist " + std::to_string(p.id) + ": " + kind_word(p.kind) + ", " + (p.enabled ? "on" : "off") +
                     ", updated " + (p.last_updated ? report_time_text(*p.last_updated) : std::string("never")) +

@@ -5,6 +5,7 @@
 #include <QQuickWindow>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 
 #include "ads/ads_ui.h"
 #include "backup/backup_ui.h"
@@ -41,6 +42,7 @@
 #include "spine/slots.h"
 #include "spine/worker_slots.h"
 #include "sync/sync_ui.h"
+#include "ui_clock.h"
 #include "wiring/callback_table.h"
 #include "xtream/client.h"
 #include "xtream/live.h"
@@ -173,6 +175,15 @@ void save_next_frame(QPointer<QQuickWindow> window, const std::string& path) {
   window->update();
 }
 
+// A reader over AT-SPI needs longer than the welcome lasts: test runs hold it at one moment of its
+// timeline, its clock pinned and its end never coming.
+void hold_welcome_for_tests(QQuickWindow* window, const std::string& at_ms) {
+  QObject* welcome = window->findChild<QObject*>(QStringLiteral("welcome_screen"));
+  if (!welcome) return;
+  welcome->setProperty("timer_running", false);
+  UiClock::set_for_tests(welcome->property("start_time").toLongLong() + std::atoll(at_ms.c_str()));
+}
+
 }  // namespace
 
 int run_main(int argc, char** argv) {
@@ -206,6 +217,7 @@ int run_main(int argc, char** argv) {
   if (process_env("KR_MUTE")) player->set_mute(true);
   window.set_muted(player->is_muted());
   if (process_env("KR_NO_SPLASH")) window.set_startup_flag(false);
+  if (auto at = process_env("KR_TEST_WELCOME_AT_MS")) hold_welcome_for_tests(handle->window, *at);
   refresh_clock(window);
 
   // 8-9. The data folder and the library.

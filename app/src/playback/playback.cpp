@@ -108,7 +108,8 @@ void load_playback_settings(MainWindow& window, const AppStateBox& state) {
   window.set_subs_on_setting(load_playback_flag(state, "subs_on", false));
   window.set_hwdec_setting(load_playback_flag(state, "hwdec", true));
   window.set_audio_lang_text(QString::fromStdString(stored_text(state, "audio_lang").value_or("")));
-  window.set_external_player_index(number("external_player", 0, 2));
+  // 2 is the other desktop system's player: kept as stored, and shown as not available here.
+  window.set_external_player_index(number("external_player", 0, 3));
 }
 
 int seek_back_seconds(const AppStateBox& state) {

@@ -13,6 +13,9 @@ bool window_here(const QObject* window) { return window && window->thread() == Q
 
 void show_toast(MainWindow& window, const QString& text) {
   window.set_toast_text(text);
+  // Test runs that read the notice over AT-SPI keep it until the next one.
+  static const bool hold = qEnvironmentVariableIsSet("KR_TEST_HOLD_NOTICES");
+  if (hold) return;
   QPointer<MainWindow> weak(&window);
   QTimer::singleShot(kToastMs, &window, [weak, text] { clear_toast_if_unchanged(weak, text); });
 }

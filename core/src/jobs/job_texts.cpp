@@ -105,15 +105,19 @@ std::string format_count(uint64_t n) {
   return out;
 }
 
+std::string count_text(uint64_t n, std::string_view one, std::string_view many) {
+  return format_count(n) + " " + std::string(n == 1 ? one : many);
+}
+
 std::string format_channel_group_counts(uint64_t channels, uint64_t groups) {
-  return format_count(channels) + (channels == 1 ? " channel" : " channels") + " in " + format_count(groups) +
-         (groups == 1 ? " group" : " groups");
+  return count_text(channels, "channel", "channels") + " in " + count_text(groups, "group", "groups");
 }
 
 std::string job_ready_text(const JobSummary& summary) {
   std::string out = "Ready: " + format_channel_group_counts(summary.channel_count, summary.group_count);
   if (uint64_t{summary.film_count} + summary.series_count != 0)
-    out += ", " + format_count(summary.film_count) + " films and " + format_count(summary.series_count) + " series";
+    out += ", " + count_text(summary.film_count, "film", "films") + " and " + format_count(summary.series_count) +
+           " series";
   out += ".";
   if (const auto* error = std::get_if<std::string>(&summary.guide)) {
     out += " No TV guide: " + *error + ".";

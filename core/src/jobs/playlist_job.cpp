@@ -315,8 +315,8 @@ JobResult<JobSummary> finish_job(Job& job, Rows rows, const Road& road) {
   if (const auto* x = std::get_if<XtreamRoad>(&road))
     panel_vod = std::async(std::launch::async, fetch_panel_vod, std::cref(*x->source), id);
 
-  job.step("Saving " + std::to_string(rows.m3u ? rows.m3u->channel_count() : rows.channels.size()) +
-           " channels" KR_ELLIPSIS);
+  job.step("Saving " + count_text(rows.m3u ? rows.m3u->channel_count() : rows.channels.size(), "channel", "channels") +
+           KR_ELLIPSIS);
   const auto channels_began = std::chrono::steady_clock::now();
   if (auto st = rows.m3u ? rows.m3u->finish_channels() : replace_channels(db, id, rows.channels); !st)
     return failed(job.display(st.error()));
@@ -357,7 +357,7 @@ JobResult<JobSummary> finish_job(Job& job, Rows rows, const Road& road) {
   const size_t films = rows.m3u ? rows.m3u->film_count() : rows.films.size();
   const size_t series = rows.m3u ? rows.m3u->series_count() : rows.series.size();
   if (films > 0 || series > 0)
-    job.step("Saving " + std::to_string(films) + " films and " + std::to_string(series) + " series" KR_ELLIPSIS);
+    job.step("Saving " + count_text(films, "film", "films") + " and " + format_count(series) + " series" KR_ELLIPSIS);
   // A refresh whose film or series list failed keeps what it had rather than an empty half.
   if (!(job.existing_id && warning)) {
     const auto vod_began = std::chrono::steady_clock::now();

@@ -95,6 +95,8 @@ std::string add_link_password(std::string_view link, std::string_view password);
 
 // "1,234,567".
 std::string format_count(uint64_t n);
+// A count a person reads: "1 film", "1,234 films".
+std::string count_text(uint64_t n, std::string_view one, std::string_view many);
 // "1,234 channels in 56 groups", "1 channel in 1 group".
 std::string format_channel_group_counts(uint64_t channels, uint64_t groups);
 // The sentence shown for a finished job: "Ready: … TV guide for 1,200 of them."

@@ -152,7 +152,7 @@ TEST_F(BackupUiTest, RestoreBringsThePasswordsBackAndDropsTheReplacedOnes) {
 
   window.set_backup_passphrase("long enough");
   window.invoke_restore_backup_clicked();
-  EXPECT_EQ(window.get_backup_status_text().toStdString(), "Restored 1 playlists. Downloading their channels…");
+  EXPECT_EQ(window.get_backup_status_text().toStdString(), "Restored 1 playlist. Downloading its channels…");
   EXPECT_FALSE(window.get_backup_status_is_error());
   EXPECT_EQ(window.get_restore_file_path(), QString());
   EXPECT_EQ(window.get_backup_passphrase(), QString()) << "never reused by a later save unasked";
@@ -173,10 +173,29 @@ TEST_F(BackupUiTest, RestoreWithoutPasswordsLandsOnPlaylistSettings) {
   window_.invoke_pick_backup_file();
   window_.invoke_restore_backup_clicked();
   EXPECT_EQ(status(),
-            "Restored 1 playlists (type the Xtream passwords again: Settings › Playlists, Remove and Add). "
-            "Downloading their channels…");
+            "Restored 1 playlist (type the Xtream password again: Settings › Playlists, Remove and Add). "
+            "Downloading its channels…");
   EXPECT_EQ(window_.get_current_page().toStdString(), "settings");
   EXPECT_EQ(window_.get_settings_section_index(), 0);
+}
+
+TEST(BackupTexts, RestoredCountsReadAsWords) {
+  struct Case {
+    size_t playlists;
+    bool passwords;
+    const char* text;
+  };
+  for (const Case& c : std::vector<Case>{
+           {1, true, "Restored 1 playlist. Downloading its channels…"},
+           {1, false,
+            "Restored 1 playlist (type the Xtream password again: Settings › Playlists, Remove and Add). "
+            "Downloading its channels…"},
+           {3, true, "Restored 3 playlists. Downloading their channels…"},
+           {2, false,
+            "Restored 2 playlists (type the Xtream passwords again: Settings › Playlists, Remove and Add). "
+            "Downloading their channels…"},
+       })
+    EXPECT_EQ(restored_text(c.playlists, c.passwords), c.text);
 }
 
 TEST_F(BackupUiTest, AFileThatCannotBeReadIsReported) {

@@ -226,7 +226,7 @@ TEST(EndToEndBackup, SavedThenRestoredIntoAFreshDataFolder) {
         "state;pass:a long passphrase;invoke:backup-pick;invoke:backup-restore;backup;wait;wait;"
         "import;state"}},
       0,
-      {"state: page=live login=true *", "backup: error=false Restored 1 playlists. Downloading their channels…",
+      {"state: page=live login=true *", "backup: error=false Restored 1 playlist. Downloading its channels…",
        "import: failed=false Ready: 4 channels*", "state: page=live login=false *"},
       {},
       {"shot.png"}};

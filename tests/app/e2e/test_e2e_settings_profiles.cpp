@@ -95,7 +95,7 @@ TEST(EndToEndSettingsProfiles, BackupSavedAndRestored) {
       {"import: failed=false Ready: 4 channels*", "step: pass:(hidden)",
        "backup: error=true The passphrase needs 8 characters or more (or leave it empty).", "step: pass:(hidden)",
        "backup: error=false Saved to {dir}/backup.json, with the passwords (encrypted)", "step: pass:(hidden)",
-       "backup: error=false Restored 1 playlists. Downloading their channels…", "state: page=settings *"},
+       "backup: error=false Restored 1 playlist. Downloading its channels…", "state: page=settings *"},
       {},
       {"backup.png", "short-passphrase.png", "backup-saved.png", "restore-panel.png"},
       {},

@@ -113,7 +113,7 @@ TEST(SignInRestore, ChosenOnTheScreenAndRestoredWithItsPassphrase) {
         "pass:secret-passphrase;shot:restore;invoke:backup-restore;backup;wait;wait;import;state;shot:restored"}},
       0,
       {"frame saved: {dir}/restore-refused.png (1440x900)", "backup: error=true *",
-       "frame saved: {dir}/restore.png (1440x900)", "backup: error=false Restored 1 playlists*",
+       "frame saved: {dir}/restore.png (1440x900)", "backup: error=false Restored 1 playlist.*",
        "import: failed=false Ready: 4 channels*", "state: page=live login=false *",
        "frame saved: {dir}/restored.png (1440x900)"},
       {},

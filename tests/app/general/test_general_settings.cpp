@@ -10,9 +10,11 @@
 #include <sstream>
 
 #include "credits.h"
+#include "db/channels.h"
 #include "db/lists.h"
 #include "db/marks.h"
 #include "db/settings.h"
+#include "db/vod.h"
 #include "general/about.h"
 #include "general/general_settings.h"
 #include "general/open_at_login.h"
@@ -134,6 +136,38 @@ TEST_F(GeneralSettings, AboutTextNamesTheRealSystemAndThePlayer) {
   const std::string text = build_about_text(state_, *player_);
   EXPECT_NE(text.find("2 playlists · "), std::string::npos);
   EXPECT_TRUE(text.ends_with("Player: mpv · hardware decoding off")) << text;
+}
+
+// One of each reads in the singular, in the About facts and in the report.
+TEST_F(GeneralSettings, AboutCountsOfOneAreSingular) {
+  const int64_t id = add_list(PlaylistKind::M3U, "http://127.0.0.1:1/list.m3u");
+  const Channel channel = make_channel(id, "a", "Alpha", "http://127.0.0.1:1/a.ts");
+  ASSERT_TRUE(replace_channels(state_->write()->db, id, std::span(&channel, 1)));
+  VodTitle film;
+  film.playlist_id = id;
+  film.source_key = "f";
+  film.name = "Film";
+  film.stream_url = "http://127.0.0.1:1/f.mp4";
+  SeriesTitle series;
+  series.playlist_id = id;
+  series.source_key = "s";
+  series.name = "Series";
+  Episode episode;
+  episode.playlist_id = id;
+  episode.series_key = "s";
+  episode.source_key = "e";
+  episode.season = 1;
+  episode.number = 1;
+  episode.stream_url = "http://127.0.0.1:1/e.mp4";
+  ASSERT_TRUE(
+      replace_vod_titles(state_->write()->db, id, std::span(&film, 1), std::span(&series, 1), std::span(&episode, 1)));
+  const std::string about = build_about_text(state_, *player_);
+  EXPECT_NE(about.find("1 playlist · 1 channel · 1 film · 1 series (1 episode) · 0 guide programmes\n"),
+            std::string::npos)
+      << about;
+  const std::string report = build_diagnostic_report(state_, *player_);
+  EXPECT_NE(report.find("Library: 1 channel, 1 film, 1 series, 1 episode, 0 programmes\n"), std::string::npos)
+      << report;
 }
 
 // Every library the build links is credited, and every credited link item is really linked.

@@ -187,10 +187,13 @@ TEST_F(PlayerHandlers, PlaybackSettingsAreStoredAndShown) {
   EXPECT_EQ(window_.get_seek_back_index(), 3);
   choose_playback_setting(window_, state_, *player_, "info_timeout", 3);
   EXPECT_EQ(window_.get_bar_hide_seconds(), 0);
-  // The other player is "Off" or "VLC"; a stored 2 (a player of another system) reads as "Off".
+  // A stored 2 (the other desktop system's player, from a backup) is kept and shown as such; 3 is no choice.
   choose_playback_setting(window_, state_, *player_, "external_player", 1);
   EXPECT_EQ(window_.get_external_player_index(), 1);
   choose_playback_setting(window_, state_, *player_, "external_player", 2);
+  EXPECT_EQ(window_.get_external_player_index(), 2);
+  EXPECT_EQ(setting("external_player"), "2");
+  choose_playback_setting(window_, state_, *player_, "external_player", 3);
   EXPECT_EQ(window_.get_external_player_index(), 0);
 }
 

@@ -97,9 +97,9 @@ TEST_F(PlaylistJob, NewM3uPlaylist) {
       "created-plain 1",
       "step: Saving 3 channels" ELLIPSIS,
       "step: Loading films and series" ELLIPSIS,
-      "step: Saving 1 films and 1 series" ELLIPSIS,
+      "step: Saving 1 film and 1 series" ELLIPSIS,
       "step: Loading the TV guide" ELLIPSIS,
-      "done: Ready: 3 channels in 2 groups, 1 films and 1 series. TV guide for 2 of them.",
+      "done: Ready: 3 channels in 2 groups, 1 film and 1 series. TV guide for 2 of them.",
   };
   EXPECT_EQ(messages, want);
   const Playlist p = playlist(1);
@@ -332,7 +332,7 @@ TEST_F(PlaylistJob, M3uRefreshWithoutHeaderGuideClearsTheGuideAddress) {
   const auto messages = run(1, M3uSource{server_.url("/list.m3u"), std::nullopt});
   ASSERT_FALSE(messages.empty());
   EXPECT_EQ(messages.back(),
-            "done: Ready: 3 channels in 2 groups, 1 films and 1 series. No TV guide: The playlist names no TV guide.");
+            "done: Ready: 3 channels in 2 groups, 1 film and 1 series. No TV guide: The playlist names no TV guide.");
   EXPECT_EQ(get_epg_url(db_, 1).value_or(std::string("error")), std::nullopt);
   EXPECT_EQ(text_column("SELECT epg_error FROM playlists WHERE id = 1"), "The playlist names no TV guide");
   EXPECT_EQ(playlist(1).name, "Old");  // a refresh renames nothing
@@ -360,7 +360,7 @@ TEST_F(PlaylistJob, HeaderGuideOfAnAccountIsStoredWithoutThePassword) {
       run(std::nullopt, M3uSource{server_.url("/get.php?username=user&type=m3u"), std::string("s3cret")});
   ASSERT_FALSE(messages.empty());
   EXPECT_EQ(messages[1], "created 1");
-  EXPECT_EQ(messages.back(), "done: Ready: 3 channels in 2 groups, 1 films and 1 series. TV guide for 2 of them.");
+  EXPECT_EQ(messages.back(), "done: Ready: 3 channels in 2 groups, 1 film and 1 series. TV guide for 2 of them.");
   EXPECT_EQ(get_epg_url(db_, 1).value_or(std::nullopt), panel.url("/xmltv.php?username=user"));
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM playlists WHERE url LIKE '%s3cret%' OR epg_url LIKE '%s3cret%'"), 0);
   EXPECT_EQ(server_.last_request().value_or(test::HttpRequest{}).query, "username=user&password=s3cret&type=m3u");
@@ -406,7 +406,7 @@ TEST_F(PlaylistJob, GuideFailuresStillFinish) {
     const auto messages = run(std::nullopt, M3uSource{server_.url("/list.m3u"), std::nullopt});
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back(),
-              "done: Ready: 3 channels in 2 groups, 1 films and 1 series. No TV guide: " + c.text + ".");
+              "done: Ready: 3 channels in 2 groups, 1 film and 1 series. No TV guide: " + c.text + ".");
     EXPECT_EQ(text_column("SELECT epg_error FROM playlists ORDER BY id DESC LIMIT 1"), c.text);
   }
 }

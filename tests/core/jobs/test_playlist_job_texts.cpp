@@ -102,6 +102,10 @@ TEST(PlaylistJobTexts, Counts) {
   EXPECT_EQ(format_channel_group_counts(1, 2), "1 channel in 2 groups");
   EXPECT_EQ(format_channel_group_counts(1234, 56), "1,234 channels in 56 groups");
   EXPECT_EQ(format_channel_group_counts(0, 0), "0 channels in 0 groups");
+  EXPECT_EQ(count_text(1, "film", "films"), "1 film");
+  EXPECT_EQ(count_text(0, "film", "films"), "0 films");
+  EXPECT_EQ(count_text(2, "film", "films"), "2 films");
+  EXPECT_EQ(count_text(1001, "film", "films"), "1,001 films");
 }
 
 JobSummary summary(GuideOutcome guide, uint32_t channels, uint32_t groups, uint32_t films, uint32_t series,
@@ -132,7 +136,7 @@ TEST(PlaylistJobTexts, ReadyText) {
       {summary(matched(1), 1, 1, 0, 0), "Ready: 1 channel in 1 group. TV guide for 1 of them."},
       {summary(matched(0), 5, 2, 0, 3),
        "Ready: 5 channels in 2 groups, 0 films and 3 series. The TV guide matches none of these channels."},
-      {summary(matched(2), 5, 2, 1, 1), "Ready: 5 channels in 2 groups, 1 films and 1 series. TV guide for 2 of them."},
+      {summary(matched(2), 5, 2, 1, 1), "Ready: 5 channels in 2 groups, 1 film and 1 series. TV guide for 2 of them."},
       {summary(std::string("The playlist names no TV guide"), 2, 1, 0, 0),
        "Ready: 2 channels in 1 group. No TV guide: The playlist names no TV guide."},
       {summary(matched(4), 4, 1, 10, 0, "The series list did not load (error 500)"),

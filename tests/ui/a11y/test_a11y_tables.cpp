@@ -18,6 +18,7 @@
 #include "record_model.h"
 #include "recording_records.h"
 #include "recordings/recording_rows.h"
+#include "ui_clock.h"
 #include "ui_records.h"
 
 namespace kr::test {
@@ -111,7 +112,7 @@ struct MainWindowA11y : testing::Test {
   std::unique_ptr<MainWindowHandle> handle;
 };
 
-TEST_F(MainWindowA11y, LivePage) { expect_tables(window(), {"rail", "live"}); }
+TEST_F(MainWindowA11y, LivePage) { expect_tables(window(), {"menu_bar", "rail", "live"}); }
 
 // The labels that follow the window's state, read as a screen reader would at the next query.
 TEST_F(MainWindowA11y, LiveLabelsFollowTheirProperties) {
@@ -156,7 +157,7 @@ TEST_F(MainWindowA11y, GuidePage) {
   w().set_guide_programme_time("Tue 4 Mar 20:00 – 21:00 · Channel 1");
   w().set_guide_programme_description("What happened today.");
   w().set_current_page("guide");
-  expect_tables(window(), {"rail", "live", "guide"});
+  expect_tables(window(), {"menu_bar", "rail", "!live", "guide"});
 
   // The header's buttons keep their labels while the time label is empty; the list has none.
   w().set_guide_time_label("");
@@ -186,12 +187,12 @@ TEST_F(MainWindowA11y, RecordingsPage) {
       order_recordings_for_list({running}), [](int64_t) { return std::nullopt; },
       [](const std::string&) { return true; })));
   w().set_current_page("recordings");
-  expect_tables(window(), {"rail", "live", "recordings"});
+  expect_tables(window(), {"menu_bar", "rail", "!live", "recordings"});
 }
 
 TEST_F(MainWindowA11y, FullScreenWithTheSoundAndPicturePanel) {
   w().set_fullscreen_mode(true);
-  expect_tables(window(), {"fullscreen"});
+  expect_tables(window(), {"fullscreen", "!rail", "!live"});
   w().set_sound_picture_open(true);
   expect_tables(window(), {"fullscreen", "sound_picture"});
 }
@@ -223,7 +224,7 @@ TEST_F(MainWindowA11y, Dialogs) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.table);
     c.open(w());
-    expect_tables(window(), {"rail", "live", c.table});
+    expect_tables(window(), {"menu_bar", "rail", "live", c.table});
     SetUp();
   }
 }
@@ -244,19 +245,38 @@ TEST_F(MainWindowA11y, TheMatchingInputIsAnEmptyEditableFieldWithoutALabel) {
 
 TEST_F(MainWindowA11y, SignInScreenOfAnEmptyLibrary) {
   w().set_sign_in_needed(true);
-  expect_tables(window(), {"rail", "live", "sign_in", "sign_in_offer"});
+  expect_tables(window(), {"menu_bar", "!rail", "!live", "sign_in", "sign_in_offer"});
   w().set_restore_file_path("/home/anna/korvante-backup.json");
-  expect_tables(window(), {"rail", "live", "sign_in", "sign_in_restore"});
+  expect_tables(window(), {"menu_bar", "!rail", "!live", "sign_in", "sign_in_restore"});
+}
+
+// The welcome screen over a first start, every letter and the last line in, before its fade: what it covers
+// is not shown; the notice bar over the live page.
+TEST_F(MainWindowA11y, WelcomeScreenAndNoticeBar) {
+  w().set_sign_in_needed(true);
+  UiClock::set_for_tests(100'000);
+  w().set_startup_flag(true);
+  settle();
+  UiClock::set_for_tests(102'600);
+  expect_tables(window(), {"menu_bar", "welcome", "!sign_in", "!rail", "!live"});
+  UiClock::set_for_tests(std::nullopt);
+  SetUp();
+  w().set_toast_text("Report saved");
+  expect_tables(window(), {"menu_bar", "rail", "live", "notice_bar"});
+  const auto elements = walk_accessible(window());
+  if (const A11yElement* e = one(elements, "notice_text")) {
+    EXPECT_EQ(e->name, "Report saved");
+  }
 }
 
 TEST_F(MainWindowA11y, ProfilePickerAndPinDialog) {
   main_profile_only();
   w().set_profile_picker_by_user(true);
   w().set_profile_picker_open(true);
-  expect_tables(window(), {"rail", "live", "profile_picker"});
+  expect_tables(window(), {"menu_bar", "!rail", "!live", "profile_picker"});
   w().set_pin_prompt_title("PIN for Mia");
   w().set_pin_prompt_open(true);
-  expect_tables(window(), {"rail", "live", "pin_dialog"});
+  expect_tables(window(), {"menu_bar", "!rail", "!live", "pin_dialog"});
 }
 
 // Every settings section with the data the demo account gives: one playlist, the main profile, and the
@@ -281,7 +301,7 @@ TEST_F(MainWindowA11y, SettingsSections) {
     w().set_ask_who_setting(true);
     w().set_settings_section_index(section);
     w().set_current_page("settings");
-    expect_tables(window(), {"rail", "live", "settings", tables[section]});
+    expect_tables(window(), {"menu_bar", "rail", "!live", "settings", tables[section]});
     SetUp();
   }
 }
@@ -299,7 +319,7 @@ TEST_F(MainWindowA11y, PlaylistEditor) {
   w().set_editing_playlist_index(0);
   w().set_settings_section_index(0);
   w().set_current_page("settings");
-  expect_tables(window(), {"rail", "live", "settings", "settings_playlist_editor"});
+  expect_tables(window(), {"menu_bar", "rail", "!live", "settings", "settings_playlist_editor"});
 }
 
 // A new profile's editor, "Sam" typed as its name.
@@ -310,7 +330,7 @@ TEST_F(MainWindowA11y, ProfileEditor) {
   w().set_profile_editor_open(true);
   w().set_settings_section_index(1);
   w().set_current_page("settings");
-  expect_tables(window(), {"rail", "live", "settings", "settings_profile_editor"});
+  expect_tables(window(), {"menu_bar", "rail", "!live", "settings", "settings_profile_editor"});
 }
 
 // The films and series pages with a title picked, as the demo account shows them.
@@ -346,7 +366,7 @@ TEST_F(MainWindowA11y, FilmsAndSeriesPages) {
   };
   set_title(w(), "films", "All films");
   w().set_vod_similar_rows(std::make_shared<RecordListModel<PosterCard>>(posters(1)));
-  expect_tables(window(), {"rail", "live", "films"});
+  expect_tables(window(), {"menu_bar", "rail", "!live", "films"});
 
   SetUp();
   set_title(w(), "series", "All series");
@@ -360,7 +380,7 @@ TEST_F(MainWindowA11y, FilmsAndSeriesPages) {
   episode.title = "The Lighthouse";
   episode.duration = "46 min";
   w().set_vod_episode_rows(std::make_shared<RecordListModel<EpisodeRow>>(std::vector{episode}));
-  expect_tables(window(), {"rail", "live", "series"});
+  expect_tables(window(), {"menu_bar", "rail", "!live", "series"});
 }
 
 // A query with results in all four sections.
@@ -382,7 +402,7 @@ TEST_F(MainWindowA11y, SearchPageWithResults) {
   w().set_search_series_heading("Series · 4");
   w().set_search_query_text("news");
   w().set_current_page("search");
-  expect_tables(window(), {"rail", "live", "search"});
+  expect_tables(window(), {"menu_bar", "rail", "!live", "search"});
 }
 
 // A typed password or passphrase is readable nowhere, and its field keeps its name. (Typed PIN digits

@@ -3,12 +3,14 @@
 screens' tables (tests/ui/a11y/<table>.tsv, the format is told in tests/ui/support/a11y_walk.h).
 
 Each line of states.tsv is one state, tab-separated: its name, the tables it is checked against
-(comma-separated), the scripted steps that reach it, and options, one a column:
+(comma-separated; "!name" for a covered screen, none of whose rows may be shown), the scripted steps that
+reach it, and options, one a column:
   empty                  an empty data folder and no account: the program opens on sign-in
   secret=TEXT            a text typed on the way that no node may hold (name, description, text, value)
   type=ROLE|NAME|TEXT    once the steps are done, click the node of that role and name and type TEXT
                          (TEXT is a secret too)
   env=NAME=VALUE         more of the program's environment ("{work}" is the run's own folder)
+  unset=NAME             a variable of the runs' usual environment left out (KR_NO_SPLASH: the welcome shows)
 
 A run starts the program with the steps and a final `shot:<state>`, waits for that picture's
 `frame saved:` line, walks the tree, checks it and ends the program. Over AT-SPI a selector cannot be
@@ -97,7 +99,7 @@ def near(a, b):
     return all(abs(x - y) <= 1 for x, y in zip(a, b))
 
 
-def compare(nodes, rows):
+def compare(nodes, rows, covered=()):
     failures = []
     for row in rows:
         same_role = [n for n in nodes if n.role == row.role]
@@ -116,6 +118,16 @@ def compare(nodes, rows):
         unnamed = [n for n in nodes if n.role == role and not n.own_name and "visible" in n.states]
         if len(unnamed) > allowed:
             failures.append(f"{len(unnamed)} {role} nodes without a name, the tables allow {allowed}")
+    # A covered screen's rows may meet no visible node (a hidden one stays in Qt's tree without that state).
+    # Over AT-SPI a row is only its role and name, so a row that a shown screen's row could meet too, or
+    # whose name is bound, says nothing here.
+    shown = {(r.role, r.name) for r in rows}
+    visible = [n for n in nodes if "visible" in n.states]
+    for row in covered:
+        if (row.role, row.name) in shown or row.name.startswith("=") or "{" in row.name or row.name == '""':
+            continue
+        if any(n.role == row.role and row.pattern.fullmatch(n.own_name) for n in visible):
+            failures.append(f"{row.where()}{row.text()}: shown, though it is covered")
     return failures
 
 
@@ -175,7 +187,8 @@ def all_accessibles(app):
 
 
 def run_state(args, name, state):
-    rows = [r for t in state["tables"] for r in read_table(t)]
+    rows = [r for t in state["tables"] if not t.startswith("!") for r in read_table(t)]
+    covered = [r for t in state["tables"] if t.startswith("!") for r in read_table(t[1:])]
     options = state["options"]
     secrets = [o.partition("=")[2] for o in options if o.startswith("secret=")]
     typing = [o.partition("=")[2] for o in options if o.startswith("type=")]
@@ -203,6 +216,7 @@ def run_state(args, name, state):
         extra += [f"KR_SNAPSHOT={os.path.join(args.shots, name + '-end.png')}", "KR_SNAPSHOT_AFTER=3600",
                   f"KR_TEST_STEPS={steps}"]
         unset = ["KR_XTREAM", "KR_USER", "KR_PASS"] if "empty" in options else []
+        unset += [o.partition("=")[2] for o in options if o.startswith("unset=")]
         env = atspi_tree.program_env(work.name, port, extra, unset)
         import pyatspi  # after the bus is up: the registry connects on import
         program = subprocess.Popen([args.program], env=env, stdout=subprocess.PIPE)
@@ -226,7 +240,7 @@ def run_state(args, name, state):
         deadline = time.monotonic() + args.settle
         while True:
             nodes = atspi_tree.read_tree(pyatspi, app, extents=True, all_states=True, everything=bool(secrets))
-            failures = compare(nodes, rows) + atspi_tree.secret_failures(nodes, secrets)
+            failures = compare(nodes, rows, covered) + atspi_tree.secret_failures(nodes, secrets)
             if not failures or time.monotonic() > deadline:
                 break
             time.sleep(1.0)

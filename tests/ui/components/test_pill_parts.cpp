@@ -287,6 +287,34 @@ TEST(AdOverlayParts, TextsAppearWithTheirValues) {
   EXPECT_EQ(h.colour(h.loaded("countdown"), "color"), QColor("#8E8E93"));
 }
 
+// Each pill is exactly as wide as its row: "Visit" 18 + icon 16 + 8 + text + 18, "Skip" 18 + text + 8 +
+// chevron 16 + 12, at both text sizes.
+TEST(AdOverlayParts, PillsAreAsWideAsTheirRows) {
+  for (double scale : {1.0, 1.15}) {
+    SCOPED_TRACE(scale);
+    ComponentHarness h;
+    QQuickItem* root = h.load_qml(QString(R"(
+      Item {
+        AdOverlayVisitPill { objectName: "visit"; text_scale: %1 }
+        AdOverlaySkipPill { objectName: "skip"; x: 200; text_scale: %1 }
+      })")
+                                      .arg(scale));
+    ASSERT_TRUE(root);
+    QQuickItem* visit = h.find("visit");
+    QQuickItem* skip = h.find("skip");
+    const double visit_text = h.num(h.find("visit_text"), "implicitWidth");
+    const double skip_text = h.num(h.find("skip_text"), "implicitWidth");
+    ASSERT_GT(visit_text, 0);
+    EXPECT_EQ(h.rect_in(h.find("link_icon"), visit).x(), 18);
+    EXPECT_EQ(h.rect_in(h.find("visit_text"), visit).x(), 18 + 16 + 8);
+    EXPECT_NEAR(visit->width(), 18 + 16 + 8 + visit_text + 18, 1e-9);
+    EXPECT_EQ(h.rect_in(h.find("skip_text"), skip).x(), 18);
+    EXPECT_NEAR(h.rect_in(h.find("skip_mark"), skip).x(), 18 + skip_text + 8, 1e-9);
+    EXPECT_NEAR(skip->width(), 18 + skip_text + 8 + 16 + 12, 1e-9);
+    EXPECT_NEAR(h.rect_in(h.find("skip_mark"), skip).right(), skip->width() - 12, 1e-9);
+  }
+}
+
 TEST(AdOverlayParts, PillsFollowThePointerOnly) {
   ComponentHarness h;
   QQuickItem* root = h.load_qml(R"(

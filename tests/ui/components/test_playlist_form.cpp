@@ -200,6 +200,11 @@ TEST(TextField, SecretExposesNoValueAndCopiesNothing) {
   QAccessibleInterface* input = QAccessible::queryAccessibleInterface(h.find("input_access"));
   ASSERT_TRUE(input);
   EXPECT_EQ(input->role(), QAccessible::EditableText);
+  // Password text (the bridge's role for an editable text with this flag), enabled and editable.
+  EXPECT_TRUE(input->state().passwordEdit);
+  EXPECT_TRUE(input->state().editable);
+  EXPECT_FALSE(input->state().readOnly);
+  EXPECT_FALSE(input->state().disabled);
   EXPECT_EQ(input->text(QAccessible::Name), "Password");
   EXPECT_EQ(input->text(QAccessible::Value), "");
   ASSERT_TRUE(input->textInterface());
@@ -221,10 +226,13 @@ TEST(TextField, LinkValueIsReadWithItsCredentialsMasked) {
   EXPECT_FALSE(value.contains("hunter22")) << value.toStdString();
   EXPECT_TRUE(value.startsWith("http://tv.example/get.php?")) << value.toStdString();
 
+  EXPECT_FALSE(input->state().passwordEdit);
+
   // A plain field reads its text as typed.
   h.set(field, "mask_link", false);
   h.settle();
   EXPECT_EQ(input->text(QAccessible::Value), link);
+  EXPECT_FALSE(input->state().passwordEdit);
 }
 
 TEST(PlaylistRow, StatusLineShowsTheErrorOrTheDetail) {

@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QQuickItem>
+#include <functional>
 
 #include "fonts.h"
 #include "main_window_handle.h"
@@ -174,6 +175,31 @@ TEST(WindowRoot, PageAndSectionChangeHandlers) {
   EXPECT_EQ(about, 1);
 }
 
+// The About facts are read once each time the section comes into view: chosen on the settings page, or the
+// settings page opened on it (in the same turn as the choice or later).
+TEST(WindowRoot, AboutFactsAreReadOnceEachTimeTheSectionShows) {
+  MainWindow w(nullptr);
+  AdSlots ads(nullptr);
+  WindowRoot root(w, ads);
+  int about = 0;
+  w.on_refresh_about_info([&] { ++about; });
+  w.set_current_page("settings");
+  w.set_settings_section_index(11);
+  process_events();
+  EXPECT_EQ(about, 1);
+  w.set_current_page("live");
+  process_events();
+  EXPECT_EQ(about, 1);
+  w.set_current_page("settings");
+  process_events();
+  EXPECT_EQ(about, 2);
+  w.set_current_page("guide");
+  w.set_settings_section_index(2);
+  w.set_current_page("settings");
+  process_events();
+  EXPECT_EQ(about, 2);
+}
+
 TEST(WindowRoot, PosterColumnsRaisedOnlyWhenTheCountChanges) {
   MainWindow w(nullptr);
   AdSlots ads(nullptr);
@@ -217,12 +243,26 @@ TEST_F(MainWindowBuilt, LayersFollowTheirConditions) {
   MainWindow& w = *handle_->iface;
   process_events();
   EXPECT_TRUE(layer_shown("layer_welcome"));
+  // The opaque welcome hides what it covers; the live view stays made, only not drawn.
+  EXPECT_FALSE(layer_shown("ambient_glow"));
+  EXPECT_FALSE(find("live_view")->isVisible());
+  w.set_current_page("guide");
+  process_events();
+  EXPECT_FALSE(layer_shown("layer_guide"));
+  w.set_current_page("live");
+  w.set_startup_flag(false);
+  process_events();
   EXPECT_TRUE(layer_shown("ambient_glow"));
+  EXPECT_TRUE(find("live_view")->isVisible());
   EXPECT_FALSE(layer_shown("layer_guide"));
 
+  // A page hides the live columns right of the rail, not the rail.
   w.set_current_page("guide");
   process_events();
   EXPECT_TRUE(layer_shown("layer_guide"));
+  EXPECT_TRUE(find("rail_column")->isVisible());
+  for (const char* column : {"group_column", "finder_column", "player_column"})
+    EXPECT_FALSE(find(column)->isVisible()) << column;
   // Full screen hides the page and the live view; the page comes back when it ends.
   w.set_fullscreen_mode(true);
   process_events();
@@ -232,6 +272,23 @@ TEST_F(MainWindowBuilt, LayersFollowTheirConditions) {
   w.set_fullscreen_mode(false);
   process_events();
   EXPECT_TRUE(layer_shown("layer_guide"));
+
+  // The sign-in screen and "Who's watching?" cover the whole content: the page and the live view go.
+  for (const auto& cover : std::vector<std::function<void(bool)>>{[&](bool on) { w.set_sign_in_needed(on); },
+                                                                  [&](bool on) { w.set_profile_picker_open(on); }}) {
+    cover(true);
+    process_events();
+    EXPECT_FALSE(layer_shown("layer_guide"));
+    EXPECT_FALSE(find("live_view")->isVisible());
+    cover(false);
+    process_events();
+    EXPECT_TRUE(layer_shown("layer_guide"));
+    EXPECT_TRUE(find("live_view")->isVisible());
+  }
+  w.set_current_page("live");
+  process_events();
+  for (const char* column : {"group_column", "finder_column", "player_column"})
+    EXPECT_TRUE(find(column)->isVisible()) << column;
 
   // Page ids the table does not name show no page.
   w.set_current_page("menu");

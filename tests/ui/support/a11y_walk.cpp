@@ -254,14 +254,24 @@ QStringList compare_with_tables(const std::vector<A11yElement>& elements, const 
   return failures;
 }
 
+QStringList compare_hidden(const std::vector<A11yElement>& elements, const std::vector<A11yRow>& rows) {
+  QStringList failures;
+  for (const A11yRow& row : rows)
+    for (const A11yElement* e : select(elements, row.selector))
+      if (mismatch(row, *e).isEmpty()) failures << where(row) + row.selector + ": shown, though it is covered";
+  return failures;
+}
+
 QStringList compare_with_tables(QWindow* window, const QStringList& tables) {
   std::vector<A11yRow> rows;
+  std::vector<A11yRow> hidden;
   for (const QString& t : tables) {
-    auto more = read_a11y_table(t);
-    rows.insert(rows.end(), more.begin(), more.end());
+    const bool covered = t.startsWith('!');
+    auto more = read_a11y_table(covered ? t.mid(1) : t);
+    (covered ? hidden : rows).insert((covered ? hidden : rows).end(), more.begin(), more.end());
   }
   const auto elements = walk_accessible(window);
-  QStringList failures = compare_with_tables(elements, rows);
+  QStringList failures = compare_with_tables(elements, rows) + compare_hidden(elements, hidden);
   if (!failures.isEmpty()) failures << "the tree:\n" + dump(elements);
   return failures;
 }

@@ -69,6 +69,9 @@ std::vector<const A11yElement*> select(const std::vector<A11yElement>& elements,
 // row's role, name, check state, masking or rectangle; and a push button, check box or text input without
 // a name that no row allows.
 QStringList compare_with_tables(const std::vector<A11yElement>& elements, const std::vector<A11yRow>& rows);
+// What a covered screen still shows: a row of it whose selector names a visible element that meets it.
+QStringList compare_hidden(const std::vector<A11yElement>& elements, const std::vector<A11yRow>& rows);
+// A table named "!name" is a covered screen: none of its rows may be shown.
 QStringList compare_with_tables(QWindow* window, const QStringList& tables);
 
 // Elements whose name, description or value holds `secret`.

@@ -86,7 +86,8 @@ Rectangle {
                     anchors.fill: parent
                     frame: MainWindow.video_frame
                     Accessible.role: Accessible.Graphic
-                    Accessible.name: "Picture"
+                    // An image with no words of its own: the title and status lines say what plays.
+                    Accessible.name: ""
                 }
                 Item {
                     objectName: "preview_touch_area"

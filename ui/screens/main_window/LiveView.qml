@@ -10,6 +10,8 @@ Item {
     readonly property alias rail: rail
     readonly property alias finder: finder
     readonly property alias player: player
+    // While a page stands right of the rail, the columns it covers are neither drawn nor read out.
+    property bool columns_covered: false
     signal keys_back
     signal fullscreen_requested
 
@@ -24,6 +26,7 @@ Item {
     GroupColumn {
         objectName: "group_column"
         x: 104
+        visible: !live.columns_covered
         height: live.height
         onRow_clicked: live.keys_back()
     }
@@ -32,6 +35,7 @@ Item {
         objectName: "finder_column"
         x: 104 + 236 * Theme.scale
         width: live.finder_width
+        visible: !live.columns_covered
         height: live.height
         onKeys_back: live.keys_back()
     }
@@ -41,6 +45,7 @@ Item {
         x: live.width - live.panel_width
         width: live.panel_width
         height: live.height
+        visible: !live.columns_covered
         onKeys_back: live.keys_back()
         onFullscreen_requested: live.fullscreen_requested()
     }

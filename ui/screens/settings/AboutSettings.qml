@@ -8,7 +8,6 @@ Item {
     objectName: "about_settings"
     implicitHeight: column.implicitHeight
     implicitWidth: column.implicitWidth
-    Component.onCompleted: MainWindow.invoke_refresh_about_info()
 
     Column {
         id: column

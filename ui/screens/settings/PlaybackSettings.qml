@@ -98,9 +98,17 @@ Item {
             objectName: "external_player_choices"
             width: column.width
             title: "Open in another player"
-            options: ["Off", "VLC"]
+            options: ["Off", "VLC", "IINA"]
+            // IINA plays on the other desktop system only; a stored choice of it (a backup from there) stays.
+            unavailable: [2]
             selected: MainWindow.external_player_index
             onChosen: index => MainWindow.invoke_choose_playback_setting("external_player", index)
+        }
+        SettingsNote {
+            objectName: "external_player_unavailable"
+            visible: MainWindow.external_player_index === 2
+            width: column.width
+            text: "IINA is not available on this system: choose VLC or Off."
         }
         SettingsNote {
             objectName: "external_player_note"

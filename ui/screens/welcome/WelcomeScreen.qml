@@ -175,7 +175,7 @@ Item {
             objectName: "welcome_product_line"
             y: screen.height - 46
             width: screen.width
-            text: "KORVANTE FOR WINDOWS AND MAC"
+            text: "KORVANTE FOR WINDOWS AND LINUX"
             color: "#8E94C2"
             font.pointSize: TextSize.points(12 * Theme.scale)
             font.weight: 600

@@ -338,7 +338,9 @@ TEST_F(GuidePageTest, WhatAScreenReaderSees) {
     EXPECT_TRUE(has(QAccessible::StaticText, text)) << text;
   for (const char* button : {"Watch", "From the start", "Record", "Watch later", "Earlier", "Now", "Later"})
     EXPECT_TRUE(has(QAccessible::Button, button)) << button;
-  EXPECT_TRUE(has(QAccessible::Graphic, "Picture"));
+  // The preview is an image without words of its own.
+  EXPECT_TRUE(has(QAccessible::Graphic, ""));
+  EXPECT_FALSE(has(QAccessible::Graphic, "Picture"));
   // The list is named by the heading above it.
   EXPECT_TRUE(has(QAccessible::List, ""));
 }

@@ -91,6 +91,21 @@ TEST_F(MainWindowTest, KeysReachTheKeyHandlerUnlessATextFieldHasThem) {
   QTest::keyClick(handle->window, Qt::Key_5);
   ASSERT_FALSE(presses.empty());
   EXPECT_EQ(presses.back(), (Press{Qt::Key_5, "5", 0}));
+
+  // A page over the live columns hides the find box that had the keys: they go back to the handler.
+  for (const char* page : {"guide", "recordings", "settings"}) {
+    SCOPED_TRACE(page);
+    w().set_current_page("live");
+    QCoreApplication::processEvents();
+    input->forceActiveFocus();
+    ASSERT_TRUE(input->hasActiveFocus());
+    w().set_current_page(page);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(input->isVisible());
+    presses.clear();
+    QTest::keyClick(handle->window, Qt::Key_6);
+    EXPECT_EQ(presses, (std::vector<Press>{{Qt::Key_6, "6", 0}}));
+  }
 }
 
 TEST_F(MainWindowTest, ScrollChannelIntoViewMovesTheListAsLittleAsPossible) {

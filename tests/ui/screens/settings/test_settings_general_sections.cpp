@@ -111,6 +111,38 @@ class SectionTest : public ::testing::Test {
   QStringList raised_;
 };
 
+// The other desktop system's player: a stored choice of it shows as chosen and unavailable, with a word
+// why; its chip takes no click, the others still do.
+TEST_F(SectionTest, ThePlayerOfAnotherSystemShowsAsUnavailable) {
+  h_.main_window().set_external_player_index(2);
+  ASSERT_TRUE(load("PlaybackSettings"));
+  QQuickItem* other = chip("external_player_choices", "IINA");
+  ASSERT_TRUE(other);
+  EXPECT_TRUE(h_.get(other, "selected").toBool());
+  EXPECT_FALSE(other->isEnabled());
+  EXPECT_LT(other->opacity(), 1);
+  EXPECT_TRUE(chip("external_player_choices", "VLC")->isEnabled());
+  QQuickItem* note = h_.find("external_player_unavailable");
+  ASSERT_TRUE(note);
+  EXPECT_TRUE(note->isVisible());
+  EXPECT_EQ(h_.get(note, "text").toString(), "IINA is not available on this system: choose VLC or Off.");
+  EXPECT_TRUE(has_node(QAccessible::StaticText, "IINA is not available on this system: choose VLC or Off."));
+  QAccessibleInterface* access = QAccessible::queryAccessibleInterface(other);
+  ASSERT_TRUE(access);
+  EXPECT_EQ(access->text(QAccessible::Name), "IINA");
+  EXPECT_EQ(access->text(QAccessible::Description), "Not available on this system");
+  tap_item(other);
+  EXPECT_TRUE(raised_.isEmpty()) << raised_.join(' ').toStdString();
+  tap_item(chip("external_player_choices", "VLC"));
+  EXPECT_EQ(last(), "choose_playback_setting(external_player,1)");
+  h_.main_window().set_external_player_index(1);
+  h_.settle();
+  EXPECT_FALSE(note->isVisible());
+  EXPECT_EQ(
+      QAccessible::queryAccessibleInterface(chip("external_player_choices", "VLC"))->text(QAccessible::Description),
+      "");
+}
+
 TEST_F(SectionTest, PlaybackChipsRaiseTheirRowsKeyAndPlace) {
   ASSERT_TRUE(load("PlaybackSettings"));
   struct Case {
@@ -130,7 +162,7 @@ TEST_F(SectionTest, PlaybackChipsRaiseTheirRowsKeyAndPlace) {
     press(chip(c.row, c.label));
     EXPECT_EQ(last(), c.raised) << c.row;
   }
-  EXPECT_EQ(chip_labels("external_player_choices"), (QStringList{"Off", "VLC"}));
+  EXPECT_EQ(chip_labels("external_player_choices"), (QStringList{"Off", "VLC", "IINA"}));
   // The marks follow the window; an index out of range marks none.
   h_.main_window().set_seek_back_index(1);
   h_.main_window().set_picture_index(5);
@@ -392,7 +424,7 @@ TEST_F(KeyboardSection, AnActionWithoutKeysSaysSo) {
 TEST_F(SectionTest, AboutShowsTheFactsAndTheTrueCredits) {
   h_.main_window().set_about_text("KORVANTE Desktop 0.1.0\nlinux · x86_64");
   ASSERT_TRUE(load("AboutSettings"));
-  EXPECT_EQ(raised_, QStringList{"refresh_about_info()"});
+  EXPECT_TRUE(raised_.isEmpty()) << "the window reads the facts when the section is chosen, not the section";
   EXPECT_EQ(h_.get(h_.find("about_text"), "text").toString(), "KORVANTE Desktop 0.1.0\nlinux · x86_64");
   EXPECT_EQ(h_.get(h_.find("credits"), "text").toString().toStdString(), credits_text());
   EXPECT_EQ(h_.get(h_.find("platform_line"), "text").toString(), "For Windows and Linux");
@@ -424,7 +456,8 @@ TEST_F(SectionTest, RecordingFolderAndPadding) {
   EXPECT_TRUE(has_node(QAccessible::Button, "Open"));
 }
 
-// No text of the interface names the other desktop system or its keys.
+// No text of the interface names the other desktop system or its keys; its player is named once, where a
+// stored choice of it shows as unavailable.
 TEST(SettingsTexts, NameNoOtherSystem) {
   const QRegularExpression other(QStringLiteral("⌘|IINA|\\bMac\\b"));
   int files = 0;
@@ -434,7 +467,8 @@ TEST(SettingsTexts, NameNoOtherSystem) {
       QFile file(it.next());
       ASSERT_TRUE(file.open(QIODevice::ReadOnly));
       ++files;
-      const QString text = QString::fromUtf8(file.readAll());
+      QString text = QString::fromUtf8(file.readAll());
+      if (file.fileName().endsWith("/PlaybackSettings.qml")) text.remove("IINA");
       EXPECT_FALSE(other.match(text).hasMatch()) << file.fileName().toStdString();
     }
   }

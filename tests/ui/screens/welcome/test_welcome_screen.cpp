@@ -47,7 +47,7 @@ TEST(WelcomeScreen, LinesFollowTheLibrary) {
   EXPECT_EQ(h.rect_in(h.find("welcome_halo")).topLeft(), QPointF(230, 0.44 * 860 - 490));
   QQuickItem* product = h.find("welcome_product_line");
   EXPECT_EQ(h.rect_in(product).y(), 860 - 46);
-  EXPECT_EQ(h.get(product, "text").toString(), "KORVANTE FOR WINDOWS AND MAC");
+  EXPECT_EQ(h.get(product, "text").toString(), "KORVANTE FOR WINDOWS AND LINUX");
   h.theme().setProperty("scale", 1.15);
   h.settle();
   EXPECT_NEAR(ComponentHarness::font_px(h.find("welcome_letter")), 73.6, 0.01);
