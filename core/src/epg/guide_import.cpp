@@ -37,6 +37,8 @@ constexpr const char* kAttachStaging =
     "CREATE TABLE kr_import.channels(epg_id TEXT NOT NULL, name_key TEXT NOT NULL);";
 
 constexpr int64_t kFewestChunkRows = 500;
+// Rows one delete statement takes, so that a transaction of deletes stops near its time.
+constexpr int64_t kDeleteRows = 5'000;
 constexpr int64_t kMostChunkRows = 1'000'000;
 
 class Staging {
@@ -422,7 +424,7 @@ Status remove_other_generations(Db& db, int64_t playlist_id, int64_t kept, Pacer
         began = tx.began();
         do {
           st.reset();
-          KR_TRY_VOID(st.bind_all(playlist_id, kept, pacer.rows()).run());
+          KR_TRY_VOID(st.bind_all(playlist_id, kept, std::min<int64_t>(pacer.rows(), kDeleteRows)).run());
           more = db.changes() > 0;
         } while (more && !pacer.over_time(tx));
         KR_TRY_VOID(tx.commit());
