@@ -18,7 +18,9 @@
 #include "db/channels.h"
 #include "db/playlists.h"
 #include "epg/guide_import.h"
+#include "jobs/playlist_job.h"
 #include "support/db_fixture.h"
+#include "support/fake_xtream.h"
 
 namespace kr {
 namespace {
@@ -246,6 +248,46 @@ TEST_F(KilledImport, AKilledGuideRefreshNeverMixesTwoGuides) {
     land(1);
     if (HasFatalFailure()) return;
     EXPECT_EQ(query_int("SELECT COUNT(*) FROM programmes"), kChannels * kPerChannel);
+    db_ = Db();
+  }
+}
+
+// An Xtream account's first import killed at any moment: a playlist is stamped only with all its
+// lists, and one that is not is due again at the next start.
+TEST_F(KilledImport, AKilledFirstImportIsNeverStampedPartial) {
+  constexpr size_t kChannels = 25'000, kFilms = 30'000, kSeries = 4'000;
+  test::FakeXtreamPanel panel;
+  panel.load_generated_catalogue(dir_.path() / "panel", kChannels, kFilms, kSeries);
+  const std::filesystem::path path = dir_.file("library.db");
+  for (const int after_ms : {150, 400, 700, 1000, 1400, 1900, 2500, 3200}) {
+    kill_during(after_ms, [&](Db&) {
+      for (;;) {
+        auto done = jobs::refresh_playlist(path, std::nullopt, "P",
+                                           jobs::XtreamSource{panel.base_url(), "user", "pass", std::nullopt}, {});
+        if (!done) return false;
+      }
+    });
+    if (HasFatalFailure()) return;
+    const std::string whole =
+        "(SELECT COUNT(*) FROM channels c WHERE c.playlist_id = p.id) = " + std::to_string(kChannels) +
+        " AND (SELECT COUNT(*) FROM movies m WHERE m.playlist_id = p.id) = " + std::to_string(kFilms) +
+        " AND (SELECT COUNT(*) FROM series s WHERE s.playlist_id = p.id) = " + std::to_string(kSeries);
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM playlists p WHERE last_updated IS NOT NULL AND NOT (" + whole + ")"), 0)
+        << after_ms;
+    // Every playlist left partial is due again at the next start (one killed after its last list
+    // and before its stamp is too).
+    auto unfinished = list_unfinished_playlists(db_);
+    ASSERT_OK(unfinished);
+    std::string due;
+    for (const int64_t id : *unfinished) due += (due.empty() ? "" : ",") + std::to_string(id);
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM playlists p WHERE NOT (" + whole + ") AND id NOT IN (" + due + ")"), 0)
+        << after_ms << ": "
+        << text(
+               "SELECT group_concat(id || ' ' || IFNULL(last_updated, '-') || ' ' || lists_pending || ' ' || (SELECT "
+               "COUNT(*) FROM channels c WHERE c.playlist_id = p.id) || ' ' || (SELECT COUNT(*) FROM movies m WHERE "
+               "m.playlist_id = p.id) || ' ' || (SELECT COUNT(*) FROM series s WHERE s.playlist_id = p.id), '; ') "
+               "FROM playlists p");
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM playlists WHERE last_updated IS NOT NULL AND id IN (" + due + ")"), 0);
     db_ = Db();
   }
 }
