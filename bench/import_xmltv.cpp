@@ -45,7 +45,8 @@ int make_guide(const std::vector<std::string>& args) {
 }
 
 // import-xmltv GUIDE DB [M3U]: adds a playlist (with the channels of M3U), imports GUIDE
-// (plain or gzip) with a window that admits every programme, and matches the channels.
+// (plain or gzip) with a window that admits every programme, and matches the channels; then
+// imports it again as a refresh.
 int import_xmltv(const std::vector<std::string>& args) {
   if (args.size() != 2 && args.size() != 3) {
     std::fprintf(stderr, "usage: korvante-bench import-xmltv GUIDE DB [M3U]\n");
@@ -71,11 +72,12 @@ int import_xmltv(const std::vector<std::string>& args) {
     if (auto st = kr::replace_channels(*db, *id, channels.channels); !st) return fail_with(st.error());
   }
 
+  const auto import_guide = [&]() -> kr::Result<kr::GuideImportCounts> {
+    KR_TRY_ASSIGN(auto guide, kr::FileReader::open(args[0]));
+    return kr::import_xmltv(*db, *id, *guide, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max());
+  };
   const auto start = std::chrono::steady_clock::now();
-  auto guide = kr::FileReader::open(args[0]);
-  if (!guide) return fail_with(guide.error());
-  auto counts =
-      kr::import_xmltv(*db, *id, **guide, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max());
+  auto counts = import_guide();
   if (!counts) return fail_with(counts.error());
   const double secs = kr::bench::seconds_since(start);
 
@@ -83,6 +85,11 @@ int import_xmltv(const std::vector<std::string>& args) {
   std::printf("programmes: %u\n", counts->programmes);
   std::printf("matched: %u\n", counts->matched);
   std::printf("seconds: %.3f\n", secs);
+
+  // The same guide again: a refresh, which replaces a guide the playlist has.
+  const auto again = std::chrono::steady_clock::now();
+  if (auto refreshed = import_guide(); !refreshed) return fail_with(refreshed.error());
+  std::printf("refresh_seconds: %.3f\n", kr::bench::seconds_since(again));
   std::printf("peak_rss_mb: %.1f\n", peak_rss_mb());
   return 0;
 }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -85,46 +86,52 @@ int ui_writes(const std::vector<std::string>& args) {
   server.route("/playlist.m3u", kr::test::Reply::from_file(dir / "playlist.m3u", "audio/x-mpegurl"));
   server.route("/guide.xml", kr::test::Reply::from_file(dir / "guide.xml", "application/xml"));
 
-  const auto t0 = std::chrono::steady_clock::now();
-  std::atomic<bool> done{false};
-  std::vector<double> waits_ms;
-  size_t failures = 0;
-  std::thread ui([&] {
-    auto db = kr::open_database(db_path);
-    if (!db) return;
-    kr::leave_checkpoints_to_bulk_writes(*db);  // as the player's UI connection
-    for (int64_t i = 0; !done.load(); ++i) {
-      const auto start = std::chrono::steady_clock::now();
-      auto st = kr::save_history(*db, 1, "channel", "1:" + std::to_string(i % 50), "Channel", 0, 0, 0);
-      waits_ms.push_back(kr::bench::seconds_since(start) * 1000.0);
-      if (std::getenv("KR_BENCH_TRACE") && waits_ms.back() > 100)
-        std::fprintf(stderr, "%.3f wait %.0f ms\n", kr::bench::seconds_since(t0), waits_ms.back());
-      if (!st) ++failures;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-  });
+  // One job (the first update, then a refresh of the same playlist) with the UI writing meanwhile.
+  const auto measure = [&](std::optional<int64_t> existing, const char* prefix) {
+    const auto t0 = std::chrono::steady_clock::now();
+    std::atomic<bool> done{false};
+    std::vector<double> waits_ms;
+    size_t failures = 0;
+    std::thread ui([&] {
+      auto db = kr::open_database(db_path);
+      if (!db) return;
+      kr::leave_checkpoints_to_bulk_writes(*db);  // as the player's UI connection
+      for (int64_t i = 0; !done.load(); ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        auto st = kr::save_history(*db, 1, "channel", "1:" + std::to_string(i % 50), "Channel", 0, 0, 0);
+        waits_ms.push_back(kr::bench::seconds_since(start) * 1000.0);
+        if (std::getenv("KR_BENCH_TRACE") && waits_ms.back() > 100)
+          std::fprintf(stderr, "%.3f wait %.0f ms\n", kr::bench::seconds_since(t0), waits_ms.back());
+        if (!st) ++failures;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+    });
 
-  std::string outcome;
-  const auto start = std::chrono::steady_clock::now();
-  kr::jobs::run_playlist_job(
-      db_path, std::nullopt, "bench", kr::jobs::M3uSource{server.url("/playlist.m3u"), std::nullopt},
-      [&](kr::jobs::JobMessage m) {
-        if (auto* st = std::get_if<kr::jobs::StepMessage>(&m); st && std::getenv("KR_BENCH_TRACE"))
-          std::fprintf(stderr, "%.3f %s\n", kr::bench::seconds_since(t0), st->text.c_str());
-        if (auto* d = std::get_if<kr::jobs::DoneMessage>(&m)) outcome = kr::jobs::job_ready_text(d->summary);
-        if (auto* f = std::get_if<kr::jobs::FailedMessage>(&m)) outcome = "failed: " + f->text;
-      });
-  const double job_s = kr::bench::seconds_since(start);
-  done = true;
-  ui.join();
+    std::string outcome;
+    const auto start = std::chrono::steady_clock::now();
+    kr::jobs::run_playlist_job(
+        db_path, existing, "bench", kr::jobs::M3uSource{server.url("/playlist.m3u"), std::nullopt},
+        [&](kr::jobs::JobMessage m) {
+          if (auto* st = std::get_if<kr::jobs::StepMessage>(&m); st && std::getenv("KR_BENCH_TRACE"))
+            std::fprintf(stderr, "%.3f %s\n", kr::bench::seconds_since(t0), st->text.c_str());
+          if (auto* d = std::get_if<kr::jobs::DoneMessage>(&m)) outcome = kr::jobs::job_ready_text(d->summary);
+          if (auto* f = std::get_if<kr::jobs::FailedMessage>(&m)) outcome = "failed: " + f->text;
+        });
+    const double job_s = kr::bench::seconds_since(start);
+    done = true;
+    ui.join();
 
-  std::printf("# %s\n", outcome.c_str());
-  std::printf("job_s: %.3f\n", job_s);
-  std::printf("ui_writes: %zu\n", waits_ms.size());
-  std::printf("ui_write_failures: %zu\n", failures);
-  std::printf("ui_write_max_ms: %.1f\n", waits_ms.empty() ? 0.0 : *std::max_element(waits_ms.begin(), waits_ms.end()));
-  std::printf("ui_write_p99_ms: %.1f\n", percentile(waits_ms, 0.99));
-  return outcome.starts_with("failed") ? 1 : 0;
+    std::printf("# %s%s\n", prefix, outcome.c_str());
+    std::printf("%sjob_s: %.3f\n", prefix, job_s);
+    std::printf("%sui_writes: %zu\n", prefix, waits_ms.size());
+    std::printf("%sui_write_failures: %zu\n", prefix, failures);
+    std::printf("%sui_write_max_ms: %.1f\n", prefix,
+                waits_ms.empty() ? 0.0 : *std::max_element(waits_ms.begin(), waits_ms.end()));
+    std::printf("%sui_write_p99_ms: %.1f\n", prefix, percentile(waits_ms, 0.99));
+    return !outcome.starts_with("failed");
+  };
+  if (!measure(std::nullopt, "")) return 1;
+  return measure(1, "refresh_") ? 0 : 1;
 }
 
 const kr::bench::Register reg("ui-writes", "DIR [ENTRIES] [GUIDE_CHANNELS]", ui_writes);

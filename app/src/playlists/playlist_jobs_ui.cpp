@@ -187,6 +187,16 @@ void start_next_queued_update(MainWindow& window, const AppStateBox& state) {
   }
 }
 
+void queue_unfinished_playlist_updates(MainWindow& window, const AppStateBox& state) {
+  {
+    auto s = state->write();
+    auto ids = list_unfinished_playlists(s->db);
+    if (!ids || ids->empty() || !s->update_queue.empty()) return;
+    s->update_queue.assign(ids->begin(), ids->end());
+  }
+  start_next_queued_update(window, state);
+}
+
 void queue_all_playlist_updates(MainWindow& window, const AppStateBox& state) {
   {
     auto s = state->write();

@@ -40,6 +40,8 @@ void deliver_job_message(MainWindow& window, const AppStateBox& state, uint64_t 
 void start_next_queued_update(MainWindow& window, const AppStateBox& state);
 // Queues every playlist, enabled or not, refreshes the lists and starts the first.
 void queue_all_playlist_updates(MainWindow& window, const AppStateBox& state);
+// Queues the enabled playlists whose last update did not finish, when nothing is queued.
+void queue_unfinished_playlist_updates(MainWindow& window, const AppStateBox& state);
 
 // Jobs started and not yet finished.
 size_t playlist_jobs_running();

@@ -181,6 +181,11 @@ std::unique_ptr<QTimer> register_playlists_ui(MainWindow& window, const AppState
     QTimer::singleShot(kStartUpUpdateMs, &window, [weak, state] {
       if (window_here(weak)) queue_all_playlist_updates(*weak, state);
     });
+  } else {
+    // An update that did not finish (the program was closed or stopped during it) runs again.
+    QTimer::singleShot(kStartUpUpdateMs, &window, [weak, state] {
+      if (window_here(weak) && !weak->get_update_running()) queue_unfinished_playlist_updates(*weak, state);
+    });
   }
   auto timer = std::make_unique<QTimer>();
   timer->setInterval(kCheckIntervalMs);

@@ -136,10 +136,12 @@ Status insert_channel(sql::Statement& st, int64_t playlist_id, const Channel& c)
   return st.run();
 }
 
-// The end of every replacement, inside its (last) transaction.
+// The end of every replacement, inside its (last) transaction. A playlist whose update is under
+// way is stamped by that update once all its lists are in.
 Status stamp_and_match(Db& db, int64_t playlist_id) {
   {
-    KR_TRY_ASSIGN(auto st, db.prepare("UPDATE playlists SET last_updated = ?2, last_error = NULL WHERE id = ?1"));
+    KR_TRY_ASSIGN(auto st, db.prepare("UPDATE playlists SET last_updated = ?2, last_error = NULL WHERE id = ?1 AND "
+                                      "lists_pending = 0"));
     KR_TRY_VOID(st.bind_all(playlist_id, now_ms()).run());
   }
   KR_TRY_VOID(match_guide_channels(db, playlist_id));

@@ -247,6 +247,35 @@ CREATE TABLE downloads (
   added_at INTEGER NOT NULL
 );
 )sql",
+    // 13: a guide refresh writes its programmes under the next generation and makes it the visible one in its
+    // last transaction, so that a refresh stopped half way leaves the old guide whole; a list a provider sent
+    // empty is kept once; a playlist whose update did not finish is marked until one does.
+    R"sql(
+ALTER TABLE playlists ADD COLUMN guide_generation INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE playlists ADD COLUMN lists_pending INTEGER NOT NULL DEFAULT 0;
+CREATE TABLE empty_lists (
+  playlist_id INTEGER NOT NULL REFERENCES playlists(id) ON DELETE CASCADE,
+  kind TEXT NOT NULL,
+  PRIMARY KEY (playlist_id, kind)
+);
+CREATE TABLE programmes_by_generation (
+  playlist_id INTEGER NOT NULL REFERENCES playlists(id) ON DELETE CASCADE,
+  epg_id TEXT NOT NULL,
+  start INTEGER NOT NULL,
+  stop INTEGER NOT NULL,
+  title TEXT NOT NULL,
+  sub_title TEXT,
+  description TEXT,
+  category TEXT,
+  generation INTEGER NOT NULL DEFAULT 0,
+  PRIMARY KEY (playlist_id, generation, epg_id, start)
+);
+INSERT INTO programmes_by_generation(playlist_id, epg_id, start, stop, title, sub_title, description, category)
+  SELECT playlist_id, epg_id, start, stop, title, sub_title, description, category FROM programmes;
+DROP TABLE programmes;
+ALTER TABLE programmes_by_generation RENAME TO programmes;
+CREATE INDEX programmes_by_stop ON programmes(playlist_id, generation, epg_id, stop);
+)sql",
 };
 static_assert(std::size(kMigrations) == kSchemaVersion);
 

@@ -13,7 +13,7 @@ namespace kr {
 
 using Db = sql::Connection;
 
-inline constexpr int kSchemaVersion = 12;
+inline constexpr int kSchemaVersion = 13;
 
 // Opens (creating when missing) the library database at `path` and migrates it to the
 // current schema. The connection belongs to the calling thread.

@@ -8,6 +8,9 @@
 namespace kr {
 namespace {
 
+// The playlist's guide generation that readers see (see import_xmltv).
+constexpr std::string_view kShownGeneration = "(SELECT guide_generation FROM playlists WHERE id = ?1)";
+
 constexpr std::string_view kProgrammeColumns =
     "SELECT epg_id, start, stop, title, sub_title, description, category FROM programmes\n             ";
 
@@ -28,7 +31,8 @@ Result<Programme> read_programme(sql::Statement& st, int first) {
 Result<std::vector<Programme>> list_programmes_between(Db& db, int64_t playlist_id, std::string_view epg_id,
                                                        int64_t window_start, int64_t window_end) {
   static const std::string kSql = std::string(kProgrammeColumns) +
-                                  "WHERE playlist_id = ?1 AND epg_id = ?2 AND stop > ?3 AND start < ?4 ORDER BY start";
+                                  "WHERE playlist_id = ?1 AND generation = " + std::string(kShownGeneration) +
+                                  " AND epg_id = ?2 AND stop > ?3 AND start < ?4 ORDER BY start";
   KR_TRY_ASSIGN(auto st, db.prepare(kSql));
   st.bind_all(playlist_id, epg_id, window_start, window_end);
   return sql::collect<Programme>(st, [](sql::Statement& s) { return read_programme(s, 0); });
@@ -38,8 +42,9 @@ Result<NowNext> now_next_programmes(Db& db, const Channel& channel, int64_t now)
   if (!channel.epg_id) return NowNext{};
   // "+stop" keeps SQLite on the (playlist, guide id, start) key, which meets the first two rows
   // after the few past ones; by the stop index it would fetch and sort every future programme.
-  static const std::string kSql =
-      std::string(kProgrammeColumns) + "WHERE playlist_id = ?1 AND epg_id = ?2 AND +stop > ?3 ORDER BY start LIMIT 2";
+  static const std::string kSql = std::string(kProgrammeColumns) +
+                                  "WHERE playlist_id = ?1 AND generation = " + std::string(kShownGeneration) +
+                                  " AND epg_id = ?2 AND +stop > ?3 ORDER BY start LIMIT 2";
   KR_TRY_ASSIGN(auto st, db.prepare(kSql));
   st.bind_all(channel.playlist_id, *channel.epg_id, now);
   KR_TRY_ASSIGN(auto rows, sql::collect<Programme>(st, [](sql::Statement& s) { return read_programme(s, 0); }));
@@ -63,7 +68,7 @@ const std::string& programme_hits_sql() {
                                   "  g.epg_id, g.start, g.stop, g.title, g.sub_title, g.description, g.category\n"
                                   "FROM programmes g CROSS JOIN channels c ON c.playlist_id = g.playlist_id AND "
                                   "c.epg_id = g.epg_id\n"
-                                  "JOIN playlists p ON p.id = g.playlist_id\n"
+                                  "JOIN playlists p ON p.id = g.playlist_id AND p.guide_generation = g.generation\n"
                                   "WHERE p.enabled = 1 AND g.stop > ?2 AND g.title LIKE ?1 ESCAPE '\\' AND " +
                                   std::string(kChannelVisibilityFilter) +
                                   "\nORDER BY g.start, p.position, c.position LIMIT ?4";
@@ -100,6 +105,15 @@ Result<std::vector<ProgrammeHit>> query_channels(Db& db, std::string_view text, 
 Result<std::vector<ProgrammeHit>> search_guide_programmes(Db& db, std::string_view text, int64_t now, uint32_t count,
                                                           int64_t profile_id) {
   return read_programme_hits(db, text, now, count, count, profile_id, false);
+}
+
+Result<uint64_t> count_guide_programmes(Db& db, int64_t playlist_id) {
+  static const std::string kSql =
+      "SELECT COUNT(*) FROM programmes WHERE playlist_id = ?1 AND generation = " + std::string(kShownGeneration);
+  KR_TRY_ASSIGN(auto st, db.prepare(kSql));
+  st.bind(1, playlist_id);
+  KR_TRY_ASSIGN(const int64_t n, sql::scalar<int64_t>(st));
+  return static_cast<uint64_t>(n);
 }
 
 Status clear_programmes(Db& db) {

@@ -51,6 +51,9 @@ Result<std::vector<ProgrammeHit>> query_channels(Db& db, std::string_view text, 
 Result<std::vector<ProgrammeHit>> search_guide_programmes(Db& db, std::string_view text, int64_t now, uint32_t count,
                                                           int64_t profile_id);
 
+// The programmes of the playlist's guide as readers see it.
+Result<uint64_t> count_guide_programmes(Db& db, int64_t playlist_id);
+
 // Throws away the programmes of every playlist; guide channels and matches stay.
 Status clear_programmes(Db& db);
 

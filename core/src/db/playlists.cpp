@@ -147,4 +147,43 @@ Result<std::pair<uint32_t, uint32_t>> count_vod_titles(Db& db) {
   return std::pair{films, series};
 }
 
+Status mark_lists_pending(Db& db, int64_t id) {
+  return update_one(db, "UPDATE playlists SET lists_pending = ?2 WHERE id = ?1", id, int64_t{1});
+}
+
+Status mark_playlist_updated(Db& db, int64_t id, int64_t time_ms) {
+  return update_one(db, "UPDATE playlists SET last_updated = ?2, last_error = NULL, lists_pending = 0 WHERE id = ?1",
+                    id, time_ms);
+}
+
+Result<std::vector<int64_t>> list_unfinished_playlists(Db& db) {
+  KR_TRY_ASSIGN(auto st, db.prepare("SELECT id FROM playlists WHERE enabled = 1 AND lists_pending = 1 ORDER BY "
+                                    "position, id"));
+  return sql::collect<int64_t>(st, [](sql::Statement& s) { return s.column_int64(0); });
+}
+
+std::string_view list_kind_text(ListKind kind) {
+  switch (kind) {
+    case ListKind::Channels:
+      return "channels";
+    case ListKind::Films:
+      return "films";
+    case ListKind::Series:
+      break;
+  }
+  return "series";
+}
+
+Result<bool> list_was_empty(Db& db, int64_t playlist_id, ListKind kind) {
+  KR_TRY_ASSIGN(auto st, db.prepare("SELECT 1 FROM empty_lists WHERE playlist_id = ?1 AND kind = ?2"));
+  st.bind_all(playlist_id, list_kind_text(kind));
+  return st.step();
+}
+
+Status set_list_was_empty(Db& db, int64_t playlist_id, ListKind kind, bool empty) {
+  KR_TRY_ASSIGN(auto st, db.prepare(empty ? "INSERT OR IGNORE INTO empty_lists(playlist_id, kind) VALUES (?1, ?2)"
+                                          : "DELETE FROM empty_lists WHERE playlist_id = ?1 AND kind = ?2"));
+  return st.bind_all(playlist_id, list_kind_text(kind)).run();
+}
+
 }  // namespace kr

@@ -45,6 +45,22 @@ Result<uint32_t> count_channels(Db& db, int64_t playlist_id);
 Result<uint32_t> count_channel_groups(Db& db, int64_t playlist_id);
 // (films, series) of one playlist.
 Result<std::pair<uint32_t, uint32_t>> count_playlist_vod_titles(Db& db, int64_t playlist_id);
+
+// A playlist update marks its playlist before it writes and stamps it (last update, no error,
+// no mark) once all its lists landed; a marked playlist's update did not finish and is run
+// again at the next start. While marked, replacing its channels does not stamp it.
+Status mark_lists_pending(Db& db, int64_t id);
+Status mark_playlist_updated(Db& db, int64_t id, int64_t time_ms);
+// Enabled playlists whose last update did not finish, in list order.
+Result<std::vector<int64_t>> list_unfinished_playlists(Db& db);
+
+// The lists a provider can send empty.
+enum class ListKind { Channels, Films, Series };
+std::string_view list_kind_text(ListKind kind);
+// Whether the provider sent this list empty at the playlist's last update, while it was kept.
+Result<bool> list_was_empty(Db& db, int64_t playlist_id, ListKind kind);
+Status set_list_was_empty(Db& db, int64_t playlist_id, ListKind kind, bool empty);
+
 // (films, series) over enabled playlists.
 Result<std::pair<uint32_t, uint32_t>> count_vod_titles(Db& db);
 

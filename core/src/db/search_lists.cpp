@@ -63,7 +63,9 @@ Result<std::vector<NameRow>> list_vod_names(Db& db, VodKind kind) {
 }
 
 Status read_programme_keys(Db& db, int64_t now, const std::function<void(const ProgrammeKey&)>& each) {
-  KR_TRY_ASSIGN(auto st, db.prepare("SELECT rowid, start, stop, title FROM programmes WHERE stop > ?1"));
+  KR_TRY_ASSIGN(auto st,
+                db.prepare("SELECT g.rowid, g.start, g.stop, g.title FROM programmes g JOIN playlists p ON p.id = "
+                           "g.playlist_id AND p.guide_generation = g.generation WHERE g.stop > ?1"));
   st.bind(1, now);
   ProgrammeKey key;
   for (;;) {
@@ -83,7 +85,7 @@ Result<std::vector<ProgrammeHit>> programme_hits_by_ids(Db& db, std::span<const 
       "SELECT " + std::string(kChannelColumns) +
       ", g.epg_id, g.start, g.stop, g.title, g.sub_title, g.description, g.category\n"
       "FROM programmes g CROSS JOIN channels c ON c.playlist_id = g.playlist_id AND c.epg_id = g.epg_id\n"
-      "JOIN playlists p ON p.id = g.playlist_id\n"
+      "JOIN playlists p ON p.id = g.playlist_id AND p.guide_generation = g.generation\n"
       "WHERE g.rowid IN (SELECT value FROM json_each(?1)) AND g.stop > ?2 AND g.title LIKE ?4 ESCAPE '\\' AND "
       "p.enabled = 1 AND " +
       std::string(kChannelVisibilityFilter) + "\nORDER BY g.start, p.position, c.position LIMIT ?5";

@@ -211,10 +211,13 @@ Status insert_episodes(Db& db, int64_t playlist_id, std::span<const Episode> epi
 }
 
 Status replace_vod_titles(Db& db, int64_t playlist_id, std::span<const VodTitle> films,
-                          std::span<const SeriesTitle> series, std::span<const Episode> episodes) {
+                          std::span<const SeriesTitle> series, std::span<const Episode> episodes, KeptVod kept) {
+  if (kept.films && kept.series) return {};
+  if (kept.films) films = {};
+  if (kept.series) series = {}, episodes = {};
   BulkWriteCache cache(db);
   ForeignKeysOff fk_off(db);
-  if (films.size() + series.size() + episodes.size() >= PacedWrite::kMinRows) {
+  if (!kept.films && !kept.series && films.size() + series.size() + episodes.size() >= PacedWrite::kMinRows) {
     KR_TRY_ASSIGN(const bool first, has_no_vod_titles(db, playlist_id));
     if (first) return fill_vod_titles(db, playlist_id, films, series, episodes);
   }
@@ -223,6 +226,7 @@ Status replace_vod_titles(Db& db, int64_t playlist_id, std::span<const VodTitle>
   KR_TRY_ASSIGN(auto series_indexes, IndexRebuild::drop_if_worthwhile(db, "series", playlist_id, series.size()));
   KR_TRY_ASSIGN(auto episode_indexes, IndexRebuild::drop_if_worthwhile(db, "episodes", playlist_id, episodes.size()));
   for (const auto table : kVodTables) {
+    if (table == kVodTables[0] ? kept.films : kept.series) continue;
     KR_TRY_ASSIGN(auto st, db.prepare("DELETE FROM " + std::string(table) + " WHERE playlist_id = ?1"));
     KR_TRY_VOID(st.bind(1, playlist_id).run());
   }

@@ -79,9 +79,14 @@ struct VodCategory {
 
 SeriesTitle to_series_title(const VodTitle& title);
 
-// Replaces a playlist's films, series and episodes in one transaction.
+// Which of a playlist's stored lists a replacement leaves as they are (the episodes go with the series).
+struct KeptVod {
+  bool films = false;
+  bool series = false;
+};
+// Replaces a playlist's films, series and episodes in one transaction, but for the kept ones.
 Status replace_vod_titles(Db& db, int64_t playlist_id, std::span<const VodTitle> films,
-                          std::span<const SeriesTitle> series, std::span<const Episode> episodes);
+                          std::span<const SeriesTitle> series, std::span<const Episode> episodes, KeptVod kept = {});
 // The first fill of a playlist's films, series and episodes (it has none of them yet) written as
 // the rows arrive, in the transactions of a PacedWrite that other fills may share. After a
 // failure, remove() takes back what was written.

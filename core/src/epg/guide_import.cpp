@@ -11,7 +11,6 @@
 #include <optional>
 #include <string>
 #include <thread>
-#include <unordered_set>
 #include <vector>
 
 #include "base/clock.h"
@@ -28,23 +27,18 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The guide is read into a private database attached to the connection (a file SQLite deletes
-// itself), which takes no lock of the library; only a guide read whole moves into the library's
-// tables. Nothing of it outlives the import, so it keeps no journal; detaching it throws it away
-// at once, however large.
+// The guide channels are read into a private database attached to the connection (a file
+// SQLite deletes itself), which takes no lock of the library; they move into the library in the
+// last transaction. Nothing of it outlives the import, so it keeps no journal.
 constexpr const char* kAttachStaging =
     "ATTACH DATABASE '' AS kr_import;\n"
     "PRAGMA kr_import.journal_mode = OFF;\n"
     "PRAGMA kr_import.synchronous = OFF;\n"
-    "CREATE TABLE kr_import.programmes(epg_id TEXT NOT NULL, start INTEGER NOT NULL, stop INTEGER NOT NULL, "
-    "title TEXT NOT NULL, sub_title TEXT, description TEXT, category TEXT);\n"
-    "CREATE TABLE kr_import.channels(epg_id TEXT NOT NULL, name_key TEXT NOT NULL);\n"
-    "CREATE TABLE kr_import.runs(first_row INTEGER PRIMARY KEY, epg_id TEXT NOT NULL);";
+    "CREATE TABLE kr_import.channels(epg_id TEXT NOT NULL, name_key TEXT NOT NULL);";
 
-// A chunk is widened to the end of the channel it stops in, up to this many rows, so that a guide
-// written channel by channel never shows a channel half replaced.
-constexpr int64_t kLongestChannelRun = 20'000;
 constexpr int64_t kFewestChunkRows = 500;
+// Rows one delete statement takes, so that a transaction of deletes stops near its time.
+constexpr int64_t kDeleteRows = 5'000;
 constexpr int64_t kMostChunkRows = 1'000'000;
 
 class Staging {
@@ -82,16 +76,6 @@ int bind_programme(sqlite3_stmt* st, int first, const Programme& p) {
   if (rc == SQLITE_OK) rc = text(first + 5, opt(p.description));
   if (rc == SQLITE_OK) rc = text(first + 6, opt(p.category));
   return rc;
-}
-
-// Runs an insert whose parameters are a programme's fields.
-Status insert_programme(sql::Statement& insert, const Programme& p) {
-  sqlite3_stmt* st = insert.raw();
-  sqlite3_reset(st);
-  const int rc = bind_programme(st, 1, p);
-  Status status = rc == SQLITE_OK ? insert.run() : fail(sql::error_of(sqlite3_db_handle(st), rc));
-  sqlite3_clear_bindings(st);
-  return status;
 }
 
 // Reading and storing overlap: a reader thread parses the guide into batches of records, the
@@ -321,70 +305,20 @@ class FirstError {
   std::optional<CoreError> error_;
 };
 
-// Writes the whole guide into the staging tables, in one transaction of the staging database.
-class StagingWriter {
- public:
-  StagingWriter(sql::Statement& channel_insert, sql::Statement& programme_insert, sql::Statement& run_insert)
-      : channel_insert_(channel_insert), programme_insert_(programme_insert), run_insert_(run_insert) {}
-
-  void channel_row(const std::string& epg_id, const std::string& name_key) {
-    channel_insert_.reset();
-    errors_.record(channel_insert_.bind_all(epg_id, name_key).run());
-  }
-
-  void programmes(std::span<const Programme> list) {
-    for (const Programme& p : list) programme(p);
-  }
-
-  const std::optional<CoreError>& first_error() const { return errors_.error(); }
-
- private:
-  void programme(const Programme& p) {
-    errors_.record(insert_programme(programme_insert_, p));
-    // Where each run of one channel's programmes begins, so that the move can cut between channels.
-    if (!errors_.error() && (!run_channel_ || *run_channel_ != p.epg_id)) {
-      run_channel_ = p.epg_id;
-      run_insert_.reset();
-      const int64_t row = sqlite3_last_insert_rowid(sqlite3_db_handle(run_insert_.raw()));
-      errors_.record(run_insert_.bind_all(row, p.epg_id).run());
-    }
-  }
-
-  sql::Statement& channel_insert_;
-  sql::Statement& programme_insert_;
-  sql::Statement& run_insert_;
-  std::optional<std::string> run_channel_;
-  FirstError errors_;
-};
-
-Result<XmltvRead> stage_guide(Db& db, ByteReader& guide, int64_t window_start, int64_t window_end) {
-  KR_TRY_ASSIGN(auto tx, sql::Transaction::begin(db));
-  KR_TRY_ASSIGN(auto channel_insert, db.prepare("INSERT INTO kr_import.channels(epg_id, name_key) VALUES (?1, ?2)"));
-  KR_TRY_ASSIGN(auto programme_insert,
-                db.prepare("INSERT INTO kr_import.programmes(epg_id, start, stop, title, sub_title, description, "
-                           "category) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"));
-  KR_TRY_ASSIGN(auto run_insert, db.prepare("INSERT INTO kr_import.runs(first_row, epg_id) VALUES (?1, ?2)"));
-  StagingWriter writer(channel_insert, programme_insert, run_insert);
-  auto read = read_guide(guide, window_start, window_end, writer);
-  if (!read) return fail(read.error());
-  if (writer.first_error()) return fail(*writer.first_error());
-  KR_TRY_VOID(tx.commit());
-  return read;
-}
-
-// A playlist's first guide (it has no programmes yet) has nothing old to keep: its programmes go
-// straight into the library in paced transactions while the guide is read, so reading and
-// writing overlap. The guide channels are staged as always. Once a write fails, the rest of the
-// guide is read and dropped.
-class DirectWriter {
+// Writes the programmes under the new generation in paced transactions while the guide is read,
+// so reading and writing overlap; readers keep seeing the shown generation. The guide channels
+// are staged. Once a write fails, the rest of the guide is read and dropped.
+class GenerationWriter {
  public:
   // Programmes go in by `single_insert` or, kRowsAtOnce at a time, by `group_insert`.
   static constexpr size_t kRowsAtOnce = 64;
+  static constexpr int kColumns = 9;
 
-  DirectWriter(Db& db, int64_t playlist_id, Pacer& pacer, sql::Statement& channel_insert, sql::Statement& single_insert,
-               sql::Statement& group_insert)
+  GenerationWriter(Db& db, int64_t playlist_id, int64_t generation, Pacer& pacer, sql::Statement& channel_insert,
+                   sql::Statement& single_insert, sql::Statement& group_insert)
       : db_(db),
         playlist_id_(playlist_id),
+        generation_(generation),
         pacer_(pacer),
         channel_insert_(channel_insert),
         single_insert_(single_insert),
@@ -435,9 +369,10 @@ class DirectWriter {
     sqlite3_reset(st);
     int rc = SQLITE_OK;
     for (size_t i = 0; i < list.size() && rc == SQLITE_OK; ++i) {
-      const int first = static_cast<int>(i) * 8 + 1;
+      const int first = static_cast<int>(i) * kColumns + 1;
       rc = sqlite3_bind_int64(st, first, playlist_id_);
-      if (rc == SQLITE_OK) rc = bind_programme(st, first + 1, list[i]);
+      if (rc == SQLITE_OK) rc = sqlite3_bind_int64(st, first + 1, generation_);
+      if (rc == SQLITE_OK) rc = bind_programme(st, first + 2, list[i]);
     }
     Status status = rc == SQLITE_OK ? insert.run() : fail(sql::error_of(sqlite3_db_handle(st), rc));
     sqlite3_clear_bindings(st);
@@ -464,6 +399,7 @@ class DirectWriter {
 
   Db& db_;
   int64_t playlist_id_;
+  int64_t generation_;
   Pacer& pacer_;
   sql::Statement& channel_insert_;
   sql::Statement& single_insert_;
@@ -473,39 +409,44 @@ class DirectWriter {
   FirstError errors_;
 };
 
-// Removes what a failed first guide wrote.
-Status remove_programmes(Db& db, int64_t playlist_id, Pacer& pacer) {
-  for (bool more = true; more;) {
-    Clock::time_point began;
-    {
-      KR_TRY_ASSIGN(auto tx, WriteTransaction::begin(db));
-      began = tx.began();
-      KR_TRY_ASSIGN(auto st, db.prepare("DELETE FROM programmes WHERE rowid IN (SELECT rowid FROM programmes WHERE "
-                                        "playlist_id = ?1 LIMIT ?2)"));
-      st.bind_all(playlist_id, pacer.rows());
-      do {
-        KR_TRY_VOID(st.run());
-        more = db.changes() > 0;
-      } while (more && !pacer.over_time(tx));
-      KR_TRY_VOID(tx.commit());
+// Removes the playlist's programmes of every generation but `kept`, in paced transactions: a
+// shown guide that was replaced, or what an import that failed or was stopped wrote.
+Status remove_other_generations(Db& db, int64_t playlist_id, int64_t kept, Pacer& pacer) {
+  // Each side of `kept` is one range of the key.
+  for (const char* side : {"<", ">"}) {
+    KR_TRY_ASSIGN(auto st, db.prepare(std::string("DELETE FROM programmes WHERE rowid IN (SELECT rowid FROM programmes "
+                                                  "WHERE playlist_id = ?1 AND generation ") +
+                                      side + " ?2 LIMIT ?3)"));
+    for (bool more = true; more;) {
+      Clock::time_point began;
+      {
+        KR_TRY_ASSIGN(auto tx, WriteTransaction::begin(db));
+        began = tx.began();
+        do {
+          st.reset();
+          KR_TRY_VOID(st.bind_all(playlist_id, kept, std::min<int64_t>(pacer.rows(), kDeleteRows)).run());
+          more = db.changes() > 0;
+        } while (more && !pacer.over_time(tx));
+        KR_TRY_VOID(tx.commit());
+      }
+      if (more) pacer.committed(began, 0);
     }
-    if (more) pacer.committed(began, 0);
   }
   return {};
 }
 
-Result<XmltvRead> write_first_guide(Db& db, int64_t playlist_id, ByteReader& guide, int64_t window_start,
-                                    int64_t window_end, Pacer& pacer) {
+Result<XmltvRead> write_generation(Db& db, int64_t playlist_id, int64_t generation, ByteReader& guide,
+                                   int64_t window_start, int64_t window_end, Pacer& pacer) {
   KR_TRY_ASSIGN(auto channel_insert, db.prepare("INSERT INTO kr_import.channels(epg_id, name_key) VALUES (?1, ?2)"));
   const std::string insert =
-      "INSERT OR REPLACE INTO programmes(playlist_id, epg_id, start, stop, title, sub_title, description, category) "
-      "VALUES ";
-  const std::string row = "(?, ?, ?, ?, ?, ?, ?, ?)";
+      "INSERT OR REPLACE INTO programmes(playlist_id, generation, epg_id, start, stop, title, sub_title, description, "
+      "category) VALUES ";
+  const std::string row = "(?, ?, ?, ?, ?, ?, ?, ?, ?)";
   std::string group = insert + row;
-  for (size_t i = 1; i < DirectWriter::kRowsAtOnce; ++i) group += ", " + row;
+  for (size_t i = 1; i < GenerationWriter::kRowsAtOnce; ++i) group += ", " + row;
   KR_TRY_ASSIGN(auto single_insert, db.prepare(insert + row));
   KR_TRY_ASSIGN(auto group_insert, db.prepare(group));
-  DirectWriter writer(db, playlist_id, pacer, channel_insert, single_insert, group_insert);
+  GenerationWriter writer(db, playlist_id, generation, pacer, channel_insert, single_insert, group_insert);
   auto read = read_guide(guide, window_start, window_end, writer);
   if (!read) {
     writer.abandon();
@@ -515,111 +456,26 @@ Result<XmltvRead> write_first_guide(Db& db, int64_t playlist_id, ByteReader& gui
   return read;
 }
 
-Result<bool> has_programmes(Db& db, int64_t playlist_id) {
-  KR_TRY_ASSIGN(auto st, db.prepare("SELECT 1 FROM programmes WHERE playlist_id = ?1 LIMIT 1"));
-  st.bind(1, playlist_id);
-  return st.step();
-}
+struct ShownGuide {
+  int64_t generation = 0;
+  bool has_programmes = false;
+};
 
-// The last staged row of the chunk that starts at `first`: `rows` rows on, then to the end of the
-// channel run there.
-Result<int64_t> chunk_end(Db& db, int64_t first, int64_t rows, int64_t last) {
-  const int64_t end = std::min(last, first + rows - 1);
-  if (end == last) return end;
-  KR_TRY_ASSIGN(auto st, db.prepare("SELECT MIN(first_row) FROM kr_import.runs WHERE first_row > ?1"));
-  st.bind(1, end);
-  KR_TRY_ASSIGN(const std::optional<int64_t> next_run, sql::scalar<std::optional<int64_t>>(st));
-  const int64_t bound = std::min(last, end + kLongestChannelRun);
-  return next_run ? std::min(*next_run - 1, bound) : bound;
-}
-
-// The guide ids of the staged rows [first, end], each once.
-Result<std::vector<std::string>> channels_between(Db& db, int64_t first, int64_t end) {
-  KR_TRY_ASSIGN(auto st, db.prepare("SELECT DISTINCT epg_id FROM kr_import.runs WHERE first_row <= ?2 AND first_row >= "
-                                    "(SELECT MAX(first_row) FROM kr_import.runs WHERE first_row <= ?1)"));
-  st.bind_all(first, end);
-  return sql::collect<std::string>(st, [](sql::Statement& s) { return s.column_text(0); });
-}
-
-Status delete_channel_programmes(Db& db, int64_t playlist_id, const std::string& epg_id) {
-  KR_TRY_ASSIGN(auto st, db.prepare("DELETE FROM programmes WHERE playlist_id = ?1 AND epg_id = ?2"));
-  return st.bind_all(playlist_id, epg_id).run();
-}
-
-// Moves the staged programmes over in chunks of staged rows, in document order (of two programmes
-// with the same key the later one stays). A channel's old programmes go in the transaction
-// that brings its first new one; `replaced` collects the channels done.
-Status move_programmes(Db& db, int64_t playlist_id, Pacer& pacer, std::unordered_set<std::string>& replaced) {
-  int64_t last = 0;
+Result<ShownGuide> shown_guide(Db& db, int64_t playlist_id) {
+  ShownGuide shown;
   {
-    KR_TRY_ASSIGN(auto st, db.prepare("SELECT COALESCE(MAX(rowid), 0) FROM kr_import.programmes"));
-    KR_TRY_ASSIGN(last, sql::scalar<int64_t>(st));
+    KR_TRY_ASSIGN(auto st, db.prepare("SELECT guide_generation FROM playlists WHERE id = ?1"));
+    st.bind(1, playlist_id);
+    KR_TRY_ASSIGN(shown.generation, sql::scalar<int64_t>(st));
   }
-  for (int64_t first = 1; first <= last;) {
-    KR_TRY_ASSIGN(const int64_t end, chunk_end(db, first, pacer.rows(), last));
-    std::vector<std::string> fresh;
-    KR_TRY_ASSIGN(auto ids, channels_between(db, first, end));
-    for (auto& id : ids) {
-      if (!replaced.contains(id)) fresh.push_back(std::move(id));
-    }
-    Clock::time_point began;
-    {
-      KR_TRY_ASSIGN(auto tx, WriteTransaction::begin(db));
-      began = tx.began();
-      KR_TRY_VOID(check_playlist_exists(db, playlist_id));
-      for (const auto& id : fresh) KR_TRY_VOID(delete_channel_programmes(db, playlist_id, id));
-      KR_TRY_ASSIGN(auto st, db.prepare("INSERT OR REPLACE INTO programmes(playlist_id, epg_id, start, stop, title, "
-                                        "sub_title, description, category)\n"
-                                        "  SELECT ?1, epg_id, start, stop, title, sub_title, description, category "
-                                        "FROM kr_import.programmes WHERE rowid BETWEEN ?2 AND ?3 ORDER BY rowid"));
-      KR_TRY_VOID(st.bind_all(playlist_id, first, end).run());
-      KR_TRY_VOID(tx.commit());
-    }
-    for (auto& id : fresh) replaced.insert(std::move(id));
-    pacer.committed(began, end - first + 1);
-    first = end + 1;
-  }
-  return {};
+  KR_TRY_ASSIGN(auto st, db.prepare("SELECT 1 FROM programmes WHERE playlist_id = ?1 AND generation = ?2 LIMIT 1"));
+  st.bind_all(playlist_id, shown.generation);
+  KR_TRY_ASSIGN(shown.has_programmes, st.step());
+  return shown;
 }
 
-// Guide ids of the playlist's programmes that the new guide has none for, found by walking the
-// key from one id to the next.
-Result<std::vector<std::string>> stale_channel_ids(Db& db, int64_t playlist_id,
-                                                   const std::unordered_set<std::string>& replaced) {
-  std::vector<std::string> out;
-  KR_TRY_ASSIGN(auto first, db.prepare("SELECT MIN(epg_id) FROM programmes WHERE playlist_id = ?1"));
-  first.bind(1, playlist_id);
-  KR_TRY_ASSIGN(std::optional<std::string> id, sql::scalar<std::optional<std::string>>(first));
-  first.reset();
-  KR_TRY_ASSIGN(auto after, db.prepare("SELECT MIN(epg_id) FROM programmes WHERE playlist_id = ?1 AND epg_id > ?2"));
-  while (id) {
-    if (!replaced.contains(*id)) out.push_back(*id);
-    after.reset();
-    after.bind_all(playlist_id, *id);
-    KR_TRY_ASSIGN(id, sql::scalar<std::optional<std::string>>(after));
-  }
-  return out;
-}
-
-Status delete_stale_programmes(Db& db, int64_t playlist_id, const std::vector<std::string>& stale, Pacer& pacer) {
-  for (size_t i = 0; i < stale.size();) {
-    Clock::time_point began;
-    {
-      KR_TRY_ASSIGN(auto tx, WriteTransaction::begin(db));
-      began = tx.began();
-      do {
-        KR_TRY_VOID(delete_channel_programmes(db, playlist_id, stale[i]));
-        ++i;
-      } while (i < stale.size() && !pacer.over_time(tx));
-      KR_TRY_VOID(tx.commit());
-    }
-    pacer.committed(began, 0);
-  }
-  return {};
-}
-
-// The guide channels, the matches and the stamp change together.
-Result<uint32_t> finish_import(Db& db, int64_t playlist_id) {
+// The guide channels, the matches, the shown generation and the stamp change together.
+Result<uint32_t> finish_import(Db& db, int64_t playlist_id, int64_t generation) {
   // Read before the write lock: the one job that writes channels is this one.
   KR_TRY_ASSIGN(const NameKeys keys, channel_name_keys(db, playlist_id));
   KR_TRY_ASSIGN(auto tx, WriteTransaction::begin(db));
@@ -632,6 +488,10 @@ Result<uint32_t> finish_import(Db& db, int64_t playlist_id) {
     KR_TRY_ASSIGN(auto st, db.prepare("INSERT INTO guide_channels(playlist_id, epg_id, name_key) SELECT ?1, epg_id, "
                                       "name_key FROM kr_import.channels ORDER BY rowid"));
     KR_TRY_VOID(st.bind(1, playlist_id).run());
+  }
+  {
+    KR_TRY_ASSIGN(auto st, db.prepare("UPDATE playlists SET guide_generation = ?2 WHERE id = ?1"));
+    KR_TRY_VOID(st.bind_all(playlist_id, generation).run());
   }
   KR_TRY_ASSIGN(const uint32_t matched, match_guide_channels(db, playlist_id, &keys));
   KR_TRY_VOID(mark_guide_updated(db, playlist_id, now_ms()));
@@ -651,36 +511,35 @@ Result<GuideImportCounts> import_xmltv(Db& db, int64_t playlist_id, ByteReader& 
                                        int64_t window_end, const GuideImportPacing& pacing) {
   ForeignKeysOff fk_off(db);
   KR_TRY_VOID(check_playlist_exists(db, playlist_id));
-  KR_TRY_ASSIGN(const bool refresh, has_programmes(db, playlist_id));
+  KR_TRY_ASSIGN(const ShownGuide shown, shown_guide(db, playlist_id));
   KR_TRY_ASSIGN(Staging staging, Staging::create(db));
   CheckpointsByHand log(db);
   LogSyncDeferred log_sync(db);
   Pacer pacer(pacing, log);
-  XmltvRead read;
-  uint32_t matched = 0;
-  if (refresh) {
-    KR_TRY_ASSIGN(read, stage_guide(db, guide, window_start, window_end));
-    std::unordered_set<std::string> replaced;
-    KR_TRY_VOID(move_programmes(db, playlist_id, pacer, replaced));
-    KR_TRY_ASSIGN(const auto stale, stale_channel_ids(db, playlist_id, replaced));
-    KR_TRY_VOID(delete_stale_programmes(db, playlist_id, stale, pacer));
+  // What an earlier import left behind when it was stopped.
+  KR_TRY_VOID(remove_other_generations(db, playlist_id, shown.generation, pacer));
+  const int64_t next = shown.generation + 1;
+  auto done = [&]() -> Result<GuideImportCounts> {
+    KR_TRY_ASSIGN(const XmltvRead read,
+                  write_generation(db, playlist_id, next, guide, window_start, window_end, pacer));
     log_sync.restore();
-    KR_TRY_ASSIGN(matched, finish_import(db, playlist_id));
-  } else {
-    auto done = [&]() -> Result<uint32_t> {
-      KR_TRY_ASSIGN(read, write_first_guide(db, playlist_id, guide, window_start, window_end, pacer));
-      log_sync.restore();
-      return finish_import(db, playlist_id);
-    }();
-    // Whatever failed, the programmes written go again: the playlist had none.
-    if (!done) {
-      (void)remove_programmes(db, playlist_id, pacer);
-      return fail(done.error());
+    // A guide of channels alone, where the shown one has programmes, is a broken one far more
+    // often than a real one: the shown guide stays.
+    if (read.programmes == 0 && shown.has_programmes) {
+      KR_TRY_ASSIGN(const uint32_t matched, count_matched_channels(db, playlist_id));
+      return GuideImportCounts{read.channels, 0, matched, true};
     }
-    matched = *done;
-  }
+    KR_TRY_ASSIGN(const uint32_t matched, finish_import(db, playlist_id, next));
+    return GuideImportCounts{read.channels, read.programmes, matched};
+  }();
+  // The generation that is not shown goes, whichever it is.
+  const int64_t shown_now = done && !done->kept_shown ? next : shown.generation;
+  const Status cleaned = remove_other_generations(db, playlist_id, shown_now, pacer);
+  if (!done) return fail(done.error());
+  // A guide that landed stays landed; what is left of the old one goes with the next import.
+  (void)cleaned;
   log.checkpoint();
-  return GuideImportCounts{read.channels, read.programmes, matched};
+  return done;
 }
 
 Result<GuideImportCounts> import_xmltv(Db& db, int64_t playlist_id, std::string_view guide, int64_t window_start,

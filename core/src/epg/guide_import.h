@@ -17,6 +17,7 @@ struct GuideImportCounts {
   uint32_t channels = 0;    // guide channel elements read
   uint32_t programmes = 0;  // programmes stored
   uint32_t matched = 0;     // channels of the playlist matched to the guide afterwards
+  bool kept_shown = false;  // the guide had no programmes: the playlist's own stayed
   bool operator==(const GuideImportCounts&) const = default;
 };
 
@@ -32,18 +33,16 @@ struct GuideImportPacing {
 
 // Replaces the playlist's guide with the one read from `guide` (plain or gzip), keeping the
 // programmes that overlap [window_start, window_end), matches the playlist's channels to it
-// and stamps the playlist. On failure the playlist's guide, matches and stamp are as they were,
-// but for the one case below.
+// and stamps the playlist. On failure the playlist's guide, matches and stamp are as they were.
+// A guide that holds no programme at all while the playlist has some is not taken: the result
+// says so (kept_shown) and nothing changes.
 //
-// No write transaction is long, so that other connections never wait long. When the playlist
-// has programmes, the whole guide is first read into a private staging database of the
-// connection, which takes no lock of the library: a guide that fails to read (a damaged or
-// cut-off stream, no guide at all) changes nothing. Then the programmes move over in short
-// transactions, each replacing whole channels; until then other connections see the old
-// ones. Only a database failure while they move (a full disk) can leave some channels with
-// new programmes and the rest with old. A first guide has nothing old to keep: its programmes
-// are written while the guide is read, and removed again when the import fails. Either way a
-// last transaction replaces the guide channels, the matches and the stamp together.
+// No write transaction is long, so that other connections never wait long, and the guide lands
+// whole or not at all: the programmes are written under the playlist's next guide generation
+// while the guide is read, in short transactions that readers do not see (they read the shown
+// generation), and one last transaction makes that generation the shown one together with the
+// guide channels, the matches and the stamp. The other generation's rows are removed afterwards
+// in short transactions; rows left by an import that was stopped go with the next one.
 //
 // A downloaded guide is spooled to a file first (download_guide), so that the import never
 // waits on the network.

@@ -215,6 +215,7 @@ Event PullReader::fail_at_end() {
     return fail_here("a byte that is not UTF-8");
   }
   if (!stack_starts_.empty()) {
+    ended_early_ = true;
     const std::string open = stack_.substr(stack_starts_.back(), stack_.size() - stack_starts_.back() - 1);
     return fail_here("the document ends inside <" + shown_name(open) + ">");
   }
@@ -222,8 +223,9 @@ Event PullReader::fail_at_end() {
   return Event::End;
 }
 
-Event PullReader::cut_off(std::string what) {
+Event PullReader::cut_off(std::string what, bool at_end) {
   if (source_error_ || bad_utf8_) return fail_at_end();
+  ended_early_ = at_end;
   return fail_here(std::move(what));
 }
 
@@ -320,7 +322,7 @@ Event PullReader::text_event() {
       }
       if (ref == Ref::Open) {
         pos_ += i;
-        return cut_off("an ampersand that does not begin a reference");
+        return cut_off("an ampersand that does not begin a reference", false);
       }
       if (ref == Ref::Malformed) {
         pos_ += i;

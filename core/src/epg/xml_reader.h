@@ -48,6 +48,9 @@ class PullReader {
 
   // Error: a one-line description ("... at byte N").
   const std::string& error() const { return error_; }
+  // Error because the document stopped before its end: the stream ended inside an element or
+  // another construct (a transfer cut short).
+  bool ended_early() const { return ended_early_; }
   // Error caused by the source failing (not by the document): the source's own error.
   const std::optional<CoreError>& source_error() const { return source_error_; }
 
@@ -58,8 +61,9 @@ class PullReader {
   bool more();  // makes more validated bytes available; false when none can come
   Event fail_here(std::string what);
   Event fail_at_end();
-  // The document stopped inside a construct: the source's failure, bad UTF-8, or `what`.
-  Event cut_off(std::string what);
+  // The document stopped inside a construct: the source's failure, bad UTF-8, or `what`; with
+  // `at_end`, because the input ended there.
+  Event cut_off(std::string what, bool at_end = true);
   Event text_event();
   Event markup_event();
   Event cdata_event();
@@ -83,6 +87,7 @@ class PullReader {
   bool started_ = false;
   bool in_cdata_ = false;
   bool root_closed_ = false;
+  bool ended_early_ = false;
   bool in_reference_ = false;  // a text piece ended inside a long reference
   std::optional<Event> final_;
   std::optional<CoreError> source_error_;

@@ -89,6 +89,11 @@ class XmltvReader {
           if (counts_.channels == 0 && counts_.programmes == 0) {
             return fail(CoreError::not_playlist("not an XMLTV guide (" + reader.error() + ")"));
           }
+          // A guide that stops before its end is a download cut short, not a shorter guide.
+          if (reader.ended_early()) {
+            return fail(CoreError::message("The TV guide stopped before its end (" + reader.error() +
+                                           "), so the guide you had is kept"));
+          }
           return std::move(counts_);
       }
     }

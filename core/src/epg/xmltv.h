@@ -32,8 +32,9 @@ struct XmltvRead {
 };
 
 // Reads a plain XML guide. Malformed XML after some content ends the document there (the
-// counts so far stand); before any, it is NotPlaylist. A failed read of the source is its
-// own error whatever was read, so a broken transfer never passes for a short guide.
+// counts so far stand); before any, it is NotPlaylist. A failed read of the source, or a
+// document that stops before its end (a root element never closed), is an error whatever was
+// read, so a broken transfer never passes for a short guide.
 Result<XmltvRead> read_xmltv(ByteReader& source, int64_t window_start, int64_t window_end, GuideSink& sink);
 
 // An XMLTV time ("20240101193000 +0100") in Unix ms, or none.

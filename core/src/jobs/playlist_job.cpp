@@ -131,6 +131,14 @@ std::string without_trailing_stops(std::string text) {
   return text;
 }
 
+// A new playlist's row, marked as updating until all its lists landed (see finish_job).
+Result<int64_t> add_job_playlist(Db& db, std::string_view name, PlaylistKind kind, std::string_view url,
+                                 const std::optional<std::string>& username) {
+  KR_TRY_ASSIGN(const int64_t id, add_playlist(db, name, kind, url, username));
+  KR_TRY_VOID(mark_lists_pending(db, id));
+  return id;
+}
+
 // ---- the M3U import ----
 
 // A playlist link as the row keeps it and as it is fetched.
@@ -170,8 +178,11 @@ JobResult<Rows> import_m3u_link(Job& job, std::optional<int64_t> existing_id, co
   Db& db = *job.db;
   // A new playlist's row is made when its first rows are to be stored: an answer without entries adds none.
   auto store = std::make_unique<M3uStore>(db, [&job, &db, existing_id, &link]() -> Result<int64_t> {
-    if (existing_id) return *existing_id;
-    KR_TRY_ASSIGN(const int64_t id, add_playlist(db, job.name, PlaylistKind::M3U, link.stored, std::nullopt));
+    if (existing_id) {
+      KR_TRY_VOID(mark_lists_pending(db, *existing_id));
+      return *existing_id;
+    }
+    KR_TRY_ASSIGN(const int64_t id, add_job_playlist(db, job.name, PlaylistKind::M3U, link.stored, std::nullopt));
     job.created(id, !link.keep_secret);
     return id;
   });
@@ -217,6 +228,16 @@ std::string xtream_guide_url(std::string_view server, std::string_view username,
          "&password=" + http::percent_encode(password);
 }
 
+GuideOutcome guide_outcome(Job& job, int64_t playlist_id, const Result<GuideImportCounts>& counts) {
+  if (!counts) return job.describe(counts.error());
+  GuideCounts out{counts->channels, counts->programmes, counts->matched};
+  if (counts->kept_shown) {
+    out.kept = true;
+    if (auto n = count_guide_programmes(*job.db, playlist_id)) out.kept_programmes = *n;
+  }
+  return out;
+}
+
 // Downloads the guide into the cache folder first, so that the import's transaction never waits on the network.
 GuideOutcome guide_from_url(Job& job, int64_t playlist_id, std::string_view url, GuideWindow window) {
   FetchSettings settings;
@@ -235,9 +256,7 @@ GuideOutcome guide_from_url(Job& job, int64_t playlist_id, std::string_view url,
   }
   auto file = FileReader::open(spooled->path());
   if (!file) return job.describe(file.error());
-  auto counts = import_xmltv(*job.db, playlist_id, **file, window.start, window.end);
-  if (!counts) return job.describe(counts.error());
-  return GuideCounts{counts->channels, counts->programmes, counts->matched};
+  return guide_outcome(job, playlist_id, import_xmltv(*job.db, playlist_id, **file, window.start, window.end));
 }
 
 std::optional<std::string> stored_guide_url(Job& job, int64_t playlist_id) {
@@ -264,9 +283,7 @@ GuideOutcome stalker_guide(Job& job, int64_t playlist_id, const StalkerSource& s
   if (!session) return job.describe(session.error());
   auto text = stalker_epg_to_xmltv(**session, channels, kPortalGuideHours);
   if (!text) return job.describe(text.error());
-  auto counts = import_xmltv(*job.db, playlist_id, *text, window.start, window.end);
-  if (!counts) return job.describe(counts.error());
-  return GuideCounts{counts->channels, counts->programmes, counts->matched};
+  return guide_outcome(job, playlist_id, import_xmltv(*job.db, playlist_id, *text, window.start, window.end));
 }
 
 // ---- the common tail ----
@@ -305,9 +322,37 @@ PanelVod fetch_panel_vod(const XtreamSource& src, int64_t playlist_id) {
   return PanelVod{std::move(films), xtream::xtream_series_list(client, playlist_id)};
 }
 
+// An empty list where the playlist has one is far more often a broken or throttled provider
+// than an emptied account: the stored list stays, unless the same empty answer came at the
+// last update too. Gives the warning when it stays.
+std::optional<std::string> keep_unless_empty_twice(Db& db, int64_t playlist_id, ListKind kind, uint64_t received,
+                                                   bool& keep) {
+  keep = false;
+  const uint32_t stored = [&]() -> uint32_t {
+    if (received > 0) return 0;
+    if (kind == ListKind::Channels) return or_zero(count_channels(db, playlist_id));
+    auto vod = count_playlist_vod_titles(db, playlist_id);
+    if (!vod) return 0;
+    return kind == ListKind::Films ? vod->first : vod->second;
+  }();
+  const bool empty_before = stored > 0 && list_was_empty(db, playlist_id, kind).value_or(false);
+  keep = stored > 0 && !empty_before;
+  (void)set_list_was_empty(db, playlist_id, kind, keep);
+  if (!keep) return std::nullopt;
+  return "The provider sent no " + std::string(list_kind_text(kind)) + " this time; " +
+         (stored == 1 ? std::string("the one you had is kept") : "the " + format_count(stored) + " you had are kept");
+}
+
+void add_warning(std::optional<std::string>& warnings, std::optional<std::string> warning) {
+  if (!warning) return;
+  warnings = warnings ? *warnings + ". " + *warning : std::move(*warning);
+}
+
 JobResult<JobSummary> finish_job(Job& job, Rows rows, const Road& road) {
   Db& db = *job.db;
   const int64_t id = rows.playlist_id;
+  // Until the last list is in, the playlist is not stamped, and a stopped update runs again at the next start.
+  if (auto st = mark_lists_pending(db, id); !st) return failed(job.display(st.error()));
 
   // The panel's film and series lists download while the channels are stored: each takes seconds
   // with a big account. One request at a time still goes to the panel.
@@ -315,17 +360,22 @@ JobResult<JobSummary> finish_job(Job& job, Rows rows, const Road& road) {
   if (const auto* x = std::get_if<XtreamRoad>(&road))
     panel_vod = std::async(std::launch::async, fetch_panel_vod, std::cref(*x->source), id);
 
-  job.step("Saving " + count_text(rows.m3u ? rows.m3u->channel_count() : rows.channels.size(), "channel", "channels") +
-           KR_ELLIPSIS);
-  const auto channels_began = std::chrono::steady_clock::now();
-  if (auto st = rows.m3u ? rows.m3u->finish_channels() : replace_channels(db, id, rows.channels); !st)
-    return failed(job.display(st.error()));
-  give_writers_a_turn(channels_began);
+  std::optional<std::string> warning;
+  const uint64_t channel_count = rows.m3u ? rows.m3u->channel_count() : rows.channels.size();
+  bool keep_channels = false;
+  add_warning(warning, keep_unless_empty_twice(db, id, ListKind::Channels, channel_count, keep_channels));
+  if (!keep_channels) {
+    job.step("Saving " + count_text(channel_count, "channel", "channels") + KR_ELLIPSIS);
+    const auto channels_began = std::chrono::steady_clock::now();
+    if (auto st = rows.m3u ? rows.m3u->finish_channels() : replace_channels(db, id, rows.channels); !st)
+      return failed(job.display(st.error()));
+    give_writers_a_turn(channels_began);
+  }
 
   job.step("Loading films and series" KR_ELLIPSIS);
-  std::optional<std::string> warning;
+  // A list that did not load keeps what the playlist had rather than an empty one.
+  std::optional<std::string> film_warning, series_warning;
   if (panel_vod.valid()) {
-    std::optional<std::string> film_warning, series_warning;
     job.step("Downloading the film list" KR_ELLIPSIS);
     PanelVod vod = panel_vod.get();
     if (vod.films)
@@ -337,32 +387,53 @@ JobResult<JobSummary> finish_job(Job& job, Rows rows, const Road& road) {
       rows.series = std::move(*vod.series);
     else
       series_warning = "The series list did not load (" + job.short_text(vod.series.error()) + ")";
-    warning = film_warning ? film_warning : series_warning;
     rows.episodes.clear();
   } else if (const auto* s = std::get_if<StalkerRoad>(&road)) {
     const StalkerSource& src = *s->source;
-    if (auto session = stalker_connect(src.portal, src.mac, src.device)) {
-      if (auto films = stalker_vod_titles(**session, id, [&](size_t n) {
-            job.step("Loading films" KR_ELLIPSIS " " + std::to_string(n) + " so far");
-          }))
+    auto session = stalker_connect(src.portal, src.mac, src.device);
+    if (session) {
+      auto films = stalker_vod_titles(
+          **session, id, [&](size_t n) { job.step("Loading films" KR_ELLIPSIS " " + std::to_string(n) + " so far"); });
+      if (films)
         rows.films = std::move(*films);
-      if (auto series = stalker_series_titles(**session, id, [&](size_t n) {
-            job.step("Loading series" KR_ELLIPSIS " " + std::to_string(n) + " so far");
-          }))
+      else
+        film_warning = "The film list did not load (" + job.short_text(films.error()) + ")";
+      auto series = stalker_series_titles(
+          **session, id, [&](size_t n) { job.step("Loading series" KR_ELLIPSIS " " + std::to_string(n) + " so far"); });
+      if (series)
         rows.series = std::move(*series);
+      else
+        series_warning = "The series list did not load (" + job.short_text(series.error()) + ")";
+    } else {
+      film_warning = "The film and series lists did not load (" + job.short_text(session.error()) + ")";
+      series_warning = film_warning;
     }
     rows.episodes.clear();
   }
 
   const size_t films = rows.m3u ? rows.m3u->film_count() : rows.films.size();
   const size_t series = rows.m3u ? rows.m3u->series_count() : rows.series.size();
-  if (films > 0 || series > 0)
+  KeptVod kept;
+  // A refresh whose film or series list failed keeps both rather than half a catalogue.
+  if (job.existing_id && (film_warning || series_warning)) kept = KeptVod{true, true};
+  if (film_warning || kept.films) {
+    kept.films = true;
+  } else {
+    add_warning(warning, keep_unless_empty_twice(db, id, ListKind::Films, films, kept.films));
+  }
+  if (series_warning || kept.series) {
+    kept.series = true;
+  } else {
+    add_warning(warning, keep_unless_empty_twice(db, id, ListKind::Series, series, kept.series));
+  }
+  add_warning(warning, film_warning);
+  if (series_warning != film_warning) add_warning(warning, series_warning);
+  if ((films > 0 && !kept.films) || (series > 0 && !kept.series))
     job.step("Saving " + count_text(films, "film", "films") + " and " + format_count(series) + " series" KR_ELLIPSIS);
-  // A refresh whose film or series list failed keeps what it had rather than an empty half.
-  if (!(job.existing_id && warning)) {
+  {
     const auto vod_began = std::chrono::steady_clock::now();
-    if (auto st =
-            rows.m3u ? rows.m3u->finish_vod() : replace_vod_titles(db, id, rows.films, rows.series, rows.episodes);
+    if (auto st = rows.m3u ? rows.m3u->finish_vod(kept)
+                           : replace_vod_titles(db, id, rows.films, rows.series, rows.episodes, kept);
         !st)
       return failed(job.display(st.error()));
     give_writers_a_turn(vod_began);
@@ -371,6 +442,9 @@ JobResult<JobSummary> finish_job(Job& job, Rows rows, const Road& road) {
   rows.films = {};
   rows.series = {};
   rows.episodes = {};
+
+  // Every list is in.
+  if (auto st = mark_playlist_updated(db, id, now_ms()); !st) return failed(job.display(st.error()));
 
   job.step("Loading the TV guide" KR_ELLIPSIS);
   const int64_t now = std::max<int64_t>(now_ms(), 0);
@@ -387,6 +461,9 @@ JobResult<JobSummary> finish_job(Job& job, Rows rows, const Road& road) {
   if (auto* error = std::get_if<std::string>(&guide)) {
     *error = without_trailing_stops(std::move(*error));
     (void)set_epg_error(db, id, *error);
+  } else if (const auto* counts = std::get_if<GuideCounts>(&guide); counts && counts->kept) {
+    add_warning(warning, "The TV guide had no programmes this time; the " + format_count(counts->kept_programmes) +
+                             " you had are kept");
   }
 
   JobSummary summary;
@@ -439,7 +516,7 @@ JobResult<JobSummary> run_xtream(Job& job, const XtreamSource& src) {
   if (job.existing_id) {
     id = *job.existing_id;
   } else {
-    auto added = add_playlist(db, job.name, PlaylistKind::Xtream, src.server, src.username);
+    auto added = add_job_playlist(db, job.name, PlaylistKind::Xtream, src.server, src.username);
     if (!added) return failed(job.display(added.error()));
     id = *added;
     job.created(id, false);
@@ -464,7 +541,7 @@ JobResult<JobSummary> run_stalker(Job& job, const StalkerSource& src) {
     id = *job.existing_id;
   } else {
     auto added =
-        add_playlist(*job.db, job.name, PlaylistKind::Stalker, src.portal, ascii_upper(std::string(trim(src.mac))));
+        add_job_playlist(*job.db, job.name, PlaylistKind::Stalker, src.portal, ascii_upper(std::string(trim(src.mac))));
     if (!added) return failed(job.display(added.error()));
     id = *added;
     job.created(id, false);

@@ -39,6 +39,9 @@ struct GuideCounts {
   uint64_t channels = 0;
   uint64_t programmes = 0;
   uint64_t matched_channels = 0;
+  // The guide had no programmes: the playlist's own guide, of this many, stayed.
+  bool kept = false;
+  uint64_t kept_programmes = 0;
 };
 // Either the guide import's counts or the reason why the playlist has no guide (no trailing full stop).
 using GuideOutcome = std::variant<GuideCounts, std::string>;

@@ -257,14 +257,14 @@ Status M3uStore::finish_channels() {
   return {};
 }
 
-Status M3uStore::finish_vod() {
+Status M3uStore::finish_vod(KeptVod kept) {
   KR_TRY_ASSIGN(const int64_t id, playlist_id());
   if (vod_fill_) {
     KR_TRY_VOID(paced_->finish());
     vod_fill_.reset();
   } else {
     if (paced_) KR_TRY_VOID(paced_->finish());
-    KR_TRY_VOID(replace_vod_titles(db_, id, kept_.films, kept_.series, kept_.episodes));
+    KR_TRY_VOID(replace_vod_titles(db_, id, kept_.films, kept_.series, kept_.episodes, kept));
     kept_ = {};
   }
   // The connection is itself again for what the job does next (the guide).

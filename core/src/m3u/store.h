@@ -53,7 +53,7 @@ class M3uStore {
   Result<int64_t> playlist_id();
   // The channels, then the films, series and episodes, stored as the replace functions do.
   Status finish_channels();
-  Status finish_vod();
+  Status finish_vod(KeptVod kept = {});
 
   uint64_t channel_count() const { return channel_count_; }
   uint64_t film_count() const { return film_count_; }

@@ -35,7 +35,7 @@ std::optional<double> read_rating(const json& item, std::string_view name) {
 }
 
 std::optional<float> positive(std::optional<double> v) {
-  if (!v || !(*v > 0)) return std::nullopt;
+  if (!v || !(*v > 0) || *v > std::numeric_limits<float>::max()) return std::nullopt;
   return static_cast<float>(*v);
 }
 

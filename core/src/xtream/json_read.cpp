@@ -661,11 +661,12 @@ std::optional<int64_t> lenient_whole(const Json& v) {
 }
 
 std::optional<float> lenient_float(const Json& v) {
-  if (v.is_number()) return static_cast<float>(v.get<double>());
-  if (v.is_string()) {
-    if (auto d = parse_decimal(v.get_ref<const std::string&>())) return static_cast<float>(*d);
-  }
-  return std::nullopt;
+  std::optional<double> d;
+  if (v.is_number()) d = v.get<double>();
+  if (v.is_string()) d = parse_decimal(v.get_ref<const std::string&>());
+  // A number beyond a float's range would be stored as infinity.
+  if (!d || !std::isfinite(*d) || std::fabs(*d) > std::numeric_limits<float>::max()) return std::nullopt;
+  return static_cast<float>(*d);
 }
 
 const Json& member(const Json& v, std::string_view key) {

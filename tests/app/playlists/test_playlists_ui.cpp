@@ -53,7 +53,15 @@ TEST_F(PlaylistsUi, RegistrationReturnsTheFiveMinuteCheck) {
   EXPECT_FALSE(timer_->isSingleShot());
 }
 
-class PlaylistStartUpUpdate : public PlaylistUiTest {};
+class PlaylistStartUpUpdate : public PlaylistUiTest {
+ protected:
+  // Its update ran and failed (the addresses answer nothing).
+  bool failed(int64_t id) {
+    for (const Playlist& p : playlists())
+      if (p.id == id) return p.last_error.has_value();
+    return false;
+  }
+};
 
 TEST_F(PlaylistStartUpUpdate, UpdatesEveryPlaylistFiveSecondsAfterStartWhenAsked) {
   const int64_t on = add_row("On", PlaylistKind::M3U, "http://127.0.0.1:9/a.m3u");
@@ -62,13 +70,35 @@ TEST_F(PlaylistStartUpUpdate, UpdatesEveryPlaylistFiveSecondsAfterStartWhenAsked
   ASSERT_TRUE(set_setting(state_->write()->db, "update_on_start", std::string("1")));
   const auto timer = register_playlists_ui(window_, state_);
   EXPECT_EQ(playlist_jobs_running(), 0u);
-  const auto failed = [this](int64_t id) {
-    for (const Playlist& p : playlists())
-      if (p.id == id) return p.last_error.has_value();
-    return false;
-  };
   ASSERT_TRUE(wait_until([&] { return failed(on) && failed(off); }, std::chrono::seconds(15)));
   ASSERT_TRUE(wait_for_jobs());
+}
+
+// Without the switch, only the playlists whose last update did not finish are updated five
+// seconds after start.
+TEST_F(PlaylistStartUpUpdate, RunsAgainAnUpdateThatDidNotFinish) {
+  const int64_t stopped = add_row("Stopped", PlaylistKind::M3U, "http://127.0.0.1:9/a.m3u");
+  const int64_t done = add_row("Done", PlaylistKind::M3U, "http://127.0.0.1:9/b.m3u");
+  const int64_t never = add_row("Never", PlaylistKind::M3U, "http://127.0.0.1:9/c.m3u");
+  const int64_t disabled = add_row("Off", PlaylistKind::M3U, "http://127.0.0.1:9/d.m3u");
+  const int64_t unfinished = add_row("First", PlaylistKind::M3U, "http://127.0.0.1:9/e.m3u");
+  {
+    auto s = state_->write();
+    ASSERT_TRUE(mark_playlist_updated(s->db, done, 1'000));
+    ASSERT_TRUE(mark_playlist_updated(s->db, stopped, 1'000));
+    ASSERT_TRUE(mark_lists_pending(s->db, stopped));
+    ASSERT_TRUE(mark_lists_pending(s->db, disabled));
+    ASSERT_TRUE(mark_lists_pending(s->db, unfinished));
+    ASSERT_TRUE(set_playlist_enabled(s->db, disabled, false));
+  }
+  const auto timer = register_playlists_ui(window_, state_);
+  EXPECT_EQ(playlist_jobs_running(), 0u);
+  ASSERT_TRUE(wait_until([&] { return failed(stopped) && failed(unfinished); }, std::chrono::seconds(15)))
+      << "the unfinished playlists were not updated";
+  ASSERT_TRUE(wait_for_jobs());
+  EXPECT_FALSE(failed(done));
+  EXPECT_FALSE(failed(never));
+  EXPECT_FALSE(failed(disabled));
 }
 
 TEST_F(PlaylistsUi, UpdateIntervalReadsOnlyZeroToThree) {

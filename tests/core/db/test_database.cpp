@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "db/database.h"
+#include "db/guide.h"
 #include "support/db_fixture.h"
 #include "support/temp_dir.h"
 
@@ -47,7 +48,8 @@ const std::map<std::string, Columns> kExpectedTables = {
     {"playlists",
      {"id INTEGER pk1", "name TEXT NN", "kind TEXT NN", "url TEXT NN", "username TEXT", "enabled INTEGER NN =1",
       "position INTEGER NN =0", "last_updated INTEGER", "last_error TEXT", "epg_url TEXT", "epg_updated INTEGER",
-      "epg_error TEXT", "server_timezone TEXT", "time_offset_minutes INTEGER NN =0"}},
+      "epg_error TEXT", "server_timezone TEXT", "time_offset_minutes INTEGER NN =0", "guide_generation INTEGER NN =0",
+      "lists_pending INTEGER NN =0"}},
     {"channels",
      {"playlist_id INTEGER NN pk1", "source_key TEXT NN pk2", "name TEXT NN", "number INTEGER", "group_name TEXT",
       "logo TEXT", "stream_url TEXT NN", "tvg_id TEXT", "position INTEGER NN", "epg_id TEXT", "catchup_mode TEXT",
@@ -63,8 +65,8 @@ const std::map<std::string, Columns> kExpectedTables = {
       "position_ms INTEGER NN =0", "duration_ms INTEGER NN =0", "total_watch_ms INTEGER NN =0"}},
     {"guide_channels", {"playlist_id INTEGER NN", "epg_id TEXT NN", "name_key TEXT NN"}},
     {"programmes",
-     {"playlist_id INTEGER NN pk1", "epg_id TEXT NN pk2", "start INTEGER NN pk3", "stop INTEGER NN", "title TEXT NN",
-      "sub_title TEXT", "description TEXT", "category TEXT"}},
+     {"playlist_id INTEGER NN pk1", "epg_id TEXT NN pk3", "start INTEGER NN pk4", "stop INTEGER NN", "title TEXT NN",
+      "sub_title TEXT", "description TEXT", "category TEXT", "generation INTEGER NN =0 pk2"}},
     {"reminders",
      {"channel_ref TEXT NN pk1", "start INTEGER NN pk2", "stop INTEGER NN", "title TEXT NN", "channel_name TEXT NN",
       "created_at INTEGER NN"}},
@@ -90,13 +92,14 @@ const std::map<std::string, Columns> kExpectedTables = {
       "start_ms INTEGER NN", "end_ms INTEGER NN", "state TEXT NN", "output_path TEXT", "bytes_written INTEGER NN =0",
       "error TEXT", "repeat TEXT", "padding_before_min INTEGER NN =0", "padding_after_min INTEGER NN =0"}},
     {"guide_overrides", {"playlist_id INTEGER NN pk1", "source_key TEXT NN pk2", "epg_id TEXT NN"}},
+    {"empty_lists", {"playlist_id INTEGER NN pk1", "kind TEXT NN pk2"}},
     {"downloads",
      {"id INTEGER pk1", "ref TEXT NN", "kind TEXT NN", "title TEXT NN", "playlist_id INTEGER NN", "stored_url TEXT NN",
       "path TEXT", "bytes INTEGER NN =0", "total INTEGER NN =0", "state TEXT NN", "error TEXT", "added_at INTEGER NN"}},
 };
 
 TEST_F(DbTest, SchemaHasExactlyTheTablesAndColumns) {
-  EXPECT_EQ(query_int("PRAGMA user_version"), 12);
+  EXPECT_EQ(query_int("PRAGMA user_version"), 13);
   auto tables = query_texts(db_, "SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name");
   std::vector<std::string> expected_names;
   for (const auto& [name, cols] : kExpectedTables) expected_names.push_back(name);
@@ -117,7 +120,7 @@ TEST_F(DbTest, SchemaHasExactlyTheIndexes) {
                          "history_recent ON history(profile_id,last_watched_at)",
                          "movies_by_added ON movies(added)",
                          "movies_by_category ON movies(category,playlist_id,position)",
-                         "programmes_by_stop ON programmes(playlist_id,epg_id,stop)",
+                         "programmes_by_stop ON programmes(playlist_id,generation,epg_id,stop)",
                          "series_by_category ON series(category,playlist_id,position)",
                      }));
 }
@@ -129,6 +132,7 @@ TEST_F(DbTest, ForeignKeysCascadeOnlyProviderData) {
                           "WHERE m.type = 'table' ORDER BY m.name");
   EXPECT_EQ(refs, (std::vector<std::string>{
                       "channels.playlist_id->playlists.id CASCADE",
+                      "empty_lists.playlist_id->playlists.id CASCADE",
                       "episodes.playlist_id->playlists.id CASCADE",
                       "guide_channels.playlist_id->playlists.id CASCADE",
                       "guide_overrides.playlist_id->playlists.id CASCADE",
@@ -200,7 +204,7 @@ Db library_at_version(const std::filesystem::path& path, size_t version) {
   return std::move(*db);
 }
 
-TEST(MigrationTest, FromSevenRecolorsProfilesAndReachesTwelve) {
+TEST(MigrationTest, FromSevenRecolorsProfilesAndReachesTheCurrentVersion) {
   TempDir dir;
   {
     Db old = library_at_version(dir.file("library.db"), 7);
@@ -210,15 +214,37 @@ TEST(MigrationTest, FromSevenRecolorsProfilesAndReachesTwelve) {
   }
   auto db = open_database(dir.file("library.db"));
   ASSERT_OK(db);
-  EXPECT_EQ(*detail::read_user_version(*db), 12);
+  EXPECT_EQ(*detail::read_user_version(*db), 13);
   auto st = db->prepare("SELECT group_concat(color, ',') FROM (SELECT color FROM profiles ORDER BY id)");
   ASSERT_OK(st);
   EXPECT_EQ(*sql::scalar<std::string>(*st), "cyan,cyan,red,cyan");
   EXPECT_OK(db->exec("SELECT catchup_mode, catchup_days FROM channels; SELECT * FROM downloads;"));
 }
 
+// A library of the version before keeps its guide, shown as it was.
+TEST(MigrationTest, FromTwelveKeepsTheGuide) {
+  TempDir dir;
+  {
+    Db old = library_at_version(dir.file("library.db"), 12);
+    ASSERT_OK(old.exec(
+        "INSERT INTO playlists(id, name, kind, url) VALUES (1, 'P', 'M3U', 'u');"
+        "INSERT INTO programmes(playlist_id, epg_id, start, stop, title, category) VALUES (1, 'a', 1, 2, 'One', 'c'), "
+        "(1, 'a', 2, 3, 'Two', NULL), (1, 'b', 1, 2, 'Three', NULL);"));
+  }
+  auto db = open_database(dir.file("library.db"));
+  ASSERT_OK(db);
+  EXPECT_EQ(*detail::read_user_version(*db), 13);
+  auto shown = list_programmes_between(*db, 1, "a", 0, 10);
+  ASSERT_OK(shown);
+  ASSERT_EQ(shown->size(), 2u);
+  EXPECT_EQ((*shown)[0].title, "One");
+  EXPECT_EQ((*shown)[0].category, "c");
+  EXPECT_EQ(*count_table_rows(*db, "programmes"), 3);
+  EXPECT_EQ(*count_table_rows(*db, "empty_lists"), 0);
+}
+
 TEST(MigrationTest, NewerOrCurrentVersionIsLeftAlone) {
-  for (int version : {12, 13}) {
+  for (int version : {13, 14}) {
     TempDir dir;
     {
       auto db = open_database(dir.file("library.db"));
@@ -251,7 +277,7 @@ TEST(MigrationTest, FailureInMigrationTenKeepsNineAndTheNextOpenContinues) {
   }
   auto db = open_database(path);
   ASSERT_OK(db);
-  EXPECT_EQ(*detail::read_user_version(*db), 12);
+  EXPECT_EQ(*detail::read_user_version(*db), 13);
   EXPECT_OK(db->exec("SELECT padding_after_min FROM recordings"));
 }
 

@@ -6,22 +6,30 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/clock.h"
 #include "base/sqlite.h"
 #include "db/channels.h"
 #include "db/playlists.h"
 #include "epg/guide_import.h"
+#include "jobs/playlist_job.h"
 #include "support/db_fixture.h"
+#include "support/fake_xtream.h"
 
 namespace kr {
 namespace {
 
 constexpr int kGuideChannels = 200;
+
+// The programmes readers see.
+constexpr const char* kShown =
+    "(SELECT g.* FROM programmes g JOIN playlists p ON p.id = g.playlist_id AND g.generation = p.guide_generation)";
 
 // Generation g: its channel count tells it apart, and every name and title carries it.
 int channel_count(int g) { return g == 0 ? 500 : 30'000 + g; }
@@ -68,6 +76,11 @@ class KilledImport : public test::DbTest {
   // the library file, kills it with SIGKILL after `after_ms`, and reopens the file as db_,
   // checking that it is intact.
   void kill_during(int after_ms, const std::function<bool(Db&)>& imports) {
+    kill_after(0, after_ms, [&](Db& db, const std::function<void()>&) { return imports(db); });
+  }
+
+  // The same, killing it `after_ms` after the child has called its tick `ticks` times.
+  void kill_after(int ticks, int after_ms, const std::function<bool(Db&, const std::function<void()>&)>& imports) {
     db_ = Db();  // the killed program was the only one holding the file
     const auto path = dir_.file("library.db");
     int ready[2];
@@ -79,17 +92,20 @@ class KilledImport : public test::DbTest {
       auto db = open_database(path);
       if (!db) _exit(2);
       if (write(ready[1], "r", 1) != 1) _exit(3);
-      imports(*db);
+      imports(*db, [&] {
+        if (write(ready[1], "t", 1) != 1) _exit(3);
+      });
       _exit(4);
     }
     close(ready[1]);
     char byte = 0;
     ASSERT_EQ(read(ready[0], &byte, 1), 1) << "the importing process did not start";
-    close(ready[0]);
+    for (int i = 0; i < ticks; ++i) ASSERT_EQ(read(ready[0], &byte, 1), 1) << "the importing process stopped";
     std::this_thread::sleep_for(std::chrono::milliseconds(after_ms));
     ASSERT_EQ(kill(child, SIGKILL), 0);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
+    close(ready[0]);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the importing process stopped by itself: " << status;
 
     auto reopened = open_database(path);
@@ -126,11 +142,12 @@ TEST_F(KilledImport, LeavesTheLastCommittedLibraryAndOpens) {
 
     // The guide moves over whole channels at a time: each guide channel has one generation's
     // programmes, all of them.
-    EXPECT_EQ(query_int("SELECT COUNT(*) FROM (SELECT epg_id FROM programmes GROUP BY epg_id HAVING "
-                        "COUNT(*) != 10 OR COUNT(DISTINCT substr(title, 1, instr(title, ' '))) != 1)"),
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM (SELECT epg_id FROM " + std::string(kShown) +
+                        " GROUP BY epg_id HAVING COUNT(*) != 10 OR COUNT(DISTINCT substr(title, 1, instr(title, ' '))) "
+                        "!= 1)"),
               0)
         << after_ms;
-    EXPECT_EQ(query_int("SELECT COUNT(DISTINCT epg_id) FROM programmes"), kGuideChannels) << after_ms;
+    EXPECT_EQ(query_int("SELECT COUNT(DISTINCT epg_id) FROM " + std::string(kShown)), kGuideChannels) << after_ms;
     db_ = Db();
   }
 }
@@ -154,6 +171,123 @@ TEST_F(KilledImport, AKilledFirstFillLeavesAnIntactLibraryAndUnstampedRows) {
                         "FROM channels c WHERE c.playlist_id = p.id) != 30000 + CAST(substr(p.name, 2) AS INTEGER)"),
               0)
         << after_ms;
+    db_ = Db();
+  }
+}
+
+// A large guide of generation g: every display name and title carries it.
+std::string big_guide_of(int g, int channels, int per_channel) {
+  std::string doc = "<tv>";
+  const std::string gen = "g" + std::to_string(g);
+  for (int c = 0; c < channels; ++c)
+    doc += "<channel id=\"c" + std::to_string(c) + "\"><display-name>" + gen + " " + std::to_string(c) +
+           "</display-name></channel>";
+  for (int c = 0; c < channels; ++c) {
+    for (int h = 0; h < per_channel; ++h) {
+      // Half an hour each from 2024-01-01 00:00 UTC.
+      const auto at = [](int half_hours) {
+        char text[32];
+        std::snprintf(text, sizeof text, "20240101%02d%02d00 +0000", half_hours / 2, half_hours % 2 * 30);
+        return std::string(text);
+      };
+      doc += "<programme start=\"" + at(h) + "\" stop=\"" + at(h + 1) + "\" channel=\"c" + std::to_string(c) +
+             "\"><title>" + gen + " show " + std::to_string(h) + "</title><desc>" + std::string(80, 'd') +
+             "</desc></programme>";
+    }
+  }
+  return doc + "</tv>";
+}
+
+// A guide refresh killed at any moment, between its write transactions or inside one, shows
+// either the whole old guide or the whole new one, with the guide channels and the stamp of that
+// same guide.
+TEST_F(KilledImport, AKilledGuideRefreshNeverMixesTwoGuides) {
+  constexpr int kChannels = 600, kPerChannel = 20;
+  auto id = add_playlist(db_, "P", PlaylistKind::M3U, "http://s/p.m3u", std::nullopt);
+  ASSERT_OK(id);
+  ASSERT_OK(replace_channels(db_, *id, channels_of(*id, 0)));
+  constexpr int64_t kMin = std::numeric_limits<int64_t>::min(), kMax = std::numeric_limits<int64_t>::max();
+  // Guides g2 to g5, over and over; each one's stamp is its number of seconds.
+  std::vector<std::string> guides;
+  for (int g = 2; g < 6; ++g) guides.push_back(big_guide_of(g, kChannels, kPerChannel));
+  const auto land = [&](int g) {
+    set_now_ms_for_tests(g * 1000);
+    ASSERT_OK(import_xmltv(db_, *id, big_guide_of(g, kChannels, kPerChannel), kMin, kMax));
+    set_now_ms_for_tests(std::nullopt);
+  };
+  land(1);
+  // Small transactions of 1,000 programmes, each commit a tick: kills land between and inside them.
+  struct Kill {
+    int ticks;
+    int after_ms;
+  };
+  const Kill kills[] = {{1, 0}, {3, 0}, {5, 1}, {7, 0}, {9, 2}, {11, 0}, {14, 1}, {18, 0}, {23, 3}, {30, 0}};
+  for (const Kill& k : kills) {
+    kill_after(k.ticks, k.after_ms, [&](Db& db, const std::function<void()>& tick) {
+      GuideImportPacing pacing;
+      pacing.chunk_rows = 1000;
+      pacing.fixed_rows = true;
+      pacing.between_chunks = tick;
+      for (size_t i = 0;; ++i) {
+        const size_t g = 2 + i % guides.size();
+        set_now_ms_for_tests(static_cast<int64_t>(g) * 1000);
+        if (!import_xmltv(db, *id, guides[g - 2], kMin, kMax, pacing)) return false;
+      }
+    });
+    if (HasFatalFailure()) return;
+    SCOPED_TRACE("killed " + std::to_string(k.after_ms) + " ms after tick " + std::to_string(k.ticks));
+    const std::string first = text("SELECT title FROM " + std::string(kShown) + " ORDER BY rowid LIMIT 1");
+    ASSERT_TRUE(first.starts_with("g")) << first;
+    const std::string gen = first.substr(0, first.find(' '));
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM " + std::string(kShown)), kChannels * kPerChannel);
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM " + std::string(kShown) + " WHERE title NOT LIKE '" + gen + " %'"), 0);
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM guide_channels WHERE name_key NOT LIKE '" + gen + "%'"), 0);
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM guide_channels"), kChannels);
+    EXPECT_EQ(query_int("SELECT epg_updated FROM playlists"), std::stoi(gen.substr(1)) * 1000);
+    // A next import cleans what the stopped one left and lands whole.
+    land(1);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM programmes"), kChannels * kPerChannel);
+    db_ = Db();
+  }
+}
+
+// An Xtream account's first import killed at any moment: a playlist is stamped only with all its
+// lists, and one that is not is due again at the next start.
+TEST_F(KilledImport, AKilledFirstImportIsNeverStampedPartial) {
+  constexpr size_t kChannels = 25'000, kFilms = 30'000, kSeries = 4'000;
+  test::FakeXtreamPanel panel;
+  panel.load_generated_catalogue(dir_.path() / "panel", kChannels, kFilms, kSeries);
+  const std::filesystem::path path = dir_.file("library.db");
+  for (const int after_ms : {150, 400, 700, 1000, 1400, 1900, 2500, 3200}) {
+    kill_during(after_ms, [&](Db&) {
+      for (;;) {
+        auto done = jobs::refresh_playlist(path, std::nullopt, "P",
+                                           jobs::XtreamSource{panel.base_url(), "user", "pass", std::nullopt}, {});
+        if (!done) return false;
+      }
+    });
+    if (HasFatalFailure()) return;
+    const std::string whole =
+        "(SELECT COUNT(*) FROM channels c WHERE c.playlist_id = p.id) = " + std::to_string(kChannels) +
+        " AND (SELECT COUNT(*) FROM movies m WHERE m.playlist_id = p.id) = " + std::to_string(kFilms) +
+        " AND (SELECT COUNT(*) FROM series s WHERE s.playlist_id = p.id) = " + std::to_string(kSeries);
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM playlists p WHERE last_updated IS NOT NULL AND NOT (" + whole + ")"), 0)
+        << after_ms;
+    // Every playlist left partial is due again at the next start (one killed after its last list
+    // and before its stamp is too).
+    auto unfinished = list_unfinished_playlists(db_);
+    ASSERT_OK(unfinished);
+    std::string due;
+    for (const int64_t id : *unfinished) due += (due.empty() ? "" : ",") + std::to_string(id);
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM playlists p WHERE NOT (" + whole + ") AND id NOT IN (" + due + ")"), 0)
+        << after_ms << ": "
+        << text(
+               "SELECT group_concat(id || ' ' || IFNULL(last_updated, '-') || ' ' || lists_pending || ' ' || (SELECT "
+               "COUNT(*) FROM channels c WHERE c.playlist_id = p.id) || ' ' || (SELECT COUNT(*) FROM movies m WHERE "
+               "m.playlist_id = p.id) || ' ' || (SELECT COUNT(*) FROM series s WHERE s.playlist_id = p.id), '; ') "
+               "FROM playlists p");
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM playlists WHERE last_updated IS NOT NULL AND id IN (" + due + ")"), 0);
     db_ = Db();
   }
 }

@@ -99,10 +99,11 @@ class GuideImportChunks : public test::DbTest {
     return std::move(*db);
   }
 
-  // Each guide id with its titles and how many programmes have each.
+  // Each guide id with its titles and how many programmes have each, as readers see them.
   static std::string by_channel(Db& db) {
-    auto st =
-        db.prepare("SELECT epg_id, title, COUNT(*) FROM programmes GROUP BY epg_id, title ORDER BY epg_id, title");
+    auto st = db.prepare(
+        "SELECT epg_id, title, COUNT(*) FROM programmes g JOIN playlists p ON p.id = g.playlist_id AND "
+        "p.guide_generation = g.generation GROUP BY epg_id, title ORDER BY epg_id, title");
     EXPECT_TRUE(st);
     if (!st) return {};
     std::string out;
@@ -154,7 +155,9 @@ class GuideImportChunks : public test::DbTest {
   int64_t synchronous_ = 0;
 };
 
-TEST_F(GuideImportChunks, WritersGetTheirTurnAndSeeWholeChannels) {
+// Other writers get their turn between the import's transactions, and readers see the old guide
+// whole until the new one is shown whole.
+TEST_F(GuideImportChunks, WritersGetTheirTurnAndSeeOneWholeGuide) {
   ASSERT_OK(import_xmltv(db_, playlist_, guide(6, "Old"), kMin, kMax));
   Db ui = impatient();
   std::vector<std::string> seen;
@@ -166,16 +169,18 @@ TEST_F(GuideImportChunks, WritersGetTheirTurnAndSeeWholeChannels) {
                    }));
   ASSERT_OK(counts);
   EXPECT_EQ(*counts, (GuideImportCounts{6, 18, 6}));
-  const std::vector<std::string> expected = {
-      "c0=New*3 c1=Old*3 c2=Old*3 c3=Old*3 c4=Old*3 c5=Old*3 ",
-      "c0=New*3 c1=New*3 c2=Old*3 c3=Old*3 c4=Old*3 c5=Old*3 ",
-      "c0=New*3 c1=New*3 c2=New*3 c3=Old*3 c4=Old*3 c5=Old*3 ",
-      "c0=New*3 c1=New*3 c2=New*3 c3=New*3 c4=Old*3 c5=Old*3 ",
-      "c0=New*3 c1=New*3 c2=New*3 c3=New*3 c4=New*3 c5=Old*3 ",
-      "c0=New*3 c1=New*3 c2=New*3 c3=New*3 c4=New*3 c5=New*3 ",
-  };
-  EXPECT_EQ(seen, expected);
-  EXPECT_EQ(query_int("SELECT COUNT(*) FROM history"), 6);
+  const std::string old_guide = "c0=Old*3 c1=Old*3 c2=Old*3 c3=Old*3 c4=Old*3 c5=Old*3 ";
+  const std::string new_guide = "c0=New*3 c1=New*3 c2=New*3 c3=New*3 c4=New*3 c5=New*3 ";
+  // Each new programme in its own transaction, then the old ones go in theirs.
+  ASSERT_GE(seen.size(), 18u);
+  size_t i = 0;
+  while (i < seen.size() && seen[i] == old_guide) ++i;
+  EXPECT_GE(i, 18u);
+  while (i < seen.size() && seen[i] == new_guide) ++i;
+  EXPECT_EQ(i, seen.size()) << ::testing::PrintToString(seen);
+  EXPECT_EQ(by_channel(db_), new_guide);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM programmes"), 18);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM history"), writes);
   expect_connection_restored();
 }
 
@@ -218,15 +223,18 @@ TEST_F(GuideImportChunks, AFailedFirstGuideIsRemovedAgain) {
   expect_connection_restored();
 }
 
-// However many transactions the move would take, a guide that does not read to its end never
-// reaches the library: no write transaction is even begun.
+// A guide that does not read to its end is never seen, however much of it was written, and what
+// was written goes again.
 TEST_F(GuideImportChunks, AGuideThatFailsToReadChangesNothing) {
   ASSERT_OK(import_xmltv(db_, playlist_, guide(6, "Old"), kMin, kMax));
   const std::string before = state();
   const std::string doc = guide(6, "New", "Renamed");
   const std::string packed = test::gzip_compress(doc);
   int turns = 0;
-  const auto pacing = tiny([&] { ++turns; });
+  const auto pacing = tiny([&] {
+    ++turns;
+    EXPECT_EQ(by_channel(db_), "c0=Old*3 c1=Old*3 c2=Old*3 c3=Old*3 c4=Old*3 c5=Old*3 ");
+  });
 
   FailingReader dropped(doc.substr(0, doc.size() - 20));
   auto counts = import_xmltv(db_, playlist_, dropped, kMin, kMax, pacing);
@@ -236,18 +244,17 @@ TEST_F(GuideImportChunks, AGuideThatFailsToReadChangesNothing) {
   ASSERT_FALSE(counts);
   EXPECT_EQ(counts.error().kind(), CoreError::Kind::Network);
 
-  EXPECT_EQ(turns, 0);
+  EXPECT_GT(turns, 0);
   EXPECT_EQ(state(), before);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM programmes"), 18);
   expect_connection_restored();
 }
 
-// Reading a guide, however long it takes, holds no lock of the library, and the old guide stays
-// in view until the move.
-TEST_F(GuideImportChunks, ReadingTheGuideHoldsNoLock) {
+// While a guide is read, however long it takes, other connections write and see the old guide.
+TEST_F(GuideImportChunks, TheOldGuideStaysInViewWhileTheNewOneIsRead) {
   ASSERT_OK(import_xmltv(db_, playlist_, guide(3, "Old"), kMin, kMax));
   auto own = open_database(dir_.file("library.db"));
   ASSERT_OK(own);
-  sqlite3_busy_timeout(db_.raw(), 0);
   Status wrote = fail(CoreError::message("not run"));
   std::string seen;
   ProbingReader slow(guide(3, "New"), [&] {
@@ -297,10 +304,9 @@ TEST_F(GuideImportChunks, StaleChannelsGoAndTheLaterDuplicateWins) {
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM channels WHERE epg_id IS NOT NULL"), 1);
 }
 
-// The one failure the move cannot undo: the database refusing a write halfway. Channels moved
-// before it keep their new programmes, the others their old ones; the guide channels, the matches
-// and the stamp stay as they were.
-TEST_F(GuideImportChunks, ADatabaseFailureWhileMovingKeepsMatchesAndStamp) {
+// The database refusing a write halfway leaves the old guide whole, with its guide channels,
+// matches and stamp.
+TEST_F(GuideImportChunks, ADatabaseFailureHalfwayKeepsTheWholeOldGuide) {
   set_now_ms_for_tests(kJan1);
   ASSERT_OK(import_xmltv(db_, playlist_, guide(6, "Old"), kMin, kMax));
   set_now_ms_for_tests(kJan1 + kHour);
@@ -312,9 +318,8 @@ TEST_F(GuideImportChunks, ADatabaseFailureWhileMovingKeepsMatchesAndStamp) {
   set_now_ms_for_tests(std::nullopt);
   ASSERT_FALSE(counts);
   EXPECT_EQ(counts.error().kind(), CoreError::Kind::Database);
-  const std::string after = state();
-  EXPECT_EQ(after.substr(0, after.find('|')), "c0=New*3 c1=New*3 c2=New*3 c3=Old*3 c4=Old*3 c5=Old*3 ");
-  EXPECT_EQ(after.substr(after.find('|')), before.substr(before.find('|')));
+  EXPECT_EQ(state(), before);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM programmes"), 18);
   expect_connection_restored();
 }
 

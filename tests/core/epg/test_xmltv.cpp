@@ -213,12 +213,6 @@ INSTANTIATE_TEST_SUITE_P(
                 {"C b:", "P a 60+60 [T] - - -"},
                 1,
                 1},
-        Fixture{"cut off keeps what was closed",
-                "<tv><channel id=\"a\"><display-name>A</display-name></channel>" +
-                    prog("a", kT1, kT2, "<title>kept</title>") + "<programme start=\"20240101020000\" stop=\"2024",
-                {"C a: [A]", "P a 60+60 [kept] - - -"},
-                1,
-                1},
         Fixture{"malformed after content keeps what was read",
                 "<tv>" + prog("a", kT1, kT2, "<title>kept</title>") +
                     prog("a", kT2, kT2, "<title>Tom & Jerry</title>") + prog("a", kT1, kT2, "<title>never</title>") +
@@ -263,6 +257,38 @@ TEST(XmltvReadFailures, NotAGuide) {
 }
 
 using test::FailingReader;
+
+// A document whose root never closes is a download cut short: it fails however much came.
+TEST(XmltvReadFailures, CutOffDocumentFailsEvenAfterContent) {
+  const std::string head =
+      "<tv><channel id=\"a\"><display-name>A</display-name></channel>" + prog("a", kT1, kT2, "<title>kept</title>");
+  struct Case {
+    std::string doc;
+    std::string where;
+  };
+  const Case cases[] = {
+      {head, "the document ends inside <tv> at byte " + std::to_string(head.size())},
+      {head + "<programme start=\"20240101020000\" stop=\"2024", "the document ends inside a tag at byte "},
+      {head + prog("a", kT2, kT2, "") + "<programme start=\"" + kT2 + "\" stop=\"" + kT2 + "\" channel=\"a\"><title>Ne",
+       "the document ends inside <title> at byte "},
+      {head + "<!-- a comm", "the document ends inside a comment at byte "},
+  };
+  for (const Case& c : cases) {
+    MemoryReader source(c.doc);
+    RecordingSink sink;
+    auto read = read_xmltv(source, kMin, kMax, sink);
+    ASSERT_FALSE(read) << c.doc;
+    EXPECT_EQ(read.error().kind(), CoreError::Kind::Message) << c.doc;
+    EXPECT_TRUE(read.error().detail().starts_with("The TV guide stopped before its end (" + c.where))
+        << read.error().detail();
+    EXPECT_TRUE(read.error().detail().ends_with("), so the guide you had is kept")) << read.error().detail();
+  }
+  // Malformed XML that is not a cut keeps what came before it (see the cases above).
+  const std::string whole = head + "</tv>";
+  MemoryReader closed(whole);
+  RecordingSink sink;
+  EXPECT_OK(read_xmltv(closed, kMin, kMax, sink));
+}
 
 TEST(XmltvReadFailures, BrokenSourceFailsEvenAfterContent) {
   FailingReader source("<tv>" + prog("a", kT1, kT2, "<title>t</title>"));
@@ -439,11 +465,38 @@ TEST_F(GuideImport, FailureKeepsThePreviousGuide) {
   EXPECT_EQ(state(), before);
 }
 
-TEST_F(GuideImport, CutOffDocumentKeepsWhatWasRead) {
+TEST_F(GuideImport, CutOffDocumentChangesNothing) {
   const std::string doc = guide();
-  auto counts = import_xmltv(db_, playlist_, doc.substr(0, doc.find("channel=\"ITV1\"") + 5), kMin, kMax);
-  ASSERT_OK(counts);
-  EXPECT_EQ(*counts, (GuideImportCounts{2, 1, 2}));
+  ASSERT_OK(import_xmltv(db_, playlist_, doc, kMin, kMax));
+  const std::string before = state();
+  for (const size_t cut : {doc.find("channel=\"ITV1\"") + 5, doc.size() - 6, doc.size() - 1}) {
+    auto counts = import_xmltv(db_, playlist_, doc.substr(0, cut), kMin, kMax);
+    ASSERT_FALSE(counts) << cut;
+    EXPECT_EQ(counts.error().kind(), CoreError::Kind::Message);
+    EXPECT_EQ(state(), before) << cut;
+  }
+}
+
+// A guide of channels alone where the playlist has programmes is not taken; one for a playlist
+// without programmes is.
+TEST_F(GuideImport, ChannelsWithoutProgrammesKeepTheShownGuide) {
+  const std::string channels_only =
+      "<tv><channel id=\"x1\"><display-name>BBC One</display-name></channel>"
+      "<programme start=\"19990101000000\" stop=\"19990101010000\" channel=\"x1\"><title>old</title></programme>"
+      "</tv>";
+  auto first = import_xmltv(db_, playlist_, channels_only, kJan1, kMax);
+  ASSERT_OK(first);
+  EXPECT_FALSE(first->kept_shown);
+  EXPECT_EQ(first->programmes, 0u);
+  ASSERT_OK(import_xmltv(db_, playlist_, guide(), kMin, kMax));
+  const std::string before = state();
+  auto again = import_xmltv(db_, playlist_, channels_only, kJan1, kMax);
+  ASSERT_OK(again);
+  EXPECT_TRUE(again->kept_shown);
+  EXPECT_EQ(again->channels, 1u);
+  EXPECT_EQ(again->programmes, 0u);
+  EXPECT_EQ(again->matched, 2u);
+  EXPECT_EQ(state(), before);
 }
 
 // More records than the import hands on at once: document order still decides.

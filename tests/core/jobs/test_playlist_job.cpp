@@ -383,11 +383,120 @@ TEST_F(PlaylistJob, XtreamRefreshKeepsFilmsAndSeriesWhenTheSeriesListFails) {
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM movies WHERE name IN ('Heat', 'Cars')"), 2);
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM series"), 1);
 
-  // The film warning comes first when both fail.
+  // Both warnings, the film one first.
   panel.set_action_reply("get_vod_streams", Reply::status_only(404));
   const auto both = run(1, source);
   ASSERT_FALSE(both.empty());
-  EXPECT_TRUE(both.back().ends_with(" The film list did not load (error 404).")) << both.back();
+  EXPECT_TRUE(
+      both.back().ends_with(" The film list did not load (error 404). The series list did not load (error "
+                            "500)."))
+      << both.back();
+}
+
+// A panel that answers a list with nothing (status 200) keeps the playlist's list, and says so; only the same
+// empty answer at the next update too empties it. A full answer in between starts the count again.
+TEST_F(PlaylistJob, AnEmptyListAnswerKeepsTheStoredListUntilItComesTwice) {
+  struct Case {
+    std::string action;
+    std::string table;
+    int64_t stored;
+    std::string warning;
+  };
+  const Case lists[] = {
+      {"get_live_streams", "channels", 3, "The provider sent no channels this time; the 3 you had are kept."},
+      {"get_vod_streams", "movies", 2, "The provider sent no films this time; the 2 you had are kept."},
+      {"get_series", "series", 1, "The provider sent no series this time; the one you had is kept."},
+  };
+  test::FakeXtreamPanel panel;
+  for (const Case& c : lists) {
+    for (const std::string body : {"[]", "null", "{}", "[{}, null, 5]"}) {
+      SCOPED_TRACE(c.action + " " + body);
+      set_small_catalogue(panel);
+      const XtreamSource source{panel.base_url(), "user", "pass", std::nullopt};
+      const auto added = run(std::nullopt, source);
+      ASSERT_FALSE(added.empty());
+      const int64_t id = query_int("SELECT MAX(id) FROM playlists");
+      const std::string count = "SELECT COUNT(*) FROM " + c.table + " WHERE playlist_id = " + std::to_string(id);
+      ASSERT_EQ(query_int(count), c.stored);
+
+      panel.set_list_text(c.action, body);
+      auto kept = run(id, source);
+      ASSERT_FALSE(kept.empty());
+      EXPECT_TRUE(kept.back().starts_with("done: ") && kept.back().ends_with(" " + c.warning)) << kept.back();
+      EXPECT_EQ(query_int(count), c.stored);
+
+      set_small_catalogue(panel);
+      EXPECT_FALSE(run(id, source).back().ends_with(c.warning));
+      panel.set_list_text(c.action, body);
+      EXPECT_TRUE(run(id, source).back().ends_with(c.warning));
+      EXPECT_EQ(query_int(count), c.stored);
+
+      const auto again = run(id, source);
+      EXPECT_TRUE(again.back().starts_with("done: ")) << again.back();
+      EXPECT_FALSE(again.back().ends_with(c.warning)) << again.back();
+      EXPECT_EQ(query_int(count), 0);
+      // Every other list of the playlist is whole.
+      for (const Case& other : lists) {
+        if (other.table == c.table) continue;
+        EXPECT_EQ(query_int("SELECT COUNT(*) FROM " + other.table + " WHERE playlist_id = " + std::to_string(id)),
+                  other.stored);
+      }
+      EXPECT_EQ(query_int("SELECT COUNT(*) FROM programmes WHERE playlist_id = " + std::to_string(id)), 2);
+    }
+  }
+}
+
+// A guide download cut short, or one without programmes, leaves the guide the playlist had.
+TEST_F(PlaylistJob, ABrokenGuideKeepsTheStoredOne) {
+  const std::string whole = guide_xml({"one.uk", "two.uk"});
+  struct Case {
+    std::string label;
+    std::string guide;
+    std::string ending;
+  };
+  const std::string kept = " TV guide for 2 of them. The TV guide had no programmes this time; the 2 you had are kept.";
+  const Case cases[] = {
+      {"no end tag", whole.substr(0, whole.rfind("</tv>")), "No TV guide: The TV guide stopped before its end ("},
+      {"cut inside a programme", whole.substr(0, whole.rfind("<title>") + 8), "No TV guide: The TV guide stopped"},
+      {"cut inside a tag", whole.substr(0, whole.rfind("stop=") + 3), "No TV guide: The TV guide stopped"},
+      {"cut after the first channel", whole.substr(0, whole.find("</programme>") + 12),
+       "No TV guide: The TV guide stopped"},
+      {"channels only",
+       "<tv><channel id=\"one.uk\"><display-name>one.uk</display-name></channel><channel id=\"two.uk\">"
+       "<display-name>two.uk</display-name></channel></tv>",
+       kept},
+      {"programmes out of the window",
+       "<tv><channel id=\"one.uk\"></channel><programme start=\"20000101000000\" stop=\"20000101010000\" "
+       "channel=\"one.uk\"><title>Old</title></programme></tv>",
+       kept},
+      {"root only", "<tv></tv>", "No TV guide: The server's answer is not an IPTV playlist. Check the address."},
+      {"empty answer", "", "No TV guide: The server's answer is not an IPTV playlist. Check the address."},
+      {"web page", "<html><body>Busy</body></html>", "No TV guide: The server's answer is not an IPTV playlist."},
+  };
+  test::FakeXtreamPanel panel;
+  set_small_catalogue(panel);
+  const XtreamSource source{panel.base_url(), "user", "pass", std::nullopt};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    panel.set_guide([whole] { return whole; });
+    ASSERT_FALSE(run(std::nullopt, source).empty());
+    const int64_t id = query_int("SELECT MAX(id) FROM playlists");
+    const std::string of_id = " WHERE playlist_id = " + std::to_string(id);
+    ASSERT_EQ(query_int("SELECT COUNT(*) FROM programmes" + of_id), 2);
+    const int64_t stamped = query_int("SELECT epg_updated FROM playlists WHERE id = " + std::to_string(id));
+
+    panel.set_guide([g = c.guide] { return g; });
+    set_now_ms_for_tests(kNow + 60'000);
+    const auto messages = run(id, source);
+    set_now_ms_for_tests(kNow);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_NE(messages.back().find(c.ending), std::string::npos) << messages.back();
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM programmes" + of_id + " AND title = 'T'"), 2);
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM programmes" + of_id), 2);
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM guide_channels" + of_id), 2);
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM channels" + of_id + " AND epg_id IS NOT NULL"), 2);
+    EXPECT_EQ(query_int("SELECT epg_updated FROM playlists WHERE id = " + std::to_string(id)), stamped);
+  }
 }
 
 TEST_F(PlaylistJob, GuideFailuresStillFinish) {

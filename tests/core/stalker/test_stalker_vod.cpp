@@ -185,6 +185,9 @@ TEST_F(StalkerVodTest, RatingsYearsAndDates) {
       {R"("rating_kinopoisk": 6)", 6.0f, std::nullopt, std::nullopt, std::nullopt},
       {R"("rating_imdb": 8.2)", 8.2f, 8.2f, std::nullopt, std::nullopt},
       {R"("rating_imdb": -1)", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+      // Beyond a float's range: stored as no rating rather than infinity.
+      {R"("rating_imdb": 1e39)", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+      {R"("rating_imdb": "1e300")", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
       {R"("year": "1799")", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
       {R"("year": 0)", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
       {R"("year": "2001")", std::nullopt, std::nullopt, 2001, std::nullopt},

@@ -20,10 +20,15 @@ TEST(XtreamFilmsTest, ReadsFilmRows) {
     {"stream_id":57,"name":"Inception (2010)","category_id":4,"rating":0,"year":1900,"added":0,
      "container_extension":" "},
     {"stream_id":58,"name":"Plain","rating":-2,"year":2019.0,"added":"soon"},
-    {"stream_id":59,"name":"Old","rating":12,"year":1900,"added":-5}
+    {"stream_id":59,"name":"Old","rating":12,"year":1900,"added":-5},
+    {"stream_id":60,"name":"Huge","rating":1e39},
+    {"stream_id":61,"name":"Huge text","rating":"1000000000000000000000000000000000000000"}
   ])J");
   const auto films = read_xtream_vod_streams(categories, list, 4);
-  ASSERT_EQ(films.size(), 5u);
+  ASSERT_EQ(films.size(), 7u);
+  // Beyond a float's range: no rating rather than infinity.
+  EXPECT_EQ(films[5].rating, std::nullopt);
+  EXPECT_EQ(films[6].rating, std::nullopt);
   EXPECT_EQ(films[0], (VodTitle{4, "55", "55", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
                                 "xtream:movie:55.mp4", std::nullopt, 0}));
   EXPECT_EQ(films[1], (VodTitle{4, "56", "Heat", "Action", "http://p/56.jpg", 7.25f, 2019u, int64_t{1700000000000},

@@ -66,7 +66,10 @@ TEST(XtreamReaderTest, LenientNumbers) {
       {"\"\"", std::nullopt, std::nullopt},
       {"\".\"", std::nullopt, std::nullopt},
       {"\"inf\"", std::nullopt, std::nullopt},
-      {"1e300", INT64_MAX, std::numeric_limits<float>::infinity()},
+      // Beyond a float's range: no number rather than infinity.
+      {"1e300", INT64_MAX, std::nullopt},
+      {"\"1000000000000000000000000000000000000000\"", INT64_MAX, std::nullopt},
+      {"-1e39", INT64_MIN, std::nullopt},
       {"18446744073709551615", INT64_MAX, 1.8446744e19f},
       {"\"99999999999999999999\"", INT64_MAX, 1e20f},
       {"null", std::nullopt, std::nullopt},
