@@ -202,6 +202,32 @@ TEST_F(VodTest, MoreLikeThisLeavesTheTitleOutAndHoldsTwelve) {
   EXPECT_EQ(text(window_.get_vod_selected_key()), std::to_string(id) + ":5");
 }
 
+TEST_F(VodTest, TheFindBoxShowsTheTextTheGridIsFilteredBy) {
+  const int64_t id = add_list(PlaylistKind::M3U, "http://127.0.0.1:9/list.m3u");
+  SeriesTitle lighthouse;
+  lighthouse.source_key = "s1";
+  lighthouse.name = "Lighthouse";
+  store(id, {film("1", "Harbour"), film("2", "Noir")}, {lighthouse});
+  window_.invoke_show_page("films");
+  window_.invoke_vod_category_clicked(3);
+  window_.set_vod_filter_text("Harb");
+  window_.invoke_filter_vod("Harb");
+  settle();
+  ASSERT_EQ(grid_names(), std::vector<std::string>{"Harbour"});
+  // The other kind starts afresh: its grid is not filtered, and neither is the one box both kinds share.
+  window_.invoke_show_page("series");
+  EXPECT_EQ(text(window_.get_vod_filter_text()), "");
+  EXPECT_EQ(grid_names(), std::vector<std::string>{"Lighthouse"});
+  window_.invoke_vod_category_clicked(3);
+  window_.set_vod_filter_text("Light");
+  window_.invoke_filter_vod("Light");
+  settle();
+  // The same kind shown again keeps its text in the box and in the grid.
+  window_.invoke_show_page("series");
+  EXPECT_EQ(text(window_.get_vod_filter_text()), "Light");
+  EXPECT_EQ(state_->read()->vod.filter, "Light");
+}
+
 class VodDetailsTest : public VodTest {
  protected:
   FakeXtreamPanel panel_{"user", "pass"};
