@@ -439,6 +439,8 @@ void select_vod_title(MainWindow& window, const AppStateBox& state, size_t index
     page.episodes.clear();
     page.seasons.clear();
     page.season_choice = 0;
+    // The status line speaks of the title shown: an earlier series' "Loading episodes…" goes with it.
+    window.set_vod_detail_status(QString());
     const auto item = selected_vod_item(page);
     if (item) {
       reference = item->reference();

@@ -311,10 +311,20 @@ TEST_F(VodDetailsTest, MissingEpisodesAreFetchedAndAResultForAnotherSeriesIsDrop
 
   // The other series has no episodes at the provider; its answer arrives after the user moved back.
   window_.invoke_select_poster(0, 1);
+  EXPECT_EQ(text(window_.get_vod_detail_status()), "Loading episodes…");
   window_.invoke_select_poster(0, 0);
+  EXPECT_EQ(text(window_.get_vod_detail_status()), "") << "the status of the series selected before";
   settle();
   EXPECT_EQ(text(window_.get_vod_detail_title()), "Lighthouse");
   EXPECT_EQ(window_.get_vod_season_rows()->rowCount(), 2);
+
+  // The other series' own status goes as well when the first one, whose episodes are stored, is selected.
+  window_.invoke_select_poster(0, 1);
+  settle();
+  EXPECT_NE(text(window_.get_vod_detail_status()), "");
+  window_.invoke_select_poster(0, 0);
+  EXPECT_EQ(text(window_.get_vod_detail_status()), "");
+  EXPECT_EQ(window_.get_vod_episode_rows()->rowCount(), 1);
 }
 
 TEST_F(VodDetailsTest, AnXtreamSeriesWithoutItsPasswordSaysSo) {
