@@ -278,6 +278,13 @@ TEST_F(VodPageTest, FindBoxRaisesEachEditAndFollowsThePage) {
   QTest::keyClick(h_.window(), 'x');
   settle();
   EXPECT_EQ(w().get_vod_filter_text(), "x");
+  // Escape and Return end the search and hand the keys to the window's key handler.
+  QSignalSpy given_back(&w(), &MainWindow::focus_key_handler_called);
+  QTest::keyClick(h_.window(), Qt::Key_Escape);
+  QMetaObject::invokeMethod(box, "focus_input");
+  QTest::keyClick(h_.window(), Qt::Key_Return);
+  EXPECT_EQ(given_back.count(), 2);
+  EXPECT_EQ(w().get_vod_filter_text(), "x") << "neither is typed";
   // The page stays for series, with the text, and names series.
   QQuickItem* page = h_.root();
   w().set_current_page("series");
