@@ -42,13 +42,22 @@ Window {
     // The built-in menu row is 40 high and goes in full screen.
     readonly property real content_height: content.height
 
-    // The keys go back to the window's key handler; a text field that had them lets go first, or the
-    // focus scope would hand them straight back to it.
+    // The keys go back to the window's key handler; a text field that had them lets go first, and so does
+    // every focus scope between it and the handler (a page's Loader is one), or the window's focus scope
+    // would hand them straight back to it.
     function give_keys_back() {
-        const item = root.activeFocusItem;
-        if (item && item !== keyFocus)
-            item.focus = false;
+        const holders = [];
+        let item = root.activeFocusItem;
+        for (; item && item !== keyFocus; item = item.parent)
+            holders.push(item);
+        // Outside the handler's scope only the focused item lets go.
+        for (const held of (item === keyFocus ? holders : holders.slice(0, 1)))
+            held.focus = false;
         keyFocus.forceActiveFocus();
+        // On the search page the keys belong to its query field, whichever page or dialog let go of them
+        // last (a page that closes may do so after the search page has opened).
+        if (searchLayer.item)
+            searchLayer.item.take_keys();
     }
 
     // A control of the live view that had the keys lets them go to the window's handler when it is hidden.
@@ -196,7 +205,9 @@ Window {
                 // The page goes with its text field; the keys go back to the window's handler.
                 onActiveChanged: if (!active) root.give_keys_back()
                 sourceComponent: Component { Item {
+                    function take_keys() { searchPage.take_keys() }
                     SearchPage {
+                        id: searchPage
                         x: 104
                         y: 0
                         width: parent.width - 104

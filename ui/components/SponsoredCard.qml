@@ -9,6 +9,7 @@ Item {
     property real text_scale: 1
     property color text_color: "#B4B4BA"
     readonly property bool has_text: text !== ""
+    readonly property real badge_width: pill.width
     readonly property real preferred_width: pill.width + (has_text ? 8 + caption_loader.natural_width : 0)
 
     implicitWidth: preferred_width

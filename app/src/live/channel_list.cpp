@@ -27,6 +27,7 @@
 #include "spine/handback.h"
 #include "spine/qt_text.h"
 #include "spine/worker_slots.h"
+#include "vod/vod_page.h"
 
 namespace kr {
 
@@ -363,9 +364,14 @@ void refresh_channel_list(MainWindow& window, const AppStateBox& state) {
 void refresh_after_change(MainWindow& window, const AppStateBox& state) {
   refresh_groups(window, state, true);
   refresh_channel_list(window, state);
-  // The films and series pages rebuild themselves here once they exist; the open search page reads its
-  // recent searches again without running its query.
-  if (window.get_current_page() == QLatin1String("search")) search_page_opened(window, state);
+  // The open films or series page is built again for what the library and profile now allow; the open
+  // search page reads its recent searches again without running its query.
+  const QString page = window.get_current_page();
+  if (page == QLatin1String("films") || page == QLatin1String("series")) {
+    switch_vod_kind(window, state, page == QLatin1String("series"));
+  } else if (page == QLatin1String("search")) {
+    search_page_opened(window, state);
+  }
 }
 
 void refresh_playlist_rows(MainWindow& window, const AppStateBox& state) {

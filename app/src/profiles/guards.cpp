@@ -1,6 +1,7 @@
 #include "profiles/guards.h"
 
 #include "db/marks.h"
+#include "general/general_settings.h"
 #include "live/channel_list.h"
 #include "live/tuning.h"
 #include "main_window.h"
@@ -28,6 +29,9 @@ void load_section(MainWindow& window, const AppStateBox& state, int32_t section)
       break;
     case 8:
       apply_update_settings(window, state);
+      break;
+    case 9:
+      apply_general_settings(window, state);
       break;
     default:
       break;

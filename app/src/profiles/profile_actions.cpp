@@ -15,6 +15,8 @@
 #include "search/search_ui.h"
 #include "spine/event_actions.h"
 #include "spine/slots.h"
+#include "vod/vod_page.h"
+#include "vod/vod_playback.h"
 
 namespace kr {
 namespace {
@@ -30,6 +32,18 @@ std::optional<Profile> profile_at(const std::vector<Profile>& all, int32_t row) 
   return all[static_cast<size_t>(row)];
 }
 
+// A film, episode or other on-demand item stops while its profile is still the active one, so its watch
+// position goes to that profile's history and not to the next one's.
+void stop_on_demand_playback(MainWindow& window, const AppStateBox& state) {
+  bool playing = false;
+  {
+    auto s = state->read();
+    playing = s->vod.now_playing.has_value() || s->vod.other_playing;
+  }
+  if (!playing) return;
+  if (auto player = main_player()) stop_on_demand(window, state, *player);
+}
+
 // Resets what belongs to the profile that was active, and shows the new one's lists and last channel.
 void apply_profile_switch(MainWindow& window, const AppStateBox& state) {
   {
@@ -37,6 +51,8 @@ void apply_profile_switch(MainWindow& window, const AppStateBox& state) {
     s->selected_group_row = 0;
     s->find_text.clear();
   }
+  // The films and series page is built again for the new profile, whose kids filter may hide categories.
+  clear_vod_page(state);
   window.set_channel_finder_text(QString());
   window.set_vod_filter_text(QString());
   window.set_search_query_text(QString());
@@ -49,6 +65,7 @@ void apply_profile_switch(MainWindow& window, const AppStateBox& state) {
 }  // namespace
 
 void switch_to_profile(MainWindow& window, const AppStateBox& state, int64_t profile_id) {
+  stop_on_demand_playback(window, state);
   {
     auto s = state->write();
     s->active_profile_id = profile_id;

@@ -9,6 +9,7 @@
 #include "db/settings.h"
 #include "guide/programme_times.h"
 #include "images/logos.h"
+#include "keys/channel_numbers.h"
 #include "live/tuning.h"
 #include "main/status_text.h"
 #include "main_window.h"
@@ -61,7 +62,14 @@ ChannelResultRow channel_card(const Channel& channel, const std::string& now_tit
   row.title = to_qstring(channel.name);
   row.initials = to_qstring(channel_initials(channel.name));
   row.colour = placeholder_colour(channel.name);
-  row.second_line = to_qstring(!now_title.empty() ? now_title : channel.group_name.value_or(std::string()));
+  // The number first, then what is on now, else the channel's group.
+  std::optional<std::string> text;
+  if (!now_title.empty()) {
+    text = now_title;
+  } else if (channel.group_name && !channel.group_name->empty()) {
+    text = channel.group_name;
+  }
+  row.second_line = to_qstring(channel_caption_line(channel.number, text));
   if (channel.logo && !channel.logo->empty() && logos) {
     if (auto picture = logos->get(*channel.logo)) {
       row.logo = *picture;

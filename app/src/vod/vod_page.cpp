@@ -158,15 +158,32 @@ std::optional<VodItem> selected_vod_item(const VodPageState& page) {
 }
 
 void switch_vod_kind(MainWindow& window, const AppStateBox& state, bool series) {
+  std::string filter;
   {
     auto s = state->write();
     if (series != s->vod.series || s->vod.categories.empty()) reset_page(s->vod, series);
+    filter = s->vod.filter;
   }
+  // One find box serves both kinds: it shows the text the grid is filtered by.
+  window.set_vod_filter_text(to_qstring(filter));
   window.set_vod_page_kind(series ? QStringLiteral("series") : QStringLiteral("films"));
   ad_hooks().pick_poster_ad();
   build_vod_categories(window, state);
   fill_poster_grid(window, state);
   show_vod_details(window, state);
+}
+
+void clear_vod_page(const AppStateBox& state) {
+  auto s = state->write();
+  VodPageState& page = s->vod;
+  const uint32_t columns = page.columns;
+  // The counter keeps growing, so a grid answer still on its way for the old profile is dropped.
+  const uint64_t request = page.grid_request;
+  auto loading = std::move(page.details_loading);
+  page = VodPageState{};
+  page.columns = columns;
+  page.grid_request = request + 1;
+  page.details_loading = std::move(loading);
 }
 
 void build_vod_categories(MainWindow& window, const AppStateBox& state) {
@@ -422,6 +439,8 @@ void select_vod_title(MainWindow& window, const AppStateBox& state, size_t index
     page.episodes.clear();
     page.seasons.clear();
     page.season_choice = 0;
+    // The status line speaks of the title shown: an earlier series' "Loading episodes…" goes with it.
+    window.set_vod_detail_status(QString());
     const auto item = selected_vod_item(page);
     if (item) {
       reference = item->reference();

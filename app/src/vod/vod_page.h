@@ -20,6 +20,9 @@ class MainWindow;
 // Called whenever the page "films" (false) or "series" (true) is shown: the same page keeps its category,
 // find text and selection, the other kind starts afresh.
 void switch_vod_kind(MainWindow& window, const AppStateBox& state, bool series);
+// Empties the page for another profile (nothing may play on demand by then): the next showing builds it
+// afresh. Only the column count, which the window reports on change alone, is kept.
+void clear_vod_page(const AppStateBox& state);
 void build_vod_categories(MainWindow& window, const AppStateBox& state);
 void set_vod_category(MainWindow& window, const AppStateBox& state, int32_t index);
 void set_vod_filter(MainWindow& window, const AppStateBox& state, const std::string& text);

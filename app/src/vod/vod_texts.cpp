@@ -128,8 +128,10 @@ int64_t stored_watch_position_ms(double position_s, double duration_s) {
 
 std::string trailer_url(std::string_view key, std::string_view watch_page) {
   if (key.empty()) return {};
-  // Only a lower-case http(s) link counts as one; "HTTPS:", "javascript:" and "file:" keys are ids.
-  if ((key.starts_with("http://") || key.starts_with("https://")) && is_openable_web_url(key)) return std::string(key);
+  // An http(s) link, its scheme in any case, opens as it is; "javascript:" and "file:" keys are ids.
+  const std::string head = ascii_lower(key.substr(0, 8));
+  if ((head.starts_with("http://") || head.starts_with("https://")) && is_openable_web_url(key))
+    return std::string(key);
   // Unreserved characters stay; everything else is encoded so the key cannot change the address.
   std::string out(watch_page);
   static constexpr char kHex[] = "0123456789ABCDEF";

@@ -20,6 +20,7 @@
 #include "general/open_at_login.h"
 #include "live/test_tuning_support.h"
 #include "playback/mpv_names.h"
+#include "profiles/guards.h"
 #include "theme.h"
 
 namespace kr::test {
@@ -305,6 +306,23 @@ TEST_F(OpenAtLogin, TheSwitchSaysWhatHappenedAndShowsTheRealState) {
   EXPECT_TRUE(toast().starts_with("Could not change it: The autostart folder could not be made: ")) << toast();
   EXPECT_TRUE(toast().ends_with(".")) << toast();
   EXPECT_FALSE(window_.get_open_at_login_setting());
+}
+
+TEST_F(OpenAtLogin, OpeningAppearanceShowsAnEntryChangedOutsideTheProgram) {
+  ASSERT_TRUE(set_open_at_login(true, "/usr/bin/korvante"));
+  apply_general_settings(window_, state_);
+  ASSERT_TRUE(window_.get_open_at_login_setting());
+  // The user removes the entry by hand, and changes the accent in another copy of the library.
+  std::filesystem::remove(autostart_entry_path());
+  store("accent", "3");
+  open_playlist_settings_guarded(window_, state_, 9);
+  EXPECT_FALSE(window_.get_open_at_login_setting());
+  EXPECT_EQ(window_.get_accent_index(), 3);
+  EXPECT_EQ(window_.get_settings_section_index(), 9);
+  ASSERT_TRUE(set_open_at_login(true, "/usr/bin/korvante"));
+  open_playlist_settings_guarded(window_, state_, 9);
+  EXPECT_TRUE(window_.get_open_at_login_setting());
+  ASSERT_TRUE(set_open_at_login(false, "/usr/bin/korvante"));
 }
 
 }  // namespace

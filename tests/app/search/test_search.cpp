@@ -349,6 +349,8 @@ TEST_F(SearchTest, EnterRunsAtOnceAndRemembers) {
 }
 
 TEST_F(SearchTest, FourGroupsLandInTheirOwnProperties) {
+  ASSERT_OK(state_->write()->db.exec(
+      ("UPDATE channels SET number = 101 WHERE source_key = '1' AND playlist_id = " + std::to_string(first_)).c_str()));
   wire();
   window_.invoke_search_text_changed("news");
   SearchResults r = search("news");
@@ -364,7 +366,7 @@ TEST_F(SearchTest, FourGroupsLandInTheirOwnProperties) {
   EXPECT_EQ(rows_of(window_.get_search_series_rows()), 1);
   const auto& channel = search_->channel_rows->rows()[1];
   EXPECT_EQ(channel.title, "News One");
-  EXPECT_EQ(channel.second_line, "News at eight");
+  EXPECT_EQ(channel.second_line, "101 · News at eight") << "the number comes first";
   EXPECT_EQ(search_->channel_rows->rows()[2].second_line, "Adult news") << "the group without a programme";
   EXPECT_EQ(search_->guide_rows->rows()[0].title, "News at eight");
   EXPECT_EQ(search_->film_rows->rows()[0].title, "Newsreel 0");

@@ -202,6 +202,32 @@ TEST_F(VodTest, MoreLikeThisLeavesTheTitleOutAndHoldsTwelve) {
   EXPECT_EQ(text(window_.get_vod_selected_key()), std::to_string(id) + ":5");
 }
 
+TEST_F(VodTest, TheFindBoxShowsTheTextTheGridIsFilteredBy) {
+  const int64_t id = add_list(PlaylistKind::M3U, "http://127.0.0.1:9/list.m3u");
+  SeriesTitle lighthouse;
+  lighthouse.source_key = "s1";
+  lighthouse.name = "Lighthouse";
+  store(id, {film("1", "Harbour"), film("2", "Noir")}, {lighthouse});
+  window_.invoke_show_page("films");
+  window_.invoke_vod_category_clicked(3);
+  window_.set_vod_filter_text("Harb");
+  window_.invoke_filter_vod("Harb");
+  settle();
+  ASSERT_EQ(grid_names(), std::vector<std::string>{"Harbour"});
+  // The other kind starts afresh: its grid is not filtered, and neither is the one box both kinds share.
+  window_.invoke_show_page("series");
+  EXPECT_EQ(text(window_.get_vod_filter_text()), "");
+  EXPECT_EQ(grid_names(), std::vector<std::string>{"Lighthouse"});
+  window_.invoke_vod_category_clicked(3);
+  window_.set_vod_filter_text("Light");
+  window_.invoke_filter_vod("Light");
+  settle();
+  // The same kind shown again keeps its text in the box and in the grid.
+  window_.invoke_show_page("series");
+  EXPECT_EQ(text(window_.get_vod_filter_text()), "Light");
+  EXPECT_EQ(state_->read()->vod.filter, "Light");
+}
+
 class VodDetailsTest : public VodTest {
  protected:
   FakeXtreamPanel panel_{"user", "pass"};
@@ -285,10 +311,20 @@ TEST_F(VodDetailsTest, MissingEpisodesAreFetchedAndAResultForAnotherSeriesIsDrop
 
   // The other series has no episodes at the provider; its answer arrives after the user moved back.
   window_.invoke_select_poster(0, 1);
+  EXPECT_EQ(text(window_.get_vod_detail_status()), "Loading episodes…");
   window_.invoke_select_poster(0, 0);
+  EXPECT_EQ(text(window_.get_vod_detail_status()), "") << "the status of the series selected before";
   settle();
   EXPECT_EQ(text(window_.get_vod_detail_title()), "Lighthouse");
   EXPECT_EQ(window_.get_vod_season_rows()->rowCount(), 2);
+
+  // The other series' own status goes as well when the first one, whose episodes are stored, is selected.
+  window_.invoke_select_poster(0, 1);
+  settle();
+  EXPECT_NE(text(window_.get_vod_detail_status()), "");
+  window_.invoke_select_poster(0, 0);
+  EXPECT_EQ(text(window_.get_vod_detail_status()), "");
+  EXPECT_EQ(window_.get_vod_episode_rows()->rowCount(), 1);
 }
 
 TEST_F(VodDetailsTest, AnXtreamSeriesWithoutItsPasswordSaysSo) {

@@ -2,6 +2,10 @@
 #include "db/marks.h"
 #include "db/settings.h"
 #include "general/opener.h"
+#include "list_records.h"
+#include "profile/profile.h"
+#include "profiles/profile_actions.h"
+#include "record_model.h"
 #include "vod/vod_fixture.h"
 #include "vod/vod_playback.h"
 #include "vod/vod_texts.h"
@@ -128,6 +132,41 @@ TEST_F(VodPlaybackTest, AFilmResumesWhereItStoppedAndStopShowsTheNewPosition) {
   window_.invoke_stop_vod_playback();
   EXPECT_EQ(history("MOVIE", "f1")->position_ms, 0);
   EXPECT_EQ(text(window_.get_vod_play_label()), "Play");
+}
+
+TEST_F(VodPlaybackTest, AProfileSwitchStopsTheFilmAndBuildsTheOpenPageForTheNewProfile) {
+  store(id_, {film("f1", "Cartoon", "Family"), film("f2", "Late show", "Adult")});
+  const int64_t kid = *insert_profile(state_->write()->db, "Kid", "green", true);
+  window_.invoke_show_page("films");
+  window_.invoke_vod_category_clicked(3);
+  window_.set_vod_filter_text("show");
+  window_.invoke_filter_vod("show");
+  settle();
+  ASSERT_EQ(grid_names(), std::vector<std::string>{"Late show"});
+  window_.invoke_select_poster(0, 0);
+  window_.invoke_film_play_clicked();
+  tick(600.0, 5400.0, false);
+
+  switch_to_profile(window_, state_, kid);
+  EXPECT_FALSE(window_.get_vod_mode());
+  EXPECT_FALSE(state_->read()->vod.now_playing);
+  ASSERT_TRUE(history("MOVIE", "f2")) << "the position goes to the profile that watched";
+  EXPECT_EQ(history("MOVIE", "f2")->position_ms, 600'000);
+  EXPECT_FALSE(get_watch_position(state_->write()->db, kid, "MOVIE", ref("f2")).value());
+
+  // The page open at the switch shows what the kids profile may see, from its start, with no find text.
+  EXPECT_EQ(text(window_.get_current_page()), "films");
+  std::vector<std::string> labels;
+  auto* categories = dynamic_cast<RecordListModel<ListEntryData>*>(window_.get_vod_category_rows().get());
+  ASSERT_NE(categories, nullptr);
+  for (const ListEntryData& r : categories->rows()) labels.push_back(r.label.toStdString());
+  EXPECT_EQ(labels,
+            (std::vector<std::string>{"Continue watching", "Recently added", "My list", "All films", "Family"}));
+  EXPECT_EQ(text(window_.get_vod_grid_heading()), "Recently added");
+  EXPECT_EQ(grid_names(), std::vector<std::string>{"Cartoon"});
+  EXPECT_EQ(text(window_.get_vod_filter_text()), "");
+  EXPECT_EQ(state_->read()->vod.filter, "");
+  EXPECT_EQ(text(window_.get_vod_detail_title()), "") << "nothing is selected";
 }
 
 TEST_F(VodPlaybackTest, AnEpisodeEndingMovesOnToTheNextSeasonOnce) {

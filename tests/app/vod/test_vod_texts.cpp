@@ -86,15 +86,19 @@ TEST(VodTexts, FileNamesKeepLettersOfAnyScript) {
   EXPECT_EQ(proposed_poster_file_name("   "), " poster.jpg");
 }
 
-TEST(VodTexts, TrailerKeysOpenAsLinksOnlyWhenTheyAreLowerCaseWebAddresses) {
+TEST(VodTexts, TrailerKeysOpenAsLinksOnlyWhenTheyAreWebAddresses) {
   const std::string watch(kTrailerWatchPrefix);
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"", ""},
       {"abc", watch + "abc"},
       {"https://videos.example/t/1", "https://videos.example/t/1"},
       {"http://videos.example/t/2?x=1", "http://videos.example/t/2?x=1"},
-      // Capitals, a scheme without a host, other schemes and injected text stay ids on the watch page.
-      {"HTTPS://videos.example/t/1", watch + "HTTPS%3A%2F%2Fvideos.example%2Ft%2F1"},
+      // A scheme compares without case, and the link opens as it was given.
+      {"HTTPS://videos.example/t/1", "HTTPS://videos.example/t/1"},
+      {"HTTP://videos.example/t/2", "HTTP://videos.example/t/2"},
+      {"HtTpS://videos.example/t/3", "HtTpS://videos.example/t/3"},
+      // A scheme without a host, other schemes and injected text stay ids on the watch page.
+      {"HTTPS://", watch + "HTTPS%3A%2F%2F"},
       {"HTTPx", watch + "HTTPx"},
       {"http:", watch + "http%3A"},
       {"https://", watch + "https%3A%2F%2F"},

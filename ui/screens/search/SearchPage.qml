@@ -20,7 +20,10 @@ Rectangle {
         MainWindow.invoke_search_text_changed("");
     }
 
-    Component.onCompleted: input.forceActiveFocus()
+    // Gives the query field the keyboard focus, so the user can type at once.
+    function take_keys() { input.forceActiveFocus(); }
+
+    Component.onCompleted: take_keys()
 
     // A press on an empty part of the page lands here and does nothing.
     Item {

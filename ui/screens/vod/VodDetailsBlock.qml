@@ -7,7 +7,10 @@ Rectangle {
     id: card
     readonly property adSlot ad: AdSlots.details_ad
     readonly property bool hovered: hover.hovered
-    readonly property real column_width: Math.max(0, width - 177)
+    // Without an advertiser's name the "SPONSORED" line is no wider than its badge, and so is the column:
+    // the room left over stays at the right end, after the link icon.
+    readonly property real column_width: sponsored.has_text ? Math.max(0, width - 177)
+                                                            : Math.min(Math.max(0, width - 177), sponsored.badge_width)
     readonly property real column_height: sponsored.height + 5 + headline.height
                                           + (body.active ? 5 + body.height : 0)
 
@@ -93,7 +96,7 @@ Rectangle {
     }
     ExternalLinkIcon {
         objectName: "details_ad_link"
-        x: card.width - 31
+        x: 134 + card.column_width + 12
         y: (card.height - 17) / 2
         color: card.hovered ? "#F2F2F0" : "#8E8E93"
     }

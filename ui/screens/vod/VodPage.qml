@@ -146,7 +146,8 @@ Rectangle {
                     MainWindow.vod_filter_text = text;
                     MainWindow.invoke_filter_vod(text);
                 }
-                onFinished: page.forceActiveFocus()
+                // The window's key handler takes the keys again, so Ctrl+F and the other keys work.
+                onFinished: MainWindow.focus_key_handler()
             }
         }
         ListView {

@@ -26,17 +26,15 @@ Item {
             radius: 16
             color: "#1FFFD230"
             Accessible.ignored: true
-            PathItem {
+            StrokeIcon {
                 objectName: "rating_star"
                 x: 12
                 y: 8.5
                 width: 15
                 height: 15
                 path: "M12 3L14.7 8.6L20.8 9.5L16.4 13.8L17.4 19.9L12 17L6.6 19.9L7.6 13.8L3.2 9.5L9.3 8.6Z"
-                view_box: Qt.rect(3.2, 3, 17.6, 16.9)
-                fill: "#FFD230"
-                stroke: "transparent"
-                Accessible.ignored: true
+                tint: "#FFD230"
+                filled: true
             }
             Text {
                 id: value

@@ -108,6 +108,62 @@ TEST_F(MainWindowTest, KeysReachTheKeyHandlerUnlessATextFieldHasThem) {
   }
 }
 
+// Escape or Return in the films page's find box gives the keys back: digits and Ctrl+F reach the handler.
+TEST_F(MainWindowTest, TheFilmsFindBoxGivesTheKeysBack) {
+  std::vector<Press> presses;
+  w().on_key_pressed([&](int key, const QString& text, int modifiers) {
+    if (key != Qt::Key_Control) presses.push_back({key, text, modifiers});
+    return true;
+  });
+  w().set_current_page("films");
+  settle();
+  QQuickItem* box = find("vod_find_box");
+  ASSERT_TRUE(box);
+  QQuickItem* input = box->findChild<QQuickItem*>("input");
+  ASSERT_TRUE(input);
+  for (int finish : {Qt::Key_Escape, Qt::Key_Return}) {
+    presses.clear();
+    input->forceActiveFocus();
+    QTest::keyClick(handle->window, 'r');
+    QTest::keyClick(handle->window, Qt::Key(finish));
+    EXPECT_FALSE(input->hasActiveFocus()) << finish;
+    QTest::keyClick(handle->window, Qt::Key_4);
+    QTest::keyClick(handle->window, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(presses, (std::vector<Press>{{Qt::Key_4, "4", 0}, {Qt::Key_F, "f", int(Qt::ControlModifier)}})) << finish;
+  }
+  EXPECT_EQ(box->property("text").toString(), "rr") << "the keys that went back were not typed";
+}
+
+// Whatever page or control had the keys, arriving on the search page puts them in its query field.
+TEST_F(MainWindowTest, TheSearchPageTakesTheKeysFromAnyPage) {
+  struct Case {
+    const char* page;
+    const char* focused;  // the find box that has the keys before, or none
+  };
+  const Case cases[] = {
+      {"live", nullptr},   {"live", "find_box"}, {"films", nullptr},      {"films", "vod_find_box"},
+      {"series", nullptr}, {"guide", nullptr},   {"recordings", nullptr}, {"settings", nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::string label = std::string(c.page) + (c.focused ? " with its find box" : "");
+    w().set_current_page(c.page);
+    settle();
+    if (c.focused) {
+      QQuickItem* box = find(c.focused);
+      ASSERT_TRUE(box) << label;
+      box->findChild<QQuickItem*>("input")->forceActiveFocus();
+    }
+    w().set_current_page("search");
+    settle();
+    QQuickItem* query = find("query_input");
+    ASSERT_TRUE(query) << label;
+    EXPECT_TRUE(query->hasActiveFocus()) << label;
+    QTest::keyClick(handle->window, 'q');
+    EXPECT_EQ(w().get_search_query_text(), "q") << label;
+    w().set_search_query_text("");
+  }
+}
+
 TEST_F(MainWindowTest, ScrollChannelIntoViewMovesTheListAsLittleAsPossible) {
   w().set_channel_rows(channels(60));
   settle();

@@ -84,6 +84,20 @@ class VodPageTest : public ::testing::Test {
     return out;
   }
   void select(const QString& title) { w().set_vod_detail_title(title); }
+  // A selected title with the coffee ad in the details slot; the sponsored card, or null.
+  static AdSlot coffee_ad(const QString& advertiser) {
+    AdSlot ad;
+    ad.present = true;
+    ad.headline = "Fresh coffee";
+    ad.advertiser = advertiser;
+    return ad;
+  }
+  QQuickItem* load_with_details_ad(const AdSlot& ad) {
+    select("Summer Road");
+    h_.ads().set_details_ad(ad);
+    load();
+    return h_.loaded("vod_details_block");
+  }
   void set_record(std::function<void(VodDetailRecord&)> change) {
     VodDetailRecord r = w().get_vod_detail_record();
     change(r);
@@ -264,6 +278,13 @@ TEST_F(VodPageTest, FindBoxRaisesEachEditAndFollowsThePage) {
   QTest::keyClick(h_.window(), 'x');
   settle();
   EXPECT_EQ(w().get_vod_filter_text(), "x");
+  // Escape and Return end the search and hand the keys to the window's key handler.
+  QSignalSpy given_back(&w(), &MainWindow::focus_key_handler_called);
+  QTest::keyClick(h_.window(), Qt::Key_Escape);
+  QMetaObject::invokeMethod(box, "focus_input");
+  QTest::keyClick(h_.window(), Qt::Key_Return);
+  EXPECT_EQ(given_back.count(), 2);
+  EXPECT_EQ(w().get_vod_filter_text(), "x") << "neither is typed";
   // The page stays for series, with the text, and names series.
   QQuickItem* page = h_.root();
   w().set_current_page("series");
@@ -370,14 +391,8 @@ TEST_F(VodPageTest, PlayRowAndTheChosenSeason) {
 TEST_F(VodPageTest, SponsoredCardOpensItsLinkAndReadsWell) {
   std::vector<QString> opened;
   h_.ads().on_open_ad_link([&](const QString& slot) { opened.push_back(slot); });
-  AdSlot ad;
-  ad.present = true;
-  ad.headline = "Fresh coffee";
-  ad.advertiser = "Bean Co";
-  select("Summer Road");
-  h_.ads().set_details_ad(ad);
-  load();
-  QQuickItem* block = h_.loaded("vod_details_block");
+  AdSlot ad = coffee_ad("Bean Co");
+  QQuickItem* block = load_with_details_ad(ad);
   ASSERT_TRUE(block);
   const auto nodes = h_.accessible_nodes();
   const auto has = [&](const QString& name) {
@@ -397,6 +412,56 @@ TEST_F(VodPageTest, SponsoredCardOpensItsLinkAndReadsWell) {
   h_.ads().set_details_ad(ad);
   settle();
   EXPECT_FALSE(h_.loaded("vod_details_block"));
+}
+
+// The star is an icon like the others: its 24-unit grid fitted into the 15-px box, outlined and filled.
+TEST_F(VodPageTest, RatingStarIsDrawnAtTheIconsOwnSize) {
+  select("The Long Night");
+  set_record([](VodDetailRecord& r) { r.rating = "7.5"; });
+  load();
+  QQuickItem* star = h_.find("rating_star");
+  ASSERT_TRUE(star);
+  const QRectF exact = h_.rect_in(star);
+  EXPECT_EQ(exact.size(), QSizeF(15, 15));
+  const QRect box = exact.toAlignedRect();
+  const QImage shot = h_.grab();
+  ASSERT_FALSE(shot.isNull());
+  const double ratio = shot.devicePixelRatio();
+  QRect gold;
+  for (int y = box.top() - 2; y <= box.bottom() + 2; ++y) {
+    for (int x = box.left() - 2; x <= box.right() + 2; ++x) {
+      const QColor c = shot.pixelColor(QPoint(int(x * ratio), int(y * ratio)));
+      // At least half covered: halfway from the chip's colour to the star's.
+      if (c.red() > 0x9C && c.green() > 0x80 && c.blue() < 0x60) gold |= QRect(x, y, 1, 1);
+    }
+  }
+  // The outline spans 17.6 of 24 units: 17.6 / 24 of the box less the stroke, plus the 1.9-px stroke, about
+  // 11.5 px (stretched to the whole box it was 13 to 15).
+  EXPECT_GE(gold.width(), 10) << "the star is drawn";
+  EXPECT_LE(gold.width(), 12) << "not stretched to the whole box";
+  EXPECT_LE(gold.height(), 12);
+  EXPECT_EQ(ComponentHarness::colour(star, "stroke"), QColor("#FFD230")) << "outlined as well as filled";
+}
+
+// Without the advertiser's name the text column is as wide as the badge, and the link icon follows it.
+TEST_F(VodPageTest, SponsoredCardWithoutAnAdvertiserIsAsWideAsItsBadge) {
+  AdSlot ad = coffee_ad("");
+  QQuickItem* block = load_with_details_ad(ad);
+  ASSERT_TRUE(block);
+  QQuickItem* texts = h_.find("details_ad_texts", block);
+  QQuickItem* link = h_.find("details_ad_link", block);
+  QQuickItem* badge = h_.find("pill", block);
+  ASSERT_TRUE(texts && link && badge);
+  EXPECT_DOUBLE_EQ(texts->width(), badge->width());
+  EXPECT_DOUBLE_EQ(h_.rect_in(link, block).x(), 134 + badge->width() + 12);
+  EXPECT_GT(block->width() - (h_.rect_in(link, block).right()), 14) << "the room left over is after the icon";
+
+  // With a name the column takes the card's width, and the icon sits 14 px from its right edge.
+  ad.advertiser = "Bean Co";
+  h_.ads().set_details_ad(ad);
+  settle();
+  EXPECT_DOUBLE_EQ(texts->width(), block->width() - 177);
+  EXPECT_DOUBLE_EQ(h_.rect_in(link, block).x(), block->width() - 31);
 }
 
 // A poster that arrives changes its row in place: the grid keeps its scroll.
