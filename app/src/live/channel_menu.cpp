@@ -63,7 +63,7 @@ std::optional<ExternalPlayer> external_player_choice(const std::optional<std::st
       // Linux: whichever VLC is on PATH.
       return ExternalPlayer{"vlc", "VLC"};
 #endif
-    default:  // a stored 2 was a player of another system: it reads as none
+    default:  // a stored 2 is a player of another system: none here
       return std::nullopt;
   }
 }
@@ -92,6 +92,8 @@ void open_in_external_player(MainWindow& window, const AppStateBox& state, const
   std::optional<std::string> stored;
   if (auto read = get_setting(state->write()->db, "external_player")) stored = *read;
   const auto choice = external_player_choice(stored);
+  if (!choice && stored && small_number(*stored) == 2)
+    return show_toast(window, QString::fromUtf8(kOtherSystemPlayerText));
   if (!choice) return show_toast(window, QString::fromUtf8(kChoosePlayerText));
   const auto playlist = write_external_playlist(channel.name, *address);
   const bool started =
