@@ -282,6 +282,33 @@ TEST_F(LiveViewTest, ClicksRaiseTheirCallbacks) {
   EXPECT_EQ(fullscreen.count(), 2);
 }
 
+TEST_F(LiveViewTest, FindBoxIsTheFinderTextBothWays) {
+  w.set_channel_rows(channels({"One", "Two", "Three"}));
+  ASSERT_TRUE(load(1440));
+  std::vector<QString> finds;
+  w.on_find_channel([&](const QString& t) {
+    // The handler already reads what the box holds.
+    EXPECT_EQ(w.get_channel_finder_text(), t);
+    finds.push_back(t);
+  });
+  QQuickItem* box = item("find_box");
+  h.click_item(h.find("input", box));
+  for (char c : {'b', 'b'}) QTest::keyClick(h.window(), c);
+  EXPECT_EQ(w.get_channel_finder_text(), "bb");
+
+  // The application clears the filter (previous channel, a typed number, a profile switch …): the box
+  // empties, and the next key starts a new query instead of bringing the old one back.
+  w.set_channel_finder_text("");
+  h.settle();
+  EXPECT_EQ(h.get(box, "text").toString(), "");
+  QTest::keyClick(h.window(), 'c');
+  EXPECT_EQ(finds, (std::vector<QString>{"b", "bb", "c"}));
+  EXPECT_EQ(w.get_channel_finder_text(), "c");
+  w.set_channel_finder_text("news");
+  h.settle();
+  EXPECT_EQ(h.get(box, "text").toString(), "news");
+}
+
 TEST_F(LiveViewTest, WhatAScreenReaderSees) {
   w.set_channel_rows(channels({"Alpha"}));
   w.set_group_rows(groups(3));
