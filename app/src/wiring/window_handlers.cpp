@@ -66,8 +66,8 @@ void menu_command(MainWindow& window, const AppStateBox& state, const QString& c
   if (command == u"quit") {
     QCoreApplication::quit();
   } else if (command == u"about") {
-    window.invoke_show_page(QStringLiteral("settings"));
-    open_playlist_settings_guarded(window, state, kAboutSection);
+    // The section goes with the guard, so the PIN opens About and a cancelled PIN leaves the section as it was.
+    open_settings_guarded(window, state, kAboutSection);
   } else if (command == u"record") {
     window.invoke_toggle_recording_current();
   } else if (is_channel_command(command)) {
