@@ -142,6 +142,17 @@ TEST_F(WindowHandlers, FavouriteTogglesAndSays) {
   EXPECT_FALSE(window_.get_current_channel_favourite());
 }
 
+TEST_F(WindowHandlers, AFavouriteTheLibraryRefusesSaysSoAndKeepsTheMark) {
+  const int64_t pid = add_list(PlaylistKind::M3U, "http://127.0.0.1:9/list.m3u");
+  state_->write()->current_channel = make_channel(pid, "n", "News", "http://x/n");
+  window_.set_current_channel_favourite(true);
+  ASSERT_TRUE(state_->write()->db.exec("DROP TABLE favorites"));
+  toggle_current_favourite(window_, state_);
+  EXPECT_TRUE(toast().starts_with("The favourite was not changed: ")) << toast();
+  EXPECT_NE(toast().find("favorites"), std::string::npos) << toast();
+  EXPECT_TRUE(window_.get_current_channel_favourite()) << "a failure is not a removal";
+}
+
 TEST_F(WindowHandlers, MuteShowsWhatThePlayerReports) {
   toggle_mute(window_, *player_);
   EXPECT_TRUE(player_->muted);
