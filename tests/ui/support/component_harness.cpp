@@ -195,6 +195,17 @@ void ComponentHarness::hover(QPointF at) {
   settle();
 }
 
+void ComponentHarness::drag(QPointF from, QPointF via, QPointF to, int hold_ms) {
+  QTest::mousePress(window_.get(), Qt::LeftButton, {}, to_window(root_, from));
+  for (QPointF a : {from, via}) {
+    const QPointF b = a == from ? via : to;
+    for (int i = 1; i <= 10; ++i) QTest::mouseMove(window_.get(), to_window(root_, a + (b - a) * (i / 10.0)), 5);
+  }
+  if (hold_ms > 0) QTest::qWait(hold_ms);
+  QTest::mouseRelease(window_.get(), Qt::LeftButton, {}, to_window(root_, to));
+  settle();
+}
+
 void ComponentHarness::leave() {
   // Two moves: a move to where the pointer already is may not count as one.
   QTest::mouseMove(window_.get(), QPoint(window_->width() - 2, window_->height() - 2));

@@ -130,6 +130,10 @@ Item {
                 objectName: "seek_touch"
                 anchors.fill: parent
                 TapHandler {
+                    // Only the release counts: a press dragged along the bar and released on it seeks
+                    // there, however long it was held.
+                    gesturePolicy: TapHandler.ReleaseWithinBounds
+                    longPressThreshold: 3600
                     onTapped: (point) => {
                         if (seek.width > 0)
                             MainWindow.invoke_seek_to_fraction(point.position.x / seek.width);
