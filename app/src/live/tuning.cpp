@@ -246,7 +246,7 @@ void play_channel_record(MainWindow& window, const AppStateBox& state, Player& p
     position = find();
   }
   if (!position) {
-    show_toast(window, QString::fromStdString(channel.name + " is not in your playlists any more"));
+    show_toast(window, QString::fromStdString("\"" + channel.name + "\" is not in your playlists any more"));
     return;
   }
   window.set_current_page(QStringLiteral("live"));

@@ -366,7 +366,7 @@ TEST_F(Tuning, PlayingARecordHiddenByTheGroupShowsAllChannels) {
 
 TEST_F(Tuning, PlayingARecordThatIsGoneSaysSo) {
   play_channel_record(window_, state_, *player_, make_channel(42, "x", "Old Channel", "http://x/x"));
-  EXPECT_EQ(window_.get_toast_text().toStdString(), "Old Channel is not in your playlists any more");
+  EXPECT_EQ(window_.get_toast_text().toStdString(), "\"Old Channel\" is not in your playlists any more");
   EXPECT_TRUE(player_->commands.empty());
 }
 
