@@ -13,6 +13,7 @@
 #include "anim_clock.h"
 #include "engine_binding.h"
 #include "fonts.h"
+#include "key_hints.h"
 #include "ui_clock.h"
 
 namespace kr::test {
@@ -32,6 +33,7 @@ ComponentHarness::ComponentHarness()
       ads_(std::make_unique<AdSlots>(nullptr)),
       main_window_(std::make_unique<MainWindow>(nullptr)) {
   engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
+  install_hint_arrows(*engine_);
   auto fonts = register_ui_fonts();
   EXPECT_TRUE(fonts.has_value()) << (fonts ? "" : fonts.error().toStdString());
   bind_to_engine(engine_.get(), "Theme", theme_.get());

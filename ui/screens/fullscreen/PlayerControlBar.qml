@@ -62,13 +62,14 @@ Item {
             objectName: "vod_key_hints"
             x: parent.width - implicitWidth
             height: parent.height
-            text: MainWindow.key_hint_fullscreen
-            textFormat: Text.PlainText
+            // ← and → are drawn as the font's own arrow turned (the font has ↑ and ↓ only).
+            text: KeyHints.markup(MainWindow.key_hint_fullscreen, font, color)
+            textFormat: Text.StyledText
             color: "#8E8E93"
             font.pointSize: TextSize.points(13 * Theme.scale)
             verticalAlignment: Text.AlignVCenter
             Accessible.role: Accessible.StaticText
-            Accessible.name: text
+            Accessible.name: MainWindow.key_hint_fullscreen
         }
     }
 

@@ -309,6 +309,21 @@ TEST_F(LiveViewTest, FindBoxIsTheFinderTextBothWays) {
   EXPECT_EQ(h.get(box, "text").toString(), "news");
 }
 
+TEST_F(LiveViewTest, KeyHintSideArrowsArePicturesOfTheUiFontsArrow) {
+  ASSERT_TRUE(load(1440));
+  QQuickItem* hints = item("key_hints");
+  const QString shown = h.get(hints, "text").toString();
+  EXPECT_EQ(h.get(hints, "textFormat").toInt(), 4) << "Text.StyledText";
+  EXPECT_FALSE(shown.contains(QChar(0x2190)) || shown.contains(QChar(0x2192))) << shown.toStdString();
+  EXPECT_TRUE(shown.contains("image://hint_arrow/left/FF6E6E76/")) << shown.toStdString();
+  EXPECT_TRUE(shown.contains("image://hint_arrow/right/FF6E6E76/")) << shown.toStdString();
+  EXPECT_TRUE(shown.contains(QString::fromUtf8("↑ ↓ channel"))) << "the font has these two";
+  // A changed key table shows at once.
+  w.set_key_hint_live(QString::fromUtf8("J ← skip"));
+  h.settle();
+  EXPECT_TRUE(h.get(hints, "text").toString().startsWith("J <img src=\"image://hint_arrow/left/"));
+}
+
 TEST_F(LiveViewTest, WhatAScreenReaderSees) {
   w.set_channel_rows(channels({"Alpha"}));
   w.set_group_rows(groups(3));
