@@ -21,10 +21,15 @@ Item {
         x: 0
         height: live.height
     }
+    // Only the rail takes input while another page covers the columns: a click on the page must not
+    // reach a group, channel or button drawn under it.
+    readonly property bool columns_usable: MainWindow.current_page === "live"
+
     GroupColumn {
         objectName: "group_column"
         x: 104
         height: live.height
+        enabled: live.columns_usable
         onRow_clicked: live.keys_back()
     }
     ChannelFinder {
@@ -33,6 +38,7 @@ Item {
         x: 104 + 236 * Theme.scale
         width: live.finder_width
         height: live.height
+        enabled: live.columns_usable
         onKeys_back: live.keys_back()
     }
     PlayerColumn {
@@ -41,6 +47,7 @@ Item {
         x: live.width - live.panel_width
         width: live.panel_width
         height: live.height
+        enabled: live.columns_usable
         onKeys_back: live.keys_back()
         onFullscreen_requested: live.fullscreen_requested()
     }

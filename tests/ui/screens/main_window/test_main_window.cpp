@@ -171,6 +171,44 @@ TEST_F(MainWindowTest, PageTooltipShowsBesideTheHoveredButtonUnlessCovered) {
   EXPECT_FALSE(layer->property("active").toBool());
 }
 
+TEST_F(MainWindowTest, APageTakesTheClicksOverTheLiveColumnsUnderIt) {
+  std::vector<ListEntryData> rows;
+  for (const char* g : {"All channels", "Favourites", "Recently watched", "News"})
+    rows.push_back({QString(), QString(g), rows.empty()});
+  w().set_group_rows(std::make_shared<RecordListModel<ListEntryData>>(std::move(rows)));
+  w().set_channel_rows(channels(5));
+  settle();
+  std::vector<int> selected;
+  std::vector<int> played;
+  w().on_select_group([&](int i) { selected.push_back(i); });
+  w().on_play_channel_row([&](int i) { played.push_back(i); });
+  QQuickItem* entry = find("group_entry_1");
+  QQuickItem* row = find("channel_slot_2");
+  ASSERT_TRUE(entry && row);
+  const QPoint at_entry = entry->mapToScene(QPointF(entry->width() / 2, entry->height() / 2)).toPoint();
+  const QPoint at_row = row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint();
+  for (const char* page : {"settings", "films", "search", "recordings", "guide"}) {
+    w().set_current_page(page);
+    settle();
+    QTest::mouseClick(handle->window, Qt::LeftButton, {}, at_entry);
+    QTest::qWait(300);
+    QTest::mouseClick(handle->window, Qt::LeftButton, {}, at_row);
+    QTest::qWait(300);
+    EXPECT_TRUE(selected.empty()) << page;
+    EXPECT_TRUE(played.empty()) << page;
+    selected.clear();
+    played.clear();
+  }
+  // Back on the live page the same clicks reach the columns.
+  w().set_current_page("live");
+  settle();
+  QTest::mouseClick(handle->window, Qt::LeftButton, {}, at_entry);
+  QTest::qWait(300);
+  QTest::mouseClick(handle->window, Qt::LeftButton, {}, at_row);
+  EXPECT_EQ(selected, std::vector<int>{1});
+  EXPECT_EQ(played, std::vector<int>{2});
+}
+
 TEST_F(MainWindowTest, ProviderTextIsShownLiterallyAndFetchesNothing) {
   HttpServer server;
   server.route("/x.png", Reply::status_only(404));
