@@ -250,27 +250,9 @@ Window {
             Layer {
                 objectName: "layer_nav_tooltip"
                 active: root.nav_tooltip_index >= 0 && root.live_shown && !MainWindow.profile_picker_open
-                sourceComponent: Component { Item {
-                    Rectangle {
-                        objectName: "nav_tooltip"
-                        x: 96
-                        y: liveView.rail.tooltip_y - content.y + (48 - height) / 2
-                        width: tip.implicitWidth + 24
-                        height: 32
-                        radius: 10
-                        color: "#26262B"
-                        border.width: 1
-                        border.color: "#10FFFFFF"
-                        Text {
-                            id: tip
-                            anchors.centerIn: parent
-                            text: liveView.rail.tooltip_label
-                            color: "#F2F2F0"
-                            font.pointSize: TextSize.points(13 * Theme.scale)
-                            font.weight: 600
-                            Accessible.ignored: true
-                        }
-                    }
+                sourceComponent: Component { NavigationTooltip {
+                    label: liveView.rail.tooltip_label
+                    nav_y: liveView.rail.tooltip_y - content.y
                 } }
             }
             Layer {

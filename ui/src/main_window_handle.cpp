@@ -3,6 +3,7 @@
 #include <QQmlComponent>
 
 #include "engine_binding.h"
+#include "key_hints.h"
 
 namespace kr {
 
@@ -19,6 +20,7 @@ std::expected<std::unique_ptr<MainWindowHandle>, QString> new_main_window() {
   handle->ads = std::make_unique<AdSlots>(nullptr);
   handle->engine = std::make_unique<QQmlEngine>();
   handle->engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+  install_hint_arrows(*handle->engine);
   bind_to_engine(handle->engine.get(), "MainWindow", handle->iface.get());
   bind_to_engine(handle->engine.get(), "Theme", handle->theme.get());
   bind_to_engine(handle->engine.get(), "AdSlots", handle->ads.get());

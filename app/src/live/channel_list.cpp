@@ -251,6 +251,7 @@ void fill_channel_list(MainWindow& window, const AppStateBox& state, const Share
   std::shared_ptr<ChannelModel> channel_model;
   std::shared_ptr<GuideModel> guide_model;
   size_t shown_count = 0;
+  bool current_changed = false;
   {
     auto s = state->write();
     const int64_t profile = s->active_profile_id;
@@ -310,7 +311,15 @@ void fill_channel_list(MainWindow& window, const AppStateBox& state, const Share
     shown_count = shown.size();
 
     s->current_index.reset();
-    if (const auto& current = s->current_channel) {
+    if (auto& current = s->current_channel) {
+      // The playing channel's copy follows the library: a guide match or a playlist update changes its
+      // record while it plays, and its now/next, archive and sleep choices read that copy.
+      if (auto fresh = index->positions.find(channel_ref(*current)); fresh != index->positions.end()) {
+        if (const Channel& record = all[fresh->second]; record != *current) {
+          current = record;
+          current_changed = true;
+        }
+      }
       for (size_t i = 0; i < shown.size(); ++i) {
         if (shown[i].playlist_id == current->playlist_id && shown[i].source_key == current->source_key) {
           s->current_index = static_cast<uint32_t>(i);
@@ -346,6 +355,7 @@ void fill_channel_list(MainWindow& window, const AppStateBox& state, const Share
   window.set_channel_rows(channel_model);
   window.set_guide_rows(guide_model);
   refresh_guide_timeline(window, state);
+  if (current_changed) refresh_now_next(window, state);
   print_timing("refresh_list (" + std::to_string(shown_count) + " channels)", start);
 }
 

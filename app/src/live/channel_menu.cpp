@@ -106,6 +106,21 @@ void open_channel_in_multiview(MainWindow& window, const AppStateBox& state, con
   open_multiview(window, state, channel);
 }
 
+void toggle_channel_favourite(MainWindow& window, const AppStateBox& state, const std::string& ref) {
+  Result<bool> added = false;
+  bool playing = false;
+  {
+    auto s = state->write();
+    added = toggle_favorite(s->db, s->active_profile_id, kMarkChannel, ref);
+    playing = s->current_channel && channel_ref(*s->current_channel) == ref;
+  }
+  if (!added) return show_toast(window, text("The favourite was not changed: " + display_core_error(added.error())));
+  if (playing) window.set_current_channel_favourite(*added);
+  show_toast(window, *added ? QStringLiteral("Added to favourites") : QStringLiteral("Removed from favourites"));
+  refresh_groups(window, state, false);
+  refresh_channel_list(window, state);
+}
+
 void channel_menu_action(MainWindow& window, const AppStateBox& state, Player& player, int32_t row,
                          const QString& action) {
   Channel channel;
@@ -143,17 +158,7 @@ void channel_menu_action(MainWindow& window, const AppStateBox& state, Player& p
   } else if (action == u"external") {
     open_in_external_player(window, state, channel);
   } else if (action == u"favourite") {
-    bool added = false;
-    bool playing = false;
-    {
-      auto s = state->write();
-      added = toggle_favorite(s->db, profile, kMarkChannel, ref).value_or(false);
-      playing = s->current_channel && channel_ref(*s->current_channel) == ref;
-    }
-    if (playing) window.set_current_channel_favourite(added);
-    show_toast(window, added ? QStringLiteral("Added to favourites") : QStringLiteral("Removed from favourites"));
-    refresh_groups(window, state, false);
-    refresh_channel_list(window, state);
+    toggle_channel_favourite(window, state, ref);
   } else if (action == u"multiview") {
     open_channel_in_multiview(window, state, channel);
   }

@@ -26,6 +26,9 @@ inline constexpr const char* kMissingPasswordText = "The password for this playl
 // Rows are positions of the shown list; rows outside it and unknown actions change nothing.
 void channel_menu_action(MainWindow& window, const AppStateBox& state, Player& player, int32_t row,
                          const QString& action);
+// Adds the channel to the active profile's favourites or removes it, and says which; a library failure is
+// shown as such and changes no mark.
+void toggle_channel_favourite(MainWindow& window, const AppStateBox& state, const std::string& ref);
 // Only group rows (past the three fixed views) have a menu: "hide" and "lock".
 void group_menu_action(MainWindow& window, const AppStateBox& state, int32_t row, const QString& action);
 // Turns a channel display switch over and redraws the list and the playing channel's name.

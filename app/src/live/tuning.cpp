@@ -18,6 +18,7 @@
 #include "main/main_app.h"
 #include "main_window.h"
 #include "names/names.h"
+#include "playback/mpv_player.h"
 #include "playback/playback.h"
 #include "playlists/playlists_ui.h"
 #include "spine/event_actions.h"
@@ -178,10 +179,13 @@ void tune_channel(MainWindow& window, const AppStateBox& state, Player& player, 
 }
 
 void play_resolved_stream(MainWindow& window, const AppStateBox& state, Player& player, const LinkResult& result) {
-  if (!result.ok) {
+  // An address the player would refuse is said as such, not left to the watchdog's "did not play".
+  const std::optional<std::string> refused = result.ok ? refused_address_text(result.text) : std::nullopt;
+  if (!result.ok || refused) {
+    const std::string text = refused.value_or(result.text);
     player.stop();
-    state->write()->status_text = result.text;
-    window.set_current_stream_info(QString::fromStdString(result.text));
+    state->write()->status_text = text;
+    window.set_current_stream_info(QString::fromStdString(text));
     return;
   }
   state->write()->status_text.reset();
@@ -246,7 +250,7 @@ void play_channel_record(MainWindow& window, const AppStateBox& state, Player& p
     position = find();
   }
   if (!position) {
-    show_toast(window, QString::fromStdString(channel.name + " is not in your playlists any more"));
+    show_toast(window, QString::fromStdString("\"" + channel.name + "\" is not in your playlists any more"));
     return;
   }
   window.set_current_page(QStringLiteral("live"));

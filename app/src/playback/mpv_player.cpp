@@ -30,16 +30,31 @@ std::optional<std::string> client_api_mismatch(unsigned long built, unsigned lon
          std::to_string(loaded);
 }
 
-bool is_stream_address(std::string_view address) {
-  if (address.empty()) return false;
-  if (address.front() == '/') return true;  // a local recording or download
+std::optional<std::string> refused_address_text(std::string_view address) {
+  if (address.empty()) return "The address is empty: there is nothing to play.";
+  if (address.front() == '/') return std::nullopt;  // a local recording or download
   const size_t colon = address.find(':');
-  if (colon == std::string_view::npos || colon == 0) return false;
+  const auto scheme_char = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
+           c == '.';
+  };
+  if (colon == std::string_view::npos || colon == 0 || colon > 32 ||
+      !std::all_of(address.begin(), address.begin() + static_cast<std::ptrdiff_t>(colon), scheme_char))
+    return "The address does not say how to reach the stream.";
   const std::string scheme = ascii_lower(address.substr(0, colon));
-  static constexpr std::string_view kSchemes[] = {"http", "https", "rtmp", "rtsp", "udp", "rtp", "file"};
-  if (std::find(std::begin(kSchemes), std::end(kSchemes), scheme) == std::end(kSchemes)) return false;
-  return address.substr(colon + 1).starts_with("//");
+  // Network streams the player reads, and local files for recordings and downloads. mpv's own protocols
+  // (av, lavf, fd, edl, memory …), downloaders (ytdl) and device readers reach the computer itself.
+  static constexpr std::string_view kSchemes[] = {
+      "http",  "https", "hls+http", "hls+https", "rtmp", "rtmps", "rtmpe", "rtmpt", "rtmpte", "rtmpts", "rtsp",
+      "rtsps", "rtp",   "srtp",     "udp",       "srt",  "rist",  "mms",   "mmsh",  "mmst",   "ftp",    "file"};
+  if (std::find(std::begin(kSchemes), std::end(kSchemes), scheme) == std::end(kSchemes))
+    return "This address begins with \"" + scheme + ":\", which the player does not open.";
+  if (!address.substr(colon + 1).starts_with("//"))
+    return "The address does not say where the \"" + scheme + "\" stream is.";
+  return std::nullopt;
 }
+
+bool is_stream_address(std::string_view address) { return !refused_address_text(address); }
 
 namespace {
 
@@ -131,9 +146,8 @@ void MpvPlayer::command(const std::vector<std::string>& args) {
 }
 
 void MpvPlayer::send_loadfile(const std::vector<std::string>& args) {
-  if (args.size() < 2 || !is_stream_address(args[1])) {
-    return print_err_line("mpv loadfile: the address is not a stream address this player plays");
-  }
+  if (args.size() < 2) return print_err_line("mpv loadfile: no address");
+  if (auto refused = refused_address_text(args[1])) return print_err_line("mpv loadfile: " + *refused);
   if (has_nul(args[1])) return print_err_line("mpv loadfile: " + mpv_null_detail());
   const int rc = run_command(args);
   if (rc < 0) print_err_line("mpv loadfile: " + mpv_refused_detail(rc));

@@ -44,9 +44,11 @@ std::string mpv_utf8_detail();
 // A major version other than 2 gives the mismatch detail with both versions as decimal numbers.
 std::optional<std::string> client_api_mismatch(unsigned long built, unsigned long loaded);
 
-// Only stream addresses reach loadfile: http(s), rtmp, rtsp, udp, rtp, and local files (an absolute path or
-// a file: URL) for recordings and downloads. Anything else (mpv's own protocols, scripts, downloaders)
-// is refused.
+// Only stream addresses reach loadfile: the network streaming schemes (http(s) and its HLS forms, the rtmp,
+// rtsp, rtp, udp, srt, rist, mms and ftp families) and local files (an absolute path or a file: URL) for
+// recordings and downloads; schemes in any case. Anything else (mpv's own protocols, scripts,
+// downloaders, devices) is refused with a sentence that names the scheme.
+std::optional<std::string> refused_address_text(std::string_view address);
 bool is_stream_address(std::string_view address);
 
 // The loadfile command for this library: with a start position, libmpv from client API 2.3 takes an

@@ -91,7 +91,8 @@ void VideoRenderer::set_up() {
     return;
   }
   slots_->render_ready = true;
-  if (auto pending = std::exchange(slots_->pending_url, std::nullopt)) {
+  // The same refusal as a load on a ready player: the waiting address never skips it.
+  if (auto pending = std::exchange(slots_->pending_url, std::nullopt); pending && is_stream_address(*pending)) {
     const char* args[] = {mpv::kLoadfile, pending->c_str(), "replace", nullptr};
     (void)mpv_command(handle_.get(), args);
   }

@@ -9,6 +9,7 @@
 #include "live/stream_resolution.h"
 #include "live/tuning.h"
 #include "main_window.h"
+#include "playback/mpv_player.h"
 #include "playback/playback.h"
 #include "playback/player.h"
 #include "spine/event_actions.h"
@@ -76,6 +77,7 @@ void resolve_vod_stream(MainWindow& window, const AppStateBox& state, const std:
 
 void resume_on_demand(MainWindow& window, const AppStateBox& state, Player& player, const std::string& address,
                       VodPlayRequest request) {
+  if (auto refused = refused_address_text(address)) return show_toast(window, to_qstring(*refused));
   const int64_t start_ms = request.position_ms;
   window.set_vod_player_title(to_qstring(request.title));
   window.set_vod_position_text(to_qstring(vod_time_text(static_cast<double>(start_ms) / 1000.0)));
@@ -253,6 +255,7 @@ void play_vod_reference(MainWindow& window, const AppStateBox& state, const std:
 
 void play_on_demand(MainWindow& window, const AppStateBox& state, Player& player, const std::string& url,
                     const std::string& title) {
+  if (auto refused = refused_address_text(url)) return show_toast(window, to_qstring(*refused));
   window.set_vod_player_title(to_qstring(title));
   window.set_vod_position_text(QStringLiteral("0:00"));
   window.set_vod_duration_text(QString());

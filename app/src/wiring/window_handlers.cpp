@@ -9,6 +9,7 @@
 #include "db/settings.h"
 #include "keys/channel_numbers.h"
 #include "live/channel_list.h"
+#include "live/channel_menu.h"
 #include "live/tuning.h"
 #include "main_window.h"
 #include "playback/playback.h"
@@ -66,8 +67,8 @@ void menu_command(MainWindow& window, const AppStateBox& state, const QString& c
   if (command == u"quit") {
     QCoreApplication::quit();
   } else if (command == u"about") {
-    window.invoke_show_page(QStringLiteral("settings"));
-    open_playlist_settings_guarded(window, state, kAboutSection);
+    // The section goes with the guard, so the PIN opens About and a cancelled PIN leaves the section as it was.
+    open_settings_guarded(window, state, kAboutSection);
   } else if (command == u"record") {
     window.invoke_toggle_recording_current();
   } else if (is_channel_command(command)) {
@@ -98,23 +99,8 @@ void type_channel_number(MainWindow& window, const AppStateBox& state, Player& p
 }
 
 void toggle_current_favourite(MainWindow& window, const AppStateBox& state) {
-  std::optional<Channel> channel;
-  int64_t profile = 1;
-  {
-    auto s = state->read();
-    channel = s->current_channel;
-    profile = s->active_profile_id;
-  }
-  if (!channel) return;
-  bool favourite = false;
-  {
-    auto s = state->write();
-    favourite = toggle_favorite(s->db, profile, "CHANNEL", channel_ref(*channel)).value_or(false);
-  }
-  window.set_current_channel_favourite(favourite);
-  show_toast(window, favourite ? QStringLiteral("Added to favourites") : QStringLiteral("Removed from favourites"));
-  refresh_groups(window, state, false);
-  refresh_channel_list(window, state);
+  const std::optional<Channel> channel = state->read()->current_channel;
+  if (channel) toggle_channel_favourite(window, state, channel_ref(*channel));
 }
 
 void toggle_fullscreen(MainWindow& window, const AppStateBox& state) {

@@ -91,7 +91,8 @@ TEST_F(Tuning, FailuresEndInTheirSentence) {
   portal_.set_profile(FakeStalkerPortal::Profile::Unregistered, "Box " + std::string(kMac) + " is not registered");
   show({make_channel(no_mac, "1", "A", "stalker-itv:ffmpeg http://localhost/ch/1"),
         make_channel(no_password, "2", "B", "xtream:live:2"),
-        make_channel(sp, "3", "C", "stalker-itv:ffmpeg http://localhost/ch/3")});
+        make_channel(sp, "3", "C", "stalker-itv:ffmpeg http://localhost/ch/3"),
+        make_channel(add_list(PlaylistKind::M3U, "http://127.0.0.1:9/list.m3u"), "4", "D", "Ytdl://watch?v=1")});
 
   const struct {
     uint32_t position;
@@ -100,6 +101,7 @@ TEST_F(Tuning, FailuresEndInTheirSentence) {
       {0, "This playlist's portal details are missing: add it again in Settings › Playlists"},
       {1, "The password for this playlist is missing: Settings › Playlists"},
       {2, "The portal did not give a link: Box *** is not registered"},
+      {3, "This address begins with \"ytdl:\", which the player does not open."},
   };
   for (const auto& c : cases) {
     player_->commands.clear();
@@ -366,7 +368,7 @@ TEST_F(Tuning, PlayingARecordHiddenByTheGroupShowsAllChannels) {
 
 TEST_F(Tuning, PlayingARecordThatIsGoneSaysSo) {
   play_channel_record(window_, state_, *player_, make_channel(42, "x", "Old Channel", "http://x/x"));
-  EXPECT_EQ(window_.get_toast_text().toStdString(), "Old Channel is not in your playlists any more");
+  EXPECT_EQ(window_.get_toast_text().toStdString(), "\"Old Channel\" is not in your playlists any more");
   EXPECT_TRUE(player_->commands.empty());
 }
 

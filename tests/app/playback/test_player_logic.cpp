@@ -113,18 +113,55 @@ TEST(PlayerLoad, OnlyStreamAddressesArePlayed) {
                                                 {"rtsp://h/s", true},
                                                 {"udp://@239.0.0.1:1234", true},
                                                 {"rtp://239.0.0.1:5004", true},
+                                                {"rtmps://h/app", true},
+                                                {"RTMPE://h/app", true},
+                                                {"rtmpt://h/app", true},
+                                                {"rtmpte://h/app", true},
+                                                {"rtmpts://h/app", true},
+                                                {"rtsps://h/s", true},
+                                                {"srt://h:9000?mode=caller", true},
+                                                {"rist://h:5000", true},
+                                                {"srtp://h:5004", true},
+                                                {"mms://h/s", true},
+                                                {"mmsh://h/s", true},
+                                                {"MmsT://h/s", true},
+                                                {"hls+http://h/x.m3u8", true},
+                                                {"HLS+HTTPS://h/x.m3u8", true},
+                                                {"ftp://h/film.mkv", true},
                                                 {"/home/u/Videos/rec.ts", true},
                                                 {"file:///home/u/rec.ts", true},
                                                 {"ytdl://x", false},
                                                 {"av://lavfi:testsrc", false},
+                                                {"AV://v4l2:/dev/video0", false},
+                                                {"avdevice://x11grab", false},
+                                                {"lavf://concat:/etc/passwd", false},
+                                                {"fd://3", false},
+                                                {"fdclose://3", false},
                                                 {"edl://a;b", false},
                                                 {"memory://abc", false},
+                                                {"dvb://1", false},
+                                                {"cdda://", false},
+                                                {"smb://h/share/x.ts", false},
+                                                {"data:video/mp4;base64,AAAA", false},
                                                 {"javascript:alert(1)", false},
                                                 {"http:x", false},
                                                 {"relative.ts", false},
                                                 {"", false},
                                                 {"--script=/tmp/x.lua", false}};
   for (const auto& [address, ok] : cases) EXPECT_EQ(is_stream_address(address), ok) << address;
+}
+
+TEST(PlayerLoad, ARefusalNamesTheSchemeInASentence) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"YTDL://x", "This address begins with \"ytdl:\", which the player does not open."},
+      {"av://lavfi:testsrc", "This address begins with \"av:\", which the player does not open."},
+      {"javascript:alert(1)", "This address begins with \"javascript:\", which the player does not open."},
+      {"http:x", "The address does not say where the \"http\" stream is."},
+      {"relative.ts", "The address does not say how to reach the stream."},
+      {"--script=/tmp/x:1", "The address does not say how to reach the stream."},
+      {"", "The address is empty: there is nothing to play."}};
+  for (const auto& [address, text] : cases) EXPECT_EQ(refused_address_text(address).value_or(""), text) << address;
+  EXPECT_EQ(refused_address_text("rtmps://h/app"), std::nullopt);
 }
 
 class PlaybackSettings : public testing::Test {

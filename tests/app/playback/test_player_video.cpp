@@ -266,6 +266,16 @@ TEST_F(VideoPlayback, SnapshotShowsThePictureUpright) {
   EXPECT_LT(bottom.red(), 80) << bottom.name().toStdString();
 }
 
+TEST_F(VideoPlayback, ARefusedAddressWaitingForTheFirstFrameNeverReachesTheEngine) {
+  player_->load_url("av://lavfi:testsrc2=s=320x180:d=30");
+  show();
+  ASSERT_TRUE(wait_until([&] { return player_->renderer() && player_->renderer()->has_render_context(); }))
+      << "the render context never came";
+  EXPECT_EQ(player_->get_int_property("playlist-count"), 0) << player_->get_text_property("path").value_or("");
+  player_->load_url(url("hd.ts"));
+  ASSERT_TRUE(playing("hd.ts"));
+}
+
 TEST_F(VideoPlayback, OnlyTheLastLoadBeforeTheFirstFrameIsPlayed) {
   player_->load_url(url("redblue.ts"));
   player_->load_url(url("hd.ts"));

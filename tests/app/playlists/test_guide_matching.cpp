@@ -2,10 +2,13 @@
 // types, a manual choice, the way back to automatic matching, and clicks that land on no row.
 #include <gtest/gtest.h>
 
+#include "base/clock.h"
 #include "db/channels.h"
 #include "db/guide_match.h"
 #include "live/channel_list.h"
 #include "live/test_tuning_support.h"
+#include "live/tuning.h"
+#include "playback/player_handlers.h"
 #include "playlists/guide_matching.h"
 #include "record_model.h"
 
@@ -50,6 +53,16 @@ class GuideMatching : public test::TuningTest {
     return (*found)->epg_id;
   }
   std::string current() const { return window_.get_matching_current_text().toStdString(); }
+  // A programme on air now under the guide id.
+  void on_air(const std::string& epg_id, const std::string& title, int64_t stop) {
+    const int64_t now = now_ms();
+    ASSERT_TRUE(
+        state_->write()->db.exec(("INSERT INTO programmes (playlist_id, epg_id, start, stop, title, "
+                                  "description) VALUES (" +
+                                  std::to_string(playlist_) + ", '" + epg_id + "', " + std::to_string(now - 60'000) +
+                                  ", " + std::to_string(stop) + ", '" + title + "', 'About " + title + "')")
+                                     .c_str()));
+  }
 
   int64_t playlist_ = 0;
 };
@@ -106,6 +119,31 @@ TEST_F(GuideMatching, AChoiceIsStoredShownAndUndone) {
   auto manual = get_guide_override(state_->write()->db, playlist_, "plain");
   ASSERT_TRUE(manual);
   EXPECT_FALSE(*manual);
+}
+
+TEST_F(GuideMatching, ThePlayingChannelShowsItsNewGuideAtOnce) {
+  set_now_ms_for_tests(1'800'000'000'000);
+  const int64_t stop = now_ms() + 1'200'000;
+  on_air("sport.hd", "Cup Final", stop);
+  on_air("news.two", "Late News", stop + 60'000);
+  tune_channel(window_, state_, *player_, 1);  // Plain TV, matched to nothing
+  ASSERT_EQ(window_.get_now_programme_title(), "");
+
+  // By hand: now/next, its description and the sleep-at-end choice follow without a new tune.
+  window_.invoke_open_guide_matching(1);
+  window_.invoke_filter_guide_channels("sport");
+  window_.invoke_choose_guide_channel(0);
+  EXPECT_EQ(window_.get_now_programme_title(), "Cup Final");
+  EXPECT_EQ(window_.get_now_programme_description(), "About Cup Final");
+  choose_sleep_timer(window_, state_, 6);
+  EXPECT_EQ(state_->read()->sleep_until_ms, std::optional<int64_t>(stop));
+
+  // A library change that matches the playing channel anew (as a playlist update does) shows too.
+  ASSERT_TRUE(state_->write()->db.exec("UPDATE channels SET epg_id = 'news.two' WHERE source_key = 'plain'"));
+  refresh_groups(window_, state_, true);
+  refresh_channel_list(window_, state_);
+  EXPECT_EQ(window_.get_now_programme_title(), "Late News");
+  EXPECT_EQ(loaded().size(), 1u) << "nothing was tuned again";
 }
 
 TEST_F(GuideMatching, AClickOnNoRowKeepsTheManualMatch) {

@@ -6,7 +6,9 @@
 #include "db/settings.h"
 #include "live/channel_list.h"
 #include "live/test_tuning_support.h"
+#include "parental/pin_store.h"
 #include "profile/profile.h"
+#include "profiles/profile_actions.h"
 #include "wiring/window_handlers.h"
 
 namespace kr {
@@ -62,6 +64,35 @@ TEST_F(WindowHandlers, MenuCommands) {
   EXPECT_EQ(window_.get_settings_section_index(), kAboutSection);
 }
 
+TEST_F(WindowHandlers, AboutBehindTheSettingsPinOpensAboutOnlyAfterThePin) {
+  register_profiles_ui(window_, state_);
+  {
+    auto s = state_->write();
+    set_parental_pin(s->db, "2468");
+    ASSERT_TRUE(set_setting(s->db, "protect_settings", "1"));
+  }
+  const int32_t before = 3;
+  window_.set_settings_section_index(before);
+  window_.set_current_page("live");
+
+  // A cancelled PIN leaves the page and the section as they were.
+  menu_command(window_, state_, "about");
+  ASSERT_TRUE(window_.get_pin_prompt_open());
+  EXPECT_EQ(window_.get_current_page().toStdString(), "live");
+  window_.invoke_cancel_pin_prompt();
+  EXPECT_EQ(window_.get_current_page().toStdString(), "live");
+  EXPECT_EQ(window_.get_settings_section_index(), before);
+
+  // The right PIN opens About, not the section shown before.
+  menu_command(window_, state_, "about");
+  ASSERT_TRUE(window_.get_pin_prompt_open());
+  for (char c : std::string("2468")) window_.invoke_press_pin_key(QString(QChar(c)));
+  window_.invoke_press_pin_key("ok");
+  EXPECT_FALSE(window_.get_pin_prompt_open());
+  EXPECT_EQ(window_.get_current_page().toStdString(), "settings");
+  EXPECT_EQ(window_.get_settings_section_index(), kAboutSection);
+}
+
 TEST_F(WindowHandlers, TypedChannelNumbers) {
   struct Case {
     int rows;
@@ -109,6 +140,17 @@ TEST_F(WindowHandlers, FavouriteTogglesAndSays) {
   toggle_current_favourite(window_, state_);
   EXPECT_EQ(toast(), "Removed from favourites");
   EXPECT_FALSE(window_.get_current_channel_favourite());
+}
+
+TEST_F(WindowHandlers, AFavouriteTheLibraryRefusesSaysSoAndKeepsTheMark) {
+  const int64_t pid = add_list(PlaylistKind::M3U, "http://127.0.0.1:9/list.m3u");
+  state_->write()->current_channel = make_channel(pid, "n", "News", "http://x/n");
+  window_.set_current_channel_favourite(true);
+  ASSERT_TRUE(state_->write()->db.exec("DROP TABLE favorites"));
+  toggle_current_favourite(window_, state_);
+  EXPECT_TRUE(toast().starts_with("The favourite was not changed: ")) << toast();
+  EXPECT_NE(toast().find("favorites"), std::string::npos) << toast();
+  EXPECT_TRUE(window_.get_current_channel_favourite()) << "a failure is not a removal";
 }
 
 TEST_F(WindowHandlers, MuteShowsWhatThePlayerReports) {

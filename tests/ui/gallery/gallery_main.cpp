@@ -19,6 +19,7 @@
 #include "engine_binding.h"
 #include "fonts.h"
 #include "guide_records.h"
+#include "key_hints.h"
 #include "main_window.h"
 #include "theme.h"
 #include "ui_clock.h"
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
 
   QQmlEngine engine;
   engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+  kr::install_hint_arrows(engine);
   kr::Theme theme(nullptr);
   kr::AdSlots ads(nullptr);
   kr::MainWindow window_iface(nullptr);

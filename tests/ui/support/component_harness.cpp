@@ -13,6 +13,7 @@
 #include "anim_clock.h"
 #include "engine_binding.h"
 #include "fonts.h"
+#include "key_hints.h"
 #include "ui_clock.h"
 
 namespace kr::test {
@@ -32,6 +33,7 @@ ComponentHarness::ComponentHarness()
       ads_(std::make_unique<AdSlots>(nullptr)),
       main_window_(std::make_unique<MainWindow>(nullptr)) {
   engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
+  install_hint_arrows(*engine_);
   auto fonts = register_ui_fonts();
   EXPECT_TRUE(fonts.has_value()) << (fonts ? "" : fonts.error().toStdString());
   bind_to_engine(engine_.get(), "Theme", theme_.get());
@@ -192,6 +194,17 @@ void ComponentHarness::right_click(QPointF at) {
 
 void ComponentHarness::hover(QPointF at) {
   QTest::mouseMove(window_.get(), to_window(root_, at));
+  settle();
+}
+
+void ComponentHarness::drag(QPointF from, QPointF via, QPointF to, int hold_ms) {
+  QTest::mousePress(window_.get(), Qt::LeftButton, {}, to_window(root_, from));
+  for (QPointF a : {from, via}) {
+    const QPointF b = a == from ? via : to;
+    for (int i = 1; i <= 10; ++i) QTest::mouseMove(window_.get(), to_window(root_, a + (b - a) * (i / 10.0)), 5);
+  }
+  if (hold_ms > 0) QTest::qWait(hold_ms);
+  QTest::mouseRelease(window_.get(), Qt::LeftButton, {}, to_window(root_, to));
   settle();
 }
 

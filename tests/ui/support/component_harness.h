@@ -84,6 +84,8 @@ class ComponentHarness {
   void double_click(QPointF at);
   void right_click(QPointF at);
   void hover(QPointF at);
+  // Left button pressed at `from`, moved in ten steps through `via` to `to`, held `hold_ms`, released.
+  void drag(QPointF from, QPointF via, QPointF to, int hold_ms = 0);
   void leave();
   void click_item(const QQuickItem* item) { click(rect_in(item).center()); }
 

@@ -62,13 +62,14 @@ Item {
             objectName: "vod_key_hints"
             x: parent.width - implicitWidth
             height: parent.height
-            text: MainWindow.key_hint_fullscreen
-            textFormat: Text.PlainText
+            // ← and → are drawn as the font's own arrow turned (the font has ↑ and ↓ only).
+            text: KeyHints.markup(MainWindow.key_hint_fullscreen, font, color)
+            textFormat: Text.StyledText
             color: "#8E8E93"
             font.pointSize: TextSize.points(13 * Theme.scale)
             verticalAlignment: Text.AlignVCenter
             Accessible.role: Accessible.StaticText
-            Accessible.name: text
+            Accessible.name: MainWindow.key_hint_fullscreen
         }
     }
 
@@ -130,6 +131,10 @@ Item {
                 objectName: "seek_touch"
                 anchors.fill: parent
                 TapHandler {
+                    // Only the release counts: a press dragged along the bar and released on it seeks
+                    // there, however long it was held.
+                    gesturePolicy: TapHandler.ReleaseWithinBounds
+                    longPressThreshold: 3600
                     onTapped: (point) => {
                         if (seek.width > 0)
                             MainWindow.invoke_seek_to_fraction(point.position.x / seek.width);

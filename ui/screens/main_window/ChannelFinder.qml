@@ -100,7 +100,13 @@ Item {
             width: 220
             height: 44
             placeholder: "Find a channel"
-            onEdited: text => MainWindow.invoke_find_channel(text)
+            // The box is the property both ways: the application's clears show at once, and the user's
+            // text is there for whoever reads it (the sponsored card hides while a search is typed).
+            text: MainWindow.channel_finder_text
+            onEdited: text => {
+                MainWindow.channel_finder_text = text;
+                MainWindow.invoke_find_channel(text);
+            }
             onFinished: finder.keys_back()
         }
     }

@@ -23,11 +23,16 @@ Item {
         x: 0
         height: live.height
     }
+    // Only the rail takes input while another page covers the columns: a click on the page must not
+    // reach a group, channel or button drawn under it.
+    readonly property bool columns_usable: MainWindow.current_page === "live"
+
     GroupColumn {
         objectName: "group_column"
         x: 104
         visible: !live.columns_covered
         height: live.height
+        enabled: live.columns_usable
         onRow_clicked: live.keys_back()
     }
     ChannelFinder {
@@ -37,6 +42,7 @@ Item {
         width: live.finder_width
         visible: !live.columns_covered
         height: live.height
+        enabled: live.columns_usable
         onKeys_back: live.keys_back()
     }
     PlayerColumn {
@@ -46,6 +52,7 @@ Item {
         width: live.panel_width
         height: live.height
         visible: !live.columns_covered
+        enabled: live.columns_usable
         onKeys_back: live.keys_back()
         onFullscreen_requested: live.fullscreen_requested()
     }

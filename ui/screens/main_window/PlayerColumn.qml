@@ -452,12 +452,13 @@ Item {
         x: 16
         y: column.cells[12]
         width: column.video_width
-        text: MainWindow.key_hint_live
-        textFormat: Text.PlainText
+        // ← and → are drawn as the font's own arrow turned (the font has ↑ and ↓ only).
+        text: KeyHints.markup(MainWindow.key_hint_live, font, color)
+        textFormat: Text.StyledText
         color: "#6E6E76"
         font.pointSize: TextSize.points(12 * Theme.scale)
         wrapMode: Text.WordWrap
         Accessible.role: Accessible.StaticText
-        Accessible.name: text
+        Accessible.name: MainWindow.key_hint_live
     }
 }

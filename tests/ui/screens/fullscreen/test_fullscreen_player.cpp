@@ -231,6 +231,27 @@ TEST_F(FullscreenTest, ControlBarSeeksByTheReleasePoint) {
   EXPECT_NEAR(seeks[0], 0.0, 0.01);
   EXPECT_NEAR(seeks[1], 0.5, 0.01);
   EXPECT_NEAR(seeks[2], 1.0, 0.01);
+  // Press, drag within the bar and release: one seek, to the release point, however long it was held.
+  const double y = r.center().y();
+  for (int hold : {0, 1200}) {
+    seeks.clear();
+    h.wait(400);
+    h.drag({r.x() + 0.2 * r.width(), y}, {r.x() + 0.9 * r.width(), y}, {r.x() + 0.75 * r.width(), y}, hold);
+    ASSERT_EQ(seeks.size(), 1u) << "held " << hold;
+    EXPECT_NEAR(seeks[0], 0.75, 0.01) << "held " << hold;
+  }
+  // Released outside the bar (above it, or past its end over the duration): nothing.
+  seeks.clear();
+  h.wait(400);
+  h.drag(r.center(), {r.center().x(), r.y() - 30}, {r.center().x(), r.y() - 30});
+  h.wait(400);
+  h.drag(r.center(), {r.right() + 4, y}, {r.right() + 4, y});
+  EXPECT_TRUE(seeks.empty());
+  // Out and back in before the release still counts only the release.
+  h.wait(400);
+  h.drag({r.x() + 0.5 * r.width(), y}, {r.x() + 0.5 * r.width(), r.y() - 30}, {r.x() + 0.25 * r.width(), y});
+  ASSERT_EQ(seeks.size(), 1u);
+  EXPECT_NEAR(seeks[0], 0.25, 0.01);
   // Play or Pause by the state.
   int toggles = 0;
   w.on_toggle_vod_pause([&] { ++toggles; });

@@ -282,6 +282,48 @@ TEST_F(LiveViewTest, ClicksRaiseTheirCallbacks) {
   EXPECT_EQ(fullscreen.count(), 2);
 }
 
+TEST_F(LiveViewTest, FindBoxIsTheFinderTextBothWays) {
+  w.set_channel_rows(channels({"One", "Two", "Three"}));
+  ASSERT_TRUE(load(1440));
+  std::vector<QString> finds;
+  w.on_find_channel([&](const QString& t) {
+    // The handler already reads what the box holds.
+    EXPECT_EQ(w.get_channel_finder_text(), t);
+    finds.push_back(t);
+  });
+  QQuickItem* box = item("find_box");
+  h.click_item(h.find("input", box));
+  for (char c : {'b', 'b'}) QTest::keyClick(h.window(), c);
+  EXPECT_EQ(w.get_channel_finder_text(), "bb");
+
+  // The application clears the filter (previous channel, a typed number, a profile switch …): the box
+  // empties, and the next key starts a new query instead of bringing the old one back.
+  w.set_channel_finder_text("");
+  h.settle();
+  EXPECT_EQ(h.get(box, "text").toString(), "");
+  QTest::keyClick(h.window(), 'c');
+  EXPECT_EQ(finds, (std::vector<QString>{"b", "bb", "c"}));
+  EXPECT_EQ(w.get_channel_finder_text(), "c");
+  w.set_channel_finder_text("news");
+  h.settle();
+  EXPECT_EQ(h.get(box, "text").toString(), "news");
+}
+
+TEST_F(LiveViewTest, KeyHintSideArrowsArePicturesOfTheUiFontsArrow) {
+  ASSERT_TRUE(load(1440));
+  QQuickItem* hints = item("key_hints");
+  const QString shown = h.get(hints, "text").toString();
+  EXPECT_EQ(h.get(hints, "textFormat").toInt(), 4) << "Text.StyledText";
+  EXPECT_FALSE(shown.contains(QChar(0x2190)) || shown.contains(QChar(0x2192))) << shown.toStdString();
+  EXPECT_TRUE(shown.contains("image://hint_arrow/left/FF6E6E76/")) << shown.toStdString();
+  EXPECT_TRUE(shown.contains("image://hint_arrow/right/FF6E6E76/")) << shown.toStdString();
+  EXPECT_TRUE(shown.contains(QString::fromUtf8("↑ ↓ channel"))) << "the font has these two";
+  // A changed key table shows at once.
+  w.set_key_hint_live(QString::fromUtf8("J ← skip"));
+  h.settle();
+  EXPECT_TRUE(h.get(hints, "text").toString().startsWith("J <img src=\"image://hint_arrow/left/"));
+}
+
 TEST_F(LiveViewTest, WhatAScreenReaderSees) {
   w.set_channel_rows(channels({"Alpha"}));
   w.set_group_rows(groups(3));

@@ -2,7 +2,10 @@
 // application, and provider texts shown as plain text.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QGuiApplication>
 #include <QQuickItem>
+#include <QScreen>
 #include <QTest>
 
 #include "component_records.h"
@@ -193,9 +196,41 @@ TEST_F(MainWindowTest, PageTooltipShowsBesideTheHoveredButtonUnlessCovered) {
   ASSERT_TRUE(layer->property("active").toBool());
   QQuickItem* tip = find("nav_tooltip");
   ASSERT_TRUE(tip);
-  // Level with the button, beside the rail.
-  EXPECT_NEAR(tip->mapToScene(QPointF(0, tip->height() / 2)).y(), centre.y(), 0.5);
-  EXPECT_GT(tip->mapToScene(QPointF(0, 0)).x(), 88);
+  QQuickItem* label = find("nav_tooltip_text");
+  ASSERT_TRUE(label);
+  // A light 30-px pill at x 86 of the content area, centred on the button, 22 px wider than its text.
+  QQuickItem* content = find("content_area");
+  ASSERT_TRUE(content);
+  const QRectF box = tip->mapRectToItem(content, QRectF(0, 0, tip->width(), tip->height()));
+  EXPECT_DOUBLE_EQ(box.x(), 86);
+  EXPECT_DOUBLE_EQ(box.height(), 30);
+  EXPECT_NEAR(tip->mapToScene(QPointF(0, 15)).y(), films->mapToScene(QPointF(0, 24)).y(), 1e-6);
+  EXPECT_DOUBLE_EQ(box.width(), label->implicitWidth() + 22);
+  EXPECT_EQ(tip->property("radius").toDouble(), 8);
+  EXPECT_EQ(tip->property("color").value<QColor>(), QColor("#F2F2F0"));
+  EXPECT_EQ(tip->property("border").value<QObject*>()->property("width").toDouble(), 0);
+  EXPECT_EQ(label->property("text").toString(), "Films");
+  EXPECT_EQ(label->property("color").value<QColor>(), QColor("#0B0B0D"));
+  const QFont font = label->property("font").value<QFont>();
+  EXPECT_NEAR(font.pointSizeF() * QGuiApplication::primaryScreen()->logicalDotsPerInch() / 72.0, 12, 0.01);
+  EXPECT_EQ(font.weight(), 600);
+  EXPECT_NEAR(label->x(), (box.width() - label->implicitWidth()) / 2, 1e-6);
+  // The shadow lies under the box, with the box's shape.
+  QQuickItem* shadow = nullptr;
+  for (QQuickItem* sibling : tip->parentItem()->childItems())
+    if (sibling != tip && sibling->property("blur").isValid()) shadow = sibling;
+  ASSERT_TRUE(shadow);
+  EXPECT_EQ(shadow->property("blur").toDouble(), 16);
+  EXPECT_EQ(shadow->property("offset_y").toDouble(), 6);
+  EXPECT_EQ(shadow->property("radius").toDouble(), 8);
+  EXPECT_EQ(shadow->property("color").value<QColor>(), QColor("#80000000"));
+  EXPECT_EQ(QRectF(shadow->x(), shadow->y(), shadow->width(), shadow->height()),
+            QRectF(tip->x(), tip->y(), tip->width(), tip->height()));
+  // A screen reader reads the label as text.
+  QAccessibleInterface* read = QAccessible::queryAccessibleInterface(label);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->role(), QAccessible::StaticText);
+  EXPECT_EQ(read->text(QAccessible::Name), "Films");
   w().set_profile_picker_open(true);
   settle();
   EXPECT_FALSE(layer->property("active").toBool());
@@ -205,6 +240,44 @@ TEST_F(MainWindowTest, PageTooltipShowsBesideTheHoveredButtonUnlessCovered) {
   w().set_fullscreen_mode(true);
   settle();
   EXPECT_FALSE(layer->property("active").toBool());
+}
+
+TEST_F(MainWindowTest, APageTakesTheClicksOverTheLiveColumnsUnderIt) {
+  std::vector<ListEntryData> rows;
+  for (const char* g : {"All channels", "Favourites", "Recently watched", "News"})
+    rows.push_back({QString(), QString(g), rows.empty()});
+  w().set_group_rows(std::make_shared<RecordListModel<ListEntryData>>(std::move(rows)));
+  w().set_channel_rows(channels(5));
+  settle();
+  std::vector<int> selected;
+  std::vector<int> played;
+  w().on_select_group([&](int i) { selected.push_back(i); });
+  w().on_play_channel_row([&](int i) { played.push_back(i); });
+  QQuickItem* entry = find("group_entry_1");
+  QQuickItem* row = find("channel_slot_2");
+  ASSERT_TRUE(entry && row);
+  const QPoint at_entry = entry->mapToScene(QPointF(entry->width() / 2, entry->height() / 2)).toPoint();
+  const QPoint at_row = row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint();
+  for (const char* page : {"settings", "films", "search", "recordings", "guide"}) {
+    w().set_current_page(page);
+    settle();
+    QTest::mouseClick(handle->window, Qt::LeftButton, {}, at_entry);
+    QTest::qWait(300);
+    QTest::mouseClick(handle->window, Qt::LeftButton, {}, at_row);
+    QTest::qWait(300);
+    EXPECT_TRUE(selected.empty()) << page;
+    EXPECT_TRUE(played.empty()) << page;
+    selected.clear();
+    played.clear();
+  }
+  // Back on the live page the same clicks reach the columns.
+  w().set_current_page("live");
+  settle();
+  QTest::mouseClick(handle->window, Qt::LeftButton, {}, at_entry);
+  QTest::qWait(300);
+  QTest::mouseClick(handle->window, Qt::LeftButton, {}, at_row);
+  EXPECT_EQ(selected, std::vector<int>{1});
+  EXPECT_EQ(played, std::vector<int>{2});
 }
 
 TEST_F(MainWindowTest, ProviderTextIsShownLiterallyAndFetchesNothing) {
