@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "base/text.h"
+#include "http/url.h"
 #include "playback/mpv_names.h"
 #include "playback/mpv_render.h"
 
@@ -33,24 +34,13 @@ std::optional<std::string> client_api_mismatch(unsigned long built, unsigned lon
 std::optional<std::string> refused_address_text(std::string_view address) {
   if (address.empty()) return "The address is empty: there is nothing to play.";
   if (address.front() == '/') return std::nullopt;  // a local recording or download
-  const size_t colon = address.find(':');
-  const auto scheme_char = [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
-           c == '.';
-  };
-  if (colon == std::string_view::npos || colon == 0 || colon > 32 ||
-      !std::all_of(address.begin(), address.begin() + static_cast<std::ptrdiff_t>(colon), scheme_char))
-    return "The address does not say how to reach the stream.";
-  const std::string scheme = ascii_lower(address.substr(0, colon));
-  // Network streams the player reads, and local files for recordings and downloads. mpv's own protocols
-  // (av, lavf, fd, edl, memory …), downloaders (ytdl) and device readers reach the computer itself.
-  static constexpr std::string_view kSchemes[] = {
-      "http",  "https", "hls+http", "hls+https", "rtmp", "rtmps", "rtmpe", "rtmpt", "rtmpte", "rtmpts", "rtsp",
-      "rtsps", "rtp",   "srtp",     "udp",       "srt",  "rist",  "mms",   "mmsh",  "mmst",   "ftp",    "file"};
-  if (std::find(std::begin(kSchemes), std::end(kSchemes), scheme) == std::end(kSchemes))
-    return "This address begins with \"" + scheme + ":\", which the player does not open.";
-  if (!address.substr(colon + 1).starts_with("//"))
-    return "The address does not say where the \"" + scheme + "\" stream is.";
+  const auto scheme = http::address_scheme(address);
+  if (!scheme) return "The address does not say how to reach the stream.";
+  // Network streams, and local files for recordings and downloads.
+  if (!http::is_network_stream_scheme(*scheme) && *scheme != "file")
+    return "This address begins with \"" + *scheme + ":\", which the player does not open.";
+  if (!address.substr(scheme->size() + 1).starts_with("//"))
+    return "The address does not say where the \"" + *scheme + "\" stream is.";
   return std::nullopt;
 }
 

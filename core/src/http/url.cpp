@@ -1,5 +1,7 @@
 #include "http/url.h"
 
+#include <algorithm>
+
 namespace kr::http {
 
 namespace {
@@ -26,6 +28,27 @@ std::string percent_encode(std::string_view s, std::string_view also_safe) {
     }
   }
   return out;
+}
+
+std::optional<std::string> address_scheme(std::string_view address) {
+  const size_t colon = address.find(':');
+  const auto scheme_char = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
+           c == '.';
+  };
+  if (colon == std::string_view::npos || colon == 0 || colon > 32 ||
+      !std::all_of(address.begin(), address.begin() + static_cast<std::ptrdiff_t>(colon), scheme_char))
+    return std::nullopt;
+  std::string scheme(address.substr(0, colon));
+  for (char& c : scheme) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  return scheme;
+}
+
+bool is_network_stream_scheme(std::string_view scheme) {
+  static constexpr std::string_view kSchemes[] = {"http",  "https",  "hls+http", "hls+https", "rtmp",  "rtmps", "rtmpe",
+                                                  "rtmpt", "rtmpte", "rtmpts",   "rtsp",      "rtsps", "rtp",   "srtp",
+                                                  "udp",   "srt",    "rist",     "mms",       "mmsh",  "mmst",  "ftp"};
+  return std::find(std::begin(kSchemes), std::end(kSchemes), scheme) != std::end(kSchemes);
 }
 
 }  // namespace kr::http

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "base/text.h"
+#include "http/url.h"
 #include "stalker/device.h"
 
 namespace kr {
@@ -17,16 +18,6 @@ namespace {
 // 0000-01-01 00:00:00 and 9999-12-31 23:59:59 UTC: the times a four-digit year can show.
 constexpr int64_t kFirstSecond = -62167219200;
 constexpr int64_t kLastSecond = 253402300799;
-
-bool ascii_iequals_prefix(std::string_view s, std::string_view prefix) {
-  if (s.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    char c = s[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
 
 std::string two(unsigned v) {
   char buf[4];
@@ -60,10 +51,10 @@ bool is_portal_ref(std::string_view ref) {
 }
 
 bool is_portal_stream_link(std::string_view link) {
-  for (std::string_view scheme : {"http://", "https://", "rtmp://", "rtsp://", "udp://"}) {
-    if (ascii_iequals_prefix(link, scheme)) return link.size() > scheme.size();
-  }
-  return false;
+  const auto scheme = http::address_scheme(link);
+  if (!scheme || !http::is_network_stream_scheme(*scheme)) return false;
+  const std::string_view rest = link.substr(scheme->size() + 1);
+  return rest.starts_with("//") && rest.size() > 2;
 }
 
 std::string format_xmltv_time(int64_t seconds) {

@@ -69,10 +69,12 @@ TEST(StalkerRefs, PortalRefsAndStreamAddresses) {
   EXPECT_TRUE(is_portal_ref("stalker-archive:auto /media/1.mpg"));
   EXPECT_FALSE(is_portal_ref("Stalker-itv:x"));
   EXPECT_FALSE(is_portal_ref("http://x/1.ts"));
-  for (const char* ok : {"http://a/b", "HTTPS://a/b", "rtmp://a/b", "rtsp://a/b", "udp://@239.0.0.1:1234"}) {
+  for (const char* ok : {"http://a/b", "HTTPS://a/b", "rtmp://a/b", "rtsp://a/b", "udp://@239.0.0.1:1234",
+                         "RTMPS://a/b", "srt://a:9000", "rtsps://a/b", "mmsh://a/b", "hls+https://a/b.m3u8"}) {
     EXPECT_TRUE(is_portal_stream_link(ok)) << ok;
   }
-  for (const char* bad : {"http://", "file:///etc/passwd", "/media/1.mpg", "lavfi://x", "sh -c x", ""}) {
+  for (const char* bad : {"http://", "file:///etc/passwd", "/media/1.mpg", "lavfi://x", "sh -c x", "", "ytdl://x",
+                          "av://v4l2:/dev/video0", "fd://3", "srt:a"}) {
     EXPECT_FALSE(is_portal_stream_link(bad)) << bad;
   }
 }
