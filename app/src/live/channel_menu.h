@@ -20,7 +20,7 @@ inline constexpr const char* kHiddenNoticeSuffix = " is hidden. Settings › Cha
 inline constexpr const char* kChoosePlayerText = "Choose a player first: Settings › Playback › Open in another player";
 // A stored 2 names the other desktop system's player (a backup made there can bring it).
 inline constexpr const char* kOtherSystemPlayerText =
-    "IINA is not available on this system: choose VLC in Settings › Playback › Open in another player";
+    "The player chosen is not available on this system: choose VLC in Settings › Playback › Open in another player";
 inline constexpr const char* kMissingPasswordText = "The password for this playlist is missing";
 
 // Rows are positions of the shown list; rows outside it and unknown actions change nothing.

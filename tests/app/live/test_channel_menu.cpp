@@ -199,7 +199,8 @@ TEST_F(ChannelMenu, AnotherPlayerThatIsMissingOrAPlaylistWithoutItsPassword) {
   ASSERT_TRUE(set_setting(state_->write()->db, "external_player", std::string("2")));
   act(0, "external");
   EXPECT_EQ(toast(),
-            "IINA is not available on this system: choose VLC in Settings › Playback › Open in another player");
+            "The player chosen is not available on this system: choose VLC in Settings › Playback › Open in another "
+            "player");
 
   const int64_t xt = add_list(PlaylistKind::Xtream, "http://127.0.0.1:9", "user");
   show({make_channel(xt, "7", "Locked away", "xtream:live:7:ts")});
