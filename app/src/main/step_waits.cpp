@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTimer>
 #include <charconv>
 #include <cmath>
 
@@ -22,9 +23,16 @@ WaitWitness::WaitWitness(MainWindow& window, std::shared_ptr<Player> player) : p
   connect(&window, &MainWindow::video_frame_changed, this, [this] {
     if (player_ && player_->get_int_property("video-params/w")) ++picture_frames_;
   });
+  // Looked at once the event that changed the text or the flag is over: a job that starts sets its first
+  // sentence before the running flag, which for a moment reads as an update that ended.
   const QPointer<MainWindow> weak(&window);
   const auto seen = [this, weak] {
-    if (weak) update_seen(*weak);
+    if (look_pending_) return;
+    look_pending_ = true;
+    QTimer::singleShot(0, this, [this, weak] {
+      look_pending_ = false;
+      if (weak) update_seen(*weak);
+    });
   };
   connect(&window, &MainWindow::update_running_changed, this, seen);
   connect(&window, &MainWindow::update_status_text_changed, this, seen);
@@ -98,8 +106,17 @@ bool any_record(const std::shared_ptr<QAbstractItemModel>& model, F matches) {
 }  // namespace
 
 bool item_named_on_screen(QQuickWindow* window, const QString& name) {
+  // "outer/name": an item named `name` inside one named `outer`.
+  const qsizetype slash = name.lastIndexOf('/');
+  const QString outer = slash < 0 ? QString() : name.left(slash);
+  const QString own = name.mid(slash + 1);
   return any_window_item(window, [&](QQuickItem* item) {
-    if (item->objectName() != name) return false;
+    if (item->objectName() != own) return false;
+    if (!outer.isEmpty()) {
+      const QQuickItem* up = item->parentItem();
+      while (up && up->objectName() != outer) up = up->parentItem();
+      if (!up) return false;
+    }
     // Images say when they are loaded (QQuickImageBase::Ready is 1); the window's own image items hold one.
     const QVariant status = item->property("status");
     if (status.isValid() && item->property("sourceSize").isValid() && status.toInt() != 1) return false;

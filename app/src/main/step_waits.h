@@ -16,7 +16,8 @@
 // - synced: a device row says it synced;
 // - adfeed: the ad feed was fetched; ads:TEXT: the ads state line holds TEXT;
 // - page:NAME: the page shown;
-// - shown:NAME: an item with that object name is on screen (and loaded, when it shows an image);
+// - shown:NAME: an item with that object name is on screen (and loaded, when it shows an image); NAME may
+//   be "outer/name", an item inside one named outer;
 // - text:TEXT: an item on screen shows TEXT.
 
 #include <QObject>
@@ -55,6 +56,7 @@ class WaitWitness : public QObject {
   uint64_t updates_ended_ = 0;
   uint64_t updates_taken_ = 0;
   bool ended_ = false;
+  bool look_pending_ = false;
   QString last_text_;
 };
 

@@ -280,12 +280,14 @@ TEST(ScriptedSetup, UntilHoldsTheNextStepsUntilItsConditionHolds) {
   ScriptedSteps steps;
   std::vector<std::string> pages;
   window.on_show_page([&](QString p) { pages.push_back(p.toStdString()); });
-  window.set_update_running(true);
-  window.set_update_status_text("Starting…");
   testing::internal::CaptureStdout();
   steps.start_step_runner({QPointer<MainWindow>(&window), nullptr, nullptr, {}},
                           split_step_list("until:imported;rail:guide;until:imported;rail:films"));
-  run_events_for(2500);
+  run_events_for(1000);
+  // A job that starts sets its first sentence before the running flag.
+  window.set_update_status_text("Starting…");
+  window.set_update_running(true);
+  run_events_for(1500);
   EXPECT_TRUE(pages.empty()) << "a step ran while the update still ran";
   EXPECT_EQ(steps.pending(), "waiting for the playlist update to end");
   window.set_update_status_text("Ready: 3 channels in 2 groups.");
@@ -357,10 +359,17 @@ TEST(StepWaits, ItemsCountOnlyWhenOnScreen) {
   QQuickItem* faded = item("faded", {10, 10, 50, 20});
   faded->setOpacity(0);
   item("inside", {0, 0, 10, 10}, faded);
+  item("inner", {0, 0, 10, 10}, item("outer", {100, 100, 50, 50}));
   item("flat", {10, 10, 0, 20});
   item("away", {500, 10, 50, 20});
-  for (const auto& [name, on] : std::vector<std::pair<QString, bool>>{
-           {"shown", true}, {"hidden", false}, {"inside", false}, {"flat", false}, {"away", false}, {"none", false}})
+  for (const auto& [name, on] : std::vector<std::pair<QString, bool>>{{"shown", true},
+                                                                      {"hidden", false},
+                                                                      {"inside", false},
+                                                                      {"flat", false},
+                                                                      {"away", false},
+                                                                      {"none", false},
+                                                                      {"outer/inner", true},
+                                                                      {"shown/inner", false}})
     EXPECT_EQ(item_named_on_screen(&window, name), on) << name.toStdString();
   EXPECT_TRUE(item_text_on_screen(&window, "Back to"));
   EXPECT_FALSE(item_text_on_screen(&window, "Forward"));
