@@ -561,6 +561,9 @@ void ScriptedSteps::tick() {
     print_out("step: end");
     return end_run();
   }
+  // A step that asks for an update makes `until:imported` wait for that one, not one that ended before.
+  if (witness_ && (step.starts_with("refresh:") || step.starts_with("addportal:")))
+    witness_->updates_taken() = witness_->updates_ended();
   if (!step.starts_with("until:")) return run_scripted_step(target_, step);
   print_out("step: " + step);
   const std::string condition = step.substr(6);

@@ -34,18 +34,22 @@ WaitWitness::WaitWitness(MainWindow& window, std::shared_ptr<Player> player) : p
       if (weak) update_seen(*weak);
     });
   };
-  connect(&window, &MainWindow::update_running_changed, this, seen);
+  connect(&window, &MainWindow::update_running_changed, this, [this, weak, seen] {
+    if (weak && weak->get_update_running()) ran_ = true;
+    seen();
+  });
   connect(&window, &MainWindow::update_status_text_changed, this, seen);
 }
 
-// An update has ended once nothing runs and a sentence is shown; a refused form never runs at all, so a new
-// sentence while nothing runs ends one too.
+// An update has ended once it ran and nothing runs any more with a sentence shown; the sentence the window
+// shows at start, before any update ran, is not one.
 void WaitWitness::update_seen(const MainWindow& window) {
-  const QString text = window.get_update_status_text();
-  const bool ended = !window.get_update_running() && !text.isEmpty();
-  if (ended && (!ended_ || text != last_text_)) ++updates_ended_;
-  ended_ = ended;
-  last_text_ = text;
+  if (window.get_update_running()) {
+    ran_ = true;
+  } else if (ran_ && !window.get_update_status_text().isEmpty()) {
+    ++updates_ended_;
+    ran_ = false;
+  }
 }
 
 namespace {
@@ -148,9 +152,11 @@ std::optional<StepWait> step_wait(std::string_view condition, const QPointer<Mai
   }
   if (word == "tiles") return StepWait{"a picture on every multiview tile", [] { return multiview_tiles_pictured(); }};
   if (word == "imported") {
-    return StepWait{"the playlist update to end", [&witness] {
+    // Nothing runs (an update asked for by the step before has its turn) and one ended since the last wait.
+    return StepWait{"the playlist update to end", [&witness, window] {
+                      if (!window_here(window) || window->get_update_running()) return false;
                       if (witness.updates_ended() <= witness.updates_taken()) return false;
-                      ++witness.updates_taken();
+                      witness.updates_taken() = witness.updates_ended();
                       return true;
                     }};
   }

@@ -6,7 +6,8 @@
 // Conditions:
 // - picture: the main window drew two frames of a decoded video since the wait began;
 // - tiles: every multiview tile with a channel shows its picture;
-// - imported: a playlist update ended (done, failed or refused) since the last such wait;
+// - imported: no playlist update runs, and one ran and ended (done or failed) since the last such wait or
+//   the last step that asked for one (refresh, addportal);
 // - channels: the channel list has rows;
 // - details:TEXT: the film or series details shown hold TEXT in their title;
 // - title:TEXT: the title playing holds TEXT;
@@ -55,9 +56,8 @@ class WaitWitness : public QObject {
   uint64_t picture_frames_ = 0;
   uint64_t updates_ended_ = 0;
   uint64_t updates_taken_ = 0;
-  bool ended_ = false;
+  bool ran_ = false;
   bool look_pending_ = false;
-  QString last_text_;
 };
 
 struct StepWait {

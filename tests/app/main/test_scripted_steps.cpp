@@ -283,7 +283,10 @@ TEST(ScriptedSetup, UntilHoldsTheNextStepsUntilItsConditionHolds) {
   testing::internal::CaptureStdout();
   steps.start_step_runner({QPointer<MainWindow>(&window), nullptr, nullptr, {}},
                           split_step_list("until:imported;rail:guide;until:imported;rail:films"));
+  // The sentence shown at start, before any update ran, ends none.
+  window.set_update_status_text("Ready: 12 channels.");
   run_events_for(1000);
+  EXPECT_TRUE(pages.empty());
   // A job that starts sets its first sentence before the running flag.
   window.set_update_status_text("Starting…");
   window.set_update_running(true);
@@ -296,13 +299,64 @@ TEST(ScriptedSetup, UntilHoldsTheNextStepsUntilItsConditionHolds) {
   EXPECT_EQ(pages, std::vector<std::string>{"guide"});
   run_events_for(2000);
   EXPECT_EQ(pages, std::vector<std::string>{"guide"}) << "the second wait needs an update of its own";
-  // A refused form never runs, and still ends an update.
-  window.set_update_status_text("Fill in the address.");
+  // One ends and the next (queued) one starts at once: the wait is for the one that runs.
+  window.set_update_running(true);
+  window.set_update_status_text("Ready: 1 channel.");
+  window.set_update_running(false);
+  window.set_update_running(true);
+  run_events_for(1400);
+  EXPECT_EQ(pages, std::vector<std::string>{"guide"}) << "an update still runs";
+  window.set_update_status_text("The provider refused the username or password");
+  window.set_update_running(false);
   run_events_for(1400);
   EXPECT_EQ(pages, (std::vector<std::string>{"guide", "films"}));
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("step: until:imported\nuntil: the playlist update to end after "), std::string::npos) << out;
   EXPECT_EQ(steps.pending(), "");
+}
+
+// An update that ended before the wait does not end one that runs when the wait begins (a refresh asked
+// for by the step before, after the start-up's own update).
+TEST(StepWaits, ImportedWaitsForTheUpdateThatRuns) {
+  MainWindow window(nullptr);
+  WaitWitness witness(window, nullptr);
+  const auto update = [&](bool running, const char* text) {
+    window.set_update_status_text(text);
+    window.set_update_running(running);
+    QCoreApplication::processEvents();
+  };
+  update(true, "Starting…");
+  update(false, "Ready: 12 channels.");
+  update(true, "Downloading the playlist…");
+  auto wait = step_wait("imported", QPointer<MainWindow>(&window), nullptr, nullptr, witness);
+  ASSERT_TRUE(wait);
+  EXPECT_FALSE(wait->holds()) << "an update still runs";
+  update(false, "Ready: 13 channels.");
+  EXPECT_TRUE(wait->holds());
+  auto next = step_wait("imported", QPointer<MainWindow>(&window), nullptr, nullptr, witness);
+  EXPECT_FALSE(next->holds()) << "each ended update is waited for once";
+}
+
+// After a refresh the wait is for the refresh's own update, even when it starts late and one ended before.
+TEST(ScriptedSetup, ImportedAfterARefreshWaitsForThatUpdate) {
+  MainWindow window(nullptr);
+  ScriptedSteps steps;
+  std::vector<std::string> pages;
+  window.on_show_page([&](QString p) { pages.push_back(p.toStdString()); });
+  testing::internal::CaptureStdout();
+  steps.start_step_runner({QPointer<MainWindow>(&window), nullptr, nullptr, {}},
+                          split_step_list("refresh:0;until:imported;rail:films"));
+  window.set_update_running(true);
+  window.set_update_status_text("Ready: 12 channels.");
+  window.set_update_running(false);  // the start-up's own update
+  run_events_for(3000);
+  EXPECT_TRUE(pages.empty()) << "the refresh's update has not run yet";
+  window.set_update_running(true);
+  window.set_update_status_text("Ready: 13 channels.");
+  window.set_update_running(false);
+  run_events_for(1400);
+  (void)testing::internal::GetCapturedStdout();
+  EXPECT_EQ(pages, std::vector<std::string>{"films"});
 }
 
 TEST(ScriptedSetup, AWaitThatNeverHoldsGivesUpSayingWhatItWaitedFor) {

@@ -275,6 +275,7 @@ def main():
     ap.add_argument("--expect")
     ap.add_argument("--env", action="append", default=[])
     ap.add_argument("--unset", action="append", default=[], help="leave this variable out of the program's environment")
+    ap.add_argument("--read-after", type=float, default=0, help="seconds to wait before reading the tree")
     ap.add_argument("--wait-line", help="a regex a line the program prints must match before the tree is read "
                     "(the scripted steps' own lines: 'step: ...', 'until: ...')")
     ap.add_argument("--timeout", type=float, default=60)
@@ -303,6 +304,7 @@ def main():
         if args.wait_line and out.wait_for(re.compile(args.wait_line), args.timeout) is None:
             print("\n".join(out.seen[-20:]))
             sys.exit(f"waited {args.timeout:.0f} s for the program to print a line matching {args.wait_line!r}")
+        time.sleep(args.read_after)
         nodes = settled_tree(pyatspi, app, args.timeout, re.compile(args.wait_for) if args.wait_for else None,
                              re.compile(args.until) if args.until else None, everything=bool(args.secret))
         print(f"accessibility tree of {os.path.basename(args.program)} ({len(nodes)} nodes):")
