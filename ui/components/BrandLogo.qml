@@ -1,8 +1,8 @@
 import QtQuick
 import Korvante
 
-// The product's logo mark. Every 7 s it plays a 1.4-s run (blink, antenna wobble, waves); between runs
-// it reads no clock and costs no redraws.
+// The product's logo mark. Every 7 s it plays a 1.4-s run (blink, antenna wobble, waves) while it is shown;
+// between runs, and while hidden, it reads no clock and costs no redraws.
 Item {
     id: logo
     property real size: 38
@@ -32,13 +32,16 @@ Item {
     readonly property bool playing: d.playing
     readonly property real tick: d.tick
 
+    // A logo no one can see (its screen or page not shown) plays no run: every frame of a run redraws the
+    // whole window.
     Timer {
         objectName: "cycle_timer"
         interval: 7000
         repeat: true
-        running: true
+        running: logo.visible
         onTriggered: d.begin_run()
     }
+    onVisibleChanged: if (!visible) d.playing = false
     Timer {
         objectName: "stop_timer"
         interval: 1400

@@ -26,6 +26,11 @@ namespace kr {
 
 namespace {
 
+uint64_t& feed_fetch_count() {
+  thread_local uint64_t n = 0;
+  return n;
+}
+
 using Clock = std::chrono::steady_clock;
 using ads::Ad;
 using Resume = std::function<void(MainWindow&, const AppStateBox&)>;
@@ -237,7 +242,11 @@ class AdsModule final : public AdHooks, public std::enable_shared_from_this<AdsM
   void start_ad_refresh() {
     auto body = [client = client_, handback = main_handback()] {
       client->refresh_ads();
-      if (handback) handback->post([] { preload_ad_images(); });
+      if (handback)
+        handback->post([] {
+          ++feed_fetch_count();
+          preload_ad_images();
+        });
     };
     if (WorkerRegistry* workers = main_workers()) {
       (void)workers->start("ads refresh", std::move(body));
@@ -583,6 +592,8 @@ void run_ads_step(MainWindow& window, const std::string& text) {
         "channel-row=-1 details=None pause=None full=None "
         "left=0 busy=false middle=");
 }
+
+uint64_t ads_feed_fetches() { return feed_fetch_count(); }
 
 std::string ads_state_line() {
   auto module = module_slot();

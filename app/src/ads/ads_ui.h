@@ -38,6 +38,8 @@ AdLinkCheck check_ad_link(std::string_view link);
 void run_ads_step(MainWindow& window, const std::string& text);
 // The line the "state" step prints.
 std::string ads_state_line();
+// How often the feed was fetched (or found unchanged) since start: scripted runs wait for the first.
+uint64_t ads_feed_fetches();
 
 // Tests move the module's monotonic clock.
 using AdsClock = std::function<std::chrono::steady_clock::time_point()>;

@@ -126,10 +126,17 @@ void run_developer_preload(Db& db, const EnvLookup& env) {
 
 namespace {
 
-// With KR_TIMING: the first frame since the start, and every stall of the UI thread over 50 ms (a gap
-// between the ticks of a 10 ms timer).
+// With KR_TIMING: the first frame since the start, every stall of the UI thread over 50 ms (a gap between
+// the ticks of a 10 ms timer), and once a second the frames drawn so far ("frames drawn: N"), so that a
+// window at rest can be seen drawing nothing.
 void print_startup_timings(QQuickWindow* window) {
   if (!process_env("KR_TIMING")) return;
+  auto frames = std::make_shared<uint64_t>(0);
+  QObject::connect(window, &QQuickWindow::frameSwapped, window, [frames] { ++*frames; });
+  auto* each_second = new QTimer(window);
+  QObject::connect(each_second, &QTimer::timeout, window,
+                   [frames] { print_out("frames drawn: " + std::to_string(*frames)); });
+  each_second->start(1000);
   auto connection = std::make_shared<QMetaObject::Connection>();
   *connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [connection] {
     QObject::disconnect(*connection);

@@ -209,6 +209,15 @@ const InvokeTable& invoke_table() {
   return table;
 }
 
+// The search results of a kind ("channels", "programmes", "films", "series") hold a row.
+bool search_rows_shown(const MainWindow& w, const std::string& kind) {
+  const auto& rows = kind == "channels"     ? w.get_search_channel_rows()
+                     : kind == "programmes" ? w.get_search_guide_rows()
+                     : kind == "films"      ? w.get_search_film_rows()
+                                            : w.get_search_series_rows();
+  return rows && rows->rowCount() > 0;
+}
+
 void guide_hook(MainWindow& w, std::string_view value) {
   auto numbers = guide_step_numbers(value);
   if (!numbers) return;
@@ -365,6 +374,7 @@ void run_scripted_step(const StepTarget& target, const std::string& step) {
       {"recfolder", [&] { w->invoke_open_recordings_folder(); }},
       {"dlfolder", [&] { w->invoke_open_downloads_folder(); }},
       {"channel", [&] { w->invoke_play_channel_row(n); }},
+      {"tune", [&] { w->invoke_tune_channel_index(n); }},
       {"episode", [&] { w->invoke_episode_play_clicked(n); }},
       {"trailer", [&] { w->invoke_play_trailer(); }},
       {"addform",
@@ -489,14 +499,87 @@ QTimer* ScriptedSteps::arm(uint64_t delay_ms, std::function<void()> action) {
   return timer;
 }
 
+void ScriptedSteps::arm_when(StepWait wait, std::function<void()> action, std::string who) {
+  auto* timer = new QTimer(this);
+  QElapsedTimer since;
+  since.start();
+  connect(timer, &QTimer::timeout, this,
+          [this, timer, since, wait = std::move(wait), action = std::move(action), who = std::move(who)] {
+            const bool held = wait.holds();
+            if (!held && since.elapsed() < wait_deadline_ms_) return;
+            timer->stop();
+            if (held) return action();
+            print_err(who + ": gave up after " + std::to_string(since.elapsed()) + " ms waiting for " + wait.what);
+          });
+  timer->start(kStepWaitPollMs);
+  timers_.push_back(timer);
+}
+
+void ScriptedSteps::watch(MainWindow& window, std::shared_ptr<Player> player) {
+  witness_ = std::make_unique<WaitWitness>(window, std::move(player));
+}
+
+void ScriptedSteps::set_report(QTimer* timer, std::function<void()> report) {
+  report_timer_ = timer;
+  report_ = std::move(report);
+}
+
 void ScriptedSteps::start_step_runner(StepTarget target, std::vector<std::string> steps) {
+  target_ = std::move(target);
+  steps_ = std::move(steps);
+  next_ = 0;
+  if (!witness_ && target_.window) watch(*target_.window, target_.player);
   runner_ = std::make_unique<QTimer>();
-  auto index = std::make_shared<size_t>(0);
-  connect(runner_.get(), &QTimer::timeout, this, [target, steps = std::move(steps), index] {
-    if (!window_here(target.window) || *index >= steps.size()) return;
-    run_scripted_step(target, steps[(*index)++]);
-  });
+  connect(runner_.get(), &QTimer::timeout, this, [this] { tick(); });
   runner_->start(kStepIntervalMs);
+}
+
+std::string ScriptedSteps::pending() const {
+  if (waiting_) return "waiting for " + waiting_->what;
+  if (runner_ && next_ < steps_.size()) return "the step " + steps_[next_] + " not run yet";
+  return {};
+}
+
+void ScriptedSteps::tick() {
+  if (!window_here(target_.window)) return;
+  if (waiting_) {
+    const bool held = waiting_->holds();
+    if (!held && waited_.elapsed() < wait_deadline_ms_) return;
+    if (held) {
+      print_out("until: " + waiting_->what + " after " + std::to_string(waited_.elapsed()) + " ms");
+    } else {
+      print_err("KR_TEST_STEPS: gave up after " + std::to_string(waited_.elapsed()) + " ms waiting for " +
+                waiting_->what);
+    }
+    waiting_.reset();
+    runner_->start(kStepIntervalMs);
+    return;
+  }
+  if (next_ >= steps_.size()) return;
+  const std::string step = steps_[next_++];
+  if (step == "end") {
+    print_out("step: end");
+    return end_run();
+  }
+  // A step that asks for an update makes `until:imported` wait for that one, not one that ended before.
+  if (witness_ && (step.starts_with("refresh:") || step.starts_with("addportal:")))
+    witness_->updates_taken() = witness_->updates_ended();
+  if (!step.starts_with("until:")) return run_scripted_step(target_, step);
+  print_out("step: " + step);
+  const std::string condition = step.substr(6);
+  auto wait = witness_ ? step_wait(condition, target_.window, target_.platform_window, target_.player, *witness_)
+                       : std::nullopt;
+  if (!wait) return print_err("KR_TEST_STEPS: unknown condition " + condition);
+  if (wait->holds()) return print_out("until: " + wait->what + " after 0 ms");
+  waiting_ = std::move(wait);
+  waited_.start();
+  runner_->start(kStepWaitPollMs);
+}
+
+void ScriptedSteps::end_run() {
+  runner_->stop();
+  if (report_timer_) report_timer_->stop();
+  if (report_) report_();
 }
 
 std::unique_ptr<ScriptedSteps> setup_scripted_steps(MainWindow& window, QQuickWindow* platform_window,
@@ -538,14 +621,18 @@ std::unique_ptr<ScriptedSteps> setup_scripted_steps(MainWindow& window, QQuickWi
   if (env("KR_TEST_REMIND")) steps->arm(3000, on_window([](MainWindow& w) { w.invoke_toggle_programme_reminder(); }));
   if (auto vod = text_switch("KR_TEST_VOD")) {
     ScriptedSteps* owner = steps.get();
-    steps->arm(2000, on_window([value = *vod, owner, weak](MainWindow& w) {
-                 const auto parts = split_at(value, ',');
-                 if (parts.size() < 3) return;
-                 w.invoke_show_page(q(parts[0]));
-                 w.invoke_select_poster(step_number(parts[1]), step_number(parts[2]));
-                 if (parts.size() > 3 && parts[3] == "play")
-                   owner->arm(kStepFollowUpMs, [weak] { click_film_play_later(weak); });
-               }));
+    steps->arm(
+        2000, on_window([value = *vod, owner, weak](MainWindow& w) {
+          const auto parts = split_at(value, ',');
+          if (parts.size() < 3) return;
+          w.invoke_show_page(q(parts[0]));
+          w.invoke_select_poster(step_number(parts[1]), step_number(parts[2]));
+          // Play once the details are there.
+          if (parts.size() > 3 && parts[3] == "play")
+            owner->arm_when(
+                {"the film's details", [weak] { return window_here(weak) && !weak->get_vod_detail_title().isEmpty(); }},
+                [weak] { click_film_play_later(weak); }, "KR_TEST_VOD");
+        }));
   }
   if (auto query = text_switch("KR_TEST_SEARCH")) {
     ScriptedSteps* owner = steps.get();
@@ -554,12 +641,19 @@ std::unique_ptr<ScriptedSteps> setup_scripted_steps(MainWindow& window, QQuickWi
                  w.set_search_query_text(q(value));
                  w.invoke_search_text_changed(q(value));
                  auto pick = env("KR_TEST_SEARCH_PICK");
+                 // Pick once the results are in.
                  if (pick && is_valid_utf8(*pick)) {
-                   owner->arm(kStepFollowUpMs, [weak, pick = *pick] { pick_search_result_later(weak, pick); });
+                   owner->arm_when(
+                       {"the search results",
+                        [weak, kind = pick->substr(0, pick->find(','))] {
+                          return window_here(weak) && !weak->get_search_busy() && search_rows_shown(*weak, kind);
+                        }},
+                       [weak, pick = *pick] { pick_search_result_later(weak, pick); }, "KR_TEST_SEARCH");
                  }
                }));
   }
   if (auto list = text_switch("KR_TEST_STEPS")) {
+    steps->watch(window, player);
     StepTarget target{weak, weak_platform, player, std::filesystem::path(*snapshot).parent_path()};
     ScriptedSteps* owner = steps.get();
     steps->arm(3000, [owner, target, list = *list] { owner->start_step_runner(target, split_step_list(list)); });
@@ -571,9 +665,17 @@ std::unique_ptr<ScriptedSteps> setup_scripted_steps(MainWindow& window, QQuickWi
   if (env("KR_TEST_FULLSCREEN")) {
     steps->arm(fullscreen_delay_seconds(after) * 1000, on_window([](MainWindow& w) { w.invoke_toggle_fullscreen(); }));
   }
-  steps->arm(after > UINT64_MAX / 1000 ? UINT64_MAX : after * 1000, [weak, weak_platform, player, path = *snapshot] {
+  const auto report = [weak, weak_platform, player, path = *snapshot] {
     snapshot_report_tick(weak, weak_platform, player, path);
+  };
+  ScriptedSteps* owner = steps.get();
+  QTimer* timer = steps->arm(after > UINT64_MAX / 1000 ? UINT64_MAX : after * 1000, [owner, report] {
+    // A report before the steps ended says what they were still at.
+    if (const std::string left = owner->pending(); !left.empty())
+      print_err("KR_TEST_STEPS: the snapshot time came first, " + left);
+    report();
   });
+  steps->set_report(timer, report);
   return steps;
 }
 

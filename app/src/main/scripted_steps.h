@@ -3,6 +3,7 @@
 // through the same window callbacks and properties a user's clicks raise, then reports the player's state,
 // saves a picture of the window and quits.
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "main/folders.h"
+#include "main/step_waits.h"
 #include "main_window.h"
 #include "playback/player.h"
 
@@ -52,19 +54,43 @@ struct StepTarget {
 // Performs one step of the step language: prints "step: <text>" and acts.
 void run_scripted_step(const StepTarget& target, const std::string& step);
 
-// Owns every timer armed by the set-up; dropping it stops them.
+// Owns every timer armed by the set-up; dropping it stops them. The step runner also knows two words of its
+// own: `until:<condition>` holds the next steps until the condition holds (main/step_waits.h), and `end`
+// makes the snapshot report at once instead of at its time.
 class ScriptedSteps : public QObject {
   Q_OBJECT
 
  public:
   ScriptedSteps() = default;
   QTimer* arm(uint64_t delay_ms, std::function<void()> action);
+  // Runs `action` once `wait` holds (polled every kStepWaitPollMs); past the deadline `who` says on standard
+  // error what it waited for and the action is dropped.
+  void arm_when(StepWait wait, std::function<void()> action, std::string who);
   void start_step_runner(StepTarget target, std::vector<std::string> steps);
   size_t armed() const { return timers_.size(); }
+  // Starts counting what `until:` conditions look back on; the runner does it itself when not done before.
+  void watch(MainWindow& window, std::shared_ptr<Player> player);
+  // The snapshot report armed at its time; `end` stops that timer and reports at once.
+  void set_report(QTimer* timer, std::function<void()> report);
+  // What the runner still has to do, for a report that comes first; empty when every step ran.
+  std::string pending() const;
+  void set_wait_deadline(int ms) { wait_deadline_ms_ = ms; }
 
  private:
+  void tick();
+  void end_run();
+
   std::vector<QTimer*> timers_;
   std::unique_ptr<QTimer> runner_;
+  StepTarget target_;
+  std::vector<std::string> steps_;
+  size_t next_ = 0;
+  std::unique_ptr<WaitWitness> witness_;
+  std::optional<StepWait> waiting_;
+  QElapsedTimer waited_;
+  int wait_deadline_ms_ = kStepWaitDeadlineMs;
+  QPointer<QTimer> report_timer_;
+  std::function<void()> report_;
 };
 
 // Reads KR_SNAPSHOT and the KR_TEST_ switches once and arms their timers; without KR_SNAPSHOT nothing.

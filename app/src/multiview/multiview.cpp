@@ -534,6 +534,20 @@ void multiview_print_state() {
   }
 }
 
+bool multiview_tiles_pictured() {
+  const auto mv = multiview_state();
+  if (!mv || !mv->renderer) return false;
+  bool any = false;
+  for (size_t i = 0; i < mv->tiles.size(); ++i) {
+    const TileState& t = mv->tiles[i];
+    if (!t.channel) continue;
+    if (!t.player || !t.player->get_int_property("video-params/w") || mv->renderer->slot(i).frames_drawn() == 0)
+      return false;
+    any = true;
+  }
+  return any;
+}
+
 void multiview_snapshot(const std::string& path) {
   const auto mv = multiview_state();
   if (!mv) return;

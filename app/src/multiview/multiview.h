@@ -125,6 +125,9 @@ void resolve_tile_stream(MainWindow& main_window, const AppStateBox& state, Mult
 // The scripted steps' hooks; each does nothing before the first open.
 void multiview_add_channel(MainWindow& main_window, const AppStateBox& state, uint32_t tile, uint32_t row);
 void multiview_print_state();
+// Scripted runs: multiview is open, some tile has a channel, and every such tile's player knows its
+// picture size and its slot has drawn a frame.
+bool multiview_tiles_pictured();
 void multiview_snapshot(const std::string& path);
 void multiview_step_layout(int32_t count);
 void multiview_step_close();

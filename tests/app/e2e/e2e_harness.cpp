@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 
 namespace kr::e2e {
 
@@ -111,10 +112,22 @@ void run_scenario(const Scenario& s, const kr::test::TempDir& dir) {
   program.setWorkingDirectory(QString::fromStdString(d));
   program.start(QStringLiteral(KR_PROGRAM_PATH), {});
   ASSERT_TRUE(program.waitForStarted(10'000));
-  ASSERT_TRUE(program.waitForFinished(60'000)) << "the program did not end by itself";
+  if (!program.waitForFinished(kProgramDeadlineMs)) {
+    program.kill();
+    program.waitForFinished(10'000);
+    FAIL() << "the program did not end by itself within " << kProgramDeadlineMs / 1000 << " s; stdout:\n"
+           << program.readAllStandardOutput().toStdString() << "\nstderr:\n"
+           << program.readAllStandardError().toStdString();
+  }
   const QByteArray out = program.readAllStandardOutput();
   const QByteArray err = program.readAllStandardError();
   SCOPED_TRACE("stdout:\n" + out.toStdString() + "\nstderr:\n" + err.toStdString());
+  // KR_E2E_TRACE shows how long each run and each of its waits took.
+  if (std::getenv("KR_E2E_TRACE")) {
+    std::cerr << s.name << ":\n";
+    for (const std::string& line : lines_of(out))
+      if (line.starts_with("until: ")) std::cerr << "  " << line << "\n";
+  }
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(program.exitCode(), s.exit_code);
   expect_lines_in_order(lines_of(out), s.stdout_lines, d, "stdout");

@@ -38,6 +38,10 @@ inline constexpr const char* kSecret = "s3cr/t?#%&pw";
 inline constexpr const char* kMac = "00:1A:79:E2:E2:E2";
 // The runs' clips: each video frame redraws the whole window in software, so few of them.
 inline constexpr int kClipFrameRate = 5;
+// A run whose steps wait for what they need (`until:`) and end with `end`: the snapshot time is only the
+// deadline of the whole run, and the program's own end within kProgramDeadlineMs.
+inline const std::pair<const std::string, std::string> kUntilEnd{"KR_SNAPSHOT_AFTER", "200"};
+inline constexpr int kProgramDeadlineMs = 240'000;
 
 // The providers every scenario may use, on loopback: an M3U server with a live channel, its guide and a
 // web page; an Xtream panel and a set-top-box portal whose streams are a real clip.

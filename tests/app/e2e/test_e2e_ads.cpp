@@ -45,8 +45,8 @@ AdWorld& world() {
   return w;
 }
 
-std::map<std::string, std::string> ads_env(std::string steps, const char* after) {
-  return {{"KR_SNAPSHOT_AFTER", after},
+std::map<std::string, std::string> ads_env(std::string steps) {
+  return {kUntilEnd,
           {"KR_ADS_FEED_URL", world().service.feed_url()},
           {"KR_ADS_TEST", "1"},
           {"HOME", "{dir}"},
@@ -80,9 +80,11 @@ std::vector<Probe> overlay_probes(const std::string& shot) {
 std::vector<Scenario> scenarios() {
   return {
       {"a film's pre-roll: the overlay with its countdown, then Skip starts the film",
-       ads_env("wait;wait;rail:films;poster:0,0;wait;vplay;wait;wait;ads:state;shot:ad-preroll;ads:open:full;ads:skip;"
-               "wait;wait;ads:state;vodstate",
-               "20"),
+       ads_env("until:adfeed;rail:films;poster:0,0;until:ads:details=Some(;vplay;until:ads:busy=true;"
+               "until:shown:video_ad_overlay/"
+               "picture;ads:state;shot:ad-preroll;ads:open:full;ads:skip;until:ads:busy=false;until:picture;ads:state;"
+               "vodstate;"
+               "end"),
        0,
        {"ads: enabled=true poster=Some(\"a\") channel=None channel-row=* details=Some(\"Fresh coffee every morning\") "
         "pause=None full=Some(\"Fresh coffee every morning\") left=* busy=true middle=1:f0@-1",
@@ -103,9 +105,10 @@ std::vector<Scenario> scenarios() {
          EXPECT_EQ(day.at("a|details").views, 1);
        }},
       {"a long film's mid-roll after a seek near the half, then the pause banner",
-       ads_env("wait;wait;rail:films;poster:0,0;wait;vplay;wait;wait;wait;ads:at:1377;wait;wait;wait;wait;wait;"
-               "wait;wait;ads:state;shot:ad-midroll;ads:skip;wait;ads:vpause;wait;wait;wait;ads:state;shot:ad-pause",
-               "32"),
+       ads_env("until:adfeed;rail:films;poster:0,0;until:details:Harbour;vplay;until:picture;ads:at:1377;"
+               "until:ads:busy=true;until:shown:video_ad_overlay/"
+               "picture;ads:state;shot:ad-midroll;ads:skip;until:ads:busy=false;"
+               "until:picture;ads:vpause;until:ads:pause=Some(;ads:state;shot:ad-pause;end"),
        0,
        {"ads: enabled=true * full=Some(\"Fresh coffee every morning\") left=* busy=true middle=1:f0@* done",
         "frame saved: {dir}/ad-midroll.png (1440x900)",
@@ -119,7 +122,9 @@ std::vector<Scenario> scenarios() {
        {}},
       {"the sponsored channel row",
        [] {
-         auto env = ads_env("wait;wait;ads:live;wait;ads:state;shot:ad-channel", "8");
+         auto env = ads_env(
+             "until:channels;until:adfeed;ads:live;until:ads:channel-row=3;until:shown:picture;ads:state;"
+             "shot:ad-channel;end");
          env["KR_M3U"] = "{m3u}/list.m3u";
          return env;
        }(),
@@ -134,9 +139,9 @@ std::vector<Scenario> scenarios() {
        {{"ad-channel.png", 400, 419, kAdRed, 40}},
        {}},
       {"nothing configured: no ads anywhere and no ads folder",
-       {{"KR_SNAPSHOT_AFTER", "8"},
+       {kUntilEnd,
         {"KR_M3U", "{m3u}/list.m3u"},
-        {"KR_TEST_STEPS", "wait;wait;ads:live;rail:films;ads:state;shot:no-ads"}},
+        {"KR_TEST_STEPS", "until:channels;ads:live;rail:films;ads:state;shot:no-ads;end"}},
        0,
        {"ads: enabled=false poster=None channel=None channel-row=-1 details=None pause=None full=None left=0 "
         "busy=false middle=@0",

@@ -42,9 +42,9 @@ void run(const Scenario& s) {
 
 TEST(EndToEndDialogs, NoticeBarAfterAFavourite) {
   run({"a favourite reported in the notice bar",
-       {{"KR_SNAPSHOT_AFTER", "9"},
+       {kUntilEnd,
         {"KR_M3U", "{m3u}/list.m3u"},
-        {"KR_TEST_STEPS", "channel:0;wait;invoke:favourite;shot:notice;dialogs"}},
+        {"KR_TEST_STEPS", "until:channels;channel:0;until:picture;invoke:favourite;shot:notice;dialogs;end"}},
        0,
        {"step: shot:notice", "dialogs: notice=* recording=false matching=false match= rows=0 message=false"},
        {},
@@ -59,7 +59,9 @@ TEST(EndToEndDialogs, NoticeBarAfterAFavourite) {
 
 TEST(EndToEndDialogs, ReminderToastFromTheLibraryAtStart) {
   run({"a due reminder shows its toast at start",
-       {{"KR_SNAPSHOT_AFTER", "7"}, {"KR_M3U", "{m3u}/list.m3u"}, {"KR_TEST_STEPS", "wait;shot:reminder;dialogs"}},
+       {kUntilEnd,
+        {"KR_M3U", "{m3u}/list.m3u"},
+        {"KR_TEST_STEPS", "until:text:Evening News on Alpha News;shot:reminder;dialogs;end"}},
        0,
        {"step: shot:reminder", "dialogs: notice=* reminder=Starts at *: Evening News on Alpha News toast=*"},
        {},
@@ -76,11 +78,11 @@ TEST(EndToEndDialogs, GuideMatchingNarrowsAndStoresTheChoice) {
   // Alpha News is matched automatically to "alpha"; "b" leaves "beta" alone, "bb" nothing; the choice of
   // "beta" then shows in the notice and in the dialog opened again.
   run({"the guide-channel matching dialog",
-       {{"KR_SNAPSHOT_AFTER", "20"},
+       {kUntilEnd,
         {"KR_TEST_ADD", "m3u|{m3u}/list.m3u"},
         {"KR_TEST_STEPS",
-         "wait;wait;import;match:0;dialogs;key:b;shot:match;dialogs;key:b;shot:match_empty;dialogs;key:backspace;"
-         "matchpick:0;dialogs;match:0;dialogs"}},
+         "until:imported;import;match:0;dialogs;key:b;shot:match;dialogs;key:b;shot:match_empty;dialogs;key:backspace;"
+         "matchpick:0;dialogs;match:0;dialogs;end"}},
        0,
        {"import: failed=false Ready: 3 channels in 2 groups. TV guide for 2 of them.",
         "dialogs: * matching=true match=Matched automatically to alpha rows=2 message=false",
@@ -110,9 +112,11 @@ bool channel_menu_installed() {
 TEST(EndToEndDialogs, CustomRecordingFromTheChannelMenu) {
   if (!channel_menu_installed()) GTEST_SKIP() << "the channel row menu is not wired yet";
   run({"a custom recording set up in its dialog",
-       {{"KR_SNAPSHOT_AFTER", "10"},
+       {kUntilEnd,
         {"KR_M3U", "{m3u}/list.m3u"},
-        {"KR_TEST_STEPS", "channel:0;wait;chact:0,custom;crstart:20:30;shot:recording;dialogs;crsave;state"}},
+        {"KR_TEST_STEPS",
+         "until:channels;channel:0;until:picture;chact:0,custom;crstart:20:30;shot:recording;dialogs;crsave;state;"
+         "end"}},
        0,
        {"dialogs: * recording=true *", "state: * message=Alpha News will be recorded at 20:30"},
        {},
@@ -124,10 +128,12 @@ TEST(EndToEndDialogs, CustomRecordingFromTheChannelMenu) {
 
 TEST(EndToEndDialogs, PosterViewerShowsAndSavesThePoster) {
   run({"the poster viewer with the full-size poster, saved",
-       {{"KR_SNAPSHOT_AFTER", "11"},
+       {kUntilEnd,
         {"KR_TEST_VOD", "films,0,0"},
         {"KR_POSTER_PATH", "{dir}/poster.jpg"},
-        {"KR_TEST_STEPS", "wait;openposter;wait;shot:viewer;saveposter;wait;wait;posterstate"}},
+        {"KR_TEST_STEPS",
+         "until:shown:poster_picture;openposter;until:text:full size;shot:viewer;saveposter;until:text:Poster saved;"
+         "posterstate;end"}},
        0,
        {"step: shot:viewer",
         "poster: open=true saving=false saved=true note=Poster saved: * (300 × 450) image=300x450"},

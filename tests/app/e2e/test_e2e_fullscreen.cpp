@@ -95,13 +95,12 @@ std::vector<Scenario> scenarios() {
   const std::string list = track_channel().server.base_url() + "/tracks.m3u";
   return {
       {"full-screen live TV: tuning, the bar, the panel, paused, a typed number, Esc",
-       {{"KR_SNAPSHOT_AFTER", "40"},
+       {kUntilEnd,
         {"KR_M3U", list},
         {"KR_TEST_STEPS",
-         "channel:0;wait;full;holdtuning;shot:fs-tuning;channel:0;wait;wait;wait;shot:fs-live;menu;shot:panel;audio:2;"
-         "subs:0;"
-         "pic:1;sleep:1;shot:panel-chosen;closemenu;livepause;wait;wait;shot:fs-paused;golive;key:1;key:2;"
-         "shot:fs-number;key:esc;state"}},
+         "until:channels;channel:0;until:picture;full;holdtuning;shot:fs-tuning;channel:0;until:picture;shot:fs-live;"
+         "menu;shot:panel;audio:2;subs:0;pic:1;sleep:1;shot:panel-chosen;closemenu;livepause;"
+         "until:text:Back to live;shot:fs-paused;golive;key:1;key:2;shot:fs-number;key:esc;state;end"}},
        0,
        {"step: full", "frame saved: {dir}/fs-tuning.png (1440x900)", "frame saved: {dir}/fs-live.png (1440x900)",
         "frame saved: {dir}/panel.png (1440x900)", "frame saved: {dir}/panel-chosen.png (1440x900)",
@@ -123,11 +122,11 @@ std::vector<Scenario> scenarios() {
         {"fs-number.png", 1300, 40, kPanel, 14}},
        {}},
       {"full-screen catch-up: the control bar and a seek",
-       {{"KR_SNAPSHOT_AFTER", "34"},
+       {kUntilEnd,
         {"KR_TEST_ADD", "m3u|{m3u}/catchup.m3u"},
         {"KR_TEST_STEPS",
-         "wait;wait;import;channel:0;wait;wait;invoke:from-start;wait;wait;wait;shot:fs-vod;state;key:left;seekto:50;"
-         "wait;playing;vodstate"}},
+         "until:imported;import;channel:0;until:picture;invoke:from-start;until:picture;shot:fs-vod;state;key:left;"
+         "seekto:50;until:picture;playing;vodstate;end"}},
        0,
        {"step: invoke:from-start", "frame saved: {dir}/fs-vod.png (1440x900)", "state: * fullscreen=true *",
         "step: seekto:50", "vod: title=Evening news · Alpha News · * mode=true *"},

@@ -70,15 +70,15 @@ TEST(EndToEndGuide, PageSelectionActionsAndChannelCell) {
   kr::test::TempDir dir;
   Scenario s{
       "the guide page, a programme on now, an upcoming one, Watch later, a channel elsewhere, the archive",
-      {{"KR_SNAPSHOT_AFTER", "40"},
+      {kUntilEnd,
        {"KR_MUTE", ""},
        {"KR_TEST_ADD", "m3u|" + guide_server().url("/catchup.m3u")},
        {"KR_TEST_STEPS",
-        "wait;wait;import;channel:0;wait;wait;wait;rail:guide;wait;shot:guide;gstate;"
+        "until:imported;import;channel:0;until:picture;rail:guide;until:picture;shot:guide;gstate;"
         "guide:0,0,1;shot:selected;gstate;glater;gstate;glater;gstate;"
         "guide:0,0,2;shot:upcoming;gstate;gremind;gstate;gremind;gstate;"
-        "guide:0,1,1;wait;wait;playing;gwatch:0;wait;wait;gstate;"
-        "guide:-1,0,0;shot:archive_panel;gstate;invoke:from-start;state;vodstate"}},
+        "guide:0,1,1;until:picture;playing;gwatch:0;until:picture;gstate;"
+        "guide:-1,0,0;shot:archive_panel;gstate;invoke:from-start;state;vodstate;end"}},
       0,
       {"step: rail:guide", "frame saved: {dir}/guide.png (1440x900)",
        // Nothing picked: the panel shows Alpha's programme on now.
@@ -134,12 +134,12 @@ TEST(EndToEndGuide, APastProgrammePlaysFromTheArchive) {
   if (left < 60) std::this_thread::sleep_for(std::chrono::seconds(left + 2));
   kr::test::TempDir dir;
   Scenario s{"a past programme played from the archive",
-             {{"KR_SNAPSHOT_AFTER", "30"},
+             {kUntilEnd,
               {"KR_MUTE", ""},
               {"KR_TEST_ADD", "m3u|" + guide_server().url("/catchup.m3u")},
               {"KR_TEST_STEPS",
-               "wait;wait;import;channel:0;wait;wait;wait;rail:guide;wait;guide:-1,0,0;gstate;invoke:play-archive;"
-               "wait;wait;wait;playing;vodstate;shot:archive"}},
+               "until:imported;import;channel:0;until:picture;rail:guide;guide:-1,0,0;gstate;invoke:play-archive;"
+               "until:picture;playing;vodstate;shot:archive;end"}},
              0,
              {"guide: title=Alpha hour 57 * archive=true *", "step: invoke:play-archive", "playing:  [*",
               "vod: title=Alpha hour 57 · Alpha News · * mode=true *", "frame saved: {dir}/archive.png (1440x900)"},

@@ -11,11 +11,11 @@ const QColor kAccent("#F2F2F0");
 const std::vector<Scenario>& scenarios() {
   static const std::vector<Scenario> table = {
       {"a playing channel, paused behind live, back to live and its programme from the start",
-       {{"KR_SNAPSHOT_AFTER", "28"},
+       {kUntilEnd,
         {"KR_TEST_ADD", "m3u|{m3u}/catchup.m3u"},
         {"KR_TEST_STEPS",
-         "wait;wait;import;channel:0;wait;wait;shot:playing;livepause;wait;wait;shot:paused;golive;wait;wait;shot:live;"
-         "invoke:from-start;wait;wait;shot:fromstart;playing;vodstate"}},
+         "until:imported;import;channel:0;until:picture;shot:playing;livepause;until:text:Back to live;shot:paused;"
+         "golive;until:picture;shot:live;invoke:from-start;until:picture;shot:fromstart;playing;vodstate;end"}},
        0,
        {"import: failed=false *", "step: channel:0", "frame saved: {dir}/playing.png (1440x900)", "step: livepause",
         "frame saved: {dir}/paused.png (1440x900)", "step: golive", "frame saved: {dir}/live.png (1440x900)",
@@ -31,9 +31,9 @@ const std::vector<Scenario>& scenarios() {
         {"live.png", 1330, 377, kAccent, 10, true}},
        {}},
       {"a locked channel shows its lock screen",
-       {{"KR_SNAPSHOT_AFTER", "9"},
+       {kUntilEnd,
         {"KR_M3U", "{m3u}/catchup.m3u"},
-        {"KR_TEST_STEPS", "channel:1;wait;shot:locked;playing"}},
+        {"KR_TEST_STEPS", "until:channels;channel:1;until:text:This channel is locked;shot:locked;playing;end"}},
        0,
        {"frame saved: {dir}/locked.png (1440x900)", "playing: Beta Sport [Locked] · Not playing*"},
        {},

@@ -88,13 +88,12 @@ TEST(MultiviewEndToEnd, FourTilesFilledHeardInTurnThenTwoThenClosed) {
   const std::string list = channels().server.base_url() + "/wall.m3u";
   const Scenario s{
       "four tiles from loopback channels",
-      {{"KR_SNAPSHOT_AFTER", "34"},
+      {kUntilEnd,
        {"KR_M3U", list},
        {"KR_TEST_STEPS",
-        "mv;mvcount:4;mvadd:0,0;mvadd:1,1;mvadd:2,2;mvadd:3,3;wait;wait;wait;wait;wait;wait;mvstate;mvsel:2;mvstate;"
-        "mvshot:tiles;wait;mvcount:2;mvstate;mvshot:two;mvpick:1;mvfind: four ;wait;mvshot:picker;mvchoose:0;"
-        "wait;wait;wait;mvstate;mvclose;wait;wait;"
-        "wait;wait;playing"}},
+        "until:channels;mv;mvcount:4;mvadd:0,0;mvadd:1,1;mvadd:2,2;mvadd:3,3;until:tiles;mvstate;mvsel:2;mvstate;"
+        "mvshot:tiles;mvcount:2;mvstate;mvshot:two;mvpick:1;mvfind: four ;until:text:Channel FOUR;mvshot:picker;"
+        "mvchoose:0;until:tiles;mvstate;mvclose;until:picture;playing;end"}},
       0,
       {"step: mv", "step: mvstate", "multiview tile 1: Channel ONE picture=640x360 heard=true status=",
        "multiview tile 2: Channel TWO picture=640x360 heard=false status=",
@@ -148,13 +147,12 @@ TEST(MultiviewEndToEnd, ATileSentToFullScreenPlaysInTheMainWindowAndMultiviewCom
   const std::string list = channels().server.base_url() + "/wall.m3u";
   const Scenario s{
       "full screen and back",
-      // The main player starts again once multiview closes: the shot leaves it some seconds for its
-      // first picture on a busy machine.
-      {{"KR_SNAPSHOT_AFTER", "27"},
+      // The main player starts again once multiview closes: the shot waits for its first picture.
+      {kUntilEnd,
        {"KR_M3U", list},
        {"KR_TEST_STEPS",
-        "mv;mvadd:1,1;wait;wait;wait;wait;mvsel:1;mvstate;mvfull:1;wait;wait;wait;state;playing;mv;wait;wait;wait;"
-        "mvstate;untune;wait;wait;wait;wait;mvstate"}},
+        "until:picture;mv;mvadd:1,1;until:tiles;mvsel:1;mvstate;mvfull:1;until:picture;state;playing;mv;until:tiles;"
+        "mvstate;untune;until:picture;mvstate;end"}},
       0,
       {"multiview tile 1: Channel ONE picture=640x360 heard=false status=",
        "multiview tile 2: Channel TWO picture=640x360 heard=true status=", "step: mvfull:1",

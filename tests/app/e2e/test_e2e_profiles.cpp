@@ -33,12 +33,13 @@ TEST(EndToEndProfiles, PickerAndPinDialogAtStart) {
   // probed in its side padding at the middle.
   const Scenario s{
       "who's watching at start, then a wrong PIN, typed marks, the recovery field and the main profile",
-      {{"KR_SNAPSHOT_AFTER", "26"},
+      {kUntilEnd,
        {"KR_M3U", "{m3u}/list.m3u"},
        {"KR_TEST_STEPS",
-        "pinstate;shot:picker;choose:2;pinstate;shot:pin;pin:0000;pinstate;shot:pin-error;keys:25;pinstate;"
+        "until:text:watching;pinstate;shot:picker;choose:2;pinstate;shot:pin;pin:0000;pinstate;shot:pin-error;keys:25;"
+        "pinstate;"
         "shot:pin-typed;invoke:pin-forgot;pinstate;shot:pin-recovery;invoke:pin-cancel;pinstate;choose:0;pinstate;"
-        "state"}},
+        "state;end"}},
       0,
       {"pin: open=false title= error= length=0 forgot=false code=false picker=true by_user=false",
        "pin: open=true title=PIN for Sam error= length=0 forgot=false code=false picker=true by_user=false",

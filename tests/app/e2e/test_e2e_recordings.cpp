@@ -61,7 +61,7 @@ TEST(EndToEndRecordings, ThePageWithEveryKindOfRow) {
   const std::string path = with_fake_opener(dir);
   const Scenario s{
       "recordings page: running, scheduled and recorded rows, a kept programme and downloads",
-      {{"KR_SNAPSHOT_AFTER", "46"},
+      {kUntilEnd,
        {"KR_M3U", "{m3u}/list.m3u"},
        {"HOME", "{dir}"},
        {"XDG_CONFIG_HOME", "{dir}/config"},
@@ -69,10 +69,10 @@ TEST(EndToEndRecordings, ThePageWithEveryKindOfRow) {
        // Recorded for six seconds and stopped, then recorded again and left running; the film downloaded
        // from its details.
        {"KR_TEST_STEPS",
-        "channel:0;wait;wait;invoke:record;wait;wait;wait;wait;wait;wait;invoke:record;wait;wait;wait;wait;"
-        "invoke:record;rail:films;poster:0,0;wait;dvl;wait;wait;rail:recordings;wait;shot:recordings;recfolder;"
-        "dlfolder;recplay:2;wait;wait;"
-        "playing;dlplay:0;wait;wait;playing;rail:recordings;recstop:0;state"}},
+        "until:channels;channel:0;until:picture;invoke:record;until:advanced:6;invoke:record;until:advanced:4;"
+        "invoke:record;rail:films;poster:0,0;until:details:Harbour;dvl;rail:recordings;until:downloaded;"
+        "shot:recordings;recfolder;dlfolder;recplay:2;until:picture;playing;dlplay:0;until:picture;playing;"
+        "rail:recordings;recstop:0;state;end"}},
       0,
       // The recording and the film are the harness's 640×360 clip and 320×180 film; stopping the running
       // recording settles it at once.
@@ -104,22 +104,23 @@ TEST(EndToEndRecordings, ThePageWithEveryKindOfRow) {
 
 TEST(EndToEndRecordings, AFreshDataFolderShowsTheThreeHints) {
   kr::test::TempDir dir;
-  const Scenario s{"recordings page of a fresh data folder",
-                   {{"KR_SNAPSHOT_AFTER", "7"},
-                    {"KR_M3U", "{m3u}/list.m3u"},
-                    {"HOME", "{dir}"},
-                    {"XDG_CONFIG_HOME", "{dir}/config"},
-                    {"KR_TEST_STEPS", "rail:recordings;wait;shot:recordings-empty;state"}},
-                   0,
-                   {"frame saved: {dir}/recordings-empty.png (1440x900)", "state: page=recordings *"},
-                   {},
-                   {"recordings-empty.png"},
-                   {},
-                   {},
-                   // A stroke of "Nothing recorded yet." and of the Watch later hint.
-                   {{"recordings-empty.png", 141, 183, QColor("#8E8E93"), 8},
-                    {"recordings-empty.png", 305, 282, QColor("#6E6E76"), 8},
-                    {"recordings-empty.png", 600, 850, QColor("#0B0B0D")}}};
+  const Scenario s{
+      "recordings page of a fresh data folder",
+      {kUntilEnd,
+       {"KR_M3U", "{m3u}/list.m3u"},
+       {"HOME", "{dir}"},
+       {"XDG_CONFIG_HOME", "{dir}/config"},
+       {"KR_TEST_STEPS", "rail:recordings;until:text:Nothing recorded yet;shot:recordings-empty;state;end"}},
+      0,
+      {"frame saved: {dir}/recordings-empty.png (1440x900)", "state: page=recordings *"},
+      {},
+      {"recordings-empty.png"},
+      {},
+      {},
+      // A stroke of "Nothing recorded yet." and of the Watch later hint.
+      {{"recordings-empty.png", 141, 183, QColor("#8E8E93"), 8},
+       {"recordings-empty.png", 305, 282, QColor("#6E6E76"), 8},
+       {"recordings-empty.png", 600, 850, QColor("#0B0B0D")}}};
   run_scenario(s, dir);
 }
 

@@ -16,13 +16,13 @@ TEST(EndToEndSettings, PlaylistsEditorAddPanelAndProfiles) {
   kr::test::TempDir dir;
   const Scenario s{
       "settings: the playlists section, the editor, the add panel, the profiles section",
-      {{"KR_SNAPSHOT_AFTER", "30"},
+      {kUntilEnd,
        {"KR_XTREAM", "{xtream}"},
        {"KR_USER", "demo"},
        {"KR_PASS", "{secret}"},
        {"KR_TEST_STEPS",
-        "rail:settings;section:0;wait;shot:settings-playlists;plopen:0;wait;wait;account;shot:playlist-editor;"
-        "addform:m3u;wait;shot:add-panel;section:1;wait;shot:settings-profiles;section:12;wait;state"}},
+        "rail:settings;section:0;shot:settings-playlists;plopen:0;until:text:Active · expires;account;"
+        "shot:playlist-editor;addform:m3u;shot:add-panel;section:1;shot:settings-profiles;section:12;state;end"}},
       0,
       {"step: rail:settings", "frame saved: {dir}/settings-playlists.png (1440x900)", "step: plopen:0",
        "account: Active · expires *", "frame saved: {dir}/playlist-editor.png (1440x900)",

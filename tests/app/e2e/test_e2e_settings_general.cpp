@@ -22,7 +22,7 @@ TEST(EndToEndSettingsGeneral, EverySectionKeysAccentReportAndLogin) {
   kr::test::TempDir dir;
   const Scenario s{
       "settings: playback, channels, guide, appearance, keyboard, about and recording",
-      {{"KR_SNAPSHOT_AFTER", "48"},
+      {kUntilEnd,
        {"KR_XTREAM", "{xtream}"},
        {"KR_USER", "demo"},
        {"KR_PASS", "{secret}"},
@@ -30,12 +30,12 @@ TEST(EndToEndSettingsGeneral, EverySectionKeysAccentReportAndLogin) {
        {"XDG_CONFIG_HOME", "{dir}/config"},
        {"KR_DIAG_PATH", "{dir}/report.txt"},
        {"KR_TEST_STEPS",
-        "rail:settings;wait;section:6;wait;shot:settings-playback;section:7;wait;shot:settings-channels;"
-        "section:8;wait;shot:settings-guide;section:9;wait;shot:settings-appearance;apchoice:accent,2;wait;wait;"
-        "shot:settings-accent;apchoice:text_size,2;wait;shot:settings-large;apchoice:text_size,1;"
-        "section:10;wait;capture:live:pause;wait;shot:settings-keys-waiting;key:k;wait;state;"
-        "shot:settings-keys;section:11;wait;wait;shot:settings-about;diag;wait;state;section:3;wait;"
-        "shot:settings-recording;aptoggle:open_at_login;wait;state"}},
+        "rail:settings;section:6;shot:settings-playback;section:7;shot:settings-channels;"
+        "section:8;shot:settings-guide;section:9;shot:settings-appearance;apchoice:accent,2;"
+        "shot:settings-accent;apchoice:text_size,2;shot:settings-large;apchoice:text_size,1;"
+        "section:10;capture:live:pause;shot:settings-keys-waiting;key:k;state;"
+        "shot:settings-keys;section:11;until:text:KORVANTE Desktop;shot:settings-about;diag;"
+        "until:text:Report saved;state;section:3;shot:settings-recording;aptoggle:open_at_login;state;end"}},
       0,
       {"frame saved: {dir}/settings-playback.png (1440x900)", "frame saved: {dir}/settings-channels.png (1440x900)",
        "frame saved: {dir}/settings-guide.png (1440x900)", "frame saved: {dir}/settings-appearance.png (1440x900)",

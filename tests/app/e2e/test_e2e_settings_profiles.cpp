@@ -44,15 +44,16 @@ TEST(EndToEndSettingsProfiles, ProfilesAndParentalSections) {
   kr::test::TempDir dir;
   const Scenario s{
       "a kids profile from the editor, its card's delete and editor, the parental section",
-      {{"KR_SNAPSHOT_AFTER", "44"},
+      {kUntilEnd,
        {"KR_TEST_ADD", "xtream|{xtream}|demo|{secret}"},
        {"KR_TEST_STEPS",
-        "wait;wait;import;rail:settings;section:2;shot:create-pin;section:1;shot:profiles;edit:-1;shot:new-profile;"
+        "until:imported;import;rail:settings;section:2;shot:create-pin;section:1;shot:profiles;edit:-1;shot:new-"
+        "profile;"
         "name:Sam;kids;click:614,559;shot:editor;"
         "invoke:profile-save;pinstate;pin:2580;pin:2580;dialogs;shot:recovery;invoke:notice-dismiss;state;"
         "shot:two-profiles;click:1115,299;shot:confirm-delete;click:964,299;shot:edit-profile;click:1086,299;dialogs;"
         "shot:deleted;"
-        "section:2;shot:parental;section:4;shot:sync-off;state"}},
+        "section:2;shot:parental;section:4;shot:sync-off;state;end"}},
       0,
       {"import: failed=false Ready: 4 channels*", "pin: open=true title=Choose a parental PIN error= length=0 *",
        "step: pin:(hidden)", "step: pin:(hidden)", "dialogs: * message=true", "state: page=settings *",
@@ -84,13 +85,13 @@ TEST(EndToEndSettingsProfiles, BackupSavedAndRestored) {
   kr::test::TempDir dir;
   const Scenario s{
       "a backup refused for a short passphrase, saved under a long one, chosen again and restored",
-      {{"KR_SNAPSHOT_AFTER", "28"},
+      {kUntilEnd,
        {"KR_TEST_ADD", "xtream|{xtream}|demo|{secret}"},
        {"KR_TEST_BACKUP_PATH", "{dir}/backup.json"},
        {"KR_TEST_STEPS",
-        "wait;wait;import;rail:settings;section:5;shot:backup;pass:seven77;invoke:backup-save;backup;"
+        "until:imported;import;rail:settings;section:5;shot:backup;pass:seven77;invoke:backup-save;backup;"
         "shot:short-passphrase;pass:correct horse;invoke:backup-save;backup;shot:backup-saved;"
-        "invoke:backup-pick;shot:restore-panel;pass:correct horse;invoke:backup-restore;backup;state"}},
+        "invoke:backup-pick;shot:restore-panel;pass:correct horse;invoke:backup-restore;backup;state;end"}},
       0,
       {"import: failed=false Ready: 4 channels*", "step: pass:(hidden)",
        "backup: error=true The passphrase needs 8 characters or more (or leave it empty).", "step: pass:(hidden)",

@@ -36,7 +36,8 @@ TEST(EndToEndSync, TwoRunsKeepAFavouriteInStep) {
   const std::string port = std::to_string(free_port());
   kr::test::TempDir a_dir, b_dir;
   const Scenario a{"a",
-                   {{"KR_SNAPSHOT_AFTER", "16"}, {"KR_SYNC", "local"}, {"KR_SYNC_PORT", port}},
+                   // Serves until the other run has synced with it.
+                   {kUntilEnd, {"KR_SYNC", "local"}, {"KR_SYNC_PORT", port}, {"KR_TEST_STEPS", "until:synced;end"}},
                    0,
                    {},
                    {},
@@ -47,10 +48,11 @@ TEST(EndToEndSync, TwoRunsKeepAFavouriteInStep) {
                      ASSERT_TRUE(db.exec("INSERT INTO favorites VALUES (1, 'CHANNEL', '1:alpha', 0, 1000)"));
                    }};
   const Scenario b{"b",
-                   {{"KR_SNAPSHOT_AFTER", "9"},
+                   {kUntilEnd,
                     {"KR_SYNC", "local"},
                     {"KR_SYNC_PEER", "127.0.0.1:" + port},
-                    {"KR_TEST_STEPS", "wait;rail:settings;section:4;wait;shot:sync;invoke:sync-now"}},
+                    {"KR_TEST_STEPS",
+                     "rail:settings;section:4;until:text:Keeping in step;shot:sync;invoke:sync-now;until:synced;end"}},
                    0,
                    {"step: invoke:sync-now"},
                    {"synced with *"},

@@ -45,14 +45,14 @@ TEST(EndToEndVod, AFilmAndASeriesFromTheGrid) {
   const std::string account = "xtream|" + demo().panel.base_url() + "|demo|demo";
   const Scenario s{
       "films: a part-watched film with its backdrop and trailer; series: the second season, an episode played",
-      {{"KR_SNAPSHOT_AFTER", "34"},
+      {kUntilEnd,
        {"KR_TEST_ADD", account},
        {"HOME", "{dir}"},
        {"PATH", path},
        {"KR_TEST_STEPS",
-        "wait;wait;wait;wait;import;rail:films;category:3;poster:0,1;wait;wait;wait;shot:films-detail;trailer;"
-        "rail:series;poster:0,0;wait;wait;wait;season:1;wait;shot:series-episodes;episode:0;wait;wait;wait;wait;"
-        "vodstate;playing"}},
+        "until:imported;import;rail:films;category:3;poster:0,1;until:shown:backdrop_picture;until:shown:poster_image;"
+        "shot:films-detail;trailer;rail:series;poster:0,0;until:seasons;season:1;until:text:Storm Warning;"
+        "shot:series-episodes;episode:0;until:picture;vodstate;playing;end"}},
       0,
       {"import: failed=false *", "step: poster:0,1", "frame saved: {dir}/films-detail.png (1440x900)", "step: trailer",
        "step: season:1", "frame saved: {dir}/series-episodes.png (1440x900)", "step: episode:0",

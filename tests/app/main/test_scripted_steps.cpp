@@ -4,7 +4,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QQuickItem>
 #include <QQuickWindow>
+#include <QTimer>
 #include <map>
 
 #include "fake_player.h"
@@ -270,6 +272,163 @@ TEST(ScriptedSetup, StepRunnerRunsOneStepPerTick) {
   EXPECT_EQ(pages, (std::vector<std::string>{"guide", "films"}));
   run_events_for(950);  // idle after the last step
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "step: rail:guide\nstep: rail:films\n");
+}
+
+// `until:` holds the steps after it until its condition holds: here each wait takes one ended update.
+TEST(ScriptedSetup, UntilHoldsTheNextStepsUntilItsConditionHolds) {
+  MainWindow window(nullptr);
+  ScriptedSteps steps;
+  std::vector<std::string> pages;
+  window.on_show_page([&](QString p) { pages.push_back(p.toStdString()); });
+  testing::internal::CaptureStdout();
+  steps.start_step_runner({QPointer<MainWindow>(&window), nullptr, nullptr, {}},
+                          split_step_list("until:imported;rail:guide;until:imported;rail:films"));
+  // The sentence shown at start, before any update ran, ends none.
+  window.set_update_status_text("Ready: 12 channels.");
+  run_events_for(1000);
+  EXPECT_TRUE(pages.empty());
+  // A job that starts sets its first sentence before the running flag.
+  window.set_update_status_text("Starting…");
+  window.set_update_running(true);
+  run_events_for(1500);
+  EXPECT_TRUE(pages.empty()) << "a step ran while the update still ran";
+  EXPECT_EQ(steps.pending(), "waiting for the playlist update to end");
+  window.set_update_status_text("Ready: 3 channels in 2 groups.");
+  window.set_update_running(false);
+  run_events_for(1400);
+  EXPECT_EQ(pages, std::vector<std::string>{"guide"});
+  run_events_for(2000);
+  EXPECT_EQ(pages, std::vector<std::string>{"guide"}) << "the second wait needs an update of its own";
+  // One ends and the next (queued) one starts at once: the wait is for the one that runs.
+  window.set_update_running(true);
+  window.set_update_status_text("Ready: 1 channel.");
+  window.set_update_running(false);
+  window.set_update_running(true);
+  run_events_for(1400);
+  EXPECT_EQ(pages, std::vector<std::string>{"guide"}) << "an update still runs";
+  window.set_update_status_text("The provider refused the username or password");
+  window.set_update_running(false);
+  run_events_for(1400);
+  EXPECT_EQ(pages, (std::vector<std::string>{"guide", "films"}));
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("step: until:imported\nuntil: the playlist update to end after "), std::string::npos) << out;
+  EXPECT_EQ(steps.pending(), "");
+}
+
+// An update that ended before the wait does not end one that runs when the wait begins (a refresh asked
+// for by the step before, after the start-up's own update).
+TEST(StepWaits, ImportedWaitsForTheUpdateThatRuns) {
+  MainWindow window(nullptr);
+  WaitWitness witness(window, nullptr);
+  const auto update = [&](bool running, const char* text) {
+    window.set_update_status_text(text);
+    window.set_update_running(running);
+    QCoreApplication::processEvents();
+  };
+  update(true, "Starting…");
+  update(false, "Ready: 12 channels.");
+  update(true, "Downloading the playlist…");
+  auto wait = step_wait("imported", QPointer<MainWindow>(&window), nullptr, nullptr, witness);
+  ASSERT_TRUE(wait);
+  EXPECT_FALSE(wait->holds()) << "an update still runs";
+  update(false, "Ready: 13 channels.");
+  EXPECT_TRUE(wait->holds());
+  auto next = step_wait("imported", QPointer<MainWindow>(&window), nullptr, nullptr, witness);
+  EXPECT_FALSE(next->holds()) << "each ended update is waited for once";
+}
+
+// After a refresh the wait is for the refresh's own update, even when it starts late and one ended before.
+TEST(ScriptedSetup, ImportedAfterARefreshWaitsForThatUpdate) {
+  MainWindow window(nullptr);
+  ScriptedSteps steps;
+  std::vector<std::string> pages;
+  window.on_show_page([&](QString p) { pages.push_back(p.toStdString()); });
+  testing::internal::CaptureStdout();
+  steps.start_step_runner({QPointer<MainWindow>(&window), nullptr, nullptr, {}},
+                          split_step_list("refresh:0;until:imported;rail:films"));
+  window.set_update_running(true);
+  window.set_update_status_text("Ready: 12 channels.");
+  window.set_update_running(false);  // the start-up's own update
+  run_events_for(3000);
+  EXPECT_TRUE(pages.empty()) << "the refresh's update has not run yet";
+  window.set_update_running(true);
+  window.set_update_status_text("Ready: 13 channels.");
+  window.set_update_running(false);
+  run_events_for(1400);
+  (void)testing::internal::GetCapturedStdout();
+  EXPECT_EQ(pages, std::vector<std::string>{"films"});
+}
+
+TEST(ScriptedSetup, AWaitThatNeverHoldsGivesUpSayingWhatItWaitedFor) {
+  MainWindow window(nullptr);
+  ScriptedSteps steps;
+  steps.set_wait_deadline(400);
+  std::vector<std::string> pages;
+  window.on_show_page([&](QString p) { pages.push_back(p.toStdString()); });
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  steps.start_step_runner({QPointer<MainWindow>(&window), nullptr, nullptr, {}},
+                          split_step_list("until:channels;until:nonsense;rail:guide"));
+  run_events_for(4000);
+  const std::string err = testing::internal::GetCapturedStderr();
+  (void)testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(err.starts_with("KR_TEST_STEPS: gave up after ")) << err;
+  EXPECT_NE(err.find(" ms waiting for rows in the channel list\nKR_TEST_STEPS: unknown condition nonsense\n"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(pages, std::vector<std::string>{"guide"}) << "the steps go on after a wait gives up";
+}
+
+TEST(ScriptedSetup, EndReportsAtOnceAndStopsTheTimedReport) {
+  MainWindow window(nullptr);
+  ScriptedSteps steps;
+  int reports = 0;
+  QTimer* timed = steps.arm(60'000, [&] { ++reports; });
+  steps.set_report(timed, [&] { ++reports; });
+  testing::internal::CaptureStdout();
+  steps.start_step_runner({QPointer<MainWindow>(&window), nullptr, nullptr, {}}, split_step_list("state;end;state"));
+  run_events_for(3200);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(reports, 1);
+  EXPECT_FALSE(timed->isActive());
+  EXPECT_TRUE(out.starts_with("step: state\nstate: ")) << out;
+  EXPECT_NE(out.find("step: end\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("step: end\nstep: state"), std::string::npos) << "no step runs after the end";
+}
+
+TEST(StepWaits, ItemsCountOnlyWhenOnScreen) {
+  QQuickWindow window;
+  window.resize(400, 300);
+  window.show();
+  QQuickItem* root = window.contentItem();
+  const auto item = [&](const char* name, QRectF box, QQuickItem* parent = nullptr) {
+    auto* i = new QQuickItem(parent ? parent : root);
+    i->setObjectName(name);
+    i->setPosition(box.topLeft());
+    i->setSize(box.size());
+    return i;
+  };
+  item("shown", {10, 10, 50, 20})->setProperty("text", "Back to live");
+  item("hidden", {10, 10, 50, 20})->setVisible(false);
+  QQuickItem* faded = item("faded", {10, 10, 50, 20});
+  faded->setOpacity(0);
+  item("inside", {0, 0, 10, 10}, faded);
+  item("inner", {0, 0, 10, 10}, item("outer", {100, 100, 50, 50}));
+  item("flat", {10, 10, 0, 20});
+  item("away", {500, 10, 50, 20});
+  for (const auto& [name, on] : std::vector<std::pair<QString, bool>>{{"shown", true},
+                                                                      {"hidden", false},
+                                                                      {"inside", false},
+                                                                      {"flat", false},
+                                                                      {"away", false},
+                                                                      {"none", false},
+                                                                      {"outer/inner", true},
+                                                                      {"shown/inner", false}})
+    EXPECT_EQ(item_named_on_screen(&window, name), on) << name.toStdString();
+  EXPECT_TRUE(item_text_on_screen(&window, "Back to"));
+  EXPECT_FALSE(item_text_on_screen(&window, "Forward"));
+  window.hide();
+  EXPECT_FALSE(item_named_on_screen(&window, "shown")) << "a hidden window shows nothing";
 }
 
 TEST(EventActions, ANewerNoticeIsNotClearedByAnOlderTimer) {

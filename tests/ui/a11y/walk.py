@@ -23,12 +23,10 @@ Run inside a private D-Bus session under Xvfb (the ctest entries do both):
 """
 import argparse
 import os
-import queue
 import re
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -131,31 +129,6 @@ def compare(nodes, rows, covered=()):
     return failures
 
 
-class Output:
-    """The program's standard output, line by line, read on a thread of its own."""
-
-    def __init__(self, stream):
-        self.lines = queue.Queue()
-        self.seen = []
-        threading.Thread(target=self._read, args=(stream,), daemon=True).start()
-
-    def _read(self, stream):
-        for raw in stream:
-            self.lines.put(raw.decode("utf-8", "replace").rstrip("\n"))
-
-    def wait_for(self, pattern, seconds):
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
-            try:
-                line = self.lines.get(timeout=0.5)
-            except queue.Empty:
-                continue
-            self.seen.append(line)
-            if pattern.search(line):
-                return line
-        return None
-
-
 def type_into(pyatspi, app, typed, seconds):
     role, name, text = typed.split("|", 2)
     deadline = time.monotonic() + seconds
@@ -200,7 +173,9 @@ def run_state(args, name, state):
     steps = state["steps"]
     user_steps = len([s for s in steps.split(";") if s.strip()])
     if typing:
-        steps += ";wait;wait;wait"  # time to type before the picture
+        # A password field tells AT-SPI nothing of its text, so the typing cannot be waited for: time to
+        # type before the picture.
+        steps += ";wait;wait;wait"
     steps = (steps + ";" if steps else "") + "shot:" + name
 
     bus = atspi_tree.start_bus()
@@ -220,7 +195,7 @@ def run_state(args, name, state):
         env = atspi_tree.program_env(work.name, port, extra, unset)
         import pyatspi  # after the bus is up: the registry connects on import
         program = subprocess.Popen([args.program], env=env, stdout=subprocess.PIPE)
-        out = Output(program.stdout)
+        out = atspi_tree.Output(program.stdout)
         app = atspi_tree.find_app(pyatspi, program.pid, args.timeout)
         if app is None:
             return ["the program never showed up on the accessibility bus"]

@@ -15,12 +15,14 @@ nodes must match. `--secret TEXT` fails the run when any node's name, descriptio
 """
 import argparse
 import os
+import queue
 import re
 import signal
 import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 BUS_LAUNCHERS = ("/usr/libexec/at-spi-bus-launcher", "/usr/lib/at-spi2-core/at-spi-bus-launcher")
@@ -81,6 +83,31 @@ def program_env(work, port, extra=(), unset=()):
     for key in unset:
         env.pop(key, None)
     return env
+
+
+class Output:
+    """The program's standard output, line by line, read on a thread of its own."""
+
+    def __init__(self, stream):
+        self.lines = queue.Queue()
+        self.seen = []
+        threading.Thread(target=self._read, args=(stream,), daemon=True).start()
+
+    def _read(self, stream):
+        for raw in stream:
+            self.lines.put(raw.decode("utf-8", "replace").rstrip("\n"))
+
+    def wait_for(self, pattern, seconds):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            try:
+                line = self.lines.get(timeout=0.5)
+            except queue.Empty:
+                continue
+            self.seen.append(line)
+            if pattern.search(line):
+                return line
+        return None
 
 
 class Node:
@@ -249,6 +276,8 @@ def main():
     ap.add_argument("--env", action="append", default=[])
     ap.add_argument("--unset", action="append", default=[], help="leave this variable out of the program's environment")
     ap.add_argument("--read-after", type=float, default=0, help="seconds to wait before reading the tree")
+    ap.add_argument("--wait-line", help="a regex a line the program prints must match before the tree is read "
+                    "(the scripted steps' own lines: 'step: ...', 'until: ...')")
     ap.add_argument("--timeout", type=float, default=60)
     ap.add_argument("--wait-for", help="a regex a node's 'ROLE | NAME' line must match before the tree counts")
     ap.add_argument("--until", help="wait for a node whose whole name matches this regex")
@@ -267,10 +296,14 @@ def main():
             sys.exit("the demo provider did not start")
         env = program_env(work.name, port, args.env, args.unset)
         import pyatspi  # after the bus is up: the registry connects on import
-        program = subprocess.Popen([args.program], env=env, stdout=subprocess.DEVNULL)
+        program = subprocess.Popen([args.program], env=env, stdout=subprocess.PIPE)
+        out = Output(program.stdout)
         app = find_app(pyatspi, program.pid, args.timeout)
         if app is None:
             sys.exit("the program never showed up on the accessibility bus")
+        if args.wait_line and out.wait_for(re.compile(args.wait_line), args.timeout) is None:
+            print("\n".join(out.seen[-20:]))
+            sys.exit(f"waited {args.timeout:.0f} s for the program to print a line matching {args.wait_line!r}")
         time.sleep(args.read_after)
         nodes = settled_tree(pyatspi, app, args.timeout, re.compile(args.wait_for) if args.wait_for else None,
                              re.compile(args.until) if args.until else None, everything=bool(args.secret))

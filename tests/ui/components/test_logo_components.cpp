@@ -112,6 +112,24 @@ TEST(BrandLogo, TimersAndAStandingStart) {
   EXPECT_FALSE(h.get(logo, "playing").toBool()) << "a new logo stands still until the first run";
 }
 
+// A hidden logo (a page or screen not shown) keeps no clock running: its run would redraw the window.
+TEST(BrandLogo, AHiddenLogoPlaysNoRun) {
+  ComponentHarness h;
+  QQuickItem* logo = h.load("BrandLogo");
+  ASSERT_TRUE(logo);
+  QObject* cycle = logo->findChild<QObject*>("cycle_timer");
+  ASSERT_TRUE(cycle);
+  QMetaObject::invokeMethod(logo, "play_now");
+  EXPECT_TRUE(h.get(logo, "playing").toBool());
+  logo->setVisible(false);
+  h.settle();
+  EXPECT_FALSE(h.get(logo, "playing").toBool()) << "a run stops when the logo is hidden";
+  EXPECT_FALSE(cycle->property("running").toBool());
+  logo->setVisible(true);
+  h.settle();
+  EXPECT_TRUE(cycle->property("running").toBool()) << "shown again, it plays its runs again";
+}
+
 TEST(BrandLogo, SpotAndCheeks) {
   ComponentHarness h;
   QQuickItem* logo = h.load("BrandLogo", {{"size", 68}, {"show_spot", true}, {"show_cheeks", true}});

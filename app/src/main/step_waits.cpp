@@ -1,0 +1,239 @@
+#include "main/step_waits.h"
+
+#include <QAbstractItemModel>
+#include <QGuiApplication>
+#include <QImage>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTimer>
+#include <charconv>
+#include <cmath>
+
+#include "ads/ads_ui.h"
+#include "multiview/multiview.h"
+#include "record_model.h"
+#include "recording_records.h"
+#include "spine/event_actions.h"
+#include "sync_records.h"
+
+namespace kr {
+
+WaitWitness::WaitWitness(MainWindow& window, std::shared_ptr<Player> player) : player_(std::move(player)) {
+  // A frame counts only while the player knows a picture size: frames of the stream that went do not.
+  connect(&window, &MainWindow::video_frame_changed, this, [this] {
+    if (player_ && player_->get_int_property("video-params/w")) ++picture_frames_;
+  });
+  // Looked at once the event that changed the text or the flag is over: a job that starts sets its first
+  // sentence before the running flag, which for a moment reads as an update that ended.
+  const QPointer<MainWindow> weak(&window);
+  const auto seen = [this, weak] {
+    if (look_pending_) return;
+    look_pending_ = true;
+    QTimer::singleShot(0, this, [this, weak] {
+      look_pending_ = false;
+      if (weak) update_seen(*weak);
+    });
+  };
+  connect(&window, &MainWindow::update_running_changed, this, [this, weak, seen] {
+    if (weak && weak->get_update_running()) ran_ = true;
+    seen();
+  });
+  connect(&window, &MainWindow::update_status_text_changed, this, seen);
+}
+
+// An update has ended once it ran and nothing runs any more with a sentence shown; the sentence the window
+// shows at start, before any update ran, is not one.
+void WaitWitness::update_seen(const MainWindow& window) {
+  if (window.get_update_running()) {
+    ran_ = true;
+  } else if (ran_ && !window.get_update_status_text().isEmpty()) {
+    ++updates_ended_;
+    ran_ = false;
+  }
+}
+
+namespace {
+
+std::optional<double> seconds_of(std::string_view text) {
+  double v = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v) || v < 0) return std::nullopt;
+  return v;
+}
+
+bool on_screen(const QQuickItem* item) {
+  if (!item->isVisible() || item->width() <= 0 || item->height() <= 0) return false;
+  double opacity = 1;
+  for (const QQuickItem* i = item; i; i = i->parentItem()) opacity *= i->opacity();
+  if (opacity <= 0.01) return false;
+  const QQuickWindow* window = item->window();
+  if (!window) return false;
+  const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+  return box.intersects(QRectF(0, 0, window->width(), window->height()));
+}
+
+// Walks the visual tree (items made by loaders and repeaters are not always the QObject children of the
+// item they show in).
+template <class F>
+bool any_item_under(QQuickItem* item, F& matches) {
+  for (QQuickItem* child : item->childItems()) {
+    if (!child->isVisible()) continue;
+    if ((matches(child) && on_screen(child)) || any_item_under(child, matches)) return true;
+  }
+  return false;
+}
+
+template <class F>
+bool any_item(QQuickWindow* window, F matches) {
+  return window && window->isVisible() && any_item_under(window->contentItem(), matches);
+}
+
+// The main window, and any other window of the program (multiview).
+template <class F>
+bool any_window_item(QQuickWindow* main, F matches) {
+  if (any_item(main, matches)) return true;
+  for (QWindow* w : QGuiApplication::topLevelWindows())
+    if (auto* quick = qobject_cast<QQuickWindow*>(w); quick && quick != main && any_item(quick, matches)) return true;
+  return false;
+}
+
+// A row of a record model that `matches`; none when the model holds other records.
+template <class Record, class F>
+bool any_record(const std::shared_ptr<QAbstractItemModel>& model, F matches) {
+  const auto* records = dynamic_cast<const RecordListModel<Record>*>(model.get());
+  if (!records) return false;
+  for (const Record& r : records->rows())
+    if (matches(r)) return true;
+  return false;
+}
+
+}  // namespace
+
+bool item_named_on_screen(QQuickWindow* window, const QString& name) {
+  // "outer/name": an item named `name` inside one named `outer`.
+  const qsizetype slash = name.lastIndexOf('/');
+  const QString outer = slash < 0 ? QString() : name.left(slash);
+  const QString own = name.mid(slash + 1);
+  return any_window_item(window, [&](QQuickItem* item) {
+    if (item->objectName() != own) return false;
+    if (!outer.isEmpty()) {
+      const QQuickItem* up = item->parentItem();
+      while (up && up->objectName() != outer) up = up->parentItem();
+      if (!up) return false;
+    }
+    // Images say when they are loaded (QQuickImageBase::Ready is 1); the window's own image items hold one.
+    const QVariant status = item->property("status");
+    if (status.isValid() && item->property("sourceSize").isValid() && status.toInt() != 1) return false;
+    const QVariant image = item->property("image");
+    return !image.isValid() || image.metaType() != QMetaType::fromType<QImage>() || !image.value<QImage>().isNull();
+  });
+}
+
+bool item_text_on_screen(QQuickWindow* window, const QString& text) {
+  return any_window_item(window, [&](QQuickItem* item) {
+    const QVariant shown = item->property("text");
+    return shown.isValid() && shown.toString().contains(text);
+  });
+}
+
+std::optional<StepWait> step_wait(std::string_view condition, const QPointer<MainWindow>& window,
+                                  const QPointer<QQuickWindow>& platform_window, const std::shared_ptr<Player>& player,
+                                  WaitWitness& witness) {
+  const size_t colon = condition.find(':');
+  const std::string_view word = condition.substr(0, colon);
+  const std::string arg(colon == std::string_view::npos ? std::string_view() : condition.substr(colon + 1));
+  const auto position = [player]() -> std::optional<double> {
+    return player ? player->get_double_property("time-pos") : std::nullopt;
+  };
+  if (word == "picture") {
+    const uint64_t from = witness.picture_frames();
+    return StepWait{"the video's picture in the window",
+                    [&witness, from] { return witness.picture_frames() >= from + 2; }};
+  }
+  if (word == "tiles") return StepWait{"a picture on every multiview tile", [] { return multiview_tiles_pictured(); }};
+  if (word == "imported") {
+    // Nothing runs (an update asked for by the step before has its turn) and one ended since the last wait.
+    return StepWait{"the playlist update to end", [&witness, window] {
+                      if (!window_here(window) || window->get_update_running()) return false;
+                      if (witness.updates_ended() <= witness.updates_taken()) return false;
+                      witness.updates_taken() = witness.updates_ended();
+                      return true;
+                    }};
+  }
+  if (word == "channels") {
+    return StepWait{"rows in the channel list", [window] {
+                      return window_here(window) && window->get_channel_rows() &&
+                             window->get_channel_rows()->rowCount() > 0;
+                    }};
+  }
+  if (word == "time" || word == "advanced") {
+    const auto seconds = seconds_of(arg);
+    if (!seconds) return std::nullopt;
+    if (word == "time") {
+      return StepWait{"the player's position at " + arg + " s", [position, at = *seconds] {
+                        const auto pos = position();
+                        return pos && *pos >= at;
+                      }};
+    }
+    auto from = std::make_shared<std::optional<double>>(position());
+    return StepWait{"the player's position " + arg + " s on", [position, from, by = *seconds] {
+                      const auto pos = position();
+                      if (!pos) return false;
+                      if (!*from) *from = pos;
+                      return *pos >= **from + by;
+                    }};
+  }
+  if (word == "details" && !arg.empty()) {
+    return StepWait{"the details of " + arg, [window, title = QString::fromStdString(arg)] {
+                      return window_here(window) && window->get_vod_detail_title().contains(title);
+                    }};
+  }
+  if (word == "page" && !arg.empty()) {
+    return StepWait{"the page " + arg, [window, page = QString::fromStdString(arg)] {
+                      return window_here(window) && window->get_current_page() == page;
+                    }};
+  }
+  if (word == "adfeed") return StepWait{"the ad feed", [] { return ads_feed_fetches() > 0; }};
+  if (word == "ads" && !arg.empty()) {
+    return StepWait{"the ads state to show " + arg, [arg] { return ads_state_line().find(arg) != std::string::npos; }};
+  }
+  if (word == "synced") {
+    return StepWait{"a device synced with", [window] {
+                      return window_here(window) &&
+                             any_record<SyncPeerRowData>(window->get_sync_peer_rows(), [](const SyncPeerRowData& r) {
+                               return r.status.contains(QStringLiteral(" · synced "));
+                             });
+                    }};
+  }
+  if (word == "seasons") {
+    return StepWait{"the series' seasons", [window] {
+                      return window_here(window) && window->get_vod_season_rows() &&
+                             window->get_vod_season_rows()->rowCount() > 0;
+                    }};
+  }
+  if (word == "downloaded") {
+    return StepWait{"a finished download on the Recordings page", [window] {
+                      return window_here(window) &&
+                             any_record<DownloadRowData>(window->get_download_rows(),
+                                                         [](const DownloadRowData& r) { return r.completed; });
+                    }};
+  }
+  if (word == "title" && !arg.empty()) {
+    return StepWait{"the title " + arg + " playing", [window, title = QString::fromStdString(arg)] {
+                      return window_here(window) && window->get_vod_player_title().contains(title);
+                    }};
+  }
+  if (word == "shown" && !arg.empty()) {
+    return StepWait{"the item " + arg + " on screen", [platform_window, name = QString::fromStdString(arg)] {
+                      return item_named_on_screen(platform_window, name);
+                    }};
+  }
+  if (word == "text" && !arg.empty()) {
+    return StepWait{"\"" + arg + "\" on screen", [platform_window, text = QString::fromStdString(arg)] {
+                      return item_text_on_screen(platform_window, text);
+                    }};
+  }
+  return std::nullopt;
+}
+
+}  // namespace kr
