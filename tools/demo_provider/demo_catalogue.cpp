@@ -242,8 +242,9 @@ std::expected<void, std::string> make_media(const fs::path& media, const std::fu
 }
 
 std::string demo_guide(int64_t now_seconds, const std::string& base_url) {
-  const int64_t from = local_midnight(now_seconds);
-  const int64_t to = from + 2 * 86400;
+  // From yesterday: just after midnight the three hours before now, and their archive, are yesterday's.
+  const int64_t from = local_midnight(now_seconds) - 86400;
+  const int64_t to = from + 3 * 86400;
   std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tv generator-info-name=\"KORVANTE demo provider\">\n";
   for (const auto& c : channels()) {
     xml += "  <channel id=\"" + xml_escape(c.guide_id) + "\"><display-name>" + xml_escape(c.name) +

@@ -2,7 +2,7 @@
 
 // What the demo provider offers: twelve live channels in three groups (two with catch-up), four films in
 // two categories (one long enough to resume, with a backdrop, a trailer and credits) and one series of
-// two seasons, their clips, logos, posters and backdrop, and a guide for today and tomorrow.
+// two seasons, their clips, logos, posters and backdrop, and a guide for yesterday, today and tomorrow.
 
 #include <cstdint>
 #include <expected>
@@ -24,7 +24,7 @@ std::expected<void, std::string> make_media(const std::filesystem::path& media,
 // channels as endless live streams, catch-up as finished recordings, films and episodes as files.
 std::expected<void, std::string> install_catalogue(test::FakeXtreamPanel& panel, const std::filesystem::path& media);
 
-// The XMLTV guide from local midnight today for two days, for channels whose logos live at `base_url`.
+// The XMLTV guide from local midnight yesterday for three days, for channels whose logos live at `base_url`.
 std::string demo_guide(int64_t now_seconds, const std::string& base_url);
 
 }  // namespace kr::demo
