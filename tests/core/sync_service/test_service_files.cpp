@@ -27,7 +27,7 @@ SyncServicePtr make(const std::filesystem::path& folder) {
 }
 
 TEST(SyncServiceFiles, FirstStartMakesADeviceIdAndIsOn) {
-  test::TempDir dir;
+  kr::test::TempDir dir;
   auto s = make(dir.file("sync"));
   EXPECT_EQ(s->device_id.size(), 32u);
   EXPECT_EQ(s->device_id.find_first_not_of("0123456789abcdef"), std::string::npos);
@@ -46,7 +46,7 @@ TEST(SyncServiceFiles, DeviceIdAndEnabledFilesAreReadAsWritten) {
       {"", "1", false, true},
   };
   for (const auto& c : cases) {
-    test::TempDir dir;
+    kr::test::TempDir dir;
     write(dir.file("sync") / "device-id", c.id_file);
     write(dir.file("sync") / "enabled", c.enabled_file);
     auto s = make(dir.file("sync"));
@@ -69,7 +69,7 @@ TEST(SyncServiceFiles, PeersFileLoadsWholeOrNotAtAll) {
       {R"([{"id":"a","name":"A","kind":"tv","sameAccount":true,"id":"b"}])", 0},
   };
   for (const auto& c : cases) {
-    test::TempDir dir;
+    kr::test::TempDir dir;
     write(dir.file("peers.json"), c.text);
     EXPECT_EQ(load_peers(dir.path()).size(), c.peers) << c.text;
   }
@@ -84,7 +84,7 @@ TEST(SyncServiceFiles, BaseFileNamesNeverCollide) {
   EXPECT_TRUE(odd.starts_with("base-ab1234-")) << odd;
   EXPECT_NE(odd, peer_base_name("ab12/..:34"));
   EXPECT_NE(peer_base_name(std::string(41, 'a')), peer_base_name(std::string(42, 'a')));
-  test::TempDir dir;
+  kr::test::TempDir dir;
   save_peer_base_file(dir.path(), "x", {{"k", 5}});
   EXPECT_EQ(load_peer_base_file(dir.path(), "x"), (BaseMap{{"k", 5}}));
   write(dir.path() / peer_base_name("y"), "{\"k\":\"5\"}");
@@ -92,7 +92,7 @@ TEST(SyncServiceFiles, BaseFileNamesNeverCollide) {
 }
 
 TEST(SyncServiceFiles, StatusListsKnownPeersNewestFirstThenOnlineOthers) {
-  test::TempDir dir;
+  kr::test::TempDir dir;
   write(dir.file("sync") / "peers.json", R"([{"id":"n","name":"N","kind":"tv","lastSyncAt":0,"sameAccount":true},)"
                                          R"({"id":"o","name":"O","kind":"tv","lastSyncAt":1000,"sameAccount":true},)"
                                          R"({"id":"p","name":"P","kind":"tv","lastSyncAt":2000,"sameAccount":true}])");
@@ -111,7 +111,7 @@ TEST(SyncServiceFiles, StatusListsKnownPeersNewestFirstThenOnlineOthers) {
 }
 
 TEST(SyncServiceFiles, AGreetingAddsADeviceThatOnlyASealedExchangeCanChange) {
-  test::TempDir dir;
+  kr::test::TempDir dir;
   auto s = make(dir.file("sync"));
   record_peer_hello(*s, "phone", std::string(70, 'p'), "television", true);
   ASSERT_EQ(load_peers(dir.file("sync")).size(), 1u);
@@ -158,7 +158,7 @@ TEST(SyncServiceFiles, APassIsDueAfterItsAgeAndNeverBeforeItsLastSync) {
 }
 
 TEST(SyncServiceFiles, AcceptedNoncesStayRefusedWhileFreshAndAcrossARestart) {
-  test::TempDir dir;
+  kr::test::TempDir dir;
   const int64_t now = 1'800'000'000'000;
   set_now_ms_for_tests(now);
   auto s = make(dir.file("sync"));
