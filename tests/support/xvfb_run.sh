@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Runs a command under a private Xvfb, as `xvfb-run -a -s ARGS command...` does, but lets the server take a
+# free display itself (-displayfd): xvfb-run -a chooses one by its lock file, and runs that start together
+# can choose the same one ("could not connect to display").
+set -uo pipefail
+server_args=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    -a | --auto-servernum) shift ;;
+    -s) read -r -a server_args <<<"$2"; shift 2 ;;
+    --server-args=*) read -r -a server_args <<<"${1#*=}"; shift ;;
+    --) shift; break ;;
+    *) break ;;
+  esac
+done
+work="$(mktemp -d)"
+Xvfb -displayfd 3 -nolisten tcp "${server_args[@]}" 3>"$work/display" 2>"$work/log" &
+server=$!
+cleanup() {
+  kill "$server" 2>/dev/null
+  wait "$server" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+for _ in $(seq 1 600); do
+  [ -s "$work/display" ] && break
+  if ! kill -0 "$server" 2>/dev/null; then break; fi
+  sleep 0.1
+done
+display="$(tr -d '[:space:]' <"$work/display")"
+if [ -z "$display" ]; then
+  echo "xvfb_run: Xvfb gave no display within 60 s" >&2
+  cat "$work/log" >&2
+  exit 1
+fi
+DISPLAY=":$display" "$@"
