@@ -21,6 +21,18 @@
 namespace kr::sync::test {
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kUnderAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kUnderAddressSanitizer = true;
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
+
 // How far resident memory rose above its level at the start while `run` ran, in KiB; none where the
 // kernel does not let the peak be reset.
 std::optional<int64_t> peak_growth_kib(const std::function<void()>& run) {
@@ -196,6 +208,7 @@ TEST_F(TransportTest, ASourceOutsideTheLocalNetworksIsToldWhy) {
 }
 
 TEST_F(TransportTest, ALargeRequestIsNotCopiedOverAndOver) {
+  if (kUnderAddressSanitizer) GTEST_SKIP() << "AddressSanitizer keeps freed memory aside: the peak tells no copies";
   add_m3u(b_, "http://provider.test/list.m3u");
   start(b_);
   const auto accounts = local_accounts(*b_.service, *list_playlists(b_.db));
