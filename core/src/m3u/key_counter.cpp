@@ -50,8 +50,7 @@ uint32_t KeyCounter::add(std::string_view key) {
   Shard& shard = shards_[digest >> (64 - kShardBits)];
   if ((shard.used + 1) * 8 > shard.cells.size() * 7) shard.grow();
   if (shard.insert(digest)) return 1;
-  auto [it, first_repeat] = repeats_.try_emplace(digest, 1);
-  return ++it->second;
+  return ++repeats_.try_emplace(digest, 1).first->second;
 }
 
 }  // namespace kr
