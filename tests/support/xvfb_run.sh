@@ -34,3 +34,10 @@ if [ -z "$display" ]; then
   exit 1
 fi
 DISPLAY=":$display" "$@"
+status=$?
+# A run that fails with its server gone says so: the cause is then the server, not the program.
+if [ "$status" -ne 0 ] && ! kill -0 "$server" 2>/dev/null; then
+  echo "xvfb_run: the X server of display :$display ended during the run" >&2
+  cat "$work/log" >&2
+fi
+exit "$status"

@@ -92,6 +92,8 @@ void WindowRoot::update_main_window_timers() {
 void WindowRoot::number_entry_tick() {
   if (UiClock::now_ms() > number_entry_deadline_) {
     const QString digits = window_.get_side_panel_text();
+    // Escape may have cleared the entry after the last look: nothing typed is nothing to tune.
+    if (digits.isEmpty()) return;
     window_.invoke_type_channel_number(digits);
     window_.set_side_panel_text(QString());
   }

@@ -132,6 +132,9 @@ void run_scenario(const Scenario& s, const kr::test::TempDir& dir) {
   EXPECT_EQ(program.exitCode(), s.exit_code);
   expect_lines_in_order(lines_of(out), s.stdout_lines, d, "stdout");
   expect_lines_in_order(lines_of(err), s.stderr_lines, d, "stderr");
+  // A wait that gave up let the run go on after its deadline; what came after it proves nothing.
+  for (const std::string& line : lines_of(err))
+    EXPECT_FALSE(line.find(": gave up after ") != std::string::npos) << line;
 
   if (s.exit_code == 0) {
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "data" / "library.db"));

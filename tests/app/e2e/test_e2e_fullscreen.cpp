@@ -100,7 +100,8 @@ std::vector<Scenario> scenarios() {
         {"KR_TEST_STEPS",
          "until:channels;channel:0;until:picture;full;holdtuning;shot:fs-tuning;channel:0;until:picture;shot:fs-live;"
          "menu;shot:panel;audio:2;subs:0;pic:1;sleep:1;shot:panel-chosen;closemenu;livepause;"
-         "until:text:Back to live;shot:fs-paused;golive;key:1;key:2;shot:fs-number;key:esc;state;end"}},
+         "until:text:Back to live;shot:fs-paused;golive;key:1;key:2;shot:fs-number;until:text:No channel "
+         "12;key:esc;state;end"}},
        0,
        {"step: full", "frame saved: {dir}/fs-tuning.png (1440x900)", "frame saved: {dir}/fs-live.png (1440x900)",
         "frame saved: {dir}/panel.png (1440x900)", "frame saved: {dir}/panel-chosen.png (1440x900)",

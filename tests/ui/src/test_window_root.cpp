@@ -87,6 +87,15 @@ TEST(WindowRoot, TypedDigitsAreSubmittedOnceAfterTheirDeadline) {
   EXPECT_TRUE(w.get_side_panel_text().isEmpty());
   process_events();
   EXPECT_FALSE(root.number_entry_timer_running());
+
+  // Escape clears an entry before the timer's next look: that look tunes nothing (it showed "No channel "
+  // under load).
+  w.set_side_panel_text("3");
+  root.note_channel_digit();
+  w.set_side_panel_text(QString());
+  clock.set(20'000);
+  root.number_entry_tick();
+  EXPECT_EQ(submitted, std::vector<QString>{"12"});
 }
 
 TEST(WindowRoot, FullscreenShowsTheBarAndItsTimerHidesIt) {
