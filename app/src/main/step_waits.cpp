@@ -136,6 +136,12 @@ bool item_text_on_screen(QQuickWindow* window, const QString& text) {
   });
 }
 
+bool item_filled_on_screen(QQuickWindow* window, const QString& name) {
+  return any_window_item(window, [&](QQuickItem* item) {
+    return item->objectName() == name && !item->property("text").toString().isEmpty();
+  });
+}
+
 std::optional<StepWait> step_wait(std::string_view condition, const QPointer<MainWindow>& window,
                                   const QPointer<QQuickWindow>& platform_window, const std::shared_ptr<Player>& player,
                                   WaitWitness& witness) {
@@ -231,6 +237,11 @@ std::optional<StepWait> step_wait(std::string_view condition, const QPointer<Mai
   if (word == "text" && !arg.empty()) {
     return StepWait{"\"" + arg + "\" on screen", [platform_window, text = QString::fromStdString(arg)] {
                       return item_text_on_screen(platform_window, text);
+                    }};
+  }
+  if (word == "filled" && !arg.empty()) {
+    return StepWait{"text in the field " + arg, [platform_window, name = QString::fromStdString(arg)] {
+                      return item_filled_on_screen(platform_window, name);
                     }};
   }
   return std::nullopt;

@@ -19,7 +19,9 @@
 // - page:NAME: the page shown;
 // - shown:NAME: an item with that object name is on screen (and loaded, when it shows an image); NAME may
 //   be "outer/name", an item inside one named outer;
-// - text:TEXT: an item on screen shows TEXT.
+// - text:TEXT: an item on screen shows TEXT;
+// - filled:NAME: the field with that object name, on screen, holds text (what it holds is never printed:
+//   a password field tells a screen reader nothing, so typing into it is seen only here).
 
 #include <QObject>
 #include <QPointer>
@@ -74,5 +76,6 @@ std::optional<StepWait> step_wait(std::string_view condition, const QPointer<Mai
 // transparent, with a size; an image also loaded), or one whose `text` property holds `text`.
 bool item_named_on_screen(QQuickWindow* window, const QString& name);
 bool item_text_on_screen(QQuickWindow* window, const QString& text);
+bool item_filled_on_screen(QQuickWindow* window, const QString& name);
 
 }  // namespace kr

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <thread>
 
 #include "e2e/e2e_harness.h"
@@ -26,6 +27,23 @@ uint16_t free_port() {
   return ntohs(addr.sin_port);
 }
 
+// Whether something on 127.0.0.1 takes connections at `port` within `seconds`.
+bool listening_within(uint16_t port, int seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(port);
+    const bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    if (up) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  return false;
+}
+
 void add_shared_playlist(kr::Db& db) {
   ASSERT_TRUE(
       kr::add_playlist(db, "Shared", kr::PlaylistKind::M3U, providers().m3u.base_url() + "/list.m3u", std::nullopt));
@@ -33,7 +51,8 @@ void add_shared_playlist(kr::Db& db) {
 
 TEST(EndToEndSync, TwoRunsKeepAFavouriteInStep) {
   (void)providers();
-  const std::string port = std::to_string(free_port());
+  const uint16_t port_number = free_port();
+  const std::string port = std::to_string(port_number);
   kr::test::TempDir a_dir, b_dir;
   const Scenario a{"a",
                    // Serves until the other run has synced with it.
@@ -71,8 +90,10 @@ TEST(EndToEndSync, TwoRunsKeepAFavouriteInStep) {
                      EXPECT_TRUE(std::filesystem::exists(dir / "data" / "sync" / "peers.json"));
                    }};
   std::thread first([&] { run_scenario(a, a_dir); });
-  std::this_thread::sleep_for(std::chrono::seconds(4));
-  run_scenario(b, b_dir);
+  // B starts once A serves sync.
+  const bool a_listens = listening_within(port_number, 120);
+  EXPECT_TRUE(a_listens) << "waited 120 s for A to take sync connections on 127.0.0.1:" << port;
+  if (a_listens) run_scenario(b, b_dir);
   first.join();
 }
 

@@ -427,6 +427,15 @@ TEST(StepWaits, ItemsCountOnlyWhenOnScreen) {
     EXPECT_EQ(item_named_on_screen(&window, name), on) << name.toStdString();
   EXPECT_TRUE(item_text_on_screen(&window, "Back to"));
   EXPECT_FALSE(item_text_on_screen(&window, "Forward"));
+  // A field counts as filled once it holds any text, and only while it is on screen.
+  QQuickItem* field = item("field", {10, 40, 50, 20});
+  field->setProperty("text", QString());
+  EXPECT_FALSE(item_filled_on_screen(&window, "field")) << "an empty field";
+  field->setProperty("text", QStringLiteral("K7"));
+  EXPECT_TRUE(item_filled_on_screen(&window, "field"));
+  EXPECT_FALSE(item_filled_on_screen(&window, "none")) << "no field of that name";
+  item("covered_field", {10, 40, 50, 20}, faded)->setProperty("text", QStringLiteral("K7"));
+  EXPECT_FALSE(item_filled_on_screen(&window, "covered_field")) << "a field that is not on screen";
   window.hide();
   EXPECT_FALSE(item_named_on_screen(&window, "shown")) << "a hidden window shows nothing";
 }

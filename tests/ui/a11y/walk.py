@@ -9,6 +9,7 @@ reach it, and options, one a column:
   secret=TEXT            a text typed on the way that no node may hold (name, description, text, value)
   type=ROLE|NAME|TEXT    once the steps are done, click the node of that role and name and type TEXT
                          (TEXT is a secret too)
+  filled=OBJECTNAME      the field the typing goes to: the picture waits until it holds text
   env=NAME=VALUE         more of the program's environment ("{work}" is the run's own folder)
   unset=NAME             a variable of the runs' usual environment left out (KR_NO_SPLASH: the welcome shows)
 
@@ -139,6 +140,7 @@ def type_into(pyatspi, app, typed, seconds):
                     e = node_acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
                     x, y = e.x + e.width // 2, e.y + e.height // 2
                     pyatspi.Registry.generateMouseEvent(x, y, "b1c")
+                    # The field's node does not tell AT-SPI when it takes the focus: a moment for the click.
                     time.sleep(0.5)
                     pyatspi.Registry.generateKeyboardEvent(0, text, pyatspi.KEY_STRING)
                     return True
@@ -172,10 +174,12 @@ def run_state(args, name, state):
         os.remove(shot)
     steps = state["steps"]
     user_steps = len([s for s in steps.split(";") if s.strip()])
-    if typing:
-        # A password field tells AT-SPI nothing of its text, so the typing cannot be waited for: time to
-        # type before the picture.
-        steps += ";wait;wait;wait"
+    filled = [o.partition("=")[2] for o in options if o.startswith("filled=")]
+    if typing and not filled:
+        return ["a state that types needs filled=OBJECTNAME: the field the picture waits for"]
+    # A password field tells AT-SPI nothing of its text: the program itself says once the field holds it.
+    for field in filled:
+        steps += ";until:filled:" + field
     steps = (steps + ";" if steps else "") + "shot:" + name
 
     bus = atspi_tree.start_bus()
@@ -205,7 +209,7 @@ def run_state(args, name, state):
             for _ in range(user_steps - 1):
                 out.wait_for(re.compile(r"^step: "), args.timeout)
             for typed in typing:
-                if not type_into(pyatspi, app, typed, 30):
+                if not type_into(pyatspi, app, typed, args.timeout):
                     return [f"no node to type into: {typed.rsplit('|', 1)[0]}"]
         saved = out.wait_for(re.compile(r"^frame saved: .*" + re.escape(os.sep + name + ".png")), args.timeout)
         if saved is None:
@@ -238,7 +242,7 @@ def main():
     ap.add_argument("--state", action="append", help="the states to walk (all when none is named)")
     ap.add_argument("--shots", default=os.path.join(tempfile.gettempdir(), "korvante-a11y-shots"))
     ap.add_argument("--timeout", type=float, default=180)
-    ap.add_argument("--settle", type=float, default=20)
+    ap.add_argument("--settle", type=float, default=120)
     ap.add_argument("--list", action="store_true", help="print the states' names")
     args = ap.parse_args()
     states = read_states()

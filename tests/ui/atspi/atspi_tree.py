@@ -109,6 +109,14 @@ class Output:
                 return line
         return None
 
+    def last(self, count=30):
+        """The last lines printed so far, read or not: what a failed run was at."""
+        while True:
+            try:
+                self.seen.append(self.lines.get_nowait())
+            except queue.Empty:
+                return self.seen[-count:]
+
 
 class Node:
     def __init__(self, role, name, states, depth, readable=(), own_name=None, text="", extents=None):
@@ -214,6 +222,10 @@ def settled_tree(pyatspi, app, seconds, wait_for=None, until=None, everything=Fa
             return nodes
         last = lines
         time.sleep(1.0)
+    wanted = (f"a node named {until.pattern!r}" if until is not None else
+              f"a node matching {wait_for.pattern!r} and two reads alike" if wait_for is not None else
+              "two reads alike")
+    print(f"gave up after {seconds:.0f} s waiting for {wanted}; reading the tree as it is")
     return read_tree(pyatspi, app, everything=everything)
 
 
@@ -275,10 +287,9 @@ def main():
     ap.add_argument("--expect")
     ap.add_argument("--env", action="append", default=[])
     ap.add_argument("--unset", action="append", default=[], help="leave this variable out of the program's environment")
-    ap.add_argument("--read-after", type=float, default=0, help="seconds to wait before reading the tree")
     ap.add_argument("--wait-line", help="a regex a line the program prints must match before the tree is read "
                     "(the scripted steps' own lines: 'step: ...', 'until: ...')")
-    ap.add_argument("--timeout", type=float, default=60)
+    ap.add_argument("--timeout", type=float, default=120)
     ap.add_argument("--wait-for", help="a regex a node's 'ROLE | NAME' line must match before the tree counts")
     ap.add_argument("--until", help="wait for a node whose whole name matches this regex")
     ap.add_argument("--secret", action="append", default=[], help="a text no node may hold")
@@ -302,9 +313,8 @@ def main():
         if app is None:
             sys.exit("the program never showed up on the accessibility bus")
         if args.wait_line and out.wait_for(re.compile(args.wait_line), args.timeout) is None:
-            print("\n".join(out.seen[-20:]))
+            print("\n".join(out.last(20)))
             sys.exit(f"waited {args.timeout:.0f} s for the program to print a line matching {args.wait_line!r}")
-        time.sleep(args.read_after)
         nodes = settled_tree(pyatspi, app, args.timeout, re.compile(args.wait_for) if args.wait_for else None,
                              re.compile(args.until) if args.until else None, everything=bool(args.secret))
         print(f"accessibility tree of {os.path.basename(args.program)} ({len(nodes)} nodes):")
@@ -316,6 +326,7 @@ def main():
             for f in failures:
                 print("MISSING " + f)
             if failures:
+                print("the program's last lines:\n" + "\n".join(out.last()))
                 return 1
             print("every expected node is there")
         return 0
