@@ -180,22 +180,37 @@ Status M3uStore::take(M3uRows& rows) {
 }
 
 Result<M3uAttributes> M3uStore::read(ByteReader& stream, uint64_t& entries, const M3uProgress& progress) {
-  HandoffQueue queue;
   ChannelBatch channels;
   M3uVodBatch vod;
   Result<M3uAttributes> header = M3uAttributes{};
+  const Status stored = store_rows(
+      [&](const RowSink& rows, const M3uProgress& line) -> Status {
+        header = import_m3u_stream(stream, channels, vod, entries, line,
+                                   [&](ChannelBatch& c, M3uVodBatch& v) { return rows(take_rows(c, v)); });
+        if (!header) return fail(header.error());
+        (void)rows(take_rows(channels, vod));
+        return {};
+      },
+      progress);
+  // The batches' key counts are freed after the last commit.
+  if (!stored) return fail(stored.error());
+  return header;
+}
+
+Status M3uStore::store_rows(const RowSource& source, const M3uProgress& progress) {
+  HandoffQueue queue;
+  Status made;
   std::exception_ptr thrown;
-  std::thread parser([&] {
+  std::thread maker([&] {
     try {
-      header = import_m3u_stream(
-          stream, channels, vod, entries,
+      made = source(
+          [&](M3uRows&& rows) {
+            return queue.push(Handoff{std::move(rows), {}});
+          },
           [&](const std::string& line) {
             Handoff item;
             item.progress = line;
             (void)queue.push(std::move(item));
-          },
-          [&](ChannelBatch& c, M3uVodBatch& v) {
-            return queue.push(Handoff{take_rows(c, v), {}});
           });
     } catch (...) {
       thrown = std::current_exception();
@@ -225,22 +240,18 @@ Result<M3uAttributes> M3uStore::read(ByteReader& stream, uint64_t& entries, cons
     }
   } catch (...) {
     queue.stop();
-    parser.join();
+    maker.join();
     throw;
   }
-  parser.join();
+  maker.join();
   if (thrown) std::rethrow_exception(thrown);
-  if (written && header) {
-    M3uRows rest = take_rows(channels, vod);
-    written = take(rest);
-  }
-  // Nor while the parser's key counts are freed and the job goes on.
+  // Nor while the job goes on.
   if (written && paced_) written = paced_->finish();
   if (!written) {
     failed_writing_ = true;
-    return fail(written.error());
+    return written;
   }
-  return header;
+  return made;
 }
 
 Status M3uStore::finish_channels() {
@@ -262,6 +273,12 @@ Status M3uStore::finish_vod(KeptVod kept) {
   if (vod_fill_) {
     KR_TRY_VOID(paced_->finish());
     vod_fill_.reset();
+    // A first fill had nothing to keep: a kept list's part-written rows go again.
+    if (kept.films) KR_TRY_VOID(PacedWrite::remove_rows(db_, "movies", id));
+    if (kept.series) {
+      KR_TRY_VOID(PacedWrite::remove_rows(db_, "series", id));
+      KR_TRY_VOID(PacedWrite::remove_rows(db_, "episodes", id));
+    }
   } else {
     if (paced_) KR_TRY_VOID(paced_->finish());
     KR_TRY_VOID(replace_vod_titles(db_, id, kept_.films, kept_.series, kept_.episodes, kept));
