@@ -63,16 +63,15 @@ int import_xtream(const std::vector<std::string>& args) {
   };
   size_t channel_count = 0, film_count = 0, series_count = 0;
   // The lists stored as the playlist job stores them, while they download; the second time round it
-  // is a refresh of the playlist. The store's time is what is left to write once the lists are in.
+  // is a refresh of the playlist. The store's time is that of landing each list once it is in.
   auto import = [&]() -> int {
     kr::M3uStore store(*db, [&]() -> kr::Result<int64_t> { return *id; });
-    auto lists = kr::jobs::store_xtream_lists(store, client, {});
+    const auto channels_in = [&] { return timed_store([&] { return store.finish_channels(); }); };
+    auto lists = kr::jobs::store_xtream_lists(store, client, channels_in, {});
     if (!lists) return fail_with("store", lists.error(), secrets);
     if (!lists->channels) return fail_with("live streams", lists->channels.error(), secrets);
     if (!lists->films) return fail_with("films", lists->films.error(), secrets);
     if (!lists->series) return fail_with("series", lists->series.error(), secrets);
-    if (auto st = timed_store([&] { return store.finish_channels(); }); !st)
-      return fail_with("channels", st.error(), secrets);
     if (auto st = timed_store([&] { return store.finish_vod(); }); !st) return fail_with("films", st.error(), secrets);
     channel_count = store.channel_count();
     film_count = store.film_count();
@@ -84,15 +83,16 @@ int import_xtream(const std::vector<std::string>& args) {
   const double first_secs = kr::bench::seconds_since(first);
   const double secs = kr::bench::seconds_since(start);
   const double first_store_secs = std::exchange(store_secs, 0);
+  const double first_peak_mb = peak_rss_mb();
   const auto again = std::chrono::steady_clock::now();
   if (const int rc = import(); rc != 0) return rc;
   const double refresh_secs = kr::bench::seconds_since(again);
 
   std::printf(
       "channels: %zu\nfilms: %zu\nseries: %zu\nseconds: %.3f\nstore_seconds: %.3f\nrefresh_seconds: %.3f\n"
-      "refresh_store_seconds: %.3f\nrefresh_over_first: %.2f\npeak_rss_mb: %.1f\n",
+      "refresh_store_seconds: %.3f\nrefresh_over_first: %.2f\nfirst_peak_rss_mb: %.1f\npeak_rss_mb: %.1f\n",
       channel_count, film_count, series_count, secs, first_store_secs, refresh_secs, store_secs,
-      refresh_secs / first_secs, peak_rss_mb());
+      refresh_secs / first_secs, first_peak_mb, peak_rss_mb());
   return 0;
 }
 

@@ -168,6 +168,9 @@ struct Rows {
   std::vector<Episode> episodes;
   // The M3U road's rows instead: read, and in part written already.
   std::unique_ptr<M3uStore> m3u;
+  // The channels landed already (a panel's, while its films downloaded), with their warning.
+  bool channels_landed = false;
+  std::optional<std::string> warning;
 };
 
 JobResult<Rows> import_m3u_link(Job& job, std::optional<int64_t> existing_id, const M3uLink& link) {
@@ -339,23 +342,33 @@ void add_warning(std::optional<std::string>& warnings, std::optional<std::string
   warnings = warnings ? *warnings + ". " + *warning : std::move(*warning);
 }
 
-JobResult<JobSummary> finish_job(Job& job, Rows rows, const Road& road) {
+// Marks the playlist as updating and lands its channels, or keeps the stored ones when the
+// provider sent none (with the warning in `rows`).
+Status land_channels(Job& job, Rows& rows) {
   Db& db = *job.db;
   const int64_t id = rows.playlist_id;
   // Until the last list is in, the playlist is not stamped, and a stopped update runs again at the next start.
-  if (auto st = mark_lists_pending(db, id); !st) return failed(job.display(st.error()));
-
-  std::optional<std::string> warning;
+  KR_TRY_VOID(mark_lists_pending(db, id));
   const uint64_t channel_count = rows.m3u ? rows.m3u->channel_count() : rows.channels.size();
   bool keep_channels = false;
-  add_warning(warning, keep_unless_empty_twice(db, id, ListKind::Channels, channel_count, keep_channels));
+  add_warning(rows.warning, keep_unless_empty_twice(db, id, ListKind::Channels, channel_count, keep_channels));
   if (!keep_channels) {
     job.step("Saving " + count_text(channel_count, "channel", "channels") + KR_ELLIPSIS);
     const auto channels_began = std::chrono::steady_clock::now();
-    if (auto st = rows.m3u ? rows.m3u->finish_channels() : replace_channels(db, id, rows.channels); !st)
-      return failed(job.display(st.error()));
+    KR_TRY_VOID(rows.m3u ? rows.m3u->finish_channels() : replace_channels(db, id, rows.channels));
     give_writers_a_turn(channels_began);
   }
+  rows.channels_landed = true;
+  return {};
+}
+
+JobResult<JobSummary> finish_job(Job& job, Rows rows, const Road& road) {
+  Db& db = *job.db;
+  const int64_t id = rows.playlist_id;
+  if (!rows.channels_landed) {
+    if (auto st = land_channels(job, rows); !st) return failed(job.display(st.error()));
+  }
+  std::optional<std::string> warning = std::move(rows.warning);
 
   // A panel's lists came with its channels (and said so as they began).
   const auto* panel = std::get_if<XtreamRoad>(&road);
@@ -499,21 +512,21 @@ JobResult<JobSummary> run_xtream(Job& job, const XtreamSource& src) {
     (void)set_playlist_timezone(db, id, account->timezone);
     return id;
   };
-  auto store = std::make_unique<M3uStore>(db, playlist);
-  auto lists = store_xtream_lists(*store, client, [&](const std::string& s) { job.step(s); });
+  Rows rows;
+  rows.m3u = std::make_unique<M3uStore>(db, playlist);
+  // The channels land as soon as their list is in, while the films download.
+  const auto channels_in = [&]() -> Status {
+    KR_TRY_ASSIGN(rows.playlist_id, rows.m3u->playlist_id());
+    return land_channels(job, rows);
+  };
+  auto lists = store_xtream_lists(*rows.m3u, client, channels_in, [&](const std::string& s) { job.step(s); });
   if (!lists) return failed(job.display(lists.error()));
   if (!lists->channels) {
     // A row made for the channels that came before the failure keeps the reason instead.
     if (job.created_id) return failed(job.describe(lists->channels.error()));
-    store.reset();
+    rows.m3u.reset();
     return fall_back(lists->channels.error());
   }
-  auto id = store->playlist_id();
-  if (!id) return failed(job.display(id.error()));
-
-  Rows rows;
-  rows.playlist_id = *id;
-  rows.m3u = std::move(store);
   return finish_job(job, std::move(rows), XtreamRoad{&src, std::move(lists->films), std::move(lists->series)});
 }
 

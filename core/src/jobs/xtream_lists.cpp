@@ -10,10 +10,10 @@ namespace kr::jobs {
 #define KR_ELLIPSIS "\xE2\x80\xA6"
 
 Result<XtreamListsRead> store_xtream_lists(M3uStore& store, const xtream::XtreamClient& client,
-                                           const M3uProgress& progress) {
+                                           const std::function<Status()>& channels_in, const M3uProgress& progress) {
   XtreamListsRead read;
   const Status stored = store.store_rows(
-      [&](const M3uStore::RowSink& sink, const M3uProgress& step) -> Status {
+      [&](const M3uStore::RowSink& sink, const M3uStore::StepSink& steps, const M3uProgress& step) -> Status {
         M3uRows chunk;
         bool taking = true;
         const auto hand_over = [&] {
@@ -28,7 +28,7 @@ Result<XtreamListsRead> store_xtream_lists(M3uStore& store, const xtream::Xtream
         };
         read.channels =
             xtream::xtream_live_stream_rows(client, 0, [&](Channel&& c) { return add(chunk.channels, std::move(c)); });
-        if (!hand_over() || !read.channels) return {};
+        if (!hand_over() || !read.channels || !steps(channels_in)) return {};
         step("Loading films and series" KR_ELLIPSIS);
         step("Downloading the film list" KR_ELLIPSIS);
         read.films = xtream::xtream_vod_rows(client, 0, [&](VodTitle&& t) { return add(chunk.films, std::move(t)); });

@@ -17,7 +17,8 @@ constexpr size_t kQueuedChunks = 4;
 
 struct Handoff {
   M3uRows rows;
-  std::string progress;  // a progress line instead of rows
+  std::string progress;          // a progress line instead of rows
+  std::function<Status()> step;  // or a step of the writer's own
 };
 
 // The parser thread's chunks and progress lines, in order, to the writing thread. Written
@@ -30,7 +31,7 @@ class HandoffQueue {
     std::deque<M3uRows> written;
     {
       std::unique_lock lock(mutex_);
-      changed_.wait(lock, [&] { return stopped_ || items_.size() < kQueuedChunks; });
+      changed_.wait(lock, [&] { return stopped_ || unbounded_ || items_.size() < kQueuedChunks; });
       written.swap(written_);
       if (stopped_) return false;
       items_.push_back(std::move(item));
@@ -52,6 +53,12 @@ class HandoffQueue {
     changed_.notify_all();
     return item;
   }
+  // While the writer runs a step of its own, the maker is not held up.
+  void set_unbounded(bool on) {
+    std::lock_guard lock(mutex_);
+    unbounded_ = on;
+    changed_.notify_all();
+  }
   void close() {
     std::lock_guard lock(mutex_);
     closed_ = true;
@@ -69,7 +76,7 @@ class HandoffQueue {
   std::condition_variable changed_;
   std::deque<Handoff> items_;
   std::deque<M3uRows> written_;
-  bool closed_ = false, stopped_ = false;
+  bool closed_ = false, stopped_ = false, unbounded_ = false;
 };
 
 template <class T>
@@ -184,7 +191,7 @@ Result<M3uAttributes> M3uStore::read(ByteReader& stream, uint64_t& entries, cons
   M3uVodBatch vod;
   Result<M3uAttributes> header = M3uAttributes{};
   const Status stored = store_rows(
-      [&](const RowSink& rows, const M3uProgress& line) -> Status {
+      [&](const RowSink& rows, const StepSink&, const M3uProgress& line) -> Status {
         header = import_m3u_stream(stream, channels, vod, entries, line,
                                    [&](ChannelBatch& c, M3uVodBatch& v) { return rows(take_rows(c, v)); });
         if (!header) return fail(header.error());
@@ -205,7 +212,10 @@ Status M3uStore::store_rows(const RowSource& source, const M3uProgress& progress
     try {
       made = source(
           [&](M3uRows&& rows) {
-            return queue.push(Handoff{std::move(rows), {}});
+            return queue.push(Handoff{std::move(rows), {}, {}});
+          },
+          [&](std::function<Status()> step) {
+            return queue.push(Handoff{{}, {}, std::move(step)});
           },
           [&](const std::string& line) {
             Handoff item;
@@ -234,6 +244,15 @@ Status M3uStore::store_rows(const RowSource& source, const M3uProgress& progress
         continue;
       }
       if (!written) continue;
+      if (item->step) {
+        // What the maker hands over meanwhile waits in memory: a replacement holds its rows anyway,
+        // and a fill's step is short.
+        queue.set_unbounded(true);
+        written = item->step();
+        queue.set_unbounded(false);
+        if (!written) queue.stop();
+        continue;
+      }
       written = take(item->rows);
       queue.give_back(std::move(item->rows));
       if (!written) queue.stop();

@@ -54,9 +54,13 @@ class M3uStore {
 
   // Takes each chunk of rows; false once the store has stopped taking (it failed writing).
   using RowSink = std::function<bool(M3uRows&&)>;
-  // Runs on a second thread, making rows and handing them over in chunks, with its progress
-  // lines in between.
-  using RowSource = std::function<Status(const RowSink& rows, const M3uProgress& progress)>;
+  // Takes a step to run on the store's thread once the rows handed over before it are taken (a
+  // list that is in lands while the next one downloads); its failure stops the store as a failed
+  // write does. False once the store has stopped taking.
+  using StepSink = std::function<bool(std::function<Status()>)>;
+  // Runs on a second thread, making rows and handing them over in chunks, with its steps and
+  // progress lines in between.
+  using RowSource = std::function<Status(const RowSink& rows, const StepSink& steps, const M3uProgress& progress)>;
   // Writes or keeps the rows `source` makes while it runs; its progress lines reach `progress`
   // in order, on this thread. Fails with the source's error or, when failed_writing(), with the
   // store's.

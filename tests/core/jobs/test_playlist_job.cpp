@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/clock.h"
@@ -153,12 +155,11 @@ TEST_F(PlaylistJob, NewXtreamAccount) {
   const std::vector<std::string> want = {
       "step: Checking the account" ELLIPSIS,
       "step: Downloading the channel list" ELLIPSIS,
-      // The three lists download one after the other while their rows are stored.
+      "created 1",
+      "step: Saving 3 channels" ELLIPSIS,
       "step: Loading films and series" ELLIPSIS,
       "step: Downloading the film list" ELLIPSIS,
       "step: Downloading the series list" ELLIPSIS,
-      "created 1",
-      "step: Saving 3 channels" ELLIPSIS,
       "step: Saving 2 films and 1 series" ELLIPSIS,
       "step: Loading the TV guide" ELLIPSIS,
       "done: Ready: 3 channels in 2 groups, 2 films and 1 series. TV guide for 2 of them.",
@@ -452,6 +453,34 @@ TEST_F(PlaylistJob, ARefreshWhoseListBreaksOffKeepsTheStoredLists) {
       panel.set_action_reply(c.action, std::nullopt);
     }
   }
+}
+
+// A refresh lands its channels as soon as their list is in, while the film list still downloads.
+TEST_F(PlaylistJob, ARefreshLandsItsChannelsWhileTheFilmListDownloads) {
+  test::FakeXtreamPanel panel;
+  set_small_catalogue(panel);
+  const XtreamSource source{panel.base_url(), "user", "pass", std::nullopt};
+  ASSERT_TRUE(run(std::nullopt, source).back().starts_with("done: "));
+  panel.set_list("get_live_streams", json::parse(R"([{"name":"New","stream_id":9}])"));
+  Reply silent;
+  silent.never_answer = true;
+  panel.set_action_reply("get_vod_streams", silent);
+
+  std::vector<std::string> messages;
+  std::thread job([&] { messages = run(1, source); });
+  bool landed = false;
+  for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+       !landed && std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(std::chrono::milliseconds(10)))
+    landed = query_int("SELECT COUNT(*) FROM channels WHERE name = 'New'") == 1;
+  // The film list answers at last by failing.
+  panel.server().stop();
+  job.join();
+  EXPECT_TRUE(landed) << "waited 60 s for the new channel list to land while the film list was silent";
+  ASSERT_FALSE(messages.empty());
+  EXPECT_NE(messages.back().find("The film list did not load ("), std::string::npos) << messages.back();
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM channels"), 1);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM movies"), 2);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM series"), 1);
 }
 
 // A new account whose film list breaks off after its rows began to be written (a first fill goes

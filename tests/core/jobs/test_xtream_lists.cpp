@@ -99,8 +99,7 @@ class XtreamListsStore : public test::DbTest {
   Result<XtreamListsRead> store_into(Db& db) {
     KR_TRY_ASSIGN(const int64_t id, add_playlist(db, "P", PlaylistKind::Xtream, panel_.base_url(), "user"));
     M3uStore store(db, [id]() -> Result<int64_t> { return id; });
-    KR_TRY_ASSIGN(auto read, store_xtream_lists(store, client(), {}));
-    KR_TRY_VOID(store.finish_channels());
+    KR_TRY_ASSIGN(auto read, store_xtream_lists(store, client(), [&] { return store.finish_channels(); }, {}));
     KR_TRY_VOID(store.finish_vod());
     return read;
   }
