@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <string>
 #include <utility>
 
@@ -16,10 +15,10 @@
 #include "db/playlists.h"
 #include "db/vod.h"
 #include "http/http.h"
+#include "jobs/xtream_lists.h"
+#include "m3u/store.h"
 #include "support/fake_xtream.h"
 #include "xtream/client.h"
-#include "xtream/lists.h"
-#include "xtream/live.h"
 
 namespace {
 
@@ -63,41 +62,37 @@ int import_xtream(const std::vector<std::string>& args) {
     return st;
   };
   size_t channel_count = 0, film_count = 0, series_count = 0;
-  // The lists fetched and stored; the second time round it is a refresh of the playlist.
+  // The lists stored as the playlist job stores them, while they download; the second time round it
+  // is a refresh of the playlist. The store's time is that of landing each list once it is in.
   auto import = [&]() -> int {
-    auto channels = kr::xtream::xtream_live_streams(client, *id);
-    if (!channels) return fail_with("live streams", channels.error(), secrets);
-    // As the playlist job does: the film and series lists download while the channels are stored.
-    auto vod = std::async(std::launch::async, [&] {
-      auto films = kr::xtream::xtream_vod_list(client, *id);
-      return std::pair(std::move(films), kr::xtream::xtream_series_list(client, *id));
-    });
-    if (auto st = timed_store([&] { return kr::replace_channels(*db, *id, *channels); }); !st)
-      return fail_with("channels", st.error(), secrets);
-    channel_count = channels->size();
-    channels->clear();
-    channels->shrink_to_fit();
-
-    auto [films, series] = vod.get();
-    if (!films) return fail_with("films", films.error(), secrets);
-    if (!series) return fail_with("series", series.error(), secrets);
-    if (auto st = timed_store([&] { return kr::replace_vod_titles(*db, *id, *films, *series, {}); }); !st)
-      return fail_with("films", st.error(), secrets);
-    film_count = films->size();
-    series_count = series->size();
+    kr::M3uStore store(*db, [&]() -> kr::Result<int64_t> { return *id; });
+    const auto channels_in = [&] { return timed_store([&] { return store.finish_channels(); }); };
+    auto lists = kr::jobs::store_xtream_lists(store, client, channels_in, {});
+    if (!lists) return fail_with("store", lists.error(), secrets);
+    if (!lists->channels) return fail_with("live streams", lists->channels.error(), secrets);
+    if (!lists->films) return fail_with("films", lists->films.error(), secrets);
+    if (!lists->series) return fail_with("series", lists->series.error(), secrets);
+    if (auto st = timed_store([&] { return store.finish_vod(); }); !st) return fail_with("films", st.error(), secrets);
+    channel_count = store.channel_count();
+    film_count = store.film_count();
+    series_count = store.series_count();
     return 0;
   };
+  const auto first = std::chrono::steady_clock::now();
   if (const int rc = import(); rc != 0) return rc;
+  const double first_secs = kr::bench::seconds_since(first);
   const double secs = kr::bench::seconds_since(start);
   const double first_store_secs = std::exchange(store_secs, 0);
+  const double first_peak_mb = peak_rss_mb();
   const auto again = std::chrono::steady_clock::now();
   if (const int rc = import(); rc != 0) return rc;
   const double refresh_secs = kr::bench::seconds_since(again);
 
   std::printf(
       "channels: %zu\nfilms: %zu\nseries: %zu\nseconds: %.3f\nstore_seconds: %.3f\nrefresh_seconds: %.3f\n"
-      "refresh_store_seconds: %.3f\npeak_rss_mb: %.1f\n",
-      channel_count, film_count, series_count, secs, first_store_secs, refresh_secs, store_secs, peak_rss_mb());
+      "refresh_store_seconds: %.3f\nrefresh_over_first: %.2f\nfirst_peak_rss_mb: %.1f\npeak_rss_mb: %.1f\n",
+      channel_count, film_count, series_count, secs, first_store_secs, refresh_secs, store_secs,
+      refresh_secs / first_secs, first_peak_mb, peak_rss_mb());
   return 0;
 }
 

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <exception>
-#include <future>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -21,6 +20,7 @@
 #include "http/http.h"
 #include "http/url.h"
 #include "jobs/link_parts.h"
+#include "jobs/xtream_lists.h"
 #include "m3u/diagnosis.h"
 #include "m3u/import.h"
 #include "m3u/store.h"
@@ -168,6 +168,9 @@ struct Rows {
   std::vector<Episode> episodes;
   // The M3U road's rows instead: read, and in part written already.
   std::unique_ptr<M3uStore> m3u;
+  // The channels landed already (a panel's, while its films downloaded), with their warning.
+  bool channels_landed = false;
+  std::optional<std::string> warning;
 };
 
 JobResult<Rows> import_m3u_link(Job& job, std::optional<int64_t> existing_id, const M3uLink& link) {
@@ -294,6 +297,9 @@ struct M3uRoad {
 };
 struct XtreamRoad {
   const XtreamSource* source;
+  // How the film and series lists downloaded (with the channels, into the store).
+  Status films;
+  Status series;
 };
 struct StalkerRoad {
   const StalkerSource* source;
@@ -308,18 +314,6 @@ uint32_t or_zero(const Result<uint32_t>& r) { return r ? *r : 0; }
 void give_writers_a_turn(std::chrono::steady_clock::time_point began) {
   const auto took = std::chrono::steady_clock::now() - began;
   if (took >= 100ms) std::this_thread::sleep_for(writer_turn_pause(took));
-}
-
-// A panel's film and series lists, fetched one after the other.
-struct PanelVod {
-  Result<std::vector<VodTitle>> films;
-  Result<std::vector<SeriesTitle>> series;
-};
-
-PanelVod fetch_panel_vod(const XtreamSource& src, int64_t playlist_id) {
-  const auto client = xtream::new_xtream_client(src.server, src.username, src.password);
-  auto films = xtream::xtream_vod_list(client, playlist_id);
-  return PanelVod{std::move(films), xtream::xtream_series_list(client, playlist_id)};
 }
 
 // An empty list where the playlist has one is far more often a broken or throttled provider
@@ -348,46 +342,42 @@ void add_warning(std::optional<std::string>& warnings, std::optional<std::string
   warnings = warnings ? *warnings + ". " + *warning : std::move(*warning);
 }
 
-JobResult<JobSummary> finish_job(Job& job, Rows rows, const Road& road) {
+// Marks the playlist as updating and lands its channels, or keeps the stored ones when the
+// provider sent none (with the warning in `rows`).
+Status land_channels(Job& job, Rows& rows) {
   Db& db = *job.db;
   const int64_t id = rows.playlist_id;
   // Until the last list is in, the playlist is not stamped, and a stopped update runs again at the next start.
-  if (auto st = mark_lists_pending(db, id); !st) return failed(job.display(st.error()));
-
-  // The panel's film and series lists download while the channels are stored: each takes seconds
-  // with a big account. One request at a time still goes to the panel.
-  std::future<PanelVod> panel_vod;
-  if (const auto* x = std::get_if<XtreamRoad>(&road))
-    panel_vod = std::async(std::launch::async, fetch_panel_vod, std::cref(*x->source), id);
-
-  std::optional<std::string> warning;
+  KR_TRY_VOID(mark_lists_pending(db, id));
   const uint64_t channel_count = rows.m3u ? rows.m3u->channel_count() : rows.channels.size();
   bool keep_channels = false;
-  add_warning(warning, keep_unless_empty_twice(db, id, ListKind::Channels, channel_count, keep_channels));
+  add_warning(rows.warning, keep_unless_empty_twice(db, id, ListKind::Channels, channel_count, keep_channels));
   if (!keep_channels) {
     job.step("Saving " + count_text(channel_count, "channel", "channels") + KR_ELLIPSIS);
     const auto channels_began = std::chrono::steady_clock::now();
-    if (auto st = rows.m3u ? rows.m3u->finish_channels() : replace_channels(db, id, rows.channels); !st)
-      return failed(job.display(st.error()));
+    KR_TRY_VOID(rows.m3u ? rows.m3u->finish_channels() : replace_channels(db, id, rows.channels));
     give_writers_a_turn(channels_began);
   }
+  rows.channels_landed = true;
+  return {};
+}
 
-  job.step("Loading films and series" KR_ELLIPSIS);
+JobResult<JobSummary> finish_job(Job& job, Rows rows, const Road& road) {
+  Db& db = *job.db;
+  const int64_t id = rows.playlist_id;
+  if (!rows.channels_landed) {
+    if (auto st = land_channels(job, rows); !st) return failed(job.display(st.error()));
+  }
+  std::optional<std::string> warning = std::move(rows.warning);
+
+  // A panel's lists came with its channels (and said so as they began).
+  const auto* panel = std::get_if<XtreamRoad>(&road);
+  if (!panel) job.step("Loading films and series" KR_ELLIPSIS);
   // A list that did not load keeps what the playlist had rather than an empty one.
   std::optional<std::string> film_warning, series_warning;
-  if (panel_vod.valid()) {
-    job.step("Downloading the film list" KR_ELLIPSIS);
-    PanelVod vod = panel_vod.get();
-    if (vod.films)
-      rows.films = std::move(*vod.films);
-    else
-      film_warning = "The film list did not load (" + job.short_text(vod.films.error()) + ")";
-    job.step("Downloading the series list" KR_ELLIPSIS);
-    if (vod.series)
-      rows.series = std::move(*vod.series);
-    else
-      series_warning = "The series list did not load (" + job.short_text(vod.series.error()) + ")";
-    rows.episodes.clear();
+  if (panel) {
+    if (!panel->films) film_warning = "The film list did not load (" + job.short_text(panel->films.error()) + ")";
+    if (!panel->series) series_warning = "The series list did not load (" + job.short_text(panel->series.error()) + ")";
   } else if (const auto* s = std::get_if<StalkerRoad>(&road)) {
     const StalkerSource& src = *s->source;
     auto session = stalker_connect(src.portal, src.mac, src.device);
@@ -508,26 +498,36 @@ JobResult<JobSummary> run_xtream(Job& job, const XtreamSource& src) {
   if (!account) return fall_back(account.error());
 
   job.step("Downloading the channel list" KR_ELLIPSIS);
-  auto channels = xtream::xtream_live_streams(client, 0);
-  if (!channels) return fall_back(channels.error());
-
   Db& db = *job.db;
-  int64_t id = 0;
-  if (job.existing_id) {
-    id = *job.existing_id;
-  } else {
-    auto added = add_job_playlist(db, job.name, PlaylistKind::Xtream, src.server, src.username);
-    if (!added) return failed(job.display(added.error()));
-    id = *added;
-    job.created(id, false);
-  }
-  (void)set_playlist_timezone(db, id, account->timezone);
-
+  // A new playlist's row is made when its first rows are to be stored, as on the M3U road.
+  const auto playlist = [&]() -> Result<int64_t> {
+    int64_t id = 0;
+    if (job.existing_id) {
+      id = *job.existing_id;
+      KR_TRY_VOID(mark_lists_pending(db, id));
+    } else {
+      KR_TRY_ASSIGN(id, add_job_playlist(db, job.name, PlaylistKind::Xtream, src.server, src.username));
+      job.created(id, false);
+    }
+    (void)set_playlist_timezone(db, id, account->timezone);
+    return id;
+  };
   Rows rows;
-  rows.playlist_id = id;
-  rows.channels = std::move(*channels);
-  for (auto& c : rows.channels) c.playlist_id = id;
-  return finish_job(job, std::move(rows), XtreamRoad{&src});
+  rows.m3u = std::make_unique<M3uStore>(db, playlist);
+  // The channels land as soon as their list is in, while the films download.
+  const auto channels_in = [&]() -> Status {
+    KR_TRY_ASSIGN(rows.playlist_id, rows.m3u->playlist_id());
+    return land_channels(job, rows);
+  };
+  auto lists = store_xtream_lists(*rows.m3u, client, channels_in, [&](const std::string& s) { job.step(s); });
+  if (!lists) return failed(job.display(lists.error()));
+  if (!lists->channels) {
+    // A row made for the channels that came before the failure keeps the reason instead.
+    if (job.created_id) return failed(job.describe(lists->channels.error()));
+    rows.m3u.reset();
+    return fall_back(lists->channels.error());
+  }
+  return finish_job(job, std::move(rows), XtreamRoad{&src, std::move(lists->films), std::move(lists->series)});
 }
 
 JobResult<JobSummary> run_stalker(Job& job, const StalkerSource& src) {

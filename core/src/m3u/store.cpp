@@ -17,7 +17,8 @@ constexpr size_t kQueuedChunks = 4;
 
 struct Handoff {
   M3uRows rows;
-  std::string progress;  // a progress line instead of rows
+  std::string progress;          // a progress line instead of rows
+  std::function<Status()> step;  // or a step of the writer's own
 };
 
 // The parser thread's chunks and progress lines, in order, to the writing thread. Written
@@ -30,7 +31,7 @@ class HandoffQueue {
     std::deque<M3uRows> written;
     {
       std::unique_lock lock(mutex_);
-      changed_.wait(lock, [&] { return stopped_ || items_.size() < kQueuedChunks; });
+      changed_.wait(lock, [&] { return stopped_ || unbounded_ || items_.size() < kQueuedChunks; });
       written.swap(written_);
       if (stopped_) return false;
       items_.push_back(std::move(item));
@@ -52,6 +53,12 @@ class HandoffQueue {
     changed_.notify_all();
     return item;
   }
+  // While the writer runs a step of its own, the maker is not held up.
+  void set_unbounded(bool on) {
+    std::lock_guard lock(mutex_);
+    unbounded_ = on;
+    changed_.notify_all();
+  }
   void close() {
     std::lock_guard lock(mutex_);
     closed_ = true;
@@ -69,7 +76,7 @@ class HandoffQueue {
   std::condition_variable changed_;
   std::deque<Handoff> items_;
   std::deque<M3uRows> written_;
-  bool closed_ = false, stopped_ = false;
+  bool closed_ = false, stopped_ = false, unbounded_ = false;
 };
 
 template <class T>
@@ -180,22 +187,40 @@ Status M3uStore::take(M3uRows& rows) {
 }
 
 Result<M3uAttributes> M3uStore::read(ByteReader& stream, uint64_t& entries, const M3uProgress& progress) {
-  HandoffQueue queue;
   ChannelBatch channels;
   M3uVodBatch vod;
   Result<M3uAttributes> header = M3uAttributes{};
+  const Status stored = store_rows(
+      [&](const RowSink& rows, const StepSink&, const M3uProgress& line) -> Status {
+        header = import_m3u_stream(stream, channels, vod, entries, line,
+                                   [&](ChannelBatch& c, M3uVodBatch& v) { return rows(take_rows(c, v)); });
+        if (!header) return fail(header.error());
+        (void)rows(take_rows(channels, vod));
+        return {};
+      },
+      progress);
+  // The batches' key counts are freed after the last commit.
+  if (!stored) return fail(stored.error());
+  return header;
+}
+
+Status M3uStore::store_rows(const RowSource& source, const M3uProgress& progress) {
+  HandoffQueue queue;
+  Status made;
   std::exception_ptr thrown;
-  std::thread parser([&] {
+  std::thread maker([&] {
     try {
-      header = import_m3u_stream(
-          stream, channels, vod, entries,
+      made = source(
+          [&](M3uRows&& rows) {
+            return queue.push(Handoff{std::move(rows), {}, {}});
+          },
+          [&](std::function<Status()> step) {
+            return queue.push(Handoff{{}, {}, std::move(step)});
+          },
           [&](const std::string& line) {
             Handoff item;
             item.progress = line;
             (void)queue.push(std::move(item));
-          },
-          [&](ChannelBatch& c, M3uVodBatch& v) {
-            return queue.push(Handoff{take_rows(c, v), {}});
           });
     } catch (...) {
       thrown = std::current_exception();
@@ -219,28 +244,33 @@ Result<M3uAttributes> M3uStore::read(ByteReader& stream, uint64_t& entries, cons
         continue;
       }
       if (!written) continue;
+      if (item->step) {
+        // What the maker hands over meanwhile waits in memory: a replacement holds its rows anyway,
+        // and a fill's step is short.
+        queue.set_unbounded(true);
+        written = item->step();
+        queue.set_unbounded(false);
+        if (!written) queue.stop();
+        continue;
+      }
       written = take(item->rows);
       queue.give_back(std::move(item->rows));
       if (!written) queue.stop();
     }
   } catch (...) {
     queue.stop();
-    parser.join();
+    maker.join();
     throw;
   }
-  parser.join();
+  maker.join();
   if (thrown) std::rethrow_exception(thrown);
-  if (written && header) {
-    M3uRows rest = take_rows(channels, vod);
-    written = take(rest);
-  }
-  // Nor while the parser's key counts are freed and the job goes on.
+  // Nor while the job goes on.
   if (written && paced_) written = paced_->finish();
   if (!written) {
     failed_writing_ = true;
-    return fail(written.error());
+    return written;
   }
-  return header;
+  return made;
 }
 
 Status M3uStore::finish_channels() {
@@ -262,6 +292,12 @@ Status M3uStore::finish_vod(KeptVod kept) {
   if (vod_fill_) {
     KR_TRY_VOID(paced_->finish());
     vod_fill_.reset();
+    // A first fill had nothing to keep: a kept list's part-written rows go again.
+    if (kept.films) KR_TRY_VOID(PacedWrite::remove_rows(db_, "movies", id));
+    if (kept.series) {
+      KR_TRY_VOID(PacedWrite::remove_rows(db_, "series", id));
+      KR_TRY_VOID(PacedWrite::remove_rows(db_, "episodes", id));
+    }
   } else {
     if (paced_) KR_TRY_VOID(paced_->finish());
     KR_TRY_VOID(replace_vod_titles(db_, id, kept_.films, kept_.series, kept_.episodes, kept));

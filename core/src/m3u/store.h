@@ -9,6 +9,8 @@
 // end and replaced in one transaction; a playlist's first large list is written in short
 // transactions from the moment it passes that size. A fill that does not finish (a read or
 // write failure, or the store dropped before finish) is taken back.
+//
+// Rows of another reader (an Xtream panel's lists) go the same road through store_rows.
 
 #include <cstdint>
 #include <functional>
@@ -49,6 +51,20 @@ class M3uStore {
   // the stream's read error or, when failed_writing(), with the store's.
   Result<M3uAttributes> read(ByteReader& stream, uint64_t& entries, const M3uProgress& progress);
   bool failed_writing() const { return failed_writing_; }
+
+  // Takes each chunk of rows; false once the store has stopped taking (it failed writing).
+  using RowSink = std::function<bool(M3uRows&&)>;
+  // Takes a step to run on the store's thread once the rows handed over before it are taken (a
+  // list that is in lands while the next one downloads); its failure stops the store as a failed
+  // write does. False once the store has stopped taking.
+  using StepSink = std::function<bool(std::function<Status()>)>;
+  // Runs on a second thread, making rows and handing them over in chunks, with its steps and
+  // progress lines in between.
+  using RowSource = std::function<Status(const RowSink& rows, const StepSink& steps, const M3uProgress& progress)>;
+  // Writes or keeps the rows `source` makes while it runs; its progress lines reach `progress`
+  // in order, on this thread. Fails with the source's error or, when failed_writing(), with the
+  // store's.
+  Status store_rows(const RowSource& source, const M3uProgress& progress);
 
   Result<int64_t> playlist_id();
   // The channels, then the films, series and episodes, stored as the replace functions do.

@@ -213,7 +213,7 @@ Result<Json> xtream_request(const XtreamClient& client, const std::optional<std:
 }
 
 Status xtream_request_elements(const XtreamClient& client, const std::string& action,
-                               std::span<const std::string_view> keys, const std::function<void(Json&&)>& on_element,
+                               std::span<const std::string_view> keys, const std::function<bool(Json&&)>& on_element,
                                const std::function<void(size_t)>& on_size_hint) {
   return parse_answer(client, xtream_request_url(client, action, std::nullopt),
                       [&](std::istream&, std::optional<uint64_t> length, AnswerBuffer& buffer) {
@@ -222,14 +222,18 @@ Status xtream_request_elements(const XtreamClient& client, const std::string& ac
                         // believed only once a quarter of it has arrived, so a lying header never
                         // reserves more than four times what the panel really sent.
                         bool hinted = !on_size_hint || !length;
-                        const TextPieces blocks = [&] { return buffer.next_block(); };
-                        return parse_json_elements(blocks, keys, [&](Json&& element) {
+                        // A stop ends the text early: the reader then fails, which is no failure here.
+                        bool stopped = false;
+                        const TextPieces blocks = [&] { return stopped ? std::string_view() : buffer.next_block(); };
+                        const bool read = parse_json_elements(blocks, keys, [&](Json&& element) {
+                          if (stopped) return;
                           if (!hinted && buffer.received() >= *length / 4) {
                             hinted = true;
                             on_size_hint(std::min<uint64_t>(*length / 256, kMaxSizeHint));
                           }
-                          on_element(std::move(element));
+                          stopped = !on_element(std::move(element));
                         });
+                        return read || stopped;
                       });
 }
 

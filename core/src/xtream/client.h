@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/error.h"
 #include "http/http.h"
@@ -49,12 +50,46 @@ Result<Json> xtream_request(const XtreamClient& client, const std::optional<std:
 
 // A list action read element by element (see parse_json_elements); an answer that is
 // valid JSON but not an array gives no elements and no error. The body is parsed as it
-// arrives, never held whole. `on_size_hint`, when given, learns a guess of the number of
-// elements (from the announced length, once a quarter of it has arrived), so that the caller
-// can reserve its rows once.
+// arrives, never held whole. False from `on_element` stops the download there, without an
+// error. `on_size_hint`, when given, learns a guess of the number of elements (from the
+// announced length, once a quarter of it has arrived), so that the caller can reserve its rows
+// once.
 Status xtream_request_elements(const XtreamClient& client, const std::string& action,
-                               std::span<const std::string_view> keys, const std::function<void(Json&&)>& on_element,
+                               std::span<const std::string_view> keys, const std::function<bool(Json&&)>& on_element,
                                const std::function<void(size_t)>& on_size_hint = {});
+
+// A list action's rows as they download, in list order: `read` (element, position) makes the row
+// of an element or none to skip it, the position counting the rows made before it. False from
+// `on_row` stops the download, without an error.
+template <class Row, class Read>
+Status xtream_request_rows(const XtreamClient& client, const std::string& action,
+                           std::span<const std::string_view> keys, const Read& read,
+                           const std::function<bool(Row&&)>& on_row,
+                           const std::function<void(size_t)>& on_size_hint = {}) {
+  uint32_t position = 0;
+  return xtream_request_elements(
+      client, action, keys,
+      [&](Json&& element) {
+        std::optional<Row> row = read(element, position);
+        if (!row) return true;
+        ++position;
+        return on_row(std::move(*row));
+      },
+      on_size_hint);
+}
+
+// The rows of a reader of that form (`rows` (on_row, on_size_hint)) gathered, reserved once.
+template <class Row, class Rows>
+Result<std::vector<Row>> gather_rows(const Rows& rows) {
+  std::vector<Row> out;
+  KR_TRY_VOID(rows(
+      [&](Row&& row) {
+        out.push_back(std::move(row));
+        return true;
+      },
+      [&](size_t n) { out.reserve(n); }));
+  return out;
+}
 
 Result<XtreamAccount> xtream_login(const XtreamClient& client);
 XtreamAccount read_xtream_account(const Json& answer);  // after the user_info checks of xtream_login

@@ -129,34 +129,37 @@ std::vector<SeriesTitle> read_xtream_series(const Json& categories, const Json& 
   return out;
 }
 
-Result<std::vector<VodTitle>> xtream_vod_list(const XtreamClient& client, int64_t playlist_id) {
+Status xtream_vod_rows(const XtreamClient& client, int64_t playlist_id, const std::function<bool(VodTitle&&)>& on_film,
+                       const std::function<void(size_t)>& on_size_hint) {
   KR_TRY_ASSIGN(const Json categories, xtream_request(client, "get_vod_categories"));
   const CategoryMap map = vod_category_map(categories);
-  std::vector<VodTitle> out;
-  KR_TRY_VOID(xtream_request_elements(
-      client, "get_vod_streams", kVodStreamKeys,
-      [&](Json&& e) {
-        if (auto t = read_xtream_vod_stream(e, map, playlist_id, static_cast<uint32_t>(out.size()))) {
-          out.push_back(std::move(*t));
-        }
-      },
-      [&](size_t n) { out.reserve(n); }));
-  return out;
+  const auto read = [&](const Json& element, uint32_t position) {
+    return read_xtream_vod_stream(element, map, playlist_id, position);
+  };
+  return xtream_request_rows(client, "get_vod_streams", kVodStreamKeys, read, on_film, on_size_hint);
+}
+
+Status xtream_series_rows(const XtreamClient& client, int64_t playlist_id,
+                          const std::function<bool(SeriesTitle&&)>& on_series,
+                          const std::function<void(size_t)>& on_size_hint) {
+  KR_TRY_ASSIGN(const Json categories, xtream_request(client, "get_series_categories"));
+  const CategoryMap map = vod_category_map(categories);
+  const auto read = [&](const Json& element, uint32_t position) {
+    return read_xtream_series_element(element, map, playlist_id, position);
+  };
+  return xtream_request_rows(client, "get_series", kSeriesKeys, read, on_series, on_size_hint);
+}
+
+Result<std::vector<VodTitle>> xtream_vod_list(const XtreamClient& client, int64_t playlist_id) {
+  return gather_rows<VodTitle>([&](const auto& on_film, const auto& on_size_hint) {
+    return xtream_vod_rows(client, playlist_id, on_film, on_size_hint);
+  });
 }
 
 Result<std::vector<SeriesTitle>> xtream_series_list(const XtreamClient& client, int64_t playlist_id) {
-  KR_TRY_ASSIGN(const Json categories, xtream_request(client, "get_series_categories"));
-  const CategoryMap map = vod_category_map(categories);
-  std::vector<SeriesTitle> out;
-  KR_TRY_VOID(xtream_request_elements(
-      client, "get_series", kSeriesKeys,
-      [&](Json&& e) {
-        if (auto t = read_xtream_series_element(e, map, playlist_id, static_cast<uint32_t>(out.size()))) {
-          out.push_back(std::move(*t));
-        }
-      },
-      [&](size_t n) { out.reserve(n); }));
-  return out;
+  return gather_rows<SeriesTitle>([&](const auto& on_series, const auto& on_size_hint) {
+    return xtream_series_rows(client, playlist_id, on_series, on_size_hint);
+  });
 }
 
 std::string title_match_key(std::string_view text) {

@@ -3,6 +3,7 @@
 // Films and series lists of an Xtream account, and a series found by category and title.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,12 @@ std::optional<SeriesTitle> read_xtream_series_element(const Json& element, const
 std::vector<VodTitle> read_xtream_vod_streams(const Json& categories, const Json& list, int64_t playlist_id);
 std::vector<SeriesTitle> read_xtream_series(const Json& categories, const Json& list, int64_t playlist_id);
 
+// The films and the series as they download (see xtream_request_rows).
+Status xtream_vod_rows(const XtreamClient& client, int64_t playlist_id, const std::function<bool(VodTitle&&)>& on_film,
+                       const std::function<void(size_t)>& on_size_hint = {});
+Status xtream_series_rows(const XtreamClient& client, int64_t playlist_id,
+                          const std::function<bool(SeriesTitle&&)>& on_series,
+                          const std::function<void(size_t)>& on_size_hint = {});
 Result<std::vector<VodTitle>> xtream_vod_list(const XtreamClient& client, int64_t playlist_id);
 Result<std::vector<SeriesTitle>> xtream_series_list(const XtreamClient& client, int64_t playlist_id);
 

@@ -77,19 +77,21 @@ std::vector<Channel> read_xtream_live_streams(const Json& categories, const Json
   return out;
 }
 
-Result<std::vector<Channel>> xtream_live_streams(const XtreamClient& client, int64_t playlist_id) {
+Status xtream_live_stream_rows(const XtreamClient& client, int64_t playlist_id,
+                               const std::function<bool(Channel&&)>& on_channel,
+                               const std::function<void(size_t)>& on_size_hint) {
   KR_TRY_ASSIGN(const Json categories, xtream_request(client, "get_live_categories"));
   const CategoryMap map = build_category_map(categories, "category_id", "category_name", xtream_text);
-  std::vector<Channel> out;
-  KR_TRY_VOID(xtream_request_elements(
-      client, "get_live_streams", kLiveStreamKeys,
-      [&](Json&& element) {
-        if (auto ch = read_xtream_live_stream(element, map, playlist_id, static_cast<uint32_t>(out.size()))) {
-          out.push_back(std::move(*ch));
-        }
-      },
-      [&](size_t n) { out.reserve(n); }));
-  return out;
+  const auto read = [&](const Json& element, uint32_t position) {
+    return read_xtream_live_stream(element, map, playlist_id, position);
+  };
+  return xtream_request_rows(client, "get_live_streams", kLiveStreamKeys, read, on_channel, on_size_hint);
+}
+
+Result<std::vector<Channel>> xtream_live_streams(const XtreamClient& client, int64_t playlist_id) {
+  return gather_rows<Channel>([&](const auto& on_channel, const auto& on_size_hint) {
+    return xtream_live_stream_rows(client, playlist_id, on_channel, on_size_hint);
+  });
 }
 
 }  // namespace kr::xtream

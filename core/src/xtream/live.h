@@ -3,6 +3,7 @@
 // Live channels of an Xtream account, as Channel rows with stream references only.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,10 @@ std::optional<Channel> read_xtream_live_stream(const Json& element, const Catego
 // Both answers already parsed (small answers, tests).
 std::vector<Channel> read_xtream_live_streams(const Json& categories, const Json& streams, int64_t playlist_id);
 
+// The channels as they download (see xtream_request_rows).
+Status xtream_live_stream_rows(const XtreamClient& client, int64_t playlist_id,
+                               const std::function<bool(Channel&&)>& on_channel,
+                               const std::function<void(size_t)>& on_size_hint = {});
 Result<std::vector<Channel>> xtream_live_streams(const XtreamClient& client, int64_t playlist_id);
 
 }  // namespace kr::xtream

@@ -292,5 +292,41 @@ TEST_F(KilledImport, AKilledFirstImportIsNeverStampedPartial) {
   }
 }
 
+// An Xtream account's refresh killed at any moment, while its lists download and go to the store
+// or while they land: each list is the whole old one or the whole new one, and a playlist that is
+// not due again holds one update's lists only.
+TEST_F(KilledImport, AKilledRefreshLeavesEachListWhole) {
+  struct Sizes {
+    int64_t channels, films, series;
+  };
+  constexpr Sizes kOld{25'000, 30'000, 4'000}, kNew{26'000, 32'000, 4'200};
+  test::FakeXtreamPanel panel;
+  panel.load_generated_catalogue(dir_.path() / "old", kOld.channels, kOld.films, kOld.series);
+  const std::filesystem::path path = dir_.file("library.db");
+  const jobs::XtreamSource source{panel.base_url(), "user", "pass", std::nullopt};
+  ASSERT_TRUE(jobs::refresh_playlist(path, std::nullopt, "P", source, {}));
+  panel.load_generated_catalogue(dir_.path() / "new", kNew.channels, kNew.films, kNew.series);
+  for (const int after_ms : {100, 350, 700, 1100, 1600, 2200, 2900}) {
+    kill_during(after_ms, [&](Db&) {
+      for (;;) {
+        if (!jobs::refresh_playlist(path, 1, "P", source, {})) return false;
+      }
+    });
+    if (HasFatalFailure()) return;
+    const int64_t channels = query_int("SELECT COUNT(*) FROM channels");
+    const int64_t films = query_int("SELECT COUNT(*) FROM movies");
+    const int64_t series = query_int("SELECT COUNT(*) FROM series");
+    EXPECT_TRUE(channels == kOld.channels || channels == kNew.channels) << after_ms << ": " << channels;
+    EXPECT_TRUE(films == kOld.films || films == kNew.films) << after_ms << ": " << films;
+    EXPECT_TRUE(series == kOld.series || series == kNew.series) << after_ms << ": " << series;
+    if (query_int("SELECT lists_pending FROM playlists WHERE id = 1") == 0) {
+      const bool old = channels == kOld.channels && films == kOld.films && series == kOld.series;
+      const bool fresh = channels == kNew.channels && films == kNew.films && series == kNew.series;
+      EXPECT_TRUE(old || fresh) << after_ms << ": " << channels << " " << films << " " << series;
+    }
+    db_ = Db();
+  }
+}
+
 }  // namespace
 }  // namespace kr

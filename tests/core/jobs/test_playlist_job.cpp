@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/clock.h"
@@ -391,6 +393,133 @@ TEST_F(PlaylistJob, XtreamRefreshKeepsFilmsAndSeriesWhenTheSeriesListFails) {
       both.back().ends_with(" The film list did not load (error 404). The series list did not load (error "
                             "500)."))
       << both.back();
+}
+
+// A generated list answer of `count` elements.
+std::string generated_list(nlohmann::json (*make)(size_t, size_t), size_t count) {
+  std::string text = "[";
+  for (size_t i = 0; i < count; ++i) text += (i ? "," : "") + make(i, 40).dump();
+  return text + "]";
+}
+
+// `action` answers a generated list of `count` elements, its connection closed after 90 % of it.
+void break_off(test::FakeXtreamPanel& panel, const std::string& action, nlohmann::json (*make)(size_t, size_t),
+               size_t count) {
+  const std::string text = generated_list(make, count);
+  Reply reply = Reply::text(text, "application/json");
+  reply.close_after = text.size() * 9 / 10;
+  panel.set_action_reply(action, reply);
+}
+
+// A list answer that breaks off in the middle, after several chunks of its rows went to the store:
+// by the connection or in its text. A refresh then leaves every stored list as it was: the channel
+// list fails the update, a film or series list keeps both with a warning.
+TEST_F(PlaylistJob, ARefreshWhoseListBreaksOffKeepsTheStoredLists) {
+  test::FakeXtreamPanel panel;
+  set_small_catalogue(panel);
+  const XtreamSource source{panel.base_url(), "user", "pass", std::nullopt};
+  ASSERT_TRUE(run(std::nullopt, source).back().starts_with("done: "));
+  struct Case {
+    std::string action;
+    std::string text;
+    std::string outcome;  // the start of the last message
+  };
+  const Case cases[] = {
+      {"get_live_streams", generated_list(test::FakeXtreamPanel::generated_channel, 12'000), "failed: "},
+      {"get_vod_streams", generated_list(test::FakeXtreamPanel::generated_film, 12'000), "done: "},
+      {"get_series", generated_list(test::FakeXtreamPanel::generated_series, 12'000), "done: "},
+  };
+  for (const Case& c : cases) {
+    for (const bool by_connection : {true, false}) {
+      SCOPED_TRACE(c.action + (by_connection ? " cut by the connection" : " cut in its text"));
+      const size_t cut = c.text.size() * 7 / 10;
+      Reply reply = Reply::text(by_connection ? c.text : c.text.substr(0, cut), "application/json");
+      if (by_connection) reply.close_after = cut;
+      panel.set_action_reply(c.action, reply);
+      const auto messages = run(1, source);
+      ASSERT_FALSE(messages.empty());
+      EXPECT_TRUE(messages.back().starts_with(c.outcome)) << messages.back();
+      if (c.outcome == "done: ") {
+        const std::string warning =
+            c.action == "get_series" ? "The series list did not load (" : "The film list did not load (";
+        EXPECT_NE(messages.back().find(warning), std::string::npos) << messages.back();
+      }
+      EXPECT_EQ(query_int("SELECT COUNT(*) FROM channels WHERE name IN ('One', 'Two', 'Three')"), 3);
+      EXPECT_EQ(query_int("SELECT COUNT(*) FROM channels"), 3);
+      EXPECT_EQ(query_int("SELECT COUNT(*) FROM movies WHERE name IN ('Heat', 'Cars')"), 2);
+      EXPECT_EQ(query_int("SELECT COUNT(*) FROM movies"), 2);
+      EXPECT_EQ(query_int("SELECT COUNT(*) FROM series WHERE name = 'Dark'"), 1);
+      EXPECT_EQ(query_int("SELECT COUNT(*) FROM series"), 1);
+      panel.set_action_reply(c.action, std::nullopt);
+    }
+  }
+}
+
+// A refresh lands its channels as soon as their list is in, while the film list still downloads.
+TEST_F(PlaylistJob, ARefreshLandsItsChannelsWhileTheFilmListDownloads) {
+  test::FakeXtreamPanel panel;
+  set_small_catalogue(panel);
+  const XtreamSource source{panel.base_url(), "user", "pass", std::nullopt};
+  ASSERT_TRUE(run(std::nullopt, source).back().starts_with("done: "));
+  panel.set_list("get_live_streams", json::parse(R"([{"name":"New","stream_id":9}])"));
+  Reply silent;
+  silent.never_answer = true;
+  panel.set_action_reply("get_vod_streams", silent);
+
+  std::vector<std::string> messages;
+  std::thread job([&] { messages = run(1, source); });
+  bool landed = false;
+  for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+       !landed && std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(std::chrono::milliseconds(10)))
+    landed = query_int("SELECT COUNT(*) FROM channels WHERE name = 'New'") == 1;
+  // The film list answers at last by failing.
+  panel.server().stop();
+  job.join();
+  EXPECT_TRUE(landed) << "waited 60 s for the new channel list to land while the film list was silent";
+  ASSERT_FALSE(messages.empty());
+  EXPECT_NE(messages.back().find("The film list did not load ("), std::string::npos) << messages.back();
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM channels"), 1);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM movies"), 2);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM series"), 1);
+}
+
+// A new account whose film list breaks off after its rows began to be written (a first fill goes
+// in as it arrives): none of those films stay, and the rest of the account lands and is stamped.
+TEST_F(PlaylistJob, ANewAccountWhoseFilmListBreaksOffKeepsNoneOfIt) {
+  test::FakeXtreamPanel panel;
+  set_small_catalogue(panel);
+  break_off(panel, "get_vod_streams", test::FakeXtreamPanel::generated_film, 30'000);
+  const auto messages = run(std::nullopt, XtreamSource{panel.base_url(), "user", "pass", std::nullopt});
+  ASSERT_FALSE(messages.empty());
+  EXPECT_TRUE(messages.back().starts_with("done: Ready: 3 channels in 2 groups, 0 films and 1 series."))
+      << messages.back();
+  EXPECT_NE(messages.back().find("The film list did not load ("), std::string::npos) << messages.back();
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM movies"), 0);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM series"), 1);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM channels"), 3);
+  EXPECT_TRUE(playlist(1).last_updated);
+}
+
+// A new account whose channel list breaks off after its first channels were written: they go
+// again, and the playlist row made for them keeps the reason and is due again at the next start.
+TEST_F(PlaylistJob, ANewAccountWhoseChannelListBreaksOffKeepsNoneOfIt) {
+  test::FakeXtreamPanel panel;
+  set_small_catalogue(panel);
+  break_off(panel, "get_live_streams", test::FakeXtreamPanel::generated_channel, 30'000);
+  const auto messages =
+      run(std::nullopt, XtreamSource{panel.base_url(), "user", "pass", panel.url("/get.php?username=user")});
+  ASSERT_FALSE(messages.empty());
+  EXPECT_TRUE(messages.back().starts_with("failed: ")) << messages.back();
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM channels"), 0);
+  ASSERT_EQ(query_int("SELECT COUNT(*) FROM playlists"), 1);
+  const Playlist p = playlist(1);
+  EXPECT_EQ(p.kind, PlaylistKind::Xtream);
+  EXPECT_FALSE(p.last_updated);
+  EXPECT_EQ(p.last_error, messages.back().substr(std::string("failed: ").size()));
+  EXPECT_EQ(list_unfinished_playlists(db_).value_or(std::vector<int64_t>{}), std::vector<int64_t>{1});
+  // Its films and series were never asked for, nor the playlist file.
+  EXPECT_EQ(panel.server().request_count("/get.php"), 0u);
+  for (const auto& action : panel.actions()) EXPECT_NE(action, "get_vod_streams");
 }
 
 // A panel that answers a list with nothing (status 200) keeps the playlist's list, and says so; only the same

@@ -250,7 +250,11 @@ TEST_F(XtreamClientTest, SizeHintFollowsTheBytesThatArrived) {
     std::vector<size_t> hints;
     size_t elements = 0;
     const Status read = xtream_request_elements(
-        client(), "get_live_streams", kLiveStreamKeys, [&](Json&&) { ++elements; },
+        client(), "get_live_streams", kLiveStreamKeys,
+        [&](Json&&) {
+          ++elements;
+          return true;
+        },
         [&](size_t n) { hints.push_back(n); });
     ASSERT_TRUE(read) << display_core_error(read.error());
     EXPECT_EQ(elements, 2000u);
