@@ -36,8 +36,15 @@ fi
 DISPLAY=":$display" "$@"
 status=$?
 # A run that fails with its server gone says so: the cause is then the server, not the program.
-if [ "$status" -ne 0 ] && ! kill -0 "$server" 2>/dev/null; then
-  echo "xvfb_run: the X server of display :$display ended during the run" >&2
+if [ "$status" -ne 0 ]; then
+  if ! kill -0 "$server" 2>/dev/null; then
+    echo "xvfb_run: the X server of display :$display ended during the run" >&2
+  else
+    # What a client could reach, for a run that could not connect to a live server.
+    echo "xvfb_run: the X server of display :$display (pid $server) is still running; its sockets:" >&2
+    ls -la "/tmp/.X11-unix/X$display" "/tmp/.X$display-lock" >&2 2>&1
+    ss -xlp 2>/dev/null | grep -E "X11-unix/X$display( |$)" >&2
+  fi
   cat "$work/log" >&2
 fi
 exit "$status"

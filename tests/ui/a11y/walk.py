@@ -198,8 +198,7 @@ def run_state(args, name, state):
         unset += [o.partition("=")[2] for o in options if o.startswith("unset=")]
         env = atspi_tree.program_env(work.name, port, extra, unset)
         import pyatspi  # after the bus is up: the registry connects on import
-        program = subprocess.Popen([args.program], env=env, stdout=subprocess.PIPE)
-        out = atspi_tree.Output(program.stdout)
+        program, out, errors = atspi_tree.start_program(args.program, env)
         app = atspi_tree.find_app(pyatspi, program.pid, args.timeout)
         if app is None:
             return ["the program never showed up on the accessibility bus"]
@@ -228,7 +227,7 @@ def run_state(args, name, state):
             box = f" @ {','.join(str(v) for v in n.extents)}" if n.extents else ""
             shown = sorted(s for s in n.states if s in atspi_tree.SHOWN_STATES)
             print("  " * n.depth + f'{n.role} "{n.name}"' + (f" [{', '.join(shown)}]" if shown else "") + box)
-        return failures
+        return failures + [f"a scripted wait gave up: {line}" for line in errors.waits_given_up()]
     finally:
         atspi_tree.stop_all((program, provider, bus))
         work.cleanup()

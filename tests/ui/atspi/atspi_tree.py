@@ -88,14 +88,18 @@ def program_env(work, port, extra=(), unset=()):
 class Output:
     """The program's standard output, line by line, read on a thread of its own."""
 
-    def __init__(self, stream):
+    def __init__(self, stream, echo=None):
         self.lines = queue.Queue()
         self.seen = []
+        self.echo = echo
         threading.Thread(target=self._read, args=(stream,), daemon=True).start()
 
     def _read(self, stream):
         for raw in stream:
-            self.lines.put(raw.decode("utf-8", "replace").rstrip("\n"))
+            line = raw.decode("utf-8", "replace").rstrip("\n")
+            if self.echo:
+                print(line, file=self.echo, flush=True)
+            self.lines.put(line)
 
     def wait_for(self, pattern, seconds):
         deadline = time.monotonic() + seconds
@@ -116,6 +120,18 @@ class Output:
                 self.seen.append(self.lines.get_nowait())
             except queue.Empty:
                 return self.seen[-count:]
+
+    def waits_given_up(self):
+        """The scripted waits that gave up: the run went on past their deadline, so what it shows proves
+        nothing."""
+        self.last()
+        return [line for line in self.seen if ": gave up after " in line]
+
+
+def start_program(path, env):
+    """The program with its output read line by line; its error output is passed on as it comes and kept."""
+    program = subprocess.Popen([path], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    return program, Output(program.stdout), Output(program.stderr, echo=sys.stderr)
 
 
 class Node:
@@ -307,8 +323,7 @@ def main():
             sys.exit("the demo provider did not start")
         env = program_env(work.name, port, args.env, args.unset)
         import pyatspi  # after the bus is up: the registry connects on import
-        program = subprocess.Popen([args.program], env=env, stdout=subprocess.PIPE)
-        out = Output(program.stdout)
+        program, out, errors = start_program(args.program, env)
         app = find_app(pyatspi, program.pid, args.timeout)
         if app is None:
             sys.exit("the program never showed up on the accessibility bus")
@@ -329,6 +344,9 @@ def main():
                 print("the program's last lines:\n" + "\n".join(out.last()))
                 return 1
             print("every expected node is there")
+        if errors.waits_given_up():
+            print("a scripted wait gave up:\n" + "\n".join(errors.waits_given_up()))
+            return 1
         return 0
     finally:
         stop_all((program, provider, bus))
