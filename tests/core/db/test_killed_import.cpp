@@ -31,6 +31,10 @@ constexpr int kGuideChannels = 200;
 constexpr const char* kShown =
     "(SELECT g.* FROM programmes g JOIN playlists p ON p.id = g.playlist_id AND g.generation = p.guide_generation)";
 
+// The channels readers see.
+constexpr const char* kShownChannels =
+    "(SELECT c.* FROM channels c JOIN playlists p ON p.id = c.playlist_id AND c.generation = p.channel_generation)";
+
 // Generation g: its channel count tells it apart, and every name and title carries it.
 int channel_count(int g) { return g == 0 ? 500 : 30'000 + g; }
 
@@ -122,9 +126,9 @@ TEST_F(KilledImport, LeavesTheLastCommittedLibraryAndOpens) {
   ASSERT_OK(replace_channels(db_, *id, channels_of(*id, 0)));
   constexpr int64_t kMin = std::numeric_limits<int64_t>::min(), kMax = std::numeric_limits<int64_t>::max();
   ASSERT_OK(import_xmltv(db_, *id, guide_of(0), kMin, kMax));
-  // Killed at several moments, so that some kills land inside a channel write and some inside
-  // a guide import.
-  for (const int after_ms : {0, 30, 120, 400}) {
+  // Killed at several moments, so that some kills land inside a channel write (its new rows, their
+  // switch or the removal of the old ones) and some inside a guide import.
+  for (const int after_ms : {0, 30, 60, 120, 200, 300, 400}) {
     kill_during(after_ms, [&](Db& db) {
       for (int g = 1;; ++g) {
         if (!replace_channels(db, *id, channels_of(*id, g))) return false;
@@ -133,12 +137,19 @@ TEST_F(KilledImport, LeavesTheLastCommittedLibraryAndOpens) {
     });
     if (HasFatalFailure()) return;
 
-    // The channels are one whole generation: its count and every name agree.
-    const std::string first = text("SELECT name FROM channels ORDER BY position LIMIT 1");
+    // The channels shown are one whole generation: its count and every name agree; the store's
+    // own readers see the same.
+    const std::string first = text("SELECT name FROM " + std::string(kShownChannels) + " ORDER BY position LIMIT 1");
     ASSERT_TRUE(first.starts_with("g")) << first;
     const int g = std::stoi(first.substr(1));
-    EXPECT_EQ(query_int("SELECT COUNT(*) FROM channels"), channel_count(g)) << after_ms;
-    EXPECT_EQ(query_int("SELECT COUNT(*) FROM channels WHERE name NOT LIKE 'g" + std::to_string(g) + " %'"), 0);
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM " + std::string(kShownChannels)), channel_count(g)) << after_ms;
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM " + std::string(kShownChannels) + " WHERE name NOT LIKE 'g" +
+                        std::to_string(g) + " %'"),
+              0);
+    EXPECT_EQ(*count_channels(db_, *id), static_cast<uint32_t>(channel_count(g))) << after_ms;
+    auto listed = list_channels(db_, ChannelView::all(), std::nullopt, 1);
+    ASSERT_OK(listed);
+    EXPECT_EQ(listed->size(), static_cast<size_t>(channel_count(g))) << after_ms;
 
     // The guide moves over whole channels at a time: each guide channel has one generation's
     // programmes, all of them.
@@ -148,6 +159,10 @@ TEST_F(KilledImport, LeavesTheLastCommittedLibraryAndOpens) {
               0)
         << after_ms;
     EXPECT_EQ(query_int("SELECT COUNT(DISTINCT epg_id) FROM " + std::string(kShown)), kGuideChannels) << after_ms;
+
+    // The next replacement removes what the stopped one left.
+    ASSERT_OK(replace_channels(db_, *id, channels_of(*id, 1)));
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM channels"), channel_count(1)) << after_ms;
     db_ = Db();
   }
 }
