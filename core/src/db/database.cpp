@@ -438,6 +438,10 @@ Result<Db> open_connection(const std::filesystem::path& path) {
   if (text.find('\0') != std::string::npos || !is_valid_utf8(text)) {
     return fail(CoreError::database("the database path is not valid UTF-8 text", SQLITE_CANTOPEN));
   }
+  // Before SQLite starts (the first open): without its memory statistics an allocation takes no
+  // process-wide lock, which import and UI connections would otherwise share.
+  static const bool configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+  (void)configured;
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
   KR_TRY_ASSIGN(Db db, Db::open(text, flags));
   sqlite3_busy_handler(db.raw(), wait_for_lock, db.raw());

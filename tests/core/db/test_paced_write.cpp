@@ -2,9 +2,12 @@
 // transaction would have stored, and a failure must leave nothing of it.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <set>
 #include <span>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -130,6 +133,41 @@ TEST_F(PacedWriteTest, AFailedFirstListLeavesNothing) {
   // The connection is free for the next write.
   const auto list = channels(playlist_);
   EXPECT_OK(replace_channels(db_, playlist_, std::span<const Channel>(list).first(10)));
+}
+
+// A paced write hands the lock over as soon as another connection of the process waits for it,
+// however long its own transactions may run: the other write lands while the paced one goes on.
+TEST_F(PacedWriteTest, AWaitingWriterGetsTheLockBeforeTheRunEnds) {
+  std::atomic<bool> landed{false};
+  std::atomic<bool> writing{false};
+  std::string failure;
+  std::thread other([&] {
+    auto db = open_database(dir_.file("library.db"));
+    if (!db) return;
+    while (!writing) std::this_thread::yield();
+    auto st = db->exec("INSERT INTO settings(key, value) VALUES ('k', 'v')");
+    if (!st) failure = display_core_error(st.error());
+    landed = true;
+  });
+  PacedWrite paced(db_, std::nullopt, std::chrono::hours(1));
+  auto insert = db_.prepare("INSERT INTO search_history(profile_id, query, at) VALUES (1, ?1, 0)");
+  ASSERT_OK(insert);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  int64_t rows = 0;
+  for (; !landed && std::chrono::steady_clock::now() < deadline; ++rows) {
+    ASSERT_OK(paced.open());
+    writing = true;
+    insert->reset();
+    ASSERT_OK(insert->bind(1, "q" + std::to_string(rows)).run());
+    ASSERT_OK(paced.wrote());
+  }
+  const bool landed_during_run = landed;
+  ASSERT_OK(paced.finish());
+  other.join();
+  EXPECT_TRUE(landed_during_run) << "the other write did not land while the paced one ran";
+  EXPECT_EQ(failure, "");
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM settings WHERE key = 'k'"), 1);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM search_history"), rows);
 }
 
 // A large list over one the playlist has: its new rows stay unseen until they are all in, then
