@@ -17,6 +17,7 @@
 #include "base/sqlite.h"
 #include "db/channels.h"
 #include "db/playlists.h"
+#include "db/vod.h"
 #include "epg/guide_import.h"
 #include "jobs/playlist_job.h"
 #include "support/db_fixture.h"
@@ -34,6 +35,8 @@ constexpr const char* kShown =
 // The channels readers see.
 constexpr const char* kShownChannels =
     "(SELECT c.* FROM channels c JOIN playlists p ON p.id = c.playlist_id AND c.generation = p.channel_generation)";
+constexpr const char* kShownFilms =
+    "(SELECT v.* FROM movies v JOIN playlists p ON p.id = v.playlist_id AND v.generation = p.film_generation)";
 
 // Generation g: its channel count tells it apart, and every name and title carries it.
 int channel_count(int g) { return g == 0 ? 500 : 30'000 + g; }
@@ -49,6 +52,23 @@ std::vector<Channel> channels_of(int64_t playlist_id, int g) {
     c.stream_url = "http://s/live/" + std::to_string(i) + ".ts";
     c.tvg_id = "c" + std::to_string(i % kGuideChannels);
     c.position = static_cast<uint32_t>(i);
+  }
+  return out;
+}
+
+// Films of generation g, told apart the same way.
+int film_count(int g) { return g == 0 ? 300 : 20'000 + g; }
+
+std::vector<VodTitle> films_of(int64_t playlist_id, int g) {
+  std::vector<VodTitle> out(static_cast<size_t>(film_count(g)));
+  for (size_t i = 0; i < out.size(); ++i) {
+    VodTitle& f = out[i];
+    f.playlist_id = playlist_id;
+    f.source_key = "f" + std::to_string(i);
+    f.name = "g" + std::to_string(g) + " film " + std::to_string(i);
+    f.category = "Category " + std::to_string(i % 30);
+    f.stream_url = "http://s/movie/" + std::to_string(i) + ".mkv";
+    f.position = static_cast<uint32_t>(i);
   }
   return out;
 }
@@ -124,14 +144,16 @@ TEST_F(KilledImport, LeavesTheLastCommittedLibraryAndOpens) {
   auto id = add_playlist(db_, "P", PlaylistKind::M3U, "http://s/p.m3u", std::nullopt);
   ASSERT_OK(id);
   ASSERT_OK(replace_channels(db_, *id, channels_of(*id, 0)));
+  ASSERT_OK(replace_vod_titles(db_, *id, films_of(*id, 0), {}, {}));
   constexpr int64_t kMin = std::numeric_limits<int64_t>::min(), kMax = std::numeric_limits<int64_t>::max();
   ASSERT_OK(import_xmltv(db_, *id, guide_of(0), kMin, kMax));
-  // Killed at several moments, so that some kills land inside a channel write (its new rows, their
+  // Killed at several moments, so that some kills land inside a channel or film write (its new rows, their
   // switch or the removal of the old ones) and some inside a guide import.
   for (const int after_ms : {0, 30, 60, 120, 200, 300, 400}) {
     kill_during(after_ms, [&](Db& db) {
       for (int g = 1;; ++g) {
         if (!replace_channels(db, *id, channels_of(*id, g))) return false;
+        if (!replace_vod_titles(db, *id, films_of(*id, g), {}, {})) return false;
         if (!import_xmltv(db, *id, guide_of(g), kMin, kMax)) return false;
       }
     });
@@ -151,6 +173,19 @@ TEST_F(KilledImport, LeavesTheLastCommittedLibraryAndOpens) {
     ASSERT_OK(listed);
     EXPECT_EQ(listed->size(), static_cast<size_t>(channel_count(g))) << after_ms;
 
+    // So are the films, of the same generation or the one before (the films follow the channels).
+    const std::string film = text("SELECT name FROM " + std::string(kShownFilms) + " ORDER BY position LIMIT 1");
+    ASSERT_TRUE(film.starts_with("g")) << film;
+    const int fg = std::stoi(film.substr(1));
+    EXPECT_TRUE(fg == g || fg == g - 1) << fg << " " << g;
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM " + std::string(kShownFilms)), film_count(fg)) << after_ms;
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM " + std::string(kShownFilms) + " WHERE name NOT LIKE 'g" +
+                        std::to_string(fg) + " %'"),
+              0);
+    auto films = list_movies(db_, VodView::all(), std::nullopt, 1);
+    ASSERT_OK(films);
+    EXPECT_EQ(films->size(), static_cast<size_t>(film_count(fg))) << after_ms;
+
     // The guide moves over whole channels at a time: each guide channel has one generation's
     // programmes, all of them.
     EXPECT_EQ(query_int("SELECT COUNT(*) FROM (SELECT epg_id FROM " + std::string(kShown) +
@@ -162,7 +197,9 @@ TEST_F(KilledImport, LeavesTheLastCommittedLibraryAndOpens) {
 
     // The next replacement removes what the stopped one left.
     ASSERT_OK(replace_channels(db_, *id, channels_of(*id, 1)));
+    ASSERT_OK(replace_vod_titles(db_, *id, films_of(*id, 1), {}, {}));
     EXPECT_EQ(query_int("SELECT COUNT(*) FROM channels"), channel_count(1)) << after_ms;
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM movies"), film_count(1)) << after_ms;
     db_ = Db();
   }
 }
