@@ -118,14 +118,17 @@ namespace {
 // wins), but with foreign keys on SQLite's REPLACE path costs about three times as much.
 constexpr const char* kInsertChannel =
     "INSERT INTO channels(playlist_id, source_key, name, number, group_name, logo, stream_url, tvg_id, position,\n"
-    "    catchup_mode, catchup_days, catchup_source)\n"
-    "  VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)\n"
-    "  ON CONFLICT(playlist_id, source_key) DO UPDATE SET name = excluded.name, number = excluded.number, "
-    "group_name = excluded.group_name, logo = excluded.logo, stream_url = excluded.stream_url, tvg_id = "
-    "excluded.tvg_id, position = excluded.position, epg_id = NULL, catchup_mode = excluded.catchup_mode, "
+    "    catchup_mode, catchup_days, catchup_source, generation, epg_id)\n"
+    "  VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)\n"
+    "  ON CONFLICT(playlist_id, source_key, generation) DO UPDATE SET name = excluded.name, number = "
+    "excluded.number, group_name = excluded.group_name, logo = excluded.logo, stream_url = excluded.stream_url, "
+    "tvg_id = excluded.tvg_id, position = excluded.position, epg_id = excluded.epg_id, catchup_mode = "
+    "excluded.catchup_mode, "
     "catchup_days = excluded.catchup_days, catchup_source = excluded.catchup_source";
 
-Status insert_channel(sql::Statement& st, int64_t playlist_id, const Channel& c) {
+// `epg_id` is the row's guide match when the caller worked it out (a staged list), else none.
+Status insert_channel(sql::Statement& st, int64_t playlist_id, int64_t generation, const Channel& c,
+                      const std::optional<std::string>& epg_id = std::nullopt) {
   st.reset();
   st.bind_all(playlist_id, c.source_key, c.name, c.number, c.group_name, c.logo, c.stream_url, c.tvg_id, c.position);
   if (c.catchup) {
@@ -133,32 +136,37 @@ Status insert_channel(sql::Statement& st, int64_t playlist_id, const Channel& c)
   } else {
     st.bind(10, sql::Null{}).bind(11, sql::Null{}).bind(12, sql::Null{});
   }
+  st.bind(13, generation).bind(14, epg_id);
   return st.run();
 }
 
 // The end of every replacement, inside its (last) transaction. A playlist whose update is under
 // way is stamped by that update once all its lists are in.
+Status stamp(Db& db, int64_t playlist_id) {
+  KR_TRY_ASSIGN(auto st, db.prepare("UPDATE playlists SET last_updated = ?2, last_error = NULL WHERE id = ?1 AND "
+                                    "lists_pending = 0"));
+  return st.bind_all(playlist_id, now_ms()).run();
+}
+
 Status stamp_and_match(Db& db, int64_t playlist_id) {
-  {
-    KR_TRY_ASSIGN(auto st, db.prepare("UPDATE playlists SET last_updated = ?2, last_error = NULL WHERE id = ?1 AND "
-                                      "lists_pending = 0"));
-    KR_TRY_VOID(st.bind_all(playlist_id, now_ms()).run());
-  }
+  KR_TRY_VOID(stamp(db, playlist_id));
   KR_TRY_VOID(match_guide_channels(db, playlist_id));
   return {};
 }
 
-// A playlist's first large channel list, in short transactions (see PacedWrite).
-Status fill_channels(Db& db, int64_t playlist_id, std::span<const Channel> channels) {
+// A playlist's large channel list, in short transactions (see PacedWrite and ChannelFill).
+Status fill_channels(Db& db, int64_t playlist_id, std::span<const Channel> channels, bool first) {
   PacedWrite paced(db, playlist_id);
+  std::optional<ChannelFill> fill;
   Status written = [&]() -> Status {
-    KR_TRY_ASSIGN(auto fill, ChannelFill::prepare(db, playlist_id));
-    KR_TRY_VOID(fill.add(paced, channels));
-    return fill.finish(paced);
+    KR_TRY_ASSIGN(auto f, first ? ChannelFill::prepare(db, playlist_id) : ChannelFill::prepare_staged(db, playlist_id));
+    fill.emplace(std::move(f));
+    KR_TRY_VOID(fill->add(paced, channels));
+    return fill->finish(paced);
   }();
   if (!written) {
     paced.abandon();
-    ChannelFill::remove(db, playlist_id);
+    if (fill) fill->take_back();
   }
   return written;
 }
@@ -168,13 +176,25 @@ Status fill_channels(Db& db, int64_t playlist_id, std::span<const Channel> chann
 Result<ChannelFill> ChannelFill::prepare(Db& db, int64_t playlist_id) {
   KR_TRY_ASSIGN(auto st, db.prepare(kInsertChannel));
   st.borrow_texts();
-  return ChannelFill(db, playlist_id, std::move(st));
+  KR_TRY_ASSIGN(const int64_t shown, shown_generation(db, "channels", playlist_id));
+  return ChannelFill(db, playlist_id, std::move(st), shown, std::nullopt);
+}
+
+Result<ChannelFill> ChannelFill::prepare_staged(Db& db, int64_t playlist_id) {
+  KR_TRY_ASSIGN(const int64_t shown, shown_generation(db, "channels", playlist_id));
+  // What a refresh stopped before its switch left.
+  KR_TRY_VOID(PacedWrite::remove_generations(db, "channels", playlist_id, shown));
+  KR_TRY_ASSIGN(auto matcher, GuideMatcher::load(db, playlist_id));
+  KR_TRY_ASSIGN(auto st, db.prepare(kInsertChannel));
+  st.borrow_texts();
+  return ChannelFill(db, playlist_id, std::move(st), shown + 1, std::move(matcher));
 }
 
 Status ChannelFill::add(PacedWrite& paced, std::span<const Channel> channels) {
   for (const Channel& c : channels) {
     KR_TRY_VOID(paced.open());
-    KR_TRY_VOID(insert_channel(insert_, playlist_id_, c));
+    KR_TRY_VOID(insert_channel(insert_, playlist_id_, generation_, c,
+                               matcher_ ? matcher_->match(c.name, c.tvg_id) : std::nullopt));
     KR_TRY_VOID(paced.wrote());
   }
   return {};
@@ -182,20 +202,37 @@ Status ChannelFill::add(PacedWrite& paced, std::span<const Channel> channels) {
 
 Status ChannelFill::finish(PacedWrite& paced) {
   KR_TRY_VOID(paced.open());
-  KR_TRY_VOID(stamp_and_match(db_, playlist_id_));
-  return paced.finish();
+  if (!matcher_) {
+    KR_TRY_VOID(stamp_and_match(db_, playlist_id_));
+    return paced.finish();
+  }
+  // The rows were matched as they were written: the switch is short.
+  KR_TRY_VOID(show_generation(db_, "channels", playlist_id_, generation_));
+  KR_TRY_VOID(apply_guide_overrides(db_, playlist_id_));
+  KR_TRY_VOID(stamp(db_, playlist_id_));
+  KR_TRY_VOID(paced.finish());
+  shown_ = true;
+  return PacedWrite::remove_generations(db_, "channels", playlist_id_, generation_);
 }
 
-void ChannelFill::remove(Db& db, int64_t playlist_id) { (void)PacedWrite::remove_rows(db, "channels", playlist_id); }
+void ChannelFill::take_back() {
+  if (!matcher_) {
+    (void)PacedWrite::remove_rows(db_, "channels", playlist_id_);
+  } else if (!shown_) {
+    // Every generation but the shown one.
+    (void)PacedWrite::remove_generations(db_, "channels", playlist_id_, generation_ - 1);
+  }
+}
 
 Status replace_channels(Db& db, int64_t playlist_id, std::span<const Channel> channels) {
   BulkWriteCache cache(db);
   ForeignKeysOff fk_off(db);
   if (channels.size() >= PacedWrite::kMinRows) {
     KR_TRY_ASSIGN(const bool first, PacedWrite::has_none(db, "channels", playlist_id));
-    if (first) return fill_channels(db, playlist_id, channels);
+    return fill_channels(db, playlist_id, channels, first);
   }
   KR_TRY_ASSIGN(auto tx, WriteTransaction::begin(db));
+  KR_TRY_ASSIGN(const int64_t generation, shown_generation(db, "channels", playlist_id));
   KR_TRY_ASSIGN(auto indexes, IndexRebuild::drop_if_worthwhile(db, "channels", playlist_id, channels.size()));
   {
     KR_TRY_ASSIGN(auto st, db.prepare("DELETE FROM channels WHERE playlist_id = ?1"));
@@ -204,7 +241,7 @@ Status replace_channels(Db& db, int64_t playlist_id, std::span<const Channel> ch
   {
     KR_TRY_ASSIGN(auto st, db.prepare(kInsertChannel));
     st.borrow_texts();
-    for (const Channel& c : channels) KR_TRY_VOID(insert_channel(st, playlist_id, c));
+    for (const Channel& c : channels) KR_TRY_VOID(insert_channel(st, playlist_id, generation, c));
   }
   KR_TRY_VOID(indexes.rebuild());
   KR_TRY_VOID(stamp_and_match(db, playlist_id));
@@ -246,7 +283,7 @@ Result<std::vector<Channel>> list_channels(Db& db, const ChannelView& view, std:
   // Left to itself the planner walks the whole list through the group index, one random row
   // read per channel; reading the table in its own order is several times faster.
   sql += whole ? "\nFROM channels c NOT INDEXED" : "\nFROM channels c";
-  sql += " JOIN playlists p ON p.id = c.playlist_id\nWHERE p.enabled = 1 AND ";
+  sql += " JOIN playlists p ON p.id = c.playlist_id\nWHERE p.enabled = 1 AND c.generation = p.channel_generation AND ";
   sql += cond;
   sql += " AND (?1 = '' OR c.name LIKE ?1 ESCAPE '\\') AND ?2 = ?2 AND ";
   sql += kChannelVisibilityFilter;
@@ -296,7 +333,9 @@ Result<std::optional<std::vector<Channel>>> list_first_channels(Db& db, int64_t 
   sql += kChannelColumns;
   sql += ", ";
   sql += kChannelVisibilityFilter;
-  sql += "\nFROM channels c NOT INDEXED WHERE c.playlist_id = ?1 AND ?2 = ?2 LIMIT ?4";
+  sql +=
+      "\nFROM channels c NOT INDEXED WHERE c.playlist_id = ?1 AND c.generation = (SELECT channel_generation FROM "
+      "playlists WHERE id = ?1) AND ?2 = ?2 LIMIT ?4";
   KR_TRY_ASSIGN(auto st, db.prepare(sql));
   st.bind_all(std::get<0>(playlists[0]), 0, profile_id, static_cast<int64_t>(count));
   std::vector<Channel> shown;
@@ -328,12 +367,16 @@ Result<std::vector<ChannelGroup>> list_channel_groups(Db& db, int64_t profile_id
       "WITH hidden AS MATERIALIZED (SELECT hc.rowid AS rid, hc.group_name AS g, hc.playlist_id AS pl, hc.position AS "
       "pos FROM flags x JOIN channels hc ON hc.playlist_id = CAST(substr(x.ref, 1, instr(x.ref, ':') - 1) AS INTEGER) "
       "AND hc.source_key = substr(x.ref, instr(x.ref, ':') + 1) WHERE x.profile_id = ?1 AND x.hidden = 1 AND x.kind "
-      "= 'CHANNEL' AND hc.playlist_id || ':' || hc.source_key = x.ref AND hc.group_name IS NOT NULL),\n"
+      "= 'CHANNEL' AND hc.playlist_id || ':' || hc.source_key = x.ref AND hc.group_name IS NOT NULL AND hc.generation "
+      "= "
+      "(SELECT channel_generation FROM playlists WHERE id = hc.playlist_id)),\n"
       "hid AS (SELECT g, pl, COUNT(*) AS n, MIN(pos) AS first FROM hidden GROUP BY g, pl),\n"
       "parts AS (SELECT group_name AS g, playlist_id AS pl, COUNT(*) AS n, MIN(position) AS first FROM channels "
-      "WHERE group_name IS NOT NULL GROUP BY group_name, playlist_id),\n"
+      "WHERE group_name IS NOT NULL AND generation = (SELECT channel_generation FROM playlists WHERE id = "
+      "channels.playlist_id) GROUP BY group_name, playlist_id),\n"
       "shown AS (SELECT a.g, a.pl, a.n - IFNULL(h.n, 0) AS n, CASE WHEN h.first IS NULL OR h.first > a.first THEN "
       "a.first ELSE (SELECT MIN(c.position) FROM channels c WHERE c.group_name = a.g AND c.playlist_id = a.pl AND "
+      "c.generation = (SELECT channel_generation FROM playlists WHERE id = a.pl) AND "
       "c.rowid NOT IN (SELECT rid FROM hidden)) END AS first FROM parts a LEFT JOIN hid h ON h.g = a.g AND h.pl = "
       "a.pl)\n"
       "SELECT v.g, SUM(v.n) FROM shown v JOIN playlists p ON p.id = v.pl WHERE p.enabled = 1 AND v.n > 0\n"
@@ -354,7 +397,9 @@ Result<std::optional<Channel>> find_channel_by_ref(Db& db, std::string_view ref)
   auto parsed = parse_channel_ref(ref);
   if (!parsed) return std::optional<Channel>{};
   const std::string sql =
-      "SELECT " + std::string(kChannelColumns) + " FROM channels c WHERE c.playlist_id = ?1 AND c.source_key = ?2";
+      "SELECT " + std::string(kChannelColumns) +
+      " FROM channels c WHERE c.playlist_id = ?1 AND c.source_key = ?2 AND c.generation = (SELECT channel_generation "
+      "FROM playlists WHERE id = ?1)";
   KR_TRY_ASSIGN(auto st, db.prepare(sql));
   st.bind_all(parsed->playlist_id, parsed->source_key);
   KR_TRY_ASSIGN(bool row, st.step());

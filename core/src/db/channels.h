@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "db/database.h"
+#include "db/guide_match.h"
 #include "db/paced_write.h"
 
 namespace kr {
@@ -101,22 +102,33 @@ struct ChannelGroup {
 // guide, all in one transaction.
 Status replace_channels(Db& db, int64_t playlist_id, std::span<const Channel> channels);
 
-// The first fill of a playlist's channels (it has none yet) written as the rows arrive, in the
-// transactions of a PacedWrite that other fills may share; finish() stamps and matches as
-// replace_channels does. After a failure, remove() takes back what was written.
+// A playlist's large channel list written as the rows arrive, in the transactions of a PacedWrite
+// that other fills may share; finish() stamps and matches as replace_channels does. The first fill
+// (the playlist has no channels yet) writes the shown rows; a staged one writes the next
+// generation, matched to the guide as it goes, and finish() shows it in one short transaction and
+// then removes the old rows. After a failure, take_back() removes what was written.
 class ChannelFill {
  public:
   static Result<ChannelFill> prepare(Db& db, int64_t playlist_id);
+  static Result<ChannelFill> prepare_staged(Db& db, int64_t playlist_id);
   Status add(PacedWrite& paced, std::span<const Channel> channels);
   Status finish(PacedWrite& paced);
-  static void remove(Db& db, int64_t playlist_id);
+  void take_back();
 
  private:
-  ChannelFill(Db& db, int64_t playlist_id, sql::Statement insert)
-      : db_(db), playlist_id_(playlist_id), insert_(std::move(insert)) {}
+  ChannelFill(Db& db, int64_t playlist_id, sql::Statement insert, int64_t generation,
+              std::optional<GuideMatcher> matcher)
+      : db_(db),
+        playlist_id_(playlist_id),
+        insert_(std::move(insert)),
+        generation_(generation),
+        matcher_(std::move(matcher)) {}
   Db& db_;
   int64_t playlist_id_;
   sql::Statement insert_;
+  int64_t generation_;
+  std::optional<GuideMatcher> matcher_;  // for a staged fill
+  bool shown_ = false;
 };
 
 Result<std::vector<Channel>> list_channels(Db& db, const ChannelView& view, std::optional<std::string_view> search,

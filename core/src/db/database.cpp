@@ -1,5 +1,7 @@
 #include "db/database.h"
 
+#include <atomic>
+#include <chrono>
 #include <string>
 
 #include "base/text.h"
@@ -276,6 +278,104 @@ DROP TABLE programmes;
 ALTER TABLE programmes_by_generation RENAME TO programmes;
 CREATE INDEX programmes_by_stop ON programmes(playlist_id, generation, epg_id, stop);
 )sql",
+    // 14: a refresh of a large channel, film or series list writes the new rows under the next generation of
+    // that list and makes it the shown one in one short transaction, as the guide does; readers see the rows of
+    // the shown generation only.
+    R"sql(
+ALTER TABLE playlists ADD COLUMN channel_generation INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE playlists ADD COLUMN film_generation INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE playlists ADD COLUMN series_generation INTEGER NOT NULL DEFAULT 0;
+CREATE TABLE channels_by_generation (
+  playlist_id INTEGER NOT NULL REFERENCES playlists(id) ON DELETE CASCADE,
+  source_key TEXT NOT NULL,
+  name TEXT NOT NULL,
+  number INTEGER,
+  group_name TEXT,
+  logo TEXT,
+  stream_url TEXT NOT NULL,
+  tvg_id TEXT,
+  position INTEGER NOT NULL,
+  epg_id TEXT,
+  catchup_mode TEXT,
+  catchup_days INTEGER,
+  catchup_source TEXT,
+  generation INTEGER NOT NULL DEFAULT 0,
+  PRIMARY KEY (playlist_id, source_key, generation)
+);
+INSERT INTO channels_by_generation(playlist_id, source_key, name, number, group_name, logo, stream_url, tvg_id,
+    position, epg_id, catchup_mode, catchup_days, catchup_source)
+  SELECT playlist_id, source_key, name, number, group_name, logo, stream_url, tvg_id, position, epg_id, catchup_mode,
+    catchup_days, catchup_source FROM channels ORDER BY rowid;
+DROP TABLE channels;
+ALTER TABLE channels_by_generation RENAME TO channels;
+CREATE INDEX channels_by_group ON channels(group_name, playlist_id, position, generation);
+CREATE INDEX channels_by_epg ON channels(playlist_id, epg_id);
+CREATE TABLE movies_by_generation (
+  playlist_id INTEGER NOT NULL REFERENCES playlists(id) ON DELETE CASCADE,
+  source_key TEXT NOT NULL,
+  name TEXT NOT NULL,
+  category TEXT,
+  poster TEXT,
+  rating REAL,
+  year INTEGER,
+  added INTEGER,
+  stream_url TEXT NOT NULL,
+  plot TEXT,
+  position INTEGER NOT NULL,
+  generation INTEGER NOT NULL DEFAULT 0,
+  PRIMARY KEY (playlist_id, source_key, generation)
+);
+INSERT INTO movies_by_generation(playlist_id, source_key, name, category, poster, rating, year, added, stream_url,
+    plot, position)
+  SELECT playlist_id, source_key, name, category, poster, rating, year, added, stream_url, plot, position FROM movies
+  ORDER BY rowid;
+DROP TABLE movies;
+ALTER TABLE movies_by_generation RENAME TO movies;
+CREATE INDEX movies_by_category ON movies(category, playlist_id, position, generation);
+CREATE INDEX movies_by_added ON movies(added);
+CREATE TABLE series_by_generation (
+  playlist_id INTEGER NOT NULL REFERENCES playlists(id) ON DELETE CASCADE,
+  source_key TEXT NOT NULL,
+  name TEXT NOT NULL,
+  category TEXT,
+  poster TEXT,
+  rating REAL,
+  year INTEGER,
+  added INTEGER,
+  plot TEXT,
+  position INTEGER NOT NULL,
+  generation INTEGER NOT NULL DEFAULT 0,
+  PRIMARY KEY (playlist_id, source_key, generation)
+);
+INSERT INTO series_by_generation(playlist_id, source_key, name, category, poster, rating, year, added, plot,
+    position)
+  SELECT playlist_id, source_key, name, category, poster, rating, year, added, plot, position FROM series
+  ORDER BY rowid;
+DROP TABLE series;
+ALTER TABLE series_by_generation RENAME TO series;
+CREATE INDEX series_by_category ON series(category, playlist_id, position, generation);
+CREATE TABLE episodes_by_generation (
+  playlist_id INTEGER NOT NULL REFERENCES playlists(id) ON DELETE CASCADE,
+  series_key TEXT NOT NULL,
+  source_key TEXT NOT NULL,
+  season INTEGER NOT NULL,
+  number INTEGER NOT NULL,
+  title TEXT NOT NULL,
+  plot TEXT,
+  duration_secs INTEGER,
+  image TEXT,
+  stream_url TEXT NOT NULL,
+  generation INTEGER NOT NULL DEFAULT 0,
+  PRIMARY KEY (playlist_id, source_key, generation)
+);
+INSERT INTO episodes_by_generation(playlist_id, series_key, source_key, season, number, title, plot, duration_secs,
+    image, stream_url)
+  SELECT playlist_id, series_key, source_key, season, number, title, plot, duration_secs, image, stream_url
+  FROM episodes ORDER BY rowid;
+DROP TABLE episodes;
+ALTER TABLE episodes_by_generation RENAME TO episodes;
+CREATE INDEX episodes_by_series ON episodes(playlist_id, series_key, season, number);
+)sql",
 };
 static_assert(std::size(kMigrations) == kSchemaVersion);
 
@@ -301,7 +401,18 @@ void kr_adult_fn(sqlite3_context* ctx, int, sqlite3_value** argv) {
 // but tries again every millisecond for the first 200 ms rather than after SQLite's growing
 // steps of up to 100 ms: a UI write that meets an import's short transaction then runs right
 // after it instead of up to 25 ms later, and before the import's next one.
-int wait_for_lock(void*, int tries) {
+// When a connection of this process last waited for the write lock, and which one.
+std::atomic<int64_t> g_waited_at_ns{0};
+std::atomic<sqlite3*> g_waiter{nullptr};
+
+int64_t steady_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+int wait_for_lock(void* connection, int tries) {
+  g_waiter.store(static_cast<sqlite3*>(connection), std::memory_order_relaxed);
+  g_waited_at_ns.store(steady_ns(), std::memory_order_relaxed);
   constexpr int kQuickTries = 200;
   constexpr int kSlowStepMs = 10;
   constexpr int kTimeoutMs = 5000;
@@ -327,9 +438,13 @@ Result<Db> open_connection(const std::filesystem::path& path) {
   if (text.find('\0') != std::string::npos || !is_valid_utf8(text)) {
     return fail(CoreError::database("the database path is not valid UTF-8 text", SQLITE_CANTOPEN));
   }
+  // Before SQLite starts (the first open): without its memory statistics an allocation takes no
+  // process-wide lock, which import and UI connections would otherwise share.
+  static const bool configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+  (void)configured;
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
   KR_TRY_ASSIGN(Db db, Db::open(text, flags));
-  sqlite3_busy_handler(db.raw(), wait_for_lock, nullptr);
+  sqlite3_busy_handler(db.raw(), wait_for_lock, db.raw());
   KR_TRY_VOID(db.exec("PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL;"));
   // In WAL a commit with synchronous NORMAL survives a killed process and never corrupts the file; only a power
   // cut can lose the last ones. Under FULL every small UI write waits for a disk flush, which a busy disk (an
@@ -358,6 +473,14 @@ Status run_migrations(Db& db, std::span<const char* const> migrations) {
 }
 
 }  // namespace detail
+
+bool another_writer_waits(Db& db, std::chrono::steady_clock::time_point since) {
+  // A waiting connection tries again every millisecond for its first 200 ms, then every 10 ms.
+  constexpr int64_t kRecentNs = 12'000'000;
+  const int64_t at = g_waited_at_ns.load(std::memory_order_relaxed);
+  const int64_t since_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since.time_since_epoch()).count();
+  return g_waiter.load(std::memory_order_relaxed) != db.raw() && at > since_ns && steady_ns() - at < kRecentNs;
+}
 
 Result<Db> open_database(const std::filesystem::path& path) {
   KR_TRY_ASSIGN(Db db, detail::open_connection(path));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -13,11 +14,16 @@ namespace kr {
 
 using Db = sql::Connection;
 
-inline constexpr int kSchemaVersion = 13;
+inline constexpr int kSchemaVersion = 14;
 
 // Opens (creating when missing) the library database at `path` and migrates it to the
 // current schema. The connection belongs to the calling thread.
 Result<Db> open_database(const std::filesystem::path& path);
+
+// Whether another connection of this process has waited for the write lock since `since` and still
+// waits (it asked within the last few milliseconds). A long write uses it to hand the lock over at
+// once rather than on a timer.
+bool another_writer_waits(Db& db, std::chrono::steady_clock::time_point since);
 
 Result<int64_t> count_table_rows(Db& db, std::string_view table);
 

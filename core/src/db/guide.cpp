@@ -69,7 +69,8 @@ const std::string& programme_hits_sql() {
                                   "FROM programmes g CROSS JOIN channels c ON c.playlist_id = g.playlist_id AND "
                                   "c.epg_id = g.epg_id\n"
                                   "JOIN playlists p ON p.id = g.playlist_id AND p.guide_generation = g.generation\n"
-                                  "WHERE p.enabled = 1 AND g.stop > ?2 AND g.title LIKE ?1 ESCAPE '\\' AND " +
+                                  "WHERE p.enabled = 1 AND c.generation = p.channel_generation AND g.stop > ?2 AND "
+                                  "g.title LIKE ?1 ESCAPE '\\' AND " +
                                   std::string(kChannelVisibilityFilter) +
                                   "\nORDER BY g.start, p.position, c.position LIMIT ?4";
   return kSql;

@@ -50,7 +50,8 @@ Result<uint32_t> match_in_transaction(Db& db, int64_t playlist_id, const NameKey
   {
     // Rows already unmatched are left unwritten: after a replacement that is every row.
     KR_TRY_ASSIGN(auto st,
-                  db.prepare("UPDATE channels SET epg_id = NULL WHERE playlist_id = ?1 AND epg_id IS NOT NULL"));
+                  db.prepare("UPDATE channels SET epg_id = NULL WHERE playlist_id = ?1 AND generation = (SELECT "
+                             "channel_generation FROM playlists WHERE id = ?1) AND epg_id IS NOT NULL"));
     KR_TRY_VOID(st.bind(1, playlist_id).run());
   }
   // A playlist without a guide (a first channel list comes before its guide) matches by nothing
@@ -72,7 +73,8 @@ Result<uint32_t> match_in_transaction(Db& db, int64_t playlist_id, const NameKey
       KR_TRY_ASSIGN(auto rows, sql::collect<std::string>(st, [](sql::Statement& s) { return s.column_text(0); }));
       ids.insert(std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
     }
-    KR_TRY_ASSIGN(auto st, db.prepare("UPDATE channels SET epg_id = ?3 WHERE playlist_id = ?1 AND source_key = ?2 "
+    KR_TRY_ASSIGN(auto st, db.prepare("UPDATE channels SET epg_id = ?3 WHERE playlist_id = ?1 AND generation = (SELECT "
+                                      "channel_generation FROM playlists WHERE id = ?1) AND source_key = ?2 "
                                       "AND tvg_id = ?4"));
     for (const ChannelNameKey& c : *keys) {
       if (!c.tvg_id) continue;
@@ -83,10 +85,12 @@ Result<uint32_t> match_in_transaction(Db& db, int64_t playlist_id, const NameKey
       KR_TRY_VOID(st.bind_all(playlist_id, c.source_key, id, *c.tvg_id).run());
     }
   } else if (has_guide) {
-    KR_TRY_ASSIGN(auto st, db.prepare("UPDATE channels SET epg_id = lower(tvg_id) WHERE playlist_id = ?1 AND tvg_id "
-                                      "IS NOT NULL\n"
-                                      "         AND EXISTS(SELECT 1 FROM guide_channels g WHERE g.playlist_id = ?1 "
-                                      "AND g.epg_id = lower(channels.tvg_id))"));
+    KR_TRY_ASSIGN(auto st,
+                  db.prepare("UPDATE channels SET epg_id = lower(tvg_id) WHERE playlist_id = ?1 AND generation = "
+                             "(SELECT channel_generation FROM playlists WHERE id = ?1) AND tvg_id "
+                             "IS NOT NULL\n"
+                             "         AND EXISTS(SELECT 1 FROM guide_channels g WHERE g.playlist_id = ?1 "
+                             "AND g.epg_id = lower(channels.tvg_id))"));
     KR_TRY_VOID(st.bind(1, playlist_id).run());
   }
   // Several guide channels may share a name key; the lowest guide id wins, so that two
@@ -107,7 +111,8 @@ Result<uint32_t> match_in_transaction(Db& db, int64_t playlist_id, const NameKey
   }
   if (!by_key.empty() && keys) {
     // A row matched by its guide id meanwhile, or renamed, is left as it is.
-    KR_TRY_ASSIGN(auto st, db.prepare("UPDATE channels SET epg_id = ?3 WHERE playlist_id = ?1 AND source_key = ?2 "
+    KR_TRY_ASSIGN(auto st, db.prepare("UPDATE channels SET epg_id = ?3 WHERE playlist_id = ?1 AND generation = (SELECT "
+                                      "channel_generation FROM playlists WHERE id = ?1) AND source_key = ?2 "
                                       "AND name = ?4 AND epg_id IS NULL"));
     for (const ChannelNameKey& c : *keys) {
       if (c.key.empty()) continue;
@@ -120,8 +125,8 @@ Result<uint32_t> match_in_transaction(Db& db, int64_t playlist_id, const NameKey
     using Pair = std::pair<std::string, std::string>;
     std::vector<Pair> unmatched;
     {
-      KR_TRY_ASSIGN(auto st,
-                    db.prepare("SELECT source_key, name FROM channels WHERE playlist_id = ?1 AND epg_id IS NULL"));
+      KR_TRY_ASSIGN(auto st, db.prepare("SELECT source_key, name FROM channels WHERE playlist_id = ?1 AND generation = "
+                                        "(SELECT channel_generation FROM playlists WHERE id = ?1) AND epg_id IS NULL"));
       st.bind(1, playlist_id);
       KR_TRY_ASSIGN(unmatched, sql::collect<Pair>(st, [](sql::Statement& s) -> Result<Pair> {
                       KR_TRY_ASSIGN(auto key, s.column_text(0));
@@ -129,7 +134,8 @@ Result<uint32_t> match_in_transaction(Db& db, int64_t playlist_id, const NameKey
                       return Pair{std::move(key), std::move(name)};
                     }));
     }
-    KR_TRY_ASSIGN(auto st, db.prepare("UPDATE channels SET epg_id = ?3 WHERE playlist_id = ?1 AND source_key = ?2"));
+    KR_TRY_ASSIGN(auto st, db.prepare("UPDATE channels SET epg_id = ?3 WHERE playlist_id = ?1 AND generation = (SELECT "
+                                      "channel_generation FROM playlists WHERE id = ?1) AND source_key = ?2"));
     for (const auto& [source_key, name] : unmatched) {
       st.reset();
       const std::string key = guide_name_key(name);
@@ -139,18 +145,60 @@ Result<uint32_t> match_in_transaction(Db& db, int64_t playlist_id, const NameKey
       KR_TRY_VOID(st.bind_all(playlist_id, source_key, hit->second).run());
     }
   }
-  {
-    KR_TRY_ASSIGN(auto st,
-                  db.prepare("UPDATE channels SET epg_id = (SELECT o.epg_id FROM guide_overrides o WHERE o.playlist_id "
-                             "= channels.playlist_id AND o.source_key = channels.source_key)\n"
-                             "         WHERE playlist_id = ?1 AND source_key IN (SELECT source_key FROM "
-                             "guide_overrides WHERE playlist_id = ?1)"));
-    KR_TRY_VOID(st.bind(1, playlist_id).run());
-  }
+  KR_TRY_VOID(apply_guide_overrides(db, playlist_id));
   return count_matched_channels(db, playlist_id);
 }
 
 }  // namespace
+
+Status apply_guide_overrides(Db& db, int64_t playlist_id) {
+  {
+    KR_TRY_ASSIGN(
+        auto st,
+        db.prepare(
+            "UPDATE channels SET epg_id = (SELECT o.epg_id FROM guide_overrides o WHERE o.playlist_id "
+            "= channels.playlist_id AND o.source_key = channels.source_key)\n"
+            "         WHERE playlist_id = ?1 AND generation = (SELECT channel_generation FROM playlists WHERE id = ?1) "
+            "AND source_key IN (SELECT source_key FROM "
+            "guide_overrides WHERE playlist_id = ?1)"));
+    KR_TRY_VOID(st.bind(1, playlist_id).run());
+  }
+  return {};
+}
+
+Result<GuideMatcher> GuideMatcher::load(Db& db, int64_t playlist_id) {
+  GuideMatcher m;
+  {
+    KR_TRY_ASSIGN(auto st, db.prepare("SELECT epg_id FROM guide_channels WHERE playlist_id = ?1"));
+    st.bind(1, playlist_id);
+    KR_TRY_ASSIGN(auto rows, sql::collect<std::string>(st, [](sql::Statement& s) { return s.column_text(0); }));
+    m.ids_.insert(std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+  }
+  KR_TRY_ASSIGN(auto st, db.prepare("SELECT name_key, MIN(epg_id) FROM guide_channels WHERE playlist_id = ?1 AND "
+                                    "name_key != '' GROUP BY name_key"));
+  st.bind(1, playlist_id);
+  for (;;) {
+    KR_TRY_ASSIGN(const bool row, st.step());
+    if (!row) break;
+    KR_TRY_ASSIGN(auto key, st.column_text(0));
+    KR_TRY_ASSIGN(auto id, st.column_text(1));
+    m.by_key_.emplace(std::move(key), std::move(id));
+  }
+  return m;
+}
+
+std::optional<std::string> GuideMatcher::match(std::string_view name, const std::optional<std::string>& tvg_id) const {
+  if (tvg_id && !ids_.empty()) {
+    std::string id = ascii_lower(*tvg_id);
+    if (ids_.contains(id)) return id;
+  }
+  if (by_key_.empty()) return std::nullopt;
+  const std::string key = guide_name_key(name);
+  if (key.empty()) return std::nullopt;
+  const auto hit = by_key_.find(key);
+  if (hit == by_key_.end()) return std::nullopt;
+  return hit->second;
+}
 
 std::string guide_name_key(std::string_view name) {
   const std::string lowered = to_lower(trim(name));
@@ -192,7 +240,8 @@ Result<uint32_t> match_guide_channels(Db& db, int64_t playlist_id, const NameKey
 }
 
 Result<NameKeys> channel_name_keys(Db& db, int64_t playlist_id) {
-  KR_TRY_ASSIGN(auto st, db.prepare("SELECT source_key, name, tvg_id FROM channels WHERE playlist_id = ?1"));
+  KR_TRY_ASSIGN(auto st, db.prepare("SELECT source_key, name, tvg_id FROM channels WHERE playlist_id = ?1 AND "
+                                    "generation = (SELECT channel_generation FROM playlists WHERE id = ?1)"));
   st.bind(1, playlist_id);
   return sql::collect<ChannelNameKey>(st, [](sql::Statement& s) -> Result<ChannelNameKey> {
     ChannelNameKey c;
@@ -205,7 +254,8 @@ Result<NameKeys> channel_name_keys(Db& db, int64_t playlist_id) {
 }
 
 Result<uint32_t> count_matched_channels(Db& db, int64_t playlist_id) {
-  KR_TRY_ASSIGN(auto st, db.prepare("SELECT COUNT(*) FROM channels WHERE playlist_id = ?1 AND epg_id IS NOT NULL"));
+  KR_TRY_ASSIGN(auto st, db.prepare("SELECT COUNT(*) FROM channels WHERE playlist_id = ?1 AND generation = (SELECT "
+                                    "channel_generation FROM playlists WHERE id = ?1) AND epg_id IS NOT NULL"));
   st.bind(1, playlist_id);
   return sql::scalar<uint32_t>(st);
 }
@@ -227,7 +277,8 @@ Status set_guide_override(Db& db, int64_t playlist_id, std::string_view source_k
                                         "VALUES (?1, ?2, ?3)"));
       KR_TRY_VOID(st.bind_all(playlist_id, source_key, *epg_id).run());
     }
-    KR_TRY_ASSIGN(auto st, db.prepare("UPDATE channels SET epg_id = ?3 WHERE playlist_id = ?1 AND source_key = ?2"));
+    KR_TRY_ASSIGN(auto st, db.prepare("UPDATE channels SET epg_id = ?3 WHERE playlist_id = ?1 AND generation = (SELECT "
+                                      "channel_generation FROM playlists WHERE id = ?1) AND source_key = ?2"));
     return st.bind_all(playlist_id, source_key, *epg_id).run();
   }
   // Removal and the re-match commit together, so no reader sees a half-matched playlist.

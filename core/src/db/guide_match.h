@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "db/database.h"
@@ -28,6 +30,22 @@ struct ChannelNameKey {
 };
 using NameKeys = std::vector<ChannelNameKey>;
 Result<uint32_t> match_guide_channels(Db& db, int64_t playlist_id, const NameKeys* keys = nullptr);
+
+// The guide match of channels about to be written, worked out as match_guide_channels would for
+// them (its guide id, then its name key) from the playlist's guide read once; the manual choices
+// are not in it.
+class GuideMatcher {
+ public:
+  static Result<GuideMatcher> load(Db& db, int64_t playlist_id);
+  std::optional<std::string> match(std::string_view name, const std::optional<std::string>& tvg_id) const;
+
+ private:
+  std::unordered_set<std::string> ids_;
+  std::unordered_map<std::string, std::string> by_key_;
+};
+
+// Applies the playlist's manual guide choices to its shown channels; runs in the caller's transaction.
+Status apply_guide_overrides(Db& db, int64_t playlist_id);
 
 // The name key of every channel of the playlist.
 Result<NameKeys> channel_name_keys(Db& db, int64_t playlist_id);

@@ -21,7 +21,9 @@ Status PacedWrite::open() {
 }
 
 Status PacedWrite::wrote() {
-  if (tx_ && std::chrono::steady_clock::now() - tx_->began() >= chunk_time_) return commit();
+  if (!tx_) return {};
+  const auto began = tx_->began();
+  if (std::chrono::steady_clock::now() - began >= chunk_time_ || another_writer_waits(db_, began)) return commit();
   return {};
 }
 
@@ -43,6 +45,28 @@ Status PacedWrite::commit() {
   return {};
 }
 
+std::string_view generation_column(std::string_view table) {
+  if (table == "channels") return "channel_generation";
+  if (table == "movies") return "film_generation";
+  return "series_generation";
+}
+
+Result<int64_t> shown_generation(Db& db, std::string_view table, int64_t playlist_id) {
+  KR_TRY_ASSIGN(auto st,
+                db.prepare("SELECT " + std::string(generation_column(table)) + " FROM playlists WHERE id = ?1"));
+  st.bind(1, playlist_id);
+  KR_TRY_ASSIGN(const bool found, st.step());
+  // A playlist that is gone has nothing shown; writing its rows is refused where they are written.
+  if (!found) return int64_t{0};
+  return st.column_int64(0);
+}
+
+Status show_generation(Db& db, std::string_view table, int64_t playlist_id, int64_t generation) {
+  KR_TRY_ASSIGN(auto st,
+                db.prepare("UPDATE playlists SET " + std::string(generation_column(table)) + " = ?2 WHERE id = ?1"));
+  return st.bind_all(playlist_id, generation).run();
+}
+
 Result<bool> PacedWrite::has_none(Db& db, std::string_view table, int64_t playlist_id) {
   KR_TRY_ASSIGN(auto st,
                 db.prepare("SELECT NOT EXISTS(SELECT 1 FROM " + std::string(table) + " WHERE playlist_id = ?1)"));
@@ -61,6 +85,32 @@ Status PacedWrite::remove_rows(Db& db, std::string_view table, int64_t playlist_
     st.reset();
     KR_TRY_VOID(st.bind(1, playlist_id).run());
     more = db.changes() > 0;
+    KR_TRY_VOID(paced.wrote());
+  }
+  return paced.finish();
+}
+
+Status PacedWrite::remove_generations(Db& db, std::string_view table, int64_t playlist_id, int64_t kept) {
+  const std::string t(table);
+  // Found by the key, a read that holds no lock; deleted a window of row ids at a time, so that no
+  // statement walks the kept rows again.
+  KR_TRY_ASSIGN(auto range,
+                db.prepare("SELECT MIN(rowid), MAX(rowid) FROM " + t + " WHERE playlist_id = ?1 AND generation != ?2"));
+  range.bind_all(playlist_id, kept);
+  KR_TRY_ASSIGN(const bool row, range.step());
+  if (!row || range.column_is_null(0)) return {};
+  KR_TRY_ASSIGN(const int64_t first, range.column_int64(0));
+  KR_TRY_ASSIGN(const int64_t last, range.column_int64(1));
+  range.reset();
+  constexpr int64_t kWindow = 2000;
+  KR_TRY_ASSIGN(auto st, db.prepare("DELETE FROM " + t + " WHERE rowid IN (SELECT rowid FROM " + t +
+                                    " NOT INDEXED WHERE rowid >= ?3 AND rowid < ?3 + ?4 AND playlist_id = ?1 AND "
+                                    "generation != ?2)"));
+  PacedWrite paced(db, std::nullopt);
+  for (int64_t from = first; from <= last; from += kWindow) {
+    KR_TRY_VOID(paced.open());
+    st.reset();
+    KR_TRY_VOID(st.bind_all(playlist_id, kept, from, kWindow).run());
     KR_TRY_VOID(paced.wrote());
   }
   return paced.finish();

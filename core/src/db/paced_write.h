@@ -1,9 +1,11 @@
 #pragma once
 
-// The first fill of a playlist's large list (it has no rows of that kind yet) in short write
+// The first fill of a playlist's large list (it has no rows of that kind yet) in a run of write
 // transactions rather than one long one, so that another connection's small write (the UI's
-// history row at tune) never waits long. With nothing old to keep, a failure removes what was
-// written; until the last transaction commits other connections may see part of the new rows.
+// history row at tune) never waits long: a transaction commits as soon as another connection of
+// the process waits for the lock, and otherwise after a while, since each commit costs time. With nothing old to keep,
+// a failure removes what was written; until the last transaction commits other connections may see part of the new
+// rows.
 
 #include <chrono>
 #include <optional>
@@ -21,12 +23,22 @@ namespace kr {
 // again every millisecond while they wait; see open_database).
 std::chrono::milliseconds writer_turn_pause(std::chrono::steady_clock::duration took);
 
+// A large list of a playlist that already has one is written under the next generation of that
+// list, which readers do not see, and shown in one short transaction (see show_generation); the
+// rows of the old one are removed after. The playlists' column that holds the shown generation of
+// `table` (channels, movies, series or episodes; the episodes go with the series).
+std::string_view generation_column(std::string_view table);
+Result<int64_t> shown_generation(Db& db, std::string_view table, int64_t playlist_id);
+// Inside the caller's transaction.
+Status show_generation(Db& db, std::string_view table, int64_t playlist_id, int64_t generation);
+
 class PacedWrite {
  public:
   // Lists shorter than this go in one transaction: it is short anyway.
   static constexpr size_t kMinRows = 20'000;
-  // Aimed-at time one transaction holds the write lock.
-  static constexpr std::chrono::milliseconds kChunkTime{40};
+  // Longest time one transaction holds the write lock while no connection of this process waits
+  // for it (another process's writer cannot be seen waiting).
+  static constexpr std::chrono::milliseconds kChunkTime{400};
 
   // With a playlist, every commit first checks that it is still there (foreign keys are off for a
   // bulk write).
@@ -35,17 +47,21 @@ class PacedWrite {
 
   // Before each row: the open transaction, begun when none is.
   Status open();
-  // After each row: commits once the transaction has held the lock for its time and gives a
-  // waiting writer its turn.
+  // After each row: commits when another writer waits or the transaction has held the lock for
+  // its time, and gives a waiting writer its turn.
   Status wrote();
   // Commits the open transaction, if any (the caller's last statements are in it).
   Status finish();
+  // Whether a transaction is open.
+  bool holds() const { return tx_.has_value(); }
   // After a failure: rolls the open transaction back.
   void abandon() { tx_.reset(); }
   // Whether the playlist has no rows in `table` (one of our own table names).
   static Result<bool> has_none(Db& db, std::string_view table, int64_t playlist_id);
   // Deletes the playlist's rows of `table` in short transactions.
   static Status remove_rows(Db& db, std::string_view table, int64_t playlist_id);
+  // Deletes the playlist's rows of `table` of every generation but `kept`, in short transactions.
+  static Status remove_generations(Db& db, std::string_view table, int64_t playlist_id, int64_t kept);
 
  private:
   Status commit();

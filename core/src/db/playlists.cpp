@@ -117,32 +117,47 @@ Status set_playlist_timezone(Db& db, int64_t id, const std::optional<std::string
 }
 
 Result<uint32_t> count_channels(Db& db, int64_t playlist_id) {
-  return count_u32(db, "SELECT COUNT(*) FROM channels WHERE playlist_id = ?1", playlist_id);
+  return count_u32(db,
+                   "SELECT COUNT(*) FROM channels WHERE playlist_id = ?1 AND generation = (SELECT channel_generation "
+                   "FROM playlists WHERE id = ?1)",
+                   playlist_id);
 }
 
 Result<uint32_t> count_channel_groups(Db& db, int64_t playlist_id) {
   // Read off the group index alone, already in group order: several times faster on a big playlist than
   // reading its rows and sorting their groups.
-  return count_u32(db,
-                   "SELECT COUNT(*) FROM (SELECT group_name FROM channels INDEXED BY channels_by_group WHERE "
-                   "group_name IS NOT NULL AND playlist_id = ?1 GROUP BY group_name)",
-                   playlist_id);
+  return count_u32(
+      db,
+      "SELECT COUNT(*) FROM (SELECT group_name FROM channels INDEXED BY channels_by_group WHERE "
+      "group_name IS NOT NULL AND playlist_id = ?1 AND generation = (SELECT channel_generation FROM playlists "
+      "WHERE id = ?1) GROUP BY group_name)",
+      playlist_id);
 }
 
 Result<std::pair<uint32_t, uint32_t>> count_playlist_vod_titles(Db& db, int64_t playlist_id) {
-  KR_TRY_ASSIGN(uint32_t films, count_u32(db, "SELECT COUNT(*) FROM movies WHERE playlist_id = ?1", playlist_id));
-  KR_TRY_ASSIGN(uint32_t series, count_u32(db, "SELECT COUNT(*) FROM series WHERE playlist_id = ?1", playlist_id));
+  KR_TRY_ASSIGN(uint32_t films, count_u32(db,
+                                          "SELECT COUNT(*) FROM movies WHERE playlist_id = ?1 AND generation = (SELECT "
+                                          "film_generation FROM playlists WHERE id = ?1)",
+                                          playlist_id));
+  KR_TRY_ASSIGN(uint32_t series, count_u32(db,
+                                           "SELECT COUNT(*) FROM series WHERE playlist_id = ?1 AND generation = "
+                                           "(SELECT series_generation FROM playlists WHERE id = ?1)",
+                                           playlist_id));
   return std::pair{films, series};
 }
 
 Result<std::pair<uint32_t, uint32_t>> count_vod_titles(Db& db) {
   KR_TRY_ASSIGN(
       uint32_t films,
-      count_u32(db, "SELECT COUNT(*) FROM movies v JOIN playlists p ON p.id = v.playlist_id WHERE p.enabled = 1",
+      count_u32(db,
+                "SELECT COUNT(*) FROM movies v JOIN playlists p ON p.id = v.playlist_id WHERE p.enabled = 1 AND "
+                "v.generation = p.film_generation",
                 std::nullopt));
   KR_TRY_ASSIGN(
       uint32_t series,
-      count_u32(db, "SELECT COUNT(*) FROM series v JOIN playlists p ON p.id = v.playlist_id WHERE p.enabled = 1",
+      count_u32(db,
+                "SELECT COUNT(*) FROM series v JOIN playlists p ON p.id = v.playlist_id WHERE p.enabled = 1 AND "
+                "v.generation = p.series_generation",
                 std::nullopt));
   return std::pair{films, series};
 }

@@ -54,12 +54,18 @@ std::string marked_channel_ids(std::string_view table, std::string_view conditio
 }  // namespace
 
 Result<std::vector<NameRow>> list_channel_names(Db& db) {
-  return read_names(db, "SELECT rowid, playlist_id, position, name, group_name FROM channels");
+  // The table in its own order, each row's playlist looked up.
+  return read_names(db,
+                    "SELECT c.rowid, c.playlist_id, c.position, c.name, c.group_name FROM channels c CROSS JOIN "
+                    "playlists p ON p.id = c.playlist_id AND p.channel_generation = c.generation");
 }
 
 Result<std::vector<NameRow>> list_vod_names(Db& db, VodKind kind) {
-  return read_names(db, kind == VodKind::Movie ? "SELECT rowid, playlist_id, position, name, category FROM movies"
-                                               : "SELECT rowid, playlist_id, position, name, category FROM series");
+  return read_names(db, kind == VodKind::Movie
+                            ? "SELECT v.rowid, v.playlist_id, v.position, v.name, v.category FROM movies v CROSS JOIN "
+                              "playlists p ON p.id = v.playlist_id AND p.film_generation = v.generation"
+                            : "SELECT v.rowid, v.playlist_id, v.position, v.name, v.category FROM series v CROSS JOIN "
+                              "playlists p ON p.id = v.playlist_id AND p.series_generation = v.generation");
 }
 
 Status read_programme_keys(Db& db, int64_t now, const std::function<void(const ProgrammeKey&)>& each) {
@@ -86,7 +92,8 @@ Result<std::vector<ProgrammeHit>> programme_hits_by_ids(Db& db, std::span<const 
       ", g.epg_id, g.start, g.stop, g.title, g.sub_title, g.description, g.category\n"
       "FROM programmes g CROSS JOIN channels c ON c.playlist_id = g.playlist_id AND c.epg_id = g.epg_id\n"
       "JOIN playlists p ON p.id = g.playlist_id AND p.guide_generation = g.generation\n"
-      "WHERE g.rowid IN (SELECT value FROM json_each(?1)) AND g.stop > ?2 AND g.title LIKE ?4 ESCAPE '\\' AND "
+      "WHERE c.generation = p.channel_generation AND g.rowid IN (SELECT value FROM json_each(?1)) AND g.stop > ?2 AND "
+      "g.title LIKE ?4 ESCAPE '\\' AND "
       "p.enabled = 1 AND " +
       std::string(kChannelVisibilityFilter) + "\nORDER BY g.start, p.position, c.position LIMIT ?5";
   KR_TRY_ASSIGN(auto st, db.prepare(kSql));
@@ -115,7 +122,8 @@ Result<SearchStamps> read_search_stamps(Db& db) {
   KR_TRY_ASSIGN(std::string playlists,
                 read_text(db,
                           "SELECT group_concat(id || ':' || IFNULL(last_updated, '') || ':' || "
-                          "IFNULL(epg_updated, ''), ',') FROM (SELECT * FROM playlists ORDER BY id)"));
+                          "IFNULL(epg_updated, '') || ':' || channel_generation || ':' || film_generation || ':' || "
+                          "series_generation, ',') FROM (SELECT * FROM playlists ORDER BY id)"));
   // A bare COUNT(*) counts an index's pages and MAX(rowid) is one seek: neither reads the rows.
   const auto stamp = [&](std::string_view table, bool counted) -> Result<std::string> {
     std::string out;
@@ -179,8 +187,10 @@ Result<SearchFilters> read_search_filters(Db& db, int64_t profile_id) {
 }
 
 Result<std::vector<std::optional<Channel>>> fetch_channels_by_ids(Db& db, std::span<const int64_t> ids) {
-  KR_TRY_ASSIGN(auto st, db.prepare("SELECT c.rowid, " + std::string(kChannelColumns) +
-                                    " FROM channels c WHERE c.rowid IN (SELECT value FROM json_each(?1))"));
+  KR_TRY_ASSIGN(auto st,
+                db.prepare("SELECT c.rowid, " + std::string(kChannelColumns) +
+                           " FROM channels c WHERE c.rowid IN (SELECT value FROM json_each(?1)) AND c.generation = "
+                           "(SELECT channel_generation FROM playlists WHERE id = c.playlist_id)"));
   st.bind(1, id_list(ids));
   std::unordered_map<int64_t, Channel> found;
   for (;;) {

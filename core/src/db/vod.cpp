@@ -107,68 +107,79 @@ namespace {
 // wins), but with foreign keys on SQLite's REPLACE path costs about three times as much.
 constexpr const char* kInsertEpisode =
     "INSERT INTO episodes(playlist_id, series_key, source_key, season, number, title, plot, duration_secs, image, "
-    "stream_url) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10) ON CONFLICT(playlist_id, source_key) DO UPDATE SET "
+    "stream_url, generation) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11) ON CONFLICT(playlist_id, "
+    "source_key, generation) DO UPDATE SET "
     "series_key = excluded.series_key, season = excluded.season, number = excluded.number, title = excluded.title, "
     "plot = excluded.plot, duration_secs = excluded.duration_secs, image = excluded.image, stream_url = "
     "excluded.stream_url";
 constexpr const char* kInsertFilm =
     "INSERT INTO movies(playlist_id, source_key, name, category, poster, rating, year, added, stream_url, plot, "
-    "position) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11) ON CONFLICT(playlist_id, source_key) DO UPDATE "
-    "SET name = excluded.name, category = excluded.category, poster = excluded.poster, rating = excluded.rating, year "
+    "position, generation) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12) ON CONFLICT(playlist_id, "
+    "source_key, generation) DO UPDATE SET name = excluded.name, category = excluded.category, poster = "
+    "excluded.poster, rating = excluded.rating, year "
     "= excluded.year, added = excluded.added, stream_url = excluded.stream_url, plot = excluded.plot, position = "
     "excluded.position";
 constexpr const char* kInsertSeries =
-    "INSERT INTO series(playlist_id, source_key, name, category, poster, rating, year, added, plot, position) VALUES "
-    "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10) ON CONFLICT(playlist_id, source_key) DO UPDATE SET name = "
+    "INSERT INTO series(playlist_id, source_key, name, category, poster, rating, year, added, plot, position, "
+    "generation) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11) ON CONFLICT(playlist_id, source_key, "
+    "generation) DO UPDATE SET name = "
     "excluded.name, category = excluded.category, poster = excluded.poster, rating = excluded.rating, year = "
     "excluded.year, added = excluded.added, plot = excluded.plot, position = excluded.position";
 
-void bind_row(sql::Statement& st, int64_t playlist_id, const Episode& e) {
+void bind_row(sql::Statement& st, int64_t playlist_id, int64_t generation, const Episode& e) {
   st.bind_all(playlist_id, e.series_key, e.source_key, e.season, e.number, e.title, e.plot, e.duration_secs, e.image,
-              e.stream_url);
+              e.stream_url, generation);
 }
-void bind_row(sql::Statement& st, int64_t playlist_id, const VodTitle& t) {
+void bind_row(sql::Statement& st, int64_t playlist_id, int64_t generation, const VodTitle& t) {
   st.bind_all(playlist_id, t.source_key, t.name, t.category, t.poster, t.rating, t.year, t.added, t.stream_url, t.plot,
-              t.position);
+              t.position, generation);
 }
-void bind_row(sql::Statement& st, int64_t playlist_id, const SeriesTitle& t) {
-  st.bind_all(playlist_id, t.source_key, t.name, t.category, t.poster, t.rating, t.year, t.added, t.plot, t.position);
+void bind_row(sql::Statement& st, int64_t playlist_id, int64_t generation, const SeriesTitle& t) {
+  st.bind_all(playlist_id, t.source_key, t.name, t.category, t.poster, t.rating, t.year, t.added, t.plot, t.position,
+              generation);
 }
 
-// Inserts every row with `st`; with `paced`, in its transactions.
+// Inserts every row with `st` under `generation`; with `paced`, in its transactions.
 template <class Row>
-Status insert_rows(sql::Statement& st, int64_t playlist_id, std::span<const Row> rows, PacedWrite* paced = nullptr) {
+Status insert_rows(sql::Statement& st, int64_t playlist_id, int64_t generation, std::span<const Row> rows,
+                   PacedWrite* paced = nullptr) {
   for (const Row& row : rows) {
     if (paced) KR_TRY_VOID(paced->open());
     st.reset();
-    bind_row(st, playlist_id, row);
+    bind_row(st, playlist_id, generation, row);
     KR_TRY_VOID(st.run());
     if (paced) KR_TRY_VOID(paced->wrote());
   }
   return {};
 }
 
+// Under the shown generation of `table`.
 template <class Row>
-Status insert_rows(Db& db, const char* sql, int64_t playlist_id, std::span<const Row> rows) {
+Status insert_rows(Db& db, const char* sql, std::string_view table, int64_t playlist_id, std::span<const Row> rows) {
+  if (rows.empty()) return {};
+  KR_TRY_ASSIGN(const int64_t generation, shown_generation(db, table, playlist_id));
   KR_TRY_ASSIGN(auto st, db.prepare(sql));
   st.borrow_texts();
-  return insert_rows(st, playlist_id, rows);
+  return insert_rows(st, playlist_id, generation, rows);
 }
 
 constexpr std::string_view kVodTables[] = {"movies", "series", "episodes"};
 
-// A playlist's first large catalogue, in short transactions (see PacedWrite).
+// A playlist's large catalogue, in short transactions (see PacedWrite and VodFill).
 Status fill_vod_titles(Db& db, int64_t playlist_id, std::span<const VodTitle> films,
-                       std::span<const SeriesTitle> series, std::span<const Episode> episodes) {
+                       std::span<const SeriesTitle> series, std::span<const Episode> episodes, bool first,
+                       KeptVod kept) {
   PacedWrite paced(db, playlist_id);
+  std::optional<VodFill> fill;
   Status written = [&]() -> Status {
-    KR_TRY_ASSIGN(auto fill, VodFill::prepare(db, playlist_id));
-    KR_TRY_VOID(fill.add(paced, films, series, episodes));
-    return paced.finish();
+    KR_TRY_ASSIGN(auto f, first ? VodFill::prepare(db, playlist_id) : VodFill::prepare_staged(db, playlist_id));
+    fill.emplace(std::move(f));
+    KR_TRY_VOID(fill->add(paced, films, series, episodes));
+    return fill->finish(paced, kept);
   }();
   if (!written) {
     paced.abandon();
-    VodFill::remove(db, playlist_id);
+    if (fill) fill->take_back();
   }
   return written;
 }
@@ -183,31 +194,67 @@ Result<bool> has_no_vod_titles(Db& db, int64_t playlist_id) {
 
 }  // namespace
 
-Result<VodFill> VodFill::prepare(Db& db, int64_t playlist_id) {
+Result<VodFill> VodFill::prepare_with(Db& db, int64_t playlist_id, bool staged) {
+  KR_TRY_ASSIGN(int64_t film_generation, shown_generation(db, "movies", playlist_id));
+  KR_TRY_ASSIGN(int64_t series_generation, shown_generation(db, "series", playlist_id));
+  if (staged) {
+    // What a refresh stopped before its switch left.
+    KR_TRY_VOID(PacedWrite::remove_generations(db, "movies", playlist_id, film_generation));
+    KR_TRY_VOID(PacedWrite::remove_generations(db, "series", playlist_id, series_generation));
+    KR_TRY_VOID(PacedWrite::remove_generations(db, "episodes", playlist_id, series_generation));
+    ++film_generation;
+    ++series_generation;
+  }
   KR_TRY_ASSIGN(auto films, db.prepare(kInsertFilm));
   KR_TRY_ASSIGN(auto series, db.prepare(kInsertSeries));
   KR_TRY_ASSIGN(auto episodes, db.prepare(kInsertEpisode));
   films.borrow_texts();
   series.borrow_texts();
   episodes.borrow_texts();
-  return VodFill(playlist_id, std::move(films), std::move(series), std::move(episodes));
+  return VodFill(db, playlist_id, std::move(films), std::move(series), std::move(episodes), staged, film_generation,
+                 series_generation);
 }
+
+Result<VodFill> VodFill::prepare(Db& db, int64_t playlist_id) { return prepare_with(db, playlist_id, false); }
+
+Result<VodFill> VodFill::prepare_staged(Db& db, int64_t playlist_id) { return prepare_with(db, playlist_id, true); }
 
 Status VodFill::add(PacedWrite& paced, std::span<const VodTitle> films, std::span<const SeriesTitle> series,
                     std::span<const Episode> episodes) {
-  KR_TRY_VOID(insert_rows(films_, playlist_id_, films, &paced));
-  KR_TRY_VOID(insert_rows(series_, playlist_id_, series, &paced));
-  return insert_rows(episodes_, playlist_id_, episodes, &paced);
+  KR_TRY_VOID(insert_rows(films_, playlist_id_, film_generation_, films, &paced));
+  KR_TRY_VOID(insert_rows(series_, playlist_id_, series_generation_, series, &paced));
+  return insert_rows(episodes_, playlist_id_, series_generation_, episodes, &paced);
 }
 
-void VodFill::remove(Db& db, int64_t playlist_id) {
-  for (const auto table : kVodTables) (void)PacedWrite::remove_rows(db, table, playlist_id);
+Status VodFill::finish(PacedWrite& paced, KeptVod kept) {
+  if (!staged_) return paced.finish();
+  KR_TRY_VOID(paced.open());
+  if (!kept.films) KR_TRY_VOID(show_generation(*db_, "movies", playlist_id_, film_generation_));
+  if (!kept.series) KR_TRY_VOID(show_generation(*db_, "series", playlist_id_, series_generation_));
+  KR_TRY_VOID(paced.finish());
+  shown_ = true;
+  // A kept list keeps its old generation; the new rows written for it go.
+  const int64_t films = kept.films ? film_generation_ - 1 : film_generation_;
+  const int64_t series = kept.series ? series_generation_ - 1 : series_generation_;
+  KR_TRY_VOID(PacedWrite::remove_generations(*db_, "movies", playlist_id_, films));
+  KR_TRY_VOID(PacedWrite::remove_generations(*db_, "series", playlist_id_, series));
+  return PacedWrite::remove_generations(*db_, "episodes", playlist_id_, series);
+}
+
+void VodFill::take_back() {
+  if (!staged_) {
+    for (const auto table : kVodTables) (void)PacedWrite::remove_rows(*db_, table, playlist_id_);
+  } else if (!shown_) {
+    (void)PacedWrite::remove_generations(*db_, "movies", playlist_id_, film_generation_ - 1);
+    (void)PacedWrite::remove_generations(*db_, "series", playlist_id_, series_generation_ - 1);
+    (void)PacedWrite::remove_generations(*db_, "episodes", playlist_id_, series_generation_ - 1);
+  }
 }
 
 Result<bool> VodFill::has_none(Db& db, int64_t playlist_id) { return has_no_vod_titles(db, playlist_id); }
 
 Status insert_episodes(Db& db, int64_t playlist_id, std::span<const Episode> episodes) {
-  return insert_rows(db, kInsertEpisode, playlist_id, episodes);
+  return insert_rows(db, kInsertEpisode, "episodes", playlist_id, episodes);
 }
 
 Status replace_vod_titles(Db& db, int64_t playlist_id, std::span<const VodTitle> films,
@@ -217,9 +264,11 @@ Status replace_vod_titles(Db& db, int64_t playlist_id, std::span<const VodTitle>
   if (kept.series) series = {}, episodes = {};
   BulkWriteCache cache(db);
   ForeignKeysOff fk_off(db);
-  if (!kept.films && !kept.series && films.size() + series.size() + episodes.size() >= PacedWrite::kMinRows) {
-    KR_TRY_ASSIGN(const bool first, has_no_vod_titles(db, playlist_id));
-    if (first) return fill_vod_titles(db, playlist_id, films, series, episodes);
+  if (films.size() + series.size() + episodes.size() >= PacedWrite::kMinRows) {
+    KR_TRY_ASSIGN(const bool none, has_no_vod_titles(db, playlist_id));
+    // A first fill has nothing to keep.
+    const bool first = none && !kept.films && !kept.series;
+    return fill_vod_titles(db, playlist_id, films, series, episodes, first, kept);
   }
   KR_TRY_ASSIGN(auto tx, WriteTransaction::begin(db));
   KR_TRY_ASSIGN(auto film_indexes, IndexRebuild::drop_if_worthwhile(db, "movies", playlist_id, films.size()));
@@ -230,8 +279,8 @@ Status replace_vod_titles(Db& db, int64_t playlist_id, std::span<const VodTitle>
     KR_TRY_ASSIGN(auto st, db.prepare("DELETE FROM " + std::string(table) + " WHERE playlist_id = ?1"));
     KR_TRY_VOID(st.bind(1, playlist_id).run());
   }
-  KR_TRY_VOID(insert_rows(db, kInsertFilm, playlist_id, films));
-  KR_TRY_VOID(insert_rows(db, kInsertSeries, playlist_id, series));
+  KR_TRY_VOID(insert_rows(db, kInsertFilm, "movies", playlist_id, films));
+  KR_TRY_VOID(insert_rows(db, kInsertSeries, "series", playlist_id, series));
   KR_TRY_VOID(insert_episodes(db, playlist_id, episodes));
   KR_TRY_VOID(film_indexes.rebuild());
   KR_TRY_VOID(series_indexes.rebuild());
@@ -244,7 +293,8 @@ Status replace_vod_titles(Db& db, int64_t playlist_id, std::span<const VodTitle>
 Status replace_episodes(Db& db, int64_t playlist_id, std::string_view series_key, std::span<const Episode> episodes) {
   KR_TRY_ASSIGN(auto tx, sql::Transaction::begin(db));
   {
-    KR_TRY_ASSIGN(auto st, db.prepare("DELETE FROM episodes WHERE playlist_id = ?1 AND series_key = ?2"));
+    KR_TRY_ASSIGN(auto st, db.prepare("DELETE FROM episodes WHERE playlist_id = ?1 AND series_key = ?2 AND generation "
+                                      "= (SELECT series_generation FROM playlists WHERE id = ?1)"));
     KR_TRY_VOID(st.bind_all(playlist_id, series_key).run());
   }
   KR_TRY_VOID(insert_episodes(db, playlist_id, episodes));
@@ -254,7 +304,8 @@ Status replace_episodes(Db& db, int64_t playlist_id, std::string_view series_key
 Result<std::vector<Episode>> list_episodes(Db& db, int64_t playlist_id, std::string_view series_key) {
   KR_TRY_ASSIGN(auto st, db.prepare("SELECT playlist_id, series_key, source_key, season, number, title, plot, "
                                     "duration_secs, image, stream_url FROM episodes WHERE playlist_id = ?1 AND "
-                                    "series_key = ?2 ORDER BY season, number"));
+                                    "series_key = ?2 AND generation = (SELECT series_generation FROM playlists WHERE "
+                                    "id = ?1) ORDER BY season, number"));
   st.bind_all(playlist_id, series_key);
   return sql::collect<Episode>(st, read_episode);
 }
@@ -314,8 +365,9 @@ Result<sql::Statement> prepare_view(Db& db, VodKind kind, const VodView& view, s
   const bool sort_outside = unordered && list_order;
   // Without a find text the name term is left out, so the category index covers the whole statement.
   const std::string name_term = sort_outside && pattern.empty() ? "?1 = ''" : "(?1 = '' OR v.name LIKE ?1 ESCAPE '\\')";
-  const std::string where =
-      fill("WHERE p.enabled = 1 AND {} AND {} AND ?2 = ?2 AND {}", {cond, name_term, kids_condition(table, "?3")});
+  const std::string_view shown = films ? "v.generation = p.film_generation" : "v.generation = p.series_generation";
+  const std::string where = fill("WHERE p.enabled = 1 AND {} AND {} AND {} AND ?2 = ?2 AND {}",
+                                 {shown, cond, name_term, kids_condition(table, "?3")});
   const std::string category = view.kind == VodView::Kind::Category ? view.category : std::string();
 
   // The newest 90 all have an `added` at least that of the 90th newest dated title, so when
@@ -374,19 +426,22 @@ namespace {
 // The whole catalogue without a find text, in list order: the category index alone, with the few
 // playlists looked up here rather than joined to every title.
 Result<std::vector<int64_t>> all_vod_ids(Db& db, VodKind kind, int64_t profile_id) {
-  std::unordered_map<int64_t, int64_t> list_position;
+  std::unordered_map<int64_t, std::pair<int64_t, int64_t>> list_position;  // id → position, shown generation
   {
-    KR_TRY_ASSIGN(auto st, db.prepare("SELECT id, position FROM playlists WHERE enabled = 1"));
+    KR_TRY_ASSIGN(auto st, db.prepare(kind == VodKind::Movie
+                                          ? "SELECT id, position, film_generation FROM playlists WHERE enabled = 1"
+                                          : "SELECT id, position, series_generation FROM playlists WHERE enabled = 1"));
     while (true) {
       KR_TRY_ASSIGN(bool row, st.step());
       if (!row) break;
       KR_TRY_ASSIGN(int64_t id, st.column_int64(0));
       KR_TRY_ASSIGN(int64_t position, st.column_int64(1));
-      list_position.emplace(id, position);
+      KR_TRY_ASSIGN(int64_t generation, st.column_int64(2));
+      list_position.emplace(id, std::pair{position, generation});
     }
   }
   const std::string_view table = kind == VodKind::Movie ? "movies" : "series";
-  KR_TRY_ASSIGN(auto st, db.prepare(fill("SELECT v.rowid, v.playlist_id, v.position FROM {} v WHERE {}",
+  KR_TRY_ASSIGN(auto st, db.prepare(fill("SELECT v.rowid, v.playlist_id, v.position, v.generation FROM {} v WHERE {}",
                                          {table, kids_condition(table, "?1")})));
   st.bind(1, profile_id);
   struct Row {
@@ -401,7 +456,9 @@ Result<std::vector<int64_t>> all_vod_ids(Db& db, VodKind kind, int64_t profile_i
     KR_TRY_ASSIGN(int64_t id, st.column_int64(0));
     KR_TRY_ASSIGN(int64_t playlist, st.column_int64(1));
     KR_TRY_ASSIGN(int64_t position, st.column_int64(2));
-    if (auto it = list_position.find(playlist); it != list_position.end()) rows.push_back({it->second, position, id});
+    KR_TRY_ASSIGN(int64_t generation, st.column_int64(3));
+    if (auto it = list_position.find(playlist); it != list_position.end() && it->second.second == generation)
+      rows.push_back({it->second.first, position, id});
   }
   std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
     return std::tie(a.list_position, a.position, a.id) < std::tie(b.list_position, b.position, b.id);
@@ -458,9 +515,11 @@ Result<std::vector<VodTitle>> fetch_vod_titles_by_ids(Db& db, VodKind kind, std:
   std::string list = "[";
   for (size_t i = 0; i < ids.size(); ++i) list += (i ? "," : "") + std::to_string(ids[i]);
   list += "]";
-  const std::string sql = fill("SELECT v.rowid, " + fill(kTitleColumns, {films ? "v.stream_url" : "''"}) +
-                                   " FROM {} v WHERE v.rowid IN (SELECT value FROM json_each(?1))",
-                               {films ? "movies" : "series"});
+  const std::string sql =
+      fill("SELECT v.rowid, " + fill(kTitleColumns, {films ? "v.stream_url" : "''"}) +
+               " FROM {} v WHERE v.rowid IN (SELECT value FROM json_each(?1)) AND v.generation = (SELECT {} "
+               "FROM playlists WHERE id = v.playlist_id)",
+           {films ? "movies" : "series", films ? "film_generation" : "series_generation"});
   KR_TRY_ASSIGN(auto st, db.prepare(sql));
   st.bind(1, list);
   std::unordered_map<int64_t, VodTitle> found;
@@ -482,8 +541,10 @@ Result<std::vector<VodTitle>> fetch_vod_titles_by_ids(Db& db, VodKind kind, std:
 
 Result<std::optional<int64_t>> find_vod_id(Db& db, VodKind kind, int64_t playlist_id, std::string_view source_key) {
   KR_TRY_ASSIGN(auto st, db.prepare(kind == VodKind::Movie
-                                        ? "SELECT rowid FROM movies WHERE playlist_id = ?1 AND source_key = ?2"
-                                        : "SELECT rowid FROM series WHERE playlist_id = ?1 AND source_key = ?2"));
+                                        ? "SELECT rowid FROM movies WHERE playlist_id = ?1 AND source_key = ?2 AND "
+                                          "generation = (SELECT film_generation FROM playlists WHERE id = ?1)"
+                                        : "SELECT rowid FROM series WHERE playlist_id = ?1 AND source_key = ?2 AND "
+                                          "generation = (SELECT series_generation FROM playlists WHERE id = ?1)"));
   st.bind_all(playlist_id, source_key);
   KR_TRY_ASSIGN(bool row, st.step());
   if (!row) return std::optional<int64_t>{};
@@ -493,9 +554,11 @@ Result<std::optional<int64_t>> find_vod_id(Db& db, VodKind kind, int64_t playlis
 
 Result<uint64_t> count_vod_titles(Db& db, VodKind kind) {
   KR_TRY_ASSIGN(auto st, db.prepare(kind == VodKind::Movie ? "SELECT COUNT(*) FROM movies v JOIN playlists p ON "
-                                                             "p.id = v.playlist_id WHERE p.enabled = 1"
+                                                             "p.id = v.playlist_id WHERE p.enabled = 1 AND "
+                                                             "v.generation = p.film_generation"
                                                            : "SELECT COUNT(*) FROM series v JOIN playlists p ON "
-                                                             "p.id = v.playlist_id WHERE p.enabled = 1"));
+                                                             "p.id = v.playlist_id WHERE p.enabled = 1 AND "
+                                                             "v.generation = p.series_generation"));
   KR_TRY_ASSIGN(bool row, st.step());
   if (!row) return uint64_t{0};
   KR_TRY_ASSIGN(int64_t n, st.column_int64(0));
@@ -521,7 +584,8 @@ Result<std::optional<SeriesTitle>> find_series(Db& db, int64_t playlist_id, std:
   const std::string kids = kids_condition("series", "1");
   const std::string sql =
       "SELECT v.playlist_id, v.source_key, v.name, v.category, v.poster, v.rating, v.year, v.added, '', v.plot, "
-      "v.position FROM series v JOIN playlists p ON p.id = v.playlist_id WHERE p.enabled = 1 AND v.playlist_id = ?1 "
+      "v.position FROM series v JOIN playlists p ON p.id = v.playlist_id WHERE p.enabled = 1 AND v.generation = "
+      "p.series_generation AND v.playlist_id = ?1 "
       "AND v.source_key = ?2 AND " +
       kids;
   KR_TRY_ASSIGN(auto st, db.prepare(sql));
@@ -538,12 +602,14 @@ Result<std::vector<VodCategory>> list_vod_categories(Db& db, bool series, int64_
   // kids test runs once per counted category.
   const std::string kids =
       "NOT (COALESCE((SELECT is_kids FROM profiles WHERE id = ?1), 0) = 1 AND kr_adult(v.category))";
-  const std::string sql = fill(
-                              "SELECT v.category, SUM(v.n) FROM (SELECT category, playlist_id, COUNT(*) AS n, "
-                              "MIN(position) AS first FROM {} WHERE category IS NOT NULL GROUP BY category, "
-                              "playlist_id) v JOIN playlists p ON p.id = v.playlist_id WHERE p.enabled = 1\nAND ",
-                              {table}) +
-                          kids + "\nGROUP BY v.category ORDER BY MIN(p.position * 1000000 + v.first)";
+  const std::string sql =
+      fill(
+          "SELECT v.category, SUM(v.n) FROM (SELECT category, playlist_id, COUNT(*) AS n, "
+          "MIN(position) AS first FROM {} WHERE category IS NOT NULL AND generation = (SELECT {} FROM "
+          "playlists WHERE id = playlist_id) GROUP BY category, "
+          "playlist_id) v JOIN playlists p ON p.id = v.playlist_id WHERE p.enabled = 1\nAND ",
+          {table, series ? "series_generation" : "film_generation"}) +
+      kids + "\nGROUP BY v.category ORDER BY MIN(p.position * 1000000 + v.first)";
   KR_TRY_ASSIGN(auto st, db.prepare(sql));
   st.bind(1, profile_id);
   return sql::collect<VodCategory>(st, [](sql::Statement& s) -> Result<VodCategory> {

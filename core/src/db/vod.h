@@ -87,26 +87,41 @@ struct KeptVod {
 // Replaces a playlist's films, series and episodes in one transaction, but for the kept ones.
 Status replace_vod_titles(Db& db, int64_t playlist_id, std::span<const VodTitle> films,
                           std::span<const SeriesTitle> series, std::span<const Episode> episodes, KeptVod kept = {});
-// The first fill of a playlist's films, series and episodes (it has none of them yet) written as
-// the rows arrive, in the transactions of a PacedWrite that other fills may share. After a
-// failure, remove() takes back what was written.
+// A playlist's films, series and episodes written as the rows arrive, in the transactions of a
+// PacedWrite that other fills may share. The first fill (the playlist has none of them yet) writes
+// the shown rows; a staged one writes the next generation of the films and of the series, and
+// finish() shows those of the lists not kept in one short transaction and then removes the rows
+// no longer shown. After a failure, take_back() removes what was written.
 class VodFill {
  public:
   static Result<VodFill> prepare(Db& db, int64_t playlist_id);
+  static Result<VodFill> prepare_staged(Db& db, int64_t playlist_id);
   // Whether the playlist has no films, series or episodes.
   static Result<bool> has_none(Db& db, int64_t playlist_id);
   Status add(PacedWrite& paced, std::span<const VodTitle> films, std::span<const SeriesTitle> series,
              std::span<const Episode> episodes);
-  static void remove(Db& db, int64_t playlist_id);
+  // Commits the run's last transaction.
+  Status finish(PacedWrite& paced, KeptVod kept = {});
+  void take_back();
 
  private:
-  VodFill(int64_t playlist_id, sql::Statement films, sql::Statement series, sql::Statement episodes)
-      : playlist_id_(playlist_id),
+  static Result<VodFill> prepare_with(Db& db, int64_t playlist_id, bool staged);
+  VodFill(Db& db, int64_t playlist_id, sql::Statement films, sql::Statement series, sql::Statement episodes,
+          bool staged, int64_t film_generation, int64_t series_generation)
+      : db_(&db),
+        playlist_id_(playlist_id),
         films_(std::move(films)),
         series_(std::move(series)),
-        episodes_(std::move(episodes)) {}
+        episodes_(std::move(episodes)),
+        staged_(staged),
+        film_generation_(film_generation),
+        series_generation_(series_generation) {}
+  Db* db_;
   int64_t playlist_id_;
   sql::Statement films_, series_, episodes_;
+  bool staged_;
+  int64_t film_generation_, series_generation_;
+  bool shown_ = false;
 };
 
 // Runs in the caller's transaction.

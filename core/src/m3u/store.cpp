@@ -1,5 +1,6 @@
 #include "m3u/store.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -47,12 +48,29 @@ class HandoffQueue {
   std::optional<Handoff> pop(bool wait = true) {
     std::unique_lock lock(mutex_);
     if (wait) changed_.wait(lock, [&] { return closed_ || !items_.empty(); });
+    return take_front();
+  }
+  // Waits for an item for at most `time`.
+  std::optional<Handoff> pop_for(std::chrono::milliseconds time) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, time, [&] { return closed_ || !items_.empty(); });
+    return take_front();
+  }
+  bool closed() {
+    std::lock_guard lock(mutex_);
+    return closed_;
+  }
+
+ private:
+  std::optional<Handoff> take_front() {
     if (items_.empty()) return std::nullopt;
     Handoff item = std::move(items_.front());
     items_.pop_front();
     changed_.notify_all();
     return item;
   }
+
+ public:
   // While the writer runs a step of its own, the maker is not held up.
   void set_unbounded(bool on) {
     std::lock_guard lock(mutex_);
@@ -114,8 +132,8 @@ size_t vod_rows(const M3uRows& rows) { return rows.films.size() + rows.series.si
 M3uStore::~M3uStore() {
   if (!channel_fill_ && !vod_fill_) return;
   if (paced_) paced_->abandon();
-  if (channel_fill_) ChannelFill::remove(db_, *id_);
-  if (vod_fill_) VodFill::remove(db_, *id_);
+  if (channel_fill_) channel_fill_->take_back();
+  if (vod_fill_) vod_fill_->take_back();
 }
 
 Result<int64_t> M3uStore::playlist_id() {
@@ -141,9 +159,10 @@ Status M3uStore::start_channel_fill() {
   channels_checked_ = true;
   KR_TRY_ASSIGN(const int64_t id, playlist_id());
   KR_TRY_ASSIGN(const bool first, PacedWrite::has_none(db_, "channels", id));
-  if (!first) return {};
   KR_TRY_VOID(paced());
-  KR_TRY_ASSIGN(auto fill, ChannelFill::prepare(db_, id));
+  // Before the first transaction of the run: a staged fill may remove what a stopped one left.
+  if (paced_->holds()) KR_TRY_VOID(paced_->finish());
+  KR_TRY_ASSIGN(auto fill, first ? ChannelFill::prepare(db_, id) : ChannelFill::prepare_staged(db_, id));
   channel_fill_.emplace(std::move(fill));
   KR_TRY_VOID(channel_fill_->add(*paced_, kept_.channels));
   kept_.channels = {};
@@ -154,9 +173,9 @@ Status M3uStore::start_vod_fill() {
   vod_checked_ = true;
   KR_TRY_ASSIGN(const int64_t id, playlist_id());
   KR_TRY_ASSIGN(const bool first, VodFill::has_none(db_, id));
-  if (!first) return {};
   KR_TRY_VOID(paced());
-  KR_TRY_ASSIGN(auto fill, VodFill::prepare(db_, id));
+  if (paced_->holds()) KR_TRY_VOID(paced_->finish());
+  KR_TRY_ASSIGN(auto fill, first ? VodFill::prepare(db_, id) : VodFill::prepare_staged(db_, id));
   vod_fill_.emplace(std::move(fill));
   KR_TRY_VOID(vod_fill_->add(*paced_, kept_.films, kept_.series, kept_.episodes));
   kept_.films = {};
@@ -232,8 +251,13 @@ Status M3uStore::store_rows(const RowSource& source, const M3uProgress& progress
   try {
     for (;;) {
       auto item = queue.pop(false);
+      // While the parser catches up the open transaction stays, as short as wrote() makes it,
+      // unless the parser has ended: each commit costs time. A slow download releases the lock.
+      while (!item && written && paced_ && paced_->holds() && !queue.closed()) {
+        item = queue.pop_for(std::chrono::milliseconds(1));
+        if (!item) written = paced_->wrote();
+      }
       if (!item) {
-        // The write lock is not held while the download catches up.
         if (written && paced_) written = paced_->finish();
         if (!written) queue.stop();
         item = queue.pop();
@@ -290,7 +314,7 @@ Status M3uStore::finish_channels() {
 Status M3uStore::finish_vod(KeptVod kept) {
   KR_TRY_ASSIGN(const int64_t id, playlist_id());
   if (vod_fill_) {
-    KR_TRY_VOID(paced_->finish());
+    KR_TRY_VOID(vod_fill_->finish(*paced_, kept));
     vod_fill_.reset();
     // A first fill had nothing to keep: a kept list's part-written rows go again.
     if (kept.films) KR_TRY_VOID(PacedWrite::remove_rows(db_, "movies", id));

@@ -5,10 +5,10 @@
 // the whole playlist nor all its rows are ever held at once.
 //
 // The store's rules stay those of replace_channels and replace_vod_titles: a kind with fewer
-// than PacedWrite::kMinRows rows, or one the playlist already has rows of, is kept until the
-// end and replaced in one transaction; a playlist's first large list is written in short
-// transactions from the moment it passes that size. A fill that does not finish (a read or
-// write failure, or the store dropped before finish) is taken back.
+// than PacedWrite::kMinRows rows is kept until the end and replaced in one transaction; a larger
+// list is written in short transactions from the moment it passes that size, a first one shown
+// as it goes, a refresh under the list's next generation shown whole by finish. A fill that does
+// not finish (a read or write failure, or the store dropped before finish) is taken back.
 //
 // Rows of another reader (an Xtream panel's lists) go the same road through store_rows.
 

@@ -49,11 +49,12 @@ const std::map<std::string, Columns> kExpectedTables = {
      {"id INTEGER pk1", "name TEXT NN", "kind TEXT NN", "url TEXT NN", "username TEXT", "enabled INTEGER NN =1",
       "position INTEGER NN =0", "last_updated INTEGER", "last_error TEXT", "epg_url TEXT", "epg_updated INTEGER",
       "epg_error TEXT", "server_timezone TEXT", "time_offset_minutes INTEGER NN =0", "guide_generation INTEGER NN =0",
-      "lists_pending INTEGER NN =0"}},
+      "lists_pending INTEGER NN =0", "channel_generation INTEGER NN =0", "film_generation INTEGER NN =0",
+      "series_generation INTEGER NN =0"}},
     {"channels",
      {"playlist_id INTEGER NN pk1", "source_key TEXT NN pk2", "name TEXT NN", "number INTEGER", "group_name TEXT",
       "logo TEXT", "stream_url TEXT NN", "tvg_id TEXT", "position INTEGER NN", "epg_id TEXT", "catchup_mode TEXT",
-      "catchup_days INTEGER", "catchup_source TEXT"}},
+      "catchup_days INTEGER", "catchup_source TEXT", "generation INTEGER NN =0 pk3"}},
     {"profiles",
      {"id INTEGER pk1", "name TEXT NN", "color TEXT NN ='silver'", "is_kids INTEGER NN =0", "position INTEGER NN =0",
       "created_at INTEGER NN =0", "pin_hash TEXT"}},
@@ -72,13 +73,16 @@ const std::map<std::string, Columns> kExpectedTables = {
       "created_at INTEGER NN"}},
     {"movies",
      {"playlist_id INTEGER NN pk1", "source_key TEXT NN pk2", "name TEXT NN", "category TEXT", "poster TEXT",
-      "rating REAL", "year INTEGER", "added INTEGER", "stream_url TEXT NN", "plot TEXT", "position INTEGER NN"}},
+      "rating REAL", "year INTEGER", "added INTEGER", "stream_url TEXT NN", "plot TEXT", "position INTEGER NN",
+      "generation INTEGER NN =0 pk3"}},
     {"series",
      {"playlist_id INTEGER NN pk1", "source_key TEXT NN pk2", "name TEXT NN", "category TEXT", "poster TEXT",
-      "rating REAL", "year INTEGER", "added INTEGER", "plot TEXT", "position INTEGER NN"}},
+      "rating REAL", "year INTEGER", "added INTEGER", "plot TEXT", "position INTEGER NN",
+      "generation INTEGER NN =0 pk3"}},
     {"episodes",
      {"playlist_id INTEGER NN pk1", "series_key TEXT NN", "source_key TEXT NN pk2", "season INTEGER NN",
-      "number INTEGER NN", "title TEXT NN", "plot TEXT", "duration_secs INTEGER", "image TEXT", "stream_url TEXT NN"}},
+      "number INTEGER NN", "title TEXT NN", "plot TEXT", "duration_secs INTEGER", "image TEXT", "stream_url TEXT NN",
+      "generation INTEGER NN =0 pk3"}},
     {"search_history", {"profile_id INTEGER NN pk1", "query TEXT NN pk2", "at INTEGER NN"}},
     {"flags",
      {"profile_id INTEGER NN pk1", "kind TEXT NN pk2", "ref TEXT NN pk3", "hidden INTEGER NN =0",
@@ -99,7 +103,7 @@ const std::map<std::string, Columns> kExpectedTables = {
 };
 
 TEST_F(DbTest, SchemaHasExactlyTheTablesAndColumns) {
-  EXPECT_EQ(query_int("PRAGMA user_version"), 13);
+  EXPECT_EQ(query_int("PRAGMA user_version"), 14);
   auto tables = query_texts(db_, "SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name");
   std::vector<std::string> expected_names;
   for (const auto& [name, cols] : kExpectedTables) expected_names.push_back(name);
@@ -114,14 +118,14 @@ TEST_F(DbTest, SchemaHasExactlyTheIndexes) {
                              "FROM sqlite_schema s WHERE type = 'index' AND sql IS NOT NULL ORDER BY name");
   EXPECT_EQ(indexes, (std::vector<std::string>{
                          "channels_by_epg ON channels(playlist_id,epg_id)",
-                         "channels_by_group ON channels(group_name,playlist_id,position)",
+                         "channels_by_group ON channels(group_name,playlist_id,position,generation)",
                          "episodes_by_series ON episodes(playlist_id,series_key,season,number)",
                          "guide_channels_by_id ON guide_channels(playlist_id,epg_id)",
                          "history_recent ON history(profile_id,last_watched_at)",
                          "movies_by_added ON movies(added)",
-                         "movies_by_category ON movies(category,playlist_id,position)",
+                         "movies_by_category ON movies(category,playlist_id,position,generation)",
                          "programmes_by_stop ON programmes(playlist_id,generation,epg_id,stop)",
-                         "series_by_category ON series(category,playlist_id,position)",
+                         "series_by_category ON series(category,playlist_id,position,generation)",
                      }));
 }
 
@@ -163,7 +167,7 @@ TEST_F(DbTest, DeletingAPlaylistCascadesToProviderRowsOnly) {
   exec("INSERT INTO programmes(playlist_id, epg_id, start, stop, title) VALUES (7, 'a', 1, 2, 't')");
   exec("INSERT INTO movies(playlist_id, source_key, name, stream_url, position) VALUES (7, 'm', 'M', 'u', 0)");
   exec("INSERT INTO series(playlist_id, source_key, name, position) VALUES (7, 's', 'S', 0)");
-  exec("INSERT INTO episodes VALUES (7, 's', 'e', 1, 1, 'E', NULL, NULL, NULL, 'u')");
+  exec("INSERT INTO episodes VALUES (7, 's', 'e', 1, 1, 'E', NULL, NULL, NULL, 'u', 0)");
   exec("INSERT INTO guide_overrides VALUES (7, 'a', 'x')");
   exec(
       "INSERT INTO recordings(playlist_id, channel_key, channel_name, title, start_ms, end_ms, state) "
@@ -214,7 +218,7 @@ TEST(MigrationTest, FromSevenRecolorsProfilesAndReachesTheCurrentVersion) {
   }
   auto db = open_database(dir.file("library.db"));
   ASSERT_OK(db);
-  EXPECT_EQ(*detail::read_user_version(*db), 13);
+  EXPECT_EQ(*detail::read_user_version(*db), 14);
   auto st = db->prepare("SELECT group_concat(color, ',') FROM (SELECT color FROM profiles ORDER BY id)");
   ASSERT_OK(st);
   EXPECT_EQ(*sql::scalar<std::string>(*st), "cyan,cyan,red,cyan");
@@ -233,7 +237,7 @@ TEST(MigrationTest, FromTwelveKeepsTheGuide) {
   }
   auto db = open_database(dir.file("library.db"));
   ASSERT_OK(db);
-  EXPECT_EQ(*detail::read_user_version(*db), 13);
+  EXPECT_EQ(*detail::read_user_version(*db), 14);
   auto shown = list_programmes_between(*db, 1, "a", 0, 10);
   ASSERT_OK(shown);
   ASSERT_EQ(shown->size(), 2u);
@@ -244,7 +248,7 @@ TEST(MigrationTest, FromTwelveKeepsTheGuide) {
 }
 
 TEST(MigrationTest, NewerOrCurrentVersionIsLeftAlone) {
-  for (int version : {13, 14}) {
+  for (int version : {14, 15}) {
     TempDir dir;
     {
       auto db = open_database(dir.file("library.db"));
@@ -277,7 +281,7 @@ TEST(MigrationTest, FailureInMigrationTenKeepsNineAndTheNextOpenContinues) {
   }
   auto db = open_database(path);
   ASSERT_OK(db);
-  EXPECT_EQ(*detail::read_user_version(*db), 13);
+  EXPECT_EQ(*detail::read_user_version(*db), 14);
   EXPECT_OK(db->exec("SELECT padding_after_min FROM recordings"));
 }
 

@@ -17,6 +17,7 @@
 #include "base/sqlite.h"
 #include "db/channels.h"
 #include "db/playlists.h"
+#include "db/vod.h"
 #include "epg/guide_import.h"
 #include "jobs/playlist_job.h"
 #include "support/db_fixture.h"
@@ -30,6 +31,14 @@ constexpr int kGuideChannels = 200;
 // The programmes readers see.
 constexpr const char* kShown =
     "(SELECT g.* FROM programmes g JOIN playlists p ON p.id = g.playlist_id AND g.generation = p.guide_generation)";
+
+// The channels readers see.
+constexpr const char* kShownChannels =
+    "(SELECT c.* FROM channels c JOIN playlists p ON p.id = c.playlist_id AND c.generation = p.channel_generation)";
+constexpr const char* kShownFilms =
+    "(SELECT v.* FROM movies v JOIN playlists p ON p.id = v.playlist_id AND v.generation = p.film_generation)";
+constexpr const char* kShownSeries =
+    "(SELECT s.* FROM series s JOIN playlists p ON p.id = s.playlist_id AND s.generation = p.series_generation)";
 
 // Generation g: its channel count tells it apart, and every name and title carries it.
 int channel_count(int g) { return g == 0 ? 500 : 30'000 + g; }
@@ -45,6 +54,23 @@ std::vector<Channel> channels_of(int64_t playlist_id, int g) {
     c.stream_url = "http://s/live/" + std::to_string(i) + ".ts";
     c.tvg_id = "c" + std::to_string(i % kGuideChannels);
     c.position = static_cast<uint32_t>(i);
+  }
+  return out;
+}
+
+// Films of generation g, told apart the same way.
+int film_count(int g) { return g == 0 ? 300 : 20'000 + g; }
+
+std::vector<VodTitle> films_of(int64_t playlist_id, int g) {
+  std::vector<VodTitle> out(static_cast<size_t>(film_count(g)));
+  for (size_t i = 0; i < out.size(); ++i) {
+    VodTitle& f = out[i];
+    f.playlist_id = playlist_id;
+    f.source_key = "f" + std::to_string(i);
+    f.name = "g" + std::to_string(g) + " film " + std::to_string(i);
+    f.category = "Category " + std::to_string(i % 30);
+    f.stream_url = "http://s/movie/" + std::to_string(i) + ".mkv";
+    f.position = static_cast<uint32_t>(i);
   }
   return out;
 }
@@ -120,25 +146,47 @@ TEST_F(KilledImport, LeavesTheLastCommittedLibraryAndOpens) {
   auto id = add_playlist(db_, "P", PlaylistKind::M3U, "http://s/p.m3u", std::nullopt);
   ASSERT_OK(id);
   ASSERT_OK(replace_channels(db_, *id, channels_of(*id, 0)));
+  ASSERT_OK(replace_vod_titles(db_, *id, films_of(*id, 0), {}, {}));
   constexpr int64_t kMin = std::numeric_limits<int64_t>::min(), kMax = std::numeric_limits<int64_t>::max();
   ASSERT_OK(import_xmltv(db_, *id, guide_of(0), kMin, kMax));
-  // Killed at several moments, so that some kills land inside a channel write and some inside
-  // a guide import.
-  for (const int after_ms : {0, 30, 120, 400}) {
+  // Killed at several moments, so that some kills land inside a channel or film write (its new rows, their
+  // switch or the removal of the old ones) and some inside a guide import.
+  for (const int after_ms : {0, 30, 60, 120, 200, 300, 400}) {
     kill_during(after_ms, [&](Db& db) {
       for (int g = 1;; ++g) {
         if (!replace_channels(db, *id, channels_of(*id, g))) return false;
+        if (!replace_vod_titles(db, *id, films_of(*id, g), {}, {})) return false;
         if (!import_xmltv(db, *id, guide_of(g), kMin, kMax)) return false;
       }
     });
     if (HasFatalFailure()) return;
 
-    // The channels are one whole generation: its count and every name agree.
-    const std::string first = text("SELECT name FROM channels ORDER BY position LIMIT 1");
+    // The channels shown are one whole generation: its count and every name agree; the store's
+    // own readers see the same.
+    const std::string first = text("SELECT name FROM " + std::string(kShownChannels) + " ORDER BY position LIMIT 1");
     ASSERT_TRUE(first.starts_with("g")) << first;
     const int g = std::stoi(first.substr(1));
-    EXPECT_EQ(query_int("SELECT COUNT(*) FROM channels"), channel_count(g)) << after_ms;
-    EXPECT_EQ(query_int("SELECT COUNT(*) FROM channels WHERE name NOT LIKE 'g" + std::to_string(g) + " %'"), 0);
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM " + std::string(kShownChannels)), channel_count(g)) << after_ms;
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM " + std::string(kShownChannels) + " WHERE name NOT LIKE 'g" +
+                        std::to_string(g) + " %'"),
+              0);
+    EXPECT_EQ(*count_channels(db_, *id), static_cast<uint32_t>(channel_count(g))) << after_ms;
+    auto listed = list_channels(db_, ChannelView::all(), std::nullopt, 1);
+    ASSERT_OK(listed);
+    EXPECT_EQ(listed->size(), static_cast<size_t>(channel_count(g))) << after_ms;
+
+    // So are the films, of the same generation or the one before (the films follow the channels).
+    const std::string film = text("SELECT name FROM " + std::string(kShownFilms) + " ORDER BY position LIMIT 1");
+    ASSERT_TRUE(film.starts_with("g")) << film;
+    const int fg = std::stoi(film.substr(1));
+    EXPECT_TRUE(fg == g || fg == g - 1) << fg << " " << g;
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM " + std::string(kShownFilms)), film_count(fg)) << after_ms;
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM " + std::string(kShownFilms) + " WHERE name NOT LIKE 'g" +
+                        std::to_string(fg) + " %'"),
+              0);
+    auto films = list_movies(db_, VodView::all(), std::nullopt, 1);
+    ASSERT_OK(films);
+    EXPECT_EQ(films->size(), static_cast<size_t>(film_count(fg))) << after_ms;
 
     // The guide moves over whole channels at a time: each guide channel has one generation's
     // programmes, all of them.
@@ -148,6 +196,12 @@ TEST_F(KilledImport, LeavesTheLastCommittedLibraryAndOpens) {
               0)
         << after_ms;
     EXPECT_EQ(query_int("SELECT COUNT(DISTINCT epg_id) FROM " + std::string(kShown)), kGuideChannels) << after_ms;
+
+    // The next replacement removes what the stopped one left.
+    ASSERT_OK(replace_channels(db_, *id, channels_of(*id, 1)));
+    ASSERT_OK(replace_vod_titles(db_, *id, films_of(*id, 1), {}, {}));
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM channels"), channel_count(1)) << after_ms;
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM movies"), film_count(1)) << after_ms;
     db_ = Db();
   }
 }
@@ -269,9 +323,10 @@ TEST_F(KilledImport, AKilledFirstImportIsNeverStampedPartial) {
     });
     if (HasFatalFailure()) return;
     const std::string whole =
-        "(SELECT COUNT(*) FROM channels c WHERE c.playlist_id = p.id) = " + std::to_string(kChannels) +
-        " AND (SELECT COUNT(*) FROM movies m WHERE m.playlist_id = p.id) = " + std::to_string(kFilms) +
-        " AND (SELECT COUNT(*) FROM series s WHERE s.playlist_id = p.id) = " + std::to_string(kSeries);
+        "(SELECT COUNT(*) FROM " + std::string(kShownChannels) + " c WHERE c.playlist_id = p.id) = " +
+        std::to_string(kChannels) + " AND (SELECT COUNT(*) FROM " + std::string(kShownFilms) +
+        " m WHERE m.playlist_id = p.id) = " + std::to_string(kFilms) + " AND (SELECT COUNT(*) FROM " +
+        std::string(kShownSeries) + " s WHERE s.playlist_id = p.id) = " + std::to_string(kSeries);
     EXPECT_EQ(query_int("SELECT COUNT(*) FROM playlists p WHERE last_updated IS NOT NULL AND NOT (" + whole + ")"), 0)
         << after_ms;
     // Every playlist left partial is due again at the next start (one killed after its last list
@@ -313,9 +368,10 @@ TEST_F(KilledImport, AKilledRefreshLeavesEachListWhole) {
       }
     });
     if (HasFatalFailure()) return;
-    const int64_t channels = query_int("SELECT COUNT(*) FROM channels");
-    const int64_t films = query_int("SELECT COUNT(*) FROM movies");
-    const int64_t series = query_int("SELECT COUNT(*) FROM series");
+    // What readers see: a killed refresh may leave rows of a generation never shown.
+    const int64_t channels = query_int("SELECT COUNT(*) FROM " + std::string(kShownChannels));
+    const int64_t films = query_int("SELECT COUNT(*) FROM " + std::string(kShownFilms));
+    const int64_t series = query_int("SELECT COUNT(*) FROM " + std::string(kShownSeries));
     EXPECT_TRUE(channels == kOld.channels || channels == kNew.channels) << after_ms << ": " << channels;
     EXPECT_TRUE(films == kOld.films || films == kNew.films) << after_ms << ": " << films;
     EXPECT_TRUE(series == kOld.series || series == kNew.series) << after_ms << ": " << series;

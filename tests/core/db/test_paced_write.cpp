@@ -2,8 +2,13 @@
 // transaction would have stored, and a failure must leave nothing of it.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <set>
 #include <span>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/sqlite.h"
@@ -128,6 +133,126 @@ TEST_F(PacedWriteTest, AFailedFirstListLeavesNothing) {
   // The connection is free for the next write.
   const auto list = channels(playlist_);
   EXPECT_OK(replace_channels(db_, playlist_, std::span<const Channel>(list).first(10)));
+}
+
+// A paced write hands the lock over as soon as another connection of the process waits for it,
+// however long its own transactions may run: the other write lands while the paced one goes on.
+TEST_F(PacedWriteTest, AWaitingWriterGetsTheLockBeforeTheRunEnds) {
+  std::atomic<bool> landed{false};
+  std::atomic<bool> writing{false};
+  std::string failure;
+  std::thread other([&] {
+    auto db = open_database(dir_.file("library.db"));
+    if (!db) return;
+    while (!writing) std::this_thread::yield();
+    auto st = db->exec("INSERT INTO settings(key, value) VALUES ('k', 'v')");
+    if (!st) failure = display_core_error(st.error());
+    landed = true;
+  });
+  PacedWrite paced(db_, std::nullopt, std::chrono::hours(1));
+  auto insert = db_.prepare("INSERT INTO search_history(profile_id, query, at) VALUES (1, ?1, 0)");
+  ASSERT_OK(insert);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  int64_t rows = 0;
+  for (; !landed && std::chrono::steady_clock::now() < deadline; ++rows) {
+    ASSERT_OK(paced.open());
+    writing = true;
+    insert->reset();
+    ASSERT_OK(insert->bind(1, "q" + std::to_string(rows)).run());
+    ASSERT_OK(paced.wrote());
+  }
+  const bool landed_during_run = landed;
+  ASSERT_OK(paced.finish());
+  other.join();
+  EXPECT_TRUE(landed_during_run) << "the other write did not land while the paced one ran";
+  EXPECT_EQ(failure, "");
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM settings WHERE key = 'k'"), 1);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM search_history"), rows);
+}
+
+// A large list over one the playlist has: its new rows stay unseen until they are all in, then
+// replace the old ones whole, matched to the guide as the matching over the stored rows would.
+TEST_F(PacedWriteTest, ARefreshShowsItsNewListWholeAndMatched) {
+  // Guide ids for the channels' own ids (some in capitals) and display names for others.
+  for (int i = 0; i < 300; ++i) {
+    exec("INSERT INTO guide_channels(playlist_id, epg_id, name_key) VALUES (" + std::to_string(playlist_) + ", 'id" +
+         std::to_string(i) + "', 'channel" + std::to_string(1000 + i) + "')");
+  }
+  ASSERT_OK(set_guide_override(db_, playlist_, "k7", std::string("manual.id")));
+  auto old_list = channels(playlist_);
+  for (Channel& c : old_list) c.name = "Old " + c.name;
+  ASSERT_OK(replace_channels(db_, playlist_, old_list));
+  auto list = channels(playlist_);
+  for (size_t i = 0; i < list.size(); i += 3) list[i].tvg_id = (i % 2 ? "ID" : "id") + std::to_string(i % 400);
+
+  auto reader = open_database(dir_.file("library.db"));
+  ASSERT_OK(reader);
+  const auto shown_names = [&] {
+    auto rows = list_channels(*reader, ChannelView::all(), std::nullopt, 1);
+    EXPECT_TRUE(rows);
+    std::set<std::string> prefixes;
+    if (rows) {
+      for (const Channel& c : *rows) prefixes.insert(c.name.substr(0, c.name.find(' ')));
+    }
+    return std::pair{rows ? rows->size() : 0, prefixes};
+  };
+  {
+    PacedWrite paced(db_, playlist_);
+    auto fill = ChannelFill::prepare_staged(db_, playlist_);
+    ASSERT_OK(fill);
+    ASSERT_OK(fill->add(paced, list));
+    ASSERT_OK(paced.finish());
+    // Written and committed, not yet shown.
+    EXPECT_EQ(shown_names(), (std::pair{old_list.size() - 100, std::set<std::string>{"Old"}}));
+    EXPECT_EQ(*count_channels(*reader, playlist_), old_list.size() - 100);
+    ASSERT_OK(fill->finish(paced));
+  }
+  EXPECT_EQ(shown_names(), (std::pair{list.size() - 100, std::set<std::string>{"Channel"}}));
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM channels"), static_cast<int64_t>(list.size() - 100));
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM channels WHERE epg_id = 'manual.id'"), 1);
+
+  // The matching over the stored rows finds what the staged one wrote.
+  const std::string staged = rows("channels", kChannelColumns, playlist_);
+  EXPECT_GT(query_int("SELECT COUNT(*) FROM channels WHERE epg_id LIKE 'id%'"), 1000);
+  ASSERT_OK(match_guide_channels(db_, playlist_));
+  EXPECT_EQ(rows("channels", kChannelColumns, playlist_), staged);
+}
+
+// A refresh that fails part way, or keeps a list, leaves the shown rows as they were and takes
+// back what it wrote.
+TEST_F(PacedWriteTest, AFailedOrKeptRefreshLeavesTheOldListWhole) {
+  ASSERT_OK(replace_channels(db_, playlist_, channels(playlist_)));
+  ASSERT_OK(replace_vod_titles(db_, playlist_, films(playlist_, PacedWrite::kMinRows), {}, {}));
+  const std::string old_channels = rows("channels", kChannelColumns, playlist_);
+  const std::string old_films = rows("movies", kFilmColumns, playlist_);
+  const int64_t stamp = query_int("SELECT last_updated FROM playlists WHERE id = " + std::to_string(playlist_));
+
+  exec(
+      "CREATE TRIGGER boom BEFORE INSERT ON channels WHEN NEW.name = 'New 20499' BEGIN SELECT RAISE(ABORT, "
+      "'disk full'); END");
+  auto list = channels(playlist_);
+  for (Channel& c : list) c.name = "New " + c.name.substr(8);
+  EXPECT_FALSE(replace_channels(db_, playlist_, list));
+  EXPECT_EQ(rows("channels", kChannelColumns, playlist_), old_channels);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM channels"), static_cast<int64_t>(PacedWrite::kMinRows + 400));
+  EXPECT_EQ(query_int("SELECT last_updated FROM playlists WHERE id = " + std::to_string(playlist_)), stamp);
+
+  // Kept films stay as they were while the series are replaced.
+  std::vector<SeriesTitle> series(PacedWrite::kMinRows);
+  for (size_t i = 0; i < series.size(); ++i) {
+    series[i].playlist_id = playlist_;
+    series[i].source_key = "s" + std::to_string(i);
+    series[i].name = "Series " + std::to_string(i);
+    series[i].position = static_cast<uint32_t>(i);
+  }
+  auto new_films = films(playlist_, PacedWrite::kMinRows);
+  for (VodTitle& f : new_films) f.name = "New " + f.name;
+  ASSERT_OK(replace_vod_titles(db_, playlist_, new_films, series, {}, KeptVod{true, false}));
+  EXPECT_EQ(rows("movies", kFilmColumns, playlist_), old_films);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM movies"), static_cast<int64_t>(PacedWrite::kMinRows - 50));
+  auto counts = count_playlist_vod_titles(db_, playlist_);
+  ASSERT_OK(counts);
+  EXPECT_EQ(counts->second, PacedWrite::kMinRows);
 }
 
 // Foreign keys are off for the bulk writes: rows of a playlist that is gone are still refused,

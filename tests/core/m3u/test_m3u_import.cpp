@@ -256,7 +256,8 @@ class M3uStoreTest : public test::DbTest {
   bool failed_writing_ = false;
 };
 
-// Both kinds pass the paced size, so both are written while the stream is read.
+// Both kinds pass the paced size, so both are written while the stream is read: as the first
+// fill of the playlist and as a refresh of one it has (whose old rows are all gone after).
 TEST_F(M3uStoreTest, StreamedFirstFillStoresWhatTheWholeBatchesStore) {
   const std::string text = mixed_entries(60'000);
   const int64_t batch_id = new_playlist();
@@ -265,24 +266,38 @@ TEST_F(M3uStoreTest, StreamedFirstFillStoresWhatTheWholeBatchesStore) {
   ASSERT_OK(replace_channels(db_, batch_id, r.channels.channels));
   ASSERT_OK(replace_vod_titles(db_, batch_id, r.vod.films, r.vod.series, r.vod.episodes));
 
-  const int64_t streamed_id = new_playlist();
-  ASSERT_OK(store(streamed_id, text));
-  EXPECT_EQ(id_asked_, 1);
-  EXPECT_EQ(rows_of(streamed_id), rows_of(batch_id));
-  EXPECT_EQ(query_int("SELECT COUNT(*) FROM channels WHERE playlist_id = " + std::to_string(streamed_id)), 24'000);
-  EXPECT_EQ(differing_rows("channels",
-                           "source_key, name, number, group_name, logo, stream_url, tvg_id, position, epg_id, "
-                           "catchup_mode, catchup_days, catchup_source",
-                           batch_id, streamed_id),
-            0);
-  EXPECT_EQ(
-      differing_rows("movies", "source_key, name, category, poster, year, stream_url, position", batch_id, streamed_id),
-      0);
-  EXPECT_EQ(differing_rows("series", "source_key, name, category, poster, position", batch_id, streamed_id), 0);
-  EXPECT_EQ(differing_rows("episodes", "series_key, source_key, season, number, title, image, stream_url", batch_id,
-                           streamed_id),
-            0);
-  EXPECT_EQ(query_int("SELECT last_updated IS NOT NULL FROM playlists WHERE id = " + std::to_string(streamed_id)), 1);
+  for (const bool refresh : {false, true}) {
+    SCOPED_TRACE(refresh ? "refresh" : "first fill");
+    const int64_t streamed_id = new_playlist();
+    if (refresh) {
+      std::string old = mixed_entries(45'000);
+      for (size_t at = old.find("Channel "); at != std::string::npos; at = old.find("Channel ", at + 4))
+        old.replace(at, 8, "Old ");
+      ASSERT_OK(store(streamed_id, old));
+      id_asked_ = 0;
+    }
+    ASSERT_OK(store(streamed_id, text));
+    EXPECT_EQ(id_asked_, 1);
+    EXPECT_EQ(rows_of(streamed_id), rows_of(batch_id));
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM channels WHERE playlist_id = " + std::to_string(streamed_id)), 24'000);
+    EXPECT_EQ(differing_rows("channels",
+                             "source_key, name, number, group_name, logo, stream_url, tvg_id, position, epg_id, "
+                             "catchup_mode, catchup_days, catchup_source",
+                             batch_id, streamed_id),
+              0);
+    EXPECT_EQ(differing_rows("movies", "source_key, name, category, poster, year, stream_url, position", batch_id,
+                             streamed_id),
+              0);
+    EXPECT_EQ(differing_rows("series", "source_key, name, category, poster, position", batch_id, streamed_id), 0);
+    EXPECT_EQ(differing_rows("episodes", "series_key, source_key, season, number, title, image, stream_url", batch_id,
+                             streamed_id),
+              0);
+    EXPECT_EQ(query_int("SELECT last_updated IS NOT NULL FROM playlists WHERE id = " + std::to_string(streamed_id)), 1);
+    auto shown = list_channels(db_, ChannelView::all(), std::nullopt, 1);
+    ASSERT_OK(shown);
+    EXPECT_EQ(std::count_if(shown->begin(), shown->end(), [](const Channel& c) { return c.name.starts_with("Old"); }),
+              0);
+  }
 }
 
 // A playlist without rows loses what was streamed before the failure; one with rows keeps them.
