@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a command under a private Xvfb, as `xvfb-run -a -s ARGS command...` does, but lets the server take a
 # free display itself (-displayfd): xvfb-run -a chooses one by its lock file, and runs that start together
-# can choose the same one ("could not connect to display").
+# can choose the same one ("could not connect to display"). -noreset: the server does not reset when its
+# last client leaves, so a program connecting just then does not meet a server closing down.
 set -uo pipefail
 server_args=()
 while [ $# -gt 0 ]; do
@@ -14,7 +15,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 work="$(mktemp -d)"
-Xvfb -displayfd 3 -nolisten tcp "${server_args[@]}" 3>"$work/display" 2>"$work/log" &
+Xvfb -displayfd 3 -nolisten tcp -noreset "${server_args[@]}" 3>"$work/display" 2>"$work/log" &
 server=$!
 cleanup() {
   kill "$server" 2>/dev/null

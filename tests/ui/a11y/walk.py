@@ -198,8 +198,7 @@ def run_state(args, name, state):
         unset += [o.partition("=")[2] for o in options if o.startswith("unset=")]
         env = atspi_tree.program_env(work.name, port, extra, unset)
         import pyatspi  # after the bus is up: the registry connects on import
-        program, out, errors = atspi_tree.start_program(args.program, env)
-        app = atspi_tree.find_app(pyatspi, program.pid, args.timeout)
+        program, out, errors, app = atspi_tree.launch(pyatspi, args.program, env, args.timeout)
         if app is None:
             return ["the program never showed up on the accessibility bus"]
         if typing:

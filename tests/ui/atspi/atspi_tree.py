@@ -92,7 +92,8 @@ class Output:
         self.lines = queue.Queue()
         self.seen = []
         self.echo = echo
-        threading.Thread(target=self._read, args=(stream,), daemon=True).start()
+        self.reader = threading.Thread(target=self._read, args=(stream,), daemon=True)
+        self.reader.start()
 
     def _read(self, stream):
         for raw in stream:
@@ -132,6 +133,21 @@ def start_program(path, env):
     """The program with its output read line by line; its error output is passed on as it comes and kept."""
     program = subprocess.Popen([path], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     return program, Output(program.stdout), Output(program.stderr, echo=sys.stderr)
+
+
+def launch(pyatspi, path, env, seconds):
+    """The program started and found on the accessibility bus (app None if it never shows up). A program
+    that could not reach the X server at all is started once more: that says nothing of the program, and
+    a loaded machine has been seen to refuse one connection to a live Xvfb."""
+    for attempt in (1, 2):
+        program, out, errors = start_program(path, env)
+        app = find_app(pyatspi, program.pid, seconds, program)
+        if app is not None or attempt == 2 or program.poll() is None:
+            return program, out, errors, app
+        errors.reader.join(10)
+        if not any("could not connect to display" in line for line in errors.last(200)):
+            return program, out, errors, app
+        print("the program could not connect to the X server; starting it once more", file=sys.stderr)
 
 
 class Node:
@@ -203,9 +219,11 @@ def read_tree(pyatspi, app, extents=False, all_states=False, everything=False):
     return nodes
 
 
-def find_app(pyatspi, pid, seconds):
+def find_app(pyatspi, pid, seconds, program=None):
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
+        if program is not None and program.poll() is not None:
+            return None
         desktop = pyatspi.Registry.getDesktop(0)
         for i in range(desktop.childCount):
             app = desktop.getChildAtIndex(i)
@@ -323,8 +341,7 @@ def main():
             sys.exit("the demo provider did not start")
         env = program_env(work.name, port, args.env, args.unset)
         import pyatspi  # after the bus is up: the registry connects on import
-        program, out, errors = start_program(args.program, env)
-        app = find_app(pyatspi, program.pid, args.timeout)
+        program, out, errors, app = launch(pyatspi, args.program, env, args.timeout)
         if app is None:
             sys.exit("the program never showed up on the accessibility bus")
         if args.wait_line and out.wait_for(re.compile(args.wait_line), args.timeout) is None:
