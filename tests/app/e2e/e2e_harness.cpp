@@ -108,19 +108,26 @@ void run_scenario(const Scenario& s, const kr::test::TempDir& dir) {
   }
 
   QProcess program;
-  program.setProcessEnvironment(env);
-  program.setWorkingDirectory(QString::fromStdString(d));
-  program.start(QStringLiteral(KR_PROGRAM_PATH), {});
-  ASSERT_TRUE(program.waitForStarted(10'000));
-  if (!program.waitForFinished(kProgramDeadlineMs)) {
-    program.kill();
-    program.waitForFinished(10'000);
-    FAIL() << "the program did not end by itself within " << kProgramDeadlineMs / 1000 << " s; stdout:\n"
-           << program.readAllStandardOutput().toStdString() << "\nstderr:\n"
-           << program.readAllStandardError().toStdString();
+  QByteArray out, err;
+  // A program that could not reach the X server at all is started once more: that says nothing of the
+  // program, and a loaded machine has been seen to refuse one connection to a live Xvfb.
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(QString::fromStdString(d));
+    program.start(QStringLiteral(KR_PROGRAM_PATH), {});
+    ASSERT_TRUE(program.waitForStarted(10'000));
+    if (!program.waitForFinished(kProgramDeadlineMs)) {
+      program.kill();
+      program.waitForFinished(10'000);
+      FAIL() << "the program did not end by itself within " << kProgramDeadlineMs / 1000 << " s; stdout:\n"
+             << program.readAllStandardOutput().toStdString() << "\nstderr:\n"
+             << program.readAllStandardError().toStdString();
+    }
+    out = program.readAllStandardOutput();
+    err = program.readAllStandardError();
+    if (attempt == 2 || program.exitCode() == 0 || !err.contains("could not connect to display")) break;
+    std::cerr << "the program could not connect to the X server; starting it once more\n";
   }
-  const QByteArray out = program.readAllStandardOutput();
-  const QByteArray err = program.readAllStandardError();
   SCOPED_TRACE("stdout:\n" + out.toStdString() + "\nstderr:\n" + err.toStdString());
   // KR_E2E_TRACE shows how long each run and each of its waits took.
   if (std::getenv("KR_E2E_TRACE")) {

@@ -322,11 +322,12 @@ TEST_F(KilledImport, AKilledFirstImportIsNeverStampedPartial) {
       }
     });
     if (HasFatalFailure()) return;
-    const std::string whole =
-        "(SELECT COUNT(*) FROM " + std::string(kShownChannels) + " c WHERE c.playlist_id = p.id) = " +
-        std::to_string(kChannels) + " AND (SELECT COUNT(*) FROM " + std::string(kShownFilms) +
-        " m WHERE m.playlist_id = p.id) = " + std::to_string(kFilms) + " AND (SELECT COUNT(*) FROM " +
-        std::string(kShownSeries) + " s WHERE s.playlist_id = p.id) = " + std::to_string(kSeries);
+    const std::string whole = "(SELECT COUNT(*) FROM " + std::string(kShownChannels) +
+                              " c WHERE c.playlist_id = p.id) = " + std::to_string(kChannels) +
+                              " AND (SELECT COUNT(*) FROM " + std::string(kShownFilms) +
+                              " m WHERE m.playlist_id = p.id) = " + std::to_string(kFilms) +
+                              " AND (SELECT COUNT(*) FROM " + std::string(kShownSeries) +
+                              " s WHERE s.playlist_id = p.id) = " + std::to_string(kSeries);
     EXPECT_EQ(query_int("SELECT COUNT(*) FROM playlists p WHERE last_updated IS NOT NULL AND NOT (" + whole + ")"), 0)
         << after_ms;
     // Every playlist left partial is due again at the next start (one killed after its last list
