@@ -54,23 +54,15 @@ Item {
             radius: 8
             color: line.row.has_logo ? "#1C1C20" : line.row.colour
             RoundedClip {
-                objectName: "clip_area"
                 anchors.fill: parent
                 radius: 8
-                // The letterboxed logo never reaches the corners; long initials at a large text size may.
-                needed: !holds([initials_loader.item ? initials_loader.item.box : Qt.rect(0, 0, 0, 0),
-                                line.row.has_logo ? Qt.rect(3, 3, 38, 28) : Qt.rect(0, 0, 0, 0)])
                 Loader {
-                    id: initials_loader
                     objectName: "initials"
                     active: !line.row.has_logo
                     visible: active
                     anchors.fill: parent
                     sourceComponent: Item {
-                        readonly property rect box: Qt.rect(initials_text.x, initials_text.y, initials_text.width,
-                                                            initials_text.height)
                         Text {
-                            id: initials_text
                             width: implicitWidth
                             height: implicitHeight
                             x: (44 - width) / 2

@@ -55,15 +55,8 @@ Item {
         }
 
         RoundedClip {
-            objectName: "clip_area"
             anchors.fill: parent
             radius: 10
-            // Cut only when a part would reach past the rounded cell (a narrow slot, large text).
-            needed: !holds([Qt.rect(d.column_x, title.y, title.contentWidth, title.height),
-                            start_loader.item ? Qt.rect(d.column_x, start_loader.y, start_loader.item.contentWidth,
-                                                        start_loader.item.height) : Qt.rect(0, 0, 0, 0),
-                            cell.row.reminder ? Qt.rect(d.bell_x, 17, 14, 14) : Qt.rect(0, 0, 0, 0),
-                            cell.row.archive ? Qt.rect(d.archive_x, 17, 14, 14) : Qt.rect(0, 0, 0, 0)])
 
             Item {
                 objectName: "touch_area"

@@ -1,35 +1,13 @@
 import QtQuick
 
 // Clips its children to a rounded rectangle of its own size. With the software renderer (no shader
-// effects) it falls back to a plain rectangular clip. A user that knows where its children draw sets
-// `needed` to !holds(their boxes): when nothing would be cut, no clip and no offscreen layer are set
-// up, which draws the same picture and lets the scene graph batch the children with their neighbours.
+// effects) it falls back to a plain rectangular clip.
 Item {
     id: clipper
     property real radius: 0
-    property bool needed: true
-    readonly property bool shaded: needed && radius > 0 && GraphicsInfo.api !== GraphicsInfo.Software
+    readonly property bool shaded: radius > 0 && GraphicsInfo.api !== GraphicsInfo.Software
 
-    // Whether every box (in this item's coordinates) lies inside the rounded rectangle; empty boxes
-    // draw nothing and always fit.
-    function holds(boxes) {
-        const w = width, h = height;
-        const r = Math.max(0, Math.min(radius, w / 2, h / 2));
-        for (const box of boxes) {
-            if (box.width <= 0 || box.height <= 0)
-                continue;
-            if (box.x < 0 || box.y < 0 || box.x + box.width > w || box.y + box.height > h)
-                return false;
-            // The box's corner deepest in a rounded corner's square must lie within its quarter circle.
-            const dx = Math.max(r - box.x, box.x + box.width - (w - r), 0);
-            const dy = Math.max(r - box.y, box.y + box.height - (h - r), 0);
-            if (dx * dx + dy * dy > r * r)
-                return false;
-        }
-        return true;
-    }
-
-    clip: needed
+    clip: true
     Accessible.ignored: true
     layer.enabled: shaded
     layer.smooth: true

@@ -162,32 +162,6 @@ TEST(GuideProgrammeCell, IconsShiftTheTextColumn) {
   }
 }
 
-TEST(GuideProgrammeCell, ClipsOnlyWhatWouldReachPastTheRoundedCell) {
-  struct Case {
-    const char* what;
-    double area;
-    float span;
-    bool reminder;
-    float text_scale;
-    bool clipped;
-  };
-  for (const Case& c : std::vector<Case>{
-           {"a 200-px slot: the text column stops 8 px short of the rounded corner", 800, 0.25f, false, 1.0f, false},
-           {"with a bell", 800, 0.25f, true, 1.0f, false},
-           {"a 20-px slot: the bell reaches past the cell", 800, 0.025f, true, 1.0f, true},
-           {"two lines taller than the cell", 800, 0.25f, false, 2.0f, true},
-       }) {
-    GuideProgrammeRow p = programme(0, c.span);
-    p.reminder = c.reminder;
-    ComponentHarness h;
-    h.theme().set_scale(c.text_scale);
-    QQuickItem* cell = h.load("GuideProgrammeCell", {{"row", as_row(p)}, {"area_width", c.area}});
-    ASSERT_TRUE(cell);
-    h.settle();
-    EXPECT_EQ(h.get(h.find("clip_area"), "clip").toBool(), c.clipped) << c.what;
-  }
-}
-
 GuideRow channel(std::vector<GuideProgrammeRow> programmes, bool has_logo = false) {
   GuideRow r;
   r.number = "7";
@@ -257,30 +231,6 @@ TEST(GuideLine, ChannelCellAndProgrammeArea) {
   QQuickItem* note_text = h.find("note", note);
   EXPECT_EQ(note_text->x(), 14);
   EXPECT_NEAR(note_text->y(), (48 - note_text->height()) / 2, 1e-9);
-}
-
-TEST(GuideLine, LogoBoxClipsOnlyWhatWouldReachPastItsCorners) {
-  struct Case {
-    const char* what;
-    bool has_logo;
-    QString initials;
-    float text_scale;
-    bool clipped;
-  };
-  for (const Case& c : std::vector<Case>{
-           {"initials at the normal size", false, "CS", 1.0f, false},
-           {"a letterboxed logo", true, "CS", 1.0f, false},
-           {"initials wider than the box", false, "WWW", 2.0f, true},
-       }) {
-    GuideRow r = channel({}, c.has_logo);
-    r.initials = c.initials;
-    ComponentHarness h;
-    h.theme().set_scale(c.text_scale);
-    QQuickItem* line = h.load("GuideLine", {{"width", 1060.0}, {"row", QVariant::fromValue(r)}}, {1100, 200});
-    ASSERT_TRUE(line);
-    h.settle();
-    EXPECT_EQ(h.get(h.find("clip_area"), "clip").toBool(), c.clipped) << c.what;
-  }
 }
 
 TEST(GuideLine, NowMarkerInsideTheWindowOnly) {
