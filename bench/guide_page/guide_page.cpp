@@ -1,8 +1,10 @@
 // korvante-bench-guide-page [N]: the TV guide page in the real main window under Xvfb, on a library of
-// 2,500 channels with a week of half-hour programmes each. Prints the 95th percentile of the frame time
-// while the grid scrolls from top to bottom five rows a frame and while it jumps a screenful at a time,
-// and the medians of N runs of a window move (the callback to the next frame with the visible rows read
-// again) and of a programme pick (the callback to the frame with the panel drawn).
+// 2,500 channels with a week of half-hour programmes each. Prints the median and 95th percentile of the
+// frame time while the grid scrolls from top to bottom five rows a frame and while it jumps a screenful
+// at a time, the same for the live channel list of the same library in the same window, the guide's
+// figures over the list's, and the medians of N runs of a window move (the callback to the next frame
+// with the visible rows read again) and of a programme pick (the callback to the frame with the panel
+// drawn).
 #include "guide/guide_page.h"
 
 #include <QtQml/qqmlextensionplugin.h>
@@ -128,11 +130,53 @@ int main(int argc, char** argv) {
   kr::refresh_channel_list(window, state);
   kr::install_guide_page_callbacks(window, state, player);
   window.set_sign_in_needed(false);
+  FrameCounter counter(quick);
+
+  // Scrolls `list` from the top to the bottom `step` px a frame: the milliseconds of each step to its frame.
+  const auto scroll = [&](QQuickItem* list, double step) {
+    const double end = list->property("contentHeight").toDouble() - list->height();
+    std::vector<double> frames;
+    list->setProperty("contentY", 0.0);
+    kr::bench::wait_until([] { return false; }, 200ms);
+    for (double y = step; y <= end; y += step)
+      frames.push_back(to_next_frame(counter, quick, [&] { list->setProperty("contentY", y); }));
+    list->setProperty("contentY", 0.0);
+    return frames;
+  };
+  struct Figures {
+    double scroll_p50 = 0, scroll_p95 = 0, page_p50 = 0, page_p95 = 0;
+  };
+  // Five rows a frame, then a screenful a frame, each printed under `name`.
+  const auto scroll_both = [&](const char* name, QQuickItem* list, double row_height) {
+    Figures f;
+    const auto scrolled = scroll(list, 5 * row_height);
+    f.scroll_p50 = kr::bench::percentile(scrolled, 0.5);
+    f.scroll_p95 = kr::bench::percentile(scrolled, 0.95);
+    std::printf("%s_scroll_frames: %zu\n", name, scrolled.size());
+    std::printf("%s_scroll_frame_p50_ms: %.2f\n", name, f.scroll_p50);
+    std::printf("%s_scroll_frame_p95_ms: %.2f\n", name, f.scroll_p95);
+    const auto paged = scroll(list, list->height());
+    f.page_p50 = kr::bench::percentile(paged, 0.5);
+    f.page_p95 = kr::bench::percentile(paged, 0.95);
+    std::printf("%s_page_frames: %zu\n", name, paged.size());
+    std::printf("%s_page_frame_p50_ms: %.2f\n", name, f.page_p50);
+    std::printf("%s_page_frame_p95_ms: %.2f\n", name, f.page_p95);
+    return f;
+  };
+
+  // The live channel list of the same library in the same window: what the guide is held to.
+  window.set_current_page("live");
+  kr::bench::wait_until([&] { return kr::bench::find_item(quick->contentItem(), "channel_slot_0") != nullptr; },
+                        5000ms);
+  QQuickItem* live_list = kr::bench::find_item(quick->contentItem(), "channel_list");
+  if (!live_list) return fail("the live channel list did not show");
+  kr::bench::wait_until([] { return false; }, 500ms);
+  const Figures live = scroll_both("live", live_list, 72);
+
   window.set_current_page("guide");
   kr::bench::wait_until([&] { return kr::bench::find_item(quick->contentItem(), "guide_grid") != nullptr; }, 5000ms);
   QQuickItem* grid = kr::bench::find_item(quick->contentItem(), "guide_grid");
   if (!grid) return fail("the guide page did not show");
-  FrameCounter counter(quick);
   kr::bench::wait_until([] { return false; }, 500ms);
 
   // A redrawn window with nothing new on the page: what a frame costs on this machine's renderer.
@@ -141,26 +185,13 @@ int main(int argc, char** argv) {
     idle.push_back(to_next_frame(counter, quick, [&] { window.set_repaint_toggle(!window.get_repaint_toggle()); }));
   std::printf("idle_frame_p95_ms: %.2f\n", kr::bench::percentile(idle, 0.95));
 
-  const double view_height = grid->height();
-  const double content_height = grid->property("contentHeight").toDouble();
-  std::printf("guide_rows_height_px: %.0f\n", content_height);
-  const auto scroll = [&](double step) {
-    std::vector<double> frames;
-    grid->setProperty("contentY", 0.0);
-    kr::bench::wait_until([] { return false; }, 200ms);
-    for (double y = step; y <= content_height - view_height; y += step)
-      frames.push_back(to_next_frame(counter, quick, [&] { grid->setProperty("contentY", y); }));
-    return frames;
-  };
-  const auto scrolled = scroll(5 * 58);
-  std::printf("guide_scroll_frames: %zu\n", scrolled.size());
-  std::printf("guide_scroll_frame_p95_ms: %.2f\n", kr::bench::percentile(scrolled, 0.95));
-  const auto paged = scroll(view_height);
-  std::printf("guide_page_frames: %zu\n", paged.size());
-  std::printf("guide_page_frame_p95_ms: %.2f\n", kr::bench::percentile(paged, 0.95));
+  std::printf("guide_rows_height_px: %.0f\n", grid->property("contentHeight").toDouble());
+  const Figures guide = scroll_both("guide", grid, 58);
+  const auto over = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+  std::printf("guide_scroll_over_live_p95: %.2f\n", over(guide.scroll_p95, live.scroll_p95));
+  std::printf("guide_page_over_live_p95: %.2f\n", over(guide.page_p95, live.page_p95));
 
   // Back at the top: moves of the window (the rows in view are read again) and picks of a past programme.
-  grid->setProperty("contentY", 0.0);
   kr::bench::wait_until([] { return false; }, 200ms);
   std::vector<double> shifts, picks;
   for (int i = 0; i < n; ++i) {
