@@ -429,7 +429,9 @@ TEST_F(FirstChannelsTest, GivesTheListsFirstPlacesOrNothing) {
       auto first = list_first_channels(db_, profile, 20);
       ASSERT_OK(first);
       ASSERT_EQ(first->has_value(), c.read_first);
-      if (*first) EXPECT_EQ(names(**first), first_places(20, profile));
+      if (*first) {
+        EXPECT_EQ(names(**first), first_places(20, profile));
+      }
     }
     ASSERT_OK(db_.exec("DELETE FROM profiles WHERE is_kids = 1"));
   }
