@@ -53,9 +53,11 @@ Item {
             height: 34
             radius: 8
             color: line.row.has_logo ? "#1C1C20" : line.row.colour
+            // A logo inset 3 px stays inside the rounded corners: only initials, which may be wide, need
+            // the rounded clip and its offscreen layer.
             RoundedClip {
                 anchors.fill: parent
-                radius: 8
+                radius: line.row.has_logo ? 0 : 8
                 Loader {
                     objectName: "initials"
                     active: !line.row.has_logo

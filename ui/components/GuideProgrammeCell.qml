@@ -54,9 +54,13 @@ Item {
             }
         }
 
+        // Icons and text keep 12 px from the left edge, 8 px from the right and sit in the middle of the
+        // height, inside the rounded shape: only lines tall enough to reach the top or bottom edge need the
+        // rounded clip, whose offscreen layer per cell made the guide scroll at several times the live
+        // list's frame time. Everything else is clipped to the plain box.
         RoundedClip {
             anchors.fill: parent
-            radius: 10
+            radius: d.lines_height > 46 ? 10 : 0
 
             Item {
                 objectName: "touch_area"
