@@ -74,7 +74,8 @@ TEST_F(SyncMdnsNamespace, TwoDevicesFindEachOtherAndKeepInStep) {
   start_announcing(b_);
   ASSERT_TRUE(within_seconds(20, [&] { return b_.count("SELECT COUNT(*) FROM history WHERE ref = '1:channel:0'"); }))
       << sync_status(*b_.service).last_error.value_or("no error");
-  EXPECT_TRUE(online(b_, a_.service->device_id));
+  // A may have pushed its history to B before B's own browsing found A: wait for that too.
+  EXPECT_TRUE(within_seconds(15, [&] { return online(b_, a_.service->device_id); }));
   EXPECT_FALSE(online(b_, b_.service->device_id));
   EXPECT_FALSE(online(a_, a_.service->device_id));
   // The phone announced by another stack is found too.
