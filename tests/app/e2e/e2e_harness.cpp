@@ -108,12 +108,12 @@ void run_scenario(const Scenario& s, const kr::test::TempDir& dir) {
   }
 
   QProcess program;
+  program.setProcessEnvironment(env);
+  program.setWorkingDirectory(QString::fromStdString(d));
   QByteArray out, err;
   // A program that could not reach the X server at all is started once more: that says nothing of the
   // program, and a loaded machine has been seen to refuse one connection to a live Xvfb.
   for (int attempt = 1; attempt <= 2; ++attempt) {
-    program.setProcessEnvironment(env);
-    program.setWorkingDirectory(QString::fromStdString(d));
     program.start(QStringLiteral(KR_PROGRAM_PATH), {});
     ASSERT_TRUE(program.waitForStarted(10'000));
     if (!program.waitForFinished(kProgramDeadlineMs)) {

@@ -361,8 +361,9 @@ def main():
                 print("the program's last lines:\n" + "\n".join(out.last()))
                 return 1
             print("every expected node is there")
-        if errors.waits_given_up():
-            print("a scripted wait gave up:\n" + "\n".join(errors.waits_given_up()))
+        given_up = errors.waits_given_up()
+        if given_up:
+            print("a scripted wait gave up:\n" + "\n".join(given_up))
             return 1
         return 0
     finally:
