@@ -94,8 +94,8 @@ Status PacedWrite::remove_generations(Db& db, std::string_view table, int64_t pl
   const std::string t(table);
   // Found by the key, a read that holds no lock; deleted a window of row ids at a time, so that no
   // statement walks the kept rows again.
-  KR_TRY_ASSIGN(auto range,
-                db.prepare("SELECT MIN(rowid), MAX(rowid) FROM " + t + " WHERE playlist_id = ?1 AND generation != ?2"));
+  KR_TRY_ASSIGN(auto range, db.prepare("SELECT MIN(rowid), MAX(rowid) FROM " + t +
+                                       " WHERE playlist_id = ?1 AND generation NOT IN (?2, -1)"));
   range.bind_all(playlist_id, kept);
   KR_TRY_ASSIGN(const bool row, range.step());
   if (!row || range.column_is_null(0)) return {};
@@ -105,7 +105,7 @@ Status PacedWrite::remove_generations(Db& db, std::string_view table, int64_t pl
   constexpr int64_t kWindow = 2000;
   KR_TRY_ASSIGN(auto st, db.prepare("DELETE FROM " + t + " WHERE rowid IN (SELECT rowid FROM " + t +
                                     " NOT INDEXED WHERE rowid >= ?3 AND rowid < ?3 + ?4 AND playlist_id = ?1 AND "
-                                    "generation != ?2)"));
+                                    "generation NOT IN (?2, -1))"));
   PacedWrite paced(db, std::nullopt);
   for (int64_t from = first; from <= last; from += kWindow) {
     KR_TRY_VOID(paced.open());
@@ -114,6 +114,72 @@ Status PacedWrite::remove_generations(Db& db, std::string_view table, int64_t pl
     KR_TRY_VOID(paced.wrote());
   }
   return paced.finish();
+}
+
+static_assert(kLastingGeneration == -1, "the statements name the lasting generation as -1");
+
+Result<LastingRows> LastingRows::prepare(Db& db, std::string_view table, int64_t playlist_id, int64_t shown) {
+  const std::string t(table);
+  KR_TRY_ASSIGN(auto set_generation, db.prepare("UPDATE " + t + " SET generation = ?2 WHERE rowid = ?1"));
+  KR_TRY_ASSIGN(auto range, db.prepare("SELECT MIN(rowid), MAX(rowid) FROM " + t + " WHERE playlist_id = ?1"));
+  range.bind(1, playlist_id);
+  KR_TRY_ASSIGN(const bool row, range.step());
+  LastingRows rows(db, t, playlist_id, shown, std::move(set_generation));
+  if (row && !range.column_is_null(0)) {
+    KR_TRY_ASSIGN(rows.first_rowid_, range.column_int64(0));
+    KR_TRY_ASSIGN(const int64_t last, range.column_int64(1));
+    rows.kept_.assign(static_cast<size_t>((last - rows.first_rowid_) / 64 + 1), 0);
+  }
+  range.reset();
+  return rows;
+}
+
+void LastingRows::mark(int64_t rowid) {
+  const int64_t bit = rowid - first_rowid_;
+  if (bit < 0 || static_cast<size_t>(bit / 64) >= kept_.size()) return;
+  kept_[static_cast<size_t>(bit / 64)] |= uint64_t{1} << (bit % 64);
+}
+
+bool LastingRows::kept(int64_t rowid) const {
+  const int64_t bit = rowid - first_rowid_;
+  // A row stored since the refresh began (a series' episodes opened meanwhile) is not the refresh's to retire.
+  if (bit < 0 || static_cast<size_t>(bit / 64) >= kept_.size()) return true;
+  return (kept_[static_cast<size_t>(bit / 64)] >> (bit % 64)) & 1;
+}
+
+Status LastingRows::move(int64_t rowid, int64_t generation) {
+  set_generation_.reset();
+  return set_generation_.bind_all(rowid, generation).run();
+}
+
+Status LastingRows::keep(int64_t rowid, int64_t generation) {
+  mark(rowid);
+  return generation == kLastingGeneration ? Status{} : move(rowid, kLastingGeneration);
+}
+
+Status LastingRows::replace(int64_t rowid, int64_t generation) {
+  // Out of the lasting generation, a row kept for an earlier row of its key is no longer the retiring's concern.
+  return generation == kLastingGeneration ? move(rowid, shown_) : Status{};
+}
+
+Status LastingRows::retire_unkept(PacedWrite& paced) {
+  std::vector<int64_t> unkept;
+  {
+    KR_TRY_ASSIGN(auto st, db_->prepare("SELECT rowid FROM " + table_ + " WHERE playlist_id = ?1 AND generation = -1"));
+    st.bind(1, playlist_id_);
+    while (true) {
+      KR_TRY_ASSIGN(const bool row, st.step());
+      if (!row) break;
+      KR_TRY_ASSIGN(const int64_t rowid, st.column_int64(0));
+      if (!kept(rowid)) unkept.push_back(rowid);
+    }
+  }
+  for (const int64_t rowid : unkept) {
+    KR_TRY_VOID(paced.open());
+    KR_TRY_VOID(move(rowid, shown_));
+    KR_TRY_VOID(paced.wrote());
+  }
+  return {};
 }
 
 }  // namespace kr

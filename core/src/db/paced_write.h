@@ -9,7 +9,9 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/error.h"
 #include "db/bulk_writes.h"
@@ -31,6 +33,10 @@ std::string_view generation_column(std::string_view table);
 Result<int64_t> shown_generation(Db& db, std::string_view table, int64_t playlist_id);
 // Inside the caller's transaction.
 Status show_generation(Db& db, std::string_view table, int64_t playlist_id, int64_t generation);
+
+// Rows in this generation are shown whatever generation their list shows: a first fill writes its
+// rows there, and a refresh leaves there the rows it finds unchanged instead of writing them again.
+inline constexpr int64_t kLastingGeneration = -1;
 
 class PacedWrite {
  public:
@@ -60,7 +66,8 @@ class PacedWrite {
   static Result<bool> has_none(Db& db, std::string_view table, int64_t playlist_id);
   // Deletes the playlist's rows of `table` in short transactions.
   static Status remove_rows(Db& db, std::string_view table, int64_t playlist_id);
-  // Deletes the playlist's rows of `table` of every generation but `kept`, in short transactions.
+  // Deletes the playlist's rows of `table` of every generation but `kept` and the lasting one, in short
+  // transactions.
   static Status remove_generations(Db& db, std::string_view table, int64_t playlist_id, int64_t kept);
 
  private:
@@ -71,6 +78,41 @@ class PacedWrite {
   std::optional<int64_t> playlist_id_;
   std::chrono::milliseconds chunk_time_;
   std::optional<WriteTransaction> tx_;
+};
+
+// What a staged refresh of one table does with the rows it finds already stored for a key (see
+// kLastingGeneration). Until the next generation is shown, every change leaves what readers of the shown
+// one see as it was: an unchanged row moves into the lasting generation, a lasting row whose key gets
+// a new row (or that the refresh never finds) moves back into the shown one only.
+class LastingRows {
+ public:
+  // Over the playlist's rows of `table` as they stand before the refresh writes any (all shown or lasting).
+  static Result<LastingRows> prepare(Db& db, std::string_view table, int64_t playlist_id, int64_t shown);
+  // The refresh's row for the key of stored row `rowid` (of `generation`) holds the same values.
+  Status keep(int64_t rowid, int64_t generation);
+  // The key of stored row `rowid` has a new row in the next generation.
+  Status replace(int64_t rowid, int64_t generation);
+  // Before the next generation is shown: the lasting rows the refresh did not keep, in `paced`'s transactions.
+  Status retire_unkept(PacedWrite& paced);
+
+ private:
+  LastingRows(Db& db, std::string table, int64_t playlist_id, int64_t shown, sql::Statement set_generation)
+      : db_(&db),
+        table_(std::move(table)),
+        playlist_id_(playlist_id),
+        shown_(shown),
+        set_generation_(std::move(set_generation)) {}
+  Status move(int64_t rowid, int64_t generation);
+  void mark(int64_t rowid);
+  bool kept(int64_t rowid) const;
+
+  Db* db_;
+  std::string table_;
+  int64_t playlist_id_, shown_;
+  sql::Statement set_generation_;
+  // A bit for each row id from first_rowid_ on: the row stored before the refresh that it keeps.
+  int64_t first_rowid_ = 0;
+  std::vector<uint64_t> kept_;
 };
 
 }  // namespace kr

@@ -135,13 +135,14 @@ Result<uint32_t> count_channel_groups(Db& db, int64_t playlist_id) {
 }
 
 Result<std::pair<uint32_t, uint32_t>> count_playlist_vod_titles(Db& db, int64_t playlist_id) {
-  KR_TRY_ASSIGN(uint32_t films, count_u32(db,
-                                          "SELECT COUNT(*) FROM movies WHERE playlist_id = ?1 AND generation = (SELECT "
-                                          "film_generation FROM playlists WHERE id = ?1)",
-                                          playlist_id));
+  KR_TRY_ASSIGN(uint32_t films,
+                count_u32(db,
+                          "SELECT COUNT(*) FROM movies WHERE playlist_id = ?1 AND generation IN (-1, (SELECT "
+                          "film_generation FROM playlists WHERE id = ?1))",
+                          playlist_id));
   KR_TRY_ASSIGN(uint32_t series, count_u32(db,
-                                           "SELECT COUNT(*) FROM series WHERE playlist_id = ?1 AND generation = "
-                                           "(SELECT series_generation FROM playlists WHERE id = ?1)",
+                                           "SELECT COUNT(*) FROM series WHERE playlist_id = ?1 AND generation IN "
+                                           "(-1, (SELECT series_generation FROM playlists WHERE id = ?1))",
                                            playlist_id));
   return std::pair{films, series};
 }
@@ -151,13 +152,13 @@ Result<std::pair<uint32_t, uint32_t>> count_vod_titles(Db& db) {
       uint32_t films,
       count_u32(db,
                 "SELECT COUNT(*) FROM movies v JOIN playlists p ON p.id = v.playlist_id WHERE p.enabled = 1 AND "
-                "v.generation = p.film_generation",
+                "v.generation IN (-1, p.film_generation)",
                 std::nullopt));
   KR_TRY_ASSIGN(
       uint32_t series,
       count_u32(db,
                 "SELECT COUNT(*) FROM series v JOIN playlists p ON p.id = v.playlist_id WHERE p.enabled = 1 AND "
-                "v.generation = p.series_generation",
+                "v.generation IN (-1, p.series_generation)",
                 std::nullopt));
   return std::pair{films, series};
 }

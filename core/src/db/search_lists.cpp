@@ -63,9 +63,9 @@ Result<std::vector<NameRow>> list_channel_names(Db& db) {
 Result<std::vector<NameRow>> list_vod_names(Db& db, VodKind kind) {
   return read_names(db, kind == VodKind::Movie
                             ? "SELECT v.rowid, v.playlist_id, v.position, v.name, v.category FROM movies v CROSS JOIN "
-                              "playlists p ON p.id = v.playlist_id AND p.film_generation = v.generation"
+                              "playlists p ON p.id = v.playlist_id AND v.generation IN (-1, p.film_generation)"
                             : "SELECT v.rowid, v.playlist_id, v.position, v.name, v.category FROM series v CROSS JOIN "
-                              "playlists p ON p.id = v.playlist_id AND p.series_generation = v.generation");
+                              "playlists p ON p.id = v.playlist_id AND v.generation IN (-1, p.series_generation)");
 }
 
 Status read_programme_keys(Db& db, int64_t now, const std::function<void(const ProgrammeKey&)>& each) {

@@ -126,6 +126,21 @@ constexpr const char* kInsertSeries =
     "excluded.name, category = excluded.category, poster = excluded.poster, rating = excluded.rating, year = "
     "excluded.year, added = excluded.added, plot = excluded.plot, position = excluded.position";
 
+// A staged fill's look at a key's stored rows, bound as the insert is (plus the shown generation): each
+// row's id, generation and whether it holds the values the insert would store.
+constexpr const char* kLookupEpisode =
+    "SELECT rowid, generation, series_key IS ?2 AND season IS ?4 AND number IS ?5 AND title IS ?6 AND plot IS ?7 AND "
+    "duration_secs IS ?8 AND image IS ?9 AND stream_url IS ?10 FROM episodes WHERE playlist_id = ?1 AND source_key = "
+    "?3 AND generation IN (?11, ?12, -1)";
+constexpr const char* kLookupFilm =
+    "SELECT rowid, generation, name IS ?3 AND category IS ?4 AND poster IS ?5 AND rating IS ?6 AND year IS ?7 AND "
+    "added IS ?8 AND stream_url IS ?9 AND plot IS ?10 AND position IS ?11 FROM movies WHERE playlist_id = ?1 AND "
+    "source_key = ?2 AND generation IN (?12, ?13, -1)";
+constexpr const char* kLookupSeries =
+    "SELECT rowid, generation, name IS ?3 AND category IS ?4 AND poster IS ?5 AND rating IS ?6 AND year IS ?7 AND "
+    "added IS ?8 AND plot IS ?9 AND position IS ?10 FROM series WHERE playlist_id = ?1 AND source_key = ?2 AND "
+    "generation IN (?11, ?12, -1)";
+
 void bind_row(sql::Statement& st, int64_t playlist_id, int64_t generation, const Episode& e) {
   st.bind_all(playlist_id, e.series_key, e.source_key, e.season, e.number, e.title, e.plot, e.duration_secs, e.image,
               e.stream_url, generation);
@@ -139,28 +154,68 @@ void bind_row(sql::Statement& st, int64_t playlist_id, int64_t generation, const
               generation);
 }
 
-// Inserts every row with `st` under `generation`; with `paced`, in its transactions.
+// Inserts every row with `st` under `generation`.
 template <class Row>
-Status insert_rows(sql::Statement& st, int64_t playlist_id, int64_t generation, std::span<const Row> rows,
-                   PacedWrite* paced = nullptr) {
+Status insert_rows(sql::Statement& st, int64_t playlist_id, int64_t generation, std::span<const Row> rows) {
   for (const Row& row : rows) {
-    if (paced) KR_TRY_VOID(paced->open());
     st.reset();
     bind_row(st, playlist_id, generation, row);
     KR_TRY_VOID(st.run());
-    if (paced) KR_TRY_VOID(paced->wrote());
   }
   return {};
 }
 
-// Under the shown generation of `table`.
+// One row of a fill. A staged fill writes it under the next generation unless the row shown for its key
+// already holds the same values (and no earlier row of the fill had that key: the later one wins).
 template <class Row>
-Status insert_rows(Db& db, const char* sql, std::string_view table, int64_t playlist_id, std::span<const Row> rows) {
+Status fill_row(VodTableFill& t, int64_t playlist_id, const Row& row) {
+  std::optional<std::pair<int64_t, int64_t>> stored;  // the shown row's id and generation
+  bool same = false;
+  bool written = false;
+  if (t.lookup) {
+    sql::Statement& look = *t.lookup;
+    look.reset();
+    bind_row(look, playlist_id, t.next, row);
+    look.bind(t.shown_param, t.shown);
+    while (true) {
+      KR_TRY_ASSIGN(const bool found, look.step());
+      if (!found) break;
+      KR_TRY_ASSIGN(const int64_t rowid, look.column_int64(0));
+      KR_TRY_ASSIGN(const int64_t generation, look.column_int64(1));
+      if (generation == t.next) {
+        written = true;
+        continue;
+      }
+      KR_TRY_ASSIGN(same, look.column_bool(2));
+      stored.emplace(rowid, generation);
+    }
+    look.reset();
+    if (stored && same && !written) return t.lasting->keep(stored->first, stored->second);
+  }
+  t.insert.reset();
+  bind_row(t.insert, playlist_id, t.next, row);
+  KR_TRY_VOID(t.insert.run());
+  return stored ? t.lasting->replace(stored->first, stored->second) : Status{};
+}
+
+// Every row, in `paced`'s transactions.
+template <class Row>
+Status fill_rows(VodTableFill& t, int64_t playlist_id, std::span<const Row> rows, PacedWrite& paced) {
+  for (const Row& row : rows) {
+    KR_TRY_VOID(paced.open());
+    KR_TRY_VOID(fill_row(t, playlist_id, row));
+    KR_TRY_VOID(paced.wrote());
+  }
+  return {};
+}
+
+// In the lasting generation, shown whatever the list's shown generation is.
+template <class Row>
+Status insert_rows(Db& db, const char* sql, std::span<const Row> rows, int64_t playlist_id) {
   if (rows.empty()) return {};
-  KR_TRY_ASSIGN(const int64_t generation, shown_generation(db, table, playlist_id));
   KR_TRY_ASSIGN(auto st, db.prepare(sql));
   st.borrow_texts();
-  return insert_rows(st, playlist_id, generation, rows);
+  return insert_rows(st, playlist_id, kLastingGeneration, rows);
 }
 
 constexpr std::string_view kVodTables[] = {"movies", "series", "episodes"};
@@ -195,24 +250,30 @@ Result<bool> has_no_vod_titles(Db& db, int64_t playlist_id) {
 }  // namespace
 
 Result<VodFill> VodFill::prepare_with(Db& db, int64_t playlist_id, bool staged) {
-  KR_TRY_ASSIGN(int64_t film_generation, shown_generation(db, "movies", playlist_id));
-  KR_TRY_ASSIGN(int64_t series_generation, shown_generation(db, "series", playlist_id));
-  if (staged) {
+  KR_TRY_ASSIGN(const int64_t film_generation, shown_generation(db, "movies", playlist_id));
+  KR_TRY_ASSIGN(const int64_t series_generation, shown_generation(db, "series", playlist_id));
+  auto table = [&](std::string_view name, const char* insert, const char* lookup, int shown_param,
+                   int64_t shown) -> Result<VodTableFill> {
+    KR_TRY_ASSIGN(auto write, db.prepare(insert));
+    write.borrow_texts();
+    VodTableFill t(std::move(write));
+    if (!staged) return t;
     // What a refresh stopped before its switch left.
-    KR_TRY_VOID(PacedWrite::remove_generations(db, "movies", playlist_id, film_generation));
-    KR_TRY_VOID(PacedWrite::remove_generations(db, "series", playlist_id, series_generation));
-    KR_TRY_VOID(PacedWrite::remove_generations(db, "episodes", playlist_id, series_generation));
-    ++film_generation;
-    ++series_generation;
-  }
-  KR_TRY_ASSIGN(auto films, db.prepare(kInsertFilm));
-  KR_TRY_ASSIGN(auto series, db.prepare(kInsertSeries));
-  KR_TRY_ASSIGN(auto episodes, db.prepare(kInsertEpisode));
-  films.borrow_texts();
-  series.borrow_texts();
-  episodes.borrow_texts();
-  return VodFill(db, playlist_id, std::move(films), std::move(series), std::move(episodes), staged, film_generation,
-                 series_generation);
+    KR_TRY_VOID(PacedWrite::remove_generations(db, name, playlist_id, shown));
+    KR_TRY_ASSIGN(auto look, db.prepare(lookup));
+    look.borrow_texts();
+    t.lookup.emplace(std::move(look));
+    t.shown_param = shown_param;
+    KR_TRY_ASSIGN(auto lasting, LastingRows::prepare(db, name, playlist_id, shown));
+    t.lasting.emplace(std::move(lasting));
+    t.shown = shown;
+    t.next = shown + 1;
+    return t;
+  };
+  KR_TRY_ASSIGN(auto films, table("movies", kInsertFilm, kLookupFilm, 13, film_generation));
+  KR_TRY_ASSIGN(auto series, table("series", kInsertSeries, kLookupSeries, 12, series_generation));
+  KR_TRY_ASSIGN(auto episodes, table("episodes", kInsertEpisode, kLookupEpisode, 12, series_generation));
+  return VodFill(db, playlist_id, std::move(films), std::move(series), std::move(episodes), staged);
 }
 
 Result<VodFill> VodFill::prepare(Db& db, int64_t playlist_id) { return prepare_with(db, playlist_id, false); }
@@ -221,21 +282,26 @@ Result<VodFill> VodFill::prepare_staged(Db& db, int64_t playlist_id) { return pr
 
 Status VodFill::add(PacedWrite& paced, std::span<const VodTitle> films, std::span<const SeriesTitle> series,
                     std::span<const Episode> episodes) {
-  KR_TRY_VOID(insert_rows(films_, playlist_id_, film_generation_, films, &paced));
-  KR_TRY_VOID(insert_rows(series_, playlist_id_, series_generation_, series, &paced));
-  return insert_rows(episodes_, playlist_id_, series_generation_, episodes, &paced);
+  KR_TRY_VOID(fill_rows(films_, playlist_id_, films, paced));
+  KR_TRY_VOID(fill_rows(series_, playlist_id_, series, paced));
+  return fill_rows(episodes_, playlist_id_, episodes, paced);
 }
 
 Status VodFill::finish(PacedWrite& paced, KeptVod kept) {
   if (!staged_) return paced.finish();
+  if (!kept.films) KR_TRY_VOID(films_.lasting->retire_unkept(paced));
+  if (!kept.series) {
+    KR_TRY_VOID(series_.lasting->retire_unkept(paced));
+    KR_TRY_VOID(episodes_.lasting->retire_unkept(paced));
+  }
   KR_TRY_VOID(paced.open());
-  if (!kept.films) KR_TRY_VOID(show_generation(*db_, "movies", playlist_id_, film_generation_));
-  if (!kept.series) KR_TRY_VOID(show_generation(*db_, "series", playlist_id_, series_generation_));
+  if (!kept.films) KR_TRY_VOID(show_generation(*db_, "movies", playlist_id_, films_.next));
+  if (!kept.series) KR_TRY_VOID(show_generation(*db_, "series", playlist_id_, series_.next));
   KR_TRY_VOID(paced.finish());
   shown_ = true;
   // A kept list keeps its old generation; the new rows written for it go.
-  const int64_t films = kept.films ? film_generation_ - 1 : film_generation_;
-  const int64_t series = kept.series ? series_generation_ - 1 : series_generation_;
+  const int64_t films = kept.films ? films_.shown : films_.next;
+  const int64_t series = kept.series ? series_.shown : series_.next;
   KR_TRY_VOID(PacedWrite::remove_generations(*db_, "movies", playlist_id_, films));
   KR_TRY_VOID(PacedWrite::remove_generations(*db_, "series", playlist_id_, series));
   return PacedWrite::remove_generations(*db_, "episodes", playlist_id_, series);
@@ -245,16 +311,16 @@ void VodFill::take_back() {
   if (!staged_) {
     for (const auto table : kVodTables) (void)PacedWrite::remove_rows(*db_, table, playlist_id_);
   } else if (!shown_) {
-    (void)PacedWrite::remove_generations(*db_, "movies", playlist_id_, film_generation_ - 1);
-    (void)PacedWrite::remove_generations(*db_, "series", playlist_id_, series_generation_ - 1);
-    (void)PacedWrite::remove_generations(*db_, "episodes", playlist_id_, series_generation_ - 1);
+    (void)PacedWrite::remove_generations(*db_, "movies", playlist_id_, films_.shown);
+    (void)PacedWrite::remove_generations(*db_, "series", playlist_id_, series_.shown);
+    (void)PacedWrite::remove_generations(*db_, "episodes", playlist_id_, series_.shown);
   }
 }
 
 Result<bool> VodFill::has_none(Db& db, int64_t playlist_id) { return has_no_vod_titles(db, playlist_id); }
 
 Status insert_episodes(Db& db, int64_t playlist_id, std::span<const Episode> episodes) {
-  return insert_rows(db, kInsertEpisode, "episodes", playlist_id, episodes);
+  return insert_rows(db, kInsertEpisode, episodes, playlist_id);
 }
 
 Status replace_vod_titles(Db& db, int64_t playlist_id, std::span<const VodTitle> films,
@@ -279,8 +345,8 @@ Status replace_vod_titles(Db& db, int64_t playlist_id, std::span<const VodTitle>
     KR_TRY_ASSIGN(auto st, db.prepare("DELETE FROM " + std::string(table) + " WHERE playlist_id = ?1"));
     KR_TRY_VOID(st.bind(1, playlist_id).run());
   }
-  KR_TRY_VOID(insert_rows(db, kInsertFilm, "movies", playlist_id, films));
-  KR_TRY_VOID(insert_rows(db, kInsertSeries, "series", playlist_id, series));
+  KR_TRY_VOID(insert_rows(db, kInsertFilm, films, playlist_id));
+  KR_TRY_VOID(insert_rows(db, kInsertSeries, series, playlist_id));
   KR_TRY_VOID(insert_episodes(db, playlist_id, episodes));
   KR_TRY_VOID(film_indexes.rebuild());
   KR_TRY_VOID(series_indexes.rebuild());
@@ -294,7 +360,7 @@ Status replace_episodes(Db& db, int64_t playlist_id, std::string_view series_key
   KR_TRY_ASSIGN(auto tx, sql::Transaction::begin(db));
   {
     KR_TRY_ASSIGN(auto st, db.prepare("DELETE FROM episodes WHERE playlist_id = ?1 AND series_key = ?2 AND generation "
-                                      "= (SELECT series_generation FROM playlists WHERE id = ?1)"));
+                                      "IN (-1, (SELECT series_generation FROM playlists WHERE id = ?1))"));
     KR_TRY_VOID(st.bind_all(playlist_id, series_key).run());
   }
   KR_TRY_VOID(insert_episodes(db, playlist_id, episodes));
@@ -304,8 +370,8 @@ Status replace_episodes(Db& db, int64_t playlist_id, std::string_view series_key
 Result<std::vector<Episode>> list_episodes(Db& db, int64_t playlist_id, std::string_view series_key) {
   KR_TRY_ASSIGN(auto st, db.prepare("SELECT playlist_id, series_key, source_key, season, number, title, plot, "
                                     "duration_secs, image, stream_url FROM episodes WHERE playlist_id = ?1 AND "
-                                    "series_key = ?2 AND generation = (SELECT series_generation FROM playlists WHERE "
-                                    "id = ?1) ORDER BY season, number"));
+                                    "series_key = ?2 AND generation IN (-1, (SELECT series_generation FROM playlists "
+                                    "WHERE id = ?1)) ORDER BY season, number"));
   st.bind_all(playlist_id, series_key);
   return sql::collect<Episode>(st, read_episode);
 }
@@ -365,7 +431,8 @@ Result<sql::Statement> prepare_view(Db& db, VodKind kind, const VodView& view, s
   const bool sort_outside = unordered && list_order;
   // Without a find text the name term is left out, so the category index covers the whole statement.
   const std::string name_term = sort_outside && pattern.empty() ? "?1 = ''" : "(?1 = '' OR v.name LIKE ?1 ESCAPE '\\')";
-  const std::string_view shown = films ? "v.generation = p.film_generation" : "v.generation = p.series_generation";
+  const std::string_view shown =
+      films ? "v.generation IN (-1, p.film_generation)" : "v.generation IN (-1, p.series_generation)";
   const std::string where = fill("WHERE p.enabled = 1 AND {} AND {} AND {} AND ?2 = ?2 AND {}",
                                  {shown, cond, name_term, kids_condition(table, "?3")});
   const std::string category = view.kind == VodView::Kind::Category ? view.category : std::string();
@@ -457,7 +524,8 @@ Result<std::vector<int64_t>> all_vod_ids(Db& db, VodKind kind, int64_t profile_i
     KR_TRY_ASSIGN(int64_t playlist, st.column_int64(1));
     KR_TRY_ASSIGN(int64_t position, st.column_int64(2));
     KR_TRY_ASSIGN(int64_t generation, st.column_int64(3));
-    if (auto it = list_position.find(playlist); it != list_position.end() && it->second.second == generation)
+    if (auto it = list_position.find(playlist);
+        it != list_position.end() && (generation == kLastingGeneration || generation == it->second.second))
       rows.push_back({it->second.first, position, id});
   }
   std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
@@ -517,8 +585,8 @@ Result<std::vector<VodTitle>> fetch_vod_titles_by_ids(Db& db, VodKind kind, std:
   list += "]";
   const std::string sql =
       fill("SELECT v.rowid, " + fill(kTitleColumns, {films ? "v.stream_url" : "''"}) +
-               " FROM {} v WHERE v.rowid IN (SELECT value FROM json_each(?1)) AND v.generation = (SELECT {} "
-               "FROM playlists WHERE id = v.playlist_id)",
+               " FROM {} v WHERE v.rowid IN (SELECT value FROM json_each(?1)) AND v.generation IN (-1, (SELECT {} "
+               "FROM playlists WHERE id = v.playlist_id))",
            {films ? "movies" : "series", films ? "film_generation" : "series_generation"});
   KR_TRY_ASSIGN(auto st, db.prepare(sql));
   st.bind(1, list);
@@ -540,11 +608,12 @@ Result<std::vector<VodTitle>> fetch_vod_titles_by_ids(Db& db, VodKind kind, std:
 }
 
 Result<std::optional<int64_t>> find_vod_id(Db& db, VodKind kind, int64_t playlist_id, std::string_view source_key) {
-  KR_TRY_ASSIGN(auto st, db.prepare(kind == VodKind::Movie
-                                        ? "SELECT rowid FROM movies WHERE playlist_id = ?1 AND source_key = ?2 AND "
-                                          "generation = (SELECT film_generation FROM playlists WHERE id = ?1)"
-                                        : "SELECT rowid FROM series WHERE playlist_id = ?1 AND source_key = ?2 AND "
-                                          "generation = (SELECT series_generation FROM playlists WHERE id = ?1)"));
+  KR_TRY_ASSIGN(auto st,
+                db.prepare(kind == VodKind::Movie
+                               ? "SELECT rowid FROM movies WHERE playlist_id = ?1 AND source_key = ?2 AND "
+                                 "generation IN (-1, (SELECT film_generation FROM playlists WHERE id = ?1))"
+                               : "SELECT rowid FROM series WHERE playlist_id = ?1 AND source_key = ?2 AND "
+                                 "generation IN (-1, (SELECT series_generation FROM playlists WHERE id = ?1))"));
   st.bind_all(playlist_id, source_key);
   KR_TRY_ASSIGN(bool row, st.step());
   if (!row) return std::optional<int64_t>{};
@@ -555,10 +624,10 @@ Result<std::optional<int64_t>> find_vod_id(Db& db, VodKind kind, int64_t playlis
 Result<uint64_t> count_vod_titles(Db& db, VodKind kind) {
   KR_TRY_ASSIGN(auto st, db.prepare(kind == VodKind::Movie ? "SELECT COUNT(*) FROM movies v JOIN playlists p ON "
                                                              "p.id = v.playlist_id WHERE p.enabled = 1 AND "
-                                                             "v.generation = p.film_generation"
+                                                             "v.generation IN (-1, p.film_generation)"
                                                            : "SELECT COUNT(*) FROM series v JOIN playlists p ON "
                                                              "p.id = v.playlist_id WHERE p.enabled = 1 AND "
-                                                             "v.generation = p.series_generation"));
+                                                             "v.generation IN (-1, p.series_generation)"));
   KR_TRY_ASSIGN(bool row, st.step());
   if (!row) return uint64_t{0};
   KR_TRY_ASSIGN(int64_t n, st.column_int64(0));
@@ -584,8 +653,8 @@ Result<std::optional<SeriesTitle>> find_series(Db& db, int64_t playlist_id, std:
   const std::string kids = kids_condition("series", "1");
   const std::string sql =
       "SELECT v.playlist_id, v.source_key, v.name, v.category, v.poster, v.rating, v.year, v.added, '', v.plot, "
-      "v.position FROM series v JOIN playlists p ON p.id = v.playlist_id WHERE p.enabled = 1 AND v.generation = "
-      "p.series_generation AND v.playlist_id = ?1 "
+      "v.position FROM series v JOIN playlists p ON p.id = v.playlist_id WHERE p.enabled = 1 AND v.generation IN "
+      "(-1, p.series_generation) AND v.playlist_id = ?1 "
       "AND v.source_key = ?2 AND " +
       kids;
   KR_TRY_ASSIGN(auto st, db.prepare(sql));
@@ -605,8 +674,8 @@ Result<std::vector<VodCategory>> list_vod_categories(Db& db, bool series, int64_
   const std::string sql =
       fill(
           "SELECT v.category, SUM(v.n) FROM (SELECT category, playlist_id, COUNT(*) AS n, "
-          "MIN(position) AS first FROM {} WHERE category IS NOT NULL AND generation = (SELECT {} FROM "
-          "playlists WHERE id = playlist_id) GROUP BY category, "
+          "MIN(position) AS first FROM {} WHERE category IS NOT NULL AND generation IN (-1, (SELECT {} FROM "
+          "playlists WHERE id = playlist_id)) GROUP BY category, "
           "playlist_id) v JOIN playlists p ON p.id = v.playlist_id WHERE p.enabled = 1\nAND ",
           {table, series ? "series_generation" : "film_generation"}) +
       kids + "\nGROUP BY v.category ORDER BY MIN(p.position * 1000000 + v.first)";

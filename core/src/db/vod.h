@@ -89,9 +89,23 @@ Status replace_vod_titles(Db& db, int64_t playlist_id, std::span<const VodTitle>
                           std::span<const SeriesTitle> series, std::span<const Episode> episodes, KeptVod kept = {});
 // A playlist's films, series and episodes written as the rows arrive, in the transactions of a
 // PacedWrite that other fills may share. The first fill (the playlist has none of them yet) writes
-// the shown rows; a staged one writes the next generation of the films and of the series, and
-// finish() shows those of the lists not kept in one short transaction and then removes the rows
-// no longer shown. After a failure, take_back() removes what was written.
+// the shown rows; a staged one writes the next generation of the films and of the series, but for
+// the rows it finds unchanged, which it leaves where they are (see LastingRows), and finish() shows
+// those of the lists not kept in one short transaction and then removes the rows no longer shown.
+// After a failure, take_back() removes what was written.
+// One table's part of a VodFill: what it writes with, and in a staged fill the lookup of each key's stored rows.
+struct VodTableFill {
+  explicit VodTableFill(sql::Statement write) : insert(std::move(write)) {}
+  sql::Statement insert;
+  std::optional<sql::Statement> lookup;
+  // The lookup's parameter for the generation shown before the fill.
+  int shown_param = 0;
+  std::optional<LastingRows> lasting;
+  int64_t shown = 0;
+  // The generation the fill writes: the lasting one for a first fill.
+  int64_t next = kLastingGeneration;
+};
+
 class VodFill {
  public:
   static Result<VodFill> prepare(Db& db, int64_t playlist_id);
@@ -106,21 +120,17 @@ class VodFill {
 
  private:
   static Result<VodFill> prepare_with(Db& db, int64_t playlist_id, bool staged);
-  VodFill(Db& db, int64_t playlist_id, sql::Statement films, sql::Statement series, sql::Statement episodes,
-          bool staged, int64_t film_generation, int64_t series_generation)
+  VodFill(Db& db, int64_t playlist_id, VodTableFill films, VodTableFill series, VodTableFill episodes, bool staged)
       : db_(&db),
         playlist_id_(playlist_id),
         films_(std::move(films)),
         series_(std::move(series)),
         episodes_(std::move(episodes)),
-        staged_(staged),
-        film_generation_(film_generation),
-        series_generation_(series_generation) {}
+        staged_(staged) {}
   Db* db_;
   int64_t playlist_id_;
-  sql::Statement films_, series_, episodes_;
+  VodTableFill films_, series_, episodes_;
   bool staged_;
-  int64_t film_generation_, series_generation_;
   bool shown_ = false;
 };
 

@@ -36,9 +36,9 @@ constexpr const char* kShown =
 constexpr const char* kShownChannels =
     "(SELECT c.* FROM channels c JOIN playlists p ON p.id = c.playlist_id AND c.generation = p.channel_generation)";
 constexpr const char* kShownFilms =
-    "(SELECT v.* FROM movies v JOIN playlists p ON p.id = v.playlist_id AND v.generation = p.film_generation)";
+    "(SELECT v.* FROM movies v JOIN playlists p ON p.id = v.playlist_id AND v.generation IN (-1, p.film_generation))";
 constexpr const char* kShownSeries =
-    "(SELECT s.* FROM series s JOIN playlists p ON p.id = s.playlist_id AND s.generation = p.series_generation)";
+    "(SELECT s.* FROM series s JOIN playlists p ON p.id = s.playlist_id AND s.generation IN (-1, p.series_generation))";
 
 // Generation g: its channel count tells it apart, and every name and title carries it.
 int channel_count(int g) { return g == 0 ? 500 : 30'000 + g; }
@@ -58,7 +58,8 @@ std::vector<Channel> channels_of(int64_t playlist_id, int g) {
   return out;
 }
 
-// Films of generation g, told apart the same way.
+// Films of generation g, told apart the same way, but only every tenth title carries its generation: a refresh
+// finds the others unchanged.
 int film_count(int g) { return g == 0 ? 300 : 20'000 + g; }
 
 std::vector<VodTitle> films_of(int64_t playlist_id, int g) {
@@ -67,7 +68,7 @@ std::vector<VodTitle> films_of(int64_t playlist_id, int g) {
     VodTitle& f = out[i];
     f.playlist_id = playlist_id;
     f.source_key = "f" + std::to_string(i);
-    f.name = "g" + std::to_string(g) + " film " + std::to_string(i);
+    f.name = (i % 10 == 0 ? "g" + std::to_string(g) + " " : std::string()) + "film " + std::to_string(i);
     f.category = "Category " + std::to_string(i % 30);
     f.stream_url = "http://s/movie/" + std::to_string(i) + ".mkv";
     f.position = static_cast<uint32_t>(i);
@@ -181,9 +182,11 @@ TEST_F(KilledImport, LeavesTheLastCommittedLibraryAndOpens) {
     const int fg = std::stoi(film.substr(1));
     EXPECT_TRUE(fg == g || fg == g - 1) << fg << " " << g;
     EXPECT_EQ(query_int("SELECT COUNT(*) FROM " + std::string(kShownFilms)), film_count(fg)) << after_ms;
-    EXPECT_EQ(query_int("SELECT COUNT(*) FROM " + std::string(kShownFilms) + " WHERE name NOT LIKE 'g" +
+    EXPECT_EQ(query_int("SELECT COUNT(DISTINCT source_key) FROM " + std::string(kShownFilms)), film_count(fg));
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM " + std::string(kShownFilms) + " WHERE name LIKE 'g" +
                         std::to_string(fg) + " %'"),
-              0);
+              (film_count(fg) + 9) / 10)
+        << after_ms;
     auto films = list_movies(db_, VodView::all(), std::nullopt, 1);
     ASSERT_OK(films);
     EXPECT_EQ(films->size(), static_cast<size_t>(film_count(fg))) << after_ms;

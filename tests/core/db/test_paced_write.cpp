@@ -255,6 +255,88 @@ TEST_F(PacedWriteTest, AFailedOrKeptRefreshLeavesTheOldListWhole) {
   EXPECT_EQ(counts->second, PacedWrite::kMinRows);
 }
 
+// The films readers see of a playlist, every stored column but the playlist, in key order.
+std::string shown_films(Db& db, int64_t playlist_id) {
+  auto st = db.prepare(
+      "SELECT group_concat(r, '\n') FROM (SELECT v.source_key || '|' || v.name || '|' || ifnull(v.category, '-') || "
+      "'|' || v.stream_url || '|' || v.position AS r FROM movies v JOIN playlists p ON p.id = v.playlist_id AND "
+      "v.generation IN (-1, p.film_generation) WHERE v.playlist_id = ?1 ORDER BY v.source_key)");
+  EXPECT_TRUE(st);
+  if (!st) return {};
+  st->bind(1, playlist_id);
+  auto v = sql::scalar<std::optional<std::string>>(*st);
+  EXPECT_TRUE(v);
+  return v && *v ? **v : std::string();
+}
+
+// A refresh leaves the rows it finds unchanged where they are: they keep their ids, and what readers
+// see before the switch is the old list and after it the new one, as a first fill of it would store it.
+TEST_F(PacedWriteTest, ARefreshKeepsItsUnchangedRowsAndShowsTheNewListWhole) {
+  const size_t n = PacedWrite::kMinRows + 1000;
+  const auto old_list = films(playlist_, n);
+  ASSERT_OK(replace_vod_titles(db_, playlist_, old_list, {}, {}));
+  const std::string old_shown = shown_films(db_, playlist_);
+  const auto id_of = [&](const std::string& key) {
+    return query_int("SELECT rowid FROM movies WHERE playlist_id = " + std::to_string(playlist_) +
+                     " AND source_key = '" + key + "'");
+  };
+  const int64_t unchanged_id = id_of("f51");
+
+  // Changed, moved, dropped and new rows, and keys given twice: once as stored and then changed, and the other way.
+  auto list = films(playlist_, n);
+  for (size_t i = 0; i < n; i += 5) list[i].name = "Changed " + list[i].name;
+  for (size_t i = 3; i < n; i += 50) list[i].position += 100000;
+  list.resize(n - 300);
+  for (size_t i = 0; i < 200; ++i) {
+    VodTitle f = list[i + 1];
+    f.source_key = "new" + std::to_string(i);
+    list.push_back(f);
+  }
+  VodTitle twice = list[61];
+  twice.name = "Later " + twice.name;
+  list.push_back(twice);
+  list.push_back(old_list[n - 50 + 5]);  // f5 as stored, after its changed row
+
+  auto reader = open_database(dir_.file("library.db"));
+  ASSERT_OK(reader);
+  {
+    PacedWrite paced(db_, playlist_);
+    auto fill = VodFill::prepare_staged(db_, playlist_);
+    ASSERT_OK(fill);
+    ASSERT_OK(fill->add(paced, list, {}, {}));
+    ASSERT_OK(paced.finish());
+    EXPECT_EQ(shown_films(*reader, playlist_), old_shown);
+    ASSERT_OK(fill->finish(paced));
+  }
+  ASSERT_OK(replace_vod_titles(db_, other_, list, {}, {}));
+  const std::string fresh = shown_films(db_, other_);
+  EXPECT_EQ(shown_films(*reader, playlist_), fresh);
+  EXPECT_NE(fresh, old_shown);
+  EXPECT_EQ(id_of("f51"), unchanged_id);
+  // Nothing but the shown rows is left.
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM movies WHERE playlist_id = " + std::to_string(playlist_)),
+            query_int("SELECT COUNT(*) FROM movies WHERE playlist_id = " + std::to_string(other_)));
+  auto listed = list_movies(db_, VodView::all(), std::nullopt, 1);
+  ASSERT_OK(listed);
+  EXPECT_EQ(listed->size(), 2 * static_cast<size_t>(query_int("SELECT COUNT(*) FROM movies WHERE playlist_id = " +
+                                                              std::to_string(other_))));
+
+  // The same list again rewrites no row, but for keys it gives twice whose first row differs from the last (f0 to f49,
+  // f61).
+  const auto ids = [&] {
+    auto st = db_.prepare(
+        "SELECT group_concat(rowid) FROM (SELECT rowid FROM movies WHERE source_key != 'f61' AND (source_key GLOB "
+        "'new*' OR CAST(substr(source_key, 2) AS INTEGER) >= 50) ORDER BY rowid)");
+    EXPECT_TRUE(st);
+    auto v = st ? sql::scalar<std::string>(*st) : Result<std::string>(std::string());
+    return v ? *v : std::string();
+  };
+  const std::string before = ids();
+  ASSERT_OK(replace_vod_titles(db_, playlist_, list, {}, {}));
+  EXPECT_EQ(shown_films(db_, playlist_), fresh);
+  EXPECT_EQ(ids(), before);
+}
+
 // Foreign keys are off for the bulk writes: rows of a playlist that is gone are still refused,
 // in one transaction and in short ones alike.
 TEST_F(PacedWriteTest, RowsOfAPlaylistThatIsGoneAreRefused) {
