@@ -127,23 +127,26 @@ Result<LastingRows> LastingRows::prepare(Db& db, std::string_view table, int64_t
   LastingRows rows(db, t, playlist_id, shown, std::move(set_generation));
   if (row && !range.column_is_null(0)) {
     KR_TRY_ASSIGN(rows.first_rowid_, range.column_int64(0));
-    KR_TRY_ASSIGN(const int64_t last, range.column_int64(1));
-    rows.kept_.assign(static_cast<size_t>((last - rows.first_rowid_) / 64 + 1), 0);
+    KR_TRY_ASSIGN(rows.last_rowid_, range.column_int64(1));
+    const uint64_t span = static_cast<uint64_t>(rows.last_rowid_) - static_cast<uint64_t>(rows.first_rowid_);
+    rows.can_keep_ = span < static_cast<uint64_t>(kMaxSpan);
+    if (rows.can_keep_) rows.kept_.assign(static_cast<size_t>(span / 64 + 1), 0);
   }
   range.reset();
   return rows;
 }
 
 void LastingRows::mark(int64_t rowid) {
+  if (rowid > last_rowid_ || rowid < first_rowid_ || !can_keep_) return;
   const int64_t bit = rowid - first_rowid_;
-  if (bit < 0 || static_cast<size_t>(bit / 64) >= kept_.size()) return;
   kept_[static_cast<size_t>(bit / 64)] |= uint64_t{1} << (bit % 64);
 }
 
 bool LastingRows::kept(int64_t rowid) const {
-  const int64_t bit = rowid - first_rowid_;
   // A row stored since the refresh began (a series' episodes opened meanwhile) is not the refresh's to retire.
-  if (bit < 0 || static_cast<size_t>(bit / 64) >= kept_.size()) return true;
+  if (rowid > last_rowid_ || rowid < first_rowid_) return true;
+  if (!can_keep_) return false;
+  const int64_t bit = rowid - first_rowid_;
   return (kept_[static_cast<size_t>(bit / 64)] >> (bit % 64)) & 1;
 }
 

@@ -94,6 +94,10 @@ class LastingRows {
   Status replace(int64_t rowid, int64_t generation);
   // Before the next generation is shown: the lasting rows the refresh did not keep, in `paced`'s transactions.
   Status retire_unkept(PacedWrite& paced);
+  // Whether rows can be kept: not when the row ids stored are too far apart to mark (then every row is written again).
+  bool can_keep() const { return can_keep_; }
+  // Row ids this far apart or more are not marked.
+  static constexpr int64_t kMaxSpan = int64_t{1} << 27;
 
  private:
   LastingRows(Db& db, std::string table, int64_t playlist_id, int64_t shown, sql::Statement set_generation)
@@ -110,8 +114,10 @@ class LastingRows {
   std::string table_;
   int64_t playlist_id_, shown_;
   sql::Statement set_generation_;
-  // A bit for each row id from first_rowid_ on: the row stored before the refresh that it keeps.
+  // A bit for each row id from first_rowid_ to last_rowid_: the row stored before the refresh that it keeps.
   int64_t first_rowid_ = 0;
+  int64_t last_rowid_ = -1;
+  bool can_keep_ = true;
   std::vector<uint64_t> kept_;
 };
 

@@ -260,12 +260,14 @@ Result<VodFill> VodFill::prepare_with(Db& db, int64_t playlist_id, bool staged) 
     if (!staged) return t;
     // What a refresh stopped before its switch left.
     KR_TRY_VOID(PacedWrite::remove_generations(db, name, playlist_id, shown));
-    KR_TRY_ASSIGN(auto look, db.prepare(lookup));
-    look.borrow_texts();
-    t.lookup.emplace(std::move(look));
-    t.shown_param = shown_param;
     KR_TRY_ASSIGN(auto lasting, LastingRows::prepare(db, name, playlist_id, shown));
     t.lasting.emplace(std::move(lasting));
+    if (t.lasting->can_keep()) {
+      KR_TRY_ASSIGN(auto look, db.prepare(lookup));
+      look.borrow_texts();
+      t.lookup.emplace(std::move(look));
+      t.shown_param = shown_param;
+    }
     t.shown = shown;
     t.next = shown + 1;
     return t;

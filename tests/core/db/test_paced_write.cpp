@@ -337,6 +337,21 @@ TEST_F(PacedWriteTest, ARefreshKeepsItsUnchangedRowsAndShowsTheNewListWhole) {
   EXPECT_EQ(ids(), before);
 }
 
+// Stored row ids too far apart to mark: the refresh writes every row again, and shows the new list all the same.
+TEST_F(PacedWriteTest, ARefreshOverRowIdsFarApartShowsTheNewListWhole) {
+  auto list = films(playlist_, PacedWrite::kMinRows);
+  ASSERT_OK(replace_vod_titles(db_, playlist_, list, {}, {}));
+  exec("INSERT INTO movies(rowid, playlist_id, source_key, name, stream_url, position, generation) VALUES (" +
+       std::to_string(LastingRows::kMaxSpan * 4) + ", " + std::to_string(playlist_) +
+       ", 'gone', 'Gone', 'http://s/gone', 99999, -1)");
+  for (size_t i = 0; i < list.size(); i += 7) list[i].name = "Changed " + list[i].name;
+  ASSERT_OK(replace_vod_titles(db_, playlist_, list, {}, {}));
+  ASSERT_OK(replace_vod_titles(db_, other_, list, {}, {}));
+  EXPECT_EQ(shown_films(db_, playlist_), shown_films(db_, other_));
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM movies WHERE playlist_id = " + std::to_string(playlist_)),
+            query_int("SELECT COUNT(*) FROM movies WHERE playlist_id = " + std::to_string(other_)));
+}
+
 // Foreign keys are off for the bulk writes: rows of a playlist that is gone are still refused,
 // in one transaction and in short ones alike.
 TEST_F(PacedWriteTest, RowsOfAPlaylistThatIsGoneAreRefused) {
