@@ -131,15 +131,15 @@ constexpr const char* kInsertSeries =
 constexpr const char* kLookupEpisode =
     "SELECT rowid, generation, series_key IS ?2 AND season IS ?4 AND number IS ?5 AND title IS ?6 AND plot IS ?7 AND "
     "duration_secs IS ?8 AND image IS ?9 AND stream_url IS ?10 FROM episodes WHERE playlist_id = ?1 AND source_key = "
-    "?3 AND +generation IN (?11, ?12, -1)";
+    "?3 AND (+generation = ?11 OR +generation = ?12 OR +generation = -1)";
 constexpr const char* kLookupFilm =
     "SELECT rowid, generation, name IS ?3 AND category IS ?4 AND poster IS ?5 AND rating IS ?6 AND year IS ?7 AND "
     "added IS ?8 AND stream_url IS ?9 AND plot IS ?10 AND position IS ?11 FROM movies WHERE playlist_id = ?1 AND "
-    "source_key = ?2 AND +generation IN (?12, ?13, -1)";
+    "source_key = ?2 AND (+generation = ?12 OR +generation = ?13 OR +generation = -1)";
 constexpr const char* kLookupSeries =
     "SELECT rowid, generation, name IS ?3 AND category IS ?4 AND poster IS ?5 AND rating IS ?6 AND year IS ?7 AND "
     "added IS ?8 AND plot IS ?9 AND position IS ?10 FROM series WHERE playlist_id = ?1 AND source_key = ?2 AND "
-    "+generation IN (?11, ?12, -1)";
+    "(+generation = ?11 OR +generation = ?12 OR +generation = -1)";
 
 void bind_row(sql::Statement& st, int64_t playlist_id, int64_t generation, const Episode& e) {
   st.bind_all(playlist_id, e.series_key, e.source_key, e.season, e.number, e.title, e.plot, e.duration_secs, e.image,
