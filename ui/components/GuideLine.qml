@@ -124,8 +124,12 @@ Item {
                 area_width: line.area_width
             }
         }
+        GuideLineCells {
+            id: cells
+            source: line.row.programme_rows
+        }
         Repeater {
-            model: line.row.programme_rows
+            model: cells
             GuideProgrammeCell {
                 required property var model
                 objectName: "programme_cell"
@@ -134,6 +138,7 @@ Item {
                 area_width: line.area_width
                 now_position: line.now_position
                 dim_past: line.dim_past
+                instant: cells.replacing
                 onProgramme_clicked: i => line.programme_clicked(i)
             }
         }

@@ -10,6 +10,8 @@ Item {
     property real area_width: 0
     property real now_position: -1
     property bool dim_past: false
+    // Set while the cell is handed another programme: its colours change at once.
+    property bool instant: false
     signal programme_clicked(int index)
 
     readonly property bool hovered: hover.hovered
@@ -47,7 +49,7 @@ Item {
             return cell.row.on_now ? "#12FFFFFF" : "#0AFFFFFF";
         }
         Behavior on color {
-            enabled: Theme.animations
+            enabled: Theme.animations && !cell.instant
             ColorAnimation {
                 duration: 200
                 easing.type: Easing.Linear

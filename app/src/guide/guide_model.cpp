@@ -95,11 +95,9 @@ void set_guide_window_start(GuideModel& model, int64_t window_start) {
 }
 
 void mark_all_rows_changed(GuideModel& model) {
+  // One notice for the whole range: a view handles each notice on its own, and a pick would send thousands.
   const int count = model.rowCount();
-  for (int i = 0; i < count; ++i) {
-    const QModelIndex at = model.index(i);
-    emit model.dataChanged(at, at, {GuideModel::kRowRole});
-  }
+  if (count > 0) emit model.dataChanged(model.index(0), model.index(count - 1), {GuideModel::kRowRole});
 }
 
 void refresh_guide_rows_with_logo(GuideModel& model, std::string_view url) {

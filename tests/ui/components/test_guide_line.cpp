@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 
 #include "component_harness.h"
+#include "guide_line_cells.h"
 #include "guide_records.h"
 #include "icon_paths.h"
 
@@ -255,6 +256,111 @@ TEST(GuideLine, NowMarkerInsideTheWindowOnly) {
       EXPECT_EQ(h.colour(marker, "color"), QColor("#FF4D5E"));
     }
   }
+}
+
+TEST(GuideLine, AnotherRowKeepsTheCellsAndShowsAtOnce) {
+  ComponentHarness h;
+  h.theme().apply_accent_index(2);
+  QQuickItem* line =
+      h.load("GuideLine",
+             {{"width", 1060.0},
+              {"row", QVariant::fromValue(channel({programme(0, 0.25f, "Morning"), programme(0.25f, 0.25f, "Noon"),
+                                                   programme(0.5f, 0.5f, "Evening")}))}},
+             {1100, 200});
+  ASSERT_TRUE(line);
+  QSignalSpy programme_clicks(line, SIGNAL(programme_clicked(int)));
+  const auto titles = [&] {
+    std::vector<QString> out;
+    for (QQuickItem* cell : h.find_all("programme_cell"))
+      out.push_back(h.get(h.find("title", cell), "text").toString());
+    return out;
+  };
+  const std::vector<QQuickItem*> first = h.find_all("programme_cell");
+  ASSERT_EQ(first.size(), 3u);
+
+  // Another channel in the same slots, its middle programme picked: the same cells show it, the pick's
+  // accent at once rather than faded in from the cell's last colour.
+  GuideProgrammeRow picked = programme(0.25f, 0.25f, "Film");
+  picked.selected = true;
+  h.set(line, "row",
+        QVariant::fromValue(channel({programme(0, 0.25f, "Cartoons"), picked, programme(0.5f, 0.5f, "Sport")})));
+  h.settle();
+  EXPECT_EQ(h.find_all("programme_cell"), first);
+  EXPECT_EQ(titles(), (std::vector<QString>{"Cartoons", "Film", "Sport"}));
+  EXPECT_EQ(h.colour(h.find("background", first[1]), "color"), h.theme().accent());
+  EXPECT_EQ(h.colour(h.find("background", first[0]), "color"), QColor(255, 255, 255, 0x0A));
+
+  // Fewer programmes drop the last cells, more add cells after the kept ones, placed by their own slots.
+  h.set(line, "row", QVariant::fromValue(channel({programme(0, 0.5f, "Long"), programme(0.5f, 0.5f, "Late")})));
+  h.settle();
+  auto cells = h.find_all("programme_cell");
+  EXPECT_EQ(cells, (std::vector<QQuickItem*>{first[0], first[1]}));
+  EXPECT_EQ(titles(), (std::vector<QString>{"Long", "Late"}));
+  EXPECT_EQ(h.rect_in(cells[1], h.find("programme_area")), QRectF(403, 5, 394, 48));
+  EXPECT_EQ(h.colour(h.find("background", cells[1]), "color"), QColor(255, 255, 255, 0x0A)) << "no longer picked";
+  h.set(line, "row",
+        QVariant::fromValue(channel({programme(0, 0.25f, "A"), programme(0.25f, 0.25f, "B"),
+                                     programme(0.5f, 0.25f, "C"), programme(0.75f, 0.25f, "D")})));
+  h.settle();
+  cells = h.find_all("programme_cell");
+  ASSERT_EQ(cells.size(), 4u);
+  EXPECT_EQ(titles(), (std::vector<QString>{"A", "B", "C", "D"}));
+  h.click({260 + 603 + 50, 29});
+  ASSERT_EQ(programme_clicks.count(), 1);
+  EXPECT_EQ(programme_clicks[0][0].toInt(), 3);
+
+  // None: no cells, the note.
+  h.set(line, "row", QVariant::fromValue(channel({})));
+  h.settle();
+  EXPECT_TRUE(h.find_all("programme_cell").empty());
+  EXPECT_TRUE(h.loaded("no_programme"));
+}
+
+TEST(GuideLineCells, ReportsOnlyWhatChangedWhileReplacing) {
+  GuideLineCells cells;
+  QSignalSpy inserted(&cells, &QAbstractItemModel::rowsInserted);
+  QSignalSpy removed(&cells, &QAbstractItemModel::rowsRemoved);
+  QSignalSpy reset(&cells, &QAbstractItemModel::modelReset);
+  std::vector<std::pair<int, int>> changed;
+  std::vector<bool> replacing_at_change;
+  QObject::connect(&cells, &QAbstractItemModel::dataChanged, [&](const QModelIndex& a, const QModelIndex& b) {
+    changed.emplace_back(a.row(), b.row());
+    replacing_at_change.push_back(cells.replacing());
+  });
+  const auto title_at = [&](int i) {
+    return cells.data(cells.index(i), GuideProgrammeModel::kRowRole).value<GuideProgrammeRow>().title;
+  };
+
+  auto a = std::make_unique<GuideProgrammeModel>(std::vector<GuideProgrammeRow>{
+      programme(0, 0.25f, "A"), programme(0.25f, 0.25f, "B"), programme(0.5f, 0.5f, "C")});
+  cells.set_source(a.get());
+  EXPECT_EQ(cells.rowCount(), 3);
+  ASSERT_EQ(inserted.count(), 1);
+  EXPECT_EQ(inserted[0][2].toInt(), 2);
+
+  // The same programmes but the second and third picked and renamed: one change for the run of two.
+  GuideProgrammeRow b1 = programme(0.25f, 0.25f, "B");
+  b1.selected = true;
+  auto b = std::make_unique<GuideProgrammeModel>(
+      std::vector<GuideProgrammeRow>{programme(0, 0.25f, "A"), b1, programme(0.5f, 0.5f, "C2")});
+  cells.set_source(b.get());
+  EXPECT_EQ(changed, (std::vector<std::pair<int, int>>{{1, 2}}));
+  EXPECT_EQ(replacing_at_change, std::vector<bool>{true});
+  EXPECT_FALSE(cells.replacing());
+  EXPECT_EQ(title_at(2), "C2");
+
+  // The source changed in place, then gone: its rows are followed, then none.
+  b->set_rows({programme(0, 1, "All day")});
+  EXPECT_EQ(cells.rowCount(), 1);
+  ASSERT_EQ(removed.count(), 1);
+  EXPECT_EQ(removed[0][1].toInt(), 1);
+  EXPECT_EQ(removed[0][2].toInt(), 2);
+  EXPECT_EQ(title_at(0), "All day");
+  b.reset();
+  cells.set_source(nullptr);
+  EXPECT_EQ(cells.rowCount(), 0);
+  EXPECT_EQ(reset.count(), 0) << "never a reset: cells would be rebuilt";
+  EXPECT_FALSE(cells.replacing());
 }
 
 TEST(GuideLine, AccessibleTexts) {

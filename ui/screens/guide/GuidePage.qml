@@ -443,6 +443,8 @@ Rectangle {
         boundsBehavior: Flickable.StopAtBounds
         orientation: ListView.Vertical
         model: MainWindow.guide_rows
+        // Lines scrolled out are handed the rows scrolling in, cells and all, instead of being built anew.
+        reuseItems: true
         ScrollBar.vertical: ScrollBar {
             policy: ScrollBar.AsNeeded
         }

@@ -5,6 +5,7 @@
 
 #include <QStringListModel>
 #include <functional>
+#include <set>
 
 #include "component_harness.h"
 #include "guide_records.h"
@@ -321,6 +322,34 @@ TEST_F(GuidePageTest, PreviewOverlayAndLiveBadge) {
   w.set_startup_flag(false);
   h.settle();
   EXPECT_TRUE(h.get(badge, "pulse").toBool());
+}
+
+TEST_F(GuidePageTest, ScrolledLinesShowTheirOwnRows) {
+  ASSERT_TRUE(load());
+  QQuickItem* grid = item("guide_grid");
+  // Down to the end a screenful at a time and back: lines that left the view come back for other rows.
+  const double end = h.get(grid, "contentHeight").toDouble() - grid->height();
+  for (double y = 0; y < end; y += grid->height()) {
+    h.set(grid, "contentY", y);
+    h.settle();
+  }
+  h.set(grid, "contentY", end);
+  h.settle();
+  h.set(grid, "contentY", 0.0);
+  h.settle();
+  std::set<int> shown;
+  for (QQuickItem* line : grid->property("contentItem").value<QQuickItem*>()->childItems()) {
+    if (!line->isVisible() || !line->objectName().startsWith("guide_row_")) continue;
+    const int index = line->objectName().mid(10).toInt();
+    EXPECT_TRUE(shown.insert(index).second) << "two lines show row " << index;
+    EXPECT_EQ(h.get(h.find("name", line), "text").toString(), QStringLiteral("Channel %1").arg(index + 1));
+    EXPECT_EQ(h.rect_in(line, grid).y(), index * 58.0);
+    const auto cells = h.find_all("programme_cell", line);
+    ASSERT_EQ(cells.size(), 3u) << index;
+    // Only row 0 has its middle programme picked, and it shows the accent straight away.
+    EXPECT_EQ(h.colour(h.find("background", cells[1]), "color") == h.theme().accent(), index == 0) << index;
+  }
+  for (int i = 0; i * 58 < grid->height(); ++i) EXPECT_TRUE(shown.count(i)) << "row " << i << " is in view";
 }
 
 TEST_F(GuidePageTest, WhatAScreenReaderSees) {
