@@ -166,21 +166,29 @@ Status LastingRows::replace(int64_t rowid, int64_t generation) {
 }
 
 Status LastingRows::retire_unkept(PacedWrite& paced) {
+  if (last_rowid_ < first_rowid_) return {};
+  // A window of row ids at a time, so that what is held in memory does not grow with the list.
+  constexpr int64_t kWindow = 4096;
+  KR_TRY_ASSIGN(auto st, db_->prepare("SELECT rowid FROM " + table_ +
+                                      " NOT INDEXED WHERE rowid >= ?2 AND rowid < ?2 + ?3 AND playlist_id = ?1 AND "
+                                      "generation = -1"));
   std::vector<int64_t> unkept;
-  {
-    KR_TRY_ASSIGN(auto st, db_->prepare("SELECT rowid FROM " + table_ + " WHERE playlist_id = ?1 AND generation = -1"));
-    st.bind(1, playlist_id_);
+  for (int64_t from = first_rowid_; from <= last_rowid_; from += kWindow) {
+    unkept.clear();
+    st.reset();
+    st.bind_all(playlist_id_, from, kWindow);
     while (true) {
       KR_TRY_ASSIGN(const bool row, st.step());
       if (!row) break;
       KR_TRY_ASSIGN(const int64_t rowid, st.column_int64(0));
       if (!kept(rowid)) unkept.push_back(rowid);
     }
-  }
-  for (const int64_t rowid : unkept) {
-    KR_TRY_VOID(paced.open());
-    KR_TRY_VOID(move(rowid, shown_));
-    KR_TRY_VOID(paced.wrote());
+    st.reset();
+    for (const int64_t rowid : unkept) {
+      KR_TRY_VOID(paced.open());
+      KR_TRY_VOID(move(rowid, shown_));
+      KR_TRY_VOID(paced.wrote());
+    }
   }
   return {};
 }
