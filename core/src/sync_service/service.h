@@ -62,6 +62,16 @@ struct ServerLimits {
   int head_limit_ms = 3'000;
   int request_limit_ms = 30'000;
   int send_timeout_ms = 15'000;
+  // After the head the body must keep coming: past the grace, each byte received buys the time it takes at
+  // the minimum rate (bytes a second; 0: no minimum), so a trickle is cut long before the request limit.
+  int body_grace_ms = 2'000;
+  int min_body_rate = 32 * 1024;
+};
+
+// A connection still reading its request; the accept loop may cut it to make room for another.
+struct OpenReader {
+  int fd = -1;
+  std::string source;
 };
 
 // Whether a connection's source address is on a local network; tests put their own in.
@@ -117,6 +127,12 @@ struct SyncService {
   std::atomic<unsigned> serving{0};
   std::mutex sources_mutex;
   std::set<std::string> busy_sources;
+  // Connections still reading their request, oldest first; the source addresses lately cut for sending too
+  // slowly, and those whose sealed requests were lately served, each with when (steady clock, ms).
+  std::mutex readers_mutex;
+  std::deque<OpenReader> readers;
+  std::map<std::string, int64_t> slow_sources;
+  std::map<std::string, int64_t> proved_sources;
 
   std::mutex discovery_mutex;
   std::shared_ptr<Discovery> discovery;

@@ -5,14 +5,18 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <functional>
+#include <utility>
 
 #include "base/text.h"
 #include "http/http.h"
 #include "sync/keys.h"
 #include "sync/messages.h"
+#include "sync/protocol.h"
 #include "sync_service/server.h"
 
 namespace kr::sync {
@@ -52,7 +56,7 @@ void set_timeout(int fd, int option, int ms) {
 }
 
 // Reads through one fixed buffer, each receive bounded by the receive time-out and the whole request by
-// its deadline.
+// its deadline; the body also by its minimum rate.
 class RequestReader {
  public:
   RequestReader(int fd, const ServerLimits& limits)
@@ -61,8 +65,16 @@ class RequestReader {
         start_(Clock::now()),
         deadline_(start_ + std::chrono::milliseconds(std::min(limits.head_limit_ms, limits.request_limit_ms))) {}
 
-  // The head has arrived: the body may take until the whole request's deadline.
-  void head_done() { deadline_ = start_ + std::chrono::milliseconds(limits_.request_limit_ms); }
+  // The head has arrived: the body may take until the whole request's deadline, at the minimum rate.
+  void head_done() {
+    deadline_ = start_ + std::chrono::milliseconds(limits_.request_limit_ms);
+    body_start_ = Clock::now();
+    body_bytes_ = len_ - pos_;
+    in_body_ = true;
+  }
+
+  // True when a read failed on a time limit, not on the end of the stream.
+  bool too_slow() const { return too_slow_; }
 
   // One line up to and including its line feed; none on a failed read or a line over `max`. The end of the
   // stream gives what was read (possibly nothing).
@@ -80,36 +92,48 @@ class RequestReader {
     }
   }
 
+  // The buffer grows with what arrives, never ahead of it to the announced length: a stranger that
+  // announces 16 MiB and sends a byte holds a byte.
   bool exact(std::string& out, size_t n) {
-    out.resize(n);
-    size_t got = 0;
-    while (got < n) {
+    out.clear();
+    while (out.size() < n) {
       if (pos_ == len_ && !fill()) return false;
-      const size_t take = std::min(n - got, len_ - pos_);
-      std::memcpy(out.data() + got, buffer_ + pos_, take);
+      const size_t take = std::min(n - out.size(), len_ - pos_);
+      if (out.capacity() < out.size() + take) out.reserve(std::min(n, std::max(out.size() + take, 2 * out.capacity())));
+      out.append(buffer_ + pos_, take);
       pos_ += take;
-      got += take;
     }
     return true;
   }
 
  private:
+  Clock::time_point deadline() const {
+    if (!in_body_ || limits_.min_body_rate <= 0) return deadline_;
+    const auto earned = std::chrono::microseconds(body_bytes_ * 1'000'000 / uint64_t(limits_.min_body_rate));
+    return std::min(deadline_, body_start_ + std::chrono::milliseconds(limits_.body_grace_ms) + earned);
+  }
+
   bool fill() {
     if (eof_) return false;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
-    if (left <= 0) return false;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline() - Clock::now()).count();
+    if (left <= 0) {
+      too_slow_ = true;
+      return false;
+    }
     set_timeout(fd_, SO_RCVTIMEO, static_cast<int>(std::min<int64_t>(left, limits_.receive_timeout_ms)));
     while (true) {
       const ssize_t n = ::recv(fd_, buffer_, sizeof buffer_, 0);
       if (n > 0) {
         pos_ = 0;
         len_ = static_cast<size_t>(n);
+        if (in_body_) body_bytes_ += len_;
         return true;
       }
       if (n == 0) {
         eof_ = true;
         return false;
       }
+      if (errno == EAGAIN || errno == EWOULDBLOCK) too_slow_ = true;
       if (errno != EINTR) return false;
     }
   }
@@ -118,6 +142,10 @@ class RequestReader {
   const ServerLimits& limits_;
   Clock::time_point start_;
   Clock::time_point deadline_;
+  Clock::time_point body_start_;
+  uint64_t body_bytes_ = 0;
+  bool in_body_ = false;
+  bool too_slow_ = false;
   char buffer_[8192];
   size_t pos_ = 0, len_ = 0;
   bool eof_ = false;
@@ -189,24 +217,21 @@ void release_source(SyncService& service, const std::string& source) {
   service.busy_sources.erase(source);
 }
 
-// Holds a source address's one connection; let go before the reply is sent, so that the peer's next request
-// of the same exchange never finds its own finished connection still counted.
-class SourceClaim {
+// Runs its step once: at release(), or at the end of the scope. Holds a source address's one connection
+// (let go before the reply is sent, so that the peer's next request of the same exchange never finds its own
+// finished connection still counted) and a connection's place among the readers.
+class ReleaseOnce {
  public:
-  SourceClaim(SyncService& service, std::string source) : service_(service), source_(std::move(source)) {}
-  ~SourceClaim() { release(); }
-  SourceClaim(const SourceClaim&) = delete;
-  SourceClaim& operator=(const SourceClaim&) = delete;
+  explicit ReleaseOnce(std::function<void()> step) : step_(std::move(step)) {}
+  ~ReleaseOnce() { release(); }
+  ReleaseOnce(const ReleaseOnce&) = delete;
+  ReleaseOnce& operator=(const ReleaseOnce&) = delete;
   void release() {
-    if (released_) return;
-    released_ = true;
-    release_source(service_, source_);
+    if (step_) std::exchange(step_, nullptr)();
   }
 
  private:
-  SyncService& service_;
-  std::string source_;
-  bool released_ = false;
+  std::function<void()> step_;
 };
 
 // Answers "busy" at once on the accept thread: what has already arrived is read and dropped so the close does
@@ -219,6 +244,98 @@ void refuse_busy(int fd) {
   for (int i = 0; i < 16 && ::recv(fd, sink, sizeof sink, MSG_DONTWAIT) > 0; ++i) {
   }
   ::close(fd);
+}
+
+int64_t steady_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+}
+
+// Under readers_mutex.
+bool noted_within(const std::map<std::string, int64_t>& noted, const std::string& source, int64_t window) {
+  const auto it = noted.find(source);
+  return it != noted.end() && steady_ms() - it->second < window;
+}
+
+void note_source(std::map<std::string, int64_t>& noted, const std::string& source) {
+  noted[source] = steady_ms();
+  if (noted.size() <= kMaxNotedSources) return;
+  noted.erase(
+      std::min_element(noted.begin(), noted.end(), [](const auto& a, const auto& b) { return a.second < b.second; }));
+}
+
+void note_slow_source(SyncService& service, const std::string& source) {
+  std::lock_guard lock(service.readers_mutex);
+  note_source(service.slow_sources, source);
+}
+
+// Makes room for a newcomer from `source` by cutting the oldest reader whose address has not proved itself
+// with a served sealed request; false when the newcomer's own address was lately cut for slowness (and has
+// not proved itself), or when every reader has proved itself. So slow senders can neither keep a peer out
+// nor take turns at pushing each other out.
+bool cut_oldest_reader(SyncService& service, const std::string& source) {
+  std::lock_guard lock(service.readers_mutex);
+  if (noted_within(service.slow_sources, source, kSlowSourceMs) &&
+      !noted_within(service.proved_sources, source, kProvedSourceMs))
+    return false;
+  for (auto it = service.readers.begin(); it != service.readers.end(); ++it) {
+    if (noted_within(service.proved_sources, it->source, kProvedSourceMs)) continue;
+    // Its thread, waiting in a receive, sees the end of the stream at once.
+    ::shutdown(it->fd, SHUT_RDWR);
+    note_source(service.slow_sources, it->source);
+    service.readers.erase(it);
+    return true;
+  }
+  return false;
+}
+
+// A connection's request has been read, or it ends: it is no reader any more. Before the socket closes, so
+// the number cannot be another connection's yet.
+void forget_reader(SyncService& service, int fd) {
+  std::lock_guard lock(service.readers_mutex);
+  auto& readers = service.readers;
+  readers.erase(std::remove_if(readers.begin(), readers.end(), [fd](const OpenReader& r) { return r.fd == fd; }),
+                readers.end());
+}
+
+// The request line and headers: the words of the line and the announced length.
+struct RequestHead {
+  std::string line;
+  uint64_t length = 0;
+};
+
+std::expected<RequestHead, RequestFault> read_head(RequestReader& reader) {
+  const auto unread = [&reader](const char* text) { return std::unexpected(RequestFault{0, text, reader.too_slow()}); };
+  RequestHead head;
+  auto request_line = reader.line(kMaxRequestLine);
+  if (!request_line || !is_valid_utf8(*request_line)) return unread("the request line could not be read");
+  head.line = std::move(*request_line);
+  size_t header_bytes = 0;
+  for (size_t lines = 0;; ++lines) {
+    if (lines >= kMaxHeaderLines) return unread("too many header lines");
+    const auto header = reader.line(kMaxHeaderBytes - header_bytes);
+    if (!header || !is_valid_utf8(*header)) return unread("a header could not be read");
+    header_bytes += header->size();
+    const std::string_view h = trim_right(*header);
+    if (h.empty()) break;
+    const size_t colon = h.find(':');
+    if (colon == 14 && ascii_lower(h.substr(0, 14)) == "content-length")
+      head.length = parse_decimal<uint64_t>(trim_both(h.substr(colon + 1))).value_or(0);
+  }
+  reader.head_done();
+  return head;
+}
+
+// A POST with a path and a length within the limit, and its body; the body of a malformed one is not read.
+std::expected<SyncRequest, RequestFault> read_request_body(RequestReader& reader, const RequestHead& head) {
+  const auto w = words(head.line);
+  if (w.size() < 2 || w[0] != "POST" || head.length > kMaxBody)
+    return std::unexpected(RequestFault{400, "the request is not a sync request"});
+  SyncRequest request{std::string(w[1]), {}};
+  if (!reader.exact(request.body, head.length))
+    return std::unexpected(RequestFault{0, "the body ended early", reader.too_slow()});
+  // Replaced only when it is not UTF-8 already: a large body is never copied for the check.
+  if (!is_valid_utf8(request.body)) request.body = to_valid_utf8(request.body);
+  return request;
 }
 
 }  // namespace
@@ -286,17 +403,24 @@ void accept_sync_connections(const SyncServicePtr& service, int listener, uint64
       refuse_busy(fd);
       continue;
     }
-    if (service->active_connections.fetch_add(1) >= kMaxOpenConnections) {
-      service->active_connections.fetch_sub(1);
+    // Only this thread adds to the count; the cut connections are still counted until their threads end.
+    const unsigned open = service->active_connections;
+    if (open >= kMaxOpenConnections && (open >= 2 * kMaxOpenConnections || !cut_oldest_reader(*service, source))) {
       release_source(*service, source);
       refuse_busy(fd);
       continue;
+    }
+    service->active_connections.fetch_add(1);
+    {
+      std::lock_guard lock(service->readers_mutex);
+      service->readers.push_back({fd, source});
     }
     const bool local = service->local_source ? service->local_source(from) : is_local_network_source(from);
     if (!start_sync_thread(service, "sync connection", [service, fd, source, local] {
           (void)handle_sync_connection(service, fd, source, local);
           service->active_connections.fetch_sub(1);
         })) {
+      forget_reader(*service, fd);
       service->active_connections.fetch_sub(1);
       release_source(*service, source);
       ::close(fd);
@@ -305,50 +429,53 @@ void accept_sync_connections(const SyncServicePtr& service, int listener, uint64
   ::close(listener);
 }
 
+std::expected<SyncRequest, RequestFault> read_sync_request(int socket, const ServerLimits& limits) {
+  RequestReader reader(socket, limits);
+  auto head = read_head(reader);
+  if (!head) return std::unexpected(std::move(head.error()));
+  return read_request_body(reader, *head);
+}
+
 std::expected<void, std::string> handle_sync_connection(const SyncServicePtr& service, int socket,
                                                         const std::string& source, bool local) {
   TrackedSocket tracked(*service, socket);
-  SourceClaim claim(*service, source);
+  ReleaseOnce reading([&] { forget_reader(*service, socket); });
+  ReleaseOnce claim([&] { release_source(*service, source); });
   set_timeout(socket, SO_SNDTIMEO, service->limits.send_timeout_ms);
   RequestReader reader(socket, service->limits);
-  const auto request_line = reader.line(kMaxRequestLine);
-  if (!request_line || !is_valid_utf8(*request_line)) return std::unexpected("the request line could not be read");
-  uint64_t length = 0;
-  size_t header_bytes = 0;
-  for (size_t lines = 0;; ++lines) {
-    if (lines >= kMaxHeaderLines) return std::unexpected("too many header lines");
-    const auto header = reader.line(kMaxHeaderBytes - header_bytes);
-    if (!header || !is_valid_utf8(*header)) return std::unexpected("a header could not be read");
-    header_bytes += header->size();
-    const std::string_view h = trim_right(*header);
-    if (h.empty()) break;
-    const size_t colon = h.find(':');
-    if (colon == 14 && ascii_lower(h.substr(0, 14)) == "content-length")
-      length = parse_decimal<uint64_t>(trim_both(h.substr(colon + 1))).value_or(0);
-  }
-  reader.head_done();
+  const auto unread = [&](const RequestFault& fault) -> std::expected<void, std::string> {
+    if (fault.too_slow) note_slow_source(*service, source);
+    return std::unexpected(fault.text);
+  };
+  const auto head = read_head(reader);
+  if (!head) return unread(head.error());
   if (!local) {
     // The peer is told why, in an answer it can read; a small body is taken first so it is reading by then.
     std::string ignored;
-    if (length <= kMaxRefusedBody && !reader.exact(ignored, length)) return std::unexpected("the body ended early");
+    if (head->length <= kMaxRefusedBody && !reader.exact(ignored, head->length))
+      return unread({0, "the body ended early", reader.too_slow()});
+    reading.release();
     claim.release();
     if (!send_reply(socket, 403, kNotLocalReply)) return std::unexpected("the reply could not be sent");
     return {};
   }
-  const auto w = words(*request_line);
-  if (w.size() < 2 || w[0] != "POST" || length > kMaxBody) {
+  auto request = read_request_body(reader, *head);
+  if (!request && request.error().status == 0) return unread(request.error());
+  reading.release();
+  if (!request) {
     claim.release();
-    send_reply(socket, 400, "{}");
+    send_reply(socket, request.error().status, "{}");
     return {};
   }
-  std::string body;
-  if (!reader.exact(body, length)) return std::unexpected("the body ended early");
-  // Replaced only when it is not UTF-8 already: a large body is never copied for the check.
-  if (!is_valid_utf8(body)) body = to_valid_utf8(body);
+  const bool sealed = request->path != kHelloPath;
   ServedReply reply{409, "{}"};
   if (service->serving.fetch_add(1) < kMaxConnections)
-    reply = serve_sync_request(service, std::string(w[1]), std::move(body));
+    reply = serve_sync_request(service, request->path, std::move(request->body));
   service->serving.fetch_sub(1);
+  if (sealed && reply.status == 200) {
+    std::lock_guard lock(service->readers_mutex);
+    note_source(service->proved_sources, source);
+  }
   claim.release();
   if (!send_reply(socket, reply.status, reply.body)) return std::unexpected("the reply could not be sent");
   return {};

@@ -20,10 +20,17 @@ inline constexpr size_t kMaxRequestLine = 8 * 1024;
 inline constexpr size_t kMaxHeaderLines = 64;
 inline constexpr size_t kMaxHeaderBytes = 16 * 1024;
 // Requests answered at once; connections still sending their request are bounded apart from them (one per
-// source address, a few seconds for the head, kMaxOpenConnections in all), so slow senders cannot keep a
-// peer from being answered.
+// source address, a few seconds for the head, a minimum rate for the body, kMaxOpenConnections in all), so
+// slow senders cannot keep a peer from being answered. When all are taken, a newcomer cuts the oldest
+// reader that has not proved itself, unless the newcomer's own address was lately cut for slowness; the
+// cut ones linger until their thread sees it, at most kMaxOpenConnections more.
 inline constexpr unsigned kMaxConnections = 2;
 inline constexpr unsigned kMaxOpenConnections = 8;
+// How long an address counts as cut for slowness, and as proved by a served sealed request; how many of
+// each are remembered.
+inline constexpr int64_t kSlowSourceMs = 60'000;
+inline constexpr int64_t kProvedSourceMs = 600'000;
+inline constexpr size_t kMaxNotedSources = 256;
 // A source outside the local networks is answered 403 with this body, which a peer can tell from the other
 // refusals; the text is what this device shows when a peer answers it so.
 inline constexpr std::string_view kNotLocalReply = R"({"reason":"outside-local-network"})";
@@ -41,6 +48,20 @@ void close_socket(int fd);
 // Loopback, RFC 1918, link-local and 100.64/10, and IPv6 loopback, link-local and unique-local: the only
 // sources the server serves.
 bool is_local_network_source(const sockaddr_storage& address);
+
+// One request as read off a socket: the path word and the body as UTF-8 text.
+struct SyncRequest {
+  std::string path;
+  std::string body;
+};
+// Why a request is not served: status 400 to answer it with, or 0 to close without a reply; and the text.
+struct RequestFault {
+  uint16_t status = 0;
+  std::string text;
+  bool too_slow = false;  // cut by a time limit
+};
+// Reads the head and the body of one request (only the head of a malformed one).
+std::expected<SyncRequest, RequestFault> read_sync_request(int socket, const ServerLimits& limits);
 
 void accept_sync_connections(const SyncServicePtr& service, int listener, uint64_t generation);
 // Serves one request on the socket and closes it, then lets go of the source address's connection; a source

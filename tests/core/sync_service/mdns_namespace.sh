@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the multicast DNS sync test inside a private network and mount namespace of its own: loopback only,
+# Runs the multicast DNS and hostile-network sync tests inside a private network and mount namespace of its own: loopback only,
 # a private D-Bus bus, an avahi daemon on lo, and python3-zeroconf as an independent "phone".
 # Usage: mdns_namespace.sh <korvante_core_tests>. It enters its namespaces itself (as root, or as a user
 # through a user namespace) and exits with 77, a skip, where neither is allowed.
@@ -96,3 +96,5 @@ PY
 pids+=($!)
 
 KR_SYNC_NAMESPACE=1 "$tests" --gtest_filter='SyncMdnsNamespace.*'
+# After those: the phone above announces for 30 seconds only.
+KR_SYNC_NAMESPACE=1 "$tests" --gtest_filter='SyncHostileNetwork.*'

@@ -127,25 +127,76 @@ bool open_connections_reach(SyncService& s, unsigned n) {
 constexpr const char* kBusy =
     "HTTP/1.1 409 Error\r\nContent-Type: application/json\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}";
 
-TEST_F(TransportTest, ASecondConnectionFromOneAddressAndOnesBeyondTheLimitAreAnsweredBusy) {
+// Whether the server has closed the connection (or answered) within five seconds.
+bool closed_by_server(RawClient& c) {
+  const auto begin = std::chrono::steady_clock::now();
+  (void)c.read_all();
+  return std::chrono::steady_clock::now() - begin < std::chrono::seconds(4);
+}
+
+const std::string kSmallHello = R"({"v":1,"from":"peer-1","name":"Phone","kind":"phone","accounts":[]})";
+const std::string kHelloRequest =
+    "POST /sync/hello HTTP/1.1\r\nContent-Length: " + std::to_string(kSmallHello.size()) + "\r\n\r\n" + kSmallHello;
+
+TEST_F(TransportTest, ASecondConnectionFromOneAddressIsAnsweredBusy) {
   start(b_);
   const uint16_t port = sync_port(*b_.service);
   RawClient first(port, "127.0.0.2");
   first.send("POST /sync/hello HTTP/1.1\r\n");
   ASSERT_TRUE(open_connections_reach(*b_.service, 1));
   RawClient again(port, "127.0.0.2");
-  again.send("POST /sync/hello HTTP/1.1\r\nContent-Length: 2\r\n\r\n{}");
+  again.send(kHelloRequest);
   EXPECT_EQ(again.read_all(), kBusy);
-  std::vector<std::unique_ptr<RawClient>> others;
-  for (unsigned i = 1; i < kMaxOpenConnections; ++i) {
+}
+
+// With every place taken by slow senders, a newcomer takes the oldest one's place; an address cut so does
+// not get to push out another for a while, so slow senders cannot take turns.
+TEST_F(TransportTest, ANewcomerBeyondTheLimitCutsTheOldestSlowSender) {
+  start(b_);
+  const uint16_t port = sync_port(*b_.service);
+  std::vector<std::unique_ptr<RawClient>> slow;
+  for (unsigned i = 0; i < kMaxOpenConnections; ++i) {
     const std::string from = "127.0.0." + std::to_string(2 + i);
-    others.push_back(std::make_unique<RawClient>(port, from.c_str()));
-    others.back()->send("POST /sync/hello HTTP/1.1\r\n");
+    slow.push_back(std::make_unique<RawClient>(port, from.c_str()));
+    slow.back()->send("POST /sync/hello HTTP/1.1\r\n");
+    ASSERT_TRUE(open_connections_reach(*b_.service, i + 1));
   }
+  RawClient newcomer(port, "127.0.0.100");
+  newcomer.send(kHelloRequest);
+  EXPECT_TRUE(newcomer.read_all().starts_with("HTTP/1.1 200 OK\r\n"));
+  EXPECT_TRUE(closed_by_server(*slow[0]));
+  slow.erase(slow.begin());
+  for (int i = 0; i < 500 && b_.service->active_connections >= kMaxOpenConnections; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  slow.push_back(std::make_unique<RawClient>(port, "127.0.0.50"));
+  slow.back()->send("POST /sync/hello HTTP/1.1\r\n");
   ASSERT_TRUE(open_connections_reach(*b_.service, kMaxOpenConnections));
-  RawClient beyond(port, "127.0.0.100");
-  beyond.send("POST /sync/hello HTTP/1.1\r\nContent-Length: 2\r\n\r\n{}");
-  EXPECT_EQ(beyond.read_all(), kBusy);
+  RawClient cut_before(port, "127.0.0.2");
+  cut_before.send(kHelloRequest);
+  EXPECT_EQ(cut_before.read_all(), kBusy);
+  RawClient another(port, "127.0.0.101");
+  another.send(kHelloRequest);
+  EXPECT_TRUE(another.read_all().starts_with("HTTP/1.1 200 OK\r\n"));
+  EXPECT_TRUE(closed_by_server(*slow[0])) << "the oldest left, from 127.0.0.3";
+}
+
+TEST_F(TransportTest, ABodyThatTricklesIsCutAfterTheGrace) {
+  ServerLimits limits;
+  limits.body_grace_ms = 300;
+  start(b_, limits);
+  RawClient c(sync_port(*b_.service));
+  c.send("POST /sync/hello HTTP/1.1\r\nContent-Length: 1000\r\n\r\n");
+  std::atomic<bool> done{false};
+  // A byte every 100 ms: the receive time-out is never reached, only the minimum rate can end it.
+  std::thread trickle([&] {
+    for (int i = 0; i < 100 && !done; ++i) {
+      c.send(" ");
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+  EXPECT_TRUE(closed_by_server(c));
+  done = true;
+  trickle.join();
 }
 
 TEST_F(TransportTest, AHeadSentByteByByteIsCutAtTheHeadLimit) {
@@ -238,6 +289,25 @@ TEST_F(TransportTest, ALargeRequestIsNotCopiedOverAndOver) {
   // The body, and the parser's two buffers of its longest text while it is read: about four times its
   // size. A copy more of the body, or of the data, goes past the bound.
   EXPECT_LT(*growth, int64_t(body.size()) * 22 / 5 / 1024) << "KiB above the start for a body of " << body.size();
+}
+
+TEST_F(TransportTest, ABodyTakesMemoryForWhatArrivedNotForWhatWasAnnounced) {
+  if (kUnderAddressSanitizer) GTEST_SKIP() << "AddressSanitizer keeps freed memory aside: the peak tells nothing";
+  start(b_);
+  int fds[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  const auto growth = peak_growth_kib([&] {
+    std::thread server([&] { (void)handle_sync_connection(b_.service, fds[0], "peer", true); });
+    const std::string head = "POST /sync/state HTTP/1.1\r\nContent-Length: " + std::to_string(kMaxBody) + "\r\n\r\n";
+    (void)::send(fds[1], head.data(), head.size(), MSG_NOSIGNAL);
+    const std::string part(256 * 1024, 'x');
+    (void)::send(fds[1], part.data(), part.size(), MSG_NOSIGNAL);
+    ::shutdown(fds[1], SHUT_WR);
+    server.join();
+  });
+  ::close(fds[1]);
+  if (!growth) GTEST_SKIP() << "the peak of resident memory cannot be reset here";
+  EXPECT_LT(*growth, 2 * 1024) << "KiB above the start for 256 KiB of an announced 16 MiB";
 }
 
 TEST_F(TransportTest, ClientErrorsNameTheStatusAndPath) {
