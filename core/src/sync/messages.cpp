@@ -67,6 +67,26 @@ bool read_greeting(const JsonNode& n, Greeting& out, const char* name, const cha
          read_string(*r.field(3), out.kind, error) && read_string_list(*r.field(4), out.accounts, error);
 }
 
+ObjectWriter& with_sender(ObjectWriter& w, const std::optional<SenderLabel>& sender) {
+  if (sender) w.text("name", sender->name).text("kind", sender->kind);
+  return w;
+}
+
+// Both texts or none: a message in the array form, or without them, has none; so has one where either is
+// not text, as a peer that used the keys for something else would send.
+std::optional<SenderLabel> read_sender(const JsonNode& n) {
+  if (n.type != JsonNode::Type::Object) return std::nullopt;
+  const JsonNode* name = nullptr;
+  const JsonNode* kind = nullptr;
+  for (const auto& m : n.members) {
+    if (m.first == "name" && !name) name = &m.second;
+    if (m.first == "kind" && !kind) kind = &m.second;
+  }
+  if (!name || !kind || name->type != JsonNode::Type::String || kind->type != JsonNode::Type::String)
+    return std::nullopt;
+  return SenderLabel{name->s, kind->s};
+}
+
 }  // namespace
 
 std::string write_hello(const Hello& m) {
@@ -94,14 +114,16 @@ std::string write_sealed(const Sealed& m) {
 }
 
 std::string write_state_request(const StateRequest& m) {
-  return ObjectWriter().num("ts", m.ts).text("nonce", m.nonce).done();
+  ObjectWriter w;
+  w.num("ts", m.ts).text("nonce", m.nonce);
+  return with_sender(w, m.sender).done();
 }
 
 std::string write_state_reply(const StateReply& m) {
   ObjectWriter w;
   w.list("profiles", m.profiles).key("entries");
   write_entries(w.raw(), m.entries);
-  return w.done();
+  return with_sender(w, m.sender).done();
 }
 
 std::string write_base(const BaseMap& base) {
@@ -118,7 +140,7 @@ std::string write_apply_request(const ApplyRequest& m) {
   w.num("ts", m.ts).text("nonce", m.nonce).key("changes");
   write_changes(w.raw(), m.changes);
   w.key("base").raw().append(write_base(m.base));
-  return w.done();
+  return with_sender(w, m.sender).done();
 }
 
 std::string write_apply_reply(const ApplyReply& m) { return ObjectWriter().num("changed", m.changed).done(); }
@@ -146,6 +168,7 @@ MessageResult<Sealed> read_sealed(std::string_view text) {
 MessageResult<StateRequest> read_state_request(std::string_view text) {
   return read_message<StateRequest>(text, [](const JsonNode& n, StateRequest& out, JsonError& e) {
     RecordReader r(n, "StateRequest", {"ts", "nonce"}, e);
+    out.sender = read_sender(n);
     return require_all(r, {0, 1}) && read_i64(*r.field(0), out.ts, e) && read_string(*r.field(1), out.nonce, e);
   });
 }
@@ -153,6 +176,7 @@ MessageResult<StateRequest> read_state_request(std::string_view text) {
 MessageResult<StateReply> read_state_reply(std::string_view text) {
   return read_message<StateReply>(text, [](const JsonNode& n, StateReply& out, JsonError& e) {
     RecordReader r(n, "StateReply", {"profiles", "entries"}, e);
+    out.sender = read_sender(n);
     return require_all(r, {0, 1}) && read_string_list(*r.field(0), out.profiles, e) &&
            read_entries(*r.field(1), out.entries, e);
   });
@@ -161,6 +185,7 @@ MessageResult<StateReply> read_state_reply(std::string_view text) {
 MessageResult<ApplyRequest> read_apply_request(std::string_view text) {
   return read_message<ApplyRequest>(text, [](const JsonNode& n, ApplyRequest& out, JsonError& e) {
     RecordReader r(n, "ApplyRequest", {"ts", "nonce", "changes", "base"}, e);
+    out.sender = read_sender(n);
     return require_all(r, {0, 1, 2, 3}) && read_i64(*r.field(0), out.ts, e) && read_string(*r.field(1), out.nonce, e) &&
            read_changes(*r.field(2), out.changes, e) && read_time_map(*r.field(3), out.base, e);
   });

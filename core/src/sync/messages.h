@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -37,14 +38,25 @@ struct Sealed {
   std::string data;
 };
 
+// The writer's device name and kind, inside a sealed message: the greeting's are unsigned, so only these
+// may change what is remembered of a known peer. Peers that do not send them leave them out; readers of
+// other programs skip them.
+struct SenderLabel {
+  std::string name;
+  std::string kind;
+  bool operator==(const SenderLabel&) const = default;
+};
+
 struct StateRequest {
   int64_t ts = 0;
   std::string nonce;
+  std::optional<SenderLabel> sender;
 };
 
 struct StateReply {
   std::vector<std::string> profiles;
   std::vector<SyncEntry> entries;
+  std::optional<SenderLabel> sender;
 };
 
 struct ApplyRequest {
@@ -52,6 +64,7 @@ struct ApplyRequest {
   std::string nonce;
   SyncChanges changes;
   BaseMap base;
+  std::optional<SenderLabel> sender;
 };
 
 struct ApplyReply {

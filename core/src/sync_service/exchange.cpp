@@ -64,8 +64,9 @@ Outcome call_peer_sync(const SyncServicePtr& service, std::string& peer_key, con
 
   const auto accounts = keep_accounts(local, shared);
   const Bytes key = session_key(accounts);
+  const SenderLabel self{s.device_name, s.kind};
   auto state_text =
-      post_sealed(s, address, kStatePath, hello->id, key, shared, write_state_request({now_ms(), new_nonce()}));
+      post_sealed(s, address, kStatePath, hello->id, key, shared, write_state_request({now_ms(), new_nonce(), self}));
   if (!state_text) return failure(state_text.error());
   auto state = read_state_reply(*state_text);
   if (!state) return failure(state.error());
@@ -78,12 +79,12 @@ Outcome call_peer_sync(const SyncServicePtr& service, std::string& peer_key, con
   auto applied = apply_incoming_changes(s, *db, maps, plan.here);
   if (!applied) return failure(applied.error());
 
-  ApplyRequest request{now_ms(), new_nonce(), plan.there, plan.base};
+  ApplyRequest request{now_ms(), new_nonce(), plan.there, plan.base, self};
   auto apply_reply = post_sealed(s, address, kApplyPath, hello->id, key, shared, write_apply_request(request));
   if (!apply_reply) return failure(apply_reply.error());
 
   save_peer_base(s, hello->id, plan.base);
-  mark_peer_synced(s, hello->id);
+  mark_peer_synced(s, hello->id, state->sender);
   std::fprintf(stderr, "synced with %s: here %zu+/%zu-, there %zu+/%zu-\n", hello->id.substr(0, 6).c_str(),
                plan.here.upserts.size(), plan.here.deletes.size(), plan.there.upserts.size(),
                plan.there.deletes.size());

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <tuple>
 
 #include "base/clock.h"
 #include "base/text.h"
@@ -69,6 +68,7 @@ ServedReply serve_sealed(SyncService& service, const std::string& path, std::str
     auto state = export_sync_state(*db, maps);
     if (!state) return failed(path, display_core_error(state.error()));
     StateReply out;
+    out.sender = SenderLabel{service.device_name, service.kind};
     out.profiles = std::move(state->profiles);
     out.entries.reserve(state->entries.size());
     for (auto& [k, e] : state->entries) out.entries.push_back(std::move(e));
@@ -80,7 +80,7 @@ ServedReply serve_sealed(SyncService& service, const std::string& path, std::str
     auto applied = apply_incoming_changes(service, *db, maps, request->changes);
     if (!applied) return failed(path, applied.error());
     save_peer_base(service, sealed->from, request->base);
-    mark_peer_synced(service, sealed->from);
+    mark_peer_synced(service, sealed->from, request->sender);
     reply = write_apply_reply({static_cast<int32_t>(*applied)});
   }
   lock.unlock();
@@ -132,9 +132,9 @@ void record_peer_hello(SyncService& service, const std::string& id, const std::s
         std::find_if(service.known.begin(), service.known.end(), [&id](const Peer& p) { return p.id == id; });
     std::string short_name = take_chars(name, 60), short_kind = take_chars(kind, 10);
     if (it != service.known.end()) {
-      // Anyone can send a greeting with a known id: it changes nothing remembered until a sealed exchange
-      // with that peer succeeds.
-      if (same_account) service.greeted_as[id] = {std::move(short_name), std::move(short_kind)};
+      // Anyone can send a greeting with a known id (ids travel in the multicast DNS records, account ids in
+      // the clear): it changes nothing remembered. The name and kind come only from the peer's sealed
+      // messages (mark_peer_synced).
     } else if (same_account) {
       remove_id(service.other_account, id);
       service.known.push_back({id, std::move(short_name), std::move(short_kind), 0, true});
@@ -143,26 +143,25 @@ void record_peer_hello(SyncService& service, const std::string& id, const std::s
     } else {
       remember(service.other_account, {id, std::move(short_name), std::move(short_kind), 0, false});
     }
-    while (service.greeted_as.size() > kMaxRememberedPeers) service.greeted_as.erase(service.greeted_as.begin());
   }
   if (added) save_peers(service);
   publish_sync_status(service);
 }
 
-void mark_peer_synced(SyncService& service, const std::string& id) {
+void mark_peer_synced(SyncService& service, const std::string& id, const std::optional<SenderLabel>& sender) {
   bool changed = false;
   {
     std::lock_guard known(service.known_mutex);
-    std::lock_guard others(service.others_mutex);
-    const auto greeting = service.greeted_as.find(id);
     auto it = std::find_if(service.known.begin(), service.known.end(), [&id](const Peer& p) { return p.id == id; });
     if (it != service.known.end()) {
-      if (greeting != service.greeted_as.end()) std::tie(it->name, it->kind) = greeting->second;
+      if (sender) {
+        it->name = take_chars(sender->name, 60);
+        it->kind = take_chars(sender->kind, 10);
+      }
       it->last_sync_at = now_ms();
       it->same_account = true;
       changed = true;
     }
-    if (greeting != service.greeted_as.end()) service.greeted_as.erase(greeting);
   }
   if (changed) save_peers(service);
   publish_sync_status(service);

@@ -3,6 +3,7 @@
 // both sides of an exchange share.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -20,12 +21,12 @@ struct ServedReply {
 ServedReply serve_sync_request(const SyncServicePtr& service, const std::string& path, std::string body);
 
 // A greeting: a new same-account device is remembered (peers.json) as never synced; a known one keeps its
-// entry, and the name and kind it greeted with wait for a sealed exchange.
+// entry as it is, whatever the greeting says.
 void record_peer_hello(SyncService& service, const std::string& id, const std::string& name, const std::string& kind,
                        bool same_account);
-// After a successful sealed exchange: the known peer is stamped with now and takes the name and kind it
-// last greeted with; an unknown id changes nothing.
-void mark_peer_synced(SyncService& service, const std::string& id);
+// After a successful sealed exchange: the known peer is stamped with now and takes the name and kind its
+// sealed message carried, if it carried them; an unknown id changes nothing.
+void mark_peer_synced(SyncService& service, const std::string& id, const std::optional<SenderLabel>& sender);
 void save_peers(SyncService& service);
 
 BaseMap load_peer_base(SyncService& service, const std::string& peer_id);

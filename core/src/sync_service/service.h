@@ -100,12 +100,9 @@ struct SyncService {
   // Orders the writes of peers.json, so an older copy never lands after a newer one.
   std::mutex save_mutex;
 
-  // Devices of other accounts met this run, in memory only, oldest out beyond kMaxRememberedPeers. Also the
-  // name and kind a known peer last greeted with: a greeting is unsigned, so they replace the remembered
-  // ones only once a sealed exchange with that peer has succeeded.
+  // Devices of other accounts met this run, in memory only, oldest out beyond kMaxRememberedPeers.
   std::mutex others_mutex;
   std::deque<Peer> other_account;
-  std::map<std::string, std::pair<std::string, std::string>> greeted_as;
 
   // Accepted request nonces (as digests) with their timestamps, kept while the timestamp is fresh and
   // saved in the sync folder, so neither a restart nor a run of other requests lets one be used again.

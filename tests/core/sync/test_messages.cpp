@@ -119,6 +119,33 @@ TEST(SyncMessages, ChangesLeaveOutEmptyListsAndReadMissingOnesAsEmpty) {
   EXPECT_FALSE(read_state_request(R"({"ts":9223372036854775808,"nonce":"n"})"));
 }
 
+TEST(SyncMessages, TheSealedMessagesCarryTheWritersNameAndKindWhenGiven) {
+  const SenderLabel desk{"Desk", "desktop"};
+  EXPECT_EQ(write_state_request({1, "n", desk}), R"({"ts":1,"nonce":"n","name":"Desk","kind":"desktop"})");
+  EXPECT_EQ(write_state_request({1, "n", std::nullopt}), R"({"ts":1,"nonce":"n"})");
+  EXPECT_EQ(write_apply_request({1, "n", {}, {}, desk}),
+            R"({"ts":1,"nonce":"n","changes":{},"base":{},"name":"Desk","kind":"desktop"})");
+  EXPECT_EQ(read_state_reply(write_state_reply({{}, {}, desk}))->sender, desk);
+  EXPECT_EQ(read_apply_request(write_apply_request({1, "n", {}, {}, desk}))->sender, desk);
+  // Other programs' messages have no label, or keys of that name of another type: read, without a label.
+  const struct {
+    std::string text;
+    std::optional<SenderLabel> sender;
+  } cases[] = {
+      {R"({"ts":1,"nonce":"n","name":"Tab","kind":"tv"})", SenderLabel{"Tab", "tv"}},
+      {R"({"ts":1,"nonce":"n"})", std::nullopt},
+      {R"({"ts":1,"nonce":"n","name":"Tab"})", std::nullopt},
+      {R"({"ts":1,"nonce":"n","name":7,"kind":"tv"})", std::nullopt},
+      {R"({"ts":1,"nonce":"n","name":"Tab","kind":null})", std::nullopt},
+      {R"([1,"n","Tab","tv"])", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    auto r = read_state_request(c.text);
+    ASSERT_TRUE(r) << c.text << ": " << r.error();
+    EXPECT_EQ(r->sender, c.sender) << c.text;
+  }
+}
+
 TEST(SyncMessages, BaseMapRefusesDuplicatesAndNonIntegers) {
   EXPECT_TRUE(read_base("{\"a\":1} \n"));
   EXPECT_FALSE(read_base(R"({"a":1,"a":2})"));

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <tuple>
 
 #include "base/clock.h"
 #include "sync/keys.h"
@@ -183,6 +186,45 @@ TEST_F(ExchangeTest, AGreetingNamingAKnownPeerChangesNothingUntilASealedExchange
   ASSERT_EQ(known.size(), 1u);
   EXPECT_EQ(known[0].name, "Device A");
   EXPECT_GT(known[0].last_sync_at, 1000);
+}
+
+// Device ids travel in the multicast DNS records and account ids in the clear, so anyone on the network can
+// greet in the name of a known peer, as often as it likes, while that peer is in an exchange.
+TEST_F(ExchangeTest, GreetingsInAKnownPeersNameNeverRenameIt) {
+  ASSERT_EQ(sync_a_with_b(), "");
+  const std::string shared_b = local_accounts(*b_.service, *list_playlists(b_.db))[1].account_id;
+  const std::string shared_a = local_accounts(*a_.service, *list_playlists(a_.db))[0].account_id;
+  const auto evil_hello = [](const std::string& from, const std::string& account) {
+    return R"({"v":1,"from":")" + from + R"(","name":"evil twin","kind":"tv","accounts":[")" + account + "\"]}";
+  };
+  // A greeting that comes between a peer's own greeting and its sealed requests: the sealed requests are
+  // the peer's, the name is not.
+  ASSERT_EQ(serve_sync_request(b_.service, "/sync/hello", evil_hello(a_.service->device_id, shared_b)).status, 200);
+  const auto local = local_accounts(*a_.service, *list_playlists(a_.db));
+  const std::vector<std::string> ids = {local[0].account_id};
+  const ApplyRequest apply{now_ms(), new_nonce(), {}, {}};
+  ASSERT_TRUE(post_sealed(*a_.service, b_.address(), "/sync/apply", b_.service->device_id, session_key(local), ids,
+                          write_apply_request(apply)));
+  EXPECT_EQ(load_peers(b_.service->sync_folder).at(0).name, "Device A");
+  // And a stream of them during real exchanges, both ways.
+  std::atomic<bool> done{false};
+  std::thread flood([&] {
+    for (int i = 0; i < 2000 && !done; ++i) {
+      (void)serve_sync_request(b_.service, "/sync/hello", evil_hello(a_.service->device_id, shared_b));
+      (void)serve_sync_request(a_.service, "/sync/hello", evil_hello(b_.service->device_id, shared_a));
+    }
+  });
+  for (int round = 0; round < 5; ++round) EXPECT_EQ(sync_a_with_b(), "");
+  done = true;
+  flood.join();
+  for (auto [device, name, kind] : {std::tuple{&a_, "Device B", "desktop"}, std::tuple{&b_, "Device A", "desktop"}}) {
+    const auto known = load_peers(device->service->sync_folder);
+    ASSERT_EQ(known.size(), 1u);
+    EXPECT_EQ(known[0].name, name);
+    EXPECT_EQ(known[0].kind, kind);
+    ASSERT_EQ(sync_status(*device->service).peers.size(), 1u);
+    EXPECT_EQ(sync_status(*device->service).peers[0].name, name);
+  }
 }
 
 TEST_F(ExchangeTest, APeerThatOnlyGreetedIsRememberedAcrossARestart) {

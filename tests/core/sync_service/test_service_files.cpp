@@ -123,13 +123,24 @@ TEST(SyncServiceFiles, AGreetingAddsADeviceThatOnlyASealedExchangeCanChange) {
   ASSERT_EQ(s->known.size(), 1u);
   EXPECT_EQ(s->known[0].kind, "television");
   EXPECT_TRUE(s->other_account.empty());
+  // A sealed exchange without a name keeps the one remembered; the name and kind sealed into one are taken,
+  // cut as a greeting's are.
   record_peer_hello(*s, "phone", "Renamed", "tv", true);
-  mark_peer_synced(*s, "phone");
-  const auto saved = load_peers(dir.file("sync"));
+  mark_peer_synced(*s, "phone", std::nullopt);
+  auto saved = load_peers(dir.file("sync"));
   ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0].name, std::string(60, 'p'));
+  EXPECT_EQ(saved[0].kind, "television");
+  EXPECT_GT(saved[0].last_sync_at, 0);
+  mark_peer_synced(*s, "phone", SenderLabel{"Sealed " + std::string(70, 'n'), "television set"});
+  saved = load_peers(dir.file("sync"));
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0].name, "Sealed " + std::string(53, 'n'));
+  EXPECT_EQ(saved[0].kind, "television");
+  mark_peer_synced(*s, "phone", SenderLabel{"Renamed", "tv"});
+  saved = load_peers(dir.file("sync"));
   EXPECT_EQ(saved[0].name, "Renamed");
   EXPECT_EQ(saved[0].kind, "tv");
-  EXPECT_GT(saved[0].last_sync_at, 0);
   // Greetings alone never push out a device that has synced.
   for (int i = 0; i < 70; ++i) record_peer_hello(*s, "new" + std::to_string(i), "N", "tv", true);
   EXPECT_EQ(s->known.size(), kMaxRememberedPeers + 1);
