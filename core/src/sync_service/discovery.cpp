@@ -8,10 +8,18 @@
 #include <avahi-common/error.h>
 #include <avahi-common/malloc.h>
 #include <avahi-common/thread-watch.h>
+#include <avahi-common/timeval.h>
 #include <ifaddrs.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdio>
 #include <cstring>
 
 namespace kr::sync {
@@ -88,20 +96,9 @@ class AvahiDiscovery final : public Discovery {
 
   std::optional<std::string> announce(const Announcement& a) override {
     avahi_threaded_poll_lock(poll_);
-    std::optional<std::string> error;
-    AvahiStringList* txt = nullptr;
-    for (const auto& [k, v] : a.txt) txt = avahi_string_list_add_pair(txt, k.c_str(), v.c_str());
-    group_ = avahi_entry_group_new(client_, nullptr, nullptr);
-    int rc = group_ ? add_service(a, txt, true) : avahi_client_errno(client_);
-    if (rc < 0 && group_) {
-      // The own host name could not be given addresses: announce under the daemon's host name instead,
-      // whose address records the daemon keeps itself.
-      avahi_entry_group_reset(group_);
-      rc = add_service(a, txt, false);
-    }
-    if (rc >= 0) rc = avahi_entry_group_commit(group_);
-    if (rc < 0) error = avahi_strerror(rc);
-    avahi_string_list_free(txt);
+    announcement_ = a;
+    const auto error = register_announcement();
+    watch_addresses();
     avahi_threaded_poll_unlock(poll_);
     return error;
   }
@@ -119,6 +116,13 @@ class AvahiDiscovery final : public Discovery {
     if (!poll_) return;
     if (started_) avahi_threaded_poll_stop(poll_);
     // The library's thread has ended: nothing calls back any more.
+    const AvahiPoll* api = avahi_threaded_poll_get(poll_);
+    if (watch_) api->watch_free(watch_);
+    if (timer_) api->timeout_free(timer_);
+    watch_ = nullptr;
+    timer_ = nullptr;
+    if (netlink_ >= 0) ::close(netlink_);
+    netlink_ = -1;
     if (browser_) avahi_service_browser_free(browser_);
     if (group_) avahi_entry_group_free(group_);
     if (client_) avahi_client_free(client_);
@@ -133,44 +137,123 @@ class AvahiDiscovery final : public Discovery {
  private:
   AvahiDiscovery() = default;
 
-  // The service under the announcement's host name, with an address record of that name for every address
-  // of the machine's interfaces that are up; or under the daemon's own host name.
-  int add_service(const Announcement& a, AvahiStringList* txt, bool own_host) {
+  // One address of an interface that is up, as announced.
+  struct HostAddress {
+    AvahiIfIndex index = 0;
+    AvahiProtocol proto = AVAHI_PROTO_UNSPEC;
+    std::array<uint8_t, 16> bytes{};
+    auto operator<=>(const HostAddress&) const = default;
+  };
+
+  static std::vector<HostAddress> host_addresses() {
+    std::vector<HostAddress> out;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return out;
+    for (ifaddrs* i = list; i; i = i->ifa_next) {
+      if (!i->ifa_addr || !(i->ifa_flags & IFF_UP)) continue;
+      HostAddress a;
+      if (i->ifa_addr->sa_family == AF_INET) {
+        a.proto = AVAHI_PROTO_INET;
+        std::memcpy(a.bytes.data(), &reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr, 4);
+      } else if (i->ifa_addr->sa_family == AF_INET6) {
+        a.proto = AVAHI_PROTO_INET6;
+        std::memcpy(a.bytes.data(), &reinterpret_cast<sockaddr_in6*>(i->ifa_addr)->sin6_addr, 16);
+      } else {
+        continue;
+      }
+      a.index = static_cast<AvahiIfIndex>(if_nametoindex(i->ifa_name));
+      if (a.index > 0) out.push_back(a);
+    }
+    freeifaddrs(list);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+  }
+
+  // Under the poll's lock. The service under the announcement's host name with the machine's addresses, or
+  // under the daemon's own host name when those cannot be given; replaces what was announced before.
+  std::optional<std::string> register_announcement() {
+    addresses_ = host_addresses();
+    AvahiStringList* txt = nullptr;
+    for (const auto& [k, v] : announcement_.txt) txt = avahi_string_list_add_pair(txt, k.c_str(), v.c_str());
+    if (group_)
+      avahi_entry_group_reset(group_);
+    else
+      group_ = avahi_entry_group_new(client_, nullptr, nullptr);
+    int rc = group_ ? add_service(txt, true) : avahi_client_errno(client_);
+    if (rc < 0 && group_) {
+      // The own host name could not be given addresses: announce under the daemon's host name instead,
+      // whose address records the daemon keeps itself.
+      avahi_entry_group_reset(group_);
+      rc = add_service(txt, false);
+    }
+    if (rc >= 0) rc = avahi_entry_group_commit(group_);
+    avahi_string_list_free(txt);
+    if (rc < 0) return std::string(avahi_strerror(rc));
+    return std::nullopt;
+  }
+
+  int add_service(AvahiStringList* txt, bool own_host) {
+    const Announcement& a = announcement_;
     if (own_host) {
-      const int added = add_host_addresses(a.host_name);
-      if (added <= 0) return added < 0 ? added : AVAHI_ERR_NO_NETWORK;
+      int added = 0;
+      for (const HostAddress& h : addresses_) {
+        AvahiAddress address{};
+        address.proto = h.proto;
+        if (h.proto == AVAHI_PROTO_INET)
+          std::memcpy(&address.data.ipv4.address, h.bytes.data(), 4);
+        else
+          std::memcpy(address.data.ipv6.address, h.bytes.data(), 16);
+        // An address the daemon refuses (a family it does not serve) is skipped. Reverse records stay the
+        // daemon's, so they never clash with its own.
+        if (avahi_entry_group_add_address(group_, h.index, h.proto, AVAHI_PUBLISH_NO_REVERSE, a.host_name.c_str(),
+                                          &address) >= 0)
+          ++added;
+      }
+      if (added == 0) return AVAHI_ERR_NO_NETWORK;
     }
     return avahi_entry_group_add_service_strlst(group_, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, AvahiPublishFlags(0),
                                                 a.instance_name.c_str(), kServiceType, nullptr,
                                                 own_host ? a.host_name.c_str() : nullptr, a.port, txt);
   }
 
-  // The number of address records added; an address the daemon refuses (a family it does not serve) is
-  // skipped. Reverse records stay the daemon's, so they never clash with its own.
-  int add_host_addresses(const std::string& host) {
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0) return 0;
-    int added = 0;
-    for (ifaddrs* i = list; i; i = i->ifa_next) {
-      if (!i->ifa_addr || !(i->ifa_flags & IFF_UP)) continue;
-      AvahiAddress address{};
-      if (i->ifa_addr->sa_family == AF_INET) {
-        address.proto = AVAHI_PROTO_INET;
-        address.data.ipv4.address = reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr;
-      } else if (i->ifa_addr->sa_family == AF_INET6) {
-        address.proto = AVAHI_PROTO_INET6;
-        std::memcpy(address.data.ipv6.address, &reinterpret_cast<sockaddr_in6*>(i->ifa_addr)->sin6_addr, 16);
-      } else {
-        continue;
-      }
-      const auto index = static_cast<AvahiIfIndex>(if_nametoindex(i->ifa_name));
-      if (index <= 0) continue;
-      if (avahi_entry_group_add_address(group_, index, address.proto, AVAHI_PUBLISH_NO_REVERSE, host.c_str(),
-                                        &address) >= 0)
-        ++added;
+  // The addresses change with DHCP or a move to another network: the kernel says when (a burst of
+  // messages, so the check comes a moment after the last), and a slow check covers a kernel that cannot.
+  void watch_addresses() {
+    if (timer_) return;
+    const AvahiPoll* api = avahi_threaded_poll_get(poll_);
+    netlink_ = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE);
+    if (netlink_ >= 0) {
+      sockaddr_nl local{};
+      local.nl_family = AF_NETLINK;
+      local.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR;
+      if (::bind(netlink_, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0)
+        watch_ = api->watch_new(api, netlink_, AVAHI_WATCH_IN, &AvahiDiscovery::on_netlink, this);
     }
-    freeifaddrs(list);
-    return added;
+    timeval when{};
+    timer_ = api->timeout_new(api, avahi_elapse_time(&when, kAddressCheckMs, 0), &AvahiDiscovery::on_check, this);
+  }
+
+  void check_later(unsigned ms) {
+    timeval when{};
+    avahi_threaded_poll_get(poll_)->timeout_update(timer_, avahi_elapse_time(&when, ms, 0));
+  }
+
+  static void on_netlink(AvahiWatch*, int fd, AvahiWatchEvent, void* self_ptr) {
+    auto* self = static_cast<AvahiDiscovery*>(self_ptr);
+    char sink[8192];
+    while (::recv(fd, sink, sizeof sink, MSG_DONTWAIT) > 0) {
+    }
+    if (self->timer_) self->check_later(kAddressSettleMs);
+  }
+
+  static void on_check(AvahiTimeout*, void* self_ptr) {
+    auto* self = static_cast<AvahiDiscovery*>(self_ptr);
+    if (host_addresses() != self->addresses_) {
+      if (const auto error = self->register_announcement())
+        std::fprintf(stderr, "sync: announcing the new addresses failed: %s\n", error->c_str());
+    }
+    self->check_later(kAddressCheckMs);
   }
 
   static std::string full_name(const char* name, const char* type, const char* domain) {
@@ -228,7 +311,15 @@ class AvahiDiscovery final : public Discovery {
     avahi_service_resolver_free(r);
   }
 
+  static constexpr unsigned kAddressCheckMs = 30'000;
+  static constexpr unsigned kAddressSettleMs = 500;
+
   AvahiThreadedPoll* poll_ = nullptr;
+  Announcement announcement_;
+  std::vector<HostAddress> addresses_;
+  int netlink_ = -1;
+  AvahiWatch* watch_ = nullptr;
+  AvahiTimeout* timer_ = nullptr;
   AvahiClient* client_ = nullptr;
   AvahiEntryGroup* group_ = nullptr;
   AvahiServiceBrowser* browser_ = nullptr;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <string>
 
 #include "sync_pair.h"
 
@@ -37,15 +38,16 @@ class SyncMdnsNamespace : public SyncPairTest {
     return condition();
   }
 
-  // The host name another mDNS stack resolves the instance to; empty when it does not resolve.
-  std::string resolved_host(const std::string& instance) {
+  // The host name another mDNS stack resolves the instance to, then the addresses it has for it, each
+  // followed by a space; empty when it does not resolve.
+  std::string resolved(const std::string& instance) {
     const auto script = dir_.file("resolve.py");
     std::ofstream(script) << "import sys\n"
                              "from zeroconf import Zeroconf, IPVersion\n"
                              "zc = Zeroconf(interfaces=['127.0.0.1'], ip_version=IPVersion.V4Only)\n"
                              "info = zc.get_service_info('_korvante._tcp.local.', sys.argv[1] + "
                              "'._korvante._tcp.local.', timeout=10000)\n"
-                             "print(info.server if info else '')\n"
+                             "print(' '.join([info.server] + sorted(info.parsed_addresses())) + ' ' if info else '')\n"
                              "zc.close()\n";
     const std::string command = "/usr/bin/python3 " + script.string() + " " + instance;
     FILE* out = ::popen(command.c_str(), "r");
@@ -55,6 +57,24 @@ class SyncMdnsNamespace : public SyncPairTest {
     while (std::fgets(buf, sizeof buf, out)) text += buf;
     ::pclose(out);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+  }
+
+  std::string resolved_host(const std::string& instance) {
+    const std::string text = resolved(instance);
+    return text.substr(0, text.find(' '));
+  }
+
+  // Asks again (each answer takes up to ten seconds) until `condition` holds for the answer, for at most
+  // `seconds`; the last answer.
+  template <class C>
+  std::string resolved_until(const std::string& instance, int seconds, C condition) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    std::string text = resolved(instance);
+    while (!condition(text) && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      text = resolved(instance);
+    }
     return text;
   }
 
@@ -86,6 +106,26 @@ TEST_F(SyncMdnsNamespace, TwoDevicesFindEachOtherAndKeepInStep) {
   // A leaving the network says goodbye; B takes it off the online peers.
   stop_sync(a_.service);
   EXPECT_TRUE(within_seconds(15, [&] { return !online(b_, a_.service->device_id); }));
+}
+
+// A DHCP change or a move to another network: the device is announced at the addresses it has now.
+TEST_F(SyncMdnsNamespace, TheAnnouncedAddressesFollowTheInterfaces) {
+  start_announcing(a_);
+  const std::string instance = "KORVANTE-" + a_.service->device_id.substr(0, 12);
+  const auto has = [](const char* address) {
+    return [address](const std::string& text) { return text.find(std::string(" ") + address + " ") != text.npos; };
+  };
+  const std::string first = resolved_until(instance, 20, has("127.0.0.1"));
+  ASSERT_TRUE(has("127.0.0.1")(first)) << first;
+  EXPECT_FALSE(has("10.66.0.7")(first)) << first;
+  ASSERT_EQ(std::system("ip addr add 10.66.0.7/32 dev lo"), 0);
+  const std::string added = resolved_until(instance, 30, has("10.66.0.7"));
+  EXPECT_TRUE(has("10.66.0.7")(added)) << added;
+  ASSERT_EQ(std::system("ip addr del 10.66.0.7/32 dev lo"), 0);
+  const std::string removed =
+      resolved_until(instance, 30, [&](const std::string& text) { return !text.empty() && !has("10.66.0.7")(text); });
+  EXPECT_FALSE(has("10.66.0.7")(removed)) << removed;
+  EXPECT_TRUE(has("127.0.0.1")(removed)) << removed;
 }
 
 }  // namespace
