@@ -140,6 +140,9 @@ TEST_F(SyncHostileNetwork, AnExchangeEndsQuicklyWhileTwentyAddressesTrickle) {
   int favourite = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    // A new start of B, which knows none of the addresses yet.
+    close_sync(b_.service);
+    start(b_);
     Tricklers attack(sync_port(*b_.service), c.mode, 60s);
     ASSERT_TRUE(attack_in_full_swing());
     for (int round = 0; round < 3; ++round) {
