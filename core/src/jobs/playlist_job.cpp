@@ -257,7 +257,7 @@ GuideOutcome guide_from_url(Job& job, int64_t playlist_id, std::string_view url,
     }
     return job.describe(e);
   }
-  auto file = FileReader::open(spooled->path());
+  auto file = spooled->open();
   if (!file) return job.describe(file.error());
   return guide_outcome(job, playlist_id, import_xmltv(*job.db, playlist_id, **file, window.start, window.end));
 }
