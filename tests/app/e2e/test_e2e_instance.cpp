@@ -215,4 +215,40 @@ TEST(UnusableLibraryHeld, ByTheSqliteShellIsSaidToBeInUse) {
   shell.waitForFinished(10'000);
 }
 
+// A library on a read-only mount, in a mount namespace of the run's own (skipped where none can be made).
+TEST(UnusableLibraryReadOnly, OnAReadOnlyMountIsSaidToBeUnwritable) {
+  QProcess probe;
+  probe.start(QStringLiteral("unshare"), {"-m", "true"});
+  if (!probe.waitForFinished(10'000) || probe.exitCode() != 0) GTEST_SKIP() << "no mount namespace here";
+  kr::test::TempDir dir;
+  const std::string d = dir.path().string();
+  std::filesystem::create_directories(dir.path() / "data");
+  {
+    auto db = kr::open_database(dir.path() / "data" / "library.db");
+    ASSERT_TRUE(db);
+  }
+  const std::string before = file_text(dir.path() / "data" / "library.db");
+  const Scenario s{"read-only", {}, 1, {}, {}, {}};
+  QProcess program;
+  program.setProcessEnvironment(program_env(s, d));
+  program.setWorkingDirectory(QString::fromStdString(d));
+  program.start(QStringLiteral("unshare"),
+                {"-m", "sh", "-c", "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" && exec \"$0\"",
+                 program_path(), QString::fromStdString(d + "/data")});
+  ASSERT_TRUE(program.waitForStarted(10'000));
+  ASSERT_TRUE(program.waitForFinished(kProgramDeadlineMs));
+  const std::string out = program.readAllStandardOutput().toStdString();
+  const std::string err = program.readAllStandardError().toStdString();
+  EXPECT_EQ(program.exitCode(), 1) << err;
+  EXPECT_TRUE(err.starts_with("Error: database: unable to open database file\n")) << err;
+  EXPECT_NE(out.find("start failure shown: KORVANTE could not open its library · The library " + d +
+                     "/data/library.db could not be opened: the file or its folder cannot be written (a read-only "
+                     "disk or folder) (database: unable to open database file). Your playlists, favourites and "
+                     "settings are kept in this file, and it was left as it is. Make the file and its folder "
+                     "writable, and start KORVANTE again.\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(file_text(dir.path() / "data" / "library.db"), before);
+}
+
 }  // namespace
