@@ -259,7 +259,12 @@ std::string xtream_guide_url(std::string_view server, std::string_view username,
 }
 
 GuideOutcome guide_outcome(Job& job, int64_t playlist_id, const Result<GuideImportCounts>& counts) {
-  if (!counts) return job.describe(counts.error());
+  if (!counts) {
+    // The lists are in already: only the guide waits for the other program.
+    if (is_library_busy(counts.error()))
+      return std::string("another program was writing to the library, so the new guide could not be saved");
+    return job.describe(counts.error());
+  }
   GuideCounts out{counts->channels, counts->programmes, counts->matched};
   if (counts->kept_shown) {
     out.kept = true;

@@ -413,6 +413,28 @@ TEST_F(PlaylistJob, AnUpdateThatMeetsAnotherProgramsLockSaysSoAndRecordsIt) {
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM channels WHERE playlist_id = 1"), 3);
 }
 
+// The lock is taken while the guide downloads, after the lists were saved: the update ends with its lists
+// and says why the guide is missing.
+TEST_F(PlaylistJob, AGuideThatMeetsAnotherProgramsLockSaysSo) {
+  sqlite3* holder = nullptr;
+  ASSERT_EQ(sqlite3_open(dir_.file("library.db").c_str(), &holder), SQLITE_OK);
+  server_.route("/list.m3u",
+                Reply::text(sample_m3u(" x-tvg-url=\"" + server_.url("/guide.xml") + "\""), "audio/x-mpegurl"));
+  server_.route("/guide.xml", [holder](const test::HttpRequest&) {
+    EXPECT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE; UPDATE playlists SET name = 'Held';", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    return Reply::text(guide_xml({"one.uk", "two.uk"}), "application/xml");
+  });
+  const auto messages = run(std::nullopt, M3uSource{server_.url("/list.m3u"), std::nullopt});
+  EXPECT_EQ(sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(holder);
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.back(),
+            "done: Ready: 3 channels in 2 groups, 1 film and 1 series. No TV guide: another program was writing to "
+            "the library, so the new guide could not be saved.");
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM channels"), 3);
+}
+
 TEST_F(PlaylistJob, M3uRefreshWithoutHeaderGuideClearsTheGuideAddress) {
   server_.route("/list.m3u", Reply::text(sample_m3u("")));
   ASSERT_OK(add_playlist(db_, "Old", PlaylistKind::M3U, server_.url("/list.m3u"), std::nullopt));
