@@ -12,9 +12,11 @@
 #include "base/clock.h"
 #include "db/bulk_writes.h"
 #include "db/channels.h"
+#include "db/library_trouble.h"
 #include "db/playlists.h"
 #include "db/settings.h"
 #include "downloads/downloads_ui.h"
+#include "epg/guide_download.h"
 #include "extras/extras_ui.h"
 #include "fonts.h"
 #include "guide/guide_model.h"
@@ -27,6 +29,7 @@
 #include "m3u/parser.h"
 #include "main/main_ticks.h"
 #include "main/scripted_steps.h"
+#include "main/single_instance.h"
 #include "main/status_text.h"
 #include "main_window_handle.h"
 #include "multiview/multiview.h"
@@ -191,6 +194,39 @@ void hold_welcome_for_tests(QQuickWindow* window, const std::string& at_ms) {
   UiClock::set_for_tests(welcome->property("start_time").toLongLong() + std::atoll(at_ms.c_str()));
 }
 
+// A start that cannot go on: the line on standard error as ever, and the same news in the window, for a
+// person who started the program from the desktop's menu. Ends with exit code 1 once the person has read
+// it; test runs (KR_SNAPSHOT) save the window's picture and end by themselves.
+int show_start_failure(MainWindow& window, QQuickWindow* platform_window, const LibraryOpenFailure& failure,
+                       const std::string& line) {
+  const int code = fatal(line);
+  window.set_startup_flag(false);
+  window.set_message_title(QString::fromStdString(failure.title));
+  window.set_message_text(QString::fromStdString(failure.text));
+  window.on_dismiss_message([] { QCoreApplication::quit(); });
+  if (auto snapshot = process_env("KR_SNAPSHOT"); snapshot && !snapshot->empty()) {
+    QPointer<QQuickWindow> weak(platform_window);
+    QObject::connect(
+        platform_window, &QQuickWindow::frameSwapped, platform_window,
+        [weak, path = *snapshot, shown = failure.title + " · " + failure.text] {
+          QTimer::singleShot(0, weak, [weak, path, shown] {
+            if (!weak || weak->property("kr_failure_saved").toBool()) return;
+            weak->setProperty("kr_failure_saved", true);
+            const QImage frame = weak->grabWindow();
+            if (!frame.isNull() && frame.save(QString::fromStdString(path), "PNG"))
+              print_out("frame saved: " + path + " (" + std::to_string(frame.width()) + "x" +
+                        std::to_string(frame.height()) + ")");
+            print_out("start failure shown: " + shown);
+            QCoreApplication::quit();
+          });
+        },
+        Qt::QueuedConnection);
+  }
+  platform_window->show();
+  QCoreApplication::exec();
+  return code;
+}
+
 }  // namespace
 
 int run_main(int argc, char** argv) {
@@ -227,14 +263,41 @@ int run_main(int argc, char** argv) {
   if (auto at = process_env("KR_TEST_WELCOME_AT_MS")) hold_welcome_for_tests(handle->window, *at);
   refresh_clock(window);
 
-  // 8-9. The data folder and the library.
+  // 8-9. The data folder, claimed for this copy alone, and the library.
   const std::filesystem::path data_dir = data_folder();
   std::error_code ec;
   std::filesystem::create_directories(data_dir, ec);
   if (ec) return fatal("The data folder " + data_dir.string() + " could not be created: " + ec.message());
+  FolderStart folder = claim_data_folder(data_dir);
+  if (folder.taken && folder.answered) {
+    print_out("KORVANTE is already running with this data folder; its window was brought to the front.");
+    return 0;
+  }
+  if (folder.taken) {
+    return show_start_failure(
+        window, handle->window,
+        {"KORVANTE is already running",
+         "KORVANTE is already running with the data folder " + data_dir.string() +
+             ", but it does not answer. Wait for it, or close it, and start KORVANTE again."},
+        "KORVANTE is already running with the data folder " + data_dir.string() + " and does not answer.");
+  }
+  if (folder.claim) {
+    folder.claim->on_second_start([platform_window] {
+      if (!platform_window) return;
+      if (platform_window->windowState() & Qt::WindowMinimized) platform_window->showNormal();
+      platform_window->show();
+      platform_window->raise();
+      platform_window->requestActivate();
+      print_out("second start: window brought to the front");
+    });
+    // Spool files of guide downloads that an earlier run could not remove: nobody else uses the folder now.
+    remove_stale_guide_downloads(data_dir);
+  }
   const std::filesystem::path db_path = data_dir / kLibraryFileName;
   auto db = open_database(db_path);
-  if (!db) return fatal(display_core_error(db.error()));
+  if (!db)
+    return show_start_failure(window, handle->window, library_open_failure(db_path, db.error()),
+                              display_core_error(db.error()));
   // The UI's writes on this connection never copy an import's log at their commit.
   leave_checkpoints_to_bulk_writes(*db);
 
@@ -253,7 +316,9 @@ int run_main(int argc, char** argv) {
 
   // 13-15. The second connection and the state.
   auto rows_db = open_database(db_path);
-  if (!rows_db) return fatal(display_core_error(rows_db.error()));
+  if (!rows_db)
+    return show_start_failure(window, handle->window, library_open_failure(db_path, rows_db.error()),
+                              display_core_error(rows_db.error()));
   auto state = std::make_shared<BorrowCell<AppState>>();
   {
     auto s = state->write();

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "ads/ads_ui.h"
+#include "main/single_instance.h"
 #include "multiview/multiview.h"
 #include "record_model.h"
 #include "recording_records.h"
@@ -199,6 +200,7 @@ std::optional<StepWait> step_wait(std::string_view condition, const QPointer<Mai
                       return window_here(window) && window->get_current_page() == page;
                     }};
   }
+  if (word == "raised") return StepWait{"a second start", [] { return second_starts_answered() > 0; }};
   if (word == "adfeed") return StepWait{"the ad feed", [] { return ads_feed_fetches() > 0; }};
   if (word == "ads" && !arg.empty()) {
     return StepWait{"the ads state to show " + arg, [arg] { return ads_state_line().find(arg) != std::string::npos; }};

@@ -15,6 +15,7 @@
 // - seasons: the series' seasons are listed;
 // - downloaded: a download row is complete;
 // - synced: a device row says it synced;
+// - raised: a second start of the program asked this copy for its window;
 // - adfeed: the ad feed was fetched; ads:TEXT: the ads state line holds TEXT;
 // - page:NAME: the page shown;
 // - shown:NAME: an item with that object name is on screen (and loaded, when it shows an image); NAME may

@@ -225,7 +225,9 @@ std::vector<int64_t> playlists_due_for_update(std::span<const Playlist> playlist
   std::vector<int64_t> due;
   for (const Playlist& p : playlists) {
     if (!p.enabled) continue;
-    if (!p.last_updated || now_ms - *p.last_updated > hours * 3'600'000) due.push_back(p.id);
+    // A stamp later than now was made while the clock ran ahead; waiting would never reach it.
+    if (!p.last_updated || *p.last_updated > now_ms || now_ms - *p.last_updated > hours * 3'600'000)
+      due.push_back(p.id);
   }
   return due;
 }

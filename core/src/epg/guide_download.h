@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "base/reader.h"
 #include "epg/guide_import.h"
 #include "http/fetch.h"
 
@@ -15,27 +16,26 @@ namespace kr {
 
 inline constexpr uint64_t kMaxGuideDownloadBytes = 1024ull * 1024 * 1024;
 
-// A downloaded guide body (as sent, possibly gzip) in the cache folder; removed when dropped.
+// A downloaded guide body (as sent, possibly gzip) in a file of the cache folder that has no name, so
+// that nothing is left behind however the process ends; closed when dropped.
 class SpooledGuide {
  public:
-  explicit SpooledGuide(std::filesystem::path path, uint64_t size) : path_(std::move(path)), size_(size) {}
-  SpooledGuide(SpooledGuide&& other) noexcept : path_(std::move(other.path_)), size_(other.size_) {
-    other.path_.clear();
-  }
+  SpooledGuide(int fd, uint64_t size) : fd_(fd), size_(size) {}
+  SpooledGuide(SpooledGuide&& other) noexcept : fd_(other.fd_), size_(other.size_) { other.fd_ = -1; }
   SpooledGuide& operator=(SpooledGuide&&) = delete;
   SpooledGuide(const SpooledGuide&) = delete;
   ~SpooledGuide();
 
-  const std::filesystem::path& path() const { return path_; }
+  // A reader from the body's first byte.
+  Result<std::unique_ptr<ByteReader>> open() const;
   uint64_t size() const { return size_; }
 
  private:
-  std::filesystem::path path_;
+  int fd_;
   uint64_t size_;
 };
 
-// Downloads the whole body into a new file in `cache_dir` (created when missing). A transfer
-// that fails or grows past `max_bytes` leaves no file behind.
+// Downloads the whole body into a new unnamed file in `cache_dir` (created when missing).
 Result<SpooledGuide> download_guide(std::string_view url, const std::filesystem::path& cache_dir,
                                     const FetchSettings& settings = {}, uint64_t max_bytes = kMaxGuideDownloadBytes);
 
@@ -44,5 +44,9 @@ Result<GuideImportCounts> import_guide_from_url(Db& db, int64_t playlist_id, std
                                                 const std::filesystem::path& cache_dir, int64_t window_start,
                                                 int64_t window_end, const FetchSettings& settings = {},
                                                 uint64_t max_bytes = kMaxGuideDownloadBytes);
+
+// Removes the named spool files ("guide-XXXXXX.download") that earlier versions left in `dir` when
+// they were killed during a download. Only the caller that owns the folder may call it.
+void remove_stale_guide_downloads(const std::filesystem::path& dir);
 
 }  // namespace kr

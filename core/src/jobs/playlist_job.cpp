@@ -1,5 +1,6 @@
 #include "jobs/playlist_job.h"
 
+#include <atomic>
 #include <chrono>
 #include <exception>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "db/channels.h"
 #include "db/database.h"
 #include "db/guide.h"
+#include "db/library_trouble.h"
 #include "db/playlists.h"
 #include "db/vod.h"
 #include "epg/guide_download.h"
@@ -60,6 +62,8 @@ struct Job {
   std::filesystem::path cache_dir;
   std::vector<std::string> secrets;  // masked in every text that leaves the job
   std::optional<int64_t> created_id;
+  // A write met another program's lock: the sentence says so, and the last error waits for the lock.
+  mutable bool met_busy = false;
 
   // Only the texts that came from outside are masked: a short password must not garble the job's own words.
   std::string mask(std::string_view text) const { return http::mask_credentials(text, secrets); }
@@ -78,8 +82,18 @@ struct Job {
     }
     return CoreError::message(mask(e.detail()));
   }
-  std::string describe(const CoreError& e) const { return describe_load_error(masked(e)); }
-  std::string display(const CoreError& e) const { return display_core_error(masked(e)); }
+  std::string describe(const CoreError& e) const {
+    if (is_library_busy(e)) return busy();
+    return describe_load_error(masked(e));
+  }
+  std::string display(const CoreError& e) const {
+    if (is_library_busy(e)) return busy();
+    return display_core_error(masked(e));
+  }
+  std::string busy() const {
+    met_busy = true;
+    return library_busy_update_text();
+  }
   std::string short_text(const CoreError& e) const { return short_error_text(masked(e)); }
   // Steps are the job's own words and counts.
   void step(std::string_view text) const {
@@ -173,9 +187,18 @@ struct Rows {
   std::optional<std::string> warning;
 };
 
+std::atomic<uint64_t> list_size_cap{JobLimits{}.max_list_bytes};
+std::atomic<int64_t> stall_limit_ms{JobLimits{}.stall.count()};
+
+FetchSettings list_fetch_settings() {
+  FetchSettings settings;
+  settings.stream_stall = std::chrono::milliseconds(stall_limit_ms.load());
+  return settings;
+}
+
 JobResult<Rows> import_m3u_link(Job& job, std::optional<int64_t> existing_id, const M3uLink& link) {
   job.step("Downloading the playlist" KR_ELLIPSIS);
-  auto stream = fetch_stream(link.fetched);
+  auto stream = fetch_stream(link.fetched, list_fetch_settings());
   if (!stream) return failed(job.describe(stream.error()));
 
   Db& db = *job.db;
@@ -189,12 +212,16 @@ JobResult<Rows> import_m3u_link(Job& job, std::optional<int64_t> existing_id, co
     job.created(id, !link.keep_secret);
     return id;
   });
-  AnswerRecorder recorder(*stream->reader);
+  const uint64_t cap = list_size_cap.load();
+  SizeCappedReader capped(
+      *stream->reader, cap,
+      "The playlist is larger than " + byte_cap_text(cap) + " once unpacked, so it was not imported.");
+  AnswerRecorder recorder(capped);
   uint64_t entries = 0;
   auto header = store->read(recorder, entries, [&](const std::string& s) { job.step(s); });
   stream->reader.reset();
   if (!header) {
-    if (store->failed_writing()) return failed(job.display(header.error()));
+    if (store->failed_writing() || capped.over()) return failed(job.display(header.error()));
     return failed("The download stopped before the end (" + job.display(header.error()) + ")");
   }
   if (entries == 0) {
@@ -232,7 +259,12 @@ std::string xtream_guide_url(std::string_view server, std::string_view username,
 }
 
 GuideOutcome guide_outcome(Job& job, int64_t playlist_id, const Result<GuideImportCounts>& counts) {
-  if (!counts) return job.describe(counts.error());
+  if (!counts) {
+    // The lists are in already: only the guide waits for the other program.
+    if (is_library_busy(counts.error()))
+      return std::string("another program was writing to the library, so the new guide could not be saved");
+    return job.describe(counts.error());
+  }
   GuideCounts out{counts->channels, counts->programmes, counts->matched};
   if (counts->kept_shown) {
     out.kept = true;
@@ -243,10 +275,10 @@ GuideOutcome guide_outcome(Job& job, int64_t playlist_id, const Result<GuideImpo
 
 // Downloads the guide into the cache folder first, so that the import's transaction never waits on the network.
 GuideOutcome guide_from_url(Job& job, int64_t playlist_id, std::string_view url, GuideWindow window) {
-  FetchSettings settings;
+  // A stalled guide gives up as soon as a stalled list does: the update must not hang on either.
+  FetchSettings settings = list_fetch_settings();
   settings.stream_connect = 20s;
   settings.stream_head = 600s;
-  settings.stream_stall = 600s;
   auto spooled = download_guide(url, job.cache_dir, settings);
   if (!spooled) {
     const CoreError& e = spooled.error();
@@ -257,7 +289,7 @@ GuideOutcome guide_from_url(Job& job, int64_t playlist_id, std::string_view url,
     }
     return job.describe(e);
   }
-  auto file = FileReader::open(spooled->path());
+  auto file = spooled->open();
   if (!file) return job.describe(file.error());
   return guide_outcome(job, playlist_id, import_xmltv(*job.db, playlist_id, **file, window.start, window.end));
 }
@@ -564,9 +596,17 @@ JobResult<JobSummary> run_source(Job& job, const JobSource& source) {
 
 }  // namespace
 
-std::expected<JobSummary, std::string> refresh_playlist(const std::filesystem::path& db_path,
-                                                        std::optional<int64_t> existing_id, const std::string& name,
-                                                        const JobSource& source, const JobProgress& progress) {
+namespace {
+
+// The playlist whose last error a failed job must record, and the sentence.
+struct LastError {
+  int64_t playlist_id = 0;
+  std::string sentence;
+};
+
+std::expected<JobSummary, std::string> run_job(const std::filesystem::path& db_path, std::optional<int64_t> existing_id,
+                                               const std::string& name, const JobSource& source,
+                                               const JobProgress& progress, std::optional<LastError>& unrecorded) {
   Job job{nullptr, existing_id, name, progress, {}, {}, std::nullopt};
   JobResult<JobSummary> result = failed(std::string());
   try {
@@ -588,19 +628,58 @@ std::expected<JobSummary, std::string> refresh_playlist(const std::filesystem::p
   std::string sentence = std::move(result).error();
   // A new playlist whose job failed after its row was made keeps the reason too.
   if (const auto target = existing_id ? existing_id : job.created_id) {
-    if (auto db = open_database(db_path)) (void)set_playlist_error(*db, *target, sentence);
+    const LastError last{*target, sentence};
+    // Behind another program's lock the write would only wait again: it is made once the lock is gone.
+    if (job.met_busy) {
+      unrecorded = last;
+    } else if (auto db = open_database(db_path)) {
+      (void)set_playlist_error(*db, last.playlist_id, last.sentence);
+    }
   }
   return std::unexpected(std::move(sentence));
 }
 
+constexpr auto kRecordPatience = std::chrono::minutes(10);
+
+// Tries again while the library stays locked, within a bound, so that the playlist shows why it failed.
+void record_last_error(const std::filesystem::path& db_path, const LastError& last) {
+  const auto until = std::chrono::steady_clock::now() + kRecordPatience;
+  do {
+    auto db = open_database(db_path);
+    const auto written = db ? set_playlist_error(*db, last.playlist_id, last.sentence) : Result<void>(fail(db.error()));
+    if (written || !is_library_busy(written.error())) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  } while (std::chrono::steady_clock::now() < until);
+}
+
+}  // namespace
+
+std::expected<JobSummary, std::string> refresh_playlist(const std::filesystem::path& db_path,
+                                                        std::optional<int64_t> existing_id, const std::string& name,
+                                                        const JobSource& source, const JobProgress& progress) {
+  std::optional<LastError> unrecorded;
+  auto result = run_job(db_path, existing_id, name, source, progress, unrecorded);
+  if (unrecorded) record_last_error(db_path, *unrecorded);
+  return result;
+}
+
+void set_job_limits_for_tests(const JobLimits& limits) {
+  list_size_cap = limits.max_list_bytes;
+  stall_limit_ms = limits.stall.count();
+}
+
 void run_playlist_job(const std::filesystem::path& db_path, std::optional<int64_t> existing_id, const std::string& name,
                       const JobSource& source, const JobProgress& progress) {
-  auto result = refresh_playlist(db_path, existing_id, name, source, progress);
-  if (!progress) return;
-  if (result)
-    progress(DoneMessage{std::move(*result)});
-  else
-    progress(FailedMessage{std::move(result).error()});
+  std::optional<LastError> unrecorded;
+  auto result = run_job(db_path, existing_id, name, source, progress, unrecorded);
+  if (progress) {
+    if (result)
+      progress(DoneMessage{std::move(*result)});
+    else
+      progress(FailedMessage{std::move(result).error()});
+  }
+  // After the message, so that the window is told at once and only this worker waits for the lock.
+  if (unrecorded) record_last_error(db_path, *unrecorded);
 }
 
 }  // namespace kr::jobs

@@ -3,6 +3,7 @@
 // library connection of its own. It reports through a progress callback that never blocks; the UI side
 // turns the messages into the window's status line.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -84,6 +85,14 @@ std::expected<JobSummary, std::string> refresh_playlist(const std::filesystem::p
 // The job as the worker runs it: refresh_playlist, then exactly one FailedMessage or DoneMessage.
 void run_playlist_job(const std::filesystem::path& db_path, std::optional<int64_t> existing_id, const std::string& name,
                       const JobSource& source, const JobProgress& progress);
+
+// What a provider may make an update spend: the unpacked size of a playlist (the guide's cap), and how
+// long a list or a guide may send nothing before the update gives up on it. Tests lower them.
+struct JobLimits {
+  uint64_t max_list_bytes = 1024ull * 1024 * 1024;
+  std::chrono::milliseconds stall{90'000};
+};
+void set_job_limits_for_tests(const JobLimits& limits);
 
 // User wording of provider and network errors.
 std::string describe_load_error(const CoreError& error);

@@ -83,9 +83,9 @@ std::string with_fake_opener(const kr::test::TempDir& dir) {
   return bin.string() + ":" + (path ? path : "");
 }
 
-void run_scenario(const Scenario& s, const kr::test::TempDir& dir) {
-  SCOPED_TRACE(s.name);
-  const std::string d = dir.path().string();
+QString program_path() { return QStringLiteral(KR_PROGRAM_PATH); }
+
+QProcessEnvironment program_env(const Scenario& s, const std::string& d) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("KR_DATA_DIR", QString::fromStdString(d + "/data"));
   env.insert("KR_SNAPSHOT", QString::fromStdString(d + "/shot.png"));
@@ -100,11 +100,22 @@ void run_scenario(const Scenario& s, const kr::test::TempDir& dir) {
   for (const auto& [k, v] : s.env)
     env.insert(QString::fromStdString(k), QString::fromStdString(providers().expand(expand(v, d))));
   if (env.value("KR_NO_SPLASH") == "{unset}") env.remove("KR_NO_SPLASH");
+  return env;
+}
+
+void run_scenario(const Scenario& s, const kr::test::TempDir& dir) {
+  SCOPED_TRACE(s.name);
+  const std::string d = dir.path().string();
+  const QProcessEnvironment env = program_env(s, d);
   if (s.prepare) {
     std::filesystem::create_directories(dir.path() / "data");
     auto db = kr::open_database(dir.path() / "data" / "library.db");
     ASSERT_TRUE(db) << kr::display_core_error(db.error());
     s.prepare(*db);
+  }
+  if (s.before_start) {
+    std::filesystem::create_directories(dir.path() / "data");
+    s.before_start(dir.path());
   }
 
   QProcess program;

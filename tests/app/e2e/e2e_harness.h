@@ -205,7 +205,15 @@ struct Scenario {
   std::vector<Probe> probes = {};
   // Looks at the scenario's folder after the program ended.
   std::function<void(const std::filesystem::path&)> check = {};
+  // Runs on the scenario's folder before the program starts, after `prepare`.
+  std::function<void(const std::filesystem::path&)> before_start = {};
 };
+
+// The program the runs start.
+QString program_path();
+
+// The environment a scenario's program runs with in `dir`.
+QProcessEnvironment program_env(const Scenario& s, const std::string& dir);
 
 // The kinds of the streams ffprobe finds in a file ("video", "audio"), in order.
 std::vector<std::string> probe_streams(const std::filesystem::path& file);

@@ -162,10 +162,13 @@ TEST(PlaylistSchedule, DueAreEnabledPlaylistsNeverUpdatedOrOlderThanTheInterval)
       playlist(4, true, std::nullopt),         // never updated: due
       playlist(5, false, now - 100 * kHour),   // disabled: never
       playlist(6, true, now - kHour),          // recent
+      // Stamped while the clock ran ahead: it can never be reached by waiting, so it is due at once.
+      playlist(7, true, now + 10 * 365 * 24 * kHour), playlist(8, true, now + 1),
+      playlist(9, true, now),  // stamped this very moment: recent
   };
-  EXPECT_EQ(playlists_due_for_update(playlists, 6, now), (std::vector<int64_t>{2, 4}));
-  EXPECT_EQ(playlists_due_for_update(playlists, 24, now), (std::vector<int64_t>{4}));
-  EXPECT_EQ(playlists_due_for_update(playlists, 0, now), (std::vector<int64_t>{1, 2, 4, 6}));
+  EXPECT_EQ(playlists_due_for_update(playlists, 6, now), (std::vector<int64_t>{2, 4, 7, 8}));
+  EXPECT_EQ(playlists_due_for_update(playlists, 24, now), (std::vector<int64_t>{4, 7, 8}));
+  EXPECT_EQ(playlists_due_for_update(playlists, 0, now), (std::vector<int64_t>{1, 2, 4, 6, 7, 8}));
 }
 
 TEST_F(PlaylistsUi, ThePeriodicCheckQueuesWhatIsDueUnlessBusy) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -562,6 +565,14 @@ class GuideDownload : public GuideImport {
     }
     return doc + "</tv>";
   }
+  // The big guide at /guide.xml, sent in `pieces` with a pause between them.
+  void serve_slow_guide(size_t pieces, std::chrono::milliseconds pause) {
+    const std::string doc = big_guide("Slow");
+    test::Reply slow = test::Reply::text(doc, "application/xml");
+    slow.drip_bytes = doc.size() / pieces;
+    slow.drip_interval = pause;
+    server_.route("/guide.xml", slow);
+  }
   test::HttpServer server_;
 };
 
@@ -617,13 +628,55 @@ TEST_F(GuideDownload, HttpErrorAndSizeCap) {
   EXPECT_TRUE(cache_is_empty());
 }
 
+// A download killed mid-way (kill -9 during "Loading the TV guide…") leaves nothing in the folder: the
+// spool file never has a name.
+TEST_F(GuideDownload, AKilledDownloadLeavesNoFile) {
+  serve_slow_guide(100, std::chrono::milliseconds(200));
+  std::filesystem::create_directories(cache());
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    (void)download_guide(server_.url("/guide.xml"), cache(), quick());
+    ::_exit(0);
+  }
+  // Killed once it holds its spool file open.
+  const auto holds_spool = [&] {
+    std::error_code ec;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(child) + "/fd", ec)) {
+      std::error_code link_ec;
+      if (std::filesystem::read_symlink(fd.path(), link_ec).string().starts_with(cache().string())) return true;
+    }
+    return false;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!holds_spool() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(holds_spool());
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(cache_is_empty());
+}
+
+// Spool files that earlier versions left behind go at start; nothing else in the folder does.
+TEST_F(GuideDownload, LeftoverSpoolFilesAreRemovedAndNothingElse) {
+  const auto folder = dir_.file("data");
+  std::filesystem::create_directories(folder / "guide-Ab12Cd.download");  // a folder, not ours
+  const char* gone[] = {"guide-Ab12Cx.download", "guide-000000.download"};
+  const char* kept[] = {"guide-notes.download", "guide-Ab12Cd.download.txt", "myguide-Ab12Cd.download",
+                        "guide-Ab-2Cd.download", "library.db"};
+  for (const char* name : gone) std::ofstream(folder / name) << "partial";
+  for (const char* name : kept) std::ofstream(folder / name) << "mine";
+  remove_stale_guide_downloads(folder);
+  for (const char* name : gone) EXPECT_FALSE(std::filesystem::exists(folder / name)) << name;
+  for (const char* name : kept) EXPECT_TRUE(std::filesystem::exists(folder / name)) << name;
+  EXPECT_TRUE(std::filesystem::is_directory(folder / "guide-Ab12Cd.download"));
+  remove_stale_guide_downloads(dir_.file("missing"));  // no folder: nothing to do
+}
+
 // While a slow guide arrives, the import holds no lock: another connection can write.
 TEST_F(GuideDownload, NoWriteLockWhileDownloading) {
-  const std::string doc = big_guide("Slow");
-  test::Reply slow = test::Reply::text(doc, "application/xml");
-  slow.drip_bytes = doc.size() / 8;
-  slow.drip_interval = std::chrono::milliseconds(100);
-  server_.route("/guide.xml", slow);
+  serve_slow_guide(8, std::chrono::milliseconds(100));
   Result<GuideImportCounts> counts = fail(CoreError::message("not run"));
   const auto path = dir_.file("library.db");
   std::thread job([&] {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -325,6 +327,112 @@ TEST_F(PlaylistJob, DownloadFailures) {
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back(), c.want) << c.url;
   }
+}
+
+// A list that unpacks without end stops at the cap, gzip-encoded or plain, on a new playlist and on a
+// refresh, whose stored channels stay.
+TEST_F(PlaylistJob, AListLargerThanTheCapStopsThereWithASentence) {
+  set_job_limits_for_tests({.max_list_bytes = 1024 * 1024});
+  std::string entries = "#EXTM3U\n";
+  for (int i = 0; entries.size() < 3 * 1024 * 1024; ++i)
+    entries += "#EXTINF:-1 group-title=\"G\",C" + std::to_string(i) + "\nhttp://s.test/" + std::to_string(i) + ".ts\n";
+  const std::string zeros(4 * 1024 * 1024, '\0');
+  const std::string want = "failed: The playlist is larger than 1 MB once unpacked, so it was not imported.";
+  server_.route("/list.m3u", Reply::text(sample_m3u("")));
+  ASSERT_TRUE(run(std::nullopt, M3uSource{server_.url("/list.m3u"), std::nullopt}).back().starts_with("done: "));
+  for (bool gzip : {true, false}) {
+    for (const std::string* body : std::vector<const std::string*>{&zeros, &entries}) {
+      SCOPED_TRACE(std::string(gzip ? "gzip " : "plain ") + (body == &zeros ? "zeros" : "entries"));
+      Reply reply = Reply::text(*body, "audio/x-mpegurl");
+      reply.gzip = gzip;
+      server_.route("/huge.m3u", reply);
+      EXPECT_EQ(run(std::nullopt, M3uSource{server_.url("/huge.m3u"), std::nullopt}).back(), want);
+      server_.route("/list.m3u", reply);
+      EXPECT_EQ(run(1, M3uSource{server_.url("/list.m3u"), std::nullopt}).back(), want);
+      EXPECT_EQ(query_int("SELECT COUNT(*) FROM channels WHERE playlist_id = 1"), 3);
+      EXPECT_EQ(text_column("SELECT last_error FROM playlists WHERE id = 1"), want.substr(8));
+    }
+  }
+  set_job_limits_for_tests({});
+}
+
+// A guide that stops sending gives up at the lists' stall limit: the update ends with the lists and
+// without the guide, well before the guide would have come in whole.
+TEST_F(PlaylistJob, AStalledGuideGivesUpAtTheListsStallLimit) {
+  set_job_limits_for_tests({.stall = std::chrono::milliseconds(1000)});
+  server_.route("/list.m3u",
+                Reply::text(sample_m3u(" x-tvg-url=\"" + server_.url("/guide.xml") + "\""), "audio/x-mpegurl"));
+  const std::string guide = guide_xml({"one.uk", "two.uk"});
+  Reply stalling = Reply::text(guide, "application/xml");
+  stalling.drip_bytes = guide.size() / 2 + 1;
+  stalling.drip_interval = std::chrono::milliseconds(8000);
+  server_.route("/guide.xml", stalling);
+  const auto messages = run(std::nullopt, M3uSource{server_.url("/list.m3u"), std::nullopt});
+  ASSERT_FALSE(messages.empty());
+  EXPECT_TRUE(messages.back().starts_with("done: Ready: 3 channels in 2 groups, 1 film and 1 series. No TV guide: "))
+      << messages.back();
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM programmes"), 0);
+  set_job_limits_for_tests({});
+}
+
+// Another program holds the library's write lock during an update: the update says so in a sentence, at
+// once, and the playlist's last error records it as soon as the lock is gone.
+TEST_F(PlaylistJob, AnUpdateThatMeetsAnotherProgramsLockSaysSoAndRecordsIt) {
+  server_.route("/list.m3u", Reply::text(sample_m3u("")));
+  ASSERT_TRUE(run(std::nullopt, M3uSource{server_.url("/list.m3u"), std::nullopt}).back().starts_with("done: "));
+  sqlite3* holder = nullptr;
+  ASSERT_EQ(sqlite3_open(dir_.file("library.db").c_str(), &holder), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE; UPDATE playlists SET name = 'Held' WHERE id = 1;", nullptr, nullptr,
+                         nullptr),
+            SQLITE_OK);
+  std::mutex mutex;
+  std::vector<std::string> messages;
+  std::thread job([&] {
+    run_playlist_job(dir_.file("library.db"), 1, "Mine", M3uSource{server_.url("/list.m3u"), std::nullopt},
+                     [&](JobMessage m) {
+                       std::lock_guard lock(mutex);
+                       messages.push_back(message_text(m));
+                     });
+  });
+  const auto last_message = [&] {
+    std::lock_guard lock(mutex);
+    return messages.empty() ? std::string() : messages.back();
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!last_message().starts_with("failed: ") && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const std::string sentence =
+      "Another program is writing to the library, so the update could not be saved; the lists you had are kept. "
+      "Close that program and update again.";
+  EXPECT_EQ(last_message(), "failed: " + sentence);
+  // The job is still waiting to record it: ending the other program's transaction lets it through.
+  EXPECT_EQ(sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(holder);
+  job.join();
+  EXPECT_EQ(text_column("SELECT last_error FROM playlists WHERE id = 1"), sentence);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM channels WHERE playlist_id = 1"), 3);
+}
+
+// The lock is taken while the guide downloads, after the lists were saved: the update ends with its lists
+// and says why the guide is missing.
+TEST_F(PlaylistJob, AGuideThatMeetsAnotherProgramsLockSaysSo) {
+  sqlite3* holder = nullptr;
+  ASSERT_EQ(sqlite3_open(dir_.file("library.db").c_str(), &holder), SQLITE_OK);
+  server_.route("/list.m3u",
+                Reply::text(sample_m3u(" x-tvg-url=\"" + server_.url("/guide.xml") + "\""), "audio/x-mpegurl"));
+  server_.route("/guide.xml", [holder](const test::HttpRequest&) {
+    EXPECT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE; UPDATE playlists SET name = 'Held';", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    return Reply::text(guide_xml({"one.uk", "two.uk"}), "application/xml");
+  });
+  const auto messages = run(std::nullopt, M3uSource{server_.url("/list.m3u"), std::nullopt});
+  EXPECT_EQ(sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(holder);
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.back(),
+            "done: Ready: 3 channels in 2 groups, 1 film and 1 series. No TV guide: another program was writing to "
+            "the library, so the new guide could not be saved.");
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM channels"), 3);
 }
 
 TEST_F(PlaylistJob, M3uRefreshWithoutHeaderGuideClearsTheGuideAddress) {

@@ -1,0 +1,27 @@
+#pragma once
+
+// What a person is told when the library file itself is the trouble: it cannot be opened at start, or
+// another program holds its write lock during an update.
+
+#include <filesystem>
+#include <string>
+
+#include "base/error.h"
+
+namespace kr {
+
+// Another connection, in this process or another, holds the lock the write needed.
+bool is_library_busy(const CoreError& error);
+
+// The library could not be opened at start: names the file and the reason, and says what the person can
+// do. The file itself is never changed by the attempt.
+struct LibraryOpenFailure {
+  std::string title;
+  std::string text;
+};
+LibraryOpenFailure library_open_failure(const std::filesystem::path& file, const CoreError& error);
+
+// An update whose writes met another program's lock.
+std::string library_busy_update_text();
+
+}  // namespace kr
