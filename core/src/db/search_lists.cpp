@@ -69,19 +69,37 @@ Result<std::vector<NameRow>> list_vod_names(Db& db, VodKind kind) {
 }
 
 Status read_programme_keys(Db& db, int64_t now, const std::function<void(const ProgrammeKey&)>& each) {
-  KR_TRY_ASSIGN(auto st,
-                db.prepare("SELECT g.rowid, g.start, g.stop, g.title FROM programmes g JOIN playlists p ON p.id = "
-                           "g.playlist_id AND p.guide_generation = g.generation WHERE g.stop > ?1"));
+  KR_TRY_ASSIGN(
+      auto st,
+      db.prepare("SELECT g.rowid, g.playlist_id, g.start, g.stop, g.epg_id, g.title FROM programmes g JOIN "
+                 "playlists p ON p.id = g.playlist_id AND p.guide_generation = g.generation WHERE g.stop > ?1"));
   st.bind(1, now);
   ProgrammeKey key;
   for (;;) {
     KR_TRY_ASSIGN(bool row, st.step());
     if (!row) return {};
     KR_TRY_ASSIGN(key.rowid, st.column_int64(0));
-    KR_TRY_ASSIGN(key.start, st.column_int64(1));
-    KR_TRY_ASSIGN(key.stop, st.column_int64(2));
-    KR_TRY_ASSIGN(key.title, st.column_text(3));
+    KR_TRY_ASSIGN(key.playlist_id, st.column_int64(1));
+    KR_TRY_ASSIGN(key.start, st.column_int64(2));
+    KR_TRY_ASSIGN(key.stop, st.column_int64(3));
+    KR_TRY_ASSIGN(key.epg_id, st.column_text(4));
+    KR_TRY_ASSIGN(key.title, st.column_text(5));
     each(key);
+  }
+}
+
+Result<std::unordered_map<int64_t, std::unordered_set<std::string>>> read_carried_guide_ids(Db& db) {
+  // CROSS JOIN keeps the playlists outermost, so that each reads a range of the guide id index past its empty
+  // ids (as many rows as channels with a guide) instead of the whole index.
+  KR_TRY_ASSIGN(auto st, db.prepare("SELECT c.playlist_id, c.epg_id FROM playlists p CROSS JOIN channels c "
+                                    "ON c.playlist_id = p.id AND c.epg_id IS NOT NULL WHERE p.enabled = 1"));
+  std::unordered_map<int64_t, std::unordered_set<std::string>> out;
+  for (;;) {
+    KR_TRY_ASSIGN(bool row, st.step());
+    if (!row) return out;
+    KR_TRY_ASSIGN(int64_t playlist, st.column_int64(0));
+    KR_TRY_ASSIGN(std::string epg_id, st.column_text(1));
+    out[playlist].insert(std::move(epg_id));
   }
 }
 

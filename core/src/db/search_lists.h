@@ -29,11 +29,14 @@ struct NameRow {
 
 Result<std::vector<NameRow>> list_channel_names(Db& db);
 Result<std::vector<NameRow>> list_vod_names(Db& db, VodKind kind);
-// Every programme not over at `now`, as the search keeps it: its row id, start, stop and title.
+// Every programme not over at `now`, as the search keeps it: its row id, playlist, guide id, start, stop and
+// title.
 struct ProgrammeKey {
   int64_t rowid = 0;
+  int64_t playlist_id = 0;
   int64_t start = 0;
   int64_t stop = 0;
+  std::string epg_id;
   std::string title;
 };
 Status read_programme_keys(Db& db, int64_t now, const std::function<void(const ProgrammeKey&)>& each);
@@ -42,6 +45,10 @@ Status read_programme_keys(Db& db, int64_t now, const std::function<void(const P
 // most `count`.
 Result<std::vector<ProgrammeHit>> programme_hits_by_ids(Db& db, std::span<const int64_t> ids, std::string_view pattern,
                                                         int64_t now, uint32_t count, int64_t profile_id);
+
+// The guide ids the channels of each enabled playlist carry, in any generation: a programme whose guide id
+// none carries has no hit.
+Result<std::unordered_map<int64_t, std::unordered_set<std::string>>> read_carried_guide_ids(Db& db);
 
 // Changes whenever another connection has committed since this one last asked.
 Result<int64_t> read_data_version(Db& db);

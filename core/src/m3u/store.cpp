@@ -15,6 +15,9 @@ namespace {
 
 // Chunks waiting for the writer; a few bound the memory while the parser runs ahead.
 constexpr size_t kQueuedChunks = 4;
+// Key digests each count keeps in memory before it moves them to a temporary file: with that, a playlist
+// past a million entries needs no more memory than one of a million.
+constexpr size_t kKeysInMemory = size_t{1} << 18;
 
 struct Handoff {
   M3uRows rows;
@@ -208,6 +211,9 @@ Status M3uStore::take(M3uRows& rows) {
 Result<M3uAttributes> M3uStore::read(ByteReader& stream, uint64_t& entries, const M3uProgress& progress) {
   ChannelBatch channels;
   M3uVodBatch vod;
+  channels.key_counts.spill_after(kKeysInMemory);
+  vod.key_counts.spill_after(kKeysInMemory);
+  vod.series_keys.spill_after(kKeysInMemory);
   Result<M3uAttributes> header = M3uAttributes{};
   const Status stored = store_rows(
       [&](const RowSink& rows, const StepSink&, const M3uProgress& line) -> Status {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <tuple>
 
 #include "base/clock.h"
@@ -115,23 +116,46 @@ Status NameIndex::renew(Db& db) {
     ++reads_.series;
   }
   if (all || stamps.guide != stamps_->guide || !guide_.loaded) {
-    guide_ = Guide{};
-    std::unordered_map<std::string, uint32_t> title_ids;
-    KR_TRY_VOID(read_programme_keys(db, now_ms(), [&](const ProgrammeKey& key) {
-      auto [it, added] = title_ids.try_emplace(key.title, static_cast<uint32_t>(guide_.folded_titles.size()));
-      if (added) guide_.folded_titles.push_back(fold_for_like(key.title));
-      const int64_t length = std::max<int64_t>(0, key.stop - key.start);
-      guide_.items.push_back(Guide::Item{key.start, key.rowid, it->second,
-                                         static_cast<uint32_t>(std::min<int64_t>((length + 999) / 1000, UINT32_MAX))});
-    }));
-    std::sort(guide_.items.begin(), guide_.items.end(), [](const Guide::Item& a, const Guide::Item& b) {
-      return std::tie(a.start, a.rowid) < std::tie(b.start, b.rowid);
-    });
-    guide_.loaded = true;
+    KR_TRY_VOID(load_guide(db));
     ++reads_.guide;
+  }
+  KR_TRY_ASSIGN(auto carried, read_carried_guide_ids(db));
+  guide_.carried.assign(guide_.channels.size(), false);
+  for (size_t i = 0; i < guide_.channels.size(); ++i) {
+    const auto& [playlist, epg_id] = guide_.channels[i];
+    const auto it = carried.find(playlist);
+    guide_.carried[i] = it != carried.end() && it->second.contains(epg_id);
   }
   stamps_ = std::move(stamps);
   data_version_ = version;
+  return {};
+}
+
+Status NameIndex::load_guide(Db& db) {
+  guide_ = Guide{};
+  std::unordered_map<std::string, uint32_t> title_ids;
+  std::map<std::pair<int64_t, std::string>, uint32_t> channel_ids;
+  uint32_t last_channel = 0;
+  KR_TRY_VOID(read_programme_keys(db, now_ms(), [&](const ProgrammeKey& key) {
+    auto [title, added] = title_ids.try_emplace(key.title, static_cast<uint32_t>(guide_.folded_titles.size()));
+    if (added) guide_.folded_titles.push_back(fold_for_like(key.title));
+    // The rows come a guide channel at a time: most need no look-up.
+    if (guide_.channels.empty() || guide_.channels[last_channel].first != key.playlist_id ||
+        guide_.channels[last_channel].second != key.epg_id) {
+      auto [channel, new_channel] = channel_ids.try_emplace(std::pair(key.playlist_id, key.epg_id),
+                                                            static_cast<uint32_t>(guide_.channels.size()));
+      if (new_channel) guide_.channels.emplace_back(key.playlist_id, key.epg_id);
+      last_channel = channel->second;
+    }
+    const int64_t length = std::max<int64_t>(0, key.stop - key.start);
+    guide_.items.push_back(Guide::Item{key.start, key.rowid, title->second,
+                                       static_cast<uint32_t>(std::min<int64_t>((length + 999) / 1000, UINT32_MAX)),
+                                       last_channel});
+  }));
+  std::sort(guide_.items.begin(), guide_.items.end(), [](const Guide::Item& a, const Guide::Item& b) {
+    return std::tie(a.start, a.rowid) < std::tie(b.start, b.rowid);
+  });
+  guide_.loaded = true;
   return {};
 }
 
@@ -271,7 +295,10 @@ Result<std::vector<ProgrammeHit>> NameIndex::programmes(Db& db, std::string_view
   const auto& items = guide_.items;
   for (size_t i = 0; i < items.size() && hits.size() < count; ++i) {
     const Guide::Item& item = items[i];
-    if (!matched[item.title] || item.start + static_cast<int64_t>(item.length_s) * 1000 <= now) continue;
+    // A programme no channel shows cannot be a hit: the library is not asked about it.
+    if (!matched[item.title] || !guide_.carried[item.channel] ||
+        item.start + static_cast<int64_t>(item.length_s) * 1000 <= now)
+      continue;
     batch.push_back(item.rowid);
     const bool start_ends = i + 1 == items.size() || items[i + 1].start != item.start;
     if (batch.size() >= batch_size && start_ends) KR_TRY_VOID(flush());

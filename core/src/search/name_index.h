@@ -68,21 +68,28 @@ class NameIndex {
 
     std::string_view name(const Entry& e) const { return std::string_view(folded).substr(e.name_at, e.name_size); }
   };
-  // The programmes not over when the guide was read, by start: a title is one of `titles`; the stop is kept
-  // only as far as the search needs it (rounded up), the library decides at the end.
+  // The programmes not over when the guide was read, by start: a title is one of `titles`, a guide channel
+  // one of `channels`; the stop is kept only as far as the search needs it (rounded up), the library decides at the
+  // end.
   struct Guide {
     struct Item {
       int64_t start = 0;
       int64_t rowid = 0;
       uint32_t title = 0;
       uint32_t length_s = 0;
+      uint32_t channel = 0;
     };
     std::vector<Item> items;
     std::vector<std::string> folded_titles;
+    std::vector<std::pair<int64_t, std::string>> channels;  // playlist and guide id
+    // Per guide channel, whether a channel of its playlist carries its guide id: read on every change to the
+    // library, since a guide match or a chosen guide channel gives channels guide ids without a new list.
+    std::vector<bool> carried;
     bool loaded = false;
   };
 
   Status load(Db& db, List& list, std::vector<NameRow> rows);
+  Status load_guide(Db& db);
   Result<NameMatches<VodTitle>> titles(Db& db, VodKind kind, std::string_view query, int64_t profile_id, size_t keep);
   // The entries of `list` that match and that the filters let through, in list order.
   std::vector<const List::Entry*> matching(const List& list, std::string_view folded_query,
