@@ -395,9 +395,12 @@ void run_scripted_step(const StepTarget& target, const std::string& step) {
       {"vodstate",
        [&] {
          const auto pos = target.player ? target.player->get_double_property("time-pos") : std::nullopt;
+         char bar[16];
+         std::snprintf(bar, sizeof bar, "%.2f", static_cast<double>(w->get_vod_player_progress()));
          print_out("vod: title=" + s(w->get_vod_player_title()) + " mode=" + flag(w->get_vod_mode()) +
                    " at=" + (pos ? std::to_string(static_cast<int64_t>(*pos)) : std::string("none")) +
-                   " label=" + s(w->get_vod_play_label()) + " toast=" + s(w->get_toast_text()));
+                   " label=" + s(w->get_vod_play_label()) + " toast=" + s(w->get_toast_text()) +
+                   " elapsed=" + s(w->get_vod_position_text()) + " bar=" + bar);
        }},
       {"keyreset", [&] { w->invoke_reset_keys(q(arg)); }},
       {"chtoggle", [&] { w->invoke_toggle_channel_setting(q(arg)); }},
