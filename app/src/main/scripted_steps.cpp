@@ -484,9 +484,9 @@ void run_scripted_step(const StepTarget& target, const std::string& step) {
                    " selected=" + flag(w->get_guide_programme_selected()) + " live=" +
                    flag(w->get_guide_programme_is_live()) + " upcoming=" + flag(w->get_guide_programme_upcoming()) +
                    " archive=" + flag(w->get_guide_programme_in_archive()) +
-                   " later=" + flag(w->get_guide_programme_in_watch_later()) +
-                   " reminder=" + flag(w->get_guide_programme_reminder()) + " window=" + s(w->get_guide_time_label()) +
-                   " message=" + s(w->get_toast_text()));
+                   " later=" + flag(w->get_guide_programme_in_watch_later()) + " reminder=" +
+                   flag(w->get_guide_programme_reminder()) + " recording=" + flag(w->get_guide_programme_recording()) +
+                   " window=" + s(w->get_guide_time_label()) + " message=" + s(w->get_toast_text()));
        }},
   };
   // ads belong to a module that is not built yet: its step line is printed and nothing else happens.
