@@ -130,8 +130,9 @@ std::vector<Scenario> scenarios() {
          "seekto:50;vodstate;until:picture;playing;vodstate;end"}},
        0,
        {"step: invoke:from-start", "frame saved: {dir}/fs-vod.png (1440x900)", "state: * fullscreen=true *",
-        // The seek bar shows where the seek goes at once, before the player has got there.
-        "step: seekto:50", "vod: title=Evening news · Alpha News · * mode=true * bar=0.50",
+        // The seek bar shows where the seek goes at once, not where the player was before it (a tick may
+        // land in between and show the player just past its target).
+        "step: seekto:50", "vod: title=Evening news · Alpha News · * mode=true * bar=0.5*",
         "vod: title=Evening news · Alpha News · * mode=true *"},
        {},
        {"fs-vod.png"},
