@@ -43,7 +43,7 @@ constexpr int kRefreshEveryMs = 10'800'000;
 constexpr int64_t kPrerollLimitMs = 60'000;
 constexpr int64_t kMidrollMinimumMs = 2'700'000;
 constexpr int64_t kMidrollStepMs = 4'000;
-constexpr const char* kCannotOpen = "Could not open the browser";
+constexpr const char* kCannotOpen = kBrowserFailedText;
 
 AdsClock& clock_slot() {
   static AdsClock clock;
@@ -230,7 +230,9 @@ class AdsModule final : public AdHooks, public std::enable_shared_from_this<AdsM
     if (check == AdLinkCheck::WrongScheme) return show_toast(window, kCannotOpen);
     if (process_env("KR_SNAPSHOT")) {
       print_out("ads: would open " + link);
-    } else if (!open_web_url(link)) {
+    } else if (!open_web_url(link, [weak = QPointer<MainWindow>(&window)] {
+                 if (weak) show_toast(*weak, kCannotOpen);
+               })) {
       return show_toast(window, kCannotOpen);
     }
     client_->log_ad_open(ad, found->second);

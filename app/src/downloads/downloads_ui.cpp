@@ -131,6 +131,8 @@ std::filesystem::path downloads_folder(Db& db) { return recordings_folder(db) / 
 std::string format_download_size(uint64_t bytes) {
   const double mb = static_cast<double>(bytes) / 1'048'576.0;
   char buf[32];
+  // A file that rounds to no megabytes is not empty.
+  if (bytes > 0 && mb <= 0.5) return "less than 1 MB";
   if (mb < 1024.0) {
     std::snprintf(buf, sizeof buf, "%.0f MB", mb);
   } else {

@@ -1,6 +1,8 @@
 #include "general/opener.h"
 
 #include <QDesktopServices>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QString>
 #include <QUrl>
 
@@ -11,6 +13,27 @@ UrlOpener& opener_slot() {
   static UrlOpener slot;
   return slot;
 }
+
+#if !defined(Q_OS_WIN)
+// xdg-open itself rather than QDesktopServices, which reports only that the launcher started, not that
+// it found no browser.
+bool run_xdg_open(const QString& opener, const QString& url, std::function<void()> failed) {
+  auto* process = new QProcess();
+  process->setStandardOutputFile(QProcess::nullDevice());
+  process->setStandardErrorFile(QProcess::nullDevice());
+  QObject::connect(process, &QProcess::finished, process, [process, failed](int code, QProcess::ExitStatus status) {
+    process->deleteLater();
+    if ((status != QProcess::NormalExit || code != 0) && failed) failed();
+  });
+  QObject::connect(process, &QProcess::errorOccurred, process, [process, failed](QProcess::ProcessError e) {
+    if (e != QProcess::FailedToStart) return;
+    process->deleteLater();
+    if (failed) failed();
+  });
+  process->start(opener, {url});
+  return true;
+}
+#endif
 }  // namespace
 
 bool is_openable_web_url(std::string_view text) {
@@ -20,11 +43,16 @@ bool is_openable_web_url(std::string_view text) {
   return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
-bool open_web_url(std::string_view url) {
+bool open_web_url(std::string_view url, std::function<void()> failed) {
   if (!is_openable_web_url(url)) return false;
   const std::string text(url);
   if (const UrlOpener& opener = opener_slot()) return opener(text);
-  return QDesktopServices::openUrl(QUrl(QString::fromStdString(text), QUrl::StrictMode));
+  const QString address = QString::fromStdString(text);
+#if !defined(Q_OS_WIN)
+  if (const QString xdg = QStandardPaths::findExecutable(QStringLiteral("xdg-open")); !xdg.isEmpty())
+    return run_xdg_open(xdg, address, std::move(failed));
+#endif
+  return QDesktopServices::openUrl(QUrl(address, QUrl::StrictMode));
 }
 
 void set_url_opener(UrlOpener opener) { opener_slot() = std::move(opener); }

@@ -395,9 +395,12 @@ void run_scripted_step(const StepTarget& target, const std::string& step) {
       {"vodstate",
        [&] {
          const auto pos = target.player ? target.player->get_double_property("time-pos") : std::nullopt;
+         char bar[16];
+         std::snprintf(bar, sizeof bar, "%.2f", static_cast<double>(w->get_vod_player_progress()));
          print_out("vod: title=" + s(w->get_vod_player_title()) + " mode=" + flag(w->get_vod_mode()) +
                    " at=" + (pos ? std::to_string(static_cast<int64_t>(*pos)) : std::string("none")) +
-                   " label=" + s(w->get_vod_play_label()) + " toast=" + s(w->get_toast_text()));
+                   " label=" + s(w->get_vod_play_label()) + " toast=" + s(w->get_toast_text()) +
+                   " elapsed=" + s(w->get_vod_position_text()) + " bar=" + bar);
        }},
       {"keyreset", [&] { w->invoke_reset_keys(q(arg)); }},
       {"chtoggle", [&] { w->invoke_toggle_channel_setting(q(arg)); }},
@@ -481,9 +484,9 @@ void run_scripted_step(const StepTarget& target, const std::string& step) {
                    " selected=" + flag(w->get_guide_programme_selected()) + " live=" +
                    flag(w->get_guide_programme_is_live()) + " upcoming=" + flag(w->get_guide_programme_upcoming()) +
                    " archive=" + flag(w->get_guide_programme_in_archive()) +
-                   " later=" + flag(w->get_guide_programme_in_watch_later()) +
-                   " reminder=" + flag(w->get_guide_programme_reminder()) + " window=" + s(w->get_guide_time_label()) +
-                   " message=" + s(w->get_toast_text()));
+                   " later=" + flag(w->get_guide_programme_in_watch_later()) + " reminder=" +
+                   flag(w->get_guide_programme_reminder()) + " recording=" + flag(w->get_guide_programme_recording()) +
+                   " window=" + s(w->get_guide_time_label()) + " message=" + s(w->get_toast_text()));
        }},
   };
   // ads belong to a module that is not built yet: its step line is printed and nothing else happens.

@@ -324,6 +324,7 @@ void finish_recording_job(MainWindow& window, int64_t id, const std::expected<vo
   }
   toast(window, notice);
   refresh_recordings(window, state);
+  show_current_channel_recording(window, state);
 }
 
 void start_recording_now(MainWindow& window, const AppStateBox& state, const Channel& channel, const std::string& title,
@@ -443,7 +444,7 @@ void toggle_recording_current(MainWindow& window, const AppStateBox& state) {
       start_recording_now(window, state, *channel, channel->name, now + 3'600'000);
     }
   }
-  window.set_current_channel_recording(active_recording_for_channel(state, *channel).has_value());
+  show_current_channel_recording(window, state);
 }
 
 std::optional<std::pair<Channel, Programme>> selected_guide_programme(const AppStateBox& state) {
@@ -463,8 +464,16 @@ bool guide_programme_recording_state(const AppStateBox& state, const Channel& ch
   return programme.start <= now && now < programme.stop && active_recording_for_channel(state, channel);
 }
 
+void show_current_channel_recording(MainWindow& window, const AppStateBox& state) {
+  const std::optional<Channel> channel = state->read()->current_channel;
+  const bool recording = channel && active_recording_for_channel(state, *channel).has_value();
+  window.set_current_channel_recording(recording);
+  if (!selected_guide_programme(state)) window.set_guide_programme_recording(recording);
+}
+
 void record_guide_programme(MainWindow& window, const AppStateBox& state) {
   const auto selected = selected_guide_programme(state);
+  // Nothing picked: the button records the channel playing, and reads as that recording does.
   if (!selected) return window.invoke_toggle_recording_current();
   const auto& [channel, programme] = *selected;
   const int64_t now = now_ms();

@@ -44,6 +44,9 @@ std::filesystem::path default_recordings_folder();
 // The toggles of the live view and the guide.
 void toggle_recording_current(MainWindow& window, const AppStateBox& state);
 void record_guide_programme(MainWindow& window, const AppStateBox& state);
+// The Record buttons that act on the channel playing (the live page's, and the guide's while nothing is
+// picked there) read as its recording does now.
+void show_current_channel_recording(MainWindow& window, const AppStateBox& state);
 // What guide_programme_recording shows for a selected programme.
 bool guide_programme_recording_state(const AppStateBox& state, const Channel& channel, const Programme& programme);
 // The guide's selected programme and its channel, when one is selected.

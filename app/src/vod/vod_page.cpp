@@ -520,6 +520,10 @@ void show_vod_details(MainWindow& window, const AppStateBox& state) {
     window.set_vod_detail_record(record);
     window.set_vod_episode_rows(model_of(std::vector<EpisodeRow>{}));
     window.set_vod_season_rows(model_of(std::vector<ListEntryData>{}));
+    // What belonged to the last title goes with it, so the other kind's page shows none of it.
+    state->write()->vod.similar.clear();
+    window.set_vod_similar_rows(model_of(std::vector<PosterCard>{}));
+    window.set_vod_detail_status(QString());
     return;
   }
   const VodTitle& t = item->title;

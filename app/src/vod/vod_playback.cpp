@@ -1,5 +1,9 @@
 #include "vod/vod_playback.h"
 
+#include <QPointer>
+#include <algorithm>
+#include <cmath>
+
 #include "ads/ad_hooks.h"
 #include "base/clock.h"
 #include "db/marks.h"
@@ -108,6 +112,17 @@ void save_vod_progress(const AppStateBox& state, double position_s, double durat
   const VodPlayRequest& playing = *s->vod.now_playing;
   (void)save_history(s->db, s->active_profile_id, playing.kind, playing.reference, playing.title,
                      stored_watch_position_ms(position_s, duration_s), whole_ms(duration_s), watched);
+}
+
+void show_seek_target(MainWindow& window, const AppStateBox& state, Player& player, double fraction) {
+  {
+    auto s = state->read();
+    if (!s->vod.now_playing && !s->vod.other_playing) return;
+  }
+  const double target = std::isnan(fraction) ? 0.0 : std::clamp(fraction, 0.0, 1.0);
+  window.set_vod_player_progress(static_cast<float>(target));
+  if (const auto duration = player.get_double_property("duration"); duration && *duration > 0)
+    window.set_vod_position_text(to_qstring(vod_time_text(target * *duration)));
 }
 
 void tick_on_demand(MainWindow& window, const AppStateBox& state, Player& player) {
@@ -340,7 +355,11 @@ void play_trailer(MainWindow& window, const AppStateBox& state) {
     if (auto setting = get_setting(s->db, kTrailerWatchPageSetting); setting && *setting && !(*setting)->empty())
       watch_page = **setting;
   }
-  (void)open_web_url(trailer_url(key, watch_page));
+  const QPointer<MainWindow> weak(&window);
+  const auto failed = [weak] {
+    if (weak) show_toast(*weak, QString::fromUtf8(kBrowserFailedText));
+  };
+  if (!open_web_url(trailer_url(key, watch_page), failed)) failed();
 }
 
 void on_poster_image_loaded(MainWindow& window, const AppStateBox& state, const std::string& url) {

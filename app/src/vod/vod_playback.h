@@ -24,6 +24,9 @@ void resolve_vod_stream(MainWindow& window, const AppStateBox& state, const std:
 void resume_on_demand(MainWindow& window, const AppStateBox& state, Player& player, const std::string& address,
                       VodPlayRequest request);
 void tick_on_demand(MainWindow& window, const AppStateBox& state, Player& player);
+// Moves the seek bar and the elapsed time to where a seek to `fraction` of the item goes, before the
+// next tick reads the player's position.
+void show_seek_target(MainWindow& window, const AppStateBox& state, Player& player, double fraction);
 void save_vod_progress(const AppStateBox& state, double position_s, double duration_s);
 void stop_on_demand(MainWindow& window, const AppStateBox& state, Player& player);
 

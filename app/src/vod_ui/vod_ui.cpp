@@ -57,9 +57,11 @@ std::unique_ptr<QTimer> install_vod_ui(MainWindow& window, const AppStateBox& st
     ad_hooks().clear_ads_position_mark();
     player->seek_relative(direction < 0 ? -seek_back_seconds(state) : seek_forward_seconds(state));
   });
-  window.on_seek_to_fraction([player](float fraction) {
+  window.on_seek_to_fraction([weak, state, player](float fraction) {
     ad_hooks().clear_ads_position_mark();
     player->seek_percent(fraction);
+    // The knob goes where it was let go at once, not at the next tick after the seek has landed.
+    if (weak) show_seek_target(*weak, state, *player, fraction);
   });
   window.on_stop_vod_playback([weak, state, player] {
     if (weak) stop_on_demand(*weak, state, *player);

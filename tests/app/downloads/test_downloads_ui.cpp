@@ -202,6 +202,12 @@ TEST(DownloadRows, StatusTextsAndSizes) {
       {d("PAUSED", 327'155'712, 0), std::nullopt, "Paused · 312 MB", 0.0f},
       {d("COMPLETED", 1'073'741'824, 1'073'741'824), std::nullopt, "1.0 GB", 1.0f},
       {d("COMPLETED", 1'073'741'823, 1'073'741'823), std::nullopt, "1024 MB", 1.0f},
+      // A small file is never "0 MB"; only nothing at all is.
+      {d("COMPLETED", 246'911, 246'911), std::nullopt, "less than 1 MB", 1.0f},
+      {d("COMPLETED", 524'288, 524'288), std::nullopt, "less than 1 MB", 1.0f},
+      {d("COMPLETED", 524'289, 524'289), std::nullopt, "1 MB", 1.0f},
+      {d("DOWNLOADING", 0, 0), LiveProgress{1, 0, 10'485'760}, "0 MB of 10 MB · 0 %", 0.0f},
+      {d("DOWNLOADING", 0, 0), LiveProgress{1, 1'000, 0}, "less than 1 MB so far", 0.0f},
       {d("DOWNLOADING", 0, 0), LiveProgress{1, 5'242'880, 0}, "5 MB so far", 0.0f},
       {d("DOWNLOADING", 0, 0), LiveProgress{1, 5'242'880, 10'485'760}, "5 MB of 10 MB · 50 %", 0.5f},
       {d("DOWNLOADING", 5'242'880, 10'485'760), LiveProgress{2, 1, 1}, "5 MB of 10 MB · 50 %", 0.5f},

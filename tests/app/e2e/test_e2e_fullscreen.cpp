@@ -127,10 +127,13 @@ std::vector<Scenario> scenarios() {
         {"KR_TEST_ADD", "m3u|{m3u}/catchup.m3u"},
         {"KR_TEST_STEPS",
          "until:imported;import;channel:0;until:picture;invoke:from-start;until:picture;shot:fs-vod;state;key:left;"
-         "seekto:50;until:picture;playing;vodstate;end"}},
+         "seekto:50;vodstate;until:picture;playing;vodstate;end"}},
        0,
        {"step: invoke:from-start", "frame saved: {dir}/fs-vod.png (1440x900)", "state: * fullscreen=true *",
-        "step: seekto:50", "vod: title=Evening news · Alpha News · * mode=true *"},
+        // The seek bar shows where the seek goes at once, not where the player was before it (a tick may
+        // land in between and show the player just past its target).
+        "step: seekto:50", "vod: title=Evening news · Alpha News · * mode=true * bar=0.5*",
+        "vod: title=Evening news · Alpha News · * mode=true *"},
        {},
        {"fs-vod.png"},
        {},

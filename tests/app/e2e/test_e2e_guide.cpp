@@ -55,6 +55,10 @@ kr::test::HttpServer& guide_server() {
                                        clip + "\n",
                                    "audio/x-mpegurl"));
     s->route("/guide.xml", kr::test::Reply::text(guide_text(), "application/xml"));
+    // A live channel the guide knows nothing of.
+    s->route("/noguide.m3u", kr::test::Reply::text("#EXTM3U\n#EXTINF:-1 group-title=\"News\",Plain News\n" +
+                                                       providers().m3u.url("/live/a/index.m3u8") + "\n",
+                                                   "audio/x-mpegurl"));
     return s;
   }();
   return *server;
@@ -146,6 +150,27 @@ TEST(EndToEndGuide, APastProgrammePlaysFromTheArchive) {
              {},
              {"archive.png"},
              {"archive.png"}};
+  run_scenario(s, dir);
+}
+
+// A channel without a guide: the panel shows its name, and Record records the channel playing, its
+// button then offering to cancel that recording.
+TEST(EndToEndGuide, RecordOnAChannelWithoutAGuide) {
+  kr::test::TempDir dir;
+  Scenario s{"Record on the guide page for a channel without a guide",
+             {kUntilEnd,
+              {"KR_MUTE", ""},
+              {"HOME", "{dir}"},
+              {"KR_TEST_ADD", "m3u|" + guide_server().url("/noguide.m3u")},
+              {"KR_TEST_STEPS",
+               "until:imported;import;channel:0;until:picture;rail:guide;until:picture;gstate;invoke:guide-record;"
+               "gstate;shot:guide-record;end"}},
+             0,
+             {"guide: title=Plain News time= selected=false * recording=false *",
+              "guide: title=Plain News * recording=true *message=Recording Plain News until *",
+              "frame saved: {dir}/guide-record.png (1440x900)"},
+             {},
+             {"guide-record.png"}};
   run_scenario(s, dir);
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "base/clock.h"
 #include "main_window.h"
@@ -237,30 +238,47 @@ TEST_F(LiveRecordingTest, DeletingARunningRecordingStopsItsJobAndLeavesNoFile) {
   EXPECT_EQ(window_.get_recording_rows()->rowCount(), 0);
 }
 
+// The live page's Record and, with no programme picked (a channel without a guide), the guide's Record
+// both record the channel playing for an hour; each of their buttons reads as that recording does.
 TEST_F(LiveRecordingTest, TheLiveToggleRecordsAnHourThenStops) {
   auto timer = recover_recordings(window_, state_, player_);
-  window_.invoke_toggle_recording_current();
-  EXPECT_EQ(toast(), "Pick a channel first");
-  state_->write()->current_channel = live_;
-  const int64_t before = now_ms();
-  window_.invoke_toggle_recording_current();
-  ASSERT_EQ(rows().size(), 1u);
-  EXPECT_EQ(rows()[0].title, "Live TV");
-  EXPECT_GE(rows()[0].end_ms - before, kHour);
-  EXPECT_LE(rows()[0].end_ms - before, kHour + 5000);
-  EXPECT_TRUE(window_.get_current_channel_recording());
-  wait_for_bytes(rows()[0].id);
-  window_.invoke_toggle_recording_current();
-  EXPECT_EQ(toast(), "Stopping the recording…");
-  settle_jobs();
-  EXPECT_EQ(rows()[0].state, RecordingState::Completed);
-  EXPECT_FALSE(active_recording_for_channel(state_, live_));
-  // The next press records anew.
-  window_.invoke_toggle_recording_current();
-  EXPECT_EQ(rows().size(), 2u);
-  EXPECT_TRUE(window_.get_current_channel_recording());
-  stop_all_recorders(state_);
-  settle_jobs();
+  struct Case {
+    const char* what;
+    std::function<void()> press;
+  };
+  const Case cases[] = {{"live page", [this] { window_.invoke_toggle_recording_current(); }},
+                        {"guide with nothing picked", [this] { window_.invoke_record_guide_programme(); }}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    state_->write()->current_channel.reset();
+    c.press();
+    EXPECT_EQ(toast(), "Pick a channel first");
+    state_->write()->current_channel = live_;
+    const size_t before_rows = rows().size();
+    const int64_t before = now_ms();
+    c.press();
+    ASSERT_EQ(rows().size(), before_rows + 1);
+    EXPECT_EQ(rows()[0].title, "Live TV");
+    EXPECT_GE(rows()[0].end_ms - before, kHour);
+    EXPECT_LE(rows()[0].end_ms - before, kHour + 5000);
+    EXPECT_TRUE(window_.get_current_channel_recording());
+    EXPECT_TRUE(window_.get_guide_programme_recording());
+    wait_for_bytes(rows()[0].id);
+    c.press();
+    EXPECT_EQ(toast(), "Stopping the recording…");
+    settle_jobs();
+    EXPECT_EQ(rows()[0].state, RecordingState::Completed);
+    EXPECT_FALSE(active_recording_for_channel(state_, live_));
+    // Once it has ended, both buttons offer to record again.
+    EXPECT_FALSE(window_.get_current_channel_recording());
+    EXPECT_FALSE(window_.get_guide_programme_recording());
+    // The next press records anew.
+    c.press();
+    EXPECT_EQ(rows().size(), before_rows + 2);
+    EXPECT_TRUE(window_.get_current_channel_recording());
+    stop_all_recorders(state_);
+    settle_jobs();
+  }
 }
 
 }  // namespace

@@ -202,6 +202,38 @@ TEST_F(VodTest, MoreLikeThisLeavesTheTitleOutAndHoldsTwelve) {
   EXPECT_EQ(text(window_.get_vod_selected_key()), std::to_string(id) + ":5");
 }
 
+// The page serves both kinds: the other kind's page starts at "Pick a …" with nothing of the title picked
+// on this one, neither its "More like this" nor its status line.
+TEST_F(VodTest, TheOtherKindsPageShowsNothingOfThisPagesSelection) {
+  const int64_t id = add_list(PlaylistKind::Xtream, "http://127.0.0.1:9", "user");
+  SeriesTitle series;
+  series.source_key = "31";
+  series.name = "Harbour Lights";
+  store(id, {film("1", "Summer Road", "Family"), film("2", "Puppy Park", "Family")}, {series});
+  window_.invoke_show_page("series");
+  window_.invoke_vod_category_clicked(3);
+  window_.invoke_select_poster(0, 0);
+  ASSERT_NE(text(window_.get_vod_detail_status()), "") << "the series' own status line";
+
+  window_.invoke_show_page("films");
+  EXPECT_EQ(text(window_.get_vod_detail_status()), "");
+  window_.invoke_vod_category_clicked(3);
+  window_.invoke_select_poster(0, 0);
+  ASSERT_EQ(window_.get_vod_similar_rows()->rowCount(), 1);
+
+  window_.invoke_show_page("series");
+  EXPECT_EQ(text(window_.get_vod_detail_title()), "");
+  EXPECT_EQ(window_.get_vod_similar_rows()->rowCount(), 0);
+  EXPECT_TRUE(state_->read()->vod.similar.empty());
+  EXPECT_EQ(text(window_.get_vod_detail_status()), "");
+  // Back on films nothing is picked either, and a title picked again brings its own titles back.
+  window_.invoke_show_page("films");
+  EXPECT_EQ(window_.get_vod_similar_rows()->rowCount(), 0);
+  window_.invoke_vod_category_clicked(3);
+  window_.invoke_select_poster(0, 1);
+  EXPECT_EQ(window_.get_vod_similar_rows()->rowCount(), 1);
+}
+
 TEST_F(VodTest, TheFindBoxShowsTheTextTheGridIsFilteredBy) {
   const int64_t id = add_list(PlaylistKind::M3U, "http://127.0.0.1:9/list.m3u");
   SeriesTitle lighthouse;

@@ -1,3 +1,6 @@
+#include <QCoreApplication>
+#include <fstream>
+
 #include "base/clock.h"
 #include "db/marks.h"
 #include "db/settings.h"
@@ -239,6 +242,32 @@ TEST_F(VodPlaybackTest, SeekHandlersUseTheStepSettingsAndClampTheFraction) {
   EXPECT_TRUE(window_.get_vod_paused());
 }
 
+// A click on the seek bar moves the knob and the elapsed time there at once; the next tick then shows
+// where the player is. Nothing moves while no film or episode plays.
+TEST_F(VodPlaybackTest, TheSeekBarShowsTheSeekTargetAtOnce) {
+  player_->doubles["duration"] = 3600.0;
+  window_.invoke_seek_to_fraction(0.5f);
+  EXPECT_FLOAT_EQ(window_.get_vod_player_progress(), 0.0f) << "nothing plays";
+
+  select_series_page();
+  window_.invoke_episode_play_clicked(0);
+  tick(60.0, 3600.0, false);
+  ASSERT_NEAR(window_.get_vod_player_progress(), 60.0 / 3600.0, 1e-6);
+  struct Case {
+    float fraction;
+    float progress;
+    const char* elapsed;
+  };
+  const Case cases[] = {{0.5f, 0.5f, "30:00"}, {0.25f, 0.25f, "15:00"}, {1.2f, 1.0f, "1:00:00"}, {-0.1f, 0.0f, "0:00"}};
+  for (const Case& c : cases) {
+    window_.invoke_seek_to_fraction(c.fraction);
+    EXPECT_FLOAT_EQ(window_.get_vod_player_progress(), c.progress) << c.fraction;
+    EXPECT_EQ(text(window_.get_vod_position_text()), c.elapsed) << c.fraction;
+  }
+  tick(905.0, 3600.0, false);
+  EXPECT_NEAR(window_.get_vod_player_progress(), 905.0 / 3600.0, 1e-6);
+}
+
 TEST_F(VodPlaybackTest, MyListAndFollowing) {
   select_series_page();
   window_.invoke_my_list_clicked();
@@ -272,6 +301,53 @@ TEST_F(VodPlaybackTest, TheTrailerOpensItsWatchPageOrNothing) {
   set_url_opener(nullptr);
   EXPECT_EQ(opened, (std::vector<std::string>{std::string(kTrailerWatchPrefix) + "abc", "https://videos.example/t/9",
                                               "https://trailers.example/w?v=javascript%3Aalert%281%29"}));
+}
+
+// A trailer that cannot be opened says so: the platform refusing, or xdg-open ending with an error
+// because no browser is set up. A launcher that opened it says nothing.
+TEST_F(VodPlaybackTest, ATrailerThatCannotBeOpenedSaysSo) {
+  window_.set_vod_trailer_key("abc");
+  set_url_opener([](const std::string&) { return false; });
+  window_.invoke_play_trailer();
+  set_url_opener(nullptr);
+  EXPECT_EQ(text(window_.get_toast_text()), "Could not open the browser");
+
+  const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  const auto bin = dir_.path() / "bin";
+  std::filesystem::create_directories(bin);
+  struct Case {
+    std::string script;
+    const char* toast;
+  };
+  const Case cases[] = {
+      {"echo 'xdg-open: no method available' >&2; exit 3", "Could not open the browser"},
+      {"echo \"$1\" > '" + (dir_.path() / "opened.txt").string() + "'", ""},
+  };
+  // Runs events until `done` holds, for at most `ms`.
+  const auto wait_for = [](const std::function<bool()>& done, int ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done() && std::chrono::steady_clock::now() < deadline)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+  };
+  setenv("PATH", (bin.string() + ":" + old_path).c_str(), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\n" << c.script << "\n";
+    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    window_.set_toast_text("");
+    window_.invoke_play_trailer();
+    EXPECT_EQ(text(window_.get_toast_text()), "") << "nothing is known before the launcher ends";
+    if (*c.toast) {
+      EXPECT_TRUE(wait_for([&] { return !window_.get_toast_text().isEmpty(); }, 10'000));
+      EXPECT_EQ(text(window_.get_toast_text()), c.toast);
+    } else {
+      EXPECT_TRUE(wait_for([&] { return std::filesystem::exists(dir_.path() / "opened.txt"); }, 10'000));
+      wait_for([] { return false; }, 300);
+      EXPECT_EQ(text(window_.get_toast_text()), "");
+    }
+  }
+  setenv("PATH", old_path.c_str(), 1);
 }
 
 }  // namespace

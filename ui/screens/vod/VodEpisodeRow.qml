@@ -125,8 +125,8 @@ Rectangle {
         objectName: "episode_watched"
         active: episode_row.episode.watched
         visible: active
+        // The Loader takes its text's own width; setting it here too would feed the width back into itself.
         x: episode_row.width - 14 - width
-        width: item ? item.implicitWidth : 0
         sourceComponent: Text {
             height: 64
             text: "Watched"

@@ -150,33 +150,44 @@ Rectangle {
                 onFinished: MainWindow.focus_key_handler()
             }
         }
-        ListView {
-            id: poster_list
-            objectName: "vod_poster_list"
-            x: 10
-            y: posters.cells[2]
-            width: posters.inner_width
-            height: posters.cells[3]
+        // The list's clip, reaching 6 px left of and above the list: a card zoomed under the pointer in the
+        // first column or row grows past the list's edge, and its ring and corners stay whole.
+        Item {
+            objectName: "vod_poster_clip"
+            x: 10 - 6
+            y: posters.cells[2] - 6
+            width: posters.inner_width + 6
+            height: posters.cells[3] + 6
             clip: true
-            boundsBehavior: Flickable.StopAtBounds
-            // Rows are built as they scroll into view, plus one screen's worth beyond.
-            cacheBuffer: 0
-            reuseItems: true
-            model: MainWindow.vod_rows
-            readonly property real row_width: Math.max(width - (poster_strip.shown ? 14 : 0), 0)
-            ScrollBar.vertical: ScrollStrip {
-                id: poster_strip
+            Accessible.ignored: true
+
+            ListView {
+                id: poster_list
+                objectName: "vod_poster_list"
+                x: 6
+                y: 6
+                width: posters.inner_width
+                height: posters.cells[3]
+                boundsBehavior: Flickable.StopAtBounds
+                // Rows are built as they scroll into view, plus one screen's worth beyond.
+                cacheBuffer: 0
+                reuseItems: true
+                model: MainWindow.vod_rows
+                readonly property real row_width: Math.max(width - (poster_strip.shown ? 14 : 0), 0)
+                ScrollBar.vertical: ScrollStrip {
+                    id: poster_strip
+                }
+                delegate: VodPosterRow {
+                    required property int index
+                    required property var row
+                    objectName: "vod_poster_row_" + index
+                    width: poster_list.row_width
+                    grid_row: row
+                    row_index: index
+                }
+                Accessible.role: Accessible.List
+                Accessible.name: MainWindow.vod_grid_heading
             }
-            delegate: VodPosterRow {
-                required property int index
-                required property var row
-                objectName: "vod_poster_row_" + index
-                width: poster_list.row_width
-                grid_row: row
-                row_index: index
-            }
-            Accessible.role: Accessible.List
-            Accessible.name: MainWindow.vod_grid_heading
         }
         Loader {
             objectName: "vod_empty_note"

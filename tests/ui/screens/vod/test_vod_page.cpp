@@ -387,6 +387,44 @@ TEST_F(VodPageTest, PlayRowAndTheChosenSeason) {
   EXPECT_EQ(seasons, std::vector<int>{0});
 }
 
+// Collects the QML engine's warnings while it lives.
+class QmlWarnings {
+ public:
+  QmlWarnings() { previous_ = qInstallMessageHandler(&QmlWarnings::handle); }
+  ~QmlWarnings() { qInstallMessageHandler(previous_); }
+  static QStringList& seen() {
+    static QStringList lines;
+    return lines;
+  }
+
+ private:
+  static void handle(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type == QtWarningMsg) seen() << text;
+  }
+  QtMessageHandler previous_ = nullptr;
+};
+
+// "Watched" sits 14 px from the row's right end and the text column stops 12 px before it, with no
+// binding loop between the mark's place and its width.
+TEST_F(VodPageTest, WatchedMarkSitsAtTheRightWithoutABindingLoop) {
+  QmlWarnings warnings;
+  QmlWarnings::seen().clear();
+  EpisodeRow done = episode(1);
+  done.watched = true;
+  EpisodeRow half = episode(2);
+  half.progress = 0.5f;
+  w().set_vod_episode_rows(rows_of<EpisodeRow>({done, half, done}));
+  load();
+  QQuickItem* row = h_.find("vod_episode_0");
+  QQuickItem* mark = h_.loaded("episode_watched", row);
+  ASSERT_TRUE(mark);
+  EXPECT_GT(mark->width(), 20);
+  EXPECT_NEAR(h_.rect_in(mark, row).right(), row->width() - 14, 0.01);
+  EXPECT_NEAR(h_.num(row, "column_width"), row->width() - 52 - 14 - mark->width() - 12, 0.01);
+  EXPECT_FALSE(h_.loaded("episode_watched", h_.find("vod_episode_1")));
+  for (const QString& line : QmlWarnings::seen()) EXPECT_FALSE(line.contains("Binding loop")) << line.toStdString();
+}
+
 // The card's sentence keeps one blank when the ad has no link label.
 TEST_F(VodPageTest, SponsoredCardOpensItsLinkAndReadsWell) {
   std::vector<QString> opened;
@@ -412,6 +450,37 @@ TEST_F(VodPageTest, SponsoredCardOpensItsLinkAndReadsWell) {
   h_.ads().set_details_ad(ad);
   settle();
   EXPECT_FALSE(h_.loaded("vod_details_block"));
+}
+
+// The selected card of the first column and row keeps its whole ring while it is zoomed under the
+// pointer: the 4 % zoom takes its left edge 3 px and its top 2.5 px past the list's own edges.
+TEST_F(VodPageTest, TheZoomedFirstCardKeepsItsWholeRing) {
+  h_.theme().set_accent(QColor("#FFFFFF"));
+  PosterGridRow row = grid_row(3);
+  PosterCard first = row.cards[0].value<PosterCard>();
+  first.selected = true;
+  row.cards[0] = QVariant::fromValue(first);
+  w().set_vod_rows(rows_of<PosterGridRow>({row, grid_row(3, 3)}));
+  load();
+  QQuickItem* tile = h_.find("vod_poster_0", h_.find("vod_poster_row_0"));
+  ASSERT_TRUE(tile);
+  const QRectF at = h_.rect_in(tile);
+  h_.hover(at.topLeft() + QPointF(75, 100));
+  KR_EXPECT_SOON(h_.num(tile, "zoom") == 1.04 && h_.num(tile, "lift") == 2);
+  settle();
+  const QImage shot = h_.grab();
+  ASSERT_FALSE(shot.isNull());
+  const double ratio = shot.devicePixelRatio();
+  const auto white_at = [&](QPointF p) {
+    const QColor c = shot.pixelColor(QPoint(int(p.x() * ratio), int(p.y() * ratio)));
+    return c.red() > 0xC0 && c.green() > 0xC0 && c.blue() > 0xC0;
+  };
+  // The zoomed card spans x - 3 .. x + 153 and, lifted to 2, y - 2.5 .. y + 231.5; its 2-px ring (2.08
+  // zoomed) lies just inside those edges.
+  const double left = at.x() - 3, top = at.y() + 2 - 4.5;
+  EXPECT_TRUE(white_at({left + 1, at.y() + 120})) << "the ring's left side";
+  EXPECT_TRUE(white_at({at.x() + 75, top + 1})) << "the ring's top";
+  EXPECT_TRUE(white_at({at.x() + 153 - 1, at.y() + 120})) << "the ring's right side";
 }
 
 // The star is an icon like the others: its 24-unit grid fitted into the 15-px box, outlined and filled.
