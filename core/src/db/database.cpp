@@ -493,13 +493,25 @@ Result<int64_t> count_table_rows(Db& db, std::string_view table) {
   return sql::scalar<int64_t>(st);
 }
 
+namespace {
+
+// The rows of `table` that readers show, of every playlist: an update under way, or one that was stopped, holds
+// rows of a generation that is not shown.
+Result<int64_t> count_shown_rows(Db& db, std::string_view table, std::string_view shown) {
+  KR_TRY_ASSIGN(auto st, db.prepare("SELECT COUNT(*) FROM " + std::string(table) +
+                                    " t JOIN playlists p ON p.id = t.playlist_id WHERE " + std::string(shown)));
+  return sql::scalar<int64_t>(st);
+}
+
+}  // namespace
+
 Result<LibraryCounts> count_library_rows(Db& db) {
   LibraryCounts c;
-  KR_TRY_ASSIGN(c.channels, count_table_rows(db, "channels"));
-  KR_TRY_ASSIGN(c.movies, count_table_rows(db, "movies"));
-  KR_TRY_ASSIGN(c.series, count_table_rows(db, "series"));
-  KR_TRY_ASSIGN(c.episodes, count_table_rows(db, "episodes"));
-  KR_TRY_ASSIGN(c.programmes, count_table_rows(db, "programmes"));
+  KR_TRY_ASSIGN(c.channels, count_shown_rows(db, "channels", "t.generation = p.channel_generation"));
+  KR_TRY_ASSIGN(c.movies, count_shown_rows(db, "movies", "t.generation IN (-1, p.film_generation)"));
+  KR_TRY_ASSIGN(c.series, count_shown_rows(db, "series", "t.generation IN (-1, p.series_generation)"));
+  KR_TRY_ASSIGN(c.episodes, count_shown_rows(db, "episodes", "t.generation IN (-1, p.series_generation)"));
+  KR_TRY_ASSIGN(c.programmes, count_shown_rows(db, "programmes", "t.generation = p.guide_generation"));
   return c;
 }
 

@@ -34,6 +34,7 @@ struct LibraryCounts {
   int64_t episodes = 0;
   int64_t programmes = 0;
 };
+// The rows every playlist shows (its readers' generations), not those an update has written but not shown.
 Result<LibraryCounts> count_library_rows(Db& db);
 
 namespace detail {

@@ -495,6 +495,13 @@ namespace {
 // The whole catalogue without a find text, in list order: the category index alone, with the few
 // playlists looked up here rather than joined to every title.
 Result<std::vector<int64_t>> all_vod_ids(Db& db, VodKind kind, int64_t profile_id) {
+  // Both statements read one state of the library: an update's switch in between would leave only the lasting
+  // rows of the generation read first.
+  std::optional<sql::Transaction> snapshot;
+  if (sqlite3_get_autocommit(db.raw())) {
+    KR_TRY_ASSIGN(auto tx, sql::Transaction::begin(db));
+    snapshot.emplace(std::move(tx));
+  }
   std::unordered_map<int64_t, std::pair<int64_t, int64_t>> list_position;  // id → position, shown generation
   {
     KR_TRY_ASSIGN(auto st, db.prepare(kind == VodKind::Movie

@@ -160,6 +160,35 @@ TEST_F(DbTest, NewDatabaseHoldsOnlyTheMainProfile) {
   EXPECT_EQ(counts->channels + counts->movies + counts->series + counts->episodes + counts->programmes, 0);
 }
 
+// Rows an update has written under a generation not shown yet (or one that was stopped left) are not counted.
+TEST_F(DbTest, LibraryCountsAreOfTheRowsShown) {
+  exec("INSERT INTO playlists(id, name, kind, url, enabled) VALUES (7, 'P', 'M3U', 'http://x', 0)");
+  exec("UPDATE playlists SET channel_generation = 3, film_generation = 3, series_generation = 3, guide_generation = 3");
+  for (const int g : {-1, 2, 3, 4}) {
+    const std::string gen = std::to_string(g);
+    for (const char* key : {"a", "b"}) {
+      const std::string k = std::string(key) + gen;
+      exec("INSERT INTO channels(playlist_id, source_key, name, stream_url, position, generation) VALUES (7, '" + k +
+           "', 'C', 'u', 0, " + gen + ")");
+      exec("INSERT INTO movies(playlist_id, source_key, name, stream_url, position, generation) VALUES (7, '" + k +
+           "', 'M', 'u', 0, " + gen + ")");
+      exec("INSERT INTO series(playlist_id, source_key, name, position, generation) VALUES (7, '" + k + "', 'S', 0, " +
+           gen + ")");
+      exec("INSERT INTO episodes VALUES (7, 's', '" + k + "', 1, 1, 'E', NULL, NULL, NULL, 'u', " + gen + ")");
+      exec("INSERT INTO programmes(playlist_id, epg_id, start, stop, title, generation) VALUES (7, '" + k +
+           "', 1, 2, 't', " + gen + ")");
+    }
+  }
+  auto counts = count_library_rows(db_);
+  ASSERT_OK(counts);
+  // Channels and programmes show their list's generation; films, series and episodes the lasting one too.
+  EXPECT_EQ(counts->channels, 2);
+  EXPECT_EQ(counts->movies, 4);
+  EXPECT_EQ(counts->series, 4);
+  EXPECT_EQ(counts->episodes, 4);
+  EXPECT_EQ(counts->programmes, 2);
+}
+
 TEST_F(DbTest, DeletingAPlaylistCascadesToProviderRowsOnly) {
   exec("INSERT INTO playlists(id, name, kind, url) VALUES (7, 'P', 'M3U', 'http://x')");
   exec("INSERT INTO channels(playlist_id, source_key, name, stream_url, position) VALUES (7, 'a', 'A', 'u', 0)");
