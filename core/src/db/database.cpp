@@ -376,6 +376,10 @@ DROP TABLE episodes;
 ALTER TABLE episodes_by_generation RENAME TO episodes;
 CREATE INDEX episodes_by_series ON episodes(playlist_id, series_key, season, number);
 )sql",
+    // 15: a list sent empty is kept until the empty answers span a day, so the first of them is dated.
+    R"sql(
+ALTER TABLE empty_lists ADD COLUMN since INTEGER;
+)sql",
 };
 static_assert(std::size(kMigrations) == kSchemaVersion);
 

@@ -14,7 +14,7 @@ namespace kr {
 
 using Db = sql::Connection;
 
-inline constexpr int kSchemaVersion = 14;
+inline constexpr int kSchemaVersion = 15;
 
 // Opens (creating when missing) the library database at `path` and migrates it to the
 // current schema. The connection belongs to the calling thread.

@@ -522,24 +522,27 @@ TEST_F(PlaylistJob, ANewAccountWhoseChannelListBreaksOffKeepsNoneOfIt) {
   for (const auto& action : panel.actions()) EXPECT_NE(action, "get_vod_streams");
 }
 
-// A panel that answers a list with nothing (status 200) keeps the playlist's list, and says so; only the same
-// empty answer at the next update too empties it. A full answer in between starts the count again.
-TEST_F(PlaylistJob, AnEmptyListAnswerKeepsTheStoredListUntilItComesTwice) {
+// A panel that answers a list with nothing (status 200) keeps the playlist's list, and says so, until its empty
+// answers span a day: a second one a minute later keeps it too. A full answer in between starts the day again.
+TEST_F(PlaylistJob, AnEmptyListAnswerKeepsTheStoredListForADay) {
+  constexpr int64_t kMinute = 60'000, kDay = 86'400'000;
   struct Case {
     std::string action;
     std::string table;
     int64_t stored;
     std::string warning;
   };
+  const std::string until = " until it has sent none for a day.";
   const Case lists[] = {
-      {"get_live_streams", "channels", 3, "The provider sent no channels this time; the 3 you had are kept."},
-      {"get_vod_streams", "movies", 2, "The provider sent no films this time; the 2 you had are kept."},
-      {"get_series", "series", 1, "The provider sent no series this time; the one you had is kept."},
+      {"get_live_streams", "channels", 3, "The provider sent no channels this time; the 3 you had are kept" + until},
+      {"get_vod_streams", "movies", 2, "The provider sent no films this time; the 2 you had are kept" + until},
+      {"get_series", "series", 1, "The provider sent no series this time; the one you had is kept" + until},
   };
   test::FakeXtreamPanel panel;
   for (const Case& c : lists) {
     for (const std::string body : {"[]", "null", "{}", "[{}, null, 5]"}) {
       SCOPED_TRACE(c.action + " " + body);
+      set_now_ms_for_tests(kNow);
       set_small_catalogue(panel);
       const XtreamSource source{panel.base_url(), "user", "pass", std::nullopt};
       const auto added = run(std::nullopt, source);
@@ -547,22 +550,31 @@ TEST_F(PlaylistJob, AnEmptyListAnswerKeepsTheStoredListUntilItComesTwice) {
       const int64_t id = query_int("SELECT MAX(id) FROM playlists");
       const std::string count = "SELECT COUNT(*) FROM " + c.table + " WHERE playlist_id = " + std::to_string(id);
       ASSERT_EQ(query_int(count), c.stored);
+      // The guide's own warning may follow (a day on, its programmes are past).
+      const auto says = [&](const std::string& message) { return message.find(" " + c.warning) != std::string::npos; };
+      const auto update_at = [&](int64_t at) {
+        set_now_ms_for_tests(at);
+        auto messages = run(id, source);
+        EXPECT_FALSE(messages.empty());
+        return messages.empty() ? std::string() : messages.back();
+      };
 
       panel.set_list_text(c.action, body);
-      auto kept = run(id, source);
-      ASSERT_FALSE(kept.empty());
-      EXPECT_TRUE(kept.back().starts_with("done: ") && kept.back().ends_with(" " + c.warning)) << kept.back();
+      const std::string kept = update_at(kNow + kMinute);
+      EXPECT_TRUE(kept.starts_with("done: ") && says(kept)) << kept;
       EXPECT_EQ(query_int(count), c.stored);
 
       set_small_catalogue(panel);
-      EXPECT_FALSE(run(id, source).back().ends_with(c.warning));
+      EXPECT_FALSE(says(update_at(kNow + 2 * kMinute)));
       panel.set_list_text(c.action, body);
-      EXPECT_TRUE(run(id, source).back().ends_with(c.warning));
+      EXPECT_TRUE(says(update_at(kNow + 3 * kMinute)));
+      EXPECT_TRUE(says(update_at(kNow + 4 * kMinute)));
+      EXPECT_TRUE(says(update_at(kNow + 3 * kMinute + kDay - 1)));
       EXPECT_EQ(query_int(count), c.stored);
 
-      const auto again = run(id, source);
-      EXPECT_TRUE(again.back().starts_with("done: ")) << again.back();
-      EXPECT_FALSE(again.back().ends_with(c.warning)) << again.back();
+      const std::string emptied = update_at(kNow + 3 * kMinute + kDay);
+      EXPECT_TRUE(emptied.starts_with("done: ")) << emptied;
+      EXPECT_FALSE(says(emptied)) << emptied;
       EXPECT_EQ(query_int(count), 0);
       // Every other list of the playlist is whole.
       for (const Case& other : lists) {
@@ -570,9 +582,9 @@ TEST_F(PlaylistJob, AnEmptyListAnswerKeepsTheStoredListUntilItComesTwice) {
         EXPECT_EQ(query_int("SELECT COUNT(*) FROM " + other.table + " WHERE playlist_id = " + std::to_string(id)),
                   other.stored);
       }
-      EXPECT_EQ(query_int("SELECT COUNT(*) FROM programmes WHERE playlist_id = " + std::to_string(id)), 2);
     }
   }
+  set_now_ms_for_tests(kNow);
 }
 
 // A guide download cut short, or one without programmes, leaves the guide the playlist had.
