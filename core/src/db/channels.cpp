@@ -227,7 +227,7 @@ void ChannelFill::take_back() {
 Status replace_channels(Db& db, int64_t playlist_id, std::span<const Channel> channels) {
   BulkWriteCache cache(db);
   ForeignKeysOff fk_off(db);
-  if (channels.size() >= PacedWrite::kMinRows) {
+  if (channels.size() >= PacedWrite::min_rows()) {
     KR_TRY_ASSIGN(const bool first, PacedWrite::has_none(db, "channels", playlist_id));
     return fill_channels(db, playlist_id, channels, first);
   }

@@ -1,5 +1,6 @@
 #include "db/paced_write.h"
 
+#include <atomic>
 #include <string>
 #include <thread>
 
@@ -11,6 +12,16 @@ std::chrono::milliseconds writer_turn_pause(std::chrono::steady_clock::duration 
   // A waiting writer tries again every millisecond: a few are enough for its turn.
   return took > std::chrono::steady_clock::duration::zero() ? std::chrono::milliseconds(3)
                                                             : std::chrono::milliseconds(0);
+}
+
+namespace {
+std::atomic<size_t> g_min_rows{PacedWrite::kMinRows};
+}  // namespace
+
+size_t PacedWrite::min_rows() { return g_min_rows.load(std::memory_order_relaxed); }
+
+void PacedWrite::set_min_rows_for_tests(std::optional<size_t> rows) {
+  g_min_rows.store(rows.value_or(kMinRows), std::memory_order_relaxed);
 }
 
 Status PacedWrite::open() {

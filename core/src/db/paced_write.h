@@ -42,6 +42,10 @@ class PacedWrite {
  public:
   // Lists shorter than this go in one transaction: it is short anyway.
   static constexpr size_t kMinRows = 20'000;
+  // The size from which a list is written in short transactions: kMinRows, unless a test set another so that
+  // small lists take the staged road (or large ones the single transaction's).
+  static size_t min_rows();
+  static void set_min_rows_for_tests(std::optional<size_t> rows);
   // Longest time one transaction holds the write lock while no connection of this process waits
   // for it (another process's writer cannot be seen waiting).
   static constexpr std::chrono::milliseconds kChunkTime{400};

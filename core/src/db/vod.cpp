@@ -290,7 +290,17 @@ Status VodFill::add(PacedWrite& paced, std::span<const VodTitle> films, std::spa
 }
 
 Status VodFill::finish(PacedWrite& paced, KeptVod kept) {
-  if (!staged_) return paced.finish();
+  if (!staged_) {
+    KR_TRY_VOID(paced.finish());
+    // A first fill had nothing to keep: a kept list's part-written rows go again. A staged fill's kept list is
+    // the shown one, which stays.
+    if (kept.films) KR_TRY_VOID(PacedWrite::remove_rows(*db_, "movies", playlist_id_));
+    if (kept.series) {
+      KR_TRY_VOID(PacedWrite::remove_rows(*db_, "series", playlist_id_));
+      KR_TRY_VOID(PacedWrite::remove_rows(*db_, "episodes", playlist_id_));
+    }
+    return {};
+  }
   if (!kept.films) KR_TRY_VOID(films_.lasting->retire_unkept(paced));
   if (!kept.series) {
     KR_TRY_VOID(series_.lasting->retire_unkept(paced));
@@ -332,7 +342,7 @@ Status replace_vod_titles(Db& db, int64_t playlist_id, std::span<const VodTitle>
   if (kept.series) series = {}, episodes = {};
   BulkWriteCache cache(db);
   ForeignKeysOff fk_off(db);
-  if (films.size() + series.size() + episodes.size() >= PacedWrite::kMinRows) {
+  if (films.size() + series.size() + episodes.size() >= PacedWrite::min_rows()) {
     KR_TRY_ASSIGN(const bool none, has_no_vod_titles(db, playlist_id));
     // A first fill has nothing to keep.
     const bool first = none && !kept.films && !kept.series;

@@ -8,12 +8,14 @@
 #include "base/clock.h"
 #include "db/guide.h"
 #include "db/playlists.h"
+#include "db/vod.h"
 #include "jobs/playlist_job.h"
 #include "m3u/diagnosis.h"
 #include "support/db_fixture.h"
 #include "support/fake_stalker.h"
 #include "support/fake_xtream.h"
 #include "support/http_server.h"
+#include "support/write_roads.h"
 
 namespace kr::jobs {
 namespace {
@@ -87,6 +89,13 @@ class PlaylistJob : public test::DbTest {
 
   HttpServer server_;
 };
+
+// A case of a list's update runs on both write roads.
+class PlaylistRefresh : public PlaylistJob, public ::testing::WithParamInterface<test::WriteRoad> {
+ protected:
+  test::WriteRoadSwitch road_{GetParam()};
+};
+KR_BOTH_WRITE_ROADS(PlaylistRefresh);
 
 TEST_F(PlaylistJob, NewM3uPlaylist) {
   server_.route("/list.m3u",
@@ -229,7 +238,7 @@ TEST_F(PlaylistJob, FailedFallbackGivesThePanelsSentence) {
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM playlists"), 0);
 }
 
-TEST_F(PlaylistJob, RefreshIgnoresTheFallback) {
+TEST_P(PlaylistRefresh, RefreshIgnoresTheFallback) {
   test::FakeXtreamPanel panel;
   ASSERT_OK(add_playlist(db_, "Old", PlaylistKind::Xtream, panel.base_url(), "user"));
   panel.set_action_reply("get_live_streams", Reply::status_only(503));
@@ -327,7 +336,7 @@ TEST_F(PlaylistJob, DownloadFailures) {
   }
 }
 
-TEST_F(PlaylistJob, M3uRefreshWithoutHeaderGuideClearsTheGuideAddress) {
+TEST_P(PlaylistRefresh, M3uRefreshWithoutHeaderGuideClearsTheGuideAddress) {
   server_.route("/list.m3u", Reply::text(sample_m3u("")));
   ASSERT_OK(add_playlist(db_, "Old", PlaylistKind::M3U, server_.url("/list.m3u"), std::nullopt));
   ASSERT_OK(set_epg_url(db_, 1, std::string("http://set.by.hand/guide.xml")));
@@ -338,6 +347,27 @@ TEST_F(PlaylistJob, M3uRefreshWithoutHeaderGuideClearsTheGuideAddress) {
   EXPECT_EQ(get_epg_url(db_, 1).value_or(std::string("error")), std::nullopt);
   EXPECT_EQ(text_column("SELECT epg_error FROM playlists WHERE id = 1"), "The playlist names no TV guide");
   EXPECT_EQ(playlist(1).name, "Old");  // a refresh renames nothing
+}
+
+// An M3U update whose films are all there but whose series are not keeps the series and their episodes.
+TEST_P(PlaylistRefresh, AnM3uUpdateWithoutSeriesKeepsTheStoredOnes) {
+  std::string list = sample_m3u("");
+  server_.route("/list.m3u", Reply::text(list));
+  ASSERT_TRUE(run(std::nullopt, M3uSource{server_.url("/list.m3u"), std::nullopt}).back().starts_with("done: "));
+  list.resize(list.find("#EXTINF:-1 group-title=\"Series\""));
+  list += "#EXTINF:-1 tvg-type=\"movie\" group-title=\"Films\",Ronin (1998)\nhttp://s.test/movie/a/b/11.mkv\n";
+  server_.route("/list.m3u", Reply::text(list));
+  const auto messages = run(1, M3uSource{server_.url("/list.m3u"), std::nullopt});
+  ASSERT_FALSE(messages.empty());
+  EXPECT_NE(messages.back().find("The provider sent no series this time; the one you had is kept until"),
+            std::string::npos)
+      << messages.back();
+  EXPECT_EQ(count_vod_titles(db_, VodKind::Series).value_or(0), 1u);
+  EXPECT_EQ(count_vod_titles(db_, VodKind::Movie).value_or(0), 2u);
+  EXPECT_EQ(list_episodes(db_, 1, text_column("SELECT source_key FROM series").value_or(""))
+                .value_or(std::vector<Episode>{})
+                .size(),
+            1u);
 }
 
 TEST_F(PlaylistJob, M3uAccountLinkIsFetchedWithItsSavedPassword) {
@@ -368,7 +398,7 @@ TEST_F(PlaylistJob, HeaderGuideOfAnAccountIsStoredWithoutThePassword) {
   EXPECT_EQ(server_.last_request().value_or(test::HttpRequest{}).query, "username=user&password=s3cret&type=m3u");
 }
 
-TEST_F(PlaylistJob, XtreamRefreshKeepsFilmsAndSeriesWhenTheSeriesListFails) {
+TEST_P(PlaylistRefresh, XtreamRefreshKeepsFilmsAndSeriesWhenTheSeriesListFails) {
   test::FakeXtreamPanel panel;
   set_small_catalogue(panel);
   const XtreamSource source{panel.base_url(), "user", "pass", std::nullopt};
@@ -414,7 +444,7 @@ void break_off(test::FakeXtreamPanel& panel, const std::string& action, nlohmann
 // A list answer that breaks off in the middle, after several chunks of its rows went to the store:
 // by the connection or in its text. A refresh then leaves every stored list as it was: the channel
 // list fails the update, a film or series list keeps both with a warning.
-TEST_F(PlaylistJob, ARefreshWhoseListBreaksOffKeepsTheStoredLists) {
+TEST_P(PlaylistRefresh, ARefreshWhoseListBreaksOffKeepsTheStoredLists) {
   test::FakeXtreamPanel panel;
   set_small_catalogue(panel);
   const XtreamSource source{panel.base_url(), "user", "pass", std::nullopt};
@@ -456,7 +486,7 @@ TEST_F(PlaylistJob, ARefreshWhoseListBreaksOffKeepsTheStoredLists) {
 }
 
 // A refresh lands its channels as soon as their list is in, while the film list still downloads.
-TEST_F(PlaylistJob, ARefreshLandsItsChannelsWhileTheFilmListDownloads) {
+TEST_P(PlaylistRefresh, ARefreshLandsItsChannelsWhileTheFilmListDownloads) {
   test::FakeXtreamPanel panel;
   set_small_catalogue(panel);
   const XtreamSource source{panel.base_url(), "user", "pass", std::nullopt};
@@ -485,7 +515,7 @@ TEST_F(PlaylistJob, ARefreshLandsItsChannelsWhileTheFilmListDownloads) {
 
 // A new account whose film list breaks off after its rows began to be written (a first fill goes
 // in as it arrives): none of those films stay, and the rest of the account lands and is stamped.
-TEST_F(PlaylistJob, ANewAccountWhoseFilmListBreaksOffKeepsNoneOfIt) {
+TEST_P(PlaylistRefresh, ANewAccountWhoseFilmListBreaksOffKeepsNoneOfIt) {
   test::FakeXtreamPanel panel;
   set_small_catalogue(panel);
   break_off(panel, "get_vod_streams", test::FakeXtreamPanel::generated_film, 30'000);
@@ -500,8 +530,9 @@ TEST_F(PlaylistJob, ANewAccountWhoseFilmListBreaksOffKeepsNoneOfIt) {
   EXPECT_TRUE(playlist(1).last_updated);
 }
 
-// A new account whose channel list breaks off after its first channels were written: they go
-// again, and the playlist row made for them keeps the reason and is due again at the next start.
+// A new account whose channel list breaks off after its first channels were written (a list this large goes in as
+// it arrives): they go again, and the playlist row made for them keeps the reason and is due again at the next
+// start.
 TEST_F(PlaylistJob, ANewAccountWhoseChannelListBreaksOffKeepsNoneOfIt) {
   test::FakeXtreamPanel panel;
   set_small_catalogue(panel);
@@ -524,7 +555,7 @@ TEST_F(PlaylistJob, ANewAccountWhoseChannelListBreaksOffKeepsNoneOfIt) {
 
 // A panel that answers a list with nothing (status 200) keeps the playlist's list, and says so, until its empty
 // answers span a day: a second one a minute later keeps it too. A full answer in between starts the day again.
-TEST_F(PlaylistJob, AnEmptyListAnswerKeepsTheStoredListForADay) {
+TEST_P(PlaylistRefresh, AnEmptyListAnswerKeepsTheStoredListForADay) {
   constexpr int64_t kMinute = 60'000, kDay = 86'400'000;
   struct Case {
     std::string action;
