@@ -1,8 +1,11 @@
 #include "db/database.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <string>
+#include <system_error>
 
 #include "base/text.h"
 #include "profile/profile.h"
@@ -490,6 +493,61 @@ Result<Db> open_database(const std::filesystem::path& path) {
   KR_TRY_ASSIGN(Db db, detail::open_connection(path));
   KR_TRY_VOID(detail::run_migrations(db, detail::schema_migrations()));
   return db;
+}
+
+namespace {
+std::atomic<int64_t> g_disk_size_for_tests{-1};
+
+std::optional<int64_t> free_disk_bytes(const std::filesystem::path& file) {
+  std::error_code ec;
+  if (const int64_t size = g_disk_size_for_tests.load(std::memory_order_relaxed); size >= 0) {
+    int64_t used = 0;
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+      const auto n = std::filesystem::file_size(file.string() + suffix, ec);
+      if (!ec) used += static_cast<int64_t>(n);
+    }
+    return size - used;
+  }
+  const auto space = std::filesystem::space(file.parent_path(), ec);
+  if (ec) return std::nullopt;
+  return static_cast<int64_t>(std::min<std::uintmax_t>(space.available, INT64_MAX));
+}
+
+Result<int64_t> pragma_int(Db& db, const char* pragma) {
+  KR_TRY_ASSIGN(auto st, db.prepare(pragma));
+  return sql::scalar<int64_t>(st);
+}
+}  // namespace
+
+void DiskReserve::set_disk_size_for_tests(std::optional<int64_t> bytes) {
+  g_disk_size_for_tests.store(bytes ? *bytes : -1, std::memory_order_relaxed);
+}
+
+void DiskReserve::keep() {
+  const char* file = sqlite3_db_filename(db_.raw(), "main");
+  if (!file || !*file) return;
+  const auto free = free_disk_bytes(file);
+  auto pages = pragma_int(db_, "PRAGMA page_count");
+  auto page_size = pragma_int(db_, "PRAGMA page_size");
+  if (!free || !pages || !page_size || *page_size <= 0) return;
+  const int64_t room = std::max<int64_t>(0, *free - kDiskReserveBytes) / *page_size;
+  // A limit below the file's size is taken as its size: the file keeps what it has, free pages included. The
+  // statement takes a 32-bit count.
+  constexpr int64_t kMostPages = 1'073'741'823;
+  (void)db_.exec(("PRAGMA max_page_count = " + std::to_string(std::min(*pages + room, kMostPages))).c_str());
+}
+
+DiskReserve::DiskReserve(Db& db) : db_(db) {
+  if (auto pages = pragma_int(db_, "PRAGMA max_page_count")) limit_before_ = *pages;
+  keep();
+}
+
+DiskReserve::~DiskReserve() {
+  if (limit_before_ > 0) (void)db_.exec(("PRAGMA max_page_count = " + std::to_string(limit_before_)).c_str());
+}
+
+void return_log_space(Db& db) {
+  (void)sqlite3_wal_checkpoint_v2(db.raw(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
 }
 
 Result<int64_t> count_table_rows(Db& db, std::string_view table) {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -24,6 +25,30 @@ Result<Db> open_database(const std::filesystem::path& path);
 // waits (it asked within the last few milliseconds). A long write uses it to hand the lock over at
 // once rather than on a timer.
 bool another_writer_waits(Db& db, std::chrono::steady_clock::time_point since);
+
+// While it lives, a bulk writer's connection grows the library file only as far as leaves the file system
+// kDiskReserveBytes free (as it was at the last keep()), so that when the disk fills, what the writer wrote can still
+// be taken back and the UI's small writes go on working. A full file fails with SQLITE_FULL.
+class DiskReserve {
+ public:
+  static constexpr int64_t kDiskReserveBytes = int64_t{16} << 20;
+  explicit DiskReserve(Db& db);
+  ~DiskReserve();
+  DiskReserve(const DiskReserve&) = delete;
+  DiskReserve& operator=(const DiskReserve&) = delete;
+  // Before each write transaction: measures the free space again. A failed measure leaves the last limit.
+  void keep();
+  // A file system of this size (the library's files filling it) instead of the real one's free space.
+  static void set_disk_size_for_tests(std::optional<int64_t> bytes);
+
+ private:
+  Db& db_;
+  int64_t limit_before_ = 0;
+};
+
+// After a failed bulk write was taken back: copies the log into the file and truncates it, handing its space
+// back to the file system. Best effort: a reader still in the log leaves it for later.
+void return_log_space(Db& db);
 
 Result<int64_t> count_table_rows(Db& db, std::string_view table);
 

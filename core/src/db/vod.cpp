@@ -234,7 +234,8 @@ Status fill_vod_titles(Db& db, int64_t playlist_id, std::span<const VodTitle> fi
   }();
   if (!written) {
     paced.abandon();
-    if (fill) fill->take_back();
+    // What is left when even that fails goes when the next update begins.
+    if (fill) (void)fill->take_back();
   }
   return written;
 }
@@ -319,14 +320,17 @@ Status VodFill::finish(PacedWrite& paced, KeptVod kept) {
   return PacedWrite::remove_generations(*db_, "episodes", playlist_id_, series);
 }
 
-void VodFill::take_back() {
-  if (!staged_) {
-    for (const auto table : kVodTables) (void)PacedWrite::remove_rows(*db_, table, playlist_id_);
-  } else if (!shown_) {
-    (void)PacedWrite::remove_generations(*db_, "movies", playlist_id_, films_.shown);
-    (void)PacedWrite::remove_generations(*db_, "series", playlist_id_, series_.shown);
-    (void)PacedWrite::remove_generations(*db_, "episodes", playlist_id_, series_.shown);
-  }
+Status VodFill::take_back() {
+  return take_back_write(*db_, [this]() -> Status {
+    if (!staged_) {
+      for (const auto table : kVodTables) KR_TRY_VOID(PacedWrite::remove_rows(*db_, table, playlist_id_));
+    } else if (!shown_) {
+      KR_TRY_VOID(PacedWrite::remove_generations(*db_, "movies", playlist_id_, films_.shown));
+      KR_TRY_VOID(PacedWrite::remove_generations(*db_, "series", playlist_id_, series_.shown));
+      KR_TRY_VOID(PacedWrite::remove_generations(*db_, "episodes", playlist_id_, series_.shown));
+    }
+    return {};
+  });
 }
 
 Result<bool> VodFill::has_none(Db& db, int64_t playlist_id) { return has_no_vod_titles(db, playlist_id); }
@@ -342,6 +346,7 @@ Status replace_vod_titles(Db& db, int64_t playlist_id, std::span<const VodTitle>
   if (kept.series) series = {}, episodes = {};
   BulkWriteCache cache(db);
   ForeignKeysOff fk_off(db);
+  DiskReserve reserve(db);
   if (films.size() + series.size() + episodes.size() >= PacedWrite::min_rows()) {
     KR_TRY_ASSIGN(const bool none, has_no_vod_titles(db, playlist_id));
     // A first fill has nothing to keep.

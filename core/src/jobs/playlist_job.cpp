@@ -79,7 +79,12 @@ struct Job {
     return CoreError::message(mask(e.detail()));
   }
   std::string describe(const CoreError& e) const { return describe_load_error(masked(e)); }
-  std::string display(const CoreError& e) const { return display_core_error(masked(e)); }
+  std::string display(const CoreError& e) const {
+    if (e.kind() == CoreError::Kind::Database && (e.db_code() & 0xff) == SQLITE_FULL)
+      return existing_id ? "The disk is full, so this update could not be saved and the lists you had are kept"
+                         : "The disk is full, so the playlist could not be saved";
+    return display_core_error(masked(e));
+  }
   std::string short_text(const CoreError& e) const { return short_error_text(masked(e)); }
   // Steps are the job's own words and counts.
   void step(std::string_view text) const {

@@ -132,8 +132,9 @@ size_t vod_rows(const M3uRows& rows) { return rows.films.size() + rows.series.si
 M3uStore::~M3uStore() {
   if (!channel_fill_ && !vod_fill_) return;
   if (paced_) paced_->abandon();
-  if (channel_fill_) channel_fill_->take_back();
-  if (vod_fill_) vod_fill_->take_back();
+  // What is left when even that fails goes when the next update begins.
+  if (channel_fill_) (void)channel_fill_->take_back();
+  if (vod_fill_) (void)vod_fill_->take_back();
 }
 
 Result<int64_t> M3uStore::playlist_id() {

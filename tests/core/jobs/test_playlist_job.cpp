@@ -7,6 +7,7 @@
 
 #include "base/clock.h"
 #include "db/guide.h"
+#include "db/marks.h"
 #include "db/playlists.h"
 #include "db/vod.h"
 #include "jobs/playlist_job.h"
@@ -616,6 +617,35 @@ TEST_P(PlaylistRefresh, AnEmptyListAnswerKeepsTheStoredListForADay) {
     }
   }
   set_now_ms_for_tests(kNow);
+}
+
+// An update whose film list fills the disk takes its rows back before it reports, says so in a sentence, and
+// leaves a library whose small writes and next small update work.
+TEST_P(PlaylistRefresh, AnUpdateThatFillsTheDiskTakesItsRowsBack) {
+  const auto disk = library_on_small_disk(int64_t{24} << 20);
+  test::FakeXtreamPanel panel;
+  set_small_catalogue(panel);
+  const XtreamSource source{panel.base_url(), "user", "pass", std::nullopt};
+  ASSERT_TRUE(run(std::nullopt, source).back().starts_with("done: "));
+
+  panel.set_list_text("get_vod_streams", generated_list(test::FakeXtreamPanel::generated_film, 80'000));
+  const auto messages = run(1, source);
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.back(),
+            "failed: The disk is full, so this update could not be saved and the lists you had are kept")
+      << (disk->mounted() ? "on a tmpfs" : "under a page limit");
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM movies"), 2);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM series"), 1);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM channels"), 3);
+  // Room for the guide's spool file, a recording, a poster.
+  EXPECT_GE(disk->free_bytes(), int64_t{8} << 20);
+
+  EXPECT_OK(toggle_favorite(db_, 1, kMarkMovie, "1:201"));
+  set_small_catalogue(panel);
+  const auto again = run(1, source);
+  ASSERT_FALSE(again.empty());
+  EXPECT_TRUE(again.back().starts_with("done: Ready: 3 channels")) << again.back();
+  db_ = Db();
 }
 
 // A guide download cut short, or one without programmes, leaves the guide the playlist had.
