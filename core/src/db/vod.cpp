@@ -510,13 +510,6 @@ namespace {
 // The whole catalogue without a find text, in list order: the category index alone, with the few
 // playlists looked up here rather than joined to every title.
 Result<std::vector<int64_t>> all_vod_ids(Db& db, VodKind kind, int64_t profile_id) {
-  // Both statements read one state of the library: an update's switch in between would leave only the lasting
-  // rows of the generation read first.
-  std::optional<sql::Transaction> snapshot;
-  if (sqlite3_get_autocommit(db.raw())) {
-    KR_TRY_ASSIGN(auto tx, sql::Transaction::begin(db));
-    snapshot.emplace(std::move(tx));
-  }
   std::unordered_map<int64_t, std::pair<int64_t, int64_t>> list_position;  // id → position, shown generation
   {
     KR_TRY_ASSIGN(auto st, db.prepare(kind == VodKind::Movie
@@ -571,6 +564,13 @@ Result<std::vector<int64_t>> query_vod_ids(Db& db, VodKind kind, const VodView& 
     int64_t list_position = 0;
     int64_t position = 0;
   };
+  // The statements of a view read one state of the library: an update's switch between the shown generation's
+  // read and the rows' would leave only the lasting rows of the generation read first.
+  std::optional<sql::Transaction> snapshot;
+  if (sqlite3_get_autocommit(db.raw())) {
+    KR_TRY_ASSIGN(auto tx, sql::Transaction::begin(db));
+    snapshot.emplace(std::move(tx));
+  }
   if (view.kind == VodView::Kind::All && like_search(search).empty()) return all_vod_ids(db, kind, profile_id);
   // Sorting a whole catalogue is several times faster here than in SQLite's sorter, and only the newest
   // titles need their poster column.
