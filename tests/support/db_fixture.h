@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "db/database.h"
+#include "support/small_disk.h"
 #include "support/temp_dir.h"
 
 namespace kr::test {
@@ -32,6 +34,17 @@ class DbTest : public ::testing::Test {
     auto v = sql::scalar<int64_t>(*st);
     EXPECT_TRUE(v) << sql << ": " << (v ? "" : display_core_error(v.error()));
     return v ? *v : -1;
+  }
+
+  // Closes the library, lays a small disk of `bytes` over the test's folder and opens a new library on it. Close
+  // db_ again before the disk goes.
+  std::unique_ptr<SmallDisk> library_on_small_disk(int64_t bytes) {
+    db_ = Db();
+    auto disk = std::make_unique<SmallDisk>(dir_.path(), bytes);
+    auto opened = open_database(dir_.file("library.db"));
+    EXPECT_TRUE(opened) << display_core_error(opened.error());
+    if (opened) db_ = std::move(*opened);
+    return disk;
   }
 
   TempDir dir_;

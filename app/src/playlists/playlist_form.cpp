@@ -130,8 +130,8 @@ void on_playlist_job_event(MainWindow& window, const AppStateBox& state, const s
       window.set_current_page(QStringLiteral("live"));
     }
     refresh_playlist_rows(window, state);
-    refresh_groups(window, state, true);
-    refresh_channel_list(window, state);
+    // The open page too: a films grid keeps the row ids of the list it showed.
+    refresh_after_change(window, state);
     bool idle_with_channels = false;
     {
       auto s = state->read();

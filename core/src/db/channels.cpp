@@ -166,7 +166,8 @@ Status fill_channels(Db& db, int64_t playlist_id, std::span<const Channel> chann
   }();
   if (!written) {
     paced.abandon();
-    if (fill) fill->take_back();
+    // What is left when even that fails goes when the next update begins.
+    if (fill) (void)fill->take_back();
   }
   return written;
 }
@@ -215,19 +216,20 @@ Status ChannelFill::finish(PacedWrite& paced) {
   return PacedWrite::remove_generations(db_, "channels", playlist_id_, generation_);
 }
 
-void ChannelFill::take_back() {
-  if (!matcher_) {
-    (void)PacedWrite::remove_rows(db_, "channels", playlist_id_);
-  } else if (!shown_) {
+Status ChannelFill::take_back() {
+  return take_back_write(db_, [this]() -> Status {
+    if (!matcher_) return PacedWrite::remove_rows(db_, "channels", playlist_id_);
     // Every generation but the shown one.
-    (void)PacedWrite::remove_generations(db_, "channels", playlist_id_, generation_ - 1);
-  }
+    if (!shown_) return PacedWrite::remove_generations(db_, "channels", playlist_id_, generation_ - 1);
+    return {};
+  });
 }
 
 Status replace_channels(Db& db, int64_t playlist_id, std::span<const Channel> channels) {
   BulkWriteCache cache(db);
   ForeignKeysOff fk_off(db);
-  if (channels.size() >= PacedWrite::kMinRows) {
+  DiskReserve reserve(db);
+  if (channels.size() >= PacedWrite::min_rows()) {
     KR_TRY_ASSIGN(const bool first, PacedWrite::has_none(db, "channels", playlist_id));
     return fill_channels(db, playlist_id, channels, first);
   }

@@ -113,7 +113,7 @@ class ChannelFill {
   static Result<ChannelFill> prepare_staged(Db& db, int64_t playlist_id);
   Status add(PacedWrite& paced, std::span<const Channel> channels);
   Status finish(PacedWrite& paced);
-  void take_back();
+  Status take_back();
 
  private:
   ChannelFill(Db& db, int64_t playlist_id, sql::Statement insert, int64_t generation,

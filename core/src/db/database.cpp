@@ -1,8 +1,11 @@
 #include "db/database.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <string>
+#include <system_error>
 
 #include "base/text.h"
 #include "profile/profile.h"
@@ -376,6 +379,10 @@ DROP TABLE episodes;
 ALTER TABLE episodes_by_generation RENAME TO episodes;
 CREATE INDEX episodes_by_series ON episodes(playlist_id, series_key, season, number);
 )sql",
+    // 15: a list sent empty is kept until the empty answers span a day, so the first of them is dated.
+    R"sql(
+ALTER TABLE empty_lists ADD COLUMN since INTEGER;
+)sql",
 };
 static_assert(std::size(kMigrations) == kSchemaVersion);
 
@@ -488,18 +495,85 @@ Result<Db> open_database(const std::filesystem::path& path) {
   return db;
 }
 
+namespace {
+std::atomic<int64_t> g_disk_size_for_tests{-1};
+
+std::optional<int64_t> free_disk_bytes(const std::filesystem::path& file) {
+  std::error_code ec;
+  if (const int64_t size = g_disk_size_for_tests.load(std::memory_order_relaxed); size >= 0) {
+    int64_t used = 0;
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+      const auto n = std::filesystem::file_size(file.string() + suffix, ec);
+      if (!ec) used += static_cast<int64_t>(n);
+    }
+    return size - used;
+  }
+  const auto space = std::filesystem::space(file.parent_path(), ec);
+  if (ec) return std::nullopt;
+  return static_cast<int64_t>(std::min<std::uintmax_t>(space.available, INT64_MAX));
+}
+
+Result<int64_t> pragma_int(Db& db, const char* pragma) {
+  KR_TRY_ASSIGN(auto st, db.prepare(pragma));
+  return sql::scalar<int64_t>(st);
+}
+}  // namespace
+
+void DiskReserve::set_disk_size_for_tests(std::optional<int64_t> bytes) {
+  g_disk_size_for_tests.store(bytes ? *bytes : -1, std::memory_order_relaxed);
+}
+
+void DiskReserve::keep() {
+  const char* file = sqlite3_db_filename(db_.raw(), "main");
+  if (!file || !*file) return;
+  const auto free = free_disk_bytes(file);
+  auto pages = pragma_int(db_, "PRAGMA page_count");
+  auto page_size = pragma_int(db_, "PRAGMA page_size");
+  if (!free || !pages || !page_size || *page_size <= 0) return;
+  const int64_t room = std::max<int64_t>(0, *free - kDiskReserveBytes) / *page_size;
+  // A limit below the file's size is taken as its size: the file keeps what it has, free pages included. The
+  // statement takes a 32-bit count.
+  constexpr int64_t kMostPages = 1'073'741'823;
+  (void)db_.exec(("PRAGMA max_page_count = " + std::to_string(std::min(*pages + room, kMostPages))).c_str());
+}
+
+DiskReserve::DiskReserve(Db& db) : db_(db) {
+  if (auto pages = pragma_int(db_, "PRAGMA max_page_count")) limit_before_ = *pages;
+  keep();
+}
+
+DiskReserve::~DiskReserve() {
+  if (limit_before_ > 0) (void)db_.exec(("PRAGMA max_page_count = " + std::to_string(limit_before_)).c_str());
+}
+
+void return_log_space(Db& db) {
+  (void)sqlite3_wal_checkpoint_v2(db.raw(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+}
+
 Result<int64_t> count_table_rows(Db& db, std::string_view table) {
   KR_TRY_ASSIGN(auto st, db.prepare("SELECT COUNT(*) FROM " + std::string(table)));
   return sql::scalar<int64_t>(st);
 }
 
+namespace {
+
+// The rows of `table` that readers show, of every playlist: an update under way, or one that was stopped, holds
+// rows of a generation that is not shown.
+Result<int64_t> count_shown_rows(Db& db, std::string_view table, std::string_view shown) {
+  KR_TRY_ASSIGN(auto st, db.prepare("SELECT COUNT(*) FROM " + std::string(table) +
+                                    " t JOIN playlists p ON p.id = t.playlist_id WHERE " + std::string(shown)));
+  return sql::scalar<int64_t>(st);
+}
+
+}  // namespace
+
 Result<LibraryCounts> count_library_rows(Db& db) {
   LibraryCounts c;
-  KR_TRY_ASSIGN(c.channels, count_table_rows(db, "channels"));
-  KR_TRY_ASSIGN(c.movies, count_table_rows(db, "movies"));
-  KR_TRY_ASSIGN(c.series, count_table_rows(db, "series"));
-  KR_TRY_ASSIGN(c.episodes, count_table_rows(db, "episodes"));
-  KR_TRY_ASSIGN(c.programmes, count_table_rows(db, "programmes"));
+  KR_TRY_ASSIGN(c.channels, count_shown_rows(db, "channels", "t.generation = p.channel_generation"));
+  KR_TRY_ASSIGN(c.movies, count_shown_rows(db, "movies", "t.generation IN (-1, p.film_generation)"));
+  KR_TRY_ASSIGN(c.series, count_shown_rows(db, "series", "t.generation IN (-1, p.series_generation)"));
+  KR_TRY_ASSIGN(c.episodes, count_shown_rows(db, "episodes", "t.generation IN (-1, p.series_generation)"));
+  KR_TRY_ASSIGN(c.programmes, count_shown_rows(db, "programmes", "t.generation = p.guide_generation"));
   return c;
 }
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -14,7 +15,7 @@ namespace kr {
 
 using Db = sql::Connection;
 
-inline constexpr int kSchemaVersion = 14;
+inline constexpr int kSchemaVersion = 15;
 
 // Opens (creating when missing) the library database at `path` and migrates it to the
 // current schema. The connection belongs to the calling thread.
@@ -25,6 +26,30 @@ Result<Db> open_database(const std::filesystem::path& path);
 // once rather than on a timer.
 bool another_writer_waits(Db& db, std::chrono::steady_clock::time_point since);
 
+// While it lives, a bulk writer's connection grows the library file only as far as leaves the file system
+// kDiskReserveBytes free (as it was at the last keep()), so that when the disk fills, what the writer wrote can still
+// be taken back and the UI's small writes go on working. A full file fails with SQLITE_FULL.
+class DiskReserve {
+ public:
+  static constexpr int64_t kDiskReserveBytes = int64_t{16} << 20;
+  explicit DiskReserve(Db& db);
+  ~DiskReserve();
+  DiskReserve(const DiskReserve&) = delete;
+  DiskReserve& operator=(const DiskReserve&) = delete;
+  // Before each write transaction: measures the free space again. A failed measure leaves the last limit.
+  void keep();
+  // A file system of this size (the library's files filling it) instead of the real one's free space.
+  static void set_disk_size_for_tests(std::optional<int64_t> bytes);
+
+ private:
+  Db& db_;
+  int64_t limit_before_ = 0;
+};
+
+// After a failed bulk write was taken back: copies the log into the file and truncates it, handing its space
+// back to the file system. Best effort: a reader still in the log leaves it for later.
+void return_log_space(Db& db);
+
 Result<int64_t> count_table_rows(Db& db, std::string_view table);
 
 struct LibraryCounts {
@@ -34,6 +59,7 @@ struct LibraryCounts {
   int64_t episodes = 0;
   int64_t programmes = 0;
 };
+// The rows every playlist shows (its readers' generations), not those an update has written but not shown.
 Result<LibraryCounts> count_library_rows(Db& db);
 
 namespace detail {

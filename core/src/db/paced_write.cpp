@@ -1,5 +1,6 @@
 #include "db/paced_write.h"
 
+#include <atomic>
 #include <string>
 #include <thread>
 
@@ -13,8 +14,25 @@ std::chrono::milliseconds writer_turn_pause(std::chrono::steady_clock::duration 
                                                             : std::chrono::milliseconds(0);
 }
 
+namespace {
+std::atomic<size_t> g_min_rows{PacedWrite::kMinRows};
+}  // namespace
+
+size_t PacedWrite::min_rows() { return g_min_rows.load(std::memory_order_relaxed); }
+
+void PacedWrite::set_min_rows_for_tests(std::optional<size_t> rows) {
+  g_min_rows.store(rows.value_or(kMinRows), std::memory_order_relaxed);
+}
+
+Status take_back_write(Db& db, const std::function<Status()>& take_back) {
+  if (take_back()) return {};
+  return_log_space(db);
+  return take_back();
+}
+
 Status PacedWrite::open() {
   if (tx_) return {};
+  reserve_.keep();
   KR_TRY_ASSIGN(auto tx, WriteTransaction::begin(db_));
   tx_.emplace(std::move(tx));
   return {};

@@ -8,6 +8,7 @@
 // rows.
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,10 +39,18 @@ Status show_generation(Db& db, std::string_view table, int64_t playlist_id, int6
 // rows there, and a refresh leaves there the rows it finds unchanged instead of writing them again.
 inline constexpr int64_t kLastingGeneration = -1;
 
+// Runs a failed bulk write's `take_back`; when that fails too (a full disk can leave no room in the log for the
+// deletes), once more after handing the log's space back.
+Status take_back_write(Db& db, const std::function<Status()>& take_back);
+
 class PacedWrite {
  public:
   // Lists shorter than this go in one transaction: it is short anyway.
   static constexpr size_t kMinRows = 20'000;
+  // The size from which a list is written in short transactions: kMinRows, unless a test set another so that
+  // small lists take the staged road (or large ones the single transaction's).
+  static size_t min_rows();
+  static void set_min_rows_for_tests(std::optional<size_t> rows);
   // Longest time one transaction holds the write lock while no connection of this process waits
   // for it (another process's writer cannot be seen waiting).
   static constexpr std::chrono::milliseconds kChunkTime{400};
@@ -49,7 +58,7 @@ class PacedWrite {
   // With a playlist, every commit first checks that it is still there (foreign keys are off for a
   // bulk write).
   PacedWrite(Db& db, std::optional<int64_t> playlist_id, std::chrono::milliseconds chunk_time = kChunkTime)
-      : db_(db), bulk_(db), playlist_id_(playlist_id), chunk_time_(chunk_time) {}
+      : db_(db), bulk_(db), reserve_(db), playlist_id_(playlist_id), chunk_time_(chunk_time) {}
 
   // Before each row: the open transaction, begun when none is.
   Status open();
@@ -75,6 +84,7 @@ class PacedWrite {
 
   Db& db_;
   BulkWriting bulk_;
+  DiskReserve reserve_;
   std::optional<int64_t> playlist_id_;
   std::chrono::milliseconds chunk_time_;
   std::optional<WriteTransaction> tx_;

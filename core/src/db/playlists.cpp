@@ -1,5 +1,6 @@
 #include "db/playlists.h"
 
+#include "base/clock.h"
 #include "base/text.h"
 
 namespace kr {
@@ -190,16 +191,22 @@ std::string_view list_kind_text(ListKind kind) {
   return "series";
 }
 
-Result<bool> list_was_empty(Db& db, int64_t playlist_id, ListKind kind) {
-  KR_TRY_ASSIGN(auto st, db.prepare("SELECT 1 FROM empty_lists WHERE playlist_id = ?1 AND kind = ?2"));
+Result<std::optional<int64_t>> list_empty_since(Db& db, int64_t playlist_id, ListKind kind) {
+  KR_TRY_ASSIGN(auto st, db.prepare("SELECT since FROM empty_lists WHERE playlist_id = ?1 AND kind = ?2"));
   st.bind_all(playlist_id, list_kind_text(kind));
-  return st.step();
+  KR_TRY_ASSIGN(const bool found, st.step());
+  if (!found) return std::optional<int64_t>{};
+  KR_TRY_ASSIGN(const auto since, st.column_opt_int64(0));
+  return std::optional<int64_t>(since ? *since : now_ms());
 }
 
-Status set_list_was_empty(Db& db, int64_t playlist_id, ListKind kind, bool empty) {
-  KR_TRY_ASSIGN(auto st, db.prepare(empty ? "INSERT OR IGNORE INTO empty_lists(playlist_id, kind) VALUES (?1, ?2)"
-                                          : "DELETE FROM empty_lists WHERE playlist_id = ?1 AND kind = ?2"));
-  return st.bind_all(playlist_id, list_kind_text(kind)).run();
+Status set_list_empty_since(Db& db, int64_t playlist_id, ListKind kind, std::optional<int64_t> since_ms) {
+  KR_TRY_ASSIGN(auto st, db.prepare(since_ms ? "INSERT OR REPLACE INTO empty_lists(playlist_id, kind, since) VALUES "
+                                               "(?1, ?2, ?3)"
+                                             : "DELETE FROM empty_lists WHERE playlist_id = ?1 AND kind = ?2"));
+  st.bind_all(playlist_id, list_kind_text(kind));
+  if (since_ms) st.bind(3, *since_ms);
+  return st.run();
 }
 
 }  // namespace kr

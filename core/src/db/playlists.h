@@ -57,9 +57,11 @@ Result<std::vector<int64_t>> list_unfinished_playlists(Db& db);
 // The lists a provider can send empty.
 enum class ListKind { Channels, Films, Series };
 std::string_view list_kind_text(ListKind kind);
-// Whether the provider sent this list empty at the playlist's last update, while it was kept.
-Result<bool> list_was_empty(Db& db, int64_t playlist_id, ListKind kind);
-Status set_list_was_empty(Db& db, int64_t playlist_id, ListKind kind, bool empty);
+// Since when (Unix ms) the provider has sent this list empty, at every update since, while it was kept; none when
+// the last answer had rows. A mark from before its time was kept reads as the current time.
+Result<std::optional<int64_t>> list_empty_since(Db& db, int64_t playlist_id, ListKind kind);
+// Marks the list as sent empty since `since_ms`, or clears the mark.
+Status set_list_empty_since(Db& db, int64_t playlist_id, ListKind kind, std::optional<int64_t> since_ms);
 
 // (films, series) over enabled playlists.
 Result<std::pair<uint32_t, uint32_t>> count_vod_titles(Db& db);

@@ -234,7 +234,8 @@ Status fill_vod_titles(Db& db, int64_t playlist_id, std::span<const VodTitle> fi
   }();
   if (!written) {
     paced.abandon();
-    if (fill) fill->take_back();
+    // What is left when even that fails goes when the next update begins.
+    if (fill) (void)fill->take_back();
   }
   return written;
 }
@@ -290,7 +291,17 @@ Status VodFill::add(PacedWrite& paced, std::span<const VodTitle> films, std::spa
 }
 
 Status VodFill::finish(PacedWrite& paced, KeptVod kept) {
-  if (!staged_) return paced.finish();
+  if (!staged_) {
+    KR_TRY_VOID(paced.finish());
+    // A first fill had nothing to keep: a kept list's part-written rows go again. A staged fill's kept list is
+    // the shown one, which stays.
+    if (kept.films) KR_TRY_VOID(PacedWrite::remove_rows(*db_, "movies", playlist_id_));
+    if (kept.series) {
+      KR_TRY_VOID(PacedWrite::remove_rows(*db_, "series", playlist_id_));
+      KR_TRY_VOID(PacedWrite::remove_rows(*db_, "episodes", playlist_id_));
+    }
+    return {};
+  }
   if (!kept.films) KR_TRY_VOID(films_.lasting->retire_unkept(paced));
   if (!kept.series) {
     KR_TRY_VOID(series_.lasting->retire_unkept(paced));
@@ -309,14 +320,17 @@ Status VodFill::finish(PacedWrite& paced, KeptVod kept) {
   return PacedWrite::remove_generations(*db_, "episodes", playlist_id_, series);
 }
 
-void VodFill::take_back() {
-  if (!staged_) {
-    for (const auto table : kVodTables) (void)PacedWrite::remove_rows(*db_, table, playlist_id_);
-  } else if (!shown_) {
-    (void)PacedWrite::remove_generations(*db_, "movies", playlist_id_, films_.shown);
-    (void)PacedWrite::remove_generations(*db_, "series", playlist_id_, series_.shown);
-    (void)PacedWrite::remove_generations(*db_, "episodes", playlist_id_, series_.shown);
-  }
+Status VodFill::take_back() {
+  return take_back_write(*db_, [this]() -> Status {
+    if (!staged_) {
+      for (const auto table : kVodTables) KR_TRY_VOID(PacedWrite::remove_rows(*db_, table, playlist_id_));
+    } else if (!shown_) {
+      KR_TRY_VOID(PacedWrite::remove_generations(*db_, "movies", playlist_id_, films_.shown));
+      KR_TRY_VOID(PacedWrite::remove_generations(*db_, "series", playlist_id_, series_.shown));
+      KR_TRY_VOID(PacedWrite::remove_generations(*db_, "episodes", playlist_id_, series_.shown));
+    }
+    return {};
+  });
 }
 
 Result<bool> VodFill::has_none(Db& db, int64_t playlist_id) { return has_no_vod_titles(db, playlist_id); }
@@ -332,7 +346,8 @@ Status replace_vod_titles(Db& db, int64_t playlist_id, std::span<const VodTitle>
   if (kept.series) series = {}, episodes = {};
   BulkWriteCache cache(db);
   ForeignKeysOff fk_off(db);
-  if (films.size() + series.size() + episodes.size() >= PacedWrite::kMinRows) {
+  DiskReserve reserve(db);
+  if (films.size() + series.size() + episodes.size() >= PacedWrite::min_rows()) {
     KR_TRY_ASSIGN(const bool none, has_no_vod_titles(db, playlist_id));
     // A first fill has nothing to keep.
     const bool first = none && !kept.films && !kept.series;
@@ -549,6 +564,13 @@ Result<std::vector<int64_t>> query_vod_ids(Db& db, VodKind kind, const VodView& 
     int64_t list_position = 0;
     int64_t position = 0;
   };
+  // The statements of a view read one state of the library: an update's switch between the shown generation's
+  // read and the rows' would leave only the lasting rows of the generation read first.
+  std::optional<sql::Transaction> snapshot;
+  if (sqlite3_get_autocommit(db.raw())) {
+    KR_TRY_ASSIGN(auto tx, sql::Transaction::begin(db));
+    snapshot.emplace(std::move(tx));
+  }
   if (view.kind == VodView::Kind::All && like_search(search).empty()) return all_vod_ids(db, kind, profile_id);
   // Sorting a whole catalogue is several times faster here than in SQLite's sorter, and only the newest
   // titles need their poster column.

@@ -114,9 +114,10 @@ class VodFill {
   static Result<bool> has_none(Db& db, int64_t playlist_id);
   Status add(PacedWrite& paced, std::span<const VodTitle> films, std::span<const SeriesTitle> series,
              std::span<const Episode> episodes);
-  // Commits the run's last transaction.
+  // Commits the run's last transaction. The kept lists stay as they are shown; a first fill has none shown and
+  // removes what it wrote of them.
   Status finish(PacedWrite& paced, KeptVod kept = {});
-  void take_back();
+  Status take_back();
 
  private:
   static Result<VodFill> prepare_with(Db& db, int64_t playlist_id, bool staged);

@@ -18,6 +18,7 @@
 #include "db/bulk_writes.h"
 #include "db/guide_match.h"
 #include "db/index_rebuild.h"
+#include "db/paced_write.h"
 #include "db/write_transaction.h"
 #include "epg/guide_stream.h"
 #include "epg/xmltv.h"
@@ -317,6 +318,7 @@ class GenerationWriter {
   GenerationWriter(Db& db, int64_t playlist_id, int64_t generation, Pacer& pacer, sql::Statement& channel_insert,
                    sql::Statement& single_insert, sql::Statement& group_insert)
       : db_(db),
+        reserve_(db),
         playlist_id_(playlist_id),
         generation_(generation),
         pacer_(pacer),
@@ -356,6 +358,7 @@ class GenerationWriter {
   bool open() {
     if (errors_.error()) return false;
     if (tx_) return true;
+    reserve_.keep();
     auto tx = WriteTransaction::begin(db_);
     errors_.record(tx ? Status{} : fail(tx.error()));
     if (!tx) return false;
@@ -398,6 +401,7 @@ class GenerationWriter {
   }
 
   Db& db_;
+  DiskReserve reserve_;
   int64_t playlist_id_;
   int64_t generation_;
   Pacer& pacer_;
@@ -534,9 +538,10 @@ Result<GuideImportCounts> import_xmltv(Db& db, int64_t playlist_id, ByteReader& 
   }();
   // The generation that is not shown goes, whichever it is.
   const int64_t shown_now = done && !done->kept_shown ? next : shown.generation;
-  const Status cleaned = remove_other_generations(db, playlist_id, shown_now, pacer);
+  // What is left when even the second try fails goes with the next import; a guide that landed stays landed.
+  const Status cleaned =
+      take_back_write(db, [&] { return remove_other_generations(db, playlist_id, shown_now, pacer); });
   if (!done) return fail(done.error());
-  // A guide that landed stays landed; what is left of the old one goes with the next import.
   (void)cleaned;
   log.checkpoint();
   return done;

@@ -88,6 +88,9 @@ struct Job {
   }
   std::string display(const CoreError& e) const {
     if (is_library_busy(e)) return busy();
+    if (e.kind() == CoreError::Kind::Database && (e.db_code() & 0xff) == SQLITE_FULL)
+      return existing_id ? "The disk is full, so this update could not be saved and the lists you had are kept"
+                         : "The disk is full, so the playlist could not be saved";
     return display_core_error(masked(e));
   }
   std::string busy() const {
@@ -349,10 +352,11 @@ void give_writers_a_turn(std::chrono::steady_clock::time_point began) {
 }
 
 // An empty list where the playlist has one is far more often a broken or throttled provider
-// than an emptied account: the stored list stays, unless the same empty answer came at the
-// last update too. Gives the warning when it stays.
-std::optional<std::string> keep_unless_empty_twice(Db& db, int64_t playlist_id, ListKind kind, uint64_t received,
-                                                   bool& keep) {
+// than an emptied account: the stored list stays until the provider has sent it empty at every
+// update for a day. Gives the warning when it stays.
+std::optional<std::string> keep_unless_empty_for_a_day(Db& db, int64_t playlist_id, ListKind kind, uint64_t received,
+                                                       bool& keep) {
+  constexpr int64_t kDayMs = 86'400'000;
   keep = false;
   const uint32_t stored = [&]() -> uint32_t {
     if (received > 0) return 0;
@@ -361,12 +365,19 @@ std::optional<std::string> keep_unless_empty_twice(Db& db, int64_t playlist_id, 
     if (!vod) return 0;
     return kind == ListKind::Films ? vod->first : vod->second;
   }();
-  const bool empty_before = stored > 0 && list_was_empty(db, playlist_id, kind).value_or(false);
-  keep = stored > 0 && !empty_before;
-  (void)set_list_was_empty(db, playlist_id, kind, keep);
+  std::optional<int64_t> since;
+  if (stored > 0) {
+    const int64_t now = now_ms();
+    since = list_empty_since(db, playlist_id, kind).value_or(std::nullopt);
+    // A first empty answer dated after now was stamped by a clock put back since: the day starts again.
+    if (!since || *since > now) since = now;
+    keep = now - *since < kDayMs;
+  }
+  (void)set_list_empty_since(db, playlist_id, kind, keep ? since : std::nullopt);
   if (!keep) return std::nullopt;
   return "The provider sent no " + std::string(list_kind_text(kind)) + " this time; " +
-         (stored == 1 ? std::string("the one you had is kept") : "the " + format_count(stored) + " you had are kept");
+         (stored == 1 ? std::string("the one you had is kept") : "the " + format_count(stored) + " you had are kept") +
+         " until it has sent none for a day";
 }
 
 void add_warning(std::optional<std::string>& warnings, std::optional<std::string> warning) {
@@ -383,7 +394,7 @@ Status land_channels(Job& job, Rows& rows) {
   KR_TRY_VOID(mark_lists_pending(db, id));
   const uint64_t channel_count = rows.m3u ? rows.m3u->channel_count() : rows.channels.size();
   bool keep_channels = false;
-  add_warning(rows.warning, keep_unless_empty_twice(db, id, ListKind::Channels, channel_count, keep_channels));
+  add_warning(rows.warning, keep_unless_empty_for_a_day(db, id, ListKind::Channels, channel_count, keep_channels));
   if (!keep_channels) {
     job.step("Saving " + count_text(channel_count, "channel", "channels") + KR_ELLIPSIS);
     const auto channels_began = std::chrono::steady_clock::now();
@@ -441,12 +452,12 @@ JobResult<JobSummary> finish_job(Job& job, Rows rows, const Road& road) {
   if (film_warning || kept.films) {
     kept.films = true;
   } else {
-    add_warning(warning, keep_unless_empty_twice(db, id, ListKind::Films, films, kept.films));
+    add_warning(warning, keep_unless_empty_for_a_day(db, id, ListKind::Films, films, kept.films));
   }
   if (series_warning || kept.series) {
     kept.series = true;
   } else {
-    add_warning(warning, keep_unless_empty_twice(db, id, ListKind::Series, series, kept.series));
+    add_warning(warning, keep_unless_empty_for_a_day(db, id, ListKind::Series, series, kept.series));
   }
   add_warning(warning, film_warning);
   if (series_warning != film_warning) add_warning(warning, series_warning);

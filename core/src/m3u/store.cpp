@@ -135,8 +135,9 @@ size_t vod_rows(const M3uRows& rows) { return rows.films.size() + rows.series.si
 M3uStore::~M3uStore() {
   if (!channel_fill_ && !vod_fill_) return;
   if (paced_) paced_->abandon();
-  if (channel_fill_) channel_fill_->take_back();
-  if (vod_fill_) vod_fill_->take_back();
+  // What is left when even that fails goes when the next update begins.
+  if (channel_fill_) (void)channel_fill_->take_back();
+  if (vod_fill_) (void)vod_fill_->take_back();
 }
 
 Result<int64_t> M3uStore::playlist_id() {
@@ -195,7 +196,7 @@ Status M3uStore::take(M3uRows& rows) {
     KR_TRY_VOID(channel_fill_->add(*paced_, rows.channels));
   } else {
     append(kept_.channels, std::move(rows.channels));
-    if (!channels_checked_ && kept_.channels.size() >= PacedWrite::kMinRows) KR_TRY_VOID(start_channel_fill());
+    if (!channels_checked_ && kept_.channels.size() >= PacedWrite::min_rows()) KR_TRY_VOID(start_channel_fill());
   }
   if (vod_fill_) {
     KR_TRY_VOID(vod_fill_->add(*paced_, rows.films, rows.series, rows.episodes));
@@ -203,7 +204,7 @@ Status M3uStore::take(M3uRows& rows) {
     append(kept_.films, std::move(rows.films));
     append(kept_.series, std::move(rows.series));
     append(kept_.episodes, std::move(rows.episodes));
-    if (!vod_checked_ && vod_rows(kept_) >= PacedWrite::kMinRows) KR_TRY_VOID(start_vod_fill());
+    if (!vod_checked_ && vod_rows(kept_) >= PacedWrite::min_rows()) KR_TRY_VOID(start_vod_fill());
   }
   return {};
 }
@@ -322,12 +323,6 @@ Status M3uStore::finish_vod(KeptVod kept) {
   if (vod_fill_) {
     KR_TRY_VOID(vod_fill_->finish(*paced_, kept));
     vod_fill_.reset();
-    // A first fill had nothing to keep: a kept list's part-written rows go again.
-    if (kept.films) KR_TRY_VOID(PacedWrite::remove_rows(db_, "movies", id));
-    if (kept.series) {
-      KR_TRY_VOID(PacedWrite::remove_rows(db_, "series", id));
-      KR_TRY_VOID(PacedWrite::remove_rows(db_, "episodes", id));
-    }
   } else {
     if (paced_) KR_TRY_VOID(paced_->finish());
     KR_TRY_VOID(replace_vod_titles(db_, id, kept_.films, kept_.series, kept_.episodes, kept));

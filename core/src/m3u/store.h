@@ -5,7 +5,7 @@
 // the whole playlist nor all its rows are ever held at once.
 //
 // The store's rules stay those of replace_channels and replace_vod_titles: a kind with fewer
-// than PacedWrite::kMinRows rows is kept until the end and replaced in one transaction; a larger
+// than PacedWrite::min_rows() rows is kept until the end and replaced in one transaction; a larger
 // list is written in short transactions from the moment it passes that size, a first one shown
 // as it goes, a refresh under the list's next generation shown whole by finish. A fill that does
 // not finish (a read or write failure, or the store dropped before finish) is taken back.

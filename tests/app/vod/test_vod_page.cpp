@@ -1,6 +1,7 @@
 
 #include "db/marks.h"
 #include "list_records.h"
+#include "playlists/playlist_form.h"
 #include "record_model.h"
 #include "support/fake_xtream.h"
 #include "vod/vod_fixture.h"
@@ -49,6 +50,23 @@ TEST_F(VodTest, CategoriesInOrderWithCountsAndTheStartingCategory) {
   window_.invoke_vod_category_clicked(99);
   EXPECT_EQ(text(window_.get_vod_grid_heading()), "All films");
   EXPECT_EQ(category_labels(window_).back(), "Drama|34*");
+}
+
+// An update that ends while the films page is open shows its new list there whole: changed titles, new ones and
+// none of the gone ones, in the category that was open.
+TEST_F(VodTest, AnUpdateThatEndsShowsItsListOnTheOpenPage) {
+  const int64_t id = add_list(PlaylistKind::M3U, "http://127.0.0.1:9/list.m3u");
+  store(id, {film("k1", "Heat", "Action"), film("k2", "Cars", "Action")});
+  window_.invoke_show_page("films");
+  window_.invoke_vod_category_clicked(3);
+  ASSERT_EQ(grid_names(), (std::vector<std::string>{"Heat", "Cars"}));
+
+  store(id,
+        {film("k1", "Heat (director's cut)", "Action"), film("k3", "Ronin", "Action"), film("k4", "Alien", "Drama")});
+  on_playlist_job_event(window_, state_, nullptr, "done", "Ready", static_cast<int32_t>(id));
+  EXPECT_EQ(text(window_.get_vod_grid_heading()), "All films");
+  EXPECT_EQ(grid_names(), (std::vector<std::string>{"Heat (director's cut)", "Ronin", "Alien"}));
+  EXPECT_EQ(category_labels(window_).back(), "Drama|1");
 }
 
 TEST_F(VodTest, UnreadableCategoriesLeaveTheFourBuiltIns) {

@@ -7,8 +7,10 @@
 #include <thread>
 #include <vector>
 
+#include "base/clock.h"
 #include "db/database.h"
 #include "db/guide.h"
+#include "db/playlists.h"
 #include "support/db_fixture.h"
 #include "support/temp_dir.h"
 
@@ -96,14 +98,14 @@ const std::map<std::string, Columns> kExpectedTables = {
       "start_ms INTEGER NN", "end_ms INTEGER NN", "state TEXT NN", "output_path TEXT", "bytes_written INTEGER NN =0",
       "error TEXT", "repeat TEXT", "padding_before_min INTEGER NN =0", "padding_after_min INTEGER NN =0"}},
     {"guide_overrides", {"playlist_id INTEGER NN pk1", "source_key TEXT NN pk2", "epg_id TEXT NN"}},
-    {"empty_lists", {"playlist_id INTEGER NN pk1", "kind TEXT NN pk2"}},
+    {"empty_lists", {"playlist_id INTEGER NN pk1", "kind TEXT NN pk2", "since INTEGER"}},
     {"downloads",
      {"id INTEGER pk1", "ref TEXT NN", "kind TEXT NN", "title TEXT NN", "playlist_id INTEGER NN", "stored_url TEXT NN",
       "path TEXT", "bytes INTEGER NN =0", "total INTEGER NN =0", "state TEXT NN", "error TEXT", "added_at INTEGER NN"}},
 };
 
 TEST_F(DbTest, SchemaHasExactlyTheTablesAndColumns) {
-  EXPECT_EQ(query_int("PRAGMA user_version"), 14);
+  EXPECT_EQ(query_int("PRAGMA user_version"), 15);
   auto tables = query_texts(db_, "SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name");
   std::vector<std::string> expected_names;
   for (const auto& [name, cols] : kExpectedTables) expected_names.push_back(name);
@@ -160,6 +162,35 @@ TEST_F(DbTest, NewDatabaseHoldsOnlyTheMainProfile) {
   EXPECT_EQ(counts->channels + counts->movies + counts->series + counts->episodes + counts->programmes, 0);
 }
 
+// Rows an update has written under a generation not shown yet (or one that was stopped left) are not counted.
+TEST_F(DbTest, LibraryCountsAreOfTheRowsShown) {
+  exec("INSERT INTO playlists(id, name, kind, url, enabled) VALUES (7, 'P', 'M3U', 'http://x', 0)");
+  exec("UPDATE playlists SET channel_generation = 3, film_generation = 3, series_generation = 3, guide_generation = 3");
+  for (const int g : {-1, 2, 3, 4}) {
+    const std::string gen = std::to_string(g);
+    for (const char* key : {"a", "b"}) {
+      const std::string k = std::string(key) + gen;
+      exec("INSERT INTO channels(playlist_id, source_key, name, stream_url, position, generation) VALUES (7, '" + k +
+           "', 'C', 'u', 0, " + gen + ")");
+      exec("INSERT INTO movies(playlist_id, source_key, name, stream_url, position, generation) VALUES (7, '" + k +
+           "', 'M', 'u', 0, " + gen + ")");
+      exec("INSERT INTO series(playlist_id, source_key, name, position, generation) VALUES (7, '" + k + "', 'S', 0, " +
+           gen + ")");
+      exec("INSERT INTO episodes VALUES (7, 's', '" + k + "', 1, 1, 'E', NULL, NULL, NULL, 'u', " + gen + ")");
+      exec("INSERT INTO programmes(playlist_id, epg_id, start, stop, title, generation) VALUES (7, '" + k +
+           "', 1, 2, 't', " + gen + ")");
+    }
+  }
+  auto counts = count_library_rows(db_);
+  ASSERT_OK(counts);
+  // Channels and programmes show their list's generation; films, series and episodes the lasting one too.
+  EXPECT_EQ(counts->channels, 2);
+  EXPECT_EQ(counts->movies, 4);
+  EXPECT_EQ(counts->series, 4);
+  EXPECT_EQ(counts->episodes, 4);
+  EXPECT_EQ(counts->programmes, 2);
+}
+
 TEST_F(DbTest, DeletingAPlaylistCascadesToProviderRowsOnly) {
   exec("INSERT INTO playlists(id, name, kind, url) VALUES (7, 'P', 'M3U', 'http://x')");
   exec("INSERT INTO channels(playlist_id, source_key, name, stream_url, position) VALUES (7, 'a', 'A', 'u', 0)");
@@ -208,17 +239,22 @@ Db library_at_version(const std::filesystem::path& path, size_t version) {
   return std::move(*db);
 }
 
+// A library at `version` holding what `rows` writes, opened (and so migrated) as the program opens it.
+Result<Db> upgraded_library(const std::filesystem::path& path, size_t version, const char* rows) {
+  {
+    Db old = library_at_version(path, version);
+    KR_TRY_VOID(old.exec(rows));
+  }
+  return open_database(path);
+}
+
 TEST(MigrationTest, FromSevenRecolorsProfilesAndReachesTheCurrentVersion) {
   TempDir dir;
-  {
-    Db old = library_at_version(dir.file("library.db"), 7);
-    ASSERT_OK(
-        old.exec("INSERT INTO profiles(id, name, color) VALUES (2, 'Kid', 'silver'), (3, 'Red', 'red'), "
-                 "(4, 'Odd', 'Cyan')"));
-  }
-  auto db = open_database(dir.file("library.db"));
+  auto db = upgraded_library(dir.file("library.db"), 7,
+                             "INSERT INTO profiles(id, name, color) VALUES (2, 'Kid', 'silver'), (3, 'Red', 'red'), "
+                             "(4, 'Odd', 'Cyan')");
   ASSERT_OK(db);
-  EXPECT_EQ(*detail::read_user_version(*db), 14);
+  EXPECT_EQ(*detail::read_user_version(*db), kSchemaVersion);
   auto st = db->prepare("SELECT group_concat(color, ',') FROM (SELECT color FROM profiles ORDER BY id)");
   ASSERT_OK(st);
   EXPECT_EQ(*sql::scalar<std::string>(*st), "cyan,cyan,red,cyan");
@@ -237,7 +273,7 @@ TEST(MigrationTest, FromTwelveKeepsTheGuide) {
   }
   auto db = open_database(dir.file("library.db"));
   ASSERT_OK(db);
-  EXPECT_EQ(*detail::read_user_version(*db), 14);
+  EXPECT_EQ(*detail::read_user_version(*db), kSchemaVersion);
   auto shown = list_programmes_between(*db, 1, "a", 0, 10);
   ASSERT_OK(shown);
   ASSERT_EQ(shown->size(), 2u);
@@ -247,8 +283,21 @@ TEST(MigrationTest, FromTwelveKeepsTheGuide) {
   EXPECT_EQ(*count_table_rows(*db, "empty_lists"), 0);
 }
 
+// A list kept once before its first empty answer was dated counts its day from the first update after.
+TEST(MigrationTest, FromFourteenDatesAnEmptyListMarkAtItsNextRead) {
+  TempDir dir;
+  auto db = upgraded_library(dir.file("library.db"), 14,
+                             "INSERT INTO playlists(id, name, kind, url) VALUES (1, 'P', 'M3U', 'u');"
+                             "INSERT INTO empty_lists VALUES (1, 'films')");
+  ASSERT_OK(db);
+  set_now_ms_for_tests(5'000);
+  EXPECT_EQ(list_empty_since(*db, 1, ListKind::Films).value_or(std::nullopt), 5'000);
+  EXPECT_EQ(list_empty_since(*db, 1, ListKind::Series).value_or(std::optional<int64_t>(1)), std::nullopt);
+  set_now_ms_for_tests(std::nullopt);
+}
+
 TEST(MigrationTest, NewerOrCurrentVersionIsLeftAlone) {
-  for (int version : {14, 15}) {
+  for (int version : {kSchemaVersion, kSchemaVersion + 1}) {
     TempDir dir;
     {
       auto db = open_database(dir.file("library.db"));
@@ -281,7 +330,7 @@ TEST(MigrationTest, FailureInMigrationTenKeepsNineAndTheNextOpenContinues) {
   }
   auto db = open_database(path);
   ASSERT_OK(db);
-  EXPECT_EQ(*detail::read_user_version(*db), 14);
+  EXPECT_EQ(*detail::read_user_version(*db), kSchemaVersion);
   EXPECT_OK(db->exec("SELECT padding_after_min FROM recordings"));
 }
 

@@ -22,6 +22,7 @@
 #include "jobs/playlist_job.h"
 #include "support/db_fixture.h"
 #include "support/fake_xtream.h"
+#include "support/write_roads.h"
 
 namespace kr {
 namespace {
@@ -143,7 +144,14 @@ class KilledImport : public test::DbTest {
   }
 };
 
-TEST_F(KilledImport, LeavesTheLastCommittedLibraryAndOpens) {
+// The list writes killed on each of their roads.
+class KilledListImport : public KilledImport, public ::testing::WithParamInterface<test::WriteRoad> {
+ protected:
+  test::WriteRoadSwitch road_{GetParam()};
+};
+KR_BOTH_WRITE_ROADS(KilledListImport);
+
+TEST_P(KilledListImport, LeavesTheLastCommittedLibraryAndOpens) {
   auto id = add_playlist(db_, "P", PlaylistKind::M3U, "http://s/p.m3u", std::nullopt);
   ASSERT_OK(id);
   ASSERT_OK(replace_channels(db_, *id, channels_of(*id, 0)));
@@ -211,7 +219,7 @@ TEST_F(KilledImport, LeavesTheLastCommittedLibraryAndOpens) {
 
 // A first fill of a large list commits in short transactions: a kill in the middle leaves an
 // intact file with every index, and a playlist is stamped only once its whole list is in.
-TEST_F(KilledImport, AKilledFirstFillLeavesAnIntactLibraryAndUnstampedRows) {
+TEST_P(KilledListImport, AKilledFirstFillLeavesAnIntactLibraryAndUnstampedRows) {
   for (const int after_ms : {20, 150}) {
     kill_during(after_ms, [](Db& db) {
       for (int g = 1;; ++g) {
@@ -311,7 +319,7 @@ TEST_F(KilledImport, AKilledGuideRefreshNeverMixesTwoGuides) {
 
 // An Xtream account's first import killed at any moment: a playlist is stamped only with all its
 // lists, and one that is not is due again at the next start.
-TEST_F(KilledImport, AKilledFirstImportIsNeverStampedPartial) {
+TEST_P(KilledListImport, AKilledFirstImportIsNeverStampedPartial) {
   constexpr size_t kChannels = 25'000, kFilms = 30'000, kSeries = 4'000;
   test::FakeXtreamPanel panel;
   panel.load_generated_catalogue(dir_.path() / "panel", kChannels, kFilms, kSeries);
@@ -354,7 +362,7 @@ TEST_F(KilledImport, AKilledFirstImportIsNeverStampedPartial) {
 // An Xtream account's refresh killed at any moment, while its lists download and go to the store
 // or while they land: each list is the whole old one or the whole new one, and a playlist that is
 // not due again holds one update's lists only.
-TEST_F(KilledImport, AKilledRefreshLeavesEachListWhole) {
+TEST_P(KilledListImport, AKilledRefreshLeavesEachListWhole) {
   struct Sizes {
     int64_t channels, films, series;
   };

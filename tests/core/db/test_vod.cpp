@@ -436,6 +436,42 @@ TEST_F(VodStoreTest, IdsFollowEveryViewsOrderAndFetchBackInThatOrder) {
   EXPECT_FALSE(absent->has_value());
 }
 
+// An update that shows its next generation and removes the old one while the whole catalogue's ids are read
+// (here: on another connection as the rows' statement starts) leaves the read with one whole list.
+TEST_F(VodStoreTest, AllIdsAreOfOneStateOfTheLibrary) {
+  for (const int g : {0, 1})
+    for (const char* key : {"a", "b", "c"})
+      exec("INSERT INTO movies(playlist_id, source_key, name, stream_url, position, generation) VALUES (" +
+           std::to_string(pa_) + ", '" + key + "', 'g" + std::to_string(g) + "', 'u', 0, " + std::to_string(g) + ")");
+  const int64_t first_old = query_int("SELECT MIN(rowid) FROM movies WHERE generation = 0");
+  auto other = open_database(dir_.file("library.db"));
+  ASSERT_OK(other);
+  struct Switch {
+    Db* db;
+    int64_t playlist;
+    bool done = false;
+  } update{&*other, pa_};
+  sqlite3_trace_v2(
+      db_.raw(), SQLITE_TRACE_STMT,
+      [](unsigned, void* context, void* statement, void*) {
+        auto* u = static_cast<Switch*>(context);
+        const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+        if (u->done || !std::string_view(sql).starts_with("SELECT v.rowid, v.playlist_id")) return 0;
+        u->done = true;
+        const std::string id = std::to_string(u->playlist);
+        EXPECT_OK(u->db->exec(("UPDATE playlists SET film_generation = 1 WHERE id = " + id +
+                               "; DELETE FROM movies WHERE generation = 0 AND playlist_id = " + id)
+                                  .c_str()));
+        return 0;
+      },
+      &update);
+  auto ids = query_vod_ids(db_, VodKind::Movie, VodView::all(), std::nullopt, 1);
+  sqlite3_trace_v2(db_.raw(), 0, nullptr, nullptr);
+  ASSERT_OK(ids);
+  ASSERT_TRUE(update.done);
+  EXPECT_EQ(*ids, (std::vector<int64_t>{first_old, first_old + 1, first_old + 2}));
+}
+
 TEST_F(VodStoreTest, CountsLimitsAndOneReadOfTheWatchPositions) {
   std::vector<VodTitle> list;
   for (uint32_t i = 0; i < 20; ++i) list.push_back(film("t" + std::to_string(i), "T" + std::to_string(i), "C", i));

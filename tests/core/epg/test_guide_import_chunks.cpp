@@ -323,5 +323,25 @@ TEST_F(GuideImportChunks, ADatabaseFailureHalfwayKeepsTheWholeOldGuide) {
   expect_connection_restored();
 }
 
+// A guide that fills the disk goes again whole: the old guide stays shown, and the disk keeps room for the
+// small writes that follow.
+TEST_F(GuideImportChunks, AGuideThatFillsTheDiskIsTakenBack) {
+  const auto disk = library_on_small_disk(int64_t{24} << 20);
+  auto id = add_playlist(db_, "P", PlaylistKind::M3U, "http://example.test/p.m3u", std::nullopt);
+  ASSERT_OK(id);
+  set_now_ms_for_tests(kJan1);
+  ASSERT_OK(import_xmltv(db_, *id, guide(6, "Old"), kMin, kMax));
+  const std::string before = state();
+  auto counts = import_xmltv(db_, *id, guide(150'000, "New"), kMin, kMax);
+  set_now_ms_for_tests(std::nullopt);
+  ASSERT_FALSE(counts);
+  EXPECT_EQ(counts.error().db_code() & 0xff, SQLITE_FULL) << display_core_error(counts.error());
+  EXPECT_EQ(state(), before);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM programmes"), 18);
+  EXPECT_GE(disk->free_bytes(), int64_t{8} << 20);
+  EXPECT_OK(toggle_favorite(db_, 1, kMarkChannel, std::to_string(*id) + ":0"));
+  db_ = Db();
+}
+
 }  // namespace
 }  // namespace kr

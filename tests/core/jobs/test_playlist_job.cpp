@@ -9,13 +9,16 @@
 
 #include "base/clock.h"
 #include "db/guide.h"
+#include "db/marks.h"
 #include "db/playlists.h"
+#include "db/vod.h"
 #include "jobs/playlist_job.h"
 #include "m3u/diagnosis.h"
 #include "support/db_fixture.h"
 #include "support/fake_stalker.h"
 #include "support/fake_xtream.h"
 #include "support/http_server.h"
+#include "support/write_roads.h"
 
 namespace kr::jobs {
 namespace {
@@ -89,6 +92,13 @@ class PlaylistJob : public test::DbTest {
 
   HttpServer server_;
 };
+
+// A case of a list's update runs on both write roads.
+class PlaylistRefresh : public PlaylistJob, public ::testing::WithParamInterface<test::WriteRoad> {
+ protected:
+  test::WriteRoadSwitch road_{GetParam()};
+};
+KR_BOTH_WRITE_ROADS(PlaylistRefresh);
 
 TEST_F(PlaylistJob, NewM3uPlaylist) {
   server_.route("/list.m3u",
@@ -231,7 +241,7 @@ TEST_F(PlaylistJob, FailedFallbackGivesThePanelsSentence) {
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM playlists"), 0);
 }
 
-TEST_F(PlaylistJob, RefreshIgnoresTheFallback) {
+TEST_P(PlaylistRefresh, RefreshIgnoresTheFallback) {
   test::FakeXtreamPanel panel;
   ASSERT_OK(add_playlist(db_, "Old", PlaylistKind::Xtream, panel.base_url(), "user"));
   panel.set_action_reply("get_live_streams", Reply::status_only(503));
@@ -435,7 +445,7 @@ TEST_F(PlaylistJob, AGuideThatMeetsAnotherProgramsLockSaysSo) {
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM channels"), 3);
 }
 
-TEST_F(PlaylistJob, M3uRefreshWithoutHeaderGuideClearsTheGuideAddress) {
+TEST_P(PlaylistRefresh, M3uRefreshWithoutHeaderGuideClearsTheGuideAddress) {
   server_.route("/list.m3u", Reply::text(sample_m3u("")));
   ASSERT_OK(add_playlist(db_, "Old", PlaylistKind::M3U, server_.url("/list.m3u"), std::nullopt));
   ASSERT_OK(set_epg_url(db_, 1, std::string("http://set.by.hand/guide.xml")));
@@ -446,6 +456,27 @@ TEST_F(PlaylistJob, M3uRefreshWithoutHeaderGuideClearsTheGuideAddress) {
   EXPECT_EQ(get_epg_url(db_, 1).value_or(std::string("error")), std::nullopt);
   EXPECT_EQ(text_column("SELECT epg_error FROM playlists WHERE id = 1"), "The playlist names no TV guide");
   EXPECT_EQ(playlist(1).name, "Old");  // a refresh renames nothing
+}
+
+// An M3U update whose films are all there but whose series are not keeps the series and their episodes.
+TEST_P(PlaylistRefresh, AnM3uUpdateWithoutSeriesKeepsTheStoredOnes) {
+  std::string list = sample_m3u("");
+  server_.route("/list.m3u", Reply::text(list));
+  ASSERT_TRUE(run(std::nullopt, M3uSource{server_.url("/list.m3u"), std::nullopt}).back().starts_with("done: "));
+  list.resize(list.find("#EXTINF:-1 group-title=\"Series\""));
+  list += "#EXTINF:-1 tvg-type=\"movie\" group-title=\"Films\",Ronin (1998)\nhttp://s.test/movie/a/b/11.mkv\n";
+  server_.route("/list.m3u", Reply::text(list));
+  const auto messages = run(1, M3uSource{server_.url("/list.m3u"), std::nullopt});
+  ASSERT_FALSE(messages.empty());
+  EXPECT_NE(messages.back().find("The provider sent no series this time; the one you had is kept until"),
+            std::string::npos)
+      << messages.back();
+  EXPECT_EQ(count_vod_titles(db_, VodKind::Series).value_or(0), 1u);
+  EXPECT_EQ(count_vod_titles(db_, VodKind::Movie).value_or(0), 2u);
+  EXPECT_EQ(list_episodes(db_, 1, text_column("SELECT source_key FROM series").value_or(""))
+                .value_or(std::vector<Episode>{})
+                .size(),
+            1u);
 }
 
 TEST_F(PlaylistJob, M3uAccountLinkIsFetchedWithItsSavedPassword) {
@@ -476,7 +507,7 @@ TEST_F(PlaylistJob, HeaderGuideOfAnAccountIsStoredWithoutThePassword) {
   EXPECT_EQ(server_.last_request().value_or(test::HttpRequest{}).query, "username=user&password=s3cret&type=m3u");
 }
 
-TEST_F(PlaylistJob, XtreamRefreshKeepsFilmsAndSeriesWhenTheSeriesListFails) {
+TEST_P(PlaylistRefresh, XtreamRefreshKeepsFilmsAndSeriesWhenTheSeriesListFails) {
   test::FakeXtreamPanel panel;
   set_small_catalogue(panel);
   const XtreamSource source{panel.base_url(), "user", "pass", std::nullopt};
@@ -522,7 +553,7 @@ void break_off(test::FakeXtreamPanel& panel, const std::string& action, nlohmann
 // A list answer that breaks off in the middle, after several chunks of its rows went to the store:
 // by the connection or in its text. A refresh then leaves every stored list as it was: the channel
 // list fails the update, a film or series list keeps both with a warning.
-TEST_F(PlaylistJob, ARefreshWhoseListBreaksOffKeepsTheStoredLists) {
+TEST_P(PlaylistRefresh, ARefreshWhoseListBreaksOffKeepsTheStoredLists) {
   test::FakeXtreamPanel panel;
   set_small_catalogue(panel);
   const XtreamSource source{panel.base_url(), "user", "pass", std::nullopt};
@@ -564,7 +595,7 @@ TEST_F(PlaylistJob, ARefreshWhoseListBreaksOffKeepsTheStoredLists) {
 }
 
 // A refresh lands its channels as soon as their list is in, while the film list still downloads.
-TEST_F(PlaylistJob, ARefreshLandsItsChannelsWhileTheFilmListDownloads) {
+TEST_P(PlaylistRefresh, ARefreshLandsItsChannelsWhileTheFilmListDownloads) {
   test::FakeXtreamPanel panel;
   set_small_catalogue(panel);
   const XtreamSource source{panel.base_url(), "user", "pass", std::nullopt};
@@ -593,7 +624,7 @@ TEST_F(PlaylistJob, ARefreshLandsItsChannelsWhileTheFilmListDownloads) {
 
 // A new account whose film list breaks off after its rows began to be written (a first fill goes
 // in as it arrives): none of those films stay, and the rest of the account lands and is stamped.
-TEST_F(PlaylistJob, ANewAccountWhoseFilmListBreaksOffKeepsNoneOfIt) {
+TEST_P(PlaylistRefresh, ANewAccountWhoseFilmListBreaksOffKeepsNoneOfIt) {
   test::FakeXtreamPanel panel;
   set_small_catalogue(panel);
   break_off(panel, "get_vod_streams", test::FakeXtreamPanel::generated_film, 30'000);
@@ -608,8 +639,9 @@ TEST_F(PlaylistJob, ANewAccountWhoseFilmListBreaksOffKeepsNoneOfIt) {
   EXPECT_TRUE(playlist(1).last_updated);
 }
 
-// A new account whose channel list breaks off after its first channels were written: they go
-// again, and the playlist row made for them keeps the reason and is due again at the next start.
+// A new account whose channel list breaks off after its first channels were written (a list this large goes in as
+// it arrives): they go again, and the playlist row made for them keeps the reason and is due again at the next
+// start.
 TEST_F(PlaylistJob, ANewAccountWhoseChannelListBreaksOffKeepsNoneOfIt) {
   test::FakeXtreamPanel panel;
   set_small_catalogue(panel);
@@ -630,24 +662,27 @@ TEST_F(PlaylistJob, ANewAccountWhoseChannelListBreaksOffKeepsNoneOfIt) {
   for (const auto& action : panel.actions()) EXPECT_NE(action, "get_vod_streams");
 }
 
-// A panel that answers a list with nothing (status 200) keeps the playlist's list, and says so; only the same
-// empty answer at the next update too empties it. A full answer in between starts the count again.
-TEST_F(PlaylistJob, AnEmptyListAnswerKeepsTheStoredListUntilItComesTwice) {
+// A panel that answers a list with nothing (status 200) keeps the playlist's list, and says so, until its empty
+// answers span a day: a second one a minute later keeps it too. A full answer in between starts the day again.
+TEST_P(PlaylistRefresh, AnEmptyListAnswerKeepsTheStoredListForADay) {
+  constexpr int64_t kMinute = 60'000, kDay = 86'400'000;
   struct Case {
     std::string action;
     std::string table;
     int64_t stored;
     std::string warning;
   };
+  const std::string until = " until it has sent none for a day.";
   const Case lists[] = {
-      {"get_live_streams", "channels", 3, "The provider sent no channels this time; the 3 you had are kept."},
-      {"get_vod_streams", "movies", 2, "The provider sent no films this time; the 2 you had are kept."},
-      {"get_series", "series", 1, "The provider sent no series this time; the one you had is kept."},
+      {"get_live_streams", "channels", 3, "The provider sent no channels this time; the 3 you had are kept" + until},
+      {"get_vod_streams", "movies", 2, "The provider sent no films this time; the 2 you had are kept" + until},
+      {"get_series", "series", 1, "The provider sent no series this time; the one you had is kept" + until},
   };
   test::FakeXtreamPanel panel;
   for (const Case& c : lists) {
     for (const std::string body : {"[]", "null", "{}", "[{}, null, 5]"}) {
       SCOPED_TRACE(c.action + " " + body);
+      set_now_ms_for_tests(kNow);
       set_small_catalogue(panel);
       const XtreamSource source{panel.base_url(), "user", "pass", std::nullopt};
       const auto added = run(std::nullopt, source);
@@ -655,22 +690,31 @@ TEST_F(PlaylistJob, AnEmptyListAnswerKeepsTheStoredListUntilItComesTwice) {
       const int64_t id = query_int("SELECT MAX(id) FROM playlists");
       const std::string count = "SELECT COUNT(*) FROM " + c.table + " WHERE playlist_id = " + std::to_string(id);
       ASSERT_EQ(query_int(count), c.stored);
+      // The guide's own warning may follow (a day on, its programmes are past).
+      const auto says = [&](const std::string& message) { return message.find(" " + c.warning) != std::string::npos; };
+      const auto update_at = [&](int64_t at) {
+        set_now_ms_for_tests(at);
+        auto messages = run(id, source);
+        EXPECT_FALSE(messages.empty());
+        return messages.empty() ? std::string() : messages.back();
+      };
 
       panel.set_list_text(c.action, body);
-      auto kept = run(id, source);
-      ASSERT_FALSE(kept.empty());
-      EXPECT_TRUE(kept.back().starts_with("done: ") && kept.back().ends_with(" " + c.warning)) << kept.back();
+      const std::string kept = update_at(kNow + kMinute);
+      EXPECT_TRUE(kept.starts_with("done: ") && says(kept)) << kept;
       EXPECT_EQ(query_int(count), c.stored);
 
       set_small_catalogue(panel);
-      EXPECT_FALSE(run(id, source).back().ends_with(c.warning));
+      EXPECT_FALSE(says(update_at(kNow + 2 * kMinute)));
       panel.set_list_text(c.action, body);
-      EXPECT_TRUE(run(id, source).back().ends_with(c.warning));
+      EXPECT_TRUE(says(update_at(kNow + 3 * kMinute)));
+      EXPECT_TRUE(says(update_at(kNow + 4 * kMinute)));
+      EXPECT_TRUE(says(update_at(kNow + 3 * kMinute + kDay - 1)));
       EXPECT_EQ(query_int(count), c.stored);
 
-      const auto again = run(id, source);
-      EXPECT_TRUE(again.back().starts_with("done: ")) << again.back();
-      EXPECT_FALSE(again.back().ends_with(c.warning)) << again.back();
+      const std::string emptied = update_at(kNow + 3 * kMinute + kDay);
+      EXPECT_TRUE(emptied.starts_with("done: ")) << emptied;
+      EXPECT_FALSE(says(emptied)) << emptied;
       EXPECT_EQ(query_int(count), 0);
       // Every other list of the playlist is whole.
       for (const Case& other : lists) {
@@ -678,9 +722,38 @@ TEST_F(PlaylistJob, AnEmptyListAnswerKeepsTheStoredListUntilItComesTwice) {
         EXPECT_EQ(query_int("SELECT COUNT(*) FROM " + other.table + " WHERE playlist_id = " + std::to_string(id)),
                   other.stored);
       }
-      EXPECT_EQ(query_int("SELECT COUNT(*) FROM programmes WHERE playlist_id = " + std::to_string(id)), 2);
     }
   }
+  set_now_ms_for_tests(kNow);
+}
+
+// An update whose film list fills the disk takes its rows back before it reports, says so in a sentence, and
+// leaves a library whose small writes and next small update work.
+TEST_P(PlaylistRefresh, AnUpdateThatFillsTheDiskTakesItsRowsBack) {
+  const auto disk = library_on_small_disk(int64_t{24} << 20);
+  test::FakeXtreamPanel panel;
+  set_small_catalogue(panel);
+  const XtreamSource source{panel.base_url(), "user", "pass", std::nullopt};
+  ASSERT_TRUE(run(std::nullopt, source).back().starts_with("done: "));
+
+  panel.set_list_text("get_vod_streams", generated_list(test::FakeXtreamPanel::generated_film, 80'000));
+  const auto messages = run(1, source);
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.back(),
+            "failed: The disk is full, so this update could not be saved and the lists you had are kept")
+      << (disk->mounted() ? "on a tmpfs" : "under a page limit");
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM movies"), 2);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM series"), 1);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM channels"), 3);
+  // Room for the guide's spool file, a recording, a poster.
+  EXPECT_GE(disk->free_bytes(), int64_t{8} << 20);
+
+  EXPECT_OK(toggle_favorite(db_, 1, kMarkMovie, "1:201"));
+  set_small_catalogue(panel);
+  const auto again = run(1, source);
+  ASSERT_FALSE(again.empty());
+  EXPECT_TRUE(again.back().starts_with("done: Ready: 3 channels")) << again.back();
+  db_ = Db();
 }
 
 // A guide download cut short, or one without programmes, leaves the guide the playlist had.
