@@ -460,27 +460,41 @@ TEST_F(LiveViewTest, TooltipHandOverEndsAtTheLastButtonInEitherOrder) {
     QMetaObject::invokeMethod(rail, "page_hover", Q_ARG(QVariant, index), Q_ARG(QVariant, entered),
                               Q_ARG(QVariant, QString("x")), Q_ARG(QVariant, 100.0));
   };
-  // Films (2) to Series (3): leave then enter, and enter then leave.
+  const auto tooltip = [&] { return h.num(rail, "tooltip_index"); };
+  // The first tooltip waits for the pointer to rest; passing over a button shows none.
   hover(2, true);
+  EXPECT_EQ(tooltip(), -1);
+  hover(2, false);
+  h.wait(700);
+  EXPECT_EQ(tooltip(), -1);
+  hover(2, true);
+  KR_EXPECT_SOON(tooltip() == 2);
+  // Films (2) to Series (3) while it shows: leave then enter, and enter then leave.
   hover(2, false);
   hover(3, true);
-  EXPECT_EQ(h.num(rail, "tooltip_index"), 3);
+  EXPECT_EQ(tooltip(), 3);
   hover(2, true);
   hover(3, true);
   hover(2, false);
-  EXPECT_EQ(h.num(rail, "tooltip_index"), 3);
+  EXPECT_EQ(tooltip(), 3);
   hover(3, false);
-  EXPECT_EQ(h.num(rail, "tooltip_index"), -1);
+  EXPECT_EQ(tooltip(), -1);
 
   // With the pointer itself: the label and the button's height in the window come along.
+  h.wait(500);
   h.hover(h.rect_in(h.find("circle", item("page_button_films"))).center());
-  EXPECT_EQ(h.num(rail, "tooltip_index"), 2);
+  KR_EXPECT_SOON(tooltip() == 2);
   EXPECT_EQ(h.get(rail, "tooltip_label").toString(), "Films");
   EXPECT_NEAR(h.num(rail, "tooltip_y"), h.rect_in(item("page_button_films")).y(), 1e-4);
   h.hover(h.rect_in(h.find("circle", item("page_button_series"))).center());
-  EXPECT_EQ(h.num(rail, "tooltip_index"), 3);
+  EXPECT_EQ(tooltip(), 3);
+  // A click puts it away, and it stays away while the pointer rests on the page it opened.
+  h.click(h.rect_in(h.find("circle", item("page_button_series"))).center());
+  EXPECT_EQ(tooltip(), -1);
+  h.wait(800);
+  EXPECT_EQ(tooltip(), -1);
   h.leave();
-  EXPECT_EQ(h.num(rail, "tooltip_index"), -1);
+  EXPECT_EQ(tooltip(), -1);
 }
 
 }  // namespace
