@@ -9,7 +9,8 @@ Window {
     objectName: "main_window"
     title: "KORVANTE"
     color: "#0B0B0D"
-    minimumWidth: 1100
+    // The narrowest window whose columns keep every text of the live view and the films page readable.
+    minimumWidth: 1280
     minimumHeight: 640
     width: 1440
     height: 900

@@ -49,6 +49,19 @@ Item {
     Component {
         id: menuComponent
         Menu {
+            id: context_menu
+            // As wide as its widest entry asks, so that no title is cut short; titles that change while
+            // the menu is open widen it too.
+            width: {
+                let widest = implicitWidth;
+                for (let i = 0; i < count; ++i) {
+                    const entry = itemAt(i);
+                    if (entry)
+                        widest = Math.max(widest, entry.implicitWidth, (entry.contentItem ? entry.contentItem.implicitWidth : 0)
+                                          + entry.leftPadding + entry.rightPadding + leftPadding + rightPadding);
+                }
+                return widest;
+            }
             onClosed: {
                 if (area.menu === this)
                     area.menu = null;

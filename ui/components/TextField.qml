@@ -86,6 +86,9 @@ Item {
                 Accessible.name: field.label
                 Accessible.editable: true
                 Accessible.readOnly: false
+                // The input inside holds the focus; this stand-in is what a screen reader follows.
+                Accessible.focusable: true
+                Accessible.focused: input.activeFocus
 
                 TextInput {
                     id: input

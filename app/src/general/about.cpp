@@ -22,6 +22,7 @@
 #include "main/status_text.h"
 #include "main_window.h"
 #include "playback/mpv_names.h"
+#include "playback/playback.h"
 #include "spine/event_actions.h"
 #include "spine/password_store.h"
 
@@ -95,6 +96,14 @@ std::string system_text() {
   return os.toStdString() + " · " + QSysInfo::currentCpuArchitecture().toStdString();
 }
 
+std::string hardware_decoding_text(bool chosen, const std::optional<std::string>& in_use) {
+  // The switch in Settings is the choice; the player may still decode in software (nothing playing, a
+  // codec or a machine it cannot do), so both are said.
+  if (!chosen) return "hardware decoding off";
+  if (in_use && !in_use->empty() && *in_use != "no") return "hardware decoding on, in use (" + *in_use + ")";
+  return "hardware decoding on, not in use now";
+}
+
 std::string build_about_text(const AppStateBox& state, Player& player) {
   size_t playlists = 0;
   LibraryCounts counts;
@@ -113,9 +122,8 @@ std::string build_about_text(const AppStateBox& state, Player& player) {
   const uint64_t bytes = file_size_or_zero(db_path) + file_size_or_zero(db_path.string() + "-wal");
   text += "Library: " + library_size_text(bytes) + "\n";
   const std::string version = player_text(player, mpv::kMpvVersion).value_or("mpv");
-  const auto hwdec = player_text(player, mpv::kHwdecCurrent);
-  text += "Player: " + version + " · hardware decoding " +
-          (hwdec && *hwdec != "no" ? "on (" + *hwdec + ")" : std::string("off"));
+  text += "Player: " + version + " · " +
+          hardware_decoding_text(load_playback_flag(state, "hwdec", true), player_text(player, mpv::kHwdecCurrent));
   return text;
 }
 

@@ -3,6 +3,7 @@
 // password).
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,8 @@ std::string library_size_text(uint64_t bytes);
 // The operating system and processor, as "linux · x86_64".
 std::string system_text();
 
+// What is chosen (the Settings switch) and what the player uses now (its `hwdec-current`).
+std::string hardware_decoding_text(bool chosen, const std::optional<std::string>& in_use);
 std::string build_about_text(const AppStateBox& state, Player& player);
 void refresh_about_info(MainWindow& window, const AppStateBox& state, Player& player);
 

@@ -17,6 +17,7 @@
 #include "db/playlists.h"
 #include "db/settings.h"
 #include "guide/guide_model.h"
+#include "keys/channel_numbers.h"
 #include "live/channel_model.h"
 #include "live/list_filters.h"
 #include "live/live_overlay.h"
@@ -120,6 +121,9 @@ std::vector<ChannelGroup> groups_in_list_order(const ChannelList& channels) {
 
 std::shared_ptr<ChannelIndex> index_of_channels(std::vector<Channel> channels) {
   auto index = std::make_shared<ChannelIndex>();
+  index->number_offsets = channel_number_offsets(channels);
+  if (!index->number_offsets.empty())
+    for (Channel& c : channels) c.number = shown_channel_number(c, index->number_offsets);
   index->search_keys.reserve(channels.size());
   index->positions.reserve(channels.size());
   for (size_t i = 0; i < channels.size(); ++i) {

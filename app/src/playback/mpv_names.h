@@ -19,6 +19,9 @@ inline constexpr const char* kYtdl = "ytdl";
 inline constexpr const char* kLoadScripts = "load-scripts";
 inline constexpr const char* kInputDefaultBindings = "input-default-bindings";
 inline constexpr const char* kConfig = "config";
+inline constexpr const char* kMsgLevel = "msg-level";
+inline constexpr const char* kAudioFallbackToNull = "audio-fallback-to-null";
+inline constexpr const char* kGpuHwdecInterop = "gpu-hwdec-interop";
 
 inline constexpr const char* kPause = "pause";
 inline constexpr const char* kMute = "mute";

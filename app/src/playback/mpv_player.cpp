@@ -13,6 +13,7 @@
 
 #include "base/text.h"
 #include "http/url.h"
+#include "playback/library_logs.h"
 #include "playback/mpv_names.h"
 #include "playback/mpv_render.h"
 
@@ -218,11 +219,16 @@ std::expected<MpvHandle, std::string> create_mpv_handle(const std::vector<MpvOpt
   if (auto mismatch = client_api_mismatch(MPV_CLIENT_API_VERSION, mpv_client_api_version())) {
     return std::unexpected("mpv: " + *mismatch);
   }
+  quiet_audio_libraries();
   mpv_handle* raw = mpv_create();
   if (!raw) return std::unexpected("mpv: " + mpv_null_detail());
   // A handle that fails below is destroyed with this reference.
   MpvHandle handle(raw, [](mpv_handle* h) { mpv_terminate_destroy(h); });
-  for (const MpvOption& o : options) {
+  // First, so that a caller's option of the same name wins.
+  static const bool cuda = cuda_driver_present();
+  std::vector<MpvOption> all = quiet_player_options(cuda);
+  all.insert(all.end(), options.begin(), options.end());
+  for (const MpvOption& o : all) {
     if (has_nul(o.name) || has_nul(o.value)) return std::unexpected("mpv: " + mpv_null_detail());
     int rc = 0;
     if (o.number) {

@@ -57,7 +57,8 @@ void clear_result_rows(MainWindow& window, SearchSession& search) {
   window.set_search_series_rows(search.series_rows);
 }
 
-ChannelResultRow channel_card(const Channel& channel, const std::string& now_title, ImageCache* logos) {
+ChannelResultRow channel_card(const Channel& channel, const std::string& now_title, ImageCache* logos,
+                              const std::unordered_map<int64_t, uint32_t>& number_offsets) {
   ChannelResultRow row;
   row.title = to_qstring(channel.name);
   row.initials = to_qstring(channel_initials(channel.name));
@@ -69,7 +70,8 @@ ChannelResultRow channel_card(const Channel& channel, const std::string& now_tit
   } else if (channel.group_name && !channel.group_name->empty()) {
     text = channel.group_name;
   }
-  row.second_line = to_qstring(channel_caption_line(channel.number, text));
+  // The number the lists show, which the library's own number may not be when playlists overlap.
+  row.second_line = to_qstring(channel_caption_line(shown_channel_number(channel, number_offsets), text));
   if (channel.logo && !channel.logo->empty() && logos) {
     if (auto picture = logos->get(*channel.logo)) {
       row.logo = *picture;
@@ -169,18 +171,21 @@ void write_search_results(MainWindow& window, const AppStateBox& state, SearchSe
   }
   std::shared_ptr<ImageCache> logos;
   std::shared_ptr<ImageCache> posters;
+  SharedChannelIndex index;
   {
     auto s = state->read();
     logos = s->logo_cache;
     posters = s->poster_cache;
+    index = s->channel_index;
   }
+  const std::unordered_map<int64_t, uint32_t> no_offsets;
   const int64_t now = now_ms();
   std::vector<ChannelResultRow> channels;
   for (size_t i = 0; i < results.channels.size(); ++i) {
     const std::string none;
     channels.push_back(channel_card(results.channels[i],
                                     i < results.channel_now_titles.size() ? results.channel_now_titles[i] : none,
-                                    logos.get()));
+                                    logos.get(), index ? index->number_offsets : no_offsets));
   }
   std::vector<GuideResultCard> programmes;
   for (size_t i = 0; i < results.programmes.size(); ++i) {
@@ -307,11 +312,14 @@ void update_search_images(const AppStateBox& state, SearchSession& search, const
   if (!search.results) return;
   std::shared_ptr<ImageCache> logos;
   std::shared_ptr<ImageCache> posters;
+  SharedChannelIndex index;
   {
     auto s = state->read();
     logos = s->logo_cache;
     posters = s->poster_cache;
+    index = s->channel_index;
   }
+  const std::unordered_map<int64_t, uint32_t> no_offsets;
   const SearchResults& r = *search.results;
   if (logos && search.channel_rows) {
     for (size_t i = 0; i < r.channels.size() && i < search.channel_rows->rows().size(); ++i) {
@@ -398,11 +406,14 @@ SearchSessionPtr register_search(MainWindow& window, const AppStateBox& state, s
 
   std::shared_ptr<ImageCache> logos;
   std::shared_ptr<ImageCache> posters;
+  SharedChannelIndex index;
   {
     auto s = state->read();
     logos = s->logo_cache;
     posters = s->poster_cache;
+    index = s->channel_index;
   }
+  const std::unordered_map<int64_t, uint32_t> no_offsets;
   for (const auto& cache : {logos, posters}) {
     if (!cache) continue;
     cache->on_image_loaded([weak_state, weak_search](const std::string& url) {

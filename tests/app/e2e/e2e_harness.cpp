@@ -153,6 +153,11 @@ void run_scenario(const Scenario& s, const kr::test::TempDir& dir) {
   // A wait that gave up let the run go on after its deadline; what came after it proves nothing.
   for (const std::string& line : lines_of(err))
     EXPECT_FALSE(line.find(": gave up after ") != std::string::npos) << line;
+  // The program prints only its own lines: not those of the sound and decoding libraries under the player,
+  // which on this machine (no sound device, no GPU) each fail and would say so.
+  for (const std::string& line : lines_of(err))
+    for (const char* library : {"ALSA lib ", "pw.conf", "pw.context", "Cannot load libcuda"})
+      EXPECT_EQ(line.find(library), std::string::npos) << "a library's own line on stderr: " << line;
 
   if (s.exit_code == 0) {
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "data" / "library.db"));

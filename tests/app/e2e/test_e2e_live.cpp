@@ -1,5 +1,6 @@
 // The live view in the real program: a playing channel with its programme, now/next and coming-up, the
 // same channel paused behind live, back to live and its programme from the start, and a locked channel.
+#include "db/channels.h"
 #include "e2e/e2e_harness.h"
 
 namespace {
@@ -7,6 +8,29 @@ namespace {
 using namespace kr::e2e;
 
 const QColor kAccent("#F2F2F0");
+
+// Two playlists that both number their channels from 1, as two providers do; the first ends at 10.
+void two_numbered_playlists(kr::Db& db) {
+  const std::string base = providers().m3u.base_url();
+  for (const auto& [list, names] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+           {"First", {"One A", "Two A", "Ten A"}}, {"Second", {"One B", "Two B"}}}) {
+    auto id = kr::add_playlist(db, list, kr::PlaylistKind::M3U, base + "/" + list + ".m3u", std::nullopt);
+    ASSERT_TRUE(id);
+    std::vector<kr::Channel> channels;
+    for (const std::string& name : names) {
+      kr::Channel c;
+      c.playlist_id = *id;
+      c.source_key = name;
+      c.name = name;
+      c.group_name = "News";
+      c.stream_url = base + "/clip.ts";
+      c.position = static_cast<uint32_t>(channels.size());
+      c.number = name == "Ten A" ? 10 : c.position + 1;
+      channels.push_back(c);
+    }
+    ASSERT_TRUE(kr::replace_channels(db, *id, channels));
+  }
+}
 
 const std::vector<Scenario>& scenarios() {
   static const std::vector<Scenario> table = {
@@ -41,6 +65,17 @@ const std::vector<Scenario>& scenarios() {
        {},
        [](kr::Db& db) { ASSERT_TRUE(kr::set_flag(db, 1, "GROUP", "Sport", std::nullopt, true)); },
        {{"locked.png", 900, 130, QColor("#0B0B0D"), 3}, {"locked.png", 1146, 304, kAccent, 10}},
+       {}},
+      {"the second playlist's channels go on from the first's numbers and are tuned by them",
+       {kUntilEnd,
+        {"KR_TEST_STEPS", "until:channels;shot:numbers;number:12;until:picture;playing;rail:guide;shot:guide;end"}},
+       0,
+       {"frame saved: {dir}/numbers.png (1440x900)", "playing: Two B [*", "frame saved: {dir}/guide.png (1440x900)"},
+       {},
+       {"numbers.png", "guide.png"},
+       {},
+       two_numbered_playlists,
+       {},
        {}},
   };
   return table;

@@ -131,11 +131,17 @@ TEST_F(GeneralSettings, AboutTextNamesTheRealSystemAndThePlayer) {
   EXPECT_FALSE(lines[1].contains("windows"));
   EXPECT_TRUE(lines[2].startsWith(QString::fromUtf8("1 playlist · 0 channels · 0 films"))) << lines[2].toStdString();
   EXPECT_TRUE(lines[3].startsWith("Library: ")) << lines[3].toStdString();
-  EXPECT_EQ(lines[4], QString::fromUtf8("Player: mpv 0.35.1 · hardware decoding on (vaapi)"));
+  EXPECT_EQ(lines[4], QString::fromUtf8("Player: mpv 0.35.1 · hardware decoding on, in use (vaapi)"));
   player_->text.clear();
   add_list(PlaylistKind::M3U, "http://127.0.0.1:1/other.m3u");
-  const std::string text = build_about_text(state_, *player_);
+  std::string text = build_about_text(state_, *player_);
   EXPECT_NE(text.find("2 playlists · "), std::string::npos);
+  // The switch in Settings is on (its default) while the player decodes in software: both are said.
+  EXPECT_TRUE(text.ends_with("Player: mpv · hardware decoding on, not in use now")) << text;
+  player_->text[mpv::kHwdecCurrent] = "no";
+  EXPECT_TRUE(build_about_text(state_, *player_).ends_with("hardware decoding on, not in use now"));
+  ASSERT_TRUE(set_setting(state_->write()->db, "hwdec", "0"));
+  text = build_about_text(state_, *player_);
   EXPECT_TRUE(text.ends_with("Player: mpv · hardware decoding off")) << text;
 }
 

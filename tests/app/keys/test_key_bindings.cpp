@@ -131,5 +131,48 @@ TEST(ChannelNumbers, MatchesAndCaptionLines) {
   EXPECT_EQ(channel_caption_line(std::nullopt, std::nullopt), "");
 }
 
+// Channels of playlists, each `{playlist, number}` (0 for none), in list order.
+std::vector<Channel> listed(std::initializer_list<std::pair<int64_t, uint32_t>> entries) {
+  std::vector<Channel> out;
+  for (const auto& [playlist, number] : entries) {
+    Channel c;
+    c.playlist_id = playlist;
+    c.source_key = std::to_string(out.size());
+    if (number) c.number = number;
+    out.push_back(c);
+  }
+  return out;
+}
+
+TEST(ChannelNumbers, APlaylistThatWouldRepeatNumbersContinuesAfterTheOnesBefore) {
+  struct Case {
+    const char* what;
+    std::vector<Channel> channels;
+    std::vector<std::optional<uint32_t>> shown;
+  };
+  const std::vector<Case> cases = {
+      {"one playlist keeps its numbers", listed({{1, 3}, {1, 1}, {1, 2}}), {3, 1, 2}},
+      {"a second playlist numbered from 1 again follows the first's highest",
+       listed({{1, 1}, {1, 2}, {1, 12}, {2, 1}, {2, 2}, {2, 6}}),
+       {1, 2, 12, 13, 14, 18}},
+      {"numbers that do not meet stay as they are", listed({{1, 1}, {1, 2}, {2, 100}, {2, 101}}), {1, 2, 100, 101}},
+      {"a range that starts inside the one before moves as a whole",
+       listed({{1, 1}, {1, 50}, {2, 40}, {2, 60}}),
+       {1, 50, 90, 110}},
+      {"unnumbered channels count by their place in the list",
+       listed({{1, 0}, {1, 0}, {1, 0}, {2, 1}, {2, 2}}),
+       {std::nullopt, std::nullopt, std::nullopt, 4, 5}},
+      {"a third playlist follows both", listed({{1, 1}, {1, 2}, {2, 1}, {2, 2}, {3, 1}}), {1, 2, 3, 4, 5}},
+      {"an offset past 32 bits leaves the own number", listed({{1, 4294967290u}, {2, 7}}), {4294967290u, 7}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto offsets = channel_number_offsets(c.channels);
+    std::vector<std::optional<uint32_t>> shown;
+    for (const Channel& ch : c.channels) shown.push_back(shown_channel_number(ch, offsets));
+    EXPECT_EQ(shown, c.shown);
+  }
+}
+
 }  // namespace
 }  // namespace kr

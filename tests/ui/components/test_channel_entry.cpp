@@ -185,6 +185,17 @@ TEST(ChannelEntry, ClickDoubleClickAndMenu) {
                                "-",
                                "Open in another player"};
   EXPECT_EQ(menu_titles(menu), outside);
+  // Every title shows whole: each entry is as wide as it asks, "Match to a guide channel…" too.
+  h.settle();
+  for (int i = 0; i < h.get(menu, "count").toInt(); ++i) {
+    QQuickItem* entry = nullptr;
+    QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, i));
+    ASSERT_TRUE(entry);
+    const auto* label = h.get(entry, "contentItem").value<QQuickItem*>();
+    ASSERT_TRUE(label);
+    const double needed = label->implicitWidth() + h.num(entry, "leftPadding") + h.num(entry, "rightPadding");
+    EXPECT_GE(entry->width() + 0.5, needed) << entry->property("text").toString().toStdString();
+  }
   // The titles follow the row while the menu is open.
   r.favourite = true;
   r.locked = true;

@@ -212,6 +212,31 @@ TEST(TextField, SecretExposesNoValueAndCopiesNothing) {
   for (const AccessibleNode& n : h.accessible_nodes()) EXPECT_FALSE(n.name.contains("hunter")) << n.name.toStdString();
 }
 
+// A screen reader hears which field has the keys, after a click and after Tab, as in the find boxes.
+TEST(TextField, ReportsItsFocusToAScreenReader) {
+  ComponentHarness h;
+  QQuickItem* column = h.load_qml(R"(Column {
+      width: 300
+      TextField { objectName: "first"; width: 300; label: "Server address" }
+      TextField { objectName: "second"; width: 300; label: "Username" }
+  })");
+  ASSERT_TRUE(column);
+  h.settle();
+  QAccessibleInterface* first = QAccessible::queryAccessibleInterface(h.find("input_access", h.find("first")));
+  QAccessibleInterface* second = QAccessible::queryAccessibleInterface(h.find("input_access", h.find("second")));
+  ASSERT_TRUE(first && second);
+  EXPECT_TRUE(first->state().focusable);
+  EXPECT_FALSE(first->state().focused);
+  h.click_item(h.find("box", h.find("first")));
+  h.settle();
+  EXPECT_TRUE(first->state().focused);
+  EXPECT_FALSE(second->state().focused);
+  QTest::keyClick(h.window(), Qt::Key_Tab);
+  h.settle();
+  EXPECT_FALSE(first->state().focused);
+  EXPECT_TRUE(second->state().focused);
+}
+
 TEST(TextField, LinkValueIsReadWithItsCredentialsMasked) {
   ComponentHarness h;
   QQuickItem* field = h.load("TextField", {{"width", 300.0}, {"label", "Playlist link (M3U)"}, {"mask_link", true}});

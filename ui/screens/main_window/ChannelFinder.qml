@@ -29,9 +29,10 @@ Item {
         empty ? { min: note.implicitHeight, max: BoxLayout.no_maximum, preferred: note.implicitHeight } : null
     ], height, 4, 30, 0, 0)
     readonly property var count_cells: BoxLayout.solve([
-        { min: 0, max: BoxLayout.no_maximum, preferred: count_text.implicitWidth },
+        // The count keeps its whole text; the find box gives way down to 160 in a narrow column.
+        { min: count_text.implicitWidth, max: BoxLayout.no_maximum, preferred: count_text.implicitWidth },
         lock_loader.active ? { min: lock_loader.pill_width, max: BoxLayout.no_maximum, preferred: lock_loader.pill_width, stretch: 0 } : null,
-        { min: 220, max: 220, preferred: 220, stretch: 0 }
+        { min: 160, max: 220, preferred: 220, stretch: 0 }
     ], width - 14, 12, 6, 6, 0)
 
     Accessible.ignored: true
@@ -97,7 +98,7 @@ Item {
             id: find_box
             objectName: "find_box"
             x: finder.count_cells[4]
-            width: 220
+            width: finder.count_cells[5]
             height: 44
             placeholder: "Find a channel"
             // The box is the property both ways: the application's clears show at once, and the user's

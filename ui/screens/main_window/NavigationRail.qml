@@ -21,14 +21,58 @@ Item {
         { label: "Settings", page: "settings", icon: "M4 7h2.4M11.6 7H20M4 17h8.4M17.6 17H20M9 4.4a2.6 2.6 0 1 0 0 5.2a2.6 2.6 0 1 0 0-5.2zM15 14.4a2.6 2.6 0 1 0 0 5.2a2.6 2.6 0 1 0 0-5.2z" }
     ]
 
+    // The button under the pointer. Its tooltip shows once the pointer has rested on it a moment, so that
+    // passing over the rail or clicking a page covers nothing beside it; while a tooltip is up (or was a
+    // moment ago) the next button's shows at once. A click puts it away until the pointer leaves.
+    property int hover_index: -1
+    property string hover_label
+    property real hover_y
+    property bool dismissed: false
+
     function page_hover(index, entered, label, window_y) {
         if (entered) {
-            tooltip_index = index;
-            tooltip_y = window_y;
-            tooltip_label = label;
-        } else if (tooltip_index === index) {
-            tooltip_index = -1;
+            hover_index = index;
+            hover_label = label;
+            hover_y = window_y;
+            dismissed = false;
+            if (tooltip_index >= 0 || tip_grace.running)
+                show_tip();
+            else
+                tip_delay.restart();
+        } else {
+            if (hover_index === index) {
+                hover_index = -1;
+                tip_delay.stop();
+            }
+            if (tooltip_index === index) {
+                tooltip_index = -1;
+                tip_grace.restart();
+            }
         }
+    }
+    function show_tip() {
+        if (hover_index < 0 || dismissed)
+            return;
+        tooltip_index = hover_index;
+        tooltip_y = hover_y;
+        tooltip_label = hover_label;
+    }
+    function page_pressed(index) {
+        dismissed = true;
+        tip_delay.stop();
+        tip_grace.stop();
+        if (tooltip_index === index)
+            tooltip_index = -1;
+    }
+
+    Timer {
+        id: tip_delay
+        interval: 600
+        onTriggered: rail.show_tip()
+    }
+    Timer {
+        id: tip_grace
+        interval: 400
     }
 
     width: 104
@@ -81,6 +125,7 @@ Item {
                 y: card.cells[2 + 2 * index]
                 onHover_changed: entered => rail.page_hover(index, entered, modelData.label,
                                                             mapToItem(null, 0, 0).y)
+                onPage_pressed: rail.page_pressed(index)
             }
         }
         Item {

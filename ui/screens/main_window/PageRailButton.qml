@@ -10,6 +10,7 @@ Item {
     readonly property bool is_current: MainWindow.current_page === entry.page
     readonly property bool hovered: hover.hovered
     signal hover_changed(bool entered)
+    signal page_pressed
 
     width: 72
     height: 48
@@ -37,6 +38,8 @@ Item {
             objectName: "touch_area"
             anchors.fill: parent
             TapHandler {
+                onPressedChanged: if (pressed)
+                    button.page_pressed()
                 onTapped: MainWindow.invoke_show_page(button.entry.page)
             }
             HoverHandler {

@@ -117,11 +117,14 @@ Rectangle {
             y: posters.cells[0]
             width: posters.width - 26
             height: posters.cells[1]
+            // The find box gives way, down to 160, so that the heading shows whole in a narrow column.
+            readonly property real find_width: Math.max(160, Math.min(220, width - 16 - grid_heading.implicitWidth))
             Accessible.ignored: true
             Text {
+                id: grid_heading
                 objectName: "vod_grid_heading"
                 x: 0
-                width: Math.max(0, parent.width - 16 - 220)
+                width: Math.max(0, parent.width - 16 - parent.find_width)
                 height: parent.height
                 text: MainWindow.vod_grid_heading
                 color: "#F2F2F0"
@@ -136,9 +139,9 @@ Rectangle {
             }
             SearchField {
                 objectName: "vod_find_box"
-                x: Math.max(0, parent.width - 220)
+                x: Math.max(0, parent.width - parent.find_width)
                 y: 0
-                width: 220
+                width: parent.find_width
                 height: 44
                 placeholder: page.films ? "Find a film" : "Find a series"
                 text: MainWindow.vod_filter_text

@@ -93,9 +93,17 @@ TEST_F(LiveViewTest, ColumnsVideoCardAndIconBarAcrossWidthsAndScales) {
       EXPECT_NEAR(bar.width(), 184, 1e-4);
       EXPECT_NEAR(h.rect_in(item("icon_fullscreen"), item("video_card")).right(), video_w - 14, 1e-4);
 
-      // The finder's rows and lists keep their insets; the find box stays 220 × 44.
+      // The finder's rows and lists keep their insets; the find box is 220 × 44 from the smallest window
+      // (1280) up, and below it gives way to the count, down to 160.
       EXPECT_NEAR(rect("channel_list").width(), std::max(finder - 14, 50.0), 1e-4);
-      EXPECT_EQ(h.rect_in(item("find_box")).size(), QSizeF(220, 44));
+      const QSizeF box = h.rect_in(item("find_box")).size();
+      if (c.width >= 1280) {
+        EXPECT_EQ(box, QSizeF(220, 44));
+      } else {
+        EXPECT_GE(box.width(), 160);
+        EXPECT_LE(box.width(), 220);
+      }
+      EXPECT_FALSE(h.get(item("channel_count"), "truncated").toBool());
       EXPECT_NEAR(rect("find_box").right(), 104 + groups_width + finder - 10 - 6, 1e-4);
       EXPECT_NEAR(rect("group_list").width(), std::max(groups_width - 30, 50.0), 1e-4);
       EXPECT_NEAR(rect("groups_heading").y(), 34, 1e-4);
@@ -172,6 +180,49 @@ TEST_F(LiveViewTest, PlayerTextsFollowTheChannelAndProgramme) {
   h.settle();
   EXPECT_EQ(item("clock_row")->opacity(), 0);
   EXPECT_EQ(rect("video_card").y(), card_y);
+}
+
+// The texts cut short among the visible text items under `from`: their own text, or their object name.
+QStringList cut_texts(QQuickItem* from) {
+  QStringList cut;
+  std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+    if (!item->isVisible()) return;
+    if (item->inherits("QQuickText") && item->property("truncated").toBool())
+      cut << (item->property("text").toString() + " (" + item->objectName() + ")");
+    for (QQuickItem* child : item->childItems()) walk(child);
+  };
+  walk(from);
+  return cut;
+}
+
+// At the smallest window the program allows, a channel list with programmes on air and a programme that
+// can start over shows every text whole, and the action row stays inside the window.
+TEST_F(LiveViewTest, EveryTextIsWholeAtTheSmallestWindow) {
+  std::vector<ChannelRow> rows;
+  for (const char* name : {"Demo News 24", "World Report", "Business Today", "Weather Now", "Sport Two HD"}) {
+    ChannelRow r;
+    r.name = QString::fromUtf8(name);
+    r.number = QString::number(rows.size() + 1);
+    r.subtitle = "Evening News";
+    r.has_programme = true;
+    r.time_left = "39 min left";
+    r.progress = 0.4f;
+    r.selected = r.playing = rows.empty();
+    rows.push_back(r);
+  }
+  w.set_channel_rows(std::make_shared<RecordListModel<ChannelRow>>(std::move(rows)));
+  w.set_group_rows(groups(4));
+  w.set_current_group_name("All channels");
+  w.set_current_channel_name("Demo News 24");
+  w.set_now_programme_title("World Report");
+  w.set_catchup_available(true);
+  constexpr double kSmallest = 1280;  // the main window's minimum width
+  ASSERT_TRUE(load(kSmallest));
+  h.wait(400);
+  const QStringList cut = cut_texts(view);
+  EXPECT_TRUE(cut.isEmpty()) << cut.join(", ").toStdString();
+  EXPECT_LE(rect("from_start_button").right(), kSmallest);
+  EXPECT_LE(rect("from_start_button").right(), rect("player_column").right());
 }
 
 TEST_F(LiveViewTest, TuningVeilRecordAndFavouritePills) {
@@ -409,27 +460,41 @@ TEST_F(LiveViewTest, TooltipHandOverEndsAtTheLastButtonInEitherOrder) {
     QMetaObject::invokeMethod(rail, "page_hover", Q_ARG(QVariant, index), Q_ARG(QVariant, entered),
                               Q_ARG(QVariant, QString("x")), Q_ARG(QVariant, 100.0));
   };
-  // Films (2) to Series (3): leave then enter, and enter then leave.
+  const auto tooltip = [&] { return h.num(rail, "tooltip_index"); };
+  // The first tooltip waits for the pointer to rest; passing over a button shows none.
   hover(2, true);
+  EXPECT_EQ(tooltip(), -1);
+  hover(2, false);
+  h.wait(700);
+  EXPECT_EQ(tooltip(), -1);
+  hover(2, true);
+  KR_EXPECT_SOON(tooltip() == 2);
+  // Films (2) to Series (3) while it shows: leave then enter, and enter then leave.
   hover(2, false);
   hover(3, true);
-  EXPECT_EQ(h.num(rail, "tooltip_index"), 3);
+  EXPECT_EQ(tooltip(), 3);
   hover(2, true);
   hover(3, true);
   hover(2, false);
-  EXPECT_EQ(h.num(rail, "tooltip_index"), 3);
+  EXPECT_EQ(tooltip(), 3);
   hover(3, false);
-  EXPECT_EQ(h.num(rail, "tooltip_index"), -1);
+  EXPECT_EQ(tooltip(), -1);
 
   // With the pointer itself: the label and the button's height in the window come along.
+  h.wait(500);
   h.hover(h.rect_in(h.find("circle", item("page_button_films"))).center());
-  EXPECT_EQ(h.num(rail, "tooltip_index"), 2);
+  KR_EXPECT_SOON(tooltip() == 2);
   EXPECT_EQ(h.get(rail, "tooltip_label").toString(), "Films");
   EXPECT_NEAR(h.num(rail, "tooltip_y"), h.rect_in(item("page_button_films")).y(), 1e-4);
   h.hover(h.rect_in(h.find("circle", item("page_button_series"))).center());
-  EXPECT_EQ(h.num(rail, "tooltip_index"), 3);
+  EXPECT_EQ(tooltip(), 3);
+  // A click puts it away, and it stays away while the pointer rests on the page it opened.
+  h.click(h.rect_in(h.find("circle", item("page_button_series"))).center());
+  EXPECT_EQ(tooltip(), -1);
+  h.wait(800);
+  EXPECT_EQ(tooltip(), -1);
   h.leave();
-  EXPECT_EQ(h.num(rail, "tooltip_index"), -1);
+  EXPECT_EQ(tooltip(), -1);
 }
 
 }  // namespace

@@ -193,7 +193,9 @@ TEST_F(MainWindowTest, PageTooltipShowsBesideTheHoveredButtonUnlessCovered) {
   settle();
   auto* layer = find("layer_nav_tooltip");
   ASSERT_TRUE(layer);
-  ASSERT_TRUE(layer->property("active").toBool());
+  // It shows once the pointer has rested on the button a moment.
+  EXPECT_FALSE(layer->property("active").toBool());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return layer->property("active").toBool(); }, 3000));
   QQuickItem* tip = find("nav_tooltip");
   ASSERT_TRUE(tip);
   QQuickItem* label = find("nav_tooltip_text");

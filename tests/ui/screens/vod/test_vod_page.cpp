@@ -301,6 +301,28 @@ TEST_F(VodPageTest, FindBoxRaisesEachEditAndFollowsThePage) {
   EXPECT_TRUE(queries.empty());
 }
 
+// At the smallest window the program allows, the heading shows whole beside the find box, which gives
+// way for it; at the usual size the box keeps its 220.
+TEST_F(VodPageTest, HeadingIsWholeAtTheSmallestWindow) {
+  w().set_vod_grid_heading("Recently added");
+  struct Case {
+    double window;
+    double box_width;
+  };
+  for (const Case& c : {Case{1280, 0}, Case{1440, 220}}) {
+    SCOPED_TRACE(c.window);
+    h_.destroy_root();
+    ASSERT_TRUE(load(c.window));
+    QQuickItem* heading = h_.find("vod_grid_heading");
+    QQuickItem* box = h_.find("vod_find_box");
+    ASSERT_TRUE(heading && box);
+    EXPECT_FALSE(h_.get(heading, "truncated").toBool());
+    EXPECT_GE(box->width(), 160);
+    if (c.box_width > 0) EXPECT_EQ(box->width(), c.box_width);
+    EXPECT_LE(h_.rect_in(heading).right(), h_.rect_in(box).left());
+  }
+}
+
 TEST_F(VodPageTest, ActionBarPillsByTitle) {
   struct Case {
     bool series;
