@@ -26,6 +26,7 @@
 #include "profiles/profile_rows.h"
 #include "spine/event_actions.h"
 #include "spine/password_store.h"
+#include "spine/secrets_ui.h"
 
 namespace kr {
 namespace {
@@ -194,7 +195,7 @@ void restore_backup(MainWindow& window, const AppStateBox& state) {
   // New ids start again at 1: the entries of the playlists that were replaced must not serve the new ones.
   for (int64_t old_id : outcome->replaced_playlist_ids) delete_playlist_password(old_id);
   for (const auto& [id, secret] : outcome->playlist_secrets)
-    if (secret) (void)save_playlist_password(id, *secret, true);
+    if (secret) save_secret_from_ui(window, id, *secret);
   {
     auto s = state->write();
     s->stalker_sessions.clear();
