@@ -58,13 +58,22 @@ std::optional<int64_t> peak_growth_kib(const std::function<void()>& run) {
   return peak - before;
 }
 
+// A reply without its "Date" line (the server's time, which every reply carries), to compare it whole.
+std::string without_date(std::string reply) {
+  const size_t at = reply.find("\r\nDate: ");
+  if (at == std::string::npos) return reply;
+  const size_t end = reply.find("\r\n", at + 2);
+  reply.erase(at, end - at);
+  return reply;
+}
+
 class TransportTest : public SyncPairTest {
  protected:
   std::string request(const std::string& text) {
     RawClient c(sync_port(*b_.service));
     EXPECT_TRUE(c.connected());
     c.send(text);
-    return c.read_all();
+    return without_date(c.read_all());
   }
 };
 
@@ -135,7 +144,7 @@ TEST_F(TransportTest, ASecondConnectionFromOneAddressAndOnesBeyondTheLimitAreAns
   ASSERT_TRUE(open_connections_reach(*b_.service, 1));
   RawClient again(port, "127.0.0.2");
   again.send("POST /sync/hello HTTP/1.1\r\nContent-Length: 2\r\n\r\n{}");
-  EXPECT_EQ(again.read_all(), kBusy);
+  EXPECT_EQ(without_date(again.read_all()), kBusy);
   std::vector<std::unique_ptr<RawClient>> others;
   for (unsigned i = 1; i < kMaxOpenConnections; ++i) {
     const std::string from = "127.0.0." + std::to_string(2 + i);
@@ -145,7 +154,7 @@ TEST_F(TransportTest, ASecondConnectionFromOneAddressAndOnesBeyondTheLimitAreAns
   ASSERT_TRUE(open_connections_reach(*b_.service, kMaxOpenConnections));
   RawClient beyond(port, "127.0.0.100");
   beyond.send("POST /sync/hello HTTP/1.1\r\nContent-Length: 2\r\n\r\n{}");
-  EXPECT_EQ(beyond.read_all(), kBusy);
+  EXPECT_EQ(without_date(beyond.read_all()), kBusy);
 }
 
 TEST_F(TransportTest, AHeadSentByteByByteIsCutAtTheHeadLimit) {
