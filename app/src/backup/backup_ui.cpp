@@ -79,6 +79,22 @@ class DialogRelay : public QObject {
 
 void write_backup(MainWindow& window, const AppStateBox& state, const std::string& path,
                   const std::optional<std::string>& passphrase) {
+  // A sealed backup carries every password: one the keyring is still reading is waited for, not left out.
+  if (passphrase) {
+    std::vector<int64_t> ids;
+    {
+      auto s = state->write();
+      if (auto playlists = list_playlists(s->db))
+        for (const Playlist& p : *playlists) ids.push_back(p.id);
+    }
+    for (int64_t id : ids) {
+      if (get_playlist_password(id)) continue;
+      if (retry_when_secret_read(id, [window = QPointer<MainWindow>(&window), state, path, passphrase] {
+            if (window) write_backup(*window, state, path, passphrase);
+          }))
+        return set_status(window, QString::fromUtf8(kWaitingForKeyring), false);
+    }
+  }
   Result<BackupDocument> document = [&] {
     auto s = state->write();
     return export_backup(s->db, get_playlist_password, passphrase, kBackupAppVersion);

@@ -121,6 +121,23 @@ TEST(KeyringRun, SignInGoesOnWhileTheKeyringAsksAndThePasswordIsSavedOnceItIsAns
   run_scenario(next, dir);
   const std::vector<std::string> events = locked.events();
   EXPECT_NE(std::find(events.begin(), events.end(), "prompt answered: unlock accepted"), events.end());
+
+  // A backup with the passwords, asked for while the keyring is still locked, waits for it rather than
+  // leaving the password out.
+  SlowKeyring again(dir.path(), "accept", dir.path() / "backup-waiting.png", std::string("playlist-1=") + kSecret);
+  auto env = keyring_env(again,
+                         "pass:secret-passphrase;invoke:backup-save;backup;shot:backup-waiting;until:picture;"
+                         "backup;end");
+  env["KR_TEST_BACKUP_PATH"] = "{dir}/backup.json";
+  const Scenario backup{"backup while locked",
+                        env,
+                        0,
+                        {"backup: error=false Waiting for the system keyring to give the password\u2026",
+                         "frame saved: {dir}/backup-waiting.png (1440x900)",
+                         "backup: error=false Saved to {dir}/backup.json, with the passwords (encrypted)"},
+                        {},
+                        {"backup-waiting.png"}};
+  run_scenario(backup, dir);
 }
 
 // A keyring prompt that is cancelled: the person is told, the account stays and plays this run, and the
