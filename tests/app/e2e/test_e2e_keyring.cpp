@@ -63,12 +63,20 @@ class SlowKeyring {
   std::string address_;
 };
 
-std::map<std::string, std::string> keyring_env(const SlowKeyring& keyring, std::string steps) {
-  return {kUntilEnd,
-          {"KR_SECRETS", "system"},
-          {"DBUS_SESSION_BUS_ADDRESS", keyring.address()},
-          {"KR_TEST_STEPS", std::move(steps)}};
+// A run on the keyring's bus with the system credential store; `extra` adds switches of its own.
+Scenario keyring_run(const char* name, const SlowKeyring& keyring, std::string steps,
+                     std::map<std::string, std::string> extra, std::vector<std::string> out,
+                     std::vector<std::string> err, std::vector<std::string> pictures,
+                     std::vector<std::string> video_pictures = {}) {
+  std::map<std::string, std::string> env{kUntilEnd,
+                                         {"KR_SECRETS", "system"},
+                                         {"DBUS_SESSION_BUS_ADDRESS", keyring.address()},
+                                         {"KR_TEST_STEPS", std::move(steps)}};
+  env.merge(extra);
+  return Scenario{name, env, 0, std::move(out), std::move(err), std::move(pictures), std::move(video_pictures)};
 }
+
+const std::pair<const std::string, std::string> kSignIn{"KR_TEST_ADD", "xtream|{xtream}|demo|{secret}"};
 
 std::vector<std::string> playlist_names(const std::filesystem::path& dir) {
   auto db = kr::open_database(dir / "data" / "library.db");
@@ -86,16 +94,11 @@ TEST(KeyringRun, SignInGoesOnWhileTheKeyringAsksAndThePasswordIsSavedOnceItIsAns
   kr::test::TempDir dir;
   {
     SlowKeyring keyring(dir.path(), "accept", dir.path() / "live.png");
-    auto env = keyring_env(keyring, "until:imported;import;state;until:picture;shot:live;end");
-    env["KR_TEST_ADD"] = "xtream|{xtream}|demo|{secret}";
-    const Scenario s{"sign-in",
-                     env,
-                     0,
-                     {"import: failed=false Ready: 4 channels*", "state: page=live login=false *",
-                      "frame saved: {dir}/live.png (1440x900)"},
-                     {},
-                     {"live.png"},
-                     {"live.png"}};
+    const Scenario s =
+        keyring_run("sign-in", keyring, "until:imported;import;state;until:picture;shot:live;end", {kSignIn},
+                    {"import: failed=false Ready: 4 channels*", "state: page=live login=false *",
+                     "frame saved: {dir}/live.png (1440x900)"},
+                    {}, {"live.png"}, {"live.png"});
     run_scenario(s, dir);
     // The exit waited for the keyring to take the password.
     const std::vector<std::string> want{"prompt shown: new keyring", "prompt answered: new keyring accepted",
@@ -108,16 +111,12 @@ TEST(KeyringRun, SignInGoesOnWhileTheKeyringAsksAndThePasswordIsSavedOnceItIsAns
   // The next start, with the keyring locked: the last channel waits for it (the window going on meanwhile)
   // and plays once it has given the password.
   SlowKeyring locked(dir.path(), "accept", dir.path() / "waiting.png", std::string("playlist-1=") + kSecret);
-  const Scenario next{"next start",
-                      keyring_env(locked,
-                                  "until:text:Waiting for the system keyring;shot:waiting;until:picture;"
-                                  "shot:playing;state;end"),
-                      0,
-                      {"frame saved: {dir}/waiting.png (1440x900)", "frame saved: {dir}/playing.png (1440x900)",
-                       "state: page=live login=false *"},
-                      {},
-                      {"waiting.png", "playing.png"},
-                      {"playing.png"}};
+  const Scenario next =
+      keyring_run("next start", locked,
+                  "until:text:Waiting for the system keyring;shot:waiting;until:picture;shot:playing;state;end", {},
+                  {"frame saved: {dir}/waiting.png (1440x900)", "frame saved: {dir}/playing.png (1440x900)",
+                   "state: page=live login=false *"},
+                  {}, {"waiting.png", "playing.png"}, {"playing.png"});
   run_scenario(next, dir);
   const std::vector<std::string> events = locked.events();
   EXPECT_NE(std::find(events.begin(), events.end(), "prompt answered: unlock accepted"), events.end());
@@ -125,18 +124,14 @@ TEST(KeyringRun, SignInGoesOnWhileTheKeyringAsksAndThePasswordIsSavedOnceItIsAns
   // A backup with the passwords, asked for while the keyring is still locked, waits for it rather than
   // leaving the password out.
   SlowKeyring again(dir.path(), "accept", dir.path() / "backup-waiting.png", std::string("playlist-1=") + kSecret);
-  auto env = keyring_env(again,
-                         "pass:secret-passphrase;invoke:backup-save;backup;shot:backup-waiting;until:picture;"
-                         "backup;end");
-  env["KR_TEST_BACKUP_PATH"] = "{dir}/backup.json";
-  const Scenario backup{"backup while locked",
-                        env,
-                        0,
-                        {"backup: error=false Waiting for the system keyring to give the password\u2026",
-                         "frame saved: {dir}/backup-waiting.png (1440x900)",
-                         "backup: error=false Saved to {dir}/backup.json, with the passwords (encrypted)"},
-                        {},
-                        {"backup-waiting.png"}};
+  const Scenario backup =
+      keyring_run("backup while locked", again,
+                  "pass:secret-passphrase;invoke:backup-save;backup;shot:backup-waiting;until:picture;backup;end",
+                  {{"KR_TEST_BACKUP_PATH", "{dir}/backup.json"}},
+                  {"backup: error=false Waiting for the system keyring to give the password\u2026",
+                   "frame saved: {dir}/backup-waiting.png (1440x900)",
+                   "backup: error=false Saved to {dir}/backup.json, with the passwords (encrypted)"},
+                  {}, {"backup-waiting.png"});
   run_scenario(backup, dir);
 }
 
@@ -145,30 +140,21 @@ TEST(KeyringRun, SignInGoesOnWhileTheKeyringAsksAndThePasswordIsSavedOnceItIsAns
 TEST(KeyringRun, CancelledPromptIsSaidAndTheAccountStays) {
   kr::test::TempDir dir;
   SlowKeyring keyring(dir.path(), "dismiss", dir.path() / "live.png");
-  auto env = keyring_env(keyring,
-                         "until:imported;import;until:picture;shot:live;until:text:The system keyring did not save "
-                         "the password;shot:unsaved;state;end");
-  env["KR_TEST_ADD"] = "xtream|{xtream}|demo|{secret}";
-  const Scenario s{"cancelled",
-                   env,
-                   0,
-                   {"import: failed=false Ready: 4 channels*", "frame saved: {dir}/live.png (1440x900)",
-                    "frame saved: {dir}/unsaved.png (1440x900)", "state: page=live login=false *"},
-                   {"keychain: *"},
-                   {"live.png", "unsaved.png"},
-                   {"live.png"}};
+  const Scenario s = keyring_run("cancelled", keyring,
+                                 "until:imported;import;until:picture;shot:live;until:text:The system keyring did not "
+                                 "save the password;shot:unsaved;state;end",
+                                 {kSignIn},
+                                 {"import: failed=false Ready: 4 channels*", "frame saved: {dir}/live.png (1440x900)",
+                                  "frame saved: {dir}/unsaved.png (1440x900)", "state: page=live login=false *"},
+                                 {"keychain: *"}, {"live.png", "unsaved.png"}, {"live.png"});
   run_scenario(s, dir);
   EXPECT_EQ(playlist_names(dir.path()).size(), 1u);
 
-  const Scenario next{"next start",
-                      keyring_env(keyring,
-                                  "until:text:The password for this playlist is missing;shot:next;refresh:0;"
-                                  "import;end"),
-                      0,
-                      {"frame saved: {dir}/next.png (1440x900)",
-                       "import: failed=true The password for * is not saved on this computer.*"},
-                      {},
-                      {"next.png"}};
+  const Scenario next = keyring_run(
+      "next start", keyring, "until:text:The password for this playlist is missing;shot:next;refresh:0;import;end", {},
+      {"frame saved: {dir}/next.png (1440x900)",
+       "import: failed=true The password for * is not saved on this computer.*"},
+      {}, {"next.png"});
   run_scenario(next, dir);
   EXPECT_EQ(playlist_names(dir.path()).size(), 1u);
 }
