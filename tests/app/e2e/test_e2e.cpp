@@ -55,8 +55,10 @@ const std::vector<Scenario>& scenarios() {
       {"a set-top-box portal: connected, imported and playing through a portal link",
        {kUntilEnd, {"KR_TEST_STEPS", "addportal:{portal}/c/,{mac};until:imported;import;until:picture;playing;end"}},
        0,
-       {"import: failed=false Ready: 2 channels in 1 group.*", "playing: Portal One [640×360*",
-        "playing: Portal One · 640×360*"},
+       // The portal's own guide has nothing for its channels: said as such, not as a wrong address.
+       {"import: failed=false Ready: 2 channels in 1 group. No TV guide: The portal has no TV guide for these "
+        "channels.",
+        "playing: Portal One [640×360*", "playing: Portal One · 640×360*"},
        {},
        {"shot.png"},
        {"shot.png"}},
