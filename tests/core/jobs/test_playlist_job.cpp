@@ -186,6 +186,19 @@ TEST_F(PlaylistJob, RefusedLoginNeverTriesTheFallback) {
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM playlists"), 0);
 }
 
+// A sign-in page in place of the panel's answer is named as the web page it is.
+TEST_F(PlaylistJob, XtreamSignInPageIsNamed) {
+  test::FakeXtreamPanel panel;
+  panel.set_html_page("<!DOCTYPE html><html><head><title>Sign in</title></head><body><form></form></body></html>");
+  const auto messages = run(std::nullopt, XtreamSource{panel.base_url(), "user", "pass", std::nullopt});
+  const std::vector<std::string> want = {
+      "step: Checking the account" ELLIPSIS,
+      "failed: The server sent a web page (\u201cSign in\u201d) instead of an IPTV answer. Check the address: use "
+      "the one your provider gave for apps, not the address of a website."};
+  EXPECT_EQ(messages, want);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM playlists"), 0);
+}
+
 TEST_F(PlaylistJob, PanelWithoutChannelListFallsBackToItsPlaylistFile) {
   test::FakeXtreamPanel panel;
   set_small_catalogue(panel);
