@@ -92,11 +92,11 @@ std::string describe_guide_error(const CoreError& error, GuideSource source, std
 std::optional<std::string> guide_window_note(const GuideCounts& counts) {
   if (counts.programmes > 0 || counts.before_window + counts.after_window == 0) return std::nullopt;
   if (counts.after_window == 0)
-    return "Every programme of the TV guide ended before this computer's date, so its clock or date is probably "
-           "wrong: set it right, then update the playlist";
+    return "Every programme of the TV guide ended before this computer's date: the provider's guide is out of "
+           "date, or this computer's clock or date is wrong (then set it right and update the playlist)";
   if (counts.before_window == 0)
-    return "Every programme of the TV guide starts more than 8 days after this computer's date, so its clock or "
-           "date is probably wrong: set it right, then update the playlist";
+    return "Every programme of the TV guide starts more than 8 days after this computer's date, so this "
+           "computer's clock or date is probably wrong: set it right, then update the playlist";
   return "None of the TV guide's programmes is on between 6 hours before and 8 days after this computer's date: "
          "check its clock and date, then update the playlist";
 }

@@ -600,9 +600,7 @@ TEST_F(PlaylistJob, ABrokenGuideKeepsTheStoredOne) {
   const std::string kept = " TV guide for 2 of them. The TV guide had no programmes this time; the 2 you had are kept.";
   const std::string cut = " TV guide for 2 of them. The TV guide stopped before its end (the document ends inside ";
   const std::string cut_kept = "), so the 2 programmes you had are kept.";
-  const std::string clock =
-      ", so its clock or date is probably wrong: set it right, then update the playlist; the 2 "
-      "programmes you had are kept.";
+  const std::string kept_after = "; the 2 programmes you had are kept.";
   const auto programme_in = [](const char* year) {
     return std::string("<tv><channel id=\"one.uk\"></channel><programme start=\"") + year +
            "0101000000 +0000\" stop=\"" + year +
@@ -619,11 +617,14 @@ TEST_F(PlaylistJob, ABrokenGuideKeepsTheStoredOne) {
        kept},
       // A computer clock ten years ahead sees the whole guide in its past; one far behind, in its future.
       {"programmes all before the window", programme_in("2000"),
-       " TV guide for 2 of them. Every programme of the TV guide ended before this computer's date" + clock},
+       " TV guide for 2 of them. Every programme of the TV guide ended before this computer's date: the "
+       "provider's guide is out of date, or this computer's clock or date is wrong (then set it right and update "
+       "the playlist)" +
+           kept_after},
       {"programmes all after the window", programme_in("2090"),
        " TV guide for 2 of them. Every programme of the TV guide starts more than 8 days after this computer's "
-       "date" +
-           clock},
+       "date, so this computer's clock or date is probably wrong: set it right, then update the playlist" +
+           kept_after},
       {"root only", "<tv></tv>", " No TV guide: The TV guide at this address holds no channels and no programmes."},
       {"empty answer", "", " No TV guide: The guide address sent an empty answer instead of a TV guide."},
       {"web page", "<html><body>Busy</body></html>",
