@@ -26,6 +26,7 @@
 #include "profiles/profile_rows.h"
 #include "spine/event_actions.h"
 #include "spine/password_store.h"
+#include "spine/secrets_ui.h"
 
 namespace kr {
 namespace {
@@ -78,6 +79,22 @@ class DialogRelay : public QObject {
 
 void write_backup(MainWindow& window, const AppStateBox& state, const std::string& path,
                   const std::optional<std::string>& passphrase) {
+  // A sealed backup carries every password: one the keyring is still reading is waited for, not left out.
+  if (passphrase) {
+    std::vector<int64_t> ids;
+    {
+      auto s = state->write();
+      if (auto playlists = list_playlists(s->db))
+        for (const Playlist& p : *playlists) ids.push_back(p.id);
+    }
+    for (int64_t id : ids) {
+      if (get_playlist_password(id)) continue;
+      if (retry_when_secret_read(id, [window = QPointer<MainWindow>(&window), state, path, passphrase] {
+            if (window) write_backup(*window, state, path, passphrase);
+          }))
+        return set_status(window, QString::fromUtf8(kWaitingForKeyring), false);
+    }
+  }
   Result<BackupDocument> document = [&] {
     auto s = state->write();
     return export_backup(s->db, get_playlist_password, passphrase, kBackupAppVersion);
@@ -194,7 +211,7 @@ void restore_backup(MainWindow& window, const AppStateBox& state) {
   // New ids start again at 1: the entries of the playlists that were replaced must not serve the new ones.
   for (int64_t old_id : outcome->replaced_playlist_ids) delete_playlist_password(old_id);
   for (const auto& [id, secret] : outcome->playlist_secrets)
-    if (secret) (void)save_playlist_password(id, *secret, true);
+    if (secret) save_secret_from_ui(window, id, *secret);
   {
     auto s = state->write();
     s->stalker_sessions.clear();

@@ -22,6 +22,8 @@
 #include "playback/playback.h"
 #include "playlists/playlists_ui.h"
 #include "spine/event_actions.h"
+#include "spine/password_store.h"
+#include "spine/secrets_ui.h"
 #include "spine/worker_slots.h"
 #include "stalker/links.h"
 
@@ -149,10 +151,32 @@ void tune_channel(MainWindow& window, const AppStateBox& state, Player& player, 
   window.set_channel_tint(channel_tint(channel));
   window.set_stream_loading(false);
 
+  // Tuned again once the keyring has answered, while the channel is still the one picked.
+  const auto tune_when_secret_read = [&] {
+    return retry_when_secret_read(
+        channel.playlist_id, [window = QPointer<MainWindow>(&window), state, ref, position, lock_passed] {
+          std::shared_ptr<Player> current = main_player();
+          if (!window || !current) return;
+          {
+            auto s = state->read();
+            if (!s->current_channel || channel_ref(*s->current_channel) != ref || s->current_index != position) return;
+          }
+          tune_channel(*window, state, *current, position, lock_passed);
+        });
+  };
+  const auto wait_for_keyring = [&] {
+    player.stop();
+    state->write()->status_text = kWaitingForKeyring;
+    window.set_current_stream_info(QString::fromUtf8(kWaitingForKeyring));
+  };
+
   if (lock_shown) {
     player.stop();
     state->write()->status_text = kLocked;
     window.set_current_stream_info(QString::fromUtf8(kLocked));
+  } else if (is_portal_ref(channel.stream_url) && !get_playlist_password(channel.playlist_id) &&
+             tune_when_secret_read()) {
+    wait_for_keyring();
   } else if (is_portal_ref(channel.stream_url)) {
     player.stop();
     auto session = stalker_session_for(state, channel.playlist_id);
@@ -168,8 +192,12 @@ void tune_channel(MainWindow& window, const AppStateBox& state, Player& player, 
     }
   } else {
     auto url = resolve_stream_url(state, channel.stream_url, channel.playlist_id);
-    const LinkResult result = url ? LinkResult{true, std::move(*url)} : LinkResult{false, kPasswordMissing};
-    apply_result_with(window, state, ref, result, &player);
+    if (!url && tune_when_secret_read()) {
+      wait_for_keyring();
+    } else {
+      const LinkResult result = url ? LinkResult{true, std::move(*url)} : LinkResult{false, kPasswordMissing};
+      apply_result_with(window, state, ref, result, &player);
+    }
   }
 
   if (model) set_current_rows(*model, position, position);

@@ -42,6 +42,7 @@
 #include "recordings/recordings_ui.h"
 #include "spine/handback.h"
 #include "spine/password_store.h"
+#include "spine/secrets_ui.h"
 #include "spine/slots.h"
 #include "spine/worker_slots.h"
 #include "sync/sync_ui.h"
@@ -229,8 +230,13 @@ int show_start_failure(MainWindow& window, QQuickWindow* platform_window, const 
 
 }  // namespace
 
+// How long the exit waits for the keyring to take the passwords still queued.
+constexpr std::chrono::seconds kKeyringExitWait{120};
+
 int run_main(int argc, char** argv) {
   (void)process_start();
+  // A keyring that asks for its password must never hold up the window.
+  keep_credential_store_off_this_thread();
   // One render loop on the UI thread: scene-graph callbacks then run where the window and the player live.
   if (!qEnvironmentVariableIsSet("QSG_RENDER_LOOP")) qputenv("QSG_RENDER_LOOP", "basic");
   QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
@@ -335,6 +341,13 @@ int run_main(int argc, char** argv) {
   const bool picker_shown = check_profile_at_start(window, state);
   set_main_handback(handback);
   set_main_workers(&workers);
+  {
+    auto s = state->write();
+    std::vector<int64_t> ids;
+    if (auto playlists = list_playlists(s->db))
+      for (const Playlist& p : *playlists) ids.push_back(p.id);
+    read_secrets_in_background(ids);
+  }
 
   // 17-18. The first lists (read on a worker, so the window is usable at once with a big library), and the
   // rows that show a logo refreshed when it arrives. The last channel resumes once the list is there, unless
@@ -397,6 +410,14 @@ int run_main(int argc, char** argv) {
   stop_ads_ui();
   for (const std::string& name : workers.join_all(std::chrono::seconds(2)))
     print_err("shutdown: " + name + " was still running and is left behind");
+  // A password the keyring has not taken yet would be gone at the next start: its prompt gets time to be
+  // answered, the window already closed.
+  if (!wait_for_password_writes(std::chrono::milliseconds(0))) {
+    if (handle->window) handle->window->hide();
+    print_err("shutdown: waiting for the system keyring to save a password");
+    if (!wait_for_password_writes(kKeyringExitWait))
+      print_err("shutdown: the system keyring did not answer, so a password was not saved");
+  }
   scripted.reset();
   shut_down_multiview();
   wired.timers.clear();

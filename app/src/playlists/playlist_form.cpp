@@ -10,6 +10,7 @@
 #include "main_window.h"
 #include "playlists/playlist_jobs_ui.h"
 #include "spine/password_store.h"
+#include "spine/secrets_ui.h"
 #include "stalker/device.h"
 #include "stalker/session.h"
 #include "xtream/links.h"
@@ -112,10 +113,8 @@ void on_playlist_job_event(MainWindow& window, const AppStateBox& state, const s
       auto s = state->write();
       secret = std::exchange(s->pending_playlist_password, std::nullopt);
     }
-    if (secret && status == QStringLiteral("created")) {
-      if (auto saved = save_playlist_password(playlist_id, *secret, true); !saved)
-        print_err("keychain: " + http::mask_credentials(saved.error(), {*secret}));
-    }
+    // The keyring may ask the person for its own password first; the update goes on meanwhile.
+    if (secret && status == QStringLiteral("created")) save_secret_from_ui(window, playlist_id, std::move(*secret));
     refresh_playlist_rows(window, state);
     return;
   }

@@ -8,6 +8,7 @@
 #include "playlists/playlist_form.h"
 #include "playlists/playlist_jobs_ui.h"
 #include "spine/password_store.h"
+#include "spine/secrets_ui.h"
 #include "stalker/device.h"
 
 namespace kr {
@@ -43,6 +44,13 @@ void refresh_playlist_clicked(MainWindow& window, const AppStateBox& state, int3
     return;
   }
   const std::optional<std::string> password = get_playlist_password(playlist->id);
+  if (!password && retry_when_secret_read(playlist->id, [weak = QPointer<MainWindow>(&window), state, row] {
+        if (weak) refresh_playlist_clicked(*weak, state, row);
+      })) {
+    window.set_update_status_text(QString::fromUtf8(kWaitingForKeyring));
+    window.set_update_failed(false);
+    return;
+  }
 
   jobs::JobSource source;
   switch (playlist->kind) {

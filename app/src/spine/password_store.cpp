@@ -1,8 +1,15 @@
 #include "spine/password_store.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <deque>
+#include <future>
 #include <map>
 #include <mutex>
+#include <set>
+#include <thread>
 
 #ifdef _WIN32
 #include <wincred.h>
@@ -18,6 +25,95 @@ std::mutex g_cache_mutex;
 std::map<int64_t, std::string>& cache() {
   static std::map<int64_t, std::string> c;
   return c;
+}
+// Bumped by every write of an id's cache entry, so that a lookup that was queued before a save or delete
+// does not put back what that write replaced.
+std::map<int64_t, uint64_t>& generations() {
+  static std::map<int64_t, uint64_t> g;
+  return g;
+}
+// Lookups queued per id, and what waits for them; under the cache's mutex.
+std::map<int64_t, int>& lookups_queued() {
+  static std::map<int64_t, int> q;
+  return q;
+}
+// Ids the credential store has answered for once: a caller waits for the first answer only, so that one
+// retrying after a lookup that found nothing does not wait again and again.
+std::set<int64_t>& answered() {
+  static std::set<int64_t> a;
+  return a;
+}
+std::multimap<int64_t, std::function<void()>>& lookup_waiters() {
+  static std::multimap<int64_t, std::function<void()>> w;
+  return w;
+}
+
+std::atomic<std::thread::id> g_waitless_thread{};
+
+bool on_waitless_thread() { return g_waitless_thread.load() == std::this_thread::get_id(); }
+
+// One thread asks the credential store, in the order the calls came. It is never joined: a call held by a
+// keyring prompt must not hold up the program's exit.
+class CredentialQueue {
+ public:
+  void push(std::function<void()> task) {
+    std::lock_guard lock(mutex_);
+    tasks_.push_back(std::move(task));
+    if (!started_) {
+      started_ = true;
+      std::thread([this] { run(); }).detach();
+    }
+    wake_.notify_one();
+  }
+  // A write counts until it has run, so that the exit can wait for it.
+  void push_write(std::function<void()> task) {
+    {
+      std::lock_guard lock(mutex_);
+      ++writes_;
+    }
+    push([this, task = std::move(task)] {
+      task();
+      std::lock_guard lock(mutex_);
+      --writes_;
+      written_.notify_all();
+    });
+  }
+  bool wait_for_writes(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    return written_.wait_for(lock, limit, [this] { return writes_ == 0; });
+  }
+  template <class T>
+  T wait_for(std::function<T()> task) {
+    auto promise = std::make_shared<std::promise<T>>();
+    auto future = promise->get_future();
+    push([promise, task = std::move(task)] { promise->set_value(task()); });
+    return future.get();
+  }
+
+ private:
+  void run() {
+    for (;;) {
+      std::function<void()> task;
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return !tasks_.empty(); });
+        task = std::move(tasks_.front());
+        tasks_.pop_front();
+      }
+      task();
+    }
+  }
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable written_;
+  std::deque<std::function<void()>> tasks_;
+  int writes_ = 0;
+  bool started_ = false;
+};
+
+CredentialQueue& credential_queue() {
+  static auto* queue = new CredentialQueue;
+  return *queue;
 }
 
 std::mutex g_backend_mutex;
@@ -131,6 +227,54 @@ std::shared_ptr<CredentialBackend> backend_for_entry() {
   return system_credential_backend();
 }
 
+void write_cache_locked(int64_t playlist_id, std::optional<std::string> secret) {
+  ++generations()[playlist_id];
+  if (secret) {
+    cache()[playlist_id] = std::move(*secret);
+  } else {
+    cache().erase(playlist_id);
+  }
+}
+
+// Reads the id's secret from the credential store on its thread; fills the cache unless a save or delete
+// of the id came since `generation`.
+std::optional<std::string> look_up(int64_t playlist_id, uint64_t generation) {
+  auto secret = backend_for_entry()->get(playlist_password_user(playlist_id));
+  std::vector<std::function<void()>> waiting;
+  {
+    std::lock_guard lock(g_cache_mutex);
+    if (secret && generations()[playlist_id] == generation && !cache().contains(playlist_id))
+      cache()[playlist_id] = *secret;
+    answered().insert(playlist_id);
+    if (auto it = lookups_queued().find(playlist_id); it != lookups_queued().end() && --it->second <= 0) {
+      lookups_queued().erase(it);
+      auto [from, to] = lookup_waiters().equal_range(playlist_id);
+      for (auto w = from; w != to; ++w) waiting.push_back(std::move(w->second));
+      lookup_waiters().erase(from, to);
+    }
+  }
+  for (auto& then : waiting) then();
+  if (!secret) return std::nullopt;
+  return *secret;
+}
+
+// Under the cache's mutex: the generation a lookup queued now compares with.
+uint64_t note_lookup_locked(int64_t playlist_id) {
+  ++lookups_queued()[playlist_id];
+  return generations()[playlist_id];
+}
+
+void queue_lookup(int64_t playlist_id) {
+  uint64_t generation = 0;
+  {
+    std::lock_guard lock(g_cache_mutex);
+    // One queued lookup per id is enough; the tuning and the rows may ask many times meanwhile.
+    if (cache().contains(playlist_id) || lookups_queued().contains(playlist_id)) return;
+    generation = note_lookup_locked(playlist_id);
+  }
+  credential_queue().push([playlist_id, generation] { (void)look_up(playlist_id, generation); });
+}
+
 }  // namespace
 
 std::string playlist_password_user(int64_t playlist_id) { return "playlist-" + std::to_string(playlist_id); }
@@ -155,42 +299,81 @@ bool secrets_in_memory_only() {
   return v && std::string_view(v) == "memory";
 }
 
+void keep_credential_store_off_this_thread() { g_waitless_thread = std::this_thread::get_id(); }
+void clear_waitless_thread_for_tests() { g_waitless_thread = std::thread::id{}; }
+
 void cache_playlist_password(int64_t playlist_id, std::optional<std::string> secret) {
   std::lock_guard lock(g_cache_mutex);
-  if (secret) {
-    cache()[playlist_id] = std::move(*secret);
-  } else {
-    cache().erase(playlist_id);
-  }
+  write_cache_locked(playlist_id, std::move(secret));
 }
 
 std::expected<void, std::string> save_playlist_password(int64_t playlist_id, const std::string& secret, bool persist) {
   cache_playlist_password(playlist_id, secret);
   if (!persist || secrets_in_memory_only()) return {};
-  return backend_for_entry()->set(playlist_password_user(playlist_id), secret);
+  const std::string user = playlist_password_user(playlist_id);
+  return credential_queue().wait_for<std::expected<void, std::string>>(
+      [user, secret] { return backend_for_entry()->set(user, secret); });
+}
+
+void save_playlist_password_in_background(int64_t playlist_id, std::string secret, SecretSaved done) {
+  cache_playlist_password(playlist_id, secret);
+  if (secrets_in_memory_only()) {
+    if (done) done({});
+    return;
+  }
+  credential_queue().push_write(
+      [user = playlist_password_user(playlist_id), secret = std::move(secret), done = std::move(done)] {
+        auto saved = backend_for_entry()->set(user, secret);
+        if (done) done(std::move(saved));
+      });
 }
 
 std::optional<std::string> get_playlist_password(int64_t playlist_id) {
+  uint64_t generation = 0;
   {
     std::lock_guard lock(g_cache_mutex);
     if (auto it = cache().find(playlist_id); it != cache().end()) return it->second;
+    if (secrets_in_memory_only()) return std::nullopt;
+    if (!on_waitless_thread()) generation = note_lookup_locked(playlist_id);
   }
-  if (secrets_in_memory_only()) return std::nullopt;
-  auto secret = backend_for_entry()->get(playlist_password_user(playlist_id));
-  if (!secret) return std::nullopt;
-  cache_playlist_password(playlist_id, *secret);
-  return *secret;
+  if (on_waitless_thread()) {
+    queue_lookup(playlist_id);
+    return std::nullopt;
+  }
+  return credential_queue().wait_for<std::optional<std::string>>(
+      [playlist_id, generation] { return look_up(playlist_id, generation); });
+}
+
+void load_playlist_passwords_in_background(const std::vector<int64_t>& playlist_ids) {
+  if (secrets_in_memory_only()) return;
+  for (int64_t id : playlist_ids) queue_lookup(id);
+}
+
+bool when_playlist_password_looked_up(int64_t playlist_id, std::function<void()> then) {
+  std::lock_guard lock(g_cache_mutex);
+  if (!lookups_queued().contains(playlist_id) || answered().contains(playlist_id)) return false;
+  lookup_waiters().emplace(playlist_id, std::move(then));
+  return true;
 }
 
 void delete_playlist_password(int64_t playlist_id) {
   cache_playlist_password(playlist_id, std::nullopt);
   if (secrets_in_memory_only()) return;
-  (void)backend_for_entry()->remove(playlist_password_user(playlist_id));
+  auto remove = [user = playlist_password_user(playlist_id)] { (void)backend_for_entry()->remove(user); };
+  if (on_waitless_thread()) return credential_queue().push_write(std::move(remove));
+  credential_queue().wait_for<bool>([&remove] {
+    remove();
+    return true;
+  });
 }
+
+bool wait_for_password_writes(std::chrono::milliseconds limit) { return credential_queue().wait_for_writes(limit); }
 
 void clear_password_cache_for_tests() {
   std::lock_guard lock(g_cache_mutex);
   cache().clear();
+  generations().clear();
+  answered().clear();
 }
 
 }  // namespace kr

@@ -531,10 +531,10 @@ Result<GuideImportCounts> import_xmltv(Db& db, int64_t playlist_id, ByteReader& 
     // often than a real one: the shown guide stays.
     if (read.programmes == 0 && shown.has_programmes) {
       KR_TRY_ASSIGN(const uint32_t matched, count_matched_channels(db, playlist_id));
-      return GuideImportCounts{read.channels, 0, matched, true};
+      return GuideImportCounts{read.channels, 0, matched, true, read.before_window, read.after_window};
     }
     KR_TRY_ASSIGN(const uint32_t matched, finish_import(db, playlist_id, next));
-    return GuideImportCounts{read.channels, read.programmes, matched};
+    return GuideImportCounts{read.channels, read.programmes, matched, false, read.before_window, read.after_window};
   }();
   // The generation that is not shown goes, whichever it is.
   const int64_t shown_now = done && !done->kept_shown ? next : shown.generation;

@@ -14,10 +14,12 @@ namespace kr {
 
 // The result of a guide import.
 struct GuideImportCounts {
-  uint32_t channels = 0;    // guide channel elements read
-  uint32_t programmes = 0;  // programmes stored
-  uint32_t matched = 0;     // channels of the playlist matched to the guide afterwards
-  bool kept_shown = false;  // the guide had no programmes: the playlist's own stayed
+  uint32_t channels = 0;       // guide channel elements read
+  uint32_t programmes = 0;     // programmes stored
+  uint32_t matched = 0;        // channels of the playlist matched to the guide afterwards
+  bool kept_shown = false;     // the guide had no programmes: the playlist's own stayed
+  uint32_t before_window = 0;  // programmes read that ended before the window
+  uint32_t after_window = 0;   // programmes read that start after it
   bool operator==(const GuideImportCounts&) const = default;
 };
 

@@ -91,8 +91,7 @@ class XmltvReader {
           }
           // A guide that stops before its end is a download cut short, not a shorter guide.
           if (reader.ended_early()) {
-            return fail(CoreError::message("The TV guide stopped before its end (" + reader.error() +
-                                           "), so the guide you had is kept"));
+            return fail(CoreError::message(std::string(kGuideCutShort) + " (" + reader.error() + ")"));
           }
           return std::move(counts_);
       }
@@ -130,7 +129,15 @@ class XmltvReader {
     const auto stop = parse_xmltv_time(attr_stop_);
     if (!start || !stop) return;
     const int64_t begins = *start, ends = *stop;
-    if (ends <= window_start_ || begins >= window_end_ || begins >= ends) return;
+    if (begins >= ends) return;
+    if (ends <= window_start_) {
+      ++counts_.before_window;
+      return;
+    }
+    if (begins >= window_end_) {
+      ++counts_.after_window;
+      return;
+    }
     has_programme_ = true;
     programme_.start = begins;
     programme_.stop = ends;

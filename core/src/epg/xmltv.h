@@ -25,9 +25,16 @@ class GuideSink {
   virtual Status programme(const Programme& programme) = 0;
 };
 
+// How the reader's error begins when a document stops before its end.
+inline constexpr std::string_view kGuideCutShort = "The TV guide stopped before its end";
+
 struct XmltvRead {
   uint32_t channels = 0;    // channel elements with an id that were closed
   uint32_t programmes = 0;  // programmes handed to the sink
+  // Programmes left out because they end before the window or start after it: with none inside, a clock
+  // that is far off shows here.
+  uint32_t before_window = 0;
+  uint32_t after_window = 0;
   std::optional<CoreError> sink_error;
 };
 

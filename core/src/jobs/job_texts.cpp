@@ -10,6 +10,7 @@
 #include "http/url.h"
 #include "jobs/link_parts.h"
 #include "jobs/playlist_job.h"
+#include "m3u/diagnosis.h"
 #include "xtream/links.h"
 
 namespace kr::jobs {
@@ -63,6 +64,10 @@ std::string describe_load_error(const CoreError& error) {
       return "The server did not answer properly (error " + std::to_string(*status) + ")";
     }
     case CoreError::Kind::NotPlaylist:
+      if (error.detail().starts_with(kWebPageDetail))
+        return "The server sent " + error.detail() +
+               " instead of an IPTV answer. Check the address: use the one your provider gave for apps, not the "
+               "address of a website.";
       return "The server's answer is not an IPTV playlist. Check the address.";
     case CoreError::Kind::LoginRefused:
       return "The provider refused the username or password";
@@ -70,6 +75,30 @@ std::string describe_load_error(const CoreError& error) {
       break;
   }
   return error.detail();
+}
+
+std::string describe_guide_error(const CoreError& error, GuideSource source, std::string_view head) {
+  if (error.kind() != CoreError::Kind::NotPlaylist) return describe_load_error(error);
+  const std::string& detail = error.detail();
+  if (source == GuideSource::Portal) return "The portal has no TV guide for these channels";
+  if (auto page = web_page_title_part(std::nullopt, to_valid_utf8(head)))
+    return "The guide address sent a web page" + *page + " instead of a TV guide";
+  if (detail == "the guide has no channels")
+    return head.empty() ? "The guide address sent an empty answer instead of a TV guide"
+                        : "The TV guide at this address holds no channels and no programmes";
+  return "The answer at the guide address is " + detail;
+}
+
+std::optional<std::string> guide_window_note(const GuideCounts& counts) {
+  if (counts.programmes > 0 || counts.before_window + counts.after_window == 0) return std::nullopt;
+  if (counts.after_window == 0)
+    return "Every programme of the TV guide ended before this computer's date: the provider's guide is out of "
+           "date, or this computer's clock or date is wrong (then set it right and update the playlist)";
+  if (counts.before_window == 0)
+    return "Every programme of the TV guide starts more than 8 days after this computer's date, so this "
+           "computer's clock or date is probably wrong: set it right, then update the playlist";
+  return "None of the TV guide's programmes is on between 6 hours before and 8 days after this computer's date: "
+         "check its clock and date, then update the playlist";
 }
 
 std::string short_error_text(const CoreError& error) {
@@ -84,6 +113,7 @@ std::string short_error_text(const CoreError& error) {
       return text;
     }
     case CoreError::Kind::NotPlaylist:
+      if (error.detail().starts_with(kWebPageDetail)) return "the provider sent " + error.detail();
       return "the provider sent something that is not a list";
     case CoreError::Kind::LoginRefused:
       return "the provider refused the login for it";

@@ -13,11 +13,13 @@
 #include "db/channels.h"
 #include "db/database.h"
 #include "db/guide.h"
+#include "db/guide_match.h"
 #include "db/library_trouble.h"
 #include "db/playlists.h"
 #include "db/vod.h"
 #include "epg/guide_download.h"
 #include "epg/guide_import.h"
+#include "epg/xmltv.h"
 #include "http/fetch.h"
 #include "http/http.h"
 #include "http/url.h"
@@ -261,19 +263,56 @@ std::string xtream_guide_url(std::string_view server, std::string_view username,
          "&password=" + http::percent_encode(password);
 }
 
-GuideOutcome guide_outcome(Job& job, int64_t playlist_id, const Result<GuideImportCounts>& counts) {
+// The guide the playlist has, kept in place of one that could not be taken; none when it has no programme.
+std::optional<GuideCounts> kept_guide(Job& job, int64_t playlist_id) {
+  auto programmes = count_guide_programmes(*job.db, playlist_id);
+  if (!programmes || *programmes == 0) return std::nullopt;
+  GuideCounts kept;
+  kept.kept = true;
+  kept.kept_programmes = *programmes;
+  if (auto matched = count_matched_channels(*job.db, playlist_id)) kept.matched_channels = *matched;
+  return kept;
+}
+
+GuideOutcome guide_outcome(Job& job, int64_t playlist_id, const Result<GuideImportCounts>& counts, GuideSource source,
+                           std::string_view head = {}) {
   if (!counts) {
     // The lists are in already: only the guide waits for the other program.
     if (is_library_busy(counts.error()))
       return std::string("another program was writing to the library, so the new guide could not be saved");
-    return job.describe(counts.error());
+    const CoreError error = job.masked(counts.error());
+    // A transfer cut short leaves the guide the playlist had: that is said as such, not as no guide.
+    if (error.kind() == CoreError::Kind::Message && error.detail().starts_with(kGuideCutShort)) {
+      if (auto kept = kept_guide(job, playlist_id)) {
+        kept->kept_because = error.detail();
+        return *kept;
+      }
+    }
+    return describe_guide_error(error, source, head);
   }
   GuideCounts out{counts->channels, counts->programmes, counts->matched};
+  out.before_window = counts->before_window;
+  out.after_window = counts->after_window;
   if (counts->kept_shown) {
     out.kept = true;
     if (auto n = count_guide_programmes(*job.db, playlist_id)) out.kept_programmes = *n;
   }
   return out;
+}
+
+// The first bytes of a downloaded answer, for the sentence that says what came instead of a guide.
+std::string answer_head(const SpooledGuide& spooled) {
+  std::string head(1024, '\0');
+  size_t filled = 0;
+  if (auto reader = spooled.open()) {
+    while (filled < head.size()) {
+      auto got = (*reader)->read(std::span<char>(head.data() + filled, head.size() - filled));
+      if (!got || *got == 0) break;
+      filled += *got;
+    }
+  }
+  head.resize(filled);
+  return head;
 }
 
 // Downloads the guide into the cache folder first, so that the import's transaction never waits on the network.
@@ -294,7 +333,10 @@ GuideOutcome guide_from_url(Job& job, int64_t playlist_id, std::string_view url,
   }
   auto file = spooled->open();
   if (!file) return job.describe(file.error());
-  return guide_outcome(job, playlist_id, import_xmltv(*job.db, playlist_id, **file, window.start, window.end));
+  auto counts = import_xmltv(*job.db, playlist_id, **file, window.start, window.end);
+  const std::string head =
+      !counts && counts.error().kind() == CoreError::Kind::NotPlaylist ? answer_head(*spooled) : std::string();
+  return guide_outcome(job, playlist_id, counts, GuideSource::Address, head);
 }
 
 std::optional<std::string> stored_guide_url(Job& job, int64_t playlist_id) {
@@ -320,8 +362,9 @@ GuideOutcome stalker_guide(Job& job, int64_t playlist_id, const StalkerSource& s
   auto session = stalker_connect(source.portal, source.mac, source.device);
   if (!session) return job.describe(session.error());
   auto text = stalker_epg_to_xmltv(**session, channels, kPortalGuideHours);
-  if (!text) return job.describe(text.error());
-  return guide_outcome(job, playlist_id, import_xmltv(*job.db, playlist_id, *text, window.start, window.end));
+  if (!text) return describe_guide_error(job.masked(text.error()), GuideSource::Portal);
+  return guide_outcome(job, playlist_id, import_xmltv(*job.db, playlist_id, *text, window.start, window.end),
+                       GuideSource::Portal);
 }
 
 // ---- the common tail ----
@@ -494,9 +537,15 @@ JobResult<JobSummary> finish_job(Job& job, Rows rows, const Road& road) {
   if (auto* error = std::get_if<std::string>(&guide)) {
     *error = without_trailing_stops(std::move(*error));
     (void)set_epg_error(db, id, *error);
-  } else if (const auto* counts = std::get_if<GuideCounts>(&guide); counts && counts->kept) {
-    add_warning(warning, "The TV guide had no programmes this time; the " + format_count(counts->kept_programmes) +
-                             " you had are kept");
+  } else if (const auto* counts = std::get_if<GuideCounts>(&guide)) {
+    const std::string kept = format_count(counts->kept_programmes);
+    if (counts->kept_because) {
+      add_warning(warning, *counts->kept_because + ", so the " + kept + " programmes you had are kept");
+    } else if (auto note = guide_window_note(*counts)) {
+      add_warning(warning, counts->kept ? *note + "; the " + kept + " programmes you had are kept" : *note);
+    } else if (counts->kept) {
+      add_warning(warning, "The TV guide had no programmes this time; the " + kept + " you had are kept");
+    }
   }
 
   JobSummary summary;

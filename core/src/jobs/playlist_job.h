@@ -40,9 +40,14 @@ struct GuideCounts {
   uint64_t channels = 0;
   uint64_t programmes = 0;
   uint64_t matched_channels = 0;
-  // The guide had no programmes: the playlist's own guide, of this many, stayed.
+  // The guide had no programmes, or stopped before its end: the playlist's own guide, of this many, stayed.
   bool kept = false;
   uint64_t kept_programmes = 0;
+  // Why it stayed, when the guide came but was cut short (the reader's sentence, no full stop).
+  std::optional<std::string> kept_because;
+  // Programmes of the guide that lie wholly before or after the guide's window.
+  uint64_t before_window = 0;
+  uint64_t after_window = 0;
 };
 // Either the guide import's counts or the reason why the playlist has no guide (no trailing full stop).
 using GuideOutcome = std::variant<GuideCounts, std::string>;
@@ -96,6 +101,13 @@ void set_job_limits_for_tests(const JobLimits& limits);
 
 // User wording of provider and network errors.
 std::string describe_load_error(const CoreError& error);
+// Where a guide came from, for the sentence of a failure that names it.
+enum class GuideSource { Address, Portal };
+// Why a guide could not be taken (no trailing full stop). `head` is the first bytes of a downloaded answer.
+std::string describe_guide_error(const CoreError& error, GuideSource source, std::string_view head = {});
+// The note of a guide that landed no programme although it held some: they all lie outside the window,
+// which a computer clock far off explains; none when that is not the case.
+std::optional<std::string> guide_window_note(const GuideCounts& counts);
 std::string short_error_text(const CoreError& error);
 std::optional<uint16_t> status_code_of(std::string_view text);
 

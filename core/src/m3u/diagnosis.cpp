@@ -77,6 +77,24 @@ std::string text_snippet(std::string_view text, size_t max_chars) {
   return out;
 }
 
+std::optional<std::string> web_page_title_part(const std::optional<std::string>& content_type, std::string_view text) {
+  const std::string lower = ascii_lower(text);
+  const std::string ct = content_type ? ascii_lower(*content_type) : std::string();
+  const std::string_view start = trim(lower);
+  if (lower.find("<html") == std::string::npos && !start.starts_with("<!doctype") &&
+      ct.find("html") == std::string::npos)
+    return std::nullopt;
+  const size_t open = lower.find("<title");
+  if (open == std::string::npos) return std::string();
+  const size_t gt = lower.find('>', open);
+  if (gt == std::string::npos) return std::string();
+  const size_t close = lower.find("</title", gt + 1);
+  if (close == std::string::npos) return std::string();
+  const std::string title(trim(collapse_white_space(text.substr(gt + 1, close - gt - 1))));
+  if (title.empty()) return std::string();
+  return " (\xE2\x80\x9C" + take_chars(title, 80) + "\xE2\x80\x9D)";
+}
+
 std::string check_playlist_answer(const std::optional<std::string>& content_type, std::string_view head, uint64_t total,
                                   const std::vector<std::string>& secrets) {
   if (total == 0)
@@ -96,24 +114,10 @@ std::string check_playlist_answer(const std::optional<std::string>& content_type
     return "The provider's playlist is empty: it has no channels. The account may have expired or have no channels "
            "yet: check with your provider.";
 
-  if (lower.find("<html") != std::string::npos || lower.starts_with("<!doctype") ||
-      ct.find("html") != std::string::npos) {
-    std::string title_part;
-    const size_t open = lower.find("<title");
-    if (open != std::string::npos) {
-      const size_t gt = lower.find('>', open);
-      if (gt != std::string::npos) {
-        const size_t close = lower.find("</title", gt + 1);
-        if (close != std::string::npos) {
-          const std::string title(trim(collapse_white_space(std::string_view(text).substr(gt + 1, close - gt - 1))));
-          if (!title.empty()) title_part = " (\xE2\x80\x9C" + take_chars(title, 80) + "\xE2\x80\x9D)";
-        }
-      }
-    }
-    return "The provider sent a web page instead of the playlist" + title_part +
+  if (auto title_part = web_page_title_part(content_type, text))
+    return "The provider sent a web page instead of the playlist" + *title_part +
            ". If it is a warning or block page, a security program or network filter on this computer may be "
            "stopping it.";
-  }
 
   if (lower.starts_with("{") || lower.starts_with("[") || ct.find("json") != std::string::npos)
     return "The provider refused the playlist (it answered: " + text_snippet(text, 80) + ").";

@@ -8,15 +8,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <utility>
 
+#include "base/clock.h"
 #include "base/text.h"
 #include "http/http.h"
 #include "sync/keys.h"
 #include "sync/messages.h"
 #include "sync/protocol.h"
+#include "sync_service/guards.h"
 #include "sync_service/server.h"
 
 namespace kr::sync {
@@ -187,6 +190,7 @@ bool send_all(int fd, std::string_view data) {
 
 bool send_reply(int fd, uint16_t status, std::string_view body) {
   const std::string head = "HTTP/1.1 " + std::to_string(status) + (status == 200 ? " OK" : " Error") +
+                           "\r\nDate: " + http_date(now_ms()) +
                            "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
                            "\r\nConnection: close\r\n\r\n";
   return send_all(fd, head) && send_all(fd, body);
@@ -336,6 +340,32 @@ std::expected<SyncRequest, RequestFault> read_request_body(RequestReader& reader
   // Replaced only when it is not UTF-8 already: a large body is never copied for the check.
   if (!is_valid_utf8(request.body)) request.body = to_valid_utf8(request.body);
   return request;
+}
+
+constexpr const char* kDayNames[] = {"Thu", "Fri", "Sat", "Sun", "Mon", "Tue", "Wed"};  // 1970-01-01 was a Thursday
+constexpr const char* kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+// Civil date of a day count since 1970-01-01, and back (proleptic Gregorian).
+void civil_from_days(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  d = doy - (153 * mp + 2) / 5 + 1;
+  m = mp < 10 ? mp + 3 : mp - 9;
+  y = static_cast<int64_t>(yoe) + era * 400 + (m <= 2);
+}
+
+int64_t days_from_civil(int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<int64_t>(doe) - 719468;
 }
 
 }  // namespace
@@ -493,6 +523,50 @@ void wake_sync_listener(uint16_t port) {
   ::close(fd);
 }
 
+std::string http_date(int64_t unix_ms) {
+  const int64_t secs = unix_ms >= 0 ? unix_ms / 1000 : (unix_ms - 999) / 1000;
+  const int64_t days = secs >= 0 ? secs / 86400 : (secs - 86399) / 86400;
+  const int64_t in_day = secs - days * 86400;
+  int64_t y = 0;
+  unsigned m = 0, d = 0;
+  civil_from_days(days, y, m, d);
+  char text[64];
+  std::snprintf(text, sizeof text, "%s, %02u %s %04lld %02lld:%02lld:%02lld GMT", kDayNames[((days % 7) + 7) % 7], d,
+                kMonthNames[m - 1], static_cast<long long>(y), static_cast<long long>(in_day / 3600),
+                static_cast<long long>(in_day / 60 % 60), static_cast<long long>(in_day % 60));
+  return text;
+}
+
+std::optional<int64_t> parse_http_date(std::string_view text) {
+  // "Sun, 06 Nov 1994 08:49:37 GMT"; the older forms are not sent by any peer of ours.
+  char day[4] = {}, month[4] = {}, zone[4] = {};
+  unsigned d = 0, hh = 0, mm = 0, ss = 0;
+  long long y = 0;
+  const std::string copy(text.substr(0, 64));
+  if (std::sscanf(copy.c_str(), "%3s, %u %3s %lld %u:%u:%u %3s", day, &d, month, &y, &hh, &mm, &ss, zone) != 8)
+    return std::nullopt;
+  if (std::string_view(zone) != "GMT" || d < 1 || d > 31 || hh > 23 || mm > 59 || ss > 60) return std::nullopt;
+  for (unsigned m = 1; m <= 12; ++m) {
+    if (std::string_view(month) != kMonthNames[m - 1]) continue;
+    const int64_t days = days_from_civil(y, m, d);
+    return ((days * 86400) + hh * 3600 + mm * 60 + ss) * 1000;
+  }
+  return std::nullopt;
+}
+
+std::string clock_refusal_text(int64_t gap_ms) {
+  const int64_t gap = gap_ms < 0 ? -gap_ms : gap_ms;
+  // The reply's time has whole seconds only: rounded, not cut.
+  const int64_t minutes = (gap + 30'000) / 60'000, hours = (gap + 1'800'000) / 3'600'000, days = gap / 86'400'000;
+  const auto count = [](int64_t n, const char* unit) { return std::to_string(n) + " " + unit + (n == 1 ? "" : "s"); };
+  const std::string apart = days >= 365  ? count((days + 182) / 365, "year")
+                            : days >= 2  ? count(days, "day")
+                            : hours >= 2 ? count(hours, "hour")
+                                         : count(minutes, "minute");
+  return "the other device refused the sync because its clock and this computer's are about " + apart +
+         " apart: set the date and time right on the one that is wrong, then sync again.";
+}
+
 std::expected<std::string, std::string> post_json(SyncService& service, const PeerAddress& peer, std::string_view path,
                                                   std::string_view body) {
   http::ClientOptions options;
@@ -508,6 +582,15 @@ std::expected<std::string, std::string> post_json(SyncService& service, const Pe
   if (response->status == 200) return std::move(response->body);
   if (response->status == 409) return std::unexpected(std::string("busy"));
   if (response->status == 403 && response->body == kNotLocalReply) return std::unexpected(std::string(kNotLocalText));
+  // A peer refuses a request whose time is too far from its own clock; its reply's time shows that case.
+  if (response->status == 403) {
+    if (auto date = response->header("date")) {
+      if (auto there = parse_http_date(*date)) {
+        const int64_t gap = *there - now_ms();
+        if (gap > kFreshnessMs || gap < -kFreshnessMs) return std::unexpected(clock_refusal_text(gap));
+      }
+    }
+  }
   return std::unexpected("HTTP " + std::to_string(response->status) + " on " + std::string(path));
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,6 +37,13 @@ inline constexpr size_t kMaxNotedSources = 256;
 inline constexpr std::string_view kNotLocalReply = R"({"reason":"outside-local-network"})";
 inline constexpr const char* kNotLocalText = "the other device is outside the local network and was not synced.";
 inline constexpr uint64_t kMaxRefusedBody = 64 * 1024;
+
+// Every reply says the server's time ("Date", RFC 9110's form), so that a refusal for a stale request can be
+// told from the others by the one who sent it.
+std::string http_date(int64_t unix_ms);
+std::optional<int64_t> parse_http_date(std::string_view text);
+// What this device says when a peer whose clock is `gap_ms` away from its own refused a request.
+std::string clock_refusal_text(int64_t gap_ms);
 
 struct Listener {
   int fd = -1;

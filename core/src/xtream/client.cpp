@@ -6,6 +6,7 @@
 
 #include "base/text.h"
 #include "http/url.h"
+#include "m3u/diagnosis.h"
 
 namespace kr::xtream {
 
@@ -164,7 +165,12 @@ Status parse_answer(const XtreamClient& client, const std::string& url, Parse&& 
   std::istream in(&buffer);
   const bool ok = parse(in, length, buffer);
   if (buffer.error()) return fail(*buffer.error());
-  if (!ok) return fail(CoreError::not_playlist(answer_preview(client, buffer.head())));
+  if (!ok) {
+    // A sign-in or block page in place of the API's answer is named as such, with its title.
+    if (auto page = web_page_title_part(body->header("content-type"), to_valid_utf8(buffer.head())))
+      return fail(CoreError::not_playlist(std::string(kWebPageDetail) + answer_preview(client, *page)));
+    return fail(CoreError::not_playlist(answer_preview(client, buffer.head())));
+  }
   return {};
 }
 

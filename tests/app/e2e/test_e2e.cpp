@@ -47,7 +47,10 @@ const std::vector<Scenario>& scenarios() {
         {"KR_TEST_ADD", "xtream|{xtream}|demo|{secret}"},
         {"KR_TEST_STEPS", "until:imported;import;until:picture;playing;end"}},
        0,
-       {"import: failed=false Ready: 4 channels in 2 groups, 3 films and 3 series. TV guide for 2 of them.",
+       // The fake panel's guide is an old one: its programmes all ended before today.
+       {"import: failed=false Ready: 4 channels in 2 groups, 3 films and 3 series. TV guide for 2 of them. Every "
+        "programme of the TV guide ended before this computer's date: the provider's guide is out of date, or this "
+        "computer's clock or date is wrong (then set it right and update the playlist).",
         "playing: BBC One HD [640×360*", "playing: BBC One HD · 640×360*"},
        {},
        {"shot.png"},
@@ -55,8 +58,10 @@ const std::vector<Scenario>& scenarios() {
       {"a set-top-box portal: connected, imported and playing through a portal link",
        {kUntilEnd, {"KR_TEST_STEPS", "addportal:{portal}/c/,{mac};until:imported;import;until:picture;playing;end"}},
        0,
-       {"import: failed=false Ready: 2 channels in 1 group.*", "playing: Portal One [640×360*",
-        "playing: Portal One · 640×360*"},
+       // The portal's own guide has nothing for its channels: said as such, not as a wrong address.
+       {"import: failed=false Ready: 2 channels in 1 group. No TV guide: The portal has no TV guide for these "
+        "channels.",
+        "playing: Portal One [640×360*", "playing: Portal One · 640×360*"},
        {},
        {"shot.png"},
        {"shot.png"}},

@@ -2,8 +2,12 @@
 // (run by the keyring CTest inside a private D-Bus session with an unlocked keyring).
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstdlib>
+#include <future>
 #include <map>
+#include <mutex>
+#include <thread>
 
 #include "spine/password_store.h"
 
@@ -141,6 +145,116 @@ TEST_F(PasswordStore, DeleteForgetsBothAndIsSilentWithoutAnEntry) {
   EXPECT_EQ(get_playlist_password(6), std::nullopt);
   delete_playlist_password(99);  // never had one
   EXPECT_EQ(backend_->removes, 2);
+}
+
+// A credential store that answers nothing until it is let go, as a keyring does while its prompt is up.
+class HeldBackend : public RecordingBackend {
+ public:
+  void let_go() {
+    std::lock_guard lock(mutex_);
+    held_ = false;
+    wake_.notify_all();
+  }
+  std::expected<void, std::string> set(const std::string& user, const std::string& secret) override {
+    hold();
+    return RecordingBackend::set(user, secret);
+  }
+  std::expected<std::string, std::string> get(const std::string& user) override {
+    hold();
+    return RecordingBackend::get(user);
+  }
+  std::expected<void, std::string> remove(const std::string& user) override {
+    hold();
+    return RecordingBackend::remove(user);
+  }
+
+ private:
+  void hold() {
+    std::unique_lock lock(mutex_);
+    wake_.wait(lock, [this] { return !held_; });
+  }
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool held_ = true;
+};
+
+// The UI thread's calls while the store holds every call: each comes back at once.
+class HeldStore : public PasswordStore {
+ protected:
+  void SetUp() override {
+    PasswordStore::SetUp();
+    set_credential_backend_for_tests(held_);
+  }
+  void TearDown() override {
+    held_->let_go();
+    // Whatever is still queued has run before the next test's store is set: a write waits for its turn.
+    ScopedEnv env("KR_SECRETS", nullptr);
+    (void)save_playlist_password(0, "", true);
+    clear_waitless_thread_for_tests();
+    PasswordStore::TearDown();
+  }
+  // Runs `calls` on a thread that the store must never keep waiting, and waits for it here.
+  static void on_ui_thread(const std::function<void()>& calls) {
+    std::thread ui([&calls] {
+      keep_credential_store_off_this_thread();
+      calls();
+    });
+    ui.join();
+  }
+  std::shared_ptr<HeldBackend> held_ = std::make_shared<HeldBackend>();
+};
+
+TEST_F(HeldStore, WritesAndReadsComeBackAtOnceAndLandOnceTheStoreAnswers) {
+  ScopedEnv env("KR_SECRETS", nullptr);
+  held_->entries["playlist-3"] = "stored";
+  held_->entries["playlist-2"] = "gone";
+  std::promise<std::expected<void, std::string>> saved;
+  std::promise<void> looked_up;
+  on_ui_thread([&] {
+    save_playlist_password_in_background(1, "pw", [&](std::expected<void, std::string> r) { saved.set_value(r); });
+    EXPECT_EQ(get_playlist_password(1), "pw");
+    EXPECT_EQ(get_playlist_password(3), std::nullopt);  // not answered yet
+    EXPECT_TRUE(when_playlist_password_looked_up(3, [&] { looked_up.set_value(); }));
+    delete_playlist_password(2);
+  });
+  held_->let_go();
+  EXPECT_TRUE(saved.get_future().get().has_value());
+  looked_up.get_future().wait();
+  EXPECT_EQ(get_playlist_password(3), "stored");
+  EXPECT_EQ(held_->gets, 1);  // the lookup filled the cache
+  EXPECT_EQ(get_playlist_password(2), std::nullopt);
+  EXPECT_EQ(held_->entries.count("playlist-2"), 0u);
+  EXPECT_EQ(held_->entries["playlist-1"], "pw");
+}
+
+TEST_F(HeldStore, ALookupOlderThanASaveDoesNotPutTheOldSecretBack) {
+  ScopedEnv env("KR_SECRETS", nullptr);
+  held_->entries["playlist-5"] = "old";
+  std::promise<void> looked_up;
+  on_ui_thread([&] {
+    EXPECT_EQ(get_playlist_password(5), std::nullopt);
+    EXPECT_TRUE(when_playlist_password_looked_up(5, [&] { looked_up.set_value(); }));
+    save_playlist_password_in_background(5, "new", {});
+  });
+  held_->let_go();
+  looked_up.get_future().wait();
+  EXPECT_EQ(get_playlist_password(5), "new");
+}
+
+TEST_F(HeldStore, ACallerWaitsForTheFirstAnswerOnly) {
+  ScopedEnv env("KR_SECRETS", nullptr);
+  std::promise<void> looked_up;
+  on_ui_thread([&] {
+    EXPECT_EQ(get_playlist_password(7), std::nullopt);
+    EXPECT_TRUE(when_playlist_password_looked_up(7, [&] { looked_up.set_value(); }));
+  });
+  held_->let_go();
+  looked_up.get_future().wait();
+  on_ui_thread([&] {
+    // Still none, and asked again in the background, but a caller retrying would wait for ever.
+    EXPECT_EQ(get_playlist_password(7), std::nullopt);
+    EXPECT_FALSE(when_playlist_password_looked_up(7, [] {}));
+  });
 }
 
 // The real Secret Service. The keyring CTest starts a private session bus and an unlocked keyring daemon

@@ -284,7 +284,8 @@ TEST(XmltvReadFailures, CutOffDocumentFailsEvenAfterContent) {
     EXPECT_EQ(read.error().kind(), CoreError::Kind::Message) << c.doc;
     EXPECT_TRUE(read.error().detail().starts_with("The TV guide stopped before its end (" + c.where))
         << read.error().detail();
-    EXPECT_TRUE(read.error().detail().ends_with("), so the guide you had is kept")) << read.error().detail();
+    // Whether an older guide stays is the importer's to say.
+    EXPECT_TRUE(read.error().detail().ends_with(")")) << read.error().detail();
   }
   // Malformed XML that is not a cut keeps what came before it (see the cases above).
   const std::string whole = head + "</tv>";

@@ -198,6 +198,19 @@ TEST_F(PlaylistJob, RefusedLoginNeverTriesTheFallback) {
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM playlists"), 0);
 }
 
+// A sign-in page in place of the panel's answer is named as the web page it is.
+TEST_F(PlaylistJob, XtreamSignInPageIsNamed) {
+  test::FakeXtreamPanel panel;
+  panel.set_html_page("<!DOCTYPE html><html><head><title>Sign in</title></head><body><form></form></body></html>");
+  const auto messages = run(std::nullopt, XtreamSource{panel.base_url(), "user", "pass", std::nullopt});
+  const std::vector<std::string> want = {
+      "step: Checking the account" ELLIPSIS,
+      "failed: The server sent a web page (\u201cSign in\u201d) instead of an IPTV answer. Check the address: use "
+      "the one your provider gave for apps, not the address of a website."};
+  EXPECT_EQ(messages, want);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM playlists"), 0);
+}
+
 TEST_F(PlaylistJob, PanelWithoutChannelListFallsBackToItsPlaylistFile) {
   test::FakeXtreamPanel panel;
   set_small_catalogue(panel);
@@ -764,24 +777,43 @@ TEST_F(PlaylistJob, ABrokenGuideKeepsTheStoredOne) {
     std::string guide;
     std::string ending;
   };
+  // Each says what came; where the guide the playlist had stays, it says that once, as a note after it.
   const std::string kept = " TV guide for 2 of them. The TV guide had no programmes this time; the 2 you had are kept.";
+  const std::string cut = " TV guide for 2 of them. The TV guide stopped before its end (the document ends inside ";
+  const std::string cut_kept = "), so the 2 programmes you had are kept.";
+  const std::string kept_after = "; the 2 programmes you had are kept.";
+  const auto programme_in = [](const char* year) {
+    return std::string("<tv><channel id=\"one.uk\"></channel><programme start=\"") + year +
+           "0101000000 +0000\" stop=\"" + year +
+           "0101010000 +0000\" channel=\"one.uk\"><title>T</title></programme></tv>";
+  };
   const Case cases[] = {
-      {"no end tag", whole.substr(0, whole.rfind("</tv>")), "No TV guide: The TV guide stopped before its end ("},
-      {"cut inside a programme", whole.substr(0, whole.rfind("<title>") + 8), "No TV guide: The TV guide stopped"},
-      {"cut inside a tag", whole.substr(0, whole.rfind("stop=") + 3), "No TV guide: The TV guide stopped"},
-      {"cut after the first channel", whole.substr(0, whole.find("</programme>") + 12),
-       "No TV guide: The TV guide stopped"},
+      {"no end tag", whole.substr(0, whole.rfind("</tv>")), cut + "<tv> at byte "},
+      {"cut inside a programme", whole.substr(0, whole.rfind("<title>") + 8), cut + "<title>"},
+      {"cut inside a tag", whole.substr(0, whole.rfind("stop=") + 3), cut + "a tag"},
+      {"cut after the first channel", whole.substr(0, whole.find("</programme>") + 12), cut_kept},
       {"channels only",
        "<tv><channel id=\"one.uk\"><display-name>one.uk</display-name></channel><channel id=\"two.uk\">"
        "<display-name>two.uk</display-name></channel></tv>",
        kept},
-      {"programmes out of the window",
-       "<tv><channel id=\"one.uk\"></channel><programme start=\"20000101000000\" stop=\"20000101010000\" "
-       "channel=\"one.uk\"><title>Old</title></programme></tv>",
-       kept},
-      {"root only", "<tv></tv>", "No TV guide: The server's answer is not an IPTV playlist. Check the address."},
-      {"empty answer", "", "No TV guide: The server's answer is not an IPTV playlist. Check the address."},
-      {"web page", "<html><body>Busy</body></html>", "No TV guide: The server's answer is not an IPTV playlist."},
+      // A computer clock ten years ahead sees the whole guide in its past; one far behind, in its future.
+      {"programmes all before the window", programme_in("2000"),
+       " TV guide for 2 of them. Every programme of the TV guide ended before this computer's date: the "
+       "provider's guide is out of date, or this computer's clock or date is wrong (then set it right and update "
+       "the playlist)" +
+           kept_after},
+      {"programmes all after the window", programme_in("2090"),
+       " TV guide for 2 of them. Every programme of the TV guide starts more than 8 days after this computer's "
+       "date, so this computer's clock or date is probably wrong: set it right, then update the playlist" +
+           kept_after},
+      {"root only", "<tv></tv>", " No TV guide: The TV guide at this address holds no channels and no programmes."},
+      {"empty answer", "", " No TV guide: The guide address sent an empty answer instead of a TV guide."},
+      {"web page", "<html><body>Busy</body></html>",
+       " No TV guide: The guide address sent a web page instead of a TV "
+       "guide."},
+      {"web page with a title", "<!DOCTYPE html><html><head><title>Sign in</title></head><body>",
+       " No TV guide: The guide address sent a web page (\u201cSign in\u201d) instead of a TV guide."},
+      {"not XML", "Service unavailable", " No TV guide: The answer at the guide address is not an XMLTV guide ("},
   };
   test::FakeXtreamPanel panel;
   set_small_catalogue(panel);
@@ -806,6 +838,39 @@ TEST_F(PlaylistJob, ABrokenGuideKeepsTheStoredOne) {
     EXPECT_EQ(query_int("SELECT COUNT(*) FROM guide_channels" + of_id), 2);
     EXPECT_EQ(query_int("SELECT COUNT(*) FROM channels" + of_id + " AND epg_id IS NOT NULL"), 2);
     EXPECT_EQ(query_int("SELECT epg_updated FROM playlists WHERE id = " + std::to_string(id)), stamped);
+  }
+}
+
+// Without a guide to keep, a guide that could not be taken is said as no guide, with what came instead.
+TEST_F(PlaylistJob, FirstGuideThatCannotBeTakenNamesWhatCame) {
+  const std::string whole = guide_xml({"one.uk", "two.uk"});
+  test::FakeXtreamPanel panel;
+  set_small_catalogue(panel);
+  panel.set_guide([cut = whole.substr(0, whole.rfind("</tv>"))] { return cut; });
+  const auto messages = run(std::nullopt, XtreamSource{panel.base_url(), "user", "pass", std::nullopt});
+  ASSERT_FALSE(messages.empty());
+  EXPECT_TRUE(
+      messages.back().ends_with(" No TV guide: The TV guide stopped before its end (the document ends inside "
+                                "<tv> at byte " +
+                                std::to_string(whole.rfind("</tv>")) + ")."))
+      << messages.back();
+  EXPECT_EQ(text_column("SELECT epg_error FROM playlists WHERE id = 1"),
+            "The TV guide stopped before its end (the document ends inside <tv> at byte " +
+                std::to_string(whole.rfind("</tv>")) + ")");
+}
+
+// A portal whose own guide has nothing for its channels says so, not that it is no playlist.
+TEST_F(PlaylistJob, PortalWithoutGuideSaysSo) {
+  test::FakeStalkerPortal portal;
+  portal.set_genres(json::parse(R"([{"id":"1","title":"News"}])"));
+  portal.set_channels({json::parse(R"({"id":1,"name":"One","cmd":"ffmpeg http://cdn/1.ts","tv_genre_id":"1"})")});
+  for (const json& epg : {json{{"data", json::object()}}, json{{"data", json::array()}}}) {
+    SCOPED_TRACE(epg.dump());
+    portal.set_epg_info(epg);
+    const auto messages = run(std::nullopt, StalkerSource{portal.base_url() + "/c/", "00:1a:79:12:34:56", {}});
+    ASSERT_FALSE(messages.empty());
+    EXPECT_TRUE(messages.back().ends_with(" No TV guide: The portal has no TV guide for these channels."))
+        << messages.back();
   }
 }
 

@@ -56,7 +56,10 @@ TEST(PlaylistJobTexts, DescribeLoadError) {
       {CoreError::network("http status: 600"), "The server did not answer properly (error 600)"},
       {CoreError::network("http status: 429"), "The server did not answer properly (error 429)"},
       {CoreError::network("timeout: global"), "The server did not answer properly (timeout: global)"},
-      {CoreError::not_playlist("a web page"), "The server's answer is not an IPTV playlist. Check the address."},
+      {CoreError::not_playlist("no user_info"), "The server's answer is not an IPTV playlist. Check the address."},
+      {CoreError::not_playlist("a web page (\u201cSign in\u201d)"),
+       "The server sent a web page (\u201cSign in\u201d) instead of an IPTV answer. Check the address: use the one "
+       "your provider gave for apps, not the address of a website."},
       {CoreError::login_refused(), "The provider refused the username or password"},
       {CoreError::message("That is not a portal address"), "That is not a portal address"},
   };

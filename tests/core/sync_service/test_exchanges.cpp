@@ -6,6 +6,8 @@
 #include <tuple>
 
 #include "base/clock.h"
+#include "http/http.h"
+#include "support/http_server.h"
 #include "sync/keys.h"
 #include "sync_pair.h"
 #include "sync_service/guards.h"
@@ -275,6 +277,62 @@ TEST_F(AccountsTest, XtreamTakesPartOnlyWithASavedPassword) {
   a_.xtream_password = "secret";
   EXPECT_EQ(sync_a_with_b(), "");
   EXPECT_EQ(b_.count("SELECT COUNT(*) FROM favorites WHERE ref = '1:film'"), 1);
+}
+
+TEST(HttpDate, WritesAndReadsTheStandardForm) {
+  EXPECT_EQ(http_date(784'111'777'000), "Sun, 06 Nov 1994 08:49:37 GMT");
+  EXPECT_EQ(parse_http_date("Sun, 06 Nov 1994 08:49:37 GMT"), 784'111'777'000);
+  EXPECT_EQ(http_date(0), "Thu, 01 Jan 1970 00:00:00 GMT");
+  for (int64_t t : {int64_t{951'782'400'000}, int64_t{4'102'444'799'000}, int64_t{2'082'758'400'000}})
+    EXPECT_EQ(parse_http_date(http_date(t)), t) << http_date(t);
+  for (const char* bad : {"", "yesterday", "Sun, 06 Nov 1994 08:49:37 CET", "Sun, 06 Foo 1994 08:49:37 GMT"})
+    EXPECT_EQ(parse_http_date(bad), std::nullopt) << bad;
+}
+
+// A refusal from a peer whose clock is far from this one names the clocks; any other stays as it was.
+TEST_F(ExchangeTest, ARefusalForTheClockSaysSo) {
+  struct Case {
+    const char* label;
+    std::optional<int64_t> peer_ahead_ms;  // none: the reply has no Date
+    std::string text;
+  };
+  const auto clocks = [](const std::string& apart) {
+    return "the other device refused the sync because its clock and this computer's are about " + apart +
+           " apart: set the date and time right on the one that is wrong, then sync again.";
+  };
+  const Case cases[] = {
+      {"ten years ahead", int64_t{10} * 365 * 86'400'000, clocks("10 years")},
+      {"three hours behind", -3 * 3'600'000, clocks("3 hours")},
+      {"sixteen minutes ahead", 16 * 60'000, clocks("16 minutes")},
+      {"within the window", 14 * 60'000, "HTTP 403 on /sync/state"},
+      {"no date", std::nullopt, "HTTP 403 on /sync/state"},
+  };
+  const int64_t now = now_ms();
+  set_now_ms_for_tests(now);
+  kr::test::HttpServer peer;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    kr::test::Reply refused = kr::test::Reply::status_only(403, "{}");
+    if (c.peer_ahead_ms) refused.headers.emplace_back("Date", http_date(now + *c.peer_ahead_ms));
+    peer.route("/sync/state", refused);
+    auto reply = post_json(*a_.service, PeerAddress{"127.0.0.1", peer.port()}, "/sync/state", "{}");
+    ASSERT_FALSE(reply);
+    EXPECT_EQ(reply.error(), c.text);
+  }
+  set_now_ms_for_tests(std::nullopt);
+}
+
+TEST_F(ExchangeTest, RepliesCarryTheServersTime) {
+  http::Client client{http::ClientOptions{}};
+  const PeerAddress b = b_.address();
+  auto reply =
+      client.post("http://" + b.host + ":" + std::to_string(b.port) + "/sync/nowhere", "{}", "application/json");
+  ASSERT_TRUE(reply) << reply.error().description;
+  const auto date = reply->header("date");
+  ASSERT_TRUE(date);
+  const auto when = parse_http_date(*date);
+  ASSERT_TRUE(when) << *date;
+  EXPECT_LT(std::abs(*when - now_ms()), 5'000);
 }
 
 }  // namespace

@@ -58,13 +58,22 @@ std::optional<int64_t> peak_growth_kib(const std::function<void()>& run) {
   return peak - before;
 }
 
+// A reply without its "Date" line (the server's time, which every reply carries), to compare it whole.
+std::string without_date(std::string reply) {
+  const size_t at = reply.find("\r\nDate: ");
+  if (at == std::string::npos) return reply;
+  const size_t end = reply.find("\r\n", at + 2);
+  reply.erase(at, end - at);
+  return reply;
+}
+
 class TransportTest : public SyncPairTest {
  protected:
   std::string request(const std::string& text) {
     RawClient c(sync_port(*b_.service));
     EXPECT_TRUE(c.connected());
     c.send(text);
-    return c.read_all();
+    return without_date(c.read_all());
   }
 };
 
@@ -146,7 +155,7 @@ TEST_F(TransportTest, ASecondConnectionFromOneAddressIsAnsweredBusy) {
   ASSERT_TRUE(open_connections_reach(*b_.service, 1));
   RawClient again(port, "127.0.0.2");
   again.send(kHelloRequest);
-  EXPECT_EQ(again.read_all(), kBusy);
+  EXPECT_EQ(without_date(again.read_all()), kBusy);
 }
 
 // With every place taken by slow senders, a newcomer takes the oldest one's place; an address cut so does
@@ -173,7 +182,7 @@ TEST_F(TransportTest, ANewcomerBeyondTheLimitCutsTheOldestSlowSender) {
   ASSERT_TRUE(open_connections_reach(*b_.service, kMaxOpenConnections));
   RawClient cut_before(port, "127.0.0.2");
   cut_before.send(kHelloRequest);
-  EXPECT_EQ(cut_before.read_all(), kBusy);
+  EXPECT_EQ(without_date(cut_before.read_all()), kBusy);
   RawClient another(port, "127.0.0.101");
   another.send(kHelloRequest);
   EXPECT_TRUE(another.read_all().starts_with("HTTP/1.1 200 OK\r\n"));

@@ -126,14 +126,22 @@ TEST(XtreamEncodingTest, CredentialsWithReservedCharactersLogInAndPlay) {
 }
 
 TEST_F(XtreamClientTest, AnswersThatAreNotJson) {
-  panel_.set_html_page("<html><head><title>Suspended</title></head><body>Account user / pass suspended. " +
+  // A web page is named by its title, with the account's values masked; its body stays out.
+  panel_.set_html_page("<html><head><title>Sign in, user</title></head><body>Account user / pass suspended. " +
                        std::string(100, 'x') + "</body></html>");
+  auto page = xtream_login(client());
+  ASSERT_FALSE(page);
+  ASSERT_EQ(page.error().kind(), CoreError::Kind::NotPlaylist);
+  EXPECT_EQ(page.error().detail(), "a web page (\u201cSign in, ***\u201d)");
+
+  // Anything else is quoted: 80 characters, masked.
+  panel_.set_html_page(std::nullopt);
+  panel_.set_action_reply("", Reply::text("Account user / pass suspended. " + std::string(100, 'x'), "text/plain"));
   auto account = xtream_login(client());
   ASSERT_FALSE(account);
   ASSERT_EQ(account.error().kind(), CoreError::Kind::NotPlaylist);
   const std::string& detail = account.error().detail();
-  EXPECT_TRUE(detail.starts_with("<html><head><title>Suspended</title></head><body>Account *** / *** suspended."))
-      << detail;
+  EXPECT_TRUE(detail.starts_with("Account *** / *** suspended.")) << detail;
   EXPECT_EQ(detail.find("pass"), std::string::npos);
   EXPECT_EQ(detail.size(), 80u);
 
@@ -202,7 +210,7 @@ TEST_F(XtreamClientTest, ListAnswersThatAreNotLists) {
   EXPECT_EQ((*channels)[0].name, "Bad \ufffd byte");
 
   panel_.set_list_text("get_live_streams", "<html>Service unavailable</html>");
-  EXPECT_EQ(xtream_live_streams(client(), 1).error(), CoreError::not_playlist("<html>Service unavailable</html>"));
+  EXPECT_EQ(xtream_live_streams(client(), 1).error(), CoreError::not_playlist("a web page"));
 
   panel_.set_action_reply("get_live_categories", Reply::status_only(503));
   EXPECT_EQ(display_core_error(xtream_live_streams(client(), 1).error()), "network: http status: 503");

@@ -1,0 +1,162 @@
+// The system keyring while it asks the person for a password: a Secret Service of our own on a private
+// session bus holds each prompt open until the run has shown, in a saved picture, that the window went on
+// meanwhile. A program that waited for the keyring on its UI thread would never save that picture, so the
+// prompt would never be answered and the run would not end.
+#include <QProcess>
+#include <fstream>
+#include <sstream>
+
+#include "e2e/e2e_harness.h"
+
+namespace {
+
+using namespace kr::e2e;
+
+// A session bus of its own with the slow keyring on it; both end with the object.
+class SlowKeyring {
+ public:
+  // `answer` is "accept" or "dismiss"; a prompt is answered once `answer_when` exists.
+  SlowKeyring(const std::filesystem::path& dir, const std::string& answer, const std::filesystem::path& answer_when,
+              const std::string& seed = {})
+      : log_(dir / "keyring.log") {
+    bus_.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+    if (!bus_.waitForStarted(10'000) || !bus_.waitForReadyRead(10'000)) {
+      ADD_FAILURE() << "no session bus";
+      return;
+    }
+    address_ = bus_.readLine().trimmed().toStdString();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromStdString(address_));
+    service_.setProcessEnvironment(env);
+    QStringList args{QStringLiteral(KR_SOURCE_DIR "/tests/support/slow_keyring.py"),
+                     "--answer",
+                     QString::fromStdString(answer),
+                     "--answer-when",
+                     QString::fromStdString(answer_when.string()),
+                     "--log",
+                     QString::fromStdString(log_.string())};
+    if (!seed.empty()) args << "--seed" << QString::fromStdString(seed);
+    service_.start("/usr/bin/python3", args);
+    if (!service_.waitForStarted(10'000) || !service_.waitForReadyRead(20'000) ||
+        !service_.readLine().startsWith("ready"))
+      ADD_FAILURE() << "the slow keyring did not start: " << service_.readAllStandardError().toStdString();
+  }
+  ~SlowKeyring() {
+    for (QProcess* p : {&service_, &bus_}) {
+      p->kill();
+      p->waitForFinished(5'000);
+    }
+  }
+  const std::string& address() const { return address_; }
+  // What the keyring did, without the times: "prompt shown: new keyring", "stored: playlist-1", ...
+  std::vector<std::string> events() const {
+    std::vector<std::string> out;
+    std::ifstream in(log_);
+    for (std::string line; std::getline(in, line);) out.push_back(line.substr(line.find(' ') + 1));
+    return out;
+  }
+
+ private:
+  std::filesystem::path log_;
+  QProcess bus_;
+  QProcess service_;
+  std::string address_;
+};
+
+// A run on the keyring's bus with the system credential store; `extra` adds switches of its own.
+Scenario keyring_run(const char* name, const SlowKeyring& keyring, std::string steps,
+                     std::map<std::string, std::string> extra, std::vector<std::string> out,
+                     std::vector<std::string> err, std::vector<std::string> pictures,
+                     std::vector<std::string> video_pictures = {}) {
+  std::map<std::string, std::string> env{kUntilEnd,
+                                         {"KR_SECRETS", "system"},
+                                         {"DBUS_SESSION_BUS_ADDRESS", keyring.address()},
+                                         {"KR_TEST_STEPS", std::move(steps)}};
+  env.merge(extra);
+  return Scenario{name, env, 0, std::move(out), std::move(err), std::move(pictures), std::move(video_pictures)};
+}
+
+const std::pair<const std::string, std::string> kSignIn{"KR_TEST_ADD", "xtream|{xtream}|demo|{secret}"};
+
+std::vector<std::string> playlist_names(const std::filesystem::path& dir) {
+  auto db = kr::open_database(dir / "data" / "library.db");
+  EXPECT_TRUE(db);
+  std::vector<std::string> names;
+  if (!db) return names;
+  if (auto playlists = kr::list_playlists(*db))
+    for (const kr::Playlist& p : *playlists) names.push_back(p.name);
+  return names;
+}
+
+// Sign-in with an account while the keyring asks for the password of a new keyring: the first update
+// ends, the first channel plays and the window draws it, all before the prompt is answered.
+TEST(KeyringRun, SignInGoesOnWhileTheKeyringAsksAndThePasswordIsSavedOnceItIsAnswered) {
+  kr::test::TempDir dir;
+  {
+    SlowKeyring keyring(dir.path(), "accept", dir.path() / "live.png");
+    const Scenario s =
+        keyring_run("sign-in", keyring, "until:imported;import;state;until:picture;shot:live;end", {kSignIn},
+                    {"import: failed=false Ready: 4 channels*", "state: page=live login=false *",
+                     "frame saved: {dir}/live.png (1440x900)"},
+                    {}, {"live.png"}, {"live.png"});
+    run_scenario(s, dir);
+    // The exit waited for the keyring to take the password.
+    const std::vector<std::string> want{"prompt shown: new keyring", "prompt answered: new keyring accepted",
+                                        "stored: playlist-1"};
+    std::vector<std::string> events = keyring.events();
+    std::erase_if(events, [](const std::string& e) { return e.starts_with("searched") || e == "ready"; });
+    EXPECT_EQ(events, want);
+  }
+
+  // The next start, with the keyring locked: the last channel waits for it (the window going on meanwhile)
+  // and plays once it has given the password.
+  SlowKeyring locked(dir.path(), "accept", dir.path() / "waiting.png", std::string("playlist-1=") + kSecret);
+  const Scenario next =
+      keyring_run("next start", locked,
+                  "until:text:Waiting for the system keyring;shot:waiting;until:picture;shot:playing;state;end", {},
+                  {"frame saved: {dir}/waiting.png (1440x900)", "frame saved: {dir}/playing.png (1440x900)",
+                   "state: page=live login=false *"},
+                  {}, {"waiting.png", "playing.png"}, {"playing.png"});
+  run_scenario(next, dir);
+  const std::vector<std::string> events = locked.events();
+  EXPECT_NE(std::find(events.begin(), events.end(), "prompt answered: unlock accepted"), events.end());
+
+  // A backup with the passwords, asked for while the keyring is still locked, waits for it rather than
+  // leaving the password out.
+  SlowKeyring again(dir.path(), "accept", dir.path() / "backup-waiting.png", std::string("playlist-1=") + kSecret);
+  const Scenario backup =
+      keyring_run("backup while locked", again,
+                  "pass:secret-passphrase;invoke:backup-save;backup;shot:backup-waiting;until:picture;backup;end",
+                  {{"KR_TEST_BACKUP_PATH", "{dir}/backup.json"}},
+                  {"backup: error=false Waiting for the system keyring to give the password\u2026",
+                   "frame saved: {dir}/backup-waiting.png (1440x900)",
+                   "backup: error=false Saved to {dir}/backup.json, with the passwords (encrypted)"},
+                  {}, {"backup-waiting.png"});
+  run_scenario(backup, dir);
+}
+
+// A keyring prompt that is cancelled: the person is told, the account stays and plays this run, and the
+// next start finds the playlist (without its password, which it says).
+TEST(KeyringRun, CancelledPromptIsSaidAndTheAccountStays) {
+  kr::test::TempDir dir;
+  SlowKeyring keyring(dir.path(), "dismiss", dir.path() / "live.png");
+  const Scenario s = keyring_run("cancelled", keyring,
+                                 "until:imported;import;until:picture;shot:live;until:text:The system keyring did not "
+                                 "save the password;shot:unsaved;state;end",
+                                 {kSignIn},
+                                 {"import: failed=false Ready: 4 channels*", "frame saved: {dir}/live.png (1440x900)",
+                                  "frame saved: {dir}/unsaved.png (1440x900)", "state: page=live login=false *"},
+                                 {"keychain: *"}, {"live.png", "unsaved.png"}, {"live.png"});
+  run_scenario(s, dir);
+  EXPECT_EQ(playlist_names(dir.path()).size(), 1u);
+
+  const Scenario next = keyring_run(
+      "next start", keyring, "until:text:The password for this playlist is missing;shot:next;refresh:0;import;end", {},
+      {"frame saved: {dir}/next.png (1440x900)",
+       "import: failed=true The password for * is not saved on this computer.*"},
+      {}, {"next.png"});
+  run_scenario(next, dir);
+  EXPECT_EQ(playlist_names(dir.path()).size(), 1u);
+}
+
+}  // namespace
