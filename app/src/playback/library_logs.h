@@ -21,4 +21,15 @@ std::vector<MpvOption> quiet_player_options(bool cuda_driver_present);
 // Whether the CUDA driver library can be loaded here (looked for without printing).
 bool cuda_driver_present();
 
+// Whether libvdpau would find a backend to load: the one VDPAU_DRIVER names, else any, in the folder
+// VDPAU_DRIVER_PATH names (empty: not set) or in libvdpau's own backend folder. Without one, its opening
+// of a device fails and says so on standard error; the program's own opening (below) then fails quietly.
+bool vdpau_backend_present(const std::string& driver, const std::string& driver_path, const std::string& module_dir);
+
 }  // namespace kr
+
+// libvdpau's entry point, defined here so that libmpv's VDPAU probe (hardware decoding on "auto") reaches
+// it first: with no backend to load it answers "no implementation" without printing, else it hands over
+// to libvdpau's own. The program's definition wins: libmpv, on its link line, refers to the name, so the
+// linker exports it, and the process looks it up in the program first.
+extern "C" int vdp_device_create_x11(void* display, int screen, unsigned* device, void** get_proc_address);

@@ -154,9 +154,9 @@ void run_scenario(const Scenario& s, const kr::test::TempDir& dir) {
   for (const std::string& line : lines_of(err))
     EXPECT_FALSE(line.find(": gave up after ") != std::string::npos) << line;
   // The program prints only its own lines: not those of the sound and decoding libraries under the player,
-  // which on this machine (no sound device, no GPU) each fail and would say so.
+  // which on this machine (no sound device, no GPU, no VDPAU driver) each fail and would say so.
   for (const std::string& line : lines_of(err))
-    for (const char* library : {"ALSA lib ", "pw.conf", "pw.context", "Cannot load libcuda"})
+    for (const char* library : {"ALSA lib ", "pw.conf", "pw.context", "Cannot load libcuda", "VDPAU backend"})
       EXPECT_EQ(line.find(library), std::string::npos) << "a library's own line on stderr: " << line;
 
   if (s.exit_code == 0) {
