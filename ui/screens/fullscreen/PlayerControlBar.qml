@@ -102,6 +102,15 @@ Item {
             x: elapsed.width + 12
             width: controls.seek_width
             height: 24
+            // A slider to a screen reader: the position in per cent, stepped with the skip keys' actions.
+            readonly property real value: Math.round(bar.progress * 100)
+            readonly property real minimumValue: 0
+            readonly property real maximumValue: 100
+            readonly property real stepSize: 1
+            Accessible.role: Accessible.Slider
+            Accessible.name: "Position"
+            Accessible.onIncreaseAction: MainWindow.invoke_skip_vod(1)
+            Accessible.onDecreaseAction: MainWindow.invoke_skip_vod(-1)
             Rectangle {
                 objectName: "seek_track"
                 y: 10
