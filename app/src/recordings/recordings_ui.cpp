@@ -428,10 +428,12 @@ std::optional<int64_t> active_recording_for_channel(const AppStateBox& state, co
   auto rows = list_recordings(s->db);
   if (!rows) return std::nullopt;
   const std::string ref = channel_ref(channel);
-  for (const Recording& r : *rows)
-    if (r.state == RecordingState::Recording && channel_ref(r.playlist_id, r.channel_key) == ref &&
-        s->recording_jobs.contains(r.id))
-      return r.id;
+  // A job told to stop is no longer the channel's recording, though its recorder may take seconds to end:
+  // the Record button turns back at the press, not when the last segment is in.
+  for (const Recording& r : *rows) {
+    if (r.state != RecordingState::Recording || channel_ref(r.playlist_id, r.channel_key) != ref) continue;
+    if (auto it = s->recording_jobs.find(r.id); it != s->recording_jobs.end() && !it->second->stop) return r.id;
+  }
   return std::nullopt;
 }
 

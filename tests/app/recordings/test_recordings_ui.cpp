@@ -323,6 +323,9 @@ TEST_F(LiveRecordingTest, TheLiveToggleRecordsAnHourThenStops) {
   wait_for_bytes(rows()[0].id);
   window_.invoke_toggle_recording_current();
   EXPECT_EQ(toast(), "Stopping the recording…");
+  // The button says Record at the press, while the recorder still winds down.
+  EXPECT_FALSE(window_.get_current_channel_recording());
+  EXPECT_FALSE(active_recording_for_channel(state_, live_));
   settle_jobs();
   EXPECT_EQ(rows()[0].state, RecordingState::Completed);
   EXPECT_FALSE(active_recording_for_channel(state_, live_));
