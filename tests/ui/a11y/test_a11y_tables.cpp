@@ -205,6 +205,9 @@ TEST_F(MainWindowA11y, FullScreenFilmControls) {
   w().set_bar_visible(true);
   w().set_fullscreen_mode(true);
   expect_tables(window(), {"fullscreen_film", "!rail", "!live"});
+  // The channel's archive played from the start: the way back to live is among the controls.
+  w().set_vod_from_archive(true);
+  expect_tables(window(), {"fullscreen_film", "fullscreen_archive"});
 }
 
 TEST_F(MainWindowA11y, Dialogs) {
