@@ -74,9 +74,14 @@ def xdo(*args):
 
 
 def click(box):
+    """A press and a release a moment apart, as a hand makes them: a window drawing in software on a busy
+    machine can miss a release that follows its press at once."""
     x, y, w, h = box
     xdo("mousemove", "--sync", str(x + w // 2), str(y + h // 2))
-    xdo("click", "1")
+    time.sleep(0.2)
+    xdo("mousedown", "1")
+    time.sleep(0.15)
+    xdo("mouseup", "1")
 
 
 def type_file_name(field, name):
