@@ -33,14 +33,18 @@ const std::vector<Scenario>& scenarios() {
       {"a locked channel shows its lock screen",
        {kUntilEnd,
         {"KR_M3U", "{m3u}/catchup.m3u"},
-        {"KR_TEST_STEPS", "until:channels;channel:1;until:text:This channel is locked;shot:locked;playing;end"}},
+        {"KR_TEST_STEPS", "until:channels;channel:1;until:text:Make a parental PIN;shot:locked;playing;end"}},
        0,
        {"frame saved: {dir}/locked.png (1440x900)", "playing: Beta Sport [Locked] · Not playing*"},
        {},
        {"locked.png"},
        {},
        [](kr::Db& db) { ASSERT_TRUE(kr::set_flag(db, 1, "GROUP", "Sport", std::nullopt, true)); },
-       {{"locked.png", 900, 130, QColor("#0B0B0D"), 3}, {"locked.png", 1146, 304, kAccent, 10}},
+       // No parental PIN exists: the lock says so, and its accent pill offers to make one, below the
+       // sentence; where the pill used to be is the sentence's dark page.
+       {{"locked.png", 900, 130, QColor("#0B0B0D"), 3},
+        {"locked.png", 1070, 328, kAccent, 10},
+        {"locked.png", 1146, 304, QColor("#0B0B0D"), 3}},
        {}},
   };
   return table;
