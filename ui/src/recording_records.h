@@ -20,6 +20,7 @@ struct RecordingListRow {
   Q_PROPERTY(QString when_text MEMBER when_text)
   Q_PROPERTY(bool has_file MEMBER has_file)
   Q_PROPERTY(bool starts_group MEMBER starts_group)
+  Q_PROPERTY(qint64 recording_id MEMBER recording_id)
 
  public:
   QString channel_name;
@@ -30,6 +31,8 @@ struct RecordingListRow {
   QString when_text;
   bool has_file = false;
   bool starts_group = false;
+  // Which recording the row shows: what the page's armed "Confirm delete" follows across refreshes.
+  qint64 recording_id = 0;
   bool operator==(const RecordingListRow&) const = default;
 };
 

@@ -2,9 +2,11 @@
 // The main window's own logic beside its markup: the number-entry and bar-hide timers, the change
 // handlers, and the C++ half of the window functions the application calls.
 
+#include <QAccessible>
 #include <QObject>
 #include <QTimer>
 #include <array>
+#include <functional>
 #include <optional>
 
 #include "ad_slots.h"
@@ -46,6 +48,8 @@ class WindowRoot : public QObject {
   qint64 number_entry_deadline() const { return number_entry_deadline_; }
   bool number_entry_timer_running() const { return number_entry_timer_.isActive(); }
   bool bar_hide_timer_running() const { return bar_hide_timer_.isActive(); }
+  // Whether a screen reader listens (the platform's word by default; tests set their own).
+  void set_screen_reader_check(std::function<bool()> check) { screen_reader_active_ = std::move(check); }
 
  private:
   enum Handler { kFullscreen, kNumberTimer, kBarTimer, kPage, kSettingsSection, kPosterColumns, kHandlerCount };
@@ -56,6 +60,7 @@ class WindowRoot : public QObject {
 
   MainWindow& window_;
   AdSlots& ads_;
+  std::function<bool()> screen_reader_active_ = [] { return QAccessible::isActive(); };
   QTimer number_entry_timer_;
   QTimer bar_hide_timer_;
   qint64 number_entry_deadline_ = 0;

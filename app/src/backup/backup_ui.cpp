@@ -1,10 +1,6 @@
 #include "backup/backup_ui.h"
 
 #include <QPointer>
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickWindow>
-#include <QUrl>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +11,7 @@
 #include "backup/import.h"
 #include "base/clock.h"
 #include "base/text.h"
+#include "general/file_dialog.h"
 #include "jobs/playlist_job.h"
 #include "live/tuning.h"
 #include "main/folders.h"
@@ -56,26 +53,6 @@ std::expected<std::string, std::string> read_whole_file(const std::string& path)
   if (failed) return std::unexpected(std::string(std::strerror(err)));
   return bytes;
 }
-
-// Hands the chosen file of a QML file dialog on, once, and ends the dialog.
-class DialogRelay : public QObject {
-  Q_OBJECT
-
- public:
-  DialogRelay(QObject* dialog, std::function<void(const QString&)> chosen)
-      : QObject(dialog), dialog_(dialog), chosen_(std::move(chosen)) {}
-
- public slots:
-  void accepted() {
-    const QUrl url = dialog_->property("selectedFile").toUrl();
-    dialog_->deleteLater();
-    if (chosen_) std::exchange(chosen_, nullptr)(url.isLocalFile() ? url.toLocalFile() : url.toString());
-  }
-
- private:
-  QObject* dialog_;
-  std::function<void(const QString&)> chosen_;
-};
 
 void write_backup(MainWindow& window, const AppStateBox& state, const std::string& path,
                   const std::optional<std::string>& passphrase) {
@@ -152,24 +129,17 @@ std::expected<void, std::string> write_file_replacing(const std::filesystem::pat
 void ask_for_backup_file(MainWindow& window, bool save, const QString& default_name,
                          std::function<void(const QString&)> chosen) {
   if (auto test_path = process_env("KR_TEST_BACKUP_PATH")) return chosen(q(*test_path));
-  QQuickWindow* native = native_window_of(window);
-  QQmlEngine* engine = native ? qmlEngine(native) : nullptr;
-  if (!engine) return;
-  QQmlComponent component(engine);
-  component.setData(
-      "import QtQuick\nimport QtQuick.Dialogs\nFileDialog { nameFilters: [\"KORVANTE backup (*.json)\"] }\n", QUrl());
-  QObject* dialog = component.create();
-  if (!dialog) return print_err("The file dialog could not be made: " + component.errorString().toStdString());
-  dialog->setParent(native);
-  dialog->setProperty("parentWindow", QVariant::fromValue(static_cast<QWindow*>(native)));
-  dialog->setProperty("title", save ? QStringLiteral("Save a backup") : QStringLiteral("Restore a backup"));
-  // FileDialog.OpenFile is 0 and FileDialog.SaveFile 2.
-  dialog->setProperty("fileMode", save ? 2 : 0);
-  if (save) dialog->setProperty("selectedFile", QUrl::fromLocalFile(default_name));
-  auto* relay = new DialogRelay(dialog, std::move(chosen));
-  QObject::connect(dialog, SIGNAL(accepted()), relay, SLOT(accepted()));
-  QObject::connect(dialog, SIGNAL(rejected()), dialog, SLOT(deleteLater()));
-  QMetaObject::invokeMethod(dialog, "open");
+  FileDialogAsk ask;
+  ask.save = save;
+  ask.title = save ? "Save a backup" : "Restore a backup";
+  if (save) ask.proposed_name = default_name.toStdString();
+  ask.name_filters = {std::string(kBackupFilterName) + " (*.json)"};
+  QPointer<MainWindow> weak(&window);
+  ask_file(window, ask, [weak, chosen = std::move(chosen)](FileAnswer answer) {
+    if (!window_here(weak)) return;
+    if (!answer) return set_status(*weak, q(answer.error()), true);
+    if (*answer) chosen(QString::fromStdString((*answer)->string()));
+  });
 }
 
 void save_backup(MainWindow& window, const AppStateBox& state) {
@@ -251,5 +221,3 @@ void register_backup_ui(MainWindow& window, const AppStateBox& state) {
 }
 
 }  // namespace kr
-
-#include "backup_ui.moc"

@@ -33,7 +33,8 @@ std::string default_backup_file_name(int64_t unix_ms);
 // the system's sentence.
 std::expected<void, std::string> write_file_replacing(const std::filesystem::path& path, const std::string& text);
 
-// The file dialog of the window, or KR_TEST_BACKUP_PATH; `chosen` runs only when a file was chosen.
+// The file dialog of the window, or KR_TEST_BACKUP_PATH; `chosen` runs only when a file was chosen. A dialog
+// that cannot open says so in the status line.
 void ask_for_backup_file(MainWindow& window, bool save, const QString& default_name,
                          std::function<void(const QString&)> chosen);
 

@@ -16,7 +16,7 @@
 #include "db/database.h"
 #include "db/playlists.h"
 #include "db/settings.h"
-#include "general/save_dialog.h"
+#include "general/file_dialog.h"
 #include "http/http.h"
 #include "jobs/playlist_job.h"
 #include "main/status_text.h"
@@ -189,10 +189,13 @@ void write_report(MainWindow& window, const std::string& report, const std::file
 void save_diagnostic_report(MainWindow& window, const AppStateBox& state, Player& player) {
   const std::string report = build_diagnostic_report(state, player);
   if (const char* path = std::getenv("KR_DIAG_PATH"); path && *path) return write_report(window, report, path);
-  ask_save_path("", "KORVANTE diagnostic report.txt", std::nullopt,
-                [weak = QPointer<MainWindow>(&window), report](std::optional<std::filesystem::path> chosen) {
-                  if (weak && chosen) write_report(*weak, report, *chosen);
-                });
+  FileDialogAsk ask;
+  ask.proposed_name = "KORVANTE diagnostic report.txt";
+  ask_file(window, ask, [weak = QPointer<MainWindow>(&window), report](FileAnswer chosen) {
+    if (!weak) return;
+    if (!chosen) return show_toast(*weak, QString::fromStdString(chosen.error()));
+    if (*chosen) write_report(*weak, report, **chosen);
+  });
 }
 
 }  // namespace kr

@@ -23,6 +23,8 @@ void play_from_archive(MainWindow& window, const AppStateBox& state, Player& pla
   auto address = resolve_archive_url(state, channel, programme.start, programme.stop);
   if (!address) return show_toast(window, QString::fromStdString(address.error()));
   play_on_demand(window, state, player, *address, catchup_title(channel, programme));
+  // The channel's own past: its controls offer the way back to live, and its previews do not say LIVE.
+  window.set_vod_from_archive(true);
 }
 
 }  // namespace
@@ -50,6 +52,12 @@ void pause_clicked(MainWindow& window, const AppStateBox& state, Player& player,
 }
 
 void resume_playback(MainWindow& window, const AppStateBox& state, Player& player) {
+  // From the channel's archive the on-demand playback ends where it is, full screen kept, and live follows.
+  if (window.get_vod_from_archive()) {
+    state->write()->vod.other_playing = false;
+    window.set_vod_from_archive(false);
+    window.set_vod_mode(false);
+  }
   player.set_pause(false);
   std::optional<uint32_t> index;
   std::optional<Channel> channel;

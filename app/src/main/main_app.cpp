@@ -97,13 +97,21 @@ void preload_xtream(Db& db, const std::string& server, const std::string& user, 
   auto playlists = list_playlists(db);
   if (!playlists) return import_failed(display_core_error(playlists.error()));
   std::optional<int64_t> id;
+  bool never_updated = true;
   for (const Playlist& p : *playlists)
-    if (p.url == server && p.username.value_or("") == user) id = p.id;
+    if (p.url == server && p.username.value_or("") == user) {
+      id = p.id;
+      never_updated = !p.last_updated;
+    }
   if (!id) {
     auto added = add_playlist(db, demo ? kDemoAccountName : "Playlist", PlaylistKind::Xtream, server, user);
     if (!added) return import_failed(display_core_error(added.error()));
     id = *added;
   }
+  // The demo brings its channels only: its films, series and guide are still to come, so it is not stamped
+  // as updated, and the update that finishes unfinished playlists at start brings them in.
+  if (demo && never_updated)
+    if (auto pending = mark_lists_pending(db, *id); !pending) return import_failed(display_core_error(pending.error()));
   auto channels = xtream::xtream_live_streams(client, *id);
   if (!channels) return import_failed(display_core_error(channels.error()));
   if (auto stored = replace_channels(db, *id, *channels); !stored)

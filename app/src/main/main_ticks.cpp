@@ -41,8 +41,12 @@ void run_reminder_check(MainWindow& window, const AppStateBox& state) {
     const int64_t reach = lead >= kSmallestReminderWindowMs ? lead : kSmallestReminderWindowMs;
     due = take_due_reminders(s->db, now, now + reach);
   }
-  // A failed read is tried again at the next tick.
-  if (!due || due->empty()) return;
+  // A failed read is tried again at the next tick. With nothing new, the notice shown still follows the
+  // clock: "Starts at 09:30" turns to "On now" once the programme has begun.
+  if (!due || due->empty()) {
+    if (!state->read()->reminder_queue.empty()) show_reminder_toast(window, state);
+    return;
+  }
   {
     auto s = state->write();
     for (Reminder& r : *due) s->reminder_queue.push_back(std::move(r));

@@ -28,6 +28,7 @@ inline constexpr const char* kMute = "mute";
 inline constexpr const char* kEofReached = "eof-reached";
 inline constexpr const char* kIdleActive = "idle-active";
 inline constexpr const char* kTimePos = "time-pos";
+inline constexpr const char* kPath = "path";
 inline constexpr const char* kDuration = "duration";
 inline constexpr const char* kSpeed = "speed";
 inline constexpr const char* kMpvVersion = "mpv-version";

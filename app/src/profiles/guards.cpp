@@ -75,7 +75,14 @@ void open_settings_guarded(MainWindow& window, const AppStateBox& state, int32_t
   }
   PinAction open = [section](MainWindow& w, const AppStateBox& st) {
     w.set_current_page(QStringLiteral("settings"));
-    open_playlist_settings_guarded(w, st, section);
+    // Opening the page changes no playlist: while they are behind the PIN it opens on Profiles, and the PIN
+    // is asked only when the Playlists section itself is chosen.
+    bool playlists_locked = false;
+    if (section == kPlaylistsSection) {
+      const bool protect = protect_playlists_on(st->write()->db);
+      playlists_locked = protect && parental_pin_set(st) && !is_unlocked(st);
+    }
+    open_playlist_settings_guarded(w, st, playlists_locked ? kProfilesSection : section);
   };
   if (protect || kids) {
     return require_parental_pin(window, state, QStringLiteral("Parental PIN to open Settings"), kids, std::move(open));
@@ -98,6 +105,8 @@ void open_playlist_settings_guarded(MainWindow& window, const AppStateBox& state
 void unlock_current_channel(MainWindow& window, const AppStateBox& state) {
   std::optional<uint32_t> index = state->read()->current_index;
   if (!index) return;
+  // Without a parental PIN the lock cannot be checked: the button makes one and nothing plays meanwhile.
+  if (!parental_pin_set(state)) return create_parental_pin(window, state);
   require_parental_pin(window, state, QStringLiteral("PIN to watch this channel"), false,
                        [row = *index](MainWindow& w, const AppStateBox& st) {
                          if (auto player = main_player()) tune_channel(w, st, *player, row, true);

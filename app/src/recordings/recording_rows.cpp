@@ -92,6 +92,7 @@ std::vector<RecordingListRow> build_recording_rows(std::span<const Recording> or
     const bool may_have_file = r.state == RecordingState::Recording || r.state == RecordingState::Completed;
     row.has_file = may_have_file && r.output_path && file_exists(*r.output_path);
     row.starts_group = i == 0 || ordered[i - 1].state != r.state;
+    row.recording_id = r.id;
     const auto live = live_bytes(r.id);
     const int64_t bytes = live ? static_cast<int64_t>(*live) : r.bytes_written;
     std::string detail;
@@ -107,9 +108,12 @@ std::vector<RecordingListRow> build_recording_rows(std::span<const Recording> or
         detail = size.empty() ? "Recording" : "Recording · " + size;
         break;
       }
-      case RecordingState::Completed:
+      case RecordingState::Completed: {
+        // A recording cut short says so beside its size ("8 MB · Interrupted at 09:11").
         detail = recording_size_text(bytes);
+        if (r.error && !r.error->empty()) detail += (detail.empty() ? "" : " · ") + *r.error;
         break;
+      }
       default:
         detail = r.error.value_or("");
         break;

@@ -14,6 +14,7 @@
 #include "main/scripted_steps.h"
 #include "main/status_text.h"
 #include "main_window.h"
+#include "playback/mpv_names.h"
 #include "record/record_files.h"
 #include "record/retries.h"
 #include "recordings/folder_access.h"
@@ -24,6 +25,7 @@
 #include "spine/slots.h"
 #include "spine/worker_slots.h"
 #include "stalker/links.h"
+#include "vod/vod_playback.h"
 
 namespace kr {
 
@@ -42,6 +44,15 @@ void set_state(Db& db, int64_t id, RecordingState st, const std::optional<std::s
 
 int64_t padded_start(const Recording& r) { return r.start_ms - r.padding_before_min * kMinuteMs; }
 int64_t padded_end(const Recording& r) { return r.end_ms + r.padding_after_min * kMinuteMs; }
+
+// When the file was last written: where an interrupted recording stopped.
+std::optional<int64_t> file_written_at(const std::string& path) {
+  std::error_code ec;
+  const auto at = std::filesystem::last_write_time(path, ec);
+  if (ec) return std::nullopt;
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::file_clock::to_sys(at).time_since_epoch())
+      .count();
+}
 
 std::string local_date_text(int64_t ms) { return local_time_text(ms, "%Y-%m-%d %H%M"); }
 
@@ -145,21 +156,30 @@ void install_handlers(MainWindow& window, const AppStateBox& state, const std::s
     if (!weak) return;
     if (auto id = recording_id_at_row(state, row)) stop_recording(*weak, state, *id);
   });
-  window.on_delete_recording([weak, state](int32_t row) {
+  window.on_delete_recording([weak, state, player](int32_t row) {
     if (!weak) return;
     const auto id = recording_id_at_row(state, row);
     if (!id) return;
+    std::optional<std::string> file;
     {
       auto s = state->write();
       // A running job is stopped first, so nothing writes into the deleted file.
       if (auto it = s->recording_jobs.find(*id); it != s->recording_jobs.end()) it->second->stop = true;
       auto rec = get_recording(s->db, *id);
-      if (rec && *rec && (*rec)->output_path) {
-        std::error_code ec;
-        std::filesystem::remove(*(*rec)->output_path, ec);
-      }
-      (void)remove_recording(s->db, *id);
+      if (rec && *rec) file = (*rec)->output_path;
     }
+    if (file) {
+      // The player lets go of the file first: a file still open cannot be removed everywhere.
+      if (player && state->read()->vod.other_playing && player->get_text_property(mpv::kPath) == *file)
+        stop_on_demand(*weak, state, *player);
+      std::error_code ec;
+      std::filesystem::remove(*file, ec);
+      if (ec) {
+        toast(*weak, "The recording could not be deleted: " + ec.message() + ".");
+        return refresh_recordings(*weak, state);
+      }
+    }
+    (void)remove_recording(state->write()->db, *id);
     toast(*weak, "Recording deleted");
     refresh_recordings(*weak, state);
   });
@@ -237,11 +257,18 @@ std::unique_ptr<QTimer> recover_recordings(MainWindow& window, const AppStateBox
     if (auto rows = list_recordings(s->db)) {
       for (const Recording& r : *rows) {
         if (r.state != RecordingState::Recording) continue;
+        // What was recorded stays, marked with when it stopped; a recording whose time has not passed goes
+        // on in a row of its own, into a new file, from now to its end.
         if (r.output_path && file_has_playable_media(*r.output_path)) {
-          set_state(s->db, r.id, RecordingState::Completed, std::nullopt);
+          const std::optional<int64_t> ended = file_written_at(*r.output_path);
+          set_state(s->db, r.id, RecordingState::Completed,
+                    "Interrupted" + (ended ? " at " + format_clock_time(*ended) : std::string()));
         } else {
           set_state(s->db, r.id, RecordingState::Failed, std::string("Interrupted when the app closed"));
         }
+        if (now_ms() < padded_end(r))
+          (void)add_recording(s->db, r.playlist_id, r.channel_key, r.channel_name, r.title, now_ms(), r.end_ms,
+                              RecordingState::Scheduled, std::nullopt, 0, r.padding_after_min);
       }
     }
   }
@@ -402,10 +429,12 @@ std::optional<int64_t> active_recording_for_channel(const AppStateBox& state, co
   auto rows = list_recordings(s->db);
   if (!rows) return std::nullopt;
   const std::string ref = channel_ref(channel);
-  for (const Recording& r : *rows)
-    if (r.state == RecordingState::Recording && channel_ref(r.playlist_id, r.channel_key) == ref &&
-        s->recording_jobs.contains(r.id))
-      return r.id;
+  // A job told to stop is no longer the channel's recording, though its recorder may take seconds to end:
+  // the Record button turns back at the press, not when the last segment is in.
+  for (const Recording& r : *rows) {
+    if (r.state != RecordingState::Recording || channel_ref(r.playlist_id, r.channel_key) != ref) continue;
+    if (auto it = s->recording_jobs.find(r.id); it != s->recording_jobs.end() && !it->second->stop) return r.id;
+  }
   return std::nullopt;
 }
 

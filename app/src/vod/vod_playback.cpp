@@ -88,6 +88,7 @@ void resume_on_demand(MainWindow& window, const AppStateBox& state, Player& play
   window.set_vod_duration_text(QString());
   window.set_vod_player_progress(0.0f);
   window.set_vod_paused(false);
+  window.set_vod_from_archive(false);
   window.set_vod_mode(true);
   {
     auto s = state->write();
@@ -181,6 +182,7 @@ void stop_on_demand(MainWindow& window, const AppStateBox& state, Player& player
     auto s = state->write();
     other = std::exchange(s->vod.other_playing, false);
   }
+  window.set_vod_from_archive(false);
   if (other) {
     player.stop();
     window.set_vod_mode(false);
@@ -276,6 +278,7 @@ void play_on_demand(MainWindow& window, const AppStateBox& state, Player& player
   window.set_vod_duration_text(QString());
   window.set_vod_player_progress(0.0f);
   window.set_vod_paused(false);
+  window.set_vod_from_archive(false);
   window.set_vod_mode(true);
   {
     auto s = state->write();

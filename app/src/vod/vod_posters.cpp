@@ -10,7 +10,7 @@
 #include <fstream>
 
 #include "base/text.h"
-#include "general/save_dialog.h"
+#include "general/file_dialog.h"
 #include "http/http.h"
 #include "main/scripted_steps.h"
 #include "main_window.h"
@@ -229,7 +229,14 @@ void save_poster(MainWindow& window, const AppStateBox& state) {
     start_save(*weak, st, std::move(urls), *chosen);
   };
   if (asker) return asker(window, proposed, downloads_folder_for_save(), std::move(done));
-  ask_save_path("Save the poster", proposed, downloads_folder_for_save(), std::move(done));
+  FileDialogAsk ask;
+  ask.title = "Save the poster";
+  ask.proposed_name = proposed;
+  ask.start_folder = downloads_folder_for_save();
+  ask_file(window, ask, [weak, done = std::move(done)](FileAnswer chosen) mutable {
+    if (chosen) return done(*chosen);
+    if (window_here(weak)) show_toast(*weak, QString::fromStdString(chosen.error()));
+  });
 }
 
 void set_save_path_asker(SavePathAsker asker) { asker_slot() = std::move(asker); }

@@ -32,16 +32,22 @@ bool read_enabled(const std::filesystem::path& folder) {
 
 // Talking to the discovery daemon can take seconds (its bus may be slow to answer), so all of it runs on the
 // browse thread, which then follows the events.
+// What to do about discovery that will not run: without it no phone or TV on the network can be found.
+constexpr const char* kDiscoveryAdvice =
+    ". Your phone and TV cannot be found until it works: check that the computer's network discovery service "
+    "(Avahi) is running, then turn sync off and on again.";
+
 void run_discovery(const SyncServicePtr& service, uint16_t port, uint64_t generation) {
   std::shared_ptr<Discovery> daemon;
   if (service->discovery_factory) daemon = service->discovery_factory();
-  if (!daemon) return set_last_sync_error(*service, "network discovery could not start");
+  if (!daemon)
+    return set_last_sync_error(*service, std::string("network discovery could not start") + kDiscoveryAdvice);
   if (const auto error = daemon->announce(announcement_for(service->device_id, port)))
     set_last_sync_error(*service, "announcing: " + *error);
   auto channel = std::make_shared<DiscoveryChannel>();
   if (!daemon->browse(channel)) {
     daemon->shut_down();
-    return set_last_sync_error(*service, "network discovery could not search");
+    return set_last_sync_error(*service, std::string("network discovery could not search") + kDiscoveryAdvice);
   }
   std::shared_ptr<Discovery> earlier;
   bool current = false;

@@ -57,6 +57,26 @@ class BackupUiTest : public ::testing::Test {
   std::shared_ptr<FakePlayer> player_ = std::make_shared<FakePlayer>();
 };
 
+// Without the test switch the real dialog is asked for; one that cannot open says so in the status line
+// (this window has no Quick window to open it over) and nothing is saved or chosen.
+TEST_F(BackupUiTest, ADialogThatCannotOpenSaysSoInTheStatusLine) {
+  ::unsetenv("KR_TEST_BACKUP_PATH");
+  add("Account", PlaylistKind::M3U, "http://lists.example/a.m3u");
+  for (bool save : {true, false}) {
+    SCOPED_TRACE(save ? "save" : "restore");
+    window_.set_backup_status_text(QString());
+    window_.set_backup_status_is_error(false);
+    if (save)
+      save_backup(window_, state_);
+    else
+      choose_backup_file(window_);
+    EXPECT_TRUE(status().starts_with("The file dialog could not open on this computer")) << status();
+    EXPECT_TRUE(window_.get_backup_status_is_error());
+    EXPECT_TRUE(window_.get_restore_file_path().isEmpty());
+    EXPECT_FALSE(std::filesystem::exists(backup_path_));
+  }
+}
+
 TEST_F(BackupUiTest, ThePassphraseNeedsEightCharactersOrNone) {
   constexpr const char* kShort = "The passphrase needs 8 characters or more (or leave it empty).";
   struct Case {

@@ -68,10 +68,12 @@ TEST(EndToEndDialogs, ReminderToastFromTheLibraryAtStart) {
        {"reminder.png"},
        {},
        store_due_reminder,
-       // Both ends of the 700-px card, and the page beside it.
-       {{"reminder.png", 380, 90, kCard},
-        {"reminder.png", 1060, 103, kCard},
-        {"reminder.png", 1200, 120, kCard, 6, true}}});
+       // Both ends of the 700-px card near the bottom, the page beside it, and the page's title at the
+       // top, which the card no longer covers.
+       {{"reminder.png", 380, 750, kCard},
+        {"reminder.png", 1060, 760, kCard},
+        {"reminder.png", 1200, 750, kCard, 6, true},
+        {"reminder.png", 380, 90, kCard, 6, true}}});
 }
 
 TEST(EndToEndDialogs, GuideMatchingNarrowsAndStoresTheChoice) {

@@ -245,6 +245,12 @@ TEST_F(GeneralSettings, ReportIsSavedToTheSwitchPathOrTheSystemSaysWhy) {
   EXPECT_EQ(text.find("older report"), std::string::npos);
 }
 
+TEST_F(GeneralSettings, ReportWithoutTheSwitchSaysWhenNoSaveDialogCanOpen) {
+  unsetenv("KR_DIAG_PATH");
+  save_diagnostic_report(window_, state_, *player_);
+  EXPECT_TRUE(toast().starts_with("The file dialog could not open on this computer")) << toast();
+}
+
 class OpenAtLogin : public GeneralSettings {
  protected:
   void SetUp() override {

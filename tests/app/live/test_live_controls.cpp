@@ -12,6 +12,7 @@
 #include "parental/pin_store.h"
 #include "playback/playback_timers.h"
 #include "spine/slots.h"
+#include "vod/vod_playback.h"
 
 namespace kr {
 namespace {
@@ -129,6 +130,27 @@ TEST_F(LiveControls, FromTheStartPlaysTheProgrammeOnAirFromTheArchive) {
   EXPECT_TRUE(window_.get_vod_mode());
   const std::string title = window_.get_vod_player_title().toStdString();
   EXPECT_TRUE(title.starts_with("Evening news · Alpha · ")) << title;
+}
+
+// The channel's own archive is live TV behind live: "Back to live" ends it in full screen and plays the
+// channel from live; other on-demand playback is not an archive.
+TEST_F(LiveControls, BackToLiveLeavesTheArchiveInFullScreen) {
+  add_programme(kNow - 30 * kMin, kNow + 30 * kMin, "Evening news");
+  tune_channel(window_, state_, *player_, 0);
+  window_.set_fullscreen_mode(true);
+  play_on_air_from_start(window_, state_, *player_);
+  ASSERT_TRUE(window_.get_vod_mode());
+  EXPECT_TRUE(window_.get_vod_from_archive());
+  player_->loads_at.clear();
+  resume_playback(window_, state_, *player_);
+  EXPECT_FALSE(window_.get_vod_mode());
+  EXPECT_FALSE(window_.get_vod_from_archive());
+  EXPECT_FALSE(state_->read()->vod.other_playing);
+  EXPECT_TRUE(window_.get_fullscreen_mode());
+  ASSERT_FALSE(loaded().empty());
+  EXPECT_EQ(loaded().back().find("utc="), std::string::npos) << loaded().back();
+  play_on_demand(window_, state_, *player_, "http://127.0.0.1:9/film.mp4", "Film");
+  EXPECT_FALSE(window_.get_vod_from_archive());
 }
 
 TEST_F(LiveControls, ALockedChannelAsksForThePinBeforeItsArchivePlays) {

@@ -13,6 +13,8 @@
 #include "live/channel_model.h"
 #include "live/test_tuning_support.h"
 #include "live/tuning.h"
+#include "profiles/guards.h"
+#include "profiles/pin_prompt.h"
 #include "support/fake_stalker.h"
 
 namespace kr {
@@ -151,6 +153,25 @@ TEST_F(Tuning, LockedChannelStopsWithoutAskingThePortal) {
       EXPECT_EQ(loaded().size(), 1u);
     }
   }
+}
+
+// A lock kept while no parental PIN exists (a restored library: PINs are never in a backup) cannot be
+// checked: its "Enter the PIN" button would play the channel unasked. It makes a PIN instead and plays nothing.
+TEST_F(Tuning, TheLockScreenWithoutAPinMakesOneAndPlaysNothing) {
+  const int64_t xp = xtream_list();
+  const Channel locked = make_channel(xp, "7", "Seven", "xtream:live:7");
+  ASSERT_TRUE(set_flag(state_->write()->db, 1, kMarkChannel, channel_ref(locked), std::nullopt, true));
+  show({locked});
+  tune_channel(window_, state_, *player_, 0);
+  settle();
+  ASSERT_TRUE(window_.get_lock_screen_shown());
+  player_->commands.clear();
+  unlock_current_channel(window_, state_);
+  settle();
+  EXPECT_TRUE(loaded().empty());
+  EXPECT_TRUE(window_.get_lock_screen_shown());
+  EXPECT_TRUE(window_.get_pin_prompt_open());
+  EXPECT_EQ(window_.get_pin_prompt_title().toStdString(), kChooseParentalTitle);
 }
 
 TEST_F(Tuning, SubtitlesFollowTheSetting) {

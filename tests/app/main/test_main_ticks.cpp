@@ -117,12 +117,22 @@ TEST_F(MainTicksTest, DueRemindersJoinTheBackOfTheQueueInStartOrder) {
   EXPECT_EQ(*guide_changes, 3);
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM reminders"), 1);
 
-  // Nothing due: the queue, the notice and the guide stay as they are.
+  // Nothing due: the queue and the guide stay as they are; the notice is written again from the clock.
   window_.set_reminder_text("unchanged");
   reminder_tick(QPointer<MainWindow>(&window_), state_);
   EXPECT_EQ(queued().size(), 3u);
-  EXPECT_EQ(window_.get_reminder_text(), "unchanged");
+  EXPECT_EQ(window_.get_reminder_text(), "On now: Waiting on Zeta");
   EXPECT_EQ(*guide_changes, 3);
+}
+
+// A notice put up before its programme starts says "On now" once it has begun, not "Starts at" a time past.
+TEST_F(MainTicksTest, AReminderShownBeforeTheStartSaysOnNowOnceItHasBegun) {
+  remind(kNow + 30 * kSec, "Soon");
+  reminder_tick(QPointer<MainWindow>(&window_), state_);
+  EXPECT_TRUE(window_.get_reminder_text().startsWith("Starts at ")) << window_.get_reminder_text().toStdString();
+  set_now_ms_for_tests(kNow + 90 * kSec);
+  reminder_tick(QPointer<MainWindow>(&window_), state_);
+  EXPECT_EQ(window_.get_reminder_text(), "On now: Soon on Alpha");
 }
 
 TEST_F(MainTicksTest, TheStartUpCheckIsOneTick) {

@@ -261,6 +261,20 @@ TEST_F(ProfileActionsTest, PlaylistSectionWaitsBehindProfiles) {
   EXPECT_FALSE(window_.get_pin_prompt_open());
 }
 
+// Opening Settings after a restart (the unlock gone) while it last showed Playlists: the page opens on
+// Profiles with no PIN pad, as nothing is being changed; choosing Playlists then asks.
+TEST_F(ProfileActionsTest, OpeningSettingsAsksNoPinForPlaylistsNotChosen) {
+  make_parental_pin("1234");
+  window_.invoke_lock_now();
+  window_.set_settings_section_index(0);
+  open_settings_guarded(window_, state_, window_.get_settings_section_index());
+  EXPECT_EQ(window_.get_current_page(), "settings");
+  EXPECT_FALSE(window_.get_pin_prompt_open()) << title();
+  EXPECT_EQ(window_.get_settings_section_index(), 1);
+  window_.invoke_choose_settings_section(0);
+  EXPECT_EQ(title(), "Parental PIN to change playlists");
+}
+
 TEST_F(ProfileActionsTest, SettingsAskOnKidsProfilesEveryTime) {
   make_parental_pin("1234");
   const int64_t kid = add_profile("Kid", true);

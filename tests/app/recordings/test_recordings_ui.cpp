@@ -4,8 +4,10 @@
 #include <functional>
 
 #include "base/clock.h"
+#include "guide/programme_times.h"
 #include "main_window.h"
 #include "record/record_files.h"
+#include "record_model.h"
 #include "recordings/recording_rows.h"
 #include "recordings_fixture.h"
 
@@ -48,15 +50,84 @@ TEST_F(RecordingsTest, StartUpSettlesRowsLeftRecordingByTheirFiles) {
   for (size_t i = 0; i < std::size(cases); ++i) {
     const Recording r = row(ids[i]);
     EXPECT_EQ(r.state, cases[i].expected) << i;
-    EXPECT_EQ(r.error, cases[i].expected == RecordingState::Failed
-                           ? std::optional<std::string>("Interrupted when the app closed")
-                           : std::nullopt)
-        << i;
+    if (cases[i].expected == RecordingState::Failed)
+      EXPECT_EQ(r.error, "Interrupted when the app closed") << i;
+    else
+      EXPECT_TRUE(r.error && r.error->starts_with("Interrupted at ")) << i;
   }
   EXPECT_EQ(row(waiting).state, RecordingState::Scheduled);
   EXPECT_EQ(rows().size(), std::size(cases) + 1);  // nothing re-armed
   EXPECT_EQ(timer->interval(), 5000);
   EXPECT_EQ(window_.get_recording_rows()->rowCount(), static_cast<int>(std::size(cases) + 1));
+}
+
+// A recording cut short by a restart keeps what it recorded, marked with when its file was last written, and
+// one whose time has not passed records on from now to its end in a row of its own.
+TEST_F(RecordingsTest, AnInterruptedRecordingSaysWhenItStoppedAndGoesOnUntilItsEnd) {
+  set_now_ms_for_tests(kNow);
+  const int64_t stopped_at = kNow - 20 * 60'000;
+  const int64_t id = add(news_, kNow - kHour, kNow + kHour, RecordingState::Recording, std::nullopt, 0, 2);
+  const auto path = dir_.path() / "cut.ts";
+  write_file(path, ts_packets(3, 'x'));
+  std::filesystem::last_write_time(
+      path, std::chrono::file_clock::from_sys(
+                std::chrono::sys_time<std::chrono::milliseconds>(std::chrono::milliseconds(stopped_at))));
+  ASSERT_OK(set_recording_output(state_->write()->db, id, path.string(), 8 * 1'048'576));
+  auto timer = recover_recordings(window_, state_, player_);
+  const Recording cut = row(id);
+  EXPECT_EQ(cut.state, RecordingState::Completed);
+  EXPECT_EQ(cut.error, "Interrupted at " + format_clock_time(stopped_at));
+  ASSERT_EQ(rows().size(), 2u);
+  const Recording rest = rows()[0].id == id ? rows()[1] : rows()[0];
+  EXPECT_EQ(rest.title, cut.title);
+  EXPECT_EQ(rest.start_ms, kNow);
+  EXPECT_EQ(rest.end_ms, kNow + kHour);
+  EXPECT_EQ(rest.padding_after_min, 2);
+  EXPECT_EQ(rest.state, RecordingState::Recording);  // the pass at start began it
+  EXPECT_NE(rest.output_path, cut.output_path);
+  bool listed = false;
+  QAbstractItemModel* model = window_.get_recording_rows().get();
+  for (int r = 0; r < model->rowCount(); ++r)
+    listed |= model->data(model->index(r, 0), RecordListModel<RecordingListRow>::kRowRole)
+                  .value<RecordingListRow>()
+                  .detail_text == QString::fromStdString("8 MB · Interrupted at " + format_clock_time(stopped_at));
+  EXPECT_TRUE(listed);
+  settle_jobs();
+}
+
+// A recording just played is still the player's file: the player lets go of it and the delete goes through.
+TEST_F(RecordingsTest, DeletingTheRecordingBeingPlayedStopsItAndRemovesTheFile) {
+  const int64_t id = add(news_, kNow - kHour, kNow - 1000, RecordingState::Completed);
+  const auto path = dir_.path() / "played.ts";
+  write_file(path, ts_packets(3, 'x'));
+  ASSERT_OK(set_recording_output(state_->write()->db, id, path.string(), 564));
+  auto timer = recover_recordings(window_, state_, player_);
+  window_.invoke_play_recording(0);
+  ASSERT_TRUE(window_.get_vod_mode());
+  player_->text["path"] = path.string();
+  player_->commands.clear();
+  window_.invoke_delete_recording(0);
+  EXPECT_EQ(toast(), "Recording deleted");
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_TRUE(rows().empty());
+  EXPECT_FALSE(window_.get_vod_mode());
+  EXPECT_NE(std::find(player_->commands.begin(), player_->commands.end(), std::vector<std::string>{"stop"}),
+            player_->commands.end());
+}
+
+// A file that will not go says why, and the row stays so that the user can try again.
+TEST_F(RecordingsTest, ADeleteThatFailsSaysWhyAndKeepsTheRow) {
+  const int64_t id = add(news_, kNow - kHour, kNow - 1000, RecordingState::Completed);
+  // A folder with something in it where the file should be: removing it fails whoever runs the test.
+  const auto path = dir_.path() / "stuck.ts";
+  write_file(path / "inside", "x");
+  ASSERT_OK(set_recording_output(state_->write()->db, id, path.string(), 564));
+  auto timer = recover_recordings(window_, state_, player_);
+  window_.invoke_delete_recording(0);
+  EXPECT_TRUE(toast().starts_with("The recording could not be deleted: ")) << toast();
+  EXPECT_TRUE(toast().ends_with(".")) << toast();
+  EXPECT_EQ(rows().size(), 1u);
+  EXPECT_TRUE(std::filesystem::exists(path / "inside"));
 }
 
 TEST_F(RecordingsTest, DueRowsThatCannotStartFailWithTheirReason) {
@@ -266,6 +337,10 @@ TEST_F(LiveRecordingTest, TheLiveToggleRecordsAnHourThenStops) {
     wait_for_bytes(rows()[0].id);
     c.press();
     EXPECT_EQ(toast(), "Stopping the recording…");
+    // Both buttons say Record at the press, while the recorder still winds down.
+    EXPECT_FALSE(window_.get_current_channel_recording());
+    EXPECT_FALSE(window_.get_guide_programme_recording());
+    EXPECT_FALSE(active_recording_for_channel(state_, live_));
     settle_jobs();
     EXPECT_EQ(rows()[0].state, RecordingState::Completed);
     EXPECT_FALSE(active_recording_for_channel(state_, live_));

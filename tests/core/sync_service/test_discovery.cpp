@@ -121,7 +121,9 @@ TEST_F(DiscoveryTest, NoDaemonStillServesWithAnError) {
   a_.service = new_sync_service(std::move(o));
   start_sync_network(a_.service, true);
   EXPECT_TRUE(eventually([&] { return sync_status(*a_.service).last_error.has_value(); }));
-  EXPECT_EQ(sync_status(*a_.service).last_error, "network discovery could not start");
+  EXPECT_EQ(sync_status(*a_.service).last_error,
+            "network discovery could not start. Your phone and TV cannot be found until it works: check that the "
+            "computer's network discovery service (Avahi) is running, then turn sync off and on again.");
   EXPECT_TRUE(a_.service->running);
 }
 

@@ -197,6 +197,19 @@ TEST_F(MainWindowA11y, FullScreenWithTheSoundAndPicturePanel) {
   expect_tables(window(), {"fullscreen", "sound_picture"});
 }
 
+// A film in full screen: its controls are there for a screen reader, the seek bar a slider.
+TEST_F(MainWindowA11y, FullScreenFilmControls) {
+  w().set_vod_mode(true);
+  w().set_vod_player_title("Harbour Lights");
+  w().set_vod_position_text("12:04");
+  w().set_bar_visible(true);
+  w().set_fullscreen_mode(true);
+  expect_tables(window(), {"fullscreen_film", "!rail", "!live"});
+  // The channel's archive played from the start: the way back to live is among the controls.
+  w().set_vod_from_archive(true);
+  expect_tables(window(), {"fullscreen_film", "fullscreen_archive"});
+}
+
 TEST_F(MainWindowA11y, Dialogs) {
   struct Case {
     const char* table;

@@ -135,6 +135,24 @@ TEST(WindowRoot, FullscreenShowsTheBarAndItsTimerHidesIt) {
   EXPECT_FALSE(root.bar_hide_timer_running());
 }
 
+// The full-screen controls are the player's only controls: a screen reader must keep finding them.
+TEST(WindowRoot, TheBarStaysWhileAScreenReaderListens) {
+  MainWindow w(nullptr);
+  AdSlots ads(nullptr);
+  WindowRoot root(w, ads);
+  PinnedClock clock(50'000);
+  w.set_fullscreen_mode(true);
+  process_events();
+  bool listening = true;
+  root.set_screen_reader_check([&] { return listening; });
+  clock.set(60'000);
+  root.bar_hide_tick();
+  EXPECT_TRUE(w.get_bar_visible());
+  listening = false;
+  root.bar_hide_tick();
+  EXPECT_FALSE(w.get_bar_visible());
+}
+
 TEST(WindowRoot, ZeroDelayKeepsTheBar) {
   MainWindow w(nullptr);
   AdSlots ads(nullptr);

@@ -1,13 +1,16 @@
 import QtQuick
 import Korvante
 
-// The shape of the toasts at the top of the content area: a dark card with an amber icon, one line that
-// takes what the window leaves, and two buttons at their own widths on the right.
+// The shape of the toasts near the bottom of the content area, over the passing notice's place: a dark
+// card with an amber icon, one line that takes what the window leaves, and two buttons at their own
+// widths on the right. At the top they covered the page's title.
 Item {
     id: area
     property real widest: 700
     property real card_height: 78
-    property real top_y: 24
+    // From the content area's bottom edge to the card's: clear of the passing notice (50 + 46 + 16).
+    property real bottom_gap: 112
+    readonly property real top_y: height - bottom_gap - card_height
     property string icon_path
     property string text
     property string primary_text

@@ -21,7 +21,8 @@ Item {
         anchors.fill: parent
         frame: MainWindow.video_frame
         Accessible.role: Accessible.Graphic
-        Accessible.name: ""
+        // What plays, so that the picture is not a nameless image to a screen reader.
+        Accessible.name: MainWindow.vod_mode ? MainWindow.vod_player_title : MainWindow.current_channel_name
     }
     Item {
         objectName: "pointer_area"

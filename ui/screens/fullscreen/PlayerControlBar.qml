@@ -80,7 +80,8 @@ Item {
         y: 200 - 30 - height
         width: bar.width - 72
         height: bar.control_height
-        readonly property real seek_width: Math.max(0, width - elapsed.implicitWidth - duration.implicitWidth - 4 * 40 - 6 * 12)
+        readonly property real live_width: back_to_live.visible ? back_to_live.width + 12 : 0
+        readonly property real seek_width: Math.max(0, width - elapsed.implicitWidth - duration.implicitWidth - 4 * 40 - 6 * 12 - live_width)
 
         Text {
             id: elapsed
@@ -102,6 +103,15 @@ Item {
             x: elapsed.width + 12
             width: controls.seek_width
             height: 24
+            // A slider to a screen reader: the position in per cent, stepped with the skip keys' actions.
+            readonly property real value: Math.round(bar.progress * 100)
+            readonly property real minimumValue: 0
+            readonly property real maximumValue: 100
+            readonly property real stepSize: 1
+            Accessible.role: Accessible.Slider
+            Accessible.name: "Position"
+            Accessible.onIncreaseAction: MainWindow.invoke_skip_vod(1)
+            Accessible.onDecreaseAction: MainWindow.invoke_skip_vod(-1)
             Rectangle {
                 objectName: "seek_track"
                 y: 10
@@ -189,6 +199,22 @@ Item {
                 icon_path: bar.sliders_icon
                 onClicked: MainWindow.invoke_open_sound_and_picture()
             }
+        }
+        // A channel's archive ("From the start", a past programme) is live TV behind live: the way back.
+        PillButton {
+            id: back_to_live
+            objectName: "vod_back_to_live"
+            visible: MainWindow.vod_from_archive
+            x: controls.width - width
+            y: (controls.height - height) / 2
+            width: implicitWidth
+            height: 40
+            accent: true
+            text: "Back to live"
+            caption: text
+            caption_weight: 700
+            caption_size: 14
+            onClicked: MainWindow.invoke_resume_playback()
         }
     }
 }

@@ -154,7 +154,10 @@ Rectangle {
                     x: 12
                     y: 12
                     sourceComponent: LiveBadge {
-                        pulse: !MainWindow.stream_loading && !MainWindow.startup_flag
+                        // Behind live (paused, or the channel's archive) it does not claim LIVE.
+                        readonly property bool behind: MainWindow.vod_from_archive || MainWindow.paused || MainWindow.paused_text !== ""
+                        text: behind ? "TIME SHIFT" : "LIVE"
+                        pulse: !behind && !MainWindow.stream_loading && !MainWindow.startup_flag
                     }
                 }
             }

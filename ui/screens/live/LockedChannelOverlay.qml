@@ -3,10 +3,13 @@ import Korvante
 
 // The lock screen over the live picture while the tuned channel is locked: the padlock, "This channel is
 // locked" and "Enter the PIN", stacked 14 apart and centred in the frame. The button asks the
-// application to unlock; the overlay goes when the application clears `lock_screen_shown`.
+// application to unlock; the overlay goes when the application clears `lock_screen_shown`. While no
+// parental PIN exists the lock cannot be checked: the screen says so and its button makes a PIN instead.
 Rectangle {
     id: overlay
-    readonly property real stack_height: 34 + 14 + title.implicitHeight + 14 + 44
+    readonly property bool without_pin: !MainWindow.has_parental_pin
+    readonly property real hint_height: without_pin ? hint.implicitHeight + 14 : 0
+    readonly property real stack_height: 34 + 14 + title.implicitHeight + hint_height + 14 + 44
     readonly property real stack_y: (height - stack_height) / 2
 
     color: "#0B0B0D"
@@ -43,9 +46,25 @@ Rectangle {
         Accessible.role: Accessible.StaticText
         Accessible.name: text
     }
+    Text {
+        id: hint
+        objectName: "lock_no_pin_hint"
+        visible: overlay.without_pin
+        x: Math.max(overlay.width - width, 0) / 2
+        y: title.y + title.implicitHeight + 14
+        width: Math.min(overlay.width - 40, 420)
+        text: "No parental PIN is set, so this lock cannot be checked. Make a PIN, then enter it to watch."
+        color: "#8E8E93"
+        font.pointSize: TextSize.points(13 * Theme.scale)
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.WordWrap
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+        Accessible.ignored: !visible
+    }
     Item {
         objectName: "lock_button_row"
-        y: title.y + title.implicitHeight + 14
+        y: title.y + title.implicitHeight + overlay.hint_height + 14
         width: overlay.width
         height: 44
         PillButton {
@@ -55,8 +74,8 @@ Rectangle {
             width: implicitWidth
             height: 44
             accent: true
-            text: "Enter the PIN"
-            caption: "Enter the PIN"
+            text: overlay.without_pin ? "Make a parental PIN" : "Enter the PIN"
+            caption: text
             caption_weight: 700
             caption_size: 14
             onClicked: MainWindow.invoke_unlock_current_channel()

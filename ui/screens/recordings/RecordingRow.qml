@@ -7,7 +7,8 @@ import Korvante
 Item {
     id: row_item
     property var row
-    // Armed by the first press on Delete; lives as long as the row (a new model makes new rows).
+    // Armed by the first press on Delete. The page keeps it by recording, so that the refresh every few
+    // seconds (a new model, new rows) does not take back a press the user made.
     property bool confirm_delete: false
     readonly property string state_text: row ? row.state_text : ""
     // Channel, times, and the state's detail when it has one.
@@ -20,6 +21,7 @@ Item {
     signal play_clicked
     signal cancel_clicked
     signal delete_clicked
+    signal delete_armed
 
     implicitHeight: heading.active ? 122 : 76
     implicitWidth: card_row.implicitWidth
@@ -97,10 +99,9 @@ Item {
                     label: row_item.confirm_delete ? "Confirm delete" : "Delete"
                     onClicked: {
                         if (!row_item.confirm_delete) {
-                            row_item.confirm_delete = true;
+                            row_item.delete_armed();
                             return;
                         }
-                        row_item.confirm_delete = false;
                         row_item.delete_clicked();
                     }
                 }

@@ -12,8 +12,11 @@ Rectangle {
     readonly property real content_width: column_width - 50
     signal open_recordings_folder
     signal open_downloads_folder
+    // The recording whose Delete waits for its second press (-1: none); a page left and opened again asks anew.
+    property real armed_delete: -1
 
     color: "#0B0B0D"
+    onVisibleChanged: armed_delete = -1
 
     // Takes the presses nothing above takes, so they do not reach the live view underneath.
     Item {
@@ -98,9 +101,14 @@ Rectangle {
                     row: model.row
                     width: column.width
                     height: implicitHeight
+                    confirm_delete: row !== undefined && row.recording_id === page.armed_delete
                     onPlay_clicked: MainWindow.invoke_play_recording(model.index)
                     onCancel_clicked: MainWindow.invoke_cancel_recording(model.index)
-                    onDelete_clicked: MainWindow.invoke_delete_recording(model.index)
+                    onDelete_armed: page.armed_delete = row.recording_id
+                    onDelete_clicked: {
+                        page.armed_delete = -1;
+                        MainWindow.invoke_delete_recording(model.index);
+                    }
                 }
             }
             Loader {

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Korvante
 
 // The first-run screen over the whole content area while no playlist exists: logo, wordmark and tagline
@@ -19,9 +20,16 @@ Item {
                                         + (progress.active ? 18 + progress.height : 0)
                                         + (note.active ? 18 + note.height : 0) + 30
     readonly property real restore_height: offer.active ? offer.height : (restore_card.active ? restore_card.height : 0)
-    readonly property real preferred_height: 28 + logo_height + 12 + wordmark.height + tagline.height + 26
-                                             + card_height + 22 + restore_height
-                                             + (message.active ? message.height : 0) + 28
+    // Below the brand: the card, the restore offer or card, the message.
+    readonly property real body_height: card_height + 22 + restore_height + (message.active ? message.height : 0) + 28
+    readonly property real logo_block: logo_height + 12
+    readonly property real brand_block: wordmark.height + tagline.height + 26
+    // A window too short for everything drops the logo, then the wordmark and tagline, so that the form
+    // and the restore buttons stay in view; only what is still too tall scrolls.
+    readonly property bool shows_logo: height >= 28 + logo_block + brand_block + body_height
+    readonly property bool shows_brand: shows_logo || height >= 28 + brand_block + body_height
+    readonly property real preferred_height: 28 + (shows_logo ? logo_block : 0) + (shows_brand ? brand_block : 0)
+                                             + body_height
     readonly property real column_height: Math.max(height, preferred_height)
     readonly property real column_min_width: Math.max(form.implicitWidth + 60, wordmark.width,
                                                       offer.item ? offer.item.implicitWidth : 0,
@@ -62,6 +70,10 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         clip: true
         Accessible.ignored: true
+        // What still does not fit shows that it scrolls.
+        ScrollBar.vertical: ScrollStrip {
+            objectName: "sign_in_scroll_strip"
+        }
 
         Item {
             id: column
@@ -76,9 +88,10 @@ Item {
             Item {
                 id: logo_holder
                 objectName: "logo_holder"
+                visible: screen.shows_logo
                 y: column.stack_top
                 width: screen.content_width
-                height: screen.logo_height
+                height: screen.shows_logo ? screen.logo_height : 0
                 BrandLogo {
                     objectName: "sign_in_logo"
                     x: Math.max(0, screen.content_width - 70) / 2
@@ -90,8 +103,9 @@ Item {
             Row {
                 id: wordmark
                 objectName: "sign_in_wordmark"
+                visible: screen.shows_brand
                 x: (screen.content_width - width) / 2
-                y: logo_holder.y + logo_holder.height + 12
+                y: logo_holder.y + (screen.shows_logo ? screen.logo_block : 0)
                 spacing: -1
                 Repeater {
                     model: screen.letters
@@ -107,6 +121,7 @@ Item {
             Text {
                 id: tagline
                 objectName: "sign_in_tagline"
+                visible: screen.shows_brand
                 y: wordmark.y + wordmark.height
                 width: screen.content_width
                 height: implicitHeight
@@ -132,7 +147,7 @@ Item {
             Rectangle {
                 id: card
                 objectName: "sign_in_card"
-                y: tagline.y + tagline.height + 26
+                y: screen.shows_brand ? tagline.y + tagline.height + 26 : column.stack_top
                 width: screen.content_width
                 height: screen.card_height
                 radius: 22

@@ -239,11 +239,13 @@ TEST(Toasts, WidthPlaceAndStacking) {
     ASSERT_TRUE(root);
     QQuickItem* reminder = h.find("toast", h.find("reminder"));
     QQuickItem* notice = h.find("toast", h.find("notice"));
-    EXPECT_EQ(h.rect_in(reminder), QRectF(c.reminder_x, 24, c.reminder_width, 78));
-    EXPECT_EQ(h.rect_in(notice), QRectF(c.notice_x, 112, c.notice_width, 74));
+    // Near the bottom, clear of the passing notice (its pill ends 50 above the bottom) and of the page's
+    // title at the top, which the reminder used to cover.
+    EXPECT_EQ(h.rect_in(reminder), QRectF(c.reminder_x, 700 - 112 - 78, c.reminder_width, 78));
+    EXPECT_EQ(h.rect_in(notice), QRectF(c.notice_x, 700 - 112 - 78 - 10 - 74, c.notice_width, 74));
     h.main_window().set_reminder_text("");
     h.settle();
-    EXPECT_EQ(notice->y(), 24) << "alone, the notice takes the top place";
+    EXPECT_EQ(notice->y(), 700 - 112 - 74) << "alone, the notice takes the lower place";
 
     // The line takes what the icon and the buttons leave.
     QQuickItem* text = h.find("toast_text", notice);

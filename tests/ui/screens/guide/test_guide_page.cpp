@@ -322,6 +322,20 @@ TEST_F(GuidePageTest, PreviewOverlayAndLiveBadge) {
   w.set_startup_flag(false);
   h.settle();
   EXPECT_TRUE(h.get(badge, "pulse").toBool());
+  EXPECT_EQ(h.get(badge, "text").toString(), "LIVE");
+
+  // Behind live (the channel's archive after leaving full screen, or a pause) it does not claim LIVE.
+  for (auto behind :
+       std::vector<std::function<void(bool)>>{[&](bool on) { w.set_vod_from_archive(on); },
+                                              [&](bool on) { w.set_paused_text(on ? "2 min behind live" : ""); }}) {
+    behind(true);
+    h.settle();
+    EXPECT_EQ(h.get(badge, "text").toString(), "TIME SHIFT");
+    EXPECT_FALSE(h.get(badge, "pulse").toBool());
+    behind(false);
+    h.settle();
+    EXPECT_EQ(h.get(badge, "text").toString(), "LIVE");
+  }
 }
 
 TEST_F(GuidePageTest, ScrolledLinesShowTheirOwnRows) {

@@ -135,6 +135,7 @@ TEST_F(LivePartsTest, OnlyTheFavouritesViewReorders) {
 
 TEST_F(LivePartsTest, LockScreenFitsTheSmallestFrameAndAsksForThePin) {
   ASSERT_TRUE(load(1100));
+  w.set_has_parental_pin(true);
   w.set_lock_screen_shown(true);
   h.settle();
   QQuickItem* overlay = h.loaded("locked_channel_overlay");
@@ -165,6 +166,32 @@ TEST_F(LivePartsTest, LockScreenFitsTheSmallestFrameAndAsksForThePin) {
   EXPECT_TRUE(has_node(QAccessible::StaticText, "This channel is locked"));
   EXPECT_TRUE(has_node(QAccessible::Button, "Enter the PIN"));
   EXPECT_TRUE(has_node(QAccessible::StaticText, "Enter the PIN"));
+}
+
+// A lock with no parental PIN behind it says so and offers to make one; its button promises no PIN entry.
+TEST_F(LivePartsTest, LockScreenWithoutAPinSaysWhatToDo) {
+  ASSERT_TRUE(load(1100));
+  w.set_has_parental_pin(false);
+  w.set_lock_screen_shown(true);
+  h.settle();
+  QQuickItem* overlay = h.loaded("locked_channel_overlay");
+  ASSERT_TRUE(overlay);
+  QQuickItem* hint = item("lock_no_pin_hint", overlay);
+  ASSERT_TRUE(hint->isVisible());
+  const QRectF button = in_card(item("enter_pin_button", overlay));
+  EXPECT_GE(in_card(item("lock_icon", overlay)).y(), 0) << "the stack fits";
+  EXPECT_LE(button.bottom(), 220.5) << "the stack fits";
+  EXPECT_GE(button.y(), in_card(hint).bottom());
+  EXPECT_EQ(h.get(item("enter_pin_button", overlay), "text").toString(), "Make a parental PIN");
+  EXPECT_TRUE(has_node(QAccessible::StaticText,
+                       "No parental PIN is set, so this lock cannot be checked. Make a PIN, then enter it to watch."));
+  EXPECT_TRUE(has_node(QAccessible::Button, "Make a parental PIN"));
+  EXPECT_FALSE(has_node(QAccessible::Button, "Enter the PIN"));
+  // Once a PIN exists the screen asks for it.
+  w.set_has_parental_pin(true);
+  h.settle();
+  EXPECT_FALSE(hint->isVisible());
+  EXPECT_EQ(h.get(item("enter_pin_button", overlay), "text").toString(), "Enter the PIN");
 }
 
 TEST_F(LivePartsTest, PausedAndTimeShiftBadgeWithTheBackToLiveBar) {

@@ -253,15 +253,35 @@ TEST_F(RecordingsPageTest, DeleteTakesTwoClicksAndARewriteDisarmsIt) {
   EXPECT_EQ(deleted, std::vector<int>{1});
   EXPECT_EQ(label(pill), "Delete");
 
-  // Armed again, then a new model: the new row starts disarmed.
+  // Armed again, then the periodic refresh's new model: the armed row stays armed, so the second press
+  // deletes (the application refreshes every few seconds, faster than some users press twice).
   click(pill);
   settle();
   EXPECT_EQ(label(pill), "Confirm delete");
   set_recordings_from(
       {recording(2, RecordingState::Completed, kSat2100 + kHour), recording(1, RecordingState::Completed, kSat2100)});
   settle();
-  EXPECT_EQ(label(part(row("recording", 1), "recording_delete")), "Delete");
-  EXPECT_EQ(deleted, std::vector<int>{1});
+  QQuickItem* renewed = part(row("recording", 1), "recording_delete");
+  EXPECT_EQ(label(renewed), "Confirm delete");
+  EXPECT_EQ(label(part(row("recording", 0), "recording_delete")), "Delete");
+  click(renewed);
+  settle();
+  EXPECT_EQ(deleted, (std::vector<int>{1, 1}));
+  // A model without the armed recording leaves nothing armed, and neither does leaving the page.
+  click(part(row("recording", 1), "recording_delete"));
+  settle();
+  set_recordings_from({recording(2, RecordingState::Completed, kSat2100 + kHour)});
+  settle();
+  EXPECT_EQ(label(part(row("recording", 0), "recording_delete")), "Delete");
+  click(part(row("recording", 0), "recording_delete"));
+  settle();
+  QQuickItem* page_item = h_.find("recordings_page");
+  ASSERT_TRUE(page_item);
+  page_item->setVisible(false);
+  page_item->setVisible(true);
+  settle();
+  EXPECT_EQ(label(part(row("recording", 0), "recording_delete")), "Delete");
+  EXPECT_EQ(deleted, (std::vector<int>{1, 1}));
 }
 
 TEST_F(RecordingsPageTest, RecordingButtonsRaiseTheirCallbacksWithTheRowIndex) {

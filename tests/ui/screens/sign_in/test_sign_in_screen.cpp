@@ -43,11 +43,11 @@ TEST(SignInScreen, ContentWidthFollowsTheWindow) {
   }
 }
 
-TEST(SignInScreen, LayoutAtAThousandBySevenHundred) {
-  SignIn s;
+TEST(SignInScreen, LayoutAtAThousandByNineHundred) {
+  SignIn s({1000, 900});
   ASSERT_TRUE(s.screen);
   QQuickItem* halo = s.find("sign_in_halo");
-  EXPECT_EQ(s.h.rect_in(halo), QRectF(-100, -348, 1200, 1200));
+  EXPECT_EQ(s.h.rect_in(halo), QRectF(-100, 900 * 0.36 - 600, 1200, 1200));
   QQuickItem* logo = s.find("sign_in_logo");
   EXPECT_EQ(s.h.rect_in(logo).x(), 465);
   EXPECT_NEAR(logo->height(), 70.0 * 90 / 68, 1e-9);
@@ -67,8 +67,8 @@ TEST(SignInScreen, LayoutAtAThousandBySevenHundred) {
   EXPECT_NEAR(offer.y(), card.bottom() + 22, 1e-9);
   const double preferred = s.h.num(s.screen, "preferred_height");
   EXPECT_NEAR(preferred, 28 + offer.bottom() - holder.y() + 28, 1e-6);
-  if (preferred < 700) {
-    EXPECT_NEAR(holder.y() - 28, 700 - offer.bottom() - 28, 1e-6) << "equal room above and below";
+  if (preferred < 900) {
+    EXPECT_NEAR(holder.y() - 28, 900 - offer.bottom() - 28, 1e-6) << "equal room above and below";
   }
   // The card ends 30 px under the form while neither the progress line nor the note exists.
   const QRectF form = s.h.rect_in(s.find("sign_in_form"), s.find("sign_in_card"));
@@ -88,12 +88,46 @@ TEST(SignInScreen, LayoutAtAThousandBySevenHundred) {
   EXPECT_EQ(s.h.colour(letters[4], "color"), QColor("#FFD230"));
 }
 
-TEST(SignInScreen, ShortWindowScrollsWithTheLogoTwentyEightBelowTheTop) {
-  SignIn s({1000, 400});
-  ASSERT_TRUE(s.screen);
-  QQuickItem* scroller = s.find("sign_in_scroll");
-  EXPECT_GT(s.h.num(scroller, "contentHeight"), 400);
-  EXPECT_EQ(s.h.rect_in(s.find("logo_holder"), s.find("sign_in_column")).y(), 28);
+// A window too short for everything gives up the logo, then the wordmark and tagline, so that the form and
+// the restore offer (or the restore card's buttons) stay within its height; only a window shorter still
+// scrolls, with its scroll strip showing.
+TEST(SignInScreen, ShortWindowsKeepTheFormAndTheRestoreInView) {
+  for (const char* kind : {"XTREAM", "STALKER"}) {
+    for (bool restore_card : {false, true}) {
+      SCOPED_TRACE(std::string(kind) + (restore_card ? " with the restore card" : ""));
+      SignIn tall({1000, 1400});
+      ASSERT_TRUE(tall.screen);
+      tall.w().set_add_playlist_kind(kind);
+      if (restore_card) tall.w().set_restore_file_path("/home/anna/korvante-backup.json");
+      tall.h.settle();
+      const double everything = tall.h.num(tall.screen, "preferred_height");
+      const double without_logo = everything - tall.h.num(tall.screen, "logo_block");
+      const double body = without_logo - tall.h.num(tall.screen, "brand_block");
+      struct Case {
+        double height;
+        bool logo, brand, scrolls;
+      } cases[] = {{everything, true, true, false},
+                   {everything - 1, false, true, false},
+                   {without_logo - 1, false, false, false},
+                   {body - 1, false, false, true}};
+      for (const Case& c : cases) {
+        SCOPED_TRACE(c.height);
+        SignIn s({1000, c.height});
+        s.w().set_add_playlist_kind(kind);
+        if (restore_card) s.w().set_restore_file_path("/home/anna/korvante-backup.json");
+        s.h.settle();
+        EXPECT_EQ(s.find("logo_holder")->isVisible(), c.logo);
+        EXPECT_EQ(s.find("sign_in_tagline")->isVisible(), c.brand);
+        EXPECT_EQ(s.find("sign_in_wordmark")->isVisible(), c.brand);
+        QQuickItem* last = s.find(restore_card ? "restore_cancel" : "restore_button");
+        ASSERT_TRUE(last);
+        QQuickItem* scroller = s.find("sign_in_scroll");
+        EXPECT_EQ(s.h.num(scroller, "contentHeight") > c.height + 0.5, c.scrolls);
+        if (!c.scrolls) EXPECT_LE(s.h.rect_in(last).bottom(), c.height) << "the last button is in view";
+        EXPECT_EQ(s.find("sign_in_scroll_strip")->isVisible(), c.scrolls);
+      }
+    }
+  }
 }
 
 TEST(SignInScreen, TextScaleGrowsTheFontsOnly) {

@@ -1,0 +1,114 @@
+#include "general/file_dialog.h"
+
+#include <QDir>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QUrl>
+
+#include "live/tuning.h"
+#include "main_window.h"
+
+namespace kr {
+namespace {
+
+// What the toolkit warns while a dialog is being made and opened: its only word on why none shows.
+thread_local QStringList* heard = nullptr;
+QtMessageHandler previous_handler = nullptr;
+
+void listen(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (heard && type != QtDebugMsg && type != QtInfoMsg) heard->append(text);
+  if (previous_handler) previous_handler(type, context, text);
+}
+
+class Listening {
+ public:
+  explicit Listening(QStringList& into) {
+    heard = &into;
+    previous_handler = qInstallMessageHandler(listen);
+  }
+  ~Listening() {
+    qInstallMessageHandler(previous_handler);
+    heard = nullptr;
+  }
+  Listening(const Listening&) = delete;
+  Listening& operator=(const Listening&) = delete;
+};
+
+std::string detail_of(const QStringList& warnings, const QString& fallback) {
+  static const QRegularExpression missing(QStringLiteral("module \"[^\"]+\" is not installed"));
+  for (const QString& w : warnings)
+    if (auto m = missing.match(w); m.hasMatch()) return m.captured(0).toStdString();
+  return fallback.trimmed().toStdString();
+}
+
+QUrl local_url(const std::filesystem::path& path) { return QUrl::fromLocalFile(QString::fromStdString(path.string())); }
+
+}  // namespace
+
+std::string file_dialog_failure_text(const std::string& detail) {
+  return "The file dialog could not open on this computer" + (detail.empty() ? std::string() : " (" + detail + ")") +
+         ".";
+}
+
+std::optional<std::filesystem::path> chosen_file_path(const QUrl& url) {
+  if (url.isLocalFile()) return std::filesystem::path(url.toLocalFile().toStdString());
+  // Qt Quick's drawn save dialog hands back a typed name as a bare path, without the file scheme.
+  if (url.scheme().isEmpty() && !url.path().isEmpty() && QDir::isAbsolutePath(url.path()))
+    return std::filesystem::path(url.path().toStdString());
+  return std::nullopt;
+}
+
+void FileDialogRelay::accepted() {
+  finish(chosen_file_path(dialog_ ? dialog_->property("selectedFile").toUrl() : QUrl()));
+}
+
+void FileDialogRelay::rejected() { finish(std::nullopt); }
+
+void FileDialogRelay::finish(FileAnswer answer) {
+  if (dialog_) dialog_->deleteLater();
+  if (auto done = std::exchange(done_, nullptr)) done(std::move(answer));
+}
+
+void ask_file(MainWindow& window, const FileDialogAsk& ask, FileAnswerDone done) {
+  QQuickWindow* parent = native_window_of(window);
+  QQmlEngine* engine = parent ? qmlEngine(parent) : nullptr;
+  if (!engine) return done(std::unexpected(file_dialog_failure_text("")));
+  QStringList warnings;
+  QObject* dialog = nullptr;
+  {
+    Listening listening(warnings);
+    QQmlComponent component(engine);
+    component.setData("import QtQuick\nimport QtQuick.Dialogs\nFileDialog {}\n", QUrl());
+    dialog = component.create();
+    if (!dialog) return done(std::unexpected(file_dialog_failure_text(detail_of(warnings, component.errorString()))));
+    dialog->setParent(parent);
+    dialog->setProperty("parentWindow", QVariant::fromValue(static_cast<QWindow*>(parent)));
+    dialog->setProperty("title", QString::fromStdString(ask.title));
+    // FileDialog.OpenFile is 0 and FileDialog.SaveFile 2.
+    dialog->setProperty("fileMode", ask.save ? 2 : 0);
+    // The drawn dialog says "Open" in both modes unless told.
+    if (ask.save) dialog->setProperty("acceptLabel", QStringLiteral("Save"));
+    QStringList filters;
+    for (const std::string& f : ask.name_filters) filters << QString::fromStdString(f);
+    if (!filters.isEmpty()) dialog->setProperty("nameFilters", filters);
+    const std::filesystem::path folder =
+        ask.start_folder ? *ask.start_folder : std::filesystem::path(QDir::homePath().toStdString());
+    dialog->setProperty("currentFolder", local_url(folder));
+    if (ask.save && !ask.proposed_name.empty())
+      dialog->setProperty("selectedFile", local_url(folder / ask.proposed_name));
+    QMetaObject::invokeMethod(dialog, "open");
+  }
+  // Neither the platform nor Qt Quick could make one: the dialog stays hidden and says so only in a warning.
+  if (!dialog->property("visible").toBool()) {
+    dialog->deleteLater();
+    return done(std::unexpected(file_dialog_failure_text(detail_of(warnings, QString()))));
+  }
+  auto* relay = new FileDialogRelay(dialog, std::move(done));
+  QObject::connect(dialog, SIGNAL(accepted()), relay, SLOT(accepted()));
+  QObject::connect(dialog, SIGNAL(rejected()), relay, SLOT(rejected()));
+}
+
+}  // namespace kr

@@ -1,0 +1,171 @@
+#!/usr/bin/env python3
+"""The real file dialog, used as a person would: under a window manager, with real pointer and key events.
+
+Saves a backup through "Save a backup" (the dialog found over AT-SPI, its file name typed and its Save button
+clicked with xdotool), then, in a fresh library, picks that file through "Restore a backup" and waits for the
+restore card. No test switch stands in for either dialog.
+
+Run inside a private D-Bus session under Xvfb (the ctest entry does both):
+  dbus-run-session -- xvfb-run -a python3 file_dialog_input.py --program korvante --provider korvante-demo-provider
+"""
+import argparse
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import atspi_tree as at  # noqa: E402
+
+
+def nodes_with_places(pyatspi, app):
+    """(role, name, (x, y, w, h) on the screen) of every node, the text of a field as its name."""
+    found = []
+
+    def walk(acc, depth):
+        try:
+            role, name, count = acc.getRoleName(), acc.name or "", acc.childCount
+        except Exception:
+            return
+        if role == "text" and not name:
+            try:
+                t = acc.queryText()
+                name = t.getText(0, t.characterCount)
+            except Exception:
+                pass
+        try:
+            e = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            box = (e.x, e.y, e.width, e.height)
+        except Exception:
+            box = None
+        found.append((role, name, box))
+        for i in range(min(count, 500)):
+            try:
+                child = acc.getChildAtIndex(i)
+            except Exception:
+                continue
+            if child is not None and depth < 40:
+                walk(child, depth + 1)
+
+    for i in range(app.childCount):
+        walk(app.getChildAtIndex(i), 0)
+    return found
+
+
+def wait_for_nodes(pyatspi, app, wanted, seconds):
+    """Waits until a node matches each (role, predicate) of `wanted`; returns their boxes, or None."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        nodes = nodes_with_places(pyatspi, app)
+        boxes = []
+        for role, test in wanted:
+            box = next((b for r, n, b in nodes if r == role and test(n) and b and b[2] > 0 and b[3] > 0), None)
+            boxes.append(box)
+        if all(boxes):
+            return boxes
+        time.sleep(0.5)
+    return None
+
+
+def xdo(*args):
+    subprocess.run(["xdotool", *args], check=True)
+
+
+def click(box):
+    """A press and a release a moment apart, as a hand makes them: a window drawing in software on a busy
+    machine can miss a release that follows its press at once."""
+    x, y, w, h = box
+    xdo("mousemove", "--sync", str(x + w // 2), str(y + h // 2))
+    time.sleep(0.2)
+    xdo("mousedown", "1")
+    time.sleep(0.15)
+    xdo("mouseup", "1")
+
+
+def type_file_name(field, name):
+    click(field)
+    xdo("key", "ctrl+a")
+    xdo("type", "--delay", "30", name)
+
+
+def run_leg(pyatspi, args, work, port, steps, title, button, field, extra_env=(), unset=()):
+    """Starts the program with `steps` and waits for the dialog named `title` with `field` (a (role,
+    predicate) pair) and `button`; returns (program, output, app, boxes) with the program still running."""
+    env = at.program_env(work, port, [f"KR_TEST_STEPS={steps}", "KR_SNAPSHOT=/nonexistent/korvante.png",
+                                      "KR_SNAPSHOT_AFTER=900", f"HOME={work}", *extra_env], unset)
+    program, out, errors, app = at.launch(pyatspi, args.program, env, args.timeout)
+    if app is None:
+        sys.exit("the program never showed up on the accessibility bus")
+    boxes = wait_for_nodes(pyatspi, app, [("dialog", lambda n: n == title), field,
+                                          ("push button", lambda n: n == button)], args.timeout)
+    if boxes is None:
+        print("\n".join(out.last(20)))
+        at.stop_all((program,))
+        sys.exit(f"waited {args.timeout:.0f} s for the dialog \"{title}\" with its file and \"{button}\"")
+    return program, out, app, boxes
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--program", required=True)
+    ap.add_argument("--provider", required=True)
+    ap.add_argument("--media")
+    ap.add_argument("--timeout", type=float, default=120)
+    args = ap.parse_args()
+    if "DBUS_SESSION_BUS_ADDRESS" not in os.environ:
+        sys.exit("run inside dbus-run-session: the dialog is found over a private session bus")
+
+    bus = at.start_bus()
+    wm = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    work = tempfile.TemporaryDirectory(prefix="korvante-dialog-")
+    port = at.free_port()
+    provider = at.start_provider(args.provider, work.name, port, args.media)
+    programs = []
+    try:
+        if not at.wait_for_port(port, 120):
+            sys.exit("the demo provider did not start")
+        import pyatspi
+
+        # Save: the dialog proposes the dated name in the home folder; a name of our own is typed instead.
+        program, out, app, (_, field, save) = run_leg(pyatspi, args, work.name, port, "until:channels;invoke:backup-save",
+                                                      "Save a backup", "Save",
+                                                      ("text", lambda n: n.startswith("korvante-backup-")))
+        programs.append(program)
+        type_file_name(field, "picked.json")
+        click(save)
+        target = os.path.join(work.name, "picked.json")
+        deadline = time.monotonic() + args.timeout
+        while time.monotonic() < deadline and not os.path.exists(target):
+            time.sleep(0.3)
+        if not os.path.exists(target):
+            sys.exit(f"no backup at {target} {args.timeout:.0f} s after Save was clicked in the dialog")
+        with open(target, encoding="utf-8") as f:
+            document = json.load(f)
+        if "korvante-backup" not in json.dumps(document):
+            sys.exit(f"{target} is not a backup file")
+        print(f"the save dialog wrote {target}")
+        at.stop_all((program,))
+
+        # Restore, in a library of its own with no playlist: the open dialog picks the file saved above.
+        os.rename(os.path.join(work.name, "data"), os.path.join(work.name, "first-data"))
+        # The open dialog has no name field: the file is picked in its list, as a person would.
+        program, out, app, (_, entry, open_button) = run_leg(
+            pyatspi, args, work.name, port, "invoke:backup-pick", "Restore a backup", "Open",
+            ("label", lambda n: n == "picked.json"), unset=("KR_XTREAM", "KR_USER", "KR_PASS"))
+        programs.append(program)
+        click(entry)
+        click(open_button)
+        if wait_for_nodes(pyatspi, app, [("push button", lambda n: n == "Restore")], args.timeout) is None:
+            print("\n".join(out.last(20)))
+            sys.exit("the restore card never came after the file was picked in the open dialog")
+        print("the open dialog picked the backup: the restore card is shown")
+        return 0
+    finally:
+        at.stop_all((*programs, provider, wm, bus))
+        work.cleanup()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
