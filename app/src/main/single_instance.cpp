@@ -85,8 +85,9 @@ FolderStart claim_data_folder(const std::filesystem::path& data_dir) {
     locked = ::flock(fd, LOCK_EX | LOCK_NB);
   } while (locked != 0 && errno == EINTR);
   if (locked != 0) {
+    const int why = errno;
     ::close(fd);
-    if (errno != EWOULDBLOCK) return start;
+    if (why != EWOULDBLOCK) return start;
     start.taken = true;
     start.answered = ask_first_copy(name);
     return start;
