@@ -26,16 +26,28 @@ Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, con
 
 namespace kr {
 
-void print_out(const std::string& line) {
-  std::fputs(line.c_str(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
+void click_film_play_later(const QPointer<MainWindow>& window) {
+  if (window_here(window)) window->invoke_film_play_clicked();
 }
 
-void print_err(const std::string& line) {
-  std::fputs(line.c_str(), stderr);
-  std::fputc('\n', stderr);
-  std::fflush(stderr);
+void pick_search_result_later(const QPointer<MainWindow>& window, const std::string& kind_and_index) {
+  if (!window_here(window)) return;
+  const size_t comma = kind_and_index.find(',');
+  const std::string kind = kind_and_index.substr(0, comma);
+  const int32_t index = comma == std::string::npos ? 0 : step_number(kind_and_index.substr(comma + 1));
+  if (kind == "channels") {
+    window->invoke_open_search_channel(index);
+  } else if (kind == "programmes") {
+    window->invoke_remind_search_programme(index);
+  } else if (kind == "films") {
+    window->invoke_play_search_result(index);
+  } else {
+    window->invoke_play_search_vod_result(index);
+  }
+}
+
+void quit_after_step() {
+  if (QCoreApplication::instance()) QCoreApplication::quit();
 }
 
 uint64_t parse_snapshot_after(const std::optional<std::string>& value) {

@@ -19,6 +19,7 @@
 #include "main/step_waits.h"
 #include "main_window.h"
 #include "playback/player.h"
+#include "spine/console.h"
 
 class QQuickWindow;
 
@@ -101,8 +102,10 @@ std::unique_ptr<ScriptedSteps> setup_scripted_steps(MainWindow& window, QQuickWi
 void snapshot_report_tick(const QPointer<MainWindow>& window, const QPointer<QQuickWindow>& platform_window,
                           const std::shared_ptr<Player>& player, const std::string& path);
 
-// Standard output, flushed at once so that whatever runs the script sees each line as it happens.
-void print_out(const std::string& line);
-void print_err(const std::string& line);
+// The delayed actions of the steps: each does nothing once the window is gone or on another thread.
+void click_film_play_later(const QPointer<MainWindow>& window);
+// "kind,index": channels, programmes and films open their own result; any other kind opens a series.
+void pick_search_result_later(const QPointer<MainWindow>& window, const std::string& kind_and_index);
+void quit_after_step();
 
 }  // namespace kr

@@ -15,7 +15,7 @@
 #include "ads/ad_hooks.h"
 #include "component_records.h"
 #include "db/database.h"
-#include "vod/vod_state.h"
+#include "spine/vod_state.h"
 
 namespace kr {
 

@@ -10,6 +10,7 @@
 #include "db/marks.h"
 #include "db/playlists.h"
 #include "db/settings.h"
+#include "images/logos.h"
 #include "jobs/playlist_job.h"
 #include "list_records.h"
 #include "live/stream_resolution.h"

@@ -11,8 +11,8 @@
 #include "images/logos.h"
 #include "live/channel_list.h"
 #include "live/channel_model.h"
-#include "live/channel_views.h"
 #include "live/test_tuning_support.h"
+#include "spine/channel_views.h"
 #include "support/fake_ads.h"
 
 namespace kr {
