@@ -22,7 +22,7 @@
 #include "live/list_filters.h"
 #include "live/live_overlay.h"
 #include "live/row_builders.h"
-#include "main/main_app.h"
+#include "playback/status_text.h"
 #include "record_model.h"
 #include "search/search_ui.h"
 #include "spine/handback.h"

@@ -8,8 +8,8 @@
 #include "db/guide.h"
 #include "guide/programme_times.h"
 #include "images/logos.h"
-#include "main/status_text.h"
 #include "names/names.h"
+#include "playback/status_text.h"
 #include "spine/qt_text.h"
 
 namespace kr {

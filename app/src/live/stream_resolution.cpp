@@ -7,7 +7,7 @@
 #include "catchup/catchup.h"
 #include "db/playlists.h"
 #include "http/http.h"
-#include "main/scripted_steps.h"
+#include "spine/console.h"
 #include "spine/password_store.h"
 #include "spine/worker_slots.h"
 #include "stalker/device.h"

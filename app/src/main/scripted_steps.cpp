@@ -14,8 +14,8 @@
 
 #include "ads/ads_ui.h"
 #include "base/text.h"
-#include "main/status_text.h"
 #include "multiview/multiview.h"
+#include "playback/status_text.h"
 #include "spine/event_actions.h"
 #include "spine/slots.h"
 

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "main/folders.h"
 #include "main/step_waits.h"
 #include "main_window.h"
 #include "playback/player.h"
 #include "spine/console.h"
+#include "spine/folders.h"
 
 class QQuickWindow;
 
