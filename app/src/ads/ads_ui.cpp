@@ -7,7 +7,6 @@
 
 #include "ad_slots.h"
 #include "base/text.h"
-#include "general/opener.h"
 #include "images/logos.h"
 #include "live/channel_model.h"
 #include "main/scripted_steps.h"
@@ -17,6 +16,7 @@
 #include "spine/event_actions.h"
 #include "spine/folders.h"
 #include "spine/handback.h"
+#include "spine/opener.h"
 #include "spine/qt_text.h"
 #include "spine/slots.h"
 #include "spine/worker_slots.h"

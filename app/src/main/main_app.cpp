@@ -27,7 +27,6 @@
 #include "live/live_overlay.h"
 #include "live/tuning.h"
 #include "m3u/parser.h"
-#include "main/main_ticks.h"
 #include "main/scripted_steps.h"
 #include "main/single_instance.h"
 #include "main_window_handle.h"
@@ -48,6 +47,7 @@
 #include "sync/sync_ui.h"
 #include "ui_clock.h"
 #include "wiring/callback_table.h"
+#include "wiring/main_ticks.h"
 #include "xtream/client.h"
 #include "xtream/live.h"
 

@@ -12,9 +12,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "ads/ad_hooks.h"
 #include "component_records.h"
 #include "db/database.h"
+#include "playback/ad_hooks.h"
 #include "spine/vod_state.h"
 
 namespace kr {

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <utility>
 
-#include "ads/ad_hooks.h"
 #include "base/text.h"
 #include "db/marks.h"
 #include "db/playlists.h"
@@ -15,6 +14,7 @@
 #include "list_records.h"
 #include "live/stream_resolution.h"
 #include "main_window.h"
+#include "playback/ad_hooks.h"
 #include "record_model.h"
 #include "spine/event_actions.h"
 #include "spine/handback.h"

@@ -15,7 +15,6 @@
 #include "live/channel_list.h"
 #include "live/live_controls.h"
 #include "live/tuning.h"
-#include "main/main_ticks.h"
 #include "main_window.h"
 #include "multiview/multiview.h"
 #include "playback/playback.h"
@@ -31,6 +30,7 @@
 #include "spine/slots.h"
 #include "sync/sync_ui.h"
 #include "vod_ui/vod_ui.h"
+#include "wiring/main_ticks.h"
 #include "wiring/window_handlers.h"
 
 namespace kr {
