@@ -25,9 +25,13 @@ UI = ROOT / "ui"
 ORDER = [
     ["spine"],
     ["playback", "images", "keys"],
-    ["guide", "live"],
-    ["vod", "search", "recordings", "downloads", "multiview", "profiles", "playlists", "backup", "sync", "ads"],
-    ["general", "extras", "vod_ui"],
+    ["live"],
+    ["guide", "playlists", "sync", "general"],
+    ["vod"],
+    ["multiview", "search", "ads", "vod_ui"],
+    ["profiles", "downloads"],
+    ["recordings", "extras"],
+    ["backup"],
     ["wiring"],
     ["main"],
 ]
