@@ -124,19 +124,6 @@ std::optional<std::array<int32_t, 3>> guide_step_numbers(std::string_view value)
 uint64_t zap_delay_seconds(uint64_t after) { return std::max<uint64_t>(after > 4 ? after - 4 : 0, 1); }
 uint64_t fullscreen_delay_seconds(uint64_t after) { return std::max<uint64_t>(after > 2 ? after - 2 : 0, 1); }
 
-std::string debug_optional(const std::optional<double>& v) {
-  if (!v) return "None";
-  char buf[64];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, *v);
-  std::string text(buf, ec == std::errc() ? end : buf);
-  if (text.find_first_of(".eEn") == std::string::npos) text += ".0";
-  return "Some(" + text + ")";
-}
-
-std::string debug_optional(const std::optional<int64_t>& v) { return v ? "Some(" + std::to_string(*v) + ")" : "None"; }
-
-std::string debug_optional(const std::optional<std::string>& v) { return v ? "Some(\"" + *v + "\")" : "None"; }
-
 namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }

@@ -40,10 +40,6 @@ std::optional<std::array<int32_t, 3>> guide_step_numbers(std::string_view value)
 // Seconds from set-up: the zap at max(after - 4, 1), full screen at max(after - 2, 1).
 uint64_t zap_delay_seconds(uint64_t after);
 uint64_t fullscreen_delay_seconds(uint64_t after);
-// Rust-like debug form of an optional reading: "None" or "Some(<value>)".
-std::string debug_optional(const std::optional<double>& v);
-std::string debug_optional(const std::optional<int64_t>& v);
-std::string debug_optional(const std::optional<std::string>& v);
 
 struct StepTarget {
   QPointer<MainWindow> window;
