@@ -40,7 +40,6 @@
 #include "live/channel_list.h"
 #include "live/channel_model.h"
 #include "live/tuning.h"
-#include "main/main_ticks.h"
 #include "playback/playback.h"
 #include "playback/playback_timers.h"
 #include "spine/app_state.h"
@@ -48,6 +47,7 @@
 #include "spine/slots.h"
 #include "spine/worker_slots.h"
 #include "support/temp_dir.h"
+#include "wiring/main_ticks.h"
 
 Q_IMPORT_QML_PLUGIN(KorvantePlugin)
 

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "ads/ad_hooks.h"
 #include "ads/ads_client.h"
+#include "playback/ad_hooks.h"
 #include "spine/app_state.h"
 
 namespace kr {

@@ -19,10 +19,10 @@
 #include "general/file_dialog.h"
 #include "http/http.h"
 #include "jobs/playlist_job.h"
-#include "main/status_text.h"
 #include "main_window.h"
 #include "playback/mpv_names.h"
 #include "playback/playback.h"
+#include "playback/status_text.h"
 #include "spine/event_actions.h"
 #include "spine/password_store.h"
 

@@ -2,8 +2,8 @@
 
 #include "base/clock.h"
 #include "guide/programme_times.h"
-#include "main/status_text.h"
 #include "names/names.h"
+#include "playback/status_text.h"
 
 namespace kr {
 

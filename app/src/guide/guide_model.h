@@ -17,7 +17,7 @@
 #include "guide/guide_rows.h"
 #include "guide_records.h"
 #include "images/logos.h"
-#include "live/channel_views.h"
+#include "spine/channel_views.h"
 
 namespace kr {
 

@@ -14,7 +14,6 @@
 #include "live/live_overlay.h"
 #include "live/tuning.h"
 #include "main_window.h"
-#include "recordings/recordings_ui.h"
 #include "spine/event_actions.h"
 
 namespace kr {
@@ -47,6 +46,22 @@ void clear_selection(const AppStateBox& state) {
 }
 
 }  // namespace
+
+std::optional<std::pair<Channel, Programme>> selected_guide_programme(const AppStateBox& state) {
+  std::shared_ptr<GuideModel> guide = state->read()->guide_model;
+  if (!guide || !guide->selected_programme()) return std::nullopt;
+  const GuideSelection sel = *guide->selected_programme();
+  const SharedChannels& channels = guide->channels();
+  if (!channels || sel.row >= channels->size()) return std::nullopt;
+  for (const Programme& p : guide->programmes_for_row(sel.row))
+    if (p.start == sel.start) return std::pair{(*channels)[sel.row], p};
+  return std::nullopt;
+}
+
+GuideHooks& guide_hooks() {
+  static GuideHooks hooks;
+  return hooks;
+}
 
 void shift_guide_window(MainWindow& window, const AppStateBox& state, int32_t step) {
   std::shared_ptr<GuideModel> guide;
@@ -93,7 +108,8 @@ void select_guide_programme(MainWindow& window, const AppStateBox& state, Player
     }
     window.set_guide_programme_reminder(reminder);
     window.set_guide_programme_in_watch_later(in_watch_later(state, *channel, picked));
-    window.set_guide_programme_recording(guide_programme_recording_state(state, *channel, picked));
+    const auto& recorded = guide_hooks().programme_recording;
+    window.set_guide_programme_recording(recorded && recorded(state, *channel, picked));
   }
   window.set_guide_programme_selected(true);
   window.set_guide_programme_is_live(live);

@@ -10,7 +10,7 @@
 #include "db/database.h"
 #include "db/guide.h"
 #include "guide_records.h"
-#include "live/channel_views.h"
+#include "spine/channel_views.h"
 
 namespace kr {
 

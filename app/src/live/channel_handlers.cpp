@@ -10,7 +10,7 @@
 #include "list_records.h"
 #include "live/channel_list.h"
 #include "live/channel_menu.h"
-#include "main/main_app.h"
+#include "playback/status_text.h"
 #include "record_model.h"
 #include "spine/event_actions.h"
 

@@ -10,7 +10,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include "ads/ad_hooks.h"
 #include "base/text.h"
 #include "db/channels.h"
 #include "db/marks.h"
@@ -22,7 +21,8 @@
 #include "live/list_filters.h"
 #include "live/live_overlay.h"
 #include "live/row_builders.h"
-#include "main/main_app.h"
+#include "playback/ad_hooks.h"
+#include "playback/status_text.h"
 #include "record_model.h"
 #include "search/search_ui.h"
 #include "spine/handback.h"

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <vector>
 
-#include "ads/ad_hooks.h"
 #include "base/clock.h"
 #include "db/guide.h"
 #include "guide/programme_times.h"
 #include "images/logos.h"
-#include "main/status_text.h"
 #include "names/names.h"
+#include "playback/ad_hooks.h"
+#include "playback/status_text.h"
 #include "spine/qt_text.h"
 
 namespace kr {

@@ -12,7 +12,7 @@
 
 #include "component_records.h"
 #include "db/database.h"
-#include "live/channel_views.h"
+#include "spine/channel_views.h"
 
 namespace kr {
 

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "live/channel_views.h"
+#include "spine/channel_views.h"
 
 namespace kr {
 

@@ -1,8 +1,8 @@
 #include "live/row_builders.h"
 
 #include "jobs/playlist_job.h"
-#include "main/status_text.h"
 #include "names/names.h"
+#include "playback/status_text.h"
 #include "spine/qt_text.h"
 
 namespace kr {

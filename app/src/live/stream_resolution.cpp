@@ -7,8 +7,9 @@
 #include "catchup/catchup.h"
 #include "db/playlists.h"
 #include "http/http.h"
-#include "main/scripted_steps.h"
+#include "spine/console.h"
 #include "spine/password_store.h"
+#include "spine/worker_slots.h"
 #include "stalker/device.h"
 #include "stalker/links.h"
 #include "xtream/client.h"
@@ -45,14 +46,6 @@ std::optional<XtreamArchiveAccount> account_from_live_address(std::string_view u
 }
 
 }  // namespace
-
-std::vector<std::string> portal_secrets(const StalkerSession& session) {
-  std::vector<std::string> out;
-  for (const std::string* text :
-       {&session.mac, &session.serial, &session.device_id, &session.device_id2, &session.signature})
-    if (!text->empty()) out.push_back(*text);
-  return out;
-}
 
 std::optional<StalkerSessionPtr> stalker_session_for(const AppStateBox& state, int64_t playlist_id) {
   {

@@ -29,7 +29,4 @@ std::optional<std::string> resolve_stream_url(const AppStateBox& state, std::str
 std::expected<std::string, std::string> resolve_archive_url(const AppStateBox& state, const Channel& channel,
                                                             int64_t start_ms, int64_t stop_ms);
 
-// The session's MAC address and device texts: what a portal error must not show.
-std::vector<std::string> portal_secrets(const StalkerSession& session);
-
 }  // namespace kr

@@ -27,15 +27,14 @@
 #include "live/live_overlay.h"
 #include "live/tuning.h"
 #include "m3u/parser.h"
-#include "main/main_ticks.h"
 #include "main/scripted_steps.h"
 #include "main/single_instance.h"
-#include "main/status_text.h"
 #include "main_window_handle.h"
 #include "multiview/multiview.h"
 #include "playback/playback.h"
 #include "playback/playback_timers.h"
 #include "playback/player.h"
+#include "playback/status_text.h"
 #include "playlists/playlist_handlers.h"
 #include "playlists/playlists_ui.h"
 #include "profiles/profile_actions.h"
@@ -48,27 +47,11 @@
 #include "sync/sync_ui.h"
 #include "ui_clock.h"
 #include "wiring/callback_table.h"
+#include "wiring/main_ticks.h"
 #include "xtream/client.h"
 #include "xtream/live.h"
 
 namespace kr {
-
-void refresh_clock(MainWindow& window) {
-  const ClockTexts texts = clock_texts(now_ms());
-  window.set_clock_time_text(QString::fromStdString(texts.time));
-  window.set_clock_date_text(QString::fromStdString(texts.date));
-}
-
-std::chrono::steady_clock::time_point process_start() {
-  static const auto start = std::chrono::steady_clock::now();
-  return start;
-}
-
-void print_timing(std::string_view label, std::chrono::steady_clock::time_point start) {
-  if (!process_env("KR_TIMING")) return;
-  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  print_out(timing_line(label, ms));
-}
 
 namespace {
 

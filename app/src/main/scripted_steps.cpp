@@ -14,8 +14,8 @@
 
 #include "ads/ads_ui.h"
 #include "base/text.h"
-#include "main/status_text.h"
 #include "multiview/multiview.h"
+#include "playback/status_text.h"
 #include "spine/event_actions.h"
 #include "spine/slots.h"
 
@@ -26,16 +26,28 @@ Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, con
 
 namespace kr {
 
-void print_out(const std::string& line) {
-  std::fputs(line.c_str(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
+void click_film_play_later(const QPointer<MainWindow>& window) {
+  if (window_here(window)) window->invoke_film_play_clicked();
 }
 
-void print_err(const std::string& line) {
-  std::fputs(line.c_str(), stderr);
-  std::fputc('\n', stderr);
-  std::fflush(stderr);
+void pick_search_result_later(const QPointer<MainWindow>& window, const std::string& kind_and_index) {
+  if (!window_here(window)) return;
+  const size_t comma = kind_and_index.find(',');
+  const std::string kind = kind_and_index.substr(0, comma);
+  const int32_t index = comma == std::string::npos ? 0 : step_number(kind_and_index.substr(comma + 1));
+  if (kind == "channels") {
+    window->invoke_open_search_channel(index);
+  } else if (kind == "programmes") {
+    window->invoke_remind_search_programme(index);
+  } else if (kind == "films") {
+    window->invoke_play_search_result(index);
+  } else {
+    window->invoke_play_search_vod_result(index);
+  }
+}
+
+void quit_after_step() {
+  if (QCoreApplication::instance()) QCoreApplication::quit();
 }
 
 uint64_t parse_snapshot_after(const std::optional<std::string>& value) {
@@ -111,19 +123,6 @@ std::optional<std::array<int32_t, 3>> guide_step_numbers(std::string_view value)
 
 uint64_t zap_delay_seconds(uint64_t after) { return std::max<uint64_t>(after > 4 ? after - 4 : 0, 1); }
 uint64_t fullscreen_delay_seconds(uint64_t after) { return std::max<uint64_t>(after > 2 ? after - 2 : 0, 1); }
-
-std::string debug_optional(const std::optional<double>& v) {
-  if (!v) return "None";
-  char buf[64];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, *v);
-  std::string text(buf, ec == std::errc() ? end : buf);
-  if (text.find_first_of(".eEn") == std::string::npos) text += ".0";
-  return "Some(" + text + ")";
-}
-
-std::string debug_optional(const std::optional<int64_t>& v) { return v ? "Some(" + std::to_string(*v) + ")" : "None"; }
-
-std::string debug_optional(const std::optional<std::string>& v) { return v ? "Some(\"" + *v + "\")" : "None"; }
 
 namespace {
 

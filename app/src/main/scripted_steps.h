@@ -15,10 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "main/folders.h"
 #include "main/step_waits.h"
 #include "main_window.h"
 #include "playback/player.h"
+#include "spine/console.h"
+#include "spine/folders.h"
 
 class QQuickWindow;
 
@@ -39,10 +40,6 @@ std::optional<std::array<int32_t, 3>> guide_step_numbers(std::string_view value)
 // Seconds from set-up: the zap at max(after - 4, 1), full screen at max(after - 2, 1).
 uint64_t zap_delay_seconds(uint64_t after);
 uint64_t fullscreen_delay_seconds(uint64_t after);
-// Rust-like debug form of an optional reading: "None" or "Some(<value>)".
-std::string debug_optional(const std::optional<double>& v);
-std::string debug_optional(const std::optional<int64_t>& v);
-std::string debug_optional(const std::optional<std::string>& v);
 
 struct StepTarget {
   QPointer<MainWindow> window;
@@ -101,8 +98,10 @@ std::unique_ptr<ScriptedSteps> setup_scripted_steps(MainWindow& window, QQuickWi
 void snapshot_report_tick(const QPointer<MainWindow>& window, const QPointer<QQuickWindow>& platform_window,
                           const std::shared_ptr<Player>& player, const std::string& path);
 
-// Standard output, flushed at once so that whatever runs the script sees each line as it happens.
-void print_out(const std::string& line);
-void print_err(const std::string& line);
+// The delayed actions of the steps: each does nothing once the window is gone or on another thread.
+void click_film_play_later(const QPointer<MainWindow>& window);
+// "kind,index": channels, programmes and films open their own result; any other kind opens a series.
+void pick_search_result_later(const QPointer<MainWindow>& window, const std::string& kind_and_index);
+void quit_after_step();
 
 }  // namespace kr

@@ -4,11 +4,10 @@
 #include <cstdio>
 
 #include "base/clock.h"
-#include "main/main_app.h"
-#include "main/status_text.h"
 #include "main_window.h"
 #include "playback/mpv_names.h"
 #include "playback/playback_tracks.h"
+#include "playback/status_text.h"
 #include "spine/event_actions.h"
 #include "spine/slots.h"
 

@@ -19,6 +19,7 @@
 #include "spine/event_actions.h"
 #include "spine/handback.h"
 #include "spine/password_store.h"
+#include "spine/worker_slots.h"
 #include "xtream/links.h"
 
 #ifdef _WIN32

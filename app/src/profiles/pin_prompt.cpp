@@ -13,11 +13,6 @@
 
 namespace kr {
 
-int pin_mode_number(const PinPromptMode& mode) {
-  constexpr int kNumbers[] = {0, 1, 2, 3, 5};
-  return kNumbers[mode.index()];
-}
-
 namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "profiles/pin_modes.h"
 #include "spine/app_state.h"
+#include "spine/pin_modes.h"
 
 namespace kr {
 

@@ -8,8 +8,8 @@
 #include <QUrl>
 
 #include "base/text.h"
-#include "main/scripted_steps.h"
 #include "main_window.h"
+#include "spine/console.h"
 #include "spine/event_actions.h"
 #include "spine/qt_text.h"
 

@@ -8,17 +8,18 @@
 #include "db/settings.h"
 #include "downloads/vod_handoff.h"
 #include "guide/guide_model.h"
+#include "guide/guide_page.h"
 #include "guide/programme_times.h"
 #include "http/http.h"
 #include "live/stream_resolution.h"
-#include "main/scripted_steps.h"
-#include "main/status_text.h"
 #include "main_window.h"
 #include "playback/mpv_names.h"
+#include "playback/status_text.h"
 #include "record/record_files.h"
 #include "record/retries.h"
 #include "recordings/folder_access.h"
 #include "recordings/recording_rows.h"
+#include "spine/console.h"
 #include "spine/event_actions.h"
 #include "spine/password_store.h"
 #include "spine/qt_text.h"
@@ -474,17 +475,6 @@ void toggle_recording_current(MainWindow& window, const AppStateBox& state) {
     }
   }
   show_current_channel_recording(window, state);
-}
-
-std::optional<std::pair<Channel, Programme>> selected_guide_programme(const AppStateBox& state) {
-  std::shared_ptr<GuideModel> guide = state->read()->guide_model;
-  if (!guide || !guide->selected_programme()) return std::nullopt;
-  const GuideSelection sel = *guide->selected_programme();
-  const SharedChannels& channels = guide->channels();
-  if (!channels || sel.row >= channels->size()) return std::nullopt;
-  for (const Programme& p : guide->programmes_for_row(sel.row))
-    if (p.start == sel.start) return std::pair{(*channels)[sel.row], p};
-  return std::nullopt;
 }
 
 bool guide_programme_recording_state(const AppStateBox& state, const Channel& channel, const Programme& programme) {

@@ -49,8 +49,6 @@ void record_guide_programme(MainWindow& window, const AppStateBox& state);
 void show_current_channel_recording(MainWindow& window, const AppStateBox& state);
 // What guide_programme_recording shows for a selected programme.
 bool guide_programme_recording_state(const AppStateBox& state, const Channel& channel, const Programme& programme);
-// The guide's selected programme and its channel, when one is selected.
-std::optional<std::pair<Channel, Programme>> selected_guide_programme(const AppStateBox& state);
 
 // Shutdown: every running recorder is asked to stop; the next start settles their rows.
 void stop_all_recorders(const AppStateBox& state);

@@ -5,7 +5,7 @@
 #include "guide/programme_times.h"
 #include "images/logos.h"
 #include "jobs/playlist_job.h"
-#include "main/status_text.h"
+#include "playback/status_text.h"
 #include "spine/qt_text.h"
 
 namespace kr {

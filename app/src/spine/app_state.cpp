@@ -19,4 +19,9 @@ std::string view_title(const ChannelListView& view) {
   return std::visit(Title{}, view);
 }
 
+int pin_mode_number(const PinPromptMode& mode) {
+  constexpr int kNumbers[] = {0, 1, 2, 3, 5};
+  return kNumbers[mode.index()];
+}
+
 }  // namespace kr

@@ -19,18 +19,18 @@
 #include "db/database.h"
 #include "db/guide.h"
 #include "db/lists.h"
-#include "images/logos.h"
-#include "live/channel_views.h"
-#include "profiles/pin_modes.h"
 #include "record/recorder.h"
 #include "spine/borrow_cell.h"
+#include "spine/channel_views.h"
+#include "spine/pin_modes.h"
+#include "spine/vod_state.h"
 #include "stalker/session.h"
-#include "vod/vod_state.h"
 
 namespace kr {
 
 class ChannelModel;
 class GuideModel;
+class ImageCache;
 
 // The download that runs now: the counters and the stop flag its worker shares with the UI thread.
 struct ActiveDownload {

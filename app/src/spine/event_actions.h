@@ -1,7 +1,6 @@
 #pragma once
-// Small actions of the UI event loop: notices that clear themselves, redraw requests and the delayed
-// actions of the scripted steps. Each holds a weak window handle and does nothing once the window is gone
-// or when it would run on another thread.
+// Small actions of the UI event loop: notices that clear themselves and redraw requests. Each holds a weak
+// window handle and does nothing once the window is gone or when it would run on another thread.
 
 #include <QPointer>
 #include <QString>
@@ -19,10 +18,6 @@ inline constexpr int kToastMs = 2200;
 void show_toast(MainWindow& window, const QString& text);
 void clear_toast_if_unchanged(const QPointer<MainWindow>& window, const QString& text);
 void request_main_redraw(const QPointer<QQuickWindow>& window);
-void click_film_play_later(const QPointer<MainWindow>& window);
-// "kind,index": channels, programmes and films open their own result; any other kind opens a series.
-void pick_search_result_later(const QPointer<MainWindow>& window, const std::string& kind_and_index);
-void quit_after_step();
 
 // True when the handle still names a window of this thread.
 bool window_here(const QObject* window);

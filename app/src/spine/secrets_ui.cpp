@@ -3,8 +3,8 @@
 #include <QPointer>
 
 #include "http/http.h"
-#include "main/scripted_steps.h"
 #include "main_window.h"
+#include "spine/console.h"
 #include "spine/password_store.h"
 #include "spine/worker_slots.h"
 

@@ -3,8 +3,6 @@
 #include <map>
 #include <vector>
 
-#include "images/logos.h"
-
 namespace kr {
 namespace {
 

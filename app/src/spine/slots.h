@@ -9,13 +9,13 @@
 #include <optional>
 #include <string>
 
-#include "playback/player.h"
 #include "spine/app_state.h"
 
 namespace kr {
 
 class MainWindow;
 class ImageCache;
+class Player;
 
 struct LinkResult {
   bool ok = false;

@@ -3,7 +3,6 @@
 #include <QPointer>
 
 #include "http/http.h"
-#include "live/stream_resolution.h"
 #include "main_window.h"
 #include "spine/event_actions.h"
 #include "spine/slots.h"
@@ -29,6 +28,14 @@ std::shared_ptr<HandBack> main_handback() { return worker_slots().handback; }
 void set_main_workers(WorkerRegistry* workers) { worker_slots().workers = workers; }
 WorkerRegistry* main_workers() { return worker_slots().workers; }
 void clear_worker_slots() { worker_slots() = {}; }
+
+std::vector<std::string> portal_secrets(const StalkerSession& session) {
+  std::vector<std::string> out;
+  for (const std::string* text :
+       {&session.mac, &session.serial, &session.device_id, &session.device_id2, &session.signature})
+    if (!text->empty()) out.push_back(*text);
+  return out;
+}
 
 bool start_stalker_link_worker(MainWindow& window, std::string ref, StalkerSessionPtr session, uint64_t number) {
   std::shared_ptr<HandBack> handback = main_handback();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "spine/handback.h"
 #include "stalker/session.h"
@@ -25,5 +26,8 @@ void clear_worker_slots();
 // (deliver_request_result) on the UI thread while the window exists. False when no worker could be
 // started (no hand-back or registry, or the registry is closed): nothing will be delivered then.
 bool start_stalker_link_worker(MainWindow& window, std::string ref, StalkerSessionPtr session, uint64_t number);
+
+// The session's MAC address and device texts: what a portal error must not show.
+std::vector<std::string> portal_secrets(const StalkerSession& session);
 
 }  // namespace kr

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "main/folders.h"
 #include "spine/app_state.h"
+#include "spine/folders.h"
 #include "sync_records.h"
 #include "sync_service/service.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "images/logos.h"
-#include "main/status_text.h"
+#include "playback/status_text.h"
 #include "spine/qt_text.h"
 #include "vod/vod_texts.h"
 

@@ -12,10 +12,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "ads/ad_hooks.h"
 #include "component_records.h"
 #include "db/database.h"
-#include "vod/vod_state.h"
+#include "playback/ad_hooks.h"
+#include "spine/vod_state.h"
 
 namespace kr {
 

@@ -5,15 +5,16 @@
 #include <cmath>
 #include <utility>
 
-#include "ads/ad_hooks.h"
 #include "base/text.h"
 #include "db/marks.h"
 #include "db/playlists.h"
 #include "db/settings.h"
+#include "images/logos.h"
 #include "jobs/playlist_job.h"
 #include "list_records.h"
 #include "live/stream_resolution.h"
 #include "main_window.h"
+#include "playback/ad_hooks.h"
 #include "record_model.h"
 #include "spine/event_actions.h"
 #include "spine/handback.h"

@@ -11,7 +11,7 @@
 
 #include "component_records.h"
 #include "spine/app_state.h"
-#include "vod/vod_state.h"
+#include "spine/vod_state.h"
 
 namespace kr {
 

@@ -4,19 +4,19 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ads/ad_hooks.h"
 #include "base/clock.h"
 #include "db/marks.h"
 #include "db/settings.h"
-#include "general/opener.h"
 #include "images/logos.h"
 #include "live/stream_resolution.h"
 #include "live/tuning.h"
 #include "main_window.h"
+#include "playback/ad_hooks.h"
 #include "playback/mpv_player.h"
 #include "playback/playback.h"
 #include "playback/player.h"
 #include "spine/event_actions.h"
+#include "spine/opener.h"
 #include "spine/qt_text.h"
 #include "spine/slots.h"
 #include "spine/worker_slots.h"

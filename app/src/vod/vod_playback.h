@@ -10,7 +10,7 @@
 #include <string>
 
 #include "spine/app_state.h"
-#include "vod/vod_state.h"
+#include "spine/vod_state.h"
 
 namespace kr {
 

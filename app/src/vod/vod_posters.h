@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "spine/app_state.h"
-#include "vod/vod_state.h"
+#include "spine/vod_state.h"
 
 namespace kr {
 

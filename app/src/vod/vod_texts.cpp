@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "base/text.h"
-#include "general/opener.h"
+#include "spine/opener.h"
 
 namespace kr {
 

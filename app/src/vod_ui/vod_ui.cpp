@@ -2,9 +2,9 @@
 
 #include <QPointer>
 
-#include "ads/ad_hooks.h"
 #include "images/logos.h"
 #include "main_window.h"
+#include "playback/ad_hooks.h"
 #include "playback/playback.h"
 #include "playback/player.h"
 #include "vod/vod_page.h"

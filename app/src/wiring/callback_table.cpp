@@ -15,7 +15,6 @@
 #include "live/channel_list.h"
 #include "live/live_controls.h"
 #include "live/tuning.h"
-#include "main/main_ticks.h"
 #include "main_window.h"
 #include "multiview/multiview.h"
 #include "playback/playback.h"
@@ -31,6 +30,7 @@
 #include "spine/slots.h"
 #include "sync/sync_ui.h"
 #include "vod_ui/vod_ui.h"
+#include "wiring/main_ticks.h"
 #include "wiring/window_handlers.h"
 
 namespace kr {
@@ -124,7 +124,10 @@ std::vector<WiringStep> build_wiring() {
     });
   });
   add("guide_page", {"shift_guide_time", "select_guide_programme", "watch_guide_programme", "play_guide_programme"},
-      [](WiringContext& c, WiredParts&) { install_guide_page_callbacks(c.window, c.state, c.player); });
+      [](WiringContext& c, WiredParts&) {
+        install_guide_page_callbacks(c.window, c.state, c.player);
+        guide_hooks().programme_recording = guide_programme_recording_state;
+      });
 
   // The modules' steps.
   add("films_and_series",

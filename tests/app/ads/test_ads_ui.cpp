@@ -7,12 +7,12 @@
 
 #include "ad_slots.h"
 #include "ads/ads_ui.h"
-#include "general/opener.h"
 #include "images/logos.h"
 #include "live/channel_list.h"
 #include "live/channel_model.h"
-#include "live/channel_views.h"
 #include "live/test_tuning_support.h"
+#include "spine/channel_views.h"
+#include "spine/opener.h"
 #include "support/fake_ads.h"
 
 namespace kr {

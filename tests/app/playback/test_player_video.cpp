@@ -11,9 +11,9 @@
 #include <fstream>
 #include <set>
 
-#include "main/status_text.h"
 #include "playback/playback_timers.h"
 #include "playback/playback_tracks.h"
+#include "playback/status_text.h"
 #include "support/player_window.h"
 #include "support/temp_dir.h"
 

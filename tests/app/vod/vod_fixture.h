@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "ads/ad_hooks.h"
 #include "db/vod.h"
 #include "live/test_tuning_support.h"
+#include "playback/ad_hooks.h"
 #include "vod/poster_rows.h"
 #include "vod/vod_page.h"
 #include "vod/vod_workers.h"

@@ -5,7 +5,7 @@
 
 #include "base/clock.h"
 #include "fake_player.h"
-#include "main/status_text.h"
+#include "playback/status_text.h"
 
 namespace kr {
 namespace {

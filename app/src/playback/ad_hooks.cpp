@@ -1,4 +1,4 @@
-#include "ads/ad_hooks.h"
+#include "playback/ad_hooks.h"
 
 #include "playback/player.h"
 

@@ -1,4 +1,4 @@
-#include "main/folders.h"
+#include "spine/folders.h"
 
 #include <unistd.h>
 

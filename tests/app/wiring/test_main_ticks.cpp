@@ -10,8 +10,8 @@
 #include "guide/guide_model.h"
 #include "guide/programme_times.h"
 #include "live/channel_model.h"
-#include "main/main_ticks.h"
 #include "support/db_fixture.h"
+#include "wiring/main_ticks.h"
 
 namespace kr {
 namespace {

@@ -1,7 +1,8 @@
 #pragma once
-// Small texts of the main module: the player's status line, the quality badge, channel initials, form
-// clean-up, elapsed time and the clock.
+// Small texts: the player's status line, the quality badge, channel initials, form clean-up, elapsed time,
+// the clock and the timing lines.
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,6 +11,8 @@
 #include "playback/player.h"
 
 namespace kr {
+
+class MainWindow;
 
 std::string read_playback_status(Player& player);
 std::optional<std::string> quality_badge_from_height(Player& player);
@@ -31,5 +34,12 @@ std::string local_time_text(int64_t unix_ms, const char* format);
 
 // "timing: <label> <ms with one decimal> ms"
 std::string timing_line(std::string_view label, double elapsed_ms);
+
+// Writes the window's clock texts, each only when it changed.
+void refresh_clock(MainWindow& window);
+// The instant the program started, for the start-up timing lines.
+std::chrono::steady_clock::time_point process_start();
+// "timing: <label> <ms> ms" on standard output when KR_TIMING is set.
+void print_timing(std::string_view label, std::chrono::steady_clock::time_point start);
 
 }  // namespace kr

@@ -1,4 +1,4 @@
-#include "main/status_text.h"
+#include "playback/status_text.h"
 
 #include <QChar>
 #include <QList>
@@ -8,6 +8,9 @@
 
 #include "base/clock.h"
 #include "base/text.h"
+#include "main_window.h"
+#include "spine/console.h"
+#include "spine/folders.h"
 #include "spine/qt_text.h"
 
 namespace kr {
@@ -155,6 +158,23 @@ std::string timing_line(std::string_view label, double elapsed_ms) {
   char number[64];
   std::snprintf(number, sizeof number, "%.1f", elapsed_ms);
   return "timing: " + std::string(label) + " " + number + " ms";
+}
+
+void refresh_clock(MainWindow& window) {
+  const ClockTexts texts = clock_texts(now_ms());
+  window.set_clock_time_text(QString::fromStdString(texts.time));
+  window.set_clock_date_text(QString::fromStdString(texts.date));
+}
+
+std::chrono::steady_clock::time_point process_start() {
+  static const auto start = std::chrono::steady_clock::now();
+  return start;
+}
+
+void print_timing(std::string_view label, std::chrono::steady_clock::time_point start) {
+  if (!process_env("KR_TIMING")) return;
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  print_out(timing_line(label, ms));
 }
 
 }  // namespace kr

@@ -1,4 +1,4 @@
-#include "general/opener.h"
+#include "spine/opener.h"
 
 #include <QDesktopServices>
 #include <QProcess>

@@ -1,5 +1,5 @@
 #pragma once
-// Bodies of the main module's two repeating timers: every 30 s the programme information on screen is
+// Bodies of the program's two repeating timers: every 30 s the programme information on screen is
 // read again, every 15 s the reminders that fall due are announced.
 
 #include <QPointer>

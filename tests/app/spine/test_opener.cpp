@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "general/opener.h"
+#include "spine/opener.h"
 
 namespace kr {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "main/folders.h"
+#include "spine/folders.h"
 
 namespace kr {
 namespace {

@@ -1,4 +1,4 @@
-#include "main/main_ticks.h"
+#include "wiring/main_ticks.h"
 
 #include <array>
 #include <memory>

@@ -1,0 +1,174 @@
+#!/usr/bin/env python3
+"""Lists the include arrows between the folders of app/src and checks them against an order of floors.
+
+Prints every folder-to-folder arrow, the cycles among the folders, and each include that runs up the
+order (file:line), and checks that core/ includes nothing of app/ or ui/. Exits 1 on any upward include
+or any core include of app/ or ui/; with --report it only prints.
+
+An include names a folder of app/src when the file it names exists there (core/src has folders of the
+same names, such as search/ and ads/, so the name alone does not tell).
+"""
+
+import argparse
+import re
+import sys
+from collections import defaultdict
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+APP = ROOT / "app" / "src"
+CORE = ROOT / "core" / "src"
+UI = ROOT / "ui"
+
+# From the floor up; a folder may include its own floor and the floors below. Folders on one floor
+# may include each other only if they form no cycle.
+ORDER = [
+    ["spine"],
+    ["playback", "images", "keys"],
+    ["live"],
+    ["guide", "playlists", "sync", "general"],
+    ["vod"],
+    ["multiview", "search", "ads", "vod_ui"],
+    ["profiles", "downloads"],
+    ["recordings", "extras"],
+    ["backup"],
+    ["wiring"],
+    ["main"],
+]
+
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+SOURCES = (".h", ".cpp", ".hpp", ".inc")
+
+
+def sources(top):
+    return sorted(p for p in top.rglob("*") if p.suffix in SOURCES and p.is_file())
+
+
+def includes(path):
+    with path.open(encoding="utf-8", errors="replace") as f:
+        for number, line in enumerate(f, 1):
+            m = INCLUDE.match(line)
+            if m:
+                yield number, m.group(1)
+
+
+def app_folder(name):
+    """The app/src folder an include names, or None."""
+    if "/" not in name:
+        return None
+    if (APP / name).is_file():
+        return name.split("/", 1)[0]
+    return None
+
+
+def arrows():
+    """{(from, to): [(file, line, include)]} between distinct app/src folders."""
+    found = defaultdict(list)
+    for path in sources(APP):
+        here = path.relative_to(APP).parts[0]
+        if len(path.relative_to(APP).parts) < 2:
+            continue
+        for number, name in includes(path):
+            there = app_folder(name)
+            if there and there != here:
+                found[(here, there)].append((path.relative_to(ROOT), number, name))
+    return found
+
+
+def cycles(edges, nodes):
+    """The strongly connected components with more than one folder (Tarjan)."""
+    graph = defaultdict(set)
+    for a, b in edges:
+        graph[a].add(b)
+    index, low, stack, on_stack, out = {}, {}, [], set(), []
+    counter = [0]
+
+    def visit(v):
+        index[v] = low[v] = counter[0]
+        counter[0] += 1
+        stack.append(v)
+        on_stack.add(v)
+        for w in sorted(graph[v]):
+            if w not in index:
+                visit(w)
+                low[v] = min(low[v], low[w])
+            elif w in on_stack:
+                low[v] = min(low[v], index[w])
+        if low[v] == index[v]:
+            component = []
+            while True:
+                w = stack.pop()
+                on_stack.discard(w)
+                component.append(w)
+                if w == v:
+                    break
+            if len(component) > 1:
+                out.append(sorted(component))
+
+    sys.setrecursionlimit(10000)
+    for v in sorted(nodes):
+        if v not in index:
+            visit(v)
+    return out
+
+
+def core_violations():
+    bad = []
+    for path in sources(CORE):
+        for number, name in includes(path):
+            top = name.split("/", 1)[0]
+            in_core = (CORE / name).is_file() or (path.parent / name).is_file()
+            if in_core:
+                continue
+            if app_folder(name) or top in ("app", "ui") or (UI / name).exists() or (UI / "src" / name).exists():
+                bad.append((path.relative_to(ROOT), number, name))
+    return bad
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--report", action="store_true", help="print only; always exit 0")
+    parser.add_argument("--quiet", action="store_true", help="print only the upward includes and the counts")
+    args = parser.parse_args()
+
+    folders = sorted(p.name for p in APP.iterdir() if p.is_dir())
+    floor = {name: i for i, names in enumerate(ORDER) for name in names}
+    unplaced = [f for f in folders if f not in floor]
+
+    found = arrows()
+    if not args.quiet:
+        print("== arrows (from -> to: includes)")
+        for (a, b), where in sorted(found.items()):
+            print(f"{a} -> {b}: {len(where)}")
+    print(f"arrows: {len(found)}")
+
+    loops = cycles(found.keys(), folders)
+    print("== cycles")
+    for component in loops:
+        print(f"{len(component)} folders: {' '.join(component)}")
+    if not loops:
+        print("none")
+
+    upward = []
+    for (a, b), where in sorted(found.items()):
+        if a in floor and b in floor and floor[b] > floor[a]:
+            upward.extend((a, b, *w) for w in where)
+    print(f"== includes up the order ({len(upward)})")
+    for a, b, path, number, name in upward:
+        print(f"{path}:{number}: {a} includes {name} ({b} is above)")
+    clean = [f for f in folders if f in floor and not any(u[0] == f for u in upward)]
+    print(f"clean: {' '.join(clean)}")
+    if unplaced:
+        print(f"folders in no floor: {' '.join(unplaced)}")
+
+    bad_core = core_violations()
+    print(f"== core includes of app/ or ui/ ({len(bad_core)})")
+    for path, number, name in bad_core:
+        print(f"{path}:{number}: includes {name}")
+
+    failed = bool(upward or bad_core or unplaced or loops)
+    return 0 if args.report or not failed else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
