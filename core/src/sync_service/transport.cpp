@@ -1,6 +1,7 @@
 #include "sync_service/transport.h"
 
 #include <arpa/inet.h>
+#include <date/date.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <unistd.h>
@@ -342,31 +343,9 @@ std::expected<SyncRequest, RequestFault> read_request_body(RequestReader& reader
   return request;
 }
 
-constexpr const char* kDayNames[] = {"Thu", "Fri", "Sat", "Sun", "Mon", "Tue", "Wed"};  // 1970-01-01 was a Thursday
+constexpr const char* kDayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 constexpr const char* kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
-// Civil date of a day count since 1970-01-01, and back (proleptic Gregorian).
-void civil_from_days(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  d = doy - (153 * mp + 2) / 5 + 1;
-  m = mp < 10 ? mp + 3 : mp - 9;
-  y = static_cast<int64_t>(yoe) + era * 400 + (m <= 2);
-}
-
-int64_t days_from_civil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
 
 }  // namespace
 
@@ -524,16 +503,18 @@ void wake_sync_listener(uint16_t port) {
 }
 
 std::string http_date(int64_t unix_ms) {
-  const int64_t secs = unix_ms >= 0 ? unix_ms / 1000 : (unix_ms - 999) / 1000;
-  const int64_t days = secs >= 0 ? secs / 86400 : (secs - 86399) / 86400;
-  const int64_t in_day = secs - days * 86400;
-  int64_t y = 0;
-  unsigned m = 0, d = 0;
-  civil_from_days(days, y, m, d);
+  using std::chrono::seconds;
+  const date::sys_seconds at =
+      date::floor<seconds>(date::sys_time<std::chrono::milliseconds>(std::chrono::milliseconds(unix_ms)));
+  const date::sys_days day = date::floor<date::days>(at);
+  const date::year_month_day ymd(day);
+  const date::hh_mm_ss<seconds> time(at - day);
   char text[64];
-  std::snprintf(text, sizeof text, "%s, %02u %s %04lld %02lld:%02lld:%02lld GMT", kDayNames[((days % 7) + 7) % 7], d,
-                kMonthNames[m - 1], static_cast<long long>(y), static_cast<long long>(in_day / 3600),
-                static_cast<long long>(in_day / 60 % 60), static_cast<long long>(in_day % 60));
+  std::snprintf(text, sizeof text, "%s, %02u %s %04d %02lld:%02lld:%02lld GMT",
+                kDayNames[date::weekday(day).c_encoding()], static_cast<unsigned>(ymd.day()),
+                kMonthNames[static_cast<unsigned>(ymd.month()) - 1], static_cast<int>(ymd.year()),
+                static_cast<long long>(time.hours().count()), static_cast<long long>(time.minutes().count()),
+                static_cast<long long>(time.seconds().count()));
   return text;
 }
 
@@ -541,15 +522,17 @@ std::optional<int64_t> parse_http_date(std::string_view text) {
   // "Sun, 06 Nov 1994 08:49:37 GMT"; the older forms are not sent by any peer of ours.
   char day[4] = {}, month[4] = {}, zone[4] = {};
   unsigned d = 0, hh = 0, mm = 0, ss = 0;
-  long long y = 0;
+  int y = 0;
   const std::string copy(text.substr(0, 64));
-  if (std::sscanf(copy.c_str(), "%3s, %u %3s %lld %u:%u:%u %3s", day, &d, month, &y, &hh, &mm, &ss, zone) != 8)
+  if (std::sscanf(copy.c_str(), "%3s, %u %3s %d %u:%u:%u %3s", day, &d, month, &y, &hh, &mm, &ss, zone) != 8)
     return std::nullopt;
-  if (std::string_view(zone) != "GMT" || d < 1 || d > 31 || hh > 23 || mm > 59 || ss > 60) return std::nullopt;
+  if (std::string_view(zone) != "GMT" || hh > 23 || mm > 59 || ss > 60) return std::nullopt;
   for (unsigned m = 1; m <= 12; ++m) {
     if (std::string_view(month) != kMonthNames[m - 1]) continue;
-    const int64_t days = days_from_civil(y, m, d);
-    return ((days * 86400) + hh * 3600 + mm * 60 + ss) * 1000;
+    const date::year_month_day ymd{date::year{y}, date::month{m}, date::day{d}};
+    if (!ymd.ok()) return std::nullopt;
+    const auto at = date::sys_days(ymd) + std::chrono::hours(hh) + std::chrono::minutes(mm) + std::chrono::seconds(ss);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();
   }
   return std::nullopt;
 }
