@@ -233,15 +233,14 @@ TEST_F(MainWindowTest, PageTooltipShowsBesideTheHoveredButtonUnlessCovered) {
   ASSERT_TRUE(read);
   EXPECT_EQ(read->role(), QAccessible::StaticText);
   EXPECT_EQ(read->text(QAccessible::Name), "Films");
+  // Hover is delivered on a later frame, and a busy machine may draw it late.
+  const auto active = [&] { return layer->property("active").toBool(); };
   w().set_profile_picker_open(true);
-  settle();
-  EXPECT_FALSE(layer->property("active").toBool());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !active(); }, 3000));
   w().set_profile_picker_open(false);
-  settle();
-  EXPECT_TRUE(layer->property("active").toBool());
+  EXPECT_TRUE(QTest::qWaitFor(active, 3000));
   w().set_fullscreen_mode(true);
-  settle();
-  EXPECT_FALSE(layer->property("active").toBool());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !active(); }, 3000));
 }
 
 TEST_F(MainWindowTest, APageTakesTheClicksOverTheLiveColumnsUnderIt) {
