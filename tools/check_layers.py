@@ -25,8 +25,9 @@ UI = ROOT / "ui"
 ORDER = [
     ["spine"],
     ["playback", "images", "keys"],
+    ["guide"],
     ["live"],
-    ["guide", "playlists", "sync", "general"],
+    ["playlists", "sync", "general"],
     ["vod"],
     ["multiview", "search", "ads", "vod_ui"],
     ["profiles", "downloads"],

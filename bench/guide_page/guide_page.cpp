@@ -31,6 +31,7 @@
 #include "epg/guide_import.h"
 #include "first_picture.h"
 #include "live/channel_list.h"
+#include "live/guide_handlers.h"
 #include "main_window.h"
 #include "spine/app_state.h"
 #include "spine/handback.h"

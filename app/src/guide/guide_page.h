@@ -1,6 +1,5 @@
 #pragma once
-// The TV guide page's handlers: moving the three-hour window, picking a programme in the grid (which
-// fills the programme panel and remembers it for the panel's actions) and watching a row's channel live.
+// The TV guide page: its three-hour window and time labels, and what the programme panel shows and acts on.
 
 #include <cstdint>
 #include <functional>
@@ -10,7 +9,6 @@
 
 #include "db/channels.h"
 #include "db/guide.h"
-#include "playback/player.h"
 #include "spine/app_state.h"
 
 namespace kr {
@@ -19,12 +17,8 @@ class MainWindow;
 
 // Step 0 goes back to the current half hour less 30 minutes; any other step moves by whole hours.
 void shift_guide_window(MainWindow& window, const AppStateBox& state, int32_t step);
-// A programme index beyond the row's programmes changes nothing.
-void select_guide_programme(MainWindow& window, const AppStateBox& state, Player& player, int32_t row,
-                            int32_t programme);
-void watch_guide_programme(MainWindow& window, const AppStateBox& state, Player& player, int32_t row);
-// "Play from the archive": the programme picked in the grid, through the archive and the channel's lock check.
-void play_guide_programme(MainWindow& window, const AppStateBox& state, Player& player);
+// The time labels, the day and the "now" line of the window shown.
+void refresh_guide_timeline(MainWindow& window, const AppStateBox& state);
 
 // The guide's selected programme and its channel, when one is selected.
 std::optional<std::pair<Channel, Programme>> selected_guide_programme(const AppStateBox& state);
@@ -40,8 +34,5 @@ struct GuideHooks {
   std::function<bool(const AppStateBox&, const Channel&, const Programme&)> programme_recording;
 };
 GuideHooks& guide_hooks();
-
-// Connects shift_guide_time, select_guide_programme, watch_guide_programme and play_guide_programme.
-void install_guide_page_callbacks(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player);
 
 }  // namespace kr

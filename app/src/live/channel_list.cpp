@@ -16,6 +16,7 @@
 #include "db/playlists.h"
 #include "db/settings.h"
 #include "guide/guide_model.h"
+#include "guide/guide_page.h"
 #include "keys/channel_numbers.h"
 #include "live/channel_model.h"
 #include "live/list_filters.h"

@@ -89,15 +89,6 @@ void refresh_now_next(MainWindow& window, const AppStateBox& state) {
   window.set_now_next_rows(std::make_shared<RecordListModel<NowNextRow>>(std::move(next_rows)));
 }
 
-void refresh_guide_timeline(MainWindow& window, const AppStateBox& state) {
-  const int64_t start = state->read()->guide_start_ms;
-  window.set_guide_time_labels(std::make_shared<QStringListModel>(build_guide_time_labels(start, 0, 6)));
-  window.set_guide_time_label(text(format_short_day(start)));
-  // Not clamped: below 0 while the window lies ahead, above 1 once it lies behind.
-  const double offset = (static_cast<double>(now_ms()) - static_cast<double>(start)) / kGuideWindowMs;
-  window.set_guide_now_offset(static_cast<float>(offset));
-}
-
 void show_reminder_toast(MainWindow& window, const AppStateBox& state) {
   std::optional<Reminder> shown;
   {

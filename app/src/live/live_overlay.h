@@ -1,6 +1,6 @@
 #pragma once
 // Time-dependent texts of the main window: the live view's programme strip (and the guide's programme
-// panel while nothing is picked there), the guide header, and the reminder notice. Each call recomputes
+// panel while nothing is picked there) and the reminder notice. Each call recomputes
 // its texts from the state, the library and the clock; none changes the state.
 
 #include "main_window.h"
@@ -9,7 +9,6 @@
 namespace kr {
 
 void refresh_now_next(MainWindow& window, const AppStateBox& state);
-void refresh_guide_timeline(MainWindow& window, const AppStateBox& state);
 void show_reminder_toast(MainWindow& window, const AppStateBox& state);
 
 }  // namespace kr

@@ -22,27 +22,12 @@
 #include "spine/worker_slots.h"
 #include "xtream/links.h"
 
-#ifdef _WIN32
-#include <windows.h>
-
-#include <QGuiApplication>
-#include <QQmlEngine>
-#include <QQuickWindow>
-
-#include "engine_binding.h"
-#endif
-
 namespace kr {
 namespace {
 
 constexpr int kCheckIntervalMs = 300'000;
 constexpr int kStartUpUpdateMs = 5'000;
 constexpr uint32_t kMatchingRowLimit = 300;
-
-std::optional<uintptr_t>& hidden_menu_slot() {
-  thread_local std::optional<uintptr_t> menu;
-  return menu;
-}
 
 void store_setting(const AppStateBox& state, std::string_view key, std::string value) {
   auto s = state->write();
@@ -90,33 +75,6 @@ std::optional<XtreamCredentials> account_credentials(const Playlist& playlist) {
   if (!link) return std::nullopt;
   return XtreamCredentials{link->server, link->username, link->password};
 }
-
-#ifdef _WIN32
-class Win32MenuHost : public MenuHost {
- public:
-  explicit Win32MenuHost(HWND hwnd) : hwnd_(hwnd) {}
-  uintptr_t menu() override { return reinterpret_cast<uintptr_t>(GetMenu(hwnd_)); }
-  void set_menu(uintptr_t menu) override { SetMenu(hwnd_, reinterpret_cast<HMENU>(menu)); }
-  void redraw_menu_bar() override { DrawMenuBar(hwnd_); }
-
- private:
-  HWND hwnd_;
-};
-
-// The platform window that shows this interface.
-std::unique_ptr<MenuHost> native_menu_host(MainWindow& iface) {
-  for (QWindow* w : QGuiApplication::topLevelWindows()) {
-    auto* quick = qobject_cast<QQuickWindow*>(w);
-    if (!quick || !quick->handle()) continue;
-    QQmlEngine* engine = qmlEngine(quick);
-    if (engine && engine->property(engine_binding_key("MainWindow").constData()).value<QObject*>() == &iface)
-      return std::make_unique<Win32MenuHost>(reinterpret_cast<HWND>(quick->winId()));
-  }
-  return nullptr;
-}
-#else
-std::unique_ptr<MenuHost> native_menu_host(MainWindow&) { return nullptr; }
-#endif
 
 void install_playlists_callbacks(MainWindow& window, const AppStateBox& state) {
   QPointer<MainWindow> weak(&window);
@@ -366,26 +324,6 @@ void fill_guide_matching_rows(MainWindow& window, const AppStateBox& state, std:
     }
   }
   window.set_matching_rows(std::make_shared<RecordListModel<QString>>(std::move(rows)));
-}
-
-void set_menu_bar_visible(MainWindow& window, bool visible) {
-  if (auto host = native_menu_host(window)) set_menu_bar_visible_on(*host, visible);
-}
-
-void set_menu_bar_visible_on(MenuHost& host, bool visible) {
-  std::optional<uintptr_t>& slot = hidden_menu_slot();
-  if (!visible) {
-    if (slot) return;
-    const uintptr_t menu = host.menu();
-    if (menu == 0) return;
-    slot = menu;
-    host.set_menu(0);
-    return;
-  }
-  const std::optional<uintptr_t> menu = std::exchange(slot, std::nullopt);
-  if (!menu) return;
-  host.set_menu(*menu);
-  host.redraw_menu_bar();
 }
 
 }  // namespace kr

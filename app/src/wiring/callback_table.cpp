@@ -13,6 +13,7 @@
 #include "keys/key_handler.h"
 #include "keys/key_settings.h"
 #include "live/channel_list.h"
+#include "live/guide_handlers.h"
 #include "live/live_controls.h"
 #include "live/tuning.h"
 #include "main_window.h"

@@ -8,6 +8,7 @@
 #include "db/lists.h"
 #include "db/settings.h"
 #include "guide/guide_model.h"
+#include "guide/guide_page.h"
 #include "live/channel_model.h"
 #include "live/live_overlay.h"
 #include "spine/event_actions.h"

@@ -6,6 +6,7 @@
 
 #include "base/clock.h"
 #include "guide/guide_model.h"
+#include "guide/guide_page.h"
 #include "guide_fixture.h"
 #include "live/live_overlay.h"
 #include "record_model.h"

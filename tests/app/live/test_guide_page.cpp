@@ -10,6 +10,7 @@
 #include "extras/extras_ui.h"
 #include "guide/guide_model.h"
 #include "guide/guide_page.h"
+#include "live/guide_handlers.h"
 #include "live/live_overlay.h"
 #include "live/test_tuning_support.h"
 #include "live/tuning.h"

@@ -1,0 +1,130 @@
+#include "live/guide_handlers.h"
+
+#include <QPointer>
+#include <optional>
+#include <string>
+
+#include "base/clock.h"
+#include "db/channels.h"
+#include "db/lists.h"
+#include "guide/guide_model.h"
+#include "guide/guide_page.h"
+#include "guide/programme_times.h"
+#include "live/live_controls.h"
+#include "live/live_overlay.h"
+#include "live/tuning.h"
+#include "main_window.h"
+#include "spine/event_actions.h"
+
+namespace kr {
+
+namespace {
+
+constexpr int64_t kHourMs = 3'600'000;
+constexpr int64_t kDayMs = 86'400'000;
+
+QString text(const std::string& s) { return QString::fromStdString(s); }
+
+bool on_now(const Programme& p, int64_t now) { return p.start <= now && now < p.stop; }
+
+// Over, and started no earlier than the channel's catch-up days plus an hour ago.
+bool in_archive(const Channel& channel, const Programme& p, int64_t now) {
+  if (!channel.catchup || !(p.start < now && p.stop <= now)) return false;
+  return p.start >= now - static_cast<int64_t>(channel.catchup->days) * kDayMs - kHourMs;
+}
+
+void clear_selection(const AppStateBox& state) {
+  std::shared_ptr<GuideModel> guide;
+  {
+    auto s = state->write();
+    guide = s->guide_model;
+    s->pending_catchup.reset();
+  }
+  if (!guide) return;
+  guide->set_selected_programme(std::nullopt);
+  mark_all_rows_changed(*guide);
+}
+
+}  // namespace
+
+void select_guide_programme(MainWindow& window, const AppStateBox& state, Player& player, int32_t row,
+                            int32_t programme) {
+  std::shared_ptr<GuideModel> guide = state->read()->guide_model;
+  if (!guide || row < 0 || programme < 0) return;
+  const auto programmes = guide->programmes_for_row(static_cast<size_t>(row));
+  if (static_cast<size_t>(programme) >= programmes.size()) return;
+  const Programme picked = programmes[static_cast<size_t>(programme)];
+  guide->set_selected_programme(GuideSelection{static_cast<uint32_t>(row), picked.start});
+  mark_all_rows_changed(*guide);
+
+  const SharedChannels& channels = guide->channels();
+  std::optional<Channel> channel;
+  if (channels && static_cast<size_t>(row) < channels->size()) channel = (*channels)[static_cast<size_t>(row)];
+
+  const int64_t now = now_ms();
+  const bool live = on_now(picked, now);
+  window.set_guide_programme_upcoming(picked.start > now);
+  window.set_guide_programme_in_archive(channel && in_archive(*channel, picked, now));
+  std::optional<uint32_t> current;
+  if (channel) {
+    const std::string ref = channel_ref(*channel);
+    bool reminder = false;
+    {
+      auto s = state->write();
+      auto has = has_reminder(s->db, ref, picked.start);
+      reminder = has && *has;
+      s->pending_catchup = std::pair{*channel, picked};
+      current = s->current_index;
+    }
+    window.set_guide_programme_reminder(reminder);
+    window.set_guide_programme_in_watch_later(in_watch_later(state, *channel, picked));
+    const auto& recorded = guide_hooks().programme_recording;
+    window.set_guide_programme_recording(recorded && recorded(state, *channel, picked));
+  }
+  window.set_guide_programme_selected(true);
+  window.set_guide_programme_is_live(live);
+  window.set_guide_programme_title(text(picked.title));
+  const std::string channel_name = channel ? channel->name : std::string();
+  window.set_guide_programme_time(text(format_short_day(picked.start) + " " + format_clock_time(picked.start) + " – " +
+                                       format_clock_time(picked.stop) + " · " + channel_name));
+  window.set_guide_programme_description(text(picked.description.value_or("")));
+
+  // Picking what is on now elsewhere switches to it; the past and the future leave playback alone.
+  if (channel && live && current != static_cast<uint32_t>(row))
+    tune_channel(window, state, player, static_cast<uint32_t>(row));
+}
+
+void watch_guide_programme(MainWindow& window, const AppStateBox& state, Player& player, int32_t row) {
+  clear_selection(state);
+  window.set_guide_programme_selected(false);
+  window.set_guide_programme_is_live(false);
+  window.set_guide_programme_upcoming(false);
+  window.set_guide_programme_in_archive(false);
+  if (row >= 0) tune_channel(window, state, player, static_cast<uint32_t>(row));
+  // The panel goes back to what the current channel has on now, as the periodic refresh shows it.
+  refresh_now_next(window, state);
+}
+
+void play_guide_programme(MainWindow& window, const AppStateBox& state, Player& player) {
+  const auto selected = selected_guide_programme(state);
+  if (!selected) return;
+  play_programme_guarded(window, state, player, selected->first, selected->second);
+}
+
+void install_guide_page_callbacks(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player) {
+  const QPointer<MainWindow> weak(&window);
+  window.on_shift_guide_time([weak, state](int step) {
+    if (window_here(weak)) shift_guide_window(*weak, state, step);
+  });
+  window.on_select_guide_programme([weak, state, player](int row, int programme) {
+    if (window_here(weak)) select_guide_programme(*weak, state, *player, row, programme);
+  });
+  window.on_watch_guide_programme([weak, state, player](int row) {
+    if (window_here(weak)) watch_guide_programme(*weak, state, *player, row);
+  });
+  window.on_play_guide_programme([weak, state, player] {
+    if (window_here(weak)) play_guide_programme(*weak, state, *player);
+  });
+}
+
+}  // namespace kr

@@ -1,0 +1,76 @@
+#include "live/menu_bar.h"
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickWindow>
+
+#include "engine_binding.h"
+#include "main_window.h"
+#endif
+
+namespace kr {
+
+namespace {
+
+std::optional<uintptr_t>& hidden_menu_slot() {
+  thread_local std::optional<uintptr_t> menu;
+  return menu;
+}
+
+#ifdef _WIN32
+class Win32MenuHost : public MenuHost {
+ public:
+  explicit Win32MenuHost(HWND hwnd) : hwnd_(hwnd) {}
+  uintptr_t menu() override { return reinterpret_cast<uintptr_t>(GetMenu(hwnd_)); }
+  void set_menu(uintptr_t menu) override { SetMenu(hwnd_, reinterpret_cast<HMENU>(menu)); }
+  void redraw_menu_bar() override { DrawMenuBar(hwnd_); }
+
+ private:
+  HWND hwnd_;
+};
+
+// The platform window that shows this interface.
+std::unique_ptr<MenuHost> native_menu_host(MainWindow& iface) {
+  for (QWindow* w : QGuiApplication::topLevelWindows()) {
+    auto* quick = qobject_cast<QQuickWindow*>(w);
+    if (!quick || !quick->handle()) continue;
+    QQmlEngine* engine = qmlEngine(quick);
+    if (engine && engine->property(engine_binding_key("MainWindow").constData()).value<QObject*>() == &iface)
+      return std::make_unique<Win32MenuHost>(reinterpret_cast<HWND>(quick->winId()));
+  }
+  return nullptr;
+}
+#else
+std::unique_ptr<MenuHost> native_menu_host(MainWindow&) { return nullptr; }
+#endif
+
+}  // namespace
+
+void set_menu_bar_visible(MainWindow& window, bool visible) {
+  if (auto host = native_menu_host(window)) set_menu_bar_visible_on(*host, visible);
+}
+
+void set_menu_bar_visible_on(MenuHost& host, bool visible) {
+  std::optional<uintptr_t>& slot = hidden_menu_slot();
+  if (!visible) {
+    if (slot) return;
+    const uintptr_t menu = host.menu();
+    if (menu == 0) return;
+    slot = menu;
+    host.set_menu(0);
+    return;
+  }
+  const std::optional<uintptr_t> menu = std::exchange(slot, std::nullopt);
+  if (!menu) return;
+  host.set_menu(*menu);
+  host.redraw_menu_bar();
+}
+
+}  // namespace kr
