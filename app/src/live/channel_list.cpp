@@ -25,11 +25,9 @@
 #include "playback/ad_hooks.h"
 #include "playback/status_text.h"
 #include "record_model.h"
-#include "search/search_ui.h"
 #include "spine/handback.h"
 #include "spine/qt_text.h"
 #include "spine/worker_slots.h"
-#include "vod/vod_page.h"
 
 namespace kr {
 
@@ -374,19 +372,6 @@ bool starts_with_first_rows(AppState& s) {
 
 void refresh_channel_list(MainWindow& window, const AppStateBox& state) {
   fill_channel_list(window, state, load_channel_index(state));
-}
-
-void refresh_after_change(MainWindow& window, const AppStateBox& state) {
-  refresh_groups(window, state, true);
-  refresh_channel_list(window, state);
-  // The open films or series page is built again for what the library and profile now allow; the open
-  // search page reads its recent searches again without running its query.
-  const QString page = window.get_current_page();
-  if (page == QLatin1String("films") || page == QLatin1String("series")) {
-    switch_vod_kind(window, state, page == QLatin1String("series"));
-  } else if (page == QLatin1String("search")) {
-    search_page_opened(window, state);
-  }
 }
 
 void refresh_playlist_rows(MainWindow& window, const AppStateBox& state) {

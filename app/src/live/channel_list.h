@@ -46,8 +46,6 @@ void load_first_lists(MainWindow& window, const AppStateBox& state, std::functio
 void refresh_groups(MainWindow& window, const AppStateBox& state, bool reload);
 // Rebuilds channels_shown and everything the channel list shows, with new models.
 void refresh_channel_list(MainWindow& window, const AppStateBox& state);
-// After a profile, playlist or library change: both lists, then the open page.
-void refresh_after_change(MainWindow& window, const AppStateBox& state);
 void refresh_playlist_rows(MainWindow& window, const AppStateBox& state);
 // The channel display switches, the sort choice and the hidden items.
 void apply_channel_display_settings(MainWindow& window, const AppStateBox& state);

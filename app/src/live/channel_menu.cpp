@@ -9,14 +9,12 @@
 
 #include "db/marks.h"
 #include "db/settings.h"
-#include "extras/extras_ui.h"
 #include "live/channel_list.h"
+#include "live/live_hooks.h"
 #include "live/stream_resolution.h"
 #include "live/tuning.h"
 #include "main_window.h"
-#include "multiview/multiview.h"
 #include "names/names.h"
-#include "profiles/guards.h"
 #include "spine/event_actions.h"
 
 namespace kr {
@@ -103,7 +101,7 @@ void open_in_external_player(MainWindow& window, const AppStateBox& state, const
 }
 
 void open_channel_in_multiview(MainWindow& window, const AppStateBox& state, const Channel& channel) {
-  open_multiview(window, state, channel);
+  live_hooks().open_multiview(window, state, channel);
 }
 
 void toggle_channel_favourite(MainWindow& window, const AppStateBox& state, const std::string& ref) {
@@ -150,11 +148,11 @@ void channel_menu_action(MainWindow& window, const AppStateBox& state, Player& p
     bool was_locked = false;
     if (auto flagged = list_flagged_refs(state->write()->db, profile, kMarkChannel, true))
       was_locked = flagged->contains(ref);
-    toggle_channel_row_lock(window, state, ref, was_locked);
+    live_hooks().toggle_channel_lock(window, state, ref, was_locked);
   } else if (action == u"match") {
     window.invoke_open_guide_matching(row);
   } else if (action == u"custom") {
-    open_custom_recording(window, state, channel);
+    live_hooks().open_custom_recording(window, state, channel);
   } else if (action == u"external") {
     open_in_external_player(window, state, channel);
   } else if (action == u"favourite") {

@@ -5,13 +5,12 @@
 #include "base/clock.h"
 #include "db/marks.h"
 #include "guide/programme_times.h"
+#include "live/live_hooks.h"
 #include "live/stream_resolution.h"
 #include "live/tuning.h"
 #include "main_window.h"
-#include "profiles/pin_prompt.h"
 #include "spine/event_actions.h"
 #include "spine/slots.h"
-#include "vod/vod_playback.h"
 
 namespace kr {
 
@@ -22,7 +21,7 @@ void play_from_archive(MainWindow& window, const AppStateBox& state, Player& pla
                        const Programme& programme) {
   auto address = resolve_archive_url(state, channel, programme.start, programme.stop);
   if (!address) return show_toast(window, QString::fromStdString(address.error()));
-  play_on_demand(window, state, player, *address, catchup_title(channel, programme));
+  live_hooks().play_on_demand(window, state, player, *address, catchup_title(channel, programme));
   // The channel's own past: its controls offer the way back to live, and its previews do not say LIVE.
   window.set_vod_from_archive(true);
 }
@@ -97,10 +96,10 @@ void play_programme_guarded(MainWindow& window, const AppStateBox& state, Player
     ask = locked && now_ms() >= s->unlocked_until_ms;
   }
   if (!ask) return play_from_archive(window, state, player, channel, programme);
-  require_parental_pin(window, state, QStringLiteral("PIN to watch this channel"), false,
-                       [channel, programme](MainWindow& w, const AppStateBox& st) {
-                         if (auto p = main_player()) play_from_archive(w, st, *p, channel, programme);
-                       });
+  live_hooks().require_parental_pin(window, state, QStringLiteral("PIN to watch this channel"), false,
+                                    [channel, programme](MainWindow& w, const AppStateBox& st) {
+                                      if (auto p = main_player()) play_from_archive(w, st, *p, channel, programme);
+                                    });
 }
 
 void play_on_air_from_start(MainWindow& window, const AppStateBox& state, Player& player) {

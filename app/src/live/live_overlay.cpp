@@ -9,8 +9,8 @@
 #include "guide/guide_rows.h"
 #include "guide/programme_times.h"
 #include "guide_records.h"
+#include "live/live_hooks.h"
 #include "record_model.h"
-#include "recordings/recordings_ui.h"
 
 namespace kr {
 
@@ -67,7 +67,8 @@ void refresh_now_next(MainWindow& window, const AppStateBox& state) {
     window.set_guide_programme_in_watch_later(shown && in_watch_later(state, shown->first, shown->second));
   }
 
-  window.set_current_channel_recording(channel && active_recording_for_channel(state, *channel).has_value());
+  const auto& recording = live_hooks().channel_recording;
+  window.set_current_channel_recording(channel && recording && recording(state, *channel));
   // The window calls it catchup_available: the programme on air can be watched from its start.
   window.set_catchup_available(from_start_available(rows_db, channel, now_ms()));
 

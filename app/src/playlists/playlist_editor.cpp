@@ -15,6 +15,7 @@
 #include "playlists/playlist_jobs_ui.h"
 #include "playlists/playlists_ui.h"
 #include "spine/event_actions.h"
+#include "spine/flow_hooks.h"
 #include "spine/handback.h"
 
 namespace kr {
@@ -66,7 +67,7 @@ void toggle_playlist_enabled(MainWindow& window, const AppStateBox& state) {
   if (!stored) return show_toast(window, store_failure_text(stored.error()));
   window.set_editing_playlist_enabled(on);
   refresh_playlist_rows(window, state);
-  refresh_after_change(window, state);
+  flow_hooks().refresh_after_change(window, state);
   show_toast(window, on ? QStringLiteral("Playlist turned on")
                         : QStringLiteral("Playlist turned off: its channels, films and series are hidden"));
 }
@@ -111,7 +112,7 @@ void move_playlist(MainWindow& window, const AppStateBox& state, int32_t directi
   if (!moved) show_toast(window, store_failure_text(moved.error()));
   window.set_editing_playlist_index(row_of(state, playlist->id).value_or(0));
   refresh_playlist_rows(window, state);
-  refresh_after_change(window, state);
+  flow_hooks().refresh_after_change(window, state);
 }
 
 void clear_guide_data(MainWindow& window, const AppStateBox& state) {

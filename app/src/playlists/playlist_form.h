@@ -39,10 +39,6 @@ std::string playlist_name_from_address(std::string_view address);
 void submit_playlist_form(MainWindow& window, const AppStateBox& state, const QString& kind, const QString& name,
                           const QString& address, const QString& second, const QString& third, const QString& fourth);
 
-// Handler of `playlist_job_progress`. `player` may be null (then "done" tunes nothing).
-void on_playlist_job_event(MainWindow& window, const AppStateBox& state, const std::shared_ptr<Player>& player,
-                           const QString& status, const QString& text, int32_t playlist_id);
-
 // The UI thread's slot of the playlist created while the sign-in screen showed; removed again when its job
 // fails.
 std::optional<int64_t> sign_in_playlist_id();

@@ -141,9 +141,6 @@ void install_playlist_callbacks(MainWindow& window, const AppStateBox& state, st
   window.on_delete_playlist([weak, state, player](int row) {
     if (weak && player) delete_playlist(*weak, state, *player, row);
   });
-  window.on_playlist_job_progress([weak, state, player](QString status, QString text, int id) {
-    if (weak) on_playlist_job_event(*weak, state, player, status, text, id);
-  });
 }
 
 }  // namespace kr

@@ -10,6 +10,7 @@
 #include "main_window.h"
 #include "playlists/playlist_form.h"
 #include "playlists/playlist_handlers.h"
+#include "spine/flow_hooks.h"
 #include "spine/handback.h"
 #include "spine/worker_slots.h"
 
@@ -207,7 +208,7 @@ void queue_all_playlist_updates(MainWindow& window, const AppStateBox& state) {
     }
   }
   refresh_playlist_rows(window, state);
-  refresh_after_change(window, state);
+  flow_hooks().refresh_after_change(window, state);
   start_next_queued_update(window, state);
 }
 

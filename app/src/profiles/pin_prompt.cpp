@@ -10,6 +10,7 @@
 #include "profile/profile.h"
 #include "profiles/profile_rows.h"
 #include "spine/event_actions.h"
+#include "spine/flow_hooks.h"
 
 namespace kr {
 
@@ -284,7 +285,7 @@ void remove_parental_pin(MainWindow& window, const AppStateBox& state) {
                          clear_parental_pin(st->write()->db);
                          show_toast(w, QStringLiteral("The PIN is removed; locks are kept for when a new one is made"));
                          refresh_parental_settings(w, st);
-                         refresh_after_change(w, st);
+                         flow_hooks().refresh_after_change(w, st);
                        });
 }
 

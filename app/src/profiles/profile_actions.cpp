@@ -14,6 +14,7 @@
 #include "profiles/profile_rows.h"
 #include "search/search_ui.h"
 #include "spine/event_actions.h"
+#include "spine/flow_hooks.h"
 #include "spine/slots.h"
 #include "vod/vod_page.h"
 #include "vod/vod_playback.h"
@@ -44,24 +45,6 @@ void stop_on_demand_playback(MainWindow& window, const AppStateBox& state) {
   if (auto player = main_player()) stop_on_demand(window, state, *player);
 }
 
-// Resets what belongs to the profile that was active, and shows the new one's lists and last channel.
-void apply_profile_switch(MainWindow& window, const AppStateBox& state) {
-  {
-    auto s = state->write();
-    s->selected_group_row = 0;
-    s->find_text.clear();
-  }
-  // The films and series page is built again for the new profile, whose kids filter may hide categories.
-  clear_vod_page(state);
-  window.set_channel_finder_text(QString());
-  window.set_vod_filter_text(QString());
-  window.set_search_query_text(QString());
-  reset_search_for_profile(window, state);
-  refresh_after_change(window, state);
-  if (auto player = main_player()) resume_last_channel(window, state, *player);
-  show_toast(window, window.get_active_profile_info().name + QStringLiteral(" is watching"));
-}
-
 }  // namespace
 
 void switch_to_profile(MainWindow& window, const AppStateBox& state, int64_t profile_id) {
@@ -74,7 +57,7 @@ void switch_to_profile(MainWindow& window, const AppStateBox& state, int64_t pro
   }
   window.set_profile_picker_open(false);
   refresh_parental_settings(window, state);
-  apply_profile_switch(window, state);
+  flow_hooks().apply_profile_switch(window, state);
 }
 
 bool check_profile_at_start(MainWindow& window, const AppStateBox& state) {
@@ -193,7 +176,7 @@ void save_profile(MainWindow& window, const AppStateBox& state) {
   window.set_profile_editor_open(false);
   show_toast(window, existing ? QStringLiteral("Profile saved") : QStringLiteral("Profile added"));
   refresh_parental_settings(window, state);
-  if (existing && existing->id == active && kids != was_kids) refresh_after_change(window, state);
+  if (existing && existing->id == active && kids != was_kids) flow_hooks().refresh_after_change(window, state);
 }
 
 void delete_profile(MainWindow& window, const AppStateBox& state, int32_t row) {

@@ -9,6 +9,7 @@
 #include "main_window.h"
 #include "record_model.h"
 #include "spine/event_actions.h"
+#include "spine/flow_hooks.h"
 #include "spine/password_store.h"
 #include "spine/worker_slots.h"
 #include "sync_service/exchange.h"
@@ -174,7 +175,7 @@ void show_sync_status(MainWindow& window, const sync::SyncStatus& status) {
   SyncUiSlot& s = slot();
   if (!s.state || newest <= s.newest_seen) return;
   const int64_t before = std::exchange(s.newest_seen, newest);
-  if (before != 0) refresh_after_change(window, *s.state);
+  if (before != 0) flow_hooks().refresh_after_change(window, *s.state);
 }
 
 }  // namespace kr

@@ -31,6 +31,7 @@
 #include "spine/slots.h"
 #include "sync/sync_ui.h"
 #include "vod_ui/vod_ui.h"
+#include "wiring/flows.h"
 #include "wiring/main_ticks.h"
 #include "wiring/window_handlers.h"
 
@@ -104,9 +105,10 @@ std::vector<WiringStep> build_wiring() {
   });
   one("show_page",
       [](WiringContext& c) { c.window.on_show_page(on_window<const QString&>(c.window, c.state, &show_page)); });
-  add("playlist_callbacks",
-      {"add_playlist_submitted", "refresh_playlist_clicked", "delete_playlist", "playlist_job_progress"},
+  add("playlist_callbacks", {"add_playlist_submitted", "refresh_playlist_clicked", "delete_playlist"},
       [](WiringContext& c, WiredParts&) { install_playlist_callbacks(c.window, c.state, c.player); });
+  add("playlist_job_events", {"playlist_job_progress"},
+      [](WiringContext& c, WiredParts&) { install_playlist_job_events(c.window, c.state, c.player); });
   add("rows_timer", {}, [](WiringContext& c, WiredParts& parts) {
     repeat(parts, 30'000, [weak = Weak(&c.window), state = c.state] { refresh_rows_tick(weak, state); });
   });
@@ -125,10 +127,7 @@ std::vector<WiringStep> build_wiring() {
     });
   });
   add("guide_page", {"shift_guide_time", "select_guide_programme", "watch_guide_programme", "play_guide_programme"},
-      [](WiringContext& c, WiredParts&) {
-        install_guide_page_callbacks(c.window, c.state, c.player);
-        guide_hooks().programme_recording = guide_programme_recording_state;
-      });
+      [](WiringContext& c, WiredParts&) { install_guide_page_callbacks(c.window, c.state, c.player); });
 
   // The modules' steps.
   add("films_and_series",
@@ -251,6 +250,7 @@ const std::vector<WiringStep>& main_window_wiring() {
 }
 
 WiredParts wire_main_window(WiringContext& context) {
+  install_module_hooks();
   WiredParts parts;
   for (const WiringStep& step : main_window_wiring()) step.run(context, parts);
   return parts;

@@ -21,6 +21,7 @@
 #include "spine/worker_slots.h"
 #include "support/db_fixture.h"
 #include "support/temp_dir.h"
+#include "wiring/flows.h"
 
 namespace kr {
 namespace {

@@ -12,6 +12,7 @@
 #include "playlists/test_playlist_fixture.h"
 #include "record_model.h"
 #include "support/fake_xtream.h"
+#include "wiring/flows.h"
 
 namespace kr {
 namespace {

@@ -22,6 +22,7 @@
 #include "spine/worker_slots.h"
 #include "support/fake_player.h"
 #include "support/temp_dir.h"
+#include "wiring/flows.h"
 
 namespace kr::test {
 
@@ -46,6 +47,7 @@ class PlaylistUiTest : public ::testing::Test {
     set_main_handback(handback_);
     set_main_workers(&workers_);
     install_playlist_callbacks(window_, state_, player_);
+    install_playlist_job_events(window_, state_, player_);
   }
 
   void TearDown() override {

@@ -5,6 +5,8 @@
 #include <QGuiApplication>
 #include <QQuickWindow>
 
+#include "wiring/flows.h"
+
 Q_IMPORT_QML_PLUGIN(KorvantePlugin)
 
 int main(int argc, char** argv) {
@@ -13,5 +15,7 @@ int main(int argc, char** argv) {
   // No OpenGL on the offscreen platform: the window tests draw with the software renderer.
   QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
   QGuiApplication app(argc, argv);
+  // The modules' hooks, as the program fills them when it wires its window.
+  kr::install_module_hooks();
   return RUN_ALL_TESTS();
 }

@@ -5,6 +5,7 @@
 #include "record_model.h"
 #include "support/fake_xtream.h"
 #include "vod/vod_fixture.h"
+#include "wiring/flows.h"
 
 namespace kr::test {
 namespace {

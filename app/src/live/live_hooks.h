@@ -1,0 +1,34 @@
+#pragma once
+// What the live module asks of the modules above it, filled in when the program is wired up. UI thread only.
+
+#include <QString>
+#include <functional>
+#include <string>
+
+#include "db/channels.h"
+#include "playback/player.h"
+#include "spine/app_state.h"
+#include "spine/pin_modes.h"
+
+namespace kr {
+
+class MainWindow;
+
+struct LiveHooks {
+  // Whether a recording of the channel is running; an empty hook answers no.
+  std::function<bool(const AppStateBox&, const Channel&)> channel_recording;
+  // The channel menu's "custom", "multiview" and "lock" (the lock through the parental PIN).
+  std::function<void(MainWindow&, const AppStateBox&, const Channel&)> open_custom_recording;
+  std::function<void(MainWindow&, const AppStateBox&, const Channel&)> open_multiview;
+  std::function<void(MainWindow&, const AppStateBox&, const std::string& channel_ref, bool was_locked)>
+      toggle_channel_lock;
+  // Runs the action now, or after the parental PIN.
+  std::function<void(MainWindow&, const AppStateBox&, const QString& prompt, bool always_ask, PinAction)>
+      require_parental_pin;
+  // A programme from the archive plays as on-demand playback does.
+  std::function<void(MainWindow&, const AppStateBox&, Player&, const std::string& url, const std::string& title)>
+      play_on_demand;
+};
+LiveHooks& live_hooks();
+
+}  // namespace kr

@@ -1,0 +1,21 @@
+#pragma once
+// The flows that step through several modules live in the wiring, above all of them. A module below that
+// starts one calls it through these, filled in when the program is wired up. UI thread only.
+
+#include <functional>
+
+#include "spine/app_state.h"
+
+namespace kr {
+
+class MainWindow;
+
+struct FlowHooks {
+  // After a profile, playlist or library change: both lists, then the open page.
+  std::function<void(MainWindow&, const AppStateBox&)> refresh_after_change;
+  // The active profile changed: what belonged to the last one goes, the new one's lists and channel show.
+  std::function<void(MainWindow&, const AppStateBox&)> apply_profile_switch;
+};
+FlowHooks& flow_hooks();
+
+}  // namespace kr

@@ -1,0 +1,151 @@
+#include "wiring/flows.h"
+
+#include <QPointer>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "db/playlists.h"
+#include "extras/extras_ui.h"
+#include "guide/guide_page.h"
+#include "live/channel_list.h"
+#include "live/live_hooks.h"
+#include "live/tuning.h"
+#include "main_window.h"
+#include "multiview/multiview.h"
+#include "playlists/playlist_form.h"
+#include "playlists/playlist_jobs_ui.h"
+#include "profiles/guards.h"
+#include "profiles/pin_prompt.h"
+#include "recordings/recordings_ui.h"
+#include "search/search_ui.h"
+#include "spine/event_actions.h"
+#include "spine/flow_hooks.h"
+#include "spine/password_store.h"
+#include "spine/secrets_ui.h"
+#include "spine/slots.h"
+#include "vod/vod_page.h"
+#include "vod/vod_playback.h"
+
+namespace kr {
+
+void refresh_after_change(MainWindow& window, const AppStateBox& state) {
+  refresh_groups(window, state, true);
+  refresh_channel_list(window, state);
+  // The open films or series page is built again for what the library and profile now allow; the open
+  // search page reads its recent searches again without running its query.
+  const QString page = window.get_current_page();
+  if (page == QLatin1String("films") || page == QLatin1String("series")) {
+    switch_vod_kind(window, state, page == QLatin1String("series"));
+  } else if (page == QLatin1String("search")) {
+    search_page_opened(window, state);
+  }
+}
+
+// Resets what belongs to the profile that was active, and shows the new one's lists and last channel.
+void apply_profile_switch(MainWindow& window, const AppStateBox& state) {
+  {
+    auto s = state->write();
+    s->selected_group_row = 0;
+    s->find_text.clear();
+  }
+  // The films and series page is built again for the new profile, whose kids filter may hide categories.
+  clear_vod_page(state);
+  window.set_channel_finder_text(QString());
+  window.set_vod_filter_text(QString());
+  window.set_search_query_text(QString());
+  reset_search_for_profile(window, state);
+  refresh_after_change(window, state);
+  if (auto player = main_player()) resume_last_channel(window, state, *player);
+  show_toast(window, window.get_active_profile_info().name + QStringLiteral(" is watching"));
+}
+
+void on_playlist_job_event(MainWindow& window, const AppStateBox& state, const std::shared_ptr<Player>& player,
+                           const QString& status, const QString& text, int32_t playlist_id) {
+  if (status == QStringLiteral("step")) {
+    window.set_update_status_text(text);
+    window.set_update_running(true);
+    window.set_update_failed(false);
+    return;
+  }
+  if (status == QStringLiteral("created") || status == QStringLiteral("created-plain")) {
+    if (window.get_sign_in_needed()) set_sign_in_playlist_id(playlist_id);
+    std::optional<std::string> secret;
+    {
+      auto s = state->write();
+      secret = std::exchange(s->pending_playlist_password, std::nullopt);
+    }
+    // The keyring may ask the person for its own password first; the update goes on meanwhile.
+    if (secret && status == QStringLiteral("created")) save_secret_from_ui(window, playlist_id, std::move(*secret));
+    refresh_playlist_rows(window, state);
+    return;
+  }
+  if (status == QStringLiteral("done")) {
+    window.set_update_status_text(text);
+    window.set_update_running(false);
+    window.set_update_failed(false);
+    window.set_add_playlist_open(false);
+    set_sign_in_playlist_id(std::nullopt);
+    if (window.get_sign_in_needed()) {
+      window.set_sign_in_needed(false);
+      window.set_current_page(QStringLiteral("live"));
+    }
+    refresh_playlist_rows(window, state);
+    // The open page too: a films grid keeps the row ids of the list it showed.
+    refresh_after_change(window, state);
+    bool idle_with_channels = false;
+    {
+      auto s = state->read();
+      idle_with_channels = !s->current_channel && s->channels_shown && !s->channels_shown->empty();
+    }
+    if (idle_with_channels && player) tune_channel(window, state, *player, 0);
+    start_next_queued_update(window, state);
+    return;
+  }
+  // "failed", and any status this handler does not know.
+  {
+    auto s = state->write();
+    s->pending_playlist_password.reset();
+  }
+  if (auto added = take_sign_in_playlist_id()) {
+    {
+      auto s = state->write();
+      (void)remove_playlist(s->db, *added);
+    }
+    delete_playlist_password(*added);
+  }
+  window.set_update_status_text(text);
+  window.set_update_running(false);
+  window.set_update_failed(true);
+  refresh_playlist_rows(window, state);
+  start_next_queued_update(window, state);
+}
+
+void install_playlist_job_events(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player) {
+  QPointer<MainWindow> weak(&window);
+  window.on_playlist_job_progress([weak, state, player](QString status, QString text, int id) {
+    if (weak) on_playlist_job_event(*weak, state, player, status, text, id);
+  });
+}
+
+void install_module_hooks() {
+  FlowHooks& flows = flow_hooks();
+  flows.refresh_after_change = refresh_after_change;
+  flows.apply_profile_switch = apply_profile_switch;
+
+  guide_hooks().programme_recording = guide_programme_recording_state;
+
+  LiveHooks& live = live_hooks();
+  live.channel_recording = [](const AppStateBox& state, const Channel& channel) {
+    return active_recording_for_channel(state, channel).has_value();
+  };
+  live.open_custom_recording = open_custom_recording;
+  live.open_multiview = [](MainWindow& window, const AppStateBox& state, const Channel& channel) {
+    open_multiview(window, state, channel);
+  };
+  live.toggle_channel_lock = toggle_channel_row_lock;
+  live.require_parental_pin = require_parental_pin;
+  live.play_on_demand = play_on_demand;
+}
+
+}  // namespace kr

@@ -1,0 +1,28 @@
+#pragma once
+// The flows that step through several modules, and the hooks by which the modules below start them. Each
+// flow lives here, above everything it coordinates.
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+#include "playback/player.h"
+#include "spine/app_state.h"
+
+namespace kr {
+
+class MainWindow;
+
+// After a profile, playlist or library change: both lists, then the open page.
+void refresh_after_change(MainWindow& window, const AppStateBox& state);
+// Resets what belongs to the profile that was active, and shows the new one's lists and last channel.
+void apply_profile_switch(MainWindow& window, const AppStateBox& state);
+// Handler of `playlist_job_progress`. `player` may be null (then "done" tunes nothing).
+void on_playlist_job_event(MainWindow& window, const AppStateBox& state, const std::shared_ptr<Player>& player,
+                           const QString& status, const QString& text, int32_t playlist_id);
+void install_playlist_job_events(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player);
+
+// Fills the modules' hooks: the flows above, and what the guide and live modules ask of those above them.
+void install_module_hooks();
+
+}  // namespace kr
