@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Lists the include arrows between the folders of app/src and checks them against an order of floors.
 
-Prints every folder-to-folder arrow, the cycles among the folders, and each include that runs up the
-order (file:line), and checks that core/ includes nothing of app/ or ui/. Exits 1 on any upward include
-or any core include of app/ or ui/; with --report it only prints.
+The floors are read from the README's layout list: a folder includes only folders on floors below its
+own. Prints every folder-to-folder arrow, the cycles among the folders, and each include that runs up
+or across the floors (file:line), and checks that core/ includes nothing of app/ or ui/. Exits 1 on any
+such include, a cycle, a folder on no floor, or a core include of app/ or ui/; with --report it only
+prints.
 
 An include names a folder of app/src when the file it names exists there (core/src has folders of the
 same names, such as search/ and ads/, so the name alone does not tell).
@@ -19,23 +21,38 @@ ROOT = Path(__file__).resolve().parent.parent
 APP = ROOT / "app" / "src"
 CORE = ROOT / "core" / "src"
 UI = ROOT / "ui"
+README = ROOT / "README.md"
 
-# From the floor up; a folder may include its own floor and the floors below. Folders on one floor
-# may include each other only if they form no cycle.
-ORDER = [
-    ["spine"],
-    ["playback", "images", "keys"],
-    ["guide"],
-    ["live"],
-    ["playlists", "sync", "general"],
-    ["vod"],
-    ["multiview", "search", "ads", "vod_ui"],
-    ["profiles", "downloads"],
-    ["recordings", "extras"],
-    ["backup"],
-    ["wiring"],
-    ["main"],
-]
+
+def set_root(root):
+    """Checks another checkout (the tests' small trees)."""
+    global ROOT, APP, CORE, UI, README
+    ROOT = Path(root).resolve()
+    APP, CORE, UI, README = ROOT / "app" / "src", ROOT / "core" / "src", ROOT / "ui", ROOT / "README.md"
+
+# A floor of the README's layout list: "  3. `guide/`, which uses …" or "  2. `playback/`, `images/`, …".
+FLOOR = re.compile(r"^\s*(\d+)\.\s+(`[a-z_]+/`(?:,\s*`[a-z_]+/`)*)")
+
+
+def read_floors():
+    """The app/src floors as the README writes them, from the floor up: [[folder, …], …]."""
+    readme = README
+    text = readme.read_text(encoding="utf-8")
+    start = text.find("- `app/src/`:")
+    if start < 0:
+        raise SystemExit(f"{readme}: no `app/src/` entry in the layout section")
+    end = text.find("\n- ", start + 1)
+    floors = []
+    for line in text[start:end].splitlines():
+        m = FLOOR.match(line)
+        if m:
+            if int(m.group(1)) != len(floors) + 1:
+                raise SystemExit(f"{readme}: floor {m.group(1)} follows floor {len(floors)}")
+            floors.append(re.findall(r"`([a-z_]+)/`", m.group(2)))
+    if not floors:
+        raise SystemExit(f"{readme}: the `app/src/` entry lists no floors")
+    return floors
+
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 SOURCES = (".h", ".cpp", ".hpp", ".inc")
@@ -130,10 +147,13 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--report", action="store_true", help="print only; always exit 0")
     parser.add_argument("--quiet", action="store_true", help="print only the upward includes and the counts")
+    parser.add_argument("--root", help="the checkout to check (default: this one)")
     args = parser.parse_args()
+    if args.root:
+        set_root(args.root)
 
     folders = sorted(p.name for p in APP.iterdir() if p.is_dir())
-    floor = {name: i for i, names in enumerate(ORDER) for name in names}
+    floor = {name: i for i, names in enumerate(read_floors()) for name in names}
     unplaced = [f for f in folders if f not in floor]
 
     found = arrows()
@@ -152,11 +172,12 @@ def main():
 
     upward = []
     for (a, b), where in sorted(found.items()):
-        if a in floor and b in floor and floor[b] > floor[a]:
+        if a in floor and b in floor and floor[b] >= floor[a]:
             upward.extend((a, b, *w) for w in where)
-    print(f"== includes up the order ({len(upward)})")
+    print(f"== includes up or across the floors ({len(upward)})")
     for a, b, path, number, name in upward:
-        print(f"{path}:{number}: {a} includes {name} ({b} is above)")
+        where = "above" if floor[b] > floor[a] else "on the same floor"
+        print(f"{path}:{number}: {a} includes {name} ({b} is {where})")
     clean = [f for f in folders if f in floor and not any(u[0] == f for u in upward)]
     print(f"clean: {' '.join(clean)}")
     if unplaced:

@@ -1,0 +1,98 @@
+#!/usr/bin/env python3
+"""The layer check on small trees: what it lets through, what it refuses, and where it says the fault is."""
+
+import subprocess
+import sys
+import tempfile
+import unittest
+from pathlib import Path
+
+SCRIPT = Path(__file__).resolve().parents[2] / "tools" / "check_layers.py"
+
+README = """# A program
+
+## How the code is laid out
+
+- `core/src/`: the library.
+- `app/src/`: the application, on floors. From the floor up:
+  1. `base/`, which uses only `core/`: the state.
+  2. `lists/`, `player/`, which use `base/`:
+     - `lists/`: the lists.
+  3. `top/`, which uses everything.
+- `ui/`: the screens.
+"""
+
+
+def tree(root, files, readme=README):
+    (root / "README.md").write_text(readme, encoding="utf-8")
+    for name, text in files.items():
+        path = root / name
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_text(text, encoding="utf-8")
+
+
+def run(root):
+    done = subprocess.run([sys.executable, str(SCRIPT), "--root", str(root), "--quiet"], capture_output=True,
+                          text=True, check=False)
+    return done.returncode, done.stdout + done.stderr
+
+
+BASE = {
+    "app/src/base/state.h": "#pragma once\n",
+    "app/src/lists/lists.h": '#pragma once\n#include "base/state.h"\n',
+    "app/src/player/player.h": '#pragma once\n#include "base/state.h"\n',
+    "app/src/top/main.cpp": '#include "lists/lists.h"\n#include "player/player.h"\n',
+    "core/src/db/db.h": "#pragma once\n#include <string>\n",
+    # A core folder that shares its name with no app folder, and one that does.
+    "core/src/search/find.h": "#pragma once\n",
+    "ui/src/window.h": "#pragma once\n",
+}
+
+
+class CheckLayers(unittest.TestCase):
+    def test_cases(self):
+        cases = [
+            # (what, extra files, exit code, a line the output must hold)
+            ("a tree that keeps its floors", {}, 0, "includes up or across the floors (0)"),
+            ("an include up the floors", {"app/src/base/state.cpp": '#include "base/state.h"\n\n#include "lists/lists.h"\n'},
+             1, "app/src/base/state.cpp:3: base includes lists/lists.h (lists is above)"),
+            ("an include across one floor", {"app/src/lists/more.cpp": '#include "player/player.h"\n'},
+             1, "app/src/lists/more.cpp:1: lists includes player/player.h (player is on the same floor)"),
+            ("a folder on no floor", {"app/src/extra/x.h": "#pragma once\n"}, 1, "folders in no floor: extra"),
+            ("core including the application", {"core/src/db/bad.cpp": '#include "lists/lists.h"\n'},
+             1, "core/src/db/bad.cpp:1: includes lists/lists.h"),
+            ("core including the window interface", {"core/src/db/ui.cpp": '#include "window.h"\n'},
+             1, "core/src/db/ui.cpp:1: includes window.h"),
+            ("a core header named like no app file", {"app/src/base/find.cpp": '#include "search/find.h"\n'},
+             0, "includes up or across the floors (0)"),
+        ]
+        for what, extra, code, line in cases:
+            with self.subTest(what), tempfile.TemporaryDirectory() as d:
+                tree(Path(d), {**BASE, **extra})
+                got, out = run(Path(d))
+                self.assertEqual(got, code, out)
+                self.assertIn(line, out)
+
+    def test_a_cycle_is_named_and_fails(self):
+        with tempfile.TemporaryDirectory() as d:
+            tree(Path(d), {**BASE, "app/src/player/a.cpp": '#include "top/main.h"\n', "app/src/top/main.h": "\n",
+                           "app/src/top/b.cpp": '#include "player/player.h"\n'})
+            got, out = run(Path(d))
+            self.assertEqual(got, 1, out)
+            self.assertIn("2 folders: player top", out)
+
+    def test_floors_out_of_order_or_missing_stop_the_check(self):
+        for what, readme, line in [
+            ("a floor skipped", README.replace("  3. `top/`", "  4. `top/`"), "floor 4 follows floor 2"),
+            ("no floors", README.replace("1. `base/`", "`base/`").replace("2. `lists/`", "`lists/`")
+             .replace("3. `top/`", "`top/`"), "lists no floors"),
+        ]:
+            with self.subTest(what), tempfile.TemporaryDirectory() as d:
+                tree(Path(d), BASE, readme)
+                got, out = run(Path(d))
+                self.assertNotEqual(got, 0, out)
+                self.assertIn(line, out)
+
+
+if __name__ == "__main__":
+    unittest.main()
