@@ -30,6 +30,7 @@
 #include "spine/event_actions.h"
 #include "support/temp_dir.h"
 #include "theme.h"
+#include "wiring/flows.h"
 
 Q_IMPORT_QML_PLUGIN(KorvantePlugin)
 
@@ -96,6 +97,7 @@ int main(int argc, char** argv) {
   kr::Theme theme(nullptr);
   kr::AdSlots ads(nullptr);
   kr::MainWindow window(nullptr);
+  kr::install_module_hooks();
   kr::install_guide_matching(window, state);
   QQmlEngine engine;
   engine.addImportPath(QStringLiteral("qrc:/qt/qml"));

@@ -38,6 +38,7 @@
 #include "spine/slots.h"
 #include "spine/worker_slots.h"
 #include "support/temp_dir.h"
+#include "wiring/flows.h"
 
 Q_IMPORT_QML_PLUGIN(KorvantePlugin)
 
@@ -129,6 +130,7 @@ int main(int argc, char** argv) {
   state->write()->guide_start_ms = kr::initial_guide_start_ms(kr::now_ms());
   kr::refresh_groups(window, state, true);
   kr::refresh_channel_list(window, state);
+  kr::install_module_hooks();
   kr::install_guide_page_callbacks(window, state, player);
   window.set_sign_in_needed(false);
   FrameCounter counter(quick);

@@ -47,6 +47,7 @@
 #include "spine/slots.h"
 #include "spine/worker_slots.h"
 #include "support/temp_dir.h"
+#include "wiring/flows.h"
 #include "wiring/main_ticks.h"
 
 Q_IMPORT_QML_PLUGIN(KorvantePlugin)
@@ -272,6 +273,7 @@ int main(int argc, char** argv) {
     t->start(ms);
     timers.push_back(std::move(t));
   };
+  kr::install_module_hooks();
   kr::install_tuning_callbacks(window, state, player);
   repeat(1'000, [weak, state, player] {
     if (weak) kr::playback_watchdog_tick(*weak, state, *player, Clock::now());
