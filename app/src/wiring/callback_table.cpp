@@ -23,7 +23,6 @@
 #include "playlists/playlist_handlers.h"
 #include "playlists/playlists_ui.h"
 #include "profiles/profile_actions.h"
-#include "recordings/recordings_page.h"
 #include "recordings/recordings_ui.h"
 #include "search/search_ui.h"
 #include "spine/event_actions.h"
@@ -31,6 +30,7 @@
 #include "sync/sync_ui.h"
 #include "vod_ui/vod_ui.h"
 #include "wiring/main_ticks.h"
+#include "wiring/recordings_page.h"
 #include "wiring/window_handlers.h"
 
 namespace kr {
