@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "base/clock.h"
-#include "downloads/vod_handoff.h"
 #include "live/stream_resolution.h"
 #include "main_window.h"
 #include "record/record_files.h"
@@ -17,6 +16,7 @@
 #include "spine/slots.h"
 #include "spine/worker_slots.h"
 #include "stalker/links.h"
+#include "vod/vod_handoff.h"
 #include "vod/vod_playback.h"
 
 namespace kr {

@@ -8,7 +8,6 @@
 #include "db/playlists.h"
 #include "db/settings.h"
 #include "db/vod.h"
-#include "downloads/vod_handoff.h"
 #include "guide/guide_model.h"
 #include "guide/guide_page.h"
 #include "guide/programme_times.h"
@@ -25,6 +24,7 @@
 #include "spine/slots.h"
 #include "spine/worker_slots.h"
 #include "stalker/vod.h"
+#include "vod/vod_handoff.h"
 #include "xtream/client.h"
 #include "xtream/details.h"
 

@@ -6,7 +6,6 @@
 
 #include "base/clock.h"
 #include "db/settings.h"
-#include "downloads/vod_handoff.h"
 #include "guide/guide_model.h"
 #include "guide/guide_page.h"
 #include "guide/programme_times.h"
@@ -26,6 +25,7 @@
 #include "spine/slots.h"
 #include "spine/worker_slots.h"
 #include "stalker/links.h"
+#include "vod/vod_handoff.h"
 #include "vod/vod_playback.h"
 
 namespace kr {

@@ -24,7 +24,6 @@
 #include "playlists/playlist_handlers.h"
 #include "playlists/playlists_ui.h"
 #include "profiles/profile_actions.h"
-#include "recordings/recordings_page.h"
 #include "recordings/recordings_ui.h"
 #include "search/search_ui.h"
 #include "spine/event_actions.h"
@@ -33,6 +32,7 @@
 #include "vod_ui/vod_ui.h"
 #include "wiring/flows.h"
 #include "wiring/main_ticks.h"
+#include "wiring/recordings_page.h"
 #include "wiring/window_handlers.h"
 
 namespace kr {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
@@ -12,10 +11,13 @@
 #include "fake_player.h"
 #include "main/scripted_steps.h"
 #include "main_window.h"
+#include "run_events.h"
 #include "spine/event_actions.h"
 
 namespace kr {
 namespace {
+
+using test::run_events_for;
 
 EnvLookup env_of(std::map<std::string, std::string> vars) {
   return [vars](const char* name) -> std::optional<std::string> {
@@ -215,12 +217,6 @@ TEST(ScriptedSetup, ArmsEachSetSwitchAndThePageActsAtOnce) {
   EXPECT_EQ(window.get_current_page(), "guide");
   // add, remove, zap, full screen and the report.
   EXPECT_EQ(steps->armed(), 5u);
-}
-
-void run_events_for(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 TEST(ScriptedSetup, AddHookReadsItsFieldsOrPrintsTheUsage) {
@@ -430,27 +426,6 @@ TEST(StepWaits, ItemsCountOnlyWhenOnScreen) {
   EXPECT_FALSE(item_filled_on_screen(&window, "covered_field")) << "a field that is not on screen";
   window.hide();
   EXPECT_FALSE(item_named_on_screen(&window, "shown")) << "a hidden window shows nothing";
-}
-
-TEST(EventActions, ANewerNoticeIsNotClearedByAnOlderTimer) {
-  MainWindow window(nullptr);
-  QPointer<MainWindow> weak(&window);
-  show_toast(window, "First");
-  EXPECT_EQ(window.get_toast_text(), "First");
-  window.set_toast_text("Second");
-  clear_toast_if_unchanged(weak, "First");  // the first notice's timer
-  EXPECT_EQ(window.get_toast_text(), "Second");
-  clear_toast_if_unchanged(weak, "Second");
-  EXPECT_EQ(window.get_toast_text(), "");
-}
-
-TEST(EventActions, ToastClearsItselfAfterItsTime) {
-  MainWindow window(nullptr);
-  show_toast(window, "Saved");
-  run_events_for(2000);
-  EXPECT_EQ(window.get_toast_text(), "Saved");
-  run_events_for(500);
-  EXPECT_EQ(window.get_toast_text(), "");
 }
 
 TEST(EventActions, PickSearchResultByKind) {

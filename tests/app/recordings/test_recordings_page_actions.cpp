@@ -13,8 +13,8 @@
 #include "extras/extras_ui.h"
 #include "recordings/folder_access.h"
 #include "recordings/recording_rows.h"
-#include "recordings/recordings_page.h"
 #include "recordings_fixture.h"
+#include "wiring/recordings_page.h"
 
 namespace kr::test {
 namespace {

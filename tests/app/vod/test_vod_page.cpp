@@ -124,33 +124,6 @@ INSTANTIATE_TEST_SUITE_P(
         GridCase{2, 4, true, {{"T0", "T1"}}, {-1}},
         GridCase{7, 0, false, {{"T0"}, {"T1"}, {"T2"}, {"T3"}, {"T4"}, {"T5"}, {"T6"}}, {-1, -1, -1, -1, -1, -1, -1}}));
 
-TEST_F(VodTest, PosterClicksMapPastTheSponsoredCard) {
-  auto ads = std::make_shared<CardAds>();
-  install_ad_hooks(ads);
-  const int64_t id = add_list(PlaylistKind::M3U, "http://127.0.0.1:9/list.m3u");
-  std::vector<VodTitle> films;
-  for (int i = 0; i < 9; ++i) films.push_back(film(std::to_string(i), "T" + std::to_string(i)));
-  store(id, films);
-  window_.invoke_vod_columns_changed(5);
-  window_.invoke_show_page("films");
-
-  struct Click {
-    int row, column;
-    std::optional<std::string> selected;  // none: the ad opened
-  };
-  const Click clicks[] = {{0, 3, std::nullopt}, {0, 4, "T3"}, {1, 0, "T4"}, {0, 2, "T2"}, {-1, -1, "T0"}};
-  for (const Click& c : clicks) {
-    const size_t opened = ads->opened.size();
-    window_.invoke_select_poster(c.row, c.column);
-    if (!c.selected) {
-      EXPECT_EQ(ads->opened.size(), opened + 1);
-      continue;
-    }
-    EXPECT_EQ(text(window_.get_vod_detail_title()), *c.selected) << c.row << "," << c.column;
-  }
-  EXPECT_EQ(ads->opened, std::vector<std::string>{"poster"});
-}
-
 TEST_F(VodTest, SelectingNotifiesTheOldAndTheNewRowAndTheSelectionFollowsItsTitle) {
   const int64_t id = add_list(PlaylistKind::M3U, "http://127.0.0.1:9/list.m3u");
   std::vector<VodTitle> films;

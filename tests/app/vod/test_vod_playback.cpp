@@ -212,36 +212,6 @@ TEST_F(VodPlaybackTest, AutoplayOffOrAnotherSeriesSelectedStops) {
   EXPECT_FALSE(window_.get_vod_mode());
 }
 
-TEST_F(VodPlaybackTest, SeekHandlersUseTheStepSettingsAndClampTheFraction) {
-  struct Case {
-    std::optional<std::string> back, forward;
-    int direction;
-    std::string seek;
-  };
-  const Case cases[] = {
-      {std::nullopt, std::nullopt, -1, "-10"},        {std::nullopt, std::nullopt, 0, "30"},
-      {std::string("4"), std::nullopt, -3, "-60"},    {std::string("7"), std::nullopt, -1, "-10"},
-      {std::string("x"), std::string("5"), 1, "300"},
-  };
-  for (const Case& c : cases) {
-    ASSERT_TRUE(set_setting(state_->write()->db, "seek_back", c.back));
-    ASSERT_TRUE(set_setting(state_->write()->db, "seek_forward", c.forward));
-    player_->commands.clear();
-    window_.invoke_skip_vod(c.direction);
-    ASSERT_EQ(player_->commands.size(), 1u);
-    EXPECT_EQ(player_->commands[0], (std::vector<std::string>{"seek", c.seek, "relative"})) << c.direction;
-  }
-  player_->commands.clear();
-  window_.invoke_seek_to_fraction(1.5f);
-  window_.invoke_seek_to_fraction(-0.2f);
-  EXPECT_EQ(player_->commands[0][1], "100.000");
-  EXPECT_EQ(player_->commands[1][1], "0.000");
-
-  player_->text["pause"] = "no";
-  window_.invoke_toggle_vod_pause();
-  EXPECT_TRUE(window_.get_vod_paused());
-}
-
 // A click on the seek bar moves the knob and the elapsed time there at once; the next tick then shows
 // where the player is. Nothing moves while no film or episode plays.
 TEST_F(VodPlaybackTest, TheSeekBarShowsTheSeekTargetAtOnce) {

@@ -1,4 +1,4 @@
-#include "downloads/vod_handoff.h"
+#include "vod/vod_handoff.h"
 
 #include "main_window.h"
 #include "spine/qt_text.h"

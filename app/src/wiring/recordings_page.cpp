@@ -1,4 +1,4 @@
-#include "recordings/recordings_page.h"
+#include "wiring/recordings_page.h"
 
 #include <QObject>
 #include <QPointer>
