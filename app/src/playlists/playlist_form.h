@@ -1,7 +1,6 @@
 #pragma once
-// The add-playlist form and the playlist job's events on the window: the form's fields are checked and
-// tidied into a job request, the job's progress becomes the status line, and a new playlist's secret is
-// saved once its row exists.
+// The add-playlist form: its fields are checked and tidied into a job request, and the playlist made while
+// the sign-in screen shows is remembered until its job ends (the job's events are handled by the wiring).
 
 #include <QString>
 #include <cstdint>
