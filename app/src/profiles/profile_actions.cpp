@@ -4,19 +4,15 @@
 
 #include "base/text.h"
 #include "db/settings.h"
-#include "live/channel_list.h"
-#include "live/tuning.h"
 #include "main_window.h"
 #include "parental/pin_store.h"
 #include "profile/profile.h"
 #include "profiles/guards.h"
 #include "profiles/pin_prompt.h"
 #include "profiles/profile_rows.h"
-#include "search/search_ui.h"
 #include "spine/event_actions.h"
 #include "spine/flow_hooks.h"
 #include "spine/slots.h"
-#include "vod/vod_page.h"
 #include "vod/vod_playback.h"
 
 namespace kr {
