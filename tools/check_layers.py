@@ -30,27 +30,27 @@ def set_root(root):
     ROOT = Path(root).resolve()
     APP, CORE, UI, README = ROOT / "app" / "src", ROOT / "core" / "src", ROOT / "ui", ROOT / "README.md"
 
+
 # A floor of the README's layout list: "  3. `guide/`, which uses …" or "  2. `playback/`, `images/`, …".
 FLOOR = re.compile(r"^\s*(\d+)\.\s+(`[a-z_]+/`(?:,\s*`[a-z_]+/`)*)")
 
 
 def read_floors():
     """The app/src floors as the README writes them, from the floor up: [[folder, …], …]."""
-    readme = README
-    text = readme.read_text(encoding="utf-8")
+    text = README.read_text(encoding="utf-8")
     start = text.find("- `app/src/`:")
     if start < 0:
-        raise SystemExit(f"{readme}: no `app/src/` entry in the layout section")
+        raise SystemExit(f"{README}: no `app/src/` entry in the layout section")
     end = text.find("\n- ", start + 1)
     floors = []
     for line in text[start:end].splitlines():
         m = FLOOR.match(line)
         if m:
             if int(m.group(1)) != len(floors) + 1:
-                raise SystemExit(f"{readme}: floor {m.group(1)} follows floor {len(floors)}")
+                raise SystemExit(f"{README}: floor {m.group(1)} follows floor {len(floors)}")
             floors.append(re.findall(r"`([a-z_]+)/`", m.group(2)))
     if not floors:
-        raise SystemExit(f"{readme}: the `app/src/` entry lists no floors")
+        raise SystemExit(f"{README}: the `app/src/` entry lists no floors")
     return floors
 
 
