@@ -12,7 +12,9 @@
 #include "recordings/folder_access.h"
 #include "recordings/recordings_ui.h"
 #include "spine/event_actions.h"
+#include "spine/password_store.h"
 #include "spine/qt_text.h"
+#include "spine/secrets_ui.h"
 #include "spine/slots.h"
 #include "spine/worker_slots.h"
 #include "stalker/links.h"
@@ -230,8 +232,18 @@ void start_download(MainWindow& window, const AppStateBox& state) {
     }
   }
   if (!next) return refresh_downloads(window, state);
+  // A password the keyring has not given yet (at start, or while it asks for its own) is late, not missing:
+  // the queue goes on once it has answered.
+  const auto start_when_secret_read = [&] {
+    return retry_when_secret_read(next->playlist_id, [window = QPointer<MainWindow>(&window), state] {
+      if (window) start_download(*window, state);
+    });
+  };
+  if (is_portal_ref(next->stored_url) && !get_playlist_password(next->playlist_id) && start_when_secret_read())
+    return refresh_downloads(window, state);
   if (!is_portal_ref(next->stored_url)) {
     auto url = resolve_stream_url(state, next->stored_url, next->playlist_id);
+    if (!url && start_when_secret_read()) return refresh_downloads(window, state);
     if (!url) {
       set_row(state->write()->db, next->id, DownloadState::kFailed, next->bytes, next->total,
               std::string(kDownloadPasswordMissing));

@@ -22,6 +22,7 @@
 #include "spine/event_actions.h"
 #include "spine/password_store.h"
 #include "spine/qt_text.h"
+#include "spine/secrets_ui.h"
 #include "spine/slots.h"
 #include "spine/worker_slots.h"
 #include "stalker/links.h"
@@ -119,8 +120,18 @@ void start_due_row(MainWindow& window, const AppStateBox& state, const Recording
     if (found) channel = *found;
   }
   if (!channel) return fail_row(state, rec.id, kChannelGone);
+  // A password the keyring has not given yet is late, not missing: the row stays due and is started once
+  // the keyring has answered.
+  const auto start_when_secret_read = [&] {
+    return retry_when_secret_read(channel->playlist_id, [window = QPointer<MainWindow>(&window), state] {
+      if (window) run_recording(*window, state);
+    });
+  };
+  if (is_portal_ref(channel->stream_url) && !get_playlist_password(channel->playlist_id) && start_when_secret_read())
+    return;
   if (!is_portal_ref(channel->stream_url)) {
     auto url = resolve_stream_url(state, channel->stream_url, channel->playlist_id);
+    if (!url && start_when_secret_read()) return;
     if (!url) return fail_row(state, rec.id, kRecordingPasswordMissing);
     return begin_job(window, state, rec, *url);
   }

@@ -6,6 +6,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "db/channels.h"
+#include "db/downloads.h"
+#include "db/recordings.h"
 #include "e2e/e2e_harness.h"
 
 namespace {
@@ -108,6 +111,28 @@ TEST(KeyringRun, SignInGoesOnWhileTheKeyringAsksAndThePasswordIsSavedOnceItIsAns
     EXPECT_EQ(events, want);
   }
 
+  // A download queued and a recording due when the program closed: at the next start they wait for the
+  // keyring too, and neither is given up for a missing password.
+  int64_t download_id = 0;
+  int64_t recording_id = 0;
+  {
+    auto db = kr::open_database(dir.path() / "data" / "library.db");
+    ASSERT_TRUE(db);
+    auto first = kr::list_first_channels(*db, 1, 1);
+    ASSERT_TRUE(first && *first && !(*first)->empty());
+    const kr::Channel channel = (**first)[0];
+    const int64_t now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    auto download =
+        kr::add_download(*db, "1:film", "movie", "Film", channel.playlist_id, channel.stream_url, std::nullopt);
+    auto recording = kr::add_recording(*db, channel.playlist_id, channel.source_key, channel.name, "News", now - 60'000,
+                                       now + 600'000, kr::RecordingState::Scheduled, std::nullopt, 0, 0);
+    ASSERT_TRUE(download && recording);
+    download_id = *download;
+    recording_id = *recording;
+  }
+
   // The next start, with the keyring locked: the last channel waits for it (the window going on meanwhile)
   // and plays once it has given the password.
   SlowKeyring locked(dir.path(), "accept", dir.path() / "waiting.png", std::string("playlist-1=") + kSecret);
@@ -120,6 +145,17 @@ TEST(KeyringRun, SignInGoesOnWhileTheKeyringAsksAndThePasswordIsSavedOnceItIsAns
   run_scenario(next, dir);
   const std::vector<std::string> events = locked.events();
   EXPECT_NE(std::find(events.begin(), events.end(), "prompt answered: unlock accepted"), events.end());
+  {
+    auto db = kr::open_database(dir.path() / "data" / "library.db");
+    ASSERT_TRUE(db);
+    auto downloads = kr::list_downloads(*db);
+    auto recording = kr::get_recording(*db, recording_id);
+    ASSERT_TRUE(downloads && recording && *recording);
+    const auto download = std::ranges::find(*downloads, download_id, &kr::Download::id);
+    ASSERT_NE(download, downloads->end());
+    EXPECT_NE(download->error.value_or(""), "The password for this playlist is missing");
+    EXPECT_NE((*recording)->error.value_or(""), "The playlist's password is missing");
+  }
 
   // A backup with the passwords, asked for while the keyring is still locked, waits for it rather than
   // leaving the password out.
