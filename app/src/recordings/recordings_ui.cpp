@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QStandardPaths>
+#include <algorithm>
 #include <ctime>
 
 #include "base/clock.h"
@@ -279,8 +280,9 @@ std::unique_ptr<QTimer> recover_recordings(MainWindow& window, const AppStateBox
           set_state(s->db, r.id, RecordingState::Failed, std::string("Interrupted when the app closed"));
         }
         if (now_ms() < padded_end(r))
-          (void)add_recording(s->db, r.playlist_id, r.channel_key, r.channel_name, r.title, now_ms(), r.end_ms,
-                              RecordingState::Scheduled, std::nullopt, 0, r.padding_after_min);
+          (void)add_recording(s->db, r.playlist_id, r.channel_key, r.channel_name, r.title,
+                              std::min(now_ms(), r.end_ms), r.end_ms, RecordingState::Scheduled, std::nullopt, 0,
+                              r.padding_after_min);
       }
     }
   }

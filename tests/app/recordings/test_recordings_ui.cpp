@@ -95,6 +95,20 @@ TEST_F(RecordingsTest, AnInterruptedRecordingSaysWhenItStoppedAndGoesOnUntilItsE
   settle_jobs();
 }
 
+// A restart inside the minutes recorded after the programme's end goes on for those minutes only: the new
+// row starts at the programme's end, never after it.
+TEST_F(RecordingsTest, ARestartInTheAfterPaddingGoesOnFromTheEnd) {
+  set_now_ms_for_tests(kNow);
+  const int64_t id = add(news_, kNow - kHour, kNow - 60'000, RecordingState::Recording, std::nullopt, 0, 5);
+  auto timer = recover_recordings(window_, state_, player_);
+  ASSERT_EQ(rows().size(), 2u);
+  const Recording rest = rows()[0].id == id ? rows()[1] : rows()[0];
+  EXPECT_EQ(rest.start_ms, kNow - 60'000);
+  EXPECT_EQ(rest.end_ms, kNow - 60'000);
+  EXPECT_EQ(rest.padding_after_min, 5);
+  settle_jobs();
+}
+
 // A recording just played is still the player's file: the player lets go of it and the delete goes through.
 TEST_F(RecordingsTest, DeletingTheRecordingBeingPlayedStopsItAndRemovesTheFile) {
   const int64_t id = add(news_, kNow - kHour, kNow - 1000, RecordingState::Completed);
