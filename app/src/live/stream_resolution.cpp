@@ -80,8 +80,9 @@ std::optional<std::string> resolve_stream_url(const AppStateBox& state, std::str
     }
     return std::move(*link);
   }
+  // A plain address needs no account: its playlist's password is not asked of the keyring at every tune.
   std::optional<xtream::XtreamAccountRef> account;
-  if (auto playlist = find_playlist(state, playlist_id)) {
+  if (auto playlist = ref.starts_with("xtream:") ? find_playlist(state, playlist_id) : std::nullopt) {
     if (auto password = get_playlist_password(playlist_id))
       account = xtream::XtreamAccountRef{playlist->url, playlist->username.value_or(""), std::move(*password)};
   }
