@@ -27,8 +27,6 @@ struct FileDialogAsk {
 // The chosen path, none when the user cancelled, or why no dialog could be shown.
 using FileAnswer = std::expected<std::optional<std::filesystem::path>, std::string>;
 using FileAnswerDone = std::function<void(FileAnswer)>;
-// A save dialog's answer with the failure already shown to the user: none when cancelled or failed.
-using SaveAnswer = std::function<void(std::optional<std::filesystem::path>)>;
 
 // Opens the dialog over the program's main window; `done` runs once.
 void ask_file(MainWindow& window, const FileDialogAsk& ask, FileAnswerDone done);

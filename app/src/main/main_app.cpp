@@ -337,7 +337,7 @@ int run_main(int argc, char** argv) {
     std::vector<int64_t> ids;
     if (auto playlists = list_playlists(s->db))
       for (const Playlist& p : *playlists) ids.push_back(p.id);
-    read_secrets_in_background(ids);
+    load_playlist_passwords_in_background(ids);
   }
 
   // 17-18. The first lists (read on a worker, so the window is usable at once with a big library), and the

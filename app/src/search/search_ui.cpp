@@ -312,14 +312,11 @@ void update_search_images(const AppStateBox& state, SearchSession& search, const
   if (!search.results) return;
   std::shared_ptr<ImageCache> logos;
   std::shared_ptr<ImageCache> posters;
-  SharedChannelIndex index;
   {
     auto s = state->read();
     logos = s->logo_cache;
     posters = s->poster_cache;
-    index = s->channel_index;
   }
-  const std::unordered_map<int64_t, uint32_t> no_offsets;
   const SearchResults& r = *search.results;
   if (logos && search.channel_rows) {
     for (size_t i = 0; i < r.channels.size() && i < search.channel_rows->rows().size(); ++i) {
@@ -406,14 +403,11 @@ SearchSessionPtr register_search(MainWindow& window, const AppStateBox& state, s
 
   std::shared_ptr<ImageCache> logos;
   std::shared_ptr<ImageCache> posters;
-  SharedChannelIndex index;
   {
     auto s = state->read();
     logos = s->logo_cache;
     posters = s->poster_cache;
-    index = s->channel_index;
   }
-  const std::unordered_map<int64_t, uint32_t> no_offsets;
   for (const auto& cache : {logos, posters}) {
     if (!cache) continue;
     cache->on_image_loaded([weak_state, weak_search](const std::string& url) {

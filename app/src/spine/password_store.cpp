@@ -374,6 +374,8 @@ void clear_password_cache_for_tests() {
   cache().clear();
   generations().clear();
   answered().clear();
+  lookups_queued().clear();
+  lookup_waiters().clear();
 }
 
 }  // namespace kr

@@ -34,8 +34,4 @@ bool retry_when_secret_read(int64_t playlist_id, std::function<void()> retry) {
   return when_playlist_password_looked_up(playlist_id, [handback, retry = std::move(retry)] { handback->post(retry); });
 }
 
-void read_secrets_in_background(const std::vector<int64_t>& playlist_ids) {
-  load_playlist_passwords_in_background(playlist_ids);
-}
-
 }  // namespace kr

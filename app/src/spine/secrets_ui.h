@@ -29,7 +29,4 @@ void save_secret_from_ui(MainWindow& window, int64_t playlist_id, std::string se
 // thread once the store has answered (while the window exists).
 bool retry_when_secret_read(int64_t playlist_id, std::function<void()> retry);
 
-// Start-up: reads the secrets of these playlists in the background, so that tuning finds them in memory.
-void read_secrets_in_background(const std::vector<int64_t>& playlist_ids);
-
 }  // namespace kr
