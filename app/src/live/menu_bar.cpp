@@ -7,12 +7,9 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include <QGuiApplication>
-#include <QQmlEngine>
 #include <QQuickWindow>
 
-#include "engine_binding.h"
-#include "main_window.h"
+#include "live/tuning.h"
 #endif
 
 namespace kr {
@@ -38,14 +35,9 @@ class Win32MenuHost : public MenuHost {
 
 // The platform window that shows this interface.
 std::unique_ptr<MenuHost> native_menu_host(MainWindow& iface) {
-  for (QWindow* w : QGuiApplication::topLevelWindows()) {
-    auto* quick = qobject_cast<QQuickWindow*>(w);
-    if (!quick || !quick->handle()) continue;
-    QQmlEngine* engine = qmlEngine(quick);
-    if (engine && engine->property(engine_binding_key("MainWindow").constData()).value<QObject*>() == &iface)
-      return std::make_unique<Win32MenuHost>(reinterpret_cast<HWND>(quick->winId()));
-  }
-  return nullptr;
+  QQuickWindow* quick = native_window_of(iface);
+  if (!quick || !quick->handle()) return nullptr;
+  return std::make_unique<Win32MenuHost>(reinterpret_cast<HWND>(quick->winId()));
 }
 #else
 std::unique_ptr<MenuHost> native_menu_host(MainWindow&) { return nullptr; }
