@@ -566,11 +566,7 @@ Result<std::vector<int64_t>> query_vod_ids(Db& db, VodKind kind, const VodView& 
   };
   // The statements of a view read one state of the library: an update's switch between the shown generation's
   // read and the rows' would leave only the lasting rows of the generation read first.
-  std::optional<sql::Transaction> snapshot;
-  if (sqlite3_get_autocommit(db.raw())) {
-    KR_TRY_ASSIGN(auto tx, sql::Transaction::begin(db));
-    snapshot.emplace(std::move(tx));
-  }
+  KR_TRY_ASSIGN(auto snapshot, begin_unless_in_transaction(db));
   if (view.kind == VodView::Kind::All && like_search(search).empty()) return all_vod_ids(db, kind, profile_id);
   // Sorting a whole catalogue is several times faster here than in SQLite's sorter, and only the newest
   // titles need their poster column.
