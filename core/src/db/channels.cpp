@@ -228,11 +228,12 @@ Status ChannelFill::take_back() {
 Status replace_channels(Db& db, int64_t playlist_id, std::span<const Channel> channels) {
   BulkWriteCache cache(db);
   ForeignKeysOff fk_off(db);
-  DiskReserve reserve(db);
   if (channels.size() >= PacedWrite::min_rows()) {
     KR_TRY_ASSIGN(const bool first, PacedWrite::has_none(db, "channels", playlist_id));
     return fill_channels(db, playlist_id, channels, first);
   }
+  // The staged road's PacedWrite keeps a reserve of its own.
+  DiskReserve reserve(db);
   KR_TRY_ASSIGN(auto tx, WriteTransaction::begin(db));
   KR_TRY_ASSIGN(const int64_t generation, shown_generation(db, "channels", playlist_id));
   KR_TRY_ASSIGN(auto indexes, IndexRebuild::drop_if_worthwhile(db, "channels", playlist_id, channels.size()));

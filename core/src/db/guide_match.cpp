@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/text.h"
+#include "db/write_transaction.h"
 
 namespace kr {
 
@@ -29,16 +30,6 @@ std::string_view drop_prefix(std::string_view text, char mark) {
   if (at == std::string_view::npos || at > 4) return text;
   if (!all_alphanumeric(trim(text.substr(0, at)))) return text;
   return text.substr(at + 1);
-}
-
-// A transaction of our own unless the caller already holds one.
-Result<std::optional<sql::Transaction>> begin_unless_in_transaction(Db& db) {
-  std::optional<sql::Transaction> tx;
-  if (sqlite3_get_autocommit(db.raw()) != 0) {
-    KR_TRY_ASSIGN(auto t, sql::Transaction::begin(db));
-    tx.emplace(std::move(t));
-  }
-  return tx;
 }
 
 Status commit_if_own(std::optional<sql::Transaction>& tx) {

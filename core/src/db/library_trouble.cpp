@@ -44,6 +44,10 @@ bool is_library_busy(const CoreError& error) {
   return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
 
+bool is_disk_full(const CoreError& error) {
+  return error.kind() == CoreError::Kind::Database && (error.db_code() & 0xff) == SQLITE_FULL;
+}
+
 LibraryOpenFailure library_open_failure(const std::filesystem::path& file, const CoreError& error) {
   const Cause cause = cause_of(error);
   return {"KORVANTE could not open its library",

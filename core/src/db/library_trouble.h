@@ -13,6 +13,9 @@ namespace kr {
 // Another connection, in this process or another, holds the lock the write needed.
 bool is_library_busy(const CoreError& error);
 
+// The disk (or the library's size limit) had no room for the write.
+bool is_disk_full(const CoreError& error);
+
 // The library could not be opened at start: names the file and the reason, and says what the person can
 // do. The file itself is never changed by the attempt.
 struct LibraryOpenFailure {

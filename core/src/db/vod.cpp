@@ -346,13 +346,14 @@ Status replace_vod_titles(Db& db, int64_t playlist_id, std::span<const VodTitle>
   if (kept.series) series = {}, episodes = {};
   BulkWriteCache cache(db);
   ForeignKeysOff fk_off(db);
-  DiskReserve reserve(db);
   if (films.size() + series.size() + episodes.size() >= PacedWrite::min_rows()) {
     KR_TRY_ASSIGN(const bool none, has_no_vod_titles(db, playlist_id));
     // A first fill has nothing to keep.
     const bool first = none && !kept.films && !kept.series;
     return fill_vod_titles(db, playlist_id, films, series, episodes, first, kept);
   }
+  // The staged road's PacedWrite keeps a reserve of its own.
+  DiskReserve reserve(db);
   KR_TRY_ASSIGN(auto tx, WriteTransaction::begin(db));
   KR_TRY_ASSIGN(auto film_indexes, IndexRebuild::drop_if_worthwhile(db, "movies", playlist_id, films.size()));
   KR_TRY_ASSIGN(auto series_indexes, IndexRebuild::drop_if_worthwhile(db, "series", playlist_id, series.size()));
@@ -566,11 +567,7 @@ Result<std::vector<int64_t>> query_vod_ids(Db& db, VodKind kind, const VodView& 
   };
   // The statements of a view read one state of the library: an update's switch between the shown generation's
   // read and the rows' would leave only the lasting rows of the generation read first.
-  std::optional<sql::Transaction> snapshot;
-  if (sqlite3_get_autocommit(db.raw())) {
-    KR_TRY_ASSIGN(auto tx, sql::Transaction::begin(db));
-    snapshot.emplace(std::move(tx));
-  }
+  KR_TRY_ASSIGN(auto snapshot, begin_unless_in_transaction(db));
   if (view.kind == VodView::Kind::All && like_search(search).empty()) return all_vod_ids(db, kind, profile_id);
   // Sorting a whole catalogue is several times faster here than in SQLite's sorter, and only the newest
   // titles need their poster column.

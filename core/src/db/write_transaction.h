@@ -6,6 +6,7 @@
 // playlist update failed with "database is locked" whenever the UI saved a row at that moment.
 
 #include <chrono>
+#include <optional>
 
 #include "base/error.h"
 #include "db/database.h"
@@ -36,5 +37,15 @@ class WriteTransaction {
   Db* db_;
   std::chrono::steady_clock::time_point began_;
 };
+
+// A (deferred) transaction of our own unless the caller already holds one.
+inline Result<std::optional<sql::Transaction>> begin_unless_in_transaction(Db& db) {
+  std::optional<sql::Transaction> tx;
+  if (sqlite3_get_autocommit(db.raw()) != 0) {
+    KR_TRY_ASSIGN(auto t, sql::Transaction::begin(db));
+    tx.emplace(std::move(t));
+  }
+  return tx;
+}
 
 }  // namespace kr

@@ -74,16 +74,14 @@ Result<SpooledGuide> download_guide(std::string_view url, const std::filesystem:
   FdGuard guard{fd};
 
   KR_TRY_ASSIGN(FetchStream stream, fetch_stream(url, settings));
+  SizeCappedReader capped(*stream.reader, max_bytes,
+                          "The guide is larger than " + byte_cap_text(max_bytes) + " and was not imported.");
   std::vector<char> buf(256 * 1024);
   uint64_t total = 0;
   for (;;) {
-    KR_TRY_ASSIGN(const size_t got, stream.reader->read(std::span<char>(buf.data(), buf.size())));
+    KR_TRY_ASSIGN(const size_t got, capped.read(std::span<char>(buf.data(), buf.size())));
     if (got == 0) break;
     total += got;
-    if (total > max_bytes) {
-      return fail(
-          CoreError::message("The guide is larger than " + byte_cap_text(max_bytes) + " and was not imported."));
-    }
     for (size_t done = 0; done < got;) {
       const ssize_t n = ::write(fd, buf.data() + done, got - done);
       if (n < 0) {

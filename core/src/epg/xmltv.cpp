@@ -81,7 +81,7 @@ class XmltvReader {
           break;
         case xml::Event::End:
           if (counts_.channels == 0 && counts_.programmes == 0) {
-            return fail(CoreError::not_playlist("the guide has no channels"));
+            return fail(CoreError::not_playlist(std::string(kGuideHasNoChannels)));
           }
           return std::move(counts_);
         case xml::Event::Error:

@@ -27,6 +27,8 @@ class GuideSink {
 
 // How the reader's error begins when a document stops before its end.
 inline constexpr std::string_view kGuideCutShort = "The TV guide stopped before its end";
+// The reader's error for a document without one channel or programme.
+inline constexpr std::string_view kGuideHasNoChannels = "the guide has no channels";
 
 struct XmltvRead {
   uint32_t channels = 0;    // channel elements with an id that were closed

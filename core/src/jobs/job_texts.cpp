@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "epg/xmltv.h"
 #include "http/url.h"
 #include "jobs/link_parts.h"
 #include "jobs/playlist_job.h"
@@ -83,7 +84,7 @@ std::string describe_guide_error(const CoreError& error, GuideSource source, std
   if (source == GuideSource::Portal) return "The portal has no TV guide for these channels";
   if (auto page = web_page_title_part(std::nullopt, to_valid_utf8(head)))
     return "The guide address sent a web page" + *page + " instead of a TV guide";
-  if (detail == "the guide has no channels")
+  if (detail == kGuideHasNoChannels)
     return head.empty() ? "The guide address sent an empty answer instead of a TV guide"
                         : "The TV guide at this address holds no channels and no programmes";
   return "The answer at the guide address is " + detail;

@@ -90,7 +90,7 @@ struct Job {
   }
   std::string display(const CoreError& e) const {
     if (is_library_busy(e)) return busy();
-    if (e.kind() == CoreError::Kind::Database && (e.db_code() & 0xff) == SQLITE_FULL)
+    if (is_disk_full(e))
       return existing_id ? "The disk is full, so this update could not be saved and the lists you had are kept"
                          : "The disk is full, so the playlist could not be saved";
     return display_core_error(masked(e));

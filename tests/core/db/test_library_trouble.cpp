@@ -123,8 +123,10 @@ TEST(LibraryTrouble, EveryCauseGetsItsOwnReason) {
                                  " (database: x). "))
         << text;
     EXPECT_EQ(is_library_busy(CoreError::database("x", c.code)), c.code == SQLITE_BUSY || c.code == SQLITE_LOCKED);
+    EXPECT_EQ(is_disk_full(CoreError::database("x", c.code)), c.code == SQLITE_FULL);
   }
   EXPECT_FALSE(is_library_busy(CoreError::network("database is locked")));
+  EXPECT_FALSE(is_disk_full(CoreError::message("the disk is full")));
 }
 
 }  // namespace

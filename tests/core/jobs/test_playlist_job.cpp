@@ -814,6 +814,9 @@ TEST_F(PlaylistJob, ABrokenGuideKeepsTheStoredOne) {
       {"web page with a title", "<!DOCTYPE html><html><head><title>Sign in</title></head><body>",
        " No TV guide: The guide address sent a web page (\u201cSign in\u201d) instead of a TV guide."},
       {"not XML", "Service unavailable", " No TV guide: The answer at the guide address is not an XMLTV guide ("},
+      // The reading stops at the first byte here; the page is still named from the answer's first bytes.
+      {"web page after a byte that is not UTF-8", "\xFF<html><head><title>Blocked</title></head>",
+       " No TV guide: The guide address sent a web page (\u201cBlocked\u201d) instead of a TV guide."},
   };
   test::FakeXtreamPanel panel;
   set_small_catalogue(panel);
