@@ -92,7 +92,8 @@ def type_file_name(field, name):
 
 def run_leg(pyatspi, args, work, port, steps, title, button, field, extra_env=(), unset=()):
     """Starts the program with `steps` and waits for the dialog named `title` with `field` (a (role,
-    predicate) pair) and `button`; returns (program, output, app, boxes) with the program still running."""
+    predicate) pair) and `button`; returns (program, output, errors, app, boxes) with the program still
+    running."""
     env = at.program_env(work, port, [f"KR_TEST_STEPS={steps}", "KR_SNAPSHOT=/nonexistent/korvante.png",
                                       "KR_SNAPSHOT_AFTER=900", f"HOME={work}", *extra_env], unset)
     program, out, errors, app = at.launch(pyatspi, args.program, env, args.timeout)
@@ -104,7 +105,15 @@ def run_leg(pyatspi, args, work, port, steps, title, button, field, extra_env=()
         print("\n".join(out.last(20)))
         at.stop_all((program,))
         sys.exit(f"waited {args.timeout:.0f} s for the dialog \"{title}\" with its file and \"{button}\"")
-    return program, out, app, boxes
+    return program, out, errors, app, boxes
+
+
+def fail_on_given_up_waits(errors, leg):
+    """A scripted wait that gave up means the steps ran on without what they waited for: the leg proves
+    nothing then."""
+    given_up = errors.waits_given_up()
+    if given_up:
+        sys.exit(f"in the {leg}, a scripted wait gave up:\n" + "\n".join(given_up))
 
 
 def main():
@@ -129,9 +138,9 @@ def main():
         import pyatspi
 
         # Save: the dialog proposes the dated name in the home folder; a name of our own is typed instead.
-        program, out, app, (_, field, save) = run_leg(pyatspi, args, work.name, port, "until:channels;invoke:backup-save",
-                                                      "Save a backup", "Save",
-                                                      ("text", lambda n: n.startswith("korvante-backup-")))
+        program, out, errors, app, (_, field, save) = run_leg(
+            pyatspi, args, work.name, port, "until:channels;invoke:backup-save", "Save a backup", "Save",
+            ("text", lambda n: n.startswith("korvante-backup-")))
         programs.append(program)
         type_file_name(field, "picked.json")
         click(save)
@@ -145,13 +154,14 @@ def main():
             document = json.load(f)
         if "korvante-backup" not in json.dumps(document):
             sys.exit(f"{target} is not a backup file")
+        fail_on_given_up_waits(errors, "save dialog's run")
         print(f"the save dialog wrote {target}")
         at.stop_all((program,))
 
         # Restore, in a library of its own with no playlist: the open dialog picks the file saved above.
         os.rename(os.path.join(work.name, "data"), os.path.join(work.name, "first-data"))
         # The open dialog has no name field: the file is picked in its list, as a person would.
-        program, out, app, (_, entry, open_button) = run_leg(
+        program, out, errors, app, (_, entry, open_button) = run_leg(
             pyatspi, args, work.name, port, "invoke:backup-pick", "Restore a backup", "Open",
             ("label", lambda n: n == "picked.json"), unset=("KR_XTREAM", "KR_USER", "KR_PASS"))
         programs.append(program)
@@ -160,6 +170,7 @@ def main():
         if wait_for_nodes(pyatspi, app, [("push button", lambda n: n == "Restore")], args.timeout) is None:
             print("\n".join(out.last(20)))
             sys.exit("the restore card never came after the file was picked in the open dialog")
+        fail_on_given_up_waits(errors, "open dialog's run")
         print("the open dialog picked the backup: the restore card is shown")
         return 0
     finally:
