@@ -84,10 +84,14 @@ def click(box):
     xdo("mouseup", "1")
 
 
-def type_file_name(field, name):
+def type_file_name(pyatspi, app, field, name, seconds):
+    """Types `name` over the field's text and waits until the field reads it: keys still on their way
+    when Save is clicked would save under a name half typed."""
     click(field)
     xdo("key", "ctrl+a")
     xdo("type", "--delay", "30", name)
+    if wait_for_nodes(pyatspi, app, [("text", lambda n: n == name)], seconds) is None:
+        sys.exit(f"the file name field did not read \"{name}\" within {seconds:.0f} s of typing it")
 
 
 def run_leg(pyatspi, args, work, port, steps, title, button, field, extra_env=(), unset=()):
@@ -142,7 +146,7 @@ def main():
             pyatspi, args, work.name, port, "until:channels;invoke:backup-save", "Save a backup", "Save",
             ("text", lambda n: n.startswith("korvante-backup-")))
         programs.append(program)
-        type_file_name(field, "picked.json")
+        type_file_name(pyatspi, app, field, "picked.json", args.timeout)
         click(save)
         target = os.path.join(work.name, "picked.json")
         deadline = time.monotonic() + args.timeout
