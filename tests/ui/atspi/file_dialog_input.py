@@ -22,36 +22,8 @@ import atspi_tree as at  # noqa: E402
 
 def nodes_with_places(pyatspi, app):
     """(role, name, (x, y, w, h) on the screen) of every node, the text of a field as its name."""
-    found = []
-
-    def walk(acc, depth):
-        try:
-            role, name, count = acc.getRoleName(), acc.name or "", acc.childCount
-        except Exception:
-            return
-        if role == "text" and not name:
-            try:
-                t = acc.queryText()
-                name = t.getText(0, t.characterCount)
-            except Exception:
-                pass
-        try:
-            e = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-            box = (e.x, e.y, e.width, e.height)
-        except Exception:
-            box = None
-        found.append((role, name, box))
-        for i in range(min(count, 500)):
-            try:
-                child = acc.getChildAtIndex(i)
-            except Exception:
-                continue
-            if child is not None and depth < 40:
-                walk(child, depth + 1)
-
-    for i in range(app.childCount):
-        walk(app.getChildAtIndex(i), 0)
-    return found
+    return [(n.role, n.text if n.role == "text" and not n.own_name else n.own_name, n.extents)
+            for n in at.read_tree(pyatspi, app, extents=True, coords=pyatspi.DESKTOP_COORDS)]
 
 
 def wait_for_nodes(pyatspi, app, wanted, seconds):
