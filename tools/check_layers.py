@@ -130,6 +130,13 @@ def cycles(edges, nodes):
     return out
 
 
+def generated_in_ui(name):
+    """Whether an include names a header generated from a ui/*.iface table (ui/main_window.iface gives
+    main_window.h in the build tree, so no such file exists in ui/)."""
+    header = Path(name)
+    return header.suffix == ".h" and (UI / (header.stem + ".iface")).is_file()
+
+
 def core_violations():
     bad = []
     for path in sources(CORE):
@@ -138,7 +145,8 @@ def core_violations():
             in_core = (CORE / name).is_file() or (path.parent / name).is_file()
             if in_core:
                 continue
-            if app_folder(name) or top in ("app", "ui") or (UI / name).exists() or (UI / "src" / name).exists():
+            if (app_folder(name) or top in ("app", "ui") or (UI / name).exists() or (UI / "src" / name).exists()
+                    or generated_in_ui(name)):
                 bad.append((path.relative_to(ROOT), number, name))
     return bad
 

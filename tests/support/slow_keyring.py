@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """A small Secret Service on the session bus that holds every password prompt open, as a desktop keyring
 does while it asks the person for a password. A prompt is answered once the file given with --answer-when
-exists (or after --delay seconds), with --answer accept or dismiss. Secrets live in memory only, so the
+exists, with --answer accept or dismiss. Secrets live in memory only, so the
 service outlives several runs of a program on the same bus. Each event goes to --log as one line."""
 
 import argparse
@@ -74,13 +74,9 @@ class Prompt(Exported):
     @dbus.service.method(PROMPT, in_signature="s")
     def Prompt(self, window_id):
         log("prompt shown: " + self.what)
-        waited = [0.0]
 
         def check():
-            waited[0] += 0.1
-            ready = (args.answer_when and os.path.exists(args.answer_when)) or (
-                args.delay is not None and waited[0] >= args.delay)
-            if not ready:
+            if not os.path.exists(args.answer_when):
                 return True
             accepted = args.answer == "accept"
             result = self.done(accepted)
@@ -266,8 +262,7 @@ class Service(Exported):
     def SetAlias(self, name, collection):
         pass
 
-    @dbus.service.method(SERVICE, in_signature="s")
-    def Seed(self, text):
+    def seed(self, text):
         """For tests: a locked default keyring that already holds "user=secret" pairs separated by ","."""
         c = self.collections.get("default") or Collection(self.bus, "default", True)
         self.collections["default"] = c
@@ -282,8 +277,7 @@ def main():
     global args
     parser = argparse.ArgumentParser()
     parser.add_argument("--answer", choices=["accept", "dismiss"], default="accept")
-    parser.add_argument("--answer-when", help="answer a prompt once this file exists")
-    parser.add_argument("--delay", type=float, help="answer a prompt after this many seconds")
+    parser.add_argument("--answer-when", required=True, help="answer a prompt once this file exists")
     parser.add_argument("--seed", default="", help="a locked keyring holding user=secret pairs, comma-separated")
     parser.add_argument("--log")
     args = parser.parse_args()
@@ -291,7 +285,7 @@ def main():
     bus = dbus.SessionBus()
     service = Service(bus)
     if args.seed:
-        service.Seed(args.seed)
+        service.seed(args.seed)
     name = dbus.service.BusName("org.freedesktop.secrets", bus, do_not_queue=True)
     log("ready")
     print("ready", flush=True)

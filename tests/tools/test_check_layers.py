@@ -46,6 +46,8 @@ BASE = {
     # A core folder that shares its name with no app folder, and one that does.
     "core/src/search/find.h": "#pragma once\n",
     "ui/src/window.h": "#pragma once\n",
+    # A window interface table: its header is generated in the build tree, not kept beside it.
+    "ui/main_window.iface": "",
 }
 
 
@@ -63,6 +65,8 @@ class CheckLayers(unittest.TestCase):
              1, "core/src/db/bad.cpp:1: includes lists/lists.h"),
             ("core including the window interface", {"core/src/db/ui.cpp": '#include "window.h"\n'},
              1, "core/src/db/ui.cpp:1: includes window.h"),
+            ("core including a generated window interface", {"core/src/db/gen.cpp": '#include "main_window.h"\n'},
+             1, "core/src/db/gen.cpp:1: includes main_window.h"),
             ("a core header named like no app file", {"app/src/base/find.cpp": '#include "search/find.h"\n'},
              0, "includes up or across the floors (0)"),
         ]

@@ -49,7 +49,6 @@ Item {
     Component {
         id: menuComponent
         Menu {
-            id: context_menu
             // As wide as its widest entry asks, so that no title is cut short; titles that change while
             // the menu is open widen it too.
             width: {

@@ -167,9 +167,11 @@ SHOWN_STATES = ("checked", "pressed", "selected", "focused", "vertical", "horizo
                 "showing", "enabled")
 
 
-def read_tree(pyatspi, app, extents=False, all_states=False, everything=False):
+def read_tree(pyatspi, app, extents=False, all_states=False, everything=False, coords=None):
     # Every question is a round trip to the program: the description, text and value of every node are
-    # asked for only when `everything` is (a secret search needs them).
+    # asked for only when `everything` is (a secret search needs them). Extents are relative to the window
+    # unless `coords` names another frame (pyatspi.DESKTOP_COORDS for where the pointer must go).
+    coords = pyatspi.WINDOW_COORDS if coords is None else coords
     nodes = []
 
     def walk(acc, depth):
@@ -200,7 +202,7 @@ def read_tree(pyatspi, app, extents=False, all_states=False, everything=False):
         box = None
         if extents:
             try:
-                e = acc.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
+                e = acc.queryComponent().getExtents(coords)
                 box = (e.x, e.y, e.width, e.height)
             except Exception:
                 box = None

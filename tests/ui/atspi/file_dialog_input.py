@@ -22,36 +22,8 @@ import atspi_tree as at  # noqa: E402
 
 def nodes_with_places(pyatspi, app):
     """(role, name, (x, y, w, h) on the screen) of every node, the text of a field as its name."""
-    found = []
-
-    def walk(acc, depth):
-        try:
-            role, name, count = acc.getRoleName(), acc.name or "", acc.childCount
-        except Exception:
-            return
-        if role == "text" and not name:
-            try:
-                t = acc.queryText()
-                name = t.getText(0, t.characterCount)
-            except Exception:
-                pass
-        try:
-            e = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-            box = (e.x, e.y, e.width, e.height)
-        except Exception:
-            box = None
-        found.append((role, name, box))
-        for i in range(min(count, 500)):
-            try:
-                child = acc.getChildAtIndex(i)
-            except Exception:
-                continue
-            if child is not None and depth < 40:
-                walk(child, depth + 1)
-
-    for i in range(app.childCount):
-        walk(app.getChildAtIndex(i), 0)
-    return found
+    return [(n.role, n.text if n.role == "text" and not n.own_name else n.own_name, n.extents)
+            for n in at.read_tree(pyatspi, app, extents=True, coords=pyatspi.DESKTOP_COORDS)]
 
 
 def wait_for_nodes(pyatspi, app, wanted, seconds):
@@ -84,15 +56,20 @@ def click(box):
     xdo("mouseup", "1")
 
 
-def type_file_name(field, name):
+def type_file_name(pyatspi, app, field, name, seconds):
+    """Types `name` over the field's text and waits until the field reads it: keys still on their way
+    when Save is clicked would save under a name half typed."""
     click(field)
     xdo("key", "ctrl+a")
     xdo("type", "--delay", "30", name)
+    if wait_for_nodes(pyatspi, app, [("text", lambda n: n == name)], seconds) is None:
+        sys.exit(f"the file name field did not read \"{name}\" within {seconds:.0f} s of typing it")
 
 
 def run_leg(pyatspi, args, work, port, steps, title, button, field, extra_env=(), unset=()):
     """Starts the program with `steps` and waits for the dialog named `title` with `field` (a (role,
-    predicate) pair) and `button`; returns (program, output, app, boxes) with the program still running."""
+    predicate) pair) and `button`; returns (program, output, errors, app, boxes) with the program still
+    running."""
     env = at.program_env(work, port, [f"KR_TEST_STEPS={steps}", "KR_SNAPSHOT=/nonexistent/korvante.png",
                                       "KR_SNAPSHOT_AFTER=900", f"HOME={work}", *extra_env], unset)
     program, out, errors, app = at.launch(pyatspi, args.program, env, args.timeout)
@@ -104,7 +81,15 @@ def run_leg(pyatspi, args, work, port, steps, title, button, field, extra_env=()
         print("\n".join(out.last(20)))
         at.stop_all((program,))
         sys.exit(f"waited {args.timeout:.0f} s for the dialog \"{title}\" with its file and \"{button}\"")
-    return program, out, app, boxes
+    return program, out, errors, app, boxes
+
+
+def fail_on_given_up_waits(errors, leg):
+    """A scripted wait that gave up means the steps ran on without what they waited for: the leg proves
+    nothing then."""
+    given_up = errors.waits_given_up()
+    if given_up:
+        sys.exit(f"in the {leg}, a scripted wait gave up:\n" + "\n".join(given_up))
 
 
 def main():
@@ -129,11 +114,11 @@ def main():
         import pyatspi
 
         # Save: the dialog proposes the dated name in the home folder; a name of our own is typed instead.
-        program, out, app, (_, field, save) = run_leg(pyatspi, args, work.name, port, "until:channels;invoke:backup-save",
-                                                      "Save a backup", "Save",
-                                                      ("text", lambda n: n.startswith("korvante-backup-")))
+        program, out, errors, app, (_, field, save) = run_leg(
+            pyatspi, args, work.name, port, "until:channels;invoke:backup-save", "Save a backup", "Save",
+            ("text", lambda n: n.startswith("korvante-backup-")))
         programs.append(program)
-        type_file_name(field, "picked.json")
+        type_file_name(pyatspi, app, field, "picked.json", args.timeout)
         click(save)
         target = os.path.join(work.name, "picked.json")
         deadline = time.monotonic() + args.timeout
@@ -145,13 +130,14 @@ def main():
             document = json.load(f)
         if "korvante-backup" not in json.dumps(document):
             sys.exit(f"{target} is not a backup file")
+        fail_on_given_up_waits(errors, "save dialog's run")
         print(f"the save dialog wrote {target}")
         at.stop_all((program,))
 
         # Restore, in a library of its own with no playlist: the open dialog picks the file saved above.
         os.rename(os.path.join(work.name, "data"), os.path.join(work.name, "first-data"))
         # The open dialog has no name field: the file is picked in its list, as a person would.
-        program, out, app, (_, entry, open_button) = run_leg(
+        program, out, errors, app, (_, entry, open_button) = run_leg(
             pyatspi, args, work.name, port, "invoke:backup-pick", "Restore a backup", "Open",
             ("label", lambda n: n == "picked.json"), unset=("KR_XTREAM", "KR_USER", "KR_PASS"))
         programs.append(program)
@@ -160,6 +146,7 @@ def main():
         if wait_for_nodes(pyatspi, app, [("push button", lambda n: n == "Restore")], args.timeout) is None:
             print("\n".join(out.last(20)))
             sys.exit("the restore card never came after the file was picked in the open dialog")
+        fail_on_given_up_waits(errors, "open dialog's run")
         print("the open dialog picked the backup: the restore card is shown")
         return 0
     finally:

@@ -4,6 +4,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 
 #include "component_harness.h"
@@ -182,23 +183,39 @@ TEST_F(LiveViewTest, PlayerTextsFollowTheChannelAndProgramme) {
   EXPECT_EQ(rect("video_card").y(), card_y);
 }
 
-// The texts cut short among the visible text items under `from`: their own text, or their object name.
-QStringList cut_texts(QQuickItem* from) {
-  QStringList cut;
+// The visible text items under `from`.
+std::vector<QQuickItem*> visible_texts(QQuickItem* from) {
+  std::vector<QQuickItem*> texts;
   std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
     if (!item->isVisible()) return;
-    if (item->inherits("QQuickText") && item->property("truncated").toBool())
-      cut << (item->property("text").toString() + " (" + item->objectName() + ")");
+    if (item->inherits("QQuickText")) texts.push_back(item);
     for (QQuickItem* child : item->childItems()) walk(child);
   };
   walk(from);
+  return texts;
+}
+
+// The texts cut short among the visible text items under `from`: their own text, or their object name.
+QStringList cut_texts(QQuickItem* from) {
+  QStringList cut;
+  for (QQuickItem* text : visible_texts(from))
+    if (text->property("truncated").toBool())
+      cut << (text->property("text").toString() + " (" + text->objectName() + ")");
   return cut;
+}
+
+// Whether every one of `wanted` is the text of a visible text item under `from`.
+bool all_shown(QQuickItem* from, const QStringList& wanted) {
+  QStringList shown;
+  for (QQuickItem* text : visible_texts(from)) shown << text->property("text").toString();
+  return std::ranges::all_of(wanted, [&](const QString& w) { return shown.contains(w); });
 }
 
 // At the smallest window the program allows, a channel list with programmes on air and a programme that
 // can start over shows every text whole, and the action row stays inside the window.
 TEST_F(LiveViewTest, EveryTextIsWholeAtTheSmallestWindow) {
   std::vector<ChannelRow> rows;
+  QStringList wanted{"From the start", "39 min left"};
   for (const char* name : {"Demo News 24", "World Report", "Business Today", "Weather Now", "Sport Two HD"}) {
     ChannelRow r;
     r.name = QString::fromUtf8(name);
@@ -208,6 +225,7 @@ TEST_F(LiveViewTest, EveryTextIsWholeAtTheSmallestWindow) {
     r.time_left = "39 min left";
     r.progress = 0.4f;
     r.selected = r.playing = rows.empty();
+    wanted << r.name;
     rows.push_back(r);
   }
   w.set_channel_rows(std::make_shared<RecordListModel<ChannelRow>>(std::move(rows)));
@@ -218,7 +236,8 @@ TEST_F(LiveViewTest, EveryTextIsWholeAtTheSmallestWindow) {
   w.set_catchup_available(true);
   constexpr double kSmallest = 1280;  // the main window's minimum width
   ASSERT_TRUE(load(kSmallest));
-  h.wait(400);
+  // Every row and the action pill are laid out before their texts are measured.
+  KR_EXPECT_SOON(all_shown(view, wanted));
   const QStringList cut = cut_texts(view);
   EXPECT_TRUE(cut.isEmpty()) << cut.join(", ").toStdString();
   EXPECT_LE(rect("from_start_button").right(), kSmallest);
