@@ -11,6 +11,7 @@
 #include "db/playlists.h"
 #include "jobs/link_parts.h"
 #include "jobs/playlist_job.h"
+#include "parental/parental_settings.h"
 #include "stalker/device.h"
 
 namespace kr {

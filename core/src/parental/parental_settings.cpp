@@ -1,9 +1,20 @@
 #include "parental/parental_settings.h"
 
-#include "backup/format.h"
+#include <charconv>
+
+#include "base/text.h"
 #include "db/settings.h"
 
 namespace kr {
+
+std::optional<uint64_t> parse_unsigned_setting(std::string_view text) {
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (!is_ascii_digits(text)) return std::nullopt;
+  uint64_t value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
 
 bool protect_settings_on(Db& db) { return read_switch(db, "protect_settings", false); }
 

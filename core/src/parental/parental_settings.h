@@ -1,7 +1,11 @@
 #pragma once
 // The parental switches and the stay-unlocked choice as every reader sees them.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 #include "db/database.h"
 
@@ -16,5 +20,12 @@ bool protect_playlists_on(Db& db);
 int32_t read_unlock_duration_index(Db& db);
 // Minutes of each index; the last means until the program ends.
 inline constexpr int64_t kUnlockMinutes[] = {0, 10, 30, 60, 120, -1};
+// The same choices by the names a backup carries.
+inline constexpr std::array<std::string_view, 6> kUnlockDurationNames = {"ALWAYS_ASK", "MIN_10", "MIN_30",
+                                                                         "HOUR_1",     "HOUR_2", "UNTIL_RESTART"};
+inline constexpr size_t kDefaultUnlockIndex = 2;
+
+// An unsigned decimal with an optional leading "+", nothing around it; none otherwise (an overflow included).
+std::optional<uint64_t> parse_unsigned_setting(std::string_view text);
 
 }  // namespace kr
