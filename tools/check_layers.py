@@ -1,14 +1,14 @@
 #!/usr/bin/env python3
-"""Lists the include arrows between the folders of app/src and checks them against an order of floors.
+"""Lists the include arrows between the folders of app/src and of core/src and checks each against its order.
 
-The floors are read from the README's layout list: a folder includes only folders on floors below its
-own. Prints every folder-to-folder arrow, the cycles among the folders, and each include that runs up
-or across the floors (file:line), and checks that core/ includes nothing of app/ or ui/. Exits 1 on any
-such include, a cycle, a folder on no floor, or a core include of app/ or ui/; with --report it only
-prints.
+Each layer's floors are read from the README's layout list (the `app/src/` and the `core/src/` entries): a
+folder includes only folders on floors below its own. Prints every folder-to-folder arrow of each layer, the
+cycles among its folders, and each include that runs up or across the floors (file:line), and checks that
+core/ includes nothing of app/ or ui/. Exits 1 on any such include, a cycle, a folder on no floor, or a core
+include of app/ or ui/; with --report it only prints.
 
-An include names a folder of app/src when the file it names exists there (core/src has folders of the
-same names, such as search/ and ads/, so the name alone does not tell).
+An include names a folder of a layer when the file it names exists there (core/src has folders of the
+same names as app/src, such as search/ and ads/, so the name alone does not tell).
 """
 
 import argparse
@@ -32,15 +32,15 @@ def set_root(root):
 
 
 # A floor of the README's layout list: "  3. `guide/`, which uses …" or "  2. `playback/`, `images/`, …".
-FLOOR = re.compile(r"^\s*(\d+)\.\s+(`[a-z_]+/`(?:,\s*`[a-z_]+/`)*)")
+FLOOR = re.compile(r"^\s*(\d+)\.\s+(`[a-z0-9_]+/`(?:,\s*`[a-z0-9_]+/`)*)")
 
 
-def read_floors():
-    """The app/src floors as the README writes them, from the floor up: [[folder, …], …]."""
+def read_floors(layer):
+    """A layer's floors as the README writes them, from the floor up: [[folder, …], …]."""
     text = README.read_text(encoding="utf-8")
-    start = text.find("- `app/src/`:")
+    start = text.find(f"- `{layer}/`:")
     if start < 0:
-        raise SystemExit(f"{README}: no `app/src/` entry in the layout section")
+        raise SystemExit(f"{README}: no `{layer}/` entry in the layout section")
     end = text.find("\n- ", start + 1)
     floors = []
     for line in text[start:end].splitlines():
@@ -48,9 +48,9 @@ def read_floors():
         if m:
             if int(m.group(1)) != len(floors) + 1:
                 raise SystemExit(f"{README}: floor {m.group(1)} follows floor {len(floors)}")
-            floors.append(re.findall(r"`([a-z_]+)/`", m.group(2)))
+            floors.append(re.findall(r"`([a-z0-9_]+)/`", m.group(2)))
     if not floors:
-        raise SystemExit(f"{README}: the `app/src/` entry lists no floors")
+        raise SystemExit(f"{README}: the `{layer}/` entry lists no floors")
     return floors
 
 
@@ -70,24 +70,28 @@ def includes(path):
                 yield number, m.group(1)
 
 
-def app_folder(name):
-    """The app/src folder an include names, or None."""
+def folder_in(top, name):
+    """The folder of `top` an include names, or None."""
     if "/" not in name:
         return None
-    if (APP / name).is_file():
+    if (top / name).is_file():
         return name.split("/", 1)[0]
     return None
 
 
-def arrows():
-    """{(from, to): [(file, line, include)]} between distinct app/src folders."""
+def app_folder(name):
+    return folder_in(APP, name)
+
+
+def arrows(top):
+    """{(from, to): [(file, line, include)]} between distinct folders of one layer."""
     found = defaultdict(list)
-    for path in sources(APP):
-        here = path.relative_to(APP).parts[0]
-        if len(path.relative_to(APP).parts) < 2:
+    for path in sources(top):
+        here = path.relative_to(top).parts[0]
+        if len(path.relative_to(top).parts) < 2:
             continue
         for number, name in includes(path):
-            there = app_folder(name)
+            there = folder_in(top, name)
             if there and there != here:
                 found[(here, there)].append((path.relative_to(ROOT), number, name))
     return found
@@ -151,21 +155,15 @@ def core_violations():
     return bad
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--report", action="store_true", help="print only; always exit 0")
-    parser.add_argument("--quiet", action="store_true", help="print only the upward includes and the counts")
-    parser.add_argument("--root", help="the checkout to check (default: this one)")
-    args = parser.parse_args()
-    if args.root:
-        set_root(args.root)
-
-    folders = sorted(p.name for p in APP.iterdir() if p.is_dir())
-    floor = {name: i for i, names in enumerate(read_floors()) for name in names}
+def check_layer(layer, top, quiet):
+    """Prints one layer's arrows, cycles and wrong-way includes; whether it keeps its floors."""
+    folders = sorted(p.name for p in top.iterdir() if p.is_dir())
+    floor = {name: i for i, names in enumerate(read_floors(layer)) for name in names}
     unplaced = [f for f in folders if f not in floor]
 
-    found = arrows()
-    if not args.quiet:
+    print(f"== {layer}")
+    found = arrows(top)
+    if not quiet:
         print("== arrows (from -> to: includes)")
         for (a, b), where in sorted(found.items()):
             print(f"{a} -> {b}: {len(where)}")
@@ -190,13 +188,26 @@ def main():
     print(f"clean: {' '.join(clean)}")
     if unplaced:
         print(f"folders in no floor: {' '.join(unplaced)}")
+    return not (upward or unplaced or loops)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--report", action="store_true", help="print only; always exit 0")
+    parser.add_argument("--quiet", action="store_true", help="print only the upward includes and the counts")
+    parser.add_argument("--root", help="the checkout to check (default: this one)")
+    args = parser.parse_args()
+    if args.root:
+        set_root(args.root)
+
+    kept = [check_layer(layer, top, args.quiet) for layer, top in (("app/src", APP), ("core/src", CORE))]
 
     bad_core = core_violations()
     print(f"== core includes of app/ or ui/ ({len(bad_core)})")
     for path, number, name in bad_core:
         print(f"{path}:{number}: includes {name}")
 
-    failed = bool(upward or bad_core or unplaced or loops)
+    failed = bool(bad_core) or not all(kept)
     return 0 if args.report or not failed else 1
 
 

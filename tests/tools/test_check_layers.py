@@ -13,7 +13,10 @@ README = """# A program
 
 ## How the code is laid out
 
-- `core/src/`: the library.
+- `core/src/`: the library, on floors. From the floor up:
+  1. `base/`: errors and text.
+  2. `db/`, `m3u/`, which use `base/`.
+  3. `search/`, which uses the floors below.
 - `app/src/`: the application, on floors. From the floor up:
   1. `base/`, which uses only `core/`: the state.
   2. `lists/`, `player/`, which use `base/`:
@@ -42,7 +45,9 @@ BASE = {
     "app/src/lists/lists.h": '#pragma once\n#include "base/state.h"\n',
     "app/src/player/player.h": '#pragma once\n#include "base/state.h"\n',
     "app/src/top/main.cpp": '#include "lists/lists.h"\n#include "player/player.h"\n',
-    "core/src/db/db.h": "#pragma once\n#include <string>\n",
+    "core/src/base/text.h": "#pragma once\n#include <string>\n",
+    "core/src/db/db.h": '#pragma once\n#include "base/text.h"\n',
+    "core/src/m3u/parse.h": '#pragma once\n#include "base/text.h"\n',
     # A core folder that shares its name with no app folder, and one that does.
     "core/src/search/find.h": "#pragma once\n",
     "ui/src/window.h": "#pragma once\n",
@@ -69,6 +74,11 @@ class CheckLayers(unittest.TestCase):
              1, "core/src/db/gen.cpp:1: includes main_window.h"),
             ("a core header named like no app file", {"app/src/base/find.cpp": '#include "search/find.h"\n'},
              0, "includes up or across the floors (0)"),
+            ("a core include up the floors", {"core/src/base/more.cpp": '#include "db/db.h"\n'},
+             1, "core/src/base/more.cpp:1: base includes db/db.h (db is above)"),
+            ("a core include across one floor", {"core/src/m3u/store.cpp": '#include "db/db.h"\n'},
+             1, "core/src/m3u/store.cpp:1: m3u includes db/db.h (db is on the same floor)"),
+            ("a core folder on no floor", {"core/src/extra/x.h": "#pragma once\n"}, 1, "folders in no floor: extra"),
         ]
         for what, extra, code, line in cases:
             with self.subTest(what), tempfile.TemporaryDirectory() as d:
@@ -85,11 +95,21 @@ class CheckLayers(unittest.TestCase):
             self.assertEqual(got, 1, out)
             self.assertIn("2 folders: player top", out)
 
+    def test_a_core_cycle_is_named_and_fails(self):
+        with tempfile.TemporaryDirectory() as d:
+            tree(Path(d), {**BASE, "core/src/db/a.cpp": '#include "search/find.h"\n',
+                           "core/src/search/b.cpp": '#include "db/db.h"\n'})
+            got, out = run(Path(d))
+            self.assertEqual(got, 1, out)
+            self.assertIn("2 folders: db search", out)
+
     def test_floors_out_of_order_or_missing_stop_the_check(self):
         for what, readme, line in [
             ("a floor skipped", README.replace("  3. `top/`", "  4. `top/`"), "floor 4 follows floor 2"),
-            ("no floors", README.replace("1. `base/`", "`base/`").replace("2. `lists/`", "`lists/`")
-             .replace("3. `top/`", "`top/`"), "lists no floors"),
+            ("no floors", README.replace("1. `base/`, which", "`base/`, which").replace("2. `lists/`", "`lists/`")
+             .replace("3. `top/`", "`top/`"), "`app/src/` entry lists no floors"),
+            ("no core floors", README.replace("1. `base/`: errors", "`base/`: errors").replace("2. `db/`", "`db/`")
+             .replace("3. `search/`", "`search/`"), "`core/src/` entry lists no floors"),
         ]:
             with self.subTest(what), tempfile.TemporaryDirectory() as d:
                 tree(Path(d), BASE, readme)
