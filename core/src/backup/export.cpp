@@ -104,84 +104,100 @@ std::optional<std::string> to_portable_ref(std::string_view ref, const std::map<
   return std::to_string(key->second) + ":" + std::string(parts->second);
 }
 
-Result<BackupDocument> export_backup(Db& db, const PasswordLookup& passwords,
-                                     std::optional<std::string_view> passphrase, std::string_view app_version) {
-  KR_TRY_ASSIGN(auto playlists, list_playlists(db));
-  std::map<int64_t, int64_t> playlist_keys;
-  for (size_t i = 0; i < playlists.size(); ++i) playlist_keys[playlists[i].id] = static_cast<int64_t>(i);
+namespace {
 
-  KR_TRY_ASSIGN(auto profiles, list_profiles(db));
-  std::stable_partition(profiles.begin(), profiles.end(), [](const Profile& p) { return p.id == 1; });
-  std::map<int64_t, int64_t> profile_keys;
-  for (size_t i = 0; i < profiles.size(); ++i) profile_keys[profiles[i].id] = static_cast<int64_t>(i);
+// Each playlist and profile by its place in the backup: references name these keys, never the library's ids.
+struct Keys {
+  std::map<int64_t, int64_t> playlists;
+  std::map<int64_t, int64_t> profiles;
 
-  // Sealed maps, keyed by decimal text; std::map keeps them in text order, as the format wants.
+  std::optional<int64_t> profile(int64_t id) const {
+    auto it = profiles.find(id);
+    return it == profiles.end() ? std::nullopt : std::optional(it->second);
+  }
+};
+
+// The secrets that are sealed under the passphrase, keyed by decimal text; std::map keeps them in text order,
+// as the format wants.
+struct Secrets {
   json items = json::object();
   json playlist_urls = json::object();
   json epg_urls = json::object();
 
-  json playlist_array = json::array();
+  bool empty() const { return items.empty() && playlist_urls.empty() && epg_urls.empty(); }
+};
+
+json playlists_section(const std::vector<Playlist>& playlists, const PasswordLookup& passwords, Secrets& secrets) {
+  json out = json::array();
   for (size_t i = 0; i < playlists.size(); ++i) {
     const Playlist& p = playlists[i];
     const std::string key = std::to_string(i);
     const std::string masked = redact_credentials(p.url);
     const std::string full = full_address(p, passwords);
-    if (masked != full) playlist_urls[key] = full;
+    if (masked != full) secrets.playlist_urls[key] = full;
     if (p.kind == PlaylistKind::Xtream && p.username) {
-      if (auto password = passwords(p.id)) items[key] = "x|" + *p.username + "|" + *password;
+      if (auto password = passwords(p.id)) secrets.items[key] = "x|" + *p.username + "|" + *password;
     } else if (p.kind == PlaylistKind::Stalker && p.username) {
-      items[key] = device_item(*p.username, passwords(p.id));
+      secrets.items[key] = device_item(*p.username, passwords(p.id));
     }
-    playlist_array.push_back({{"catchupOverride", nullptr},
-                              {"content", "TV_AND_VOD"},
-                              {"enabled", p.enabled},
-                              {"key", static_cast<int64_t>(i)},
-                              {"logoPriority", "PLAYLIST"},
-                              {"name", p.name},
-                              {"outputFormat", nullptr},
-                              {"position", static_cast<int64_t>(i)},
-                              {"timeOffsetMinutes", p.time_offset_minutes},
-                              {"type", std::string(playlist_kind_text(p.kind))},
-                              {"updateIntervalHours", 24},
-                              {"updateOnStart", false},
-                              {"url", masked},
-                              {"userAgent", nullptr}});
+    out.push_back({{"catchupOverride", nullptr},
+                   {"content", "TV_AND_VOD"},
+                   {"enabled", p.enabled},
+                   {"key", static_cast<int64_t>(i)},
+                   {"logoPriority", "PLAYLIST"},
+                   {"name", p.name},
+                   {"outputFormat", nullptr},
+                   {"position", static_cast<int64_t>(i)},
+                   {"timeOffsetMinutes", p.time_offset_minutes},
+                   {"type", std::string(playlist_kind_text(p.kind))},
+                   {"updateIntervalHours", 24},
+                   {"updateOnStart", false},
+                   {"url", masked},
+                   {"userAgent", nullptr}});
   }
+  return out;
+}
 
+struct GuideSections {
   json sources = json::array();
   json assignments = json::array();
+};
+
+Result<GuideSections> guide_sections(Db& db, const std::vector<Playlist>& playlists, Secrets& secrets) {
+  GuideSections out;
   for (size_t i = 0; i < playlists.size(); ++i) {
     const Playlist& p = playlists[i];
     if (p.kind != PlaylistKind::M3U) continue;
     KR_TRY_ASSIGN(auto epg, get_epg_url(db, p.id));
     if (!epg) continue;
-    const auto e = static_cast<int64_t>(sources.size());
+    const auto e = static_cast<int64_t>(out.sources.size());
     const std::string masked = redact_credentials(*epg);
-    if (masked != *epg) epg_urls[std::to_string(e)] = *epg;
-    sources.push_back(
+    if (masked != *epg) secrets.epg_urls[std::to_string(e)] = *epg;
+    out.sources.push_back(
         {{"enabled", true}, {"key", e}, {"name", p.name}, {"priority", e}, {"timeOffsetMinutes", 0}, {"url", masked}});
-    assignments.push_back({{"epgKey", e}, {"playlistKey", static_cast<int64_t>(i)}});
+    out.assignments.push_back({{"epgKey", e}, {"playlistKey", static_cast<int64_t>(i)}});
   }
+  return out;
+}
 
-  const auto profile_key = [&](int64_t id) -> std::optional<int64_t> {
-    auto it = profile_keys.find(id);
-    return it == profile_keys.end() ? std::nullopt : std::optional(it->second);
-  };
-
-  json favorites = json::array();
+Result<json> favorites_section(Db& db, const Keys& keys) {
+  json out = json::array();
   KR_TRY_VOID(each_row(
       db, "SELECT profile_id, kind, ref, position, added_at FROM favorites", [&](sql::Statement& st) -> Status {
         KR_TRY_ASSIGN(auto row, (st.columns<int64_t, std::string, std::string, int64_t, int64_t>()));
         auto& [profile, kind, ref, position, added] = row;
-        auto pk = profile_key(profile);
-        auto portable = to_portable_ref(ref, playlist_keys);
+        auto pk = keys.profile(profile);
+        auto portable = to_portable_ref(ref, keys.playlists);
         if (pk && portable)
-          favorites.push_back(
+          out.push_back(
               {{"addedAt", added}, {"kind", kind}, {"position", position}, {"profile", *pk}, {"ref", *portable}});
         return {};
       }));
+  return out;
+}
 
-  json history = json::array();
+Result<json> history_section(Db& db, const Keys& keys) {
+  json out = json::array();
   KR_TRY_VOID(each_row(
       db, "SELECT profile_id, kind, ref, title, last_watched_at, position_ms, duration_ms, total_watch_ms FROM history",
       [&](sql::Statement& st) -> Status {
@@ -189,21 +205,24 @@ Result<BackupDocument> export_backup(Db& db, const PasswordLookup& passwords,
             auto row,
             (st.columns<int64_t, std::string, std::string, std::string, int64_t, int64_t, int64_t, int64_t>()));
         auto& [profile, kind, ref, title, watched, position, duration, total] = row;
-        auto pk = profile_key(profile);
-        auto portable = to_portable_ref(ref, playlist_keys);
+        auto pk = keys.profile(profile);
+        auto portable = to_portable_ref(ref, keys.playlists);
         if (pk && portable)
-          history.push_back({{"durationMs", duration},
-                             {"kind", kind},
-                             {"lastWatchedAt", watched},
-                             {"positionMs", position},
-                             {"profile", *pk},
-                             {"ref", *portable},
-                             {"title", title},
-                             {"totalWatchMs", total}});
+          out.push_back({{"durationMs", duration},
+                         {"kind", kind},
+                         {"lastWatchedAt", watched},
+                         {"positionMs", position},
+                         {"profile", *pk},
+                         {"ref", *portable},
+                         {"title", title},
+                         {"totalWatchMs", total}});
         return {};
       }));
+  return out;
+}
 
-  json watch_later = json::array();
+Result<json> watch_later_section(Db& db, const Keys& keys) {
+  json out = json::array();
   KR_TRY_VOID(each_row(db,
                        "SELECT profile_id, channel_ref, start_ms, end_ms, title, channel_name, epg_id, description, "
                        "added_at FROM watch_later",
@@ -212,39 +231,46 @@ Result<BackupDocument> export_backup(Db& db, const PasswordLookup& passwords,
                                        (st.columns<int64_t, std::string, int64_t, int64_t, std::string, std::string,
                                                    std::optional<std::string>, std::optional<std::string>, int64_t>()));
                          auto& [profile, ref, start, end, title, channel, epg_id, description, added] = row;
-                         auto pk = profile_key(profile);
-                         auto portable = to_portable_ref(ref, playlist_keys);
+                         auto pk = keys.profile(profile);
+                         auto portable = to_portable_ref(ref, keys.playlists);
                          if (pk && portable)
-                           watch_later.push_back({{"addedAt", added},
-                                                  {"channelName", channel},
-                                                  {"channelRef", *portable},
-                                                  {"description", description ? json(*description) : json(nullptr)},
-                                                  {"endMs", end},
-                                                  {"epgId", epg_id ? json(*epg_id) : json(nullptr)},
-                                                  {"profile", *pk},
-                                                  {"startMs", start},
-                                                  {"title", title}});
+                           out.push_back({{"addedAt", added},
+                                          {"channelName", channel},
+                                          {"channelRef", *portable},
+                                          {"description", description ? json(*description) : json(nullptr)},
+                                          {"endMs", end},
+                                          {"epgId", epg_id ? json(*epg_id) : json(nullptr)},
+                                          {"profile", *pk},
+                                          {"startMs", start},
+                                          {"title", title}});
                          return {};
                        }));
+  return out;
+}
 
-  json channel_flags = json::array();
+Result<json> channel_flags_section(Db& db, const Keys& keys) {
+  json out = json::array();
   KR_TRY_VOID(each_row(db, "SELECT profile_id, ref, hidden, locked FROM flags WHERE kind = 'CHANNEL'",
                        [&](sql::Statement& st) -> Status {
                          KR_TRY_ASSIGN(auto row, (st.columns<int64_t, std::string, bool, bool>()));
                          auto& [profile, ref, hidden, locked] = row;
-                         auto pk = profile_key(profile);
+                         auto pk = keys.profile(profile);
                          auto parts = split_channel_ref(ref);
                          if (!pk || !parts) return {};
-                         auto key = playlist_keys.find(parts->first);
-                         if (key == playlist_keys.end()) return {};
-                         channel_flags.push_back({{"blocked", locked},
-                                                  {"hidden", hidden},
-                                                  {"playlistKey", key->second},
-                                                  {"profile", *pk},
-                                                  {"sourceKey", std::string(parts->second)}});
+                         auto key = keys.playlists.find(parts->first);
+                         if (key == keys.playlists.end()) return {};
+                         out.push_back({{"blocked", locked},
+                                        {"hidden", hidden},
+                                        {"playlistKey", key->second},
+                                        {"profile", *pk},
+                                        {"sourceKey", std::string(parts->second)}});
                          return {};
                        }));
+  return out;
+}
 
+// A group flag is kept by name; the backup names it once for each playlist that has a group of that name.
+Result<json> group_flags_section(Db& db, const Keys& keys) {
   struct GroupFlag {
     int64_t profile_key;
     std::string name;
@@ -256,10 +282,10 @@ Result<BackupDocument> export_backup(Db& db, const PasswordLookup& passwords,
                        [&](sql::Statement& st) -> Status {
                          KR_TRY_ASSIGN(auto row, (st.columns<int64_t, std::string, bool, bool>()));
                          auto& [profile, ref, hidden, locked] = row;
-                         if (auto pk = profile_key(profile)) group_rows.push_back({*pk, ref, hidden, locked});
+                         if (auto pk = keys.profile(profile)) group_rows.push_back({*pk, ref, hidden, locked});
                          return {};
                        }));
-  json group_flags = json::array();
+  json out = json::array();
   for (const GroupFlag& g : group_rows) {
     KR_TRY_ASSIGN(auto st, db.prepare("SELECT DISTINCT playlist_id FROM channels WHERE group_name = ?1"));
     st.bind(1, g.name);
@@ -267,56 +293,84 @@ Result<BackupDocument> export_backup(Db& db, const PasswordLookup& passwords,
       KR_TRY_ASSIGN(bool more, st.step());
       if (!more) break;
       KR_TRY_ASSIGN(int64_t playlist_id, st.column_int64(0));
-      auto key = playlist_keys.find(playlist_id);
-      if (key == playlist_keys.end()) continue;
-      group_flags.push_back({{"blocked", g.locked},
-                             {"groupName", g.name},
-                             {"hidden", g.hidden},
-                             {"playlistKey", key->second},
-                             {"profile", g.profile_key}});
+      auto key = keys.playlists.find(playlist_id);
+      if (key == keys.playlists.end()) continue;
+      out.push_back({{"blocked", g.locked},
+                     {"groupName", g.name},
+                     {"hidden", g.hidden},
+                     {"playlistKey", key->second},
+                     {"profile", g.profile_key}});
     }
   }
+  return out;
+}
 
-  json profile_array = json::array();
+json profiles_section(const std::vector<Profile>& profiles) {
+  json out = json::array();
   for (size_t i = 0; i < profiles.size(); ++i) {
     const Profile& p = profiles[i];
-    profile_array.push_back({{"color", p.color},
-                             {"isKids", p.is_kids},
-                             {"key", static_cast<int64_t>(i)},
-                             {"lastChannelRef", nullptr},
-                             {"name", p.name},
-                             {"position", static_cast<int64_t>(i)}});
+    out.push_back({{"color", p.color},
+                   {"isKids", p.is_kids},
+                   {"key", static_cast<int64_t>(i)},
+                   {"lastChannelRef", nullptr},
+                   {"name", p.name},
+                   {"position", static_cast<int64_t>(i)}});
   }
+  return out;
+}
 
-  const json settings = {{"protectPlaylists", protect_playlists_on(db)},
-                         {"protectSettings", read_switch(db, "protect_settings", false)},
-                         {"unlockDuration", std::string(unlock_duration_name(db))}};
+json settings_section(Db& db) {
+  return {{"protectPlaylists", protect_playlists_on(db)},
+          {"protectSettings", read_switch(db, "protect_settings", false)},
+          {"unlockDuration", std::string(unlock_duration_name(db))}};
+}
+
+}  // namespace
+
+Result<BackupDocument> export_backup(Db& db, const PasswordLookup& passwords,
+                                     std::optional<std::string_view> passphrase, std::string_view app_version) {
+  KR_TRY_ASSIGN(auto playlists, list_playlists(db));
+  KR_TRY_ASSIGN(auto profiles, list_profiles(db));
+  std::stable_partition(profiles.begin(), profiles.end(), [](const Profile& p) { return p.id == 1; });
+  Keys keys;
+  for (size_t i = 0; i < playlists.size(); ++i) keys.playlists[playlists[i].id] = static_cast<int64_t>(i);
+  for (size_t i = 0; i < profiles.size(); ++i) keys.profiles[profiles[i].id] = static_cast<int64_t>(i);
+
+  Secrets secrets;
+  json playlist_array = playlists_section(playlists, passwords, secrets);
+  KR_TRY_ASSIGN(auto guides, guide_sections(db, playlists, secrets));
+  KR_TRY_ASSIGN(auto favorites, favorites_section(db, keys));
+  KR_TRY_ASSIGN(auto history, history_section(db, keys));
+  KR_TRY_ASSIGN(auto watch_later, watch_later_section(db, keys));
+  KR_TRY_ASSIGN(auto channel_flags, channel_flags_section(db, keys));
+  KR_TRY_ASSIGN(auto group_flags, group_flags_section(db, keys));
 
   json sealed = nullptr;
-  if (passphrase && !passphrase->empty() && (!items.empty() || !playlist_urls.empty() || !epg_urls.empty())) {
-    const json plain = {{"epgUrls", epg_urls}, {"items", items}, {"playlistUrls", playlist_urls}};
+  if (passphrase && !passphrase->empty() && !secrets.empty()) {
+    const json plain = {
+        {"epgUrls", secrets.epg_urls}, {"items", secrets.items}, {"playlistUrls", secrets.playlist_urls}};
     sealed = encrypt_credentials(*passphrase, dump(plain));
   }
 
   const bool secrets_sealed = !sealed.is_null();
   const json document = {{"appVersion", std::string(app_version)},
                          {"askWhoIsWatching", read_switch(db, "ask_who", true)},
-                         {"assignments", std::move(assignments)},
+                         {"assignments", std::move(guides.assignments)},
                          {"channelFlags", std::move(channel_flags)},
                          {"channelPrefs", json::array()},
                          {"createdAt", now_ms()},
                          {"customMembers", json::array()},
                          {"encryptedCredentials", std::move(sealed)},
-                         {"epgSources", std::move(sources)},
+                         {"epgSources", std::move(guides.sources)},
                          {"favorites", std::move(favorites)},
                          {"format", std::string(kBackupFormat)},
                          {"groupFlags", std::move(group_flags)},
                          {"groups", json::array()},
                          {"history", std::move(history)},
                          {"playlists", std::move(playlist_array)},
-                         {"profiles", std::move(profile_array)},
+                         {"profiles", profiles_section(profiles)},
                          {"schemaVersion", kBackupSchemaVersion},
-                         {"settingsJson", dump(settings)},
+                         {"settingsJson", dump(settings_section(db))},
                          {"watchLater", std::move(watch_later)}};
   return BackupDocument{dump(document), secrets_sealed};
 }
