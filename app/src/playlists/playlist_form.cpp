@@ -12,11 +12,6 @@
 namespace kr {
 namespace {
 
-std::optional<int64_t>& sign_in_slot() {
-  thread_local std::optional<int64_t> id;
-  return id;
-}
-
 void refuse_form(MainWindow& window, const std::string& sentence) {
   window.set_update_status_text(QString::fromStdString(sentence));
   window.set_update_running(false);
@@ -24,10 +19,6 @@ void refuse_form(MainWindow& window, const std::string& sentence) {
 }
 
 }  // namespace
-
-std::optional<int64_t> sign_in_playlist_id() { return sign_in_slot(); }
-void set_sign_in_playlist_id(std::optional<int64_t> id) { sign_in_slot() = id; }
-std::optional<int64_t> take_sign_in_playlist_id() { return std::exchange(sign_in_slot(), std::nullopt); }
 
 std::string playlist_name_from_address(std::string_view address) {
   std::string_view rest = address;
@@ -85,11 +76,8 @@ void submit_playlist_form(MainWindow& window, const AppStateBox& state, const QS
   auto request = read_playlist_form(kind.toStdString(), name.toStdString(), address.toStdString(), second.toStdString(),
                                     third.toStdString(), fourth.toStdString());
   if (!request) return refuse_form(window, request.error());
-  {
-    auto s = state->write();
-    s->pending_playlist_password = std::move(request->secret);
-  }
-  start_playlist_job(window, state, std::nullopt, std::move(request->name), std::move(request->source));
+  start_playlist_job(window, state, std::nullopt, std::move(request->name), std::move(request->source),
+                     std::move(request->secret));
 }
 
 }  // namespace kr

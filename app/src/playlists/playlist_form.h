@@ -38,10 +38,4 @@ std::string playlist_name_from_address(std::string_view address);
 void submit_playlist_form(MainWindow& window, const AppStateBox& state, const QString& kind, const QString& name,
                           const QString& address, const QString& second, const QString& third, const QString& fourth);
 
-// The UI thread's slot of the playlist created while the sign-in screen showed; removed again when its job
-// fails.
-std::optional<int64_t> sign_in_playlist_id();
-void set_sign_in_playlist_id(std::optional<int64_t> id);
-std::optional<int64_t> take_sign_in_playlist_id();
-
 }  // namespace kr

@@ -18,8 +18,7 @@ void refresh_playlist_clicked(MainWindow& window, const AppStateBox& state, int3
 // Removes the playlist at `row` with its secret and its portal session; stops it when it plays.
 void delete_playlist(MainWindow& window, const AppStateBox& state, Player& player, int32_t row);
 
-// Installs `add_playlist_submitted`, `refresh_playlist_clicked`, `delete_playlist` and
-// `playlist_job_progress`.
+// Installs `add_playlist_submitted`, `refresh_playlist_clicked` and `delete_playlist`.
 void install_playlist_callbacks(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player);
 
 }  // namespace kr

@@ -65,9 +65,16 @@ void finish_job(const AppStateBox& state, uint64_t job, const JobRecord& record)
   jobs_slot().jobs.erase(job);
 }
 
-int32_t low_32_bits(int64_t id) { return static_cast<int32_t>(static_cast<uint32_t>(id)); }
+void raise(MainWindow& window, const AppStateBox& state, const PlaylistJobEvent& event) {
+  if (const auto& hook = playlist_hooks().job_event) hook(window, state, event);
+}
 
 }  // namespace
+
+PlaylistHooks& playlist_hooks() {
+  static PlaylistHooks hooks;
+  return hooks;
+}
 
 bool start_playlist_worker(std::string name, std::function<void(const std::shared_ptr<HandBack>&)> body) {
   std::shared_ptr<HandBack> handback = main_handback();
@@ -80,8 +87,8 @@ size_t playlist_jobs_running() { return jobs_slot().jobs.size(); }
 
 void forget_playlist_jobs() { jobs_slot().jobs.clear(); }
 
-void start_playlist_job(MainWindow& window, const AppStateBox& state, std::optional<int64_t> existing_id,
-                        std::string name, jobs::JobSource source) {
+uint64_t start_playlist_job(MainWindow& window, const AppStateBox& state, std::optional<int64_t> existing_id,
+                            std::string name, jobs::JobSource source, std::optional<std::string> secret) {
   window.set_update_status_text(QStringLiteral("Starting…"));
   window.set_update_running(true);
   window.set_update_failed(false);
@@ -94,12 +101,9 @@ void start_playlist_job(MainWindow& window, const AppStateBox& state, std::optio
   {
     auto s = state->write();
     db_path = s->db_path;
-    if (existing_id) {
-      s->playlists_updating.insert(*existing_id);
-    } else {
-      record.secret = std::exchange(s->pending_playlist_password, std::nullopt);
-    }
+    if (existing_id) s->playlists_updating.insert(*existing_id);
   }
+  if (!existing_id) record.secret = std::move(secret);
   JobsSlot& slot = jobs_slot();
   const uint64_t job = ++slot.counter;
   slot.jobs[job] = std::move(record);
@@ -115,7 +119,7 @@ void start_playlist_job(MainWindow& window, const AppStateBox& state, std::optio
           });
         });
       });
-  if (started) return;
+  if (started) return job;
   // No worker could start (none set up, or shutdown has begun): the job ends as a failure, delivered
   // from the event loop like any other message.
   QMetaObject::invokeMethod(
@@ -125,6 +129,7 @@ void start_playlist_job(MainWindow& window, const AppStateBox& state, std::optio
         if (weak && st) deliver_job_message(*weak, st, job, jobs::FailedMessage{"The update could not start."});
       },
       Qt::QueuedConnection);
+  return job;
 }
 
 void deliver_job_message(MainWindow& window, const AppStateBox& state, uint64_t job, const jobs::JobMessage& message) {
@@ -135,34 +140,25 @@ void deliver_job_message(MainWindow& window, const AppStateBox& state, uint64_t 
   JobRecord record = found->second;
 
   if (const auto* step = std::get_if<jobs::StepMessage>(&message)) {
-    window.invoke_playlist_job_progress(QStringLiteral("step"), shown_text(record, step->text), 0);
+    raise(window, state, job_events::Step{shown_text(record, step->text)});
   } else if (const auto* created = std::get_if<jobs::CreatedMessage>(&message)) {
     record.playlist_id = created->playlist_id;
     {
       auto s = state->write();
       s->playlists_updating.insert(created->playlist_id);
-      s->pending_playlist_password = record.secret;
     }
-    set_sign_in_playlist_id(std::nullopt);
-    window.invoke_playlist_job_progress(created->plain ? QStringLiteral("created-plain") : QStringLiteral("created"),
-                                        QString(), low_32_bits(created->playlist_id));
-    record.sign_in_id = take_sign_in_playlist_id();
-    record.secret.reset();
-    {
-      // Whatever the handler left of this job's secret never reaches another job.
-      auto s = state->write();
-      s->pending_playlist_password.reset();
-    }
-    if (auto again = records.find(job); again != records.end()) again->second = std::move(record);
+    if (window.get_sign_in_needed()) record.sign_in_id = created->playlist_id;
+    // The secret goes to the handler alone and is kept no longer than this.
+    job_events::Created event{created->playlist_id, created->plain, std::exchange(record.secret, std::nullopt)};
+    if (auto again = records.find(job); again != records.end()) again->second = record;
+    raise(window, state, event);
   } else if (const auto* failed = std::get_if<jobs::FailedMessage>(&message)) {
     finish_job(state, job, record);
-    set_sign_in_playlist_id(record.sign_in_id);
-    window.invoke_playlist_job_progress(QStringLiteral("failed"), shown_text(record, failed->text), 0);
-    set_sign_in_playlist_id(std::nullopt);
+    raise(window, state, job_events::Failed{shown_text(record, failed->text), record.sign_in_id});
   } else if (const auto* done = std::get_if<jobs::DoneMessage>(&message)) {
     finish_job(state, job, record);
-    window.invoke_playlist_job_progress(QStringLiteral("done"), shown_text(record, jobs::job_ready_text(done->summary)),
-                                        low_32_bits(done->summary.playlist_id));
+    raise(window, state,
+          job_events::Done{shown_text(record, jobs::job_ready_text(done->summary)), done->summary.playlist_id});
   }
 }
 

@@ -107,8 +107,7 @@ std::vector<WiringStep> build_wiring() {
       [](WiringContext& c) { c.window.on_show_page(on_window<const QString&>(c.window, c.state, &show_page)); });
   add("playlist_callbacks", {"add_playlist_submitted", "refresh_playlist_clicked", "delete_playlist"},
       [](WiringContext& c, WiredParts&) { install_playlist_callbacks(c.window, c.state, c.player); });
-  add("playlist_job_events", {"playlist_job_progress"},
-      [](WiringContext& c, WiredParts&) { install_playlist_job_events(c.window, c.state, c.player); });
+  add("playlist_job_events", {}, [](WiringContext& c, WiredParts&) { install_playlist_job_events(c.player); });
   add("rows_timer", {}, [](WiringContext& c, WiredParts& parts) {
     repeat(parts, 30'000, [weak = Weak(&c.window), state = c.state] { refresh_rows_tick(weak, state); });
   });

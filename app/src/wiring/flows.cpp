@@ -61,31 +61,20 @@ void apply_profile_switch(MainWindow& window, const AppStateBox& state) {
 }
 
 void on_playlist_job_event(MainWindow& window, const AppStateBox& state, const std::shared_ptr<Player>& player,
-                           const QString& status, const QString& text, int32_t playlist_id) {
-  if (status == QStringLiteral("step")) {
-    window.set_update_status_text(text);
+                           const PlaylistJobEvent& event) {
+  if (const auto* step = std::get_if<job_events::Step>(&event)) {
+    window.set_update_status_text(step->text);
     window.set_update_running(true);
     window.set_update_failed(false);
-    return;
-  }
-  if (status == QStringLiteral("created") || status == QStringLiteral("created-plain")) {
-    if (window.get_sign_in_needed()) set_sign_in_playlist_id(playlist_id);
-    std::optional<std::string> secret;
-    {
-      auto s = state->write();
-      secret = std::exchange(s->pending_playlist_password, std::nullopt);
-    }
+  } else if (const auto* created = std::get_if<job_events::Created>(&event)) {
     // The keyring may ask the person for its own password first; the update goes on meanwhile.
-    if (secret && status == QStringLiteral("created")) save_secret_from_ui(window, playlist_id, std::move(*secret));
+    if (created->secret && !created->plain) save_secret_from_ui(window, created->playlist_id, *created->secret);
     refresh_playlist_rows(window, state);
-    return;
-  }
-  if (status == QStringLiteral("done")) {
-    window.set_update_status_text(text);
+  } else if (const auto* done = std::get_if<job_events::Done>(&event)) {
+    window.set_update_status_text(done->text);
     window.set_update_running(false);
     window.set_update_failed(false);
     window.set_add_playlist_open(false);
-    set_sign_in_playlist_id(std::nullopt);
     if (window.get_sign_in_needed()) {
       window.set_sign_in_needed(false);
       window.set_current_page(QStringLiteral("live"));
@@ -100,32 +89,27 @@ void on_playlist_job_event(MainWindow& window, const AppStateBox& state, const s
     }
     if (idle_with_channels && player) tune_channel(window, state, *player, 0);
     start_next_queued_update(window, state);
-    return;
-  }
-  // "failed", and any status this handler does not know.
-  {
-    auto s = state->write();
-    s->pending_playlist_password.reset();
-  }
-  if (auto added = take_sign_in_playlist_id()) {
-    {
-      auto s = state->write();
-      (void)remove_playlist(s->db, *added);
+  } else if (const auto* failed = std::get_if<job_events::Failed>(&event)) {
+    if (const auto added = failed->added_on_sign_in) {
+      {
+        auto s = state->write();
+        (void)remove_playlist(s->db, *added);
+      }
+      delete_playlist_password(*added);
     }
-    delete_playlist_password(*added);
+    window.set_update_status_text(failed->text);
+    window.set_update_running(false);
+    window.set_update_failed(true);
+    refresh_playlist_rows(window, state);
+    start_next_queued_update(window, state);
   }
-  window.set_update_status_text(text);
-  window.set_update_running(false);
-  window.set_update_failed(true);
-  refresh_playlist_rows(window, state);
-  start_next_queued_update(window, state);
 }
 
-void install_playlist_job_events(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player) {
-  QPointer<MainWindow> weak(&window);
-  window.on_playlist_job_progress([weak, state, player](QString status, QString text, int id) {
-    if (weak) on_playlist_job_event(*weak, state, player, status, text, id);
-  });
+void install_playlist_job_events(std::shared_ptr<Player> player) {
+  playlist_hooks().job_event = [player = std::move(player)](MainWindow& window, const AppStateBox& state,
+                                                            const PlaylistJobEvent& event) {
+    on_playlist_job_event(window, state, player, event);
+  };
 }
 
 void install_module_hooks() {

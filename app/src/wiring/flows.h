@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "playback/player.h"
+#include "playlists/playlist_jobs_ui.h"
 #include "spine/app_state.h"
 
 namespace kr {
@@ -17,10 +18,11 @@ class MainWindow;
 void refresh_after_change(MainWindow& window, const AppStateBox& state);
 // Resets what belongs to the profile that was active, and shows the new one's lists and last channel.
 void apply_profile_switch(MainWindow& window, const AppStateBox& state);
-// Handler of `playlist_job_progress`. `player` may be null (then "done" tunes nothing).
+// What the window does with each event of a playlist job. `player` may be null (then "done" tunes nothing).
 void on_playlist_job_event(MainWindow& window, const AppStateBox& state, const std::shared_ptr<Player>& player,
-                           const QString& status, const QString& text, int32_t playlist_id);
-void install_playlist_job_events(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player);
+                           const PlaylistJobEvent& event);
+// Hands the playlist jobs' events to `on_playlist_job_event` with `player`.
+void install_playlist_job_events(std::shared_ptr<Player> player);
 
 // Fills the modules' hooks: the flows above, and what the guide and live modules ask of those above them.
 void install_module_hooks();

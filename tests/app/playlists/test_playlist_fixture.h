@@ -30,7 +30,6 @@ class PlaylistUiTest : public ::testing::Test {
  protected:
   void SetUp() override {
     clear_password_cache_for_tests();
-    set_sign_in_playlist_id(std::nullopt);
     forget_playlist_jobs();
     auto db = open_database(dir_.file("library.db"));
     ASSERT_TRUE(db) << display_core_error(db.error());
@@ -47,7 +46,7 @@ class PlaylistUiTest : public ::testing::Test {
     set_main_handback(handback_);
     set_main_workers(&workers_);
     install_playlist_callbacks(window_, state_, player_);
-    install_playlist_job_events(window_, state_, player_);
+    install_playlist_job_events(player_);
   }
 
   void TearDown() override {
@@ -57,7 +56,6 @@ class PlaylistUiTest : public ::testing::Test {
     workers_.join_all(std::chrono::seconds(10));
     clear_worker_slots();
     forget_playlist_jobs();
-    set_sign_in_playlist_id(std::nullopt);
     clear_password_cache_for_tests();
   }
 
@@ -98,9 +96,7 @@ class PlaylistUiTest : public ::testing::Test {
                                           QString::fromStdString(address), QString::fromStdString(second),
                                           QString::fromStdString(third), QString::fromStdString(fourth));
   }
-  void event(const char* status, const std::string& text, int32_t id) {
-    window_.invoke_playlist_job_progress(QString::fromUtf8(status), QString::fromStdString(text), id);
-  }
+  void event(const PlaylistJobEvent& e) { playlist_hooks().job_event(window_, state_, e); }
 
   TempDir dir_;
   MainWindow window_{nullptr};

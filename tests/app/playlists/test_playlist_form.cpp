@@ -39,13 +39,11 @@ TEST_F(PlaylistForm, RefusedFormsSayWhyAndStartNothing) {
       {"m3u", "", "", "", "", "", "The playlist link starts with http:// or https://."},
   };
   for (const FormCase& c : cases) {
-    state_->write()->pending_playlist_password = "earlier";
     window_.set_update_running(true);
     submit(c.kind, c.name, c.address, c.second, c.third, c.fourth);
     EXPECT_EQ(status(), c.refusal) << c.kind << " " << c.address << " " << c.second << " " << c.fourth;
     EXPECT_TRUE(window_.get_update_failed());
     EXPECT_FALSE(window_.get_update_running());
-    EXPECT_EQ(state_->read()->pending_playlist_password, std::optional<std::string>("earlier"));
     EXPECT_EQ(playlist_jobs_running(), 0u);
   }
 }
@@ -143,47 +141,33 @@ class PlaylistJobEvents : public PlaylistUiTest {
   }
 };
 
-TEST_F(PlaylistJobEvents, CreatedSavesThePendingSecretAndPlainDropsIt) {
+TEST_F(PlaylistJobEvents, CreatedSavesTheFormsSecretAndPlainDropsIt) {
   const int64_t a = add_row("A", PlaylistKind::Xtream, "http://a.example", "bob");
   const int64_t b = add_row("B", PlaylistKind::M3U, "http://b.example/list.m3u");
-  state_->write()->pending_playlist_password = "pw-a";
-  event("created", "", static_cast<int32_t>(a));
+  event(job_events::Created{a, false, "pw-a"});
   EXPECT_EQ(get_playlist_password(a), std::optional<std::string>("pw-a"));
-  EXPECT_FALSE(state_->read()->pending_playlist_password);
-
-  state_->write()->pending_playlist_password = "pw-b";
-  event("created-plain", "", static_cast<int32_t>(b));
+  event(job_events::Created{b, true, "pw-b"});
   EXPECT_FALSE(get_playlist_password(b));
-  EXPECT_FALSE(state_->read()->pending_playlist_password);
-  EXPECT_FALSE(sign_in_playlist_id());  // not on the sign-in screen
 }
 
-TEST_F(PlaylistJobEvents, FailureAfterCreatedOnTheSignInScreenRemovesRowAndSecret) {
-  // Any status other than the known ones counts as a failure.
-  for (const char* failure : {"failed", "exploded"}) {
-    window_.set_sign_in_needed(true);
+TEST_F(PlaylistJobEvents, AFailureTakesBackOnlyThePlaylistAddedOnTheSignInScreen) {
+  struct Case {
+    bool added_on_sign_in;
+    size_t rows_left;
+  };
+  for (const Case c : {Case{true, 0}, Case{false, 1}}) {
     const int64_t id = add_row("First", PlaylistKind::Xtream, "http://a.example", "bob");
-    state_->write()->pending_playlist_password = "pw";
-    event("created", "", static_cast<int32_t>(id));
+    event(job_events::Created{id, false, "pw"});
     ASSERT_EQ(get_playlist_password(id), std::optional<std::string>("pw"));
-    event(failure, "The provider refused the username or password", 0);
-    EXPECT_TRUE(playlists().empty()) << failure;
-    EXPECT_FALSE(get_playlist_password(id)) << failure;
-    EXPECT_EQ(status(), "The provider refused the username or password");
+    event(job_events::Failed{QStringLiteral("The provider refused the username or password."),
+                             c.added_on_sign_in ? std::optional<int64_t>(id) : std::nullopt});
+    EXPECT_EQ(playlists().size(), c.rows_left) << c.added_on_sign_in;
+    EXPECT_EQ(get_playlist_password(id).has_value(), c.rows_left == 1) << c.added_on_sign_in;
+    EXPECT_EQ(status(), "The provider refused the username or password.");
     EXPECT_TRUE(window_.get_update_failed());
     EXPECT_FALSE(window_.get_update_running());
-    EXPECT_TRUE(window_.get_sign_in_needed());
+    for (const Playlist& p : playlists()) ASSERT_TRUE(remove_playlist(state_->write()->db, p.id));
   }
-}
-
-TEST_F(PlaylistJobEvents, FailureAfterCreatedFromTheSettingsKeepsTheRow) {
-  window_.set_sign_in_needed(false);
-  const int64_t id = add_row("Second", PlaylistKind::Xtream, "http://a.example", "bob");
-  state_->write()->pending_playlist_password = "pw";
-  event("created", "", static_cast<int32_t>(id));
-  event("failed", "Could not reach the server. Check the address and your connection.", 0);
-  ASSERT_EQ(playlists().size(), 1u);
-  EXPECT_EQ(get_playlist_password(id), std::optional<std::string>("pw"));
 }
 
 TEST_F(PlaylistJobEvents, DoneTunesTheFirstChannelOnlyWhenNothingPlays) {
@@ -215,7 +199,7 @@ TEST_F(PlaylistJobEvents, DoneTunesTheFirstChannelOnlyWhenNothingPlays) {
     window_.set_sign_in_needed(true);
     window_.set_current_page(QStringLiteral("settings"));
     window_.set_add_playlist_open(true);
-    event("done", "Ready: 3 channels in 0 groups.", static_cast<int32_t>(id));
+    event(job_events::Done{QStringLiteral("Ready: 3 channels in 0 groups."), id});
     EXPECT_EQ(loads(), c.loads) << c.playing << " " << c.channels;
     EXPECT_EQ(state_->read()->channels_shown->size(), static_cast<size_t>(c.channels));
     EXPECT_EQ(status(), "Ready: 3 channels in 0 groups.");
@@ -229,7 +213,7 @@ TEST_F(PlaylistJobEvents, DoneTunesTheFirstChannelOnlyWhenNothingPlays) {
 
 TEST_F(PlaylistJobEvents, StepShowsProgress) {
   window_.set_update_failed(true);
-  event("step", "Downloading the channel list…", 0);
+  event(job_events::Step{QStringLiteral("Downloading the channel list…")});
   EXPECT_EQ(status(), "Downloading the channel list…");
   EXPECT_TRUE(window_.get_update_running());
   EXPECT_FALSE(window_.get_update_failed());

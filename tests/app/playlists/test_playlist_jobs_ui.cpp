@@ -72,7 +72,6 @@ TEST_F(PlaylistJobs, TwoAccountsAddedAtOnceEachSaveTheirOwnPassword) {
   ASSERT_EQ(ids.size(), 2u) << status();
   EXPECT_EQ(get_playlist_password(ids["Alpha"]), std::optional<std::string>("alpha-secret"));
   EXPECT_EQ(get_playlist_password(ids["Bravo"]), std::optional<std::string>("bravo-secret"));
-  EXPECT_FALSE(state_->read()->pending_playlist_password);
 }
 
 TEST_F(PlaylistJobs, AFailingJobOnTheSignInScreenLeavesAnotherJobsPlaylistAlone) {
@@ -92,6 +91,31 @@ TEST_F(PlaylistJobs, AFailingJobOnTheSignInScreenLeavesAnotherJobsPlaylistAlone)
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].name, "Alpha");
   EXPECT_EQ(get_playlist_password(rows[0].id), std::optional<std::string>("alpha-secret"));
+}
+
+// A job that fails once its row exists takes the row back only when the sign-in screen added it. The job's
+// messages are handed in here; with no worker to run it, its own "could not start" comes after them and is
+// dropped.
+TEST_F(PlaylistJobs, AJobFailingAfterItsRowExistsTakesItBackOnlyOnTheSignInScreen) {
+  set_main_workers(nullptr);
+  for (const bool on_sign_in : {true, false}) {
+    window_.set_sign_in_needed(on_sign_in);
+    const uint64_t job =
+        start_playlist_job(window_, state_, std::nullopt, "Alpha",
+                           jobs::XtreamSource{"http://127.0.0.1:1", "alice", "pw", std::nullopt}, "pw");
+    const int64_t id = add_row("Alpha", PlaylistKind::Xtream, "http://127.0.0.1:1", "alice");
+    deliver_job_message(window_, state_, job, jobs::CreatedMessage{id, false});
+    ASSERT_EQ(get_playlist_password(id), std::optional<std::string>("pw"));
+    // The screen may change meanwhile: what counts is where the playlist was added.
+    window_.set_sign_in_needed(!on_sign_in);
+    deliver_job_message(window_, state_, job, jobs::FailedMessage{"The download stopped before the end."});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(status(), "The download stopped before the end.");
+    EXPECT_EQ(playlists().size(), on_sign_in ? 0u : 1u) << on_sign_in;
+    EXPECT_EQ(get_playlist_password(id).has_value(), !on_sign_in) << on_sign_in;
+    for (const Playlist& p : playlists()) ASSERT_TRUE(remove_playlist(state_->write()->db, p.id));
+  }
+  set_main_workers(&workers_);
 }
 
 TEST_F(PlaylistJobs, AccountLinkFallbackStoresTheLinkWithoutItsPassword) {
