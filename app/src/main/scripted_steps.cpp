@@ -236,260 +236,294 @@ void with_number_and_text(const std::string& arg, F f) {
 
 }  // namespace
 
-void run_scripted_step(const StepTarget& target, const std::string& step) {
-  MainWindow* w = target.window.data();
-  const size_t colon = step.find(':');
-  const std::string word = step.substr(0, colon);
-  const std::string arg = colon == std::string::npos ? std::string() : step.substr(colon + 1);
-  const int32_t n = step_number(arg);
-  // A PIN, a recovery code or a passphrase typed by a step stays off standard output.
-  const bool secret = word == "pin" || word == "keys" || word == "text" || word == "pass";
-  print_out("step: " + (secret && !arg.empty() ? word + ":(hidden)" : step));
+namespace {
 
-  using Action = std::function<void()>;
-  const std::map<std::string, Action> actions = {
-      {"mv", [&] { w->invoke_show_multiview(); }},
+// What a verb is given: the window, the program's parts, the text after the colon and that text as a number.
+struct StepCall {
+  MainWindow& w;
+  const StepTarget& target;
+  const std::string& arg;
+  int32_t n;
+};
+using Verb = void (*)(const StepCall&);
+using VerbTable = std::map<std::string, Verb, std::less<>>;
+
+// The verbs that act as a person would on the window, the player or the program.
+const VerbTable& acting_verbs() {
+  static const VerbTable table = {
       // The ads: the text after "ads:" is the ads module's own step.
-      {"ads", [&] { run_ads_step(*w, arg); }},
+      {"ads", [](const StepCall& c) { run_ads_step(c.w, c.arg); }},
       {"pin",
-       [&] {
-         for (QChar c : q(arg)) w->invoke_press_pin_key(QString(c));
-         if (arg.size() <= 7) w->invoke_press_pin_key("ok");
+       [](const StepCall& c) {
+         for (QChar ch : q(c.arg)) c.w.invoke_press_pin_key(QString(ch));
+         if (c.arg.size() <= 7) c.w.invoke_press_pin_key("ok");
        }},
       {"keys",
-       [&] {
-         for (QChar c : q(arg)) w->invoke_press_pin_key(QString(c));
+       [](const StepCall& c) {
+         for (QChar ch : q(c.arg)) c.w.invoke_press_pin_key(QString(ch));
        }},
-      {"text", [&] { w->invoke_submit_pin(q(arg)); }},
+      {"text", [](const StepCall& c) { c.w.invoke_submit_pin(q(c.arg)); }},
       {"key",
-       [&] {
-         if (target.platform_window) send_key(target.platform_window, arg);
+       [](const StepCall& c) {
+         if (c.target.platform_window) send_key(c.target.platform_window, c.arg);
        }},
       {"click",
-       [&] {
-         if (target.platform_window) send_click(target.platform_window, arg);
+       [](const StepCall& c) {
+         if (c.target.platform_window) send_click(c.target.platform_window, c.arg);
        }},
-      {"pic", [&] { w->invoke_choose_picture_size(n); }},
-      {"dvl", [&] { w->invoke_download_film(); }},
-      {"rail", [&] { w->invoke_show_page(q(arg)); }},
-      {"edit", [&] { w->invoke_edit_profile(n); }},
-      {"name", [&] { w->set_profile_editor_name(q(arg)); }},
-      {"pass", [&] { w->set_backup_passphrase(q(arg)); }},
-      {"kids", [&] { w->set_profile_editor_kids(true); }},
+      {"pic", [](const StepCall& c) { c.w.invoke_choose_picture_size(c.n); }},
+      {"dvl", [](const StepCall& c) { c.w.invoke_download_film(); }},
+      {"rail", [](const StepCall& c) { c.w.invoke_show_page(q(c.arg)); }},
+      {"edit", [](const StepCall& c) { c.w.invoke_edit_profile(c.n); }},
+      {"name", [](const StepCall& c) { c.w.set_profile_editor_name(q(c.arg)); }},
+      {"pass", [](const StepCall& c) { c.w.set_backup_passphrase(q(c.arg)); }},
+      {"kids", [](const StepCall& c) { c.w.set_profile_editor_kids(true); }},
       {"find",
-       [&] {
-         w->set_channel_finder_text(q(arg));
-         w->invoke_find_channel(q(arg));
+       [](const StepCall& c) {
+         c.w.set_channel_finder_text(q(c.arg));
+         c.w.invoke_find_channel(q(c.arg));
        }},
-      {"menu", [&] { w->invoke_open_sound_and_picture(); }},
-      {"subs", [&] { w->invoke_choose_subtitle_track(n); }},
-      {"back", [&] { w->invoke_skip_step(-1); }},
-      {"prev", [&] { w->invoke_previous_channel(); }},
-      {"full", [&] { w->invoke_toggle_fullscreen(); }},
-      {"diag", [&] { w->invoke_save_diagnostic_report(); }},
+      {"menu", [](const StepCall& c) { c.w.invoke_open_sound_and_picture(); }},
+      {"subs", [](const StepCall& c) { c.w.invoke_choose_subtitle_track(c.n); }},
+      {"back", [](const StepCall& c) { c.w.invoke_skip_step(-1); }},
+      {"prev", [](const StepCall& c) { c.w.invoke_previous_channel(); }},
+      {"full", [](const StepCall& c) { c.w.invoke_toggle_fullscreen(); }},
+      {"diag", [](const StepCall& c) { c.w.invoke_save_diagnostic_report(); }},
       {"gact",
-       [&] {
-         with_number_and_text(arg, [&](int32_t i, const std::string& a) { w->invoke_group_menu_action(i, q(a)); });
+       [](const StepCall& c) {
+         with_number_and_text(c.arg, [&](int32_t i, const std::string& a) { c.w.invoke_group_menu_action(i, q(a)); });
        }},
       {"chact",
-       [&] {
-         with_number_and_text(arg, [&](int32_t i, const std::string& a) { w->invoke_channel_menu_action(i, q(a)); });
+       [](const StepCall& c) {
+         with_number_and_text(c.arg, [&](int32_t i, const std::string& a) { c.w.invoke_channel_menu_action(i, q(a)); });
        }},
       {"shot",
-       [&] {
-         const std::string path = (target.snapshot_folder / (arg + ".png")).string();
-         if (target.player) target.player->request_frame_snapshot(path);
-         w->set_repaint_toggle(!w->get_repaint_toggle());
-         request_main_redraw(target.platform_window);
+       [](const StepCall& c) {
+         const std::string path = (c.target.snapshot_folder / (c.arg + ".png")).string();
+         if (c.target.player) c.target.player->request_frame_snapshot(path);
+         c.w.set_repaint_toggle(!c.w.get_repaint_toggle());
+         request_main_redraw(c.target.platform_window);
        }},
       {"guide",
-       [&] {
-         w->invoke_show_page("guide");
-         guide_hook(*w, arg);
+       [](const StepCall& c) {
+         c.w.invoke_show_page("guide");
+         guide_hook(c.w, c.arg);
        }},
-      {"group", [&] { w->invoke_select_group(n); }},
-      {"vplay", [&] { w->invoke_film_play_clicked(); }},
-      {"audio", [&] { w->invoke_choose_audio_track(n); }},
-      {"sleep", [&] { w->invoke_choose_sleep_timer(n); }},
-      {"typed", [&] { w->set_side_panel_text(q(arg)); }},
-      {"state",
-       [&] {
-         print_out("state: page=" + s(w->get_current_page()) + " login=" + flag(w->get_sign_in_needed()) +
-                   " muted=" + flag(w->get_muted()) + " fullscreen=" + flag(w->get_fullscreen_mode()) +
-                   " channel=" + s(w->get_current_channel_name()) + " menu=" + flag(w->get_sound_picture_open()) +
-                   " message=" + s(w->get_toast_text()));
-       }},
-      {"choose", [&] { w->invoke_pick_profile(n); }},
-      {"backup",
-       [&] {
-         print_out(std::string("backup: error=") + flag(w->get_backup_status_is_error()) + " " +
-                   s(w->get_backup_status_text()));
-       }},
-      {"import",
-       [&] {
-         print_out(std::string("import: failed=") + flag(w->get_update_failed()) + " " +
-                   s(w->get_update_status_text()));
-       }},
-      {"season", [&] { w->invoke_choose_season(n); }},
-      {"category", [&] { w->invoke_vod_category_clicked(n); }},
-      {"golive", [&] { w->invoke_resume_playback(); }},
-      {"number", [&] { w->invoke_type_channel_number(q(arg)); }},
-      {"seekto", [&] { w->invoke_seek_to_fraction(static_cast<float>(n) / 100.0f); }},
-      {"chsort", [&] { w->invoke_choose_channel_sort(n); }},
-      {"plopen", [&] { w->invoke_edit_playlist(n); }},
-      {"glater", [&] { w->invoke_toggle_programme_watch_later(); }},
-      {"follow", [&] { w->invoke_toggle_follow_series(); }},
-      {"dlplay", [&] { w->invoke_play_download(n); }},
-      {"crsave", [&] { w->invoke_schedule_custom_recording(); }},
-      {"unhide", [&] { w->invoke_unhide_item(n); }},
-      {"tuning", [&] { postpone_playback_start(); }},
+      {"group", [](const StepCall& c) { c.w.invoke_select_group(c.n); }},
+      {"vplay", [](const StepCall& c) { c.w.invoke_film_play_clicked(); }},
+      {"audio", [](const StepCall& c) { c.w.invoke_choose_audio_track(c.n); }},
+      {"sleep", [](const StepCall& c) { c.w.invoke_choose_sleep_timer(c.n); }},
+      {"typed", [](const StepCall& c) { c.w.set_side_panel_text(q(c.arg)); }},
+      {"choose", [](const StepCall& c) { c.w.invoke_pick_profile(c.n); }},
+      {"season", [](const StepCall& c) { c.w.invoke_choose_season(c.n); }},
+      {"category", [](const StepCall& c) { c.w.invoke_vod_category_clicked(c.n); }},
+      {"golive", [](const StepCall& c) { c.w.invoke_resume_playback(); }},
+      {"number", [](const StepCall& c) { c.w.invoke_type_channel_number(q(c.arg)); }},
+      {"seekto", [](const StepCall& c) { c.w.invoke_seek_to_fraction(static_cast<float>(c.n) / 100.0f); }},
+      {"chsort", [](const StepCall& c) { c.w.invoke_choose_channel_sort(c.n); }},
+      {"plopen", [](const StepCall& c) { c.w.invoke_edit_playlist(c.n); }},
+      {"glater", [](const StepCall& c) { c.w.invoke_toggle_programme_watch_later(); }},
+      {"follow", [](const StepCall& c) { c.w.invoke_toggle_follow_series(); }},
+      {"dlplay", [](const StepCall& c) { c.w.invoke_play_download(c.n); }},
+      {"crsave", [](const StepCall& c) { c.w.invoke_schedule_custom_recording(); }},
+      {"unhide", [](const StepCall& c) { c.w.invoke_unhide_item(c.n); }},
+      {"tuning", [](const StepCall&) { postpone_playback_start(); }},
       // Full screen: holds the "Tuning in" screen as a stream that has not started yet would.
       {"holdtuning",
-       [&] {
+       [](const StepCall& c) {
          postpone_playback_start();
-         w->set_stream_loading(true);
+         c.w.set_stream_loading(true);
        }},
       {"poster",
-       [&] {
+       [](const StepCall& c) {
          std::vector<int32_t> numbers;
-         for (const std::string& part : split_at(arg, ','))
+         for (const std::string& part : split_at(c.arg, ','))
            if (auto v = strict_number(trim(part))) numbers.push_back(*v);
-         if (numbers.size() == 2) w->invoke_select_poster(numbers[0], numbers[1]);
+         if (numbers.size() == 2) c.w.invoke_select_poster(numbers[0], numbers[1]);
        }},
       {"invoke",
-       [&] {
+       [](const StepCall& c) {
          const auto& table = invoke_table();
-         if (auto it = table.find(arg); it != table.end()) {
-           (w->*(it->second))();
+         if (auto it = table.find(c.arg); it != table.end()) {
+           (c.w.*(it->second))();
          } else {
-           print_err("KR_TEST_STEPS: unknown invoke " + arg);
+           print_err("KR_TEST_STEPS: unknown invoke " + c.arg);
          }
        }},
-      {"section", [&] { w->invoke_choose_settings_section(n); }},
-      {"refresh", [&] { w->invoke_refresh_playlist_clicked(n); }},
-      {"recstop", [&] { w->invoke_cancel_recording(n); }},
-      {"recplay", [&] { w->invoke_play_recording(n); }},
+      {"section", [](const StepCall& c) { c.w.invoke_choose_settings_section(c.n); }},
+      {"refresh", [](const StepCall& c) { c.w.invoke_refresh_playlist_clicked(c.n); }},
+      {"recstop", [](const StepCall& c) { c.w.invoke_cancel_recording(c.n); }},
+      {"recplay", [](const StepCall& c) { c.w.invoke_play_recording(c.n); }},
       // The Recordings page's two folder buttons.
-      {"recfolder", [&] { w->invoke_open_recordings_folder(); }},
-      {"dlfolder", [&] { w->invoke_open_downloads_folder(); }},
-      {"channel", [&] { w->invoke_play_channel_row(n); }},
-      {"tune", [&] { w->invoke_tune_channel_index(n); }},
-      {"episode", [&] { w->invoke_episode_play_clicked(n); }},
-      {"trailer", [&] { w->invoke_play_trailer(); }},
+      {"recfolder", [](const StepCall& c) { c.w.invoke_open_recordings_folder(); }},
+      {"dlfolder", [](const StepCall& c) { c.w.invoke_open_downloads_folder(); }},
+      {"channel", [](const StepCall& c) { c.w.invoke_play_channel_row(c.n); }},
+      {"tune", [](const StepCall& c) { c.w.invoke_tune_channel_index(c.n); }},
+      {"episode", [](const StepCall& c) { c.w.invoke_episode_play_clicked(c.n); }},
+      {"trailer", [](const StepCall& c) { c.w.invoke_play_trailer(); }},
       {"addform",
-       [&] {
-         w->set_add_playlist_kind(q(arg));
-         w->set_add_playlist_open(true);
+       [](const StepCall& c) {
+         c.w.set_add_playlist_kind(q(c.arg));
+         c.w.set_add_playlist_open(true);
        }},
-      {"capture", [&] { w->set_key_capture_action(q(arg)); }},
-      {"crstart", [&] { w->set_custom_recording_start_text(q(arg)); }},
-      {"account", [&] { print_out("account: " + s(w->get_playlist_account_text())); }},
+      {"capture", [](const StepCall& c) { c.w.set_key_capture_action(q(c.arg)); }},
+      {"crstart", [](const StepCall& c) { c.w.set_custom_recording_start_text(q(c.arg)); }},
+      {"keyreset", [](const StepCall& c) { c.w.invoke_reset_keys(q(c.arg)); }},
+      {"chtoggle", [](const StepCall& c) { c.w.invoke_toggle_channel_setting(q(c.arg)); }},
+      {"aptoggle", [](const StepCall& c) { c.w.invoke_toggle_general_setting(q(c.arg)); }},
+      {"apchoice",
+       [](const StepCall& c) {
+         const size_t comma = c.arg.find(',');
+         if (comma == std::string::npos) return;
+         c.w.invoke_choose_general_setting(q(c.arg.substr(0, comma)), step_number(c.arg.substr(comma + 1)));
+       }},
+      {"addportal",
+       [](const StepCall& c) {
+         const size_t comma = c.arg.find(',');
+         const std::string portal = c.arg.substr(0, comma);
+         const std::string mac = comma == std::string::npos ? std::string() : c.arg.substr(comma + 1);
+         c.w.invoke_add_playlist_submitted("stalker", "Portal", q(portal), q(mac), QString(), QString());
+       }},
+      {"closemenu", [](const StepCall& c) { c.w.set_sound_picture_open(false); }},
+      {"livepause", [](const StepCall& c) { c.w.invoke_pause_clicked(); }},
+      {"saveposter", [](const StepCall& c) { c.w.invoke_save_poster_clicked(); }},
+      {"openposter", [](const StepCall& c) { c.w.invoke_poster_view_clicked(); }},
+      // The dialogs and notices: the matching dialog opened directly, and what each overlay shows. The
+      // message text is never printed: it may hold a recovery code.
+      {"match", [](const StepCall& c) { c.w.invoke_open_guide_matching(c.n); }},
+      {"matchpick", [](const StepCall& c) { c.w.invoke_choose_guide_channel(c.n); }},
+      {"profilepin", [](const StepCall& c) { c.w.invoke_set_profile_pin(); }},
+      // The guide page: watch a row's channel, toggle the panel's reminder, print the panel.
+      {"gwatch", [](const StepCall& c) { c.w.invoke_watch_guide_programme(c.n); }},
+      {"gremind", [](const StepCall& c) { c.w.invoke_toggle_programme_reminder(); }},
+  };
+  return table;
+}
+
+// The verbs that print what the window shows, for the whole-program tests to read.
+const VerbTable& printing_verbs() {
+  static const VerbTable table = {
+      {"state",
+       [](const StepCall& c) {
+         print_out("state: page=" + s(c.w.get_current_page()) + " login=" + flag(c.w.get_sign_in_needed()) +
+                   " muted=" + flag(c.w.get_muted()) + " fullscreen=" + flag(c.w.get_fullscreen_mode()) +
+                   " channel=" + s(c.w.get_current_channel_name()) + " menu=" + flag(c.w.get_sound_picture_open()) +
+                   " message=" + s(c.w.get_toast_text()));
+       }},
+      {"backup",
+       [](const StepCall& c) {
+         print_out(std::string("backup: error=") + flag(c.w.get_backup_status_is_error()) + " " +
+                   s(c.w.get_backup_status_text()));
+       }},
+      {"import",
+       [](const StepCall& c) {
+         print_out(std::string("import: failed=") + flag(c.w.get_update_failed()) + " " +
+                   s(c.w.get_update_status_text()));
+       }},
+      {"account", [](const StepCall& c) { print_out("account: " + s(c.w.get_playlist_account_text())); }},
       {"playing",
-       [&] {
-         const std::string status = target.player ? read_playback_status(*target.player) : "Not playing";
-         const auto pos = target.player ? target.player->get_double_property("time-pos") : std::nullopt;
-         print_out("playing: " + s(w->get_current_channel_name()) + " [" + s(w->get_current_stream_info()) + "] · " +
+       [](const StepCall& c) {
+         const std::string status = c.target.player ? read_playback_status(*c.target.player) : "Not playing";
+         const auto pos = c.target.player ? c.target.player->get_double_property("time-pos") : std::nullopt;
+         print_out("playing: " + s(c.w.get_current_channel_name()) + " [" + s(c.w.get_current_stream_info()) + "] · " +
                    status + " · time " + debug_optional(pos));
        }},
       {"vodstate",
-       [&] {
-         const auto pos = target.player ? target.player->get_double_property("time-pos") : std::nullopt;
+       [](const StepCall& c) {
+         const auto pos = c.target.player ? c.target.player->get_double_property("time-pos") : std::nullopt;
          char bar[16];
-         std::snprintf(bar, sizeof bar, "%.2f", static_cast<double>(w->get_vod_player_progress()));
-         print_out("vod: title=" + s(w->get_vod_player_title()) + " mode=" + flag(w->get_vod_mode()) +
+         std::snprintf(bar, sizeof bar, "%.2f", static_cast<double>(c.w.get_vod_player_progress()));
+         print_out("vod: title=" + s(c.w.get_vod_player_title()) + " mode=" + flag(c.w.get_vod_mode()) +
                    " at=" + (pos ? std::to_string(static_cast<int64_t>(*pos)) : std::string("none")) +
-                   " label=" + s(w->get_vod_play_label()) + " toast=" + s(w->get_toast_text()) +
-                   " elapsed=" + s(w->get_vod_position_text()) + " bar=" + bar);
+                   " label=" + s(c.w.get_vod_play_label()) + " toast=" + s(c.w.get_toast_text()) +
+                   " elapsed=" + s(c.w.get_vod_position_text()) + " bar=" + bar);
        }},
-      {"keyreset", [&] { w->invoke_reset_keys(q(arg)); }},
-      {"chtoggle", [&] { w->invoke_toggle_channel_setting(q(arg)); }},
-      {"aptoggle", [&] { w->invoke_toggle_general_setting(q(arg)); }},
-      {"apchoice",
-       [&] {
-         const size_t comma = arg.find(',');
-         if (comma == std::string::npos) return;
-         w->invoke_choose_general_setting(q(arg.substr(0, comma)), step_number(arg.substr(comma + 1)));
-       }},
-      {"addportal",
-       [&] {
-         const size_t comma = arg.find(',');
-         const std::string portal = arg.substr(0, comma);
-         const std::string mac = comma == std::string::npos ? std::string() : arg.substr(comma + 1);
-         w->invoke_add_playlist_submitted("stalker", "Portal", q(portal), q(mac), QString(), QString());
-       }},
-      {"trailerid", [&] { print_out("trailer: " + s(w->get_vod_trailer_key())); }},
-      {"closemenu", [&] { w->set_sound_picture_open(false); }},
-      {"livepause", [&] { w->invoke_pause_clicked(); }},
-      {"saveposter", [&] { w->invoke_save_poster_clicked(); }},
-      {"openposter", [&] { w->invoke_poster_view_clicked(); }},
-      // The dialogs and notices: the matching dialog opened directly, and what each overlay shows. The
-      // message text is never printed: it may hold a recovery code.
-      {"match", [&] { w->invoke_open_guide_matching(n); }},
-      {"matchpick", [&] { w->invoke_choose_guide_channel(n); }},
+      {"trailerid", [](const StepCall& c) { print_out("trailer: " + s(c.w.get_vod_trailer_key())); }},
       {"dialogs",
-       [&] {
-         print_out("dialogs: notice=" + s(w->get_toast_text()) + " reminder=" + s(w->get_reminder_text()) +
-                   " toast=" + s(w->get_notice_text()) + " recording=" + flag(w->get_custom_recording_open()) +
-                   " matching=" + flag(w->get_matching_open()) + " match=" + s(w->get_matching_current_text()) +
-                   " rows=" + std::to_string(w->get_matching_rows() ? w->get_matching_rows()->rowCount() : 0) +
-                   " message=" + flag(!w->get_message_title().isEmpty()));
+       [](const StepCall& c) {
+         print_out("dialogs: notice=" + s(c.w.get_toast_text()) + " reminder=" + s(c.w.get_reminder_text()) +
+                   " toast=" + s(c.w.get_notice_text()) + " recording=" + flag(c.w.get_custom_recording_open()) +
+                   " matching=" + flag(c.w.get_matching_open()) + " match=" + s(c.w.get_matching_current_text()) +
+                   " rows=" + std::to_string(c.w.get_matching_rows() ? c.w.get_matching_rows()->rowCount() : 0) +
+                   " message=" + flag(!c.w.get_message_title().isEmpty()));
        }},
-      // Multiview.
-      {"untune", [&] { multiview_step_close(); }},
-      {"mvcount", [&] { multiview_step_layout(n); }},
-      {"mvclose", [&] { multiview_step_close(); }},
-      {"mvstate", [&] { multiview_print_state(); }},
-      {"mvsel", [&] { multiview_step_select(n); }},
-      {"mvfull", [&] { multiview_step_full(n); }},
-      {"mvpick", [&] { multiview_step_pick(n); }},
-      {"mvfind", [&] { multiview_step_find(arg); }},
-      {"mvchoose", [&] { multiview_step_choose(n); }},
-      {"mvadd",
-       [&] {
-         const size_t comma = arg.find(',');
-         if (comma == std::string::npos) return;
-         const auto unsigned_at = [](const std::string& text) {
-           const auto v = strict_number(trim(text));
-           return v && *v >= 0 ? static_cast<uint32_t>(*v) : 0u;
-         };
-         multiview_add_channel(*w, main_app(), unsigned_at(arg.substr(0, comma)), unsigned_at(arg.substr(comma + 1)));
-       }},
-      {"mvshot", [&] { multiview_snapshot((target.snapshot_folder / (arg + ".png")).string()); }},
       {"posterstate",
-       [&] {
-         const QImage& img = w->get_poster_image();
-         print_out(std::string("poster: open=") + flag(w->get_poster_viewer_open()) +
-                   " saving=" + flag(w->get_poster_saving()) + " saved=" + flag(w->get_poster_saved()) +
-                   " note=" + s(w->get_poster_status_text()) + " image=" + std::to_string(img.width()) + "x" +
+       [](const StepCall& c) {
+         const QImage& img = c.w.get_poster_image();
+         print_out(std::string("poster: open=") + flag(c.w.get_poster_viewer_open()) +
+                   " saving=" + flag(c.w.get_poster_saving()) + " saved=" + flag(c.w.get_poster_saved()) +
+                   " note=" + s(c.w.get_poster_status_text()) + " image=" + std::to_string(img.width()) + "x" +
                    std::to_string(img.height()));
        }},
       // The PIN dialog and the picker as the window shows them (never a typed digit or code), and the own
       // PIN of the profile open in the editor.
       {"pinstate",
-       [&] {
+       [](const StepCall& c) {
          print_out(
-             std::string("pin: open=") + flag(w->get_pin_prompt_open()) + " title=" + s(w->get_pin_prompt_title()) +
-             " error=" + s(w->get_pin_prompt_error()) + " length=" + std::to_string(w->get_pin_prompt_length()) +
-             " forgot=" + flag(w->get_pin_prompt_mode_is_2()) + " code=" + flag(w->get_pin_prompt_mode_is_5()) +
-             " picker=" + flag(w->get_profile_picker_open()) + " by_user=" + flag(w->get_profile_picker_by_user()));
+             std::string("pin: open=") + flag(c.w.get_pin_prompt_open()) + " title=" + s(c.w.get_pin_prompt_title()) +
+             " error=" + s(c.w.get_pin_prompt_error()) + " length=" + std::to_string(c.w.get_pin_prompt_length()) +
+             " forgot=" + flag(c.w.get_pin_prompt_mode_is_2()) + " code=" + flag(c.w.get_pin_prompt_mode_is_5()) +
+             " picker=" + flag(c.w.get_profile_picker_open()) + " by_user=" + flag(c.w.get_profile_picker_by_user()));
        }},
-      {"profilepin", [&] { w->invoke_set_profile_pin(); }},
-      // The guide page: watch a row's channel, toggle the panel's reminder, print the panel.
-      {"gwatch", [&] { w->invoke_watch_guide_programme(n); }},
-      {"gremind", [&] { w->invoke_toggle_programme_reminder(); }},
       {"gstate",
-       [&] {
-         print_out("guide: title=" + s(w->get_guide_programme_title()) + " time=" + s(w->get_guide_programme_time()) +
-                   " selected=" + flag(w->get_guide_programme_selected()) + " live=" +
-                   flag(w->get_guide_programme_is_live()) + " upcoming=" + flag(w->get_guide_programme_upcoming()) +
-                   " archive=" + flag(w->get_guide_programme_in_archive()) +
-                   " later=" + flag(w->get_guide_programme_in_watch_later()) + " reminder=" +
-                   flag(w->get_guide_programme_reminder()) + " recording=" + flag(w->get_guide_programme_recording()) +
-                   " window=" + s(w->get_guide_time_label()) + " message=" + s(w->get_toast_text()));
+       [](const StepCall& c) {
+         print_out("guide: title=" + s(c.w.get_guide_programme_title()) + " time=" + s(c.w.get_guide_programme_time()) +
+                   " selected=" + flag(c.w.get_guide_programme_selected()) + " live=" +
+                   flag(c.w.get_guide_programme_is_live()) + " upcoming=" + flag(c.w.get_guide_programme_upcoming()) +
+                   " archive=" + flag(c.w.get_guide_programme_in_archive()) +
+                   " later=" + flag(c.w.get_guide_programme_in_watch_later()) +
+                   " reminder=" + flag(c.w.get_guide_programme_reminder()) +
+                   " recording=" + flag(c.w.get_guide_programme_recording()) +
+                   " window=" + s(c.w.get_guide_time_label()) + " message=" + s(c.w.get_toast_text()));
        }},
   };
-  // ads belong to a module that is not built yet: its step line is printed and nothing else happens.
-  if (auto it = actions.find(word); it != actions.end()) it->second();
+  return table;
+}
+
+// The multiview window's verbs.
+const VerbTable& multiview_verbs() {
+  static const VerbTable table = {
+      {"mv", [](const StepCall& c) { c.w.invoke_show_multiview(); }},
+      {"untune", [](const StepCall&) { multiview_step_close(); }},
+      {"mvcount", [](const StepCall& c) { multiview_step_layout(c.n); }},
+      {"mvclose", [](const StepCall&) { multiview_step_close(); }},
+      {"mvstate", [](const StepCall&) { multiview_print_state(); }},
+      {"mvsel", [](const StepCall& c) { multiview_step_select(c.n); }},
+      {"mvfull", [](const StepCall& c) { multiview_step_full(c.n); }},
+      {"mvpick", [](const StepCall& c) { multiview_step_pick(c.n); }},
+      {"mvfind", [](const StepCall& c) { multiview_step_find(c.arg); }},
+      {"mvchoose", [](const StepCall& c) { multiview_step_choose(c.n); }},
+      {"mvadd",
+       [](const StepCall& c) {
+         const size_t comma = c.arg.find(',');
+         if (comma == std::string::npos) return;
+         const auto unsigned_at = [](const std::string& text) {
+           const auto v = strict_number(trim(text));
+           return v && *v >= 0 ? static_cast<uint32_t>(*v) : 0u;
+         };
+         multiview_add_channel(c.w, main_app(), unsigned_at(c.arg.substr(0, comma)),
+                               unsigned_at(c.arg.substr(comma + 1)));
+       }},
+      {"mvshot", [](const StepCall& c) { multiview_snapshot((c.target.snapshot_folder / (c.arg + ".png")).string()); }},
+  };
+  return table;
+}
+
+}  // namespace
+
+void run_scripted_step(const StepTarget& target, const std::string& step) {
+  MainWindow* w = target.window.data();
+  const size_t colon = step.find(':');
+  const std::string word = step.substr(0, colon);
+  const std::string arg = colon == std::string::npos ? std::string() : step.substr(colon + 1);
+  // A PIN, a recovery code or a passphrase typed by a step stays off standard output.
+  const bool secret = word == "pin" || word == "keys" || word == "text" || word == "pass";
+  print_out("step: " + (secret && !arg.empty() ? word + ":(hidden)" : step));
+  if (!w) return;
+  const StepCall call{*w, target, arg, step_number(arg)};
+  for (const VerbTable* table : {&acting_verbs(), &printing_verbs(), &multiview_verbs()}) {
+    if (auto it = table->find(word); it != table->end()) return it->second(call);
+  }
 }
 
 QTimer* ScriptedSteps::arm(uint64_t delay_ms, std::function<void()> action) {
