@@ -89,11 +89,11 @@ TEST(TextField, FocusColoursAndGeometry) {
   EXPECT_EQ(border(), QColor(255, 255, 255, 0x10));
 
   input->forceActiveFocus();
-  h.wait(260);
+  h.wait_until([&] { return border() == QColor(255, 255, 255, 0x59); });
   EXPECT_EQ(h.colour(box, "color"), QColor(255, 255, 255, 0x12));
   EXPECT_EQ(border(), QColor(255, 255, 255, 0x59));
   input->setFocus(false);
-  h.wait(260);
+  h.wait_until([&] { return h.colour(box, "color") == QColor(255, 255, 255, 0x0A); });
   EXPECT_EQ(h.colour(box, "color"), QColor(255, 255, 255, 0x0A));
 
   // Long text never grows the field; the text scale grows the fonts, not the box.

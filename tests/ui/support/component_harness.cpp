@@ -164,6 +164,10 @@ void ComponentHarness::set_clock(qint64 ms) {
 
 void ComponentHarness::wait(int ms) { QTest::qWait(ms); }
 
+bool ComponentHarness::wait_until(const std::function<bool()>& done, int limit_ms) {
+  return QTest::qWaitFor(done, limit_ms);
+}
+
 void ComponentHarness::settle() {
   QCoreApplication::processEvents();
   if (window_) {

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QVariant>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -76,6 +77,8 @@ class ComponentHarness {
   void set_clock(qint64 ms);
   // Lets Behaviors and timers run for `ms` of real time.
   void wait(int ms);
+  // Lets them run until `done` holds, for up to `limit_ms` (a loaded machine animates late); whether it held.
+  bool wait_until(const std::function<bool()>& done, int limit_ms = 5000);
   // Processes pending events and polishes.
   void settle();
 
