@@ -21,7 +21,7 @@ Rectangle {
         height: implicitHeight
         x: (badge.width - width) / 2
         y: (20 - height) / 2
-        color: "#FFD230"
+        color: Theme.highlight
         font.weight: 800
         font.pointSize: TextSize.points(11 * badge.text_scale)
         font.letterSpacing: 0.8

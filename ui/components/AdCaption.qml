@@ -39,7 +39,7 @@ Item {
                 y: 6
                 width: 16
                 height: 16
-                color: "#F2F2F0"
+                color: Theme.text
             }
         }
     }

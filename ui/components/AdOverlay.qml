@@ -6,8 +6,8 @@ import Korvante
 // AdSlots holds and raises AdSlots' callbacks; it takes every pointer press and every key while it is up.
 FocusScope {
     id: overlay
-    property color accent: "#F2F2F0"
-    property color accent_text: "#0B0B0D"
+    property color accent: Theme.text
+    property color accent_text: Theme.background
     property real text_scale: 1.0
     readonly property var ad: AdSlots.video_ad
     readonly property int seconds_left: AdSlots.video_ad_seconds
@@ -78,7 +78,7 @@ FocusScope {
             height: 20
             width: ad_word.implicitWidth + 14
             radius: 5
-            color: "#FFD230"
+            color: Theme.highlight
             Accessible.ignored: true
             Text {
                 id: ad_word
@@ -146,7 +146,7 @@ FocusScope {
                 width: column.width
                 text: overlay.ad.headline
                 textFormat: Text.PlainText
-                color: "#F2F2F0"
+                color: Theme.text
                 font.weight: 700
                 font.pointSize: TextSize.points(16 * overlay.text_scale)
                 elide: Text.ElideRight

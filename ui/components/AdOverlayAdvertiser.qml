@@ -14,7 +14,7 @@ Loader {
         text: part.advertiser
         font.pointSize: TextSize.points(13 * part.text_scale)
         font.weight: 600
-        color: "#F2F2F0"
+        color: Theme.text
         verticalAlignment: Text.AlignVCenter
         wrapMode: Text.NoWrap
         Accessible.role: Accessible.StaticText

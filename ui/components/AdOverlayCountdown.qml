@@ -14,7 +14,7 @@ Loader {
         text: part.countdown + " s"
         font.pointSize: TextSize.points(13 * part.text_scale)
         font.weight: 600
-        color: "#8E8E93"
+        color: Theme.text_muted
         verticalAlignment: Text.AlignVCenter
         wrapMode: Text.NoWrap
         Accessible.role: Accessible.StaticText

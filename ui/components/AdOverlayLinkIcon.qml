@@ -3,7 +3,7 @@ import Korvante
 
 // The arrow leaving a box in the ad's "Visit" pill, 2-px stroke in the pill's dark colour.
 PathItem {
-    property color dark_colour: "#0B0B0D"
+    property color dark_colour: Theme.background
 
     y: 14
     width: 16

@@ -15,7 +15,7 @@ Loader {
         text: part.link_text
         font.pointSize: TextSize.points(13 * part.text_scale)
         font.weight: 600
-        color: "#8E8E93"
+        color: Theme.text_muted
         elide: Text.ElideRight
         maximumLineCount: 1
         Accessible.role: Accessible.StaticText

@@ -8,7 +8,7 @@ PathItem {
     height: 16
     path: IconPaths.chevron_right
     view_box: Qt.rect(0, 0, 24, 24)
-    stroke: "#F2F2F0"
+    stroke: Theme.text
     fill: "transparent"
     stroke_width: 2
     Accessible.ignored: true

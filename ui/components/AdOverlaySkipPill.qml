@@ -12,9 +12,9 @@ Rectangle {
     radius: 22
     implicitWidth: 18 + skip_text.implicitWidth + 8 + 16 + 12
     width: implicitWidth
-    color: hovered ? "#1FFFFFFF" : "transparent"
+    color: hovered ? Theme.button_hover_fill : "transparent"
     border.width: 1
-    border.color: hovered ? "#F2F2F0" : "#B4B4BA"
+    border.color: hovered ? Theme.text : Theme.text_secondary
     Behavior on color {
         enabled: Theme.animations
         ColorAnimation {
@@ -51,7 +51,7 @@ Rectangle {
         text: "Skip"
         font.pointSize: TextSize.points(14 * pill.text_scale)
         font.weight: 700
-        color: "#F2F2F0"
+        color: Theme.text
         verticalAlignment: Text.AlignVCenter
         Accessible.role: Accessible.StaticText
         Accessible.name: text

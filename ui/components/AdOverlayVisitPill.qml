@@ -4,8 +4,8 @@ import Korvante
 // The ad's "Visit" pill: the light colour, brighter under the pointer; pressing changes nothing.
 Rectangle {
     id: pill
-    property color light_colour: "#F2F2F0"
-    property color dark_colour: "#0B0B0D"
+    property color light_colour: Theme.text
+    property color dark_colour: Theme.background
     property real text_scale: 1.0
     readonly property bool hovered: hover.hovered
     signal clicked

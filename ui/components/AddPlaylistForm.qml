@@ -137,7 +137,7 @@ Item {
         text: form.kind === "stalker"
               ? "The portal recognises this computer by the MAC address your provider registered. Device details are stored securely on this computer."
               : "Your login is stored securely on this computer and only ever sent to your provider."
-        color: "#6E6E76"
+        color: Theme.text_faint
         font.pointSize: TextSize.points(12 * Theme.scale)
         wrapMode: Text.WordWrap
         Accessible.role: Accessible.StaticText

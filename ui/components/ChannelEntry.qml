@@ -16,10 +16,10 @@ Item {
 
     readonly property bool current: row.playing
     readonly property bool hovered: hover.hovered
-    readonly property color name_color: current ? Theme.accent_text : "#F2F2F0"
+    readonly property color name_color: current ? Theme.accent_text : Theme.text
     readonly property color secondary_color: current
         ? Qt.rgba(Theme.accent_text.r, Theme.accent_text.g, Theme.accent_text.b, Theme.accent_text.a * 0.6)
-        : "#8E8E93"
+        : Theme.text_muted
     readonly property real card_width: width - 12
 
     // Row layout over the card: number, logo, text column, time left, padlock, heart.
@@ -86,7 +86,7 @@ Item {
             width: entry_item.card_width
             height: 68
             radius: 14
-            color: entry_item.current ? Theme.accent : (entry_item.hovered ? "#0AFFFFFF" : "#00FFFFFF")
+            color: entry_item.current ? Theme.accent : (entry_item.hovered ? Theme.row_fill : "#00FFFFFF")
             Behavior on color {
                 enabled: Theme.animations
                 ColorAnimation {

@@ -4,7 +4,7 @@ import Korvante
 // The programme on now, under the channel name.
 Text {
     property channelRow row
-    property color secondary_color: "#8E8E93"
+    property color secondary_color: Theme.text_muted
 
     x: 0
     text: row.subtitle

@@ -4,7 +4,7 @@ import Korvante
 // The channel number at the left end of a channel entry: a 26-px column, digits right-aligned.
 Text {
     property channelRow row
-    property color secondary_color: "#8E8E93"
+    property color secondary_color: Theme.text_muted
 
     width: 26
     height: 68

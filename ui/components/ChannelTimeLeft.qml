@@ -5,8 +5,8 @@ import Korvante
 Item {
     id: column
     property channelRow row
-    property color name_color: "#F2F2F0"
-    property color secondary_color: "#8E8E93"
+    property color name_color: Theme.text
+    property color secondary_color: Theme.text_muted
     readonly property real block_height: label.implicitHeight + 7 + 3
     readonly property real text_y: (68 - block_height) / 2
 
@@ -45,7 +45,7 @@ Item {
             width: 64
             height: 3
             radius: 2
-            color: column.row.playing ? Qt.rgba(on_accent.r, on_accent.g, on_accent.b, on_accent.a * 0.18) : "#1AFFFFFF"
+            color: column.row.playing ? Qt.rgba(on_accent.r, on_accent.g, on_accent.b, on_accent.a * 0.18) : Theme.veil
             Rectangle {
                 objectName: "fill"
                 width: Math.max(0, Math.min(1, column.row.progress)) * 64

@@ -46,7 +46,7 @@ Item {
         text: choice.title
         font.pointSize: TextSize.points(15 * Theme.scale)
         font.weight: 600
-        color: "#F2F2F0"
+        color: Theme.text
         wrapMode: Text.NoWrap
         Accessible.role: Accessible.StaticText
         Accessible.name: text

@@ -25,7 +25,7 @@ Item {
         text: detail.label
         font.pointSize: TextSize.points(13 * Theme.scale)
         font.weight: 600
-        color: "#8E8E93"
+        color: Theme.text_muted
         horizontalAlignment: Text.AlignLeft
         verticalAlignment: Text.AlignTop
         wrapMode: Text.NoWrap
@@ -40,7 +40,7 @@ Item {
         height: Math.min(detail.height, 62)
         text: detail.value
         font.pointSize: TextSize.points(14 * Theme.scale)
-        color: "#F2F2F0"
+        color: Theme.text
         horizontalAlignment: Text.AlignLeft
         verticalAlignment: Text.AlignTop
         wrapMode: Text.WordWrap

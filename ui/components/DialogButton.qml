@@ -15,6 +15,6 @@ PillButton {
     caption_size: 14
     caption_weight: primary ? 700 : 600
     icon_path: record_dot ? "M12 6a6 6 0 1 0 0 12a6 6 0 1 0 0-12z" : ""
-    icon_colour: "#FF4D5E"
+    icon_colour: Theme.live_red
     icon_filled: true
 }

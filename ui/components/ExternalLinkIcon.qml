@@ -3,7 +3,7 @@ import Korvante
 
 // An arrow leaving a box: the mark of a placement that opens the advertiser's site.
 PathItem {
-    property color color: "#8E8E93"
+    property color color: Theme.text_muted
 
     width: 17
     height: 17

@@ -39,7 +39,7 @@ Item {
             text: line.row.number
             font.pointSize: TextSize.points(13 * Theme.scale)
             font.weight: 600
-            color: "#6E6E76"
+            color: Theme.text_faint
             horizontalAlignment: Text.AlignRight
             verticalAlignment: Text.AlignVCenter
             Accessible.role: Accessible.StaticText
@@ -102,7 +102,7 @@ Item {
             text: line.row.name
             font.pointSize: TextSize.points(14 * Theme.scale)
             font.weight: 600
-            color: "#F2F2F0"
+            color: Theme.text
             verticalAlignment: Text.AlignVCenter
             elide: Text.ElideRight
             maximumLineCount: 1

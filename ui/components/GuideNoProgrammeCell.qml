@@ -21,7 +21,7 @@ Rectangle {
         y: (48 - height) / 2
         text: "No programme information"
         font.pointSize: TextSize.points(13 * Theme.scale)
-        color: "#6E6E76"
+        color: Theme.text_faint
         verticalAlignment: Text.AlignVCenter
         Accessible.role: Accessible.StaticText
         Accessible.name: text

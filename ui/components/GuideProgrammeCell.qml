@@ -45,8 +45,8 @@ Item {
             if (cell.row.selected)
                 return Theme.accent;
             if (cell.hovered)
-                return "#1FFFFFFF";
-            return cell.row.on_now ? "#12FFFFFF" : "#0AFFFFFF";
+                return Theme.button_hover_fill;
+            return cell.row.on_now ? Theme.button_fill : Theme.row_fill;
         }
         Behavior on color {
             enabled: Theme.animations && !cell.instant
@@ -84,7 +84,7 @@ Item {
                 sourceComponent: StrokeIcon {
                     width: 14
                     height: 14
-                    tint: cell.row.selected ? "#0B0B0D" : "#FFD230"
+                    tint: cell.row.selected ? Theme.background : Theme.highlight
                     path: IconPaths.bell
                 }
             }
@@ -97,7 +97,7 @@ Item {
                 sourceComponent: StrokeIcon {
                     width: 14
                     height: 14
-                    tint: cell.row.selected ? "#55555C" : "#8E8E93"
+                    tint: cell.row.selected ? Theme.disabled_text : Theme.text_muted
                     path: IconPaths.history
                 }
             }
@@ -115,7 +115,7 @@ Item {
                     text: cell.row.title
                     font.pointSize: TextSize.points(13 * Theme.scale)
                     font.weight: cell.row.selected || cell.row.on_now ? 700 : 500
-                    color: cell.row.selected ? Theme.accent_text : (cell.row.on_now ? "#F2F2F0" : "#B4B4BA")
+                    color: cell.row.selected ? Theme.accent_text : (cell.row.on_now ? Theme.text : Theme.text_secondary)
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     Accessible.role: Accessible.StaticText
@@ -134,7 +134,7 @@ Item {
                         text: cell.row.start_time
                         font.pointSize: TextSize.points(11 * Theme.scale)
                         color: cell.row.selected ? Qt.rgba(Theme.accent_text.r, Theme.accent_text.g, Theme.accent_text.b,
-                                                           Theme.accent_text.a * 0.6) : "#6E6E76"
+                                                           Theme.accent_text.a * 0.6) : Theme.text_faint
                         elide: Text.ElideRight
                         maximumLineCount: 1
                         Accessible.role: Accessible.StaticText

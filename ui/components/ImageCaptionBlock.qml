@@ -19,7 +19,7 @@ Item {
         width: block.width
         height: 80
         radius: 12
-        color: block.hovered ? "#12FFFFFF" : "#0AFFFFFF"
+        color: block.hovered ? Theme.button_fill : Theme.row_fill
         Behavior on color {
             enabled: Theme.animations
             ColorAnimation {
@@ -46,7 +46,7 @@ Item {
             y: 12
             width: block.width - 28
             text: block.info.caption
-            color: "#8E8E93"
+            color: Theme.text_muted
             font.weight: 700
             font.pointSize: TextSize.points(12 * Theme.scale)
             elide: Text.ElideRight
@@ -61,7 +61,7 @@ Item {
             width: block.width - 28
             height: Math.min(implicitHeight, 38)
             text: block.info.title
-            color: "#F2F2F0"
+            color: Theme.text
             font.weight: 600
             font.pointSize: TextSize.points(14 * Theme.scale)
             wrapMode: Text.WordWrap

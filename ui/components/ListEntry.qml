@@ -94,7 +94,7 @@ Item {
         textFormat: Text.PlainText
         font.pointSize: TextSize.points(15 * Theme.scale)
         font.weight: entry_item.entry.selected ? 700 : 500
-        color: entry_item.entry.selected || entry_item.hovered ? "#F2F2F0" : "#8E8E93"
+        color: entry_item.entry.selected || entry_item.hovered ? Theme.text : Theme.text_muted
         Behavior on color {
             enabled: Theme.animations
             ColorAnimation {
@@ -119,7 +119,7 @@ Item {
         textFormat: Text.PlainText
         font.pointSize: TextSize.points(12 * Theme.scale)
         font.weight: 500
-        color: "#6E6E76"
+        color: Theme.text_faint
         horizontalAlignment: Text.AlignLeft
         verticalAlignment: Text.AlignVCenter
         Accessible.role: Accessible.StaticText

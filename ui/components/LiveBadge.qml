@@ -36,7 +36,7 @@ Rectangle {
             width: 8
             height: 8
             radius: 1
-            color: "#F2F2F0"
+            color: Theme.text
         }
     }
     Text {
@@ -47,7 +47,7 @@ Rectangle {
         width: implicitWidth
         height: 26
         text: badge.text
-        color: "#F2F2F0"
+        color: Theme.text
         font.weight: 700
         font.pointSize: TextSize.points(11 * Theme.scale)
         font.letterSpacing: 0.9

@@ -35,7 +35,7 @@ Item {
         height: 120
         radius: 14
         y: tile.hovered ? 0 : 4
-        color: tile.hovered ? "#12FFFFFF" : "#0AFFFFFF"
+        color: tile.hovered ? Theme.button_fill : Theme.row_fill
         Behavior on y {
             enabled: Theme.animations
             NumberAnimation {
@@ -94,7 +94,7 @@ Item {
                         font.pointSize: TextSize.points(11 * Theme.scale)
                         font.weight: 700
                         font.letterSpacing: 0.9
-                        color: "#F2F2F0"
+                        color: Theme.text
                         verticalAlignment: Text.AlignVCenter
                         Accessible.role: Accessible.StaticText
                         Accessible.name: text
@@ -108,7 +108,7 @@ Item {
                 height: 20
                 text: tile.card.time_line
                 font.pointSize: TextSize.points(12 * Theme.scale)
-                color: "#8E8E93"
+                color: Theme.text_muted
                 verticalAlignment: Text.AlignVCenter
                 elide: Text.ElideRight
                 maximumLineCount: 1
@@ -123,7 +123,7 @@ Item {
                 sourceComponent: StrokeIcon {
                     width: 16
                     height: 16
-                    tint: "#FFD230"
+                    tint: Theme.highlight
                     path: IconPaths.bell
                 }
             }
@@ -137,7 +137,7 @@ Item {
             text: tile.card.title
             font.pointSize: TextSize.points(15 * Theme.scale)
             font.weight: 700
-            color: "#F2F2F0"
+            color: Theme.text
             wrapMode: Text.WordWrap
             elide: Text.ElideRight
             Accessible.role: Accessible.StaticText
@@ -163,7 +163,7 @@ Item {
             height: implicitHeight
             text: tile.card.channel_name
             font.pointSize: TextSize.points(13 * Theme.scale)
-            color: "#8E8E93"
+            color: Theme.text_muted
             elide: Text.ElideRight
             maximumLineCount: 1
             Accessible.role: Accessible.StaticText
@@ -179,13 +179,13 @@ Item {
                 width: 262
                 height: 3
                 radius: 2
-                color: "#1AFFFFFF"
+                color: Theme.veil
                 Rectangle {
                     objectName: "progress_fill"
                     width: tile.card.progress * 262
                     height: 3
                     radius: 2
-                    color: "#F2F2F0"
+                    color: Theme.text
                 }
             }
         }

@@ -72,7 +72,7 @@ Item {
                 visible: opacity > 0
                 Part {
                     path: "M 74.31 6.06 Q 75.61 5.83 76.80 6.43 Q 77.98 7.02 78.57 8.20 Q 79.17 9.39 78.94 10.69"
-                    stroke: "#FFD230"
+                    stroke: Theme.highlight
                     weight: 2.2
                 }
             }
@@ -84,7 +84,7 @@ Item {
                 visible: opacity > 0
                 Part {
                     path: "M 73.70 2.61 Q 76.15 2.18 78.37 3.30 Q 80.59 4.41 81.70 6.63 Q 82.82 8.85 82.39 11.30"
-                    stroke: "#FFD230"
+                    stroke: Theme.highlight
                     weight: 2.2
                 }
             }
@@ -106,7 +106,7 @@ Item {
         objectName: "screen"
         path: "M 36 41 Q 54 40 72 41 Q 76.5 41 76.5 45.5 Q 77.5 56 76.5 66.5 Q 76.5 71 72 71 Q 54 72 36 71 Q 31.5 71 31.5 66.5 Q 30.5 56 31.5 45.5 Q 31.5 41 36 41 Z"
         stroke: "#FFFFFF"
-        fill: "#0201D0"
+        fill: Theme.brand
         weight: 1.4
     }
     Part {

@@ -53,10 +53,10 @@ Item {
         y: (frame.height - frame.card_height) / 2
         width: frame.card_width
         height: frame.card_height
-        color: "#151518"
+        color: Theme.panel
         radius: 24
         border.width: 1
-        border.color: "#10FFFFFF"
+        border.color: Theme.panel_border
         Accessible.ignored: true
 
         Item {

@@ -7,7 +7,7 @@ Text {
     font.pointSize: TextSize.points(12 * Theme.scale)
     font.weight: 700
     font.letterSpacing: 1
-    color: "#8E8E93"
+    color: Theme.text_muted
     horizontalAlignment: Text.AlignLeft
     verticalAlignment: Text.AlignBottom
     wrapMode: Text.NoWrap

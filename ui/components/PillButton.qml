@@ -12,7 +12,7 @@ Rectangle {
     property bool accent: false
     property string text
     property string icon_path
-    property color icon_colour: accent ? Theme.accent_text : "#F2F2F0"
+    property color icon_colour: accent ? Theme.accent_text : Theme.text
     property bool icon_filled: false
     property string caption
     property int caption_weight: 600
@@ -34,7 +34,7 @@ Rectangle {
     color: {
         if (accent)
             return pressed ? Shade.darker(Theme.accent, 0.12) : (hovered ? Shade.brighter(Theme.accent, 0.08) : Theme.accent);
-        return pressed ? "#2BFFFFFF" : (hovered ? "#1FFFFFFF" : "#12FFFFFF");
+        return pressed ? "#2BFFFFFF" : (hovered ? Theme.button_hover_fill : Theme.button_fill);
     }
     Behavior on color {
         enabled: Theme.animations
@@ -92,7 +92,7 @@ Rectangle {
             height: pill.height
             font.pointSize: TextSize.points(pill.caption_size * Theme.scale)
             font.weight: pill.caption_weight
-            color: pill.accent ? Theme.accent_text : "#F2F2F0"
+            color: pill.accent ? Theme.accent_text : Theme.text
             verticalAlignment: Text.AlignVCenter
             maximumLineCount: 1
             Accessible.role: Accessible.StaticText

@@ -18,7 +18,7 @@ Loader {
         text: part.label
         font.pointSize: TextSize.points(14 * Theme.scale)
         font.weight: 600
-        color: "#F2F2F0"
+        color: Theme.text
         verticalAlignment: Text.AlignVCenter
         wrapMode: Text.NoWrap
         Accessible.role: Accessible.StaticText

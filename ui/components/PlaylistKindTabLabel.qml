@@ -13,7 +13,7 @@ Text {
     height: 38
     font.pointSize: TextSize.points(14 * Theme.scale)
     font.weight: selected ? 700 : 600
-    color: selected ? Theme.accent_text : "#F2F2F0"
+    color: selected ? Theme.accent_text : Theme.text
     verticalAlignment: Text.AlignVCenter
     wrapMode: Text.NoWrap
     Accessible.role: Accessible.StaticText

@@ -17,7 +17,7 @@ Rectangle {
 
     height: 76
     radius: 14
-    color: "#0AFFFFFF"
+    color: Theme.row_fill
     Accessible.ignored: true
 
     readonly property real text_width: Math.max(0, options_button.x - 10 - 18)
@@ -36,7 +36,7 @@ Rectangle {
             y: (76 - parent.content_height) / 2
             width: Math.min(implicitWidth, Math.max(0, card.text_width - 10 - kind_text.implicitWidth))
             text: card.row.name || ""
-            color: "#F2F2F0"
+            color: Theme.text
             font.pointSize: TextSize.points(16 * Theme.scale)
             font.weight: 700
             elide: Text.ElideRight
@@ -51,7 +51,7 @@ Rectangle {
             y: name_text.y + (name_text.height - height) / 2
             width: Math.max(0, card.text_width - x)
             text: card.row.kind_label || ""
-            color: "#8E8E93"
+            color: Theme.text_muted
             font.pointSize: TextSize.points(13 * Theme.scale)
             elide: Text.ElideRight
             maximumLineCount: 1
@@ -64,7 +64,7 @@ Rectangle {
             y: name_text.y + name_text.height + 4
             width: card.text_width
             text: card.has_error ? card.row.error : (card.row.detail || "")
-            color: card.has_error ? "#FF6B74" : "#8E8E93"
+            color: card.has_error ? Theme.danger : Theme.text_muted
             font.pointSize: TextSize.points(13 * Theme.scale)
             elide: Text.ElideRight
             maximumLineCount: 1

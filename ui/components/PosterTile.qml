@@ -82,7 +82,7 @@ Item {
                             y: (225 - height) / 2
                             font.pointSize: TextSize.points(34 * Theme.scale)
                             font.weight: 800
-                            color: "#6E6E76"
+                            color: Theme.text_faint
                             Accessible.role: Accessible.StaticText
                             Accessible.name: text
                         }
@@ -111,7 +111,7 @@ Item {
                         Rectangle {
                             width: Math.min(1, tile.card.progress) * 150
                             height: 4
-                            color: "#F2F2F0"
+                            color: Theme.text
                         }
                     }
                 }
@@ -163,7 +163,7 @@ Item {
             text: tile.card.title
             font.pointSize: TextSize.points(13 * Theme.scale)
             font.weight: tile.card.selected ? 700 : 600
-            color: "#F2F2F0"
+            color: Theme.text
             elide: Text.ElideRight
             maximumLineCount: 1
             Accessible.role: Accessible.StaticText
@@ -176,7 +176,7 @@ Item {
             height: implicitHeight
             text: tile.card.meta_line
             font.pointSize: TextSize.points(12 * Theme.scale)
-            color: "#8E8E93"
+            color: Theme.text_muted
             elide: Text.ElideRight
             maximumLineCount: 1
             Accessible.role: Accessible.StaticText

@@ -8,9 +8,9 @@ Rectangle {
     width: 108
     height: 108
     radius: 54
-    color: "#0AFFFFFF"
+    color: Theme.row_fill
     border.width: 1
-    border.color: "#29FFFFFF"
+    border.color: Theme.strong_border
     Accessible.ignored: true
 
     StrokeIcon {
@@ -19,7 +19,7 @@ Rectangle {
         y: 37
         width: 34
         height: 34
-        tint: "#B4B4BA"
+        tint: Theme.text_secondary
         path: IconPaths.plus
     }
 }

@@ -16,7 +16,7 @@ Rectangle {
     radius: 60
     color: "transparent"
     border.width: 2
-    border.color: hovered ? "#F2F2F0" : "#00FFFFFF"
+    border.color: hovered ? Theme.text : "#00FFFFFF"
     Accessible.ignored: true
     Behavior on y {
         enabled: Theme.animations

@@ -23,7 +23,7 @@ Item {
         Rectangle {
             anchors.fill: parent
             radius: dot.halo_size / 2
-            color: "#FF4D5E"
+            color: Theme.live_red
         }
     }
     Rectangle {
@@ -31,6 +31,6 @@ Item {
         width: dot.width
         height: dot.height
         radius: dot.width / 2
-        color: "#FF4D5E"
+        color: Theme.live_red
     }
 }

@@ -16,7 +16,7 @@ Loader {
         text: part.heading
         font.pointSize: TextSize.points(13 * Theme.scale)
         font.weight: 600
-        color: "#8E8E93"
+        color: Theme.text_muted
         verticalAlignment: Text.AlignBottom
         wrapMode: Text.NoWrap
         Accessible.role: Accessible.StaticText

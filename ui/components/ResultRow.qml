@@ -92,7 +92,7 @@ Item {
             text: card.row.title
             font.pointSize: TextSize.points(14 * Theme.scale)
             font.weight: 700
-            color: "#F2F2F0"
+            color: Theme.text
             elide: Text.ElideRight
             maximumLineCount: 1
             Accessible.role: Accessible.StaticText
@@ -105,7 +105,7 @@ Item {
             height: implicitHeight
             text: card.row.second_line
             font.pointSize: TextSize.points(12 * Theme.scale)
-            color: "#8E8E93"
+            color: Theme.text_muted
             elide: Text.ElideRight
             maximumLineCount: 1
             Accessible.role: Accessible.StaticText

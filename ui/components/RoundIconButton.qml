@@ -32,7 +32,7 @@ Rectangle {
         width: 18
         height: 18
         path: button.icon_path
-        tint: "#F2F2F0"
+        tint: Theme.text
         filled: button.icon_filled
     }
     Item {

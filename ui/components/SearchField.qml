@@ -26,7 +26,7 @@ Item {
         y: 43
         width: field.width
         height: 1
-        color: input.activeFocus ? "#F2F2F0" : "#29FFFFFF"
+        color: input.activeFocus ? Theme.text : Theme.strong_border
         Behavior on color {
             enabled: Theme.animations
             ColorAnimation {
@@ -60,10 +60,10 @@ Item {
             clip: true
             font.pointSize: TextSize.points(14 * Theme.scale)
             font.weight: 500
-            color: "#F2F2F0"
+            color: Theme.text
             cursorDelegate: Rectangle {
                 width: 1
-                color: "#F2F2F0"
+                color: Theme.text
                 visible: input.cursorVisible
             }
             enabled: true
@@ -89,7 +89,7 @@ Item {
                 height: implicitHeight
                 font.pointSize: TextSize.points(14 * Theme.scale)
                 font.weight: 500
-                color: "#8E8E93"
+                color: Theme.text_muted
                 verticalAlignment: Text.AlignVCenter
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text

@@ -17,7 +17,7 @@ Rectangle {
     implicitHeight: Math.max(66, content_height + 28)
     height: implicitHeight
     radius: 14
-    color: hovered ? "#12FFFFFF" : "#0AFFFFFF"
+    color: hovered ? Theme.button_fill : Theme.row_fill
     Behavior on color {
         enabled: Theme.animations
         ColorAnimation {
@@ -61,7 +61,7 @@ Rectangle {
                 wrapMode: Text.WordWrap
                 font.pointSize: TextSize.points(15 * Theme.scale)
                 font.weight: 600
-                color: "#F2F2F0"
+                color: Theme.text
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }
@@ -73,7 +73,7 @@ Rectangle {
                 textFormat: Text.PlainText
                 wrapMode: Text.WordWrap
                 font.pointSize: TextSize.points(12 * Theme.scale)
-                color: "#8E8E93"
+                color: Theme.text_muted
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
                 Accessible.ignored: !visible

@@ -7,7 +7,7 @@ Item {
     id: card
     property string text
     property real text_scale: 1
-    property color text_color: "#B4B4BA"
+    property color text_color: Theme.text_secondary
     readonly property bool has_text: text !== ""
     readonly property real badge_width: pill.width
     readonly property real preferred_width: pill.width + (has_text ? 8 + caption_loader.natural_width : 0)
@@ -24,7 +24,7 @@ Item {
         height: 18
         y: (card.height - 18) / 2
         radius: 5
-        color: "#FFD230"
+        color: Theme.highlight
         Accessible.ignored: true
         Text {
             id: badge

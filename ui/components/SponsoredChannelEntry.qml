@@ -36,7 +36,7 @@ Item {
         width: sponsored.card_width
         height: 68
         radius: 14
-        color: sponsored.hovered ? "#0AFFFFFF" : "#00FFFFFF"
+        color: sponsored.hovered ? Theme.row_fill : "#00FFFFFF"
         Behavior on color {
             enabled: Theme.animations
             ColorAnimation {
@@ -81,7 +81,7 @@ Item {
                 height: implicitHeight
                 text: sponsored.ad.headline
                 textFormat: Text.PlainText
-                color: "#F2F2F0"
+                color: Theme.text
                 font.pointSize: TextSize.points(15 * sponsored.text_scale)
                 font.weight: 700
                 elide: Text.ElideRight
@@ -97,7 +97,7 @@ Item {
                 width: parent.width
                 text: sponsored.ad.advertiser
                 text_scale: sponsored.text_scale
-                text_color: "#8E8E93"
+                text_color: Theme.text_muted
             }
         }
         ExternalLinkIcon {
@@ -106,7 +106,7 @@ Item {
             y: 25.5
             width: 17
             height: 17
-            color: sponsored.hovered ? "#F2F2F0" : "#8E8E93"
+            color: sponsored.hovered ? Theme.text : Theme.text_muted
         }
     }
 }

@@ -42,7 +42,7 @@ Item {
         width: block.width
         height: implicitHeight
         text: "Only if your provider gave them to you:"
-        color: "#8E8E93"
+        color: Theme.text_muted
         font.pointSize: TextSize.points(12 * Theme.scale)
         wrapMode: Text.NoWrap
         Accessible.role: Accessible.StaticText

@@ -4,7 +4,7 @@ import Korvante
 // The UI's line icon: an SVG path on a 24 × 24 grid, stroked 1.9 px with round caps and joins, the
 // grid fitted into the box inset by half the stroke so the stroke stays inside.
 PathItem {
-    property color tint: "#8E8E93"
+    property color tint: Theme.text_muted
     property bool filled: false
 
     width: 22

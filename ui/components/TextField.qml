@@ -30,7 +30,7 @@ Item {
         text: field.label
         font.pointSize: TextSize.points(13 * Theme.scale)
         font.weight: 600
-        color: "#B4B4BA"
+        color: Theme.text_secondary
         horizontalAlignment: Text.AlignLeft
         verticalAlignment: Text.AlignTop
         wrapMode: Text.NoWrap
@@ -44,8 +44,8 @@ Item {
         height: 46
         radius: 12
         border.width: 1
-        color: field.focused ? "#12FFFFFF" : "#0AFFFFFF"
-        border.color: field.focused ? "#59FFFFFF" : "#10FFFFFF"
+        color: field.focused ? Theme.button_fill : Theme.row_fill
+        border.color: field.focused ? "#59FFFFFF" : Theme.panel_border
         clip: true
         Behavior on color {
             enabled: Theme.animations
@@ -99,10 +99,10 @@ Item {
                     y: (46 - height) / 2
                     focus: true
                     font.pointSize: TextSize.points(14 * Theme.scale)
-                    color: "#F2F2F0"
+                    color: Theme.text
                     cursorDelegate: Rectangle {
                         width: 1
-                        color: "#F2F2F0"
+                        color: Theme.text
                         visible: input.cursorVisible
                     }
                     selectionColor: "#664664EB"

@@ -11,7 +11,7 @@ Text {
     y: (46 - height) / 2
     text: hint
     font.pointSize: TextSize.points(14 * Theme.scale)
-    color: "#6E6E76"
+    color: Theme.text_faint
     verticalAlignment: Text.AlignVCenter
     wrapMode: Text.NoWrap
     Accessible.role: Accessible.StaticText

@@ -10,7 +10,7 @@ Rectangle {
 
     height: 44
     radius: 12
-    color: hover.hovered ? "#12FFFFFF" : "transparent"
+    color: hover.hovered ? Theme.button_fill : "transparent"
     Behavior on color {
         enabled: Theme.animations
         ColorAnimation {
@@ -28,7 +28,7 @@ Rectangle {
         height: 44
         text: row.row_text
         textFormat: Text.PlainText
-        color: "#F2F2F0"
+        color: Theme.text
         font.pointSize: TextSize.points(14 * Theme.scale)
         font.weight: 500
         elide: Text.ElideRight

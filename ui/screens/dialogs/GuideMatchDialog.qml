@@ -25,7 +25,7 @@ ModalFrame {
         height: implicitHeight
         text: "Guide for " + MainWindow.matching_channel_name
         textFormat: Text.PlainText
-        color: "#F2F2F0"
+        color: Theme.text
         font.pointSize: TextSize.points(22 * Theme.scale)
         font.weight: 700
         wrapMode: Text.WordWrap
@@ -41,7 +41,7 @@ ModalFrame {
         height: implicitHeight
         text: MainWindow.matching_current_text
         textFormat: Text.PlainText
-        color: "#8E8E93"
+        color: Theme.text_muted
         font.pointSize: TextSize.points(13 * Theme.scale)
         wrapMode: Text.NoWrap
         Accessible.role: Accessible.StaticText
@@ -55,9 +55,9 @@ ModalFrame {
         width: 468
         height: 46
         radius: 12
-        color: "#0AFFFFFF"
+        color: Theme.row_fill
         border.width: 1
-        border.color: input.activeFocus ? "#59FFFFFF" : "#10FFFFFF"
+        border.color: input.activeFocus ? "#59FFFFFF" : Theme.panel_border
         Accessible.ignored: true
 
         TextInput {
@@ -68,7 +68,7 @@ ModalFrame {
             height: implicitHeight
             y: (46 - height) / 2
             text: MainWindow.matching_filter_text
-            color: "#F2F2F0"
+            color: Theme.text
             font.pointSize: TextSize.points(14 * Theme.scale)
             clip: true
             selectByMouse: true
@@ -90,7 +90,7 @@ ModalFrame {
                 width: implicitWidth
                 height: implicitHeight
                 text: "Search the guide's channels"
-                color: "#6E6E76"
+                color: Theme.text_faint
                 font.pointSize: TextSize.points(14 * Theme.scale)
                 verticalAlignment: Text.AlignVCenter
                 Accessible.role: Accessible.StaticText

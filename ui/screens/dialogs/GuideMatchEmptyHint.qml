@@ -5,7 +5,7 @@ import Korvante
 Text {
     text: "No guide channels found. The playlist's guide may not be loaded yet: update it from Settings \u203A TV guide."
     textFormat: Text.PlainText
-    color: "#8E8E93"
+    color: Theme.text_muted
     font.pointSize: TextSize.points(13 * Theme.scale)
     wrapMode: Text.WordWrap
     horizontalAlignment: Text.AlignLeft

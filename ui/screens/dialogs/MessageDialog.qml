@@ -17,7 +17,7 @@ ModalFrame {
         height: implicitHeight
         text: MainWindow.message_title
         textFormat: Text.PlainText
-        color: "#F2F2F0"
+        color: Theme.text
         font.pointSize: TextSize.points(22 * Theme.scale)
         font.weight: 700
         wrapMode: Text.WordWrap
@@ -33,7 +33,7 @@ ModalFrame {
         height: implicitHeight
         text: MainWindow.message_text
         textFormat: Text.PlainText
-        color: "#B4B4BA"
+        color: Theme.text_secondary
         font.pointSize: TextSize.points(15 * Theme.scale)
         wrapMode: Text.WordWrap
         Accessible.role: Accessible.StaticText

@@ -27,7 +27,7 @@ Item {
             objectName: "notice_pill"
             anchors.fill: parent
             radius: 23
-            color: "#F2F2F0"
+            color: Theme.text
             Accessible.ignored: true
 
             Text {
@@ -39,7 +39,7 @@ Item {
                 height: implicitHeight
                 text: area.text
                 textFormat: Text.PlainText
-                color: "#0B0B0D"
+                color: Theme.background
                 font.pointSize: TextSize.points(14 * Theme.scale)
                 font.weight: 600
                 wrapMode: Text.NoWrap

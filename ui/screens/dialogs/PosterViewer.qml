@@ -62,7 +62,7 @@ Rectangle {
             height: implicitHeight
             text: MainWindow.vod_detail_title
             textFormat: Text.PlainText
-            color: "#B4B4BA"
+            color: Theme.text_secondary
             font.pointSize: TextSize.points(17 * Theme.scale)
             font.weight: 600
             elide: Text.ElideRight
@@ -93,7 +93,7 @@ Rectangle {
                 width: 18
                 height: 18
                 path: "M6 6l12 12M18 6L6 18"
-                tint: "#F2F2F0"
+                tint: Theme.text
             }
             Item {
                 anchors.fill: parent
@@ -186,7 +186,7 @@ Rectangle {
                 height: implicitHeight
                 text: MainWindow.poster_status_text
                 textFormat: Text.PlainText
-                color: "#8E8E93"
+                color: Theme.text_muted
                 font.pointSize: TextSize.points(13 * Theme.scale)
                 horizontalAlignment: Text.AlignHCenter
                 elide: Text.ElideRight

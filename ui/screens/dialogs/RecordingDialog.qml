@@ -25,7 +25,7 @@ ModalFrame {
             height: implicitHeight
             text: "Record " + MainWindow.custom_recording_channel
             textFormat: Text.PlainText
-            color: "#F2F2F0"
+            color: Theme.text
             font.pointSize: TextSize.points(22 * Theme.scale)
             font.weight: 700
             wrapMode: Text.WordWrap

@@ -40,10 +40,10 @@ Item {
         Rectangle {
             objectName: "toast_card"
             anchors.fill: parent
-            color: "#151518"
+            color: Theme.panel
             radius: 20
             border.width: 1
-            border.color: "#10FFFFFF"
+            border.color: Theme.panel_border
             Accessible.ignored: true
 
             // Clicks on the toast stay on it: nothing beneath reacts to a button's click.
@@ -58,7 +58,7 @@ Item {
                 x: 20
                 y: area.icon_y
                 path: area.icon_path
-                tint: "#FFD230"
+                tint: Theme.highlight
             }
             Text {
                 objectName: "toast_text"
@@ -68,7 +68,7 @@ Item {
                 height: area.card_height - 32
                 text: area.text
                 textFormat: Text.PlainText
-                color: "#F2F2F0"
+                color: Theme.text
                 font.pointSize: TextSize.points(15 * Theme.scale)
                 font.weight: 600
                 elide: Text.ElideRight

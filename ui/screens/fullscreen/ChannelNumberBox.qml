@@ -28,7 +28,7 @@ Item {
         radius: 20
         color: "#F2151518"
         border.width: 1
-        border.color: "#10FFFFFF"
+        border.color: Theme.panel_border
         Accessible.ignored: true
         Text {
             id: digits
@@ -37,7 +37,7 @@ Item {
             y: (84 - implicitHeight) / 2
             text: MainWindow.side_panel_text
             textFormat: Text.PlainText
-            color: "#F2F2F0"
+            color: Theme.text
             font.pointSize: TextSize.points(44 * Theme.scale)
             font.weight: 700
             Accessible.role: Accessible.StaticText

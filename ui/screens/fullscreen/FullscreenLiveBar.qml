@@ -72,7 +72,7 @@ Item {
                     width: Math.min(implicitWidth, Math.max(0, parent.width - 20))
                     text: FullscreenLayout.title(MainWindow.now_programme_title, MainWindow.current_channel_name)
                     textFormat: Text.PlainText
-                    color: "#F2F2F0"
+                    color: Theme.text
                     font.pointSize: TextSize.points(28 * Theme.scale)
                     font.weight: 700
                     font.letterSpacing: -0.6
@@ -91,7 +91,7 @@ Item {
                                             MainWindow.current_channel_number, MainWindow.now_programme_time,
                                             MainWindow.current_stream_info)
                 textFormat: Text.PlainText
-                color: "#8E8E93"
+                color: Theme.text_muted
                 font.pointSize: TextSize.points(14 * Theme.scale)
                 font.weight: 500
                 maximumLineCount: 1
@@ -132,7 +132,7 @@ Item {
                 width: parent.width
                 text: MainWindow.player_clock_visible ? MainWindow.clock_time_text : ""
                 textFormat: Text.PlainText
-                color: "#F2F2F0"
+                color: Theme.text
                 font.pointSize: TextSize.points(22 * Theme.scale)
                 font.weight: 600
                 horizontalAlignment: Text.AlignRight
@@ -145,7 +145,7 @@ Item {
                 y: parent.height - implicitHeight
                 width: parent.width
                 text: "Esc to leave full screen"
-                color: "#8E8E93"
+                color: Theme.text_muted
                 font.pointSize: TextSize.points(13 * Theme.scale)
                 horizontalAlignment: Text.AlignRight
                 Accessible.role: Accessible.StaticText

@@ -29,7 +29,7 @@ Item {
         width: tip.implicitWidth + 22
         height: 30
         radius: 8
-        color: "#F2F2F0"
+        color: Theme.text
         border.width: 0
         Accessible.ignored: true
         Text {
@@ -39,7 +39,7 @@ Item {
             y: (30 - implicitHeight) / 2
             text: tip_root.label
             textFormat: Text.PlainText
-            color: "#0B0B0D"
+            color: Theme.background
             font.pointSize: TextSize.points(12 * Theme.scale)
             font.weight: 600
             Accessible.role: Accessible.StaticText

@@ -31,7 +31,7 @@ Item {
         radius: 14
         color: hover.hovered ? "#F51C1C20" : "#EB151518"
         border.width: 1
-        border.color: "#29FFFFFF"
+        border.color: Theme.strong_border
         Behavior on color {
             enabled: Theme.animations
             ColorAnimation {
@@ -84,7 +84,7 @@ Item {
                     width: parent.width
                     text: banner.ad.headline
                     textFormat: Text.PlainText
-                    color: "#F2F2F0"
+                    color: Theme.text
                     font.pointSize: TextSize.points(14 * Theme.scale)
                     font.weight: 700
                     maximumLineCount: 1
@@ -98,7 +98,7 @@ Item {
                     width: parent.width
                     text: banner.ad.link_label
                     textFormat: Text.PlainText
-                    color: "#8E8E93"
+                    color: Theme.text_muted
                     font.pointSize: TextSize.points(12 * Theme.scale)
                     font.weight: 600
                     maximumLineCount: 1
@@ -111,7 +111,7 @@ Item {
         ExternalLinkIcon {
             x: banner.width - 14 - 17
             y: (banner.height - 17) / 2
-            color: hover.hovered ? "#F2F2F0" : "#8E8E93"
+            color: hover.hovered ? Theme.text : Theme.text_muted
         }
     }
 }

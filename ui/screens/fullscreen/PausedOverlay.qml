@@ -22,7 +22,7 @@ Item {
         width: overlay.column_width
         text: overlay.status
         textFormat: Text.PlainText
-        color: "#B4B4BA"
+        color: Theme.text_secondary
         font.pointSize: TextSize.points(13 * Theme.scale)
         font.weight: 600
         horizontalAlignment: Text.AlignRight

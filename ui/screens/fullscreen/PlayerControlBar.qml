@@ -48,7 +48,7 @@ Item {
             width: Math.max(0, parent.width - 12 - hints.implicitWidth)
             text: MainWindow.vod_player_title
             textFormat: Text.PlainText
-            color: "#F2F2F0"
+            color: Theme.text
             font.pointSize: TextSize.points(26 * Theme.scale)
             font.weight: 700
             font.letterSpacing: -0.5
@@ -65,7 +65,7 @@ Item {
             // ← and → are drawn as the font's own arrow turned (the font has ↑ and ↓ only).
             text: KeyHints.markup(MainWindow.key_hint_fullscreen, font, color)
             textFormat: Text.StyledText
-            color: "#8E8E93"
+            color: Theme.text_muted
             font.pointSize: TextSize.points(13 * Theme.scale)
             verticalAlignment: Text.AlignVCenter
             Accessible.role: Accessible.StaticText
@@ -90,7 +90,7 @@ Item {
             height: parent.height
             text: MainWindow.vod_position_text
             textFormat: Text.PlainText
-            color: "#B4B4BA"
+            color: Theme.text_secondary
             font.pointSize: TextSize.points(13 * Theme.scale)
             font.weight: 600
             verticalAlignment: Text.AlignVCenter
@@ -126,7 +126,7 @@ Item {
                 width: bar.progress * seek.width
                 height: 4
                 radius: 2
-                color: "#F2F2F0"
+                color: Theme.text
             }
             Rectangle {
                 objectName: "seek_knob"
@@ -135,7 +135,7 @@ Item {
                 width: 14
                 height: 14
                 radius: 7
-                color: "#F2F2F0"
+                color: Theme.text
             }
             Item {
                 objectName: "seek_touch"
@@ -163,7 +163,7 @@ Item {
             height: parent.height
             text: MainWindow.vod_duration_text
             textFormat: Text.PlainText
-            color: "#B4B4BA"
+            color: Theme.text_secondary
             font.pointSize: TextSize.points(13 * Theme.scale)
             font.weight: 600
             verticalAlignment: Text.AlignVCenter

@@ -7,7 +7,7 @@ Rectangle {
     id: screen
     readonly property bool shown: MainWindow.stream_loading && !MainWindow.lock_screen_shown
 
-    color: "#0B0B0D"
+    color: Theme.background
     opacity: shown ? 1 : 0
     visible: opacity > 0.01
     Accessible.ignored: true
@@ -40,7 +40,7 @@ Rectangle {
             y: logo.height + 12
             width: screen.width
             text: "Tuning in"
-            color: "#B4B4BA"
+            color: Theme.text_secondary
             font.pointSize: TextSize.points(14 * Theme.scale)
             font.weight: 600
             horizontalAlignment: Text.AlignHCenter
@@ -59,7 +59,7 @@ Rectangle {
                 width: screen.width
                 text: MainWindow.current_channel_name
                 textFormat: Text.PlainText
-                color: "#6E6E76"
+                color: Theme.text_faint
                 font.pointSize: TextSize.points(12 * Theme.scale)
                 horizontalAlignment: Text.AlignHCenter
                 maximumLineCount: 1

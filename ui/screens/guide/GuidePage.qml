@@ -28,7 +28,7 @@ Rectangle {
     readonly property real grid_y: scale_y + 24 + 18
     readonly property real grid_height: Math.max(50, height - grid_y)
 
-    color: "#0B0B0D"
+    color: Theme.background
     Accessible.ignored: true
 
     // Takes the clicks that reach the page's background, so nothing behind the page gets them.
@@ -113,7 +113,7 @@ Rectangle {
                     Rectangle {
                         objectName: "tuning_rectangle"
                         anchors.fill: parent
-                        color: "#0B0B0D"
+                        color: Theme.background
                         visible: overlay.opacity > 0.01
                         readonly property real stack_height: 48 * 90 / 68 + 12 + tuning_text.implicitHeight
 
@@ -138,7 +138,7 @@ Rectangle {
                             y: (216 - parent.stack_height) / 2 + 48 * 90 / 68 + 12
                             width: 384
                             text: "Tuning in"
-                            color: "#B4B4BA"
+                            color: Theme.text_secondary
                             font.pointSize: TextSize.points(14 * Theme.scale)
                             font.weight: 600
                             horizontalAlignment: Text.AlignHCenter
@@ -176,7 +176,7 @@ Rectangle {
                 width: parent.width
                 text: MainWindow.guide_programme_time
                 textFormat: Text.PlainText
-                color: "#8E8E93"
+                color: Theme.text_muted
                 font.pointSize: TextSize.points(14 * Theme.scale)
                 font.weight: 600
                 elide: Text.ElideRight
@@ -191,7 +191,7 @@ Rectangle {
                 width: parent.width
                 text: MainWindow.guide_programme_title !== "" ? MainWindow.guide_programme_title : MainWindow.current_channel_name
                 textFormat: Text.PlainText
-                color: "#F2F2F0"
+                color: Theme.text
                 font.pointSize: TextSize.points(30 * Theme.scale)
                 font.weight: 700
                 font.letterSpacing: -0.7
@@ -208,7 +208,7 @@ Rectangle {
                 height: page.description_height
                 text: MainWindow.guide_programme_description
                 textFormat: Text.PlainText
-                color: "#B4B4BA"
+                color: Theme.text_secondary
                 font.pointSize: TextSize.points(15 * Theme.scale)
                 wrapMode: Text.WordWrap
                 elide: Text.ElideRight
@@ -278,7 +278,7 @@ Rectangle {
                         text: MainWindow.guide_programme_recording ? "Cancel recording" : "Record"
                         icon_path: MainWindow.guide_programme_recording ? "M7 7h10v10H7z" : "M12 6a6 6 0 1 0 0 12a6 6 0 1 0 0-12z"
                         icon_filled: true
-                        icon_colour: "#FF4D5E"
+                        icon_colour: Theme.live_red
                         onClicked: MainWindow.invoke_record_guide_programme()
                     }
                 }
@@ -329,7 +329,7 @@ Rectangle {
             height: parent.height - 6
             text: MainWindow.current_group_name
             textFormat: Text.PlainText
-            color: "#F2F2F0"
+            color: Theme.text
             font.pointSize: TextSize.points(24 * Theme.scale)
             font.weight: 700
             font.letterSpacing: -0.4
@@ -348,7 +348,7 @@ Rectangle {
             height: parent.height - 6
             text: MainWindow.guide_time_label
             textFormat: Text.PlainText
-            color: "#8E8E93"
+            color: Theme.text_muted
             font.pointSize: TextSize.points(14 * Theme.scale)
             font.weight: 500
             verticalAlignment: Text.AlignVCenter
@@ -399,7 +399,7 @@ Rectangle {
             width: 260
             height: 24
             text: "Channels"
-            color: "#8E8E93"
+            color: Theme.text_muted
             font.pointSize: TextSize.points(13 * Theme.scale)
             font.weight: 600
             verticalAlignment: Text.AlignVCenter
@@ -425,7 +425,7 @@ Rectangle {
                     height: implicitHeight
                     text: display
                     textFormat: Text.PlainText
-                    color: "#8E8E93"
+                    color: Theme.text_muted
                     font.pointSize: TextSize.points(13 * Theme.scale)
                     font.weight: 500
                     Accessible.role: Accessible.StaticText

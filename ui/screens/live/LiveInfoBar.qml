@@ -30,7 +30,7 @@ Item {
             y: (40 - implicitHeight) / 2
             text: MainWindow.paused_text
             textFormat: Text.PlainText
-            color: "#F2F2F0"
+            color: Theme.text
             font.pointSize: TextSize.points(12 * Theme.scale)
             font.weight: 600
             maximumLineCount: 1

@@ -12,7 +12,7 @@ Rectangle {
     readonly property real stack_height: 34 + 14 + title.implicitHeight + hint_height + 14 + 44
     readonly property real stack_y: (height - stack_height) / 2
 
-    color: "#0B0B0D"
+    color: Theme.background
     implicitWidth: Math.max(title.implicitWidth, 34, pin_button.implicitWidth)
     implicitHeight: stack_height
     Accessible.ignored: true
@@ -28,7 +28,7 @@ Rectangle {
             width: 34
             height: 34
             path: "M6 11h12v10H6zM8 11V8a4 4 0 0 1 8 0v3"
-            tint: "#B4B4BA"
+            tint: Theme.text_secondary
         }
     }
     Text {
@@ -38,7 +38,7 @@ Rectangle {
         width: overlay.width
         height: implicitHeight
         text: "This channel is locked"
-        color: "#B4B4BA"
+        color: Theme.text_secondary
         font.pointSize: TextSize.points(15 * Theme.scale)
         font.weight: 600
         horizontalAlignment: Text.AlignHCenter
@@ -54,7 +54,7 @@ Rectangle {
         y: title.y + title.implicitHeight + 14
         width: Math.min(overlay.width - 40, 420)
         text: "No parental PIN is set, so this lock cannot be checked. Make a PIN, then enter it to watch."
-        color: "#8E8E93"
+        color: Theme.text_muted
         font.pointSize: TextSize.points(13 * Theme.scale)
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WordWrap

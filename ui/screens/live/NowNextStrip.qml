@@ -46,7 +46,7 @@ Item {
             width: strip.fill_width
             height: 6
             radius: 3
-            color: "#F2F2F0"
+            color: Theme.text
             Behavior on width {
                 enabled: Theme.animations
                 NumberAnimation {
@@ -66,7 +66,7 @@ Item {
         height: 6
         sourceComponent: Rectangle {
             radius: 3
-            color: "#12FFFFFF"
+            color: Theme.button_fill
         }
     }
 
@@ -81,7 +81,7 @@ Item {
             width: parent.width
             text: "Now · " + MainWindow.now_programme_time
             textFormat: Text.PlainText
-            color: "#F2F2F0"
+            color: Theme.text
             font.pointSize: TextSize.points(12 * Theme.scale)
             font.weight: 700
             elide: Text.ElideRight
@@ -96,7 +96,7 @@ Item {
             width: parent.width
             text: MainWindow.now_programme_remaining
             textFormat: Text.PlainText
-            color: "#8E8E93"
+            color: Theme.text_muted
             font.pointSize: TextSize.points(12 * Theme.scale)
             elide: Text.ElideRight
             maximumLineCount: 1
@@ -117,7 +117,7 @@ Item {
             width: parent.width
             text: "Next · " + (strip.has_next ? strip.next_row.start_time : "")
             textFormat: Text.PlainText
-            color: "#B4B4BA"
+            color: Theme.text_secondary
             font.pointSize: TextSize.points(12 * Theme.scale)
             font.weight: 700
             elide: Text.ElideRight
@@ -133,7 +133,7 @@ Item {
             width: parent.width
             text: strip.has_next ? strip.next_row.title : ""
             textFormat: Text.PlainText
-            color: "#8E8E93"
+            color: Theme.text_muted
             font.pointSize: TextSize.points(12 * Theme.scale)
             elide: Text.ElideRight
             maximumLineCount: 1

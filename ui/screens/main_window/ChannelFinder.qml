@@ -51,7 +51,7 @@ Item {
             height: parent.height
             text: MainWindow.current_group_name
             textFormat: Text.PlainText
-            color: "#F2F2F0"
+            color: Theme.text
             font.pointSize: TextSize.points(36 * Theme.scale)
             font.weight: 700
             font.letterSpacing: -0.9
@@ -76,7 +76,7 @@ Item {
             width: finder.count_cells[1]
             height: count_row.height - 8
             text: LiveLayout.count_text(list.count, finder.ad_row)
-            color: "#8E8E93"
+            color: Theme.text_muted
             font.pointSize: TextSize.points(13 * Theme.scale)
             verticalAlignment: Text.AlignVCenter
             elide: Text.ElideRight
@@ -203,7 +203,7 @@ Item {
         Text {
             text: MainWindow.channel_list_empty_text
             textFormat: Text.PlainText
-            color: "#8E8E93"
+            color: Theme.text_muted
             font.pointSize: TextSize.points(15 * Theme.scale)
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap

@@ -23,7 +23,7 @@ Item {
         width: 236 * Theme.scale - 30
         height: 32
         text: "Groups"
-        color: "#8E8E93"
+        color: Theme.text_muted
         font.pointSize: TextSize.points(13 * Theme.scale)
         font.weight: 600
         verticalAlignment: Text.AlignVCenter

@@ -18,7 +18,7 @@ Item {
         width: Math.max(button.pill_width, Math.min(button.width, button.pill_width))
         height: 34
         radius: 17
-        color: tap.pressed ? "#2BFFFFFF" : (hover.hovered ? "#1FFFFFFF" : "#12FFFFFF")
+        color: tap.pressed ? "#2BFFFFFF" : (hover.hovered ? Theme.button_hover_fill : Theme.button_fill)
         Behavior on color {
             enabled: Theme.animations
             ColorAnimation {
@@ -47,7 +47,7 @@ Item {
             width: 17
             height: 17
             path: "M6 11h12v10H6zM8 11V8a4 4 0 0 1 8 0v3"
-            tint: "#F2F2F0"
+            tint: Theme.text
         }
         Text {
             id: caption
@@ -55,7 +55,7 @@ Item {
             x: 41
             height: 34
             text: button.label
-            color: "#F2F2F0"
+            color: Theme.text
             font.pointSize: TextSize.points(14 * Theme.scale)
             font.weight: 600
             verticalAlignment: Text.AlignVCenter

@@ -40,6 +40,6 @@ Rectangle {
         width: 18
         height: 18
         path: button.path
-        tint: "#F2F2F0"
+        tint: Theme.text
     }
 }

@@ -31,7 +31,7 @@ MenuBar {
             color: "#1C1C20"
             radius: 10
             border.width: 1
-            border.color: "#1FFFFFFF"
+            border.color: Theme.button_hover_fill
         }
         delegate: MenuItem {
             id: menu_item
@@ -41,7 +41,7 @@ MenuBar {
                     x: 4
                     height: parent.height
                     text: menu_item.text
-                    color: "#F2F2F0"
+                    color: Theme.text
                     font.pointSize: TextSize.points(13)
                     verticalAlignment: Text.AlignVCenter
                 }
@@ -49,13 +49,13 @@ MenuBar {
                     anchors.right: parent.right
                     height: parent.height
                     text: menu_item.action ? menu_item.action.key_text : ""
-                    color: "#8E8E93"
+                    color: Theme.text_muted
                     font.pointSize: TextSize.points(12)
                     verticalAlignment: Text.AlignVCenter
                 }
             }
             background: Rectangle {
-                color: menu_item.highlighted ? "#1FFFFFFF" : "transparent"
+                color: menu_item.highlighted ? Theme.button_hover_fill : "transparent"
                 radius: 6
             }
         }
@@ -63,17 +63,17 @@ MenuBar {
     component DarkSeparator: MenuSeparator {
         contentItem: Rectangle {
             implicitHeight: 1
-            color: "#1FFFFFFF"
+            color: Theme.button_hover_fill
         }
     }
 
     background: Rectangle {
-        color: "#0B0B0D"
+        color: Theme.background
         Rectangle {
             y: parent.height - 1
             width: parent.width
             height: 1
-            color: "#10FFFFFF"
+            color: Theme.panel_border
         }
     }
     delegate: MenuBarItem {
@@ -81,13 +81,13 @@ MenuBar {
         height: 40
         contentItem: Text {
             text: top_item.text
-            color: top_item.highlighted ? "#F2F2F0" : "#B4B4BA"
+            color: top_item.highlighted ? Theme.text : Theme.text_secondary
             font.pointSize: TextSize.points(13)
             font.weight: 500
             verticalAlignment: Text.AlignVCenter
         }
         background: Rectangle {
-            color: top_item.highlighted ? "#1FFFFFFF" : "transparent"
+            color: top_item.highlighted ? Theme.button_hover_fill : "transparent"
             radius: 6
         }
     }

@@ -85,9 +85,9 @@ Item {
         y: 16
         width: 72
         height: Math.max(0, rail.height - 32)
-        color: "#151518"
+        color: Theme.panel
         border.width: 1
-        border.color: "#10FFFFFF"
+        border.color: Theme.panel_border
         radius: 26
         Accessible.ignored: true
 
@@ -141,7 +141,7 @@ Item {
                 radius: 24
                 color: "transparent"
                 border.width: 1
-                border.color: profile_hover.hovered ? "#F2F2F0" : "#29FFFFFF"
+                border.color: profile_hover.hovered ? Theme.text : Theme.strong_border
                 Behavior on border.color {
                     enabled: Theme.animations
                     ColorAnimation {

@@ -23,7 +23,7 @@ Item {
         width: 48
         height: 48
         radius: 24
-        color: button.is_current ? Theme.accent : (button.hovered ? "#12FFFFFF" : "transparent")
+        color: button.is_current ? Theme.accent : (button.hovered ? Theme.button_fill : "transparent")
         Behavior on color {
             enabled: Theme.animations
             ColorAnimation {
@@ -55,7 +55,7 @@ Item {
             width: 21
             height: 21
             path: button.entry.icon
-            tint: button.is_current ? Theme.accent_text : (button.hovered ? "#F2F2F0" : "#8E8E93")
+            tint: button.is_current ? Theme.accent_text : (button.hovered ? Theme.text : Theme.text_muted)
         }
     }
 }

@@ -37,9 +37,9 @@ Rectangle {
         width: picker.card_w
         height: picker.card_h
         radius: 20
-        color: "#151518"
+        color: Theme.panel
         border.width: 1
-        border.color: "#10FFFFFF"
+        border.color: Theme.panel_border
         Accessible.ignored: true
 
         TapHandler {
@@ -59,7 +59,7 @@ Rectangle {
                 maximumLineCount: 1
                 font.pointSize: TextSize.points(20 * Theme.scale)
                 font.weight: 700
-                color: "#F2F2F0"
+                color: Theme.text
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }
@@ -78,7 +78,7 @@ Rectangle {
                 maximumLineCount: 1
                 elide: Text.ElideRight
                 font.pointSize: TextSize.points(12 * Theme.scale)
-                color: "#6E6E76"
+                color: Theme.text_faint
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }
@@ -116,7 +116,7 @@ Rectangle {
                     width: cancelLabel.implicitWidth + 40
                     height: 44
                     radius: 22
-                    color: cancelTap.pressed ? "#2BFFFFFF" : cancelHover.hovered ? "#1FFFFFFF" : "#12FFFFFF"
+                    color: cancelTap.pressed ? "#2BFFFFFF" : cancelHover.hovered ? Theme.button_hover_fill : Theme.button_fill
                     Behavior on color {
                         enabled: Theme.animations
                         ColorAnimation {
@@ -135,7 +135,7 @@ Rectangle {
                         verticalAlignment: Text.AlignVCenter
                         font.pointSize: TextSize.points(14 * Theme.scale)
                         font.weight: 600
-                        color: "#F2F2F0"
+                        color: Theme.text
                         Accessible.role: Accessible.StaticText
                         Accessible.name: text
                     }

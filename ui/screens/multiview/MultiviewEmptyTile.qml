@@ -24,7 +24,7 @@ Item {
         width: face.button_width
         height: 44
         radius: 22
-        color: tap.pressed ? "#2BFFFFFF" : hover.hovered ? "#1FFFFFFF" : "#12FFFFFF"
+        color: tap.pressed ? "#2BFFFFFF" : hover.hovered ? Theme.button_hover_fill : Theme.button_fill
         Behavior on color {
             enabled: Theme.animations
             ColorAnimation {
@@ -55,7 +55,7 @@ Item {
             y: 13.5
             width: 17
             height: 17
-            tint: "#F2F2F0"
+            tint: Theme.text
             path: "M12 5v14M5 12h14"
         }
         Text {
@@ -68,7 +68,7 @@ Item {
             verticalAlignment: Text.AlignVCenter
             font.pointSize: TextSize.points(14 * Theme.scale)
             font.weight: 600
-            color: "#F2F2F0"
+            color: Theme.text
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
@@ -82,7 +82,7 @@ Item {
         text: "Tile " + (face.tile_index + 1)
         horizontalAlignment: Text.AlignHCenter
         font.pointSize: TextSize.points(12 * Theme.scale)
-        color: "#6E6E76"
+        color: Theme.text_faint
         Accessible.role: Accessible.StaticText
         Accessible.name: text
     }

@@ -114,7 +114,7 @@ Item {
             verticalAlignment: Text.AlignVCenter
             font.pointSize: TextSize.points(18 * Theme.scale)
             font.weight: 800
-            color: "#F2F2F0"
+            color: Theme.text
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
@@ -154,7 +154,7 @@ Item {
             maximumLineCount: 1
             verticalAlignment: Text.AlignVCenter
             font.pointSize: TextSize.points(12 * Theme.scale)
-            color: MultiviewWindow.status_text !== "" ? "#F2F2F0" : "#6E6E76"
+            color: MultiviewWindow.status_text !== "" ? Theme.text : Theme.text_faint
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }

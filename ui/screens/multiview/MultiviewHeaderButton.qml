@@ -14,7 +14,7 @@ Rectangle {
     radius: 18
     border.width: 0
     color: selected ? (tap.pressed ? Shade.darker(Theme.accent, 0.12) : hover.hovered ? Shade.brighter(Theme.accent, 0.08) : Theme.accent)
-                    : (tap.pressed ? "#2BFFFFFF" : hover.hovered ? "#1FFFFFFF" : "#12FFFFFF")
+                    : (tap.pressed ? "#2BFFFFFF" : hover.hovered ? Theme.button_hover_fill : Theme.button_fill)
     Behavior on color {
         enabled: Theme.animations
         ColorAnimation {
@@ -36,7 +36,7 @@ Rectangle {
         verticalAlignment: Text.AlignVCenter
         font.pointSize: TextSize.points(14 * Theme.scale)
         font.weight: button.selected ? 700 : 600
-        color: button.selected ? Theme.accent_text : "#F2F2F0"
+        color: button.selected ? Theme.accent_text : Theme.text
         Accessible.role: Accessible.StaticText
         Accessible.name: text
     }

@@ -12,7 +12,7 @@ Rectangle {
 
     height: 46
     radius: 10
-    color: hover.hovered ? "#12FFFFFF" : "transparent"
+    color: hover.hovered ? Theme.button_fill : "transparent"
     Accessible.role: Accessible.ListItem
     Accessible.name: picker_row.name
     Accessible.onPressAction: MultiviewWindow.invoke_channel_picked(entry.row_index)
@@ -37,7 +37,7 @@ Rectangle {
         clip: true
         verticalAlignment: Text.AlignVCenter
         font.pointSize: TextSize.points(13 * Theme.scale)
-        color: "#6E6E76"
+        color: Theme.text_faint
         Accessible.role: Accessible.StaticText
         Accessible.name: text
     }
@@ -53,7 +53,7 @@ Rectangle {
             maximumLineCount: 1
             font.pointSize: TextSize.points(14 * Theme.scale)
             font.weight: 600
-            color: "#F2F2F0"
+            color: Theme.text
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
@@ -68,7 +68,7 @@ Rectangle {
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 font.pointSize: TextSize.points(11 * Theme.scale)
-                color: "#8E8E93"
+                color: Theme.text_muted
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }

@@ -100,7 +100,7 @@ Item {
                 width: MultiviewWindow.tile_width - 48
                 height: MultiviewWindow.tile_height
                 text: tile.tile_row.status
-                color: "#B4B4BA"
+                color: Theme.text_secondary
                 wrapMode: Text.WordWrap
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter

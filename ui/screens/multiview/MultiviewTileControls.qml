@@ -28,7 +28,7 @@ Item {
         width: content_width + 2 * padding
         height: 34
         radius: 17
-        color: tap.pressed ? "#2BFFFFFF" : hover.hovered ? "#1FFFFFFF" : "#12FFFFFF"
+        color: tap.pressed ? "#2BFFFFFF" : hover.hovered ? Theme.button_hover_fill : Theme.button_fill
         Behavior on color {
             enabled: Theme.animations
             ColorAnimation {
@@ -64,7 +64,7 @@ Item {
         verticalAlignment: Text.AlignVCenter
         font.pointSize: TextSize.points(14 * Theme.scale)
         font.weight: 600
-        color: "#F2F2F0"
+        color: Theme.text
         Accessible.role: Accessible.StaticText
         Accessible.name: text
     }
@@ -105,7 +105,7 @@ Item {
             y: 8.5
             width: 17
             height: 17
-            tint: "#F2F2F0"
+            tint: Theme.text
             path: "M6 6l12 12M18 6L6 18"
         }
         onClicked: MultiviewWindow.invoke_remove_tile(controls.tile_index)

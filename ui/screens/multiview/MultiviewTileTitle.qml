@@ -27,7 +27,7 @@ Rectangle {
         sourceComponent: StrokeIcon {
             width: 14
             height: 14
-            tint: "#F2F2F0"
+            tint: Theme.text
             path: "M4 9H8L13 5V19L8 15H4ZM16 9A4 4 0 0 1 16 15M18.5 6.5A7.5 7.5 0 0 1 18.5 17.5"
         }
     }
@@ -38,7 +38,7 @@ Rectangle {
         y: 0
         height: 30
         text: (pill.tile_index + 1) + "  " + pill.title
-        color: "#F2F2F0"
+        color: Theme.text
         verticalAlignment: Text.AlignVCenter
         font.pointSize: TextSize.points(13 * Theme.scale)
         font.weight: 700

@@ -14,9 +14,9 @@ Rectangle {
     width: 340
     height: 50
     radius: 14
-    color: "#0AFFFFFF"
+    color: Theme.row_fill
     border.width: 1
-    border.color: focused ? "#59FFFFFF" : "#10FFFFFF"
+    border.color: focused ? "#59FFFFFF" : Theme.panel_border
     Accessible.ignored: true
     Component.onCompleted: take_focus()
 
@@ -31,7 +31,7 @@ Rectangle {
         onTextEdited: MainWindow.pin_prompt_entered = text
         onAccepted: MainWindow.invoke_submit_pin(text)
         echoMode: TextInput.Normal
-        color: "#F2F2F0"
+        color: Theme.text
         font.pointSize: TextSize.points(18 * Theme.scale)
         horizontalAlignment: TextInput.AlignLeft
         clip: true

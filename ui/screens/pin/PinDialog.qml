@@ -72,7 +72,7 @@ FocusScope {
                 height: implicitHeight
                 text: MainWindow.pin_prompt_title
                 textFormat: Text.PlainText
-                color: "#F2F2F0"
+                color: Theme.text
                 font.pointSize: TextSize.points(22 * Theme.scale)
                 font.weight: 700
                 horizontalAlignment: Text.AlignHCenter
@@ -89,7 +89,7 @@ FocusScope {
                     height: implicitHeight
                     text: MainWindow.pin_prompt_hint
                     textFormat: Text.PlainText
-                    color: "#8E8E93"
+                    color: Theme.text_muted
                     font.pointSize: TextSize.points(14 * Theme.scale)
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.WordWrap

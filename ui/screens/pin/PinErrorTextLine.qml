@@ -7,7 +7,7 @@ Text {
     height: implicitHeight
     text: MainWindow.pin_prompt_error
     textFormat: Text.PlainText
-    color: "#FF6B74"
+    color: Theme.danger
     font.pointSize: TextSize.points(14 * Theme.scale)
     horizontalAlignment: Text.AlignHCenter
     verticalAlignment: Text.AlignTop

@@ -26,7 +26,7 @@ Column {
         color: {
             if (is_ok)
                 return pressed ? Shade.darker(Theme.accent, 0.12) : Theme.accent;
-            return pressed ? "#1FFFFFFF" : (hovered ? "#12FFFFFF" : "#0AFFFFFF");
+            return pressed ? Theme.button_hover_fill : (hovered ? Theme.button_fill : Theme.row_fill);
         }
         Accessible.ignored: true
         Behavior on color {
@@ -60,7 +60,7 @@ Column {
             y: (68 - height) / 2
             font.pointSize: TextSize.points(22 * Theme.scale)
             font.weight: 600
-            color: cell.is_ok ? Theme.accent_text : "#F2F2F0"
+            color: cell.is_ok ? Theme.accent_text : Theme.text
             Accessible.role: Accessible.StaticText
             Accessible.name: text
             Accessible.ignored: !visible
@@ -72,7 +72,7 @@ Column {
             y: 23
             width: 22
             height: 22
-            tint: "#F2F2F0"
+            tint: Theme.text
             path: visible ? IconPaths.back_arrow : ""
         }
     }

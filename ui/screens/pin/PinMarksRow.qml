@@ -30,8 +30,8 @@ Item {
                 height: 14
                 radius: 7
                 border.width: 2
-                color: filled ? "#F2F2F0" : "#00000000"
-                border.color: filled ? "#F2F2F0" : "#29FFFFFF"
+                color: filled ? Theme.text : "#00000000"
+                border.color: filled ? Theme.text : Theme.strong_border
                 Accessible.ignored: true
                 Behavior on color {
                     enabled: Theme.animations

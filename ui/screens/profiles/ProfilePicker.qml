@@ -15,7 +15,7 @@ Rectangle {
         keys.forceActiveFocus();
     }
 
-    color: "#0B0B0D"
+    color: Theme.background
     // The halo starts above the picker: it must not spill onto the menu row.
     clip: true
     Accessible.ignored: true
@@ -85,7 +85,7 @@ Rectangle {
             font.pointSize: TextSize.points(42 * Theme.scale)
             font.weight: 700
             font.letterSpacing: -1
-            color: "#F2F2F0"
+            color: Theme.text
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignTop
             wrapMode: Text.NoWrap

@@ -57,7 +57,7 @@ Item {
                 textFormat: Text.PlainText
                 font.pointSize: TextSize.points(16 * Theme.scale)
                 font.weight: 700
-                color: tile.hovered ? "#F2F2F0" : "#B4B4BA"
+                color: tile.hovered ? Theme.text : Theme.text_secondary
                 horizontalAlignment: Text.AlignHCenter
                 elide: Text.ElideRight
                 wrapMode: Text.NoWrap
@@ -77,7 +77,7 @@ Item {
                 }
                 textFormat: Text.PlainText
                 font.pointSize: TextSize.points(12 * Theme.scale)
-                color: "#6E6E76"
+                color: Theme.text_faint
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.NoWrap
                 Accessible.role: Accessible.StaticText

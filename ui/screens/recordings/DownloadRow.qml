@@ -13,7 +13,7 @@ Rectangle {
     implicitHeight: 80
     height: 80
     radius: 14
-    color: "#0AFFFFFF"
+    color: Theme.row_fill
 
     RowLayout {
         anchors.fill: parent
@@ -26,7 +26,7 @@ Rectangle {
             gap: 6
             title: row_item.row ? row_item.row.title : ""
             detail: row_item.row ? row_item.row.detail : ""
-            detail_colour: row_item.state_text === "FAILED" ? "#FF6B74" : "#8E8E93"
+            detail_colour: row_item.state_text === "FAILED" ? Theme.danger : Theme.text_muted
             Loader {
                 objectName: "download_progress"
                 active: row_item.state_text === "DOWNLOADING" || row_item.state_text === "PAUSED"
@@ -36,13 +36,13 @@ Rectangle {
                 sourceComponent: Rectangle {
                     objectName: "progress_track"
                     radius: 2
-                    color: "#1AFFFFFF"
+                    color: Theme.veil
                     Rectangle {
                         objectName: "progress_fill"
                         width: parent.width * (row_item.row ? row_item.row.progress : 0)
                         height: 3
                         radius: 2
-                        color: "#F2F2F0"
+                        color: Theme.text
                     }
                 }
             }

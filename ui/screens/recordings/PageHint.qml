@@ -4,7 +4,7 @@ import Korvante
 // A wrapped grey hint that stands in for an empty list.
 Text {
     font.pointSize: TextSize.points(14 * Theme.scale)
-    color: "#6E6E76"
+    color: Theme.text_faint
     wrapMode: Text.WordWrap
     Accessible.role: Accessible.StaticText
     Accessible.name: text

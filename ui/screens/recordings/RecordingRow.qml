@@ -41,7 +41,7 @@ Item {
         width: row_item.width
         height: 76
         radius: 14
-        color: "#0AFFFFFF"
+        color: Theme.row_fill
 
         RowLayout {
             id: card_row
@@ -63,7 +63,7 @@ Item {
                 objectName: "recording_texts"
                 title: row_item.row ? row_item.row.title : ""
                 detail: row_item.second_line
-                detail_colour: row_item.state_text === "FAILED" ? "#FF6B74" : "#8E8E93"
+                detail_colour: row_item.state_text === "FAILED" ? Theme.danger : Theme.text_muted
             }
             Loader {
                 objectName: "recording_play"

@@ -6,7 +6,7 @@ Text {
     text: "Nothing recorded yet."
     height: 60
     font.pointSize: TextSize.points(15 * Theme.scale)
-    color: "#8E8E93"
+    color: Theme.text_muted
     verticalAlignment: Text.AlignVCenter
     wrapMode: Text.NoWrap
     Accessible.role: Accessible.StaticText

@@ -15,7 +15,7 @@ Rectangle {
     // The recording whose Delete waits for its second press (-1: none); a page left and opened again asks anew.
     property real armed_delete: -1
 
-    color: "#0B0B0D"
+    color: Theme.background
     onVisibleChanged: armed_delete = -1
 
     // Takes the presses nothing above takes, so they do not reach the live view underneath.
@@ -64,7 +64,7 @@ Rectangle {
                     font.pointSize: TextSize.points(36 * Theme.scale)
                     font.weight: 700
                     font.letterSpacing: -0.9
-                    color: "#F2F2F0"
+                    color: Theme.text
                     verticalAlignment: Text.AlignVCenter
                     wrapMode: Text.NoWrap
                     Accessible.role: Accessible.StaticText
@@ -87,7 +87,7 @@ Rectangle {
                 width: column.width
                 text: "Record the channel playing from the Live page, or any programme from the Guide. Recordings run while KORVANTE is open."
                 font.pointSize: TextSize.points(14 * Theme.scale)
-                color: "#8E8E93"
+                color: Theme.text_muted
                 wrapMode: Text.WordWrap
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
@@ -183,7 +183,7 @@ Rectangle {
         height: 44
         font.pointSize: TextSize.points(13 * Theme.scale)
         font.weight: 600
-        color: "#8E8E93"
+        color: Theme.text_muted
         verticalAlignment: Text.AlignBottom
         wrapMode: Text.NoWrap
         Accessible.role: Accessible.StaticText

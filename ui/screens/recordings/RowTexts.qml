@@ -7,7 +7,7 @@ Item {
     id: texts
     property string title
     property string detail
-    property color detail_colour: "#8E8E93"
+    property color detail_colour: Theme.text_muted
     property real gap: 4
     default property alias extra: block.data
 
@@ -28,7 +28,7 @@ Item {
             textFormat: Text.PlainText
             font.pointSize: TextSize.points(16 * Theme.scale)
             font.weight: 700
-            color: "#F2F2F0"
+            color: Theme.text
             elide: Text.ElideRight
             maximumLineCount: 1
             Accessible.role: Accessible.StaticText

@@ -11,7 +11,7 @@ Rectangle {
     implicitHeight: 72
     height: 72
     radius: 14
-    color: "#0AFFFFFF"
+    color: Theme.row_fill
 
     RowLayout {
         anchors.fill: parent

@@ -6,7 +6,7 @@ Text {
     text: "Searching…"
     width: implicitWidth
     font.pointSize: TextSize.points(14 * Theme.scale)
-    color: "#8E8E93"
+    color: Theme.text_muted
     verticalAlignment: Text.AlignVCenter
     Accessible.role: Accessible.StaticText
     Accessible.name: text

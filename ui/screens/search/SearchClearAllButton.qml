@@ -9,7 +9,7 @@ Rectangle {
     width: label.implicitWidth + 40
     height: 36
     radius: 18
-    color: tap.pressed ? "#2BFFFFFF" : (hover.hovered ? "#1FFFFFFF" : "#12FFFFFF")
+    color: tap.pressed ? "#2BFFFFFF" : (hover.hovered ? Theme.button_hover_fill : Theme.button_fill)
     Behavior on color {
         enabled: Theme.animations
         ColorAnimation {
@@ -28,7 +28,7 @@ Rectangle {
         text: "Clear all"
         font.pointSize: TextSize.points(14 * Theme.scale)
         font.weight: 600
-        color: "#F2F2F0"
+        color: Theme.text
         verticalAlignment: Text.AlignVCenter
         Accessible.role: Accessible.StaticText
         Accessible.name: text

@@ -38,7 +38,7 @@ Rectangle {
         y: 11
         width: 18
         height: 18
-        tint: "#F2F2F0"
+        tint: Theme.text
         path: "M6 6l12 12M18 6L6 18"
     }
 }

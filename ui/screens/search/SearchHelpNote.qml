@@ -6,7 +6,7 @@ Text {
     text: "Search every playlist at once: channel names, programmes in the TV guide, films and series. Ctrl+F opens this page from anywhere."
     height: implicitHeight
     font.pointSize: TextSize.points(14 * Theme.scale)
-    color: "#8E8E93"
+    color: Theme.text_muted
     wrapMode: Text.WordWrap
     Accessible.role: Accessible.StaticText
     Accessible.name: text

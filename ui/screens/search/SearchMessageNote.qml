@@ -6,7 +6,7 @@ Text {
     text: MainWindow.search_status_text
     height: implicitHeight
     font.pointSize: TextSize.points(15 * Theme.scale)
-    color: "#8E8E93"
+    color: Theme.text_muted
     wrapMode: Text.NoWrap
     elide: Text.ElideNone
     clip: true

@@ -7,7 +7,7 @@ import Korvante
 Rectangle {
     id: page
     objectName: "search_page"
-    color: "#0B0B0D"
+    color: Theme.background
     Accessible.ignored: true
 
     readonly property string query: input.text
@@ -57,8 +57,8 @@ Rectangle {
             height: 60
             radius: 30
             border.width: 1
-            color: input.activeFocus ? "#12FFFFFF" : "#0AFFFFFF"
-            border.color: input.activeFocus ? "#59FFFFFF" : "#10FFFFFF"
+            color: input.activeFocus ? Theme.button_fill : Theme.row_fill
+            border.color: input.activeFocus ? "#59FFFFFF" : Theme.panel_border
             Behavior on color {
                 enabled: Theme.animations
                 ColorAnimation {
@@ -101,11 +101,11 @@ Rectangle {
                     text: MainWindow.search_query_text
                     font.pointSize: TextSize.points(18 * Theme.scale)
                     font.weight: 500
-                    color: "#F2F2F0"
+                    color: Theme.text
                     horizontalAlignment: TextInput.AlignLeft
                     cursorDelegate: Rectangle {
                         width: 1
-                        color: "#F2F2F0"
+                        color: Theme.text
                         visible: input.cursorVisible
                     }
                     onTextEdited: {

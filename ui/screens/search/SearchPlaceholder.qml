@@ -8,7 +8,7 @@ Text {
     height: implicitHeight
     font.pointSize: TextSize.points(18 * Theme.scale)
     font.weight: 500
-    color: "#8E8E93"
+    color: Theme.text_muted
     verticalAlignment: Text.AlignVCenter
     Accessible.role: Accessible.StaticText
     Accessible.name: text

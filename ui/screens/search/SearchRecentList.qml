@@ -20,7 +20,7 @@ Item {
         text: "Recent searches"
         font.pointSize: TextSize.points(20 * Theme.scale)
         font.weight: 700
-        color: "#F2F2F0"
+        color: Theme.text
         verticalAlignment: Text.AlignVCenter
         Accessible.role: Accessible.StaticText
         Accessible.name: text

@@ -11,7 +11,7 @@ Rectangle {
     width: query_text.implicitWidth + 64
     height: 40
     radius: 20
-    color: hover.hovered ? "#1FFFFFFF" : "#12FFFFFF"
+    color: hover.hovered ? Theme.button_hover_fill : Theme.button_fill
     Behavior on color {
         enabled: Theme.animations
         ColorAnimation {
@@ -42,7 +42,7 @@ Rectangle {
         text: chip.query
         font.pointSize: TextSize.points(14 * Theme.scale)
         font.weight: 500
-        color: "#F2F2F0"
+        color: Theme.text
         verticalAlignment: Text.AlignVCenter
         Accessible.role: Accessible.StaticText
         Accessible.name: text
@@ -54,7 +54,7 @@ Rectangle {
         width: 28
         height: 28
         radius: 14
-        color: cross_hover.hovered ? "#1FFFFFFF" : "transparent"
+        color: cross_hover.hovered ? Theme.button_hover_fill : "transparent"
         Accessible.role: Accessible.Button
         Accessible.name: "Forget " + chip.query
         StrokeIcon {

@@ -95,7 +95,7 @@ Item {
                 y: 11
                 width: 18
                 height: 18
-                tint: "#F2F2F0"
+                tint: Theme.text
                 path: wrapper.chevron
             }
         }
@@ -110,7 +110,7 @@ Item {
         text: section.heading
         font.pointSize: TextSize.points(20 * Theme.scale)
         font.weight: 700
-        color: "#F2F2F0"
+        color: Theme.text
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
         maximumLineCount: 1

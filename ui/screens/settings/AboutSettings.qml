@@ -38,7 +38,7 @@ Item {
                     font.pointSize: TextSize.points(28 * Theme.scale)
                     font.weight: 800
                     font.italic: true
-                    color: "#F2F2F0"
+                    color: Theme.text
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
                 }
@@ -48,7 +48,7 @@ Item {
                     textFormat: Text.PlainText
                     wrapMode: Text.NoWrap
                     font.pointSize: TextSize.points(13 * Theme.scale)
-                    color: "#8E8E93"
+                    color: Theme.text_muted
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
                 }
@@ -59,7 +59,7 @@ Item {
             width: column.width
             height: about_text.implicitHeight + 36
             radius: 14
-            color: "#0AFFFFFF"
+            color: Theme.row_fill
             Accessible.ignored: true
             Text {
                 id: about_text
@@ -71,7 +71,7 @@ Item {
                 textFormat: Text.PlainText
                 wrapMode: Text.WordWrap
                 font.pointSize: TextSize.points(13 * Theme.scale)
-                color: "#B4B4BA"
+                color: Theme.text_secondary
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }
@@ -111,7 +111,7 @@ Item {
             textFormat: Text.PlainText
             wrapMode: Text.WordWrap
             font.pointSize: TextSize.points(13 * Theme.scale)
-            color: "#8E8E93"
+            color: Theme.text_muted
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }

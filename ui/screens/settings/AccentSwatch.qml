@@ -15,7 +15,7 @@ Rectangle {
     radius: 23
     color: "transparent"
     border.width: 2
-    border.color: chosen ? "#F2F2F0" : "#00FFFFFF"
+    border.color: chosen ? Theme.text : "#00FFFFFF"
     Accessible.role: Accessible.Button
     Accessible.name: swatch_name
 

@@ -9,9 +9,9 @@ Rectangle {
 
     implicitWidth: Math.max(heading.implicitWidth, form.implicitWidth) + 52
     implicitHeight: 26 + heading.height + 18 + form.height + 26
-    color: "#151518"
+    color: Theme.panel
     border.width: 1
-    border.color: "#10FFFFFF"
+    border.color: Theme.panel_border
     radius: 20
     Accessible.ignored: true
 
@@ -27,7 +27,7 @@ Rectangle {
         wrapMode: Text.NoWrap
         font.pointSize: TextSize.points(22 * Theme.scale)
         font.weight: 700
-        color: "#F2F2F0"
+        color: Theme.text
         horizontalAlignment: Text.AlignLeft
         verticalAlignment: Text.AlignTop
         Accessible.role: Accessible.StaticText

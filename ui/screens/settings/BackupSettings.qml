@@ -22,7 +22,7 @@ Item {
             textFormat: Text.PlainText
             wrapMode: Text.WordWrap
             font.pointSize: TextSize.points(14 * Theme.scale)
-            color: "#8E8E93"
+            color: Theme.text_muted
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
@@ -42,7 +42,7 @@ Item {
             textFormat: Text.PlainText
             wrapMode: Text.WordWrap
             font.pointSize: TextSize.points(12 * Theme.scale)
-            color: "#6E6E76"
+            color: Theme.text_faint
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }

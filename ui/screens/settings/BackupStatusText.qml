@@ -7,7 +7,7 @@ Text {
     textFormat: Text.PlainText
     wrapMode: Text.WordWrap
     font.pointSize: TextSize.points(14 * Theme.scale)
-    color: MainWindow.backup_status_is_error ? "#FF6B74" : "#B4B4BA"
+    color: MainWindow.backup_status_is_error ? Theme.danger : Theme.text_secondary
     Accessible.role: Accessible.StaticText
     Accessible.name: text
 }

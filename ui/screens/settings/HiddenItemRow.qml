@@ -10,7 +10,7 @@ Rectangle {
 
     height: 60
     radius: 14
-    color: "#0AFFFFFF"
+    color: Theme.row_fill
     Accessible.ignored: true
 
     Column {
@@ -28,7 +28,7 @@ Rectangle {
             maximumLineCount: 1
             font.pointSize: TextSize.points(15 * Theme.scale)
             font.weight: 600
-            color: "#F2F2F0"
+            color: Theme.text
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
@@ -39,7 +39,7 @@ Rectangle {
             textFormat: Text.PlainText
             maximumLineCount: 1
             font.pointSize: TextSize.points(12 * Theme.scale)
-            color: "#8E8E93"
+            color: Theme.text_muted
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }

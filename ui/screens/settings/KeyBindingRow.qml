@@ -22,7 +22,7 @@ Rectangle {
 
     height: 54
     radius: 14
-    color: capturing ? "#1FFFFFFF" : (hovered ? "#12FFFFFF" : "#0AFFFFFF")
+    color: capturing ? Theme.button_hover_fill : (hovered ? Theme.button_fill : Theme.row_fill)
     Behavior on color {
         enabled: Theme.animations
         ColorAnimation {
@@ -65,7 +65,7 @@ Rectangle {
         verticalAlignment: Text.AlignVCenter
         font.pointSize: TextSize.points(14 * Theme.scale)
         font.weight: 600
-        color: "#F2F2F0"
+        color: Theme.text
         Accessible.role: Accessible.StaticText
         Accessible.name: text
     }
@@ -81,7 +81,7 @@ Rectangle {
         verticalAlignment: Text.AlignVCenter
         font.pointSize: TextSize.points(13 * Theme.scale)
         font.weight: 600
-        color: "#F2F2F0"
+        color: Theme.text
         Accessible.role: Accessible.StaticText
         Accessible.name: text
         Accessible.ignored: !visible
@@ -97,7 +97,7 @@ Rectangle {
         textFormat: Text.PlainText
         verticalAlignment: Text.AlignVCenter
         font.pointSize: TextSize.points(13 * Theme.scale)
-        color: "#6E6E76"
+        color: Theme.text_faint
         Accessible.role: Accessible.StaticText
         Accessible.name: text
         Accessible.ignored: !visible

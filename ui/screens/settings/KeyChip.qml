@@ -21,7 +21,7 @@ Rectangle {
         textFormat: Text.PlainText
         font.pointSize: TextSize.points(13 * Theme.scale)
         font.weight: 700
-        color: "#F2F2F0"
+        color: Theme.text
         Accessible.role: Accessible.StaticText
         Accessible.name: text
     }

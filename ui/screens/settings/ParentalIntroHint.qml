@@ -7,7 +7,7 @@ Text {
     textFormat: Text.PlainText
     wrapMode: Text.WordWrap
     font.pointSize: TextSize.points(14 * Theme.scale)
-    color: "#8E8E93"
+    color: Theme.text_muted
     Accessible.role: Accessible.StaticText
     Accessible.name: text
 }

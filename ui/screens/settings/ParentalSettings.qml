@@ -64,7 +64,7 @@ Item {
             textFormat: Text.PlainText
             wrapMode: Text.WordWrap
             font.pointSize: TextSize.points(13 * Theme.scale)
-            color: "#6E6E76"
+            color: Theme.text_faint
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }

@@ -10,9 +10,9 @@ Rectangle {
     readonly property real inner_width: Math.max(0, width - 44)
 
     implicitHeight: column.height + 44
-    color: "#151518"
+    color: Theme.panel
     border.width: 1
-    border.color: "#10FFFFFF"
+    border.color: Theme.panel_border
     radius: 18
     Accessible.ignored: true
 
@@ -93,7 +93,7 @@ Rectangle {
                 wrapMode: Text.NoWrap
                 font.pointSize: TextSize.points(13 * Theme.scale)
                 font.weight: 600
-                color: "#B4B4BA"
+                color: Theme.text_secondary
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }
@@ -112,7 +112,7 @@ Rectangle {
                     textFormat: Text.PlainText
                     wrapMode: Text.WordWrap
                     font.pointSize: TextSize.points(14 * Theme.scale)
-                    color: "#F2F2F0"
+                    color: Theme.text
                     verticalAlignment: Text.AlignVCenter
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
@@ -160,7 +160,7 @@ Rectangle {
                     wrapMode: Text.NoWrap
                     font.pointSize: TextSize.points(15 * Theme.scale)
                     font.weight: 600
-                    color: "#F2F2F0"
+                    color: Theme.text
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
                 }
@@ -171,7 +171,7 @@ Rectangle {
                     textFormat: Text.PlainText
                     wrapMode: Text.WordWrap
                     font.pointSize: TextSize.points(12 * Theme.scale)
-                    color: "#8E8E93"
+                    color: Theme.text_muted
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
                 }
@@ -195,7 +195,7 @@ Rectangle {
                 textFormat: Text.PlainText
                 font.pointSize: TextSize.points(14 * Theme.scale)
                 font.weight: 700
-                color: "#F2F2F0"
+                color: Theme.text
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
                 Accessible.role: Accessible.StaticText

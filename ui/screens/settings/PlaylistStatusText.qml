@@ -8,7 +8,7 @@ Text {
     textFormat: Text.PlainText
     wrapMode: Text.WordWrap
     font.pointSize: TextSize.points(14 * Theme.scale)
-    color: MainWindow.update_failed ? "#FF6B74" : "#B4B4BA"
+    color: MainWindow.update_failed ? Theme.danger : Theme.text_secondary
     horizontalAlignment: Text.AlignLeft
     verticalAlignment: Text.AlignTop
     Accessible.role: Accessible.StaticText

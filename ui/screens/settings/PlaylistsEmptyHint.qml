@@ -8,7 +8,7 @@ Text {
     textFormat: Text.PlainText
     wrapMode: Text.NoWrap
     font.pointSize: TextSize.points(15 * Theme.scale)
-    color: "#B4B4BA"
+    color: Theme.text_secondary
     horizontalAlignment: Text.AlignLeft
     verticalAlignment: Text.AlignTop
     Accessible.role: Accessible.StaticText

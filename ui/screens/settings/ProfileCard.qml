@@ -23,7 +23,7 @@ Rectangle {
 
     height: 72
     radius: 14
-    color: "#0AFFFFFF"
+    color: Theme.row_fill
     Accessible.ignored: true
 
     ProfileAvatar {
@@ -54,7 +54,7 @@ Rectangle {
             maximumLineCount: 1
             font.pointSize: TextSize.points(16 * Theme.scale)
             font.weight: 700
-            color: "#F2F2F0"
+            color: Theme.text
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
@@ -65,7 +65,7 @@ Rectangle {
             textFormat: Text.PlainText
             maximumLineCount: 1
             font.pointSize: TextSize.points(12 * Theme.scale)
-            color: "#8E8E93"
+            color: Theme.text_muted
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }

@@ -18,7 +18,7 @@ Item {
         radius: 22
         color: "transparent"
         border.width: 2
-        border.color: swatch.index === MainWindow.profile_editor_colour_index ? "#F2F2F0" : "#00FFFFFF"
+        border.color: swatch.index === MainWindow.profile_editor_colour_index ? Theme.text : "#00FFFFFF"
     }
     Rectangle {
         objectName: "swatch_dot"

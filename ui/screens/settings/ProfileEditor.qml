@@ -10,9 +10,9 @@ Rectangle {
     implicitHeight: cells.implicitHeight + 52
     height: implicitHeight
     radius: 20
-    color: "#151518"
+    color: Theme.panel
     border.width: 1
-    border.color: "#10FFFFFF"
+    border.color: Theme.panel_border
     Accessible.ignored: true
 
     Column {
@@ -31,7 +31,7 @@ Rectangle {
             maximumLineCount: 1
             font.pointSize: TextSize.points(22 * Theme.scale)
             font.weight: 700
-            color: "#F2F2F0"
+            color: Theme.text
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
@@ -52,7 +52,7 @@ Rectangle {
             maximumLineCount: 1
             font.pointSize: TextSize.points(13 * Theme.scale)
             font.weight: 600
-            color: "#B4B4BA"
+            color: Theme.text_secondary
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }

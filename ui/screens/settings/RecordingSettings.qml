@@ -24,7 +24,7 @@ Item {
             width: column.width
             height: 58
             radius: 14
-            color: "#0AFFFFFF"
+            color: Theme.row_fill
             Accessible.ignored: true
             Text {
                 objectName: "folder_text"
@@ -38,7 +38,7 @@ Item {
                 maximumLineCount: 1
                 verticalAlignment: Text.AlignVCenter
                 font.pointSize: TextSize.points(14 * Theme.scale)
-                color: "#B4B4BA"
+                color: Theme.text_secondary
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }

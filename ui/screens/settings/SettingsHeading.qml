@@ -10,7 +10,7 @@ Text {
     wrapMode: Text.NoWrap
     font.pointSize: TextSize.points(15 * Theme.scale)
     font.weight: 600
-    color: "#F2F2F0"
+    color: Theme.text
     verticalAlignment: box_height > implicitHeight ? Text.AlignBottom : Text.AlignVCenter
     Accessible.role: Accessible.StaticText
     Accessible.name: text

@@ -7,7 +7,7 @@ Text {
     textFormat: Text.PlainText
     wrapMode: Text.WordWrap
     font.pointSize: TextSize.points(size * Theme.scale)
-    color: "#6E6E76"
+    color: Theme.text_faint
     horizontalAlignment: Text.AlignLeft
     verticalAlignment: Text.AlignTop
     height: implicitHeight

@@ -20,7 +20,7 @@ Rectangle {
     readonly property real section_width: column_width - 40
     readonly property Item shown_section: slot.shown
 
-    color: "#0B0B0D"
+    color: Theme.background
 
     // Takes the pointer nothing above takes, so nothing of the window under the page reacts.
     Item {
@@ -59,7 +59,7 @@ Rectangle {
             textFormat: Text.PlainText
             font.pointSize: TextSize.points(13 * Theme.scale)
             font.weight: 600
-            color: "#8E8E93"
+            color: Theme.text_muted
             horizontalAlignment: Text.AlignLeft
             verticalAlignment: Text.AlignTop
             wrapMode: Text.NoWrap
@@ -112,7 +112,7 @@ Rectangle {
                 font.pointSize: TextSize.points(36 * Theme.scale)
                 font.weight: 700
                 font.letterSpacing: -0.9
-                color: "#F2F2F0"
+                color: Theme.text
                 horizontalAlignment: Text.AlignLeft
                 verticalAlignment: Text.AlignTop
                 wrapMode: Text.NoWrap

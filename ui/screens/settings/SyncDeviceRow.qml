@@ -9,7 +9,7 @@ Rectangle {
 
     height: 68
     radius: 14
-    color: "#0AFFFFFF"
+    color: Theme.row_fill
     Accessible.ignored: true
 
     Rectangle {
@@ -19,7 +19,7 @@ Rectangle {
         width: 10
         height: 10
         radius: 5
-        color: !device.row.online ? "#1AFFFFFF" : (device.row.same_account ? "#4ADE80" : "#8E8E93")
+        color: !device.row.online ? Theme.veil : (device.row.same_account ? Theme.success : Theme.text_muted)
     }
     Column {
         objectName: "device_texts"
@@ -37,7 +37,7 @@ Rectangle {
             maximumLineCount: 1
             font.pointSize: TextSize.points(15 * Theme.scale)
             font.weight: 700
-            color: "#F2F2F0"
+            color: Theme.text
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
@@ -49,7 +49,7 @@ Rectangle {
             elide: Text.ElideRight
             maximumLineCount: 1
             font.pointSize: TextSize.points(12 * Theme.scale)
-            color: "#8E8E93"
+            color: Theme.text_muted
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }

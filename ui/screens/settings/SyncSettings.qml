@@ -30,7 +30,7 @@ Item {
             textFormat: Text.PlainText
             wrapMode: Text.WordWrap
             font.pointSize: TextSize.points(14 * Theme.scale)
-            color: "#B4B4BA"
+            color: Theme.text_secondary
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
@@ -56,7 +56,7 @@ Item {
             textFormat: Text.PlainText
             wrapMode: Text.WordWrap
             font.pointSize: TextSize.points(13 * Theme.scale)
-            color: "#6E6E76"
+            color: Theme.text_faint
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }

@@ -11,9 +11,9 @@ Rectangle {
     implicitWidth: Math.max(title_min.implicitWidth, passphrase.implicitWidth, restore.width + 10 + cancel.width) + 44
     height: implicitHeight
     radius: 18
-    color: "#151518"
+    color: Theme.panel
     border.width: 1
-    border.color: "#10FFFFFF"
+    border.color: Theme.panel_border
     Accessible.ignored: true
 
     Text {
@@ -24,7 +24,7 @@ Rectangle {
         width: card.row_width
         height: implicitHeight
         text: "Restore " + MainWindow.restore_file_path + "?"
-        color: "#F2F2F0"
+        color: Theme.text
         font.pointSize: TextSize.points(16 * Theme.scale)
         font.weight: 700
         wrapMode: Text.WrapAtWordBoundaryOrAnywhere

@@ -4,7 +4,7 @@ import Korvante
 // The restore's outcome at the foot of the sign-in column, red after a failure.
 Text {
     text: MainWindow.backup_status_text
-    color: MainWindow.backup_status_is_error ? "#FF6B74" : "#A9AED6"
+    color: MainWindow.backup_status_is_error ? Theme.danger : "#A9AED6"
     font.pointSize: TextSize.points(14 * Theme.scale)
     horizontalAlignment: Text.AlignHCenter
     wrapMode: Text.WordWrap

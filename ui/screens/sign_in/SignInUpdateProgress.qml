@@ -4,7 +4,7 @@ import Korvante
 // The playlist update's step or error text under the sign-in form, red while the update failed.
 Text {
     text: MainWindow.update_status_text
-    color: MainWindow.update_failed ? "#FF6B74" : "#B4B4BA"
+    color: MainWindow.update_failed ? Theme.danger : Theme.text_secondary
     font.pointSize: TextSize.points(14 * Theme.scale)
     wrapMode: Text.WordWrap
     height: implicitHeight

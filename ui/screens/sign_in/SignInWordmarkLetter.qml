@@ -10,7 +10,7 @@ Text {
     font.pointSize: TextSize.points(40 * Theme.scale)
     font.weight: 800
     font.italic: true
-    color: letter_index < 4 ? "#FFFFFF" : "#FFD230"
+    color: letter_index < 4 ? "#FFFFFF" : Theme.highlight
     wrapMode: Text.NoWrap
     Accessible.role: Accessible.StaticText
     Accessible.name: text

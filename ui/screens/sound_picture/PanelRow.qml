@@ -12,7 +12,7 @@ Rectangle {
 
     height: 44
     radius: 12
-    color: selected ? Theme.accent : (hovered ? "#12FFFFFF" : "#00000000")
+    color: selected ? Theme.accent : (hovered ? Theme.button_fill : "#00000000")
     Behavior on color {
         enabled: Theme.animations
         ColorAnimation {
@@ -41,7 +41,7 @@ Rectangle {
         height: 44
         text: row.label
         textFormat: Text.PlainText
-        color: row.selected ? Theme.accent_text : "#F2F2F0"
+        color: row.selected ? Theme.accent_text : Theme.text
         font.pointSize: TextSize.points(14 * Theme.scale)
         font.weight: row.selected ? 700 : 500
         verticalAlignment: Text.AlignVCenter

@@ -15,7 +15,7 @@ Rectangle {
     radius: 18
     color: {
         if (!selected)
-            return pressed ? "#2BFFFFFF" : (hovered ? "#1FFFFFFF" : "#12FFFFFF");
+            return pressed ? "#2BFFFFFF" : (hovered ? Theme.button_hover_fill : Theme.button_fill);
         if (pressed)
             return Shade.darker(Theme.accent, 0.12);
         return hovered ? Shade.brighter(Theme.accent, 0.08) : Theme.accent;
@@ -55,7 +55,7 @@ Rectangle {
             verticalAlignment: Text.AlignVCenter
             font.pointSize: TextSize.points(14 * Theme.scale)
             font.weight: chip.selected ? 700 : 600
-            color: chip.selected ? Theme.accent_text : "#F2F2F0"
+            color: chip.selected ? Theme.accent_text : Theme.text
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }

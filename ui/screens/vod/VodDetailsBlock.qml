@@ -16,7 +16,7 @@ Rectangle {
 
     height: 20 + Math.max(63, column_height)
     radius: 14
-    color: hovered ? "#12FFFFFF" : "#0AFFFFFF"
+    color: hovered ? Theme.button_fill : Theme.row_fill
     Behavior on color {
         ColorAnimation {
             duration: 200
@@ -68,7 +68,7 @@ Rectangle {
             y: sponsored.height + 5
             width: card.column_width
             text: card.ad.headline
-            color: "#F2F2F0"
+            color: Theme.text
             font.pointSize: TextSize.points(14 * Theme.scale)
             font.weight: 700
             wrapMode: Text.WordWrap
@@ -86,7 +86,7 @@ Rectangle {
             sourceComponent: Text {
                 width: card.column_width
                 text: card.ad.body
-                color: "#8E8E93"
+                color: Theme.text_muted
                 font.pointSize: TextSize.points(12 * Theme.scale)
                 wrapMode: Text.WordWrap
                 Accessible.role: Accessible.StaticText
@@ -98,6 +98,6 @@ Rectangle {
         objectName: "details_ad_link"
         x: 134 + card.column_width + 12
         y: (card.height - 17) / 2
-        color: card.hovered ? "#F2F2F0" : "#8E8E93"
+        color: card.hovered ? Theme.text : Theme.text_muted
     }
 }

@@ -8,10 +8,10 @@ Rectangle {
     id: episode_row
     property episodeRow episode
     readonly property bool playing: episode.current
-    readonly property color title_colour: playing ? Theme.accent_text : "#F2F2F0"
+    readonly property color title_colour: playing ? Theme.accent_text : Theme.text
     readonly property color muted_colour: playing ? Qt.rgba(Theme.accent_text.r, Theme.accent_text.g,
                                                             Theme.accent_text.b, Theme.accent_text.a * 0.6)
-                                                  : "#8E8E93"
+                                                  : Theme.text_muted
     readonly property real column_x: 52
     readonly property real column_width: Math.max(0, width - 52 - 14 - (watched.active ? watched.width + 12 : 0))
     signal play_clicked
@@ -19,7 +19,7 @@ Rectangle {
 
     height: 64
     radius: 12
-    color: playing ? Theme.accent : (touch_hover.hovered ? "#12FFFFFF" : "#0AFFFFFF")
+    color: playing ? Theme.accent : (touch_hover.hovered ? Theme.button_fill : Theme.row_fill)
     Behavior on color {
         ColorAnimation {
             duration: 200
@@ -110,7 +110,7 @@ Rectangle {
             sourceComponent: Rectangle {
                 height: 3
                 radius: 2
-                color: episode_row.playing ? "#260B0B0D" : "#1AFFFFFF"
+                color: episode_row.playing ? "#260B0B0D" : Theme.veil
                 Rectangle {
                     width: parent.width * Math.min(1, episode_row.episode.progress)
                     height: 3

@@ -20,7 +20,7 @@ Rectangle {
 
     function count_of(rows) { return rows ? rows.rowCount() : 0; }
 
-    color: "#0B0B0D"
+    color: Theme.background
     Accessible.ignored: true
 
     // Takes the presses nothing above takes, so they do not reach the live view underneath.
@@ -60,7 +60,7 @@ Rectangle {
             width: page.category_width - 30
             height: 32
             text: "Categories"
-            color: "#8E8E93"
+            color: Theme.text_muted
             font.pointSize: TextSize.points(13 * Theme.scale)
             font.weight: 600
             verticalAlignment: Text.AlignVCenter
@@ -127,7 +127,7 @@ Rectangle {
                 width: Math.max(0, parent.width - 16 - parent.find_width)
                 height: parent.height
                 text: MainWindow.vod_grid_heading
-                color: "#F2F2F0"
+                color: Theme.text
                 font.pointSize: TextSize.points(36 * Theme.scale)
                 font.weight: 700
                 font.letterSpacing: -0.9
@@ -202,7 +202,7 @@ Rectangle {
             height: active ? posters.cells[5] : 0
             sourceComponent: Text {
                 text: MainWindow.vod_page_status_text
-                color: "#8E8E93"
+                color: Theme.text_muted
                 font.pointSize: TextSize.points(15 * Theme.scale)
                 horizontalAlignment: Text.AlignHCenter
                 maximumLineCount: 1
@@ -252,7 +252,7 @@ Rectangle {
                     width: parts.width
                     sourceComponent: Text {
                         text: page.films ? "Pick a film" : "Pick a series"
-                        color: "#8E8E93"
+                        color: Theme.text_muted
                         font.pointSize: TextSize.points(15 * Theme.scale)
                         wrapMode: Text.NoWrap
                         Accessible.role: Accessible.StaticText
@@ -324,7 +324,7 @@ Rectangle {
                             width: implicitWidth
                             height: parent.height
                             text: "Getting the story and the cast…"
-                            color: "#8E8E93"
+                            color: Theme.text_muted
                             font.pointSize: TextSize.points(13 * Theme.scale)
                             verticalAlignment: Text.AlignVCenter
                             Accessible.role: Accessible.StaticText
@@ -339,7 +339,7 @@ Rectangle {
                     width: parts.width
                     sourceComponent: Text {
                         text: page.detail.story
-                        color: "#B4B4BA"
+                        color: Theme.text_secondary
                         font.pointSize: TextSize.points(14 * Theme.scale)
                         wrapMode: Text.WordWrap
                         Accessible.role: Accessible.StaticText
@@ -362,7 +362,7 @@ Rectangle {
                     width: parts.width
                     sourceComponent: Text {
                         text: MainWindow.vod_detail_status
-                        color: "#8E8E93"
+                        color: Theme.text_muted
                         font.pointSize: TextSize.points(13 * Theme.scale)
                         wrapMode: Text.NoWrap
                         Accessible.role: Accessible.StaticText
@@ -397,7 +397,7 @@ Rectangle {
                     width: parts.width
                     sourceComponent: Text {
                         text: "Right-click an episode to download it."
-                        color: "#6E6E76"
+                        color: Theme.text_faint
                         font.pointSize: TextSize.points(12 * Theme.scale)
                         wrapMode: Text.NoWrap
                         Accessible.role: Accessible.StaticText
@@ -412,7 +412,7 @@ Rectangle {
                     sourceComponent: Text {
                         height: 40
                         text: "More like this"
-                        color: "#F2F2F0"
+                        color: Theme.text
                         font.pointSize: TextSize.points(18 * Theme.scale)
                         font.weight: 700
                         verticalAlignment: Text.AlignBottom

@@ -94,7 +94,7 @@ Item {
                                 width: 14
                                 height: 14
                                 path: "M14 4h6v6M20 4l-7 7M10 20H4v-6M4 20l7-7"
-                                tint: "#F2F2F0"
+                                tint: Theme.text
                                 filled: false
                                 Accessible.ignored: true
                             }

@@ -28,7 +28,7 @@ Item {
         y: 0
         width: header.text_width
         text: MainWindow.vod_detail_title
-        color: "#F2F2F0"
+        color: Theme.text
         font.pointSize: TextSize.points(24 * Theme.scale)
         font.weight: 700
         font.letterSpacing: -0.5
@@ -43,7 +43,7 @@ Item {
         y: title.height + 8
         width: header.text_width
         text: header.second_line
-        color: "#8E8E93"
+        color: Theme.text_muted
         font.pointSize: TextSize.points(13 * Theme.scale)
         font.weight: 500
         wrapMode: Text.WordWrap

@@ -33,7 +33,7 @@ Item {
                 width: 15
                 height: 15
                 path: "M12 3L14.7 8.6L20.8 9.5L16.4 13.8L17.4 19.9L12 17L6.6 19.9L7.6 13.8L3.2 9.5L9.3 8.6Z"
-                tint: "#FFD230"
+                tint: Theme.highlight
                 filled: true
             }
             Text {
@@ -43,7 +43,7 @@ Item {
                 width: implicitWidth
                 height: 32
                 text: block.rating
-                color: "#FFD230"
+                color: Theme.highlight
                 font.pointSize: TextSize.points(15 * Theme.scale)
                 font.weight: 700
                 verticalAlignment: Text.AlignVCenter
@@ -57,7 +57,7 @@ Item {
                 width: implicitWidth
                 height: 32
                 text: "/ 10"
-                color: "#8E8E93"
+                color: Theme.text_muted
                 font.pointSize: TextSize.points(12 * Theme.scale)
                 font.weight: 500
                 verticalAlignment: Text.AlignVCenter
@@ -79,7 +79,7 @@ Item {
             radius: 8
             color: "transparent"
             border.width: 1
-            border.color: "#29FFFFFF"
+            border.color: Theme.strong_border
             Accessible.ignored: true
             Text {
                 id: age
@@ -87,7 +87,7 @@ Item {
                 x: 10
                 y: (32 - implicitHeight) / 2
                 text: block.age_rating
-                color: "#B4B4BA"
+                color: Theme.text_secondary
                 font.pointSize: TextSize.points(12 * Theme.scale)
                 font.weight: 700
                 Accessible.role: Accessible.StaticText

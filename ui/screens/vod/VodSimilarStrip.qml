@@ -53,7 +53,7 @@ Grid {
                                 width: implicitWidth
                                 height: implicitHeight
                                 text: tile.row.initials
-                                color: "#6E6E76"
+                                color: Theme.text_faint
                                 font.pointSize: TextSize.points(24 * Theme.scale)
                                 font.weight: 800
                                 Accessible.role: Accessible.StaticText
@@ -90,7 +90,7 @@ Grid {
                 y: 180
                 width: 120
                 text: tile.row.title
-                color: "#B4B4BA"
+                color: Theme.text_secondary
                 font.pointSize: TextSize.points(12 * Theme.scale)
                 font.weight: 600
                 elide: Text.ElideRight

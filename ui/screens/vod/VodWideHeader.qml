@@ -59,7 +59,7 @@ Rectangle {
             width: header.text_width
             height: Math.min(title_measure.implicitHeight, 62)
             text: MainWindow.vod_detail_title
-            color: "#F2F2F0"
+            color: Theme.text
             font.pointSize: TextSize.points(24 * Theme.scale)
             font.weight: 700
             font.letterSpacing: -0.5
@@ -85,7 +85,7 @@ Rectangle {
             y: 154 + 120 - height
             width: header.text_width
             text: header.second_line
-            color: "#B4B4BA"
+            color: Theme.text_secondary
             font.pointSize: TextSize.points(13 * Theme.scale)
             font.weight: 500
             wrapMode: Text.WordWrap

@@ -119,7 +119,7 @@ Item {
                 width: 300
                 height: 3
                 radius: 2
-                color: "#1AFFFFFF"
+                color: Theme.veil
                 opacity: screen.frame.bar_opacity
                 RoundedClip {
                     visible: width > 0
@@ -131,7 +131,7 @@ Item {
                         width: screen.frame.bar_fill
                         height: 3
                         radius: 2
-                        color: "#FFD230"
+                        color: Theme.highlight
                         Rectangle {
                             x: screen.frame.shimmer_x
                             width: 90

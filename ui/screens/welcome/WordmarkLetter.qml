@@ -24,7 +24,7 @@ Item {
         font.pointSize: TextSize.points(64 * Theme.scale)
         font.weight: 800
         font.italic: true
-        color: cell.letter_index < 4 ? "#FFFFFF" : "#FFD230"
+        color: cell.letter_index < 4 ? "#FFFFFF" : Theme.highlight
         Accessible.role: Accessible.StaticText
         Accessible.name: text
     }
