@@ -1,13 +1,17 @@
 // korvante-bench-multiview FILE [N]: four tiles tuned at once on loopback live channels, against one
 // player in the main window. Prints the median time from the loads to each tile's first picture (the
-// median over tiles of the per-tile medians of N rounds), the single player's median over N loads, their
-// ratio, and the UI-thread cost of one four-tile frame (from the start of the scene graph's frame to its
-// end, the four tile draws included). Run under Xvfb.
+// median over tiles of the per-tile medians of N rounds; a picture is a drawn frame whose middle row is
+// not blank, as the single player's is judged), the single player's median over N loads, their ratio, the
+// median time until a tile's decoder knows the picture's size, and the UI-thread cost of one four-tile
+// frame (from the start of the scene graph's frame to its end, the four tile draws included). Run under
+// Xvfb.
 #include "multiview/multiview.h"
 
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <QGuiApplication>
+#include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
 #include <QQuickWindow>
 #include <algorithm>
 #include <array>
@@ -84,12 +88,19 @@ int main(int argc, char** argv) {
   window->show();
 
   std::array<std::vector<double>, 4> per_tile;
+  std::vector<double> params_at;
   for (int round = 0; round < n; ++round) {
     for (auto& tile : mv->tiles) tile.player->stop();
     for (auto& tile : mv->tiles) kr::bench::wait_idle([&] { return tile.player->get_text_property("idle-active"); });
-    std::array<uint64_t, 4> drawn{};
-    for (size_t i = 0; i < 4; ++i) drawn[i] = mv->renderer->slot(i).frames_drawn();
     std::array<bool, 4> done{};
+    std::array<bool, 4> known{};
+    std::array<std::optional<Clock::time_point>, 4> seen{};
+    for (size_t i = 0; i < 4; ++i)
+      mv->renderer->set_draw_observer(i, [&seen, i](const kr::TexturePair& pair) {
+        if (!seen[i] && kr::bench::middle_row_has_picture(*QOpenGLContext::currentContext()->extraFunctions(),
+                                                          static_cast<int>(pair.width), static_cast<int>(pair.height)))
+          seen[i] = Clock::now();
+      });
     const auto t0 = Clock::now();
     for (size_t i = 0; i < 4; ++i) mv->tiles[i].player->load_url(live.url("tile" + std::to_string(i)));
     kr::bench::wait_until(
@@ -97,11 +108,14 @@ int main(int argc, char** argv) {
           bool all = true;
           for (size_t i = 0; i < 4; ++i) {
             if (done[i]) continue;
+            if (!known[i] && mv->tiles[i].player->get_int_property("video-params/w")) {
+              known[i] = true;
+              params_at.push_back(ms_between(t0, Clock::now()));
+            }
             // A frame drawn once the stream's picture is known.
-            if (mv->tiles[i].player->get_int_property("video-params/w") &&
-                mv->renderer->slot(i).frames_drawn() > drawn[i] + 1) {
+            if (seen[i]) {
               done[i] = true;
-              per_tile[i].push_back(ms_between(t0, Clock::now()));
+              per_tile[i].push_back(ms_between(t0, *seen[i]));
             } else {
               all = false;
             }
@@ -109,6 +123,7 @@ int main(int argc, char** argv) {
           return all;
         },
         20s);
+    for (size_t i = 0; i < 4; ++i) mv->renderer->set_draw_observer(i, nullptr);
   }
 
   // The cost of a frame while all four play.
@@ -134,6 +149,7 @@ int main(int argc, char** argv) {
   std::printf("first_frame_ms.single: %.1f\n", b);
   std::printf("ratio: %.3f\n", b > 0 ? a / b : 0.0);
   std::printf("mv_frame_ms: %.2f\n", kr::bench::median(frames));
+  std::printf("tile_video_known_ms: %.1f\n", kr::bench::median(params_at));
   mv.reset();
   kr::clear_ui_slots();
   return 0;

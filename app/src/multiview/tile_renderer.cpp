@@ -81,7 +81,7 @@ void TileRenderer::before_rendering() {
       shared->render_ready = true;
       if (auto pending = std::exchange(shared->pending_url, std::nullopt)) player->load_url(*pending);
     }
-    const auto drawn = slot.render(window, *gl_, size->first, size->second);
+    const auto drawn = slot.render(window, *gl_, size->first, size->second, observers_[i]);
     if (drawn)
       set_tile_texture(iface, i,
                        VideoFrame{drawn->texture, static_cast<int>(drawn->width), static_cast<int>(drawn->height)});

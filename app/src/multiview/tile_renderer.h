@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +27,10 @@ class TileRenderer final : public QObject {
   static TileRenderer* install(QQuickWindow* window, std::weak_ptr<MultiviewState> state);
 
   const RenderSlot& slot(size_t tile) const { return *slots_[tile]; }
+  // Called with each picture drawn for `tile`, its framebuffer bound (the benchmarks read it).
+  void set_draw_observer(size_t tile, std::function<void(const TexturePair&)> observer) {
+    observers_[tile] = std::move(observer);
+  }
 
  private:
   TileRenderer(QQuickWindow* window, std::weak_ptr<MultiviewState> state);
@@ -38,6 +43,7 @@ class TileRenderer final : public QObject {
   std::optional<GlTable> gl_;
   bool set_up_tried_ = false;
   std::array<std::unique_ptr<RenderSlot>, 4> slots_;
+  std::array<std::function<void(const TexturePair&)>, 4> observers_;
 };
 
 // The texture property of tile `i` (3 and above use the fourth).
