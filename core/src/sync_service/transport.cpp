@@ -293,6 +293,25 @@ bool cut_oldest_reader(SyncService& service, const std::string& source) {
   return false;
 }
 
+bool is_proved_source(SyncService& service, const std::string& source) {
+  std::lock_guard lock(service.readers_mutex);
+  return noted_within(service.proved_sources, source, kProvedSourceMs);
+}
+
+// One of a limited number of places, held when fewer than `limit` were taken before it.
+class Place {
+ public:
+  Place(std::atomic<unsigned>& count, unsigned limit) : count_(count), held_(count.fetch_add(1) < limit) {}
+  ~Place() { count_.fetch_sub(1); }
+  Place(const Place&) = delete;
+  Place& operator=(const Place&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  std::atomic<unsigned>& count_;
+  bool held_;
+};
+
 // A connection's request has been read, or it ends: it is no reader any more. Before the socket closes, so
 // the number cannot be another connection's yet.
 void forget_reader(SyncService& service, int fd) {
@@ -477,10 +496,18 @@ std::expected<void, std::string> handle_sync_connection(const SyncServicePtr& se
     return {};
   }
   const bool sealed = request->path != kHelloPath;
+  // Addresses that lately proved themselves are answered in places of their own; among the strangers',
+  // greetings may take all but one, so anyone's greetings never keep a sealed request waiting.
+  const bool proved = is_proved_source(*service, source);
   ServedReply reply{409, "{}"};
-  if (service->serving.fetch_add(1) < kMaxConnections)
-    reply = serve_sync_request(service, request->path, std::move(request->body));
-  service->serving.fetch_sub(1);
+  {
+    std::optional<Place> greeting;
+    if (!sealed && !proved) greeting.emplace(service->greeting, kMaxConnections - 1);
+    if (!greeting || greeting->held()) {
+      Place place(proved ? service->serving_proved : service->serving, kMaxConnections);
+      if (place.held()) reply = serve_sync_request(service, request->path, std::move(request->body));
+    }
+  }
   if (sealed && reply.status == 200) {
     std::lock_guard lock(service->readers_mutex);
     note_source(service->proved_sources, source);
