@@ -120,19 +120,19 @@ struct SyncService {
   std::mutex quiet_mutex;
   int64_t quiet_until = 0;
 
-  // Connection threads running (each reading or answering one request); the requests being answered for
-  // strangers, the greetings among them, and those of addresses that lately proved themselves; the source
+  // Connection threads running (each reading or answering one request); the sealed requests (and greetings
+  // of addresses that lately proved themselves) being answered, and the other greetings; the source
   // addresses that have a connection open.
   std::atomic<unsigned> active_connections{0};
   std::atomic<unsigned> serving{0};
   std::atomic<unsigned> greeting{0};
-  std::atomic<unsigned> serving_proved{0};
   std::mutex sources_mutex;
   std::set<std::string> busy_sources;
   // Connections still reading their request, oldest first; the source addresses lately cut for sending too
   // slowly, and those whose sealed requests were lately served, each with when (steady clock, ms).
   std::mutex readers_mutex;
   std::deque<OpenReader> readers;
+  std::set<int> cut_readers;  // cut, and their threads not yet past reading
   std::map<std::string, int64_t> slow_sources;
   std::map<std::string, int64_t> proved_sources;
 

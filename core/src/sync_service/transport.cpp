@@ -286,6 +286,7 @@ bool cut_oldest_reader(SyncService& service, const std::string& source) {
     if (noted_within(service.proved_sources, it->source, kProvedSourceMs)) continue;
     // Its thread, waiting in a receive, sees the end of the stream at once.
     ::shutdown(it->fd, SHUT_RDWR);
+    service.cut_readers.insert(it->fd);
     note_source(service.slow_sources, it->source);
     service.readers.erase(it);
     return true;
@@ -313,12 +314,13 @@ class Place {
 };
 
 // A connection's request has been read, or it ends: it is no reader any more. Before the socket closes, so
-// the number cannot be another connection's yet.
-void forget_reader(SyncService& service, int fd) {
+// the number cannot be another connection's yet. False when the accept loop cut it.
+bool forget_reader(SyncService& service, int fd) {
   std::lock_guard lock(service.readers_mutex);
   auto& readers = service.readers;
   readers.erase(std::remove_if(readers.begin(), readers.end(), [fd](const OpenReader& r) { return r.fd == fd; }),
                 readers.end());
+  return service.cut_readers.erase(fd) == 0;
 }
 
 // The request line and headers: the words of the line and the announced length.
@@ -448,7 +450,7 @@ void accept_sync_connections(const SyncServicePtr& service, int listener, uint64
           (void)handle_sync_connection(service, fd, source, local);
           service->active_connections.fetch_sub(1);
         })) {
-      forget_reader(*service, fd);
+      (void)forget_reader(*service, fd);
       service->active_connections.fetch_sub(1);
       release_source(*service, source);
       ::close(fd);
@@ -467,7 +469,7 @@ std::expected<SyncRequest, RequestFault> read_sync_request(int socket, const Ser
 std::expected<void, std::string> handle_sync_connection(const SyncServicePtr& service, int socket,
                                                         const std::string& source, bool local) {
   TrackedSocket tracked(*service, socket);
-  ReleaseOnce reading([&] { forget_reader(*service, socket); });
+  ReleaseOnce reading([&] { (void)forget_reader(*service, socket); });
   ReleaseOnce claim([&] { release_source(*service, source); });
   set_timeout(socket, SO_SNDTIMEO, service->limits.send_timeout_ms);
   RequestReader reader(socket, service->limits);
@@ -489,24 +491,25 @@ std::expected<void, std::string> handle_sync_connection(const SyncServicePtr& se
   }
   auto request = read_request_body(reader, *head);
   if (!request && request.error().status == 0) return unread(request.error());
-  reading.release();
   if (!request) {
+    reading.release();
     claim.release();
     send_reply(socket, request.error().status, "{}");
     return {};
   }
   const bool sealed = request->path != kHelloPath;
-  // Addresses that lately proved themselves are answered in places of their own; among the strangers',
-  // greetings may take all but one, so anyone's greetings never keep a sealed request waiting.
+  // Greetings from strangers are answered in places of their own, so however many of them come, sealed
+  // requests, and the greetings of addresses that lately proved themselves, are never kept waiting by them.
+  // A reader cut to make room for another is not answered at all: what it sent ended where it was cut.
   const bool proved = is_proved_source(*service, source);
   ServedReply reply{409, "{}"};
+  // Out of the readers in one step with the check, so the accept loop cannot cut it in between.
+  const bool was_cut = !forget_reader(*service, socket);
+  reading.release();
+  if (was_cut) return std::unexpected("cut to make room for another");
   {
-    std::optional<Place> greeting;
-    if (!sealed && !proved) greeting.emplace(service->greeting, kMaxConnections - 1);
-    if (!greeting || greeting->held()) {
-      Place place(proved ? service->serving_proved : service->serving, kMaxConnections);
-      if (place.held()) reply = serve_sync_request(service, request->path, std::move(request->body));
-    }
+    Place place(sealed || proved ? service->serving : service->greeting, kMaxConnections);
+    if (place.held()) reply = serve_sync_request(service, request->path, std::move(request->body));
   }
   if (sealed && reply.status == 200) {
     std::lock_guard lock(service->readers_mutex);

@@ -20,9 +20,9 @@ inline constexpr uint64_t kMaxBody = 16'777'216;
 inline constexpr size_t kMaxRequestLine = 8 * 1024;
 inline constexpr size_t kMaxHeaderLines = 64;
 inline constexpr size_t kMaxHeaderBytes = 16 * 1024;
-// Requests answered at once, for strangers (greetings in all but one of these places) and again for
-// addresses that lately proved themselves with a served sealed request; connections still sending their request are
-// bounded apart from them (one per source address, a few seconds for the head, a minimum rate for the body,
+// Requests answered at once: sealed requests (with the greetings of addresses that lately proved themselves
+// with a served sealed request), and apart from them as many other greetings; connections still sending their request
+// are bounded apart from them (one per source address, a few seconds for the head, a minimum rate for the body,
 // kMaxOpenConnections in all), so slow senders cannot keep a peer from being answered. When all are taken, a newcomer
 // cuts the oldest reader that has not proved itself, unless the newcomer's own address was lately cut for slowness; the
 // cut ones linger until their thread sees it, at most kMaxOpenConnections more.
