@@ -11,6 +11,7 @@
 #include "sync/protocol.h"
 #include "sync_service/guards.h"
 #include "sync_service/peers.h"
+#include "sync_service/transport.h"
 
 namespace kr::sync {
 
@@ -72,7 +73,14 @@ ServedReply serve_sealed(SyncService& service, const std::string& path, std::str
     out.profiles = std::move(state->profiles);
     out.entries.reserve(state->entries.size());
     for (auto& [k, e] : state->entries) out.entries.push_back(std::move(e));
-    reply = write_state_reply(out);
+    state->entries = {};
+    auto text = write_state_reply_within(out, sealed_plaintext_limit(service.device_id, accounts));
+    if (!text) {
+      std::fprintf(stderr, "sync request on %s failed: the state of %zu entries is larger than one reply can carry\n",
+                   path.c_str(), out.entries.size());
+      return {400, std::string(kTooLargeReply)};
+    }
+    reply = std::move(*text);
   } else {
     auto request = read_apply_request(*opened);
     if (!request) return failed(path, request.error());

@@ -580,6 +580,14 @@ std::string clock_refusal_text(int64_t gap_ms) {
          " apart: set the date and time right on the one that is wrong, then sync again.";
 }
 
+size_t sealed_plaintext_limit(std::string_view from, const std::vector<std::string>& account_ids) {
+  const size_t envelope = write_sealed({std::string(from), account_ids, {}}).size();
+  if (envelope >= kMaxBody) return 0;
+  // The data is the base64 of the nonce, the text and the tag.
+  const size_t sealed = (kMaxBody - envelope) / 4 * 3;
+  return sealed > kGcmNonceBytes + kGcmTagBytes ? sealed - kGcmNonceBytes - kGcmTagBytes : 0;
+}
+
 std::expected<std::string, std::string> post_json(SyncService& service, const PeerAddress& peer, std::string_view path,
                                                   std::string_view body) {
   http::ClientOptions options;
@@ -591,8 +599,14 @@ std::expected<std::string, std::string> post_json(SyncService& service, const Pe
   http::Client client(std::move(options));
   const std::string url = "http://" + peer.host + ":" + std::to_string(peer.port) + std::string(path);
   auto response = client.post(url, body, "application/json");
-  if (!response) return std::unexpected(response.error().description);
+  if (!response) {
+    if (response.error().kind == http::Failure::Kind::BodyLimit && path == kStatePath)
+      return std::unexpected(std::string(kTooLargeThereText));
+    return std::unexpected(response.error().description);
+  }
   if (response->status == 200) return std::move(response->body);
+  if (response->status == 400 && path == kStatePath && response->body == kTooLargeReply)
+    return std::unexpected(std::string(kTooLargeThereText));
   if (response->status == 409) return std::unexpected(std::string("busy"));
   if (response->status == 403 && response->body == kNotLocalReply) return std::unexpected(std::string(kNotLocalText));
   // A peer refuses a request whose time is too far from its own clock; its reply's time shows that case.

@@ -302,6 +302,59 @@ TEST_F(ExchangeTest, SyncSwitchedOffRefusesEveryPath) {
   EXPECT_FALSE(b_.service->running);
 }
 
+// Lists larger than one request (16 MiB) can carry. A's rows are there before the services start, so the
+// change watch takes them as they are and starts no exchange of its own.
+class LargeLibraryTest : public SyncPairTest {
+ protected:
+  void SetUp() override {
+    SyncPairTest::SetUp();
+    add_m3u(a_, kUrl);
+    add_m3u(b_, kUrl);
+  }
+  static std::string rows(int n) {
+    return "(WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < " + std::to_string(n) +
+           ") SELECT x FROM c)";
+  }
+  std::string sync_b_with_a() {
+    const std::string key = "addr:127.0.0.1:" + std::to_string(sync_port(*a_.service));
+    {
+      std::lock_guard lock(b_.service->online_mutex);
+      b_.service->online[key] = a_.address();
+    }
+    sync_with_peer(b_.service, key, 0);
+    return sync_status(*b_.service).last_error.value_or("");
+  }
+};
+
+TEST_F(LargeLibraryTest, ChangesLargerThanOneRequestGoInParts) {
+  // About 20 MB of history, and a base of about 1.5 MB.
+  a_.exec(
+      "INSERT INTO history SELECT 1, 'CHANNEL', '1:ch' || x, substr(hex(zeroblob(500)), 1, 1000) || x, 1000 + x, "
+      "0, 0, 0 FROM " +
+      rows(20'000));
+  start_both();
+  ASSERT_EQ(sync_a_with_b(), "");
+  EXPECT_EQ(b_.count("SELECT COUNT(*) FROM history"), 20'000);
+  EXPECT_EQ(b_.count("SELECT SUM(length(title)) FROM history"), a_.count("SELECT SUM(length(title)) FROM history"));
+  const BaseMap base = load_peer_base(*b_.service, a_.service->device_id);
+  EXPECT_EQ(base.size(), 20'000u);
+  EXPECT_EQ(base, load_peer_base(*a_.service, b_.service->device_id));
+  // Now both hold more than one reply can carry: the one that asks is told so in a sentence.
+  EXPECT_EQ(sync_b_with_a(), kTooLargeThereText);
+  EXPECT_EQ(sync_a_with_b(), kTooLargeThereText);
+}
+
+TEST_F(LargeLibraryTest, ABaseLargerThanOneRequestIsASentenceAndNothingMoves) {
+  a_.exec(
+      "INSERT INTO favorites SELECT 1, 'CHANNEL', '1:' || substr(hex(zeroblob(500)), 1, 1000) || x, x, 1000 + x "
+      "FROM " +
+      rows(20'000));
+  start_both();
+  EXPECT_EQ(sync_a_with_b(), kTooLargeHereText);
+  EXPECT_EQ(b_.count("SELECT COUNT(*) FROM favorites"), 0);
+  EXPECT_TRUE(load_peer_base(*b_.service, a_.service->device_id).empty());
+}
+
 class AccountsTest : public SyncPairTest {};
 
 TEST_F(AccountsTest, NoSharedAccountExchangesNothing) {
@@ -370,6 +423,25 @@ TEST_F(ExchangeTest, ARefusalForTheClockSaysSo) {
     EXPECT_EQ(reply.error(), c.text);
   }
   set_now_ms_for_tests(std::nullopt);
+}
+
+// A device of another make may send its whole state however large; past 16 MiB the one that asked says
+// what is too large. Other answers too large, and other refusals, keep their own texts.
+TEST_F(ExchangeTest, AStateReplyLargerThanTheLimitSaysTheOtherLibraryIsTooLarge) {
+  kr::test::HttpServer peer;
+  peer.route("/sync/state", kr::test::Reply::text(std::string(kMaxBody + 1, ' '), "application/json"));
+  peer.route("/sync/hello", kr::test::Reply::text(std::string(kMaxBody + 1, ' '), "application/json"));
+  peer.route("/sync/apply", kr::test::Reply::status_only(400, std::string(kTooLargeReply)));
+  const PeerAddress address{"127.0.0.1", peer.port()};
+  auto state = post_json(*a_.service, address, "/sync/state", "{}");
+  ASSERT_FALSE(state);
+  EXPECT_EQ(state.error(), kTooLargeThereText);
+  auto hello = post_json(*a_.service, address, "/sync/hello", "{}");
+  ASSERT_FALSE(hello);
+  EXPECT_EQ(hello.error(), "answer too large: more than 16777216 bytes");
+  auto apply = post_json(*a_.service, address, "/sync/apply", "{}");
+  ASSERT_FALSE(apply);
+  EXPECT_EQ(apply.error(), "HTTP 400 on /sync/apply");
 }
 
 TEST_F(ExchangeTest, RepliesCarryTheServersTime) {
