@@ -122,27 +122,36 @@ std::string watch_later_key(std::string_view p, std::string_view ref, int64_t st
   return "w|" + std::string(p) + "|" + std::string(ref) + "|" + std::to_string(start_ms);
 }
 
-void write_entries(std::string& out, const std::vector<SyncEntry>& entries) {
+bool write_entries(std::string& out, const std::vector<SyncEntry>& entries, size_t limit) {
   out.push_back('[');
   for (size_t i = 0; i < entries.size(); ++i) {
     if (i) out.push_back(',');
     write_entry(out, entries[i]);
+    if (out.size() > limit) return false;
   }
   out.push_back(']');
+  return out.size() <= limit;
 }
 
-void write_changes(std::string& out, const SyncChanges& changes) {
+bool write_changes(std::string& out, const SyncChanges& changes, size_t limit) {
   bool first = true;
   out.push_back('{');
   if (!changes.upserts.empty()) {
     put_key(out, first, "upserts");
-    write_entries(out, changes.upserts);
+    if (!write_entries(out, changes.upserts, limit)) return false;
   }
   if (!changes.deletes.empty()) {
     put_key(out, first, "deletes");
-    write_entries(out, changes.deletes);
+    if (!write_entries(out, changes.deletes, limit)) return false;
   }
   out.push_back('}');
+  return out.size() <= limit;
+}
+
+size_t written_entry_size(const SyncEntry& entry) {
+  std::string text;
+  write_entry(text, entry);
+  return text.size();
 }
 
 bool read_entry(const JsonNode& n, SyncEntry& out, JsonError& error) {

@@ -66,8 +66,12 @@ std::string favourite_key(std::string_view p, std::string_view kind, std::string
 std::string history_key(std::string_view p, std::string_view kind, std::string_view ref);
 std::string watch_later_key(std::string_view p, std::string_view ref, int64_t start_ms);
 
-void write_entries(std::string& out, const std::vector<SyncEntry>& entries);
-void write_changes(std::string& out, const SyncChanges& changes);
+// The writers stop, and say false, as soon as `out` holds more than `limit` bytes, so a list too long to
+// send never takes the memory of its whole text.
+bool write_entries(std::string& out, const std::vector<SyncEntry>& entries, size_t limit = SIZE_MAX);
+bool write_changes(std::string& out, const SyncChanges& changes, size_t limit = SIZE_MAX);
+// The length of one entry's text.
+size_t written_entry_size(const SyncEntry& entry);
 
 bool read_entry(const JsonNode& n, SyncEntry& out, JsonError& error);
 bool read_entries(const JsonNode& n, std::vector<SyncEntry>& out, JsonError& error);

@@ -143,6 +143,37 @@ std::string write_apply_request(const ApplyRequest& m) {
   return with_sender(w, m.sender).done();
 }
 
+std::optional<std::string> write_state_reply_within(const StateReply& m, size_t limit) {
+  ObjectWriter w;
+  w.list("profiles", m.profiles).key("entries");
+  if (!write_entries(w.raw(), m.entries, limit)) return std::nullopt;
+  std::string text = with_sender(w, m.sender).done();
+  if (text.size() > limit) return std::nullopt;
+  return text;
+}
+
+std::optional<std::string> write_apply_request_within(const ApplyRequest& m, size_t limit) {
+  ObjectWriter w;
+  w.num("ts", m.ts).text("nonce", m.nonce).key("changes");
+  if (!write_changes(w.raw(), m.changes, limit)) return std::nullopt;
+  // Members in the map's own order: sorting a large base costs time and memory, and readers take any order.
+  std::string& out = w.key("base").raw();
+  out.push_back('{');
+  bool first = true;
+  for (const auto& [k, v] : m.base) {
+    if (!first) out.push_back(',');
+    first = false;
+    append_json_string(out, k);
+    out.push_back(':');
+    out.append(std::to_string(v));
+    if (out.size() > limit) return std::nullopt;
+  }
+  out.push_back('}');
+  std::string text = with_sender(w, m.sender).done();
+  if (text.size() > limit) return std::nullopt;
+  return text;
+}
+
 std::string write_apply_reply(const ApplyReply& m) { return ObjectWriter().num("changed", m.changed).done(); }
 
 MessageResult<Hello> read_hello(std::string_view text) {

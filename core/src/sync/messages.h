@@ -81,6 +81,9 @@ std::string write_state_request(const StateRequest& m);
 std::string write_state_reply(const StateReply& m);
 std::string write_apply_request(const ApplyRequest& m);
 std::string write_apply_reply(const ApplyReply& m);
+// The same texts, none as soon as they would be longer than `limit` bytes: the writing stops there.
+std::optional<std::string> write_state_reply_within(const StateReply& m, size_t limit);
+std::optional<std::string> write_apply_request_within(const ApplyRequest& m, size_t limit);
 // A base map as one compact object (the base file holds exactly this).
 std::string write_base(const BaseMap& base);
 

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "base/clock.h"
 #include "base/text.h"
@@ -28,6 +31,70 @@ int64_t last_sync_of(SyncService& service, const std::string& id) {
   for (const Peer& p : service.known)
     if (p.id == id) return p.last_sync_at;
   return 0;
+}
+
+// One request of the changes for the peer: a run of them (deletes first, then upserts) and whether the new
+// base goes with it.
+struct ApplyPart {
+  size_t begin = 0, end = 0;
+  bool with_base = false;
+};
+
+// The bytes the base's members take in a request, none beyond `limit`.
+std::optional<size_t> base_size_within(const BaseMap& base, size_t limit) {
+  size_t size = 0;
+  std::string key;
+  for (const auto& [k, v] : base) {
+    key.clear();
+    append_json_string(key, k);
+    size += key.size() + 2 + std::to_string(v).size();  // the colon, and a comma
+    if (size > limit) return std::nullopt;
+  }
+  return size;
+}
+
+// The parts that carry `there` and the new base within `limit` bytes each: one when it all fits; otherwise
+// the changes in parts with an empty base and the last part with the whole base, so that a part that never
+// arrives leaves the peer no base that claims entries it does not hold (an empty base only merges). None
+// when the base alone, or one entry, does not fit.
+std::optional<std::vector<ApplyPart>> plan_apply_parts(const ApplyRequest& request, size_t limit) {
+  const SyncChanges& there = request.changes;
+  const size_t total = there.deletes.size() + there.upserts.size();
+  // Both list names and brackets are counted, and a comma for every entry.
+  const size_t fixed = write_apply_request({request.ts, request.nonce, {}, {}, request.sender}).size() +
+                       std::string_view(R"("upserts":[],"deletes":[],)").size();
+  const auto base_size = base_size_within(request.base, limit);
+  if (!base_size || fixed + *base_size >= limit) return std::nullopt;
+  const size_t last_room = limit - fixed - *base_size, part_room = limit - fixed;
+  std::vector<size_t> rest(total + 1, 0);  // bytes of the entries from i on
+  for (size_t i = total; i-- > 0;) {
+    const SyncEntry& e = i < there.deletes.size() ? there.deletes[i] : there.upserts[i - there.deletes.size()];
+    rest[i] = rest[i + 1] + written_entry_size(e) + 1;
+  }
+  std::vector<ApplyPart> parts;
+  size_t i = 0;
+  while (rest[i] > last_room) {
+    const size_t begin = i;
+    while (i < total && rest[begin] - rest[i + 1] <= part_room && rest[i] > last_room) ++i;
+    if (i == begin) return std::nullopt;
+    parts.push_back({begin, i, false});
+  }
+  parts.push_back({i, total, true});
+  return parts;
+}
+
+ApplyRequest apply_part(const ApplyRequest& request, const ApplyPart& part) {
+  ApplyRequest out{now_ms(), new_nonce(), {}, {}, request.sender};
+  const auto& deletes = request.changes.deletes;
+  const auto& upserts = request.changes.upserts;
+  for (size_t i = part.begin; i < part.end; ++i) {
+    if (i < deletes.size())
+      out.changes.deletes.push_back(deletes[i]);
+    else
+      out.changes.upserts.push_back(upserts[i - deletes.size()]);
+  }
+  if (part.with_base) out.base = request.base;
+  return out;
 }
 
 }  // namespace
@@ -79,15 +146,30 @@ Outcome call_peer_sync(const SyncServicePtr& service, std::string& peer_key, con
   auto applied = apply_incoming_changes(s, *db, maps, plan.here);
   if (!applied) return failure(applied.error());
 
-  ApplyRequest request{now_ms(), new_nonce(), plan.there, plan.base, self};
-  auto apply_reply = post_sealed(s, address, kApplyPath, hello->id, key, shared, write_apply_request(request));
-  if (!apply_reply) return failure(apply_reply.error());
+  // What does not fit in one request goes in parts; the writing stops at the limit, so a library far too
+  // large costs no more than one request's worth of text.
+  const size_t limit = sealed_plaintext_limit(s.device_id, shared);
+  ApplyRequest request{now_ms(), new_nonce(), std::move(plan.there), std::move(plan.base), self};
+  std::optional<std::string> whole = write_apply_request_within(request, limit);
+  std::vector<ApplyPart> parts{{0, 0, true}};
+  if (!whole) {
+    auto planned = plan_apply_parts(request, limit);
+    if (!planned) return failure(kTooLargeHereText);
+    parts = std::move(*planned);
+  }
+  for (const ApplyPart& part : parts) {
+    std::optional<std::string> text = std::move(whole);
+    if (!text) text = write_apply_request_within(apply_part(request, part), limit);
+    if (!text) return failure(kTooLargeHereText);
+    auto apply_reply = post_sealed(s, address, kApplyPath, hello->id, key, shared, *text);
+    if (!apply_reply) return failure(apply_reply.error());
+  }
 
-  save_peer_base(s, hello->id, plan.base);
+  save_peer_base(s, hello->id, request.base);
   mark_peer_synced(s, hello->id, state->sender);
   std::fprintf(stderr, "synced with %s: here %zu+/%zu-, there %zu+/%zu-\n", hello->id.substr(0, 6).c_str(),
-               plan.here.upserts.size(), plan.here.deletes.size(), plan.there.upserts.size(),
-               plan.there.deletes.size());
+               plan.here.upserts.size(), plan.here.deletes.size(), request.changes.upserts.size(),
+               request.changes.deletes.size());
   return {};
 }
 

@@ -11,6 +11,7 @@
 #include "sync/protocol.h"
 #include "sync_service/guards.h"
 #include "sync_service/peers.h"
+#include "sync_service/transport.h"
 
 namespace kr::sync {
 
@@ -72,7 +73,14 @@ ServedReply serve_sealed(SyncService& service, const std::string& path, std::str
     out.profiles = std::move(state->profiles);
     out.entries.reserve(state->entries.size());
     for (auto& [k, e] : state->entries) out.entries.push_back(std::move(e));
-    reply = write_state_reply(out);
+    state->entries = {};
+    auto text = write_state_reply_within(out, sealed_plaintext_limit(service.device_id, accounts));
+    if (!text) {
+      std::fprintf(stderr, "sync request on %s failed: the state of %zu entries is larger than one reply can carry\n",
+                   path.c_str(), out.entries.size());
+      return {400, std::string(kTooLargeReply)};
+    }
+    reply = std::move(*text);
   } else {
     auto request = read_apply_request(*opened);
     if (!request) return failed(path, request.error());
@@ -99,20 +107,6 @@ void remember(std::deque<Peer>& list, Peer peer) {
   while (list.size() > kMaxRememberedPeers) list.pop_front();
 }
 
-// Greetings alone can add known peers; beyond the limit the oldest never synced goes, so a flood of them
-// never pushes out a device that has synced.
-void forget_oldest_unsynced(std::vector<Peer>& known) {
-  size_t unsynced = std::count_if(known.begin(), known.end(), [](const Peer& p) { return p.last_sync_at == 0; });
-  for (auto it = known.begin(); unsynced > kMaxRememberedPeers && it != known.end();) {
-    if (it->last_sync_at == 0) {
-      it = known.erase(it);
-      --unsynced;
-    } else {
-      ++it;
-    }
-  }
-}
-
 }  // namespace
 
 ServedReply serve_sync_request(const SyncServicePtr& service, const std::string& path, std::string body) {
@@ -124,27 +118,26 @@ ServedReply serve_sync_request(const SyncServicePtr& service, const std::string&
 
 void record_peer_hello(SyncService& service, const std::string& id, const std::string& name, const std::string& kind,
                        bool same_account) {
-  bool added = false;
   {
     std::lock_guard known(service.known_mutex);
     std::lock_guard others(service.others_mutex);
-    const auto it =
-        std::find_if(service.known.begin(), service.known.end(), [&id](const Peer& p) { return p.id == id; });
-    std::string short_name = take_chars(name, 60), short_kind = take_chars(kind, 10);
-    if (it != service.known.end()) {
-      // Anyone can send a greeting with a known id (ids travel in the multicast DNS records, account ids in
-      // the clear): it changes nothing remembered. The name and kind come only from the peer's sealed
-      // messages (mark_peer_synced).
-    } else if (same_account) {
-      remove_id(service.other_account, id);
-      service.known.push_back({id, std::move(short_name), std::move(short_kind), 0, true});
-      forget_oldest_unsynced(service.known);
-      added = true;
-    } else {
-      remember(service.other_account, {id, std::move(short_name), std::move(short_kind), 0, false});
+    const bool is_known =
+        std::any_of(service.known.begin(), service.known.end(), [&id](const Peer& p) { return p.id == id; });
+    // Anyone can send a greeting with any id (ids travel in the multicast DNS records, account ids in the
+    // clear): it changes nothing remembered, and a new device is saved only once a sealed exchange proves
+    // it holds the account (mark_peer_synced). The name and kind of a known peer come only from its sealed
+    // messages.
+    if (!is_known) {
+      Peer peer{id, take_chars(name, 60), take_chars(kind, 10), 0, same_account};
+      if (same_account) {
+        remove_id(service.other_account, id);
+        remember(service.unproved, std::move(peer));
+      } else {
+        remove_id(service.unproved, id);
+        remember(service.other_account, std::move(peer));
+      }
     }
   }
-  if (added) save_peers(service);
   publish_sync_status(service);
 }
 
@@ -153,6 +146,17 @@ void mark_peer_synced(SyncService& service, const std::string& id, const std::op
   {
     std::lock_guard known(service.known_mutex);
     auto it = std::find_if(service.known.begin(), service.known.end(), [&id](const Peer& p) { return p.id == id; });
+    if (it == service.known.end()) {
+      // A device that greeted as the same account has now proved it: it is remembered from here on.
+      std::lock_guard others(service.others_mutex);
+      const auto greeted =
+          std::find_if(service.unproved.begin(), service.unproved.end(), [&id](const Peer& p) { return p.id == id; });
+      if (greeted != service.unproved.end()) {
+        service.known.push_back(std::move(*greeted));
+        service.unproved.erase(greeted);
+        it = std::prev(service.known.end());
+      }
+    }
     if (it != service.known.end()) {
       if (sender) {
         it->name = take_chars(sender->name, 60);

@@ -20,12 +20,13 @@ struct ServedReply {
 // Takes the body, so a large one is let go as soon as it has been read.
 ServedReply serve_sync_request(const SyncServicePtr& service, const std::string& path, std::string body);
 
-// A greeting: a new same-account device is remembered (peers.json) as never synced; a known one keeps its
-// entry as it is, whatever the greeting says.
+// A greeting: a new device is held in memory only (as of another account, or as claiming this one's); a
+// known one keeps its entry as it is, whatever the greeting says.
 void record_peer_hello(SyncService& service, const std::string& id, const std::string& name, const std::string& kind,
                        bool same_account);
-// After a successful sealed exchange: the known peer is stamped with now and takes the name and kind its
-// sealed message carried, if it carried them; an unknown id changes nothing.
+// After a successful sealed exchange: the known peer, or the device that greeted as the same account (which
+// becomes known and is saved), is stamped with now and takes the name and kind its sealed message carried,
+// if it carried them; an id that never greeted changes nothing.
 void mark_peer_synced(SyncService& service, const std::string& id, const std::optional<SenderLabel>& sender);
 void save_peers(SyncService& service);
 

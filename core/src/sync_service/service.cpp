@@ -220,6 +220,8 @@ SyncStatus sync_status(SyncService& service) {
                    [](const PeerRow& a, const PeerRow& b) { return a.last_sync_at > b.last_sync_at; });
   {
     std::lock_guard lock(service.others_mutex);
+    for (const Peer& p : service.unproved)
+      if (online.contains(p.id)) status.peers.push_back({p.id, p.name, p.kind, 0, true, true});
     for (const Peer& p : service.other_account)
       if (online.contains(p.id)) status.peers.push_back({p.id, p.name, p.kind, p.last_sync_at, false, true});
   }

@@ -100,9 +100,11 @@ struct SyncService {
   // Orders the writes of peers.json, so an older copy never lands after a newer one.
   std::mutex save_mutex;
 
-  // Devices of other accounts met this run, in memory only, oldest out beyond kMaxRememberedPeers.
+  // Devices of other accounts met this run, and devices that greeted as the same account but have not yet
+  // proved it with a sealed exchange: in memory only, oldest out beyond kMaxRememberedPeers each.
   std::mutex others_mutex;
   std::deque<Peer> other_account;
+  std::deque<Peer> unproved;
 
   // Accepted request nonces (as digests) with their timestamps, kept while the timestamp is fresh and
   // saved in the sync folder, so neither a restart nor a run of other requests lets one be used again.
@@ -118,16 +120,19 @@ struct SyncService {
   std::mutex quiet_mutex;
   int64_t quiet_until = 0;
 
-  // Connection threads running (each reading or answering one request), the requests being answered, and
-  // the source addresses that have a connection open.
+  // Connection threads running (each reading or answering one request); the sealed requests (and greetings
+  // of addresses that lately proved themselves) being answered, and the other greetings; the source
+  // addresses that have a connection open.
   std::atomic<unsigned> active_connections{0};
   std::atomic<unsigned> serving{0};
+  std::atomic<unsigned> greeting{0};
   std::mutex sources_mutex;
   std::set<std::string> busy_sources;
   // Connections still reading their request, oldest first; the source addresses lately cut for sending too
   // slowly, and those whose sealed requests were lately served, each with when (steady clock, ms).
   std::mutex readers_mutex;
   std::deque<OpenReader> readers;
+  std::set<int> cut_readers;  // cut, and their threads not yet past reading
   std::map<std::string, int64_t> slow_sources;
   std::map<std::string, int64_t> proved_sources;
 

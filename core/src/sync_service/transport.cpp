@@ -286,6 +286,7 @@ bool cut_oldest_reader(SyncService& service, const std::string& source) {
     if (noted_within(service.proved_sources, it->source, kProvedSourceMs)) continue;
     // Its thread, waiting in a receive, sees the end of the stream at once.
     ::shutdown(it->fd, SHUT_RDWR);
+    service.cut_readers.insert(it->fd);
     note_source(service.slow_sources, it->source);
     service.readers.erase(it);
     return true;
@@ -293,13 +294,33 @@ bool cut_oldest_reader(SyncService& service, const std::string& source) {
   return false;
 }
 
+bool is_proved_source(SyncService& service, const std::string& source) {
+  std::lock_guard lock(service.readers_mutex);
+  return noted_within(service.proved_sources, source, kProvedSourceMs);
+}
+
+// One of a limited number of places, held when fewer than `limit` were taken before it.
+class Place {
+ public:
+  Place(std::atomic<unsigned>& count, unsigned limit) : count_(count), held_(count.fetch_add(1) < limit) {}
+  ~Place() { count_.fetch_sub(1); }
+  Place(const Place&) = delete;
+  Place& operator=(const Place&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  std::atomic<unsigned>& count_;
+  bool held_;
+};
+
 // A connection's request has been read, or it ends: it is no reader any more. Before the socket closes, so
-// the number cannot be another connection's yet.
-void forget_reader(SyncService& service, int fd) {
+// the number cannot be another connection's yet. False when the accept loop cut it.
+bool forget_reader(SyncService& service, int fd) {
   std::lock_guard lock(service.readers_mutex);
   auto& readers = service.readers;
   readers.erase(std::remove_if(readers.begin(), readers.end(), [fd](const OpenReader& r) { return r.fd == fd; }),
                 readers.end());
+  return service.cut_readers.erase(fd) == 0;
 }
 
 // The request line and headers: the words of the line and the announced length.
@@ -429,7 +450,7 @@ void accept_sync_connections(const SyncServicePtr& service, int listener, uint64
           (void)handle_sync_connection(service, fd, source, local);
           service->active_connections.fetch_sub(1);
         })) {
-      forget_reader(*service, fd);
+      (void)forget_reader(*service, fd);
       service->active_connections.fetch_sub(1);
       release_source(*service, source);
       ::close(fd);
@@ -448,7 +469,7 @@ std::expected<SyncRequest, RequestFault> read_sync_request(int socket, const Ser
 std::expected<void, std::string> handle_sync_connection(const SyncServicePtr& service, int socket,
                                                         const std::string& source, bool local) {
   TrackedSocket tracked(*service, socket);
-  ReleaseOnce reading([&] { forget_reader(*service, socket); });
+  ReleaseOnce reading([&] { (void)forget_reader(*service, socket); });
   ReleaseOnce claim([&] { release_source(*service, source); });
   set_timeout(socket, SO_SNDTIMEO, service->limits.send_timeout_ms);
   RequestReader reader(socket, service->limits);
@@ -470,17 +491,26 @@ std::expected<void, std::string> handle_sync_connection(const SyncServicePtr& se
   }
   auto request = read_request_body(reader, *head);
   if (!request && request.error().status == 0) return unread(request.error());
-  reading.release();
   if (!request) {
+    reading.release();
     claim.release();
     send_reply(socket, request.error().status, "{}");
     return {};
   }
   const bool sealed = request->path != kHelloPath;
+  // Greetings from strangers are answered in places of their own, so however many of them come, sealed
+  // requests, and the greetings of addresses that lately proved themselves, are never kept waiting by them.
+  // A reader cut to make room for another is not answered at all: what it sent ended where it was cut.
+  const bool proved = is_proved_source(*service, source);
   ServedReply reply{409, "{}"};
-  if (service->serving.fetch_add(1) < kMaxConnections)
-    reply = serve_sync_request(service, request->path, std::move(request->body));
-  service->serving.fetch_sub(1);
+  // Out of the readers in one step with the check, so the accept loop cannot cut it in between.
+  const bool was_cut = !forget_reader(*service, socket);
+  reading.release();
+  if (was_cut) return std::unexpected("cut to make room for another");
+  {
+    Place place(sealed || proved ? service->serving : service->greeting, kMaxConnections);
+    if (place.held()) reply = serve_sync_request(service, request->path, std::move(request->body));
+  }
   if (sealed && reply.status == 200) {
     std::lock_guard lock(service->readers_mutex);
     note_source(service->proved_sources, source);
@@ -550,6 +580,14 @@ std::string clock_refusal_text(int64_t gap_ms) {
          " apart: set the date and time right on the one that is wrong, then sync again.";
 }
 
+size_t sealed_plaintext_limit(std::string_view from, const std::vector<std::string>& account_ids) {
+  const size_t envelope = write_sealed({std::string(from), account_ids, {}}).size();
+  if (envelope >= kMaxBody) return 0;
+  // The data is the base64 of the nonce, the text and the tag.
+  const size_t sealed = (kMaxBody - envelope) / 4 * 3;
+  return sealed > kGcmNonceBytes + kGcmTagBytes ? sealed - kGcmNonceBytes - kGcmTagBytes : 0;
+}
+
 std::expected<std::string, std::string> post_json(SyncService& service, const PeerAddress& peer, std::string_view path,
                                                   std::string_view body) {
   http::ClientOptions options;
@@ -561,8 +599,14 @@ std::expected<std::string, std::string> post_json(SyncService& service, const Pe
   http::Client client(std::move(options));
   const std::string url = "http://" + peer.host + ":" + std::to_string(peer.port) + std::string(path);
   auto response = client.post(url, body, "application/json");
-  if (!response) return std::unexpected(response.error().description);
+  if (!response) {
+    if (response.error().kind == http::Failure::Kind::BodyLimit && path == kStatePath)
+      return std::unexpected(std::string(kTooLargeThereText));
+    return std::unexpected(response.error().description);
+  }
   if (response->status == 200) return std::move(response->body);
+  if (response->status == 400 && path == kStatePath && response->body == kTooLargeReply)
+    return std::unexpected(std::string(kTooLargeThereText));
   if (response->status == 409) return std::unexpected(std::string("busy"));
   if (response->status == 403 && response->body == kNotLocalReply) return std::unexpected(std::string(kNotLocalText));
   // A peer refuses a request whose time is too far from its own clock; its reply's time shows that case.

@@ -20,10 +20,11 @@ inline constexpr uint64_t kMaxBody = 16'777'216;
 inline constexpr size_t kMaxRequestLine = 8 * 1024;
 inline constexpr size_t kMaxHeaderLines = 64;
 inline constexpr size_t kMaxHeaderBytes = 16 * 1024;
-// Requests answered at once; connections still sending their request are bounded apart from them (one per
-// source address, a few seconds for the head, a minimum rate for the body, kMaxOpenConnections in all), so
-// slow senders cannot keep a peer from being answered. When all are taken, a newcomer cuts the oldest
-// reader that has not proved itself, unless the newcomer's own address was lately cut for slowness; the
+// Requests answered at once: sealed requests (with the greetings of addresses that lately proved themselves
+// with a served sealed request), and apart from them as many other greetings; connections still sending their request
+// are bounded apart from them (one per source address, a few seconds for the head, a minimum rate for the body,
+// kMaxOpenConnections in all), so slow senders cannot keep a peer from being answered. When all are taken, a newcomer
+// cuts the oldest reader that has not proved itself, unless the newcomer's own address was lately cut for slowness; the
 // cut ones linger until their thread sees it, at most kMaxOpenConnections more.
 inline constexpr unsigned kMaxConnections = 2;
 inline constexpr unsigned kMaxOpenConnections = 8;
@@ -37,6 +38,18 @@ inline constexpr size_t kMaxNotedSources = 256;
 inline constexpr std::string_view kNotLocalReply = R"({"reason":"outside-local-network"})";
 inline constexpr const char* kNotLocalText = "the other device is outside the local network and was not synced.";
 inline constexpr uint64_t kMaxRefusedBody = 64 * 1024;
+// A state that does not fit in one reply is refused 400 with this body; the texts are what a device says
+// when its own lists, or the other device's, are more than one request or reply can carry.
+inline constexpr std::string_view kTooLargeReply = R"({"reason":"too-large"})";
+inline constexpr const char* kTooLargeHereText =
+    "this computer's favourites, history and watch-later lists are too large to sync: together they are more "
+    "than the 16 MiB one sync can carry. Removing some favourites or watch history makes room.";
+inline constexpr const char* kTooLargeThereText =
+    "the other device's favourites, history and watch-later lists are too large to sync: together they are more "
+    "than the 16 MiB one sync can carry. Removing some favourites or watch history there makes room.";
+
+// The longest text that, sealed by `from` for these accounts, still makes a body within kMaxBody.
+size_t sealed_plaintext_limit(std::string_view from, const std::vector<std::string>& account_ids);
 
 // Every reply says the server's time ("Date", RFC 9110's form), so that a refusal for a stale request can be
 // told from the others by the one who sent it.

@@ -146,6 +146,25 @@ TEST(SyncMessages, TheSealedMessagesCarryTheWritersNameAndKindWhenGiven) {
   }
 }
 
+// Within the limit the text is the writer's own; past it there is none, whichever part runs over.
+TEST(SyncMessages, LimitedWritersGiveTheTextOrNothing) {
+  SyncEntry e{"f|p|CHANNEL|a:1", "p", 5, WFav{"CHANNEL", "a:1", 5}, std::nullopt, std::nullopt};
+  const ApplyRequest apply{7, "n", {{e, e}, {e}}, {{"f|p|CHANNEL|a:1", 5}}, SenderLabel{"D", "desktop"}};
+  const std::string whole = write_apply_request(apply);
+  EXPECT_EQ(write_apply_request_within(apply, whole.size()), whole);
+  EXPECT_EQ(write_apply_request_within(apply, whole.size() - 1), std::nullopt);
+  ApplyRequest big_base = apply;
+  for (int i = 0; i < 1000; ++i) big_base.base["k" + std::to_string(i)] = i;
+  EXPECT_EQ(write_apply_request_within(big_base, whole.size() + 100), std::nullopt);
+  auto read = read_apply_request(*write_apply_request_within(big_base, SIZE_MAX));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->base, big_base.base);
+  const StateReply state{{"p"}, {e, e, e}, std::nullopt};
+  const std::string reply = write_state_reply(state);
+  EXPECT_EQ(write_state_reply_within(state, reply.size()), reply);
+  EXPECT_EQ(write_state_reply_within(state, reply.size() / 2), std::nullopt);
+}
+
 TEST(SyncMessages, BaseMapRefusesDuplicatesAndNonIntegers) {
   EXPECT_TRUE(read_base("{\"a\":1} \n"));
   EXPECT_FALSE(read_base(R"({"a":1,"a":2})"));

@@ -8,6 +8,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -22,28 +24,47 @@ namespace kr::sync::test {
 
 class ThreadPool {
  public:
+  // Threads that have ended are joined as new ones start, so a long stream of connections never runs out of
+  // threads.
   ThreadStarter starter() {
     return [this](std::string, std::function<void()> body) {
       std::lock_guard lock(mutex_);
-      threads_.emplace_back(std::move(body));
+      for (auto it = threads_.begin(); it != threads_.end();) {
+        if (*it->done) {
+          it->thread.join();
+          it = threads_.erase(it);
+        } else {
+          ++it;
+        }
+      }
+      auto done = std::make_shared<std::atomic<bool>>(false);
+      threads_.push_back({std::thread([body = std::move(body), done] {
+                            body();
+                            *done = true;
+                          }),
+                          done});
       return true;
     };
   }
   void join() {
     while (true) {
-      std::vector<std::thread> taken;
+      std::vector<Running> taken;
       {
         std::lock_guard lock(mutex_);
         taken.swap(threads_);
       }
       if (taken.empty()) return;
-      for (auto& t : taken) t.join();
+      for (auto& t : taken) t.thread.join();
     }
   }
 
  private:
+  struct Running {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
   std::mutex mutex_;
-  std::vector<std::thread> threads_;
+  std::vector<Running> threads_;
 };
 
 // A raw client on loopback; every read waits at most five seconds.

@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 #include <thread>
 #include <tuple>
+#include <vector>
 
 #include "base/clock.h"
 #include "http/http.h"
@@ -229,19 +231,67 @@ TEST_F(ExchangeTest, GreetingsInAKnownPeersNameNeverRenameIt) {
   }
 }
 
-TEST_F(ExchangeTest, APeerThatOnlyGreetedIsRememberedAcrossARestart) {
+// Account ids travel in the clear, so anyone can greet as a device of a shared account under a new id: the
+// device is listed while online, but saved only once a sealed exchange proves it.
+TEST_F(ExchangeTest, GreetingsUnderNewIdsSaveNoDevice) {
   const std::string shared = local_accounts(*b_.service, *list_playlists(b_.db))[1].account_id;
-  const std::string hello = R"({"v":1,"from":"phone-1","name":"Phone","kind":"phone","accounts":[")" + shared + "\"]}";
-  ASSERT_EQ(serve_sync_request(b_.service, "/sync/hello", hello).status, 200);
-  EXPECT_EQ(read_whole_file(b_.service->sync_folder / "peers.json"),
-            R"([{"id":"phone-1","name":"Phone","kind":"phone","lastSyncAt":0,"sameAccount":true}])");
+  for (int i = 0; i < 70; ++i) {
+    const std::string hello = R"({"v":1,"from":"stranger-)" + std::to_string(i) +
+                              R"(","name":"Same account","kind":"phone","accounts":[")" + shared + "\"]}";
+    ASSERT_EQ(serve_sync_request(b_.service, "/sync/hello", hello).status, 200);
+  }
+  EXPECT_TRUE(load_peers(b_.service->sync_folder).empty());
+  {
+    std::lock_guard lock(b_.service->online_mutex);
+    b_.service->online["stranger-69"] = {"10.0.0.9", 1};
+  }
+  auto rows = sync_status(*b_.service).peers;
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].id, "stranger-69");
+  EXPECT_EQ(rows[0].last_sync_at, 0);
   close_sync(b_.service);
   start(b_);
-  const auto rows = sync_status(*b_.service).peers;
-  ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0].id, "phone-1");
-  EXPECT_FALSE(rows[0].online);
-  EXPECT_TRUE(rows[0].same_account);
+  EXPECT_TRUE(sync_status(*b_.service).peers.empty());
+  // A real device's greeting is proved by the sealed exchange that follows it.
+  ASSERT_EQ(sync_a_with_b(), "");
+  const auto known = load_peers(b_.service->sync_folder);
+  ASSERT_EQ(known.size(), 1u);
+  EXPECT_EQ(known[0].id, a_.service->device_id);
+  EXPECT_GT(known[0].last_sync_at, 0);
+}
+
+// Anyone on the network can greet as often as it likes, with complete greetings from many addresses: a known
+// peer's exchanges are still answered, every one of them.
+TEST_F(ExchangeTest, AFloodOfGreetingsNeverCrowdsOutAKnownPeer) {
+  a_.exec("INSERT INTO favorites VALUES (1, 'CHANNEL', '1:news', 0, 100)");
+  ASSERT_EQ(sync_a_with_b(), "");
+  const std::string shared = local_accounts(*b_.service, *list_playlists(b_.db))[1].account_id;
+  const uint16_t port = sync_port(*b_.service);
+  std::atomic<bool> done{false};
+  std::atomic<int> answered{0};
+  std::vector<std::thread> flood;
+  for (int i = 0; i < 12; ++i)
+    flood.emplace_back([&, i] {
+      const std::string from = "127.0.1." + std::to_string(i + 1);
+      for (int n = 0; !done; ++n) {
+        const std::string hello = R"({"v":1,"from":"flood-)" + std::to_string(i) + "-" + std::to_string(n) +
+                                  R"(","name":"F","kind":"phone","accounts":[")" + shared + "\"]}";
+        RawClient c(port, from.c_str());
+        c.send("POST /sync/hello HTTP/1.1\r\nContent-Length: " + std::to_string(hello.size()) + "\r\n\r\n" + hello);
+        if (c.read_all().starts_with("HTTP/1.1 200")) ++answered;
+      }
+    });
+  for (int i = 0; i < 1000 && answered < 50; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::vector<std::string> failures;
+  for (int round = 0; round < 12; ++round) {
+    a_.exec("INSERT INTO favorites VALUES (1, 'CHANNEL', '1:r" + std::to_string(round) + "', 0, 200)");
+    if (std::string error = sync_a_with_b(); !error.empty()) failures.push_back(error);
+  }
+  done = true;
+  for (auto& t : flood) t.join();
+  EXPECT_GE(answered, 50);
+  EXPECT_TRUE(failures.empty()) << failures.size() << " of 12 failed, the first with " << failures[0];
+  EXPECT_EQ(b_.count("SELECT COUNT(*) FROM favorites"), 13);
 }
 
 TEST_F(ExchangeTest, SyncSwitchedOffRefusesEveryPath) {
@@ -250,6 +300,59 @@ TEST_F(ExchangeTest, SyncSwitchedOffRefusesEveryPath) {
   for (const char* path : {"/sync/hello", "/sync/state", "/elsewhere"})
     EXPECT_EQ(serve_sync_request(b_.service, path, "{}").status, 403) << path;
   EXPECT_FALSE(b_.service->running);
+}
+
+// Lists larger than one request (16 MiB) can carry. A's rows are there before the services start, so the
+// change watch takes them as they are and starts no exchange of its own.
+class LargeLibraryTest : public SyncPairTest {
+ protected:
+  void SetUp() override {
+    SyncPairTest::SetUp();
+    add_m3u(a_, kUrl);
+    add_m3u(b_, kUrl);
+  }
+  static std::string rows(int n) {
+    return "(WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < " + std::to_string(n) +
+           ") SELECT x FROM c)";
+  }
+  std::string sync_b_with_a() {
+    const std::string key = "addr:127.0.0.1:" + std::to_string(sync_port(*a_.service));
+    {
+      std::lock_guard lock(b_.service->online_mutex);
+      b_.service->online[key] = a_.address();
+    }
+    sync_with_peer(b_.service, key, 0);
+    return sync_status(*b_.service).last_error.value_or("");
+  }
+};
+
+TEST_F(LargeLibraryTest, ChangesLargerThanOneRequestGoInParts) {
+  // About 20 MB of history, and a base of about 1.5 MB.
+  a_.exec(
+      "INSERT INTO history SELECT 1, 'CHANNEL', '1:ch' || x, substr(hex(zeroblob(500)), 1, 1000) || x, 1000 + x, "
+      "0, 0, 0 FROM " +
+      rows(20'000));
+  start_both();
+  ASSERT_EQ(sync_a_with_b(), "");
+  EXPECT_EQ(b_.count("SELECT COUNT(*) FROM history"), 20'000);
+  EXPECT_EQ(b_.count("SELECT SUM(length(title)) FROM history"), a_.count("SELECT SUM(length(title)) FROM history"));
+  const BaseMap base = load_peer_base(*b_.service, a_.service->device_id);
+  EXPECT_EQ(base.size(), 20'000u);
+  EXPECT_EQ(base, load_peer_base(*a_.service, b_.service->device_id));
+  // Now both hold more than one reply can carry: the one that asks is told so in a sentence.
+  EXPECT_EQ(sync_b_with_a(), kTooLargeThereText);
+  EXPECT_EQ(sync_a_with_b(), kTooLargeThereText);
+}
+
+TEST_F(LargeLibraryTest, ABaseLargerThanOneRequestIsASentenceAndNothingMoves) {
+  a_.exec(
+      "INSERT INTO favorites SELECT 1, 'CHANNEL', '1:' || substr(hex(zeroblob(500)), 1, 1000) || x, x, 1000 + x "
+      "FROM " +
+      rows(20'000));
+  start_both();
+  EXPECT_EQ(sync_a_with_b(), kTooLargeHereText);
+  EXPECT_EQ(b_.count("SELECT COUNT(*) FROM favorites"), 0);
+  EXPECT_TRUE(load_peer_base(*b_.service, a_.service->device_id).empty());
 }
 
 class AccountsTest : public SyncPairTest {};
@@ -320,6 +423,25 @@ TEST_F(ExchangeTest, ARefusalForTheClockSaysSo) {
     EXPECT_EQ(reply.error(), c.text);
   }
   set_now_ms_for_tests(std::nullopt);
+}
+
+// A device of another make may send its whole state however large; past 16 MiB the one that asked says
+// what is too large. Other answers too large, and other refusals, keep their own texts.
+TEST_F(ExchangeTest, AStateReplyLargerThanTheLimitSaysTheOtherLibraryIsTooLarge) {
+  kr::test::HttpServer peer;
+  peer.route("/sync/state", kr::test::Reply::text(std::string(kMaxBody + 1, ' '), "application/json"));
+  peer.route("/sync/hello", kr::test::Reply::text(std::string(kMaxBody + 1, ' '), "application/json"));
+  peer.route("/sync/apply", kr::test::Reply::status_only(400, std::string(kTooLargeReply)));
+  const PeerAddress address{"127.0.0.1", peer.port()};
+  auto state = post_json(*a_.service, address, "/sync/state", "{}");
+  ASSERT_FALSE(state);
+  EXPECT_EQ(state.error(), kTooLargeThereText);
+  auto hello = post_json(*a_.service, address, "/sync/hello", "{}");
+  ASSERT_FALSE(hello);
+  EXPECT_EQ(hello.error(), "answer too large: more than 16777216 bytes");
+  auto apply = post_json(*a_.service, address, "/sync/apply", "{}");
+  ASSERT_FALSE(apply);
+  EXPECT_EQ(apply.error(), "HTTP 400 on /sync/apply");
 }
 
 TEST_F(ExchangeTest, RepliesCarryTheServersTime) {

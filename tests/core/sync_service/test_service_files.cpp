@@ -110,28 +110,31 @@ TEST(SyncServiceFiles, StatusListsKnownPeersNewestFirstThenOnlineOthers) {
   EXPECT_FALSE(rows[3].same_account);
 }
 
-TEST(SyncServiceFiles, AGreetingAddsADeviceThatOnlyASealedExchangeCanChange) {
+TEST(SyncServiceFiles, AGreetedDeviceIsSavedOnlyOnceASealedExchangeProvesIt) {
   kr::test::TempDir dir;
   auto s = make(dir.file("sync"));
   record_peer_hello(*s, "phone", std::string(70, 'p'), "television", true);
-  ASSERT_EQ(load_peers(dir.file("sync")).size(), 1u);
-  EXPECT_EQ(s->known[0].name.size(), 60u);
-  EXPECT_EQ(s->known[0].kind, "television");
-  EXPECT_EQ(s->known[0].last_sync_at, 0);
-  record_peer_hello(*s, "phone", "Renamed", "tv", true);
-  record_peer_hello(*s, "phone", "Gone", "tv", false);
-  ASSERT_EQ(s->known.size(), 1u);
-  EXPECT_EQ(s->known[0].kind, "television");
-  EXPECT_TRUE(s->other_account.empty());
-  // A sealed exchange without a name keeps the one remembered; the name and kind sealed into one are taken,
-  // cut as a greeting's are.
-  record_peer_hello(*s, "phone", "Renamed", "tv", true);
+  EXPECT_TRUE(s->known.empty());
+  EXPECT_FALSE(std::filesystem::exists(dir.file("sync") / "peers.json"));
+  ASSERT_EQ(s->unproved.size(), 1u);
+  EXPECT_EQ(s->unproved[0].name.size(), 60u);
+  EXPECT_EQ(s->unproved[0].kind, "television");
+  // A sealed exchange without a name keeps the greeting's.
   mark_peer_synced(*s, "phone", std::nullopt);
+  EXPECT_TRUE(s->unproved.empty());
   auto saved = load_peers(dir.file("sync"));
   ASSERT_EQ(saved.size(), 1u);
   EXPECT_EQ(saved[0].name, std::string(60, 'p'));
   EXPECT_EQ(saved[0].kind, "television");
   EXPECT_GT(saved[0].last_sync_at, 0);
+  // Greetings change nothing remembered of it.
+  record_peer_hello(*s, "phone", "Renamed", "tv", true);
+  record_peer_hello(*s, "phone", "Gone", "tv", false);
+  ASSERT_EQ(s->known.size(), 1u);
+  EXPECT_EQ(s->known[0].kind, "television");
+  EXPECT_TRUE(s->other_account.empty());
+  EXPECT_TRUE(s->unproved.empty());
+  // The name and kind sealed into an exchange are taken, cut as a greeting's are.
   mark_peer_synced(*s, "phone", SenderLabel{"Sealed " + std::string(70, 'n'), "television set"});
   saved = load_peers(dir.file("sync"));
   ASSERT_EQ(saved.size(), 1u);
@@ -141,11 +144,15 @@ TEST(SyncServiceFiles, AGreetingAddsADeviceThatOnlyASealedExchangeCanChange) {
   saved = load_peers(dir.file("sync"));
   EXPECT_EQ(saved[0].name, "Renamed");
   EXPECT_EQ(saved[0].kind, "tv");
-  // Greetings alone never push out a device that has synced.
+  // A sealed exchange from an id that never greeted adds nothing.
+  mark_peer_synced(*s, "stranger", SenderLabel{"S", "tv"});
+  EXPECT_EQ(load_peers(dir.file("sync")).size(), 1u);
+  // Greetings alone are held in memory, a bounded number of them.
   for (int i = 0; i < 70; ++i) record_peer_hello(*s, "new" + std::to_string(i), "N", "tv", true);
-  EXPECT_EQ(s->known.size(), kMaxRememberedPeers + 1);
-  EXPECT_EQ(s->known[0].id, "phone");
-  EXPECT_EQ(s->known[1].id, "new6");
+  EXPECT_EQ(s->known.size(), 1u);
+  EXPECT_EQ(load_peers(dir.file("sync")).size(), 1u);
+  EXPECT_EQ(s->unproved.size(), kMaxRememberedPeers);
+  EXPECT_EQ(s->unproved.front().id, "new6");
   for (int i = 0; i < 70; ++i) record_peer_hello(*s, "other" + std::to_string(i), "O", "tv", false);
   EXPECT_EQ(s->other_account.size(), kMaxRememberedPeers);
   EXPECT_EQ(s->other_account.front().id, "other6");

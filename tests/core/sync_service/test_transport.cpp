@@ -189,6 +189,37 @@ TEST_F(TransportTest, ANewcomerBeyondTheLimitCutsTheOldestSlowSender) {
   EXPECT_TRUE(closed_by_server(*slow[0])) << "the oldest left, from 127.0.0.3";
 }
 
+// A device whose address lately had a sealed request served keeps its place while it is still sending: the
+// newcomer cuts the oldest reader that has not proved itself, never the proved one.
+TEST_F(TransportTest, AProvedPeersReaderIsNeverTheOneCut) {
+  ServerLimits limits;
+  limits.head_limit_ms = 20'000;
+  for (Device* d : {&a_, &b_}) add_m3u(*d, "http://provider.test/list.m3u");
+  start(a_);
+  start(b_, limits);
+  ASSERT_EQ(sync_a_with_b(), "");  // A's requests come from 127.0.0.1
+  for (int i = 0; i < 500 && b_.service->active_connections > 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(b_.service->active_connections, 0u);
+  const uint16_t port = sync_port(*b_.service);
+  RawClient proved(port);
+  proved.send("POST /sync/hello HTTP/1.1\r\n");
+  ASSERT_TRUE(open_connections_reach(*b_.service, 1));
+  std::vector<std::unique_ptr<RawClient>> slow;
+  for (unsigned i = 1; i < kMaxOpenConnections; ++i) {
+    const std::string from = "127.0.0." + std::to_string(1 + i);
+    slow.push_back(std::make_unique<RawClient>(port, from.c_str()));
+    slow.back()->send("POST /sync/hello HTTP/1.1\r\n");
+    ASSERT_TRUE(open_connections_reach(*b_.service, i + 1));
+  }
+  RawClient newcomer(port, "127.0.0.100");
+  newcomer.send(kHelloRequest);
+  EXPECT_TRUE(newcomer.read_all().starts_with("HTTP/1.1 200 OK\r\n"));
+  EXPECT_TRUE(closed_by_server(*slow[0])) << "the oldest stranger, from 127.0.0.2";
+  proved.send("Content-Length: " + std::to_string(kSmallHello.size()) + "\r\n\r\n" + kSmallHello);
+  EXPECT_TRUE(proved.read_all().starts_with("HTTP/1.1 200 OK\r\n"));
+}
+
 TEST_F(TransportTest, ABodyThatTricklesIsCutAfterTheGrace) {
   ServerLimits limits;
   limits.body_grace_ms = 300;
