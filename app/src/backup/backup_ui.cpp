@@ -55,6 +55,17 @@ std::expected<std::string, BackupRefusal> read_backup_file(const std::string& pa
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return std::unexpected(unreadable(errno));
   std::string bytes;
+  // A regular file's size is known before a byte is read; the read is capped all the same, as the file may
+  // grow meanwhile or be a pipe.
+  if (std::fseek(f, 0, SEEK_END) == 0) {
+    const long size = std::ftell(f);
+    std::rewind(f);
+    if (size > 0 && static_cast<unsigned long>(size) > kMaxBackupBytes) {
+      std::fclose(f);
+      return std::unexpected(BackupRefusal{kDamagedBackupText});
+    }
+    if (size > 0) bytes.reserve(static_cast<size_t>(size));
+  }
   char buf[1 << 16];
   size_t n = 0;
   while (bytes.size() <= kMaxBackupBytes && (n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
