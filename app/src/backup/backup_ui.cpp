@@ -24,6 +24,7 @@
 #include "spine/folders.h"
 #include "spine/password_store.h"
 #include "spine/secrets_ui.h"
+#include "spine/worker_slots.h"
 
 namespace kr {
 namespace {
@@ -40,18 +41,71 @@ size_t char_count(const std::string& s) {
   return n;
 }
 
-std::expected<std::string, std::string> read_whole_file(const std::string& path) {
+// Why a chosen file will not be restored: the status line's sentence, and whether the file could not be
+// read at all (which a pick leaves for the restore to say).
+struct BackupRefusal {
+  std::string text;
+  bool unreadable = false;
+};
+
+BackupRefusal unreadable(int err) { return {"Could not read the file: " + std::string(std::strerror(err)), true}; }
+
+// The file's bytes. A file larger than any backup is refused unread.
+std::expected<std::string, BackupRefusal> read_backup_file(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return std::unexpected(std::string(std::strerror(errno)));
+  if (!f) return std::unexpected(unreadable(errno));
   std::string bytes;
+  // A regular file's size is known before a byte is read; the read is capped all the same, as the file may
+  // grow meanwhile or be a pipe.
+  if (std::fseek(f, 0, SEEK_END) == 0) {
+    const long size = std::ftell(f);
+    std::rewind(f);
+    if (size > 0 && static_cast<unsigned long>(size) > kMaxBackupBytes) {
+      std::fclose(f);
+      return std::unexpected(BackupRefusal{kDamagedBackupText});
+    }
+    if (size > 0) bytes.reserve(static_cast<size_t>(size));
+  }
   char buf[1 << 16];
   size_t n = 0;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+  while (bytes.size() <= kMaxBackupBytes && (n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
   const bool failed = std::ferror(f) != 0;
   const int err = errno;
   std::fclose(f);
-  if (failed) return std::unexpected(std::string(std::strerror(err)));
+  if (failed) return std::unexpected(unreadable(err));
+  if (bytes.size() > kMaxBackupBytes) return std::unexpected(BackupRefusal{kDamagedBackupText});
   return bytes;
+}
+
+// Tells apart the check or restore whose answer is still wanted: a later pick, cancel or restore makes
+// the earlier answers stale.
+uint64_t g_backup_task = 0;
+bool g_restore_running = false;
+
+// Reads and checks the file on a worker, then hands the outcome to `done` on the UI thread while the
+// window exists and no later task has begun. False when no worker could start.
+bool check_backup_file_off_the_ui_thread(
+    MainWindow& window, std::string path, std::optional<std::string> passphrase,
+    std::function<void(MainWindow&, std::expected<CheckedBackup, BackupRefusal>)> done) {
+  auto handback = main_handback();
+  WorkerRegistry* workers = main_workers();
+  if (!handback || !workers) return false;
+  const uint64_t task = ++g_backup_task;
+  QPointer<MainWindow> weak(&window);
+  return workers->start("backup check", [path = std::move(path), passphrase = std::move(passphrase), handback, weak,
+                                         task, done = std::move(done)] {
+    std::expected<CheckedBackup, BackupRefusal> checked = [&]() -> std::expected<CheckedBackup, BackupRefusal> {
+      auto bytes = read_backup_file(path);
+      if (!bytes) return std::unexpected(bytes.error());
+      auto result = check_backup(*bytes, passphrase ? std::optional<std::string_view>(*passphrase) : std::nullopt);
+      if (!result) return std::unexpected(BackupRefusal{display_core_error(result.error())});
+      return std::move(*result);
+    }();
+    handback->post([weak, task, done, checked = std::move(checked)]() mutable {
+      if (!window_here(weak) || task != g_backup_task) return;
+      done(*weak, std::move(checked));
+    });
+  });
 }
 
 void write_backup(MainWindow& window, const AppStateBox& state, const std::string& path,
@@ -90,6 +144,28 @@ void write_backup(MainWindow& window, const AppStateBox& state, const std::strin
 }
 
 }  // namespace
+
+std::string restore_warning_text(const std::vector<std::string>& playlist_names) {
+  constexpr size_t kNamed = 5;
+  constexpr size_t kNameChars = 40;
+  const std::string_view head = "This replaces the playlists, profiles, favourites and history on this computer";
+  const std::string_view tail = ". Recordings stay.";
+  if (playlist_names.empty()) return std::string(head) + " with a backup that holds no playlists" + std::string(tail);
+  std::vector<std::string> shown;
+  for (size_t i = 0; i < playlist_names.size() && i < kNamed; ++i) {
+    const std::string& name = playlist_names[i];
+    const std::string cut = take_chars(name, kNameChars);
+    shown.push_back(cut.size() < name.size() ? cut + "…" : cut);
+  }
+  if (playlist_names.size() > kNamed) shown.push_back(std::to_string(playlist_names.size() - kNamed) + " more");
+  std::string list;
+  for (size_t i = 0; i < shown.size(); ++i) {
+    if (i > 0) list += i + 1 == shown.size() ? " and " : ", ";
+    list += shown[i];
+  }
+  return std::string(head) + " with the backup's " + jobs::count_text(playlist_names.size(), "playlist", "playlists") +
+         ": " + list + std::string(tail);
+}
 
 std::string restored_text(size_t playlists, bool passwords_carried) {
   const bool one = playlists == 1;
@@ -159,23 +235,41 @@ void choose_backup_file(MainWindow& window) {
   ask_for_backup_file(window, false, QString(), [weak](const QString& path) {
     if (!window_here(weak)) return;
     weak->set_restore_file_path(path);
+    weak->set_restore_warning_text(QString::fromUtf8(kRestoreWarningText));
     set_status(*weak, QString(), false);
+    // What the file holds is read off the UI thread; the panel names it once it is known.
+    weak->set_backup_busy(true);
+    const bool started = check_backup_file_off_the_ui_thread(
+        *weak, path.toStdString(), std::nullopt,
+        [path](MainWindow& w, std::expected<CheckedBackup, BackupRefusal> checked) {
+          if (w.get_restore_file_path() != path) return;
+          w.set_backup_busy(g_restore_running);
+          if (!checked) {
+            if (!checked.error().unreadable) set_status(w, q(checked.error().text), true);
+            return;
+          }
+          w.set_restore_warning_text(q(restore_warning_text(checked->playlist_names)));
+        });
+    if (!started) weak->set_backup_busy(false);
   });
 }
 
-void restore_backup(MainWindow& window, const AppStateBox& state) {
-  const std::string path = window.get_restore_file_path().toStdString();
-  const std::string passphrase = window.get_backup_passphrase().toStdString();
-  auto bytes = read_whole_file(path);
-  if (!bytes) return set_status(window, q("Could not read the file: " + bytes.error()), true);
+void forget_restore_choice(MainWindow& window) {
+  ++g_backup_task;
+  g_restore_running = false;
+  window.set_backup_busy(false);
+  window.set_restore_file_path(QString());
+  window.set_restore_warning_text(QString::fromUtf8(kRestoreWarningText));
+}
+
+void finish_restore(MainWindow& window, const AppStateBox& state, const CheckedBackup& checked) {
   Result<ImportOutcome> outcome = [&] {
     auto s = state->write();
-    return import_backup(s->db, *bytes,
-                         passphrase.empty() ? std::nullopt : std::optional<std::string_view>(passphrase));
+    return import_backup(s->db, checked);
   }();
   if (!outcome) return set_status(window, q(display_core_error(outcome.error())), true);
 
-  window.set_restore_file_path(QString());
+  forget_restore_choice(window);
   // A later "Save a backup…" must not seal with this passphrase unasked.
   window.set_backup_passphrase(QString());
   // New ids start again at 1: the entries of the playlists that were replaced must not serve the new ones.
@@ -202,6 +296,30 @@ void restore_backup(MainWindow& window, const AppStateBox& state) {
   }
 }
 
+void restore_backup(MainWindow& window, const AppStateBox& state) {
+  // One restore at a time: a second click while the first is read and checked waits for its answer.
+  if (g_restore_running) return;
+  const std::string path = window.get_restore_file_path().toStdString();
+  const std::string passphrase = window.get_backup_passphrase().toStdString();
+  // Reading, parsing and opening the passwords (a slow key derivation) run on a worker; only the
+  // replacement itself, bounded by the file's cap, runs here on the library's connection.
+  std::weak_ptr<BorrowCell<AppState>> weak_state = state;
+  const bool started = check_backup_file_off_the_ui_thread(
+      window, path, passphrase.empty() ? std::nullopt : std::optional(passphrase),
+      [weak_state](MainWindow& w, std::expected<CheckedBackup, BackupRefusal> checked) {
+        g_restore_running = false;
+        w.set_backup_busy(false);
+        auto st = weak_state.lock();
+        if (!st) return;
+        if (!checked) return set_status(w, q(checked.error().text), true);
+        finish_restore(w, st, *checked);
+      });
+  if (!started) return set_status(window, QStringLiteral("The backup could not be read: no worker could start."), true);
+  g_restore_running = true;
+  window.set_backup_busy(true);
+  set_status(window, QStringLiteral("Reading the backup…"), false);
+}
+
 void register_backup_ui(MainWindow& window, const AppStateBox& state) {
   QPointer<MainWindow> weak(&window);
   window.on_save_backup_clicked([weak, state] {
@@ -215,7 +333,7 @@ void register_backup_ui(MainWindow& window, const AppStateBox& state) {
   });
   window.on_clear_restore_choice([weak] {
     if (!window_here(weak)) return;
-    weak->set_restore_file_path(QString());
+    forget_restore_choice(*weak);
     weak->set_backup_passphrase(QString());
   });
 }

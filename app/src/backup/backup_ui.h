@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "spine/app_state.h"
 
@@ -16,12 +17,22 @@ namespace kr {
 class MainWindow;
 
 inline constexpr const char* kBackupFilterName = "KORVANTE backup";
+inline constexpr const char* kDamagedBackupText = "This file is not an KORVANTE backup, or it is damaged.";
+// The confirmation's warning until the chosen file has been read.
+inline constexpr const char* kRestoreWarningText =
+    "This replaces the playlists, profiles, favourites and history on this computer. Recordings stay.";
 
 // Installs save_backup_clicked, pick_backup_file, restore_backup_clicked and clear_restore_choice.
 void register_backup_ui(MainWindow& window, const AppStateBox& state);
 void save_backup(MainWindow& window, const AppStateBox& state);
 void choose_backup_file(MainWindow& window);
+// Reads and checks the file on a worker (the status line says so meanwhile, and `backup_busy` is true),
+// then replaces the library on the UI thread.
 void restore_backup(MainWindow& window, const AppStateBox& state);
+
+// The confirmation's warning once the file is known, naming what replaces the library: "This replaces …
+// on this computer with the backup's 2 playlists: Home and Sport. Recordings stay."
+std::string restore_warning_text(const std::vector<std::string>& playlist_names);
 
 // The status line after a restore of `playlists` playlists, with a word on the passwords when the backup
 // carried none: "Restored 1 playlist. Downloading its channels…".

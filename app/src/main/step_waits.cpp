@@ -200,6 +200,10 @@ std::optional<StepWait> step_wait(std::string_view condition, const QPointer<Mai
                       return window_here(window) && window->get_current_page() == page;
                     }};
   }
+  if (word == "backup") {
+    return StepWait{"the backup's file to be read and checked",
+                    [window] { return window_here(window) && !window->get_backup_busy(); }};
+  }
   if (word == "raised") return StepWait{"a second start", [] { return second_starts_answered() > 0; }};
   if (word == "adfeed") return StepWait{"the ad feed", [] { return ads_feed_fetches() > 0; }};
   if (word == "ads" && !arg.empty()) {

@@ -18,6 +18,7 @@
 // - raised: a second start of the program asked this copy for its window;
 // - adfeed: the ad feed was fetched; ads:TEXT: the ads state line holds TEXT;
 // - page:NAME: the page shown;
+// - backup: no backup file is being read and checked (a pick or a restore has its answer);
 // - shown:NAME: an item with that object name is on screen (and loaded, when it shows an image); NAME may
 //   be "outer/name", an item inside one named outer;
 // - text:TEXT: an item on screen shows TEXT;

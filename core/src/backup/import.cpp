@@ -81,6 +81,46 @@ Credentials read_item(std::string_view item) {
 
 CoreError refuse(const char* sentence) { return CoreError::message(sentence); }
 
+constexpr const char* kDamaged = "This file is not an KORVANTE backup, or it is damaged.";
+
+// nlohmann's own tree, built with the backup's caps on nesting and on each text: a deeper or longer value
+// ends the parse before it is stored, and later copies of entries stay shallow.
+class CappedDom : public nlohmann::detail::json_sax_dom_parser<json> {
+ public:
+  using Base = nlohmann::detail::json_sax_dom_parser<json>;
+  explicit CappedDom(json& root) : Base(root, false) {}
+  bool start_object(std::size_t n) { return ++depth_ <= kMaxBackupDepth && Base::start_object(n); }
+  bool end_object() { return --depth_, Base::end_object(); }
+  bool start_array(std::size_t n) { return ++depth_ <= kMaxBackupDepth && Base::start_array(n); }
+  bool end_array() { return --depth_, Base::end_array(); }
+  bool string(std::string& s) { return s.size() <= kMaxBackupTextBytes && Base::string(s); }
+  bool key(std::string& s) { return s.size() <= kMaxBackupTextBytes && Base::key(s); }
+
+ private:
+  int depth_ = 0;
+};
+
+// None when the text is not one JSON value within the caps.
+std::optional<json> parse_capped(std::string_view text) {
+  if (text.size() > kMaxBackupBytes) return std::nullopt;
+  json root;
+  CappedDom sax(root);
+  if (!json::sax_parse(text, &sax) || sax.is_errored()) return std::nullopt;
+  return root;
+}
+
+// Every backup writes these; a document without them would empty the library in the guise of a restore.
+bool has_what_every_backup_writes(const json& doc) {
+  const json& playlists = member(doc, "playlists");
+  const json& profiles = member(doc, "profiles");
+  if (!playlists.is_array() || !profiles.is_array()) return false;
+  for (const json& p : playlists)
+    if (!read_int(p, "key") || !read_text(p, "type")) return false;
+  for (const json& p : profiles)
+    if (!read_int(p, "key")) return false;
+  return true;
+}
+
 template <class... A>
 Status run(Db& db, const char* sql, const A&... args) {
   KR_TRY_ASSIGN(auto st, db.prepare(sql));
@@ -103,6 +143,11 @@ std::vector<json> sorted_by(const json& list, std::string_view key) {
 
 }  // namespace
 
+struct BackupTree {
+  json doc;
+  json saved = json::object();
+};
+
 std::optional<std::string> remap_channel_ref(std::string_view ref, const std::map<int64_t, int64_t>& playlist_ids) {
   auto parts = split_channel_ref(ref);
   if (!parts) return std::nullopt;
@@ -111,9 +156,12 @@ std::optional<std::string> remap_channel_ref(std::string_view ref, const std::ma
   return std::to_string(id->second) + ":" + std::string(parts->second);
 }
 
-Result<ImportOutcome> import_backup(Db& db, std::string_view document, std::optional<std::string_view> passphrase) {
-  const json doc = json::parse(document, nullptr, false);
-  if (doc.is_discarded()) return fail(refuse("This file is not an KORVANTE backup, or it is damaged."));
+Result<CheckedBackup> check_backup(std::string_view document, std::optional<std::string_view> passphrase) {
+  auto tree = std::make_shared<BackupTree>();
+  auto parsed = parse_capped(document);
+  if (!parsed) return fail(refuse(kDamaged));
+  tree->doc = std::move(*parsed);
+  const json& doc = tree->doc;
   if (!doc.is_object() || read_text(doc, "format") != kBackupFormat)
     return fail(refuse("This file is not an KORVANTE backup."));
   if (read_int(doc, "schemaVersion", 0) > kBackupSchemaVersion)
@@ -124,20 +172,44 @@ Result<ImportOutcome> import_backup(Db& db, std::string_view document, std::opti
     if (!seen.insert(read_int(p, "key", -1)).second) return fail(refuse("The backup lists a playlist twice."));
   const json& profiles = read_list(doc, "profiles");
   if (profiles.size() > 6) return fail(refuse("The backup has more than six profiles."));
+  if (!has_what_every_backup_writes(doc)) return fail(refuse(kDamaged));
 
-  json saved = json::object();
-  if (auto sealed = read_text(doc, "encryptedCredentials"); sealed && passphrase && !passphrase->empty()) {
+  CheckedBackup checked;
+  const auto sealed = read_text(doc, "encryptedCredentials");
+  checked.carries_sealed_passwords = sealed.has_value();
+  if (sealed && passphrase && !passphrase->empty()) {
     auto opened = decrypt_credentials(*passphrase, *sealed);
     if (!opened) return fail(refuse("Wrong passphrase for the saved passwords."));
-    saved = json::parse(*opened, nullptr, false);
-    if (saved.is_discarded()) return fail(refuse("The saved passwords are damaged."));
+    auto saved = parse_capped(*opened);
+    if (!saved) return fail(refuse("The saved passwords are damaged."));
+    tree->saved = std::move(*saved);
   }
+  for (const json& p : sorted_by(playlists, "position")) {
+    const std::string type = read_text(p, "type", "");
+    if (type == "M3U" || type == "XTREAM" || type == "STALKER")
+      checked.playlist_names.push_back(read_text(p, "name", "Playlist"));
+  }
+  checked.tree = std::move(tree);
+  return checked;
+}
+
+Result<ImportOutcome> import_backup(Db& db, std::string_view document, std::optional<std::string_view> passphrase) {
+  KR_TRY_ASSIGN(auto checked, check_backup(document, passphrase));
+  return import_backup(db, checked);
+}
+
+Result<ImportOutcome> import_backup(Db& db, const CheckedBackup& backup) {
+  if (!backup.tree) return fail(refuse(kDamaged));
+  const json& doc = backup.tree->doc;
+  const json& saved = backup.tree->saved;
+  const json& playlists = read_list(doc, "playlists");
+  const json& profiles = read_list(doc, "profiles");
   const json& items = member(saved, "items");
   const json& playlist_urls = member(saved, "playlistUrls");
   const json& epg_urls = member(saved, "epgUrls");
 
   ImportOutcome outcome;
-  outcome.has_saved_passwords = saved.is_object() && saved.contains("items") && !saved["items"].is_null();
+  outcome.has_saved_passwords = saved.is_object() && saved.contains("items") && !saved.at("items").is_null();
   KR_TRY_ASSIGN(auto before, list_playlists(db));
   for (const Playlist& p : before) outcome.replaced_playlist_ids.push_back(p.id);
 
@@ -288,8 +360,8 @@ Result<ImportOutcome> import_backup(Db& db, std::string_view document, std::opti
     KR_TRY_VOID(put_setting("ask_who", ask.is_boolean() && !ask.get<bool>() ? "0" : "1"));
   }
   KR_TRY_VOID(put_setting("active_profile", "1"));
-  const json settings = json::parse(read_text(doc, "settingsJson", "{}"), nullptr, false);
-  if (!settings.is_discarded()) {
+  const json settings = parse_capped(read_text(doc, "settingsJson", "{}")).value_or(json());
+  if (settings.is_object()) {
     if (const json& v = member(settings, "protectSettings"); v.is_boolean())
       KR_TRY_VOID(put_setting("protect_settings", v.get<bool>() ? "1" : "0"));
     if (const json& v = member(settings, "protectPlaylists"); v.is_boolean())

@@ -2,8 +2,10 @@
 // A backup document back into the library: it replaces the playlists, profiles, lists and parental
 // switches in one transaction, with new ids, and hands the opened secrets back for the credential store.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,7 +27,32 @@ struct ImportOutcome {
   std::vector<int64_t> replaced_playlist_ids;
 };
 
-// The refusals are whole sentences and leave the library untouched; a database error rolls everything back.
+// What a backup can need: the largest library's lists fit many times over, its members nest three deep
+// (the document, a list, an entry) and its longest text is the sealed passwords. More is a damaged file.
+inline constexpr size_t kMaxBackupBytes = size_t{128} << 20;
+inline constexpr size_t kMaxBackupTextBytes = size_t{8} << 20;
+inline constexpr int kMaxBackupDepth = 16;
+
+struct BackupTree;
+
+// A document that passed every check made before the library is touched, with its saved passwords
+// opened. Made on any thread; it holds no database.
+struct CheckedBackup {
+  // The names of the playlists a restore brings back, in their order.
+  std::vector<std::string> playlist_names;
+  bool carries_sealed_passwords = false;
+  std::shared_ptr<const BackupTree> tree;
+};
+
+// The checks of a restore: the caps, the format, a document that lacks what every backup writes (its
+// playlists and profiles, each entry with its key, a playlist with its type), the version, repeats, the
+// number of profiles and, with a passphrase, the saved passwords. Each refusal is a whole sentence.
+Result<CheckedBackup> check_backup(std::string_view document, std::optional<std::string_view> passphrase);
+
+// Replaces the library with a checked document in one transaction; a database error rolls everything back.
+Result<ImportOutcome> import_backup(Db& db, const CheckedBackup& backup);
+
+// check_backup, then the import: the refusals leave the library untouched.
 Result<ImportOutcome> import_backup(Db& db, std::string_view document, std::optional<std::string_view> passphrase);
 
 // The portable reference with its playlist key replaced by the new playlist id; none when it cannot be placed.

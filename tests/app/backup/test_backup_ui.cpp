@@ -1,17 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "backup/backup_ui.h"
+#include "backup/import.h"
 #include "db/playlists.h"
 #include "db/settings.h"
 #include "main_window.h"
 #include "profiles/profile_actions.h"
 #include "spine/app_state.h"
+#include "spine/handback.h"
 #include "spine/password_store.h"
 #include "spine/slots.h"
+#include "spine/worker_slots.h"
 #include "support/fake_player.h"
 #include "support/temp_dir.h"
 #include "support/test_app_state.h"
@@ -29,8 +34,15 @@ class BackupUiTest : public ::testing::Test {
     state_ = open_test_state(dir_.file("library.db"));
     register_backup_ui(window_, state_);
     set_main_player(player_);
+    handback_ = HandBack::create(&window_);
+    set_main_handback(handback_);
+    set_main_workers(&workers_);
   }
   void TearDown() override {
+    wait_until([this] { return workers_.running() == 0; });
+    handback_->switch_off();
+    workers_.join_all(std::chrono::seconds(10));
+    clear_worker_slots();
     ::unsetenv("KR_TEST_BACKUP_PATH");
     clear_password_cache_for_tests();
     clear_ui_slots();
@@ -43,6 +55,25 @@ class BackupUiTest : public ::testing::Test {
     return id ? *id : 0;
   }
   std::string status() const { return window_.get_backup_status_text().toStdString(); }
+  // Runs the event loop until `done` holds or the time is up; true when it held.
+  static bool wait_until(const std::function<bool()>& done,
+                         std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+  }
+  // The file is read and checked on a worker; the answer comes back through the event loop.
+  bool wait_for_backup(const MainWindow& window) {
+    return wait_until([&] { return !window.get_backup_busy() && workers_.running() == 0; }) &&
+           (QCoreApplication::processEvents(), true);
+  }
+  void restore_and_wait(MainWindow& window) {
+    window.invoke_restore_backup_clicked();
+    ASSERT_TRUE(wait_for_backup(window));
+  }
   std::string file_text() const {
     std::ifstream in(backup_path_);
     std::stringstream ss;
@@ -55,6 +86,8 @@ class BackupUiTest : public ::testing::Test {
   MainWindow window_{nullptr};
   AppStateBox state_;
   std::shared_ptr<FakePlayer> player_ = std::make_shared<FakePlayer>();
+  std::shared_ptr<HandBack> handback_;
+  WorkerRegistry workers_;
 };
 
 // Without the test switch the real dialog is asked for; one that cannot open says so in the status line
@@ -162,8 +195,9 @@ TEST_F(BackupUiTest, RestoreBringsThePasswordsBackAndDropsTheReplacedOnes) {
 
   window.invoke_pick_backup_file();
   EXPECT_EQ(window.get_restore_file_path().toStdString(), backup_path_);
+  ASSERT_TRUE(wait_for_backup(window));
   window.set_backup_passphrase("wrong passphrase");
-  window.invoke_restore_backup_clicked();
+  restore_and_wait(window);
   EXPECT_EQ(window.get_backup_status_text().toStdString(), "Wrong passphrase for the saved passwords.");
   EXPECT_TRUE(window.get_backup_status_is_error());
   EXPECT_EQ(window.get_restore_file_path().toStdString(), backup_path_) << "kept for another try";
@@ -171,7 +205,7 @@ TEST_F(BackupUiTest, RestoreBringsThePasswordsBackAndDropsTheReplacedOnes) {
   EXPECT_EQ(get_playlist_password(old_id + 1), "another one") << "a refused restore changes nothing";
 
   window.set_backup_passphrase("long enough");
-  window.invoke_restore_backup_clicked();
+  restore_and_wait(window);
   EXPECT_EQ(window.get_backup_status_text().toStdString(), "Restored 1 playlist. Downloading its channels…");
   EXPECT_FALSE(window.get_backup_status_is_error());
   EXPECT_EQ(window.get_restore_file_path(), QString());
@@ -191,7 +225,8 @@ TEST_F(BackupUiTest, RestoreWithoutPasswordsLandsOnPlaylistSettings) {
   window_.invoke_save_backup_clicked();
   window_.set_sign_in_needed(true);
   window_.invoke_pick_backup_file();
-  window_.invoke_restore_backup_clicked();
+  ASSERT_TRUE(wait_for_backup(window_));
+  restore_and_wait(window_);
   EXPECT_EQ(status(),
             "Restored 1 playlist (type the Xtream password again: Settings › Playlists, Remove and Add). "
             "Downloading its channels…");
@@ -220,11 +255,91 @@ TEST(BackupTexts, RestoredCountsReadAsWords) {
 
 TEST_F(BackupUiTest, AFileThatCannotBeReadIsReported) {
   window_.set_restore_file_path(QString::fromStdString(dir_.file("none.json").string()));
-  window_.invoke_restore_backup_clicked();
+  restore_and_wait(window_);
   EXPECT_EQ(status(), "Could not read the file: No such file or directory");
   EXPECT_TRUE(window_.get_backup_status_is_error());
   window_.invoke_clear_restore_choice();
   EXPECT_EQ(window_.get_restore_file_path(), QString());
+}
+
+// A file made to crash the program, one larger than any backup and one holding next to nothing: each is
+// read and checked on a worker while the window goes on, and refused with the library kept.
+TEST_F(BackupUiTest, ACraftedFileIsCheckedOffTheUiThreadAndRefusedWithTheLibraryKept) {
+  add("Mine", PlaylistKind::M3U, "http://lists.example/mine.m3u");
+  const auto write = [&](const std::string& text) { std::ofstream(backup_path_, std::ios::binary) << text; };
+  const std::pair<const char*, std::function<void()>> files[] = {
+      {"a million levels",
+       [&] {
+         write(R"({"format":"korvante-backup","playlists":)" + std::string(1'000'000, '[') +
+               std::string(1'000'000, ']') + "}");
+       }},
+      {"larger than any backup",
+       [&] {
+         write(R"({"format":"korvante-backup","playlists":[],"profiles":[]})");
+         std::filesystem::resize_file(backup_path_, kMaxBackupBytes + 1);
+       }},
+      {"the format alone", [&] { write(R"({"format":"korvante-backup"})"); }},
+      {"nested lists for playlists", [&] { write(R"({"format":"korvante-backup","playlists":[[[]]]})"); }},
+  };
+  for (const auto& [name, make] : files) {
+    SCOPED_TRACE(name);
+    make();
+    window_.set_restore_file_path(QString::fromStdString(backup_path_));
+    window_.invoke_restore_backup_clicked();
+    EXPECT_EQ(status(), "Reading the backup…") << "the click returns at once";
+    EXPECT_TRUE(window_.get_backup_busy());
+    ASSERT_TRUE(wait_for_backup(window_));
+    EXPECT_EQ(status(), "This file is not an KORVANTE backup, or it is damaged.");
+    EXPECT_TRUE(window_.get_backup_status_is_error());
+    EXPECT_EQ(window_.get_restore_file_path().toStdString(), backup_path_) << "kept, to cancel or try again";
+    auto kept = list_playlists(state_->write()->db);
+    ASSERT_TRUE(kept);
+    ASSERT_EQ(kept->size(), 1u);
+    EXPECT_EQ(kept->front().name, "Mine");
+  }
+}
+
+TEST_F(BackupUiTest, TheConfirmationNamesThePlaylistsThatReplaceTheLibrary) {
+  add("Home", PlaylistKind::M3U, "http://lists.example/home.m3u");
+  add("Sport", PlaylistKind::M3U, "http://lists.example/sport.m3u");
+  window_.invoke_save_backup_clicked();
+  ASSERT_TRUE(state_->write()->db.exec("DELETE FROM playlists"));
+  add("Mine", PlaylistKind::M3U, "http://lists.example/mine.m3u");
+
+  window_.invoke_pick_backup_file();
+  EXPECT_EQ(window_.get_restore_warning_text().toStdString(), kRestoreWarningText) << "until the file is read";
+  ASSERT_TRUE(wait_for_backup(window_));
+  EXPECT_EQ(window_.get_restore_warning_text().toStdString(),
+            "This replaces the playlists, profiles, favourites and history on this computer with the backup's 2 "
+            "playlists: Home and Sport. Recordings stay.");
+  EXPECT_EQ(status(), "");
+  window_.invoke_clear_restore_choice();
+  EXPECT_EQ(window_.get_restore_warning_text().toStdString(), kRestoreWarningText);
+
+  // A file refused at the check says so as soon as it is picked.
+  std::ofstream(backup_path_, std::ios::binary) << R"({"format":"korvante-backup"})";
+  window_.invoke_pick_backup_file();
+  ASSERT_TRUE(wait_for_backup(window_));
+  EXPECT_EQ(status(), "This file is not an KORVANTE backup, or it is damaged.");
+  EXPECT_TRUE(window_.get_backup_status_is_error());
+  EXPECT_EQ(window_.get_restore_warning_text().toStdString(), kRestoreWarningText);
+}
+
+TEST(BackupTexts, TheWarningNamesTheBackupsPlaylists) {
+  const std::string head = "This replaces the playlists, profiles, favourites and history on this computer with ";
+  const std::string long_name(50, 'n');
+  struct Case {
+    std::vector<std::string> names;
+    std::string text;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{}, head + "a backup that holds no playlists. Recordings stay."},
+           {{"Home"}, head + "the backup's 1 playlist: Home. Recordings stay."},
+           {{"A", "B", "C"}, head + "the backup's 3 playlists: A, B and C. Recordings stay."},
+           {{"A", "B", "C", "D", long_name, "F", "G"},
+            head + "the backup's 7 playlists: A, B, C, D, " + std::string(40, 'n') + "… and 2 more. Recordings stay."},
+       })
+    EXPECT_EQ(restore_warning_text(c.names), c.text);
 }
 
 TEST(BackupFileName, UsesTheLocalTime) {

@@ -231,7 +231,7 @@ TEST(EndToEndBackup, SavedThenRestoredIntoAFreshDataFolder) {
        {"KR_DATA_DIR", "{dir}/fresh"},
        {"KR_TEST_BACKUP_PATH", "{dir}/backup.json"},
        {"KR_TEST_STEPS",
-        "state;pass:a long passphrase;invoke:backup-pick;invoke:backup-restore;backup;"
+        "state;pass:a long passphrase;invoke:backup-pick;invoke:backup-restore;until:backup;backup;"
         "until:imported;import;state;end"}},
       0,
       {"state: page=live login=true *", "backup: error=false Restored 1 playlist. Downloading its channels…",

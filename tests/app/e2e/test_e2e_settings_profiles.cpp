@@ -91,7 +91,8 @@ TEST(EndToEndSettingsProfiles, BackupSavedAndRestored) {
        {"KR_TEST_STEPS",
         "until:imported;import;rail:settings;section:5;shot:backup;pass:seven77;invoke:backup-save;backup;"
         "shot:short-passphrase;pass:correct horse;invoke:backup-save;backup;shot:backup-saved;"
-        "invoke:backup-pick;shot:restore-panel;pass:correct horse;invoke:backup-restore;backup;state;end"}},
+        "invoke:backup-pick;until:backup;shot:restore-panel;pass:correct "
+        "horse;invoke:backup-restore;until:backup;backup;state;end"}},
       0,
       {"import: failed=false Ready: 4 channels*", "step: pass:(hidden)",
        "backup: error=true The passphrase needs 8 characters or more (or leave it empty).", "step: pass:(hidden)",

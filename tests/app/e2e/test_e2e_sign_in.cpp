@@ -109,8 +109,9 @@ TEST(SignInRestore, ChosenOnTheScreenAndRestoredWithItsPassphrase) {
        {"KR_DATA_DIR", "{dir}/fresh"},
        {"KR_TEST_BACKUP_PATH", "{dir}/backup.json"},
        {"KR_TEST_STEPS",
-        "invoke:backup-pick;pass:wrong-passphrase;invoke:backup-restore;shot:restore-refused;backup;"
-        "pass:secret-passphrase;shot:restore;invoke:backup-restore;backup;until:imported;import;state;shot:restored;"
+        "invoke:backup-pick;pass:wrong-passphrase;invoke:backup-restore;until:backup;shot:restore-refused;backup;"
+        "pass:secret-passphrase;shot:restore;invoke:backup-restore;until:backup;backup;until:imported;import;state;"
+        "shot:restored;"
         "end"}},
       0,
       {"frame saved: {dir}/restore-refused.png (1440x900)", "backup: error=true *",

@@ -233,13 +233,86 @@ TEST_F(BackupTest, RefusalsLeaveTheLibraryUntouched) {
     EXPECT_EQ(rows("favorites"), 5) << name;
     EXPECT_EQ(rows("search_history"), 1) << name;
   }
-  EXPECT_OK(import_backup(db_, doc(R"(,"profiles":)" + six), std::nullopt));
+  EXPECT_OK(import_backup(db_, doc(R"(,"playlists":[],"profiles":)" + six), std::nullopt));
+}
+
+// Nesting far beyond the format's once overflowed the stack while the entries were copied.
+TEST_F(BackupTest, ADocumentDeeperOrLargerThanABackupCanBeIsDamaged) {
+  fill_library();
+  // Inside a playlist entry, which the import copies to sort.
+  const auto nested = [](size_t depth) {
+    return R"({"format":"korvante-backup","profiles":[],"playlists":[{"key":0,"type":"M3U","more":)" +
+           std::string(depth, '[') + std::string(depth, ']') + "}]}";
+  };
+  const std::string fits = R"({"format":"korvante-backup","profiles":[],"playlists":[],"history":[)" +
+                           std::string(kMaxBackupDepth - 2, '[') + std::string(kMaxBackupDepth - 2, ']') + "]}";
+  const std::string minimal = R"({"format":"korvante-backup","profiles":[],"playlists":[])";
+  const std::pair<const char*, std::string> cases[] = {
+      {"a million levels", nested(1'000'000)},
+      {"one level too deep", R"({"format":"korvante-backup","profiles":[],"playlists":[],"history":[)" +
+                                 std::string(kMaxBackupDepth - 1, '[') + std::string(kMaxBackupDepth - 1, ']') + "]}"},
+      {"larger than any backup", minimal + std::string(kMaxBackupBytes - minimal.size(), ' ') + "}"},
+      {"a text longer than any", minimal + R"(,"appVersion":")" + std::string(kMaxBackupTextBytes + 1, 'v') + "\"}"},
+  };
+  for (const auto& [name, text] : cases) {
+    auto r = import_backup(db_, text, std::nullopt);
+    ASSERT_FALSE(r) << name;
+    EXPECT_EQ(display_core_error(r.error()), "This file is not an KORVANTE backup, or it is damaged.") << name;
+    EXPECT_EQ(rows("playlists"), 4) << name;
+    EXPECT_EQ(rows("favorites"), 5) << name;
+  }
+  EXPECT_OK(check_backup(fits, std::nullopt));  // as deep as the cap allows
+}
+
+// Each of these once restored "0 playlists" and emptied the library.
+TEST_F(BackupTest, ADocumentWithoutWhatEveryBackupWritesIsDamaged) {
+  fill_library();
+  const int64_t channels = rows("channels");
+  const auto doc = [](std::string rest) { return R"({"format":"korvante-backup")" + rest + "}"; };
+  const std::pair<const char*, std::string> cases[] = {
+      {"the format alone", doc("")},
+      {"no profiles", doc(R"(,"playlists":[{"key":0,"type":"M3U"}])")},
+      {"no playlists", doc(R"(,"profiles":[])")},
+      {"playlists not a list", doc(R"(,"playlists":{},"profiles":[])")},
+      {"nested lists for playlists", doc(R"(,"playlists":[[[[]]]],"profiles":[])")},
+      {"a playlist without its type", doc(R"(,"playlists":[{"key":0,"name":"A"}],"profiles":[])")},
+      {"a playlist without its key", doc(R"(,"playlists":[{"type":"M3U"}],"profiles":[])")},
+      {"a profile that is not an entry", doc(R"(,"playlists":[],"profiles":[7])")},
+  };
+  for (const auto& [name, text] : cases) {
+    auto r = import_backup(db_, text, std::nullopt);
+    ASSERT_FALSE(r) << name;
+    EXPECT_EQ(display_core_error(r.error()), "This file is not an KORVANTE backup, or it is damaged.") << name;
+    EXPECT_EQ(rows("playlists"), 4) << name;
+    EXPECT_EQ(rows("channels"), channels) << name;
+    EXPECT_EQ(rows("profiles"), 3) << name;
+  }
+}
+
+TEST_F(BackupTest, TheCheckNamesThePlaylistsARestoreBringsBack) {
+  fill_library();
+  const std::string doc = export_with({{3, "pw"}}, "passphrase!");
+  auto checked = check_backup(doc, std::nullopt);
+  ASSERT_OK(checked);
+  EXPECT_EQ(checked->playlist_names, (std::vector<std::string>{"Links", "Account", "Portal", "Guide"}));
+  EXPECT_TRUE(checked->carries_sealed_passwords);
+  EXPECT_EQ(rows("playlists"), 4) << "a check changes nothing";
+  // Restore order, not document order; a type the restore skips is not named.
+  auto lenient =
+      check_backup(R"({"format":"korvante-backup","profiles":[],"playlists":[)"
+                   R"({"key":0,"position":2,"type":"M3U","name":"Late"},{"key":1,"position":0,"type":"M3U"},)"
+                   R"({"key":2,"position":1,"type":"m3u","name":"Skipped"}]})",
+                   std::nullopt);
+  ASSERT_OK(lenient);
+  EXPECT_EQ(lenient->playlist_names, (std::vector<std::string>{"Playlist", "Late"}));
+  EXPECT_FALSE(lenient->carries_sealed_passwords);
 }
 
 TEST_F(BackupTest, SavedPasswordsThatAreNotJsonAreDamaged) {
   const std::string sealed = encrypt_credentials("passphrase!", "not json");
-  auto r =
-      import_backup(db_, R"({"format":"korvante-backup","encryptedCredentials":")" + sealed + R"("})", "passphrase!");
+  auto r = import_backup(
+      db_, R"({"format":"korvante-backup","playlists":[],"profiles":[],"encryptedCredentials":")" + sealed + R"("})",
+      "passphrase!");
   ASSERT_FALSE(r);
   EXPECT_EQ(display_core_error(r.error()), "The saved passwords are damaged.");
 }

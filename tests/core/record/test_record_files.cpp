@@ -3,6 +3,7 @@
 #include <fstream>
 #include <set>
 
+#include "base/text.h"
 #include "record/record_files.h"
 #include "support/temp_dir.h"
 
@@ -36,6 +37,45 @@ TEST(DownloadNames, StemCountsCharactersNotBytes) {
   for (int i = 0; i < 120; ++i) title += "\xD0\x96";  // Ж
   const std::string stem = download_file_stem(title);
   EXPECT_EQ(stem.size(), 180u);  // ninety two-byte letters
+}
+
+// ext4, tmpfs and most other file systems refuse a name over 255 bytes.
+TEST(FileNames, LongNamesInWideScriptsFitOneFileNameWithSuffixAndExtension) {
+  test::TempDir dir;
+  // Three-byte Han and Thai letters, a four-byte mathematical letter.
+  for (const std::string letter : {"\xE4\xB8\xAD", "\xE0\xB8\xA0", "\xF0\x9D\x94\xB8"}) {
+    std::string hundred;
+    for (int i = 0; i < 100; ++i) hundred += letter;
+    const std::string recording = recording_file_name(hundred, hundred, "2025-03-01 2100");
+    const std::string stem = download_file_stem(hundred);
+    for (const std::string& name :
+         {recording.substr(0, recording.size() - 3) + " (12345).ts", stem + " (12345).webm"}) {
+      SCOPED_TRACE(name);
+      EXPECT_LE(name.size(), 255u);
+      EXPECT_TRUE(is_valid_utf8(name));
+      EXPECT_TRUE(name.starts_with(letter + letter));
+      std::ofstream file(dir.file(name));
+      EXPECT_TRUE(file.good()) << "the file system refused a name of " << name.size() << " bytes";
+    }
+    // Cut at a letter's end, not a byte.
+    EXPECT_EQ(stem.size() % letter.size(), 0u);
+    EXPECT_GT(stem.size(), 200u);
+  }
+}
+
+TEST(FileNames, NamesThatWouldBeHiddenOrEmptyGetAVisibleOne) {
+  struct Case {
+    std::string title, stem;
+  };
+  const Case cases[] = {
+      {"", "Download"},      {"   ", "Download"}, {".", "Download"},
+      {"..", "Download"},    {" . ", "Download"}, {"\t/", "__"},
+      {".hidden", "hidden"}, {". Film", "Film"},  {"...And Justice", "And Justice"},
+      {"Film.", "Film."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(download_file_stem(c.title), c.stem) << "[" << c.title << "]";
+  EXPECT_EQ(recording_file_name(".tv", "News", "2025-03-01 2100"), "tv - News 2025-03-01 2100.ts");
+  EXPECT_EQ(recording_file_name("", "", "2025-03-01 2100"), " -  2025-03-01 2100.ts");
 }
 
 TEST(DownloadNames, ExtensionFromTheLastPathSegment) {

@@ -36,7 +36,7 @@ Rectangle {
         Text {
             objectName: "restore_warning"
             width: cells.width
-            text: "This replaces the playlists, profiles, favourites and history on this computer. Recordings stay."
+            text: MainWindow.restore_warning_text
             textFormat: Text.PlainText
             wrapMode: Text.WordWrap
             font.pointSize: TextSize.points(13 * Theme.scale)
