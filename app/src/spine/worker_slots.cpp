@@ -37,26 +37,4 @@ std::vector<std::string> portal_secrets(const StalkerSession& session) {
   return out;
 }
 
-bool start_stalker_link_worker(MainWindow& window, std::string ref, StalkerSessionPtr session, uint64_t number) {
-  std::shared_ptr<HandBack> handback = main_handback();
-  WorkerRegistry* workers = main_workers();
-  if (!handback || !workers || !session) return false;
-  QPointer<MainWindow> weak(&window);
-  return workers->start("stalker link", [ref = std::move(ref), session = std::move(session),
-                                         handback = std::move(handback), weak, number] {
-    auto link = stalker_create_link(*session, ref);
-    LinkResult result;
-    if (link) {
-      result = {true, std::move(*link)};
-    } else {
-      result = {false, "The portal did not give a link: " +
-                           http::mask_credentials(display_core_error(link.error()), portal_secrets(*session))};
-    }
-    handback->post([weak, number, result = std::move(result)] {
-      if (!window_here(weak)) return;
-      deliver_request_result(*weak, number, result);
-    });
-  });
-}
-
 }  // namespace kr
