@@ -4,10 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <condition_variable>
 #include <fstream>
 #include <functional>
-#include <mutex>
 #include <sstream>
 
 #include "db/channels.h"
@@ -20,6 +18,7 @@
 #include "spine/secrets_ui.h"
 #include "support/fake_stalker.h"
 #include "support/fake_xtream.h"
+#include "support/locked_keyring.h"
 #include "vod/vod_fixture.h"
 #include "vod/vod_playback.h"
 
@@ -30,46 +29,6 @@ constexpr const char* kWaiting = "Waiting for the system keyring to give the pas
 constexpr int64_t kNow = 1'750'000'000'000;
 constexpr const char* kPassword = "s3cr3t-pw";
 
-// A credential store that answers nothing until it is let go, as a locked keyring while its prompt is up.
-class LockedKeyring : public CredentialBackend {
- public:
-  explicit LockedKeyring(std::map<std::string, std::string> entries) : entries_(std::move(entries)) {}
-  void unlock() {
-    std::lock_guard lock(mutex_);
-    locked_ = false;
-    wake_.notify_all();
-  }
-  std::expected<void, std::string> set(const std::string& user, const std::string& secret) override {
-    wait();
-    std::lock_guard lock(mutex_);
-    entries_[user] = secret;
-    return {};
-  }
-  std::expected<std::string, std::string> get(const std::string& user) override {
-    wait();
-    std::lock_guard lock(mutex_);
-    auto it = entries_.find(user);
-    if (it == entries_.end()) return std::unexpected("no such secret");
-    return it->second;
-  }
-  std::expected<void, std::string> remove(const std::string& user) override {
-    wait();
-    std::lock_guard lock(mutex_);
-    entries_.erase(user);
-    return {};
-  }
-
- private:
-  void wait() {
-    std::unique_lock lock(mutex_);
-    wake_.wait(lock, [this] { return !locked_; });
-  }
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::map<std::string, std::string> entries_;
-  bool locked_ = true;
-};
-
 class KeyringReaders : public VodTest {
  protected:
   void SetUp() override {
@@ -77,25 +36,14 @@ class KeyringReaders : public VodTest {
     set_now_ms_for_tests(kNow);
     account_ = add_list(PlaylistKind::Xtream, panel_.base_url(), "user");
     portal_list_ = add_list(PlaylistKind::Stalker, portal_.base_url() + "/c/", "00:1A:79:12:34:56");
-    keyring_ = std::make_shared<LockedKeyring>(std::map<std::string, std::string>{
-        {playlist_password_user(account_), kPassword}, {playlist_password_user(portal_list_), "{}"}});
-    unsetenv("KR_SECRETS");
-    set_credential_backend_for_tests(keyring_);
-    keep_credential_store_off_this_thread();
+    keyring_ = std::make_unique<LockedKeyringScope>(secrets());
+  }
+  std::map<std::string, std::string> secrets() const {
+    return {{playlist_password_user(account_), kPassword}, {playlist_password_user(portal_list_), "{}"}};
   }
   void TearDown() override {
-    drain_keyring();
-    clear_waitless_thread_for_tests();
-    set_credential_backend_for_tests(nullptr);
-    setenv("KR_SECRETS", "memory", 1);
+    keyring_.reset();
     VodTest::TearDown();
-  }
-  // Lets the keyring answer whatever is still queued for it, so that no late answer fills the next cache.
-  void drain_keyring() {
-    keyring_->unlock();
-    clear_waitless_thread_for_tests();
-    (void)save_playlist_password(0, "", true);  // waits for its turn behind every queued call
-    keep_credential_store_off_this_thread();
   }
 
   // Runs the event loop until `done` holds (the keyring's answer and the workers' results come that way).
@@ -122,7 +70,7 @@ class KeyringReaders : public VodTest {
   FakeStalkerPortal portal_;
   int64_t account_ = 0;
   int64_t portal_list_ = 0;
-  std::shared_ptr<LockedKeyring> keyring_;
+  std::unique_ptr<LockedKeyringScope> keyring_;
 };
 
 TEST_F(KeyringReaders, EachSaysItWaitsForTheKeyringAndGoesOnOnceItAnswers) {
@@ -199,11 +147,7 @@ TEST_F(KeyringReaders, EachSaysItWaitsForTheKeyringAndGoesOnOnceItAnswers) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reader);
     // The keyring is locked afresh for each reader: nothing of it is known in this process yet.
-    drain_keyring();
-    clear_password_cache_for_tests();
-    keyring_ = std::make_shared<LockedKeyring>(std::map<std::string, std::string>{
-        {playlist_password_user(account_), kPassword}, {playlist_password_user(portal_list_), "{}"}});
-    set_credential_backend_for_tests(keyring_);
+    keyring_->lock_again(secrets());
     player_->commands.clear();
     player_->loads_at.clear();
     window_.set_toast_text(QString());
