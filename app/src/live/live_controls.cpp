@@ -54,9 +54,10 @@ void play_archive(MainWindow& window, const AppStateBox& state, const Channel& c
   if (!start_archive_link(window, state, channel, start_ms, stop_ms, std::move(done), std::move(again)))
     return show_toast(window, QString::fromUtf8(kWaitingForKeyring));
   if (*answered) return;
-  // A worker asks the portal: the window says so, as while tuning, until the link is back.
+  // A worker asks the portal: the window says so, as while tuning, until the link is back (however long the
+  // portal takes, that is no stream failing to start).
   state->write()->status_text = kTuningText;
-  mark_playback_start();
+  clear_playback_start();
   window.set_current_stream_info(QString::fromUtf8(kTuningText));
 }
 
