@@ -10,7 +10,6 @@
 #include "http/http.h"
 #include "live/tuning.h"
 #include "main_window.h"
-#include "spine/console.h"
 #include "spine/event_actions.h"
 #include "spine/worker_slots.h"
 #include "stalker/device.h"

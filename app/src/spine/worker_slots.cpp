@@ -1,13 +1,5 @@
 #include "spine/worker_slots.h"
 
-#include <QPointer>
-
-#include "http/http.h"
-#include "main_window.h"
-#include "spine/event_actions.h"
-#include "spine/slots.h"
-#include "stalker/links.h"
-
 namespace kr {
 namespace {
 
