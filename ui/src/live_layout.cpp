@@ -33,6 +33,10 @@ QString player_title(const QString& programme_title, const QString& channel_name
   return QStringLiteral("Pick a channel");
 }
 
+bool stream_line_shown(const QString& programme_title, const QString& stream_info) {
+  return programme_title.isEmpty() || stream_info.startsWith(QLatin1String("Waiting for "));
+}
+
 QString favourite_label(bool from_start_shown, double scale, double panel_width) {
   if (from_start_shown && 500.0 * scale > panel_width) return {};
   return QStringLiteral("Favourite");

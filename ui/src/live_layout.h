@@ -29,6 +29,9 @@ QString player_detail_line(const QString& channel_number, const QString& channel
                            const QString& quality, const QString& message);
 // The big title: the programme on air, else the channel's name, else "Pick a channel".
 QString player_title(const QString& programme_title, const QString& channel_name);
+// Whether the stream line under the picture shows: always without a programme on air, and with one while
+// the stream waits for something (the keyring, …), which a person must be told.
+bool stream_line_shown(const QString& programme_title, const QString& stream_info);
 // Empty while the From the start pill shows and the column is narrower than 500 × scale.
 QString favourite_label(bool from_start_shown, double scale, double panel_width);
 // What the player renders at: the window's content in full screen, the guide's small picture on the
@@ -50,6 +53,9 @@ class LiveLayout : public QObject {
   }
   Q_INVOKABLE static QString title(const QString& programme_title, const QString& channel_name) {
     return player_title(programme_title, channel_name);
+  }
+  Q_INVOKABLE static bool stream_line(const QString& programme_title, const QString& stream_info) {
+    return stream_line_shown(programme_title, stream_info);
   }
   Q_INVOKABLE static QString favourite(bool from_start_shown, double scale, double panel) {
     return favourite_label(from_start_shown, scale, panel);

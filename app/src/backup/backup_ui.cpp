@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <map>
 
 #include "backup/export.h"
 #include "backup/format.h"
@@ -111,6 +112,7 @@ bool check_backup_file_off_the_ui_thread(
 void write_backup(MainWindow& window, const AppStateBox& state, const std::string& path,
                   const std::optional<std::string>& passphrase) {
   // A sealed backup carries every password: one the keyring is still reading is waited for, not left out.
+  std::map<int64_t, std::string> secrets;
   if (passphrase) {
     std::vector<int64_t> ids;
     {
@@ -118,17 +120,20 @@ void write_backup(MainWindow& window, const AppStateBox& state, const std::strin
       if (auto playlists = list_playlists(s->db))
         for (const Playlist& p : *playlists) ids.push_back(p.id);
     }
-    for (int64_t id : ids) {
-      if (get_playlist_password(id)) continue;
-      if (retry_when_secret_read(id, [window = QPointer<MainWindow>(&window), state, path, passphrase] {
-            if (window) write_backup(*window, state, path, passphrase);
-          }))
-        return set_status(window, QString::fromUtf8(kWaitingForKeyring), false);
-    }
+    auto asked = ask_playlist_secrets(ids, [window = QPointer<MainWindow>(&window), state, path, passphrase] {
+      if (window) write_backup(*window, state, path, passphrase);
+    });
+    if (!asked) return set_status(window, QString::fromUtf8(kWaitingForKeyring), false);
+    secrets = {asked->begin(), asked->end()};
   }
+  const auto secret_of = [&secrets](int64_t id) -> std::optional<std::string> {
+    auto it = secrets.find(id);
+    if (it == secrets.end()) return std::nullopt;
+    return it->second;
+  };
   Result<BackupDocument> document = [&] {
     auto s = state->write();
-    return export_backup(s->db, get_playlist_password, passphrase, kBackupAppVersion);
+    return export_backup(s->db, secret_of, passphrase, kBackupAppVersion);
   }();
   if (!document) {
     return set_status(window, q("Could not save the backup: " + display_core_error(document.error())), true);
@@ -169,9 +174,14 @@ std::string restore_warning_text(const std::vector<std::string>& playlist_names)
 
 std::string restored_text(size_t playlists, bool passwords_carried) {
   const bool one = playlists == 1;
+  // Not "remove and add": that would lose the favourites, locks and hidden items just restored.
   const std::string hint = passwords_carried ? ""
-                                             : std::string(" (type the Xtream password") + (one ? "" : "s") +
-                                                   " again: Settings › Playlists, Remove and Add)";
+                           : one             ? std::string(
+                                                   " (its Xtream password was not in the backup: restore one saved with a "
+                                                               "passphrase to bring it back)")
+                                 : std::string(
+                                       " (their Xtream passwords were not in the backup: restore one saved with a "
+                                       "passphrase to bring them back)");
   return "Restored " + jobs::count_text(playlists, "playlist", "playlists") + hint + ". Downloading " +
          (one ? "its" : "their") + " channels…";
 }

@@ -232,55 +232,33 @@ void start_download(MainWindow& window, const AppStateBox& state) {
     }
   }
   if (!next) return refresh_downloads(window, state);
-  // A password the keyring has not given yet (at start, or while it asks for its own) is late, not missing:
-  // the queue goes on once it has answered.
-  const auto start_when_secret_read = [&] {
-    return retry_when_secret_read(next->playlist_id, [window = QPointer<MainWindow>(&window), state] {
-      if (window) start_download(*window, state);
-    });
-  };
-  if (is_portal_ref(next->stored_url) && !get_playlist_password(next->playlist_id) && start_when_secret_read())
-    return refresh_downloads(window, state);
-  if (!is_portal_ref(next->stored_url)) {
-    auto url = resolve_stream_url(state, next->stored_url, next->playlist_id);
-    if (!url && start_when_secret_read()) return refresh_downloads(window, state);
-    if (!url) {
-      set_row(state->write()->db, next->id, DownloadState::kFailed, next->bytes, next->total,
-              std::string(kDownloadPasswordMissing));
-      return start_download(window, state);
-    }
-    start_worker(window, state, *next, *url);
-    return refresh_downloads(window, state);
-  }
-  auto session = stalker_session_for(state, next->playlist_id);
-  if (!session) {
-    set_row(state->write()->db, next->id, DownloadState::kFailed, next->bytes, next->total,
-            std::string(kDownloadPasswordMissing));
-    return start_download(window, state);
-  }
   state->write()->download_awaiting_link = true;
   const int64_t id = next->id;
-  const uint64_t number = register_pending_link([id](MainWindow& w, const AppStateBox& st, const LinkResult& r) {
-    std::optional<Download> row;
-    {
-      auto s = st->write();
-      s->download_awaiting_link = false;
-      row = find_download(s->db, id);
-    }
-    if (row && row->state == DownloadState::kQueued) {
-      if (r.ok) {
-        start_worker(w, st, *row, r.text);
-      } else {
-        set_row(st->write()->db, id, DownloadState::kFailed, row->bytes, row->total,
-                std::string(kDownloadPasswordMissing));
-      }
-    }
-    start_download(w, st);
-  });
-  if (!start_stalker_link_worker(window, next->stored_url, *session, number)) {
-    (void)take_pending_link(number);
-    state->write()->download_awaiting_link = false;
-  }
+  // A password the keyring has not given yet (at start, or while it asks for its own) is late, not missing:
+  // the queue goes on once it has answered.
+  const bool asked = start_stream_link(
+      window, state, next->stored_url, next->playlist_id,
+      [id](MainWindow& w, const AppStateBox& st, const LinkResult& r) {
+        std::optional<Download> row;
+        {
+          auto s = st->write();
+          s->download_awaiting_link = false;
+          row = find_download(s->db, id);
+        }
+        if (row && row->state == DownloadState::kQueued) {
+          if (r.ok) {
+            start_worker(w, st, *row, r.text);
+          } else {
+            set_row(st->write()->db, id, DownloadState::kFailed, row->bytes, row->total,
+                    std::string(kDownloadPasswordMissing));
+          }
+        }
+        start_download(w, st);
+      },
+      [window = QPointer<MainWindow>(&window), state] {
+        if (window) start_download(*window, state);
+      });
+  if (!asked) state->write()->download_awaiting_link = false;
   refresh_downloads(window, state);
 }
 

@@ -12,6 +12,7 @@
 #include "guide/guide_page.h"
 #include "guide/programme_times.h"
 #include "live/channel_list.h"
+#include "live/live_controls.h"
 #include "live/live_overlay.h"
 #include "live/stream_resolution.h"
 #include "live/tuning.h"
@@ -120,9 +121,12 @@ void play_watch_later_item(MainWindow& window, const AppStateBox& state, Player&
   const bool on_now = entry->start_ms <= now && now < entry->end_ms;
   const bool from_archive = entry->start_ms < now && in_archive_window(*channel, entry->start_ms, now);
   if (on_now && !from_archive) return play_channel_record(window, state, player, *channel);
-  auto url = resolve_archive_url(state, *channel, entry->start_ms, entry->end_ms);
-  if (!url) return toast(window, url.error());
-  play_on_demand_file(window, state, player, *url, entry->title + " · " + channel->name);
+  (void)player;  // a portal's archive link comes later: it plays on the main player then
+  play_archive(window, state, *channel, entry->start_ms, entry->end_ms,
+               [title = entry->title + " · " + channel->name](MainWindow& w, const AppStateBox& st, Player& p,
+                                                              const std::string& address) {
+                 play_on_demand_file(w, st, p, address, title);
+               });
 }
 
 void remove_watch_later_item(MainWindow& window, const AppStateBox& state, int32_t row) {
@@ -281,7 +285,8 @@ void schedule_custom_recording(MainWindow& window, const AppStateBox& state) {
   run_recording(window, state);
 }
 
-std::vector<FollowAccount> collect_follow_accounts(const AppStateBox& state) {
+std::expected<std::vector<FollowAccount>, KeyringWaiting> collect_follow_accounts(const AppStateBox& state,
+                                                                                  std::function<void()> again) {
   std::vector<Playlist> playlists;
   {
     auto s = state->write();
@@ -291,8 +296,12 @@ std::vector<FollowAccount> collect_follow_accounts(const AppStateBox& state) {
   for (const Playlist& p : playlists) {
     FollowAccount a;
     a.playlist_id = p.id;
+    // A check made without a password the keyring is still reading would find nothing for that account.
+    SecretAnswer secret = std::optional<std::string>{};
+    if (p.kind == PlaylistKind::Xtream || p.kind == PlaylistKind::Stalker) secret = ask_playlist_secret(p.id, again);
+    if (!secret) return std::unexpected(secret.error());
     if (p.kind == PlaylistKind::Xtream) {
-      auto password = get_playlist_password(p.id);
+      const std::optional<std::string>& password = *secret;
       if (p.username && password) a.xtream = FollowAccount::Xtream{p.url, *p.username, *password};
     } else if (p.kind == PlaylistKind::Stalker) {
       FollowAccount::Portal portal;
@@ -303,8 +312,8 @@ std::vector<FollowAccount> collect_follow_accounts(const AppStateBox& state) {
       }
       portal.address = p.url;
       portal.mac = trimmed(p.username.value_or(""));
-      if (auto secret = get_playlist_password(p.id))
-        if (auto device = read_device_json(*secret)) portal.device = std::move(*device);
+      if (*secret)
+        if (auto device = read_device_json(**secret)) portal.device = std::move(*device);
       if (portal.session || !portal.mac.empty()) a.portal = std::move(portal);
     }
     accounts.push_back(std::move(a));
@@ -372,12 +381,15 @@ void check_followed_series(MainWindow& window, const AppStateBox& state) {
     settings = std::move(*found);
     db_path = s->db_path;
   }
-  auto accounts = collect_follow_accounts(state);
+  auto accounts = collect_follow_accounts(state, [weak = QPointer<MainWindow>(&window), state] {
+    if (weak) check_followed_series(*weak, state);
+  });
+  if (!accounts) return;
   auto handback = main_handback();
   WorkerRegistry* workers = main_workers();
   if (!handback || !workers) return;
   QPointer<MainWindow> weak(&window);
-  (void)workers->start("followed series", [db_path, settings, accounts = std::move(accounts), handback, weak] {
+  (void)workers->start("followed series", [db_path, settings, accounts = std::move(*accounts), handback, weak] {
     auto notice = run_follow_check(db_path, settings, accounts);
     if (!notice) return;
     handback->post([weak, n = *notice] {

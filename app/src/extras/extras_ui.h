@@ -20,6 +20,7 @@
 #include "playback/player.h"
 #include "recording_records.h"
 #include "spine/app_state.h"
+#include "spine/secrets_ui.h"
 #include "stalker/device.h"
 #include "stalker/session.h"
 
@@ -65,7 +66,9 @@ struct FollowNotice {
   std::string reference;  // playlist id ":" series key
   uint64_t count = 0;
 };
-std::vector<FollowAccount> collect_follow_accounts(const AppStateBox& state);
+// None while the keyring reads an account's secret: `again` then runs once it has answered.
+std::expected<std::vector<FollowAccount>, KeyringWaiting> collect_follow_accounts(const AppStateBox& state,
+                                                                                  std::function<void()> again);
 // The worker's body: updates the follow settings in the library at `db_path` and gives the first series
 // with new episodes.
 std::optional<FollowNotice> run_follow_check(const std::filesystem::path& db_path,

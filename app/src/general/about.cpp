@@ -25,6 +25,7 @@
 #include "playback/status_text.h"
 #include "spine/event_actions.h"
 #include "spine/password_store.h"
+#include "spine/slots.h"
 
 namespace kr {
 
@@ -60,10 +61,17 @@ struct ReportSecrets {
   std::vector<std::string> words;  // passwords, user names, servers
 };
 
-ReportSecrets playlist_secrets(const std::vector<Playlist>& playlists) {
+std::expected<ReportSecrets, KeyringWaiting> playlist_secrets(const std::vector<Playlist>& playlists,
+                                                              std::function<void()> again) {
+  std::vector<int64_t> ids;
+  for (const Playlist& p : playlists) ids.push_back(p.id);
+  // A password the keyring has not given yet could not be masked: the report waits for it.
+  auto passwords = ask_playlist_secrets(ids, std::move(again));
+  if (!passwords) return std::unexpected(passwords.error());
   ReportSecrets secrets;
+  for (const auto& [id, pass] : *passwords)
+    if (!pass.empty()) secrets.words.push_back(pass);
   for (const Playlist& p : playlists) {
-    if (auto pass = get_playlist_password(p.id); pass && !pass->empty()) secrets.words.push_back(*pass);
     if (p.username && !p.username->empty()) secrets.words.push_back(*p.username);
     const QUrl url(QString::fromStdString(p.url));
     if (!url.host().isEmpty()) secrets.words.push_back(url.host().toStdString());
@@ -140,7 +148,8 @@ std::string mask_report_text(std::string text, const std::vector<std::string>& s
   return text;
 }
 
-std::string build_diagnostic_report(const AppStateBox& state, Player& player) {
+std::expected<std::string, KeyringWaiting> build_diagnostic_report(const AppStateBox& state, Player& player,
+                                                                   std::function<void()> again) {
   std::vector<Playlist> playlists;
   LibraryCounts counts;
   std::vector<std::string> settings_lines;
@@ -154,7 +163,9 @@ std::string build_diagnostic_report(const AppStateBox& state, Player& player) {
       if (value && *value) settings_lines.push_back("Setting " + std::string(key) + " = " + **value);
     }
   }
-  const ReportSecrets secrets = playlist_secrets(playlists);
+  const auto asked = playlist_secrets(playlists, std::move(again));
+  if (!asked) return std::unexpected(asked.error());
+  const ReportSecrets& secrets = *asked;
   std::vector<std::string> lines;
   lines.push_back(std::string(kProduct) + " diagnostic report, " + report_time_text(now_ms()));
   lines.push_back("System: " + system_text());
@@ -187,7 +198,12 @@ void write_report(MainWindow& window, const std::string& report, const std::file
 }  // namespace
 
 void save_diagnostic_report(MainWindow& window, const AppStateBox& state, Player& player) {
-  const std::string report = build_diagnostic_report(state, player);
+  const auto built = build_diagnostic_report(state, player, [weak = QPointer<MainWindow>(&window), state] {
+    clear_toast_if_unchanged(weak, QString::fromUtf8(kWaitingForKeyring));
+    if (std::shared_ptr<Player> player = main_player(); weak && player) save_diagnostic_report(*weak, state, *player);
+  });
+  if (!built) return show_toast(window, QString::fromUtf8(kWaitingForKeyring));
+  const std::string& report = *built;
   if (const char* path = std::getenv("KR_DIAG_PATH"); path && *path) return write_report(window, report, path);
   FileDialogAsk ask;
   ask.proposed_name = "KORVANTE diagnostic report.txt";

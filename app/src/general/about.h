@@ -10,6 +10,7 @@
 
 #include "playback/player.h"
 #include "spine/app_state.h"
+#include "spine/secrets_ui.h"
 
 namespace kr {
 
@@ -27,7 +28,9 @@ void refresh_about_info(MainWindow& window, const AppStateBox& state, Player& pl
 
 // Masks every playlist's user name, password and server, and any address, in the text.
 std::string mask_report_text(std::string text, const std::vector<std::string>& secrets);
-std::string build_diagnostic_report(const AppStateBox& state, Player& player);
+// None while the keyring reads a password the report must mask: `again` then runs once it has answered.
+std::expected<std::string, KeyringWaiting> build_diagnostic_report(const AppStateBox& state, Player& player,
+                                                                   std::function<void()> again = {});
 // To KR_DIAG_PATH when set, else to the file the save dialog gives; the outcome as a notice.
 void save_diagnostic_report(MainWindow& window, const AppStateBox& state, Player& player);
 

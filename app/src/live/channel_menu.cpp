@@ -84,20 +84,37 @@ std::optional<std::filesystem::path> write_external_playlist(const std::string& 
   return path;
 }
 
-void open_in_external_player(MainWindow& window, const AppStateBox& state, const Channel& channel) {
-  auto address = resolve_stream_url(state, channel.stream_url, channel.playlist_id);
-  if (!address) return show_toast(window, QString::fromUtf8(kMissingPasswordText));
+namespace {
+
+void hand_to_external_player(MainWindow& window, const AppStateBox& state, const Channel& channel,
+                             const std::string& address) {
   std::optional<std::string> stored;
   if (auto read = get_setting(state->write()->db, "external_player")) stored = *read;
   const auto choice = external_player_choice(stored);
   if (!choice && stored && small_number(*stored) == 2)
     return show_toast(window, QString::fromUtf8(kOtherSystemPlayerText));
   if (!choice) return show_toast(window, QString::fromUtf8(kChoosePlayerText));
-  const auto playlist = write_external_playlist(channel.name, *address);
+  const auto playlist = write_external_playlist(channel.name, address);
   const bool started =
       playlist && QProcess::startDetached(text(choice->program), {QString::fromStdString(playlist->string())});
   show_toast(window,
              started ? text("Opened in " + choice->shown) : text(choice->shown + " is not installed on this computer"));
+}
+
+}  // namespace
+
+void open_in_external_player(MainWindow& window, const AppStateBox& state, const Channel& channel) {
+  const bool asked = start_stream_link(
+      window, state, channel.stream_url, channel.playlist_id,
+      [channel](MainWindow& w, const AppStateBox& st, const LinkResult& r) {
+        if (!r.ok) return show_toast(w, QString::fromUtf8(kMissingPasswordText));
+        hand_to_external_player(w, st, channel, r.text);
+      },
+      [window = QPointer<MainWindow>(&window), state, channel] {
+        clear_toast_if_unchanged(window, QString::fromUtf8(kWaitingForKeyring));
+        if (window) open_in_external_player(*window, state, channel);
+      });
+  if (!asked) show_toast(window, QString::fromUtf8(kWaitingForKeyring));
 }
 
 void open_channel_in_multiview(MainWindow& window, const AppStateBox& state, const Channel& channel) {

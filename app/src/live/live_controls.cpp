@@ -10,6 +10,7 @@
 #include "live/tuning.h"
 #include "main_window.h"
 #include "spine/event_actions.h"
+#include "spine/secrets_ui.h"
 #include "spine/slots.h"
 
 namespace kr {
@@ -17,16 +18,48 @@ namespace kr {
 namespace {
 
 // The archive stream of the programme, or the resolver's sentence.
-void play_from_archive(MainWindow& window, const AppStateBox& state, Player& player, const Channel& channel,
+void play_from_archive(MainWindow& window, const AppStateBox& state, const Channel& channel,
                        const Programme& programme) {
-  auto address = resolve_archive_url(state, channel, programme.start, programme.stop);
-  if (!address) return show_toast(window, QString::fromStdString(address.error()));
-  live_hooks().play_on_demand(window, state, player, *address, catchup_title(channel, programme));
-  // The channel's own past: its controls offer the way back to live, and its previews do not say LIVE.
-  window.set_vod_from_archive(true);
+  play_archive(window, state, channel, programme.start, programme.stop,
+               [title = catchup_title(channel, programme)](MainWindow& w, const AppStateBox& st, Player& player,
+                                                           const std::string& address) {
+                 live_hooks().play_on_demand(w, st, player, address, title);
+                 // The channel's own past: its controls offer the way back to live, and its previews do not
+                 // say LIVE.
+                 w.set_vod_from_archive(true);
+               });
 }
 
 }  // namespace
+
+void play_archive(MainWindow& window, const AppStateBox& state, const Channel& channel, int64_t start_ms,
+                  int64_t stop_ms, ArchivePlay play) {
+  const uint64_t number = ++state->write()->main_play_request;
+  const auto current = [number](const AppStateBox& st) { return st->read()->main_play_request == number; };
+  const auto answered = std::make_shared<bool>(false);
+  auto done = [current, play, answered](MainWindow& w, const AppStateBox& st, const LinkResult& r) {
+    *answered = true;
+    if (!current(st)) return;
+    {
+      auto s = st->write();
+      if (s->status_text == kTuningText) s->status_text.reset();
+    }
+    if (!r.ok) return show_toast(w, QString::fromStdString(r.text));
+    if (std::shared_ptr<Player> player = main_player()) play(w, st, *player, r.text);
+  };
+  auto again = [window = QPointer<MainWindow>(&window), state, channel, start_ms, stop_ms, play, current] {
+    clear_toast_if_unchanged(window, QString::fromUtf8(kWaitingForKeyring));
+    if (window && current(state)) play_archive(*window, state, channel, start_ms, stop_ms, play);
+  };
+  if (!start_archive_link(window, state, channel, start_ms, stop_ms, std::move(done), std::move(again)))
+    return show_toast(window, QString::fromUtf8(kWaitingForKeyring));
+  if (*answered) return;
+  // A worker asks the portal: the window says so, as while tuning, until the link is back (however long the
+  // portal takes, that is no stream failing to start).
+  state->write()->status_text = kTuningText;
+  clear_playback_start();
+  window.set_current_stream_info(QString::fromUtf8(kTuningText));
+}
 
 void pause_clicked(MainWindow& window, const AppStateBox& state, Player& player,
                    std::chrono::steady_clock::time_point now) {
@@ -88,6 +121,7 @@ std::string catchup_title(const Channel& channel, const Programme& programme) {
 
 void play_programme_guarded(MainWindow& window, const AppStateBox& state, Player& player, const Channel& channel,
                             const Programme& programme) {
+  (void)player;  // the archive's link may come later: it plays on the main player then
   bool ask = false;
   {
     auto s = state->write();
@@ -95,11 +129,10 @@ void play_programme_guarded(MainWindow& window, const AppStateBox& state, Player
     const bool locked = is_channel_locked(s->db, s->active_profile_id, channel).value_or(false);
     ask = locked && now_ms() >= s->unlocked_until_ms;
   }
-  if (!ask) return play_from_archive(window, state, player, channel, programme);
-  live_hooks().require_parental_pin(window, state, QStringLiteral("PIN to watch this channel"), false,
-                                    [channel, programme](MainWindow& w, const AppStateBox& st) {
-                                      if (auto p = main_player()) play_from_archive(w, st, *p, channel, programme);
-                                    });
+  if (!ask) return play_from_archive(window, state, channel, programme);
+  live_hooks().require_parental_pin(
+      window, state, QStringLiteral("PIN to watch this channel"), false,
+      [channel, programme](MainWindow& w, const AppStateBox& st) { play_from_archive(w, st, channel, programme); });
 }
 
 void play_on_air_from_start(MainWindow& window, const AppStateBox& state, Player& player) {

@@ -6,6 +6,7 @@
 // programmes through the same guarded path, so keep them free of live-view assumptions.
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -30,6 +31,13 @@ void previous_channel(MainWindow& window, const AppStateBox& state, Player& play
 
 // What the player's title reads for an archive programme: "Title · Channel · Tue 4 Mar 20:00".
 std::string catchup_title(const Channel& channel, const Programme& programme);
+// What plays an archive address once it is known.
+using ArchivePlay = std::function<void(MainWindow&, const AppStateBox&, Player&, const std::string&)>;
+// Plays the programme from `start_ms` to `stop_ms` of the channel's archive through `play`. A portal's link
+// comes from a worker with "Tuning in" shown meanwhile, and is dropped when a later play has overtaken it;
+// while the keyring reads the password that is said, and the play goes on once it has answered.
+void play_archive(MainWindow& window, const AppStateBox& state, const Channel& channel, int64_t start_ms,
+                  int64_t stop_ms, ArchivePlay play);
 // Plays a programme of the channel from its start through the archive, after the channel's lock check.
 void play_programme_guarded(MainWindow& window, const AppStateBox& state, Player& player, const Channel& channel,
                             const Programme& programme);

@@ -1,5 +1,6 @@
 #include "live/stream_resolution.h"
 
+#include <QPointer>
 #include <algorithm>
 
 #include "base/clock.h"
@@ -7,8 +8,9 @@
 #include "catchup/catchup.h"
 #include "db/playlists.h"
 #include "http/http.h"
-#include "spine/console.h"
-#include "spine/password_store.h"
+#include "live/tuning.h"
+#include "main_window.h"
+#include "spine/event_actions.h"
 #include "spine/worker_slots.h"
 #include "stalker/device.h"
 #include "stalker/links.h"
@@ -45,56 +47,125 @@ std::optional<XtreamArchiveAccount> account_from_live_address(std::string_view u
   return account;
 }
 
+const char* kPortalLinkPrefix = "The portal did not give a link: ";
+
+std::expected<std::string, std::string> failed(std::string text) { return std::unexpected(std::move(text)); }
+
+// Starts `body` on a worker and hands its result to `done` under a fresh request number.
+bool start_link_worker(MainWindow& window, std::function<LinkResult(const std::shared_ptr<HandBack>&)> body,
+                       LinkContinuation done) {
+  std::shared_ptr<HandBack> handback = main_handback();
+  WorkerRegistry* workers = main_workers();
+  if (!handback || !workers) return false;
+  const uint64_t number = register_pending_link(std::move(done));
+  QPointer<MainWindow> weak(&window);
+  const bool started =
+      workers->start("stalker link", [body = std::move(body), handback = std::move(handback), weak, number] {
+        LinkResult result = body(handback);
+        handback->post([weak, number, result = std::move(result)] {
+          if (window_here(weak)) deliver_request_result(*weak, number, result);
+        });
+      });
+  // Only at shutdown: nothing would ever answer this request.
+  if (!started) (void)take_pending_link(number);
+  return started;
+}
+
 }  // namespace
 
-std::optional<StalkerSessionPtr> stalker_session_for(const AppStateBox& state, int64_t playlist_id) {
+std::expected<std::optional<PortalReach>, KeyringWaiting> portal_reach_for(const AppStateBox& state,
+                                                                           int64_t playlist_id,
+                                                                           std::function<void()> again) {
   {
     auto s = state->read();
     auto it = s->stalker_sessions.find(playlist_id);
-    if (it != s->stalker_sessions.end() && it->second) return it->second;
+    if (it != s->stalker_sessions.end() && it->second) return PortalReach{playlist_id, it->second, {}, {}, {}};
   }
   auto playlist = find_playlist(state, playlist_id);
-  if (!playlist || playlist->kind != PlaylistKind::Stalker) return std::nullopt;
-  Device device;
-  if (auto secret = get_playlist_password(playlist_id)) {
-    if (auto read = read_device_json(*secret)) device = std::move(*read);
-  }
-  const std::string user = playlist->username.value_or("");
-  const std::string mac(trim(user));
-  if (mac.empty()) return std::nullopt;
-  auto session = stalker_connect(playlist->url, mac, device);
-  if (!session || !*session) return std::nullopt;
-  StalkerSessionPtr shared = *session;
-  state->write()->stalker_sessions[playlist_id] = shared;
-  return shared;
+  if (!playlist || playlist->kind != PlaylistKind::Stalker) return std::optional<PortalReach>{};
+  const std::string mac(trim(playlist->username.value_or("")));
+  if (mac.empty()) return std::optional<PortalReach>{};
+  // A device record still being read is not an empty one: the portal would refuse the box.
+  SecretAnswer secret = ask_playlist_secret(playlist_id, std::move(again));
+  if (!secret) return std::unexpected(secret.error());
+  PortalReach reach{playlist_id, nullptr, playlist->url, mac, {}};
+  if (*secret)
+    if (auto read = read_device_json(**secret)) reach.device = std::move(*read);
+  return reach;
 }
 
-std::optional<std::string> resolve_stream_url(const AppStateBox& state, std::string_view ref, int64_t playlist_id) {
+Result<StalkerSessionPtr> reach_portal(PortalReach& reach, const std::shared_ptr<HandBack>& handback) {
+  if (reach.session) return reach.session;
+  auto session = stalker_connect(reach.address, reach.mac, reach.device);
+  if (!session) return session;
+  if (!*session) return std::unexpected(CoreError::message("The portal gave no session"));
+  reach.session = *session;
+  if (handback) {
+    handback->post([reach] {
+      if (AppStateBox state = main_app()) keep_portal_session(state, reach);
+    });
+  }
+  return reach.session;
+}
+
+void keep_portal_session(const AppStateBox& state, const PortalReach& reach) {
+  if (reach.session) state->write()->stalker_sessions.try_emplace(reach.playlist_id, reach.session);
+}
+
+std::expected<StreamPlan, KeyringWaiting> plan_stream(const AppStateBox& state, const std::string& ref,
+                                                      int64_t playlist_id, std::function<void()> again) {
+  StreamPlan plan;
+  plan.ref = ref;
   if (is_portal_ref(ref)) {
-    auto session = stalker_session_for(state, playlist_id);
-    if (!session) return std::nullopt;
-    auto link = stalker_create_link(**session, ref);
-    if (!link) {
-      print_err("portal link: " + http::mask_credentials(display_core_error(link.error()), portal_secrets(**session)));
-      return std::nullopt;
+    auto reach = portal_reach_for(state, playlist_id, std::move(again));
+    if (!reach) return std::unexpected(reach.error());
+    if (!*reach) {
+      plan.ready = LinkResult{false, kPortalDetailsMissing};
+    } else {
+      plan.portal = std::move(**reach);
     }
-    return std::move(*link);
+    return plan;
   }
   // A plain address needs no account: its playlist's password is not asked of the keyring at every tune.
   std::optional<xtream::XtreamAccountRef> account;
   if (auto playlist = ref.starts_with("xtream:") ? find_playlist(state, playlist_id) : std::nullopt) {
-    if (auto password = get_playlist_password(playlist_id))
-      account = xtream::XtreamAccountRef{playlist->url, playlist->username.value_or(""), std::move(*password)};
+    SecretAnswer password = ask_playlist_secret(playlist_id, std::move(again));
+    if (!password) return std::unexpected(password.error());
+    if (*password)
+      account = xtream::XtreamAccountRef{playlist->url, playlist->username.value_or(""), std::move(**password)};
   }
-  return xtream::resolve_xtream_ref(ref, account);
+  auto url = xtream::resolve_xtream_ref(ref, account);
+  plan.ready = url ? LinkResult{true, std::move(*url)} : LinkResult{false, kPasswordMissing};
+  return plan;
 }
 
-std::expected<std::string, std::string> resolve_archive_url(const AppStateBox& state, const Channel& channel,
-                                                            int64_t start_ms, int64_t stop_ms) {
-  if (!channel.catchup) return std::unexpected("This channel has no archive");
+LinkResult finish_stream(StreamPlan& plan, const std::shared_ptr<HandBack>& handback) {
+  if (plan.ready) return *plan.ready;
+  if (!plan.portal) return {false, kPortalDetailsMissing};
+  auto reached = reach_portal(*plan.portal, handback);
+  if (!reached) return {false, kPortalDetailsMissing};
+  StalkerSession& session = **reached;
+  auto link = stalker_create_link(session, plan.ref);
+  if (!link)
+    return {false,
+            kPortalLinkPrefix + http::mask_credentials(display_core_error(link.error()), portal_secrets(session))};
+  return {true, std::move(*link)};
+}
+
+std::expected<ArchivePlan, KeyringWaiting> plan_archive(const AppStateBox& state, const Channel& channel,
+                                                        int64_t start_ms, int64_t stop_ms,
+                                                        std::function<void()> again) {
+  ArchivePlan plan;
+  if (!channel.catchup) {
+    plan.ready = failed("This channel has no archive");
+    return plan;
+  }
   const Catchup& catchup = *channel.catchup;
   auto playlist = find_playlist(state, channel.playlist_id);
-  if (!playlist) return std::unexpected("The playlist is gone");
+  if (!playlist) {
+    plan.ready = failed("The playlist is gone");
+    return plan;
+  }
 
   const int64_t now = now_ms() / 1000;
   const int64_t start = start_ms / 1000;
@@ -112,16 +183,24 @@ std::expected<std::string, std::string> resolve_archive_url(const AppStateBox& s
 
   switch (catchup.mode) {
     case CatchupMode::Stalker: {
-      auto session = stalker_session_for(state, channel.playlist_id);
-      if (!session) return std::unexpected("This playlist's portal details are missing");
-      auto link = stalker_archive_link(**session, channel.source_key, start + offset);
-      if (!link)
-        return std::unexpected(http::mask_credentials(display_core_error(link.error()), portal_secrets(**session)));
-      return std::move(*link);
+      auto reach = portal_reach_for(state, channel.playlist_id, std::move(again));
+      if (!reach) return std::unexpected(reach.error());
+      if (!*reach) {
+        plan.ready = failed("This playlist's portal details are missing");
+        return plan;
+      }
+      plan.portal = std::move(**reach);
+      plan.channel_id = channel.source_key;
+      plan.start = start + offset;
+      return plan;
     }
     case CatchupMode::Xtream: {
       std::optional<std::string> password;
-      if (playlist->kind == PlaylistKind::Xtream) password = get_playlist_password(playlist->id);
+      if (playlist->kind == PlaylistKind::Xtream) {
+        SecretAnswer asked = ask_playlist_secret(playlist->id, std::move(again));
+        if (!asked) return std::unexpected(asked.error());
+        password = std::move(*asked);
+      }
       XtreamArchiveAccount account;
       if (password) {
         account.server = xtream::normalize_xtream_server(playlist->url);
@@ -131,7 +210,8 @@ std::expected<std::string, std::string> resolve_archive_url(const AppStateBox& s
       } else if (auto parsed = account_from_live_address(channel.stream_url)) {
         account = std::move(*parsed);
       } else {
-        return std::unexpected("Cannot find the archive from the channel's link");
+        plan.ready = failed("Cannot find the archive from the channel's link");
+        return plan;
       }
       account.timezone = playlist->server_timezone;
       request.live_url = channel.stream_url;
@@ -139,15 +219,70 @@ std::expected<std::string, std::string> resolve_archive_url(const AppStateBox& s
       break;
     }
     default: {
-      auto live = resolve_stream_url(state, channel.stream_url, channel.playlist_id);
-      if (!live) return std::unexpected("The password for this playlist is missing");
-      request.live_url = std::move(*live);
+      auto live = plan_stream(state, channel.stream_url, channel.playlist_id, std::move(again));
+      if (!live) return std::unexpected(live.error());
+      plan.live = std::move(*live);
       break;
     }
   }
-  auto url = build_catchup_url(request);
-  if (!url) return std::unexpected(http::mask_credentials(display_core_error(url.error())));
+  plan.catchup = std::move(request);
+  return plan;
+}
+
+std::expected<std::string, std::string> finish_archive(ArchivePlan& plan, const std::shared_ptr<HandBack>& handback) {
+  if (plan.ready) return *plan.ready;
+  if (plan.portal) {
+    auto reached = reach_portal(*plan.portal, handback);
+    if (!reached) return failed("This playlist's portal details are missing");
+    StalkerSession& session = **reached;
+    auto link = stalker_archive_link(session, plan.channel_id, plan.start);
+    if (!link) return failed(http::mask_credentials(display_core_error(link.error()), portal_secrets(session)));
+    return std::move(*link);
+  }
+  if (!plan.catchup) return failed("This channel has no archive");
+  if (plan.live) {
+    const LinkResult live = finish_stream(*plan.live, handback);
+    if (!live.ok) return failed("The password for this playlist is missing");
+    plan.catchup->live_url = live.text;
+  }
+  auto url = build_catchup_url(*plan.catchup);
+  if (!url) return failed(http::mask_credentials(display_core_error(url.error())));
   return std::move(*url);
+}
+
+bool start_stream_link(MainWindow& window, const AppStateBox& state, const std::string& ref, int64_t playlist_id,
+                       LinkContinuation done, std::function<void()> again) {
+  auto plan = plan_stream(state, ref, playlist_id, std::move(again));
+  if (!plan) return false;
+  if (plan->ready) {
+    done(window, state, *plan->ready);
+    return true;
+  }
+  (void)start_link_worker(
+      window,
+      [plan = std::move(*plan)](const std::shared_ptr<HandBack>& back) mutable { return finish_stream(plan, back); },
+      std::move(done));
+  return true;
+}
+
+bool start_archive_link(MainWindow& window, const AppStateBox& state, const Channel& channel, int64_t start_ms,
+                        int64_t stop_ms, LinkContinuation done, std::function<void()> again) {
+  auto plan = plan_archive(state, channel, start_ms, stop_ms, std::move(again));
+  if (!plan) return false;
+  // Without a portal to ask, the address is made here: building it waits for nothing.
+  if (!plan->portal && !(plan->live && plan->live->portal)) {
+    auto url = finish_archive(*plan, nullptr);
+    done(window, state, url ? LinkResult{true, std::move(*url)} : LinkResult{false, std::move(url.error())});
+    return true;
+  }
+  (void)start_link_worker(
+      window,
+      [plan = std::move(*plan)](const std::shared_ptr<HandBack>& back) mutable {
+        auto url = finish_archive(plan, back);
+        return url ? LinkResult{true, std::move(*url)} : LinkResult{false, std::move(url.error())};
+      },
+      std::move(done));
+  return true;
 }
 
 }  // namespace kr

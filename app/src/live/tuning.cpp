@@ -22,7 +22,6 @@
 #include "playback/playback.h"
 #include "playback/status_text.h"
 #include "spine/event_actions.h"
-#include "spine/password_store.h"
 #include "spine/secrets_ui.h"
 #include "spine/worker_slots.h"
 #include "stalker/links.h"
@@ -42,7 +41,6 @@ QQuickWindow* native_window_of(MainWindow& iface) {
 
 namespace {
 
-constexpr const char* kTuning = "Tuning…";
 constexpr const char* kLocked = "Locked";
 
 struct TintCategory {
@@ -132,7 +130,8 @@ void tune_channel(MainWindow& window, const AppStateBox& state, Player& player, 
     lock_shown = !lock_passed && locked && s->unlocked_until_ms <= now_ms();
     const auto [prefixes, suffixes] = load_tidy_flags(s->db);
     name = tidy_channel_name(channel.name, prefixes, suffixes);
-    s->status_text = is_portal_ref(channel.stream_url) ? std::optional<std::string>(kTuning) : std::nullopt;
+    s->status_text = is_portal_ref(channel.stream_url) ? std::optional<std::string>(kTuningText) : std::nullopt;
+    ++s->main_play_request;
     s->paused_at.reset();
     s->behind_live_seconds = 0.0;
     model = s->channel_model;
@@ -142,7 +141,7 @@ void tune_channel(MainWindow& window, const AppStateBox& state, Player& player, 
   window.set_lock_screen_shown(lock_shown);
   window.set_current_channel_name(QString::fromStdString(name));
   window.set_current_channel_number(QString::fromStdString(number_text(channel, position)));
-  window.set_current_stream_info(QString::fromUtf8(kTuning));
+  window.set_current_stream_info(QString::fromUtf8(kTuningText));
   clear_playback_start();
   window.set_current_channel_favourite(favourite);
   window.set_paused(false);
@@ -152,51 +151,37 @@ void tune_channel(MainWindow& window, const AppStateBox& state, Player& player, 
   window.set_stream_loading(false);
 
   // Tuned again once the keyring has answered, while the channel is still the one picked.
-  const auto tune_when_secret_read = [&] {
-    return retry_when_secret_read(
-        channel.playlist_id, [window = QPointer<MainWindow>(&window), state, ref, position, lock_passed] {
-          std::shared_ptr<Player> current = main_player();
-          if (!window || !current) return;
-          {
-            auto s = state->read();
-            if (!s->current_channel || channel_ref(*s->current_channel) != ref || s->current_index != position) return;
-          }
-          tune_channel(*window, state, *current, position, lock_passed);
-        });
-  };
-  const auto wait_for_keyring = [&] {
-    player.stop();
-    state->write()->status_text = kWaitingForKeyring;
-    window.set_current_stream_info(QString::fromUtf8(kWaitingForKeyring));
+  auto tune_again = [window = QPointer<MainWindow>(&window), state, ref, position, lock_passed] {
+    std::shared_ptr<Player> current = main_player();
+    if (!window || !current) return;
+    {
+      auto s = state->read();
+      if (!s->current_channel || channel_ref(*s->current_channel) != ref || s->current_index != position) return;
+    }
+    tune_channel(*window, state, *current, position, lock_passed);
   };
 
   if (lock_shown) {
     player.stop();
     state->write()->status_text = kLocked;
     window.set_current_stream_info(QString::fromUtf8(kLocked));
-  } else if (is_portal_ref(channel.stream_url) && !get_playlist_password(channel.playlist_id) &&
-             tune_when_secret_read()) {
-    wait_for_keyring();
-  } else if (is_portal_ref(channel.stream_url)) {
-    player.stop();
-    auto session = stalker_session_for(state, channel.playlist_id);
-    if (!session) {
-      apply_result_with(window, state, ref, {false, kPortalDetailsMissing}, &player);
-    } else {
-      const uint64_t number = register_pending_link(
-          [ref](MainWindow& w, const AppStateBox& st, const LinkResult& r) { apply_stream_result(w, st, ref, r); });
-      if (!start_stalker_link_worker(window, channel.stream_url, *session, number)) {
-        // Only at shutdown: nothing would ever answer this request.
-        (void)take_pending_link(number);
-      }
-    }
   } else {
-    auto url = resolve_stream_url(state, channel.stream_url, channel.playlist_id);
-    if (!url && tune_when_secret_read()) {
-      wait_for_keyring();
-    } else {
-      const LinkResult result = url ? LinkResult{true, std::move(*url)} : LinkResult{false, kPasswordMissing};
-      apply_result_with(window, state, ref, result, &player);
+    // A portal's link comes from a worker: the old picture goes now, "Tuning…" stands meanwhile.
+    if (is_portal_ref(channel.stream_url)) player.stop();
+    // A link made within the call plays on the player given; one from a worker on the player of that time.
+    const auto in_call = std::make_shared<bool>(true);
+    const bool asked = start_stream_link(
+        window, state, channel.stream_url, channel.playlist_id,
+        [ref, in_call, given = &player](MainWindow& w, const AppStateBox& st, const LinkResult& r) {
+          if (*in_call) return apply_result_with(w, st, ref, r, given);
+          apply_stream_result(w, st, ref, r);
+        },
+        std::move(tune_again));
+    *in_call = false;
+    if (!asked) {
+      player.stop();
+      state->write()->status_text = kWaitingForKeyring;
+      window.set_current_stream_info(QString::fromUtf8(kWaitingForKeyring));
     }
   }
 

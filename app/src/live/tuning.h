@@ -22,6 +22,8 @@ class MainWindow;
 
 inline constexpr const char* kPortalDetailsMissing =
     "This playlist's portal details are missing: add it again in Settings › Playlists";
+// The status line while a stream link is asked for.
+inline constexpr const char* kTuningText = "Tuning…";
 inline constexpr const char* kPasswordMissing = "The password for this playlist is missing: Settings › Playlists";
 
 // Plays the channel at `position` of the shown list; a position beyond it changes nothing. Every failure

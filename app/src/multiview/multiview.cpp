@@ -19,6 +19,7 @@
 #include "playback/mpv_player.h"
 #include "spine/event_actions.h"
 #include "spine/qt_text.h"
+#include "spine/secrets_ui.h"
 #include "spine/slots.h"
 #include "spine/worker_slots.h"
 #include "theme.h"
@@ -339,18 +340,27 @@ void resolve_tile_stream(MainWindow& main_window, const AppStateBox& state, Mult
   const TileState& t = mv.tiles[tile];
   if (!t.channel) return;
   const TileLinkRequest request{tile, channel_ref(*t.channel), t.link_request};
-  const std::string& ref = t.channel->stream_url;
+  const std::string ref = t.channel->stream_url;
   const int64_t playlist_id = t.channel->playlist_id;
-  if (!is_portal_stream_ref(ref)) {
-    auto url = resolve_stream_url(state, ref, playlist_id);
-    return tile_link_result(request, url ? LinkResult{true, std::move(*url)} : LinkResult{false, kPasswordMissing});
+  const bool asked = start_stream_link(
+      main_window, state, ref, playlist_id,
+      [request](MainWindow&, const AppStateBox&, const LinkResult& result) { tile_link_result(request, result); },
+      // Asked again once the keyring has answered, while the tile still waits for this channel.
+      [request, weak = QPointer<MainWindow>(&main_window), state] {
+        const auto mv = multiview_state();
+        if (!window_here(weak) || !mv || request.tile >= mv->tiles.size()) return;
+        TileState& again = mv->tiles[request.tile];
+        if (!again.channel || channel_ref(*again.channel) != request.channel_ref ||
+            again.link_request != request.number)
+          return;
+        again.message.reset();
+        resolve_tile_stream(*weak, state, *mv, request.tile);
+        refresh_tile_status(*mv);
+      });
+  if (!asked) {
+    mv.tiles[tile].message = kWaitingForKeyring;
+    refresh_tile_status(mv);
   }
-  auto session = stalker_session_for(state, playlist_id);
-  if (!session) return tile_link_result(request, {false, kPortalDetailsMissing});
-  const uint64_t number = register_pending_link(
-      [request](MainWindow&, const AppStateBox&, const LinkResult& result) { tile_link_result(request, result); });
-  // Only at shutdown: nothing would ever answer this request.
-  if (!start_stalker_link_worker(main_window, ref, *session, number)) (void)take_pending_link(number);
 }
 
 void stop_tile(MultiviewState& mv, uint32_t tile) {

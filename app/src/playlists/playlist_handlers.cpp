@@ -43,14 +43,15 @@ void refresh_playlist_clicked(MainWindow& window, const AppStateBox& state, int3
     start_next_queued_update(window, state);
     return;
   }
-  const std::optional<std::string> password = get_playlist_password(playlist->id);
-  if (!password && retry_when_secret_read(playlist->id, [weak = QPointer<MainWindow>(&window), state, row] {
-        if (weak) refresh_playlist_clicked(*weak, state, row);
-      })) {
+  SecretAnswer asked = ask_playlist_secret(playlist->id, [weak = QPointer<MainWindow>(&window), state, row] {
+    if (weak) refresh_playlist_clicked(*weak, state, row);
+  });
+  if (!asked) {
     window.set_update_status_text(QString::fromUtf8(kWaitingForKeyring));
     window.set_update_failed(false);
     return;
   }
+  const std::optional<std::string> password = std::move(*asked);
 
   jobs::JobSource source;
   switch (playlist->kind) {
@@ -60,9 +61,13 @@ void refresh_playlist_clicked(MainWindow& window, const AppStateBox& state, int3
       break;
     case PlaylistKind::Xtream:
       if (!password) {
+        // Removing the playlist to type the password again would lose its favourites, locks and hidden
+        // items (a restore without its passphrase brings those back without the password).
         window.set_update_status_text(QStringLiteral("The password for ") + quoted_name(*playlist) +
-                                      QStringLiteral(" is not saved on this computer. Remove the playlist and add "
-                                                     "it again."));
+                                      QStringLiteral(" is not saved on this computer: restoring a backup saved "
+                                                     "with a passphrase brings it back. Removing the playlist and "
+                                                     "adding it again would lose its favourites, locks and hidden "
+                                                     "items."));
         window.set_update_running(false);
         window.set_update_failed(true);
         start_next_queued_update(window, state);

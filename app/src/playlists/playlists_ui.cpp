@@ -19,6 +19,7 @@
 #include "spine/event_actions.h"
 #include "spine/handback.h"
 #include "spine/password_store.h"
+#include "spine/secrets_ui.h"
 #include "spine/worker_slots.h"
 #include "xtream/links.h"
 
@@ -63,8 +64,8 @@ struct XtreamCredentials {
   std::string password;
 };
 
-std::optional<XtreamCredentials> account_credentials(const Playlist& playlist) {
-  const std::optional<std::string> password = get_playlist_password(playlist.id);
+std::optional<XtreamCredentials> account_credentials(const Playlist& playlist,
+                                                     const std::optional<std::string>& password) {
   if (playlist.kind == PlaylistKind::Xtream) {
     if (!playlist.username || playlist.username->empty() || !password || password->empty()) return std::nullopt;
     return XtreamCredentials{playlist.url, *playlist.username, *password};
@@ -284,19 +285,38 @@ std::string stalker_account_line(const Result<StalkerAccountInfo>& info) {
 }
 
 void check_playlist_account(MainWindow& window, const AppStateBox& state, const Playlist& playlist) {
+  // Checked again once the keyring has answered, while the editor still shows this playlist.
+  auto again = [weak = QPointer<MainWindow>(&window), state, playlist] {
+    if (window_here(weak) && editing_this_playlist(*weak, state, playlist.id))
+      check_playlist_account(*weak, state, playlist);
+  };
   if (playlist.kind == PlaylistKind::Stalker) {
-    const std::optional<StalkerSessionPtr> session = stalker_session_for(state, playlist.id);
-    if (!session || !*session) {
+    auto reach = portal_reach_for(state, playlist.id, std::move(again));
+    if (!reach) return window.set_playlist_account_text(QString::fromUtf8(kWaitingForKeyring));
+    if (!*reach) {
       window.set_playlist_account_text(QStringLiteral("This portal's MAC address is missing: add the playlist again."));
       return;
     }
     window.set_playlist_account_text(QStringLiteral("Checking the device on the portal…"));
-    start_account_worker(window, state, playlist.id, "portal device check", [session = *session] {
-      return http::mask_credentials(stalker_account_line(stalker_account_info(*session)), portal_secrets(*session));
-    });
+    start_account_worker(window, state, playlist.id, "portal device check",
+                         [reach = std::move(**reach), handback = main_handback()]() mutable {
+                           auto session = reach_portal(reach, handback);
+                           const std::vector<std::string> secrets{reach.mac};
+                           if (!session)
+                             return http::mask_credentials(
+                                 stalker_account_line(std::unexpected(std::move(session.error()))), secrets);
+                           return http::mask_credentials(stalker_account_line(stalker_account_info(**session)),
+                                                         portal_secrets(**session));
+                         });
     return;
   }
-  std::optional<XtreamCredentials> credentials = account_credentials(playlist);
+  std::optional<std::string> password;
+  if (playlist.kind == PlaylistKind::Xtream || !xtream::parse_xtream_get_url(playlist.url)) {
+    SecretAnswer asked = ask_playlist_secret(playlist.id, std::move(again));
+    if (!asked) return window.set_playlist_account_text(QString::fromUtf8(kWaitingForKeyring));
+    password = std::move(*asked);
+  }
+  std::optional<XtreamCredentials> credentials = account_credentials(playlist, password);
   if (!credentials) {
     window.set_playlist_account_text(playlist.kind == PlaylistKind::Xtream
                                          ? QStringLiteral("The password for “") +

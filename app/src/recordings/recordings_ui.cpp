@@ -121,46 +121,36 @@ void start_due_row(MainWindow& window, const AppStateBox& state, const Recording
     if (found) channel = *found;
   }
   if (!channel) return fail_row(state, rec.id, kChannelGone);
-  // A password the keyring has not given yet is late, not missing: the row stays due and is started once
-  // the keyring has answered.
-  const auto start_when_secret_read = [&] {
-    return retry_when_secret_read(channel->playlist_id, [window = QPointer<MainWindow>(&window), state] {
-      if (window) run_recording(*window, state);
-    });
-  };
-  if (is_portal_ref(channel->stream_url) && !get_playlist_password(channel->playlist_id) && start_when_secret_read())
-    return;
-  if (!is_portal_ref(channel->stream_url)) {
-    auto url = resolve_stream_url(state, channel->stream_url, channel->playlist_id);
-    if (!url && start_when_secret_read()) return;
-    if (!url) return fail_row(state, rec.id, kRecordingPasswordMissing);
-    return begin_job(window, state, rec, *url);
-  }
-  auto session = stalker_session_for(state, channel->playlist_id);
-  if (!session) return fail_row(state, rec.id, kRecordingPasswordMissing);
   state->write()->recordings_awaiting_link.insert(rec.id);
   const int64_t id = rec.id;
-  const uint64_t number = register_pending_link([id](MainWindow& w, const AppStateBox& st, const LinkResult& r) {
-    st->write()->recordings_awaiting_link.erase(id);
-    std::optional<Recording> now;
-    {
-      auto s = st->write();
-      auto got = get_recording(s->db, id);
-      if (got && *got && (*got)->state == RecordingState::Scheduled) now = **got;
-    }
-    // Cancelled or deleted while the link was asked for.
-    if (!now) return;
-    if (r.ok && now_ms() < padded_end(*now)) {
-      begin_job(w, st, *now, r.text);
-    } else {
-      fail_row(st, id, kRecordingPasswordMissing);
-    }
-    refresh_recordings(w, st);
-  });
-  if (!start_stalker_link_worker(window, channel->stream_url, *session, number)) {
-    (void)take_pending_link(number);
-    state->write()->recordings_awaiting_link.erase(id);
-  }
+  // Whether the link came back within the call: then the row needs no refresh of its own.
+  const auto in_call = std::make_shared<bool>(true);
+  // A password the keyring has not given yet is late, not missing: the row stays due and is started once
+  // the keyring has answered.
+  const bool asked = start_stream_link(
+      window, state, channel->stream_url, channel->playlist_id,
+      [id, in_call](MainWindow& w, const AppStateBox& st, const LinkResult& r) {
+        st->write()->recordings_awaiting_link.erase(id);
+        std::optional<Recording> now;
+        {
+          auto s = st->write();
+          auto got = get_recording(s->db, id);
+          if (got && *got && (*got)->state == RecordingState::Scheduled) now = **got;
+        }
+        // Cancelled or deleted while the link was asked for.
+        if (!now) return;
+        if (r.ok && now_ms() < padded_end(*now)) {
+          begin_job(w, st, *now, r.text);
+        } else {
+          fail_row(st, id, kRecordingPasswordMissing);
+        }
+        if (!*in_call) refresh_recordings(w, st);
+      },
+      [window = QPointer<MainWindow>(&window), state] {
+        if (window) run_recording(*window, state);
+      });
+  *in_call = false;
+  if (!asked) state->write()->recordings_awaiting_link.erase(id);
 }
 
 void install_handlers(MainWindow& window, const AppStateBox& state, const std::shared_ptr<Player>& player) {
@@ -240,7 +230,8 @@ void install_handlers(MainWindow& window, const AppStateBox& state, const std::s
 
 std::string masked_for_playlist(int64_t playlist_id, const std::string& text) {
   std::vector<std::string> secrets;
-  if (auto pass = get_playlist_password(playlist_id); pass && !pass->empty()) secrets.push_back(*pass);
+  // A password the keyring is still reading is in no address of this run yet: there is nothing to mask.
+  if (auto pass = ask_playlist_secret(playlist_id, {}); pass && *pass && !(*pass)->empty()) secrets.push_back(**pass);
   return http::mask_credentials(text, secrets);
 }
 

@@ -73,6 +73,8 @@ struct AppState {
   int64_t active_profile_id = 1;
 
   std::optional<std::pair<Channel, Programme>> pending_catchup;
+  // Raised by every play of the main player that waits for a link: a link a later play overtook is dropped.
+  uint64_t main_play_request = 0;
   std::deque<Reminder> reminder_queue;
   std::deque<int64_t> update_queue;
   // Playlists whose update job runs now (a new playlist counts from its "created" message): at most one

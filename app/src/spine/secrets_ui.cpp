@@ -28,10 +28,32 @@ void save_secret_from_ui(MainWindow& window, int64_t playlist_id, std::string se
       });
 }
 
-bool retry_when_secret_read(int64_t playlist_id, std::function<void()> retry) {
+SecretAnswer ask_playlist_secret(int64_t playlist_id, std::function<void()> again) {
+  if (std::optional<std::string> secret = get_playlist_password(playlist_id)) return secret;
+  // A miss on this thread has queued the first read; until it answers, none means "not yet".
   std::shared_ptr<HandBack> handback = main_handback();
-  if (!handback) return false;
-  return when_playlist_password_looked_up(playlist_id, [handback, retry = std::move(retry)] { handback->post(retry); });
+  if (handback && when_playlist_password_looked_up(playlist_id, [handback, again = std::move(again)] {
+        if (again) handback->post(again);
+      }))
+    return std::unexpected(KeyringWaiting{});
+  return std::optional<std::string>{};
+}
+
+std::expected<std::vector<std::pair<int64_t, std::string>>, KeyringWaiting> ask_playlist_secrets(
+    const std::vector<int64_t>& playlist_ids, std::function<void()> again) {
+  std::vector<std::pair<int64_t, std::string>> secrets;
+  bool waiting = false;
+  for (int64_t id : playlist_ids) {
+    // Every read is asked for at once; one answer is enough to try the whole set again.
+    SecretAnswer answer = ask_playlist_secret(id, waiting ? std::function<void()>{} : again);
+    if (!answer) {
+      waiting = true;
+    } else if (*answer) {
+      secrets.emplace_back(id, std::move(**answer));
+    }
+  }
+  if (waiting) return std::unexpected(KeyringWaiting{});
+  return secrets;
 }
 
 }  // namespace kr

@@ -4,7 +4,9 @@
 // it has.
 
 #include <cstdint>
+#include <expected>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,8 +27,19 @@ inline constexpr const char* kWaitingForKeyring = "Waiting for the system keyrin
 // standard error.
 void save_secret_from_ui(MainWindow& window, int64_t playlist_id, std::string secret);
 
-// True while the playlist's secret is being read from the credential store; `retry` then runs on the UI
-// thread once the store has answered (while the window exists).
-bool retry_when_secret_read(int64_t playlist_id, std::function<void()> retry);
+// The keyring has not answered its first read of a playlist's secret yet: the secret is late, not missing.
+struct KeyringWaiting {};
+// A playlist's secret as the UI thread may know it: the secret, none when this computer holds none, or
+// KeyringWaiting while the keyring is still reading it.
+using SecretAnswer = std::expected<std::optional<std::string>, KeyringWaiting>;
+
+// The UI thread's one way to read a playlist's secret. It never says "missing" while the keyring's first
+// read is pending: it answers KeyringWaiting, and `again` runs on the UI thread once the keyring has
+// answered, so the caller shows kWaitingForKeyring and goes on by itself.
+SecretAnswer ask_playlist_secret(int64_t playlist_id, std::function<void()> again);
+// The same for several playlists at once: KeyringWaiting while any of them is being read (`again` then
+// runs once that one is answered); otherwise each secret the computer holds, by id.
+std::expected<std::vector<std::pair<int64_t, std::string>>, KeyringWaiting> ask_playlist_secrets(
+    const std::vector<int64_t>& playlist_ids, std::function<void()> again);
 
 }  // namespace kr

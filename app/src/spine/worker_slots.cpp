@@ -1,13 +1,5 @@
 #include "spine/worker_slots.h"
 
-#include <QPointer>
-
-#include "http/http.h"
-#include "main_window.h"
-#include "spine/event_actions.h"
-#include "spine/slots.h"
-#include "stalker/links.h"
-
 namespace kr {
 namespace {
 
@@ -35,28 +27,6 @@ std::vector<std::string> portal_secrets(const StalkerSession& session) {
        {&session.mac, &session.serial, &session.device_id, &session.device_id2, &session.signature})
     if (!text->empty()) out.push_back(*text);
   return out;
-}
-
-bool start_stalker_link_worker(MainWindow& window, std::string ref, StalkerSessionPtr session, uint64_t number) {
-  std::shared_ptr<HandBack> handback = main_handback();
-  WorkerRegistry* workers = main_workers();
-  if (!handback || !workers || !session) return false;
-  QPointer<MainWindow> weak(&window);
-  return workers->start("stalker link", [ref = std::move(ref), session = std::move(session),
-                                         handback = std::move(handback), weak, number] {
-    auto link = stalker_create_link(*session, ref);
-    LinkResult result;
-    if (link) {
-      result = {true, std::move(*link)};
-    } else {
-      result = {false, "The portal did not give a link: " +
-                           http::mask_credentials(display_core_error(link.error()), portal_secrets(*session))};
-    }
-    handback->post([weak, number, result = std::move(result)] {
-      if (!window_here(weak)) return;
-      deliver_request_result(*weak, number, result);
-    });
-  });
 }
 
 }  // namespace kr

@@ -1,7 +1,6 @@
 #pragma once
-// The UI thread's way to start slow work: the hand-back and the worker registry that main owns, and the
-// portal stream-link worker every module that plays a portal reference starts. Reached from the UI
-// thread only.
+// The UI thread's way to start slow work: the hand-back and the worker registry that main owns. Reached
+// from the UI thread only.
 
 #include <cstdint>
 #include <memory>
@@ -21,11 +20,6 @@ std::shared_ptr<HandBack> main_handback();
 void set_main_workers(WorkerRegistry* workers);
 WorkerRegistry* main_workers();
 void clear_worker_slots();
-
-// Asks the portal for the link of `ref` on a worker thread and delivers the result under `number`
-// (deliver_request_result) on the UI thread while the window exists. False when no worker could be
-// started (no hand-back or registry, or the registry is closed): nothing will be delivered then.
-bool start_stalker_link_worker(MainWindow& window, std::string ref, StalkerSessionPtr session, uint64_t number);
 
 // The session's MAC address and device texts: what a portal error must not show.
 std::vector<std::string> portal_secrets(const StalkerSession& session);

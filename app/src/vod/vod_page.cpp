@@ -77,10 +77,8 @@ std::optional<Playlist> playlist_of(Db& db, int64_t id) {
   return std::nullopt;
 }
 
-std::optional<XtreamAccount> xtream_account_of(const Playlist& p) {
-  if (!p.username || p.username->empty()) return std::nullopt;
-  auto password = get_playlist_password(p.id);
-  if (!password) return std::nullopt;
+std::optional<XtreamAccount> xtream_account_of(const Playlist& p, const std::optional<std::string>& password) {
+  if (!p.username || p.username->empty() || !password) return std::nullopt;
   return XtreamAccount{p.url, *p.username, *password};
 }
 
@@ -427,6 +425,8 @@ void store_vod_episodes(VodPageState& page, Db& db, int64_t profile_id, std::vec
 void select_vod_title(MainWindow& window, const AppStateBox& state, size_t index) {
   std::optional<std::string> reference;
   std::optional<std::pair<int64_t, std::string>> portal_episodes;
+  std::function<void()> again;
+  bool keyring_waiting = false;
   {
     auto s = state->write();
     VodPageState& page = s->vod;
@@ -446,6 +446,25 @@ void select_vod_title(MainWindow& window, const AppStateBox& state, size_t index
     if (item) {
       reference = item->reference();
       const auto playlist = playlist_of(s->db, item->title.playlist_id);
+      // Selected again once the keyring has answered, while the title is still the one shown.
+      again = [weak = QPointer<MainWindow>(&window), state, index, ref = *reference] {
+        if (!weak) return;
+        {
+          auto st = state->read();
+          const auto shown = selected_vod_item(st->vod);
+          if (st->vod.selection != index || !shown || shown->reference() != ref) return;
+        }
+        select_vod_title(*weak, state, index);
+      };
+      // An account's password, asked once; still being read is not missing.
+      std::optional<std::string> password;
+      if (playlist && playlist->kind == PlaylistKind::Xtream) {
+        SecretAnswer asked = ask_playlist_secret(playlist->id, again);
+        if (!asked)
+          keyring_waiting = true;
+        else
+          password = std::move(*asked);
+      }
       // A series' episodes: from the library, else fetched from its provider.
       if (item->series) {
         auto stored = list_episodes(s->db, item->title.playlist_id, item->title.source_key);
@@ -455,8 +474,9 @@ void select_vod_title(MainWindow& window, const AppStateBox& state, size_t index
           // The session lookup borrows the state itself.
           portal_episodes = std::make_pair(playlist->id, item->title.source_key);
         } else if (playlist && playlist->kind == PlaylistKind::Xtream) {
-          auto password = get_playlist_password(playlist->id);
-          if (!password) {
+          if (keyring_waiting) {
+            window.set_vod_detail_status(QString::fromUtf8(kWaitingForKeyring));
+          } else if (!password) {
             window.set_vod_detail_status(QString::fromUtf8(kPasswordMissingText));
           } else {
             window.set_vod_detail_status(QString::fromUtf8(kLoadingEpisodes));
@@ -467,16 +487,17 @@ void select_vod_title(MainWindow& window, const AppStateBox& state, size_t index
         }
       }
       // The provider's details, once per run.
-      if (!cached_vod_info(*reference) && !page.details_loading.contains(*reference) && playlist) {
+      if (!cached_vod_info(*reference) && !page.details_loading.contains(*reference) && playlist && !keyring_waiting) {
         std::optional<DetailsRequest> request;
         if (!item->series) {
           if (auto id = xtream_film_id(item->title.stream_url)) {
-            if (auto account = xtream_account_of(*playlist)) request = DetailsRequest{*account, FilmDetails{*id}};
+            if (auto account = xtream_account_of(*playlist, password))
+              request = DetailsRequest{*account, FilmDetails{*id}};
           } else if (auto link = xtream::parse_xtream_stream_url(item->title.stream_url)) {
             request = DetailsRequest{{link->server, link->username, link->password}, FilmDetails{link->stream_id}};
           }
         } else if (playlist->kind == PlaylistKind::Xtream) {
-          if (auto account = xtream_account_of(*playlist))
+          if (auto account = xtream_account_of(*playlist, password))
             request = DetailsRequest{*account, SeriesDetails{item->title.source_key}};
         } else {
           auto stored = list_episodes(s->db, item->title.playlist_id, item->title.source_key);
@@ -493,9 +514,12 @@ void select_vod_title(MainWindow& window, const AppStateBox& state, size_t index
     }
   }
   if (portal_episodes) {
-    if (auto session = stalker_session_for(state, portal_episodes->first)) {
+    auto reach = portal_reach_for(state, portal_episodes->first, again);
+    if (!reach) {
+      window.set_vod_detail_status(QString::fromUtf8(kWaitingForKeyring));
+    } else if (*reach) {
       window.set_vod_detail_status(QString::fromUtf8(kLoadingEpisodes));
-      (void)start_stalker_episodes_worker(window, *session, portal_episodes->second, state->read()->db_path,
+      (void)start_stalker_episodes_worker(window, std::move(**reach), portal_episodes->second, state->read()->db_path,
                                           portal_episodes->first);
     }
   }

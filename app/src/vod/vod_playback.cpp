@@ -18,6 +18,7 @@
 #include "spine/event_actions.h"
 #include "spine/opener.h"
 #include "spine/qt_text.h"
+#include "spine/secrets_ui.h"
 #include "spine/slots.h"
 #include "spine/worker_slots.h"
 #include "vod/poster_rows.h"
@@ -66,17 +67,18 @@ std::optional<Episode> episode_of_season(const VodPageState& page, int32_t index
 
 void resolve_vod_stream(MainWindow& window, const AppStateBox& state, const std::string& stream_ref,
                         int64_t playlist_id, VodPlayRequest request) {
-  if (!is_portal_stream_ref(stream_ref)) {
-    auto url = resolve_stream_url(state, stream_ref, playlist_id);
-    return finish_vod_link(window, state, request,
-                           url ? LinkResult{true, std::move(*url)} : LinkResult{false, kPasswordMissing});
-  }
-  auto session = stalker_session_for(state, playlist_id);
-  if (!session) return finish_vod_link(window, state, request, {false, kPortalDetailsMissing});
-  const uint64_t number = register_pending_link(
-      [request](MainWindow& w, const AppStateBox& st, const LinkResult& r) { finish_vod_link(w, st, request, r); });
-  // Only at shutdown: nothing would ever answer this request.
-  if (!start_stalker_link_worker(window, stream_ref, *session, number)) (void)take_pending_link(number);
+  const uint64_t number = ++state->write()->main_play_request;
+  const auto current = [number](const AppStateBox& st) { return st->read()->main_play_request == number; };
+  const bool asked = start_stream_link(
+      window, state, stream_ref, playlist_id,
+      [request, current](MainWindow& w, const AppStateBox& st, const LinkResult& r) {
+        if (current(st)) finish_vod_link(w, st, request, r);
+      },
+      [window = QPointer<MainWindow>(&window), state, stream_ref, playlist_id, request, current] {
+        clear_toast_if_unchanged(window, QString::fromUtf8(kWaitingForKeyring));
+        if (window && current(state)) resolve_vod_stream(*window, state, stream_ref, playlist_id, request);
+      });
+  if (!asked) show_toast(window, QString::fromUtf8(kWaitingForKeyring));
 }
 
 void resume_on_demand(MainWindow& window, const AppStateBox& state, Player& player, const std::string& address,

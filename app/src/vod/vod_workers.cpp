@@ -109,17 +109,19 @@ bool start_xtream_episodes_worker(MainWindow& window, XtreamAccount account, std
       });
 }
 
-bool start_stalker_episodes_worker(MainWindow& window, StalkerSessionPtr session, std::string series_key,
+bool start_stalker_episodes_worker(MainWindow& window, PortalReach portal, std::string series_key,
                                    std::filesystem::path db_path, int64_t playlist_id) {
-  if (!session) return false;
   QPointer<MainWindow> weak(&window);
-  return start_worker("portal episodes",
-                      [session = std::move(session), series_key = std::move(series_key), db_path = std::move(db_path),
-                       playlist_id, weak](std::shared_ptr<HandBack> handback) {
-                        const auto fetched = stalker_series_episodes(*session, playlist_id, series_key);
-                        post_episodes(handback, weak, playlist_id, series_key,
-                                      store_fetched_episodes(fetched, db_path, playlist_id, series_key));
-                      });
+  return start_worker("portal episodes", [portal = std::move(portal), series_key = std::move(series_key),
+                                          db_path = std::move(db_path), playlist_id,
+                                          weak](std::shared_ptr<HandBack> handback) mutable {
+    auto session = reach_portal(portal, handback);
+    const Result<std::vector<Episode>> fetched = session
+                                                     ? stalker_series_episodes(**session, playlist_id, series_key)
+                                                     : Result<std::vector<Episode>>(std::unexpected(session.error()));
+    post_episodes(handback, weak, playlist_id, series_key,
+                  store_fetched_episodes(fetched, db_path, playlist_id, series_key));
+  });
 }
 
 }  // namespace kr

@@ -9,6 +9,7 @@
 #include <string>
 #include <variant>
 
+#include "live/stream_resolution.h"
 #include "stalker/session.h"
 #include "xtream/details.h"
 
@@ -49,7 +50,8 @@ struct DetailsRequest {
 bool start_details_worker(MainWindow& window, DetailsRequest request, std::string reference);
 bool start_xtream_episodes_worker(MainWindow& window, XtreamAccount account, std::string series_key,
                                   std::filesystem::path db_path, int64_t playlist_id);
-bool start_stalker_episodes_worker(MainWindow& window, StalkerSessionPtr session, std::string series_key,
+// The portal is reached (connected when it has not been yet) on the worker.
+bool start_stalker_episodes_worker(MainWindow& window, PortalReach portal, std::string series_key,
                                    std::filesystem::path db_path, int64_t playlist_id);
 
 // The episode workers' shared end: stores the fetched episodes and gives the sentence for the detail column

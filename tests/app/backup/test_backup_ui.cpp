@@ -228,7 +228,8 @@ TEST_F(BackupUiTest, RestoreWithoutPasswordsLandsOnPlaylistSettings) {
   ASSERT_TRUE(wait_for_backup(window_));
   restore_and_wait(window_);
   EXPECT_EQ(status(),
-            "Restored 1 playlist (type the Xtream password again: Settings › Playlists, Remove and Add). "
+            "Restored 1 playlist (its Xtream password was not in the backup: restore one saved with a passphrase to "
+            "bring it back). "
             "Downloading its channels…");
   EXPECT_EQ(window_.get_current_page().toStdString(), "settings");
   EXPECT_EQ(window_.get_settings_section_index(), 0);
@@ -243,11 +244,13 @@ TEST(BackupTexts, RestoredCountsReadAsWords) {
   for (const Case& c : std::vector<Case>{
            {1, true, "Restored 1 playlist. Downloading its channels…"},
            {1, false,
-            "Restored 1 playlist (type the Xtream password again: Settings › Playlists, Remove and Add). "
+            "Restored 1 playlist (its Xtream password was not in the backup: restore one saved with a passphrase to "
+            "bring it back). "
             "Downloading its channels…"},
            {3, true, "Restored 3 playlists. Downloading their channels…"},
            {2, false,
-            "Restored 2 playlists (type the Xtream passwords again: Settings › Playlists, Remove and Add). "
+            "Restored 2 playlists (their Xtream passwords were not in the backup: restore one saved with a passphrase "
+            "to bring them back). "
             "Downloading their channels…"},
        })
     EXPECT_EQ(restored_text(c.playlists, c.passwords), c.text);

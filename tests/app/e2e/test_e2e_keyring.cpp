@@ -189,7 +189,7 @@ TEST(KeyringRun, CancelledPromptIsSaidAndTheAccountStays) {
   const Scenario next = keyring_run(
       "next start", keyring, "until:text:The password for this playlist is missing;shot:next;refresh:0;import;end", {},
       {"frame saved: {dir}/next.png (1440x900)",
-       "import: failed=true The password for * is not saved on this computer.*"},
+       "import: failed=true The password for * is not saved on this computer: *"},
       {}, {"next.png"});
   run_scenario(next, dir);
   EXPECT_EQ(playlist_names(dir.path()).size(), 1u);

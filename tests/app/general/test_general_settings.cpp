@@ -172,7 +172,7 @@ TEST_F(GeneralSettings, AboutCountsOfOneAreSingular) {
   EXPECT_NE(about.find("1 playlist · 1 channel · 1 film · 1 series (1 episode) · 0 guide programmes\n"),
             std::string::npos)
       << about;
-  const std::string report = build_diagnostic_report(state_, *player_);
+  const std::string report = build_diagnostic_report(state_, *player_).value();
   EXPECT_NE(report.find("Library: 1 channel, 1 film, 1 series, 1 episode, 0 programmes\n"), std::string::npos)
       << report;
 }
@@ -214,7 +214,7 @@ TEST_F(GeneralSettings, ReportNamesNoAccountAndSaysWhenNeverUpdated) {
                                  "(login alice with s3cretWord at 10.1.2.3:8080)"));
   store("accent", "2");
   store("seek_back", "4");
-  const std::string report = build_diagnostic_report(state_, *player_);
+  const std::string report = build_diagnostic_report(state_, *player_).value();
   for (const char* secret : {"alice", "s3cretWord", "panel.example", "10.1.2.3", "http://"})
     EXPECT_EQ(report.find(secret), std::string::npos) << secret << " in:\n" << report;
   EXPECT_TRUE(report.starts_with("KORVANTE Desktop 0.1.0 diagnostic report, "));

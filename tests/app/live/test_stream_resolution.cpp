@@ -23,6 +23,38 @@ class StreamResolution : public TuningTest {
   int64_t portal_list(std::optional<std::string> secret = std::nullopt) {
     return add_list(PlaylistKind::Stalker, portal_.base_url() + "/c/", kMac, std::move(secret));
   }
+  // The UI thread's plan and the worker's end in one call, the session kept as the hand-back keeps it.
+  LinkResult resolve_link(const std::string& ref, int64_t playlist) {
+    auto plan = plan_stream(state_, ref, playlist, {});
+    EXPECT_TRUE(plan) << "waiting for the keyring";
+    if (!plan) return {};
+    LinkResult result = finish_stream(*plan, nullptr);
+    if (plan->portal) keep_portal_session(state_, *plan->portal);
+    return result;
+  }
+  std::optional<std::string> resolve_stream_url(const std::string& ref, int64_t playlist) {
+    LinkResult result = resolve_link(ref, playlist);
+    if (!result.ok) return std::nullopt;
+    return result.text;
+  }
+  std::expected<std::string, std::string> resolve_archive_url(const Channel& channel, int64_t start_ms,
+                                                              int64_t stop_ms) {
+    auto plan = plan_archive(state_, channel, start_ms, stop_ms, {});
+    EXPECT_TRUE(plan) << "waiting for the keyring";
+    if (!plan) return std::unexpected("waiting");
+    auto url = finish_archive(*plan, nullptr);
+    if (plan->portal) keep_portal_session(state_, *plan->portal);
+    return url;
+  }
+  std::optional<StalkerSessionPtr> stalker_session_for(int64_t playlist) {
+    auto reach = portal_reach_for(state_, playlist, {});
+    EXPECT_TRUE(reach) << "waiting for the keyring";
+    if (!reach || !*reach) return std::nullopt;
+    auto session = reach_portal(**reach, nullptr);
+    if (!session) return std::nullopt;
+    keep_portal_session(state_, **reach);
+    return *session;
+  }
   FakeStalkerPortal portal_;
 };
 
@@ -45,7 +77,7 @@ TEST_F(StreamResolution, XtreamAndPlainReferences) {
       {"http://cdn.example/a.m3u8", without, "http://cdn.example/a.m3u8"},
       {"http://cdn.example/a.m3u8", 999, "http://cdn.example/a.m3u8"},
   };
-  for (const auto& c : cases) EXPECT_EQ(resolve_stream_url(state_, c.ref, c.playlist), c.url) << c.ref;
+  for (const auto& c : cases) EXPECT_EQ(resolve_stream_url(c.ref, c.playlist), c.url) << c.ref;
 }
 
 TEST_F(StreamResolution, PortalSessionIsMadeOnceWithTheStoredDevice) {
@@ -53,19 +85,19 @@ TEST_F(StreamResolution, PortalSessionIsMadeOnceWithTheStoredDevice) {
   device.serial = "SN123";
   device.device_id = "DEV1";
   const int64_t sp = portal_list(device_to_json(device));
-  auto first = stalker_session_for(state_, sp);
+  auto first = stalker_session_for(sp);
   ASSERT_TRUE(first);
   EXPECT_EQ((*first)->serial, "SN123");
   EXPECT_EQ((*first)->device_id, "DEV1");
   EXPECT_EQ((*first)->mac, kMac);
 
-  auto a = resolve_stream_url(state_, "stalker-itv:ffmpeg http://localhost/ch/1", sp);
-  auto b = resolve_stream_url(state_, "stalker-itv:ffmpeg http://localhost/ch/2", sp);
+  auto a = resolve_stream_url("stalker-itv:ffmpeg http://localhost/ch/1", sp);
+  auto b = resolve_stream_url("stalker-itv:ffmpeg http://localhost/ch/2", sp);
   ASSERT_TRUE(a && b);
   EXPECT_TRUE(a->starts_with(portal_.base_url() + "/stream/")) << *a;
   EXPECT_NE(*a, *b);
   EXPECT_EQ(portal_.handshakes(), 1u);
-  EXPECT_EQ(stalker_session_for(state_, sp), first);
+  EXPECT_EQ(stalker_session_for(sp), first);
 }
 
 TEST_F(StreamResolution, NoSessionWithoutPortalDetails) {
@@ -74,13 +106,13 @@ TEST_F(StreamResolution, NoSessionWithoutPortalDetails) {
   const int64_t bad_mac = add_list(PlaylistKind::Stalker, portal_.base_url() + "/c/", "not a mac");
   const int64_t bad_secret = portal_list("{not json");
   for (int64_t id : {no_mac, not_portal, bad_mac, int64_t{999}}) {
-    EXPECT_FALSE(stalker_session_for(state_, id)) << id;
-    EXPECT_FALSE(resolve_stream_url(state_, "stalker-itv:ffmpeg http://localhost/ch/1", id)) << id;
+    EXPECT_FALSE(stalker_session_for(id)) << id;
+    EXPECT_FALSE(resolve_stream_url("stalker-itv:ffmpeg http://localhost/ch/1", id)) << id;
   }
   // An unreadable device record counts as an empty one.
   const int64_t no_secret = portal_list();
-  auto session = stalker_session_for(state_, bad_secret);
-  auto plain = stalker_session_for(state_, no_secret);
+  auto session = stalker_session_for(bad_secret);
+  auto plain = stalker_session_for(no_secret);
   ASSERT_TRUE(session && plain);
   EXPECT_EQ((*session)->serial, (*plain)->serial);
   EXPECT_EQ((*session)->device_id, (*plain)->device_id);
@@ -92,12 +124,10 @@ TEST_F(StreamResolution, NoSessionWithoutPortalDetails) {
 TEST_F(StreamResolution, RefusedPortalLinkIsReportedMasked) {
   const int64_t sp = portal_list();
   portal_.set_profile(FakeStalkerPortal::Profile::Unregistered, "Box " + std::string(kMac) + " is not registered");
-  testing::internal::CaptureStderr();
-  EXPECT_FALSE(resolve_stream_url(state_, "stalker-itv:ffmpeg http://localhost/ch/1", sp));
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(err.starts_with("portal link: Box *** is not registered")) << err;
-  EXPECT_EQ(err.find(kMac), std::string::npos) << err;
-  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+  const LinkResult result = resolve_link("stalker-itv:ffmpeg http://localhost/ch/1", sp);
+  EXPECT_FALSE(result.ok);
+  EXPECT_TRUE(result.text.starts_with("The portal did not give a link: Box *** is not registered")) << result.text;
+  EXPECT_EQ(result.text.find(kMac), std::string::npos) << result.text;
 }
 
 class ArchiveResolution : public StreamResolution {
@@ -134,7 +164,7 @@ TEST_F(ArchiveResolution, WindowEndsNowButLastsAtLeastAMinute) {
   };
   for (const auto& c : cases) {
     const Channel ch = archive_channel(c.playlist, CatchupMode::Append, "http://cdn/x.m3u8", "?s={utc}&e={utcend}");
-    auto url = resolve_archive_url(state_, ch, c.start_s * 1000, c.stop_s * 1000);
+    auto url = resolve_archive_url(ch, c.start_s * 1000, c.stop_s * 1000);
     ASSERT_TRUE(url) << url.error();
     EXPECT_EQ(*url, "http://cdn/x.m3u8?s=" + std::to_string(c.want_start) + "&e=" + std::to_string(c.want_end));
   }
@@ -158,8 +188,7 @@ TEST_F(ArchiveResolution, XtreamArchiveFromTheAccountOrTheLink) {
        std::unexpected("Cannot find the archive from the channel's link")},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(resolve_archive_url(state_, c.channel, start * 1000, (start + 3600) * 1000), c.want)
-        << c.channel.stream_url;
+    EXPECT_EQ(resolve_archive_url(c.channel, start * 1000, (start + 3600) * 1000), c.want) << c.channel.stream_url;
   }
 }
 
@@ -180,7 +209,7 @@ TEST_F(ArchiveResolution, ErrorTexts) {
   };
   const int64_t start = kNow - 7'200'000;
   for (const auto& c : cases) {
-    auto url = resolve_archive_url(state_, c.channel, start, start + 3'600'000);
+    auto url = resolve_archive_url(c.channel, start, start + 3'600'000);
     ASSERT_FALSE(url) << *url;
     EXPECT_EQ(url.error(), c.error);
   }
@@ -193,7 +222,7 @@ TEST_F(ArchiveResolution, PortalArchiveAsksThePortal) {
       "55", "2025-06-15", "0",
       nlohmann::json{
           {"data", nlohmann::json::array({{{"id", "901"}, {"start_timestamp", start}, {"mark_archive", 1}}})}});
-  auto url = resolve_archive_url(state_, archive_channel(sp, CatchupMode::Stalker, "stalker-itv:x"), start * 1000,
+  auto url = resolve_archive_url(archive_channel(sp, CatchupMode::Stalker, "stalker-itv:x"), start * 1000,
                                  (start + 3600) * 1000);
   ASSERT_TRUE(url) << url.error();
   EXPECT_TRUE(url->starts_with(portal_.base_url() + "/stream/")) << *url;

@@ -1,10 +1,12 @@
 // Multiview's handlers on a real library, the real multiview window (offscreen) and recording tile players:
 // opening, the layout, the picker and its search, hearing and muting, the tile status rules on an injected
 // clock, stale portal links, and leaving for the main window.
+#include <QCoreApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <chrono>
+#include <thread>
 
 #include "db/channels.h"
 #include "db/marks.h"
@@ -12,7 +14,9 @@
 #include "live/test_tuning_support.h"
 #include "live/tuning.h"
 #include "multiview/multiview.h"
+#include "spine/secrets_ui.h"
 #include "support/fake_stalker.h"
+#include "support/locked_keyring.h"
 
 namespace kr {
 namespace {
@@ -327,6 +331,26 @@ TEST_F(MultiviewTest, AResolutionErrorStaysPastTwentySeconds) {
   refresh_tile_status(mv(), now_ + 25s);
   EXPECT_EQ(rows()[1].status.toStdString(), kPasswordMissing);
   EXPECT_TRUE(tile_loads(1).empty());
+}
+
+TEST_F(MultiviewTest, ATileWaitsForTheKeyringAndPlaysOnceItHasAnswered) {
+  show_five();
+  open_multiview(window_, state_);
+  const int64_t xtream = add_list(PlaylistKind::Xtream, "http://127.0.0.1:9/", "user");
+  test::LockedKeyringScope keyring({{playlist_password_user(xtream), "pw"}});
+  tune_tile(window_, state_, mv(), 1, make_channel(xtream, "7", "Seven", "xtream:live:7"));
+  refresh_tile_status(mv(), now_ + 25s);
+  EXPECT_EQ(rows()[1].status.toStdString(), kWaitingForKeyring);
+  EXPECT_TRUE(tile_loads(1).empty());
+  keyring.unlock();
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (tile_loads(1).empty() && std::chrono::steady_clock::now() < deadline) {
+    QCoreApplication::processEvents();
+    std::this_thread::sleep_for(5ms);
+  }
+  EXPECT_EQ(tile_loads(1), std::vector<std::string>{"http://127.0.0.1:9/live/user/pw/7.ts"});
+  refresh_tile_status(mv(), now_ + 26s);
+  EXPECT_NE(rows()[1].status.toStdString(), kWaitingForKeyring);
 }
 
 TEST_F(MultiviewTest, AnOlderPortalLinkNeverLoadsOverANewerChannel) {

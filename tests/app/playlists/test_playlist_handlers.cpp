@@ -24,7 +24,10 @@ TEST_F(PlaylistRows, AnAccountWithoutItsPasswordCannotUpdateAndTheQueueMovesOn) 
 
   state_->write()->update_queue.clear();
   window_.invoke_refresh_playlist_clicked(0);
-  EXPECT_EQ(status(), "The password for “Mine” is not saved on this computer. Remove the playlist and add it again.");
+  EXPECT_EQ(status(),
+            "The password for “Mine” is not saved on this computer: restoring a backup saved with a passphrase "
+            "brings it back. Removing the playlist and adding it again would lose its favourites, locks and hidden "
+            "items.");
   EXPECT_TRUE(window_.get_update_failed());
   EXPECT_FALSE(window_.get_update_running());
   EXPECT_EQ(playlist_jobs_running(), 0u);

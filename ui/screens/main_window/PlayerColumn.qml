@@ -340,7 +340,7 @@ Item {
         }
         Loader {
             objectName: "live_stream_status_line"
-            active: MainWindow.now_programme_title === ""
+            active: LiveLayout.stream_line(MainWindow.now_programme_title, MainWindow.current_stream_info)
             visible: active
             width: parent.width
             sourceComponent: Text {

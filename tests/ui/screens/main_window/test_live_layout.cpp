@@ -86,6 +86,23 @@ TEST(LiveLayout, FavouriteLabelGivesWayToFromTheStart) {
   }
 }
 
+TEST(LiveLayout, StreamLineShowsWithoutAProgrammeOrWhileWaiting) {
+  const struct {
+    const char* programme;
+    const char* info;
+    bool shown;
+  } cases[] = {
+      {"", "Playing", true},
+      {"", "", true},
+      {"News", "Playing", false},
+      {"News", "Tuning…", false},
+      {"News", "Waiting for the system keyring to give the password…", true},
+      {"News", "The password is missing; Waiting for nothing", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(stream_line_shown(QString::fromUtf8(c.programme), QString::fromUtf8(c.info)), c.shown) << c.info;
+}
+
 TEST(LiveLayout, VideoAreaByState) {
   const QSizeF content(1440, 900);
   const QSizeF card(524, 294.75);

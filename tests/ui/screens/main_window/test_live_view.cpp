@@ -169,6 +169,13 @@ TEST_F(LiveViewTest, PlayerTextsFollowTheChannelAndProgramme) {
   EXPECT_EQ(text("detail_line"), "Example TV · HD · No picture for 20 seconds");
   EXPECT_FALSE(h.loaded("live_stream_status_line"));
   EXPECT_TRUE(h.loaded("now_next_strip"));
+  // A stream that waits says so under the picture, programme or not.
+  w.set_current_stream_info("Waiting for the system keyring to give the password…");
+  h.settle();
+  EXPECT_TRUE(h.loaded("live_stream_status_line"));
+  w.set_current_stream_info("Playing");
+  h.settle();
+  EXPECT_FALSE(h.loaded("live_stream_status_line"));
 
   // A title longer than two lines stops at 84 px.
   w.set_now_programme_title(QString("A very long programme title that goes on and on ").repeated(6));
