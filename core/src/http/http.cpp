@@ -16,6 +16,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr size_t kStreamBufferLimit = 1 << 20;
+constexpr long kStreamReadBytes = 32L * 1024L;
 
 bool iequals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -115,7 +116,9 @@ class Transfer {
     curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(easy_, CURLOPT_USERAGENT, options.user_agent.c_str());
-    curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, 256L * 1024L);
+    // A paused stream leaves the rest of what libcurl unpacked from one read in its pause buffer, which fails
+    // past 64 MiB ("Out of memory"); packed data grows at most about 1,032 times, so a stream reads 32 KiB at once.
+    curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, streaming_ ? kStreamReadBytes : 256L * 1024L);
     if (header_list_.list) curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, header_list_.list);
     curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errbuf_);
     curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &Transfer::on_write);

@@ -226,7 +226,8 @@ JobResult<Rows> import_m3u_link(Job& job, std::optional<int64_t> existing_id, co
   auto header = store->read(recorder, entries, [&](const std::string& s) { job.step(s); });
   stream->reader.reset();
   if (!header) {
-    if (store->failed_writing() || capped.over()) return failed(job.display(header.error()));
+    if (store->failed_writing() || capped.over() || header.error().detail() == kM3uLineTooLong)
+      return failed(job.display(header.error()));
     return failed("The download stopped before the end (" + job.display(header.error()) + ")");
   }
   if (entries == 0) {
@@ -280,9 +281,18 @@ GuideOutcome guide_outcome(Job& job, int64_t playlist_id, const Result<GuideImpo
     // The lists are in already: only the guide waits for the other program.
     if (is_library_busy(counts.error()))
       return std::string("another program was writing to the library, so the new guide could not be saved");
+    if (is_disk_full(counts.error())) {
+      constexpr std::string_view kFull = "The disk is full: the new TV guide could not be saved";
+      if (auto kept = kept_guide(job, playlist_id)) {
+        kept->kept_because = std::string(kFull);
+        return *kept;
+      }
+      return std::string("the disk is full, so the TV guide could not be saved");
+    }
     const CoreError error = job.masked(counts.error());
     // A transfer cut short leaves the guide the playlist had: that is said as such, not as no guide.
-    if (error.kind() == CoreError::Kind::Message && error.detail().starts_with(kGuideCutShort)) {
+    if (error.kind() == CoreError::Kind::Message &&
+        (error.detail().starts_with(kGuideCutShort) || error.detail().starts_with(kGuideTagTooLong))) {
       if (auto kept = kept_guide(job, playlist_id)) {
         kept->kept_because = error.detail();
         return *kept;
@@ -417,6 +427,11 @@ std::optional<std::string> keep_unless_empty_for_a_day(Db& db, int64_t playlist_
     keep = now - *since < kDayMs;
   }
   (void)set_list_empty_since(db, playlist_id, kind, keep ? since : std::nullopt);
+  // Said once: at the next update there is nothing stored to lose.
+  if (stored > 0 && !keep)
+    return "The provider has sent no " + std::string(list_kind_text(kind)) + " for a day, so " +
+           (stored == 1 ? std::string("the one you had was removed")
+                        : "the " + format_count(stored) + " you had were removed");
   if (!keep) return std::nullopt;
   return "The provider sent no " + std::string(list_kind_text(kind)) + " this time; " +
          (stored == 1 ? std::string("the one you had is kept") : "the " + format_count(stored) + " you had are kept") +
@@ -426,6 +441,18 @@ std::optional<std::string> keep_unless_empty_for_a_day(Db& db, int64_t playlist_
 void add_warning(std::optional<std::string>& warnings, std::optional<std::string> warning) {
   if (!warning) return;
   warnings = warnings ? *warnings + ". " + *warning : std::move(*warning);
+}
+
+// Said whenever a provider's field was past its cap, so that a cut title is never taken for the provider's own.
+std::optional<std::string> text_cuts_note(const xtream::TextCuts& cuts) {
+  std::optional<std::string> note;
+  if (cuts.cut > 0)
+    note = count_text(cuts.cut, "title or plot", "titles or plots") + " the provider sent " +
+           (cuts.cut == 1 ? "was" : "were") + " too long and cut short";
+  if (cuts.dropped > 0)
+    add_warning(note, count_text(cuts.dropped, "entry or address", "entries or addresses") + " the provider sent " +
+                          (cuts.dropped == 1 ? "was" : "were") + " too long and left out");
+  return note;
 }
 
 // Marks the playlist as updating and lands its channels, or keeps the stored ones when the
@@ -613,6 +640,7 @@ JobResult<JobSummary> run_xtream(Job& job, const XtreamSource& src) {
   };
   auto lists = store_xtream_lists(*rows.m3u, client, channels_in, [&](const std::string& s) { job.step(s); });
   if (!lists) return failed(job.display(lists.error()));
+  add_warning(rows.warning, text_cuts_note(lists->cuts));
   if (!lists->channels) {
     // A row made for the channels that came before the failure keeps the reason instead.
     if (job.created_id) return failed(job.describe(lists->channels.error()));

@@ -18,6 +18,7 @@ struct XtreamListsRead {
   Status channels;
   Status films;
   Status series;
+  xtream::TextCuts cuts;  // of all three
 };
 
 // The lists' outcomes, or the store's error when it failed writing or `channels_in` failed

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <chrono>
 
+#include "base/reader.h"
 #include "base/text.h"
 #include "http/url.h"
 #include "m3u/diagnosis.h"
@@ -104,8 +105,8 @@ class AnswerBuffer : public std::streambuf {
       raw_.resize(carry_.size() + *n);
       total_ += *n;
       if (total_ > kMaxAnswerBytes) {
-        return stop(
-            CoreError::network("the response body is larger than request limit: " + std::to_string(kMaxAnswerBytes)));
+        return stop(CoreError::message(std::string(kAnswerTooLarge) + byte_cap_text(kMaxAnswerBytes) +
+                                       ", so it was not read."));
       }
       if (std::chrono::steady_clock::now() > deadline_) return stop(CoreError::network("timeout: receive body"));
       if (*n == 0) done_ = true;
