@@ -6,13 +6,13 @@
 #include <string_view>
 #include <vector>
 
+#include "base/field_caps.h"
 #include "base/text.h"
 #include "epg/xmltv.h"
 #include "http/url.h"
 #include "jobs/link_parts.h"
 #include "jobs/playlist_job.h"
 #include "m3u/diagnosis.h"
-#include "xtream/client.h"
 #include "xtream/links.h"
 
 namespace kr::jobs {
@@ -129,7 +129,7 @@ std::string short_error_text(const CoreError& error) {
       return "the provider refused the login for it";
     case CoreError::Kind::Message:
       // Inside the list's own sentence.
-      if (error.detail().starts_with(xtream::kAnswerTooLarge)) {
+      if (error.detail().starts_with(kAnswerTooLarge)) {
         std::string text = without_full_stop(error.detail());
         text[0] = 't';
         return text;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "base/field_caps.h"
 #include "base/text.h"
 #include "db/channels.h"
 #include "db/database.h"
@@ -190,6 +191,8 @@ struct Rows {
   // The channels landed already (a panel's, while its films downloaded), with their warning.
   bool channels_landed = false;
   std::optional<std::string> warning;
+  // Provider texts past their caps (a panel's or a portal's lists).
+  TextCuts cuts;
 };
 
 std::atomic<uint64_t> list_size_cap{JobLimits{}.max_list_bytes};
@@ -444,7 +447,7 @@ void add_warning(std::optional<std::string>& warnings, std::optional<std::string
 }
 
 // Said whenever a provider's field was past its cap, so that a cut title is never taken for the provider's own.
-std::optional<std::string> text_cuts_note(const xtream::TextCuts& cuts) {
+std::optional<std::string> text_cuts_note(const TextCuts& cuts) {
   std::optional<std::string> note;
   if (cuts.cut > 0)
     note = count_text(cuts.cut, "title or plot", "titles or plots") + " the provider sent " +
@@ -496,13 +499,15 @@ JobResult<JobSummary> finish_job(Job& job, Rows rows, const Road& road) {
     auto session = stalker_connect(src.portal, src.mac, src.device);
     if (session) {
       auto films = stalker_vod_titles(
-          **session, id, [&](size_t n) { job.step("Loading films" KR_ELLIPSIS " " + std::to_string(n) + " so far"); });
+          **session, id, [&](size_t n) { job.step("Loading films" KR_ELLIPSIS " " + std::to_string(n) + " so far"); },
+          &rows.cuts);
       if (films)
         rows.films = std::move(*films);
       else
         film_warning = "The film list did not load (" + job.short_text(films.error()) + ")";
       auto series = stalker_series_titles(
-          **session, id, [&](size_t n) { job.step("Loading series" KR_ELLIPSIS " " + std::to_string(n) + " so far"); });
+          **session, id, [&](size_t n) { job.step("Loading series" KR_ELLIPSIS " " + std::to_string(n) + " so far"); },
+          &rows.cuts);
       if (series)
         rows.series = std::move(*series);
       else
@@ -531,6 +536,7 @@ JobResult<JobSummary> finish_job(Job& job, Rows rows, const Road& road) {
   }
   add_warning(warning, film_warning);
   if (series_warning != film_warning) add_warning(warning, series_warning);
+  add_warning(warning, text_cuts_note(rows.cuts));
   if ((films > 0 && !kept.films) || (series > 0 && !kept.series))
     job.step("Saving " + count_text(films, "film", "films") + " and " + format_count(series) + " series" KR_ELLIPSIS);
   {
@@ -640,7 +646,7 @@ JobResult<JobSummary> run_xtream(Job& job, const XtreamSource& src) {
   };
   auto lists = store_xtream_lists(*rows.m3u, client, channels_in, [&](const std::string& s) { job.step(s); });
   if (!lists) return failed(job.display(lists.error()));
-  add_warning(rows.warning, text_cuts_note(lists->cuts));
+  rows.cuts += lists->cuts;
   if (!lists->channels) {
     // A row made for the channels that came before the failure keeps the reason instead.
     if (job.created_id) return failed(job.describe(lists->channels.error()));
@@ -668,9 +674,9 @@ JobResult<JobSummary> run_stalker(Job& job, const StalkerSource& src) {
   }
 
   job.step("Downloading the channel list" KR_ELLIPSIS);
-  auto channels = stalker_channels(**session, id);
-  if (!channels) return failed(job.describe(channels.error()));
   Rows rows;
+  auto channels = stalker_channels(**session, id, &rows.cuts);
+  if (!channels) return failed(job.describe(channels.error()));
   rows.playlist_id = id;
   rows.channels = std::move(*channels);
   return finish_job(job, std::move(rows), StalkerRoad{&src});

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <chrono>
 
-#include "base/reader.h"
+#include "base/field_caps.h"
 #include "base/text.h"
 #include "http/url.h"
 #include "m3u/diagnosis.h"
@@ -105,8 +105,7 @@ class AnswerBuffer : public std::streambuf {
       raw_.resize(carry_.size() + *n);
       total_ += *n;
       if (total_ > kMaxAnswerBytes) {
-        return stop(CoreError::message(std::string(kAnswerTooLarge) + byte_cap_text(kMaxAnswerBytes) +
-                                       ", so it was not read."));
+        return stop(answer_too_large(kMaxAnswerBytes));
       }
       if (std::chrono::steady_clock::now() > deadline_) return stop(CoreError::network("timeout: receive body"));
       if (*n == 0) done_ = true;

@@ -19,8 +19,6 @@
 namespace kr::xtream {
 
 inline constexpr uint64_t kMaxAnswerBytes = uint64_t{1} << 30;
-// How the error of an answer past kMaxAnswerBytes begins.
-inline constexpr std::string_view kAnswerTooLarge = "The provider's answer is larger than ";
 
 struct XtreamClient {
   std::shared_ptr<http::Client> agent;  // shared by copies of the client

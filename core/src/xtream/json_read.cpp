@@ -625,23 +625,6 @@ class ElementReader {
 
 }  // namespace
 
-std::optional<std::string> capped_text(std::optional<std::string> text, size_t cap, TextCuts* cuts) {
-  if (!text || text->size() <= cap) return text;
-  constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
-  size_t end = cap - kEllipsis.size();
-  while (end > 0 && (static_cast<unsigned char>((*text)[end]) & 0xC0) == 0x80) --end;
-  text->resize(end);
-  text->append(kEllipsis);
-  if (cuts) ++cuts->cut;
-  return text;
-}
-
-std::optional<std::string> capped_address(std::optional<std::string> text, TextCuts* cuts) {
-  if (!text || text->size() <= kMaxAddressBytes) return text;
-  if (cuts) ++cuts->dropped;
-  return std::nullopt;
-}
-
 std::optional<std::string> xtream_text(const Json& v) {
   if (v.is_number()) return v.dump();
   if (v.is_string()) {

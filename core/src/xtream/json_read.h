@@ -12,29 +12,17 @@
 #include <string>
 #include <string_view>
 
+#include "base/field_caps.h"
+
 namespace kr::xtream {
 
 using Json = nlohmann::json;
 
 inline constexpr int kMaxJsonDepth = 128;
 
-// The most a text field of a provider's answer can need: a title or a name is cut there (at a
-// character, with an ellipsis), so is a plot; an address longer than its cap (an inline picture
-// of megabytes) is left out, since part of one is none. The list reader keeps no text past
-// kMaxListTextBytes, so one hostile field never costs more than that.
-inline constexpr size_t kMaxTitleBytes = 4096;
-inline constexpr size_t kMaxPlotBytes = 65'536;
-inline constexpr size_t kMaxAddressBytes = 1'048'576;
+// The list reader keeps no text past this (see base/field_caps.h): one hostile field never costs
+// more, and an address past its cap is still seen to be.
 inline constexpr size_t kMaxListTextBytes = kMaxAddressBytes + 1;
-
-// What the caps took, for the update's note.
-struct TextCuts {
-  uint64_t cut = 0;      // titles and plots cut short
-  uint64_t dropped = 0;  // addresses left out
-};
-// A title or plot within `cap` bytes; an address within kMaxAddressBytes, or none.
-std::optional<std::string> capped_text(std::optional<std::string> text, size_t cap, TextCuts* cuts);
-std::optional<std::string> capped_address(std::optional<std::string> text, TextCuts* cuts);
 
 // A number as its decimal text (as the JSON writer prints it); a text exactly as sent
 // when it is not blank. Anything else gives none.

@@ -53,8 +53,8 @@ const std::vector<std::string_view> kVodStreamKeys = {
 const std::vector<std::string_view> kSeriesKeys = {"series_id",   "name",         "category_id",   "cover", "rating",
                                                    "releaseDate", "release_date", "last_modified", "plot"};
 
-CategoryMap vod_category_map(const Json& categories) {
-  return build_category_map(categories, "category_id", "category_name", xtream_trimmed_text);
+CategoryMap vod_category_map(const Json& categories, TextCuts* cuts) {
+  return build_category_map(categories, "category_id", "category_name", xtream_trimmed_text, cuts);
 }
 
 std::optional<VodTitle> read_xtream_vod_stream(const Json& element, const CategoryMap& categories, int64_t playlist_id,
@@ -63,10 +63,7 @@ std::optional<VodTitle> read_xtream_vod_stream(const Json& element, const Catego
   auto id = xtream_trimmed_text(member(element, "stream_id"));
   if (!id) return std::nullopt;
   // The id goes into the film's link: one past a title's cap makes none.
-  if (id->size() > kMaxTitleBytes) {
-    if (cuts) ++cuts->dropped;
-    return std::nullopt;
-  }
+  if (entry_part_too_long(id, kMaxTitleBytes, cuts)) return std::nullopt;
   VodTitle t;
   t.playlist_id = playlist_id;
   t.name = *capped_text(trimmed(xtream_trimmed_text(member(element, "name")).value_or(*id)), kMaxTitleBytes, cuts);
@@ -80,10 +77,7 @@ std::optional<VodTitle> read_xtream_vod_stream(const Json& element, const Catego
   t.year = film_year(member(element, "year"), t.name);
   t.added = added_ms(member(element, "added"));
   auto extension = xtream_trimmed_text(member(element, "container_extension"));
-  if (extension && extension->size() > kMaxTitleBytes) {
-    extension.reset();
-    if (cuts) ++cuts->dropped;
-  }
+  if (entry_part_too_long(extension, kMaxTitleBytes, cuts)) return std::nullopt;
   t.stream_url = "xtream:movie:" + *id + "." + extension.value_or("mp4");
   t.plot = capped_text(xtream_trimmed_text(member(element, "plot")), kMaxPlotBytes, cuts);
   t.position = position;
@@ -96,10 +90,7 @@ std::optional<SeriesTitle> read_xtream_series_element(const Json& element, const
   if (!element.is_object() || element.empty()) return std::nullopt;
   auto id = xtream_trimmed_text(member(element, "series_id"));
   if (!id) return std::nullopt;
-  if (id->size() > kMaxTitleBytes) {
-    if (cuts) ++cuts->dropped;
-    return std::nullopt;
-  }
+  if (entry_part_too_long(id, kMaxTitleBytes, cuts)) return std::nullopt;
   SeriesTitle t;
   t.playlist_id = playlist_id;
   t.name = *capped_text(trimmed(xtream_trimmed_text(member(element, "name")).value_or(*id)), kMaxTitleBytes, cuts);
@@ -145,7 +136,7 @@ std::vector<SeriesTitle> read_xtream_series(const Json& categories, const Json& 
 Status xtream_vod_rows(const XtreamClient& client, int64_t playlist_id, const std::function<bool(VodTitle&&)>& on_film,
                        const std::function<void(size_t)>& on_size_hint, TextCuts* cuts) {
   KR_TRY_ASSIGN(const Json categories, xtream_request(client, "get_vod_categories"));
-  const CategoryMap map = vod_category_map(categories);
+  const CategoryMap map = vod_category_map(categories, cuts);
   const auto read = [&](const Json& element, uint32_t position) {
     return read_xtream_vod_stream(element, map, playlist_id, position, cuts);
   };
@@ -156,7 +147,7 @@ Status xtream_series_rows(const XtreamClient& client, int64_t playlist_id,
                           const std::function<bool(SeriesTitle&&)>& on_series,
                           const std::function<void(size_t)>& on_size_hint, TextCuts* cuts) {
   KR_TRY_ASSIGN(const Json categories, xtream_request(client, "get_series_categories"));
-  const CategoryMap map = vod_category_map(categories);
+  const CategoryMap map = vod_category_map(categories, cuts);
   const auto read = [&](const Json& element, uint32_t position) {
     return read_xtream_series_element(element, map, playlist_id, position, cuts);
   };

@@ -21,7 +21,7 @@ extern const std::vector<std::string_view> kVodStreamKeys;
 extern const std::vector<std::string_view> kSeriesKeys;
 
 // The film and series category maps (ids and names trimmed).
-CategoryMap vod_category_map(const Json& categories);
+CategoryMap vod_category_map(const Json& categories, TextCuts* cuts = nullptr);
 
 // Their texts within their caps (counted in `cuts`).
 std::optional<VodTitle> read_xtream_vod_stream(const Json& element, const CategoryMap& categories, int64_t playlist_id,

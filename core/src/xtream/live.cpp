@@ -24,14 +24,14 @@ const std::vector<std::string_view> kLiveStreamKeys = {
     "stream_id", "name", "category_id", "num", "stream_icon", "epg_channel_id", "tv_archive", "tv_archive_duration"};
 
 CategoryMap build_category_map(const Json& list, std::string_view id_member, std::string_view name_member,
-                               TextReader reader) {
+                               TextReader reader, TextCuts* cuts) {
   CategoryMap map;
   if (!list.is_array()) return map;
   for (const Json& element : list) {
     if (!element.is_object()) continue;
     auto id = reader(member(element, id_member));
     auto name = reader(member(element, name_member));
-    if (id && name) map.insert_or_assign(std::move(*id), std::move(*name));
+    if (id && name) map.insert_or_assign(std::move(*id), *capped_text(std::move(name), kMaxTitleBytes, cuts));
   }
   return map;
 }
@@ -41,10 +41,7 @@ std::optional<Channel> read_xtream_live_stream(const Json& element, const Catego
   if (!element.is_object() || element.empty()) return std::nullopt;
   auto id = xtream_text(member(element, "stream_id"));
   // An id goes into every link of the channel: one past an address's cap makes none.
-  if (id && id->size() > kMaxTitleBytes) {
-    if (cuts) ++cuts->dropped;
-    return std::nullopt;
-  }
+  if (entry_part_too_long(id, kMaxTitleBytes, cuts)) return std::nullopt;
   if (!id) return std::nullopt;
   Channel ch;
   ch.playlist_id = playlist_id;
@@ -86,7 +83,7 @@ Status xtream_live_stream_rows(const XtreamClient& client, int64_t playlist_id,
                                const std::function<bool(Channel&&)>& on_channel,
                                const std::function<void(size_t)>& on_size_hint, TextCuts* cuts) {
   KR_TRY_ASSIGN(const Json categories, xtream_request(client, "get_live_categories"));
-  const CategoryMap map = build_category_map(categories, "category_id", "category_name", xtream_text);
+  const CategoryMap map = build_category_map(categories, "category_id", "category_name", xtream_text, cuts);
   const auto read = [&](const Json& element, uint32_t position) {
     return read_xtream_live_stream(element, map, playlist_id, position, cuts);
   };

@@ -20,8 +20,9 @@ using CategoryMap = std::unordered_map<std::string, std::string>;
 using TextReader = std::optional<std::string> (*)(const Json&);
 
 // One entry per object element whose id and name members both give text; a later id wins.
+// Names within kMaxTitleBytes (counted in `cuts`).
 CategoryMap build_category_map(const Json& list, std::string_view id_member, std::string_view name_member,
-                               TextReader reader);
+                               TextReader reader, TextCuts* cuts = nullptr);
 
 // The members read from each element of get_live_streams.
 extern const std::vector<std::string_view> kLiveStreamKeys;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "base/field_caps.h"
 #include "db/guide.h"
 #include "db/marks.h"
 #include "db/playlists.h"
@@ -21,7 +22,6 @@
 #include "support/fake_xtream.h"
 #include "support/http_server.h"
 #include "support/write_roads.h"
-#include "xtream/json_read.h"
 
 namespace kr::jobs {
 namespace {
@@ -804,11 +804,11 @@ TEST_F(PlaylistJob, TextFieldsPastTheirCapsAreCutOrLeftOutAndSaid) {
             std::string::npos)
       << messages.back().substr(0, 300);
   EXPECT_EQ(query_int("SELECT LENGTH(CAST(name AS BLOB)) FROM movies WHERE source_key = '201'"),
-            int64_t{xtream::kMaxTitleBytes});
+            int64_t{kMaxTitleBytes});
   EXPECT_EQ(text_column("SELECT substr(name, -1) FROM movies WHERE source_key = '201'"), "\xE2\x80\xA6");
   EXPECT_EQ(query_int("SELECT poster IS NULL FROM movies WHERE source_key = '201'"), 1);
   EXPECT_EQ(query_int("SELECT LENGTH(CAST(plot AS BLOB)) FROM movies WHERE source_key = '201'"),
-            int64_t{xtream::kMaxPlotBytes});
+            int64_t{kMaxPlotBytes});
   EXPECT_EQ(text_column("SELECT poster FROM movies WHERE source_key = '202'"), "http://i/c.png");
 }
 
