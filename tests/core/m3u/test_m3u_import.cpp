@@ -324,6 +324,26 @@ TEST_F(M3uStoreTest, StreamedFirstFillStoresWhatTheWholeBatchesStore) {
   }
 }
 
+// Past its bound, each key count of a read moves its digests to the temporary file, so that what a
+// playlist of millions of distinct keys holds in memory stays at that bound.
+TEST_F(M3uStoreTest, KeyCountsOfAReadStayWithinTheirBound) {
+  constexpr size_t kEntries = M3uStore::kKeysInMemory + 40'000;
+  std::string text = "#EXTM3U\n";
+  text.reserve(kEntries * 48);
+  for (size_t i = 0; i < kEntries; ++i)
+    text += "#EXTINF:-1,C" + std::to_string(i) + "\nhttp://s/" + std::to_string(i) + ".ts\n";
+  const int64_t id = new_playlist();
+  PieceReader reader(std::move(text), 1 << 20);
+  M3uStore s(db_, [&]() -> Result<int64_t> { return id; });
+  uint64_t entries = 0;
+  ASSERT_OK(s.read(reader, entries, {}));
+  ASSERT_OK(s.finish_channels());
+  EXPECT_EQ(entries, kEntries);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM channels WHERE playlist_id = " + std::to_string(id)), int64_t{kEntries});
+  EXPECT_GT(s.peak_keys_in_memory(), M3uStore::kKeysInMemory / 2);  // it did count them
+  EXPECT_LE(s.peak_keys_in_memory(), M3uStore::kKeysInMemory);
+}
+
 // A playlist without rows loses what was streamed before the failure; one with rows keeps them.
 TEST_F(M3uStoreTest, ReadFailureLeavesThePlaylistAsItWas) {
   for (const bool refresh : {false, true}) {
