@@ -47,9 +47,9 @@ std::optional<Json> parse_json(std::istream& in);
 
 // Parses one JSON value and hands each object element of a top-level array to `on_element`,
 // holding only that element, built with only the members named in `keys`. Returns false when
-// the text is not valid JSON; `is_array` tells whether the value was an array at all. Texts,
-// numbers and what is accepted are exactly as parse_json gives them; members not wanted are
-// checked but not built.
+// the text is not valid JSON; `is_array` tells whether the value was an array at all. Texts (up
+// to kMaxListTextBytes), numbers and what is accepted are exactly as parse_json gives them;
+// members not wanted are checked but not built.
 bool parse_json_elements(std::string_view text, std::span<const std::string_view> keys,
                          const std::function<void(Json&&)>& on_element, bool* is_array = nullptr);
 // The same over a text that arrives in pieces: each call gives the next piece, valid until the
