@@ -17,6 +17,7 @@
 #include "db/vod.h"
 #include "jobs/playlist_job.h"
 #include "m3u/diagnosis.h"
+#include "m3u/parser.h"
 #include "support/db_fixture.h"
 #include "support/fake_stalker.h"
 #include "support/fake_xtream.h"
@@ -380,6 +381,18 @@ TEST_F(PlaylistJob, AListLargerThanTheCapStopsThereWithASentence) {
     }
   }
   set_job_limits_for_tests({});
+}
+
+// A line past the reader's cap refuses the list with its sentence; a refresh keeps the list it had.
+TEST_F(PlaylistJob, AnM3uLinePastTheCapRefusesTheListWithASentence) {
+  server_.route("/list.m3u", Reply::text(sample_m3u("")));
+  ASSERT_TRUE(run(std::nullopt, M3uSource{server_.url("/list.m3u"), std::nullopt}).back().starts_with("done: "));
+  const std::string huge = "#EXTM3U\n#EXTINF:-1 tvg-logo=\"data:image/png;base64," + std::string(9 << 20, 'Q') +
+                           "\" group-title=\"News\",Huge\nhttp://s.test/live/9.ts\n";
+  server_.route("/list.m3u", Reply::text(huge, "audio/x-mpegurl"));
+  EXPECT_EQ(run(1, M3uSource{server_.url("/list.m3u"), std::nullopt}).back(),
+            "failed: " + std::string(kM3uLineTooLong));
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM channels WHERE playlist_id = 1"), 3);
 }
 
 // A playlist packed at the highest level grows about a thousandfold: it still ends at the cap, with its sentence.
