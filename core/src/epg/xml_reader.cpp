@@ -7,9 +7,11 @@
 namespace kr::xml {
 namespace {
 
-// A reference longer than this gives nothing, like an unknown one: a long text is cut into
-// pieces without waiting for its end.
+// An entity name longer than this is unknown (it gives nothing); a number may be longer, its
+// leading zeros being legal.
 constexpr size_t kMaxReference = 32;
+// Significant digits past which a character number is surely beyond U+10FFFF.
+constexpr size_t kOutOfRangeDigits = 8;
 // Longest element name quoted in an error text.
 constexpr size_t kShownNameChars = 40;
 
@@ -48,8 +50,8 @@ Ref decode_reference(std::string_view s, size_t& i, std::string& out) {
   if (s[semi] != ';') return Ref::Malformed;
   const std::string_view body = s.substr(i + 1, semi - i - 1);
   if (body.empty()) return Ref::Malformed;
-  if (body.size() > kMaxReference) {
-    i = semi + 1;  // as when it spans text pieces: nothing, whatever it names
+  if (body.size() > kMaxReference && body[0] != '#') {
+    i = semi + 1;
     return Ref::Unknown;
   }
   Ref result = Ref::Ok;
@@ -292,9 +294,11 @@ Event PullReader::text_event() {
   // The text goes on after this piece: a reference cut at its end continues in the next one.
   const bool more_text = seg_end == valid_end_ && !(eof_ && seg_end == end_);
   size_t i = 0;
+  bool carried = false;
   if (in_reference_) {
-    // The rest of a reference too long to hold in one piece: it gives nothing.
+    // The rest of a reference that began in an earlier piece.
     while (i < seg.size() && is_reference_char(static_cast<unsigned char>(seg[i]))) ++i;
+    if (!carry_reference(seg.substr(0, i))) return fail_here("an ampersand that does not begin a reference");
     if (i == seg.size() && more_text) {
       pos_ = seg_end;
       return Event::End;
@@ -304,6 +308,7 @@ Event PullReader::text_event() {
       return fail_here("an ampersand that does not begin a reference");
     }
     in_reference_ = false;
+    carried = true;
     ++i;
   }
   if (i == 0 && !std::memchr(seg.data(), '&', seg.size()) && !std::memchr(seg.data(), '\r', seg.size())) {
@@ -312,12 +317,24 @@ Event PullReader::text_event() {
     return Event::Text;
   }
   decoded_.clear();
+  if (carried) {
+    ref_carry_.push_back(';');
+    size_t k = 0;
+    if (decode_reference(ref_carry_, k, decoded_) == Ref::Malformed)
+      return fail_here("an ampersand that does not begin a reference");
+  }
   while (i < seg.size()) {
     const char c = seg[i];
     if (c == '&') {
+      const size_t amp = i;
       const Ref ref = decode_reference(seg, i, decoded_);
       if (ref == Ref::Open && more_text) {
         in_reference_ = true;
+        ref_carry_.assign("&");
+        if (!carry_reference(seg.substr(amp + 1))) {
+          pos_ += amp;
+          return fail_here("an ampersand that does not begin a reference");
+        }
         break;
       }
       if (ref == Ref::Open) {
@@ -340,6 +357,38 @@ Event PullReader::text_event() {
   text_ = decoded_;
   pos_ = seg_end;
   return Event::Text;
+}
+
+// Takes the characters of a reference that runs on into the next text piece. Leading zeros
+// of a number are dropped and digits past the range are not kept, and an over-long name is
+// unknown whatever follows, so the carry stays small however long the reference is; false
+// when a character cannot belong to a reference.
+bool PullReader::carry_reference(std::string_view chars) {
+  for (const char c : chars) {
+    const auto u = static_cast<unsigned char>(c);
+    if (ref_carry_.size() == 1) {
+      ref_carry_.push_back(c);
+      continue;
+    }
+    if (ref_carry_[1] != '#') {
+      if (!is_name_char(u)) return false;
+      if (ref_carry_.size() <= kMaxReference + 1) ref_carry_.push_back(c);
+      continue;
+    }
+    if (ref_carry_.size() == 2 && c == 'x') {
+      ref_carry_.push_back(c);
+      continue;
+    }
+    const bool hex = ref_carry_.size() >= 3 && ref_carry_[2] == 'x';
+    const bool digit = (c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+    if (!digit) return false;
+    const size_t digits_at = hex ? 3 : 2;
+    if (ref_carry_.size() == digits_at + 1 && ref_carry_.back() == '0')
+      ref_carry_.back() = c;
+    else if (ref_carry_.size() < digits_at + kOutOfRangeDigits)
+      ref_carry_.push_back(c);
+  }
+  return true;
 }
 
 Event PullReader::cdata_event() {
@@ -449,7 +498,10 @@ size_t PullReader::find_tag_end(bool& bad) {
       } else if (c == '"' || c == '\'') {
         quote = c;
       } else if (c == '>') {
-        if (i - pos_ > kMaxTagBytes) break;
+        if (i - pos_ > kMaxTagBytes) {
+          bad = over_tag_cap_ = true;
+          return std::string::npos;
+        }
         return i;
       } else if (c == '<') {
         bad = true;
@@ -460,6 +512,7 @@ size_t PullReader::find_tag_end(bool& bad) {
     off = i - pos_;
     if (off > kMaxTagBytes) {
       bad = true;
+      over_tag_cap_ = true;
       return std::string::npos;
     }
     if (!more()) return std::string::npos;
@@ -470,6 +523,7 @@ Event PullReader::start_tag() {
   if (!is_name_start(static_cast<unsigned char>(buf_[pos_ + 1]))) return fail_here("a '<' that does not begin a tag");
   bool bad = false;
   const size_t gt = find_tag_end(bad);
+  if (over_tag_cap_) return fail_here("a tag longer than " + std::to_string(kMaxTagBytes / (1024 * 1024)) + " MiB");
   if (bad) return fail_here("a tag that is not closed");
   if (gt == std::string::npos) return cut_off("the document ends inside a tag");
   std::string_view content(buf_.data() + pos_ + 1, gt - pos_ - 1);
@@ -492,16 +546,21 @@ Event PullReader::start_tag() {
 }
 
 Event PullReader::end_tag() {
-  size_t gt;
   for (;;) {
     const void* found = std::memchr(buf_.data() + pos_, '>', valid_end_ - pos_);
     if (found) {
-      gt = static_cast<size_t>(static_cast<const char*>(found) - buf_.data());
-      break;
+      const size_t gt = static_cast<size_t>(static_cast<const char*>(found) - buf_.data());
+      if (gt - pos_ > kMaxTagBytes) break;
+      return finish_end_tag(gt);
     }
-    if (valid_end_ - pos_ > kMaxTagBytes) return fail_here("a closing tag that is not closed");
+    if (valid_end_ - pos_ > kMaxTagBytes) break;
     if (!more()) return cut_off("the document ends inside a tag");
   }
+  over_tag_cap_ = true;
+  return fail_here("a tag longer than " + std::to_string(kMaxTagBytes / (1024 * 1024)) + " MiB");
+}
+
+Event PullReader::finish_end_tag(size_t gt) {
   const std::string_view content(buf_.data() + pos_ + 2, gt - pos_ - 2);
   size_t n = 0;
   while (n < content.size() && !is_xml_space(content[n])) ++n;

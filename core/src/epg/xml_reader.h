@@ -53,6 +53,8 @@ class PullReader {
   bool ended_early() const { return ended_early_; }
   // Error caused by the source failing (not by the document): the source's own error.
   const std::optional<CoreError>& source_error() const { return source_error_; }
+  // Error because a tag is longer than kMaxTagBytes: the document may be sound, but it cannot be read whole.
+  bool over_tag_cap() const { return over_tag_cap_; }
 
   // Bytes of the document consumed so far.
   uint64_t offset() const { return consumed_ + pos_; }
@@ -69,9 +71,11 @@ class PullReader {
   Event cdata_event();
   Event start_tag();
   Event end_tag();
+  Event finish_end_tag(size_t gt);
   bool skip_until(std::string_view delimiter);
   bool skip_doctype();
   bool resolve_reference(size_t& i, size_t end, std::string& out);
+  bool carry_reference(std::string_view chars);
   void validate();
   // Index of the byte that ends a tag beginning at pos_ ('>' outside quotes), or npos.
   size_t find_tag_end(bool& bad);
@@ -89,6 +93,8 @@ class PullReader {
   bool root_closed_ = false;
   bool ended_early_ = false;
   bool in_reference_ = false;  // a text piece ended inside a long reference
+  bool over_tag_cap_ = false;
+  std::string ref_carry_;  // that reference so far, kept small (see carry_reference)
   std::optional<Event> final_;
   std::optional<CoreError> source_error_;
 

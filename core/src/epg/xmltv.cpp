@@ -86,6 +86,12 @@ class XmltvReader {
           return std::move(counts_);
         case xml::Event::Error:
           if (reader.source_error()) return fail(*reader.source_error());
+          // Reading on past it would keep less than the guide holds.
+          if (reader.over_tag_cap()) {
+            const std::string& where = reader.error();
+            return fail(
+                CoreError::message(std::string(kGuideTagTooLong) + " (" + where.substr(where.find(" at ") + 1) + ")"));
+          }
           if (counts_.channels == 0 && counts_.programmes == 0) {
             return fail(CoreError::not_playlist("not an XMLTV guide (" + reader.error() + ")"));
           }

@@ -27,6 +27,8 @@ class GuideSink {
 
 // How the reader's error begins when a document stops before its end.
 inline constexpr std::string_view kGuideCutShort = "The TV guide stopped before its end";
+// How the reader's error begins when a tag is too long to read whole: the guide is refused.
+inline constexpr std::string_view kGuideTagTooLong = "The TV guide holds a tag longer than 1 MiB";
 // The reader's error for a document without one channel or programme.
 inline constexpr std::string_view kGuideHasNoChannels = "the guide has no channels";
 
@@ -43,7 +45,7 @@ struct XmltvRead {
 // Reads a plain XML guide. Malformed XML after some content ends the document there (the
 // counts so far stand); before any, it is NotPlaylist. A failed read of the source, or a
 // document that stops before its end (a root element never closed), is an error whatever was
-// read, so a broken transfer never passes for a short guide.
+// read, so a broken transfer never passes for a short guide; so is a tag too long to read whole.
 Result<XmltvRead> read_xmltv(ByteReader& source, int64_t window_start, int64_t window_end, GuideSink& sink);
 
 // An XMLTV time ("20240101193000 +0100") in Unix ms, or none.

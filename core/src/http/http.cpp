@@ -1,8 +1,10 @@
 #include "http/http.h"
 
 #include <curl/curl.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <mutex>
 
@@ -111,7 +113,14 @@ class Transfer {
     // Only web addresses, for the request and for every redirect.
     curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, "");
+    if (streaming_) {
+      // A stream is unpacked as it is read (see CurlBodyStream): libcurl would unpack each read whole, and a
+      // paused stream would leave the rest in a pause buffer that fails past 64 MiB ("Out of memory").
+      curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+      curl_easy_setopt(easy_, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+    } else {
+      curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, "");
+    }
     curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(easy_, CURLOPT_USERAGENT, options.user_agent.c_str());
@@ -410,15 +419,87 @@ class Transfer {
   size_t buffer_pos_ = 0;
 };
 
+// A packed body unpacked at the reader's pace, so that what it holds stays one block of each.
+class Inflater {
+ public:
+  // `gzip`: the gzip format; otherwise "deflate", which servers send with or without its zlib wrapper.
+  explicit Inflater(bool gzip) : gzip_(gzip) { ok_ = inflateInit2(&zs_, gzip ? 16 + MAX_WBITS : MAX_WBITS) == Z_OK; }
+  ~Inflater() {
+    if (ok_) inflateEnd(&zs_);
+  }
+  Inflater(const Inflater&) = delete;
+  Inflater& operator=(const Inflater&) = delete;
+
+  // Unpacks into `out` from the raw body that `raw` reads; 0 at the end.
+  template <class Raw>
+  Result<size_t> read(std::span<char> out, Raw&& raw) {
+    while (!ended_) {
+      if (zs_.avail_in == 0) {
+        KR_TRY_ASSIGN(const size_t n, raw(std::span<char>(in_.data(), in_.size())));
+        if (n == 0) return blocks_ == 0 ? Result<size_t>(size_t{0}) : bad();  // an empty body, or one cut short
+        zs_.next_in = reinterpret_cast<Bytef*>(in_.data());
+        zs_.avail_in = static_cast<uInt>(n);
+        if (++blocks_ == 1) first_block_ = n;
+      }
+      zs_.next_out = reinterpret_cast<Bytef*>(out.data());
+      zs_.avail_out = static_cast<uInt>(std::min<size_t>(out.size(), UINT32_MAX));
+      const int rc = ok_ ? inflate(&zs_, Z_NO_FLUSH) : Z_STREAM_ERROR;
+      if (rc == Z_DATA_ERROR && !gzip_ && !tried_raw_ && blocks_ == 1 && zs_.total_out == 0) {
+        // A deflate body without its zlib wrapper: the first block again, read as raw deflate.
+        tried_raw_ = true;
+        inflateEnd(&zs_);
+        zs_ = z_stream{};
+        ok_ = inflateInit2(&zs_, -MAX_WBITS) == Z_OK;
+        zs_.next_in = reinterpret_cast<Bytef*>(in_.data());
+        zs_.avail_in = static_cast<uInt>(first_block_);
+        continue;
+      }
+      if (rc == Z_STREAM_END)
+        ended_ = true;  // what follows the packed data is ignored, as libcurl does
+      else if (rc != Z_OK && rc != Z_BUF_ERROR)
+        return bad();
+      const size_t n = out.size() - zs_.avail_out;
+      if (n > 0) return n;
+    }
+    return size_t{0};
+  }
+
+ private:
+  static Result<size_t> bad() { return fail(CoreError::network("malformed answer: bad gzip data")); }
+
+  bool gzip_;
+  bool ok_ = false;
+  bool ended_ = false;
+  bool tried_raw_ = false;
+  uint64_t blocks_ = 0;
+  size_t first_block_ = 0;
+  z_stream zs_{};
+  std::array<char, 65'536> in_{};
+};
+
 class CurlBodyStream final : public BodyStream {
  public:
-  explicit CurlBodyStream(std::unique_ptr<Transfer> t) : t_(std::move(t)) {}
+  explicit CurlBodyStream(std::unique_ptr<Transfer> t) : t_(std::move(t)) {
+    const std::string encoding =
+        ascii_lower(std::string(trim(find_header(t_->headers(), "content-encoding").value_or(""))));
+    if (encoding == "gzip" || encoding == "x-gzip")
+      inflater_.emplace(true);
+    else if (encoding == "deflate")
+      inflater_.emplace(false);
+  }
 
   uint16_t status() const override { return t_->status(); }
   const Headers& headers() const override { return t_->headers(); }
   std::string final_url() const override { return t_->effective_url(); }
 
   Result<size_t> read(std::span<char> out) override {
+    if (out.empty()) return size_t{0};
+    if (!inflater_) return read_raw(out);
+    return inflater_->read(out, [this](std::span<char> raw) { return read_raw(raw); });
+  }
+
+ private:
+  Result<size_t> read_raw(std::span<char> out) {
     if (out.empty()) return size_t{0};
     auto& buf = t_->buffer();
     auto& pos = t_->buffer_pos();
@@ -436,8 +517,8 @@ class CurlBodyStream final : public BodyStream {
     return n;
   }
 
- private:
   std::unique_ptr<Transfer> t_;
+  std::optional<Inflater> inflater_;
 };
 
 }  // namespace

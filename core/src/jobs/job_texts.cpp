@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/field_caps.h"
 #include "base/text.h"
 #include "epg/xmltv.h"
 #include "http/url.h"
@@ -18,9 +19,16 @@ namespace kr::jobs {
 
 namespace {
 
+// "connection lost" or "connection closed" come from a server that did answer.
 bool names_connection_trouble(std::string_view text) {
-  return text.find("onnect") != std::string_view::npos || text.find("resolve") != std::string_view::npos ||
-         text.find("dns") != std::string_view::npos;
+  for (size_t at = text.find("onnect"); at != std::string_view::npos; at = text.find("onnect", at + 1))
+    if (!text.substr(at).starts_with("onnection")) return true;
+  return text.find("resolve") != std::string_view::npos || text.find("dns") != std::string_view::npos;
+}
+
+std::string without_full_stop(std::string text) {
+  if (text.ends_with('.')) text.pop_back();
+  return text;
 }
 
 }  // namespace
@@ -111,6 +119,7 @@ std::string short_error_text(const CoreError& error) {
         return "the provider took too long";
       if (const auto status = status_code_of(text)) return "error " + std::to_string(*status);
       if (names_connection_trouble(lower)) return "the server could not be reached";
+      if (lower.find("connection") != std::string::npos) return "the provider stopped sending it before the end";
       return text;
     }
     case CoreError::Kind::NotPlaylist:
@@ -119,6 +128,13 @@ std::string short_error_text(const CoreError& error) {
     case CoreError::Kind::LoginRefused:
       return "the provider refused the login for it";
     case CoreError::Kind::Message:
+      // Inside the list's own sentence.
+      if (error.detail().starts_with(kAnswerTooLarge)) {
+        std::string text = without_full_stop(error.detail());
+        text[0] = 't';
+        return text;
+      }
+      break;
     case CoreError::Kind::Database:
       break;
   }

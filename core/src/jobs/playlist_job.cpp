@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "base/field_caps.h"
 #include "base/text.h"
 #include "db/channels.h"
 #include "db/database.h"
@@ -190,6 +191,8 @@ struct Rows {
   // The channels landed already (a panel's, while its films downloaded), with their warning.
   bool channels_landed = false;
   std::optional<std::string> warning;
+  // Provider texts past their caps (a panel's or a portal's lists).
+  TextCuts cuts;
 };
 
 std::atomic<uint64_t> list_size_cap{JobLimits{}.max_list_bytes};
@@ -226,7 +229,8 @@ JobResult<Rows> import_m3u_link(Job& job, std::optional<int64_t> existing_id, co
   auto header = store->read(recorder, entries, [&](const std::string& s) { job.step(s); });
   stream->reader.reset();
   if (!header) {
-    if (store->failed_writing() || capped.over()) return failed(job.display(header.error()));
+    if (store->failed_writing() || capped.over() || header.error().detail() == kM3uLineTooLong)
+      return failed(job.display(header.error()));
     return failed("The download stopped before the end (" + job.display(header.error()) + ")");
   }
   if (entries == 0) {
@@ -280,9 +284,18 @@ GuideOutcome guide_outcome(Job& job, int64_t playlist_id, const Result<GuideImpo
     // The lists are in already: only the guide waits for the other program.
     if (is_library_busy(counts.error()))
       return std::string("another program was writing to the library, so the new guide could not be saved");
+    if (is_disk_full(counts.error())) {
+      constexpr std::string_view kFull = "The disk is full: the new TV guide could not be saved";
+      if (auto kept = kept_guide(job, playlist_id)) {
+        kept->kept_because = std::string(kFull);
+        return *kept;
+      }
+      return std::string("the disk is full, so the TV guide could not be saved");
+    }
     const CoreError error = job.masked(counts.error());
     // A transfer cut short leaves the guide the playlist had: that is said as such, not as no guide.
-    if (error.kind() == CoreError::Kind::Message && error.detail().starts_with(kGuideCutShort)) {
+    if (error.kind() == CoreError::Kind::Message &&
+        (error.detail().starts_with(kGuideCutShort) || error.detail().starts_with(kGuideTagTooLong))) {
       if (auto kept = kept_guide(job, playlist_id)) {
         kept->kept_because = error.detail();
         return *kept;
@@ -417,6 +430,11 @@ std::optional<std::string> keep_unless_empty_for_a_day(Db& db, int64_t playlist_
     keep = now - *since < kDayMs;
   }
   (void)set_list_empty_since(db, playlist_id, kind, keep ? since : std::nullopt);
+  // Said once: at the next update there is nothing stored to lose.
+  if (stored > 0 && !keep)
+    return "The provider has sent no " + std::string(list_kind_text(kind)) + " for a day, so " +
+           (stored == 1 ? std::string("the one you had was removed")
+                        : "the " + format_count(stored) + " you had were removed");
   if (!keep) return std::nullopt;
   return "The provider sent no " + std::string(list_kind_text(kind)) + " this time; " +
          (stored == 1 ? std::string("the one you had is kept") : "the " + format_count(stored) + " you had are kept") +
@@ -426,6 +444,18 @@ std::optional<std::string> keep_unless_empty_for_a_day(Db& db, int64_t playlist_
 void add_warning(std::optional<std::string>& warnings, std::optional<std::string> warning) {
   if (!warning) return;
   warnings = warnings ? *warnings + ". " + *warning : std::move(*warning);
+}
+
+// Said whenever a provider's field was past its cap, so that a cut title is never taken for the provider's own.
+std::optional<std::string> text_cuts_note(const TextCuts& cuts) {
+  std::optional<std::string> note;
+  if (cuts.cut > 0)
+    note = count_text(cuts.cut, "title or plot", "titles or plots") + " the provider sent " +
+           (cuts.cut == 1 ? "was" : "were") + " too long and cut short";
+  if (cuts.dropped > 0)
+    add_warning(note, count_text(cuts.dropped, "entry or address", "entries or addresses") + " the provider sent " +
+                          (cuts.dropped == 1 ? "was" : "were") + " too long and left out");
+  return note;
 }
 
 // Marks the playlist as updating and lands its channels, or keeps the stored ones when the
@@ -469,13 +499,15 @@ JobResult<JobSummary> finish_job(Job& job, Rows rows, const Road& road) {
     auto session = stalker_connect(src.portal, src.mac, src.device);
     if (session) {
       auto films = stalker_vod_titles(
-          **session, id, [&](size_t n) { job.step("Loading films" KR_ELLIPSIS " " + std::to_string(n) + " so far"); });
+          **session, id, [&](size_t n) { job.step("Loading films" KR_ELLIPSIS " " + std::to_string(n) + " so far"); },
+          &rows.cuts);
       if (films)
         rows.films = std::move(*films);
       else
         film_warning = "The film list did not load (" + job.short_text(films.error()) + ")";
       auto series = stalker_series_titles(
-          **session, id, [&](size_t n) { job.step("Loading series" KR_ELLIPSIS " " + std::to_string(n) + " so far"); });
+          **session, id, [&](size_t n) { job.step("Loading series" KR_ELLIPSIS " " + std::to_string(n) + " so far"); },
+          &rows.cuts);
       if (series)
         rows.series = std::move(*series);
       else
@@ -504,6 +536,7 @@ JobResult<JobSummary> finish_job(Job& job, Rows rows, const Road& road) {
   }
   add_warning(warning, film_warning);
   if (series_warning != film_warning) add_warning(warning, series_warning);
+  add_warning(warning, text_cuts_note(rows.cuts));
   if ((films > 0 && !kept.films) || (series > 0 && !kept.series))
     job.step("Saving " + count_text(films, "film", "films") + " and " + format_count(series) + " series" KR_ELLIPSIS);
   {
@@ -613,6 +646,7 @@ JobResult<JobSummary> run_xtream(Job& job, const XtreamSource& src) {
   };
   auto lists = store_xtream_lists(*rows.m3u, client, channels_in, [&](const std::string& s) { job.step(s); });
   if (!lists) return failed(job.display(lists.error()));
+  rows.cuts += lists->cuts;
   if (!lists->channels) {
     // A row made for the channels that came before the failure keeps the reason instead.
     if (job.created_id) return failed(job.describe(lists->channels.error()));
@@ -640,9 +674,9 @@ JobResult<JobSummary> run_stalker(Job& job, const StalkerSource& src) {
   }
 
   job.step("Downloading the channel list" KR_ELLIPSIS);
-  auto channels = stalker_channels(**session, id);
-  if (!channels) return failed(job.describe(channels.error()));
   Rows rows;
+  auto channels = stalker_channels(**session, id, &rows.cuts);
+  if (!channels) return failed(job.describe(channels.error()));
   rows.playlist_id = id;
   rows.channels = std::move(*channels);
   return finish_job(job, std::move(rows), StalkerRoad{&src});

@@ -26,16 +26,17 @@ Result<XtreamListsRead> store_xtream_lists(M3uStore& store, const xtream::Xtream
           rows.push_back(std::move(row));
           return rows.size() < kM3uChunkEntries || hand_over();
         };
-        read.channels =
-            xtream::xtream_live_stream_rows(client, 0, [&](Channel&& c) { return add(chunk.channels, std::move(c)); });
+        read.channels = xtream::xtream_live_stream_rows(
+            client, 0, [&](Channel&& c) { return add(chunk.channels, std::move(c)); }, {}, &read.cuts);
         if (!hand_over() || !read.channels || !steps(channels_in)) return {};
         step("Loading films and series" KR_ELLIPSIS);
         step("Downloading the film list" KR_ELLIPSIS);
-        read.films = xtream::xtream_vod_rows(client, 0, [&](VodTitle&& t) { return add(chunk.films, std::move(t)); });
+        read.films = xtream::xtream_vod_rows(
+            client, 0, [&](VodTitle&& t) { return add(chunk.films, std::move(t)); }, {}, &read.cuts);
         if (!hand_over()) return {};
         step("Downloading the series list" KR_ELLIPSIS);
-        read.series =
-            xtream::xtream_series_rows(client, 0, [&](SeriesTitle&& t) { return add(chunk.series, std::move(t)); });
+        read.series = xtream::xtream_series_rows(
+            client, 0, [&](SeriesTitle&& t) { return add(chunk.series, std::move(t)); }, {}, &read.cuts);
         (void)hand_over();
         return {};
       },

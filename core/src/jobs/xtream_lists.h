@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "base/error.h"
+#include "base/field_caps.h"
 #include "m3u/store.h"
 #include "xtream/client.h"
 
@@ -18,6 +19,7 @@ struct XtreamListsRead {
   Status channels;
   Status films;
   Status series;
+  TextCuts cuts;  // of all three
 };
 
 // The lists' outcomes, or the store's error when it failed writing or `channels_in` failed

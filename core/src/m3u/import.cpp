@@ -47,8 +47,7 @@ Result<M3uAttributes> import_m3u_stream(ByteReader& stream, ChannelBatch& channe
   std::string valid;
 
   for (;;) {
-    // One line, up to and including its line feed, or to the end of the stream. A line past
-    // the cap keeps its first bytes; the rest is skipped up to the line feed.
+    // One line, up to and including its line feed, or to the end of the stream.
     line.clear();
     bool complete = false;
     std::string_view view;
@@ -67,8 +66,11 @@ Result<M3uAttributes> import_m3u_stream(ByteReader& stream, ChannelBatch& channe
       const size_t take = lf ? static_cast<size_t>(static_cast<const char*>(lf) - start) + 1 : len - pos;
       if (lf && line.empty() && take <= kMaxM3uLineBytes) {
         view = std::string_view(start, take);  // the common case: the line lies in the block
-      } else if (line.size() < kMaxM3uLineBytes) {
-        line.append(start, std::min(take, kMaxM3uLineBytes - line.size()));
+      } else {
+        // The line feed counts: a line of exactly the cap is read whole.
+        if (line.size() + take > kMaxM3uLineBytes + (lf ? 1 : 0))
+          return fail(CoreError::message(std::string(kM3uLineTooLong)));
+        line.append(start, take);
       }
       pos += take;
       complete = lf != nullptr;

@@ -18,9 +18,12 @@
 
 namespace kr {
 
-// Longest line the import keeps; the rest of a longer line is dropped. Real lines reach
-// tens of KiB (a logo written inline as a data: URL), so the bound only stops hostile input.
+// Longest line the import reads; a longer one refuses the playlist, since a line cut short
+// loses its title and group. Real lines reach tens of KiB (a logo written inline as a data:
+// URL), so the bound only stops hostile input.
 inline constexpr size_t kMaxM3uLineBytes = 8 * 1024 * 1024;
+inline constexpr std::string_view kM3uLineTooLong =
+    "The playlist has a line longer than 8 MiB, which no channel or film needs, so it was not imported.";
 
 // Attributes of an #EXTINF or #EXTM3U line: keys lower-cased (ASCII), values as written; a
 // key given twice keeps its last value. A flat list: a line holds a handful of them.

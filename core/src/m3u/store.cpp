@@ -1,5 +1,6 @@
 #include "m3u/store.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -15,9 +16,6 @@ namespace {
 
 // Chunks waiting for the writer; a few bound the memory while the parser runs ahead.
 constexpr size_t kQueuedChunks = 4;
-// Key digests each count keeps in memory before it moves them to a temporary file: with that, a playlist
-// past a million entries needs no more memory than one of a million.
-constexpr size_t kKeysInMemory = size_t{1} << 18;
 
 struct Handoff {
   M3uRows rows;
@@ -216,10 +214,18 @@ Result<M3uAttributes> M3uStore::read(ByteReader& stream, uint64_t& entries, cons
   vod.key_counts.spill_after(kKeysInMemory);
   vod.series_keys.spill_after(kKeysInMemory);
   Result<M3uAttributes> header = M3uAttributes{};
+  peak_keys_in_memory_ = 0;
+  const auto note_peak = [&] {
+    for (const KeyCounter* c : {&channels.key_counts, &vod.key_counts, &vod.series_keys})
+      peak_keys_in_memory_ = std::max(peak_keys_in_memory_, c->size() - c->spilled());
+  };
   const Status stored = store_rows(
       [&](const RowSink& rows, const StepSink&, const M3uProgress& line) -> Status {
-        header = import_m3u_stream(stream, channels, vod, entries, line,
-                                   [&](ChannelBatch& c, M3uVodBatch& v) { return rows(take_rows(c, v)); });
+        header = import_m3u_stream(stream, channels, vod, entries, line, [&](ChannelBatch& c, M3uVodBatch& v) {
+          note_peak();
+          return rows(take_rows(c, v));
+        });
+        note_peak();
         if (!header) return fail(header.error());
         (void)rows(take_rows(channels, vod));
         return {};

@@ -51,6 +51,11 @@ class M3uStore {
   // the stream's read error or, when failed_writing(), with the store's.
   Result<M3uAttributes> read(ByteReader& stream, uint64_t& entries, const M3uProgress& progress);
   bool failed_writing() const { return failed_writing_; }
+  // Key digests each key count of read() holds in memory before it moves them to a temporary
+  // file: with that, a playlist past a million entries needs no more memory than one of a million.
+  static constexpr size_t kKeysInMemory = size_t{1} << 18;
+  // The most digests a key count of the last read() held in memory, seen at each chunk.
+  size_t peak_keys_in_memory() const { return peak_keys_in_memory_; }
 
   // Takes each chunk of rows; false once the store has stopped taking (it failed writing).
   using RowSink = std::function<bool(M3uRows&&)>;
@@ -86,6 +91,7 @@ class M3uStore {
   PlaylistId playlist_;
   std::optional<int64_t> id_;
   bool failed_writing_ = false;
+  size_t peak_keys_in_memory_ = 0;
   uint64_t channel_count_ = 0, film_count_ = 0, series_count_ = 0;
 
   // Rows kept for a replace at the end (or until a kind passes the paced size).

@@ -9,28 +9,31 @@ namespace kr {
 
 using nlohmann::json;
 
-StalkerGenreMap stalker_genre_map(const json& answer) {
+StalkerGenreMap stalker_genre_map(const json& answer, TextCuts* cuts) {
   StalkerGenreMap genres;
   if (!answer.is_array()) return genres;
   for (const auto& g : answer) {
     auto id = json_text_field(g, "id");
     auto title = json_text_field(g, "title");
-    if (id && title) genres.insert_or_assign(std::move(*id), std::move(*title));
+    if (id && title) genres.insert_or_assign(std::move(*id), *capped_text(std::move(title), kMaxTitleBytes, cuts));
   }
   return genres;
 }
 
 std::optional<Channel> read_stalker_channel(const StalkerSession& session, const StalkerGenreMap& genres,
-                                            int64_t playlist_id, uint32_t position, const json& item) {
+                                            int64_t playlist_id, uint32_t position, const json& item, TextCuts* cuts) {
   auto id = json_text_field(item, "id");
   auto cmd = json_text_field(item, "cmd");
   auto name = json_text_field(item, "name");
   if (!id || !cmd || !name) return std::nullopt;
+  // Both go into the channel's link: past their caps it has none.
+  if (entry_part_too_long(id, kMaxTitleBytes, cuts) || entry_part_too_long(cmd, kMaxAddressBytes, cuts))
+    return std::nullopt;
 
   Channel ch;
   ch.playlist_id = playlist_id;
   ch.source_key = *id;
-  ch.name = std::move(*name);
+  ch.name = *capped_text(std::move(name), kMaxTitleBytes, cuts);
   ch.position = position;
 
   // A command that is not a plain stream address (a temporary link, a box-local address, or
@@ -48,8 +51,9 @@ std::optional<Channel> read_stalker_channel(const StalkerSession& session, const
   if (auto genre = json_text_field(item, "tv_genre_id")) {
     if (auto it = genres.find(*genre); it != genres.end()) ch.group_name = it->second;
   }
-  if (auto logo = json_text_field(item, "logo")) ch.logo = portal_absolute_url(session.portal_url, *logo);
-  ch.tvg_id = json_text_field(item, "xmltv_id").value_or("stalker:" + *id);
+  if (auto logo = capped_address(json_text_field(item, "logo"), cuts))
+    ch.logo = portal_absolute_url(session.portal_url, *logo);
+  ch.tvg_id = capped_address(json_text_field(item, "xmltv_id"), cuts).value_or("stalker:" + *id);
 
   const int64_t hours = std::max<int64_t>(json_int_field(item, "tv_archive_duration").value_or(0), 0);
   if (hours > 0 && is_portal_flag_set(item, "tv_archive")) {
@@ -61,9 +65,9 @@ std::optional<Channel> read_stalker_channel(const StalkerSession& session, const
   return ch;
 }
 
-Result<std::vector<Channel>> stalker_channels(StalkerSession& session, int64_t playlist_id) {
+Result<std::vector<Channel>> stalker_channels(StalkerSession& session, int64_t playlist_id, TextCuts* cuts) {
   KR_TRY_ASSIGN(const json genres_answer, stalker_call(session, "itv", "get_genres"));
-  const StalkerGenreMap genres = stalker_genre_map(genres_answer);
+  const StalkerGenreMap genres = stalker_genre_map(genres_answer, cuts);
   KR_TRY_ASSIGN(const json answer, stalker_call(session, "itv", "get_all_channels"));
 
   const json* list = &answer;
@@ -77,7 +81,8 @@ Result<std::vector<Channel>> stalker_channels(StalkerSession& session, int64_t p
   uint32_t position = 0;
   for (const auto& item : *list) {
     if (!item.is_object()) continue;
-    if (auto ch = read_stalker_channel(session, genres, playlist_id, position, item)) rows.push_back(std::move(*ch));
+    if (auto ch = read_stalker_channel(session, genres, playlist_id, position, item, cuts))
+      rows.push_back(std::move(*ch));
     ++position;
   }
   return rows;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/field_caps.h"
 #include "db/channels.h"
 #include "stalker/session.h"
 
@@ -25,14 +26,16 @@ struct StalkerAccountInfo {
 };
 
 // The genre map of a get_genres answer; anything but an array gives an empty map.
-StalkerGenreMap stalker_genre_map(const nlohmann::json& answer);
+StalkerGenreMap stalker_genre_map(const nlohmann::json& answer, TextCuts* cuts = nullptr);
 
 // Channel rows in the portal's order. Two portal calls.
-Result<std::vector<Channel>> stalker_channels(StalkerSession& session, int64_t playlist_id);
+// Texts within their caps (base/field_caps.h), counted in `cuts`.
+Result<std::vector<Channel>> stalker_channels(StalkerSession& session, int64_t playlist_id, TextCuts* cuts = nullptr);
 
 // One channel object as a row; none when its id, cmd or name is missing.
 std::optional<Channel> read_stalker_channel(const StalkerSession& session, const StalkerGenreMap& genres,
-                                            int64_t playlist_id, uint32_t position, const nlohmann::json& item);
+                                            int64_t playlist_id, uint32_t position, const nlohmann::json& item,
+                                            TextCuts* cuts = nullptr);
 
 // A forced handshake, then get_main_info; only the handshake's failure is reported.
 Result<StalkerAccountInfo> stalker_account_info(StalkerSession& session);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "base/clock.h"
+#include "base/field_caps.h"
 #include "base/text.h"
 #include "crypto/crypto.h"
 #include "http/url.h"
@@ -238,6 +239,7 @@ Result<json> stalker_request(StalkerSession& session, std::string_view url, std:
   if (!answer) {
     // Busy answers to requests sent at one width narrow it once, not once each.
     if (is_busy_answer(answer.error())) session.pages_in_flight.compare_exchange_strong(width, std::max(1, width / 2));
+    if (answer.error().kind == http::Failure::Kind::BodyLimit) return fail(answer_too_large(kMaxAnswerBytes));
     return fail(without_identity(session, http::map_fetch_error(answer.error())));
   }
 

@@ -54,8 +54,8 @@ std::optional<int64_t> read_added_ms(const json& item) {
   return *s * 1000;
 }
 
-std::optional<std::string> poster_of(const StalkerSession& session, const json& item) {
-  auto path = json_text_field(item, "screenshot_uri");
+std::optional<std::string> poster_of(const StalkerSession& session, const json& item, TextCuts* cuts) {
+  auto path = capped_address(json_text_field(item, "screenshot_uri"), cuts);
   if (!path) return std::nullopt;
   return portal_absolute_url(session.portal_url, *path);
 }
@@ -64,13 +64,13 @@ std::optional<std::string> poster_of(const StalkerSession& session, const json& 
 // category's title.
 template <class AddItem>
 Status walk_categories(StalkerSession& session, std::string_view type, const StalkerProgress& progress,
-                       const std::function<size_t()>& row_count, AddItem add) {
+                       const std::function<size_t()>& row_count, AddItem add, TextCuts* cuts) {
   KR_TRY_ASSIGN(const json categories, stalker_call(session, type, "get_categories"));
   if (!categories.is_array()) return {};
   for (const auto& category : categories) {
     auto id = json_text_field(category, "id");
     if (!id || *id == "*") continue;
-    const auto title = json_text_field(category, "title");
+    const auto title = capped_text(json_text_field(category, "title"), kMaxTitleBytes, cuts);
     KR_TRY_ASSIGN(const auto items, stalker_ordered_list(session, type, *id));
     for (const auto& item : items) {
       if (item.is_object()) add(item, title);
@@ -189,19 +189,20 @@ Result<std::vector<json>> stalker_ordered_list(StalkerSession& session, std::str
 }
 
 Result<std::vector<VodTitle>> stalker_vod_titles(StalkerSession& session, int64_t playlist_id,
-                                                 const StalkerProgress& progress) {
+                                                 const StalkerProgress& progress, TextCuts* cuts) {
   std::vector<VodTitle> rows;
   auto add = [&](const json& item, const std::optional<std::string>& category) {
     auto id = json_text_field(item, "id");
     auto cmd = json_text_field(item, "cmd");
     auto name = json_text_field(item, "name");
     if (!id || !cmd || !name || rows.size() >= kU32Max) return;
+    if (entry_part_too_long(id, kMaxTitleBytes, cuts) || entry_part_too_long(cmd, kMaxAddressBytes, cuts)) return;
     VodTitle t;
     t.playlist_id = playlist_id;
     t.source_key = std::move(*id);
-    t.name = std::move(*name);
+    t.name = *capped_text(std::move(name), kMaxTitleBytes, cuts);
     t.category = category;
-    t.poster = poster_of(session, item);
+    t.poster = poster_of(session, item, cuts);
     // An IMDb rating that is a number decides, even when it is 0; only a missing or
     // unreadable one falls back to the other rating.
     auto imdb = read_rating(item, "rating_imdb");
@@ -209,37 +210,38 @@ Result<std::vector<VodTitle>> stalker_vod_titles(StalkerSession& session, int64_
     t.year = read_year(item);
     t.added = read_added_ms(item);
     t.stream_url = std::string(kStalkerVodPrefix) + *cmd;
-    t.plot = json_text_field(item, "description");
+    t.plot = capped_text(json_text_field(item, "description"), kMaxPlotBytes, cuts);
     t.position = static_cast<uint32_t>(rows.size());
     rows.push_back(std::move(t));
   };
   KR_TRY_VOID(walk_categories(
-      session, "vod", progress, [&] { return rows.size(); }, add));
+      session, "vod", progress, [&] { return rows.size(); }, add, cuts));
   return rows;
 }
 
 Result<std::vector<SeriesTitle>> stalker_series_titles(StalkerSession& session, int64_t playlist_id,
-                                                       const StalkerProgress& progress) {
+                                                       const StalkerProgress& progress, TextCuts* cuts) {
   std::vector<SeriesTitle> rows;
   auto add = [&](const json& item, const std::optional<std::string>& category) {
     auto id = json_text_field(item, "id");
     auto name = json_text_field(item, "name");
     if (!id || !name || rows.size() >= kU32Max) return;
+    if (entry_part_too_long(id, kMaxTitleBytes, cuts)) return;
     SeriesTitle t;
     t.playlist_id = playlist_id;
     t.source_key = std::move(*id);
-    t.name = std::move(*name);
+    t.name = *capped_text(std::move(name), kMaxTitleBytes, cuts);
     t.category = category;
-    t.poster = poster_of(session, item);
+    t.poster = poster_of(session, item, cuts);
     t.rating = positive(read_rating(item, "rating_imdb"));
     t.year = read_year(item);
     t.added = read_added_ms(item);
-    t.plot = json_text_field(item, "description");
+    t.plot = capped_text(json_text_field(item, "description"), kMaxPlotBytes, cuts);
     t.position = static_cast<uint32_t>(rows.size());
     rows.push_back(std::move(t));
   };
   KR_TRY_VOID(walk_categories(
-      session, "series", progress, [&] { return rows.size(); }, add));
+      session, "series", progress, [&] { return rows.size(); }, add, cuts));
   return rows;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/field_caps.h"
 #include "db/vod.h"
 #include "stalker/session.h"
 
@@ -25,10 +26,11 @@ inline constexpr int64_t kStalkerMaxPages = 400;
 Result<std::vector<nlohmann::json>> stalker_ordered_list(StalkerSession& session, std::string_view type,
                                                          std::string_view category);
 
+// Texts within their caps (base/field_caps.h), counted in `cuts`.
 Result<std::vector<VodTitle>> stalker_vod_titles(StalkerSession& session, int64_t playlist_id,
-                                                 const StalkerProgress& progress = {});
+                                                 const StalkerProgress& progress = {}, TextCuts* cuts = nullptr);
 Result<std::vector<SeriesTitle>> stalker_series_titles(StalkerSession& session, int64_t playlist_id,
-                                                       const StalkerProgress& progress = {});
+                                                       const StalkerProgress& progress = {}, TextCuts* cuts = nullptr);
 
 // The seasons of one series (first page only) as episode rows, by season then number.
 Result<std::vector<Episode>> stalker_series_episodes(StalkerSession& session, int64_t playlist_id,

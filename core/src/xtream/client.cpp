@@ -4,6 +4,7 @@
 #include <charconv>
 #include <chrono>
 
+#include "base/field_caps.h"
 #include "base/text.h"
 #include "http/url.h"
 #include "m3u/diagnosis.h"
@@ -104,8 +105,7 @@ class AnswerBuffer : public std::streambuf {
       raw_.resize(carry_.size() + *n);
       total_ += *n;
       if (total_ > kMaxAnswerBytes) {
-        return stop(
-            CoreError::network("the response body is larger than request limit: " + std::to_string(kMaxAnswerBytes)));
+        return stop(answer_too_large(kMaxAnswerBytes));
       }
       if (std::chrono::steady_clock::now() > deadline_) return stop(CoreError::network("timeout: receive body"));
       if (*n == 0) done_ = true;

@@ -280,7 +280,7 @@ class ElementReader {
         if constexpr (kBuild) {
           std::string_view text;
           if (!read_text(text_, text)) return false;
-          *out = Json(text);
+          *out = Json(text.substr(0, kept_bytes(text)));
           return true;
         } else {
           return text_tail<false>(nullptr);
@@ -388,12 +388,23 @@ class ElementReader {
     return true;
   }
 
-  // The rest of a text up to and past its closing quote, appended to `out` when kKeep.
+  // Bytes of a text that are kept: within kMaxListTextBytes, never half a character.
+  static size_t kept_bytes(std::string_view text) {
+    if (text.size() <= kMaxListTextBytes) return text.size();
+    size_t end = kMaxListTextBytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return end;
+  }
+
+  // The rest of a text up to and past its closing quote, appended to `out` when kKeep (up to a
+  // little past kMaxListTextBytes; the rest is checked and dropped).
   template <bool kKeep>
   bool text_tail(std::string* out) {
     while (true) {
       const char* q = text_run(p_, end_);
-      if constexpr (kKeep) out->append(p_, q);
+      if constexpr (kKeep) {
+        if (out->size() <= kMaxListTextBytes) out->append(p_, std::min<size_t>(q - p_, kMaxListTextBytes + 4));
+      }
       p_ = q;
       if (q == end_) {
         if (!refill()) return false;
@@ -404,6 +415,9 @@ class ElementReader {
       if (c < 0x20) return false;
       ++p_;
       if (!(c == '\\' ? escape<kKeep>(out) : split_sequence<kKeep>(c, out))) return false;
+      if constexpr (kKeep) {
+        if (out->size() > kMaxListTextBytes + 8) out->resize(kMaxListTextBytes + 4);
+      }
     }
   }
 

@@ -12,11 +12,17 @@
 #include <string>
 #include <string_view>
 
+#include "base/field_caps.h"
+
 namespace kr::xtream {
 
 using Json = nlohmann::json;
 
 inline constexpr int kMaxJsonDepth = 128;
+
+// The list reader keeps no text past this (see base/field_caps.h): one hostile field never costs
+// more, and an address past its cap is still seen to be.
+inline constexpr size_t kMaxListTextBytes = kMaxAddressBytes + 1;
 
 // A number as its decimal text (as the JSON writer prints it); a text exactly as sent
 // when it is not blank. Anything else gives none.
@@ -41,9 +47,9 @@ std::optional<Json> parse_json(std::istream& in);
 
 // Parses one JSON value and hands each object element of a top-level array to `on_element`,
 // holding only that element, built with only the members named in `keys`. Returns false when
-// the text is not valid JSON; `is_array` tells whether the value was an array at all. Texts,
-// numbers and what is accepted are exactly as parse_json gives them; members not wanted are
-// checked but not built.
+// the text is not valid JSON; `is_array` tells whether the value was an array at all. Texts (up
+// to kMaxListTextBytes), numbers and what is accepted are exactly as parse_json gives them;
+// members not wanted are checked but not built.
 bool parse_json_elements(std::string_view text, std::span<const std::string_view> keys,
                          const std::function<void(Json&&)>& on_element, bool* is_array = nullptr);
 // The same over a text that arrives in pieces: each call gives the next piece, valid until the

@@ -53,53 +53,57 @@ const std::vector<std::string_view> kVodStreamKeys = {
 const std::vector<std::string_view> kSeriesKeys = {"series_id",   "name",         "category_id",   "cover", "rating",
                                                    "releaseDate", "release_date", "last_modified", "plot"};
 
-CategoryMap vod_category_map(const Json& categories) {
-  return build_category_map(categories, "category_id", "category_name", xtream_trimmed_text);
+CategoryMap vod_category_map(const Json& categories, TextCuts* cuts) {
+  return build_category_map(categories, "category_id", "category_name", xtream_trimmed_text, cuts);
 }
 
 std::optional<VodTitle> read_xtream_vod_stream(const Json& element, const CategoryMap& categories, int64_t playlist_id,
-                                               uint32_t position) {
+                                               uint32_t position, TextCuts* cuts) {
   if (!element.is_object() || element.empty()) return std::nullopt;
   auto id = xtream_trimmed_text(member(element, "stream_id"));
   if (!id) return std::nullopt;
+  // The id goes into the film's link: one past a title's cap makes none.
+  if (entry_part_too_long(id, kMaxTitleBytes, cuts)) return std::nullopt;
   VodTitle t;
   t.playlist_id = playlist_id;
-  t.name = trimmed(xtream_trimmed_text(member(element, "name")).value_or(*id));
+  t.name = *capped_text(trimmed(xtream_trimmed_text(member(element, "name")).value_or(*id)), kMaxTitleBytes, cuts);
   if (!categories.empty()) {
     if (auto cat = xtream_trimmed_text(member(element, "category_id"))) {
       if (auto it = categories.find(*cat); it != categories.end()) t.category = it->second;
     }
   }
-  t.poster = xtream_trimmed_text(member(element, "stream_icon"));
+  t.poster = capped_address(xtream_trimmed_text(member(element, "stream_icon")), cuts);
   t.rating = positive_rating(member(element, "rating"));
   t.year = film_year(member(element, "year"), t.name);
   t.added = added_ms(member(element, "added"));
-  t.stream_url =
-      "xtream:movie:" + *id + "." + xtream_trimmed_text(member(element, "container_extension")).value_or("mp4");
-  t.plot = xtream_trimmed_text(member(element, "plot"));
+  auto extension = xtream_trimmed_text(member(element, "container_extension"));
+  if (entry_part_too_long(extension, kMaxTitleBytes, cuts)) return std::nullopt;
+  t.stream_url = "xtream:movie:" + *id + "." + extension.value_or("mp4");
+  t.plot = capped_text(xtream_trimmed_text(member(element, "plot")), kMaxPlotBytes, cuts);
   t.position = position;
   t.source_key = std::move(*id);
   return t;
 }
 
 std::optional<SeriesTitle> read_xtream_series_element(const Json& element, const CategoryMap& categories,
-                                                      int64_t playlist_id, uint32_t position) {
+                                                      int64_t playlist_id, uint32_t position, TextCuts* cuts) {
   if (!element.is_object() || element.empty()) return std::nullopt;
   auto id = xtream_trimmed_text(member(element, "series_id"));
   if (!id) return std::nullopt;
+  if (entry_part_too_long(id, kMaxTitleBytes, cuts)) return std::nullopt;
   SeriesTitle t;
   t.playlist_id = playlist_id;
-  t.name = trimmed(xtream_trimmed_text(member(element, "name")).value_or(*id));
+  t.name = *capped_text(trimmed(xtream_trimmed_text(member(element, "name")).value_or(*id)), kMaxTitleBytes, cuts);
   if (!categories.empty()) {
     if (auto cat = xtream_trimmed_text(member(element, "category_id"))) {
       if (auto it = categories.find(*cat); it != categories.end()) t.category = it->second;
     }
   }
-  t.poster = xtream_trimmed_text(member(element, "cover"));
+  t.poster = capped_address(xtream_trimmed_text(member(element, "cover")), cuts);
   t.rating = positive_rating(member(element, "rating"));
   t.year = series_year(element, t.name);
   t.added = added_ms(member(element, "last_modified"));
-  t.plot = xtream_trimmed_text(member(element, "plot"));
+  t.plot = capped_text(xtream_trimmed_text(member(element, "plot")), kMaxPlotBytes, cuts);
   t.position = position;
   t.source_key = std::move(*id);
   return t;
@@ -130,22 +134,22 @@ std::vector<SeriesTitle> read_xtream_series(const Json& categories, const Json& 
 }
 
 Status xtream_vod_rows(const XtreamClient& client, int64_t playlist_id, const std::function<bool(VodTitle&&)>& on_film,
-                       const std::function<void(size_t)>& on_size_hint) {
+                       const std::function<void(size_t)>& on_size_hint, TextCuts* cuts) {
   KR_TRY_ASSIGN(const Json categories, xtream_request(client, "get_vod_categories"));
-  const CategoryMap map = vod_category_map(categories);
+  const CategoryMap map = vod_category_map(categories, cuts);
   const auto read = [&](const Json& element, uint32_t position) {
-    return read_xtream_vod_stream(element, map, playlist_id, position);
+    return read_xtream_vod_stream(element, map, playlist_id, position, cuts);
   };
   return xtream_request_rows(client, "get_vod_streams", kVodStreamKeys, read, on_film, on_size_hint);
 }
 
 Status xtream_series_rows(const XtreamClient& client, int64_t playlist_id,
                           const std::function<bool(SeriesTitle&&)>& on_series,
-                          const std::function<void(size_t)>& on_size_hint) {
+                          const std::function<void(size_t)>& on_size_hint, TextCuts* cuts) {
   KR_TRY_ASSIGN(const Json categories, xtream_request(client, "get_series_categories"));
-  const CategoryMap map = vod_category_map(categories);
+  const CategoryMap map = vod_category_map(categories, cuts);
   const auto read = [&](const Json& element, uint32_t position) {
-    return read_xtream_series_element(element, map, playlist_id, position);
+    return read_xtream_series_element(element, map, playlist_id, position, cuts);
   };
   return xtream_request_rows(client, "get_series", kSeriesKeys, read, on_series, on_size_hint);
 }

@@ -21,22 +21,23 @@ extern const std::vector<std::string_view> kVodStreamKeys;
 extern const std::vector<std::string_view> kSeriesKeys;
 
 // The film and series category maps (ids and names trimmed).
-CategoryMap vod_category_map(const Json& categories);
+CategoryMap vod_category_map(const Json& categories, TextCuts* cuts = nullptr);
 
+// Their texts within their caps (counted in `cuts`).
 std::optional<VodTitle> read_xtream_vod_stream(const Json& element, const CategoryMap& categories, int64_t playlist_id,
-                                               uint32_t position);
+                                               uint32_t position, TextCuts* cuts = nullptr);
 std::optional<SeriesTitle> read_xtream_series_element(const Json& element, const CategoryMap& categories,
-                                                      int64_t playlist_id, uint32_t position);
+                                                      int64_t playlist_id, uint32_t position, TextCuts* cuts = nullptr);
 
 std::vector<VodTitle> read_xtream_vod_streams(const Json& categories, const Json& list, int64_t playlist_id);
 std::vector<SeriesTitle> read_xtream_series(const Json& categories, const Json& list, int64_t playlist_id);
 
 // The films and the series as they download (see xtream_request_rows).
 Status xtream_vod_rows(const XtreamClient& client, int64_t playlist_id, const std::function<bool(VodTitle&&)>& on_film,
-                       const std::function<void(size_t)>& on_size_hint = {});
+                       const std::function<void(size_t)>& on_size_hint = {}, TextCuts* cuts = nullptr);
 Status xtream_series_rows(const XtreamClient& client, int64_t playlist_id,
                           const std::function<bool(SeriesTitle&&)>& on_series,
-                          const std::function<void(size_t)>& on_size_hint = {});
+                          const std::function<void(size_t)>& on_size_hint = {}, TextCuts* cuts = nullptr);
 Result<std::vector<VodTitle>> xtream_vod_list(const XtreamClient& client, int64_t playlist_id);
 Result<std::vector<SeriesTitle>> xtream_series_list(const XtreamClient& client, int64_t playlist_id);
 

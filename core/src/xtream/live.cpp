@@ -24,26 +24,28 @@ const std::vector<std::string_view> kLiveStreamKeys = {
     "stream_id", "name", "category_id", "num", "stream_icon", "epg_channel_id", "tv_archive", "tv_archive_duration"};
 
 CategoryMap build_category_map(const Json& list, std::string_view id_member, std::string_view name_member,
-                               TextReader reader) {
+                               TextReader reader, TextCuts* cuts) {
   CategoryMap map;
   if (!list.is_array()) return map;
   for (const Json& element : list) {
     if (!element.is_object()) continue;
     auto id = reader(member(element, id_member));
     auto name = reader(member(element, name_member));
-    if (id && name) map.insert_or_assign(std::move(*id), std::move(*name));
+    if (id && name) map.insert_or_assign(std::move(*id), *capped_text(std::move(name), kMaxTitleBytes, cuts));
   }
   return map;
 }
 
 std::optional<Channel> read_xtream_live_stream(const Json& element, const CategoryMap& categories, int64_t playlist_id,
-                                               uint32_t position) {
+                                               uint32_t position, TextCuts* cuts) {
   if (!element.is_object() || element.empty()) return std::nullopt;
   auto id = xtream_text(member(element, "stream_id"));
+  // An id goes into every link of the channel: one past an address's cap makes none.
+  if (entry_part_too_long(id, kMaxTitleBytes, cuts)) return std::nullopt;
   if (!id) return std::nullopt;
   Channel ch;
   ch.playlist_id = playlist_id;
-  ch.name = trimmed(xtream_text(member(element, "name")).value_or(*id));
+  ch.name = *capped_text(trimmed(xtream_text(member(element, "name")).value_or(*id)), kMaxTitleBytes, cuts);
   if (!categories.empty()) {
     if (auto cat = xtream_text(member(element, "category_id"))) {
       if (auto it = categories.find(*cat); it != categories.end()) ch.group_name = it->second;
@@ -52,9 +54,9 @@ std::optional<Channel> read_xtream_live_stream(const Json& element, const Catego
   if (auto num = xtream_int(member(element, "num")); num && *num >= 1 && *num <= 4294967295) {
     ch.number = static_cast<uint32_t>(*num);
   }
-  ch.logo = xtream_text(member(element, "stream_icon"));
+  ch.logo = capped_address(xtream_text(member(element, "stream_icon")), cuts);
   ch.stream_url = "xtream:live:" + *id;
-  ch.tvg_id = xtream_text(member(element, "epg_channel_id"));
+  ch.tvg_id = capped_address(xtream_text(member(element, "epg_channel_id")), cuts);
   ch.position = position;
   const int64_t days = xtream_int(member(element, "tv_archive_duration")).value_or(0);
   if (archive_flag(member(element, "tv_archive")) && days > 0) {
@@ -79,11 +81,11 @@ std::vector<Channel> read_xtream_live_streams(const Json& categories, const Json
 
 Status xtream_live_stream_rows(const XtreamClient& client, int64_t playlist_id,
                                const std::function<bool(Channel&&)>& on_channel,
-                               const std::function<void(size_t)>& on_size_hint) {
+                               const std::function<void(size_t)>& on_size_hint, TextCuts* cuts) {
   KR_TRY_ASSIGN(const Json categories, xtream_request(client, "get_live_categories"));
-  const CategoryMap map = build_category_map(categories, "category_id", "category_name", xtream_text);
+  const CategoryMap map = build_category_map(categories, "category_id", "category_name", xtream_text, cuts);
   const auto read = [&](const Json& element, uint32_t position) {
-    return read_xtream_live_stream(element, map, playlist_id, position);
+    return read_xtream_live_stream(element, map, playlist_id, position, cuts);
   };
   return xtream_request_rows(client, "get_live_streams", kLiveStreamKeys, read, on_channel, on_size_hint);
 }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <set>
 #include <span>
 #include <string>
@@ -364,6 +365,43 @@ TEST_F(PacedWriteTest, RowsOfAPlaylistThatIsGoneAreRefused) {
   }
   EXPECT_EQ(query_int("PRAGMA foreign_keys"), 1);
   EXPECT_OK(replace_channels(db_, kGone, {}));  // nothing to refuse
+}
+
+// A take-back on a disk that a log of changes already in the file filled (the log is not
+// limited by the library's page limit) cannot write its own changes; handing the log's space back
+// lets it. Only a real file system shows this: the page-limit road never runs out of log space.
+TEST_F(PacedWriteTest, ATakeBackOnADiskFullOfLogTriesAgainAfterACheckpoint) {
+  const auto disk = library_on_small_disk(int64_t{12} << 20);
+  if (!disk->mounted()) {
+    db_ = Db();
+    GTEST_SKIP() << "needs a tmpfs (root): the page-limit road never fills the log's disk";
+  }
+  exec("PRAGMA wal_autocheckpoint = 0");
+  exec("CREATE TABLE filler(x BLOB)");
+  exec(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500) "
+      "INSERT INTO filler SELECT zeroblob(2000) FROM n");
+  exec("PRAGMA wal_checkpoint(TRUNCATE)");
+  // The pages are in the file; their new versions fill the log.
+  exec("UPDATE filler SET x = randomblob(2000)");
+  {
+    // The rest of the disk goes to another file.
+    std::FILE* f = std::fopen(dir_.file("other.bin").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    const std::string block(4096, 'x');
+    while (std::fwrite(block.data(), 1, block.size(), f) == block.size() && std::fflush(f) == 0) {
+    }
+    std::fclose(f);
+  }
+  int attempts = 0;
+  const Status taken = take_back_write(db_, [&]() -> Status {
+    ++attempts;
+    return db_.exec("DELETE FROM filler WHERE rowid > 1400");
+  });
+  EXPECT_OK(taken);
+  EXPECT_EQ(attempts, 2);  // the first met the full disk
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM filler"), 1400);
+  db_ = Db();
 }
 
 }  // namespace

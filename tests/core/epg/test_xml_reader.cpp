@@ -144,7 +144,16 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"lone less-than", "<a>1 < 2</a>", "<a>|T:1 |ERR"},
         ReaderCase{"unknown declaration", "<a><!ELEMENT a></a>", "<a>|ERR"},
         ReaderCase{"overlong entity gives nothing", "<a>x&" + std::string(40, 'e') + ";y</a>", "<a>|T:xy|</a>|END"},
-        ReaderCase{"overlong character reference", "<a>x&#" + std::string(40, '0') + "65;</a>", "<a>|T:x|</a>|END"},
+        ReaderCase{"leading zeros of a character reference", "<a>x&#" + std::string(40, '0') + "65;</a>",
+                   "<a>|T:xA|</a>|END"},
+        ReaderCase{"character reference longer than a text piece",
+                   "<tv><a>x&#" + std::string(1000, '0') + "65;&#x" + std::string(700, '0') + "42;y</a></tv>",
+                   "<tv>|<a>|T:xABy|</a>|</tv>|END"},
+        ReaderCase{"long numbers beyond the range give nothing",
+                   "<tv><a>x&#" + std::string(600, '1') + ";&#" + std::string(600, '0') + ";y</a></tv>",
+                   "<tv>|<a>|T:xy|</a>|</tv>|END"},
+        ReaderCase{"long number with a stray letter", "<tv><a>&#" + std::string(600, '0') + "6g;</a></tv>",
+                   "<tv>|<a>|ERR", "ampersand"},
         ReaderCase{"entity longer than a text piece", "<tv><a>x&" + std::string(1000, 'e') + ";y</a></tv>",
                    "<tv>|<a>|T:xy|</a>|</tv>|END"},
         ReaderCase{"long name without semicolon", "<a>&" + std::string(100, 'e') + " x</a>", "<a>|ERR", "ampersand"},
@@ -196,12 +205,21 @@ TEST(XmlReader, ReferenceOfMegabytesIsSkipped) {
   }
 }
 
-TEST(XmlReader, TagsLongerThanTheLimitAreMalformed) {
-  std::string doc = "<a b=\"" + std::string(xml::PullReader::kMaxTagBytes + 10, 'x') + "\">";
-  TrickleReader source(doc, 1 << 20);
+// Closed or not, a tag past the limit is an error of its own: the reader cannot hold it whole.
+TEST(XmlReader, TagsLongerThanTheLimitAreRefused) {
+  const std::string big(xml::PullReader::kMaxTagBytes + 10, 'x');
+  for (const std::string& doc : {"<a b=\"" + big + "\">", "<a b=\"" + big, "<a></a" + big + ">"}) {
+    TrickleReader source(doc, 1 << 20);
+    xml::PullReader reader(source);
+    while (reader.next() == xml::Event::StartTag) {
+    }
+    EXPECT_TRUE(reader.over_tag_cap());
+    EXPECT_NE(reader.error().find("a tag longer than 1 MiB at byte"), std::string::npos) << reader.error();
+  }
+  TrickleReader source("<a b=\"" + std::string(xml::PullReader::kMaxTagBytes - 10, 'x') + "\"/>", 1 << 20);
   xml::PullReader reader(source);
-  EXPECT_EQ(reader.next(), xml::Event::Error);
-  EXPECT_NE(reader.error().find("not closed"), std::string::npos) << reader.error();
+  EXPECT_EQ(reader.next(), xml::Event::EmptyTag);
+  EXPECT_FALSE(reader.over_tag_cap());
 }
 
 TEST(XmlReader, SourceFailureIsReportedAsSuch) {
@@ -247,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AttributeCase{"p a=\"&amp;&lt;&gt;&quot;&apos;&#65;&#x42;\"", "a", "&<>\"'AB"},
                       AttributeCase{"p a=\"x&nbsp;y\"", "a", std::nullopt},
                       AttributeCase{"p a=\"x&" + std::string(40, 'e') + ";y\"", "a", std::nullopt},
-                      AttributeCase{"p a=\"&#" + std::string(40, '0') + "66;\"", "a", std::nullopt},
+                      AttributeCase{"p a=\"&#" + std::string(40, '0') + "66;\"", "a", "B"},
                       AttributeCase{"p a=\"Tom & Jerry\"", "a", std::nullopt},
                       AttributeCase{"p a=\"  x \xE2\x80\x83\"", "a", "x"}, AttributeCase{"p a=\"   \"", "a", ""},
                       AttributeCase{"p a=\"1\"/", "a", "1"}, AttributeCase{"p a=\"1", "a", std::nullopt},

@@ -294,6 +294,24 @@ TEST(XmltvReadFailures, CutOffDocumentFailsEvenAfterContent) {
   EXPECT_OK(read_xmltv(closed, kMin, kMax, sink));
 }
 
+// A tag too long to hold (a 2 MiB icon) refuses the guide wherever it is: reading on past it,
+// or stopping there, would keep less than the guide holds.
+TEST(XmltvReadFailures, TagLongerThanTheLimitRefusesTheGuide) {
+  const std::string head =
+      "<tv><channel id=\"a\"><display-name>A</display-name></channel>" + prog("a", kT1, kT2, "<title>one</title>");
+  const std::string icon = "<icon src=\"data:image/png;base64," + std::string(2 << 20, 'Q') + "\"/>";
+  for (const std::string& doc : {"<tv>" + icon + "</tv>", head + prog("a", kT2, kT2, icon + "<title>two</title>") +
+                                                              prog("a", kT2, kT2, "<title>three</title>") + "</tv>"}) {
+    MemoryReader source(doc);
+    RecordingSink sink;
+    auto read = read_xmltv(source, kMin, kMax, sink);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().kind(), CoreError::Kind::Message);
+    EXPECT_TRUE(read.error().detail().starts_with(std::string(kGuideTagTooLong) + " (at byte "))
+        << read.error().detail();
+  }
+}
+
 TEST(XmltvReadFailures, BrokenSourceFailsEvenAfterContent) {
   FailingReader source("<tv>" + prog("a", kT1, kT2, "<title>t</title>"));
   RecordingSink sink;

@@ -2,6 +2,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <fstream>
 #include <thread>
@@ -310,6 +311,67 @@ TEST(FetchStream, ReadsGzipBodyAtTheCallersPace) {
   EXPECT_EQ(s->status, 200);
   EXPECT_EQ(s->content_type, "audio/x-mpegurl");
   EXPECT_EQ(read_all(*s->reader, 1000), body);
+}
+
+// A stream unpacks its body itself, at the reader's pace: every packing a server sends, and a
+// damaged or cut one as a read error.
+TEST(FetchStream, UnpacksEachPackingAsItIsRead) {
+  const std::string body = [] {
+    std::string b;
+    for (int i = 0; i < 20000; ++i)
+      b += "#EXTINF:-1,Channel " + std::to_string(i) + "\nhttp://x/" + std::to_string(i) + "\n";
+    return b;
+  }();
+  const auto pack = [&](int window_bits) {
+    z_stream zs{};
+    EXPECT_EQ(deflateInit2(&zs, 6, Z_DEFLATED, window_bits, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string out(deflateBound(&zs, body.size()), '\0');
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data()));
+    zs.avail_in = static_cast<uInt>(body.size());
+    zs.next_out = reinterpret_cast<Bytef*>(out.data());
+    zs.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
+    out.resize(zs.total_out);
+    deflateEnd(&zs);
+    return out;
+  };
+  const std::string gzip = pack(16 + MAX_WBITS);
+  std::string damaged = gzip;
+  damaged[damaged.size() / 2] ^= 0x55;
+  struct Case {
+    const char* label;
+    std::string sent;
+    std::string encoding;
+    std::optional<std::string> error;  // none: the body comes whole
+  };
+  const Case cases[] = {
+      {"gzip", gzip, "gzip", std::nullopt},
+      {"x-gzip", gzip, "X-GZIP", std::nullopt},
+      {"deflate with its zlib wrapper", pack(MAX_WBITS), "deflate", std::nullopt},
+      {"deflate without it", pack(-MAX_WBITS), "deflate", std::nullopt},
+      {"damaged", damaged, "gzip", "network: malformed answer: bad gzip data"},
+      {"cut", gzip.substr(0, gzip.size() / 2), "gzip", "network: malformed answer: bad gzip data"},
+  };
+  HttpServer server;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Reply reply = Reply::text(c.sent, "audio/x-mpegurl");
+    reply.headers.emplace_back("Content-Encoding", c.encoding);
+    server.route("/list.m3u", reply);
+    auto s = fetch_stream(server.url("/list.m3u"));
+    ASSERT_TRUE(s) << display_core_error(s.error());
+    std::string got, buf(1000, '\0');
+    Result<size_t> n;
+    while ((n = s->reader->read(std::span<char>(buf.data(), buf.size()))) && *n > 0) got.append(buf.data(), *n);
+    if (c.error) {
+      ASSERT_FALSE(n);
+      EXPECT_EQ(display_core_error(n.error()), *c.error);
+    } else {
+      ASSERT_TRUE(n) << display_core_error(n.error());
+      EXPECT_EQ(got, body);
+    }
+  }
+  EXPECT_EQ(server.requests().back().header("Accept-Encoding"), "gzip, deflate");
 }
 
 TEST(FetchStream, ContentTypeIsKeptExactlyOrDropped) {

@@ -1,19 +1,23 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <zlib.h>
 
 #include <chrono>
+#include <ctime>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "base/clock.h"
+#include "base/field_caps.h"
 #include "db/guide.h"
 #include "db/marks.h"
 #include "db/playlists.h"
 #include "db/vod.h"
 #include "jobs/playlist_job.h"
 #include "m3u/diagnosis.h"
+#include "m3u/parser.h"
 #include "support/db_fixture.h"
 #include "support/fake_stalker.h"
 #include "support/fake_xtream.h"
@@ -379,6 +383,49 @@ TEST_F(PlaylistJob, AListLargerThanTheCapStopsThereWithASentence) {
   set_job_limits_for_tests({});
 }
 
+// A line past the reader's cap refuses the list with its sentence; a refresh keeps the list it had.
+TEST_F(PlaylistJob, AnM3uLinePastTheCapRefusesTheListWithASentence) {
+  server_.route("/list.m3u", Reply::text(sample_m3u("")));
+  ASSERT_TRUE(run(std::nullopt, M3uSource{server_.url("/list.m3u"), std::nullopt}).back().starts_with("done: "));
+  const std::string huge = "#EXTM3U\n#EXTINF:-1 tvg-logo=\"data:image/png;base64," + std::string(9 << 20, 'Q') +
+                           "\" group-title=\"News\",Huge\nhttp://s.test/live/9.ts\n";
+  server_.route("/list.m3u", Reply::text(huge, "audio/x-mpegurl"));
+  EXPECT_EQ(run(1, M3uSource{server_.url("/list.m3u"), std::nullopt}).back(),
+            "failed: " + std::string(kM3uLineTooLong));
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM channels WHERE playlist_id = 1"), 3);
+}
+
+// A playlist packed at the highest level grows about a thousandfold: it still ends at the cap, with its sentence.
+TEST_F(PlaylistJob, AGzipBombPackedTightStopsAtTheCap) {
+  set_job_limits_for_tests({.max_list_bytes = 64 * 1024 * 1024});
+  // 400 MiB of empty lines, packed block by block.
+  std::string bomb;
+  z_stream zs{};
+  ASSERT_EQ(deflateInit2(&zs, 9, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY), Z_OK);
+  const std::string zeros(1 << 20, '\n');
+  char out[65'536];
+  for (int block = 0; block <= 400; ++block) {
+    const bool last = block == 400;
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+    zs.avail_in = last ? 0 : static_cast<uInt>(zeros.size());
+    int rc = Z_OK;
+    do {
+      zs.next_out = reinterpret_cast<Bytef*>(out);
+      zs.avail_out = sizeof out;
+      rc = deflate(&zs, last ? Z_FINISH : Z_NO_FLUSH);
+      bomb.append(out, sizeof out - zs.avail_out);
+    } while (zs.avail_out == 0 || (last && rc != Z_STREAM_END));
+  }
+  deflateEnd(&zs);
+  ASSERT_GT(bomb.size(), size_t{300'000});  // far more than one read of the client
+  Reply reply = Reply::text(bomb, "audio/x-mpegurl");
+  reply.headers.emplace_back("Content-Encoding", "gzip");
+  server_.route("/bomb.m3u", reply);
+  EXPECT_EQ(run(std::nullopt, M3uSource{server_.url("/bomb.m3u"), std::nullopt}).back(),
+            "failed: The playlist is larger than 64 MB once unpacked, so it was not imported.");
+  set_job_limits_for_tests({});
+}
+
 // A guide that stops sending gives up at the lists' stall limit: the update ends with the lists and
 // without the guide, well before the guide would have come in whole.
 TEST_F(PlaylistJob, AStalledGuideGivesUpAtTheListsStallLimit) {
@@ -645,7 +692,10 @@ TEST_P(PlaylistRefresh, ANewAccountWhoseFilmListBreaksOffKeepsNoneOfIt) {
   ASSERT_FALSE(messages.empty());
   EXPECT_TRUE(messages.back().starts_with("done: Ready: 3 channels in 2 groups, 0 films and 1 series."))
       << messages.back();
-  EXPECT_NE(messages.back().find("The film list did not load ("), std::string::npos) << messages.back();
+  // The panel answered most of the list: it was reached.
+  EXPECT_NE(messages.back().find("The film list did not load (the provider stopped sending it before the end)"),
+            std::string::npos)
+      << messages.back();
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM movies"), 0);
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM series"), 1);
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM channels"), 3);
@@ -684,12 +734,16 @@ TEST_P(PlaylistRefresh, AnEmptyListAnswerKeepsTheStoredListForADay) {
     std::string table;
     int64_t stored;
     std::string warning;
+    std::string removed;
   };
   const std::string until = " until it has sent none for a day.";
   const Case lists[] = {
-      {"get_live_streams", "channels", 3, "The provider sent no channels this time; the 3 you had are kept" + until},
-      {"get_vod_streams", "movies", 2, "The provider sent no films this time; the 2 you had are kept" + until},
-      {"get_series", "series", 1, "The provider sent no series this time; the one you had is kept" + until},
+      {"get_live_streams", "channels", 3, "The provider sent no channels this time; the 3 you had are kept" + until,
+       "The provider has sent no channels for a day, so the 3 you had were removed"},
+      {"get_vod_streams", "movies", 2, "The provider sent no films this time; the 2 you had are kept" + until,
+       "The provider has sent no films for a day, so the 2 you had were removed"},
+      {"get_series", "series", 1, "The provider sent no series this time; the one you had is kept" + until,
+       "The provider has sent no series for a day, so the one you had was removed"},
   };
   test::FakeXtreamPanel panel;
   for (const Case& c : lists) {
@@ -728,7 +782,11 @@ TEST_P(PlaylistRefresh, AnEmptyListAnswerKeepsTheStoredListForADay) {
       const std::string emptied = update_at(kNow + 3 * kMinute + kDay);
       EXPECT_TRUE(emptied.starts_with("done: ")) << emptied;
       EXPECT_FALSE(says(emptied)) << emptied;
+      EXPECT_NE(emptied.find(" " + c.removed + "."), std::string::npos) << emptied;
       EXPECT_EQ(query_int(count), 0);
+      // Once: the next empty answer has nothing to take away.
+      const std::string after = update_at(kNow + 4 * kMinute + kDay);
+      EXPECT_EQ(after.find("The provider "), std::string::npos) << after;
       // Every other list of the playlist is whole.
       for (const Case& other : lists) {
         if (other.table == c.table) continue;
@@ -738,6 +796,137 @@ TEST_P(PlaylistRefresh, AnEmptyListAnswerKeepsTheStoredListForADay) {
     }
   }
   set_now_ms_for_tests(kNow);
+}
+
+// A film list with a title of megabytes (and a poster address past its cap) lands with the title cut and the poster
+// left out, and the Ready line says so; the other films are whole.
+TEST_F(PlaylistJob, TextFieldsPastTheirCapsAreCutOrLeftOutAndSaid) {
+  test::FakeXtreamPanel panel;
+  set_small_catalogue(panel);
+  const std::string huge(24 << 20, 'T');
+  const std::string icon = "data:image/png;base64," + std::string(2 << 20, 'Q');
+  panel.set_list_text("get_vod_streams", R"([{"name":")" + huge + R"(","stream_id":201,"stream_icon":")" + icon +
+                                             R"(","plot":")" + std::string(100'000, 'p') +
+                                             R"("},{"name":"Cars","stream_id":202,"stream_icon":"http://i/c.png"}])");
+  const auto messages = run(std::nullopt, XtreamSource{panel.base_url(), "user", "pass", std::nullopt});
+  ASSERT_FALSE(messages.empty());
+  EXPECT_TRUE(messages.back().starts_with("done: Ready: 3 channels in 2 groups, 2 films and 1 series."))
+      << messages.back().substr(0, 300);
+  EXPECT_NE(messages.back().find(" 2 titles or plots the provider sent were too long and cut short. 1 entry or "
+                                 "address the provider sent was too long and left out."),
+            std::string::npos)
+      << messages.back().substr(0, 300);
+  EXPECT_EQ(query_int("SELECT LENGTH(CAST(name AS BLOB)) FROM movies WHERE source_key = '201'"),
+            int64_t{kMaxTitleBytes});
+  EXPECT_EQ(text_column("SELECT substr(name, -1) FROM movies WHERE source_key = '201'"), "\xE2\x80\xA6");
+  EXPECT_EQ(query_int("SELECT poster IS NULL FROM movies WHERE source_key = '201'"), 1);
+  EXPECT_EQ(query_int("SELECT LENGTH(CAST(plot AS BLOB)) FROM movies WHERE source_key = '201'"),
+            int64_t{kMaxPlotBytes});
+  EXPECT_EQ(text_column("SELECT poster FROM movies WHERE source_key = '202'"), "http://i/c.png");
+}
+
+// An answer past the client's 1 GiB cap (sent packed here) ends with a sentence, not the HTTP client's words.
+TEST_F(PlaylistJob, AnAnswerPastTheCapIsSaidInASentence) {
+  test::FakeXtreamPanel panel;
+  set_small_catalogue(panel);
+  std::string packed;
+  z_stream zs{};
+  ASSERT_EQ(deflateInit2(&zs, 1, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY), Z_OK);
+  std::string spaces(1 << 20, ' ');
+  spaces[0] = '[';
+  char out[65'536];
+  for (int block = 0; block <= 1040; ++block) {
+    const bool last = block == 1040;
+    zs.next_in = reinterpret_cast<Bytef*>(spaces.data());
+    zs.avail_in = last ? 0 : static_cast<uInt>(spaces.size());
+    int rc = Z_OK;
+    do {
+      zs.next_out = reinterpret_cast<Bytef*>(out);
+      zs.avail_out = sizeof out;
+      rc = deflate(&zs, last ? Z_FINISH : Z_NO_FLUSH);
+      packed.append(out, sizeof out - zs.avail_out);
+    } while (zs.avail_out == 0 || (last && rc != Z_STREAM_END));
+    spaces[0] = ' ';
+  }
+  deflateEnd(&zs);
+  Reply reply = Reply::text(packed, "application/json");
+  reply.headers.emplace_back("Content-Encoding", "gzip");
+  panel.set_action_reply("get_vod_streams", reply);
+  const auto messages = run(std::nullopt, XtreamSource{panel.base_url(), "user", "pass", std::nullopt});
+  ASSERT_FALSE(messages.empty());
+  EXPECT_NE(messages.back().find(" The film list did not load (the provider's answer is larger than 1024 MB, so it was "
+                                 "not read)."),
+            std::string::npos)
+      << messages.back();
+}
+
+// A first empty answer dated after now was stamped by a clock since put back: the day starts again
+// at this update, so the list goes a day later, not when the clock reaches the stamp.
+TEST_P(PlaylistRefresh, AnEmptyListMarkDatedAfterNowStartsTheDayAgain) {
+  constexpr int64_t kMinute = 60'000, kDay = 86'400'000;
+  test::FakeXtreamPanel panel;
+  set_small_catalogue(panel);
+  const XtreamSource source{panel.base_url(), "user", "pass", std::nullopt};
+  ASSERT_TRUE(run(std::nullopt, source).back().starts_with("done: "));
+  ASSERT_OK(set_list_empty_since(db_, 1, ListKind::Films, kNow + 30 * kDay));
+  panel.set_list_text("get_vod_streams", "[]");
+  set_now_ms_for_tests(kNow + kMinute);
+  const auto kept = run(1, source);
+  EXPECT_NE(kept.back().find("The provider sent no films this time; the 2 you had are kept"), std::string::npos)
+      << kept.back();
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM movies"), 2);
+  set_now_ms_for_tests(kNow + kMinute + kDay);
+  const auto emptied = run(1, source);
+  set_now_ms_for_tests(kNow);
+  EXPECT_NE(emptied.back().find("The provider has sent no films for a day, so the 2 you had were removed"),
+            std::string::npos)
+      << emptied.back();
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM movies"), 0);
+}
+
+// A guide that fills the disk says so, and the guide the playlist had stays; without one, it says the disk is full.
+TEST_F(PlaylistJob, AGuideThatFillsTheDiskSaysSoAndKeepsTheStoredOne) {
+  const auto disk = library_on_small_disk(int64_t{24} << 20);
+  test::FakeXtreamPanel panel;
+  set_small_catalogue(panel);
+  const XtreamSource source{panel.base_url(), "user", "pass", std::nullopt};
+  const std::string small = guide_xml({"one.uk", "two.uk"});
+  panel.set_guide([small] { return small; });
+  ASSERT_TRUE(run(std::nullopt, source).back().starts_with("done: "));
+  ASSERT_EQ(query_int("SELECT COUNT(*) FROM programmes"), 2);
+  // Sent packed, so that the spool file is small and only the library's rows fill the disk.
+  const auto utc = [](int64_t ms) {
+    const time_t t = static_cast<time_t>(ms / 1000);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%d%H%M%S +0000", &tm);
+    return std::string(buf);
+  };
+  std::string big = "<tv>";
+  for (int c = 0; c < 20; ++c) {
+    const std::string id = "c" + std::to_string(c);
+    big += "<channel id=\"" + id + "\"><display-name>" + id + "</display-name></channel>";
+    for (int i = 0; i < 10'000; ++i) {
+      const int64_t start = kNow + int64_t{i} * 60'000;
+      big += "<programme start=\"" + utc(start) + "\" stop=\"" + utc(start + 60'000) + "\" channel=\"" + id +
+             "\"><title>Programme " + std::to_string(i) + "</title><desc>" + std::string(150, 'd') + std::to_string(i) +
+             "</desc></programme>";
+    }
+  }
+  big += "</tv>";
+  const std::string packed = test::gzip_compress(big);
+  panel.set_guide([packed] { return packed; });
+  set_now_ms_for_tests(kNow + 60'000);
+  const auto messages = run(1, source);
+  set_now_ms_for_tests(kNow);
+  ASSERT_FALSE(messages.empty());
+  EXPECT_TRUE(
+      messages.back().ends_with(" TV guide for 2 of them. The disk is full: the new TV guide could not be "
+                                "saved, so the 2 programmes you had are kept."))
+      << messages.back() << (disk->mounted() ? " (on a tmpfs)" : " (under a page limit)");
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM programmes"), 2);
+  db_ = Db();
 }
 
 // An update whose film list fills the disk takes its rows back before it reports, says so in a sentence, and
@@ -792,6 +981,11 @@ TEST_F(PlaylistJob, ABrokenGuideKeepsTheStoredOne) {
       {"cut inside a programme", whole.substr(0, whole.rfind("<title>") + 8), cut + "<title>"},
       {"cut inside a tag", whole.substr(0, whole.rfind("stop=") + 3), cut + "a tag"},
       {"cut after the first channel", whole.substr(0, whole.find("</programme>") + 12), cut_kept},
+      // Reading on past a tag too long to hold would keep one programme of two, and say it was the guide.
+      {"a tag longer than 1 MiB",
+       whole.substr(0, whole.find("</programme>") + 12) + "<icon src=\"" + std::string(2 << 20, 'Q') + "\"/>" +
+           whole.substr(whole.find("</programme>") + 12),
+       " TV guide for 2 of them. The TV guide holds a tag longer than 1 MiB (at byte "},
       {"channels only",
        "<tv><channel id=\"one.uk\"><display-name>one.uk</display-name></channel><channel id=\"two.uk\">"
        "<display-name>two.uk</display-name></channel></tv>",

@@ -56,6 +56,8 @@ TEST(PlaylistJobTexts, DescribeLoadError) {
       {CoreError::network("http status: 600"), "The server did not answer properly (error 600)"},
       {CoreError::network("http status: 429"), "The server did not answer properly (error 429)"},
       {CoreError::network("timeout: global"), "The server did not answer properly (timeout: global)"},
+      {CoreError::network("connection closed before the end of the answer"),
+       "The server did not answer properly (connection closed before the end of the answer)"},
       {CoreError::not_playlist("no user_info"), "The server's answer is not an IPTV playlist. Check the address."},
       {CoreError::not_playlist("a web page (\u201cSign in\u201d)"),
        "The server sent a web page (\u201cSign in\u201d) instead of an IPTV answer. Check the address: use the one "
@@ -79,6 +81,10 @@ TEST(PlaylistJobTexts, ShortErrorText) {
       {CoreError::network("connection reset, status: 502"), "error 502"},
       {CoreError::network("Could not CONNECT"), "the server could not be reached"},
       {CoreError::network("DNS failure"), "the server could not be reached"},
+      // A server that answered part of a list was reached.
+      {CoreError::network("connection closed before the end of the answer"),
+       "the provider stopped sending it before the end"},
+      {CoreError::network("connection lost while receiving"), "the provider stopped sending it before the end"},
       {CoreError::network("malformed answer from the server"), "malformed answer from the server"},
       {CoreError::not_playlist("x"), "the provider sent something that is not a list"},
       {CoreError::login_refused(), "the provider refused the login for it"},

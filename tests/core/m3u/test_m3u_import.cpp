@@ -104,15 +104,39 @@ TEST(M3uImport, SameResultWhateverTheReadSizes) {
   }
 }
 
-TEST(M3uImport, InvalidBytesAndOverlongLinesNeverFail) {
-  const std::string text = "#EXTINF:-1,Caf\xE9\n" + std::string("http://s/1\n") + "#EXTINF:-1,Huge\n" +
-                           std::string(kMaxM3uLineBytes + 3'000'000, 'u') + "\n#EXTINF:-1,After\nhttp://s/2\n";
-  const ImportRun r = import_text(text, 100'000);
+TEST(M3uImport, InvalidBytesNeverFail) {
+  const std::string text = "#EXTINF:-1,Caf\xE9\n" + std::string("http://s/1\n") + "#EXTINF:-1,After\nhttp://s/2\n";
+  const ImportRun r = import_text(text, 7);
   ASSERT_TRUE(r.header);
-  ASSERT_EQ(r.channels.channels.size(), 3u);
+  ASSERT_EQ(r.channels.channels.size(), 2u);
   EXPECT_EQ(r.channels.channels[0].name, "Caf\xEF\xBF\xBD");
-  EXPECT_EQ(r.channels.channels[1].stream_url.size(), kMaxM3uLineBytes);
-  EXPECT_EQ(r.channels.channels[2].name, "After");
+  EXPECT_EQ(r.channels.channels[1].name, "After");
+}
+
+// A line past the cap would lose what follows its cut (a title, a group, the address itself): the
+// playlist is refused with a sentence. A line of exactly the cap is read whole.
+TEST(M3uImport, ALineLongerThanTheCapRefusesThePlaylist) {
+  const std::string attrs = "#EXTINF:-1 tvg-logo=\"data:image/png;base64,";
+  const auto extinf = [&](size_t bytes) {
+    return attrs + std::string(bytes - attrs.size() - 26, 'Q') + "\" group-title=\"News\",Huge\n";
+  };
+  for (const size_t piece : {size_t{100'000}, size_t{1} << 20, size_t{16} << 20}) {
+    SCOPED_TRACE(piece);
+    const ImportRun fits =
+        import_text("#EXTINF:-1,Before\nhttp://s/1\n" + extinf(kMaxM3uLineBytes + 1) + "http://s/2\n", piece);
+    ASSERT_TRUE(fits.header);
+    ASSERT_EQ(fits.channels.channels.size(), 2u);
+    EXPECT_EQ(fits.channels.channels[1].name, "Huge");
+    EXPECT_EQ(fits.channels.channels[1].group_name, "News");
+    EXPECT_EQ(fits.channels.channels[1].stream_url, "http://s/2");
+    for (const std::string& tail : {extinf(kMaxM3uLineBytes + 2) + "http://s/2\n",
+                                    "#EXTINF:-1,Huge\n" + std::string(kMaxM3uLineBytes + 1, 'u')}) {
+      const ImportRun over =
+          import_text("#EXTINF:-1,Before\nhttp://s/1\n" + tail + "\n#EXTINF:-1,After\nhttp://s/3\n", piece);
+      ASSERT_FALSE(over.header);
+      EXPECT_EQ(over.header.error(), CoreError::message(std::string(kM3uLineTooLong)));
+    }
+  }
 }
 
 // Real playlists write logos inline as data: URLs of tens of KiB; such a line keeps its title,
@@ -298,6 +322,26 @@ TEST_F(M3uStoreTest, StreamedFirstFillStoresWhatTheWholeBatchesStore) {
     EXPECT_EQ(std::count_if(shown->begin(), shown->end(), [](const Channel& c) { return c.name.starts_with("Old"); }),
               0);
   }
+}
+
+// Past its bound, each key count of a read moves its digests to the temporary file, so that what a
+// playlist of millions of distinct keys holds in memory stays at that bound.
+TEST_F(M3uStoreTest, KeyCountsOfAReadStayWithinTheirBound) {
+  constexpr size_t kEntries = M3uStore::kKeysInMemory + 40'000;
+  std::string text = "#EXTM3U\n";
+  text.reserve(kEntries * 48);
+  for (size_t i = 0; i < kEntries; ++i)
+    text += "#EXTINF:-1,C" + std::to_string(i) + "\nhttp://s/" + std::to_string(i) + ".ts\n";
+  const int64_t id = new_playlist();
+  PieceReader reader(std::move(text), 1 << 20);
+  M3uStore s(db_, [&]() -> Result<int64_t> { return id; });
+  uint64_t entries = 0;
+  ASSERT_OK(s.read(reader, entries, {}));
+  ASSERT_OK(s.finish_channels());
+  EXPECT_EQ(entries, kEntries);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM channels WHERE playlist_id = " + std::to_string(id)), int64_t{kEntries});
+  EXPECT_GT(s.peak_keys_in_memory(), M3uStore::kKeysInMemory / 2);  // it did count them
+  EXPECT_LE(s.peak_keys_in_memory(), M3uStore::kKeysInMemory);
 }
 
 // A playlist without rows loses what was streamed before the failure; one with rows keeps them.

@@ -111,6 +111,31 @@ TEST_F(StalkerChannelRows, RequiredMembers) {
   }
 }
 
+// A name past its cap is cut at a character, a logo past its cap is left out, a command past its
+// cap (the channel's link) leaves the channel out; each is counted for the update's note.
+TEST_F(StalkerChannelRows, TextsPastTheirCapsAreCutOrLeftOutAndCounted) {
+  const std::string name = std::string(kMaxTitleBytes - 4, 'n') + "\xC3\xA9\xC3\xA9\xC3\xA9";  // é at the cut
+  const std::string logo = "data:image/png;base64," + std::string(kMaxAddressBytes, 'Q');
+  TextCuts cuts;
+  auto ch = read_stalker_channel(*session_, genres_, 9, 4,
+                                 json{{"id", 7}, {"name", name}, {"cmd", "http://cdn/7.ts"}, {"logo", logo}}, &cuts);
+  ASSERT_TRUE(ch);
+  EXPECT_EQ(ch->name, std::string(kMaxTitleBytes - 4, 'n') + "\xE2\x80\xA6");
+  EXPECT_FALSE(ch->logo);
+  EXPECT_EQ(cuts.cut, 1u);
+  EXPECT_EQ(cuts.dropped, 1u);
+  EXPECT_FALSE(read_stalker_channel(*session_, genres_, 9, 4,
+                                    json{{"id", 8}, {"name", "N"}, {"cmd", "http://cdn/" + logo}}, &cuts));
+  EXPECT_EQ(cuts.dropped, 2u);
+  // Within the caps nothing is counted.
+  auto fits = read_stalker_channel(
+      *session_, genres_, 9, 4, json{{"id", 9}, {"name", std::string(kMaxTitleBytes, 'n')}, {"cmd", "http://cdn/9.ts"}},
+      &cuts);
+  ASSERT_TRUE(fits);
+  EXPECT_EQ(fits->name.size(), kMaxTitleBytes);
+  EXPECT_EQ(cuts.cut, 1u);
+}
+
 TEST(StalkerGenres, MapFromAnswer) {
   EXPECT_EQ(stalker_genre_map(json::parse(R"([{"id": 1, "title": "A"}, {"id": "2"}, {"title": "C"}, 5,
                                                {"id": "1", "title": "B"}, {"id": "*", "title": "All"}])")),
