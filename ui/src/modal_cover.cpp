@@ -1,5 +1,7 @@
 #include "modal_cover.h"
 
+#include <algorithm>
+
 namespace kr {
 
 namespace {
@@ -52,17 +54,37 @@ void ModalCover::cover() {
 
 void ModalCover::hide_under(QQuickItem* item) {
   if (QObject* attached = accessible_attachment(item); attached && !attached->property("ignored").toBool()) {
+    writing_ = true;
     attached->setProperty("ignored", true);
-    hidden_.emplace_back(attached);
+    writing_ = false;
+    if (std::find(hidden_.begin(), hidden_.end(), attached) == hidden_.end()) {
+      hidden_.emplace_back(attached);
+      connect(attached, SIGNAL(ignoredChanged()), this, SLOT(flag_changed()));
+    }
   }
   for (QQuickItem* child : item->childItems()) hide_under(child);
+}
+
+void ModalCover::flag_changed() {
+  QObject* attached = sender();
+  if (writing_ || !attached) return;
+  if (attached->property("ignored").toBool()) return;
+  // The markup showed it again beneath the dialog: hidden once more.
+  writing_ = true;
+  attached->setProperty("ignored", true);
+  writing_ = false;
 }
 
 void ModalCover::uncover() {
   again_.stop();
   if (hidden_.empty()) return;
-  for (const QPointer<QObject>& attached : hidden_)
-    if (attached) attached->setProperty("ignored", false);
+  writing_ = true;
+  for (const QPointer<QObject>& attached : hidden_) {
+    if (!attached) continue;
+    disconnect(attached, nullptr, this, nullptr);
+    attached->setProperty("ignored", false);
+  }
+  writing_ = false;
   hidden_.clear();
   emit hidden_count_changed();
 }

@@ -2,7 +2,9 @@
 // `ModalCover`: while a modal dialog is up, what lies beneath it is left out of the accessibility tree,
 // as a screen reader's user should meet only the dialog. It stays drawn (the scrim lets it show through)
 // and keeps its focus; only the accessible flag of each exposed item beneath is lowered, and raised again
-// when the dialog goes.
+// when the dialog goes. An item whose markup binds the flag and shows it beneath the dialog is hidden
+// again at once; one the binding would hide while the dialog is up is shown when the dialog goes until the
+// binding next changes (Qt 6.4 gives no way to ask an attached property for its binding).
 
 #include <QtQml/qqmlregistration.h>
 
@@ -39,6 +41,10 @@ class ModalCover : public QObject {
   void top_changed();
   void hidden_count_changed();
 
+ private Q_SLOTS:
+  // A hidden item's flag changed while the dialog is up: its markup's binding spoke.
+  void flag_changed();
+
  private:
   void cover();
   void uncover();
@@ -49,6 +55,7 @@ class ModalCover : public QObject {
   // The accessible attachments whose flag the cover lowered, to raise again.
   std::vector<QPointer<QObject>> hidden_;
   QTimer again_;
+  bool writing_ = false;
 };
 
 }  // namespace kr
