@@ -117,7 +117,8 @@ class Lines:
 def hidden_folders_command(folders, command):
     """`command` in a mount namespace where each of `folders` is an empty tmpfs; None when this machine
     makes no mount namespace."""
-    mounts = " && ".join(f"mount -t tmpfs korvante-hidden '{f}'" for f in folders)
+    # The deeper folder first: a build folder inside the source folder is covered before its parent.
+    mounts = " && ".join(f"mount -t tmpfs korvante-hidden '{f}'" for f in sorted(folders, key=len, reverse=True))
     for unshare in (["unshare", "-m"], ["unshare", "-r", "-m"]):
         if subprocess.run([*unshare, "true"], capture_output=True).returncode == 0:
             return [*unshare, "sh", "-c", f'{mounts} && exec "$@"', "sh", *command]
