@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Installs the program as a desktop program would be installed and starts the installed copy.
 
-`cmake --install` into a staging folder (DESTDIR): the program, its desktop entry, icon and AppStream
+`cmake --install --strip` into a staging folder (DESTDIR): the program, its desktop entry, icon and AppStream
 metadata in their XDG places, the entry and the metadata checked by desktop-file-validate and appstreamcli.
 The installed program then starts under Xvfb on the demo provider, with the build and source folders
 hidden from it (each covered by an empty tmpfs in a mount namespace of its own), and must draw its first
@@ -79,7 +79,12 @@ def check_tree(stage, prefix):
 
 
 def check_no_build_paths(program, build, source):
-    """The installed program carries no search path into the build or source folder."""
+    """The installed program carries no search path into the build or source folder, nor any path of
+    theirs at all (a QML import folder, a font or a resource read from the tree)."""
+    data = open(program, "rb").read()
+    for folder in (build, source):
+        if (folder + "/").encode() in data:
+            sys.exit(f"the installed program holds a path into {folder}")
     dynamic = run("readelf", "-d", program)
     for line in dynamic.splitlines():
         if "RPATH" in line or "RUNPATH" in line:
@@ -227,7 +232,8 @@ def main():
     try:
         stage = os.path.join(work, "stage")
         prefix = run("cmake", "-L", "-N", build).split("CMAKE_INSTALL_PREFIX:PATH=", 1)[1].splitlines()[0]
-        run("cmake", "--install", build, env={**os.environ, "DESTDIR": stage})
+        # Stripped, as the package is: debug information names the source files, which is no run-time need.
+        run("cmake", "--install", build, "--strip", env={**os.environ, "DESTDIR": stage})
         program = check_tree(stage, prefix)
         check_no_build_paths(program, build, source)
         print(f"installed into {stage}{prefix}: program, desktop entry, icon and AppStream metadata valid")
