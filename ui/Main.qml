@@ -88,6 +88,15 @@ Window {
         root.give_keys_back()
     }
 
+    // A modal dialog hides from assistive technology what it covers (the scrim only dims it): the topmost
+    // one shown, with every layer beneath it.
+    ModalCover {
+        objectName: "modal_cover"
+        scope: keyFocus
+        top: messageLayer.active ? messageLayer : matchLayer.active ? matchLayer
+             : recordingLayer.active ? recordingLayer : pinLayer.active ? pinLayer : null
+    }
+
     Connections {
         target: MainWindow
         function onFocus_key_handler_called() { root.give_keys_back() }
@@ -299,6 +308,7 @@ Window {
                 onActiveChanged: if (!active) root.give_keys_back()
             }
             Layer {
+                id: pinLayer
                 objectName: "layer_pin_dialog"
                 active: MainWindow.pin_prompt_open
                 sourceComponent: Component { PinDialog {} }
@@ -312,16 +322,17 @@ Window {
                         root.give_keys_back();
                 }
             }
-            Layer { objectName: "layer_recording_dialog"; active: MainWindow.custom_recording_open; sourceComponent: Component { RecordingDialog {} } }
+            Layer { id: recordingLayer; objectName: "layer_recording_dialog"; active: MainWindow.custom_recording_open; sourceComponent: Component { RecordingDialog {} } }
             Layer { objectName: "layer_notice_toast"; active: MainWindow.notice_text !== ""; sourceComponent: Component { NoticeToast {} } }
             Layer {
+                id: matchLayer
                 objectName: "layer_guide_match"
                 active: MainWindow.matching_open
                 sourceComponent: Component { GuideMatchDialog {} }
                 // The search input had the keys: they go back to the window's key handler.
                 onActiveChanged: if (!active) root.give_keys_back()
             }
-            Layer { objectName: "layer_message"; active: MainWindow.message_title !== ""; sourceComponent: Component { MessageDialog {} } }
+            Layer { id: messageLayer; objectName: "layer_message"; active: MainWindow.message_title !== ""; sourceComponent: Component { MessageDialog {} } }
 
             // Flipping repaint_toggle makes the window draw a new frame.
             Rectangle {

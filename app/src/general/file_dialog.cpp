@@ -2,7 +2,10 @@
 
 #include <QDir>
 #include <QQmlComponent>
+#include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlProperty>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QStringList>
@@ -46,6 +49,44 @@ std::string detail_of(const QStringList& warnings, const QString& fallback) {
 
 QUrl local_url(const std::filesystem::path& path) { return QUrl::fromLocalFile(QString::fromStdString(path.string())); }
 
+// Every item under `from`, depth first, until `wanted` says yes.
+QQuickItem* find_item(QQuickItem* from, const std::function<bool(QQuickItem*)>& wanted) {
+  if (!from) return nullptr;
+  if (wanted(from)) return from;
+  for (QQuickItem* child : from->childItems())
+    if (QQuickItem* found = find_item(child, wanted)) return found;
+  return nullptr;
+}
+
+void set_accessible_name(QQuickItem* item, const QString& name) {
+  if (!item) return;
+  // The attached property resolves in the context of the markup that made the item, which imports QtQuick.
+  QQmlProperty(item, QStringLiteral("Accessible.name"), qmlContext(item)).write(name);
+}
+
+// Qt Quick's drawn dialog, when no platform dialog stood in for it: its file name field and its folder-up
+// button have no accessible names, and Return in the field does nothing. The field is named after its
+// caption, and Return presses the accept button, so a typed name is taken exactly as a click on it takes it.
+void fit_drawn_dialog(QQuickWindow* window, const QString& accept_label) {
+  QQuickItem* root = window->contentItem();
+  while (root && root->parentItem()) root = root->parentItem();
+  QQuickItem* field =
+      find_item(root, [](QQuickItem* i) { return i->objectName() == QLatin1String("fileNameTextField"); });
+  if (!field) return;
+  // The field, the breadcrumb bar and the buttons all hang below the dialog's own popup item.
+  QQuickItem* popup = field;
+  while (popup->parentItem() && !popup->inherits("QQuickPopupItem")) popup = popup->parentItem();
+  set_accessible_name(field, QStringLiteral("File name"));
+  if (QQuickItem* bar = find_item(popup, [](QQuickItem* i) { return i->inherits("QQuickFolderBreadcrumbBar"); }))
+    set_accessible_name(bar->property("upButton").value<QQuickItem*>(), QStringLiteral("Parent folder"));
+  QPointer<QQuickItem> accept = find_item(popup, [&](QQuickItem* i) {
+    return i->inherits("QQuickAbstractButton") && i->property("text").toString() == accept_label;
+  });
+  if (!accept) return;
+  // The button box acts on its buttons' clicked signal; Qt 6.4's buttons have no click() to call.
+  QObject::connect(field, SIGNAL(accepted()), new ReturnAccepts(field, accept), SLOT(accept()));
+}
+
 }  // namespace
 
 std::string file_dialog_failure_text(const std::string& detail) {
@@ -86,7 +127,9 @@ void ask_file(MainWindow& window, const FileDialogAsk& ask, FileAnswerDone done)
     if (!dialog) return done(std::unexpected(file_dialog_failure_text(detail_of(warnings, component.errorString()))));
     dialog->setParent(parent);
     dialog->setProperty("parentWindow", QVariant::fromValue(static_cast<QWindow*>(parent)));
-    dialog->setProperty("title", QString::fromStdString(ask.title));
+    // A dialog without a title of its own takes the one a desktop gives it, so it is never nameless.
+    const std::string title = !ask.title.empty() ? ask.title : ask.save ? "Save As" : "Open";
+    dialog->setProperty("title", QString::fromStdString(title));
     // FileDialog.OpenFile is 0 and FileDialog.SaveFile 2.
     dialog->setProperty("fileMode", ask.save ? 2 : 0);
     // The drawn dialog says "Open" in both modes unless told.
@@ -101,6 +144,7 @@ void ask_file(MainWindow& window, const FileDialogAsk& ask, FileAnswerDone done)
       dialog->setProperty("selectedFile", local_url(folder / ask.proposed_name));
     QMetaObject::invokeMethod(dialog, "open");
   }
+  fit_drawn_dialog(parent, ask.save ? QStringLiteral("Save") : QStringLiteral("Open"));
   // Neither the platform nor Qt Quick could make one: the dialog stays hidden and says so only in a warning.
   if (!dialog->property("visible").toBool()) {
     dialog->deleteLater();

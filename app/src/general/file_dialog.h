@@ -54,4 +54,20 @@ class FileDialogRelay : public QObject {
   FileAnswerDone done_;
 };
 
+// Return in a drawn dialog's file name field: a click on its accept button.
+class ReturnAccepts : public QObject {
+  Q_OBJECT
+
+ public:
+  ReturnAccepts(QObject* field, QObject* button) : QObject(field), button_(button) {}
+
+ public Q_SLOTS:
+  void accept() {
+    if (button_) QMetaObject::invokeMethod(button_, "clicked");
+  }
+
+ private:
+  QPointer<QObject> button_;
+};
+
 }  // namespace kr

@@ -235,6 +235,8 @@ int run_main(int argc, char** argv) {
   // 1. The window back-end.
   QGuiApplication app(argc, argv);
   QGuiApplication::setApplicationName("KORVANTE");
+  // The installed desktop entry's name: a desktop matches the window to its entry and icon by it.
+  QGuiApplication::setDesktopFileName(QStringLiteral("app.korvante.Korvante"));
   if (auto fonts = register_ui_fonts(); !fonts) return fatal(fonts.error().toStdString());
 
   // 2. The main window.

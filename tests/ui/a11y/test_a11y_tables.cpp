@@ -211,9 +211,12 @@ TEST_F(MainWindowA11y, FullScreenFilmControls) {
 }
 
 TEST_F(MainWindowA11y, Dialogs) {
+  // A modal dialog leaves the rail and the live page out of the tree while it is up; the poster viewer is
+  // no modal dialog.
   struct Case {
     const char* table;
     std::function<void(MainWindow&)> open;
+    bool modal = true;
   };
   const std::vector<Case> cases = {
       {"message_dialog",
@@ -232,12 +235,15 @@ TEST_F(MainWindowA11y, Dialogs) {
          w.set_matching_current_text("Matched automatically to alpha");
          w.set_matching_open(true);
        }},
-      {"poster_viewer", [](MainWindow& w) { w.set_poster_viewer_open(true); }},
+      {"poster_viewer", [](MainWindow& w) { w.set_poster_viewer_open(true); }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.table);
     c.open(w());
-    expect_tables(window(), {"menu_bar", "rail", "live", c.table});
+    if (c.modal)
+      expect_tables(window(), {"menu_bar", "!rail", "!live", c.table});
+    else
+      expect_tables(window(), {"menu_bar", "rail", "live", c.table});
     SetUp();
   }
 }

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """The real file dialog, used as a person would: under a window manager, with real pointer and key events.
 
-Saves a backup through "Save a backup" (the dialog found over AT-SPI, its file name typed and its Save button
-clicked with xdotool), then, in a fresh library, picks that file through "Restore a backup" and waits for the
-restore card. No test switch stands in for either dialog.
+Saves the diagnostic report through its save dialog (found over AT-SPI by its title, its named file name
+field and folder-up button; a name typed and Return pressed in the field, with xdotool), then a backup through
+"Save a backup" (its file name typed and its Save button clicked), then, in a fresh library, picks that file
+through "Restore a backup" and waits for the restore card. No test switch stands in for any dialog.
 
 Run inside a private D-Bus session under Xvfb (the ctest entry does both):
   dbus-run-session -- xvfb-run -a python3 file_dialog_input.py --program korvante --provider korvante-demo-provider
@@ -21,19 +22,25 @@ import atspi_tree as at  # noqa: E402
 
 
 def nodes_with_places(pyatspi, app):
-    """(role, name, (x, y, w, h) on the screen) of every node, the text of a field as its name."""
-    return [(n.role, n.text if n.role == "text" and not n.own_name else n.own_name, n.extents)
+    """(role, name, text, (x, y, w, h) on the screen) of every node; a field's text apart from its name."""
+    return [(n.role, n.own_name, n.text, n.extents)
             for n in at.read_tree(pyatspi, app, extents=True, coords=pyatspi.DESKTOP_COORDS)]
 
 
+def named(name):
+    return lambda n, _text: n == name
+
+
 def wait_for_nodes(pyatspi, app, wanted, seconds):
-    """Waits until a node matches each (role, predicate) of `wanted`; returns their boxes, or None."""
+    """Waits until a node matches each (role, predicate of name and text) of `wanted`; returns their boxes,
+    or None."""
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
         nodes = nodes_with_places(pyatspi, app)
         boxes = []
         for role, test in wanted:
-            box = next((b for r, n, b in nodes if r == role and test(n) and b and b[2] > 0 and b[3] > 0), None)
+            box = next((b for r, n, t, b in nodes if r == role and test(n, t) and b and b[2] > 0 and b[3] > 0),
+                       None)
             boxes.append(box)
         if all(boxes):
             return boxes
@@ -62,26 +69,28 @@ def type_file_name(pyatspi, app, field, name, seconds):
     click(field)
     xdo("key", "ctrl+a")
     xdo("type", "--delay", "30", name)
-    if wait_for_nodes(pyatspi, app, [("text", lambda n: n == name)], seconds) is None:
+    if wait_for_nodes(pyatspi, app, [("text", lambda n, t: n == "File name" and t == name)], seconds) is None:
         sys.exit(f"the file name field did not read \"{name}\" within {seconds:.0f} s of typing it")
 
 
 def run_leg(pyatspi, args, work, port, steps, title, button, field, extra_env=(), unset=()):
     """Starts the program with `steps` and waits for the dialog named `title` with `field` (a (role,
     predicate) pair) and `button`; returns (program, output, errors, app, boxes) with the program still
-    running."""
+    running. Every dialog's folder-up button is named."""
     env = at.program_env(work, port, [f"KR_TEST_STEPS={steps}", "KR_SNAPSHOT=/nonexistent/korvante.png",
                                       "KR_SNAPSHOT_AFTER=900", f"HOME={work}", *extra_env], unset)
     program, out, errors, app = at.launch(pyatspi, args.program, env, args.timeout)
     if app is None:
         sys.exit("the program never showed up on the accessibility bus")
-    boxes = wait_for_nodes(pyatspi, app, [("dialog", lambda n: n == title), field,
-                                          ("push button", lambda n: n == button)], args.timeout)
+    boxes = wait_for_nodes(pyatspi, app, [("dialog", named(title)), field, ("push button", named(button)),
+                                          ("push button", named("Parent folder"))], args.timeout)
     if boxes is None:
-        print("\n".join(out.last(20)))
+        for role, name, text, _ in nodes_with_places(pyatspi, app):
+            print(f'{role} "{name}" {text!r}')
         at.stop_all((program,))
-        sys.exit(f"waited {args.timeout:.0f} s for the dialog \"{title}\" with its file and \"{button}\"")
-    return program, out, errors, app, boxes
+        sys.exit(f"waited {args.timeout:.0f} s for the dialog \"{title}\" with its file, \"{button}\" and a "
+                 "folder-up button named \"Parent folder\"")
+    return program, out, errors, app, boxes[:3]
 
 
 def fail_on_given_up_waits(errors, leg):
@@ -113,10 +122,31 @@ def main():
             sys.exit("the demo provider did not start")
         import pyatspi
 
+        # The diagnostic report: its dialog has no title of its own and takes the desktop's; the file name
+        # field is named for a reader, and Return in it saves as Save does.
+        program, out, errors, app, (_, field, _) = run_leg(
+            pyatspi, args, work.name, port, "until:channels;rail:settings;section:11;diag", "Save As", "Save",
+            ("text", lambda n, t: n == "File name" and t == "KORVANTE diagnostic report.txt"))
+        programs.append(program)
+        type_file_name(pyatspi, app, field, "report.txt", args.timeout)
+        xdo("key", "Return")
+        report = os.path.join(work.name, "report.txt")
+        deadline = time.monotonic() + args.timeout
+        while time.monotonic() < deadline and not os.path.exists(report):
+            time.sleep(0.3)
+        if not os.path.exists(report):
+            sys.exit(f"no report at {report} {args.timeout:.0f} s after Return in the dialog's file name field")
+        with open(report, encoding="utf-8") as f:
+            if not f.read().startswith("KORVANTE Desktop "):
+                sys.exit(f"{report} is not the diagnostic report")
+        fail_on_given_up_waits(errors, "report dialog's run")
+        print(f"Return in the save dialog's file name field wrote {report}")
+        at.stop_all((program,))
+
         # Save: the dialog proposes the dated name in the home folder; a name of our own is typed instead.
         program, out, errors, app, (_, field, save) = run_leg(
             pyatspi, args, work.name, port, "until:channels;invoke:backup-save", "Save a backup", "Save",
-            ("text", lambda n: n.startswith("korvante-backup-")))
+            ("text", lambda n, t: n == "File name" and t.startswith("korvante-backup-")))
         programs.append(program)
         type_file_name(pyatspi, app, field, "picked.json", args.timeout)
         click(save)
@@ -139,11 +169,11 @@ def main():
         # The open dialog has no name field: the file is picked in its list, as a person would.
         program, out, errors, app, (_, entry, open_button) = run_leg(
             pyatspi, args, work.name, port, "invoke:backup-pick", "Restore a backup", "Open",
-            ("label", lambda n: n == "picked.json"), unset=("KR_XTREAM", "KR_USER", "KR_PASS"))
+            ("label", named("picked.json")), unset=("KR_XTREAM", "KR_USER", "KR_PASS"))
         programs.append(program)
         click(entry)
         click(open_button)
-        if wait_for_nodes(pyatspi, app, [("push button", lambda n: n == "Restore")], args.timeout) is None:
+        if wait_for_nodes(pyatspi, app, [("push button", named("Restore"))], args.timeout) is None:
             print("\n".join(out.last(20)))
             sys.exit("the restore card never came after the file was picked in the open dialog")
         fail_on_given_up_waits(errors, "open dialog's run")

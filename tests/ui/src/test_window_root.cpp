@@ -373,6 +373,68 @@ TEST_F(MainWindowBuilt, ClosingThePosterViewerRestoresTheDetailPoster) {
   EXPECT_EQ(w.get_poster_image().cacheKey(), detail.cacheKey());
 }
 
+// The items a screen reader meets under `from`: those with an `Accessible` attachment that is not ignored.
+std::vector<QQuickItem*> exposed_items(QQuickItem* from) {
+  std::vector<QQuickItem*> found;
+  std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+    for (QObject* child : item->children())
+      if (child->inherits("QQuickAccessibleAttached") && !child->property("ignored").toBool()) found.push_back(item);
+    for (QQuickItem* child : item->childItems()) walk(child);
+  };
+  walk(from);
+  return found;
+}
+
+bool lies_under(QQuickItem* item, QQuickItem* layer) {
+  for (; item; item = item->parentItem())
+    if (item == layer) return true;
+  return false;
+}
+
+TEST_F(MainWindowBuilt, AModalDialogHidesWhatItCoversFromAssistiveTechnology) {
+  MainWindow& w = *handle_->iface;
+  QQuickItem* root = handle_->window->contentItem();
+  w.set_startup_flag(false);  // the welcome screen lies above every dialog
+  process_events();
+  const std::vector<QQuickItem*> before = exposed_items(root);
+  const auto exposed_under = [&](const char* layer) {
+    std::vector<QQuickItem*> under;
+    for (QQuickItem* item : exposed_items(root))
+      if (lies_under(item, find(layer))) under.push_back(item);
+    return under;
+  };
+  ASSERT_FALSE(exposed_under("live_view").empty());
+
+  // The PIN dialog over the live view, a notice toast above the dialog: the toast stays, the view goes.
+  w.set_pin_prompt_title("Enter the PIN");
+  w.set_pin_prompt_open(true);
+  w.set_notice_text("Saved");
+  process_events();
+  EXPECT_TRUE(exposed_under("live_view").empty());
+  EXPECT_FALSE(exposed_under("layer_pin_dialog").empty());
+  EXPECT_FALSE(exposed_under("layer_notice_toast").empty());
+  EXPECT_FALSE(exposed_under("menu_bar").empty()) << "the scrim leaves the menu row uncovered";
+
+  // The recovery code's message over both: only the message and the menu row are left.
+  w.set_message_text("ABCDE-FGHJK");
+  w.set_message_title("Write down your recovery code");
+  process_events();
+  for (const char* covered : {"live_view", "layer_pin_dialog", "layer_notice_toast"})
+    EXPECT_TRUE(exposed_under(covered).empty()) << covered;
+  for (QQuickItem* item : exposed_items(root))
+    EXPECT_TRUE(lies_under(item, find("layer_message")) || lies_under(item, find("menu_bar")))
+        << item->objectName().toStdString() << " " << item->metaObject()->className() << " under "
+        << (item->parentItem() ? item->parentItem()->objectName().toStdString() : "");
+
+  // Gone again, everything beneath is back as it was.
+  w.set_message_title("");
+  w.set_message_text("");
+  w.set_pin_prompt_open(false);
+  w.set_notice_text("");
+  process_events();
+  EXPECT_EQ(exposed_items(root), before);
+}
+
 TEST(UiFont, FiveWeightsRenderDifferently) {
   ASSERT_TRUE(register_ui_fonts().has_value());
   EXPECT_EQ(QGuiApplication::font().family(), "Kumbh Sans");
