@@ -8,7 +8,7 @@ Window {
     id: root
     objectName: "main_window"
     title: "KORVANTE"
-    color: "#0B0B0D"
+    color: Theme.background
     // The narrowest window whose columns keep every text of the live view and the films page readable.
     minimumWidth: 1280
     minimumHeight: 640

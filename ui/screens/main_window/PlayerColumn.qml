@@ -48,7 +48,7 @@ Item {
                 objectName: "clock_date"
                 height: 32
                 text: MainWindow.clock_date_text
-                color: "#8E8E93"
+                color: Theme.text_muted
                 font.pointSize: TextSize.points(14 * Theme.scale)
                 font.weight: 500
                 verticalAlignment: Text.AlignVCenter
@@ -62,14 +62,14 @@ Item {
                     y: 8
                     width: 1
                     height: 16
-                    color: "#29FFFFFF"
+                    color: Theme.strong_border
                 }
             }
             Text {
                 objectName: "clock_time"
                 height: 32
                 text: MainWindow.clock_time_text
-                color: "#F2F2F0"
+                color: Theme.text
                 font.pointSize: TextSize.points(18 * Theme.scale)
                 font.weight: 600
                 verticalAlignment: Text.AlignVCenter
@@ -129,7 +129,7 @@ Item {
                 id: veil
                 objectName: "tuning_veil"
                 anchors.fill: parent
-                color: "#0B0B0D"
+                color: Theme.background
                 opacity: column.veil_shown ? 1 : 0
                 visible: opacity > 0.01
                 Behavior on opacity {
@@ -162,7 +162,7 @@ Item {
                         y: busy.height + 12
                         width: veil.width
                         text: "Tuning in"
-                        color: "#B4B4BA"
+                        color: Theme.text_secondary
                         font.pointSize: TextSize.points(14 * Theme.scale)
                         font.weight: 600
                         horizontalAlignment: Text.AlignHCenter
@@ -181,7 +181,7 @@ Item {
                             width: veil.width
                             text: MainWindow.current_channel_name
                             textFormat: Text.PlainText
-                            color: "#6E6E76"
+                            color: Theme.text_faint
                             font.pointSize: TextSize.points(12 * Theme.scale)
                             horizontalAlignment: Text.AlignHCenter
                             maximumLineCount: 1
@@ -295,7 +295,7 @@ Item {
                                          MainWindow.now_programme_title, MainWindow.quality_badge_text,
                                          MainWindow.player_message)
             textFormat: Text.PlainText
-            color: "#8E8E93"
+            color: Theme.text_muted
             font.pointSize: TextSize.points(14 * Theme.scale)
             font.weight: 600
             elide: Text.ElideRight
@@ -309,7 +309,7 @@ Item {
             height: Math.min(implicitHeight, 84)
             text: LiveLayout.title(MainWindow.now_programme_title, MainWindow.current_channel_name)
             textFormat: Text.PlainText
-            color: "#F2F2F0"
+            color: Theme.text
             font.pointSize: TextSize.points(34 * Theme.scale)
             font.weight: 700
             font.letterSpacing: -0.8
@@ -329,7 +329,7 @@ Item {
                 height: Math.min(implicitHeight, 66)
                 text: MainWindow.now_programme_description
                 textFormat: Text.PlainText
-                color: "#B4B4BA"
+                color: Theme.text_secondary
                 font.pointSize: TextSize.points(15 * Theme.scale)
                 wrapMode: Text.WordWrap
                 verticalAlignment: Text.AlignVCenter
@@ -346,7 +346,7 @@ Item {
             sourceComponent: Text {
                 text: MainWindow.current_stream_info
                 textFormat: Text.PlainText
-                color: "#6E6E76"
+                color: Theme.text_faint
                 font.pointSize: TextSize.points(13 * Theme.scale)
                 wrapMode: Text.NoWrap
                 Accessible.role: Accessible.StaticText
@@ -455,7 +455,7 @@ Item {
         // ← and → are drawn as the font's own arrow turned (the font has ↑ and ↓ only).
         text: KeyHints.markup(MainWindow.key_hint_live, font, color)
         textFormat: Text.StyledText
-        color: "#6E6E76"
+        color: Theme.text_faint
         font.pointSize: TextSize.points(12 * Theme.scale)
         wrapMode: Text.WordWrap
         Accessible.role: Accessible.StaticText

@@ -9,9 +9,9 @@ Rectangle {
     implicitHeight: cells.implicitHeight + 40
     height: implicitHeight
     radius: 16
-    color: "#151518"
+    color: Theme.panel
     border.width: 1
-    border.color: "#10FFFFFF"
+    border.color: Theme.panel_border
     Accessible.ignored: true
 
     Column {
@@ -29,7 +29,7 @@ Rectangle {
             wrapMode: Text.Wrap
             font.pointSize: TextSize.points(16 * Theme.scale)
             font.weight: 700
-            color: "#F2F2F0"
+            color: Theme.text
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
@@ -40,7 +40,7 @@ Rectangle {
             textFormat: Text.PlainText
             wrapMode: Text.WordWrap
             font.pointSize: TextSize.points(13 * Theme.scale)
-            color: "#B4B4BA"
+            color: Theme.text_secondary
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
