@@ -147,6 +147,20 @@ const std::string kSmallHello = R"({"v":1,"from":"peer-1","name":"Phone","kind":
 const std::string kHelloRequest =
     "POST /sync/hello HTTP/1.1\r\nContent-Length: " + std::to_string(kSmallHello.size()) + "\r\n\r\n" + kSmallHello;
 
+// Senders from 127.0.0.`first_octet` on that stop in the middle of their request head, `count` of them, each
+// counted open before the next starts.
+std::vector<std::unique_ptr<RawClient>> slow_senders(SyncService& s, unsigned first_octet, unsigned count) {
+  std::vector<std::unique_ptr<RawClient>> out;
+  const unsigned open = s.active_connections;
+  for (unsigned i = 0; i < count; ++i) {
+    const std::string from = "127.0.0." + std::to_string(first_octet + i);
+    out.push_back(std::make_unique<RawClient>(sync_port(s), from.c_str()));
+    out.back()->send("POST /sync/hello HTTP/1.1\r\n");
+    EXPECT_TRUE(open_connections_reach(s, open + i + 1));
+  }
+  return out;
+}
+
 TEST_F(TransportTest, ASecondConnectionFromOneAddressIsAnsweredBusy) {
   start(b_);
   const uint16_t port = sync_port(*b_.service);
@@ -163,13 +177,7 @@ TEST_F(TransportTest, ASecondConnectionFromOneAddressIsAnsweredBusy) {
 TEST_F(TransportTest, ANewcomerBeyondTheLimitCutsTheOldestSlowSender) {
   start(b_);
   const uint16_t port = sync_port(*b_.service);
-  std::vector<std::unique_ptr<RawClient>> slow;
-  for (unsigned i = 0; i < kMaxOpenConnections; ++i) {
-    const std::string from = "127.0.0." + std::to_string(2 + i);
-    slow.push_back(std::make_unique<RawClient>(port, from.c_str()));
-    slow.back()->send("POST /sync/hello HTTP/1.1\r\n");
-    ASSERT_TRUE(open_connections_reach(*b_.service, i + 1));
-  }
+  std::vector<std::unique_ptr<RawClient>> slow = slow_senders(*b_.service, 2, kMaxOpenConnections);
   RawClient newcomer(port, "127.0.0.100");
   newcomer.send(kHelloRequest);
   EXPECT_TRUE(newcomer.read_all().starts_with("HTTP/1.1 200 OK\r\n"));
@@ -205,13 +213,7 @@ TEST_F(TransportTest, AProvedPeersReaderIsNeverTheOneCut) {
   RawClient proved(port);
   proved.send("POST /sync/hello HTTP/1.1\r\n");
   ASSERT_TRUE(open_connections_reach(*b_.service, 1));
-  std::vector<std::unique_ptr<RawClient>> slow;
-  for (unsigned i = 1; i < kMaxOpenConnections; ++i) {
-    const std::string from = "127.0.0." + std::to_string(1 + i);
-    slow.push_back(std::make_unique<RawClient>(port, from.c_str()));
-    slow.back()->send("POST /sync/hello HTTP/1.1\r\n");
-    ASSERT_TRUE(open_connections_reach(*b_.service, i + 1));
-  }
+  std::vector<std::unique_ptr<RawClient>> slow = slow_senders(*b_.service, 2, kMaxOpenConnections - 1);
   RawClient newcomer(port, "127.0.0.100");
   newcomer.send(kHelloRequest);
   EXPECT_TRUE(newcomer.read_all().starts_with("HTTP/1.1 200 OK\r\n"));
