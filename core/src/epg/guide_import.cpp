@@ -502,7 +502,7 @@ class GenerationWriter {
     rows_ += rows;
     if (errors_.error()) {
       tx_.reset();
-    } else if (rows_ >= pacer_.rows()) {
+    } else if (rows_ >= pacer_.rows() || another_writer_waits(db_, tx_->began())) {
       commit();
     }
   }
@@ -546,7 +546,7 @@ Status remove_other_generations(Db& db, int64_t playlist_id, int64_t kept, Pacer
           st.reset();
           KR_TRY_VOID(st.bind_all(playlist_id, kept, std::min<int64_t>(pacer.rows(), kDeleteRows)).run());
           more = db.changes() > 0;
-        } while (more && !pacer.over_time(tx));
+        } while (more && !pacer.over_time(tx) && !another_writer_waits(db, began));
         KR_TRY_VOID(tx.commit());
       }
       if (more) pacer.committed(began, 0);
@@ -602,10 +602,14 @@ Result<uint32_t> finish_import(Db& db, int64_t playlist_id, int64_t generation, 
   KR_TRY_ASSIGN(auto tx, WriteTransaction::begin(db));
   KR_TRY_VOID(check_playlist_exists(db, playlist_id));
   if (side_table) {
-    // Another playlist's first guide may have begun in the guide table meanwhile: its rows come along.
+    // Another playlist's first guide may have begun in the guide table meanwhile: its rows come along. Each
+    // side of the playlist is one range of the key, where "<>" would read the whole table.
     const std::string next(kNextTable);
-    KR_TRY_ASSIGN(auto st, db.prepare("INSERT INTO " + next + " SELECT * FROM programmes WHERE playlist_id <> ?1"));
-    KR_TRY_VOID(st.bind(1, playlist_id).run());
+    for (const char* side : {"<", ">"}) {
+      KR_TRY_ASSIGN(auto st,
+                    db.prepare("INSERT INTO " + next + " SELECT * FROM programmes WHERE playlist_id " + side + " ?1"));
+      KR_TRY_VOID(st.bind(1, playlist_id).run());
+    }
     KR_TRY_VOID(db.exec(("ALTER TABLE programmes RENAME TO " + std::string(kOldTable) + ";\nALTER TABLE " + next +
                          " RENAME TO programmes")
                             .c_str()));

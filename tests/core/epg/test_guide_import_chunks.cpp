@@ -4,12 +4,15 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <functional>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/clock.h"
@@ -414,6 +417,72 @@ TEST_P(GuideImportChunks, RefreshesKeepTheGuideTableAsItWasMade) {
     EXPECT_EQ(stored_programmes(), 18);
   }
   EXPECT_EQ(by_channel(db_), "c0=Newer*3 c1=Newer*3 c2=Newer*3 c3=Newer*3 c4=Newer*3 c5=Newer*3 ");
+}
+
+// Programmes of channel c0, hour after hour, until `stop` is set (or a minute has gone by); sets `writing` once
+// more have been given than the import holds unwritten, so that its transaction is open.
+class EndlessGuide final : public ByteReader {
+ public:
+  EndlessGuide(std::atomic<bool>& stop, std::atomic<bool>& writing) : stop_(stop), writing_(writing) {}
+  Result<size_t> read(std::span<char> out) override {
+    if (pending_.empty() && !ended_) {
+      if (hour_ == 0) pending_ = "<tv>";
+      if (stop_ || std::chrono::steady_clock::now() > deadline_) {
+        pending_ += "</tv>";
+        ended_ = true;
+        stopped_ = stop_;
+      } else {
+        for (int i = 0; i < 50; ++i) pending_ += prog("c0", hour_++, "Endless");
+        if (hour_ >= 20'000) writing_ = true;
+      }
+    }
+    const size_t n = std::min(out.size(), pending_.size());
+    std::memcpy(out.data(), pending_.data(), n);
+    pending_.erase(0, n);
+    return n;
+  }
+  // Whether it ended because `stop` was set.
+  bool stopped() const { return stopped_; }
+
+ private:
+  std::atomic<bool>& stop_;
+  std::atomic<bool>& writing_;
+  const std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  std::string pending_;
+  int hour_ = 0;
+  bool ended_ = false;
+  bool stopped_ = false;
+};
+
+// The import hands the lock over as soon as another connection of the process waits for it, however long its
+// transactions may run: the other write lands while the guide is still being written.
+TEST_P(GuideImportChunks, AWaitingWriterGetsTheLockWhileTheGuideIsWritten) {
+  ASSERT_OK(import_xmltv(db_, playlist_, guide(6, "Old"), kMin, kMax));
+  std::atomic<bool> landed{false};
+  std::atomic<bool> writing{false};
+  std::string failure;
+  std::thread other([&] {
+    auto db = open_database(dir_.file("library.db"));
+    if (!db) return;
+    while (!writing) std::this_thread::yield();
+    auto st = save_history(*db, 1, "channel", "1:0", "Channel", 0, 0, 0);
+    if (!st) failure = display_core_error(st.error());
+    landed = true;
+  });
+  GuideImportPacing pacing;
+  pacing.chunk_time = std::chrono::hours(1);
+  // More than it writes in the other connection's busy time-out.
+  pacing.chunk_rows = 100'000'000;
+  pacing.fixed_rows = true;
+  EndlessGuide endless(landed, writing);
+  auto counts = import_xmltv(db_, playlist_, endless, kMin, kMax, pacing);
+  writing = true;
+  other.join();
+  ASSERT_OK(counts);
+  EXPECT_TRUE(endless.stopped()) << "the other write did not land while the guide was written";
+  EXPECT_EQ(failure, "");
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM history"), 1);
+  EXPECT_EQ(stored_programmes(), counts->programmes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, GuideImportChunks, ::testing::Values(Road::OwnTable, Road::SharedTable),
