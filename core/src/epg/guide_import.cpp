@@ -277,11 +277,12 @@ class LogSyncDeferred {
 };
 
 // Sizes the write transactions by the time they hold the write lock, and gives a waiting writer
-// its turn after each.
+// its turn after each (the writers commit as soon as one of this process waits).
 class Pacer {
  public:
-  Pacer(const GuideImportPacing& pacing, CheckpointsByHand& log)
-      : pacing_(pacing),
+  Pacer(Db& db, const GuideImportPacing& pacing, CheckpointsByHand& log)
+      : db_(db),
+        pacing_(pacing),
         log_(log),
         rows_(std::max<int64_t>(pacing.chunk_rows, pacing.fixed_rows ? 1 : kFewestChunkRows)) {}
 
@@ -299,12 +300,16 @@ class Pacer {
       rows_ = std::clamp(static_cast<int64_t>(next), kFewestChunkRows, kMostChunkRows);
     }
     log_.checkpoint();
-    const auto left = writer_turn_pause(held) - (Clock::now() - committed_at);
-    if (left > Clock::duration::zero()) std::this_thread::sleep_for(left);
+    // A writer that waited gets its turn; with none, the next transaction begins at once.
+    if (another_writer_waits(db_, began)) {
+      const auto left = writer_turn_pause(held) - (Clock::now() - committed_at);
+      if (left > Clock::duration::zero()) std::this_thread::sleep_for(left);
+    }
     if (pacing_.between_chunks) pacing_.between_chunks();
   }
 
  private:
+  Db& db_;
   const GuideImportPacing& pacing_;
   CheckpointsByHand& log_;
   int64_t rows_;
@@ -649,7 +654,7 @@ Result<GuideImportCounts> import_xmltv(Db& db, int64_t playlist_id, ByteReader& 
   KR_TRY_ASSIGN(Staging staging, Staging::create(db));
   CheckpointsByHand log(db);
   LogSyncDeferred log_sync(db);
-  Pacer pacer(pacing, log);
+  Pacer pacer(db, pacing, log);
   // What an earlier import left behind when it was stopped.
   KR_TRY_VOID(remove_other_generations(db, playlist_id, shown.generation, pacer));
   std::unique_lock side(g_side_table, std::try_to_lock);
