@@ -660,11 +660,11 @@ Result<GuideImportCounts> import_xmltv(Db& db, int64_t playlist_id, ByteReader& 
   std::unique_lock side(g_side_table, std::try_to_lock);
   bool side_table = false;
   if (side.owns_lock()) {
-    KR_TRY_VOID(drop_side_table(db, kNextTable, pacer));
-    KR_TRY_VOID(drop_side_table(db, kOldTable, pacer));
+    // Tables a stopped import left; while one cannot go, the refresh takes the road in place.
+    const bool cleared = drop_side_table(db, kNextTable, pacer) && drop_side_table(db, kOldTable, pacer);
     KR_TRY_ASSIGN(const bool others, other_guides_stored(db, playlist_id));
     // A first guide has nothing to drop; other playlists' guides would have to be copied.
-    side_table = shown.has_programmes && !others;
+    side_table = cleared && shown.has_programmes && !others;
   }
   if (side_table) {
     KR_TRY_VOID(create_side_table(db));
