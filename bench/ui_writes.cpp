@@ -1,7 +1,7 @@
 // korvante-bench ui-writes DIR [ENTRIES] [GUIDE_CHANNELS]: a whole M3U playlist job (playlist and guide served on
 // loopback) while another connection makes one small write every 50 ms, as the UI does when it tunes. The figure
 // that matters is how long such a write waits for the job's transactions.
-// KR_BENCH_TRACE=1 writes the job steps and every wait over 100 ms to standard error.
+// KR_BENCH_TRACE=1 writes the job steps and every wait over the 50 ms goal to standard error.
 
 #include <algorithm>
 #include <atomic>
@@ -100,7 +100,7 @@ int ui_writes(const std::vector<std::string>& args) {
         const auto start = std::chrono::steady_clock::now();
         auto st = kr::save_history(*db, 1, "channel", "1:" + std::to_string(i % 50), "Channel", 0, 0, 0);
         waits_ms.push_back(kr::bench::seconds_since(start) * 1000.0);
-        if (std::getenv("KR_BENCH_TRACE") && waits_ms.back() > 100)
+        if (std::getenv("KR_BENCH_TRACE") && waits_ms.back() > 50)
           std::fprintf(stderr, "%.3f wait %.0f ms\n", kr::bench::seconds_since(t0), waits_ms.back());
         if (!st) ++failures;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

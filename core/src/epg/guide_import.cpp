@@ -42,6 +42,44 @@ constexpr int64_t kFewestChunkRows = 500;
 constexpr int64_t kDeleteRows = 5'000;
 constexpr int64_t kMostChunkRows = 1'000'000;
 
+// A refresh of the one playlist with a guide writes the new generation into a table of its own,
+// which takes the guide table's name in the switch; the old table then goes whole. Dropping a
+// table frees its pages without visiting each row through the table and both its indexes, which
+// is most of what a refresh in place costs.
+constexpr std::string_view kNextTable = "kr_next_programmes";
+constexpr std::string_view kOldTable = "kr_old_programmes";
+// One import at a time in this process builds the side table; another leaves it alone.
+std::mutex g_side_table;
+
+// While tables are dropped, the freed pages are not overwritten: they held public listings, and
+// overwriting them writes the whole guide again. A table of a million programmes then goes in
+// tens of milliseconds instead of a second.
+class QuickDrops {
+ public:
+  explicit QuickDrops(Db& db) : db_(db) {
+    if (auto v = read("secure_delete")) secure_delete_ = *v;
+    (void)db.exec("PRAGMA secure_delete = FAST");
+  }
+  ~QuickDrops() {
+    if (secure_delete_) (void)db_.exec(("PRAGMA secure_delete = " + std::to_string(*secure_delete_)).c_str());
+  }
+  QuickDrops(const QuickDrops&) = delete;
+  QuickDrops& operator=(const QuickDrops&) = delete;
+
+ private:
+  std::optional<int64_t> read(const char* pragma) {
+    auto st = db_.prepare(std::string("PRAGMA ") + pragma);
+    if (!st) return std::nullopt;
+    auto v = sql::scalar<int64_t>(*st);
+    st->reset();
+    if (!v) return std::nullopt;
+    return *v;
+  }
+
+  Db& db_;
+  std::optional<int64_t> secure_delete_;
+};
+
 class Staging {
  public:
   static Result<Staging> create(Db& db) {
@@ -239,11 +277,12 @@ class LogSyncDeferred {
 };
 
 // Sizes the write transactions by the time they hold the write lock, and gives a waiting writer
-// its turn after each.
+// its turn after each (the writers commit as soon as one of this process waits).
 class Pacer {
  public:
-  Pacer(const GuideImportPacing& pacing, CheckpointsByHand& log)
-      : pacing_(pacing),
+  Pacer(Db& db, const GuideImportPacing& pacing, CheckpointsByHand& log)
+      : db_(db),
+        pacing_(pacing),
         log_(log),
         rows_(std::max<int64_t>(pacing.chunk_rows, pacing.fixed_rows ? 1 : kFewestChunkRows)) {}
 
@@ -261,16 +300,98 @@ class Pacer {
       rows_ = std::clamp(static_cast<int64_t>(next), kFewestChunkRows, kMostChunkRows);
     }
     log_.checkpoint();
-    const auto left = writer_turn_pause(held) - (Clock::now() - committed_at);
-    if (left > Clock::duration::zero()) std::this_thread::sleep_for(left);
+    // A writer that waited gets its turn; with none, the next transaction begins at once.
+    if (another_writer_waits(db_, began)) {
+      const auto left = writer_turn_pause(held) - (Clock::now() - committed_at);
+      if (left > Clock::duration::zero()) std::this_thread::sleep_for(left);
+    }
     if (pacing_.between_chunks) pacing_.between_chunks();
   }
 
  private:
+  Db& db_;
   const GuideImportPacing& pacing_;
   CheckpointsByHand& log_;
   int64_t rows_;
 };
+
+Result<bool> table_exists(Db& db, std::string_view table) {
+  KR_TRY_ASSIGN(auto st, db.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1"));
+  st.bind(1, table);
+  return st.step();
+}
+
+// The definitions of `table`'s own indexes (not those behind its key), by name.
+Result<std::vector<std::pair<std::string, std::string>>> index_definitions(Db& db, std::string_view table) {
+  KR_TRY_ASSIGN(auto st, db.prepare("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ?1 AND "
+                                    "sql IS NOT NULL ORDER BY name"));
+  st.bind(1, table);
+  using Index = std::pair<std::string, std::string>;
+  return sql::collect<Index>(st, [](sql::Statement& s) -> Result<Index> {
+    KR_TRY_ASSIGN(std::string name, s.column<std::string>(0));
+    KR_TRY_ASSIGN(std::string definition, s.column<std::string>(1));
+    return Index{std::move(name), std::move(definition)};
+  });
+}
+
+// Drops one of our own side tables, when there, each index in a transaction of its own and then
+// the table, so that no transaction frees more than one tree.
+Status drop_side_table(Db& db, std::string_view table, Pacer& pacer) {
+  KR_TRY_ASSIGN(const bool there, table_exists(db, table));
+  if (!there) return {};
+  QuickDrops quick(db);
+  KR_TRY_ASSIGN(const auto indexes, index_definitions(db, table));
+  std::vector<std::string> drops;
+  for (const auto& index : indexes) drops.push_back("DROP INDEX \"" + index.first + "\"");
+  drops.push_back("DROP TABLE " + std::string(table));
+  for (const std::string& drop : drops) {
+    KR_TRY_ASSIGN(auto tx, WriteTransaction::begin(db));
+    const auto began = tx.began();
+    KR_TRY_VOID(db.exec(drop.c_str()));
+    KR_TRY_VOID(tx.commit());
+    pacer.committed(began, 0);
+  }
+  return {};
+}
+
+// The text of a definition from its first bracket on: the columns and keys of a table, or the
+// columns of an index.
+Result<std::string> from_bracket(const std::string& definition) {
+  const size_t at = definition.find('(');
+  if (at == std::string::npos) return fail(CoreError::message("The guide table's definition could not be read."));
+  return definition.substr(at);
+}
+
+// Makes the side table the guide table's twin: the same columns, key and indexes. Each index
+// takes the other of two names, since the guide table keeps its own until it is dropped.
+Status create_side_table(Db& db) {
+  std::string table_sql;
+  {
+    KR_TRY_ASSIGN(auto st, db.prepare("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'programmes'"));
+    KR_TRY_ASSIGN(table_sql, sql::scalar<std::string>(st));
+  }
+  KR_TRY_ASSIGN(const auto indexes, index_definitions(db, "programmes"));
+  KR_TRY_ASSIGN(const std::string columns, from_bracket(table_sql));
+  std::string create = "CREATE TABLE " + std::string(kNextTable) + " " + columns + ";\n";
+  for (const auto& [name, definition] : indexes) {
+    constexpr std::string_view kTwin = "_twin";
+    const std::string twin = name.ends_with(kTwin) ? name.substr(0, name.size() - kTwin.size()) : name + "_twin";
+    KR_TRY_ASSIGN(const std::string index_columns, from_bracket(definition));
+    create += "CREATE INDEX \"" + twin + "\" ON " + std::string(kNextTable) + index_columns + ";\n";
+  }
+  KR_TRY_ASSIGN(auto tx, WriteTransaction::begin(db));
+  KR_TRY_VOID(db.exec(create.c_str()));
+  return tx.commit();
+}
+
+// Whether the guide table holds programmes of another playlist; two range probes of the key.
+Result<bool> other_guides_stored(Db& db, int64_t playlist_id) {
+  KR_TRY_ASSIGN(auto st, db.prepare("SELECT EXISTS(SELECT 1 FROM programmes WHERE playlist_id < ?1) OR "
+                                    "EXISTS(SELECT 1 FROM programmes WHERE playlist_id > ?1)"));
+  st.bind(1, playlist_id);
+  KR_TRY_ASSIGN(const int64_t others, sql::scalar<int64_t>(st));
+  return others != 0;
+}
 
 // Reads the guide on a second thread and hands each record to `writer` on this one.
 template <class Writer>
@@ -386,7 +507,7 @@ class GenerationWriter {
     rows_ += rows;
     if (errors_.error()) {
       tx_.reset();
-    } else if (rows_ >= pacer_.rows()) {
+    } else if (rows_ >= pacer_.rows() || another_writer_waits(db_, tx_->began())) {
       commit();
     }
   }
@@ -430,7 +551,7 @@ Status remove_other_generations(Db& db, int64_t playlist_id, int64_t kept, Pacer
           st.reset();
           KR_TRY_VOID(st.bind_all(playlist_id, kept, std::min<int64_t>(pacer.rows(), kDeleteRows)).run());
           more = db.changes() > 0;
-        } while (more && !pacer.over_time(tx));
+        } while (more && !pacer.over_time(tx) && !another_writer_waits(db, began));
         KR_TRY_VOID(tx.commit());
       }
       if (more) pacer.committed(began, 0);
@@ -439,12 +560,12 @@ Status remove_other_generations(Db& db, int64_t playlist_id, int64_t kept, Pacer
   return {};
 }
 
-Result<XmltvRead> write_generation(Db& db, int64_t playlist_id, int64_t generation, ByteReader& guide,
-                                   int64_t window_start, int64_t window_end, Pacer& pacer) {
+Result<XmltvRead> write_generation(Db& db, std::string_view table, int64_t playlist_id, int64_t generation,
+                                   ByteReader& guide, int64_t window_start, int64_t window_end, Pacer& pacer) {
   KR_TRY_ASSIGN(auto channel_insert, db.prepare("INSERT INTO kr_import.channels(epg_id, name_key) VALUES (?1, ?2)"));
-  const std::string insert =
-      "INSERT OR REPLACE INTO programmes(playlist_id, generation, epg_id, start, stop, title, sub_title, description, "
-      "category) VALUES ";
+  const std::string insert = "INSERT OR REPLACE INTO " + std::string(table) +
+                             "(playlist_id, generation, epg_id, start, stop, title, sub_title, description, "
+                             "category) VALUES ";
   const std::string row = "(?, ?, ?, ?, ?, ?, ?, ?, ?)";
   std::string group = insert + row;
   for (size_t i = 1; i < GenerationWriter::kRowsAtOnce; ++i) group += ", " + row;
@@ -479,11 +600,25 @@ Result<ShownGuide> shown_guide(Db& db, int64_t playlist_id) {
 }
 
 // The guide channels, the matches, the shown generation and the stamp change together.
-Result<uint32_t> finish_import(Db& db, int64_t playlist_id, int64_t generation) {
+// With `side_table`, the side table becomes the guide table in the same transaction.
+Result<uint32_t> finish_import(Db& db, int64_t playlist_id, int64_t generation, bool side_table) {
   // Read before the write lock: the one job that writes channels is this one.
   KR_TRY_ASSIGN(const NameKeys keys, channel_name_keys(db, playlist_id));
   KR_TRY_ASSIGN(auto tx, WriteTransaction::begin(db));
   KR_TRY_VOID(check_playlist_exists(db, playlist_id));
+  if (side_table) {
+    // Another playlist's first guide may have begun in the guide table meanwhile: its rows come along. Each
+    // side of the playlist is one range of the key, where "<>" would read the whole table.
+    const std::string next(kNextTable);
+    for (const char* side : {"<", ">"}) {
+      KR_TRY_ASSIGN(auto st,
+                    db.prepare("INSERT INTO " + next + " SELECT * FROM programmes WHERE playlist_id " + side + " ?1"));
+      KR_TRY_VOID(st.bind(1, playlist_id).run());
+    }
+    KR_TRY_VOID(db.exec(("ALTER TABLE programmes RENAME TO " + std::string(kOldTable) + ";\nALTER TABLE " + next +
+                         " RENAME TO programmes")
+                            .c_str()));
+  }
   {
     KR_TRY_ASSIGN(auto st, db.prepare("DELETE FROM guide_channels WHERE playlist_id = ?1"));
     KR_TRY_VOID(st.bind(1, playlist_id).run());
@@ -519,13 +654,27 @@ Result<GuideImportCounts> import_xmltv(Db& db, int64_t playlist_id, ByteReader& 
   KR_TRY_ASSIGN(Staging staging, Staging::create(db));
   CheckpointsByHand log(db);
   LogSyncDeferred log_sync(db);
-  Pacer pacer(pacing, log);
+  Pacer pacer(db, pacing, log);
   // What an earlier import left behind when it was stopped.
   KR_TRY_VOID(remove_other_generations(db, playlist_id, shown.generation, pacer));
+  std::unique_lock side(g_side_table, std::try_to_lock);
+  bool side_table = false;
+  if (side.owns_lock()) {
+    // Tables a stopped import left; while one cannot go, the refresh takes the road in place.
+    const bool cleared = drop_side_table(db, kNextTable, pacer) && drop_side_table(db, kOldTable, pacer);
+    KR_TRY_ASSIGN(const bool others, other_guides_stored(db, playlist_id));
+    // A first guide has nothing to drop; other playlists' guides would have to be copied.
+    side_table = cleared && shown.has_programmes && !others;
+  }
+  if (side_table) {
+    KR_TRY_VOID(create_side_table(db));
+  } else if (side.owns_lock()) {
+    side.unlock();
+  }
   const int64_t next = shown.generation + 1;
   auto done = [&]() -> Result<GuideImportCounts> {
-    KR_TRY_ASSIGN(const XmltvRead read,
-                  write_generation(db, playlist_id, next, guide, window_start, window_end, pacer));
+    KR_TRY_ASSIGN(const XmltvRead read, write_generation(db, side_table ? kNextTable : std::string_view("programmes"),
+                                                         playlist_id, next, guide, window_start, window_end, pacer));
     log_sync.restore();
     // A guide of channels alone, where the shown one has programmes, is a broken one far more
     // often than a real one: the shown guide stays.
@@ -533,14 +682,21 @@ Result<GuideImportCounts> import_xmltv(Db& db, int64_t playlist_id, ByteReader& 
       KR_TRY_ASSIGN(const uint32_t matched, count_matched_channels(db, playlist_id));
       return GuideImportCounts{read.channels, 0, matched, true, read.before_window, read.after_window};
     }
-    KR_TRY_ASSIGN(const uint32_t matched, finish_import(db, playlist_id, next));
+    KR_TRY_ASSIGN(const uint32_t matched, finish_import(db, playlist_id, next, side_table));
     return GuideImportCounts{read.channels, read.programmes, matched, false, read.before_window, read.after_window};
   }();
-  // The generation that is not shown goes, whichever it is.
-  const int64_t shown_now = done && !done->kept_shown ? next : shown.generation;
+  const bool landed = done && !done->kept_shown;
   // What is left when even the second try fails goes with the next import; a guide that landed stays landed.
-  const Status cleaned =
-      take_back_write(db, [&] { return remove_other_generations(db, playlist_id, shown_now, pacer); });
+  Status cleaned;
+  if (side_table) {
+    // The table that is not shown goes, whichever it is.
+    const std::string_view gone = landed ? kOldTable : kNextTable;
+    cleaned = take_back_write(db, [&] { return drop_side_table(db, gone, pacer); });
+  } else {
+    // The generation that is not shown goes, whichever it is.
+    const int64_t shown_now = landed ? next : shown.generation;
+    cleaned = take_back_write(db, [&] { return remove_other_generations(db, playlist_id, shown_now, pacer); });
+  }
   if (!done) return fail(done.error());
   (void)cleaned;
   log.checkpoint();

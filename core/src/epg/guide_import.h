@@ -24,13 +24,15 @@ struct GuideImportCounts {
 };
 
 // How an import spreads its writes. Other connections (the UI's history row at tune, a reminder)
-// wait for every write transaction, so the import keeps each one short and lets a waiting
-// writer in before the next.
+// wait for every write transaction, so the import commits as soon as one of this process waits
+// and lets it in before the next; another process's writer cannot be seen waiting, so no
+// transaction holds the lock for long either. Each commit costs a checkpoint, so they are not
+// made shorter than that needs.
 struct GuideImportPacing {
-  std::chrono::milliseconds chunk_time{40};  // aimed-at time one write transaction holds the lock
-  uint32_t chunk_rows = 20'000;              // programmes of the first one
-  bool fixed_rows = false;                   // every one takes chunk_rows instead (tests)
-  std::function<void()> between_chunks;      // runs between two of them, with none open (tests)
+  std::chrono::milliseconds chunk_time{200};  // aimed-at time one write transaction holds the lock
+  uint32_t chunk_rows = 20'000;               // programmes of the first one
+  bool fixed_rows = false;                    // every one takes chunk_rows instead (tests)
+  std::function<void()> between_chunks;       // runs between two of them, with none open (tests)
 };
 
 // Replaces the playlist's guide with the one read from `guide` (plain or gzip), keeping the
@@ -44,7 +46,9 @@ struct GuideImportPacing {
 // while the guide is read, in short transactions that readers do not see (they read the shown
 // generation), and one last transaction makes that generation the shown one together with the
 // guide channels, the matches and the stamp. The other generation's rows are removed afterwards
-// in short transactions; rows left by an import that was stopped go with the next one.
+// in short transactions; rows left by an import that was stopped go with the next one. A refresh
+// of the only playlist with a guide writes its generation into a table of its own instead, which
+// replaces the guide table in that last transaction, and the old table is dropped whole.
 //
 // A downloaded guide is spooled to a file first (download_guide), so that the import never
 // waits on the network.

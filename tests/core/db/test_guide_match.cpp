@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <optional>
 #include <string>
@@ -115,6 +116,17 @@ TEST_F(GuideMatchTest, MatchesByGuideIdThenNameThenOverride) {
   auto counted = count_matched_channels(db_, pa_);
   ASSERT_OK(counted);
   EXPECT_EQ(*counted, 3u);
+  // Again over the same guide, that road writes the manual choice alone; a guide channel that goes takes its
+  // match along.
+  const int before = sqlite3_total_changes(db_.raw());
+  ASSERT_OK(match_guide_channels(db_, pa_, &*keys));
+  EXPECT_EQ(sqlite3_total_changes(db_.raw()) - before, 1);
+  expect_matches();
+  exec("DELETE FROM guide_channels WHERE epg_id = 'cnn.us'");
+  ASSERT_OK(match_guide_channels(db_, pa_, &*keys));
+  EXPECT_EQ(epg_of(pa_, "name"), std::nullopt);
+  EXPECT_EQ(epg_of(pa_, "tvg"), "bbc1.uk");
+  EXPECT_EQ(epg_of(pa_, "ov"), "Nowhere.ID");
 }
 
 TEST_F(GuideMatchTest, SharedNameKeysPickTheLowestGuideIdWhateverTheRowOrder) {

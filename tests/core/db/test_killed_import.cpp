@@ -265,12 +265,27 @@ std::string big_guide_of(int g, int channels, int per_channel) {
 
 // A guide refresh killed at any moment, between its write transactions or inside one, shows
 // either the whole old guide or the whole new one, with the guide channels and the stamp of that
-// same guide.
-TEST_F(KilledImport, AKilledGuideRefreshNeverMixesTwoGuides) {
+// same guide: alone in the guide table (which the refresh replaces), or beside another playlist's guide.
+class KilledGuideRefresh : public KilledImport, public ::testing::WithParamInterface<bool> {};
+INSTANTIATE_TEST_SUITE_P(Roads, KilledGuideRefresh, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "BesideAnotherGuide" : "Alone"; });
+
+TEST_P(KilledGuideRefresh, NeverMixesTwoGuides) {
   constexpr int kChannels = 600, kPerChannel = 20;
+  const bool beside_other = GetParam();
+  int64_t others = 0;
+  if (beside_other) {
+    auto other = add_playlist(db_, "Q", PlaylistKind::M3U, "http://s/q.m3u", std::nullopt);
+    ASSERT_OK(other);
+    ASSERT_OK(import_xmltv(db_, *other, guide_of(0), std::numeric_limits<int64_t>::min(),
+                           std::numeric_limits<int64_t>::max()));
+    others = query_int("SELECT COUNT(*) FROM programmes");
+  }
   auto id = add_playlist(db_, "P", PlaylistKind::M3U, "http://s/p.m3u", std::nullopt);
   ASSERT_OK(id);
   ASSERT_OK(replace_channels(db_, *id, channels_of(*id, 0)));
+  const std::string own = " WHERE playlist_id = " + std::to_string(*id);
+  const std::string shown = "(SELECT * FROM " + std::string(kShown) + own + ")";
   constexpr int64_t kMin = std::numeric_limits<int64_t>::min(), kMax = std::numeric_limits<int64_t>::max();
   // Guides g2 to g5, over and over; each one's stamp is its number of seconds.
   std::vector<std::string> guides;
@@ -301,18 +316,19 @@ TEST_F(KilledImport, AKilledGuideRefreshNeverMixesTwoGuides) {
     });
     if (HasFatalFailure()) return;
     SCOPED_TRACE("killed " + std::to_string(k.after_ms) + " ms after tick " + std::to_string(k.ticks));
-    const std::string first = text("SELECT title FROM " + std::string(kShown) + " ORDER BY rowid LIMIT 1");
+    const std::string first = text("SELECT title FROM " + shown + " ORDER BY rowid LIMIT 1");
     ASSERT_TRUE(first.starts_with("g")) << first;
     const std::string gen = first.substr(0, first.find(' '));
-    EXPECT_EQ(query_int("SELECT COUNT(*) FROM " + std::string(kShown)), kChannels * kPerChannel);
-    EXPECT_EQ(query_int("SELECT COUNT(*) FROM " + std::string(kShown) + " WHERE title NOT LIKE '" + gen + " %'"), 0);
-    EXPECT_EQ(query_int("SELECT COUNT(*) FROM guide_channels WHERE name_key NOT LIKE '" + gen + "%'"), 0);
-    EXPECT_EQ(query_int("SELECT COUNT(*) FROM guide_channels"), kChannels);
-    EXPECT_EQ(query_int("SELECT epg_updated FROM playlists"), std::stoi(gen.substr(1)) * 1000);
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM " + shown), kChannels * kPerChannel);
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM " + shown + " WHERE title NOT LIKE '" + gen + " %'"), 0);
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM guide_channels" + own + " AND name_key NOT LIKE '" + gen + "%'"), 0);
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM guide_channels" + own), kChannels);
+    EXPECT_EQ(query_int("SELECT epg_updated FROM playlists WHERE id = " + std::to_string(*id)),
+              std::stoi(gen.substr(1)) * 1000);
     // A next import cleans what the stopped one left and lands whole.
     land(1);
     if (HasFatalFailure()) return;
-    EXPECT_EQ(query_int("SELECT COUNT(*) FROM programmes"), kChannels * kPerChannel);
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM programmes"), others + kChannels * kPerChannel);
     db_ = Db();
   }
 }

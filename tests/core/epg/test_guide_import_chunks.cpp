@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <functional>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/clock.h"
@@ -71,13 +75,19 @@ class ProbingReader final : public ByteReader {
   size_t pos_ = 0;
 };
 
-class GuideImportChunks : public test::DbTest {
+// A refresh takes one of two roads: the only playlist with a guide writes it into a table of its own, which
+// replaces the guide table; beside another playlist's guide it writes into the guide table itself. The tests
+// run on both.
+enum class Road { OwnTable, SharedTable };
+
+class GuideImportChunks : public test::DbTest, public ::testing::WithParamInterface<Road> {
  protected:
   void SetUp() override {
     DbTest::SetUp();
     auto id = add_playlist(db_, "P", PlaylistKind::M3U, "http://example.test/p.m3u", std::nullopt);
     ASSERT_OK(id);
     playlist_ = *id;
+    add_other_guide(db_);
     std::vector<Channel> channels(6);
     for (uint32_t i = 0; i < channels.size(); ++i) {
       channels[i].source_key = std::to_string(i);
@@ -90,6 +100,41 @@ class GuideImportChunks : public test::DbTest {
     synchronous_ = query_int("PRAGMA synchronous");
   }
 
+  // On the shared road: a second playlist whose guide shares the table.
+  static void add_other_guide(Db& db) {
+    if (GetParam() != Road::SharedTable) return;
+    auto other = add_playlist(db, "Q", PlaylistKind::M3U, "http://example.test/q.m3u", std::nullopt);
+    ASSERT_OK(other);
+    ASSERT_OK(import_xmltv(db, *other, "<tv>" + prog("c0", 0, "Other") + "</tv>", kMin, kMax));
+  }
+
+  // The playlist's programmes of every generation, and none left in a table beside the guide table.
+  int64_t stored_programmes() {
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name LIKE '%programmes' AND "
+                        "name <> 'programmes'"),
+              0);
+    return query_int("SELECT COUNT(*) FROM programmes WHERE playlist_id = " + std::to_string(playlist_));
+  }
+
+  // From the first time it runs, every insert of a programme of `channel` fails, whichever table it goes to.
+  std::function<void()> fail_inserts_of(const std::string& channel) {
+    return [this, channel, armed = false]() mutable {
+      if (std::exchange(armed, true)) return;
+      std::vector<std::string> tables;
+      {
+        auto st = db_.prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE '%programmes'");
+        ASSERT_TRUE(st);
+        while (sqlite3_step(st->raw()) == SQLITE_ROW) {
+          tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st->raw(), 0)));
+        }
+      }
+      for (const std::string& table : tables) {
+        exec("CREATE TRIGGER full_disk_" + table + " BEFORE INSERT ON " + table + " WHEN NEW.epg_id = '" + channel +
+             "' BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+      }
+    };
+  }
+
   // Another connection to the library that gives up at once when it is locked.
   Db impatient() {
     auto db = open_database(dir_.file("library.db"));
@@ -100,12 +145,13 @@ class GuideImportChunks : public test::DbTest {
   }
 
   // Each guide id with its titles and how many programmes have each, as readers see them.
-  static std::string by_channel(Db& db) {
+  std::string by_channel(Db& db) {
     auto st = db.prepare(
         "SELECT epg_id, title, COUNT(*) FROM programmes g JOIN playlists p ON p.id = g.playlist_id AND "
-        "p.guide_generation = g.generation GROUP BY epg_id, title ORDER BY epg_id, title");
+        "p.guide_generation = g.generation WHERE g.playlist_id = ?1 GROUP BY epg_id, title ORDER BY epg_id, title");
     EXPECT_TRUE(st);
     if (!st) return {};
+    st->bind(1, playlist_);
     std::string out;
     while (sqlite3_step(st->raw()) == SQLITE_ROW) {
       out += std::string(reinterpret_cast<const char*>(sqlite3_column_text(st->raw(), 0))) + "=" +
@@ -157,7 +203,7 @@ class GuideImportChunks : public test::DbTest {
 
 // Other writers get their turn between the import's transactions, and readers see the old guide
 // whole until the new one is shown whole.
-TEST_F(GuideImportChunks, WritersGetTheirTurnAndSeeOneWholeGuide) {
+TEST_P(GuideImportChunks, WritersGetTheirTurnAndSeeOneWholeGuide) {
   ASSERT_OK(import_xmltv(db_, playlist_, guide(6, "Old"), kMin, kMax));
   Db ui = impatient();
   std::vector<std::string> seen;
@@ -179,13 +225,13 @@ TEST_F(GuideImportChunks, WritersGetTheirTurnAndSeeOneWholeGuide) {
   while (i < seen.size() && seen[i] == new_guide) ++i;
   EXPECT_EQ(i, seen.size()) << ::testing::PrintToString(seen);
   EXPECT_EQ(by_channel(db_), new_guide);
-  EXPECT_EQ(query_int("SELECT COUNT(*) FROM programmes"), 18);
+  EXPECT_EQ(stored_programmes(), 18);
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM history"), writes);
   expect_connection_restored();
 }
 
 // A first guide is written while it is read, and other connections get their turn all along.
-TEST_F(GuideImportChunks, AFirstGuideGivesWritersTheirTurnWhileItIsRead) {
+TEST_P(GuideImportChunks, AFirstGuideGivesWritersTheirTurnWhileItIsRead) {
   Db ui = impatient();
   int writes = 0;
   auto counts = import_xmltv(
@@ -200,7 +246,7 @@ TEST_F(GuideImportChunks, AFirstGuideGivesWritersTheirTurnWhileItIsRead) {
 }
 
 // A first guide that fails, after part of it was written, leaves the playlist as it was.
-TEST_F(GuideImportChunks, AFailedFirstGuideIsRemovedAgain) {
+TEST_P(GuideImportChunks, AFailedFirstGuideIsRemovedAgain) {
   const std::string before = state();
   const std::string doc = guide(6, "New");
   int turns = 0;
@@ -225,7 +271,7 @@ TEST_F(GuideImportChunks, AFailedFirstGuideIsRemovedAgain) {
 
 // A guide that does not read to its end is never seen, however much of it was written, and what
 // was written goes again.
-TEST_F(GuideImportChunks, AGuideThatFailsToReadChangesNothing) {
+TEST_P(GuideImportChunks, AGuideThatFailsToReadChangesNothing) {
   ASSERT_OK(import_xmltv(db_, playlist_, guide(6, "Old"), kMin, kMax));
   const std::string before = state();
   const std::string doc = guide(6, "New", "Renamed");
@@ -246,12 +292,12 @@ TEST_F(GuideImportChunks, AGuideThatFailsToReadChangesNothing) {
 
   EXPECT_GT(turns, 0);
   EXPECT_EQ(state(), before);
-  EXPECT_EQ(query_int("SELECT COUNT(*) FROM programmes"), 18);
+  EXPECT_EQ(stored_programmes(), 18);
   expect_connection_restored();
 }
 
 // While a guide is read, however long it takes, other connections write and see the old guide.
-TEST_F(GuideImportChunks, TheOldGuideStaysInViewWhileTheNewOneIsRead) {
+TEST_P(GuideImportChunks, TheOldGuideStaysInViewWhileTheNewOneIsRead) {
   ASSERT_OK(import_xmltv(db_, playlist_, guide(3, "Old"), kMin, kMax));
   auto own = open_database(dir_.file("library.db"));
   ASSERT_OK(own);
@@ -269,7 +315,7 @@ TEST_F(GuideImportChunks, TheOldGuideStaysInViewWhileTheNewOneIsRead) {
 
 // The import copies its log into the database file itself: by the time it returns, the file alone
 // holds the whole guide, a first one and a refresh, matches included.
-TEST_F(GuideImportChunks, TheDatabaseFileAloneHoldsTheImportedGuide) {
+TEST_P(GuideImportChunks, TheDatabaseFileAloneHoldsTheImportedGuide) {
   const auto file_alone = [&](const std::string& name) {
     const auto copy = dir_.file(name);
     std::filesystem::copy_file(dir_.file("library.db"), copy);
@@ -290,7 +336,7 @@ TEST_F(GuideImportChunks, TheDatabaseFileAloneHoldsTheImportedGuide) {
 
 // Channels the new guide lacks lose their programmes; a channel listed in two places keeps the
 // later of two programmes with the same start, though they were moved in different transactions.
-TEST_F(GuideImportChunks, StaleChannelsGoAndTheLaterDuplicateWins) {
+TEST_P(GuideImportChunks, StaleChannelsGoAndTheLaterDuplicateWins) {
   ASSERT_OK(import_xmltv(db_, playlist_, guide(4, "Old"), kMin, kMax));
   const std::string doc = "<tv><channel id=\"c1\"><display-name>Channel 1</display-name></channel>" +
                           prog("c1", 0, "first") + prog("c1", 1, "kept") + prog("c9", 0, "other") +
@@ -306,29 +352,28 @@ TEST_F(GuideImportChunks, StaleChannelsGoAndTheLaterDuplicateWins) {
 
 // The database refusing a write halfway leaves the old guide whole, with its guide channels,
 // matches and stamp.
-TEST_F(GuideImportChunks, ADatabaseFailureHalfwayKeepsTheWholeOldGuide) {
+TEST_P(GuideImportChunks, ADatabaseFailureHalfwayKeepsTheWholeOldGuide) {
   set_now_ms_for_tests(kJan1);
   ASSERT_OK(import_xmltv(db_, playlist_, guide(6, "Old"), kMin, kMax));
   set_now_ms_for_tests(kJan1 + kHour);
   const std::string before = state();
-  exec(
-      "CREATE TRIGGER full_disk BEFORE INSERT ON programmes WHEN NEW.epg_id = 'c3' "
-      "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
-  auto counts = import_xmltv(db_, playlist_, guide(6, "New", "Renamed"), kMin, kMax, tiny({}));
+  auto counts = import_xmltv(db_, playlist_, guide(6, "New", "Renamed"), kMin, kMax, tiny(fail_inserts_of("c3")));
   set_now_ms_for_tests(std::nullopt);
   ASSERT_FALSE(counts);
   EXPECT_EQ(counts.error().kind(), CoreError::Kind::Database);
   EXPECT_EQ(state(), before);
-  EXPECT_EQ(query_int("SELECT COUNT(*) FROM programmes"), 18);
+  EXPECT_EQ(stored_programmes(), 18);
   expect_connection_restored();
 }
 
 // A guide that fills the disk goes again whole: the old guide stays shown, and the disk keeps room for the
 // small writes that follow.
-TEST_F(GuideImportChunks, AGuideThatFillsTheDiskIsTakenBack) {
+TEST_P(GuideImportChunks, AGuideThatFillsTheDiskIsTakenBack) {
   const auto disk = library_on_small_disk(int64_t{24} << 20);
   auto id = add_playlist(db_, "P", PlaylistKind::M3U, "http://example.test/p.m3u", std::nullopt);
   ASSERT_OK(id);
+  playlist_ = *id;
+  add_other_guide(db_);
   set_now_ms_for_tests(kJan1);
   ASSERT_OK(import_xmltv(db_, *id, guide(6, "Old"), kMin, kMax));
   const std::string before = state();
@@ -337,11 +382,111 @@ TEST_F(GuideImportChunks, AGuideThatFillsTheDiskIsTakenBack) {
   ASSERT_FALSE(counts);
   EXPECT_EQ(counts.error().db_code() & 0xff, SQLITE_FULL) << display_core_error(counts.error());
   EXPECT_EQ(state(), before);
-  EXPECT_EQ(query_int("SELECT COUNT(*) FROM programmes"), 18);
+  EXPECT_EQ(stored_programmes(), 18);
   EXPECT_GE(disk->free_bytes(), int64_t{8} << 20);
   EXPECT_OK(toggle_favorite(db_, 1, kMarkChannel, std::to_string(*id) + ":0"));
   db_ = Db();
 }
+
+// However many refreshes replaced it, the guide table has the columns, key, references and indexes it was
+// made with.
+TEST_P(GuideImportChunks, RefreshesKeepTheGuideTableAsItWasMade) {
+  const auto shape = [&] {
+    std::string out;
+    auto st = db_.prepare(
+        "SELECT 'column ' || name || ' ' || type || ' ' || \"notnull\" || ' ' || ifnull(dflt_value, '-') || ' ' || pk "
+        "FROM pragma_table_info('programmes')\n"
+        "UNION ALL SELECT 'reference ' || \"from\" || ' ' || \"table\" || '.' || \"to\" || ' ' || on_delete "
+        "FROM pragma_foreign_key_list('programmes')\n"
+        "UNION ALL SELECT 'index ' || l.origin || ' ' || l.\"unique\" || ' ' || (SELECT group_concat(name, ',') FROM "
+        "(SELECT name FROM pragma_index_info(l.name) ORDER BY seqno)) FROM pragma_index_list('programmes') l");
+    EXPECT_TRUE(st);
+    if (!st) return out;
+    std::vector<std::string> lines;
+    while (sqlite3_step(st->raw()) == SQLITE_ROW)
+      lines.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st->raw(), 0)));
+    std::sort(lines.begin(), lines.end());
+    for (const auto& line : lines) out += line + "\n";
+    return out;
+  };
+  const std::string made = shape();
+  ASSERT_NE(made.find("index c 0 playlist_id,generation,epg_id,stop"), std::string::npos) << made;
+  for (const char* title : {"Old", "New", "Newer"}) {
+    ASSERT_OK(import_xmltv(db_, playlist_, guide(6, title), kMin, kMax));
+    EXPECT_EQ(shape(), made) << title;
+    EXPECT_EQ(stored_programmes(), 18);
+  }
+  EXPECT_EQ(by_channel(db_), "c0=Newer*3 c1=Newer*3 c2=Newer*3 c3=Newer*3 c4=Newer*3 c5=Newer*3 ");
+}
+
+// Programmes of channel c0, hour after hour, until `stop` is set (or a minute has gone by); sets `writing` once
+// more have been given than the import holds unwritten, so that its transaction is open.
+class EndlessGuide final : public ByteReader {
+ public:
+  EndlessGuide(std::atomic<bool>& stop, std::atomic<bool>& writing) : stop_(stop), writing_(writing) {}
+  Result<size_t> read(std::span<char> out) override {
+    if (pending_.empty() && !ended_) {
+      if (hour_ == 0) pending_ = "<tv>";
+      if (stop_ || std::chrono::steady_clock::now() > deadline_) {
+        pending_ += "</tv>";
+        ended_ = true;
+        stopped_ = stop_;
+      } else {
+        for (int i = 0; i < 50; ++i) pending_ += prog("c0", hour_++, "Endless");
+        if (hour_ >= 20'000) writing_ = true;
+      }
+    }
+    const size_t n = std::min(out.size(), pending_.size());
+    std::memcpy(out.data(), pending_.data(), n);
+    pending_.erase(0, n);
+    return n;
+  }
+  // Whether it ended because `stop` was set.
+  bool stopped() const { return stopped_; }
+
+ private:
+  std::atomic<bool>& stop_;
+  std::atomic<bool>& writing_;
+  const std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  std::string pending_;
+  int hour_ = 0;
+  bool ended_ = false;
+  bool stopped_ = false;
+};
+
+// The import hands the lock over as soon as another connection of the process waits for it, however long its
+// transactions may run: the other write lands while the guide is still being written.
+TEST_P(GuideImportChunks, AWaitingWriterGetsTheLockWhileTheGuideIsWritten) {
+  ASSERT_OK(import_xmltv(db_, playlist_, guide(6, "Old"), kMin, kMax));
+  std::atomic<bool> landed{false};
+  std::atomic<bool> writing{false};
+  std::string failure;
+  std::thread other([&] {
+    auto db = open_database(dir_.file("library.db"));
+    if (!db) return;
+    while (!writing) std::this_thread::yield();
+    auto st = save_history(*db, 1, "channel", "1:0", "Channel", 0, 0, 0);
+    if (!st) failure = display_core_error(st.error());
+    landed = true;
+  });
+  GuideImportPacing pacing;
+  pacing.chunk_time = std::chrono::hours(1);
+  // More than it writes in the other connection's busy time-out.
+  pacing.chunk_rows = 100'000'000;
+  pacing.fixed_rows = true;
+  EndlessGuide endless(landed, writing);
+  auto counts = import_xmltv(db_, playlist_, endless, kMin, kMax, pacing);
+  writing = true;
+  other.join();
+  ASSERT_OK(counts);
+  EXPECT_TRUE(endless.stopped()) << "the other write did not land while the guide was written";
+  EXPECT_EQ(failure, "");
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM history"), 1);
+  EXPECT_EQ(stored_programmes(), counts->programmes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, GuideImportChunks, ::testing::Values(Road::OwnTable, Road::SharedTable),
+                         [](const auto& info) { return info.param == Road::OwnTable ? "OwnTable" : "SharedTable"; });
 
 }  // namespace
 }  // namespace kr

@@ -459,9 +459,25 @@ TEST_F(GuideImport, FailureKeepsThePreviousGuide) {
   ASSERT_OK(import_xmltv(db_, playlist_, guide(), kMin, kMax));
   const std::string before = state();
   set_now_ms_for_tests(kJan1 + 9 * kHour);
-  exec(
-      "CREATE TRIGGER full_disk BEFORE INSERT ON programmes WHEN NEW.title = 'boom' "
-      "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+  // After the first programme is written, inserts of 'boom' fail in whichever table the import writes to.
+  GuideImportPacing failing;
+  failing.chunk_rows = 1;
+  failing.fixed_rows = true;
+  failing.between_chunks = [&, armed = false]() mutable {
+    if (std::exchange(armed, true)) return;
+    std::vector<std::string> tables;
+    {
+      auto st = db_.prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE '%programmes'");
+      ASSERT_TRUE(st);
+      while (sqlite3_step(st->raw()) == SQLITE_ROW) {
+        tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st->raw(), 0)));
+      }
+    }
+    for (const std::string& table : tables) {
+      exec("CREATE TRIGGER full_disk_" + table + " BEFORE INSERT ON " + table +
+           " WHEN NEW.title = 'boom' BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+    }
+  };
   const std::string packed = test::gzip_compress(guide("Newer"));
   struct Case {
     const char* label;
@@ -475,7 +491,8 @@ TEST_F(GuideImport, FailureKeepsThePreviousGuide) {
       {"cut-off gzip", packed.substr(0, packed.size() - 10), CoreError::Kind::Network},
   };
   for (const Case& c : cases) {
-    auto counts = import_xmltv(db_, playlist_, c.doc, kMin, kMax);
+    auto counts = import_xmltv(db_, playlist_, c.doc, kMin, kMax,
+                               c.kind == CoreError::Kind::Database ? failing : GuideImportPacing{});
     ASSERT_FALSE(counts) << c.label;
     EXPECT_EQ(counts.error().kind(), c.kind) << c.label << ": " << display_core_error(counts.error());
     EXPECT_EQ(state(), before) << c.label;
