@@ -59,7 +59,7 @@ const std::vector<Scenario>& scenarios() {
        {kUntilEnd, {"KR_TEST_STEPS", "addportal:{portal}/c/,{mac};until:imported;import;until:picture;playing;end"}},
        0,
        // The portal's own guide has nothing for its channels: said as such, not as a wrong address.
-       {"import: failed=false Ready: 2 channels in 1 group. No TV guide: The portal has no TV guide for these "
+       {"import: failed=false Ready: 2 channels in 1 group. No TV guide: the portal has no TV guide for these "
         "channels.",
         "playing: Portal One [640×360*", "playing: Portal One · 640×360*"},
        {},
@@ -77,7 +77,7 @@ const std::vector<Scenario>& scenarios() {
       {"a refused login: the sentence, and the sign-in screen stays",
        {kUntilEnd, {"KR_TEST_ADD", "xtream|{xtream}|demo|wrong"}, {"KR_TEST_STEPS", "until:imported;import;state;end"}},
        0,
-       {"import: failed=true The provider refused the username or password", "state: page=live login=true *"},
+       {"import: failed=true The provider refused the username or password.", "state: page=live login=true *"},
        {},
        {"shot.png"}},
       {"a web page instead of a playlist: the sentence, and the sign-in screen stays",
