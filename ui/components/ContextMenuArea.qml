@@ -23,12 +23,14 @@ Item {
         if (!list || list.length === 0)
             return null;
         const m = menuComponent.createObject(area);
+        // The entries are items and a Menu is none: they are made under this area, placed in the menu by
+        // addItem and destroyed with it (onClosed), so nothing is created outside the scene.
         for (const e of list) {
             if (e.separator) {
-                m.addItem(separatorComponent.createObject(m));
+                m.addItem(separatorComponent.createObject(area));
                 continue;
             }
-            const item = itemComponent.createObject(m, { action_word: e.action });
+            const item = itemComponent.createObject(area, { action_word: e.action });
             if (typeof e.title === "function")
                 item.text = Qt.binding(e.title);
             else
@@ -64,6 +66,12 @@ Item {
             onClosed: {
                 if (area.menu === this)
                     area.menu = null;
+                // Taken out first, so that no entry follows the menu's own teardown.
+                while (count > 0) {
+                    const entry = takeItem(0);
+                    if (entry)
+                        entry.destroy();
+                }
                 destroy();
             }
         }

@@ -121,8 +121,15 @@ std::vector<ChannelGroup> groups_in_list_order(const ChannelList& channels) {
 std::shared_ptr<ChannelIndex> index_of_channels(std::vector<Channel> channels) {
   auto index = std::make_shared<ChannelIndex>();
   index->number_offsets = channel_number_offsets(channels);
-  if (!index->number_offsets.empty())
-    for (Channel& c : channels) c.number = shown_channel_number(c, index->number_offsets);
+  // A channel without a number of its own is named by its place in the whole list, so a group, the finder
+  // and a typed number all agree with "All channels".
+  index->own_number.resize(channels.size());
+  for (size_t i = 0; i < channels.size(); ++i) {
+    Channel& c = channels[i];
+    index->own_number[i] = c.number.has_value();
+    c.number = c.number ? shown_channel_number(c, index->number_offsets)
+                        : std::optional<uint32_t>(static_cast<uint32_t>(i + 1));
+  }
   index->search_keys.reserve(channels.size());
   index->positions.reserve(channels.size());
   for (size_t i = 0; i < channels.size(); ++i) {
@@ -299,7 +306,7 @@ void fill_channel_list(MainWindow& window, const AppStateBox& state, const Share
         positions.emplace(all.size());
         for (size_t i = 0; i < all.size(); ++i) (*positions)[i] = i;
       }
-      sort_positions_by_number(*positions, all);
+      sort_positions_by_number(*positions, all, &index->own_number);
     }
 
     if (!positions) {

@@ -59,17 +59,21 @@ bool compare_by_mapped_name(const ChannelSortKeys& keys, size_t a, size_t b) {
   return keys.at(a) < keys.at(b);
 }
 
-bool compare_by_number(const ChannelList& channels, size_t a, size_t b) {
-  const auto& na = channels[a].number;
-  const auto& nb = channels[b].number;
-  if (na.has_value() != nb.has_value()) return na.has_value();
-  if (na && *na != *nb) return *na < *nb;
+bool compare_by_number(const ChannelList& channels, size_t a, size_t b, const std::vector<bool>* own_number) {
+  const auto own = [&](size_t p) {
+    return channels[p].number.has_value() && (!own_number || (p < own_number->size() && (*own_number)[p]));
+  };
+  const bool oa = own(a);
+  const bool ob = own(b);
+  if (oa != ob) return oa;
+  if (oa && *channels[a].number != *channels[b].number) return *channels[a].number < *channels[b].number;
   return a < b;
 }
 
-void sort_positions_by_number(std::vector<size_t>& positions, const ChannelList& channels) {
+void sort_positions_by_number(std::vector<size_t>& positions, const ChannelList& channels,
+                              const std::vector<bool>* own_number) {
   std::stable_sort(positions.begin(), positions.end(),
-                   [&](size_t a, size_t b) { return compare_by_number(channels, a, b); });
+                   [&](size_t a, size_t b) { return compare_by_number(channels, a, b, own_number); });
 }
 
 void sort_positions_by_name(std::vector<size_t>& positions, const ChannelList& channels, bool tidy_prefixes,

@@ -34,8 +34,11 @@ ChannelSortKeys build_channel_sort_keys(std::span<const size_t> positions, const
 bool compare_by_mapped_name(const ChannelSortKeys& keys, size_t a, size_t b);
 
 // Numbered channels first by number (unsigned), then the others; the position breaks every tie.
-bool compare_by_number(const ChannelList& channels, size_t a, size_t b);
-void sort_positions_by_number(std::vector<size_t>& positions, const ChannelList& channels);
+// `own_number`, when given, says which channels have a number of their own (the others show their place
+// in the list); without it, a channel has one when its number is set.
+bool compare_by_number(const ChannelList& channels, size_t a, size_t b, const std::vector<bool>* own_number = nullptr);
+void sort_positions_by_number(std::vector<size_t>& positions, const ChannelList& channels,
+                              const std::vector<bool>* own_number = nullptr);
 // Stable: equal keys keep their order.
 void sort_positions_by_name(std::vector<size_t>& positions, const ChannelList& channels, bool tidy_prefixes,
                             bool tidy_suffixes);

@@ -117,6 +117,7 @@ void tune_channel(MainWindow& window, const AppStateBox& state, Player& player, 
     if (position >= s->channels_shown->size()) return;
     channel = (*s->channels_shown)[position];
     s->current_index = position;
+    s->vod.live_to_resume = false;
     if (s->current_channel && !same_channel(*s->current_channel, channel))
       s->previous_channel_record = s->current_channel;
     s->current_channel = channel;

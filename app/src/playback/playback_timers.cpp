@@ -99,6 +99,8 @@ void playback_timer_tick(MainWindow& window, const AppStateBox& state, Player& p
       auto s = state->write();
       s->current_channel.reset();
       s->current_index.reset();
+      // Asleep: nothing comes back on its own.
+      s->vod.live_to_resume = false;
       s->status_text = kSleepEndedText;
     }
     window.set_current_stream_info(kSleepEndedText);

@@ -51,7 +51,12 @@ std::string channel_initials(std::string_view name) {
     if (current.isEmpty()) return;
     const QString upper =
         QString::fromUcs4(reinterpret_cast<const char32_t*>(current.constData()), current.size()).toUpper();
-    if (upper != "HD" && upper != "FHD" && upper != "UHD" && upper != "4K" && upper != "SD") pieces.push_back(current);
+    // Initials are letters and digits: a mark such as "Ⓢ" or "★" is no word and gives none.
+    QList<uint> kept;
+    for (uint c : current)
+      if (QChar::isLetterOrNumber(static_cast<char32_t>(c))) kept.push_back(c);
+    if (!kept.isEmpty() && upper != "HD" && upper != "FHD" && upper != "UHD" && upper != "4K" && upper != "SD")
+      pieces.push_back(kept);
     current.clear();
   };
   for (uint c : text.toUcs4()) {

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
+#include <cctype>
 
 #include "base/text.h"
 #include "main_window.h"
@@ -16,6 +17,8 @@
 namespace kr {
 
 namespace {
+
+constexpr std::string_view kNoFileManagerText = "no file manager is set up to show folders on this computer.";
 
 class DesktopFolders final : public FolderAccess {
  public:
@@ -39,7 +42,11 @@ class DesktopFolders final : public FolderAccess {
       const std::string errors = QString::fromLocal8Bit(process->readAllStandardError()).toStdString();
       process->deleteLater();
       if (status != QProcess::NormalExit) return failed("the file manager stopped unexpectedly.");
-      if (code != 0) failed(opener_failure_reason(errors, code));
+      if (code == 0) return;
+      // The opener's own words name the whole path and its tools: they go to the console, the person gets
+      // a sentence.
+      print_err("xdg-open: " + opener_failure_reason(errors, code));
+      failed(std::string(kNoFileManagerText));
     });
     QObject::connect(process, &QProcess::errorOccurred, process, [process, failed](QProcess::ProcessError e) {
       if (e != QProcess::FailedToStart) return;
@@ -107,12 +114,15 @@ std::string opener_failure_reason(const std::string& error_output, int exit_code
 void make_and_open_folder(MainWindow& window, const std::filesystem::path& folder) {
   const QPointer<MainWindow> weak(&window);
   const auto failed = [weak](std::string why) {
-    if (weak) show_toast(*weak, to_qstring("The folder could not be opened: " + why));
+    if (weak) show_toast(*weak, to_qstring("Could not open the folder: " + why));
   };
   std::error_code ec, probe;
   std::filesystem::create_directories(folder, ec);
   if (!std::filesystem::is_directory(folder, probe)) {
-    return failed(ec ? ec.message() + "." : folder.string() + " is not a folder.");
+    if (!ec) return failed("a file stands where the folder should be.");
+    std::string why = ec.message();
+    if (!why.empty()) why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
+    return failed("it could not be made (" + why + ").");
   }
   folder_access().open(folder, failed);
 }

@@ -58,7 +58,7 @@ void clear_result_rows(MainWindow& window, SearchSession& search) {
 }
 
 ChannelResultRow channel_card(const Channel& channel, const std::string& now_title, ImageCache* logos,
-                              const std::unordered_map<int64_t, uint32_t>& number_offsets) {
+                              const ChannelIndex* index) {
   ChannelResultRow row;
   row.title = to_qstring(channel.name);
   row.initials = to_qstring(channel_initials(channel.name));
@@ -70,8 +70,16 @@ ChannelResultRow channel_card(const Channel& channel, const std::string& now_tit
   } else if (channel.group_name && !channel.group_name->empty()) {
     text = channel.group_name;
   }
-  // The number the lists show, which the library's own number may not be when playlists overlap.
-  row.second_line = to_qstring(channel_caption_line(shown_channel_number(channel, number_offsets), text));
+  // The number the lists show, which the library's own number may not be when playlists overlap or the
+  // channel has none.
+  std::optional<uint32_t> number = channel.number;
+  if (index) {
+    if (auto at = index->positions.find(channel_ref(channel)); at != index->positions.end())
+      number = (*index->channels)[at->second].number;
+    else
+      number = shown_channel_number(channel, index->number_offsets);
+  }
+  row.second_line = to_qstring(channel_caption_line(number, text));
   if (channel.logo && !channel.logo->empty() && logos) {
     if (auto picture = logos->get(*channel.logo)) {
       row.logo = *picture;
@@ -178,14 +186,13 @@ void write_search_results(MainWindow& window, const AppStateBox& state, SearchSe
     posters = s->poster_cache;
     index = s->channel_index;
   }
-  const std::unordered_map<int64_t, uint32_t> no_offsets;
   const int64_t now = now_ms();
   std::vector<ChannelResultRow> channels;
   for (size_t i = 0; i < results.channels.size(); ++i) {
     const std::string none;
     channels.push_back(channel_card(results.channels[i],
                                     i < results.channel_now_titles.size() ? results.channel_now_titles[i] : none,
-                                    logos.get(), index ? index->number_offsets : no_offsets));
+                                    logos.get(), index.get()));
   }
   std::vector<GuideResultCard> programmes;
   for (size_t i = 0; i < results.programmes.size(); ++i) {

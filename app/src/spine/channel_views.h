@@ -27,9 +27,11 @@ struct ChannelIndex {
   std::vector<std::string> search_keys;  // lower-cased names; entry i belongs to channels[i]
   SharedChannels channels = std::make_shared<const ChannelList>();
   std::unordered_map<std::string, size_t> positions;  // channel reference -> position
-  // What each playlist adds to its own numbers (`channel_number_offsets`); `channels` hold the sums, so
-  // that a number shown or typed names one channel.
+  // What each playlist adds to its own numbers (`channel_number_offsets`); `channels` hold the sums, and a
+  // channel without a number holds its place in this list, so that a number shown or typed names one channel.
   std::unordered_map<int64_t, uint32_t> number_offsets;
+  // Entry i is true when channels[i] has a number of its own: the number sort puts the others last.
+  std::vector<bool> own_number;
   // The named groups with their channel counts, in the order each first shows in the list.
   std::vector<ChannelGroup> groups;
   // Made by the first list sorted by name and made anew when the tidy switches differ, so that a long

@@ -67,6 +67,8 @@ struct VodPageState {
   bool other_playing = false;
   // The end of the item counts once, after a tick saw it playing.
   bool end_armed = false;
+  // A film or episode ended with a live channel still picked: live TV plays it again when it is shown.
+  bool live_to_resume = false;
   std::optional<PendingPoster> pending_poster;
   std::set<std::string> details_loading;
   // A grid query that runs on a worker: its number, and the title to select when it answers.

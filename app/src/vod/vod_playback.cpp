@@ -199,12 +199,31 @@ void stop_on_demand(MainWindow& window, const AppStateBox& state, Player& player
     return;
   }
   if (auto both = player.get_position_and_duration()) save_vod_progress(state, both->first, both->second);
-  state->write()->vod.now_playing.reset();
+  {
+    auto s = state->write();
+    s->vod.now_playing.reset();
+    // The page of the film stays; the channel comes back when live TV is shown again.
+    s->vod.live_to_resume = s->current_channel.has_value();
+  }
   player.stop();
+  // The live channel's start is long past: the watchdog must not take the stopped film for its failure.
+  clear_playback_start();
   window.set_vod_mode(false);
   set_fullscreen(window, state, false);
   fill_poster_grid(window, state);
   show_vod_details(window, state);
+  if (window.get_current_page() == u"live") resume_live_after_on_demand(window, state, player);
+}
+
+void resume_live_after_on_demand(MainWindow& window, const AppStateBox& state, Player& player) {
+  std::optional<uint32_t> current;
+  {
+    auto s = state->write();
+    if (!std::exchange(s->vod.live_to_resume, false) || window.get_vod_mode()) return;
+    current = s->current_index;
+  }
+  if (current) return tune_channel(window, state, player, *current);
+  resume_last_channel(window, state, player);
 }
 
 void play_film(MainWindow& window, const AppStateBox& state, bool from_start) {

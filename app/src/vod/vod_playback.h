@@ -29,6 +29,8 @@ void tick_on_demand(MainWindow& window, const AppStateBox& state, Player& player
 void show_seek_target(MainWindow& window, const AppStateBox& state, Player& player, double fraction);
 void save_vod_progress(const AppStateBox& state, double position_s, double duration_s);
 void stop_on_demand(MainWindow& window, const AppStateBox& state, Player& player);
+// Live TV shown again after a film or episode stopped: the channel that was picked plays again.
+void resume_live_after_on_demand(MainWindow& window, const AppStateBox& state, Player& player);
 
 void play_film(MainWindow& window, const AppStateBox& state, bool from_start);
 void play_episode_at(MainWindow& window, const AppStateBox& state, const Episode& episode, int64_t position_ms);

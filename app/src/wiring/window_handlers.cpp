@@ -18,7 +18,9 @@
 #include "profiles/guards.h"
 #include "search/search_ui.h"
 #include "spine/event_actions.h"
+#include "spine/slots.h"
 #include "vod/vod_page.h"
+#include "vod/vod_playback.h"
 
 namespace kr {
 
@@ -48,6 +50,7 @@ std::optional<uint64_t> whole_number(std::string_view text) {
 void show_page(MainWindow& window, const AppStateBox& state, const QString& page) {
   if (page == u"live") {
     window.set_current_page(page);
+    if (std::shared_ptr<Player> player = main_player()) resume_live_after_on_demand(window, state, *player);
     window.focus_key_handler();
   } else if (page == u"films" || page == u"series") {
     window.set_current_page(page);

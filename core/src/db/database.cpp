@@ -383,6 +383,10 @@ CREATE INDEX episodes_by_series ON episodes(playlist_id, series_key, season, num
     R"sql(
 ALTER TABLE empty_lists ADD COLUMN since INTEGER;
 )sql",
+    // 16: a guide link the person typed is theirs: a playlist header's link never replaces it.
+    R"sql(
+ALTER TABLE playlists ADD COLUMN epg_url_by_hand INTEGER NOT NULL DEFAULT 0;
+)sql",
 };
 static_assert(std::size(kMigrations) == kSchemaVersion);
 

@@ -131,7 +131,14 @@ Result<std::optional<std::string>> get_epg_url(Db& db, int64_t playlist_id) {
 }
 
 Status set_epg_url(Db& db, int64_t playlist_id, const std::optional<std::string>& url) {
-  KR_TRY_ASSIGN(auto st, db.prepare("UPDATE playlists SET epg_url = ?2 WHERE id = ?1"));
+  KR_TRY_ASSIGN(auto st,
+                db.prepare("UPDATE playlists SET epg_url = ?2, epg_url_by_hand = (?2 IS NOT NULL) WHERE id = ?1"));
+  st.bind_all(playlist_id, url);
+  return st.run();
+}
+
+Status set_header_epg_url(Db& db, int64_t playlist_id, const std::optional<std::string>& url) {
+  KR_TRY_ASSIGN(auto st, db.prepare("UPDATE playlists SET epg_url = ?2 WHERE id = ?1 AND epg_url_by_hand = 0"));
   st.bind_all(playlist_id, url);
   return st.run();
 }

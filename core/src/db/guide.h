@@ -58,7 +58,10 @@ Result<uint64_t> count_guide_programmes(Db& db, int64_t playlist_id);
 Status clear_programmes(Db& db);
 
 Result<std::optional<std::string>> get_epg_url(Db& db, int64_t playlist_id);
+// The link the person set (none clears it and lets the playlist's header name one again).
 Status set_epg_url(Db& db, int64_t playlist_id, const std::optional<std::string>& url);
+// The link a playlist's header names: stored unless the person set one.
+Status set_header_epg_url(Db& db, int64_t playlist_id, const std::optional<std::string>& url);
 Status set_epg_error(Db& db, int64_t playlist_id, const std::optional<std::string>& error);
 
 }  // namespace kr

@@ -301,6 +301,16 @@ Result<uint32_t> count_matched_channels(Db& db, int64_t playlist_id) {
   return sql::scalar<uint32_t>(st);
 }
 
+Result<uint32_t> count_channels_with_programmes(Db& db, int64_t playlist_id) {
+  KR_TRY_ASSIGN(auto st,
+                db.prepare("SELECT COUNT(*) FROM channels c WHERE c.playlist_id = ?1 AND c.generation = (SELECT "
+                           "channel_generation FROM playlists WHERE id = ?1) AND c.epg_id IS NOT NULL AND EXISTS "
+                           "(SELECT 1 FROM programmes p WHERE p.playlist_id = ?1 AND p.generation = (SELECT "
+                           "guide_generation FROM playlists WHERE id = ?1) AND p.epg_id = c.epg_id)"));
+  st.bind(1, playlist_id);
+  return sql::scalar<uint32_t>(st);
+}
+
 Result<std::optional<std::string>> get_guide_override(Db& db, int64_t playlist_id, std::string_view source_key) {
   KR_TRY_ASSIGN(auto st, db.prepare("SELECT epg_id FROM guide_overrides WHERE playlist_id = ?1 AND source_key = ?2"));
   st.bind_all(playlist_id, source_key);

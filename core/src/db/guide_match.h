@@ -51,6 +51,8 @@ Status apply_guide_overrides(Db& db, int64_t playlist_id);
 Result<NameKeys> channel_name_keys(Db& db, int64_t playlist_id);
 
 Result<uint32_t> count_matched_channels(Db& db, int64_t playlist_id);
+// The matched channels that have at least one programme of the guide readers see: what the guide shows.
+Result<uint32_t> count_channels_with_programmes(Db& db, int64_t playlist_id);
 
 Result<std::optional<std::string>> get_guide_override(Db& db, int64_t playlist_id, std::string_view source_key);
 

@@ -79,7 +79,7 @@ std::string describe_load_error(const CoreError& error) {
                "address of a website.";
       return "The server's answer is not an IPTV playlist. Check the address.";
     case CoreError::Kind::LoginRefused:
-      return "The provider refused the username or password";
+      return "The provider refused the username or password.";
     case CoreError::Kind::Message:
       break;
   }
@@ -89,7 +89,8 @@ std::string describe_load_error(const CoreError& error) {
 std::string describe_guide_error(const CoreError& error, GuideSource source, std::string_view head) {
   if (error.kind() != CoreError::Kind::NotPlaylist) return describe_load_error(error);
   const std::string& detail = error.detail();
-  if (source == GuideSource::Portal) return "The portal has no TV guide for these channels";
+  // Read after "No TV guide: " in the summary, so it starts in lower case.
+  if (source == GuideSource::Portal) return "the portal has no TV guide for these channels";
   if (auto page = web_page_title_part(std::nullopt, to_valid_utf8(head)))
     return "The guide address sent a web page" + *page + " instead of a TV guide";
   if (detail == kGuideHasNoChannels)
@@ -169,9 +170,17 @@ std::string job_ready_text(const JobSummary& summary) {
   if (const auto* error = std::get_if<std::string>(&summary.guide)) {
     out += " No TV guide: " + *error + ".";
   } else {
-    const uint64_t matched = std::get<GuideCounts>(summary.guide).matched_channels;
-    out += matched > 0 ? " TV guide for " + format_count(matched) + " of them."
-                       : std::string(" The TV guide matches none of these channels.");
+    const GuideCounts& counts = std::get<GuideCounts>(summary.guide);
+    const uint64_t matched = counts.matched_channels;
+    // Counted by what the guide shows: a channel matched to programmes long over shows nothing.
+    const uint64_t shown = counts.shown_channels.value_or(matched);
+    if (matched == 0) {
+      out += " The TV guide matches none of these channels.";
+    } else if (shown == 0) {
+      out += " The TV guide holds nothing current for these channels.";
+    } else {
+      out += " TV guide for " + format_count(shown) + " of them.";
+    }
   }
   if (summary.warning) out += " " + *summary.warning + ".";
   return out;

@@ -247,7 +247,7 @@ JobResult<Rows> import_m3u_link(Job& job, std::optional<int64_t> existing_id, co
     // The header of an account playlist names the guide with the account's password in it.
     if (link.password && link_password(*guide_url) == link.password) guide_url = strip_link_password(*guide_url);
   }
-  if (auto st = set_epg_url(db, *id, guide_url); !st) return failed(job.display(st.error()));
+  if (auto st = set_header_epg_url(db, *id, guide_url); !st) return failed(job.display(st.error()));
 
   Rows rows;
   rows.playlist_id = *id;
@@ -275,6 +275,7 @@ std::optional<GuideCounts> kept_guide(Job& job, int64_t playlist_id) {
   kept.kept = true;
   kept.kept_programmes = *programmes;
   if (auto matched = count_matched_channels(*job.db, playlist_id)) kept.matched_channels = *matched;
+  if (auto shown = count_channels_with_programmes(*job.db, playlist_id)) kept.shown_channels = *shown;
   return kept;
 }
 
@@ -310,6 +311,7 @@ GuideOutcome guide_outcome(Job& job, int64_t playlist_id, const Result<GuideImpo
     out.kept = true;
     if (auto n = count_guide_programmes(*job.db, playlist_id)) out.kept_programmes = *n;
   }
+  if (auto shown = count_channels_with_programmes(*job.db, playlist_id)) out.shown_channels = *shown;
   return out;
 }
 
@@ -575,8 +577,9 @@ JobResult<JobSummary> finish_job(Job& job, Rows rows, const Road& road) {
     if (counts->kept_because) {
       add_warning(warning, *counts->kept_because + ", so the " + kept + " programmes you had are kept");
     } else if (auto note = guide_window_note(*counts)) {
-      add_warning(warning, counts->kept ? *note + "; the " + kept + " programmes you had are kept" : *note);
-    } else if (counts->kept) {
+      const bool kept_some = counts->kept && counts->kept_programmes > 0;
+      add_warning(warning, kept_some ? *note + "; the " + kept + " programmes you had are kept" : *note);
+    } else if (counts->kept && counts->kept_programmes > 0) {
       add_warning(warning, "The TV guide had no programmes this time; the " + kept + " you had are kept");
     }
   }

@@ -40,6 +40,8 @@ struct GuideCounts {
   uint64_t channels = 0;
   uint64_t programmes = 0;
   uint64_t matched_channels = 0;
+  // The matched channels that have a programme to show; when it was not counted, the matched ones stand in.
+  std::optional<uint64_t> shown_channels;
   // The guide had no programmes, or stopped before its end: the playlist's own guide, of this many, stayed.
   bool kept = false;
   uint64_t kept_programmes = 0;

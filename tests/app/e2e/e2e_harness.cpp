@@ -73,6 +73,10 @@ void expect_lines_in_order(const std::vector<std::string>& got, const std::vecto
 
 }  // namespace
 
+namespace {
+constexpr const char* kToolkitMark = "qt-message ";
+}  // namespace
+
 std::string with_fake_opener(const kr::test::TempDir& dir) {
   const auto bin = dir.path() / "bin";
   std::filesystem::create_directories(bin);
@@ -94,6 +98,8 @@ QProcessEnvironment program_env(const Scenario& s, const std::string& d) {
   env.insert("KR_ADS_FEED_URL", "");  // no ad feed
   env.insert("LIBGL_ALWAYS_SOFTWARE", "1");
   env.insert("XDG_RUNTIME_DIR", QString::fromStdString(d));
+  // The toolkit's own messages carry a mark, so a run can tell them from the program's lines.
+  env.insert("QT_MESSAGE_PATTERN", QString::fromLatin1(kToolkitMark) + "%{type}: %{message}");
   // The welcome screen would cover the first 3.35 s of every run; a scenario that wants it says
   // KR_NO_SPLASH "{unset}".
   env.insert("KR_NO_SPLASH", "1");
@@ -158,6 +164,11 @@ void run_scenario(const Scenario& s, const kr::test::TempDir& dir) {
   for (const std::string& line : lines_of(err))
     for (const char* library : {"ALSA lib ", "pw.conf", "pw.context", "Cannot load libcuda", "VDPAU backend"})
       EXPECT_EQ(line.find(library), std::string::npos) << "a library's own line on stderr: " << line;
+  // Nor the toolkit's warnings: each is a fault of the program's own QML or C++ (the program logs nothing
+  // through the toolkit itself).
+  for (const std::string& line : lines_of(err))
+    for (const char* kind : {"warning: ", "critical: ", "fatal: "})
+      EXPECT_FALSE(line.starts_with(std::string(kToolkitMark) + kind)) << "the toolkit warned on stderr: " << line;
 
   if (s.exit_code == 0) {
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "data" / "library.db"));

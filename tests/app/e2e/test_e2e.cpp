@@ -47,10 +47,11 @@ const std::vector<Scenario>& scenarios() {
         {"KR_TEST_ADD", "xtream|{xtream}|demo|{secret}"},
         {"KR_TEST_STEPS", "until:imported;import;until:picture;playing;end"}},
        0,
-       // The fake panel's guide is an old one: its programmes all ended before today.
-       {"import: failed=false Ready: 4 channels in 2 groups, 3 films and 3 series. TV guide for 2 of them. Every "
-        "programme of the TV guide ended before this computer's date: the provider's guide is out of date, or this "
-        "computer's clock or date is wrong (then set it right and update the playlist).",
+       // The fake panel's guide is an old one: its programmes all ended before today, so it shows nothing.
+       {"import: failed=false Ready: 4 channels in 2 groups, 3 films and 3 series. The TV guide holds nothing "
+        "current for these channels. Every programme of the TV guide ended before this computer's date: the "
+        "provider's guide is out of date, or this computer's clock or date is wrong (then set it right and update "
+        "the playlist).",
         "playing: BBC One HD [640×360*", "playing: BBC One HD · 640×360*"},
        {},
        {"shot.png"},
@@ -59,7 +60,7 @@ const std::vector<Scenario>& scenarios() {
        {kUntilEnd, {"KR_TEST_STEPS", "addportal:{portal}/c/,{mac};until:imported;import;until:picture;playing;end"}},
        0,
        // The portal's own guide has nothing for its channels: said as such, not as a wrong address.
-       {"import: failed=false Ready: 2 channels in 1 group. No TV guide: The portal has no TV guide for these "
+       {"import: failed=false Ready: 2 channels in 1 group. No TV guide: the portal has no TV guide for these "
         "channels.",
         "playing: Portal One [640×360*", "playing: Portal One · 640×360*"},
        {},
@@ -77,7 +78,7 @@ const std::vector<Scenario>& scenarios() {
       {"a refused login: the sentence, and the sign-in screen stays",
        {kUntilEnd, {"KR_TEST_ADD", "xtream|{xtream}|demo|wrong"}, {"KR_TEST_STEPS", "until:imported;import;state;end"}},
        0,
-       {"import: failed=true The provider refused the username or password", "state: page=live login=true *"},
+       {"import: failed=true The provider refused the username or password.", "state: page=live login=true *"},
        {},
        {"shot.png"}},
       {"a web page instead of a playlist: the sentence, and the sign-in screen stays",

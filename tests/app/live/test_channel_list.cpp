@@ -363,6 +363,34 @@ TEST_F(ChannelListTest, GroupViewFlagsItsLockAndHidesTheGroupLine) {
   EXPECT_FALSE(window_.get_current_group_locked());
 }
 
+// A second playlist without numbers goes on after the first's: its channels keep the number "All channels"
+// gives them in a group, in the finder and in the name order.
+TEST_F(ChannelListTest, AChannelWithoutANumberKeepsItsAllChannelsNumberEverywhere) {
+  add_list("Home", {channel(0, "a", "News One", 1, "News"), channel(0, "b", "Sport One", 2, "Sport"),
+                    channel(0, "c", "Sport Two", 3, "Sport")});
+  add_list("North", {channel(0, "n1", "North News", {}, "News"), channel(0, "n2", "North Sport", {}, "Sport")});
+  rebuild();
+  const auto numbers = [&] {
+    std::vector<std::string> out;
+    for (size_t r = 0; r < shown().size(); ++r) {
+      auto row = channel_model().row_at(r);
+      out.push_back(row ? (row->number + " " + row->name).toStdString() : "?");
+    }
+    return out;
+  };
+  EXPECT_EQ(numbers(),
+            (std::vector<std::string>{"1 News One", "2 Sport One", "3 Sport Two", "4 North News", "5 North Sport"}));
+  select_group(window_, state_, group_row("Sport"));
+  EXPECT_EQ(numbers(), (std::vector<std::string>{"2 Sport One", "3 Sport Two", "5 North Sport"}));
+  state_->write()->find_text = "north";
+  select_group(window_, state_, 0);
+  EXPECT_EQ(numbers(), (std::vector<std::string>{"4 North News", "5 North Sport"}));
+  state_->write()->find_text.clear();
+  choose_channel_sort(window_, state_, 1);  // by name
+  EXPECT_EQ(numbers(),
+            (std::vector<std::string>{"1 News One", "4 North News", "5 North Sport", "2 Sport One", "3 Sport Two"}));
+}
+
 TEST_F(ChannelListTest, GroupRowsCountAndSelectGroupMovesTheMark) {
   add_list("Home", {channel(0, "a", "One", {}, "News"), channel(0, "b", "Two", {}, "News"),
                     channel(0, "c", "Three", {}, "Films"), channel(0, "d", "Four")});

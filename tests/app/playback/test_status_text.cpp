@@ -12,10 +12,25 @@ namespace {
 
 TEST(ChannelInitials, Table) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"BBC One HD", "BO"},   {"Arte", "AR"},      {"HD", "TV"},       {"4k sd", "TV"},
-      {"Sky-News", "SN"},     {"", "TV"},          {"  ", "TV"},       {"A", "A"},
-      {"cnn|int", "CI"},      {"rai_uno:2", "RU"}, {"ñandú tv", "ÑT"}, {"\u3000日本\u3000テレビ", "日テ"},
+      {"BBC One HD", "BO"},
+      {"Arte", "AR"},
+      {"HD", "TV"},
+      {"4k sd", "TV"},
+      {"Sky-News", "SN"},
+      {"", "TV"},
+      {"  ", "TV"},
+      {"A", "A"},
+      {"cnn|int", "CI"},
+      {"rai_uno:2", "RU"},
+      {"ñandú tv", "ÑT"},
+      {"\u3000日本\u3000テレビ", "日テ"},
       {"uhd Fhd news", "NE"},
+      // Marks that public playlists put beside a name are no initials.
+      {"ZDF \u24C8", "ZD"},
+      {"Das Erste \u24C8", "DE"},
+      {"\u2605 Sky \u2605", "SK"},
+      {"\u24C8", "TV"},
+      {"(BBC) One", "BO"},
   };
   for (const auto& [name, initials] : cases) EXPECT_EQ(channel_initials(name), initials) << name;
 }

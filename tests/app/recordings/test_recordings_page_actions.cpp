@@ -116,15 +116,15 @@ TEST_F(RecordingsPageActions, AFolderNoFileManagerCanShowSaysWhy) {
   fake_opener("echo \"xdg-open: no method available for opening '$1'\" >&2; exit 3");
   window_.invoke_open_recordings_folder();
   ASSERT_TRUE(wait_for([&] { return !toast().empty(); }));
-  EXPECT_EQ(toast(), "The folder could not be opened: xdg-open: no method available for opening '" +
-                         rec_folder().string() + "'");
+  // A sentence for people, as the trailer's: no opener's wording, no home folder in full.
+  EXPECT_EQ(toast(), "Could not open the folder: no file manager is set up to show folders on this computer.");
 }
 
 TEST_F(RecordingsPageActions, AFolderThatCannotBeMadeSaysWhy) {
   fake_opener("exit 0");
   std::ofstream(rec_folder()) << "a file where the folder should be";
   window_.invoke_open_downloads_folder();
-  EXPECT_EQ(toast(), "The folder could not be opened: Not a directory.");
+  EXPECT_EQ(toast(), "Could not open the folder: it could not be made (not a directory).");
 }
 
 TEST_F(RecordingsPageActions, OpeningThePageRebuildsItsListsAtThatMoment) {

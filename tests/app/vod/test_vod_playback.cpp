@@ -5,6 +5,8 @@
 #include "db/marks.h"
 #include "db/settings.h"
 #include "list_records.h"
+#include "live/tuning.h"
+#include "playback/playback_timers.h"
 #include "profile/profile.h"
 #include "profiles/profile_actions.h"
 #include "record_model.h"
@@ -12,6 +14,7 @@
 #include "vod/vod_fixture.h"
 #include "vod/vod_playback.h"
 #include "vod/vod_texts.h"
+#include "wiring/window_handlers.h"
 
 namespace kr::test {
 namespace {
@@ -135,6 +138,59 @@ TEST_F(VodPlaybackTest, AFilmResumesWhereItStoppedAndStopShowsTheNewPosition) {
   window_.invoke_stop_vod_playback();
   EXPECT_EQ(history("MOVIE", "f1")->position_ms, 0);
   EXPECT_EQ(text(window_.get_vod_play_label()), "Play");
+}
+
+// Live TV, a film from the Films page, then live TV again: the channel that was playing plays again under
+// its name, and the stopped film is never taken for that channel's failure.
+TEST_F(VodPlaybackTest, LiveComesBackAfterAFilmWithoutBeingReportedFailed) {
+  const Channel news = make_channel(id_, "n", "News One", "http://127.0.0.1:9/live/n.ts", "News", 1);
+  const Channel world = make_channel(id_, "w", "World Report", "http://127.0.0.1:9/live/w.ts", "News", 2);
+  show({news, world});
+  store(id_, {film("f1", "Harbour", "Noir")});
+  const auto live_loads = [&] {
+    std::vector<std::string> urls;
+    for (const auto& c : player_->commands)
+      if (c.size() >= 2 && c[0] == "loadfile" && c[1].find("/live/") != std::string::npos) urls.push_back(c[1]);
+    return urls;
+  };
+  for (const char* ending : {"stopped", "ran to its end"}) {
+    SCOPED_TRACE(ending);
+    player_->commands.clear();
+    show_page(window_, state_, "live");
+    tune_channel(window_, state_, *player_, 1);
+    ASSERT_EQ(live_loads(), std::vector<std::string>{world.stream_url});
+    const auto tuned = std::chrono::steady_clock::now();
+
+    show_page(window_, state_, "films");
+    window_.invoke_vod_category_clicked(3);
+    window_.invoke_select_poster(0, 0);
+    window_.invoke_film_play_clicked();
+    ASSERT_TRUE(window_.get_vod_mode());
+    tick(4.0, 5400.0, false);
+    if (std::string(ending) == "stopped") {
+      window_.invoke_stop_vod_playback();
+    } else {
+      tick(5400.0, 5400.0, true);
+    }
+    ASSERT_FALSE(window_.get_vod_mode());
+    player_->text["idle-active"] = "yes";
+    player_->ints.clear();
+    // Back on the Films page nothing plays, and nothing says the channel failed.
+    playback_watchdog_tick(window_, state_, *player_, tuned + std::chrono::seconds(30));
+    EXPECT_NE(window_.get_current_stream_info().toStdString(), kDidNotPlayText);
+    EXPECT_EQ(live_loads().size(), 1u) << "no live sound behind the Films page";
+
+    show_page(window_, state_, "live");
+    EXPECT_EQ(live_loads(), (std::vector<std::string>{world.stream_url, world.stream_url}));
+    EXPECT_EQ(window_.get_current_channel_name().toStdString(), "World Report");
+    EXPECT_EQ(window_.get_current_channel_number().toStdString(), "2 · News");
+    player_->text.erase("idle-active");
+    playback_watchdog_tick(window_, state_, *player_, std::chrono::steady_clock::now() + std::chrono::seconds(2));
+    EXPECT_NE(window_.get_current_stream_info().toStdString(), kDidNotPlayText);
+    // Shown once more, it is not tuned again.
+    show_page(window_, state_, "live");
+    EXPECT_EQ(live_loads().size(), 2u);
+  }
 }
 
 TEST_F(VodPlaybackTest, AProfileSwitchStopsTheFilmAndBuildsTheOpenPageForTheNewProfile) {

@@ -48,11 +48,26 @@ using Columns = std::vector<std::string>;
 
 const std::map<std::string, Columns> kExpectedTables = {
     {"playlists",
-     {"id INTEGER pk1", "name TEXT NN", "kind TEXT NN", "url TEXT NN", "username TEXT", "enabled INTEGER NN =1",
-      "position INTEGER NN =0", "last_updated INTEGER", "last_error TEXT", "epg_url TEXT", "epg_updated INTEGER",
-      "epg_error TEXT", "server_timezone TEXT", "time_offset_minutes INTEGER NN =0", "guide_generation INTEGER NN =0",
-      "lists_pending INTEGER NN =0", "channel_generation INTEGER NN =0", "film_generation INTEGER NN =0",
-      "series_generation INTEGER NN =0"}},
+     {"id INTEGER pk1",
+      "name TEXT NN",
+      "kind TEXT NN",
+      "url TEXT NN",
+      "username TEXT",
+      "enabled INTEGER NN =1",
+      "position INTEGER NN =0",
+      "last_updated INTEGER",
+      "last_error TEXT",
+      "epg_url TEXT",
+      "epg_updated INTEGER",
+      "epg_error TEXT",
+      "server_timezone TEXT",
+      "time_offset_minutes INTEGER NN =0",
+      "guide_generation INTEGER NN =0",
+      "lists_pending INTEGER NN =0",
+      "channel_generation INTEGER NN =0",
+      "film_generation INTEGER NN =0",
+      "series_generation INTEGER NN =0",
+      "epg_url_by_hand INTEGER NN =0"}},
     {"channels",
      {"playlist_id INTEGER NN pk1", "source_key TEXT NN pk2", "name TEXT NN", "number INTEGER", "group_name TEXT",
       "logo TEXT", "stream_url TEXT NN", "tvg_id TEXT", "position INTEGER NN", "epg_id TEXT", "catchup_mode TEXT",
@@ -105,7 +120,7 @@ const std::map<std::string, Columns> kExpectedTables = {
 };
 
 TEST_F(DbTest, SchemaHasExactlyTheTablesAndColumns) {
-  EXPECT_EQ(query_int("PRAGMA user_version"), 15);
+  EXPECT_EQ(query_int("PRAGMA user_version"), 16);
   auto tables = query_texts(db_, "SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name");
   std::vector<std::string> expected_names;
   for (const auto& [name, cols] : kExpectedTables) expected_names.push_back(name);

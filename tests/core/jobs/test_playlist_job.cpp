@@ -196,7 +196,7 @@ TEST_F(PlaylistJob, RefusedLoginNeverTriesTheFallback) {
   const auto messages =
       run(std::nullopt, XtreamSource{panel.base_url(), "user", "pass", panel.url("/get.php?username=user")});
   const std::vector<std::string> want = {"step: Checking the account" ELLIPSIS,
-                                         "failed: The provider refused the username or password"};
+                                         "failed: The provider refused the username or password."};
   EXPECT_EQ(messages, want);
   EXPECT_EQ(panel.server().request_count("/get.php"), 0u);
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM playlists"), 0);
@@ -508,7 +508,7 @@ TEST_F(PlaylistJob, AGuideThatMeetsAnotherProgramsLockSaysSo) {
 TEST_P(PlaylistRefresh, M3uRefreshWithoutHeaderGuideClearsTheGuideAddress) {
   server_.route("/list.m3u", Reply::text(sample_m3u("")));
   ASSERT_OK(add_playlist(db_, "Old", PlaylistKind::M3U, server_.url("/list.m3u"), std::nullopt));
-  ASSERT_OK(set_epg_url(db_, 1, std::string("http://set.by.hand/guide.xml")));
+  ASSERT_OK(set_header_epg_url(db_, 1, std::string("http://named.by.the.header/guide.xml")));
   const auto messages = run(1, M3uSource{server_.url("/list.m3u"), std::nullopt});
   ASSERT_FALSE(messages.empty());
   EXPECT_EQ(messages.back(),
@@ -516,6 +516,32 @@ TEST_P(PlaylistRefresh, M3uRefreshWithoutHeaderGuideClearsTheGuideAddress) {
   EXPECT_EQ(get_epg_url(db_, 1).value_or(std::string("error")), std::nullopt);
   EXPECT_EQ(text_column("SELECT epg_error FROM playlists WHERE id = 1"), "The playlist names no TV guide");
   EXPECT_EQ(playlist(1).name, "Old");  // a refresh renames nothing
+}
+
+// A guide link typed by hand is read at each update, whatever the header names, until it is cleared; then the
+// header's link serves again.
+TEST_P(PlaylistRefresh, AGuideLinkSetByHandOutlivesTheHeadersLinkUntilCleared) {
+  server_.route("/guide.xml", Reply::text(guide_xml({"one.uk"}), "application/xml"));
+  server_.route("/typed.xml", Reply::text(guide_xml({"one.uk", "two.uk"}), "application/xml"));
+  ASSERT_OK(add_playlist(db_, "Old", PlaylistKind::M3U, server_.url("/list.m3u"), std::nullopt));
+  ASSERT_OK(set_epg_url(db_, 1, server_.url("/typed.xml")));
+  for (const std::string header : {" x-tvg-url=\"" + server_.url("/guide.xml") + "\"", std::string()}) {
+    server_.route("/list.m3u", Reply::text(sample_m3u(header), "audio/x-mpegurl"));
+    const auto messages = run(1, M3uSource{server_.url("/list.m3u"), std::nullopt});
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "done: Ready: 3 channels in 2 groups, 1 film and 1 series. TV guide for 2 of them.")
+        << header;
+    EXPECT_EQ(get_epg_url(db_, 1).value_or(std::nullopt), server_.url("/typed.xml")) << header;
+  }
+  EXPECT_EQ(server_.request_count("/guide.xml"), 0u);
+
+  ASSERT_OK(set_epg_url(db_, 1, std::nullopt));
+  server_.route("/list.m3u",
+                Reply::text(sample_m3u(" x-tvg-url=\"" + server_.url("/guide.xml") + "\""), "audio/x-mpegurl"));
+  const auto messages = run(1, M3uSource{server_.url("/list.m3u"), std::nullopt});
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.back(), "done: Ready: 3 channels in 2 groups, 1 film and 1 series. TV guide for 1 of them.");
+  EXPECT_EQ(get_epg_url(db_, 1).value_or(std::nullopt), server_.url("/guide.xml"));
 }
 
 // An M3U update whose films are all there but whose series are not keeps the series and their episodes.
@@ -1039,6 +1065,37 @@ TEST_F(PlaylistJob, ABrokenGuideKeepsTheStoredOne) {
 }
 
 // Without a guide to keep, a guide that could not be taken is said as no guide, with what came instead.
+// A first guide whose programmes are all long over matches channels but shows nothing: the summary counts what
+// is shown, says that nothing current is there, and claims no kept programmes.
+TEST_F(PlaylistJob, AGuideWithNothingCurrentIsCountedByWhatItShows) {
+  const std::string old_guide =
+      "<tv><channel id=\"one.uk\"><display-name>one.uk</display-name></channel><programme start=\"20000101000000 "
+      "+0000\" stop=\"20000101010000 "
+      "+0000\" channel=\"one.uk\"><title>T</title></programme></tv>";
+  const std::string some_current = old_guide.substr(0, old_guide.rfind("</tv>")) +
+                                   "<channel id=\"two.uk\"><display-name>two.uk</display-name></channel><programme "
+                                   "start=\"20240309200000 +0000\" "
+                                   "stop=\"20240309210000 +0000\" channel=\"two.uk\"><title>T</title></programme></tv>";
+  const struct {
+    std::string guide;
+    std::string ending;
+  } cases[] = {
+      {old_guide,
+       ". The TV guide holds nothing current for these channels. Every programme of the TV guide ended before this "
+       "computer's date: the provider's guide is out of date, or this computer's clock or date is wrong (then set it "
+       "right and update the playlist)."},
+      {some_current, ". TV guide for 1 of them."},
+  };
+  for (const auto& c : cases) {
+    server_.route("/list.m3u",
+                  Reply::text(sample_m3u(" x-tvg-url=\"" + server_.url("/guide.xml") + "\""), "audio/x-mpegurl"));
+    server_.route("/guide.xml", Reply::text(c.guide, "application/xml"));
+    const auto messages = run(std::nullopt, M3uSource{server_.url("/list.m3u"), std::nullopt});
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "done: Ready: 3 channels in 2 groups, 1 film and 1 series" + c.ending);
+  }
+}
+
 TEST_F(PlaylistJob, FirstGuideThatCannotBeTakenNamesWhatCame) {
   const std::string whole = guide_xml({"one.uk", "two.uk"});
   test::FakeXtreamPanel panel;
@@ -1066,7 +1123,7 @@ TEST_F(PlaylistJob, PortalWithoutGuideSaysSo) {
     portal.set_epg_info(epg);
     const auto messages = run(std::nullopt, StalkerSource{portal.base_url() + "/c/", "00:1a:79:12:34:56", {}});
     ASSERT_FALSE(messages.empty());
-    EXPECT_TRUE(messages.back().ends_with(" No TV guide: The portal has no TV guide for these channels."))
+    EXPECT_TRUE(messages.back().ends_with(" No TV guide: the portal has no TV guide for these channels."))
         << messages.back();
   }
 }

@@ -62,7 +62,7 @@ TEST(PlaylistJobTexts, DescribeLoadError) {
       {CoreError::not_playlist("a web page (\u201cSign in\u201d)"),
        "The server sent a web page (\u201cSign in\u201d) instead of an IPTV answer. Check the address: use the one "
        "your provider gave for apps, not the address of a website."},
-      {CoreError::login_refused(), "The provider refused the username or password"},
+      {CoreError::login_refused(), "The provider refused the username or password."},
       {CoreError::message("That is not a portal address"), "That is not a portal address"},
   };
   for (const auto& c : cases) EXPECT_EQ(describe_load_error(c.error), c.want) << display_core_error(c.error);

@@ -1,6 +1,8 @@
 // The live channel entry with its parts and its context menu.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QSignalSpy>
 
 #include "component_harness.h"
@@ -231,6 +233,47 @@ TEST(ChannelEntry, ClickDoubleClickAndMenu) {
     EXPECT_EQ(action.last().at(0).toString(), word);
   }
   EXPECT_EQ(clicked.count(), 3) << "menu use raises no click";
+}
+
+// The toolkit's warnings while it lives.
+class ToolkitWarnings {
+ public:
+  ToolkitWarnings() {
+    seen().clear();
+    previous_ = qInstallMessageHandler(&ToolkitWarnings::handle);
+  }
+  ~ToolkitWarnings() { qInstallMessageHandler(previous_); }
+  static QStringList& seen() {
+    static QStringList lines;
+    return lines;
+  }
+
+ private:
+  static void handle(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type != QtDebugMsg && type != QtInfoMsg) seen() << text;
+  }
+  QtMessageHandler previous_ = nullptr;
+};
+
+// Each opening builds its entries inside the scene, so the toolkit says nothing, and closing the menu
+// takes its entries with it.
+TEST(ChannelEntry, OpeningTheMenuWarnsOfNothingAndItsEntriesGoWithIt) {
+  Entry e(plain_row());
+  ASSERT_TRUE(e.root);
+  ToolkitWarnings warnings;
+  e.h.right_click({200, 36});
+  QObject* menu = e.h.get(e.h.find("menu_area"), "menu").value<QObject*>();
+  ASSERT_TRUE(menu);
+  e.h.settle();
+  EXPECT_TRUE(ToolkitWarnings::seen().isEmpty()) << ToolkitWarnings::seen().join("\n").toStdString();
+  QQuickItem* first = nullptr;
+  QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, first), Q_ARG(int, 0));
+  ASSERT_TRUE(first);
+  const QPointer<QQuickItem> entry(first);
+  const QPointer<QObject> opened(menu);
+  QMetaObject::invokeMethod(menu, "close");
+  KR_EXPECT_SOON(opened.isNull() && entry.isNull());
+  EXPECT_TRUE(ToolkitWarnings::seen().isEmpty()) << ToolkitWarnings::seen().join("\n").toStdString();
 }
 
 TEST(ChannelEntry, AChoiceAfterTheEntryIsGoneDoesNothing) {

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QFont>
+#include <QGlyphRun>
 #include <QImage>
 #include <QRawFont>
+#include <QTextLayout>
 
 #include "fonts.h"
 #include "key_hints.h"
@@ -25,6 +27,25 @@ TEST(KeyHintArrows, TheUiFontLacksTheSideArrows) {
   EXPECT_TRUE(raw.supportsCharacter(QChar(0x2191)));
   EXPECT_FALSE(raw.supportsCharacter(QChar(0x2190))) << "the pictures are no longer needed";
   EXPECT_FALSE(raw.supportsCharacter(QChar(0x2192)));
+}
+
+// Public playlists mark channels with symbols the UI font lacks: they come from a font that has them, never
+// as the empty box of a missing glyph.
+TEST(UiFontFallback, SymbolsTheUiFontLacksComeFromAFontThatHasThem) {
+  const QFont font = hint_font();
+  ASSERT_FALSE(QRawFont::fromFont(font).supportsCharacter(QChar(0x24C8))) << "the fallback is no longer needed";
+  for (const QString& text : {QString::fromUtf8("Das Erste \u24C8"), QString::fromUtf8("ZDF \u24C8 \u2605")}) {
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    bool from_another_font = false;
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+      for (quint32 glyph : run.glyphIndexes()) EXPECT_NE(glyph, 0u) << "a missing glyph in " << text.toStdString();
+      if (run.rawFont().familyName() != QString::fromLatin1(kUiFontFamily)) from_another_font = true;
+    }
+    EXPECT_TRUE(from_another_font) << text.toStdString();
+  }
 }
 
 TEST(KeyHintArrows, MarkupPicturesTheSideArrowsAndEscapesTheRest) {

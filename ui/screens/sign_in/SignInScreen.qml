@@ -37,6 +37,19 @@ Item {
 
     Accessible.ignored: true
 
+    // Scrolls the least that shows the whole item, its top first when it is taller than the view.
+    function bring_into_view(item) {
+        if (!item)
+            return;
+        const r = item.mapToItem(column, 0, 0, item.width, item.height);
+        let y = scroller.contentY;
+        if (r.y + r.height + 12 > y + scroller.height)
+            y = r.y + r.height + 12 - scroller.height;
+        if (r.y - 12 < y)
+            y = r.y - 12;
+        scroller.contentY = Math.max(0, Math.min(y, scroller.contentHeight - scroller.height));
+    }
+
     Rectangle {
         objectName: "sign_in_background"
         anchors.fill: parent
@@ -259,6 +272,9 @@ Item {
                 sourceComponent: FirstRunRestoreDialog {
                     width: screen.content_width
                 }
+                // A file picked at the foot of a long form opens its card there: the card comes into view,
+                // Restore and Cancel with it.
+                onLoaded: Qt.callLater(screen.bring_into_view, restore_card)
             }
             Loader {
                 id: message

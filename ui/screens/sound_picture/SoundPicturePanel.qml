@@ -110,7 +110,8 @@ Item {
             Column {
                 id: column
                 objectName: "section_column"
-                width: Math.max(336, speed.active && speed.item ? speed.item.width : 0)
+                // The panel's width: no row reaches past its frame.
+                width: scroll.width
                 spacing: 4
 
                 PanelHeading {
@@ -197,10 +198,12 @@ Item {
                     objectName: "speed_chip_bar"
                     active: MainWindow.vod_mode
                     visible: active
-                    height: active ? 36 : 0
-                    sourceComponent: Row {
+                    // Sized by its row of chips (a Loader given a size would force it on the row).
+                    // The six chips need more than the column's width: the last ones go on to a second line,
+                    // so that every speed stays inside the panel and under the pointer.
+                    sourceComponent: Flow {
+                        width: column.width
                         spacing: 6
-                        height: 36
                         Repeater {
                             model: panel_root.speed_options
                             SpeedChip {

@@ -327,6 +327,44 @@ TEST_F(PanelTest, SectionsFollowTheirModels) {
   EXPECT_TRUE(has_node(QAccessible::Button, QString::fromUtf8("0.75×")));
 }
 
+// The six speeds need more than the panel's column: they go on to a second line, and no row of the column
+// reaches past the panel's frame, so every chip is whole and under the pointer.
+TEST_F(PanelTest, EveryRowAndEverySpeedLiesInsideThePanel) {
+  w.set_audio_track_rows(
+      std::make_shared<Tracks>(std::vector<Tracks::Row>{{"English", 1, true}, {"German", 2, false}}));
+  w.set_vod_mode(true);
+  w.set_speed_index(5);
+  ASSERT_TRUE(open());
+  h.settle();
+  QQuickItem* panel = item("sound_picture_panel");
+  const QRectF frame(0, 0, panel->width(), panel->height());
+  const QRectF scroll = h.rect_in(item("panel_scroll"), panel);
+  EXPECT_LE(h.num(item("panel_scroll"), "contentWidth"), scroll.width()) << "no sideways scrolling";
+  for (const char* name : {"sound_heading", "sound_track_row_0", "picture_size_row_4", "speed_heading",
+                           "speed_chip_bar", "sleep_heading"}) {
+    const QRectF r = h.rect_in(item(name), panel);
+    EXPECT_GE(r.left(), scroll.left()) << name;
+    EXPECT_LE(r.right(), scroll.right() + 0.5) << name;
+  }
+  const QRectF bar = h.rect_in(item("speed_chip_bar"), panel);
+  for (int i = 0; i < 6; ++i) {
+    const std::string name = "speed_chip_" + std::to_string(i);
+    const QRectF chip = h.rect_in(item(name.c_str()), panel);
+    EXPECT_GE(chip.left(), scroll.left()) << name;
+    EXPECT_LE(chip.right(), scroll.right() + 0.5) << name;
+    EXPECT_LE(chip.right(), frame.right()) << name;
+    EXPECT_EQ(chip.height(), 36) << name;
+    EXPECT_TRUE(bar.contains(chip.center())) << name;
+  }
+  // The chips keep their own widths and order: the last ones start the second line.
+  EXPECT_GT(h.rect_in(item("speed_chip_5"), panel).top(), h.rect_in(item("speed_chip_0"), panel).top());
+  EXPECT_EQ(h.rect_in(item("sleep_heading"), panel).top(), bar.bottom() + 4);
+  std::vector<int> speeds;
+  w.on_choose_speed([&](int i) { speeds.push_back(i); });
+  h.click_item(item("speed_chip_5"));
+  EXPECT_EQ(speeds, std::vector<int>{5});
+}
+
 TEST_F(PanelTest, ChoicesRaiseTheirCallbacksAndKeepThePanelOpen) {
   std::vector<std::pair<std::string, int>> got;
   w.on_choose_audio_track([&](int i) { got.emplace_back("audio", i); });

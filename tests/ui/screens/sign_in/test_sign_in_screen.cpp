@@ -130,6 +130,32 @@ TEST(SignInScreen, ShortWindowsKeepTheFormAndTheRestoreInView) {
   }
 }
 
+// In a window too short for the form, a backup file picked at the foot of the column opens its card out
+// of sight: the card scrolls into view, Restore and Cancel with it.
+TEST(SignInScreen, TheRestoreCardComesIntoViewWhenItOpens) {
+  for (const char* kind : {"XTREAM", "STALKER"}) {
+    SCOPED_TRACE(kind);
+    SignIn s({1000, 320});
+    ASSERT_TRUE(s.screen);
+    s.w().set_add_playlist_kind(kind);
+    s.h.settle();
+    QQuickItem* scroller = s.find("sign_in_scroll");
+    ASSERT_GT(s.h.num(scroller, "contentHeight"), 320 + 0.5) << "the column scrolls";
+    s.w().set_restore_file_path("/home/anna/korvante-backup.json");
+    s.h.settle();
+    QQuickItem* card = s.loaded("restore_card");
+    ASSERT_TRUE(card);
+    for (const char* name : {"restore_confirm", "restore_cancel"}) {
+      const QRectF button = s.h.rect_in(s.find(name));
+      EXPECT_GE(button.top(), 0) << name;
+      EXPECT_LE(button.bottom(), 320) << name << " in view";
+    }
+    const QRectF shown = s.h.rect_in(card);
+    EXPECT_GE(shown.top(), 0);
+    EXPECT_LE(shown.bottom(), 320);
+  }
+}
+
 TEST(SignInScreen, TextScaleGrowsTheFontsOnly) {
   SignIn s;
   ASSERT_TRUE(s.screen);
