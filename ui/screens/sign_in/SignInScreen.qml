@@ -164,9 +164,9 @@ Item {
                 width: screen.content_width
                 height: screen.card_height
                 radius: 22
-                color: "#151518"
+                color: Theme.panel
                 border.width: 1
-                border.color: "#10FFFFFF"
+                border.color: Theme.panel_border
                 Accessible.ignored: true
 
                 Text {
@@ -177,7 +177,7 @@ Item {
                     width: screen.inner_width
                     height: implicitHeight
                     text: "Sign in"
-                    color: "#F2F2F0"
+                    color: Theme.text
                     font.pointSize: TextSize.points(26 * Theme.scale)
                     font.weight: 700
                     font.letterSpacing: -0.5
@@ -193,7 +193,7 @@ Item {
                     width: screen.inner_width
                     height: implicitHeight
                     text: "Use the details your IPTV provider gave you. KORVANTE is a player: it brings no channels of its own."
-                    color: "#8E8E93"
+                    color: Theme.text_muted
                     font.pointSize: TextSize.points(14 * Theme.scale)
                     wrapMode: Text.WordWrap
                     Accessible.role: Accessible.StaticText

@@ -56,9 +56,9 @@ Item {
         width: 380
         height: panel_root.height - 40
         radius: 22
-        color: "#151518"
+        color: Theme.panel
         border.width: 1
-        border.color: "#10FFFFFF"
+        border.color: Theme.panel_border
         Accessible.ignored: true
 
         // Catches clicks inside the panel, so they never reach the outside area.
@@ -79,7 +79,7 @@ Item {
                 width: parent.width - 40
                 height: parent.height
                 text: "Sound and picture"
-                color: "#F2F2F0"
+                color: Theme.text
                 font.pointSize: TextSize.points(22 * Theme.scale)
                 font.weight: 700
                 verticalAlignment: Text.AlignVCenter
@@ -128,7 +128,7 @@ Item {
                     sourceComponent: Text {
                         height: 30
                         text: "One sound track only"
-                        color: "#6E6E76"
+                        color: Theme.text_faint
                         font.pointSize: TextSize.points(13 * Theme.scale)
                         verticalAlignment: Text.AlignVCenter
                         Accessible.role: Accessible.StaticText
