@@ -81,8 +81,8 @@ Rectangle {
             active: card.ad.body !== ""
             visible: active
             y: headline.y + headline.height + 5
-            width: card.column_width
-            height: item ? item.implicitHeight : 0
+            // Sized by its text: a size given to the Loader would be forced back on the wrapped text, whose
+            // height it follows (a binding loop).
             sourceComponent: Text {
                 width: card.column_width
                 text: card.ad.body
