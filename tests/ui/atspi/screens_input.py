@@ -54,18 +54,18 @@ def wait_nodes(pyatspi, app, wanted, seconds, what):
         nodes = nodes_with_places(pyatspi, app)
         boxes = []
         for role, test in wanted:
-            boxes.append(next((b for r, n, b in nodes if r == role and test(n) and b and b[2] > 0 and b[3] > 0),
+            boxes.append(next((b for r, n, _t, b in nodes if r == role and test(n) and b and b[2] > 0 and b[3] > 0),
                               None))
         if all(boxes):
             return boxes
         time.sleep(0.4)
-    shown = [f"{r} \"{n}\" {b}" for r, n, b in nodes_with_places(pyatspi, app)
+    shown = [f"{r} \"{n}\" {b}" for r, n, _t, b in nodes_with_places(pyatspi, app)
              if r not in ("filler", "panel") and b and b[2] > 0]
     raise Failed(f"waited {seconds:.0f} s for {what}; the window had:\n  " + "\n  ".join(shown[:400]))
 
 
 def names(pyatspi, app):
-    return [n for _, n, _ in nodes_with_places(pyatspi, app)]
+    return [n for _, n, _t, _b in nodes_with_places(pyatspi, app)]
 
 
 def frame_box(pyatspi, app):
