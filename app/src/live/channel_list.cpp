@@ -247,6 +247,51 @@ void refresh_groups(MainWindow& window, const AppStateBox& state, bool reload) {
   print_timing("refresh_groups", start);
 }
 
+SharedChannels channels_for_view(const ChannelIndex& index, const ChannelListView& view, const ViewInputs& in) {
+  const ChannelList& all = *index.channels;
+  static const std::vector<std::string> kNone;
+  // No value: every position in index order, without building the list.
+  std::optional<std::vector<size_t>> positions;
+  if (std::holds_alternative<AllChannelsView>(view)) {
+    if (!in.query.empty()) positions = positions_matching(index.search_keys, 0, all.size(), in.query);
+  } else {
+    if (std::holds_alternative<FavouritesView>(view)) {
+      positions = positions_of_refs(in.favourites ? *in.favourites : kNone, index.positions);
+    } else if (std::holds_alternative<RecentlyWatchedView>(view)) {
+      positions = positions_of_refs(in.recent ? *in.recent : kNone, index.positions);
+    } else {
+      positions = positions_in_group(all, 0, all.size(), std::get<GroupView>(view).name);
+    }
+    if (!in.query.empty())
+      std::erase_if(*positions, [&](size_t p) { return index.search_keys[p].find(in.query) == std::string::npos; });
+  }
+
+  const bool sortable = std::holds_alternative<AllChannelsView>(view) || std::holds_alternative<GroupView>(view);
+  // The list shown when no positions narrow it.
+  SharedChannels whole = index.channels;
+  if (in.sort == 1 && sortable) {
+    // The positions of both sortable views are ascending, so the cached order of all gives their own.
+    const ChannelNameOrder& order = name_order(index, in.tidy_prefixes, in.tidy_suffixes);
+    if (positions) {
+      *positions = in_name_order(*positions, order);
+    } else {
+      whole = order.channels;
+    }
+  } else if (in.sort != 0 && sortable) {
+    if (!positions) {
+      positions.emplace(all.size());
+      for (size_t i = 0; i < all.size(); ++i) (*positions)[i] = i;
+    }
+    sort_positions_by_number(*positions, all, &index.own_number);
+  }
+
+  if (!positions) return whole;
+  auto shown = std::make_shared<ChannelList>();
+  shown->reserve(positions->size());
+  for (size_t p : *positions) shown->push_back(all[p]);
+  return shown;
+}
+
 namespace {
 
 // Fills the channel list from `index`, which is the whole list's or, at start, its first rows'.
@@ -267,56 +312,19 @@ void fill_channel_list(MainWindow& window, const AppStateBox& state, const Share
     const int64_t profile = s->active_profile_id;
     if (s->selected_group_row < s->group_views.size()) view = s->group_views[s->selected_group_row];
     const std::string_view find_trimmed = trim(s->find_text);
-    const std::string query = to_lower(find_trimmed);
     const auto favourites = list_favorite_refs(s->db, profile, kMarkChannel).value_or(std::vector<std::string>{});
-
-    // No value: every position in index order, without building the list.
-    std::optional<std::vector<size_t>> positions;
-    if (std::holds_alternative<AllChannelsView>(view)) {
-      if (!query.empty()) positions = positions_matching(index->search_keys, 0, all.size(), query);
-    } else {
-      if (std::holds_alternative<FavouritesView>(view)) {
-        positions = positions_of_refs(favourites, index->positions);
-      } else if (std::holds_alternative<RecentlyWatchedView>(view)) {
-        const auto recent =
-            recent_channel_refs(s->db, profile, kRecentChannelLimit).value_or(std::vector<std::string>{});
-        positions = positions_of_refs(recent, index->positions);
-      } else {
-        positions = positions_in_group(all, 0, all.size(), std::get<GroupView>(view).name);
-      }
-      if (!query.empty())
-        std::erase_if(*positions, [&](size_t p) { return index->search_keys[p].find(query) == std::string::npos; });
+    ViewInputs inputs;
+    inputs.query = to_lower(find_trimmed);
+    inputs.favourites = &favourites;
+    std::vector<std::string> recent;
+    if (std::holds_alternative<RecentlyWatchedView>(view)) {
+      recent = recent_channel_refs(s->db, profile, kRecentChannelLimit).value_or(std::vector<std::string>{});
+      inputs.recent = &recent;
     }
-
-    const uint8_t sort = read_channel_sort(s->db);
-    const auto [tidy_prefixes, tidy_suffixes] = load_tidy_flags(s->db);
-    const bool sortable = std::holds_alternative<AllChannelsView>(view) || std::holds_alternative<GroupView>(view);
-    // The list shown when no positions narrow it.
-    SharedChannels whole = index->channels;
-    if (sort == 1 && sortable) {
-      // The positions of both sortable views are ascending, so the cached order of all gives their own.
-      const ChannelNameOrder& order = name_order(*index, tidy_prefixes, tidy_suffixes);
-      if (positions) {
-        *positions = in_name_order(*positions, order);
-      } else {
-        whole = order.channels;
-      }
-    } else if (sort != 0 && sortable) {
-      if (!positions) {
-        positions.emplace(all.size());
-        for (size_t i = 0; i < all.size(); ++i) (*positions)[i] = i;
-      }
-      sort_positions_by_number(*positions, all, &index->own_number);
-    }
-
-    if (!positions) {
-      s->channels_shown = std::move(whole);
-    } else {
-      auto shown = std::make_shared<ChannelList>();
-      shown->reserve(positions->size());
-      for (size_t p : *positions) shown->push_back(all[p]);
-      s->channels_shown = std::move(shown);
-    }
+    inputs.sort = read_channel_sort(s->db);
+    std::tie(inputs.tidy_prefixes, inputs.tidy_suffixes) = load_tidy_flags(s->db);
+    const bool tidy_prefixes = inputs.tidy_prefixes, tidy_suffixes = inputs.tidy_suffixes;
+    s->channels_shown = channels_for_view(*index, view, inputs);
     const ChannelList& shown = *s->channels_shown;
     shown_count = shown.size();
 

@@ -36,6 +36,20 @@ std::vector<ChannelGroup> groups_in_list_order(const ChannelList& channels);
 std::shared_ptr<ChannelIndex> index_of_channels(std::vector<Channel> channels);
 // Every channel the profile may see, as an index; any thread, on a connection of its own.
 Result<std::shared_ptr<ChannelIndex>> read_channel_index(Db& db, int64_t profile);
+// What a view's list is read from besides the index: the finder's lower-cased text, the profile's favourite
+// and recent channel references (only the view's own are read), the sort setting (0 playlist order, 1 name,
+// anything else number) and the tidy switches the name order follows.
+struct ViewInputs {
+  std::string query;
+  const std::vector<std::string>* favourites = nullptr;
+  const std::vector<std::string>* recent = nullptr;
+  uint8_t sort = 0;
+  bool tidy_prefixes = false;
+  bool tidy_suffixes = false;
+};
+// The channels `view` shows of `index`, in their order: the index's own list when nothing narrows or
+// reorders it. Reads nothing but its arguments (and the index's cached name order).
+SharedChannels channels_for_view(const ChannelIndex& index, const ChannelListView& view, const ViewInputs& inputs);
 // The cached index, built first when there is none. Call it without holding a borrow of the state.
 SharedChannelIndex load_channel_index(const AppStateBox& state);
 // The first lists at start: the index is read on a worker with its own connection while the window is

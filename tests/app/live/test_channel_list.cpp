@@ -38,6 +38,53 @@ Channel channel(int64_t playlist, std::string key, std::string name, std::option
   return c;
 }
 
+std::vector<std::string> names_of(const SharedChannels& channels) {
+  std::vector<std::string> out;
+  for (const Channel& c : *channels) out.push_back(c.name);
+  return out;
+}
+
+// What a view shows of an index, without a library or a window: narrowed by the view and the finder, then
+// ordered by the sort setting, which only the whole list and a group follow.
+TEST(ChannelsForView, NarrowsByTheViewAndTheFinderThenOrdersBySort) {
+  const auto index =
+      index_of_channels({channel(1, "a", "Zeta News", 3, "News"), channel(1, "b", "Alpha Sport", 1),
+                         channel(1, "c", "Beta News", std::nullopt, "News"), channel(1, "d", "Gamma", 2)});
+  const std::vector<std::string> favourites = {channel_ref(1, "a"), channel_ref(1, "d")};
+  const std::vector<std::string> recent = {channel_ref(1, "c")};
+  struct Case {
+    const char* what;
+    ChannelListView view;
+    std::string query;
+    uint8_t sort;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {"all, playlist order", AllChannelsView{}, "", 0, {"Zeta News", "Alpha Sport", "Beta News", "Gamma"}},
+      {"all by name", AllChannelsView{}, "", 1, {"Alpha Sport", "Beta News", "Gamma", "Zeta News"}},
+      // A channel without a number of its own goes last in the number order.
+      {"all by number", AllChannelsView{}, "", 2, {"Alpha Sport", "Gamma", "Zeta News", "Beta News"}},
+      {"all, found", AllChannelsView{}, "news", 0, {"Zeta News", "Beta News"}},
+      {"group by name", GroupView{"News"}, "", 1, {"Beta News", "Zeta News"}},
+      {"group, found", GroupView{"News"}, "zeta", 0, {"Zeta News"}},
+      // Favourites keep their own order, whatever the sort.
+      {"favourites", FavouritesView{}, "", 1, {"Zeta News", "Gamma"}},
+      {"favourites, found", FavouritesView{}, "gam", 0, {"Gamma"}},
+      {"recently watched", RecentlyWatchedView{}, "", 2, {"Beta News"}},
+      {"nothing found", AllChannelsView{}, "weather", 0, {}},
+  };
+  for (const Case& c : cases) {
+    ViewInputs in;
+    in.query = c.query;
+    in.favourites = &favourites;
+    in.recent = &recent;
+    in.sort = c.sort;
+    EXPECT_EQ(names_of(channels_for_view(*index, c.view, in)), c.names) << c.what;
+  }
+  // Nothing narrows or reorders the whole list: it is the index's own, not a copy.
+  EXPECT_EQ(channels_for_view(*index, AllChannelsView{}, ViewInputs{}), index->channels);
+}
+
 // The main hand-back and worker registry, taken down at the end of the scope.
 struct MainWorkers {
   explicit MainWorkers(MainWindow& window) : handback(HandBack::create(&window)) {
