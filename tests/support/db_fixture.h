@@ -1,9 +1,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "db/database.h"
 #include "support/small_disk.h"
@@ -24,6 +26,21 @@ class DbTest : public ::testing::Test {
   void exec(const std::string& sql) {
     auto r = db_.exec(sql.c_str());
     ASSERT_TRUE(r) << sql << ": " << display_core_error(r.error());
+  }
+
+  // Makes every later insert into a guide table (the one shown and any a refresh writes beside it) that
+  // matches `when`, a condition on NEW, fail as a full disk would.
+  void fail_programme_inserts_when(const std::string& when) {
+    std::vector<std::string> tables;
+    {
+      auto st = db_.prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE '%programmes'");
+      ASSERT_TRUE(st);
+      while (sqlite3_step(st->raw()) == SQLITE_ROW)
+        tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st->raw(), 0)));
+    }
+    for (const std::string& table : tables)
+      exec("CREATE TRIGGER full_disk_" + table + " BEFORE INSERT ON " + table + " WHEN " + when +
+           " BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
   }
 
   // The single integer a query gives.

@@ -119,19 +119,7 @@ class GuideImportChunks : public test::DbTest, public ::testing::WithParamInterf
   // From the first time it runs, every insert of a programme of `channel` fails, whichever table it goes to.
   std::function<void()> fail_inserts_of(const std::string& channel) {
     return [this, channel, armed = false]() mutable {
-      if (std::exchange(armed, true)) return;
-      std::vector<std::string> tables;
-      {
-        auto st = db_.prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE '%programmes'");
-        ASSERT_TRUE(st);
-        while (sqlite3_step(st->raw()) == SQLITE_ROW) {
-          tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st->raw(), 0)));
-        }
-      }
-      for (const std::string& table : tables) {
-        exec("CREATE TRIGGER full_disk_" + table + " BEFORE INSERT ON " + table + " WHEN NEW.epg_id = '" + channel +
-             "' BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
-      }
+      if (!std::exchange(armed, true)) fail_programme_inserts_when("NEW.epg_id = '" + channel + "'");
     };
   }
 

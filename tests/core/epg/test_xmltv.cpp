@@ -464,19 +464,7 @@ TEST_F(GuideImport, FailureKeepsThePreviousGuide) {
   failing.chunk_rows = 1;
   failing.fixed_rows = true;
   failing.between_chunks = [&, armed = false]() mutable {
-    if (std::exchange(armed, true)) return;
-    std::vector<std::string> tables;
-    {
-      auto st = db_.prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE '%programmes'");
-      ASSERT_TRUE(st);
-      while (sqlite3_step(st->raw()) == SQLITE_ROW) {
-        tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st->raw(), 0)));
-      }
-    }
-    for (const std::string& table : tables) {
-      exec("CREATE TRIGGER full_disk_" + table + " BEFORE INSERT ON " + table +
-           " WHEN NEW.title = 'boom' BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
-    }
+    if (!std::exchange(armed, true)) fail_programme_inserts_when("NEW.title = 'boom'");
   };
   const std::string packed = test::gzip_compress(guide("Newer"));
   struct Case {
