@@ -157,9 +157,14 @@ def film_and_back(pyatspi, args, work, port, shots):
                 fault(f"the speed {label} lies outside the panel ({x - panel_left}..{x + w - panel_left})")
         two = speeds[-1]
         click(two)
-        time.sleep(0.6)
-        shot = grab(os.path.join(shots, "panel.png"))
-        colour = pixel(shot, two[0] + 8, two[1] + two[3] // 2)
+        # The chosen pill fades in: wait (bounded) for its colour rather than a set time.
+        deadline = time.monotonic() + 30
+        while True:
+            shot = grab(os.path.join(shots, "panel.png"))
+            colour = pixel(shot, two[0] + 8, two[1] + two[3] // 2)
+            if near(colour, (0xF2, 0xF2, 0xF0)) or time.monotonic() > deadline:
+                break
+            time.sleep(0.3)
         print(f"\"2×\" after its click: {colour}")
         if not near(colour, (0xF2, 0xF2, 0xF0)):
             fault(f"\"2×\" was clicked but is not the chosen speed (colour {colour})")
@@ -264,11 +269,16 @@ def restore_at_the_smallest_window(pyatspi, args, work, port, shots):
         restore, cancel = wait_nodes(pyatspi, app, [("push button", lambda n: n == "Restore"),
                                                     ("push button", lambda n: n == "Cancel")], args.timeout,
                                      "the restore card")
-        time.sleep(1.0)
-        restore, cancel = wait_nodes(pyatspi, app, [("push button", lambda n: n == "Restore"),
-                                                    ("push button", lambda n: n == "Cancel")], 10, "the restore card")
-        grab(os.path.join(shots, "restore-1280x640.png"))
+        # The card scrolls into view: wait (bounded) until both buttons are inside the window, then judge.
         fx, fy, fw, fh = frame_box(pyatspi, app)
+        deadline = time.monotonic() + 30
+        while (any(y < fy or y + h > fy + fh for (_x, y, _w, h) in (restore, cancel))
+               and time.monotonic() < deadline):
+            time.sleep(0.3)
+            restore, cancel = wait_nodes(pyatspi, app, [("push button", lambda n: n == "Restore"),
+                                                        ("push button", lambda n: n == "Cancel")], 10,
+                                         "the restore card")
+        grab(os.path.join(shots, "restore-1280x640.png"))
         hidden = False
         for label, (x, y, w, h) in (("Restore", restore), ("Cancel", cancel)):
             print(f"{label}: y {y - fy}..{y + h - fy} in the {fh}-px window")
