@@ -126,7 +126,8 @@ def film_and_back(pyatspi, args, work, port, shots):
 
         (films,) = wait_nodes(pyatspi, app, [("push button", lambda n: n == "Films")], 10, "the Films button")
         click(films)
-        (poster,) = wait_nodes(pyatspi, app, [("label", lambda n: n.startswith("Summer Road"))], args.timeout,
+        # The demo's 90-s film: a 12-s one can end on a loaded machine before the panel is tried.
+        (poster,) = wait_nodes(pyatspi, app, [("label", lambda n: n.startswith("The Long Night"))], args.timeout,
                                "the film's poster")
         # The picture above the title is what takes the click.
         click((poster[0], poster[1] - 120, poster[2], 40))
