@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -395,28 +396,35 @@ TEST_F(PlaylistJob, AnM3uLinePastTheCapRefusesTheListWithASentence) {
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM channels WHERE playlist_id = 1"), 3);
 }
 
-// A playlist packed at the highest level grows about a thousandfold: it still ends at the cap, with its sentence.
-TEST_F(PlaylistJob, AGzipBombPackedTightStopsAtTheCap) {
-  set_job_limits_for_tests({.max_list_bytes = 64 * 1024 * 1024});
-  // 400 MiB of empty lines, packed block by block.
-  std::string bomb;
+// A gzip stream of `blocks` pieces that `piece(i)` gives, packed at `level` one piece at a time, so that a
+// stream far larger than memory can be made.
+std::string gzip_blocks(int level, int blocks, const std::function<std::string(int)>& piece) {
+  std::string packed;
   z_stream zs{};
-  ASSERT_EQ(deflateInit2(&zs, 9, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY), Z_OK);
-  const std::string zeros(1 << 20, '\n');
+  EXPECT_EQ(deflateInit2(&zs, level, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY), Z_OK);
   char out[65'536];
-  for (int block = 0; block <= 400; ++block) {
-    const bool last = block == 400;
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
-    zs.avail_in = last ? 0 : static_cast<uInt>(zeros.size());
+  for (int block = 0; block <= blocks; ++block) {
+    const bool last = block == blocks;
+    std::string in = last ? std::string() : piece(block);
+    zs.next_in = reinterpret_cast<Bytef*>(in.data());
+    zs.avail_in = static_cast<uInt>(in.size());
     int rc = Z_OK;
     do {
       zs.next_out = reinterpret_cast<Bytef*>(out);
       zs.avail_out = sizeof out;
       rc = deflate(&zs, last ? Z_FINISH : Z_NO_FLUSH);
-      bomb.append(out, sizeof out - zs.avail_out);
+      packed.append(out, sizeof out - zs.avail_out);
     } while (zs.avail_out == 0 || (last && rc != Z_STREAM_END));
   }
   deflateEnd(&zs);
+  return packed;
+}
+
+// A playlist packed at the highest level grows about a thousandfold: it still ends at the cap, with its sentence.
+TEST_F(PlaylistJob, AGzipBombPackedTightStopsAtTheCap) {
+  set_job_limits_for_tests({.max_list_bytes = 64 * 1024 * 1024});
+  // 400 MiB of empty lines, packed block by block.
+  const std::string bomb = gzip_blocks(9, 400, [](int) { return std::string(1 << 20, '\n'); });
   ASSERT_GT(bomb.size(), size_t{300'000});  // far more than one read of the client
   Reply reply = Reply::text(bomb, "audio/x-mpegurl");
   reply.headers.emplace_back("Content-Encoding", "gzip");
@@ -855,26 +863,9 @@ TEST_F(PlaylistJob, TextFieldsPastTheirCapsAreCutOrLeftOutAndSaid) {
 TEST_F(PlaylistJob, AnAnswerPastTheCapIsSaidInASentence) {
   test::FakeXtreamPanel panel;
   set_small_catalogue(panel);
-  std::string packed;
-  z_stream zs{};
-  ASSERT_EQ(deflateInit2(&zs, 1, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY), Z_OK);
-  std::string spaces(1 << 20, ' ');
-  spaces[0] = '[';
-  char out[65'536];
-  for (int block = 0; block <= 1040; ++block) {
-    const bool last = block == 1040;
-    zs.next_in = reinterpret_cast<Bytef*>(spaces.data());
-    zs.avail_in = last ? 0 : static_cast<uInt>(spaces.size());
-    int rc = Z_OK;
-    do {
-      zs.next_out = reinterpret_cast<Bytef*>(out);
-      zs.avail_out = sizeof out;
-      rc = deflate(&zs, last ? Z_FINISH : Z_NO_FLUSH);
-      packed.append(out, sizeof out - zs.avail_out);
-    } while (zs.avail_out == 0 || (last && rc != Z_STREAM_END));
-    spaces[0] = ' ';
-  }
-  deflateEnd(&zs);
+  // A list that opens and then holds only blanks, past 1 GiB once unpacked.
+  const std::string packed =
+      gzip_blocks(1, 1040, [](int block) { return (block == 0 ? "[" : " ") + std::string((1 << 20) - 1, ' '); });
   Reply reply = Reply::text(packed, "application/json");
   reply.headers.emplace_back("Content-Encoding", "gzip");
   panel.set_action_reply("get_vod_streams", reply);
