@@ -21,16 +21,19 @@ namespace {
 using kr::bench::fail_with;
 using kr::bench::peak_rss_mb;
 
-// import-m3u [--serve] FILE DB: adds an M3U playlist to DB and imports FILE into it. With
-// --serve the file is served on 127.0.0.1 (gzip-encoded when it ends in .gz) and fetched.
+// import-m3u [--serve|--refresh] FILE DB: adds an M3U playlist to DB and imports FILE into it. With
+// --serve the file is served on 127.0.0.1 (gzip-encoded when it ends in .gz) and fetched; with
+// --refresh the same file is imported again into that playlist once the first import is in.
 int import_m3u(const std::vector<std::string>& args) {
   const bool serve = !args.empty() && args[0] == "--serve";
-  if (args.size() != (serve ? 3u : 2u)) {
-    std::fprintf(stderr, "usage: korvante-bench import-m3u [--serve] FILE DB\n");
+  const bool refresh = !args.empty() && args[0] == "--refresh";
+  const bool flag = serve || refresh;
+  if (args.size() != (flag ? 3u : 2u)) {
+    std::fprintf(stderr, "usage: korvante-bench import-m3u [--serve|--refresh] FILE DB\n");
     return 2;
   }
-  const std::filesystem::path file(args[serve ? 1 : 0]);
-  const std::filesystem::path db_path(args[serve ? 2 : 1]);
+  const std::filesystem::path file(args[flag ? 1 : 0]);
+  const std::filesystem::path db_path(args[flag ? 2 : 1]);
   if (db_path.has_parent_path()) {
     std::error_code ec;
     std::filesystem::create_directories(db_path.parent_path(), ec);
@@ -50,26 +53,39 @@ int import_m3u(const std::vector<std::string>& args) {
   auto id = kr::add_playlist(*db, "bench", kr::PlaylistKind::M3U, url, std::nullopt);
   if (!id) return fail_with(id.error());
 
-  const auto start = std::chrono::steady_clock::now();
-  std::unique_ptr<kr::ByteReader> reader;
-  if (serve) {
-    auto stream = kr::fetch_stream(url);
-    if (!stream) return fail_with(stream.error());
-    reader = std::move(stream->reader);
-  } else {
-    // The same read buffer the HTTP road uses.
-    auto f = kr::FileReader::open(file);
-    if (!f) return fail_with(f.error());
-    reader = std::make_unique<kr::BufferedReader>(std::move(*f), kr::FetchSettings{}.stream_buffer);
+  double read_secs = 0;
+  // One import of the playlist, timed from the stream's opening to the last commit.
+  auto import = [&](double& seconds) -> int {
+    const auto start = std::chrono::steady_clock::now();
+    std::unique_ptr<kr::ByteReader> reader;
+    if (serve) {
+      auto stream = kr::fetch_stream(url);
+      if (!stream) return fail_with(stream.error());
+      reader = std::move(stream->reader);
+    } else {
+      // The same read buffer the HTTP road uses.
+      auto f = kr::FileReader::open(file);
+      if (!f) return fail_with(f.error());
+      reader = std::make_unique<kr::BufferedReader>(std::move(*f), kr::FetchSettings{}.stream_buffer);
+    }
+    kr::M3uStore store(*db, [&]() -> kr::Result<int64_t> { return *id; });
+    uint64_t entries = 0;
+    auto header = store.read(*reader, entries, {});
+    if (!header) return fail_with(header.error());
+    read_secs = kr::bench::seconds_since(start);
+    if (auto st = store.finish_channels(); !st) return fail_with(st.error());
+    if (auto st = store.finish_vod(); !st) return fail_with(st.error());
+    seconds = kr::bench::seconds_since(start);
+    return 0;
+  };
+  double secs = 0;
+  if (const int rc = import(secs); rc != 0) return rc;
+  const double first_read_secs = read_secs;
+  const double first_peak_mb = peak_rss_mb();
+  double refresh_secs = 0;
+  if (refresh) {
+    if (const int rc = import(refresh_secs); rc != 0) return rc;
   }
-  kr::M3uStore store(*db, [&]() -> kr::Result<int64_t> { return *id; });
-  uint64_t entries = 0;
-  auto header = store.read(*reader, entries, {});
-  if (!header) return fail_with(header.error());
-  const double read_secs = kr::bench::seconds_since(start);
-  if (auto st = store.finish_channels(); !st) return fail_with(st.error());
-  if (auto st = store.finish_vod(); !st) return fail_with(st.error());
-  const double secs = kr::bench::seconds_since(start);
   auto counts = kr::count_library_rows(*db);
   if (!counts) return fail_with(counts.error());
 
@@ -77,8 +93,12 @@ int import_m3u(const std::vector<std::string>& args) {
   std::printf("films: %lld\n", static_cast<long long>(counts->movies));
   std::printf("series: %lld\n", static_cast<long long>(counts->series));
   std::printf("episodes: %lld\n", static_cast<long long>(counts->episodes));
-  std::printf("read_seconds: %.3f\n", read_secs);
+  std::printf("read_seconds: %.3f\n", first_read_secs);
   std::printf("seconds: %.3f\n", secs);
+  if (refresh) {
+    std::printf("refresh_seconds: %.3f\n", refresh_secs);
+    std::printf("first_peak_rss_mb: %.1f\n", first_peak_mb);
+  }
   std::printf("peak_rss_mb: %.1f\n", peak_rss_mb());
   return 0;
 }
@@ -146,7 +166,7 @@ int tidy_names(const std::vector<std::string>& args) {
   return total > 0 ? 0 : 1;
 }
 
-const kr::bench::Register reg_import("import-m3u", "[--serve] FILE DB", import_m3u);
+const kr::bench::Register reg_import("import-m3u", "[--serve|--refresh] FILE DB", import_m3u);
 const kr::bench::Register reg_make("make-m3u", "FILE N", make_m3u);
 const kr::bench::Register reg_tidy("tidy-names", "[N]", tidy_names);
 
