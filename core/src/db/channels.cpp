@@ -162,7 +162,8 @@ Status fill_channels(Db& db, int64_t playlist_id, std::span<const Channel> chann
     KR_TRY_ASSIGN(auto f, first ? ChannelFill::prepare(db, playlist_id) : ChannelFill::prepare_staged(db, playlist_id));
     fill.emplace(std::move(f));
     KR_TRY_VOID(fill->add(paced, channels));
-    return fill->finish(paced);
+    KR_TRY_VOID(fill->finish(paced));
+    return fill->remove_old();
   }();
   if (!written) {
     paced.abandon();
@@ -213,6 +214,11 @@ Status ChannelFill::finish(PacedWrite& paced) {
   KR_TRY_VOID(stamp(db_, playlist_id_));
   KR_TRY_VOID(paced.finish());
   shown_ = true;
+  return {};
+}
+
+Status ChannelFill::remove_old() {
+  if (!matcher_ || !shown_) return {};
   return PacedWrite::remove_generations(db_, "channels", playlist_id_, generation_);
 }
 

@@ -105,14 +105,18 @@ Status replace_channels(Db& db, int64_t playlist_id, std::span<const Channel> ch
 // A playlist's large channel list written as the rows arrive, in the transactions of a PacedWrite
 // that other fills may share; finish() stamps and matches as replace_channels does. The first fill
 // (the playlist has no channels yet) writes the shown rows; a staged one writes the next
-// generation, matched to the guide as it goes, and finish() shows it in one short transaction and
-// then removes the old rows. After a failure, take_back() removes what was written.
+// generation, matched to the guide as it goes, and finish() shows it in one short transaction;
+// remove_old() then removes the old rows, which readers no longer see. After a failure, take_back()
+// removes what was written.
 class ChannelFill {
  public:
   static Result<ChannelFill> prepare(Db& db, int64_t playlist_id);
   static Result<ChannelFill> prepare_staged(Db& db, int64_t playlist_id);
   Status add(PacedWrite& paced, std::span<const Channel> channels);
   Status finish(PacedWrite& paced);
+  // After finish(): the rows of the generations no longer shown (none for a first fill). Left
+  // undone, the next refresh removes them before it writes.
+  Status remove_old();
   Status take_back();
 
  private:

@@ -131,9 +131,10 @@ size_t vod_rows(const M3uRows& rows) { return rows.films.size() + rows.series.si
 }  // namespace
 
 M3uStore::~M3uStore() {
-  if (!channel_fill_ && !vod_fill_) return;
+  if (!channel_fill_ && !vod_fill_ && !shown_channels_) return;
   if (paced_) paced_->abandon();
-  // What is left when even that fails goes when the next update begins.
+  // Stopped after the channels were shown: their old rows go too.
+  (void)remove_old_channels();
   if (channel_fill_) (void)channel_fill_->take_back();
   if (vod_fill_) (void)vod_fill_->take_back();
 }
@@ -314,6 +315,7 @@ Status M3uStore::finish_channels() {
   KR_TRY_ASSIGN(const int64_t id, playlist_id());
   if (channel_fill_) {
     KR_TRY_VOID(channel_fill_->finish(*paced_));
+    shown_channels_.emplace(std::move(*channel_fill_));
     channel_fill_.reset();
     return {};
   }
@@ -334,11 +336,19 @@ Status M3uStore::finish_vod(KeptVod kept) {
     KR_TRY_VOID(replace_vod_titles(db_, id, kept_.films, kept_.series, kept_.episodes, kept));
     kept_ = {};
   }
+  KR_TRY_VOID(remove_old_channels());
   // The connection is itself again for what the job does next (the guide).
   paced_.reset();
   fk_off_.reset();
   cache_.reset();
   return {};
+}
+
+Status M3uStore::remove_old_channels() {
+  if (!shown_channels_) return {};
+  const Status removed = shown_channels_->remove_old();
+  shown_channels_.reset();
+  return removed;
 }
 
 }  // namespace kr

@@ -104,6 +104,10 @@ class M3uStore {
   std::optional<PacedWrite> paced_;
   std::optional<ChannelFill> channel_fill_;
   std::optional<VodFill> vod_fill_;
+  // A refresh's channels once shown: their old rows go after the films, so that the step that shows
+  // them stays short while the films download (what arrives meanwhile waits in memory).
+  std::optional<ChannelFill> shown_channels_;
+  Status remove_old_channels();
 };
 
 }  // namespace kr

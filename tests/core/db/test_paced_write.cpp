@@ -207,6 +207,8 @@ TEST_F(PacedWriteTest, ARefreshShowsItsNewListWholeAndMatched) {
     EXPECT_EQ(shown_names(), (std::pair{old_list.size() - 100, std::set<std::string>{"Old"}}));
     EXPECT_EQ(*count_channels(*reader, playlist_), old_list.size() - 100);
     ASSERT_OK(fill->finish(paced));
+    EXPECT_EQ(shown_names(), (std::pair{list.size() - 100, std::set<std::string>{"Channel"}}));
+    ASSERT_OK(fill->remove_old());
   }
   EXPECT_EQ(shown_names(), (std::pair{list.size() - 100, std::set<std::string>{"Channel"}}));
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM channels"), static_cast<int64_t>(list.size() - 100));

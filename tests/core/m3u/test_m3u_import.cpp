@@ -324,6 +324,42 @@ TEST_F(M3uStoreTest, StreamedFirstFillStoresWhatTheWholeBatchesStore) {
   }
 }
 
+// A refresh's channels are shown as soon as they are in, but their old rows go only after the films:
+// on a panel the films download meanwhile and wait in memory for as long as the channels' step
+// runs. The old rows go as well when the store is dropped before the films land.
+TEST_F(M3uStoreTest, ARefreshRemovesItsOldChannelsAfterTheFilms) {
+  for (const bool films_land : {true, false}) {
+    SCOPED_TRACE(films_land ? "films land" : "store dropped");
+    const int64_t id = new_playlist();
+    std::string old = mixed_entries(60'000);
+    for (size_t at = old.find("Channel "); at != std::string::npos; at = old.find("Channel ", at + 4))
+      old.replace(at, 8, "Old ");
+    ASSERT_OK(store(id, old));
+    const std::string channels_of = "SELECT COUNT(*) FROM channels WHERE playlist_id = " + std::to_string(id);
+    ASSERT_EQ(query_int(channels_of), 24'000);
+    {
+      PieceReader reader(mixed_entries(60'000), 4096);
+      M3uStore s(db_, [&]() -> Result<int64_t> { return id; });
+      uint64_t entries = 0;
+      ASSERT_OK(s.read(reader, entries, {}));
+      ASSERT_OK(s.finish_channels());
+      auto shown = list_channels(db_, ChannelView::all(), std::nullopt, 1);
+      ASSERT_OK(shown);
+      EXPECT_EQ(std::count_if(shown->begin(), shown->end(), [&](const Channel& c) { return c.playlist_id == id; }),
+                24'000);
+      EXPECT_EQ(std::count_if(shown->begin(), shown->end(), [](const Channel& c) { return c.name.starts_with("Old"); }),
+                0);
+      EXPECT_EQ(query_int(channels_of), 48'000);  // the old rows wait for the films
+      if (films_land) {
+        ASSERT_OK(s.finish_vod());
+        EXPECT_EQ(query_int(channels_of), 24'000);
+      }
+    }
+    EXPECT_EQ(query_int(channels_of), 24'000);
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM channels WHERE name LIKE 'Old %'"), 0);
+  }
+}
+
 // Past its bound, each key count of a read moves its digests to the temporary file, so that what a
 // playlist of millions of distinct keys holds in memory stays at that bound.
 TEST_F(M3uStoreTest, KeyCountsOfAReadStayWithinTheirBound) {
