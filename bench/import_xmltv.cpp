@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,12 +45,18 @@ int make_guide(const std::vector<std::string>& args) {
   return out ? 0 : 1;
 }
 
-// import-xmltv GUIDE DB [M3U]: adds a playlist (with the channels of M3U), imports GUIDE
+// import-xmltv [--beside OTHER] GUIDE DB [M3U]: adds a playlist (with the channels of M3U), imports GUIDE
 // (plain or gzip) with a window that admits every programme, and matches the channels; then
-// imports it again as a refresh.
-int import_xmltv(const std::vector<std::string>& args) {
+// imports it again as a refresh. With --beside, another playlist's guide OTHER is in the library first.
+int import_xmltv(const std::vector<std::string>& all_args) {
+  std::vector<std::string> args = all_args;
+  std::optional<std::string> beside;
+  if (args.size() >= 2 && args[0] == "--beside") {
+    beside = args[1];
+    args.erase(args.begin(), args.begin() + 2);
+  }
   if (args.size() != 2 && args.size() != 3) {
-    std::fprintf(stderr, "usage: korvante-bench import-xmltv GUIDE DB [M3U]\n");
+    std::fprintf(stderr, "usage: korvante-bench import-xmltv [--beside OTHER] GUIDE DB [M3U]\n");
     return 2;
   }
   const std::filesystem::path db_path(args[1]);
@@ -59,6 +66,16 @@ int import_xmltv(const std::vector<std::string>& args) {
   }
   auto db = kr::open_database(db_path);
   if (!db) return fail_with(db.error());
+  if (beside) {
+    auto other = kr::add_playlist(*db, "other", kr::PlaylistKind::M3U, "http://bench.example.net/q.m3u", std::nullopt);
+    if (!other) return fail_with(other.error());
+    auto guide = kr::FileReader::open(*beside);
+    if (!guide) return fail_with(guide.error());
+    auto counts = kr::import_xmltv(*db, *other, **guide, std::numeric_limits<int64_t>::min(),
+                                   std::numeric_limits<int64_t>::max());
+    if (!counts) return fail_with(counts.error());
+    std::printf("beside_programmes: %u\n", counts->programmes);
+  }
   auto id = kr::add_playlist(*db, "bench", kr::PlaylistKind::M3U, "http://bench.example.net/p.m3u", std::nullopt);
   if (!id) return fail_with(id.error());
   if (args.size() == 3) {
@@ -117,6 +134,6 @@ int parse_xmltv(const std::vector<std::string>& args) {
 
 const kr::bench::Register parse_reg("parse-xmltv", "GUIDE", parse_xmltv);
 const kr::bench::Register make_reg("make-guide", "FILE CHANNELS DAYS", make_guide);
-const kr::bench::Register import_reg("import-xmltv", "GUIDE DB [M3U]", import_xmltv);
+const kr::bench::Register import_reg("import-xmltv", "[--beside OTHER] GUIDE DB [M3U]", import_xmltv);
 
 }  // namespace

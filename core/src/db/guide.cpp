@@ -1,9 +1,11 @@
 #include "db/guide.h"
 
+#include <atomic>
 #include <set>
 #include <tuple>
 
 #include "base/text.h"
+#include "db/write_transaction.h"
 
 namespace kr {
 namespace {
@@ -117,9 +119,19 @@ Result<uint64_t> count_guide_programmes(Db& db, int64_t playlist_id) {
   return static_cast<uint64_t>(n);
 }
 
+namespace {
+std::atomic<uint64_t> g_guide_rows_changes{0};
+}  // namespace
+
+uint64_t guide_rows_changes() { return g_guide_rows_changes.load(); }
+void note_guide_rows_changed() { g_guide_rows_changes.fetch_add(1); }
+
 Status clear_programmes(Db& db) {
   KR_TRY_ASSIGN(auto st, db.prepare("DELETE FROM programmes"));
-  return st.run();
+  KR_TRY_ASSIGN(auto tx, WriteTransaction::begin(db));
+  note_guide_rows_changed();
+  KR_TRY_VOID(st.run());
+  return tx.commit();
 }
 
 Result<std::optional<std::string>> get_epg_url(Db& db, int64_t playlist_id) {

@@ -57,6 +57,12 @@ Result<uint64_t> count_guide_programmes(Db& db, int64_t playlist_id);
 // Throws away the programmes of every playlist; guide channels and matches stay.
 Status clear_programmes(Db& db);
 
+// How many times this process has begun to change rows of the guide table. A writer counts while it
+// holds the write lock, before its commit: an import that copied other playlists' programmes reads
+// the count again under the write lock and knows whether they may have changed since.
+uint64_t guide_rows_changes();
+void note_guide_rows_changed();
+
 Result<std::optional<std::string>> get_epg_url(Db& db, int64_t playlist_id);
 // The link the person set (none clears it and lets the playlist's header name one again).
 Status set_epg_url(Db& db, int64_t playlist_id, const std::optional<std::string>& url);

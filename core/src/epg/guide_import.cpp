@@ -42,10 +42,10 @@ constexpr int64_t kFewestChunkRows = 500;
 constexpr int64_t kDeleteRows = 5'000;
 constexpr int64_t kMostChunkRows = 1'000'000;
 
-// A refresh of the one playlist with a guide writes the new generation into a table of its own,
-// which takes the guide table's name in the switch; the old table then goes whole. Dropping a
-// table frees its pages without visiting each row through the table and both its indexes, which
-// is most of what a refresh in place costs.
+// A refresh writes the new generation into a table of its own, with the other playlists' programmes
+// copied beside it, which takes the guide table's name in the switch; the old table then goes whole.
+// Dropping a table frees its pages without visiting each row through the table and both its indexes,
+// which is most of what a refresh in place costs; copying a row costs somewhat less than deleting one.
 constexpr std::string_view kNextTable = "kr_next_programmes";
 constexpr std::string_view kOldTable = "kr_old_programmes";
 // One import at a time in this process builds the side table; another leaves it alone.
@@ -384,15 +384,6 @@ Status create_side_table(Db& db) {
   return tx.commit();
 }
 
-// Whether the guide table holds programmes of another playlist; two range probes of the key.
-Result<bool> other_guides_stored(Db& db, int64_t playlist_id) {
-  KR_TRY_ASSIGN(auto st, db.prepare("SELECT EXISTS(SELECT 1 FROM programmes WHERE playlist_id < ?1) OR "
-                                    "EXISTS(SELECT 1 FROM programmes WHERE playlist_id > ?1)"));
-  st.bind(1, playlist_id);
-  KR_TRY_ASSIGN(const int64_t others, sql::scalar<int64_t>(st));
-  return others != 0;
-}
-
 // Reads the guide on a second thread and hands each record to `writer` on this one.
 template <class Writer>
 Result<XmltvRead> read_guide(ByteReader& guide, int64_t window_start, int64_t window_end, Writer& writer) {
@@ -436,12 +427,13 @@ class GenerationWriter {
   static constexpr size_t kRowsAtOnce = 64;
   static constexpr int kColumns = 9;
 
-  GenerationWriter(Db& db, int64_t playlist_id, int64_t generation, Pacer& pacer, sql::Statement& channel_insert,
-                   sql::Statement& single_insert, sql::Statement& group_insert)
+  GenerationWriter(Db& db, int64_t playlist_id, int64_t generation, bool shared_table, Pacer& pacer,
+                   sql::Statement& channel_insert, sql::Statement& single_insert, sql::Statement& group_insert)
       : db_(db),
         reserve_(db),
         playlist_id_(playlist_id),
         generation_(generation),
+        shared_table_(shared_table),
         pacer_(pacer),
         channel_insert_(channel_insert),
         single_insert_(single_insert),
@@ -515,6 +507,7 @@ class GenerationWriter {
   void commit() {
     // Foreign keys are off: the playlist is checked under the write lock instead.
     errors_.record(check_playlist_exists(db_, playlist_id_));
+    if (shared_table_) note_guide_rows_changed();
     if (!errors_.error()) errors_.record(tx_->commit());
     const auto began = tx_->began();
     tx_.reset();
@@ -525,6 +518,7 @@ class GenerationWriter {
   DiskReserve reserve_;
   int64_t playlist_id_;
   int64_t generation_;
+  bool shared_table_;
   Pacer& pacer_;
   sql::Statement& channel_insert_;
   sql::Statement& single_insert_;
@@ -534,6 +528,25 @@ class GenerationWriter {
   FirstError errors_;
 };
 
+// Runs `step` (one statement of at most kDeleteRows rows, which says whether it changed any) until it changes
+// none, in paced transactions. With `shared_table` the statements change the guide table's rows.
+Status run_paced(Db& db, Pacer& pacer, bool shared_table, const std::function<Result<bool>()>& step) {
+  for (bool more = true; more;) {
+    Clock::time_point began;
+    {
+      KR_TRY_ASSIGN(auto tx, WriteTransaction::begin(db));
+      began = tx.began();
+      do {
+        KR_TRY_ASSIGN(more, step());
+      } while (more && !pacer.over_time(tx) && !another_writer_waits(db, began));
+      if (shared_table) note_guide_rows_changed();
+      KR_TRY_VOID(tx.commit());
+    }
+    if (more) pacer.committed(began, 0);
+  }
+  return {};
+}
+
 // Removes the playlist's programmes of every generation but `kept`, in paced transactions: a
 // shown guide that was replaced, or what an import that failed or was stopped wrote.
 Status remove_other_generations(Db& db, int64_t playlist_id, int64_t kept, Pacer& pacer) {
@@ -542,23 +555,98 @@ Status remove_other_generations(Db& db, int64_t playlist_id, int64_t kept, Pacer
     KR_TRY_ASSIGN(auto st, db.prepare(std::string("DELETE FROM programmes WHERE rowid IN (SELECT rowid FROM programmes "
                                                   "WHERE playlist_id = ?1 AND generation ") +
                                       side + " ?2 LIMIT ?3)"));
-    for (bool more = true; more;) {
-      Clock::time_point began;
-      {
-        KR_TRY_ASSIGN(auto tx, WriteTransaction::begin(db));
-        began = tx.began();
-        do {
-          st.reset();
-          KR_TRY_VOID(st.bind_all(playlist_id, kept, std::min<int64_t>(pacer.rows(), kDeleteRows)).run());
-          more = db.changes() > 0;
-        } while (more && !pacer.over_time(tx) && !another_writer_waits(db, began));
-        KR_TRY_VOID(tx.commit());
-      }
-      if (more) pacer.committed(began, 0);
-    }
+    KR_TRY_VOID(run_paced(db, pacer, true, [&]() -> Result<bool> {
+      st.reset();
+      KR_TRY_VOID(st.bind_all(playlist_id, kept, std::min<int64_t>(pacer.rows(), kDeleteRows)).run());
+      return db.changes() > 0;
+    }));
   }
   return {};
 }
+
+// The programmes of the other playlists, which the side table takes along before it replaces the guide
+// table: copied in paced transactions, by ranges of the key on each side of the playlist. Whether they
+// changed since is told by the count of guide table changes; the switch then copies them again whole.
+class OtherGuides {
+ public:
+  // Whether the other playlists' programmes are no more than the playlist's own: range counts of the key,
+  // the playlist's own counted only as far as the others'.
+  static Result<bool> fewer_than_own(Db& db, int64_t playlist_id) {
+    KR_TRY_ASSIGN(auto st, db.prepare("SELECT (SELECT COUNT(*) FROM programmes WHERE playlist_id < ?1) + (SELECT "
+                                      "COUNT(*) FROM programmes WHERE playlist_id > ?1)"));
+    st.bind(1, playlist_id);
+    KR_TRY_ASSIGN(const int64_t others, sql::scalar<int64_t>(st));
+    if (others == 0) return true;
+    KR_TRY_ASSIGN(auto own,
+                  db.prepare("SELECT COUNT(*) FROM (SELECT 1 FROM programmes WHERE playlist_id = ?1 LIMIT ?2)"));
+    own.bind_all(playlist_id, others);
+    KR_TRY_ASSIGN(const int64_t mine, sql::scalar<int64_t>(own));
+    return mine >= others;
+  }
+
+  explicit OtherGuides(int64_t playlist_id) : playlist_id_(playlist_id) {}
+
+  Status copy(Db& db, Pacer& pacer) {
+    changes_ = guide_rows_changes();
+    const std::string next(kNextTable);
+    const std::string key = "playlist_id, generation, epg_id, start";
+    for (const char* side : {"<", ">"}) {
+      const std::string range = "playlist_id " + std::string(side) + " ?1";
+      const std::string from = "INSERT INTO " + next + " SELECT * FROM programmes WHERE ";
+      KR_TRY_ASSIGN(auto first, db.prepare(from + range + " ORDER BY " + key + " LIMIT ?2"));
+      // The key past the last copied row is the range's start; above the playlist it is past the playlist too,
+      // and a second start would keep SQLite from seeking to it.
+      const std::string past = "(" + key + ") > (?3, ?4, ?5, ?6)";
+      KR_TRY_ASSIGN(auto after, db.prepare(from + past + (side == std::string_view("<") ? " AND " + range : "") +
+                                           " ORDER BY " + key + " LIMIT ?2"));
+      KR_TRY_ASSIGN(auto last, db.prepare("SELECT " + key + " FROM " + next + " WHERE " + range + " ORDER BY " +
+                                          "playlist_id DESC, generation DESC, epg_id DESC, start DESC LIMIT 1"));
+      KR_TRY_VOID(run_paced(db, pacer, false, [&]() -> Result<bool> {
+        last.reset();
+        last.bind(1, playlist_id_);
+        KR_TRY_ASSIGN(const bool copied_some, last.step());
+        sql::Statement& st = copied_some ? after : first;
+        st.reset();
+        st.bind_all(playlist_id_, std::min<int64_t>(pacer.rows(), kDeleteRows));
+        if (copied_some) {
+          KR_TRY_ASSIGN(const int64_t p, last.column_int64(0));
+          KR_TRY_ASSIGN(const int64_t g, last.column_int64(1));
+          KR_TRY_ASSIGN(const std::string e, last.column_text(2));
+          KR_TRY_ASSIGN(const int64_t t, last.column_int64(3));
+          st.bind(3, p);
+          st.bind(4, g);
+          st.bind(5, e);
+          st.bind(6, t);
+        }
+        last.reset();
+        KR_TRY_VOID(st.run());
+        return db.changes() > 0;
+      }));
+    }
+    return {};
+  }
+
+  // Under the switch's write lock: brings the side table's copy up to date, cheaply when nothing changed.
+  Status bring_up_to_date(Db& db) {
+    const std::string next(kNextTable);
+    // A playlist removed meanwhile took its rows out of the side table too: it references the playlists as
+    // the guide table does.
+    if (guide_rows_changes() == changes_) return {};
+    // Each side of the playlist is one range of the key, where "<>" would read the whole table.
+    for (const char* side : {"<", ">"}) {
+      KR_TRY_ASSIGN(auto drop, db.prepare("DELETE FROM " + next + " WHERE playlist_id " + side + " ?1"));
+      KR_TRY_VOID(drop.bind(1, playlist_id_).run());
+      KR_TRY_ASSIGN(auto st,
+                    db.prepare("INSERT INTO " + next + " SELECT * FROM programmes WHERE playlist_id " + side + " ?1"));
+      KR_TRY_VOID(st.bind(1, playlist_id_).run());
+    }
+    return {};
+  }
+
+ private:
+  int64_t playlist_id_;
+  uint64_t changes_ = 0;
+};
 
 Result<XmltvRead> write_generation(Db& db, std::string_view table, int64_t playlist_id, int64_t generation,
                                    ByteReader& guide, int64_t window_start, int64_t window_end, Pacer& pacer) {
@@ -571,7 +659,8 @@ Result<XmltvRead> write_generation(Db& db, std::string_view table, int64_t playl
   for (size_t i = 1; i < GenerationWriter::kRowsAtOnce; ++i) group += ", " + row;
   KR_TRY_ASSIGN(auto single_insert, db.prepare(insert + row));
   KR_TRY_ASSIGN(auto group_insert, db.prepare(group));
-  GenerationWriter writer(db, playlist_id, generation, pacer, channel_insert, single_insert, group_insert);
+  GenerationWriter writer(db, playlist_id, generation, table == "programmes", pacer, channel_insert, single_insert,
+                          group_insert);
   auto read = read_guide(guide, window_start, window_end, writer);
   if (!read) {
     writer.abandon();
@@ -601,22 +690,16 @@ Result<ShownGuide> shown_guide(Db& db, int64_t playlist_id) {
 
 // The guide channels, the matches, the shown generation and the stamp change together.
 // With `side_table`, the side table becomes the guide table in the same transaction.
-Result<uint32_t> finish_import(Db& db, int64_t playlist_id, int64_t generation, bool side_table) {
+Result<uint32_t> finish_import(Db& db, int64_t playlist_id, int64_t generation, OtherGuides* side_table) {
   // Read before the write lock: the one job that writes channels is this one.
   KR_TRY_ASSIGN(const NameKeys keys, channel_name_keys(db, playlist_id));
   KR_TRY_ASSIGN(auto tx, WriteTransaction::begin(db));
   KR_TRY_VOID(check_playlist_exists(db, playlist_id));
   if (side_table) {
-    // Another playlist's first guide may have begun in the guide table meanwhile: its rows come along. Each
-    // side of the playlist is one range of the key, where "<>" would read the whole table.
-    const std::string next(kNextTable);
-    for (const char* side : {"<", ">"}) {
-      KR_TRY_ASSIGN(auto st,
-                    db.prepare("INSERT INTO " + next + " SELECT * FROM programmes WHERE playlist_id " + side + " ?1"));
-      KR_TRY_VOID(st.bind(1, playlist_id).run());
-    }
-    KR_TRY_VOID(db.exec(("ALTER TABLE programmes RENAME TO " + std::string(kOldTable) + ";\nALTER TABLE " + next +
-                         " RENAME TO programmes")
+    // Other playlists' guides may have changed since they were copied, or one may have begun.
+    KR_TRY_VOID(side_table->bring_up_to_date(db));
+    KR_TRY_VOID(db.exec(("ALTER TABLE programmes RENAME TO " + std::string(kOldTable) + ";\nALTER TABLE " +
+                         std::string(kNextTable) + " RENAME TO programmes")
                             .c_str()));
   }
   {
@@ -658,13 +741,17 @@ Result<GuideImportCounts> import_xmltv(Db& db, int64_t playlist_id, ByteReader& 
   // What an earlier import left behind when it was stopped.
   KR_TRY_VOID(remove_other_generations(db, playlist_id, shown.generation, pacer));
   std::unique_lock side(g_side_table, std::try_to_lock);
-  bool side_table = false;
+  std::optional<OtherGuides> side_table;
   if (side.owns_lock()) {
     // Tables a stopped import left; while one cannot go, the refresh takes the road in place.
     const bool cleared = drop_side_table(db, kNextTable, pacer) && drop_side_table(db, kOldTable, pacer);
-    KR_TRY_ASSIGN(const bool others, other_guides_stored(db, playlist_id));
-    // A first guide has nothing to drop; other playlists' guides would have to be copied.
-    side_table = cleared && shown.has_programmes && !others;
+    // A first guide has nothing to drop. Other playlists' guides come along into the side table: that costs
+    // less than deleting the old guide's rows through the table and its indexes while they hold no more rows
+    // than it.
+    if (cleared && shown.has_programmes) {
+      KR_TRY_ASSIGN(const bool fewer, OtherGuides::fewer_than_own(db, playlist_id));
+      if (fewer) side_table.emplace(playlist_id);
+    }
   }
   if (side_table) {
     KR_TRY_VOID(create_side_table(db));
@@ -675,14 +762,16 @@ Result<GuideImportCounts> import_xmltv(Db& db, int64_t playlist_id, ByteReader& 
   auto done = [&]() -> Result<GuideImportCounts> {
     KR_TRY_ASSIGN(const XmltvRead read, write_generation(db, side_table ? kNextTable : std::string_view("programmes"),
                                                          playlist_id, next, guide, window_start, window_end, pacer));
-    log_sync.restore();
     // A guide of channels alone, where the shown one has programmes, is a broken one far more
     // often than a real one: the shown guide stays.
     if (read.programmes == 0 && shown.has_programmes) {
+      log_sync.restore();
       KR_TRY_ASSIGN(const uint32_t matched, count_matched_channels(db, playlist_id));
       return GuideImportCounts{read.channels, 0, matched, true, read.before_window, read.after_window};
     }
-    KR_TRY_ASSIGN(const uint32_t matched, finish_import(db, playlist_id, next, side_table));
+    if (side_table) KR_TRY_VOID(side_table->copy(db, pacer));
+    log_sync.restore();
+    KR_TRY_ASSIGN(const uint32_t matched, finish_import(db, playlist_id, next, side_table ? &*side_table : nullptr));
     return GuideImportCounts{read.channels, read.programmes, matched, false, read.before_window, read.after_window};
   }();
   const bool landed = done && !done->kept_shown;

@@ -47,8 +47,9 @@ struct GuideImportPacing {
 // generation), and one last transaction makes that generation the shown one together with the
 // guide channels, the matches and the stamp. The other generation's rows are removed afterwards
 // in short transactions; rows left by an import that was stopped go with the next one. A refresh
-// of the only playlist with a guide writes its generation into a table of its own instead, which
-// replaces the guide table in that last transaction, and the old table is dropped whole.
+// whose old guide holds at least as many programmes as the other playlists' guides together writes
+// its generation into a table of its own instead, copies the other guides into it, and that table
+// replaces the guide table in the last transaction; the old table is then dropped whole.
 //
 // A downloaded guide is spooled to a file first (download_guide), so that the import never
 // waits on the network.

@@ -266,19 +266,32 @@ std::string big_guide_of(int g, int channels, int per_channel) {
 // A guide refresh killed at any moment, between its write transactions or inside one, shows
 // either the whole old guide or the whole new one, with the guide channels and the stamp of that
 // same guide: alone in the guide table (which the refresh replaces), or beside another playlist's guide.
-class KilledGuideRefresh : public KilledImport, public ::testing::WithParamInterface<bool> {};
-INSTANTIATE_TEST_SUITE_P(Roads, KilledGuideRefresh, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "BesideAnotherGuide" : "Alone"; });
+// Beside a smaller guide the refresh copies it into its own table; beside a larger one it writes in place.
+enum class Beside { Nothing, ASmallerGuide, ALargerGuide };
+class KilledGuideRefresh : public KilledImport, public ::testing::WithParamInterface<Beside> {};
+INSTANTIATE_TEST_SUITE_P(Roads, KilledGuideRefresh,
+                         ::testing::Values(Beside::Nothing, Beside::ASmallerGuide, Beside::ALargerGuide),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case Beside::Nothing:
+                               return "Alone";
+                             case Beside::ASmallerGuide:
+                               return "BesideASmallerGuide";
+                             case Beside::ALargerGuide:
+                               return "BesideALargerGuide";
+                           }
+                           return "";
+                         });
 
 TEST_P(KilledGuideRefresh, NeverMixesTwoGuides) {
   constexpr int kChannels = 600, kPerChannel = 20;
-  const bool beside_other = GetParam();
   int64_t others = 0;
-  if (beside_other) {
+  if (GetParam() != Beside::Nothing) {
     auto other = add_playlist(db_, "Q", PlaylistKind::M3U, "http://s/q.m3u", std::nullopt);
     ASSERT_OK(other);
-    ASSERT_OK(import_xmltv(db_, *other, guide_of(0), std::numeric_limits<int64_t>::min(),
-                           std::numeric_limits<int64_t>::max()));
+    // 2,000 programmes, or 14,000 against the refresh's 12,000.
+    const std::string doc = GetParam() == Beside::ASmallerGuide ? guide_of(0) : big_guide_of(0, 700, kPerChannel);
+    ASSERT_OK(import_xmltv(db_, *other, doc, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max()));
     others = query_int("SELECT COUNT(*) FROM programmes");
   }
   auto id = add_playlist(db_, "P", PlaylistKind::M3U, "http://s/p.m3u", std::nullopt);

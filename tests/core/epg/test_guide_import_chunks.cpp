@@ -75,10 +75,10 @@ class ProbingReader final : public ByteReader {
   size_t pos_ = 0;
 };
 
-// A refresh takes one of two roads: the only playlist with a guide writes it into a table of its own, which
-// replaces the guide table; beside another playlist's guide it writes into the guide table itself. The tests
-// run on both.
-enum class Road { OwnTable, SharedTable };
+// A refresh takes one of two roads: a playlist whose guide is the only one, or larger than the others together,
+// writes it into a table of its own, which takes the other guides along and replaces the guide table; beside a
+// larger guide it writes into the guide table itself. The tests run on each.
+enum class Road { OwnTable, OwnTableBesideASmallerGuide, SharedTable };
 
 class GuideImportChunks : public test::DbTest, public ::testing::WithParamInterface<Road> {
  protected:
@@ -100,16 +100,35 @@ class GuideImportChunks : public test::DbTest, public ::testing::WithParamInterf
     synchronous_ = query_int("PRAGMA synchronous");
   }
 
-  // On the shared road: a second playlist whose guide shares the table.
-  static void add_other_guide(Db& db) {
-    if (GetParam() != Road::SharedTable) return;
+  // Beside another guide: a second playlist whose guide shares the table, of one programme or of more than the
+  // tests' guides hold.
+  void add_other_guide(Db& db) {
+    if (GetParam() == Road::OwnTable) return;
     auto other = add_playlist(db, "Q", PlaylistKind::M3U, "http://example.test/q.m3u", std::nullopt);
     ASSERT_OK(other);
-    ASSERT_OK(import_xmltv(db, *other, "<tv>" + prog("c0", 0, "Other") + "</tv>", kMin, kMax));
+    other_ = *other;
+    std::string doc = "<tv>";
+    const int hours = GetParam() == Road::SharedTable ? 40 : 1;
+    for (int h = 0; h < hours; ++h) doc += prog("c0", h, "Other");
+    ASSERT_OK(import_xmltv(db, *other, doc + "</tv>", kMin, kMax));
+    other_guide_ = hours;
   }
 
-  // The playlist's programmes of every generation, and none left in a table beside the guide table.
+  // The other playlist's programmes, stored and shown, each once.
+  void expect_other_guide_whole() {
+    if (other_ == 0) return;
+    const std::string of = " WHERE playlist_id = " + std::to_string(other_);
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM programmes" + of), other_guide_);
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM programmes g JOIN playlists p ON p.id = g.playlist_id AND "
+                        "p.guide_generation = g.generation" +
+                        of + " AND title = 'Other'"),
+              other_guide_);
+  }
+
+  // The playlist's programmes of every generation, none left in a table beside the guide table, and the other
+  // playlist's guide whole.
   int64_t stored_programmes() {
+    expect_other_guide_whole();
     EXPECT_EQ(query_int("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name LIKE '%programmes' AND "
                         "name <> 'programmes'"),
               0);
@@ -186,6 +205,8 @@ class GuideImportChunks : public test::DbTest, public ::testing::WithParamInterf
   }
 
   int64_t playlist_ = 0;
+  int64_t other_ = 0;
+  int64_t other_guide_ = 0;
   int64_t synchronous_ = 0;
 };
 
@@ -407,6 +428,55 @@ TEST_P(GuideImportChunks, RefreshesKeepTheGuideTableAsItWasMade) {
   EXPECT_EQ(by_channel(db_), "c0=Newer*3 c1=Newer*3 c2=Newer*3 c3=Newer*3 c4=Newer*3 c5=Newer*3 ");
 }
 
+// The other playlist's guide changes while the refresh copies it into the refresh's own table, after its rows
+// were copied: the table that replaces the guide table holds it as it is at the switch.
+TEST_P(GuideImportChunks, AnotherGuideChangedDuringTheCopyIsTakenAsItIsAtTheSwitch) {
+  if (GetParam() != Road::OwnTableBesideASmallerGuide) GTEST_SKIP() << "no copy on this road";
+  enum class Change { Replaced, Cleared, PlaylistRemoved };
+  for (const Change change : {Change::Replaced, Change::Cleared, Change::PlaylistRemoved}) {
+    SCOPED_TRACE(static_cast<int>(change));
+    ASSERT_OK(import_xmltv(db_, playlist_, guide(6, "Old"), kMin, kMax));
+    bool changed = false;
+    GuideImportPacing pacing = tiny([&] {
+      // Once the other guide is wholly in the refresh's table.
+      if (changed || query_int("SELECT COUNT(*) FROM sqlite_master WHERE name = 'kr_next_programmes'") == 0 ||
+          query_int("SELECT COUNT(*) FROM kr_next_programmes WHERE playlist_id = " + std::to_string(other_)) <
+              other_guide_)
+        return;
+      changed = true;
+      // Another job of the process, on a connection of its own.
+      std::thread job([&] {
+        auto db = open_database(dir_.file("library.db"));
+        ASSERT_OK(db);
+        if (change == Change::Replaced) {
+          ASSERT_OK(import_xmltv(*db, other_, "<tv>" + prog("c0", 5, "Other") + prog("c0", 6, "Other") + "</tv>", kMin,
+                                 kMax));
+        } else if (change == Change::Cleared) {
+          ASSERT_OK(clear_programmes(*db));
+        } else {
+          ASSERT_OK(remove_playlist(*db, other_));
+        }
+      });
+      job.join();
+    });
+    pacing.chunk_time = std::chrono::milliseconds(0);
+    ASSERT_OK(import_xmltv(db_, playlist_, guide(6, "New"), kMin, kMax, pacing));
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(by_channel(db_), "c0=New*3 c1=New*3 c2=New*3 c3=New*3 c4=New*3 c5=New*3 ");
+    const std::string of = " WHERE playlist_id = " + std::to_string(other_);
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM programmes" + of), change == Change::Replaced ? 2 : 0);
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM programmes g JOIN playlists p ON p.id = g.playlist_id AND "
+                        "p.guide_generation = g.generation" +
+                        of),
+              change == Change::Replaced ? 2 : 0);
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM pragma_foreign_key_check"), 0);
+    if (change == Change::PlaylistRemoved) break;
+    // The next round starts from a whole guide of one programme again.
+    ASSERT_OK(import_xmltv(db_, other_, "<tv>" + prog("c0", 0, "Other") + "</tv>", kMin, kMax));
+  }
+  expect_connection_restored();
+}
+
 // Programmes of channel c0, hour after hour, until `stop` is set (or a minute has gone by); sets `writing` once
 // more have been given than the import holds unwritten, so that its transaction is open.
 class EndlessGuide final : public ByteReader {
@@ -473,8 +543,19 @@ TEST_P(GuideImportChunks, AWaitingWriterGetsTheLockWhileTheGuideIsWritten) {
   EXPECT_EQ(stored_programmes(), counts->programmes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Roads, GuideImportChunks, ::testing::Values(Road::OwnTable, Road::SharedTable),
-                         [](const auto& info) { return info.param == Road::OwnTable ? "OwnTable" : "SharedTable"; });
+INSTANTIATE_TEST_SUITE_P(Roads, GuideImportChunks,
+                         ::testing::Values(Road::OwnTable, Road::OwnTableBesideASmallerGuide, Road::SharedTable),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case Road::OwnTable:
+                               return "OwnTable";
+                             case Road::OwnTableBesideASmallerGuide:
+                               return "OwnTableBesideASmallerGuide";
+                             case Road::SharedTable:
+                               return "SharedTable";
+                           }
+                           return "";
+                         });
 
 }  // namespace
 }  // namespace kr
