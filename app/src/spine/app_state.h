@@ -81,7 +81,6 @@ struct AppState {
   // job per playlist at a time.
   std::set<int64_t> playlists_updating;
   std::optional<std::pair<int64_t, std::string>> guide_match_target;
-  std::optional<std::string> kept_text;
 
   VodPageState vod;
   // Recordings, downloads, watch later and the custom recording dialog.
@@ -91,8 +90,6 @@ struct AppState {
   std::vector<int64_t> download_row_ids;
   std::optional<ActiveDownload> active_download;
   bool download_awaiting_link = false;
-  std::vector<WatchLaterItem> watch_later_shown;
-  std::optional<Channel> custom_recording_channel_copy;
   // The PIN dialog (none while closed), the keypad's digits and the profile editor's target.
   std::optional<PinPromptMode> pin_prompt;
   std::string pin_digits;

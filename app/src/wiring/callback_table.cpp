@@ -183,7 +183,7 @@ std::vector<WiringStep> build_wiring() {
        "remove_watch_later_item", "schedule_custom_recording", "toggle_programme_reminder",
        "toggle_programme_watch_later", "watch_reminded_programme"},
       [](WiringContext& c, WiredParts& parts) {
-        parts.timers.push_back(register_extras(c.window, c.state, c.player));
+        parts.timers.push_back(register_extras(c.window, c.state, c.player, c.modules.extras));
       });
   add("keys", {"capture_key", "clear_key_binding", "reset_keys", "action_for_key", "key_pressed", "handle_shortcut"},
       [](WiringContext& c, WiredParts&) {
@@ -230,7 +230,8 @@ std::vector<WiringStep> build_wiring() {
       [](WiringContext& c, WiredParts& parts) {
         parts.timers.push_back(recover_recordings(c.window, c.state, c.player));
       });
-  add("recordings_page", {}, [](WiringContext& c, WiredParts&) { install_recordings_page(c.window, c.state); });
+  add("recordings_page", {},
+      [](WiringContext& c, WiredParts&) { install_recordings_page(c.window, c.state, c.modules); });
   add("search",
       {"search_text_changed", "search_query_check", "open_search_channel", "remind_search_programme",
        "play_search_result", "play_search_vod_result", "use_recent_search", "remove_recent_search",
@@ -249,7 +250,7 @@ const std::vector<WiringStep>& main_window_wiring() {
 }
 
 WiredParts wire_main_window(WiringContext& context) {
-  install_module_hooks();
+  install_module_hooks(context.modules);
   WiredParts parts;
   for (const WiringStep& step : main_window_wiring()) step.run(context, parts);
   return parts;

@@ -112,7 +112,7 @@ void install_playlist_job_events(std::shared_ptr<Player> player) {
   };
 }
 
-void install_module_hooks() {
+void install_module_hooks(const ModuleStates& modules) {
   FlowHooks& flows = flow_hooks();
   flows.refresh_after_change = refresh_after_change;
   flows.apply_profile_switch = apply_profile_switch;
@@ -123,7 +123,10 @@ void install_module_hooks() {
   live.channel_recording = [](const AppStateBox& state, const Channel& channel) {
     return active_recording_for_channel(state, channel).has_value();
   };
-  live.open_custom_recording = open_custom_recording;
+  live.open_custom_recording = [extras = modules.extras](MainWindow& window, const AppStateBox&,
+                                                         const Channel& channel) {
+    open_custom_recording(window, *extras, channel);
+  };
   live.open_multiview = [](MainWindow& window, const AppStateBox& state, const Channel& channel) {
     open_multiview(window, state, channel);
   };

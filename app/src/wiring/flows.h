@@ -9,6 +9,7 @@
 #include "playback/player.h"
 #include "playlists/playlist_jobs_ui.h"
 #include "spine/app_state.h"
+#include "wiring/module_states.h"
 
 namespace kr {
 
@@ -25,6 +26,6 @@ void on_playlist_job_event(MainWindow& window, const AppStateBox& state, const s
 void install_playlist_job_events(std::shared_ptr<Player> player);
 
 // Fills the modules' hooks: the flows above, and what the guide and live modules ask of those above them.
-void install_module_hooks();
+void install_module_hooks(const ModuleStates& modules);
 
 }  // namespace kr

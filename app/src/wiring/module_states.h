@@ -1,0 +1,15 @@
+#pragma once
+// Each module's own state, in one place: main owns this for the program's life and the wiring hands each
+// part to its module's install function. Shared state that several modules read stays in `AppState`.
+
+#include <memory>
+
+#include "extras/extras_state.h"
+
+namespace kr {
+
+struct ModuleStates {
+  ExtrasStatePtr extras = std::make_shared<ExtrasState>();
+};
+
+}  // namespace kr
