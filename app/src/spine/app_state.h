@@ -83,13 +83,11 @@ struct AppState {
   std::optional<std::pair<int64_t, std::string>> guide_match_target;
 
   VodPageState vod;
-  // Recordings, downloads, watch later and the custom recording dialog.
+  // Recordings and downloads.
   std::unordered_map<int64_t, RecorderJobStatePtr> recording_jobs;
   std::vector<int64_t> recording_row_ids;
   std::set<int64_t> recordings_awaiting_link;  // due rows whose portal link is being asked for
-  std::vector<int64_t> download_row_ids;
   std::optional<ActiveDownload> active_download;
-  bool download_awaiting_link = false;
   // The PIN dialog (none while closed), the keypad's digits and the profile editor's target.
   std::optional<PinPromptMode> pin_prompt;
   std::string pin_digits;

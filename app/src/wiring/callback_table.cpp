@@ -176,7 +176,7 @@ std::vector<WiringStep> build_wiring() {
       [](WiringContext& c) { c.window.on_menu_command(on_window<const QString&>(c.window, c.state, &menu_command)); });
   add("downloads", {"delete_download", "open_downloads_folder", "play_download", "retry_download"},
       [](WiringContext& c, WiredParts& parts) {
-        parts.timers.push_back(resume_downloads(c.window, c.state, c.player));
+        parts.timers.push_back(resume_downloads(c.window, c.state, c.player, c.modules.downloads));
       });
   add("watch_later_and_reminders",
       {"dismiss_notice", "dismiss_reminder", "keep_text_in_app_state", "open_notice", "play_watch_later_item",

@@ -4,11 +4,13 @@
 
 #include <memory>
 
+#include "downloads/downloads_state.h"
 #include "extras/extras_state.h"
 
 namespace kr {
 
 struct ModuleStates {
+  DownloadsStatePtr downloads = std::make_shared<DownloadsState>();
   ExtrasStatePtr extras = std::make_shared<ExtrasState>();
 };
 

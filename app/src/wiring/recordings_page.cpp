@@ -16,7 +16,7 @@ void install_recordings_page(MainWindow& window, const AppStateBox& state, const
     if (!weak || weak->get_current_page() != QStringLiteral("recordings")) return;
     refresh_recordings(*weak, state);
     refresh_watch_later(*weak, state, *modules.extras);
-    refresh_downloads(*weak, state);
+    refresh_downloads(*weak, state, *modules.downloads);
   });
 }
 

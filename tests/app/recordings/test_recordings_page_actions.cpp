@@ -23,7 +23,7 @@ class RecordingsPageActions : public RecordingsTest {
  protected:
   void SetUp() override {
     RecordingsTest::SetUp();
-    timers_.push_back(resume_downloads(window_, state_, player_));
+    timers_.push_back(resume_downloads(window_, state_, player_, modules_.downloads));
     timers_.push_back(register_extras(window_, state_, player_, modules_.extras));
     timers_.push_back(recover_recordings(window_, state_, player_));
   }
@@ -68,7 +68,7 @@ TEST_F(RecordingsPageActions, IndexesOutsideTheListsChangeNothing) {
   }
   refresh_recordings(window_, state_);
   refresh_watch_later(window_, state_, *modules_.extras);
-  refresh_downloads(window_, state_);
+  refresh_downloads(window_, state_, *modules_.downloads);
   const auto recordings_before = rows();
   const auto downloads_before = *list_downloads(state_->write()->db);
   const size_t commands_before = player_->commands.size();
