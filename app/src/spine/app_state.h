@@ -63,8 +63,6 @@ struct AppState {
   std::optional<std::string> status_text;
   std::optional<std::chrono::steady_clock::time_point> paused_at;
   double behind_live_seconds = 0.0;
-  std::optional<int64_t> sleep_until_ms;
-  int32_t sleep_timer_choice = 0;
   int64_t unlocked_until_ms = 0;
   bool fullscreen = false;
   std::shared_ptr<ChannelModel> channel_model;

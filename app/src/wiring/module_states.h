@@ -6,12 +6,14 @@
 
 #include "downloads/downloads_state.h"
 #include "extras/extras_state.h"
+#include "playback/playback_state.h"
 
 namespace kr {
 
 struct ModuleStates {
   DownloadsStatePtr downloads = std::make_shared<DownloadsState>();
   ExtrasStatePtr extras = std::make_shared<ExtrasState>();
+  PlaybackStatePtr playback = std::make_shared<PlaybackState>();
 };
 
 }  // namespace kr
