@@ -103,11 +103,15 @@ std::vector<WiringStep> build_wiring() {
       if (window_here(weak)) toggle_mute(*weak, *player);
     });
   });
-  one("show_page",
-      [](WiringContext& c) { c.window.on_show_page(on_window<const QString&>(c.window, c.state, &show_page)); });
+  one("show_page", [](WiringContext& c) {
+    c.window.on_show_page([weak = Weak(&c.window), state = c.state, modules = c.modules](const QString& page) {
+      if (window_here(weak)) show_page(*weak, state, modules, page);
+    });
+  });
   add("playlist_callbacks", {"add_playlist_submitted", "refresh_playlist_clicked", "delete_playlist"},
       [](WiringContext& c, WiredParts&) { install_playlist_callbacks(c.window, c.state, c.player); });
-  add("playlist_job_events", {}, [](WiringContext& c, WiredParts&) { install_playlist_job_events(c.player); });
+  add("playlist_job_events", {},
+      [](WiringContext& c, WiredParts&) { install_playlist_job_events(c.player, c.modules); });
   add("rows_timer", {}, [](WiringContext& c, WiredParts& parts) {
     repeat(parts, 30'000, [weak = Weak(&c.window), state = c.state] { refresh_rows_tick(weak, state); });
   });
@@ -237,7 +241,7 @@ std::vector<WiringStep> build_wiring() {
       {"search_text_changed", "search_query_check", "open_search_channel", "remind_search_programme",
        "play_search_result", "play_search_vod_result", "use_recent_search", "remove_recent_search",
        "clear_recent_searches"},
-      [](WiringContext& c, WiredParts&) { register_search(c.window, c.state, c.player); });
+      [](WiringContext& c, WiredParts&) { register_search(c.window, c.state, c.player, c.modules.search); });
   add("multiview", {"show_multiview"},
       [](WiringContext& c, WiredParts&) { install_show_multiview(c.window, c.state); });
   return steps;

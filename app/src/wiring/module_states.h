@@ -7,6 +7,7 @@
 #include "downloads/downloads_state.h"
 #include "extras/extras_state.h"
 #include "playback/playback_state.h"
+#include "search/search_ui.h"
 
 namespace kr {
 
@@ -14,6 +15,7 @@ struct ModuleStates {
   DownloadsStatePtr downloads = std::make_shared<DownloadsState>();
   ExtrasStatePtr extras = std::make_shared<ExtrasState>();
   PlaybackStatePtr playback = std::make_shared<PlaybackState>();
+  SearchSessionPtr search = std::make_shared<SearchSession>();
 };
 
 }  // namespace kr
