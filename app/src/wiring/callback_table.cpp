@@ -196,7 +196,7 @@ std::vector<WiringStep> build_wiring() {
         install_keys(c);
       });
   add("sync", {"toggle_sync", "sync_now_clicked"}, [](WiringContext& c, WiredParts&) {
-    install_sync_callbacks(c.window, start_sync(c.window, c.state, data_folder()));
+    install_sync_callbacks(c.window, start_sync(c.window, c.state, c.modules.sync, data_folder()));
   });
   add("backup", {"clear_restore_choice", "pick_backup_file", "restore_backup_clicked", "save_backup_clicked"},
       [](WiringContext& c, WiredParts&) { register_backup_ui(c.window, c.state); });

@@ -8,6 +8,7 @@
 #include "extras/extras_state.h"
 #include "playback/playback_state.h"
 #include "search/search_ui.h"
+#include "sync/sync_state.h"
 
 namespace kr {
 
@@ -16,6 +17,7 @@ struct ModuleStates {
   ExtrasStatePtr extras = std::make_shared<ExtrasState>();
   PlaybackStatePtr playback = std::make_shared<PlaybackState>();
   SearchSessionPtr search = std::make_shared<SearchSession>();
+  SyncStatePtr sync = std::make_shared<SyncState>();
 };
 
 }  // namespace kr
