@@ -167,7 +167,9 @@ std::vector<WiringStep> build_wiring() {
       });
   add("main",
       {"channel_menu_action", "group_menu_action", "choose_channel_sort", "unhide_item", "toggle_channel_setting"},
-      [](WiringContext& c, WiredParts&) { register_channel_list_callbacks(c.window, c.state, c.player); });
+      [](WiringContext& c, WiredParts&) {
+        register_channel_list_callbacks(c.window, c.state, c.modules.live, c.player);
+      });
   add("live_controls", {"pause_clicked", "resume_playback", "previous_channel", "show_programme_details"},
       [](WiringContext& c, WiredParts&) { install_live_controls(c.window, c.state, c.player); });
   add("playlists_ui",

@@ -6,6 +6,7 @@
 
 #include "downloads/downloads_state.h"
 #include "extras/extras_state.h"
+#include "live/live_state.h"
 #include "playback/playback_state.h"
 #include "search/search_ui.h"
 #include "sync/sync_state.h"
@@ -15,6 +16,7 @@ namespace kr {
 struct ModuleStates {
   DownloadsStatePtr downloads = std::make_shared<DownloadsState>();
   ExtrasStatePtr extras = std::make_shared<ExtrasState>();
+  LiveStatePtr live = std::make_shared<LiveState>();
   PlaybackStatePtr playback = std::make_shared<PlaybackState>();
   SearchSessionPtr search = std::make_shared<SearchSession>();
   SyncStatePtr sync = std::make_shared<SyncState>();

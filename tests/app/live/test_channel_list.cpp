@@ -507,7 +507,7 @@ TEST_F(ChannelListTest, UnhideBringsTheItemBack) {
     EXPECT_OK(set_flag(db, 1, kMarkChannel, channel_ref(id, "b"), true, std::nullopt));
     return 0;
   });
-  register_channel_list_callbacks(window_, state_, nullptr);
+  register_channel_list_callbacks(window_, state_, std::make_shared<LiveState>(), nullptr);
   rebuild();
   EXPECT_TRUE(shown().empty());
   window_.invoke_unhide_item(0);

@@ -105,8 +105,8 @@ TEST_F(PortalOnWorkers, EachRoadComesBackAtOnceAndPlaysWhenThePortalAnswers) {
          window_.invoke_play_watch_later_item(0);
        },
        [&] { return info() == kTuningText; }, [&] { return loaded_from_portal(); }},
-      {"another player", [&] { open_in_external_player(window_, state_, channel_); }, [&] { return toast().empty(); },
-       [&] { return toast() == kChoosePlayerText; }},
+      {"another player", [&] { open_in_external_player(window_, state_, std::make_shared<LiveState>(), channel_); },
+       [&] { return toast().empty(); }, [&] { return toast() == kChoosePlayerText; }},
       {"the device check",
        [&] {
          window_.set_editing_playlist_index(0);
