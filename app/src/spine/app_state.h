@@ -78,7 +78,6 @@ struct AppState {
   // Playlists whose update job runs now (a new playlist counts from its "created" message): at most one
   // job per playlist at a time.
   std::set<int64_t> playlists_updating;
-  std::optional<std::pair<int64_t, std::string>> guide_match_target;
 
   VodPageState vod;
   // Recordings and downloads.

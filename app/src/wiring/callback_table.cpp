@@ -177,7 +177,9 @@ std::vector<WiringStep> build_wiring() {
        "save_playlist_guide_link", "set_playlist_time_offset", "move_playlist", "check_playlist_account",
        "toggle_update_setting", "choose_update_every", "update_now", "clear_guide_data", "open_guide_matching",
        "filter_guide_channels", "choose_guide_channel"},
-      [](WiringContext& c, WiredParts& parts) { parts.timers.push_back(register_playlists_ui(c.window, c.state)); });
+      [](WiringContext& c, WiredParts& parts) {
+        parts.timers.push_back(register_playlists_ui(c.window, c.state, c.modules.playlists));
+      });
   add("app_slot", {}, [](WiringContext& c, WiredParts&) { set_main_app(c.state); });
   one("menu_command",
       [](WiringContext& c) { c.window.on_menu_command(on_window<const QString&>(c.window, c.state, &menu_command)); });

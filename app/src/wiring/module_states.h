@@ -8,6 +8,7 @@
 #include "extras/extras_state.h"
 #include "live/live_state.h"
 #include "playback/playback_state.h"
+#include "playlists/playlists_state.h"
 #include "search/search_ui.h"
 #include "sync/sync_state.h"
 
@@ -18,6 +19,7 @@ struct ModuleStates {
   ExtrasStatePtr extras = std::make_shared<ExtrasState>();
   LiveStatePtr live = std::make_shared<LiveState>();
   PlaybackStatePtr playback = std::make_shared<PlaybackState>();
+  PlaylistsStatePtr playlists = std::make_shared<PlaylistsState>();
   SearchSessionPtr search = std::make_shared<SearchSession>();
   SyncStatePtr sync = std::make_shared<SyncState>();
 };

@@ -21,7 +21,7 @@ class PlaylistEditor : public test::PlaylistUiTest {
  protected:
   void SetUp() override {
     PlaylistUiTest::SetUp();
-    timer_ = register_playlists_ui(window_, state_);
+    timer_ = register_playlists_ui(window_, state_, std::make_shared<PlaylistsState>());
   }
   // Two M3U playlists, the editor open on `row`.
   void two_playlists(int32_t row = 0) {
