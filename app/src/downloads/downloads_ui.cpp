@@ -42,7 +42,8 @@ std::optional<Download> find_download(Db& db, int64_t id) {
   return std::nullopt;
 }
 
-void start_worker(MainWindow& window, const AppStateBox& state, const Download& row, const std::string& url) {
+void start_worker(MainWindow& window, const AppStateBox& state, const DownloadsStatePtr& downloads, const Download& row,
+                  const std::string& url) {
   ActiveDownload active;
   active.id = row.id;
   active.bytes->store(static_cast<uint64_t>(std::max<int64_t>(row.bytes, 0)));
@@ -59,10 +60,11 @@ void start_worker(MainWindow& window, const AppStateBox& state, const Download& 
   const std::filesystem::path path = row.path.value_or("");
   const int64_t id = row.id;
   const bool started =
-      handback && workers && workers->start("download " + std::to_string(id), [id, url, path, cells, handback, weak] {
+      handback && workers &&
+      workers->start("download " + std::to_string(id), [id, url, path, cells, handback, weak, downloads] {
         DownloadOutcome outcome = run_download_transfer(id, url, path, cells);
-        handback->post([weak, outcome] {
-          if (weak) finish_download(*weak, outcome);
+        handback->post([weak, downloads, outcome] {
+          if (weak) finish_download(*weak, downloads, outcome);
         });
       });
   if (!started) {
@@ -72,20 +74,21 @@ void start_worker(MainWindow& window, const AppStateBox& state, const Download& 
   }
 }
 
-void install_handlers(MainWindow& window, const AppStateBox& state, const std::shared_ptr<Player>& player) {
+void install_handlers(MainWindow& window, const AppStateBox& state, const DownloadsStatePtr& downloads,
+                      const std::shared_ptr<Player>& player) {
   QPointer<MainWindow> weak(&window);
-  window.on_play_download([weak, state, player](int32_t row) {
+  window.on_play_download([weak, state, downloads, player](int32_t row) {
     if (!weak) return;
-    auto d = download_at_row(state, row);
+    auto d = download_at_row(state, *downloads, row);
     if (!d) return;
     std::error_code ec;
     if (d->path && std::filesystem::is_regular_file(*d->path, ec))
       return play_downloaded_title(*weak, state, *player, *d);
     toast(*weak, "The file is no longer there");
   });
-  window.on_retry_download([weak, state](int32_t row) {
+  window.on_retry_download([weak, state, downloads](int32_t row) {
     if (!weak) return;
-    auto d = download_at_row(state, row);
+    auto d = download_at_row(state, *downloads, row);
     if (!d) return;
     bool start = false;
     {
@@ -97,12 +100,12 @@ void install_handlers(MainWindow& window, const AppStateBox& state, const std::s
         start = true;
       }
     }
-    if (start) start_download(*weak, state);
-    refresh_downloads(*weak, state);
+    if (start) start_download(*weak, state, downloads);
+    refresh_downloads(*weak, state, *downloads);
   });
-  window.on_delete_download([weak, state](int32_t row) {
+  window.on_delete_download([weak, state, downloads](int32_t row) {
     if (!weak) return;
-    auto d = download_at_row(state, row);
+    auto d = download_at_row(state, *downloads, row);
     if (!d) return;
     {
       auto s = state->write();
@@ -119,7 +122,7 @@ void install_handlers(MainWindow& window, const AppStateBox& state, const std::s
       }
     }
     toast(*weak, "Download deleted");
-    refresh_downloads(*weak, state);
+    refresh_downloads(*weak, state, *downloads);
   });
   window.on_open_downloads_folder([weak, state] {
     if (weak) make_and_open_folder(*weak, downloads_folder(state->write()->db));
@@ -182,8 +185,9 @@ std::vector<DownloadRowData> build_download_rows(std::span<const Download> downl
   return rows;
 }
 
-void queue_download(MainWindow& window, const AppStateBox& state, const std::string& ref, const std::string& kind,
-                    const std::string& title, int64_t playlist_id, const std::string& stored_ref) {
+void queue_download(MainWindow& window, const AppStateBox& state, const DownloadsStatePtr& downloads,
+                    const std::string& ref, const std::string& kind, const std::string& title, int64_t playlist_id,
+                    const std::string& stored_ref) {
   Result<int64_t> added = std::unexpected(CoreError::message(""));
   {
     auto s = state->write();
@@ -214,14 +218,14 @@ void queue_download(MainWindow& window, const AppStateBox& state, const std::str
   } else {
     toast(window, display_core_error(added.error()));
   }
-  start_download(window, state);
+  start_download(window, state, downloads);
 }
 
-void start_download(MainWindow& window, const AppStateBox& state) {
+void start_download(MainWindow& window, const AppStateBox& state, const DownloadsStatePtr& downloads) {
   std::optional<Download> next;
   {
     auto s = state->write();
-    if (!s->active_download && !s->download_awaiting_link) {
+    if (!s->active_download && !downloads->awaiting_link) {
       if (auto all = list_downloads(s->db)) {
         for (auto it = all->rbegin(); it != all->rend(); ++it)
           if (it->state == DownloadState::kQueued) {
@@ -231,38 +235,34 @@ void start_download(MainWindow& window, const AppStateBox& state) {
       }
     }
   }
-  if (!next) return refresh_downloads(window, state);
-  state->write()->download_awaiting_link = true;
+  if (!next) return refresh_downloads(window, state, *downloads);
+  downloads->awaiting_link = true;
   const int64_t id = next->id;
   // A password the keyring has not given yet (at start, or while it asks for its own) is late, not missing:
   // the queue goes on once it has answered.
   const bool asked = start_stream_link(
       window, state, next->stored_url, next->playlist_id,
-      [id](MainWindow& w, const AppStateBox& st, const LinkResult& r) {
-        std::optional<Download> row;
-        {
-          auto s = st->write();
-          s->download_awaiting_link = false;
-          row = find_download(s->db, id);
-        }
+      [id, downloads](MainWindow& w, const AppStateBox& st, const LinkResult& r) {
+        downloads->awaiting_link = false;
+        const std::optional<Download> row = find_download(st->write()->db, id);
         if (row && row->state == DownloadState::kQueued) {
           if (r.ok) {
-            start_worker(w, st, *row, r.text);
+            start_worker(w, st, downloads, *row, r.text);
           } else {
             set_row(st->write()->db, id, DownloadState::kFailed, row->bytes, row->total,
                     std::string(kDownloadPasswordMissing));
           }
         }
-        start_download(w, st);
+        start_download(w, st, downloads);
       },
-      [window = QPointer<MainWindow>(&window), state] {
-        if (window) start_download(*window, state);
+      [window = QPointer<MainWindow>(&window), state, downloads] {
+        if (window) start_download(*window, state, downloads);
       });
-  if (!asked) state->write()->download_awaiting_link = false;
-  refresh_downloads(window, state);
+  if (!asked) downloads->awaiting_link = false;
+  refresh_downloads(window, state, *downloads);
 }
 
-void finish_download(MainWindow& window, const DownloadOutcome& outcome) {
+void finish_download(MainWindow& window, const DownloadsStatePtr& downloads, const DownloadOutcome& outcome) {
   AppStateBox state = main_app();
   if (!state) return;
   bool finished = false;
@@ -284,10 +284,10 @@ void finish_download(MainWindow& window, const DownloadOutcome& outcome) {
     }
   }
   if (finished) toast(window, "Download finished");
-  start_download(window, state);
+  start_download(window, state, downloads);
 }
 
-void refresh_downloads(MainWindow& window, const AppStateBox& state) {
+void refresh_downloads(MainWindow& window, const AppStateBox& state, DownloadsState& downloads) {
   std::vector<DownloadRowData> rows;
   {
     auto s = state->write();
@@ -297,19 +297,19 @@ void refresh_downloads(MainWindow& window, const AppStateBox& state) {
     if (s->active_download)
       live = LiveProgress{s->active_download->id, s->active_download->bytes->load(), s->active_download->total->load()};
     rows = build_download_rows(all, live);
-    s->download_row_ids.clear();
-    for (const Download& d : all) s->download_row_ids.push_back(d.id);
+    downloads.row_ids.clear();
+    for (const Download& d : all) downloads.row_ids.push_back(d.id);
   }
   window.set_download_rows(std::make_shared<RecordListModel<DownloadRowData>>(std::move(rows)));
 }
 
-std::optional<Download> download_at_row(const AppStateBox& state, int32_t row) {
-  auto s = state->write();
-  if (row < 0 || static_cast<size_t>(row) >= s->download_row_ids.size()) return std::nullopt;
-  return find_download(s->db, s->download_row_ids[static_cast<size_t>(row)]);
+std::optional<Download> download_at_row(const AppStateBox& state, const DownloadsState& downloads, int32_t row) {
+  if (row < 0 || static_cast<size_t>(row) >= downloads.row_ids.size()) return std::nullopt;
+  return find_download(state->write()->db, downloads.row_ids[static_cast<size_t>(row)]);
 }
 
-std::unique_ptr<QTimer> resume_downloads(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player) {
+std::unique_ptr<QTimer> resume_downloads(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player,
+                                         DownloadsStatePtr downloads) {
   {
     auto s = state->write();
     if (auto all = list_downloads(s->db))
@@ -317,16 +317,16 @@ std::unique_ptr<QTimer> resume_downloads(MainWindow& window, const AppStateBox& 
         if (d.state == DownloadState::kDownloading)
           set_row(s->db, d.id, DownloadState::kQueued, d.bytes, d.total, std::nullopt);
   }
-  install_handlers(window, state, player);
-  set_vod_download_queue([](MainWindow& w, const AppStateBox& st, const VodDownload& d) {
-    queue_download(w, st, d.reference, d.kind, d.title, d.playlist_id, d.stream_ref);
+  install_handlers(window, state, downloads, player);
+  set_vod_download_queue([downloads](MainWindow& w, const AppStateBox& st, const VodDownload& d) {
+    queue_download(w, st, downloads, d.reference, d.kind, d.title, d.playlist_id, d.stream_ref);
   });
-  start_download(window, state);
+  start_download(window, state, downloads);
   auto timer = std::make_unique<QTimer>();
   QPointer<MainWindow> weak(&window);
-  QObject::connect(timer.get(), &QTimer::timeout, [weak, state] {
+  QObject::connect(timer.get(), &QTimer::timeout, [weak, state, downloads] {
     if (!weak || !state->read()->active_download) return;
-    if (weak->get_current_page() == QStringLiteral("recordings")) refresh_downloads(*weak, state);
+    if (weak->get_current_page() == QStringLiteral("recordings")) refresh_downloads(*weak, state, *downloads);
   });
   timer->start(1000);
   return timer;

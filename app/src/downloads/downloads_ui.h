@@ -13,6 +13,7 @@
 
 #include "db/downloads.h"
 #include "downloads/download_worker.h"
+#include "downloads/downloads_state.h"
 #include "playback/player.h"
 #include "recording_records.h"
 #include "spine/app_state.h"
@@ -23,14 +24,16 @@ class MainWindow;
 
 // The module's registration: puts interrupted rows back in the queue, installs the four download
 // callbacks, starts the queue and returns the 1-second progress timer.
-std::unique_ptr<QTimer> resume_downloads(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player);
-void queue_download(MainWindow& window, const AppStateBox& state, const std::string& ref, const std::string& kind,
-                    const std::string& title, int64_t playlist_id, const std::string& stored_ref);
-void start_download(MainWindow& window, const AppStateBox& state);
+std::unique_ptr<QTimer> resume_downloads(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player,
+                                         DownloadsStatePtr downloads);
+void queue_download(MainWindow& window, const AppStateBox& state, const DownloadsStatePtr& downloads,
+                    const std::string& ref, const std::string& kind, const std::string& title, int64_t playlist_id,
+                    const std::string& stored_ref);
+void start_download(MainWindow& window, const AppStateBox& state, const DownloadsStatePtr& downloads);
 // The worker's report, on the UI thread.
-void finish_download(MainWindow& window, const DownloadOutcome& outcome);
-void refresh_downloads(MainWindow& window, const AppStateBox& state);
-std::optional<Download> download_at_row(const AppStateBox& state, int32_t row);
+void finish_download(MainWindow& window, const DownloadsStatePtr& downloads, const DownloadOutcome& outcome);
+void refresh_downloads(MainWindow& window, const AppStateBox& state, DownloadsState& downloads);
+std::optional<Download> download_at_row(const AppStateBox& state, const DownloadsState& downloads, int32_t row);
 std::filesystem::path downloads_folder(Db& db);
 // "312 MB" below 1024 MB, else "1.5 GB".
 std::string format_download_size(uint64_t bytes);

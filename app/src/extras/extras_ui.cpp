@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <ctime>
+#include <utility>
 
 #include "base/clock.h"
 #include "base/text.h"
@@ -107,13 +108,11 @@ void watch_reminded_programme(MainWindow& window, const AppStateBox& state, Play
   show_reminder_toast(window, state);
 }
 
-void play_watch_later_item(MainWindow& window, const AppStateBox& state, Player& player, int32_t row) {
+void play_watch_later_item(MainWindow& window, const AppStateBox& state, const ExtrasState& extras, Player& player,
+                           int32_t row) {
   std::optional<WatchLaterItem> entry;
-  {
-    auto s = state->read();
-    if (row >= 0 && static_cast<size_t>(row) < s->watch_later_shown.size())
-      entry = s->watch_later_shown[static_cast<size_t>(row)];
-  }
+  if (row >= 0 && static_cast<size_t>(row) < extras.watch_later_shown.size())
+    entry = extras.watch_later_shown[static_cast<size_t>(row)];
   if (!entry) return;
   const auto channel = find_cached_channel(state, entry->channel_ref);
   if (!channel) return toast(window, "That channel is no longer in your playlists");
@@ -129,24 +128,19 @@ void play_watch_later_item(MainWindow& window, const AppStateBox& state, Player&
                });
 }
 
-void remove_watch_later_item(MainWindow& window, const AppStateBox& state, int32_t row) {
+void remove_watch_later_item(MainWindow& window, const AppStateBox& state, ExtrasState& extras, int32_t row) {
+  if (row < 0 || static_cast<size_t>(row) >= extras.watch_later_shown.size()) return;
+  const WatchLaterItem entry = extras.watch_later_shown[static_cast<size_t>(row)];
   {
     auto s = state->write();
-    if (row < 0 || static_cast<size_t>(row) >= s->watch_later_shown.size()) return;
-    const WatchLaterItem entry = s->watch_later_shown[static_cast<size_t>(row)];
     remove_kept(s->db, s->active_profile_id, entry.channel_ref, entry.start_ms);
   }
-  refresh_watch_later(window, state);
+  refresh_watch_later(window, state, extras);
 }
 
-void open_notice(MainWindow& window, const AppStateBox& state) {
+void open_notice(MainWindow& window, const AppStateBox& state, ExtrasState& extras) {
   window.set_notice_text({});
-  std::optional<std::string> target;
-  {
-    auto s = state->write();
-    target = std::move(s->kept_text);
-    s->kept_text.reset();
-  }
+  const std::optional<std::string> target = std::exchange(extras.kept_text, std::nullopt);
   const auto ref = target ? parse_channel_ref(*target) : std::nullopt;
   if (!ref) return;
   std::optional<SeriesTitle> series;
@@ -200,7 +194,7 @@ std::vector<WatchLaterRowData> build_watch_later_rows(
   return rows;
 }
 
-void refresh_watch_later(MainWindow& window, const AppStateBox& state) {
+void refresh_watch_later(MainWindow& window, const AppStateBox& state, ExtrasState& extras) {
   std::vector<WatchLaterItem> items;
   {
     auto s = state->write();
@@ -208,12 +202,12 @@ void refresh_watch_later(MainWindow& window, const AppStateBox& state) {
   }
   auto rows = build_watch_later_rows(items, now_ms(),
                                      [&state](const std::string& ref) { return find_cached_channel(state, ref); });
-  state->write()->watch_later_shown = std::move(items);
+  extras.watch_later_shown = std::move(items);
   window.set_watch_later_rows(std::make_shared<RecordListModel<WatchLaterRowData>>(std::move(rows)));
 }
 
-void open_custom_recording(MainWindow& window, const AppStateBox& state, const Channel& channel) {
-  state->write()->custom_recording_channel_copy = channel;
+void open_custom_recording(MainWindow& window, ExtrasState& extras, const Channel& channel) {
+  extras.custom_recording_channel = channel;
   window.set_custom_recording_channel(to_qstring(channel.name));
   window.set_custom_recording_title(to_qstring(channel.name));
   window.set_custom_recording_start_text({});
@@ -260,8 +254,8 @@ std::optional<int64_t> parse_custom_start_time(std::string_view input, int64_t n
   return start;
 }
 
-void schedule_custom_recording(MainWindow& window, const AppStateBox& state) {
-  const std::optional<Channel> channel = state->read()->custom_recording_channel_copy;
+void schedule_custom_recording(MainWindow& window, const AppStateBox& state, const ExtrasState& extras) {
+  const std::optional<Channel> channel = extras.custom_recording_channel;
   if (!channel) return;
   const auto start = parse_custom_start_time(window.get_custom_recording_start_text().toStdString(), now_ms());
   if (!start) return toast(window, "Write the time as hours:minutes, for example 20:30");
@@ -407,23 +401,24 @@ void show_follow_notice(MainWindow& window, const FollowNotice& notice) {
   window.invoke_keep_text_in_app_state(to_qstring(notice.reference));
 }
 
-std::unique_ptr<QTimer> register_extras(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player) {
+std::unique_ptr<QTimer> register_extras(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player,
+                                        ExtrasStatePtr extras) {
   QPointer<MainWindow> weak(&window);
   window.on_toggle_programme_watch_later([weak, state] {
     if (weak) toggle_programme_watch_later(*weak, state);
   });
-  window.on_play_watch_later_item([weak, state, player](int32_t row) {
-    if (weak) play_watch_later_item(*weak, state, *player, row);
+  window.on_play_watch_later_item([weak, state, extras, player](int32_t row) {
+    if (weak) play_watch_later_item(*weak, state, *extras, *player, row);
   });
-  window.on_remove_watch_later_item([weak, state](int32_t row) {
-    if (weak) remove_watch_later_item(*weak, state, row);
+  window.on_remove_watch_later_item([weak, state, extras](int32_t row) {
+    if (weak) remove_watch_later_item(*weak, state, *extras, row);
   });
-  window.on_schedule_custom_recording([weak, state] {
-    if (weak) schedule_custom_recording(*weak, state);
+  window.on_schedule_custom_recording([weak, state, extras] {
+    if (weak) schedule_custom_recording(*weak, state, *extras);
   });
-  window.on_keep_text_in_app_state([state](const QString& text) { state->write()->kept_text = text.toStdString(); });
-  window.on_open_notice([weak, state] {
-    if (weak) open_notice(*weak, state);
+  window.on_keep_text_in_app_state([extras](const QString& text) { extras->kept_text = text.toStdString(); });
+  window.on_open_notice([weak, state, extras] {
+    if (weak) open_notice(*weak, state, *extras);
   });
   window.on_dismiss_notice([weak] {
     if (weak) weak->set_notice_text({});
@@ -443,7 +438,7 @@ std::unique_ptr<QTimer> register_extras(MainWindow& window, const AppStateBox& s
     show_reminder_toast(*weak, state);
   });
   // Filled at start, and again each time the Recordings page opens.
-  refresh_watch_later(window, state);
+  refresh_watch_later(window, state, *extras);
   QTimer::singleShot(40'000, &window, [weak, state] {
     if (weak) check_followed_series(*weak, state);
   });

@@ -82,10 +82,11 @@ void connect_find_channel(MainWindow& window, const AppStateBox& state) {
   });
 }
 
-void register_channel_list_callbacks(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player) {
+void register_channel_list_callbacks(MainWindow& window, const AppStateBox& state, LiveStatePtr live,
+                                     std::shared_ptr<Player> player) {
   QPointer<MainWindow> weak(&window);
-  window.on_channel_menu_action([weak, state, player](int row, const QString& action) {
-    if (window_here(weak)) channel_menu_action(*weak, state, *player, row, action);
+  window.on_channel_menu_action([weak, state, live, player](int row, const QString& action) {
+    if (window_here(weak)) channel_menu_action(*weak, state, live, *player, row, action);
   });
   window.on_group_menu_action([weak, state](int row, const QString& action) {
     if (window_here(weak)) group_menu_action(*weak, state, row, action);

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "live/live_state.h"
 #include "main_window.h"
 #include "playback/player.h"
 #include "spine/app_state.h"
@@ -82,6 +83,7 @@ void find_channel(const AppStateBox& state, QTimer& timer, const QString& text);
 void connect_find_channel(MainWindow& window, const AppStateBox& state);
 // Installs the two context menus, `choose_channel_sort`, `unhide_item` and `toggle_channel_setting`, then
 // applies the display settings.
-void register_channel_list_callbacks(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player);
+void register_channel_list_callbacks(MainWindow& window, const AppStateBox& state, LiveStatePtr live,
+                                     std::shared_ptr<Player> player);
 
 }  // namespace kr

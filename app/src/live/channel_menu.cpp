@@ -23,19 +23,6 @@ namespace {
 
 QString text(const std::string& s) { return QString::fromStdString(s); }
 
-// The playlist files handed to other players, removed when the program ends.
-struct ExternalPlaylists {
-  std::vector<std::filesystem::path> files;
-  ~ExternalPlaylists() {
-    std::error_code ignored;
-    for (const auto& f : files) std::filesystem::remove(f, ignored);
-  }
-};
-ExternalPlaylists& external_playlists() {
-  static ExternalPlaylists playlists;
-  return playlists;
-}
-
 std::optional<uint64_t> small_number(std::string_view t) {
   if (t.starts_with('+')) t.remove_prefix(1);
   if (t.empty() || t.size() > 9) return std::nullopt;
@@ -66,7 +53,8 @@ std::optional<ExternalPlayer> external_player_choice(const std::optional<std::st
   }
 }
 
-std::optional<std::filesystem::path> write_external_playlist(const std::string& name, const std::string& address) {
+std::optional<std::filesystem::path> write_external_playlist(LiveState& live, const std::string& name,
+                                                             const std::string& address) {
   QTemporaryFile file(QDir::tempPath() + QStringLiteral("/korvante-channel-XXXXXX.m3u"));
   file.setAutoRemove(false);
   if (!file.open()) return std::nullopt;
@@ -79,14 +67,14 @@ std::optional<std::filesystem::path> write_external_playlist(const std::string& 
   const bool written = file.write(body.data(), static_cast<qint64>(body.size())) == static_cast<qint64>(body.size());
   const std::filesystem::path path = file.fileName().toStdString();
   file.close();
-  external_playlists().files.push_back(path);
+  live.external_playlists.push_back(path);
   if (!written) return std::nullopt;
   return path;
 }
 
 namespace {
 
-void hand_to_external_player(MainWindow& window, const AppStateBox& state, const Channel& channel,
+void hand_to_external_player(MainWindow& window, const AppStateBox& state, LiveState& live, const Channel& channel,
                              const std::string& address) {
   std::optional<std::string> stored;
   if (auto read = get_setting(state->write()->db, "external_player")) stored = *read;
@@ -94,7 +82,7 @@ void hand_to_external_player(MainWindow& window, const AppStateBox& state, const
   if (!choice && stored && small_number(*stored) == 2)
     return show_toast(window, QString::fromUtf8(kOtherSystemPlayerText));
   if (!choice) return show_toast(window, QString::fromUtf8(kChoosePlayerText));
-  const auto playlist = write_external_playlist(channel.name, address);
+  const auto playlist = write_external_playlist(live, channel.name, address);
   const bool started =
       playlist && QProcess::startDetached(text(choice->program), {QString::fromStdString(playlist->string())});
   show_toast(window,
@@ -103,16 +91,17 @@ void hand_to_external_player(MainWindow& window, const AppStateBox& state, const
 
 }  // namespace
 
-void open_in_external_player(MainWindow& window, const AppStateBox& state, const Channel& channel) {
+void open_in_external_player(MainWindow& window, const AppStateBox& state, const LiveStatePtr& live,
+                             const Channel& channel) {
   const bool asked = start_stream_link(
       window, state, channel.stream_url, channel.playlist_id,
-      [channel](MainWindow& w, const AppStateBox& st, const LinkResult& r) {
+      [live, channel](MainWindow& w, const AppStateBox& st, const LinkResult& r) {
         if (!r.ok) return show_toast(w, QString::fromUtf8(kMissingPasswordText));
-        hand_to_external_player(w, st, channel, r.text);
+        hand_to_external_player(w, st, *live, channel, r.text);
       },
-      [window = QPointer<MainWindow>(&window), state, channel] {
+      [window = QPointer<MainWindow>(&window), state, live, channel] {
         clear_toast_if_unchanged(window, QString::fromUtf8(kWaitingForKeyring));
-        if (window) open_in_external_player(*window, state, channel);
+        if (window) open_in_external_player(*window, state, live, channel);
       });
   if (!asked) show_toast(window, QString::fromUtf8(kWaitingForKeyring));
 }
@@ -136,8 +125,8 @@ void toggle_channel_favourite(MainWindow& window, const AppStateBox& state, cons
   refresh_channel_list(window, state);
 }
 
-void channel_menu_action(MainWindow& window, const AppStateBox& state, Player& player, int32_t row,
-                         const QString& action) {
+void channel_menu_action(MainWindow& window, const AppStateBox& state, const LiveStatePtr& live, Player& player,
+                         int32_t row, const QString& action) {
   Channel channel;
   int64_t profile = 0;
   {
@@ -171,7 +160,7 @@ void channel_menu_action(MainWindow& window, const AppStateBox& state, Player& p
   } else if (action == u"custom") {
     live_hooks().open_custom_recording(window, state, channel);
   } else if (action == u"external") {
-    open_in_external_player(window, state, channel);
+    open_in_external_player(window, state, live, channel);
   } else if (action == u"favourite") {
     toggle_channel_favourite(window, state, ref);
   } else if (action == u"multiview") {

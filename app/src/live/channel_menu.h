@@ -9,6 +9,7 @@
 #include <string>
 
 #include "db/channels.h"
+#include "live/live_state.h"
 #include "playback/player.h"
 #include "spine/app_state.h"
 
@@ -24,8 +25,8 @@ inline constexpr const char* kOtherSystemPlayerText =
 inline constexpr const char* kMissingPasswordText = "The password for this playlist is missing";
 
 // Rows are positions of the shown list; rows outside it and unknown actions change nothing.
-void channel_menu_action(MainWindow& window, const AppStateBox& state, Player& player, int32_t row,
-                         const QString& action);
+void channel_menu_action(MainWindow& window, const AppStateBox& state, const LiveStatePtr& live, Player& player,
+                         int32_t row, const QString& action);
 // Adds the channel to the active profile's favourites or removes it, and says which; a library failure is
 // shown as such and changes no mark.
 void toggle_channel_favourite(MainWindow& window, const AppStateBox& state, const std::string& ref);
@@ -43,9 +44,11 @@ struct ExternalPlayer {
   std::string shown;
 };
 std::optional<ExternalPlayer> external_player_choice(const std::optional<std::string>& stored);
-// A playlist file of one entry for another player, readable by the user only and removed at exit: the
-// address carries the account's password, which must not show in the process list.
-std::optional<std::filesystem::path> write_external_playlist(const std::string& name, const std::string& address);
-void open_in_external_player(MainWindow& window, const AppStateBox& state, const Channel& channel);
+// A playlist file of one entry for another player, readable by the user only and removed with `live` (at
+// exit): the address carries the account's password, which must not show in the process list.
+std::optional<std::filesystem::path> write_external_playlist(LiveState& live, const std::string& name,
+                                                             const std::string& address);
+void open_in_external_player(MainWindow& window, const AppStateBox& state, const LiveStatePtr& live,
+                             const Channel& channel);
 
 }  // namespace kr

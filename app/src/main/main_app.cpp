@@ -395,7 +395,7 @@ int run_main(int argc, char** argv) {
   // 24. Shutdown: stop sync (its exchanges in flight are cut, so its threads end within the wait below), stop
   // the player, switch the hand-back off so late results do nothing, end the loaders
   // and join every worker within a bounded wait, then drop what main holds, the window last.
-  shutdown_sync();
+  shutdown_sync(*wiring.modules.sync);
   player->stop();
   stop_all_recorders(state);
   handback->switch_off();
@@ -415,7 +415,6 @@ int run_main(int argc, char** argv) {
   shut_down_multiview();
   wired.timers.clear();
   clear_ui_slots();
-  clear_sync_ui_app();
   clear_worker_slots();
   state.reset();
   logos.reset();

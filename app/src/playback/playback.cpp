@@ -127,15 +127,15 @@ void reset_track_choices(const AppStateBox& state, Player& player) {
   player.set_string_property(mpv::kSpeed, "1");
 }
 
-std::unique_ptr<QTimer> register_playback(MainWindow& window, AppStateBox state, std::shared_ptr<Player> player,
-                                          const PlaybackHandlers& handlers) {
+std::unique_ptr<QTimer> register_playback(MainWindow& window, AppStateBox state, PlaybackStatePtr playback,
+                                          std::shared_ptr<Player> player, const PlaybackHandlers& handlers) {
   apply_playback_settings(state, *player);
   load_playback_settings(window, state);
-  if (handlers.install) handlers.install(window, state, player);
+  if (handlers.install) handlers.install(window, state, playback, player);
   auto timer = std::make_unique<QTimer>();
   QPointer<MainWindow> weak(&window);
-  QObject::connect(timer.get(), &QTimer::timeout, [weak, state, player] {
-    if (weak) playback_timer_tick(*weak, state, *player, std::chrono::steady_clock::now());
+  QObject::connect(timer.get(), &QTimer::timeout, [weak, state, playback, player] {
+    if (weak) playback_timer_tick(*weak, state, *playback, *player, std::chrono::steady_clock::now());
   });
   timer->start(1000);
   return timer;

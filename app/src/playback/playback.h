@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "playback/playback_state.h"
 #include "playback/player.h"
 #include "spine/app_state.h"
 
@@ -36,12 +37,12 @@ void reset_track_choices(const AppStateBox& state, Player& player);
 // The window callbacks the playback module connects; their handlers belong to the UI wiring, which passes
 // them here. Each is installed only when given.
 struct PlaybackHandlers {
-  std::function<void(MainWindow&, const AppStateBox&, const std::shared_ptr<Player>&)> install;
+  std::function<void(MainWindow&, const AppStateBox&, const PlaybackStatePtr&, const std::shared_ptr<Player>&)> install;
 };
 
 // Applies and shows the settings, installs the handlers, and starts the module's one-second timer
 // (behind-live label and sleep timer); the caller keeps the timer until shutdown.
-std::unique_ptr<QTimer> register_playback(MainWindow& window, AppStateBox state, std::shared_ptr<Player> player,
-                                          const PlaybackHandlers& handlers = {});
+std::unique_ptr<QTimer> register_playback(MainWindow& window, AppStateBox state, PlaybackStatePtr playback,
+                                          std::shared_ptr<Player> player, const PlaybackHandlers& handlers = {});
 
 }  // namespace kr

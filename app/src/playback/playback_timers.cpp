@@ -72,10 +72,10 @@ void playback_watchdog_tick(MainWindow& window, const AppStateBox& state, Player
   refresh_clock(window);
 }
 
-void playback_timer_tick(MainWindow& window, const AppStateBox& state, Player& player, SteadyTime now,
-                         const std::function<void()>& stop_on_demand) {
+void playback_timer_tick(MainWindow& window, const AppStateBox& state, PlaybackState& playback, Player& player,
+                         SteadyTime now, const std::function<void()>& stop_on_demand) {
   std::string label;
-  std::optional<int64_t> sleep_until;
+  const std::optional<int64_t> sleep_until = playback.sleep_until_ms;
   {
     auto s = state->read();
     if (s->current_channel) {
@@ -83,16 +83,12 @@ void playback_timer_tick(MainWindow& window, const AppStateBox& state, Player& p
       if (s->paused_at) seconds += std::chrono::duration<double>(now - *s->paused_at).count();
       label = behind_live_label(seconds, window.get_paused());
     }
-    sleep_until = s->sleep_until_ms;
   }
   window.set_paused_text(QString::fromStdString(label));
 
   if (sleep_until && now_ms() >= *sleep_until) {
-    {
-      auto s = state->write();
-      s->sleep_until_ms.reset();
-      s->sleep_timer_choice = 0;
-    }
+    playback.sleep_until_ms.reset();
+    playback.sleep_timer_choice = 0;
     if (window.get_vod_mode() && stop_on_demand) stop_on_demand();
     player.stop_playback();
     {
@@ -108,12 +104,7 @@ void playback_timer_tick(MainWindow& window, const AppStateBox& state, Player& p
     show_toast(window, kSleepEndedText);
   }
 
-  bool armed = false;
-  {
-    auto s = state->read();
-    armed = s->sleep_until_ms.has_value();
-  }
-  if (armed || !window.get_sleep_timer_label().isEmpty()) sleep_timer_text(window, state);
+  if (playback.sleep_until_ms || !window.get_sleep_timer_label().isEmpty()) sleep_timer_text(window, playback);
 }
 
 }  // namespace kr

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "playback/playback_state.h"
 #include "playback/player.h"
 #include "spine/app_state.h"
 
@@ -31,7 +32,7 @@ std::string behind_live_label(double seconds, bool paused);
 void player_poll_tick(MainWindow& window, Player& player, SteadyTime now);
 void playback_watchdog_tick(MainWindow& window, const AppStateBox& state, Player& player, SteadyTime now);
 // `stop_on_demand` saves and ends a film or episode that plays (the films module's; none: nothing to save).
-void playback_timer_tick(MainWindow& window, const AppStateBox& state, Player& player, SteadyTime now,
-                         const std::function<void()>& stop_on_demand = {});
+void playback_timer_tick(MainWindow& window, const AppStateBox& state, PlaybackState& playback, Player& player,
+                         SteadyTime now, const std::function<void()>& stop_on_demand = {});
 
 }  // namespace kr

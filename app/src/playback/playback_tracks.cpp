@@ -133,7 +133,7 @@ std::string sleep_timer_label(std::optional<int64_t> sleep_until_ms, int64_t now
   return "Stops in " + std::to_string((r + 59999) / 60000) + " minutes";
 }
 
-void refresh_track_panel(MainWindow& window, const AppStateBox& state, Player& player) {
+void refresh_track_panel(MainWindow& window, const AppStateBox& state, const PlaybackState& playback, Player& player) {
   const int64_t count = player.get_int_property(mpv::kTrackCount).value_or(0);
   std::vector<TrackInfo> tracks;
   for (int64_t n = 0; n < count; ++n) {
@@ -143,22 +143,12 @@ void refresh_track_panel(MainWindow& window, const AppStateBox& state, Player& p
   window.set_subtitle_track_rows(std::make_shared<TrackRowModel>(subtitle_track_rows(tracks)));
   window.set_picture_size_index(static_cast<int>(load_playback_number(state, "picture", 0, 5)));
   window.set_speed_index(speed_choice_index(player.get_double_property(mpv::kSpeed)));
-  int choice = 0;
-  {
-    auto s = state->read();
-    choice = s->sleep_timer_choice;
-  }
-  window.set_sleep_timer_index(choice);
-  sleep_timer_text(window, state);
+  window.set_sleep_timer_index(playback.sleep_timer_choice);
+  sleep_timer_text(window, playback);
 }
 
-void sleep_timer_text(MainWindow& window, const AppStateBox& state) {
-  std::optional<int64_t> until;
-  {
-    auto s = state->read();
-    until = s->sleep_until_ms;
-  }
-  window.set_sleep_timer_label(QString::fromStdString(sleep_timer_label(until, now_ms())));
+void sleep_timer_text(MainWindow& window, const PlaybackState& playback) {
+  window.set_sleep_timer_label(QString::fromStdString(sleep_timer_label(playback.sleep_until_ms, now_ms())));
 }
 
 int TrackRowModel::rowCount(const QModelIndex& parent) const {

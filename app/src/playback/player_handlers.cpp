@@ -68,19 +68,22 @@ void skip_step(MainWindow& window, const AppStateBox& state, Player& player, int
   window.show_player_bar();
 }
 
-void open_sound_and_picture(MainWindow& window, const AppStateBox& state, Player& player) {
-  refresh_track_panel(window, state, player);
+void open_sound_and_picture(MainWindow& window, const AppStateBox& state, const PlaybackState& playback,
+                            Player& player) {
+  refresh_track_panel(window, state, playback, player);
   window.set_sound_picture_open(true);
 }
 
-void choose_audio_track(MainWindow& window, const AppStateBox& state, Player& player, int track_id) {
+void choose_audio_track(MainWindow& window, const AppStateBox& state, const PlaybackState& playback, Player& player,
+                        int track_id) {
   player.set_string_property(mpv::kAid, std::to_string(track_id));
-  refresh_track_panel(window, state, player);
+  refresh_track_panel(window, state, playback, player);
 }
 
-void choose_subtitle_track(MainWindow& window, const AppStateBox& state, Player& player, int track_id) {
+void choose_subtitle_track(MainWindow& window, const AppStateBox& state, const PlaybackState& playback, Player& player,
+                           int track_id) {
   player.set_string_property(mpv::kSid, track_id < 1 ? std::string("no") : std::to_string(track_id));
-  refresh_track_panel(window, state, player);
+  refresh_track_panel(window, state, playback, player);
 }
 
 void choose_speed(MainWindow& window, Player& player, int index) {
@@ -100,7 +103,7 @@ void choose_picture_size(MainWindow& window, const AppStateBox& state, Player& p
   show_toast(window, QString::fromUtf8(kPictureNotices[static_cast<size_t>(p)]));
 }
 
-void choose_sleep_timer(MainWindow& window, const AppStateBox& state, int index) {
+void choose_sleep_timer(MainWindow& window, const AppStateBox& state, PlaybackState& playback, int index) {
   if (index < 0 || index > kSleepAtProgrammeEnd) index = 0;
   const int64_t now = now_ms();
   if (index == kSleepAtProgrammeEnd) {
@@ -113,20 +116,18 @@ void choose_sleep_timer(MainWindow& window, const AppStateBox& state, int index)
       }
     }
     if (!stop) return show_toast(window, QString::fromUtf8(kNoGuideForSleepText));
-    auto s = state->write();
-    s->sleep_until_ms = *stop;
-    s->sleep_timer_choice = kSleepAtProgrammeEnd;
+    playback.sleep_until_ms = *stop;
+    playback.sleep_timer_choice = kSleepAtProgrammeEnd;
   } else {
-    auto s = state->write();
     if (index == 0) {
-      s->sleep_until_ms.reset();
+      playback.sleep_until_ms.reset();
     } else {
-      s->sleep_until_ms = now + kSleepMinutes[static_cast<size_t>(index)] * 60'000;
+      playback.sleep_until_ms = now + kSleepMinutes[static_cast<size_t>(index)] * 60'000;
     }
-    s->sleep_timer_choice = index;
+    playback.sleep_timer_choice = index;
   }
-  window.set_sleep_timer_index(state->read()->sleep_timer_choice);
-  sleep_timer_text(window, state);
+  window.set_sleep_timer_index(playback.sleep_timer_choice);
+  sleep_timer_text(window, playback);
 }
 
 std::vector<std::string> split_lower_words(const std::string& text) {
@@ -169,16 +170,17 @@ void save_audio_languages(MainWindow& window, const AppStateBox& state, Player& 
                                    : QStringLiteral("Languages saved"));
 }
 
-void install_panel_handlers(MainWindow& window, const AppStateBox& state, const std::shared_ptr<Player>& player) {
+void install_panel_handlers(MainWindow& window, const AppStateBox& state, const PlaybackStatePtr& playback,
+                            const std::shared_ptr<Player>& player) {
   const QPointer<MainWindow> weak(&window);
-  window.on_open_sound_and_picture([weak, state, player] {
-    if (weak) open_sound_and_picture(*weak, state, *player);
+  window.on_open_sound_and_picture([weak, state, playback, player] {
+    if (weak) open_sound_and_picture(*weak, state, *playback, *player);
   });
-  window.on_choose_audio_track([weak, state, player](int id) {
-    if (weak) choose_audio_track(*weak, state, *player, id);
+  window.on_choose_audio_track([weak, state, playback, player](int id) {
+    if (weak) choose_audio_track(*weak, state, *playback, *player, id);
   });
-  window.on_choose_subtitle_track([weak, state, player](int id) {
-    if (weak) choose_subtitle_track(*weak, state, *player, id);
+  window.on_choose_subtitle_track([weak, state, playback, player](int id) {
+    if (weak) choose_subtitle_track(*weak, state, *playback, *player, id);
   });
   window.on_choose_picture_size([weak, state, player](int index) {
     if (weak) choose_picture_size(*weak, state, *player, index);
@@ -186,8 +188,8 @@ void install_panel_handlers(MainWindow& window, const AppStateBox& state, const 
   window.on_choose_speed([weak, player](int index) {
     if (weak) choose_speed(*weak, *player, index);
   });
-  window.on_choose_sleep_timer([weak, state](int index) {
-    if (weak) choose_sleep_timer(*weak, state, index);
+  window.on_choose_sleep_timer([weak, state, playback](int index) {
+    if (weak) choose_sleep_timer(*weak, state, *playback, index);
   });
   window.on_skip_step([weak, state, player](int direction) {
     if (weak) skip_step(*weak, state, *player, direction, std::chrono::steady_clock::now());

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "playback/playback_state.h"
 #include "playback/player.h"
 #include "spine/app_state.h"
 
@@ -19,16 +20,19 @@ inline constexpr const char* kNoGuideForSleepText = "No programme information on
 // Live time shift: back always (while a channel plays), forward only up to the live edge.
 void skip_step(MainWindow& window, const AppStateBox& state, Player& player, int direction,
                std::chrono::steady_clock::time_point now);
-void open_sound_and_picture(MainWindow& window, const AppStateBox& state, Player& player);
-void choose_audio_track(MainWindow& window, const AppStateBox& state, Player& player, int track_id);
+void open_sound_and_picture(MainWindow& window, const AppStateBox& state, const PlaybackState& playback,
+                            Player& player);
+void choose_audio_track(MainWindow& window, const AppStateBox& state, const PlaybackState& playback, Player& player,
+                        int track_id);
 // Below 1: subtitles off.
-void choose_subtitle_track(MainWindow& window, const AppStateBox& state, Player& player, int track_id);
+void choose_subtitle_track(MainWindow& window, const AppStateBox& state, const PlaybackState& playback, Player& player,
+                           int track_id);
 // An index outside the list plays at 1× and marks that chip.
 void choose_speed(MainWindow& window, Player& player, int index);
 // The index wraps into the five sizes; the size is stored, applied and announced.
 void choose_picture_size(MainWindow& window, const AppStateBox& state, Player& player, int index);
 // 0 off, 1-5 minutes from now, 6 the end of the programme on now; anything else switches it off.
-void choose_sleep_timer(MainWindow& window, const AppStateBox& state, int index);
+void choose_sleep_timer(MainWindow& window, const AppStateBox& state, PlaybackState& playback, int index);
 
 // Split at commas and blanks, lower-cased, empty pieces dropped.
 std::vector<std::string> split_lower_words(const std::string& text);
@@ -38,7 +42,8 @@ void choose_playback_setting(MainWindow& window, const AppStateBox& state, Playe
 void save_audio_languages(MainWindow& window, const AppStateBox& state, Player& player, const std::string& text);
 
 // The playback module's callbacks, in their order: the panel's and `skip_step`, then the settings page's.
-void install_panel_handlers(MainWindow& window, const AppStateBox& state, const std::shared_ptr<Player>& player);
+void install_panel_handlers(MainWindow& window, const AppStateBox& state, const PlaybackStatePtr& playback,
+                            const std::shared_ptr<Player>& player);
 void install_setting_handlers(MainWindow& window, const AppStateBox& state, const std::shared_ptr<Player>& player);
 
 }  // namespace kr

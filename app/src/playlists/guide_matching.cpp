@@ -18,7 +18,7 @@ std::string matching_current_text(const std::optional<std::string>& manual, cons
   return "Matched automatically to " + *matched;
 }
 
-void open_guide_matching(MainWindow& window, const AppStateBox& state, int32_t index) {
+void open_guide_matching(MainWindow& window, const AppStateBox& state, PlaylistsState& playlists, int32_t index) {
   std::optional<std::string> manual;
   Channel channel;
   {
@@ -27,26 +27,26 @@ void open_guide_matching(MainWindow& window, const AppStateBox& state, int32_t i
     if (index < 0 || !shown || static_cast<size_t>(index) >= shown->size()) return;
     channel = (*shown)[static_cast<size_t>(index)];
     if (auto found = get_guide_override(s->db, channel.playlist_id, channel.source_key)) manual = *found;
-    s->guide_match_target = std::make_pair(channel.playlist_id, channel.source_key);
   }
+  playlists.guide_match_target = std::make_pair(channel.playlist_id, channel.source_key);
   window.set_matching_channel_name(QString::fromStdString(channel.name));
   window.set_matching_current_text(QString::fromStdString(matching_current_text(manual, channel.epg_id)));
   window.set_matching_filter_text(QString());
-  fill_guide_matching_rows(window, state, "");
+  fill_guide_matching_rows(window, state, playlists, "");
   window.set_matching_open(true);
 }
 
-void choose_guide_channel(MainWindow& window, const AppStateBox& state, int32_t row) {
+void choose_guide_channel(MainWindow& window, const AppStateBox& state, const PlaylistsState& playlists, int32_t row) {
   std::optional<std::string> choice;
   if (row >= 0) {
     const auto& rows = window.get_matching_rows();
     if (!rows || row >= rows->rowCount()) return;
     choice = rows->data(rows->index(row, 0), RecordListModel<QString>::kRowRole).toString().toStdString();
   }
+  if (!playlists.guide_match_target) return;
   {
     auto s = state->write();
-    if (!s->guide_match_target) return;
-    const auto& [playlist_id, source_key] = *s->guide_match_target;
+    const auto& [playlist_id, source_key] = *playlists.guide_match_target;
     // A failed write leaves the old match; the dialog still closes with the notice.
     (void)set_guide_override(s->db, playlist_id, source_key, choice);
     s->channel_index.reset();
@@ -58,16 +58,16 @@ void choose_guide_channel(MainWindow& window, const AppStateBox& state, int32_t 
              choice ? QString::fromStdString("Matched to " + *choice) : QStringLiteral("Back to automatic matching"));
 }
 
-void install_guide_matching(MainWindow& window, const AppStateBox& state) {
+void install_guide_matching(MainWindow& window, const AppStateBox& state, const PlaylistsStatePtr& playlists) {
   QPointer<MainWindow> weak(&window);
-  window.on_open_guide_matching([weak, state](int32_t index) {
-    if (window_here(weak)) open_guide_matching(*weak, state, index);
+  window.on_open_guide_matching([weak, state, playlists](int32_t index) {
+    if (window_here(weak)) open_guide_matching(*weak, state, *playlists, index);
   });
-  window.on_filter_guide_channels([weak, state](const QString& text) {
-    if (window_here(weak)) fill_guide_matching_rows(*weak, state, text.toStdString());
+  window.on_filter_guide_channels([weak, state, playlists](const QString& text) {
+    if (window_here(weak)) fill_guide_matching_rows(*weak, state, *playlists, text.toStdString());
   });
-  window.on_choose_guide_channel([weak, state](int32_t row) {
-    if (window_here(weak)) choose_guide_channel(*weak, state, row);
+  window.on_choose_guide_channel([weak, state, playlists](int32_t row) {
+    if (window_here(weak)) choose_guide_channel(*weak, state, *playlists, row);
   });
 }
 

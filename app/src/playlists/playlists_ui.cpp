@@ -77,7 +77,7 @@ std::optional<XtreamCredentials> account_credentials(const Playlist& playlist,
   return XtreamCredentials{link->server, link->username, link->password};
 }
 
-void install_playlists_callbacks(MainWindow& window, const AppStateBox& state) {
+void install_playlists_callbacks(MainWindow& window, const AppStateBox& state, const PlaylistsStatePtr& playlists) {
   QPointer<MainWindow> weak(&window);
   window.on_edit_playlist([weak, state](int row) {
     if (weak) open_playlist_editor(*weak, state, row);
@@ -128,14 +128,15 @@ void install_playlists_callbacks(MainWindow& window, const AppStateBox& state) {
   window.on_clear_guide_data([weak, state] {
     if (weak) clear_guide_data(*weak, state);
   });
-  install_guide_matching(window, state);
+  install_guide_matching(window, state, playlists);
 }
 
 }  // namespace
 
-std::unique_ptr<QTimer> register_playlists_ui(MainWindow& window, const AppStateBox& state) {
+std::unique_ptr<QTimer> register_playlists_ui(MainWindow& window, const AppStateBox& state,
+                                              const PlaylistsStatePtr& playlists) {
   apply_update_settings(window, state);
-  install_playlists_callbacks(window, state);
+  install_playlists_callbacks(window, state, playlists);
   QPointer<MainWindow> weak(&window);
   if (load_update_flag(state, "update_on_start", false)) {
     QTimer::singleShot(kStartUpUpdateMs, &window, [weak, state] {
@@ -332,12 +333,13 @@ void check_playlist_account(MainWindow& window, const AppStateBox& state, const 
   });
 }
 
-void fill_guide_matching_rows(MainWindow& window, const AppStateBox& state, std::string_view filter) {
+void fill_guide_matching_rows(MainWindow& window, const AppStateBox& state, const PlaylistsState& playlists,
+                              std::string_view filter) {
   std::vector<QString> rows;
+  if (!playlists.guide_match_target) return;
   {
     auto s = state->write();
-    if (!s->guide_match_target) return;
-    auto ids = search_guide_channels(s->db, s->guide_match_target->first, filter, kMatchingRowLimit);
+    auto ids = search_guide_channels(s->db, playlists.guide_match_target->first, filter, kMatchingRowLimit);
     if (ids) {
       rows.reserve(ids->size());
       for (const std::string& id : *ids) rows.push_back(QString::fromStdString(id));

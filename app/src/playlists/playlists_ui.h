@@ -14,6 +14,7 @@
 
 #include "base/error.h"
 #include "db/playlists.h"
+#include "playlists/playlists_state.h"
 #include "spine/app_state.h"
 #include "stalker/channels.h"
 #include "xtream/client.h"
@@ -24,7 +25,8 @@ class MainWindow;
 
 // Called once by main. Installs the callbacks this module handles, arms the start-up update when
 // `update_on_start` is on and returns the 300-second check timer (dropping it stops the checks).
-std::unique_ptr<QTimer> register_playlists_ui(MainWindow& window, const AppStateBox& state);
+std::unique_ptr<QTimer> register_playlists_ui(MainWindow& window, const AppStateBox& state,
+                                              const PlaylistsStatePtr& playlists);
 
 // Writes update_on_start_setting, update_every_index, dim_past_setting and guide_dim_past from the settings.
 void apply_update_settings(MainWindow& window, const AppStateBox& state);
@@ -57,6 +59,7 @@ std::string stalker_account_line(const Result<StalkerAccountInfo>& info);
 std::optional<std::string> account_date_text(int64_t unix_seconds);
 
 // Guide ids offered by the open guide-matching dialog (at most 300); nothing when no dialog is open.
-void fill_guide_matching_rows(MainWindow& window, const AppStateBox& state, std::string_view filter);
+void fill_guide_matching_rows(MainWindow& window, const AppStateBox& state, const PlaylistsState& playlists,
+                              std::string_view filter);
 
 }  // namespace kr

@@ -29,11 +29,6 @@ uint64_t next_request_id() {
   return ++last;
 }
 
-std::weak_ptr<SearchSession>& session_slot() {
-  static std::weak_ptr<SearchSession> slot;
-  return slot;
-}
-
 size_t count_characters(std::string_view text) {
   size_t n = 0;
   for (unsigned char c : text) n += (c & 0xC0) != 0x80 ? 1 : 0;
@@ -112,9 +107,6 @@ SearchSession::~SearchSession() {
   if (worker) worker->close();
 }
 
-SearchSessionPtr search_session() { return session_slot().lock(); }
-void clear_search_session() { session_slot().reset(); }
-
 void set_search_query(MainWindow& window, const AppStateBox&, SearchSession& search, const std::string& text) {
   search.query = trimmed(text);
   const size_t characters = count_characters(search.query);
@@ -141,7 +133,7 @@ bool ensure_search_worker(MainWindow& window, const AppStateBox& state, SearchSe
   if (!handback || !workers) return false;
   QPointer<MainWindow> weak(&window);
   std::weak_ptr<BorrowCell<AppState>> weak_state = state;
-  std::weak_ptr<SearchSession> weak_search = session_slot();
+  std::weak_ptr<SearchSession> weak_search = search.weak_from_this();
   search.worker = start_search_worker(state->read()->db_path, std::move(handback), *workers,
                                       [weak, weak_state, weak_search](SearchResults results) {
                                         auto s = weak_state.lock();
@@ -231,7 +223,7 @@ void open_channel_result(MainWindow& window, const AppStateBox& state, SearchSes
   if (!search.results || index < 0 || static_cast<size_t>(index) >= search.results->channels.size()) return;
   const Channel channel = search.results->channels[static_cast<size_t>(index)];
   remember_search(window, state, search);
-  if (search.player) play_channel_record(window, state, *search.player, channel);
+  if (auto player = search.player.lock()) play_channel_record(window, state, *player, channel);
 }
 
 void open_vod_result(MainWindow& window, const AppStateBox& state, SearchSession& search, bool series, int32_t index) {
@@ -251,7 +243,7 @@ void remind_programme_result(MainWindow& window, const AppStateBox& state, Searc
   remember_search(window, state, search);
   const int64_t now = now_ms();
   if (hit.programme.start <= now && now < hit.programme.stop) {
-    if (search.player) play_channel_record(window, state, *search.player, hit.channel);
+    if (auto player = search.player.lock()) play_channel_record(window, state, *player, hit.channel);
     return;
   }
   const std::string ref = channel_ref(hit.channel);
@@ -352,17 +344,15 @@ void update_search_images(const AppStateBox& state, SearchSession& search, const
   patch_posters(r.series, search.series_rows.get());
 }
 
-void search_page_opened(MainWindow& window, const AppStateBox& state) {
-  auto search = search_session();
-  if (!search) return;
+void search_page_opened(MainWindow& window, const AppStateBox& state, const SearchSessionPtr& search) {
+  if (!search || !search->registered) return;
   refresh_recent_searches(window, state, *search);
   // The worker reads its name lists while the user starts typing.
   (void)ensure_search_worker(window, state, *search);
 }
 
-void reset_search_for_profile(MainWindow& window, const AppStateBox& state) {
-  auto search = search_session();
-  if (!search) return;
+void reset_search_for_profile(MainWindow& window, const AppStateBox& state, const SearchSessionPtr& search) {
+  if (!search || !search->registered) return;
   if (search->worker) search->worker->close();
   search->worker.reset();
   search->debounce.stop();
@@ -375,10 +365,10 @@ void reset_search_for_profile(MainWindow& window, const AppStateBox& state) {
   refresh_recent_searches(window, state, *search);
 }
 
-SearchSessionPtr register_search(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player) {
-  auto search = std::make_shared<SearchSession>();
+void register_search(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player,
+                     const SearchSessionPtr& search) {
   search->player = std::move(player);
-  session_slot() = search;
+  search->registered = true;
   QPointer<MainWindow> weak(&window);
   std::weak_ptr<BorrowCell<AppState>> weak_state = state;
   std::weak_ptr<SearchSession> weak_search = search;
@@ -424,7 +414,6 @@ SearchSessionPtr register_search(MainWindow& window, const AppStateBox& state, s
     });
   }
   clear_result_rows(window, *search);
-  return search;
 }
 
 }  // namespace kr

@@ -25,7 +25,10 @@ class Player;
 
 inline constexpr int kSearchPauseMs = 220;
 
-struct SearchSession {
+// The search module's state: the wiring owns it and hands it to `register_search` and the page's flows.
+struct SearchSession : std::enable_shared_from_this<SearchSession> {
+  // Set by `register_search`: before it the page's flows leave the session alone.
+  bool registered = false;
   std::string query;
   // The id of the current request; an answer with any other id is stale. Ids come from one counter that a
   // profile switch does not reset, so an answer meant for the last profile never matches a new request.
@@ -38,18 +41,17 @@ struct SearchSession {
   std::shared_ptr<RecordListModel<GuideResultCard>> guide_rows;
   std::shared_ptr<RecordListModel<PosterCard>> film_rows;
   std::shared_ptr<RecordListModel<PosterCard>> series_rows;
-  std::shared_ptr<Player> player;
+  // Main keeps the player; the session that main's wiring keeps a little longer does not.
+  std::weak_ptr<Player> player;
 
   SearchSession();
   ~SearchSession();
 };
 using SearchSessionPtr = std::shared_ptr<SearchSession>;
 
-// Installs the nine search handlers and the logo and poster listeners; the session lives in the UI
-// thread's search slot until shutdown.
-SearchSessionPtr register_search(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player);
-SearchSessionPtr search_session();
-void clear_search_session();
+// Installs the nine search handlers on `search` and the logo and poster listeners.
+void register_search(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player,
+                     const SearchSessionPtr& search);
 
 void set_search_query(MainWindow& window, const AppStateBox& state, SearchSession& search, const std::string& text);
 void start_search(MainWindow& window, const AppStateBox& state, SearchSession& search);
@@ -68,8 +70,8 @@ void forget_all_searches(MainWindow& window, const AppStateBox& state, SearchSes
 void update_search_images(const AppStateBox& state, SearchSession& search, const std::string& address);
 
 // The page was opened: the recent searches are read again (the last query is not run again).
-void search_page_opened(MainWindow& window, const AppStateBox& state);
+void search_page_opened(MainWindow& window, const AppStateBox& state, const SearchSessionPtr& search);
 // After a profile switch: the old profile's worker, results and query go; its answers are never shown.
-void reset_search_for_profile(MainWindow& window, const AppStateBox& state);
+void reset_search_for_profile(MainWindow& window, const AppStateBox& state, const SearchSessionPtr& search);
 
 }  // namespace kr

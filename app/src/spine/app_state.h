@@ -63,8 +63,6 @@ struct AppState {
   std::optional<std::string> status_text;
   std::optional<std::chrono::steady_clock::time_point> paused_at;
   double behind_live_seconds = 0.0;
-  std::optional<int64_t> sleep_until_ms;
-  int32_t sleep_timer_choice = 0;
   int64_t unlocked_until_ms = 0;
   bool fullscreen = false;
   std::shared_ptr<ChannelModel> channel_model;
@@ -80,19 +78,13 @@ struct AppState {
   // Playlists whose update job runs now (a new playlist counts from its "created" message): at most one
   // job per playlist at a time.
   std::set<int64_t> playlists_updating;
-  std::optional<std::pair<int64_t, std::string>> guide_match_target;
-  std::optional<std::string> kept_text;
 
   VodPageState vod;
-  // Recordings, downloads, watch later and the custom recording dialog.
+  // Recordings and downloads.
   std::unordered_map<int64_t, RecorderJobStatePtr> recording_jobs;
   std::vector<int64_t> recording_row_ids;
   std::set<int64_t> recordings_awaiting_link;  // due rows whose portal link is being asked for
-  std::vector<int64_t> download_row_ids;
   std::optional<ActiveDownload> active_download;
-  bool download_awaiting_link = false;
-  std::vector<WatchLaterItem> watch_later_shown;
-  std::optional<Channel> custom_recording_channel_copy;
   // The PIN dialog (none while closed), the keypad's digits and the profile editor's target.
   std::optional<PinPromptMode> pin_prompt;
   std::string pin_digits;

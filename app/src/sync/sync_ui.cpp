@@ -18,18 +18,6 @@ namespace kr {
 
 namespace {
 
-struct SyncUiSlot {
-  std::optional<AppStateBox> state;
-  int64_t newest_seen = 0;
-  sync::SyncServicePtr service;
-};
-
-// UI thread only.
-SyncUiSlot& slot() {
-  static SyncUiSlot s;
-  return s;
-}
-
 // The sync threads start through the worker registry, so shutdown waits for them; once the registry has
 // closed, a thread is simply not started.
 sync::ThreadStarter registry_starter() {
@@ -79,17 +67,10 @@ SyncSwitches read_sync_switches(const EnvLookup& env) {
   return s;
 }
 
-void set_sync_ui_app(const AppStateBox& state) {
-  slot().state = state;
-  slot().newest_seen = 0;
-}
-
-void clear_sync_ui_app() { slot() = SyncUiSlot{}; }
-
-sync::SyncServicePtr start_sync(MainWindow& window, const AppStateBox& state, const std::filesystem::path& data_folder,
-                                const EnvLookup& env) {
+sync::SyncServicePtr start_sync(MainWindow& window, const AppStateBox& state, const SyncStatePtr& sync_state,
+                                const std::filesystem::path& data_folder, const EnvLookup& env) {
   const SyncSwitches switches = read_sync_switches(env);
-  set_sync_ui_app(state);
+  sync_state->newest_seen = 0;
   if (switches.off) {
     window.set_sync_status_text("Sync is off for this run");
     return nullptr;
@@ -99,10 +80,14 @@ sync::SyncServicePtr start_sync(MainWindow& window, const AppStateBox& state, co
   o.sync_folder = data_folder / "sync";
   o.device_name = device_name(env);
   o.credentials = &get_playlist_password;
-  o.status_listener = [handback = main_handback(), weak = QPointer<MainWindow>(&window)](const sync::SyncStatus& s) {
+  // Weak: the service, which keeps this listener, belongs to the sync state.
+  o.status_listener = [handback = main_handback(), weak = QPointer<MainWindow>(&window),
+                       weak_state = std::weak_ptr<BorrowCell<AppState>>(state),
+                       weak_sync = std::weak_ptr<SyncState>(sync_state)](const sync::SyncStatus& s) {
     if (!handback) return;
-    handback->post([weak, s] {
-      if (window_here(weak)) show_sync_status(*weak, s);
+    handback->post([weak, weak_state, weak_sync, s] {
+      const auto sync = weak_sync.lock();
+      if (window_here(weak) && sync) show_sync_status(*weak, weak_state.lock(), *sync, s);
     });
   };
   o.start_thread = registry_starter();
@@ -110,8 +95,8 @@ sync::SyncServicePtr start_sync(MainWindow& window, const AppStateBox& state, co
   if (switches.local && switches.port) sync::set_sync_port(*service, *switches.port);
   sync::start_sync_network(service, !switches.local);
   if (switches.fixed_peer) sync::add_fixed_peer(service, switches.fixed_peer->first, switches.fixed_peer->second);
-  show_sync_status(window, sync::sync_status(*service));
-  slot().service = service;
+  show_sync_status(window, state, *sync_state, sync::sync_status(*service));
+  sync_state->service = service;
   return service;
 }
 
@@ -124,8 +109,8 @@ void install_sync_callbacks(MainWindow& window, sync::SyncServicePtr service) {
   });
 }
 
-void shutdown_sync() {
-  if (slot().service) sync::close_sync(slot().service);
+void shutdown_sync(SyncState& sync_state) {
+  if (sync_state.service) sync::close_sync(sync_state.service);
 }
 
 std::string sync_status_line(const sync::SyncStatus& status) {
@@ -166,16 +151,16 @@ std::vector<SyncPeerRowData> build_peer_rows(const std::vector<sync::PeerRow>& p
   return rows;
 }
 
-void show_sync_status(MainWindow& window, const sync::SyncStatus& status) {
+void show_sync_status(MainWindow& window, const AppStateBox& state, SyncState& sync_state,
+                      const sync::SyncStatus& status) {
   window.set_sync_enabled_flag(status.enabled);
   window.set_sync_peer_rows(std::make_shared<RecordListModel<SyncPeerRowData>>(build_peer_rows(status.peers)));
   window.set_sync_status_text(q(sync_status_line(status)));
   int64_t newest = 0;
   for (const auto& p : status.peers) newest = std::max(newest, p.last_sync_at);
-  SyncUiSlot& s = slot();
-  if (!s.state || newest <= s.newest_seen) return;
-  const int64_t before = std::exchange(s.newest_seen, newest);
-  if (before != 0) flow_hooks().refresh_after_change(window, *s.state);
+  if (!state || newest <= sync_state.newest_seen) return;
+  const int64_t before = std::exchange(sync_state.newest_seen, newest);
+  if (before != 0) flow_hooks().refresh_after_change(window, state);
 }
 
 }  // namespace kr

@@ -12,6 +12,7 @@
 
 #include "spine/app_state.h"
 #include "spine/folders.h"
+#include "sync/sync_state.h"
 #include "sync_records.h"
 #include "sync_service/service.h"
 
@@ -32,20 +33,18 @@ std::optional<uint16_t> parse_sync_port(std::string_view text);
 // A host, a colon and a port, split at the last colon.
 std::optional<std::pair<std::string, uint16_t>> parse_sync_peer(std::string_view text);
 
-// Registers the state for later refreshes, makes and starts the service; none with KR_SYNC=off.
-sync::SyncServicePtr start_sync(MainWindow& window, const AppStateBox& state, const std::filesystem::path& data_folder,
-                                const EnvLookup& env = process_env);
+// Makes and starts the service, kept in `sync_state` with the newest sync seen; none with KR_SYNC=off.
+sync::SyncServicePtr start_sync(MainWindow& window, const AppStateBox& state, const SyncStatePtr& sync_state,
+                                const std::filesystem::path& data_folder, const EnvLookup& env = process_env);
 void install_sync_callbacks(MainWindow& window, sync::SyncServicePtr service);
-void show_sync_status(MainWindow& window, const sync::SyncStatus& status);
+// A newer sync than the last seen, after the run's first, shows the lists again (`state` null: it does not).
+void show_sync_status(MainWindow& window, const AppStateBox& state, SyncState& sync_state,
+                      const sync::SyncStatus& status);
 // At exit: the network side stops and exchanges in flight are cut, so the sync threads end in time.
-void shutdown_sync();
+void shutdown_sync(SyncState& sync_state);
 
 std::string sync_status_line(const sync::SyncStatus& status);
 std::string format_sync_time_ago(int64_t last_sync_at);
 std::vector<SyncPeerRowData> build_peer_rows(const std::vector<sync::PeerRow>& peers);
-
-// The module's UI-thread slot: the state to refresh and the newest sync seen.
-void set_sync_ui_app(const AppStateBox& state);
-void clear_sync_ui_app();
 
 }  // namespace kr

@@ -103,11 +103,15 @@ std::vector<WiringStep> build_wiring() {
       if (window_here(weak)) toggle_mute(*weak, *player);
     });
   });
-  one("show_page",
-      [](WiringContext& c) { c.window.on_show_page(on_window<const QString&>(c.window, c.state, &show_page)); });
+  one("show_page", [](WiringContext& c) {
+    c.window.on_show_page([weak = Weak(&c.window), state = c.state, modules = c.modules](const QString& page) {
+      if (window_here(weak)) show_page(*weak, state, modules, page);
+    });
+  });
   add("playlist_callbacks", {"add_playlist_submitted", "refresh_playlist_clicked", "delete_playlist"},
       [](WiringContext& c, WiredParts&) { install_playlist_callbacks(c.window, c.state, c.player); });
-  add("playlist_job_events", {}, [](WiringContext& c, WiredParts&) { install_playlist_job_events(c.player); });
+  add("playlist_job_events", {},
+      [](WiringContext& c, WiredParts&) { install_playlist_job_events(c.player, c.modules); });
   add("rows_timer", {}, [](WiringContext& c, WiredParts& parts) {
     repeat(parts, 30'000, [weak = Weak(&c.window), state = c.state] { refresh_rows_tick(weak, state); });
   });
@@ -151,18 +155,21 @@ std::vector<WiringStep> build_wiring() {
        "save_audio_languages"},
       [](WiringContext& c, WiredParts& parts) {
         PlaybackHandlers handlers;
-        handlers.install = [](MainWindow& window, const AppStateBox& state, const std::shared_ptr<Player>& player) {
-          install_panel_handlers(window, state, player);
+        handlers.install = [](MainWindow& window, const AppStateBox& state, const PlaybackStatePtr& playback,
+                              const std::shared_ptr<Player>& player) {
+          install_panel_handlers(window, state, playback, player);
           window.on_type_channel_number([weak = Weak(&window), state, player](const QString& typed) {
             if (window_here(weak)) type_channel_number(*weak, state, *player, typed);
           });
           install_setting_handlers(window, state, player);
         };
-        parts.timers.push_back(register_playback(c.window, c.state, c.player, handlers));
+        parts.timers.push_back(register_playback(c.window, c.state, c.modules.playback, c.player, handlers));
       });
   add("main",
       {"channel_menu_action", "group_menu_action", "choose_channel_sort", "unhide_item", "toggle_channel_setting"},
-      [](WiringContext& c, WiredParts&) { register_channel_list_callbacks(c.window, c.state, c.player); });
+      [](WiringContext& c, WiredParts&) {
+        register_channel_list_callbacks(c.window, c.state, c.modules.live, c.player);
+      });
   add("live_controls", {"pause_clicked", "resume_playback", "previous_channel", "show_programme_details"},
       [](WiringContext& c, WiredParts&) { install_live_controls(c.window, c.state, c.player); });
   add("playlists_ui",
@@ -170,20 +177,22 @@ std::vector<WiringStep> build_wiring() {
        "save_playlist_guide_link", "set_playlist_time_offset", "move_playlist", "check_playlist_account",
        "toggle_update_setting", "choose_update_every", "update_now", "clear_guide_data", "open_guide_matching",
        "filter_guide_channels", "choose_guide_channel"},
-      [](WiringContext& c, WiredParts& parts) { parts.timers.push_back(register_playlists_ui(c.window, c.state)); });
+      [](WiringContext& c, WiredParts& parts) {
+        parts.timers.push_back(register_playlists_ui(c.window, c.state, c.modules.playlists));
+      });
   add("app_slot", {}, [](WiringContext& c, WiredParts&) { set_main_app(c.state); });
   one("menu_command",
       [](WiringContext& c) { c.window.on_menu_command(on_window<const QString&>(c.window, c.state, &menu_command)); });
   add("downloads", {"delete_download", "open_downloads_folder", "play_download", "retry_download"},
       [](WiringContext& c, WiredParts& parts) {
-        parts.timers.push_back(resume_downloads(c.window, c.state, c.player));
+        parts.timers.push_back(resume_downloads(c.window, c.state, c.player, c.modules.downloads));
       });
   add("watch_later_and_reminders",
       {"dismiss_notice", "dismiss_reminder", "keep_text_in_app_state", "open_notice", "play_watch_later_item",
        "remove_watch_later_item", "schedule_custom_recording", "toggle_programme_reminder",
        "toggle_programme_watch_later", "watch_reminded_programme"},
       [](WiringContext& c, WiredParts& parts) {
-        parts.timers.push_back(register_extras(c.window, c.state, c.player));
+        parts.timers.push_back(register_extras(c.window, c.state, c.player, c.modules.extras));
       });
   add("keys", {"capture_key", "clear_key_binding", "reset_keys", "action_for_key", "key_pressed", "handle_shortcut"},
       [](WiringContext& c, WiredParts&) {
@@ -191,7 +200,7 @@ std::vector<WiringStep> build_wiring() {
         install_keys(c);
       });
   add("sync", {"toggle_sync", "sync_now_clicked"}, [](WiringContext& c, WiredParts&) {
-    install_sync_callbacks(c.window, start_sync(c.window, c.state, data_folder()));
+    install_sync_callbacks(c.window, start_sync(c.window, c.state, c.modules.sync, data_folder()));
   });
   add("backup", {"clear_restore_choice", "pick_backup_file", "restore_backup_clicked", "save_backup_clicked"},
       [](WiringContext& c, WiredParts&) { register_backup_ui(c.window, c.state); });
@@ -230,12 +239,13 @@ std::vector<WiringStep> build_wiring() {
       [](WiringContext& c, WiredParts& parts) {
         parts.timers.push_back(recover_recordings(c.window, c.state, c.player));
       });
-  add("recordings_page", {}, [](WiringContext& c, WiredParts&) { install_recordings_page(c.window, c.state); });
+  add("recordings_page", {},
+      [](WiringContext& c, WiredParts&) { install_recordings_page(c.window, c.state, c.modules); });
   add("search",
       {"search_text_changed", "search_query_check", "open_search_channel", "remind_search_programme",
        "play_search_result", "play_search_vod_result", "use_recent_search", "remove_recent_search",
        "clear_recent_searches"},
-      [](WiringContext& c, WiredParts&) { register_search(c.window, c.state, c.player); });
+      [](WiringContext& c, WiredParts&) { register_search(c.window, c.state, c.player, c.modules.search); });
   add("multiview", {"show_multiview"},
       [](WiringContext& c, WiredParts&) { install_show_multiview(c.window, c.state); });
   return steps;
@@ -249,7 +259,7 @@ const std::vector<WiringStep>& main_window_wiring() {
 }
 
 WiredParts wire_main_window(WiringContext& context) {
-  install_module_hooks();
+  install_module_hooks(context.modules);
   WiredParts parts;
   for (const WiringStep& step : main_window_wiring()) step.run(context, parts);
   return parts;

@@ -11,6 +11,7 @@
 
 #include "playback/player.h"
 #include "spine/app_state.h"
+#include "wiring/module_states.h"
 
 namespace kr {
 
@@ -25,6 +26,7 @@ struct WiringContext {
   AdSlots* ads = nullptr;
   // Moves the window's typed-number deadline; the key handler calls it at each digit.
   std::function<void()> note_digit;
+  ModuleStates modules;
 };
 
 // What the wiring starts and main keeps until shutdown: dropping a timer stops it.

@@ -29,7 +29,7 @@
 
 namespace kr {
 
-void refresh_after_change(MainWindow& window, const AppStateBox& state) {
+void refresh_after_change(MainWindow& window, const AppStateBox& state, const ModuleStates& modules) {
   refresh_groups(window, state, true);
   refresh_channel_list(window, state);
   // The open films or series page is built again for what the library and profile now allow; the open
@@ -38,12 +38,12 @@ void refresh_after_change(MainWindow& window, const AppStateBox& state) {
   if (page == QLatin1String("films") || page == QLatin1String("series")) {
     switch_vod_kind(window, state, page == QLatin1String("series"));
   } else if (page == QLatin1String("search")) {
-    search_page_opened(window, state);
+    search_page_opened(window, state, modules.search);
   }
 }
 
 // Resets what belongs to the profile that was active, and shows the new one's lists and last channel.
-void apply_profile_switch(MainWindow& window, const AppStateBox& state) {
+void apply_profile_switch(MainWindow& window, const AppStateBox& state, const ModuleStates& modules) {
   {
     auto s = state->write();
     s->selected_group_row = 0;
@@ -54,14 +54,14 @@ void apply_profile_switch(MainWindow& window, const AppStateBox& state) {
   window.set_channel_finder_text(QString());
   window.set_vod_filter_text(QString());
   window.set_search_query_text(QString());
-  reset_search_for_profile(window, state);
-  refresh_after_change(window, state);
+  reset_search_for_profile(window, state, modules.search);
+  refresh_after_change(window, state, modules);
   if (auto player = main_player()) resume_last_channel(window, state, *player);
   show_toast(window, window.get_active_profile_info().name + QStringLiteral(" is watching"));
 }
 
-void on_playlist_job_event(MainWindow& window, const AppStateBox& state, const std::shared_ptr<Player>& player,
-                           const PlaylistJobEvent& event) {
+void on_playlist_job_event(MainWindow& window, const AppStateBox& state, const ModuleStates& modules,
+                           const std::shared_ptr<Player>& player, const PlaylistJobEvent& event) {
   if (const auto* step = std::get_if<job_events::Step>(&event)) {
     window.set_update_status_text(step->text);
     window.set_update_running(true);
@@ -81,7 +81,7 @@ void on_playlist_job_event(MainWindow& window, const AppStateBox& state, const s
     }
     refresh_playlist_rows(window, state);
     // The open page too: a films grid keeps the row ids of the list it showed.
-    refresh_after_change(window, state);
+    refresh_after_change(window, state, modules);
     bool idle_with_channels = false;
     {
       auto s = state->read();
@@ -105,17 +105,21 @@ void on_playlist_job_event(MainWindow& window, const AppStateBox& state, const s
   }
 }
 
-void install_playlist_job_events(std::shared_ptr<Player> player) {
-  playlist_hooks().job_event = [player = std::move(player)](MainWindow& window, const AppStateBox& state,
-                                                            const PlaylistJobEvent& event) {
-    on_playlist_job_event(window, state, player, event);
+void install_playlist_job_events(std::shared_ptr<Player> player, ModuleStates modules) {
+  playlist_hooks().job_event = [player = std::move(player), modules = std::move(modules)](
+                                   MainWindow& window, const AppStateBox& state, const PlaylistJobEvent& event) {
+    on_playlist_job_event(window, state, modules, player, event);
   };
 }
 
-void install_module_hooks() {
+void install_module_hooks(const ModuleStates& modules) {
   FlowHooks& flows = flow_hooks();
-  flows.refresh_after_change = refresh_after_change;
-  flows.apply_profile_switch = apply_profile_switch;
+  flows.refresh_after_change = [modules](MainWindow& window, const AppStateBox& state) {
+    refresh_after_change(window, state, modules);
+  };
+  flows.apply_profile_switch = [modules](MainWindow& window, const AppStateBox& state) {
+    apply_profile_switch(window, state, modules);
+  };
 
   guide_hooks().programme_recording = guide_programme_recording_state;
 
@@ -123,7 +127,10 @@ void install_module_hooks() {
   live.channel_recording = [](const AppStateBox& state, const Channel& channel) {
     return active_recording_for_channel(state, channel).has_value();
   };
-  live.open_custom_recording = open_custom_recording;
+  live.open_custom_recording = [extras = modules.extras](MainWindow& window, const AppStateBox&,
+                                                         const Channel& channel) {
+    open_custom_recording(window, *extras, channel);
+  };
   live.open_multiview = [](MainWindow& window, const AppStateBox& state, const Channel& channel) {
     open_multiview(window, state, channel);
   };

@@ -9,22 +9,23 @@
 #include "playback/player.h"
 #include "playlists/playlist_jobs_ui.h"
 #include "spine/app_state.h"
+#include "wiring/module_states.h"
 
 namespace kr {
 
 class MainWindow;
 
 // After a profile, playlist or library change: both lists, then the open page.
-void refresh_after_change(MainWindow& window, const AppStateBox& state);
+void refresh_after_change(MainWindow& window, const AppStateBox& state, const ModuleStates& modules);
 // Resets what belongs to the profile that was active, and shows the new one's lists and last channel.
-void apply_profile_switch(MainWindow& window, const AppStateBox& state);
+void apply_profile_switch(MainWindow& window, const AppStateBox& state, const ModuleStates& modules);
 // What the window does with each event of a playlist job. `player` may be null (then "done" tunes nothing).
-void on_playlist_job_event(MainWindow& window, const AppStateBox& state, const std::shared_ptr<Player>& player,
-                           const PlaylistJobEvent& event);
+void on_playlist_job_event(MainWindow& window, const AppStateBox& state, const ModuleStates& modules,
+                           const std::shared_ptr<Player>& player, const PlaylistJobEvent& event);
 // Hands the playlist jobs' events to `on_playlist_job_event` with `player`.
-void install_playlist_job_events(std::shared_ptr<Player> player);
+void install_playlist_job_events(std::shared_ptr<Player> player, ModuleStates modules);
 
 // Fills the modules' hooks: the flows above, and what the guide and live modules ask of those above them.
-void install_module_hooks();
+void install_module_hooks(const ModuleStates& modules);
 
 }  // namespace kr

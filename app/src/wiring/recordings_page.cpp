@@ -10,13 +10,13 @@
 
 namespace kr {
 
-void install_recordings_page(MainWindow& window, const AppStateBox& state) {
+void install_recordings_page(MainWindow& window, const AppStateBox& state, const ModuleStates& modules) {
   const QPointer<MainWindow> weak(&window);
-  QObject::connect(&window, &MainWindow::current_page_changed, &window, [weak, state] {
+  QObject::connect(&window, &MainWindow::current_page_changed, &window, [weak, state, modules] {
     if (!weak || weak->get_current_page() != QStringLiteral("recordings")) return;
     refresh_recordings(*weak, state);
-    refresh_watch_later(*weak, state);
-    refresh_downloads(*weak, state);
+    refresh_watch_later(*weak, state, *modules.extras);
+    refresh_downloads(*weak, state, *modules.downloads);
   });
 }
 

@@ -4,11 +4,12 @@
 // the recordings, extras (Watch later) and downloads modules, so the page is put together here, above them.
 
 #include "spine/app_state.h"
+#include "wiring/module_states.h"
 
 namespace kr {
 
 class MainWindow;
 
-void install_recordings_page(MainWindow& window, const AppStateBox& state);
+void install_recordings_page(MainWindow& window, const AppStateBox& state, const ModuleStates& modules);
 
 }  // namespace kr

@@ -47,7 +47,7 @@ std::optional<uint64_t> whole_number(std::string_view text) {
 
 }  // namespace
 
-void show_page(MainWindow& window, const AppStateBox& state, const QString& page) {
+void show_page(MainWindow& window, const AppStateBox& state, const ModuleStates& modules, const QString& page) {
   if (page == u"live") {
     window.set_current_page(page);
     if (std::shared_ptr<Player> player = main_player()) resume_live_after_on_demand(window, state, *player);
@@ -57,7 +57,7 @@ void show_page(MainWindow& window, const AppStateBox& state, const QString& page
     switch_vod_kind(window, state, page == u"series");
   } else if (page == u"search") {
     window.set_current_page(page);
-    search_page_opened(window, state);
+    search_page_opened(window, state, modules.search);
   } else if (page == u"guide" || page == u"recordings") {
     window.set_current_page(page);
   } else if (page == u"settings") {

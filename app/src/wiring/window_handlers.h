@@ -8,6 +8,7 @@
 
 #include "playback/player.h"
 #include "spine/app_state.h"
+#include "wiring/module_states.h"
 
 namespace kr {
 
@@ -15,7 +16,7 @@ class MainWindow;
 
 inline constexpr int32_t kAboutSection = 11;
 
-void show_page(MainWindow& window, const AppStateBox& state, const QString& page);
+void show_page(MainWindow& window, const AppStateBox& state, const ModuleStates& modules, const QString& page);
 void menu_command(MainWindow& window, const AppStateBox& state, const QString& command);
 // Tunes the channel with the typed number in the list shown, else anywhere, else the typed row.
 void type_channel_number(MainWindow& window, const AppStateBox& state, Player& player, const QString& typed);

@@ -34,7 +34,7 @@ class DownloadsTest : public TuningTest {
     server_.route("/movie/slow.mp4", slow);
   }
   void queue(const std::string& ref, const std::string& title, const std::string& path) {
-    queue_download(window_, state_, ref, "MOVIE", title, playlist_, server_.url(path));
+    queue_download(window_, state_, queue_state_, ref, "MOVIE", title, playlist_, server_.url(path));
   }
   std::vector<Download> downloads() {
     auto all = list_downloads(state_->write()->db);
@@ -57,10 +57,11 @@ class DownloadsTest : public TuningTest {
   HttpServer server_;
   int64_t playlist_ = 0;
   std::string film_;
+  DownloadsStatePtr queue_state_ = std::make_shared<DownloadsState>();
 };
 
 TEST_F(DownloadsTest, AQueuedFilmDownloadsAndFinishes) {
-  auto timer = resume_downloads(window_, state_, player_);
+  auto timer = resume_downloads(window_, state_, player_, queue_state_);
   queue("1:film", "Alien: Director/Cut", "/movie/1.mkv");
   ASSERT_TRUE(idle());
   ASSERT_EQ(downloads().size(), 1u);
@@ -106,13 +107,13 @@ TEST_F(DownloadsTest, DuplicatesAreRefusedUnlessTheEarlierOneFailed) {
 }
 
 TEST_F(DownloadsTest, PauseThenResumeContinuesFromTheFileSize) {
-  auto timer = resume_downloads(window_, state_, player_);
+  auto timer = resume_downloads(window_, state_, player_, queue_state_);
   queue("1:slow", "Slow", "/movie/slow.mp4");
   ASSERT_TRUE(wait_for([&] {
     auto s = state_->read();
     return s->active_download && s->active_download->bytes->load() >= 262'144;
   }));
-  refresh_downloads(window_, state_);
+  refresh_downloads(window_, state_, *queue_state_);
   window_.invoke_retry_download(0);  // "Pause"
   ASSERT_TRUE(idle());
   Download d = downloads()[0];
@@ -132,7 +133,7 @@ TEST_F(DownloadsTest, PauseThenResumeContinuesFromTheFileSize) {
 }
 
 TEST_F(DownloadsTest, DeletingTheRunningDownloadRemovesItsFileAndStartsTheNext) {
-  auto timer = resume_downloads(window_, state_, player_);
+  auto timer = resume_downloads(window_, state_, player_, queue_state_);
   queue("1:slow", "Slow", "/movie/slow.mp4");
   queue("1:next", "Next", "/movie/1.mkv");
   ASSERT_TRUE(wait_for([&] {
@@ -140,7 +141,7 @@ TEST_F(DownloadsTest, DeletingTheRunningDownloadRemovesItsFileAndStartsTheNext) 
     return s->active_download && s->active_download->bytes->load() > 0;
   }));
   const std::string slow_path = *downloads()[1].path;
-  refresh_downloads(window_, state_);
+  refresh_downloads(window_, state_, *queue_state_);
   window_.invoke_delete_download(1);  // newest first: the running one is the second row
   EXPECT_EQ(toast(), "Download deleted");
   ASSERT_TRUE(wait_for([&] {
@@ -159,7 +160,7 @@ TEST_F(DownloadsTest, ARowLeftDownloadingIsResumedAtStart) {
                          path.string());
   ASSERT_TRUE(id);
   ASSERT_OK(update_download(state_->write()->db, *id, DownloadState::kDownloading, 700'000, 2'000'000, std::nullopt));
-  auto timer = resume_downloads(window_, state_, player_);
+  auto timer = resume_downloads(window_, state_, player_, queue_state_);
   ASSERT_TRUE(idle());
   EXPECT_EQ(server_.last_request()->header("Range"), "bytes=700000-");
   EXPECT_EQ(downloads()[0].state, DownloadState::kCompleted);
@@ -167,13 +168,13 @@ TEST_F(DownloadsTest, ARowLeftDownloadingIsResumedAtStart) {
 }
 
 TEST_F(DownloadsTest, FailuresKeepTheRowsCountsAndPlayingAMissingFileSaysSo) {
-  auto timer = resume_downloads(window_, state_, player_);
+  auto timer = resume_downloads(window_, state_, player_, queue_state_);
   server_.route("/movie/gone.mp4", Reply::status_only(404));
   queue("1:gone", "Gone", "/movie/gone.mp4");
   ASSERT_TRUE(idle());
   EXPECT_EQ(downloads()[0].state, DownloadState::kFailed);
   EXPECT_EQ(downloads()[0].error, "The provider answered 404");
-  refresh_downloads(window_, state_);
+  refresh_downloads(window_, state_, *queue_state_);
   window_.invoke_play_download(0);
   EXPECT_EQ(toast(), "The file is no longer there");
   window_.invoke_play_download(5);  // past the rows: nothing

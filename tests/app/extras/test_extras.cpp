@@ -176,7 +176,7 @@ class ExtrasTest : public TuningTest {
     ASSERT_TRUE(rows);
     state_->write()->rows_db = std::make_shared<Db>(std::move(*rows));
     set_now_ms_for_tests(kSat2100);
-    timer_ = register_extras(window_, state_, player_);
+    timer_ = register_extras(window_, state_, player_, extras_);
   }
   void select_programme(int64_t start, int64_t stop, const std::string& title) {
     auto& db = state_->write()->db;
@@ -192,13 +192,14 @@ class ExtrasTest : public TuningTest {
   void keep(const Channel& c, int64_t start, int64_t end) {
     ASSERT_OK(add_watch_later(state_->write()->db, 1,
                               WatchLaterItem{channel_ref(c), start, end, "Kept", c.name, std::nullopt, std::nullopt}));
-    refresh_watch_later(window_, state_);
+    refresh_watch_later(window_, state_, *extras_);
   }
   std::string toast() const { return window_.get_toast_text().toStdString(); }
 
   int64_t playlist_ = 0;
   Channel news_, archive_;
   BerlinZone zone_;
+  ExtrasStatePtr extras_ = std::make_shared<ExtrasState>();
   std::unique_ptr<QTimer> timer_;
 };
 
@@ -258,7 +259,7 @@ TEST_F(ExtrasTest, KeptProgrammesPlayLiveFromTheArchiveOrNotAtAll) {
 }
 
 TEST_F(ExtrasTest, CustomRecordingLengthTitleAndRefusedTimes) {
-  open_custom_recording(window_, state_, news_);
+  open_custom_recording(window_, *extras_, news_);
   EXPECT_TRUE(window_.get_custom_recording_open());
   EXPECT_EQ(window_.get_custom_recording_title(), "News");
   window_.set_custom_recording_start_text("25:00");

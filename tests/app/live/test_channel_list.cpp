@@ -507,7 +507,7 @@ TEST_F(ChannelListTest, UnhideBringsTheItemBack) {
     EXPECT_OK(set_flag(db, 1, kMarkChannel, channel_ref(id, "b"), true, std::nullopt));
     return 0;
   });
-  register_channel_list_callbacks(window_, state_, nullptr);
+  register_channel_list_callbacks(window_, state_, std::make_shared<LiveState>(), nullptr);
   rebuild();
   EXPECT_TRUE(shown().empty());
   window_.invoke_unhide_item(0);
@@ -543,7 +543,7 @@ TEST_F(ChannelListTest, AfterAChangeTheIndexIsReadAgainAndTheSearchPageStays) {
   rebuild();
   add_list("Second", {channel(0, "b", "Two")});
   window_.set_current_page("search");
-  refresh_after_change(window_, state_);
+  refresh_after_change(window_, state_, ModuleStates{});
   EXPECT_EQ(shown(), (std::vector<std::string>{"One", "Two"}));
   EXPECT_EQ(group_rows()[0].count, "2");
   EXPECT_EQ(window_.get_current_page(), "search");

@@ -50,7 +50,8 @@ class ChannelMenu : public TuningTest {
     TuningTest::TearDown();
   }
 
-  void act(int32_t row, const char* action) { channel_menu_action(window_, state_, *player_, row, action); }
+  void act(int32_t row, const char* action) { channel_menu_action(window_, state_, live_, *player_, row, action); }
+  LiveStatePtr live_ = std::make_shared<LiveState>();
   std::vector<std::string> shown_names() {
     std::vector<std::string> out;
     for (const Channel& c : *state_->read()->channels_shown) out.push_back(c.name);

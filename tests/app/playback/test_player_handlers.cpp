@@ -20,6 +20,7 @@ constexpr int64_t kNow = 1'705'345'800'000;
 
 class PlayerHandlers : public TuningTest {
  protected:
+  PlaybackState playback_;
   void SetUp() override {
     TuningTest::SetUp();
     set_now_ms_for_tests(kNow);
@@ -76,17 +77,17 @@ TEST_F(PlayerHandlers, SkipForwardStopsAtTheLiveEdge) {
 
 TEST_F(PlayerHandlers, TrackChoicesSetThePlayerAndRefreshThePanel) {
   player_->ints["track-list/count"] = 0;
-  choose_audio_track(window_, state_, *player_, 2);
+  choose_audio_track(window_, state_, playback_, *player_, 2);
   EXPECT_EQ(player_->text["aid"], "2");
   for (auto [id, sid] : std::vector<std::pair<int, std::string>>{{0, "no"}, {-3, "no"}, {1, "1"}, {4, "4"}}) {
-    choose_subtitle_track(window_, state_, *player_, id);
+    choose_subtitle_track(window_, state_, playback_, *player_, id);
     EXPECT_EQ(player_->text["sid"], sid) << id;
   }
   // The panel's lists were rebuilt: "Off" leads the subtitles even without tracks.
   ASSERT_TRUE(window_.get_subtitle_track_rows());
   EXPECT_EQ(window_.get_subtitle_track_rows()->rowCount(), 1);
 
-  open_sound_and_picture(window_, state_, *player_);
+  open_sound_and_picture(window_, state_, playback_, *player_);
   EXPECT_TRUE(window_.get_sound_picture_open());
   EXPECT_EQ(window_.get_audio_track_rows()->rowCount(), 0);
 }
@@ -132,21 +133,21 @@ TEST_F(PlayerHandlers, PictureSizeWrapsIsStoredAndAnnounced) {
 }
 
 TEST_F(PlayerHandlers, SleepTimerChoices) {
-  choose_sleep_timer(window_, state_, 1);
-  EXPECT_EQ(state_->read()->sleep_until_ms, kNow + 15 * 60'000);
+  choose_sleep_timer(window_, state_, playback_, 1);
+  EXPECT_EQ(playback_.sleep_until_ms, kNow + 15 * 60'000);
   EXPECT_EQ(window_.get_sleep_timer_index(), 1);
   EXPECT_EQ(window_.get_sleep_timer_label().toStdString(), "Stops in 15 minutes");
 
   // The end of the programme without a channel or a guide: the notice, and the timer stays.
-  choose_sleep_timer(window_, state_, 6);
+  choose_sleep_timer(window_, state_, playback_, 6);
   EXPECT_EQ(toast(), kNoGuideForSleepText);
-  EXPECT_EQ(state_->read()->sleep_until_ms, kNow + 15 * 60'000);
+  EXPECT_EQ(playback_.sleep_until_ms, kNow + 15 * 60'000);
   EXPECT_EQ(window_.get_sleep_timer_index(), 1);
   tune_channel(window_, state_, *player_, 0);
   window_.set_toast_text({});
-  choose_sleep_timer(window_, state_, 6);
+  choose_sleep_timer(window_, state_, playback_, 6);
   EXPECT_EQ(toast(), kNoGuideForSleepText);
-  EXPECT_EQ(state_->read()->sleep_timer_choice, 1);
+  EXPECT_EQ(playback_.sleep_timer_choice, 1);
 
   // With a programme on air it stops at its end.
   auto r = state_->write()->db.exec(("INSERT INTO programmes (playlist_id, epg_id, start, stop, title) VALUES (" +
@@ -154,15 +155,15 @@ TEST_F(PlayerHandlers, SleepTimerChoices) {
                                      std::to_string(kNow + 20 * 60'000) + ", 'News')")
                                         .c_str());
   ASSERT_TRUE(r);
-  choose_sleep_timer(window_, state_, 6);
-  EXPECT_EQ(state_->read()->sleep_until_ms, kNow + 20 * 60'000);
+  choose_sleep_timer(window_, state_, playback_, 6);
+  EXPECT_EQ(playback_.sleep_until_ms, kNow + 20 * 60'000);
   EXPECT_EQ(window_.get_sleep_timer_index(), 6);
 
   // Off, and anything outside the list, switch it off.
   for (int index : {0, 7, -2}) {
-    choose_sleep_timer(window_, state_, 3);
-    choose_sleep_timer(window_, state_, index);
-    EXPECT_FALSE(state_->read()->sleep_until_ms) << index;
+    choose_sleep_timer(window_, state_, playback_, 3);
+    choose_sleep_timer(window_, state_, playback_, index);
+    EXPECT_FALSE(playback_.sleep_until_ms) << index;
     EXPECT_EQ(window_.get_sleep_timer_index(), 0) << index;
     EXPECT_EQ(window_.get_sleep_timer_label().toStdString(), "") << index;
   }

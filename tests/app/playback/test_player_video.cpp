@@ -67,6 +67,7 @@ Clips& clips() {
 
 class VideoPlayback : public test::PlayerWindowTest {
  protected:
+  PlaybackState playback_;
   void SetUp() override {
     ASSERT_FALSE(clips().dir.empty());
     server_.serve_dir("/f/", clips().dir);
@@ -135,7 +136,7 @@ TEST_F(VideoPlayback, PositionPauseSeekSpeedAndEnd) {
   player_->seek_percent(0.5);
   ASSERT_TRUE(wait_until([&] { return player_->get_double_property("time-pos").value_or(0) >= 2.9; }));
   player_->set_string_property("speed", "1.5");
-  refresh_track_panel(iface(), state_, *player_);
+  refresh_track_panel(iface(), state_, playback_, *player_);
   EXPECT_EQ(iface().get_speed_index(), 4);
   const auto pd = player_->get_position_and_duration();
   ASSERT_TRUE(pd);
@@ -159,7 +160,7 @@ TEST_F(VideoPlayback, TrackListsAndLabels) {
   show();
   player_->load_url(url("tracks.ts"));
   ASSERT_TRUE(playing("tracks.ts"));
-  refresh_track_panel(iface(), state_, *player_);
+  refresh_track_panel(iface(), state_, playback_, *player_);
   auto* audio = dynamic_cast<TrackRowModel*>(iface().get_audio_track_rows().get());
   ASSERT_TRUE(audio);
   ASSERT_EQ(audio->rows().size(), 2u);
@@ -167,7 +168,7 @@ TEST_F(VideoPlayback, TrackListsAndLabels) {
   EXPECT_EQ(audio->rows()[1].label, "German · Stereo · AAC");
   EXPECT_TRUE(audio->rows()[0].selected);
   player_->set_string_property("aid", std::to_string(audio->rows()[1].track_id));
-  refresh_track_panel(iface(), state_, *player_);
+  refresh_track_panel(iface(), state_, playback_, *player_);
   audio = dynamic_cast<TrackRowModel*>(iface().get_audio_track_rows().get());
   EXPECT_TRUE(audio->rows()[1].selected);
   EXPECT_FALSE(audio->rows()[0].selected);
@@ -175,7 +176,7 @@ TEST_F(VideoPlayback, TrackListsAndLabels) {
   player_->load_url(url("subs.mkv"));
   ASSERT_TRUE(playing("subs.mkv"));
   ASSERT_TRUE(wait_until([&] { return player_->get_int_property("track-list/count").value_or(0) >= 2; }));
-  refresh_track_panel(iface(), state_, *player_);
+  refresh_track_panel(iface(), state_, playback_, *player_);
   auto* subs = dynamic_cast<TrackRowModel*>(iface().get_subtitle_track_rows().get());
   ASSERT_TRUE(subs);
   ASSERT_EQ(subs->rows().size(), 2u);
@@ -183,7 +184,7 @@ TEST_F(VideoPlayback, TrackListsAndLabels) {
   EXPECT_TRUE(subs->rows()[0].selected);
   player_->set_string_property("sid", std::to_string(subs->rows()[1].track_id));
   ASSERT_TRUE(wait_until([&] { return player_->get_text_property("sid") != "no"; }));
-  refresh_track_panel(iface(), state_, *player_);
+  refresh_track_panel(iface(), state_, playback_, *player_);
   subs = dynamic_cast<TrackRowModel*>(iface().get_subtitle_track_rows().get());
   EXPECT_TRUE(subs->rows()[1].selected);
   EXPECT_FALSE(subs->rows()[0].selected);

@@ -17,6 +17,7 @@ namespace {
 
 class GuideMatching : public test::TuningTest {
  protected:
+  PlaybackState playback_;
   void SetUp() override {
     TuningTest::SetUp();
     auto rows = open_database(dir_.file("library.db"));
@@ -30,7 +31,7 @@ class GuideMatching : public test::TuningTest {
     add_guide_ids({{"news.one", "newsone"}, {"news.two", "newstwo"}, {"sport.hd", "sporthd"}});
     ASSERT_TRUE(match_guide_channels(state_->write()->db, playlist_));
     refresh_channel_list(window_, state_);
-    install_guide_matching(window_, state_);
+    install_guide_matching(window_, state_, std::make_shared<PlaylistsState>());
   }
   void add_guide_ids(const std::vector<std::pair<std::string, std::string>>& ids) {
     auto s = state_->write();
@@ -135,8 +136,8 @@ TEST_F(GuideMatching, ThePlayingChannelShowsItsNewGuideAtOnce) {
   window_.invoke_choose_guide_channel(0);
   EXPECT_EQ(window_.get_now_programme_title(), "Cup Final");
   EXPECT_EQ(window_.get_now_programme_description(), "About Cup Final");
-  choose_sleep_timer(window_, state_, 6);
-  EXPECT_EQ(state_->read()->sleep_until_ms, std::optional<int64_t>(stop));
+  choose_sleep_timer(window_, state_, playback_, 6);
+  EXPECT_EQ(playback_.sleep_until_ms, std::optional<int64_t>(stop));
 
   // A library change that matches the playing channel anew (as a playlist update does) shows too.
   ASSERT_TRUE(state_->write()->db.exec("UPDATE channels SET epg_id = 'news.two' WHERE source_key = 'plain'"));

@@ -21,7 +21,7 @@ class PlaylistEditor : public test::PlaylistUiTest {
  protected:
   void SetUp() override {
     PlaylistUiTest::SetUp();
-    timer_ = register_playlists_ui(window_, state_);
+    timer_ = register_playlists_ui(window_, state_, std::make_shared<PlaylistsState>());
   }
   // Two M3U playlists, the editor open on `row`.
   void two_playlists(int32_t row = 0) {
@@ -173,7 +173,7 @@ TEST_F(PlaylistEditor, SwitchingOffHidesTheChannelsAndSaysSo) {
   sport.name = "Sport Two";
   ASSERT_TRUE(replace_channels(state_->write()->db, first_, std::vector<Channel>{news}));
   ASSERT_TRUE(replace_channels(state_->write()->db, second_, std::vector<Channel>{sport}));
-  refresh_after_change(window_, state_);
+  refresh_after_change(window_, state_, ModuleStates{});
   const auto shown = [this] {
     std::vector<std::string> out;
     for (const Channel& c : *state_->read()->channels_shown) out.push_back(c.name);

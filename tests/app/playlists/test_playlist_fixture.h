@@ -46,7 +46,7 @@ class PlaylistUiTest : public ::testing::Test {
     set_main_handback(handback_);
     set_main_workers(&workers_);
     install_playlist_callbacks(window_, state_, player_);
-    install_playlist_job_events(player_);
+    install_playlist_job_events(player_, ModuleStates{});
   }
 
   void TearDown() override {

@@ -19,9 +19,10 @@ constexpr int64_t kHour = 3'600'000;
 
 class PlaylistsUi : public PlaylistUiTest {
  protected:
+  PlaylistsStatePtr playlists_ = std::make_shared<PlaylistsState>();
   void SetUp() override {
     PlaylistUiTest::SetUp();
-    timer_ = register_playlists_ui(window_, state_);
+    timer_ = register_playlists_ui(window_, state_, playlists_);
   }
   void TearDown() override {
     set_now_ms_for_tests(std::nullopt);
@@ -55,6 +56,7 @@ TEST_F(PlaylistsUi, RegistrationReturnsTheFiveMinuteCheck) {
 
 class PlaylistStartUpUpdate : public PlaylistUiTest {
  protected:
+  PlaylistsStatePtr playlists_ = std::make_shared<PlaylistsState>();
   // Its update ran and failed (the addresses answer nothing).
   bool failed(int64_t id) {
     for (const Playlist& p : playlists())
@@ -68,7 +70,7 @@ TEST_F(PlaylistStartUpUpdate, UpdatesEveryPlaylistFiveSecondsAfterStartWhenAsked
   const int64_t off = add_row("Off", PlaylistKind::M3U, "http://127.0.0.1:9/b.m3u");
   ASSERT_TRUE(set_playlist_enabled(state_->write()->db, off, false));
   ASSERT_TRUE(set_setting(state_->write()->db, "update_on_start", std::string("1")));
-  const auto timer = register_playlists_ui(window_, state_);
+  const auto timer = register_playlists_ui(window_, state_, playlists_);
   EXPECT_EQ(playlist_jobs_running(), 0u);
   ASSERT_TRUE(wait_until([&] { return failed(on) && failed(off); }, std::chrono::seconds(15)));
   ASSERT_TRUE(wait_for_jobs());
@@ -91,7 +93,7 @@ TEST_F(PlaylistStartUpUpdate, RunsAgainAnUpdateThatDidNotFinish) {
     ASSERT_TRUE(mark_lists_pending(s->db, unfinished));
     ASSERT_TRUE(set_playlist_enabled(s->db, disabled, false));
   }
-  const auto timer = register_playlists_ui(window_, state_);
+  const auto timer = register_playlists_ui(window_, state_, playlists_);
   EXPECT_EQ(playlist_jobs_running(), 0u);
   ASSERT_TRUE(wait_until([&] { return failed(stopped) && failed(unfinished); }, std::chrono::seconds(15)))
       << "the unfinished playlists were not updated";
@@ -335,11 +337,11 @@ TEST_F(PlaylistsUi, GuideMatchingRowsFollowTheOpenDialog) {
   }
   ASSERT_EQ(id, 1);
   const auto before = window_.get_matching_rows();
-  fill_guide_matching_rows(window_, state_, "bbc");
+  fill_guide_matching_rows(window_, state_, *playlists_, "bbc");
   EXPECT_EQ(window_.get_matching_rows(), before) << "no dialog open";
 
-  state_->write()->guide_match_target = std::pair<int64_t, std::string>(id, "1");
-  fill_guide_matching_rows(window_, state_, " BBC ");
+  playlists_->guide_match_target = std::pair<int64_t, std::string>(id, "1");
+  fill_guide_matching_rows(window_, state_, *playlists_, " BBC ");
   auto* rows = dynamic_cast<RecordListModel<QString>*>(window_.get_matching_rows().get());
   ASSERT_NE(rows, nullptr);
   EXPECT_EQ(rows->rows(), (std::vector<QString>{"bbc.one", "bbc.two"}));

@@ -23,8 +23,8 @@ class RecordingsPageActions : public RecordingsTest {
  protected:
   void SetUp() override {
     RecordingsTest::SetUp();
-    timers_.push_back(resume_downloads(window_, state_, player_));
-    timers_.push_back(register_extras(window_, state_, player_));
+    timers_.push_back(resume_downloads(window_, state_, player_, modules_.downloads));
+    timers_.push_back(register_extras(window_, state_, player_, modules_.extras));
     timers_.push_back(recover_recordings(window_, state_, player_));
   }
   void TearDown() override {
@@ -51,6 +51,7 @@ class RecordingsPageActions : public RecordingsTest {
   }
   std::filesystem::path rec_folder() { return dir_.path() / "rec"; }
 
+  ModuleStates modules_;
   std::vector<std::unique_ptr<QTimer>> timers_;
   std::optional<std::string> old_path_;
 };
@@ -66,8 +67,8 @@ TEST_F(RecordingsPageActions, IndexesOutsideTheListsChangeNothing) {
                                              "News One", std::nullopt, std::nullopt}));
   }
   refresh_recordings(window_, state_);
-  refresh_watch_later(window_, state_);
-  refresh_downloads(window_, state_);
+  refresh_watch_later(window_, state_, *modules_.extras);
+  refresh_downloads(window_, state_, *modules_.downloads);
   const auto recordings_before = rows();
   const auto downloads_before = *list_downloads(state_->write()->db);
   const size_t commands_before = player_->commands.size();
@@ -128,7 +129,7 @@ TEST_F(RecordingsPageActions, AFolderThatCannotBeMadeSaysWhy) {
 }
 
 TEST_F(RecordingsPageActions, OpeningThePageRebuildsItsListsAtThatMoment) {
-  install_recordings_page(window_, state_);
+  install_recordings_page(window_, state_, modules_);
   const int64_t start = now_ms() + 3'600'000;
   {
     auto s = state_->write();
@@ -136,7 +137,7 @@ TEST_F(RecordingsPageActions, OpeningThePageRebuildsItsListsAtThatMoment) {
         s->db, s->active_profile_id,
         WatchLaterItem{channel_ref(news_), start, start + 3'600'000, "Later", "News One", std::nullopt, std::nullopt}));
   }
-  refresh_watch_later(window_, state_);
+  refresh_watch_later(window_, state_, *modules_.extras);
   const auto status = [&] {
     return window_.get_watch_later_rows()->index(0, 0).data(Qt::UserRole + 1).value<WatchLaterRowData>().when;
   };

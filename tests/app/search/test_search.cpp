@@ -22,6 +22,7 @@
 #include "search/search_ui.h"
 #include "support/berlin_zone.h"
 #include "support/db_fixture.h"
+#include "wiring/flows.h"
 
 namespace kr::test {
 namespace {
@@ -145,7 +146,7 @@ class SearchTest : public TuningTest {
     if (search_ && search_->worker) search_->worker->close();
     TuningTest::TearDown();
     search_.reset();
-    clear_search_session();
+    install_module_hooks(ModuleStates{});
   }
 
   static Channel make(int64_t playlist, std::string key, std::string name, std::string group, uint32_t position) {
@@ -193,7 +194,13 @@ class SearchTest : public TuningTest {
     return out;
   }
 
-  void wire() { search_ = register_search(window_, state_, player_); }
+  void wire() {
+    ModuleStates modules;
+    search_ = modules.search;
+    register_search(window_, state_, player_, search_);
+    // The flows reach this session, as the program's wiring makes them do.
+    install_module_hooks(modules);
+  }
   // Runs the event loop until the busy flag falls (or 10 s pass).
   void wait_for_answer() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -399,7 +406,7 @@ TEST_F(SearchTest, AnAnswerForTheLastProfileIsNeverShown) {
   window_.invoke_search_text_changed("news");
   start_search(window_, state_, *search_);
   const uint64_t old_id = search_->request_count;
-  reset_search_for_profile(window_, state_);
+  reset_search_for_profile(window_, state_, search_);
   EXPECT_FALSE(window_.get_search_busy());
   window_.invoke_search_text_changed("quiet");
   start_search(window_, state_, *search_);

@@ -16,6 +16,6 @@ int main(int argc, char** argv) {
   QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
   QGuiApplication app(argc, argv);
   // The modules' hooks, as the program fills them when it wires its window.
-  kr::install_module_hooks();
+  kr::install_module_hooks(kr::ModuleStates{});
   return RUN_ALL_TESTS();
 }

@@ -94,9 +94,9 @@ TEST(SyncUi, ANewerSyncRefreshesTheListsOnceButNotOnTheFirstStatus) {
   test::TempDir dir;
   MainWindow window{nullptr};
   const AppStateBox state = test::open_test_state(dir.file("library.db"));
-  set_sync_ui_app(state);
+  SyncState sync_state;
   SyncStatus status{{{"p", "P", "phone", 0, true, true}}, std::nullopt, true, true};
-  show_sync_status(window, status);
+  show_sync_status(window, state, sync_state, status);
   auto refreshes = [&window, last = std::shared_ptr<QAbstractItemModel>()]() mutable {
     const bool changed = window.get_channel_rows() && window.get_channel_rows() != last;
     last = window.get_channel_rows();
@@ -104,35 +104,34 @@ TEST(SyncUi, ANewerSyncRefreshesTheListsOnceButNotOnTheFirstStatus) {
   };
   refreshes();
   status.peers[0].last_sync_at = 1000;  // the first sync of the run: recorded only
-  show_sync_status(window, status);
+  show_sync_status(window, state, sync_state, status);
   EXPECT_FALSE(refreshes());
-  show_sync_status(window, status);
+  show_sync_status(window, state, sync_state, status);
   EXPECT_FALSE(refreshes());
   status.peers[0].last_sync_at = 2000;
-  show_sync_status(window, status);
+  show_sync_status(window, state, sync_state, status);
   EXPECT_TRUE(refreshes());
-  show_sync_status(window, status);
+  show_sync_status(window, state, sync_state, status);
   EXPECT_FALSE(refreshes());
   EXPECT_EQ(window.get_sync_status_text(), "Keeping in step with your devices.");
   EXPECT_TRUE(window.get_sync_enabled_flag());
   EXPECT_EQ(window.get_sync_peer_rows()->rowCount(), 1);
-  clear_sync_ui_app();
 }
 
 TEST(SyncUi, OffForTheRunHasNoServiceAndCallbacksDoNothing) {
   test::TempDir dir;
   MainWindow window{nullptr};
   const AppStateBox state = test::open_test_state(dir.file("library.db"));
-  auto service = start_sync(window, state, dir.path(), [](const char* name) -> std::optional<std::string> {
-    return std::string_view(name) == "KR_SYNC" ? std::optional<std::string>("off") : std::nullopt;
-  });
+  auto service = start_sync(
+      window, state, std::make_shared<SyncState>(), dir.path(), [](const char* name) -> std::optional<std::string> {
+        return std::string_view(name) == "KR_SYNC" ? std::optional<std::string>("off") : std::nullopt;
+      });
   EXPECT_EQ(service, nullptr);
   EXPECT_EQ(window.get_sync_status_text(), "Sync is off for this run");
   install_sync_callbacks(window, service);
   window.invoke_toggle_sync();
   window.invoke_sync_now_clicked();
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "sync"));
-  clear_sync_ui_app();
 }
 
 }  // namespace

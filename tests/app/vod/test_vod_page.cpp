@@ -64,7 +64,7 @@ TEST_F(VodTest, AnUpdateThatEndsShowsItsListOnTheOpenPage) {
 
   store(id,
         {film("k1", "Heat (director's cut)", "Action"), film("k3", "Ronin", "Action"), film("k4", "Alien", "Drama")});
-  on_playlist_job_event(window_, state_, nullptr, job_events::Done{QStringLiteral("Ready"), id});
+  on_playlist_job_event(window_, state_, ModuleStates{}, nullptr, job_events::Done{QStringLiteral("Ready"), id});
   EXPECT_EQ(text(window_.get_vod_grid_heading()), "All films");
   EXPECT_EQ(grid_names(), (std::vector<std::string>{"Heat (director's cut)", "Ronin", "Alien"}));
   EXPECT_EQ(category_labels(window_).back(), "Drama|1");

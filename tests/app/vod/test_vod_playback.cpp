@@ -156,12 +156,12 @@ TEST_F(VodPlaybackTest, LiveComesBackAfterAFilmWithoutBeingReportedFailed) {
   for (const char* ending : {"stopped", "ran to its end"}) {
     SCOPED_TRACE(ending);
     player_->commands.clear();
-    show_page(window_, state_, "live");
+    show_page(window_, state_, ModuleStates{}, "live");
     tune_channel(window_, state_, *player_, 1);
     ASSERT_EQ(live_loads(), std::vector<std::string>{world.stream_url});
     const auto tuned = std::chrono::steady_clock::now();
 
-    show_page(window_, state_, "films");
+    show_page(window_, state_, ModuleStates{}, "films");
     window_.invoke_vod_category_clicked(3);
     window_.invoke_select_poster(0, 0);
     window_.invoke_film_play_clicked();
@@ -180,7 +180,7 @@ TEST_F(VodPlaybackTest, LiveComesBackAfterAFilmWithoutBeingReportedFailed) {
     EXPECT_NE(window_.get_current_stream_info().toStdString(), kDidNotPlayText);
     EXPECT_EQ(live_loads().size(), 1u) << "no live sound behind the Films page";
 
-    show_page(window_, state_, "live");
+    show_page(window_, state_, ModuleStates{}, "live");
     EXPECT_EQ(live_loads(), (std::vector<std::string>{world.stream_url, world.stream_url}));
     EXPECT_EQ(window_.get_current_channel_name().toStdString(), "World Report");
     EXPECT_EQ(window_.get_current_channel_number().toStdString(), "2 · News");
@@ -188,7 +188,7 @@ TEST_F(VodPlaybackTest, LiveComesBackAfterAFilmWithoutBeingReportedFailed) {
     playback_watchdog_tick(window_, state_, *player_, std::chrono::steady_clock::now() + std::chrono::seconds(2));
     EXPECT_NE(window_.get_current_stream_info().toStdString(), kDidNotPlayText);
     // Shown once more, it is not tuned again.
-    show_page(window_, state_, "live");
+    show_page(window_, state_, ModuleStates{}, "live");
     EXPECT_EQ(live_loads().size(), 2u);
   }
 }

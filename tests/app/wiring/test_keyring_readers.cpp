@@ -131,8 +131,8 @@ TEST_F(KeyringReaders, EachSaysItWaitsForTheKeyringAndGoesOnOnceItAnswers) {
       {"the playlist editor's account check", [&] { open_playlist_editor(window_, state_, 0); },
        [&] { return window_.get_playlist_account_text().toStdString(); },
        [&] { return window_.get_playlist_account_text().startsWith("Active"); }},
-      {"another player", [&] { open_in_external_player(window_, state_, live); }, [&] { return toast(); },
-       [&] { return toast() == kChoosePlayerText; }},
+      {"another player", [&] { open_in_external_player(window_, state_, std::make_shared<LiveState>(), live); },
+       [&] { return toast(); }, [&] { return toast() == kChoosePlayerText; }},
       {"an archive programme",
        [&] {
          play_archive(window_, state_, archive, kNow - 7'200'000, kNow - 3'600'000,

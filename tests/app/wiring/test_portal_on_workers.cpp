@@ -38,7 +38,7 @@ class PortalOnWorkers : public TuningTest {
     auto rows = open_database(dir_.file("library.db"));
     ASSERT_TRUE(rows);
     state_->write()->rows_db = std::make_shared<Db>(std::move(*rows));
-    timer_ = register_extras(window_, state_, player_);
+    timer_ = register_extras(window_, state_, player_, extras_);
     portal_.set_simple_table(
         "55", "2025-06-15", "0",
         nlohmann::json{
@@ -81,6 +81,7 @@ class PortalOnWorkers : public TuningTest {
   FakeStalkerPortal portal_;
   int64_t playlist_ = 0;
   Channel channel_;
+  ExtrasStatePtr extras_ = std::make_shared<ExtrasState>();
   std::unique_ptr<QTimer> timer_;
 };
 
@@ -100,12 +101,12 @@ TEST_F(PortalOnWorkers, EachRoadComesBackAtOnceAndPlaysWhenThePortalAnswers) {
          ASSERT_TRUE(add_watch_later(state_->write()->db, 1,
                                      WatchLaterItem{channel_ref(channel_), kStart * 1000, (kStart + 3600) * 1000,
                                                     "Kept", channel_.name, std::nullopt, std::nullopt}));
-         refresh_watch_later(window_, state_);
+         refresh_watch_later(window_, state_, *extras_);
          window_.invoke_play_watch_later_item(0);
        },
        [&] { return info() == kTuningText; }, [&] { return loaded_from_portal(); }},
-      {"another player", [&] { open_in_external_player(window_, state_, channel_); }, [&] { return toast().empty(); },
-       [&] { return toast() == kChoosePlayerText; }},
+      {"another player", [&] { open_in_external_player(window_, state_, std::make_shared<LiveState>(), channel_); },
+       [&] { return toast().empty(); }, [&] { return toast() == kChoosePlayerText; }},
       {"the device check",
        [&] {
          window_.set_editing_playlist_index(0);

@@ -35,7 +35,7 @@ TEST_F(WindowHandlers, MenuCommands) {
   window_.on_channel_menu_action(
       [&](int row, QString action) { raised.push_back(action.toStdString() + " " + std::to_string(row)); });
   window_.on_toggle_recording_current([&] { raised.push_back("toggle_recording_current"); });
-  window_.on_show_page([&](QString page) { show_page(window_, state_, page); });
+  window_.on_show_page([&](QString page) { show_page(window_, state_, ModuleStates{}, page); });
 
   // No channel tuned since start: the channel commands only say so; recording still asks.
   for (const char* id : {"favourite", "lock", "hide", "match", "custom"}) {

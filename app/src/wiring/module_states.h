@@ -1,0 +1,27 @@
+#pragma once
+// Each module's own state, in one place: main owns this for the program's life and the wiring hands each
+// part to its module's install function. Shared state that several modules read stays in `AppState`.
+
+#include <memory>
+
+#include "downloads/downloads_state.h"
+#include "extras/extras_state.h"
+#include "live/live_state.h"
+#include "playback/playback_state.h"
+#include "playlists/playlists_state.h"
+#include "search/search_ui.h"
+#include "sync/sync_state.h"
+
+namespace kr {
+
+struct ModuleStates {
+  DownloadsStatePtr downloads = std::make_shared<DownloadsState>();
+  ExtrasStatePtr extras = std::make_shared<ExtrasState>();
+  LiveStatePtr live = std::make_shared<LiveState>();
+  PlaybackStatePtr playback = std::make_shared<PlaybackState>();
+  PlaylistsStatePtr playlists = std::make_shared<PlaylistsState>();
+  SearchSessionPtr search = std::make_shared<SearchSession>();
+  SyncStatePtr sync = std::make_shared<SyncState>();
+};
+
+}  // namespace kr
