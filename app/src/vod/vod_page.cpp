@@ -22,6 +22,7 @@
 #include "spine/qt_text.h"
 #include "spine/worker_slots.h"
 #include "vod/poster_rows.h"
+#include "vod/vod_details.h"
 #include "vod/vod_texts.h"
 #include "vod/vod_workers.h"
 #include "xtream/links.h"
@@ -527,120 +528,112 @@ void select_vod_title(MainWindow& window, const AppStateBox& state, size_t index
   show_vod_details(window, state);
 }
 
-void show_vod_details(MainWindow& window, const AppStateBox& state) {
-  std::shared_ptr<ImageCache> posters;
-  std::shared_ptr<ImageCache> backdrops;
-  std::optional<VodItem> item;
-  {
-    auto s = state->read();
-    item = selected_vod_item(s->vod);
-    posters = s->poster_cache;
-    backdrops = s->backdrop_cache;
-  }
-  if (!item) {
-    window.set_vod_selected_key(QString());
-    window.set_vod_detail_title(QString());
-    VodDetailRecord record = window.get_vod_detail_record();
-    record.story.clear();
-    window.set_vod_detail_record(record);
-    window.set_vod_episode_rows(model_of(std::vector<EpisodeRow>{}));
-    window.set_vod_season_rows(model_of(std::vector<ListEntryData>{}));
-    // What belonged to the last title goes with it, so the other kind's page shows none of it.
-    state->write()->vod.similar.clear();
-    window.set_vod_similar_rows(model_of(std::vector<PosterCard>{}));
-    window.set_vod_detail_status(QString());
-    return;
-  }
-  const VodTitle& t = item->title;
-  const std::string reference = item->reference();
-  window.set_vod_selected_key(to_qstring(reference));
-  window.set_vod_detail_title(to_qstring(t.name));
-  window.set_vod_detail_meta(to_qstring(vod_meta_line(t)));
+namespace {
 
-  const std::optional<VodInfoEntry> entry = cached_vod_info(reference);
-  const VodInfo info = entry && *entry ? **entry : VodInfo{};
+// The panel with no title selected: what belonged to the last one goes with it, so the other kind's page
+// shows none of it.
+void clear_vod_details(MainWindow& window, const AppStateBox& state) {
+  window.set_vod_selected_key(QString());
+  window.set_vod_detail_title(QString());
+  VodDetailRecord record = window.get_vod_detail_record();
+  record.story.clear();
+  window.set_vod_detail_record(record);
+  window.set_vod_episode_rows(model_of(std::vector<EpisodeRow>{}));
+  window.set_vod_season_rows(model_of(std::vector<ListEntryData>{}));
+  state->write()->vod.similar.clear();
+  window.set_vod_similar_rows(model_of(std::vector<PosterCard>{}));
+  window.set_vod_detail_status(QString());
+}
 
+// The panel's lists beside its texts: similar titles, and a series' seasons and episodes.
+struct VodDetailLists {
+  std::vector<PosterCard> similar;
+  std::vector<ListEntryData> seasons;
+  int season_index = 0;
+  std::vector<EpisodeRow> episodes;
+};
+
+// Reads what the panel shows of `item` from the library and the caches; refills the page's similar titles.
+std::pair<VodDetailView, VodDetailLists> read_vod_details(const AppStateBox& state, const VodItem& item) {
+  const VodTitle& t = item.title;
+  const std::string reference = item.reference();
+  VodDetailInputs in;
+  in.item = item;
+  in.entry = cached_vod_info(reference);
+  VodDetailLists lists;
   auto s = state->write();
   VodPageState& page = s->vod;
-  std::vector<std::string> facts;
-  if (auto year = vod_year(t, info.release_date)) facts.push_back(std::to_string(*year));
-  if (!page.seasons.empty()) facts.push_back(season_count_text(page.seasons.size()));
-  if (info.duration_secs) facts.push_back(running_time_text(*info.duration_secs));
-  if (info.genre) {
-    facts.push_back(*info.genre);
-  } else if (t.category) {
-    facts.push_back(*t.category);
-  }
-  std::string facts_text;
-  for (const std::string& f : facts) facts_text += (facts_text.empty() ? "" : "  ·  ") + f;
-  window.set_vod_detail_facts(to_qstring(facts_text));
-
-  VodDetailRecord record;
-  record.age_rating = to_qstring(info.age_rating.value_or(""));
-  record.cast = to_qstring(info.cast.value_or(""));
-  record.country = to_qstring(info.country.value_or(""));
-  record.director = to_qstring(info.director.value_or(""));
-  if (info.rating) {
-    record.rating = to_qstring(one_decimal(*info.rating));
-  } else if (t.rating) {
-    record.rating = to_qstring(one_decimal(*t.rating));
-  }
-  if (info.release_date) record.released = to_qstring(release_date_text(*info.release_date));
-  record.story = to_qstring(info.plot ? *info.plot : t.plot.value_or(""));
-  if (info.backdrop && backdrops) {
-    if (auto picture = backdrops->get(*info.backdrop)) {
-      record.backdrop = *picture;
-      record.has_backdrop = true;
-    }
-  }
-  record.details_loading = !entry && page.details_loading.contains(reference);
-  window.set_vod_detail_record(record);
-  window.set_vod_trailer_key(to_qstring(info.trailer.value_or("")));
-  window.set_vod_detail_is_series(item->series);
-  bool following = false;
-  if (item->series) {
+  const std::shared_ptr<ImageCache> posters = s->poster_cache;
+  in.details_asked = page.details_loading.contains(reference);
+  in.season_count = page.seasons.size();
+  if (in.entry && *in.entry && (*in.entry)->backdrop && s->backdrop_cache)
+    in.backdrop = s->backdrop_cache->get(*(*in.entry)->backdrop);
+  if (item.series) {
     auto setting = get_setting(s->db, "follow:" + reference);
-    following = setting && setting->has_value();
+    in.following = setting && setting->has_value();
   }
-  window.set_vod_detail_following(following);
 
   // "More like this": one short query, the title itself left out.
   page.similar.clear();
   if (t.category) {
-    for (VodItem& other : query_items(s->db, item->series, VodView::of_category(*t.category), std::nullopt,
+    for (VodItem& other : query_items(s->db, item.series, VodView::of_category(*t.category), std::nullopt,
                                       s->active_profile_id, kSimilarShown + 1)) {
       if (other.reference() == reference) continue;
       if (page.similar.size() < kSimilarShown) page.similar.push_back(std::move(other));
     }
   }
-  window.set_vod_similar_rows(model_of(build_poster_rows(page.similar, posters.get())));
+  lists.similar = build_poster_rows(page.similar, posters.get());
 
-  std::optional<QImage> poster;
-  if (t.poster && !t.poster->empty() && posters) poster = posters->get(*t.poster);
-  window.set_vod_detail_has_poster(poster.has_value());
-  window.set_vod_detail_poster(poster.value_or(QImage()));
+  if (t.poster && !t.poster->empty() && posters) in.poster = posters->get(*t.poster);
+  auto favourite = is_favorite(s->db, s->active_profile_id, item.series ? kMarkSeries : kMarkMovie, reference);
+  in.in_my_list = favourite && *favourite;
 
-  auto favourite = is_favorite(s->db, s->active_profile_id, item->series ? kMarkSeries : kMarkMovie, reference);
-  window.set_vod_detail_in_my_list(favourite && *favourite);
-
-  if (item->series) {
-    window.set_vod_season_rows(model_of(build_season_labels(page.seasons, page.season_choice)));
-    window.set_vod_season_index(static_cast<int>(page.season_choice));
+  if (item.series) {
+    lists.seasons = build_season_labels(page.seasons, page.season_choice);
+    lists.season_index = static_cast<int>(page.season_choice);
     const std::optional<uint32_t> season =
         page.season_choice < page.seasons.size() ? std::optional(page.seasons[page.season_choice]) : std::nullopt;
     const std::optional<std::string> playing =
         page.now_playing ? std::optional(page.now_playing->reference) : std::nullopt;
-    window.set_vod_episode_rows(
-        model_of(build_episode_rows(s->db, s->active_profile_id, page.episodes, season, playing)));
+    lists.episodes = build_episode_rows(s->db, s->active_profile_id, page.episodes, season, playing);
     auto [episode, position] = choose_episode_to_play(s->db, s->active_profile_id, page.episodes);
-    window.set_vod_play_label(episode ? to_qstring(episode_play_label(page.episodes[*episode], position)) : QString());
-    window.set_vod_can_start_over(false);
+    if (episode) in.next_episode = &page.episodes[*episode];
+    in.next_position_ms = position;
   } else {
     auto position = get_watch_position(s->db, s->active_profile_id, kMarkMovie, reference);
-    const std::optional<int64_t> saved =
-        position && *position && (*position)->position_ms > 0 ? std::optional((*position)->position_ms) : std::nullopt;
-    window.set_vod_play_label(to_qstring(film_play_label(saved)));
-    window.set_vod_can_start_over(saved.has_value());
+    if (position && *position && (*position)->position_ms > 0) in.saved_position_ms = (*position)->position_ms;
+  }
+  // Built while the borrow holds: the next episode points into the page.
+  return {vod_detail_view(in), std::move(lists)};
+}
+
+}  // namespace
+
+void show_vod_details(MainWindow& window, const AppStateBox& state) {
+  const std::optional<VodItem> item = selected_vod_item(state->read()->vod);
+  if (!item) return clear_vod_details(window, state);
+  auto [view, lists] = read_vod_details(state, *item);
+  window.set_vod_selected_key(view.selected_key);
+  window.set_vod_detail_title(view.title);
+  window.set_vod_detail_meta(view.meta);
+  window.set_vod_detail_facts(view.facts);
+  window.set_vod_detail_record(view.record);
+  window.set_vod_trailer_key(view.trailer_key);
+  window.set_vod_detail_is_series(view.is_series);
+  window.set_vod_detail_following(view.following);
+  window.set_vod_similar_rows(model_of(std::move(lists.similar)));
+  window.set_vod_detail_has_poster(view.poster.has_value());
+  window.set_vod_detail_poster(view.poster.value_or(QImage()));
+  window.set_vod_detail_in_my_list(view.in_my_list);
+  if (view.is_series) {
+    window.set_vod_season_rows(model_of(std::move(lists.seasons)));
+    window.set_vod_season_index(lists.season_index);
+    window.set_vod_episode_rows(model_of(std::move(lists.episodes)));
+    window.set_vod_play_label(view.play_label);
+    window.set_vod_can_start_over(false);
+  } else {
+    window.set_vod_play_label(view.play_label);
+    window.set_vod_can_start_over(view.can_start_over);
     window.set_vod_season_rows(model_of(std::vector<ListEntryData>{}));
     window.set_vod_episode_rows(model_of(std::vector<EpisodeRow>{}));
     window.set_vod_detail_status(QString());
