@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "db/playlists.h"
 #include "spine/vod_state.h"
 #include "ui_records.h"
 #include "vod/vod_workers.h"
@@ -48,5 +49,19 @@ struct VodDetailView {
 };
 
 VodDetailView vod_detail_view(const VodDetailInputs& in);
+
+// Where a selected series' episodes come from when the library has none: its portal, or its Xtream
+// account once the password is known (the status line says what is awaited).
+enum class EpisodeSource { None, Library, Portal, WaitingForKeyring, PasswordMissing, Provider };
+// `stored`: the library holds episodes of it; `keyring_waiting`: its password is still being read.
+EpisodeSource episode_source(const VodItem& item, const Playlist* playlist, bool stored, bool keyring_waiting,
+                             bool has_password);
+
+// The provider request for a title's details, when its playlist or its links give an account: a film by its
+// Xtream id (from the account, else from its own link), a series by its Xtream id, else by category and name
+// through the account of its first stored episode's link.
+std::optional<DetailsRequest> details_request_for(const VodItem& item, const Playlist& playlist,
+                                                  const std::optional<std::string>& password,
+                                                  const std::optional<std::string>& first_episode_url);
 
 }  // namespace kr

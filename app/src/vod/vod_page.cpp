@@ -25,7 +25,6 @@
 #include "vod/vod_details.h"
 #include "vod/vod_texts.h"
 #include "vod/vod_workers.h"
-#include "xtream/links.h"
 
 namespace kr {
 
@@ -76,17 +75,6 @@ std::optional<Playlist> playlist_of(Db& db, int64_t id) {
   for (Playlist& p : *playlists)
     if (p.id == id) return std::move(p);
   return std::nullopt;
-}
-
-std::optional<XtreamAccount> xtream_account_of(const Playlist& p, const std::optional<std::string>& password) {
-  if (!p.username || p.username->empty() || !password) return std::nullopt;
-  return XtreamAccount{p.url, *p.username, *password};
-}
-
-std::optional<XtreamAccount> account_of_link(std::string_view stream) {
-  auto link = xtream::parse_xtream_stream_url(stream);
-  if (!link) return std::nullopt;
-  return XtreamAccount{link->server, link->username, link->password};
 }
 
 std::vector<VodItem> query_items(Db& db, bool series, const VodView& view, std::optional<std::string_view> search,
@@ -423,30 +411,94 @@ void store_vod_episodes(VodPageState& page, Db& db, int64_t profile_id, std::vec
   page.season_choice = choice;
 }
 
+namespace {
+
+// Marks the title at `index` as the selection and forgets the last title's episodes.
+void mark_vod_selection(VodPageState& page, size_t index) {
+  const auto previous = page.selection;
+  page.selection = index;
+  if (page.rows) {
+    page.rows->set_selection(index);
+    if (previous) page.rows->notify_row(page.rows->row_of_title(*previous));
+    page.rows->notify_row(page.rows->row_of_title(index));
+  }
+  page.episodes.clear();
+  page.seasons.clear();
+  page.season_choice = 0;
+}
+
+// Starts what the selected title still needs: its episodes and the provider's details. A portal's
+// episodes are returned (playlist id, series key) to be asked for once the borrow has gone.
+std::optional<std::pair<int64_t, std::string>> ask_for_title(MainWindow& window, AppState& s, const VodItem& item,
+                                                             const std::function<void()>& again) {
+  VodPageState& page = s.vod;
+  const std::string reference = item.reference();
+  const auto playlist = playlist_of(s.db, item.title.playlist_id);
+  // An account's password, asked once; still being read is not missing.
+  std::optional<std::string> password;
+  bool keyring_waiting = false;
+  if (playlist && playlist->kind == PlaylistKind::Xtream) {
+    SecretAnswer asked = ask_playlist_secret(playlist->id, again);
+    if (!asked)
+      keyring_waiting = true;
+    else
+      password = std::move(*asked);
+  }
+  std::optional<std::vector<Episode>> stored;
+  if (item.series) {
+    if (auto listed = list_episodes(s.db, item.title.playlist_id, item.title.source_key); listed && !listed->empty())
+      stored = std::move(*listed);
+  }
+  const std::optional<std::string> first_episode_url =
+      stored ? std::optional(stored->front().stream_url) : std::nullopt;
+  std::optional<std::pair<int64_t, std::string>> portal_episodes;
+  switch (episode_source(item, playlist ? &*playlist : nullptr, stored.has_value(), keyring_waiting,
+                         password.has_value())) {
+    case EpisodeSource::None:
+      break;
+    case EpisodeSource::Library:
+      store_vod_episodes(page, s.db, s.active_profile_id, std::move(*stored));
+      break;
+    case EpisodeSource::Portal:
+      // The session lookup borrows the state itself.
+      portal_episodes = std::make_pair(playlist->id, item.title.source_key);
+      break;
+    case EpisodeSource::WaitingForKeyring:
+      window.set_vod_detail_status(QString::fromUtf8(kWaitingForKeyring));
+      break;
+    case EpisodeSource::PasswordMissing:
+      window.set_vod_detail_status(QString::fromUtf8(kPasswordMissingText));
+      break;
+    case EpisodeSource::Provider:
+      window.set_vod_detail_status(QString::fromUtf8(kLoadingEpisodes));
+      (void)start_xtream_episodes_worker(window,
+                                         XtreamAccount{playlist->url, playlist->username.value_or(""), *password},
+                                         item.title.source_key, s.db_path, playlist->id);
+      break;
+  }
+  // The provider's details, once per run.
+  if (!cached_vod_info(reference) && !page.details_loading.contains(reference) && playlist && !keyring_waiting) {
+    if (auto request = details_request_for(item, *playlist, password, first_episode_url)) {
+      page.details_loading.insert(reference);
+      (void)start_details_worker(window, std::move(*request), reference);
+    }
+  }
+  return portal_episodes;
+}
+
+}  // namespace
+
 void select_vod_title(MainWindow& window, const AppStateBox& state, size_t index) {
   std::optional<std::string> reference;
   std::optional<std::pair<int64_t, std::string>> portal_episodes;
   std::function<void()> again;
-  bool keyring_waiting = false;
   {
     auto s = state->write();
-    VodPageState& page = s->vod;
-    const auto previous = page.selection;
-    page.selection = index;
-    if (page.rows) {
-      page.rows->set_selection(index);
-      if (previous) page.rows->notify_row(page.rows->row_of_title(*previous));
-      page.rows->notify_row(page.rows->row_of_title(index));
-    }
-    page.episodes.clear();
-    page.seasons.clear();
-    page.season_choice = 0;
+    mark_vod_selection(s->vod, index);
     // The status line speaks of the title shown: an earlier series' "Loading episodes…" goes with it.
     window.set_vod_detail_status(QString());
-    const auto item = selected_vod_item(page);
-    if (item) {
+    if (const auto item = selected_vod_item(s->vod)) {
       reference = item->reference();
-      const auto playlist = playlist_of(s->db, item->title.playlist_id);
       // Selected again once the keyring has answered, while the title is still the one shown.
       again = [weak = QPointer<MainWindow>(&window), state, index, ref = *reference] {
         if (!weak) return;
@@ -457,61 +509,7 @@ void select_vod_title(MainWindow& window, const AppStateBox& state, size_t index
         }
         select_vod_title(*weak, state, index);
       };
-      // An account's password, asked once; still being read is not missing.
-      std::optional<std::string> password;
-      if (playlist && playlist->kind == PlaylistKind::Xtream) {
-        SecretAnswer asked = ask_playlist_secret(playlist->id, again);
-        if (!asked)
-          keyring_waiting = true;
-        else
-          password = std::move(*asked);
-      }
-      // A series' episodes: from the library, else fetched from its provider.
-      if (item->series) {
-        auto stored = list_episodes(s->db, item->title.playlist_id, item->title.source_key);
-        if (stored && !stored->empty()) {
-          store_vod_episodes(page, s->db, s->active_profile_id, std::move(*stored));
-        } else if (playlist && playlist->kind == PlaylistKind::Stalker) {
-          // The session lookup borrows the state itself.
-          portal_episodes = std::make_pair(playlist->id, item->title.source_key);
-        } else if (playlist && playlist->kind == PlaylistKind::Xtream) {
-          if (keyring_waiting) {
-            window.set_vod_detail_status(QString::fromUtf8(kWaitingForKeyring));
-          } else if (!password) {
-            window.set_vod_detail_status(QString::fromUtf8(kPasswordMissingText));
-          } else {
-            window.set_vod_detail_status(QString::fromUtf8(kLoadingEpisodes));
-            (void)start_xtream_episodes_worker(window,
-                                               XtreamAccount{playlist->url, playlist->username.value_or(""), *password},
-                                               item->title.source_key, s->db_path, playlist->id);
-          }
-        }
-      }
-      // The provider's details, once per run.
-      if (!cached_vod_info(*reference) && !page.details_loading.contains(*reference) && playlist && !keyring_waiting) {
-        std::optional<DetailsRequest> request;
-        if (!item->series) {
-          if (auto id = xtream_film_id(item->title.stream_url)) {
-            if (auto account = xtream_account_of(*playlist, password))
-              request = DetailsRequest{*account, FilmDetails{*id}};
-          } else if (auto link = xtream::parse_xtream_stream_url(item->title.stream_url)) {
-            request = DetailsRequest{{link->server, link->username, link->password}, FilmDetails{link->stream_id}};
-          }
-        } else if (playlist->kind == PlaylistKind::Xtream) {
-          if (auto account = xtream_account_of(*playlist, password))
-            request = DetailsRequest{*account, SeriesDetails{item->title.source_key}};
-        } else {
-          auto stored = list_episodes(s->db, item->title.playlist_id, item->title.source_key);
-          if (stored && !stored->empty() && item->title.category) {
-            if (auto account = account_of_link(stored->front().stream_url))
-              request = DetailsRequest{*account, SeriesByName{*item->title.category, item->title.name}};
-          }
-        }
-        if (request) {
-          page.details_loading.insert(*reference);
-          (void)start_details_worker(window, std::move(*request), *reference);
-        }
-      }
+      portal_episodes = ask_for_title(window, *s, *item, again);
     }
   }
   if (portal_episodes) {

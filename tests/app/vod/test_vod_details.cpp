@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <variant>
+
 #include "vod/vod_details.h"
 
 namespace kr {
@@ -186,6 +188,105 @@ TEST(VodDetailView, ProviderFieldsFillTheRecordAndMissingOnesStayEmpty) {
   EXPECT_EQ(view.trailer_key.toStdString(), "");
   EXPECT_FALSE(view.poster.has_value());
   EXPECT_FALSE(view.in_my_list);
+}
+
+Playlist playlist_of_kind(PlaylistKind kind, std::optional<std::string> username = "user") {
+  Playlist p;
+  p.id = 3;
+  p.kind = kind;
+  p.url = "http://127.0.0.1:9";
+  p.username = std::move(username);
+  return p;
+}
+
+TEST(VodEpisodeSource, LibraryFirstThenThePlaylistsOwnWay) {
+  const Playlist xtream = playlist_of_kind(PlaylistKind::Xtream);
+  const Playlist portal = playlist_of_kind(PlaylistKind::Stalker);
+  const Playlist m3u = playlist_of_kind(PlaylistKind::M3U);
+  const VodItem series = title_of(true);
+  const VodItem film = title_of(false);
+  struct Case {
+    const char* what;
+    const VodItem* item;
+    const Playlist* playlist;
+    bool stored, keyring_waiting, has_password;
+    EpisodeSource source;
+  };
+  const Case cases[] = {
+      {"a film has none", &film, &xtream, true, false, true, EpisodeSource::None},
+      {"stored episodes come first", &series, &xtream, true, true, false, EpisodeSource::Library},
+      {"stored episodes without a playlist", &series, nullptr, true, false, false, EpisodeSource::Library},
+      {"a playlist gone", &series, nullptr, false, false, true, EpisodeSource::None},
+      {"a portal's series", &series, &portal, false, true, false, EpisodeSource::Portal},
+      {"an account whose password is being read", &series, &xtream, false, true, false,
+       EpisodeSource::WaitingForKeyring},
+      {"an account without its password", &series, &xtream, false, false, false, EpisodeSource::PasswordMissing},
+      {"an account with its password", &series, &xtream, false, false, true, EpisodeSource::Provider},
+      {"a plain list fetches nothing", &series, &m3u, false, false, true, EpisodeSource::None},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(episode_source(*c.item, c.playlist, c.stored, c.keyring_waiting, c.has_password), c.source) << c.what;
+}
+
+// "kind id at server as user/password", or "none".
+std::string request_text(const std::optional<DetailsRequest>& request) {
+  if (!request) return "none";
+  const XtreamAccount& a = request->account;
+  const std::string who = " at " + a.server + " as " + a.username + "/" + a.password;
+  if (auto* film = std::get_if<FilmDetails>(&request->what)) return "film " + film->film_id + who;
+  if (auto* series = std::get_if<SeriesDetails>(&request->what)) return "series " + series->series_id + who;
+  const auto& named = std::get<SeriesByName>(request->what);
+  return "series named " + named.category + "/" + named.name + who;
+}
+
+TEST(VodDetailsRequest, AnAccountFromThePlaylistOrTheTitlesOwnLinks) {
+  const Playlist xtream = playlist_of_kind(PlaylistKind::Xtream);
+  const Playlist nameless = playlist_of_kind(PlaylistKind::Xtream, std::nullopt);
+  const Playlist m3u = playlist_of_kind(PlaylistKind::M3U);
+  VodItem listed_film = title_of(false);
+  listed_film.title.stream_url = "xtream:movie:12.mkv";
+  VodItem linked_film = title_of(false);
+  linked_film.title.stream_url = "http://127.0.0.1:8/movie/u/p/34.mp4";
+  VodItem plain_film = title_of(false);
+  plain_film.title.stream_url = "http://127.0.0.1:8/films/34.mp4";
+  const VodItem series = title_of(true);
+  VodItem series_without_category = title_of(true);
+  series_without_category.title.category.reset();
+  const std::optional<std::string> pass = "pass";
+  const std::optional<std::string> episode_link = "http://127.0.0.1:8/series/u/p/56.mkv";
+  struct Case {
+    const char* what;
+    const VodItem* item;
+    const Playlist* playlist;
+    std::optional<std::string> password, first_episode;
+    std::string request;
+  };
+  const Case cases[] = {
+      {"a listed film with the account", &listed_film, &xtream, pass, {}, "film 12 at http://127.0.0.1:9 as user/pass"},
+      {"a listed film without the password", &listed_film, &xtream, {}, {}, "none"},
+      {"a listed film of an account without a user name", &listed_film, &nameless, pass, {}, "none"},
+      {"a film's own Xtream link needs no password",
+       &linked_film,
+       &m3u,
+       {},
+       {},
+       "film 34 at http://127.0.0.1:8 as u/p"},
+      {"a plain film link", &plain_film, &xtream, pass, {}, "none"},
+      {"an account's series", &series, &xtream, pass, episode_link, "series 77 at http://127.0.0.1:9 as user/pass"},
+      {"an account's series without the password", &series, &xtream, {}, episode_link, "none"},
+      {"a list's series by its first episode's link",
+       &series,
+       &m3u,
+       {},
+       episode_link,
+       "series named Drama/Harbour Lights at http://127.0.0.1:8 as u/p"},
+      {"a list's series without stored episodes", &series, &m3u, {}, {}, "none"},
+      {"a list's series without a category", &series_without_category, &m3u, {}, episode_link, "none"},
+      {"a list's series whose episode link is plain", &series, &m3u, {}, "http://127.0.0.1:8/e/56.mkv", "none"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(request_text(details_request_for(*c.item, *c.playlist, c.password, c.first_episode)), c.request)
+        << c.what;
 }
 
 }  // namespace
