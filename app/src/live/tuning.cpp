@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <string_view>
+#include <tuple>
 
 #include "base/clock.h"
 #include "base/text.h"
@@ -102,55 +103,71 @@ QColor channel_tint(const Channel& channel) {
   return kOtherTint;
 }
 
-void tune_channel(MainWindow& window, const AppStateBox& state, Player& player, uint32_t position, bool lock_passed) {
-  const auto start = std::chrono::steady_clock::now();
-  Channel channel;
-  std::string ref;
-  bool favourite = false;
-  bool locked = false;
-  bool own_lock = false;
-  bool lock_shown = false;
-  std::string name;
-  std::shared_ptr<ChannelModel> model;
-  {
-    auto s = state->write();
-    if (position >= s->channels_shown->size()) return;
-    channel = (*s->channels_shown)[position];
-    s->current_index = position;
-    s->vod.live_to_resume = false;
-    if (s->current_channel && !same_channel(*s->current_channel, channel))
-      s->previous_channel_record = s->current_channel;
-    s->current_channel = channel;
-    ref = channel_ref(channel);
-    const int64_t profile = s->active_profile_id;
-    // History is best effort: a failed write shows in the next list refresh.
-    (void)save_history(s->db, profile, kMarkChannel, ref, channel.name, 0, 0, 0);
-    favourite = is_favorite(s->db, profile, kMarkChannel, ref).value_or(false);
-    locked = is_channel_locked(s->db, profile, channel).value_or(false);
-    if (auto flagged = list_flagged_refs(s->db, profile, kMarkChannel, true)) own_lock = flagged->contains(ref);
-    lock_shown = !lock_passed && locked && s->unlocked_until_ms <= now_ms();
-    const auto [prefixes, suffixes] = load_tidy_flags(s->db);
-    name = tidy_channel_name(channel.name, prefixes, suffixes);
-    s->status_text = is_portal_ref(channel.stream_url) ? std::optional<std::string>(kTuningText) : std::nullopt;
-    ++s->main_play_request;
-    s->paused_at.reset();
-    s->behind_live_seconds = 0.0;
-    model = s->channel_model;
-  }
+TunedChannelView tuned_channel_view(const TunedChannelInputs& in) {
+  TunedChannelView view;
+  view.name = QString::fromStdString(tidy_channel_name(in.channel.name, in.tidy_prefixes, in.tidy_suffixes));
+  view.number = QString::fromStdString(number_text(in.channel, in.position));
+  view.favourite = in.favourite;
+  view.own_lock = in.own_lock;
+  view.lock_shown = !in.lock_passed && in.locked && in.unlocked_until_ms <= in.now_ms;
+  view.tint = channel_tint(in.channel);
+  return view;
+}
 
-  window.set_current_channel_locked(own_lock);
-  window.set_lock_screen_shown(lock_shown);
-  window.set_current_channel_name(QString::fromStdString(name));
-  window.set_current_channel_number(QString::fromStdString(number_text(channel, position)));
+namespace {
+
+// Makes the channel at `position` the current one and reads what its header shows; none beyond the list.
+std::optional<TunedChannelInputs> take_channel(const AppStateBox& state, uint32_t position, bool lock_passed,
+                                               std::shared_ptr<ChannelModel>& model) {
+  auto s = state->write();
+  if (position >= s->channels_shown->size()) return std::nullopt;
+  TunedChannelInputs in;
+  in.channel = (*s->channels_shown)[position];
+  in.position = position;
+  in.lock_passed = lock_passed;
+  const Channel& channel = in.channel;
+  s->current_index = position;
+  s->vod.live_to_resume = false;
+  if (s->current_channel && !same_channel(*s->current_channel, channel))
+    s->previous_channel_record = s->current_channel;
+  s->current_channel = channel;
+  const std::string ref = channel_ref(channel);
+  const int64_t profile = s->active_profile_id;
+  // History is best effort: a failed write shows in the next list refresh.
+  (void)save_history(s->db, profile, kMarkChannel, ref, channel.name, 0, 0, 0);
+  in.favourite = is_favorite(s->db, profile, kMarkChannel, ref).value_or(false);
+  in.locked = is_channel_locked(s->db, profile, channel).value_or(false);
+  if (auto flagged = list_flagged_refs(s->db, profile, kMarkChannel, true)) in.own_lock = flagged->contains(ref);
+  in.unlocked_until_ms = s->unlocked_until_ms;
+  in.now_ms = now_ms();
+  std::tie(in.tidy_prefixes, in.tidy_suffixes) = load_tidy_flags(s->db);
+  s->status_text = is_portal_ref(channel.stream_url) ? std::optional<std::string>(kTuningText) : std::nullopt;
+  ++s->main_play_request;
+  s->paused_at.reset();
+  s->behind_live_seconds = 0.0;
+  model = s->channel_model;
+  return in;
+}
+
+void show_tuned_channel(MainWindow& window, const TunedChannelView& view) {
+  window.set_current_channel_locked(view.own_lock);
+  window.set_lock_screen_shown(view.lock_shown);
+  window.set_current_channel_name(view.name);
+  window.set_current_channel_number(view.number);
   window.set_current_stream_info(QString::fromUtf8(kTuningText));
   clear_playback_start();
-  window.set_current_channel_favourite(favourite);
+  window.set_current_channel_favourite(view.favourite);
   window.set_paused(false);
   window.set_paused_text(QString());
   if (window.get_fullscreen_mode()) window.show_player_bar();
-  window.set_channel_tint(channel_tint(channel));
+  window.set_channel_tint(view.tint);
   window.set_stream_loading(false);
+}
 
+// Asks for the channel's stream link and plays it; without an answer from the keyring yet, says so.
+void start_channel_stream(MainWindow& window, const AppStateBox& state, Player& player, const Channel& channel,
+                          uint32_t position, bool lock_passed) {
+  const std::string ref = channel_ref(channel);
   // Tuned again once the keyring has answered, while the channel is still the one picked.
   auto tune_again = [window = QPointer<MainWindow>(&window), state, ref, position, lock_passed] {
     std::shared_ptr<Player> current = main_player();
@@ -161,31 +178,41 @@ void tune_channel(MainWindow& window, const AppStateBox& state, Player& player, 
     }
     tune_channel(*window, state, *current, position, lock_passed);
   };
+  // A portal's link comes from a worker: the old picture goes now, "Tuning…" stands meanwhile.
+  if (is_portal_ref(channel.stream_url)) player.stop();
+  // A link made within the call plays on the player given; one from a worker on the player of that time.
+  const auto in_call = std::make_shared<bool>(true);
+  const bool asked = start_stream_link(
+      window, state, channel.stream_url, channel.playlist_id,
+      [ref, in_call, given = &player](MainWindow& w, const AppStateBox& st, const LinkResult& r) {
+        if (*in_call) return apply_result_with(w, st, ref, r, given);
+        apply_stream_result(w, st, ref, r);
+      },
+      std::move(tune_again));
+  *in_call = false;
+  if (!asked) {
+    player.stop();
+    state->write()->status_text = kWaitingForKeyring;
+    window.set_current_stream_info(QString::fromUtf8(kWaitingForKeyring));
+  }
+}
 
-  if (lock_shown) {
+}  // namespace
+
+void tune_channel(MainWindow& window, const AppStateBox& state, Player& player, uint32_t position, bool lock_passed) {
+  const auto start = std::chrono::steady_clock::now();
+  std::shared_ptr<ChannelModel> model;
+  const std::optional<TunedChannelInputs> tuned = take_channel(state, position, lock_passed, model);
+  if (!tuned) return;
+  const TunedChannelView view = tuned_channel_view(*tuned);
+  show_tuned_channel(window, view);
+  if (view.lock_shown) {
     player.stop();
     state->write()->status_text = kLocked;
     window.set_current_stream_info(QString::fromUtf8(kLocked));
   } else {
-    // A portal's link comes from a worker: the old picture goes now, "Tuning…" stands meanwhile.
-    if (is_portal_ref(channel.stream_url)) player.stop();
-    // A link made within the call plays on the player given; one from a worker on the player of that time.
-    const auto in_call = std::make_shared<bool>(true);
-    const bool asked = start_stream_link(
-        window, state, channel.stream_url, channel.playlist_id,
-        [ref, in_call, given = &player](MainWindow& w, const AppStateBox& st, const LinkResult& r) {
-          if (*in_call) return apply_result_with(w, st, ref, r, given);
-          apply_stream_result(w, st, ref, r);
-        },
-        std::move(tune_again));
-    *in_call = false;
-    if (!asked) {
-      player.stop();
-      state->write()->status_text = kWaitingForKeyring;
-      window.set_current_stream_info(QString::fromUtf8(kWaitingForKeyring));
-    }
+    start_channel_stream(window, state, player, tuned->channel, position, lock_passed);
   }
-
   if (model) set_current_rows(*model, position, position);
   window.scroll_channel_into_view(static_cast<int>(position));
   refresh_now_next(window, state);

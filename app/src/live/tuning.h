@@ -4,6 +4,7 @@
 // start, a channel known only as a record, stepping through the list, full screen.
 
 #include <QColor>
+#include <QString>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -25,6 +26,29 @@ inline constexpr const char* kPortalDetailsMissing =
 // The status line while a stream link is asked for.
 inline constexpr const char* kTuningText = "Tuning…";
 inline constexpr const char* kPasswordMissing = "The password for this playlist is missing: Settings › Playlists";
+
+// What the player area shows of a channel just tuned, from what was read for it.
+struct TunedChannelInputs {
+  Channel channel;
+  uint32_t position = 0;  // in the shown list: the number when the channel has none
+  bool favourite = false;
+  bool locked = false;    // by its own lock or its group's
+  bool own_lock = false;  // the channel itself is locked
+  bool lock_passed = false;
+  int64_t unlocked_until_ms = 0;  // the PIN's grace ends then
+  int64_t now_ms = 0;
+  bool tidy_prefixes = false;
+  bool tidy_suffixes = false;
+};
+struct TunedChannelView {
+  QString name;
+  QString number;  // the channel's number, else its list place, then its group
+  bool favourite = false;
+  bool own_lock = false;
+  bool lock_shown = false;  // locked, the guard not passed and no grace left
+  QColor tint;
+};
+TunedChannelView tuned_channel_view(const TunedChannelInputs& in);
 
 // Plays the channel at `position` of the shown list; a position beyond it changes nothing. Every failure
 // ends in a status text. `lock_passed`: the parental PIN guard was passed for this one tune.

@@ -143,12 +143,11 @@ bool item_filled_on_screen(QQuickWindow* window, const QString& name) {
   });
 }
 
-std::optional<StepWait> step_wait(std::string_view condition, const QPointer<MainWindow>& window,
-                                  const QPointer<QQuickWindow>& platform_window, const std::shared_ptr<Player>& player,
-                                  WaitWitness& witness) {
-  const size_t colon = condition.find(':');
-  const std::string_view word = condition.substr(0, colon);
-  const std::string arg(colon == std::string_view::npos ? std::string_view() : condition.substr(colon + 1));
+namespace {
+
+// Waits on the player and the pictures drawn.
+std::optional<StepWait> playback_wait(std::string_view word, const std::string& arg,
+                                      const std::shared_ptr<Player>& player, WaitWitness& witness) {
   const auto position = [player]() -> std::optional<double> {
     return player ? player->get_double_property("time-pos") : std::nullopt;
   };
@@ -158,21 +157,6 @@ std::optional<StepWait> step_wait(std::string_view condition, const QPointer<Mai
                     [&witness, from] { return witness.picture_frames() >= from + 2; }};
   }
   if (word == "tiles") return StepWait{"a picture on every multiview tile", [] { return multiview_tiles_pictured(); }};
-  if (word == "imported") {
-    // Nothing runs (an update asked for by the step before has its turn) and one ended since the last wait.
-    return StepWait{"the playlist update to end", [&witness, window] {
-                      if (!window_here(window) || window->get_update_running()) return false;
-                      if (witness.updates_ended() <= witness.updates_taken()) return false;
-                      witness.updates_taken() = witness.updates_ended();
-                      return true;
-                    }};
-  }
-  if (word == "channels") {
-    return StepWait{"rows in the channel list", [window] {
-                      return window_here(window) && window->get_channel_rows() &&
-                             window->get_channel_rows()->rowCount() > 0;
-                    }};
-  }
   if (word == "time" || word == "advanced") {
     const auto seconds = seconds_of(arg);
     if (!seconds) return std::nullopt;
@@ -188,6 +172,27 @@ std::optional<StepWait> step_wait(std::string_view condition, const QPointer<Mai
                       if (!pos) return false;
                       if (!*from) *from = pos;
                       return *pos >= **from + by;
+                    }};
+  }
+  return std::nullopt;
+}
+
+// Waits on the window's own state and on the program's other parts.
+std::optional<StepWait> window_wait(std::string_view word, const std::string& arg, const QPointer<MainWindow>& window,
+                                    WaitWitness& witness) {
+  if (word == "imported") {
+    // Nothing runs (an update asked for by the step before has its turn) and one ended since the last wait.
+    return StepWait{"the playlist update to end", [&witness, window] {
+                      if (!window_here(window) || window->get_update_running()) return false;
+                      if (witness.updates_ended() <= witness.updates_taken()) return false;
+                      witness.updates_taken() = witness.updates_ended();
+                      return true;
+                    }};
+  }
+  if (word == "channels") {
+    return StepWait{"rows in the channel list", [window] {
+                      return window_here(window) && window->get_channel_rows() &&
+                             window->get_channel_rows()->rowCount() > 0;
                     }};
   }
   if (word == "details" && !arg.empty()) {
@@ -235,6 +240,12 @@ std::optional<StepWait> step_wait(std::string_view condition, const QPointer<Mai
                       return window_here(window) && window->get_vod_player_title().contains(title);
                     }};
   }
+  return std::nullopt;
+}
+
+// Waits on the items the scene shows.
+std::optional<StepWait> screen_wait(std::string_view word, const std::string& arg,
+                                    const QPointer<QQuickWindow>& platform_window) {
   if (word == "shown" && !arg.empty()) {
     return StepWait{"the item " + arg + " on screen", [platform_window, name = QString::fromStdString(arg)] {
                       return item_named_on_screen(platform_window, name);
@@ -251,6 +262,19 @@ std::optional<StepWait> step_wait(std::string_view condition, const QPointer<Mai
                     }};
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<StepWait> step_wait(std::string_view condition, const QPointer<MainWindow>& window,
+                                  const QPointer<QQuickWindow>& platform_window, const std::shared_ptr<Player>& player,
+                                  WaitWitness& witness) {
+  const size_t colon = condition.find(':');
+  const std::string_view word = condition.substr(0, colon);
+  const std::string arg(colon == std::string_view::npos ? std::string_view() : condition.substr(colon + 1));
+  if (auto wait = playback_wait(word, arg, player, witness)) return wait;
+  if (auto wait = window_wait(word, arg, window, witness)) return wait;
+  return screen_wait(word, arg, platform_window);
 }
 
 }  // namespace kr

@@ -22,9 +22,9 @@
 #include "spine/qt_text.h"
 #include "spine/worker_slots.h"
 #include "vod/poster_rows.h"
+#include "vod/vod_details.h"
 #include "vod/vod_texts.h"
 #include "vod/vod_workers.h"
-#include "xtream/links.h"
 
 namespace kr {
 
@@ -75,17 +75,6 @@ std::optional<Playlist> playlist_of(Db& db, int64_t id) {
   for (Playlist& p : *playlists)
     if (p.id == id) return std::move(p);
   return std::nullopt;
-}
-
-std::optional<XtreamAccount> xtream_account_of(const Playlist& p, const std::optional<std::string>& password) {
-  if (!p.username || p.username->empty() || !password) return std::nullopt;
-  return XtreamAccount{p.url, *p.username, *password};
-}
-
-std::optional<XtreamAccount> account_of_link(std::string_view stream) {
-  auto link = xtream::parse_xtream_stream_url(stream);
-  if (!link) return std::nullopt;
-  return XtreamAccount{link->server, link->username, link->password};
 }
 
 std::vector<VodItem> query_items(Db& db, bool series, const VodView& view, std::optional<std::string_view> search,
@@ -422,30 +411,94 @@ void store_vod_episodes(VodPageState& page, Db& db, int64_t profile_id, std::vec
   page.season_choice = choice;
 }
 
+namespace {
+
+// Marks the title at `index` as the selection and forgets the last title's episodes.
+void mark_vod_selection(VodPageState& page, size_t index) {
+  const auto previous = page.selection;
+  page.selection = index;
+  if (page.rows) {
+    page.rows->set_selection(index);
+    if (previous) page.rows->notify_row(page.rows->row_of_title(*previous));
+    page.rows->notify_row(page.rows->row_of_title(index));
+  }
+  page.episodes.clear();
+  page.seasons.clear();
+  page.season_choice = 0;
+}
+
+// Starts what the selected title still needs: its episodes and the provider's details. A portal's
+// episodes are returned (playlist id, series key) to be asked for once the borrow has gone.
+std::optional<std::pair<int64_t, std::string>> ask_for_title(MainWindow& window, AppState& s, const VodItem& item,
+                                                             const std::function<void()>& again) {
+  VodPageState& page = s.vod;
+  const std::string reference = item.reference();
+  const auto playlist = playlist_of(s.db, item.title.playlist_id);
+  // An account's password, asked once; still being read is not missing.
+  std::optional<std::string> password;
+  bool keyring_waiting = false;
+  if (playlist && playlist->kind == PlaylistKind::Xtream) {
+    SecretAnswer asked = ask_playlist_secret(playlist->id, again);
+    if (!asked)
+      keyring_waiting = true;
+    else
+      password = std::move(*asked);
+  }
+  std::optional<std::vector<Episode>> stored;
+  if (item.series) {
+    if (auto listed = list_episodes(s.db, item.title.playlist_id, item.title.source_key); listed && !listed->empty())
+      stored = std::move(*listed);
+  }
+  const std::optional<std::string> first_episode_url =
+      stored ? std::optional(stored->front().stream_url) : std::nullopt;
+  std::optional<std::pair<int64_t, std::string>> portal_episodes;
+  switch (episode_source(item, playlist ? &*playlist : nullptr, stored.has_value(), keyring_waiting,
+                         password.has_value())) {
+    case EpisodeSource::None:
+      break;
+    case EpisodeSource::Library:
+      store_vod_episodes(page, s.db, s.active_profile_id, std::move(*stored));
+      break;
+    case EpisodeSource::Portal:
+      // The session lookup borrows the state itself.
+      portal_episodes = std::make_pair(playlist->id, item.title.source_key);
+      break;
+    case EpisodeSource::WaitingForKeyring:
+      window.set_vod_detail_status(QString::fromUtf8(kWaitingForKeyring));
+      break;
+    case EpisodeSource::PasswordMissing:
+      window.set_vod_detail_status(QString::fromUtf8(kPasswordMissingText));
+      break;
+    case EpisodeSource::Provider:
+      window.set_vod_detail_status(QString::fromUtf8(kLoadingEpisodes));
+      (void)start_xtream_episodes_worker(window,
+                                         XtreamAccount{playlist->url, playlist->username.value_or(""), *password},
+                                         item.title.source_key, s.db_path, playlist->id);
+      break;
+  }
+  // The provider's details, once per run.
+  if (!cached_vod_info(reference) && !page.details_loading.contains(reference) && playlist && !keyring_waiting) {
+    if (auto request = details_request_for(item, *playlist, password, first_episode_url)) {
+      page.details_loading.insert(reference);
+      (void)start_details_worker(window, std::move(*request), reference);
+    }
+  }
+  return portal_episodes;
+}
+
+}  // namespace
+
 void select_vod_title(MainWindow& window, const AppStateBox& state, size_t index) {
   std::optional<std::string> reference;
   std::optional<std::pair<int64_t, std::string>> portal_episodes;
   std::function<void()> again;
-  bool keyring_waiting = false;
   {
     auto s = state->write();
-    VodPageState& page = s->vod;
-    const auto previous = page.selection;
-    page.selection = index;
-    if (page.rows) {
-      page.rows->set_selection(index);
-      if (previous) page.rows->notify_row(page.rows->row_of_title(*previous));
-      page.rows->notify_row(page.rows->row_of_title(index));
-    }
-    page.episodes.clear();
-    page.seasons.clear();
-    page.season_choice = 0;
+    mark_vod_selection(s->vod, index);
     // The status line speaks of the title shown: an earlier series' "Loading episodes…" goes with it.
     window.set_vod_detail_status(QString());
-    const auto item = selected_vod_item(page);
-    if (item) {
+    if (const auto item = selected_vod_item(s->vod)) {
       reference = item->reference();
-      const auto playlist = playlist_of(s->db, item->title.playlist_id);
       // Selected again once the keyring has answered, while the title is still the one shown.
       again = [weak = QPointer<MainWindow>(&window), state, index, ref = *reference] {
         if (!weak) return;
@@ -456,61 +509,7 @@ void select_vod_title(MainWindow& window, const AppStateBox& state, size_t index
         }
         select_vod_title(*weak, state, index);
       };
-      // An account's password, asked once; still being read is not missing.
-      std::optional<std::string> password;
-      if (playlist && playlist->kind == PlaylistKind::Xtream) {
-        SecretAnswer asked = ask_playlist_secret(playlist->id, again);
-        if (!asked)
-          keyring_waiting = true;
-        else
-          password = std::move(*asked);
-      }
-      // A series' episodes: from the library, else fetched from its provider.
-      if (item->series) {
-        auto stored = list_episodes(s->db, item->title.playlist_id, item->title.source_key);
-        if (stored && !stored->empty()) {
-          store_vod_episodes(page, s->db, s->active_profile_id, std::move(*stored));
-        } else if (playlist && playlist->kind == PlaylistKind::Stalker) {
-          // The session lookup borrows the state itself.
-          portal_episodes = std::make_pair(playlist->id, item->title.source_key);
-        } else if (playlist && playlist->kind == PlaylistKind::Xtream) {
-          if (keyring_waiting) {
-            window.set_vod_detail_status(QString::fromUtf8(kWaitingForKeyring));
-          } else if (!password) {
-            window.set_vod_detail_status(QString::fromUtf8(kPasswordMissingText));
-          } else {
-            window.set_vod_detail_status(QString::fromUtf8(kLoadingEpisodes));
-            (void)start_xtream_episodes_worker(window,
-                                               XtreamAccount{playlist->url, playlist->username.value_or(""), *password},
-                                               item->title.source_key, s->db_path, playlist->id);
-          }
-        }
-      }
-      // The provider's details, once per run.
-      if (!cached_vod_info(*reference) && !page.details_loading.contains(*reference) && playlist && !keyring_waiting) {
-        std::optional<DetailsRequest> request;
-        if (!item->series) {
-          if (auto id = xtream_film_id(item->title.stream_url)) {
-            if (auto account = xtream_account_of(*playlist, password))
-              request = DetailsRequest{*account, FilmDetails{*id}};
-          } else if (auto link = xtream::parse_xtream_stream_url(item->title.stream_url)) {
-            request = DetailsRequest{{link->server, link->username, link->password}, FilmDetails{link->stream_id}};
-          }
-        } else if (playlist->kind == PlaylistKind::Xtream) {
-          if (auto account = xtream_account_of(*playlist, password))
-            request = DetailsRequest{*account, SeriesDetails{item->title.source_key}};
-        } else {
-          auto stored = list_episodes(s->db, item->title.playlist_id, item->title.source_key);
-          if (stored && !stored->empty() && item->title.category) {
-            if (auto account = account_of_link(stored->front().stream_url))
-              request = DetailsRequest{*account, SeriesByName{*item->title.category, item->title.name}};
-          }
-        }
-        if (request) {
-          page.details_loading.insert(*reference);
-          (void)start_details_worker(window, std::move(*request), *reference);
-        }
-      }
+      portal_episodes = ask_for_title(window, *s, *item, again);
     }
   }
   if (portal_episodes) {
@@ -527,120 +526,112 @@ void select_vod_title(MainWindow& window, const AppStateBox& state, size_t index
   show_vod_details(window, state);
 }
 
-void show_vod_details(MainWindow& window, const AppStateBox& state) {
-  std::shared_ptr<ImageCache> posters;
-  std::shared_ptr<ImageCache> backdrops;
-  std::optional<VodItem> item;
-  {
-    auto s = state->read();
-    item = selected_vod_item(s->vod);
-    posters = s->poster_cache;
-    backdrops = s->backdrop_cache;
-  }
-  if (!item) {
-    window.set_vod_selected_key(QString());
-    window.set_vod_detail_title(QString());
-    VodDetailRecord record = window.get_vod_detail_record();
-    record.story.clear();
-    window.set_vod_detail_record(record);
-    window.set_vod_episode_rows(model_of(std::vector<EpisodeRow>{}));
-    window.set_vod_season_rows(model_of(std::vector<ListEntryData>{}));
-    // What belonged to the last title goes with it, so the other kind's page shows none of it.
-    state->write()->vod.similar.clear();
-    window.set_vod_similar_rows(model_of(std::vector<PosterCard>{}));
-    window.set_vod_detail_status(QString());
-    return;
-  }
-  const VodTitle& t = item->title;
-  const std::string reference = item->reference();
-  window.set_vod_selected_key(to_qstring(reference));
-  window.set_vod_detail_title(to_qstring(t.name));
-  window.set_vod_detail_meta(to_qstring(vod_meta_line(t)));
+namespace {
 
-  const std::optional<VodInfoEntry> entry = cached_vod_info(reference);
-  const VodInfo info = entry && *entry ? **entry : VodInfo{};
+// The panel with no title selected: what belonged to the last one goes with it, so the other kind's page
+// shows none of it.
+void clear_vod_details(MainWindow& window, const AppStateBox& state) {
+  window.set_vod_selected_key(QString());
+  window.set_vod_detail_title(QString());
+  VodDetailRecord record = window.get_vod_detail_record();
+  record.story.clear();
+  window.set_vod_detail_record(record);
+  window.set_vod_episode_rows(model_of(std::vector<EpisodeRow>{}));
+  window.set_vod_season_rows(model_of(std::vector<ListEntryData>{}));
+  state->write()->vod.similar.clear();
+  window.set_vod_similar_rows(model_of(std::vector<PosterCard>{}));
+  window.set_vod_detail_status(QString());
+}
 
+// The panel's lists beside its texts: similar titles, and a series' seasons and episodes.
+struct VodDetailLists {
+  std::vector<PosterCard> similar;
+  std::vector<ListEntryData> seasons;
+  int season_index = 0;
+  std::vector<EpisodeRow> episodes;
+};
+
+// Reads what the panel shows of `item` from the library and the caches; refills the page's similar titles.
+std::pair<VodDetailView, VodDetailLists> read_vod_details(const AppStateBox& state, const VodItem& item) {
+  const VodTitle& t = item.title;
+  const std::string reference = item.reference();
+  VodDetailInputs in;
+  in.item = item;
+  in.entry = cached_vod_info(reference);
+  VodDetailLists lists;
   auto s = state->write();
   VodPageState& page = s->vod;
-  std::vector<std::string> facts;
-  if (auto year = vod_year(t, info.release_date)) facts.push_back(std::to_string(*year));
-  if (!page.seasons.empty()) facts.push_back(season_count_text(page.seasons.size()));
-  if (info.duration_secs) facts.push_back(running_time_text(*info.duration_secs));
-  if (info.genre) {
-    facts.push_back(*info.genre);
-  } else if (t.category) {
-    facts.push_back(*t.category);
-  }
-  std::string facts_text;
-  for (const std::string& f : facts) facts_text += (facts_text.empty() ? "" : "  ·  ") + f;
-  window.set_vod_detail_facts(to_qstring(facts_text));
-
-  VodDetailRecord record;
-  record.age_rating = to_qstring(info.age_rating.value_or(""));
-  record.cast = to_qstring(info.cast.value_or(""));
-  record.country = to_qstring(info.country.value_or(""));
-  record.director = to_qstring(info.director.value_or(""));
-  if (info.rating) {
-    record.rating = to_qstring(one_decimal(*info.rating));
-  } else if (t.rating) {
-    record.rating = to_qstring(one_decimal(*t.rating));
-  }
-  if (info.release_date) record.released = to_qstring(release_date_text(*info.release_date));
-  record.story = to_qstring(info.plot ? *info.plot : t.plot.value_or(""));
-  if (info.backdrop && backdrops) {
-    if (auto picture = backdrops->get(*info.backdrop)) {
-      record.backdrop = *picture;
-      record.has_backdrop = true;
-    }
-  }
-  record.details_loading = !entry && page.details_loading.contains(reference);
-  window.set_vod_detail_record(record);
-  window.set_vod_trailer_key(to_qstring(info.trailer.value_or("")));
-  window.set_vod_detail_is_series(item->series);
-  bool following = false;
-  if (item->series) {
+  const std::shared_ptr<ImageCache> posters = s->poster_cache;
+  in.details_asked = page.details_loading.contains(reference);
+  in.season_count = page.seasons.size();
+  if (in.entry && *in.entry && (*in.entry)->backdrop && s->backdrop_cache)
+    in.backdrop = s->backdrop_cache->get(*(*in.entry)->backdrop);
+  if (item.series) {
     auto setting = get_setting(s->db, "follow:" + reference);
-    following = setting && setting->has_value();
+    in.following = setting && setting->has_value();
   }
-  window.set_vod_detail_following(following);
 
   // "More like this": one short query, the title itself left out.
   page.similar.clear();
   if (t.category) {
-    for (VodItem& other : query_items(s->db, item->series, VodView::of_category(*t.category), std::nullopt,
+    for (VodItem& other : query_items(s->db, item.series, VodView::of_category(*t.category), std::nullopt,
                                       s->active_profile_id, kSimilarShown + 1)) {
       if (other.reference() == reference) continue;
       if (page.similar.size() < kSimilarShown) page.similar.push_back(std::move(other));
     }
   }
-  window.set_vod_similar_rows(model_of(build_poster_rows(page.similar, posters.get())));
+  lists.similar = build_poster_rows(page.similar, posters.get());
 
-  std::optional<QImage> poster;
-  if (t.poster && !t.poster->empty() && posters) poster = posters->get(*t.poster);
-  window.set_vod_detail_has_poster(poster.has_value());
-  window.set_vod_detail_poster(poster.value_or(QImage()));
+  if (t.poster && !t.poster->empty() && posters) in.poster = posters->get(*t.poster);
+  auto favourite = is_favorite(s->db, s->active_profile_id, item.series ? kMarkSeries : kMarkMovie, reference);
+  in.in_my_list = favourite && *favourite;
 
-  auto favourite = is_favorite(s->db, s->active_profile_id, item->series ? kMarkSeries : kMarkMovie, reference);
-  window.set_vod_detail_in_my_list(favourite && *favourite);
-
-  if (item->series) {
-    window.set_vod_season_rows(model_of(build_season_labels(page.seasons, page.season_choice)));
-    window.set_vod_season_index(static_cast<int>(page.season_choice));
+  if (item.series) {
+    lists.seasons = build_season_labels(page.seasons, page.season_choice);
+    lists.season_index = static_cast<int>(page.season_choice);
     const std::optional<uint32_t> season =
         page.season_choice < page.seasons.size() ? std::optional(page.seasons[page.season_choice]) : std::nullopt;
     const std::optional<std::string> playing =
         page.now_playing ? std::optional(page.now_playing->reference) : std::nullopt;
-    window.set_vod_episode_rows(
-        model_of(build_episode_rows(s->db, s->active_profile_id, page.episodes, season, playing)));
+    lists.episodes = build_episode_rows(s->db, s->active_profile_id, page.episodes, season, playing);
     auto [episode, position] = choose_episode_to_play(s->db, s->active_profile_id, page.episodes);
-    window.set_vod_play_label(episode ? to_qstring(episode_play_label(page.episodes[*episode], position)) : QString());
-    window.set_vod_can_start_over(false);
+    if (episode) in.next_episode = &page.episodes[*episode];
+    in.next_position_ms = position;
   } else {
     auto position = get_watch_position(s->db, s->active_profile_id, kMarkMovie, reference);
-    const std::optional<int64_t> saved =
-        position && *position && (*position)->position_ms > 0 ? std::optional((*position)->position_ms) : std::nullopt;
-    window.set_vod_play_label(to_qstring(film_play_label(saved)));
-    window.set_vod_can_start_over(saved.has_value());
+    if (position && *position && (*position)->position_ms > 0) in.saved_position_ms = (*position)->position_ms;
+  }
+  // Built while the borrow holds: the next episode points into the page.
+  return {vod_detail_view(in), std::move(lists)};
+}
+
+}  // namespace
+
+void show_vod_details(MainWindow& window, const AppStateBox& state) {
+  const std::optional<VodItem> item = selected_vod_item(state->read()->vod);
+  if (!item) return clear_vod_details(window, state);
+  auto [view, lists] = read_vod_details(state, *item);
+  window.set_vod_selected_key(view.selected_key);
+  window.set_vod_detail_title(view.title);
+  window.set_vod_detail_meta(view.meta);
+  window.set_vod_detail_facts(view.facts);
+  window.set_vod_detail_record(view.record);
+  window.set_vod_trailer_key(view.trailer_key);
+  window.set_vod_detail_is_series(view.is_series);
+  window.set_vod_detail_following(view.following);
+  window.set_vod_similar_rows(model_of(std::move(lists.similar)));
+  window.set_vod_detail_has_poster(view.poster.has_value());
+  window.set_vod_detail_poster(view.poster.value_or(QImage()));
+  window.set_vod_detail_in_my_list(view.in_my_list);
+  if (view.is_series) {
+    window.set_vod_season_rows(model_of(std::move(lists.seasons)));
+    window.set_vod_season_index(lists.season_index);
+    window.set_vod_episode_rows(model_of(std::move(lists.episodes)));
+    window.set_vod_play_label(view.play_label);
+    window.set_vod_can_start_over(false);
+  } else {
+    window.set_vod_play_label(view.play_label);
+    window.set_vod_can_start_over(view.can_start_over);
     window.set_vod_season_rows(model_of(std::vector<ListEntryData>{}));
     window.set_vod_episode_rows(model_of(std::vector<EpisodeRow>{}));
     window.set_vod_detail_status(QString());

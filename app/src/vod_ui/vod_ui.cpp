@@ -13,17 +13,13 @@
 
 namespace kr {
 
-std::unique_ptr<QTimer> install_vod_ui(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player) {
-  QPointer<MainWindow> weak(&window);
-  // Every handler does nothing once the window has gone.
-  auto on = [weak, state](auto body) {
-    return [weak, state, body](auto... args) {
-      if (weak) body(*weak, state, args...);
-    };
-  };
-  using W = MainWindow&;
-  using S = const AppStateBox&;
+namespace {
 
+using W = MainWindow&;
+using S = const AppStateBox&;
+
+// The grid and the detail column.
+void install_page_handlers(MainWindow& window, const auto& on) {
   window.on_vod_category_clicked(on([](W w, S s, int i) { set_vod_category(w, s, i); }));
   window.on_select_poster(on([](W w, S s, int row, int column) {
     const PosterPick pick = resolve_poster_index(s->read()->vod, row, column);
@@ -47,6 +43,11 @@ std::unique_ptr<QTimer> install_vod_ui(MainWindow& window, const AppStateBox& st
   window.on_vod_record_action(on([](W w, S s, const QString& series, const QString& message) {
     apply_loaded_episodes(w, s, series.toStdString(), message.toStdString());
   }));
+}
+
+// The on-demand player bar.
+void install_player_bar(MainWindow& window, const AppStateBox& state, const std::shared_ptr<Player>& player) {
+  QPointer<MainWindow> weak(&window);
   window.on_toggle_vod_pause([weak, player] {
     if (!weak) return;
     const bool paused = player->toggle_pause();
@@ -66,6 +67,10 @@ std::unique_ptr<QTimer> install_vod_ui(MainWindow& window, const AppStateBox& st
   window.on_stop_vod_playback([weak, state, player] {
     if (weak) stop_on_demand(*weak, state, *player);
   });
+}
+
+// The title's own actions, the poster viewer and the page switch.
+void install_title_handlers(MainWindow& window, const auto& on) {
   window.on_play_trailer(on([](W w, S s) { play_trailer(w, s); }));
   window.on_similar_title_clicked(on([](W w, S s, int i) {
     std::optional<VodItem> item;
@@ -92,7 +97,10 @@ std::unique_ptr<QTimer> install_vod_ui(MainWindow& window, const AppStateBox& st
         switch_vod_kind(w, s, page == QLatin1String("series"));
     }));
   }
+}
 
+// Pictures that arrive redraw the posters and the backdrop that wait for them.
+void watch_pictures(MainWindow& window, const AppStateBox& state) {
   std::shared_ptr<ImageCache> posters;
   std::shared_ptr<ImageCache> backdrops;
   {
@@ -100,6 +108,7 @@ std::unique_ptr<QTimer> install_vod_ui(MainWindow& window, const AppStateBox& st
     posters = r->poster_cache;
     backdrops = r->backdrop_cache;
   }
+  QPointer<MainWindow> weak(&window);
   std::weak_ptr<BorrowCell<AppState>> weak_state = state;
   if (posters) {
     posters->on_image_loaded([weak, weak_state](const std::string& url) {
@@ -113,6 +122,22 @@ std::unique_ptr<QTimer> install_vod_ui(MainWindow& window, const AppStateBox& st
       if (weak && s) on_backdrop_image_loaded(*weak, s, url);
     });
   }
+}
+
+}  // namespace
+
+std::unique_ptr<QTimer> install_vod_ui(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player) {
+  QPointer<MainWindow> weak(&window);
+  // Every handler does nothing once the window has gone.
+  auto on = [weak, state](auto body) {
+    return [weak, state, body](auto... args) {
+      if (weak) body(*weak, state, args...);
+    };
+  };
+  install_page_handlers(window, on);
+  install_player_bar(window, state, player);
+  install_title_handlers(window, on);
+  watch_pictures(window, state);
 
   auto timer = std::make_unique<QTimer>();
   QObject::connect(timer.get(), &QTimer::timeout, [weak, state, player] {

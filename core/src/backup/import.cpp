@@ -198,28 +198,13 @@ Result<ImportOutcome> import_backup(Db& db, std::string_view document, std::opti
   return import_backup(db, checked);
 }
 
-Result<ImportOutcome> import_backup(Db& db, const CheckedBackup& backup) {
-  if (!backup.tree) return fail(refuse(kDamaged));
-  const json& doc = backup.tree->doc;
-  const json& saved = backup.tree->saved;
-  const json& playlists = read_list(doc, "playlists");
-  const json& profiles = read_list(doc, "profiles");
-  const json& items = member(saved, "items");
-  const json& playlist_urls = member(saved, "playlistUrls");
-  const json& epg_urls = member(saved, "epgUrls");
+namespace {
 
-  ImportOutcome outcome;
-  outcome.has_saved_passwords = saved.is_object() && saved.contains("items") && !saved.at("items").is_null();
-  KR_TRY_ASSIGN(auto before, list_playlists(db));
-  for (const Playlist& p : before) outcome.replaced_playlist_ids.push_back(p.id);
+using IdMap = std::map<int64_t, int64_t>;
 
-  KR_TRY_ASSIGN(auto tx, sql::Transaction::begin(db));
-  for (const char* sql :
-       {"DELETE FROM favorites", "DELETE FROM history", "DELETE FROM flags", "DELETE FROM watch_later",
-        "DELETE FROM search_history", "DELETE FROM playlists", "DELETE FROM profiles"})
-    KR_TRY_VOID(db.exec(sql));
-
-  std::map<int64_t, int64_t> profile_ids;
+// The profiles in key order, the first as profile 1 (a "Main" one when the backup has none): backup key to id.
+Result<IdMap> import_profiles(Db& db, const json& profiles) {
+  IdMap profile_ids;
   std::vector<json> profile_order = sorted_by(profiles, "key");
   if (profile_order.empty())
     profile_order.push_back({{"key", 0}, {"name", "Main"}, {"color", "cyan"}, {"isKids", false}});
@@ -241,8 +226,14 @@ Result<ImportOutcome> import_backup(Db& db, const CheckedBackup& backup) {
       profile_ids[read_int(p, "key", 0)] = db.last_insert_rowid();
     }
   }
+  return profile_ids;
+}
 
-  std::map<int64_t, int64_t> playlist_ids;
+// The playlists of the kinds the library knows, in their order: backup key to id. Their passwords go into
+// the outcome for the credential store.
+Result<IdMap> import_playlists(Db& db, const json& playlists, const json& items, const json& playlist_urls,
+                               ImportOutcome& outcome) {
+  IdMap playlist_ids;
   for (const json& p : sorted_by(playlists, "position")) {
     const int64_t key = read_int(p, "key", 0);
     const std::string key_text = std::to_string(key);
@@ -267,7 +258,11 @@ Result<ImportOutcome> import_backup(Db& db, const CheckedBackup& backup) {
     playlist_ids[key] = id;
     outcome.playlist_secrets.emplace_back(id, credentials.secret);
   }
+  return playlist_ids;
+}
 
+// Each playlist's guide address from its assignment; a masked address is left out.
+Status import_guide_links(Db& db, const json& doc, const json& epg_urls, const IdMap& playlist_ids) {
   std::map<int64_t, std::string> guide_addresses;
   for (const json& source : read_list(doc, "epgSources")) {
     auto key = read_int(source, "key");
@@ -287,12 +282,19 @@ Result<ImportOutcome> import_backup(Db& db, const CheckedBackup& backup) {
     KR_TRY_VOID(run(db, "UPDATE playlists SET epg_url = ?2 WHERE id = ?1", id->second, address->second));
   }
 
-  const auto profile_of = [&](const json& entry) -> std::optional<int64_t> {
-    auto it = profile_ids.find(read_int(entry, "profile", 0));
-    return it == profile_ids.end() ? std::nullopt : std::optional(it->second);
-  };
+  return {};
+}
+
+// The imported id of an entry's profile, none when that profile did not come in.
+std::optional<int64_t> profile_of(const IdMap& profile_ids, const json& entry) {
+  auto it = profile_ids.find(read_int(entry, "profile", 0));
+  return it == profile_ids.end() ? std::nullopt : std::optional(it->second);
+}
+
+// Favourites, history and watch-later entries of the profiles and playlists that came in.
+Status import_marks(Db& db, const json& doc, const IdMap& profile_ids, const IdMap& playlist_ids) {
   for (const json& f : read_list(doc, "favorites")) {
-    auto profile = profile_of(f);
+    auto profile = profile_of(profile_ids, f);
     auto ref = remap_channel_ref(read_text(f, "ref", ""), playlist_ids);
     if (!profile || !ref) continue;
     KR_TRY_VOID(
@@ -302,7 +304,7 @@ Result<ImportOutcome> import_backup(Db& db, const CheckedBackup& backup) {
             *profile, read_text(f, "kind", "CHANNEL"), *ref, read_int(f, "position", 0), read_int(f, "addedAt", 0)));
   }
   for (const json& h : read_list(doc, "history")) {
-    auto profile = profile_of(h);
+    auto profile = profile_of(profile_ids, h);
     auto ref = remap_channel_ref(read_text(h, "ref", ""), playlist_ids);
     if (!profile || !ref) continue;
     KR_TRY_VOID(run(db,
@@ -313,7 +315,7 @@ Result<ImportOutcome> import_backup(Db& db, const CheckedBackup& backup) {
                     read_int(h, "totalWatchMs", 0)));
   }
   for (const json& w : read_list(doc, "watchLater")) {
-    auto profile = profile_of(w);
+    auto profile = profile_of(profile_ids, w);
     auto ref = remap_channel_ref(read_text(w, "channelRef", ""), playlist_ids);
     if (!profile || !ref) continue;
     KR_TRY_VOID(run(db,
@@ -324,6 +326,11 @@ Result<ImportOutcome> import_backup(Db& db, const CheckedBackup& backup) {
                     read_int(w, "addedAt", 0)));
   }
 
+  return {};
+}
+
+// Hidden and locked channels and groups, per profile and the older form of the first profile's.
+Status import_flags(Db& db, const json& doc, const IdMap& profile_ids, const IdMap& playlist_ids) {
   const auto channel_ref_of = [&](const json& entry) -> std::optional<std::string> {
     auto key = read_int(entry, "playlistKey");
     if (!key) return std::nullopt;
@@ -332,13 +339,13 @@ Result<ImportOutcome> import_backup(Db& db, const CheckedBackup& backup) {
     return std::to_string(id->second) + ":" + read_text(entry, "sourceKey", "");
   };
   for (const json& f : read_list(doc, "channelFlags")) {
-    auto profile = profile_of(f);
+    auto profile = profile_of(profile_ids, f);
     auto ref = channel_ref_of(f);
     if (!profile || !ref) continue;
     KR_TRY_VOID(put_flag(db, *profile, "CHANNEL", *ref, read_flag(f, "hidden", false), read_flag(f, "blocked", false)));
   }
   for (const json& g : read_list(doc, "groupFlags")) {
-    auto profile = profile_of(g);
+    auto profile = profile_of(profile_ids, g);
     if (!profile) continue;
     KR_TRY_VOID(put_flag(db, *profile, "GROUP", read_text(g, "groupName", ""), read_flag(g, "hidden", false),
                          read_flag(g, "blocked", false)));
@@ -352,10 +359,15 @@ Result<ImportOutcome> import_backup(Db& db, const CheckedBackup& backup) {
     KR_TRY_VOID(put_flag(db, 1, "CHANNEL", *ref, read_flag(c, "hidden", false), read_flag(c, "blocked", false)));
   }
 
+  return {};
+}
+
+// The profile choice at start and the protection settings.
+Status import_settings(Db& db, const json& doc, bool had_profiles) {
   const auto put_setting = [&](std::string_view key, std::string_view value) {
     return run(db, "INSERT OR REPLACE INTO settings(key, value) VALUES (?1, ?2)", key, value);
   };
-  if (!profiles.empty()) {
+  if (had_profiles) {
     const json& ask = member(doc, "askWhoIsWatching");
     KR_TRY_VOID(put_setting("ask_who", ask.is_boolean() && !ask.get<bool>() ? "0" : "1"));
   }
@@ -372,6 +384,38 @@ Result<ImportOutcome> import_backup(Db& db, const CheckedBackup& backup) {
         KR_TRY_VOID(put_setting("unlock_duration", std::to_string(it - kUnlockDurationNames.begin())));
     }
   }
+  return {};
+}
+
+}  // namespace
+
+Result<ImportOutcome> import_backup(Db& db, const CheckedBackup& backup) {
+  if (!backup.tree) return fail(refuse(kDamaged));
+  const json& doc = backup.tree->doc;
+  const json& saved = backup.tree->saved;
+  const json& playlists = read_list(doc, "playlists");
+  const json& profiles = read_list(doc, "profiles");
+  const json& items = member(saved, "items");
+  const json& playlist_urls = member(saved, "playlistUrls");
+  const json& epg_urls = member(saved, "epgUrls");
+
+  ImportOutcome outcome;
+  outcome.has_saved_passwords = saved.is_object() && saved.contains("items") && !saved.at("items").is_null();
+  KR_TRY_ASSIGN(auto before, list_playlists(db));
+  for (const Playlist& p : before) outcome.replaced_playlist_ids.push_back(p.id);
+
+  KR_TRY_ASSIGN(auto tx, sql::Transaction::begin(db));
+  for (const char* sql :
+       {"DELETE FROM favorites", "DELETE FROM history", "DELETE FROM flags", "DELETE FROM watch_later",
+        "DELETE FROM search_history", "DELETE FROM playlists", "DELETE FROM profiles"})
+    KR_TRY_VOID(db.exec(sql));
+
+  KR_TRY_ASSIGN(const IdMap profile_ids, import_profiles(db, profiles));
+  KR_TRY_ASSIGN(const IdMap playlist_ids, import_playlists(db, playlists, items, playlist_urls, outcome));
+  KR_TRY_VOID(import_guide_links(db, doc, epg_urls, playlist_ids));
+  KR_TRY_VOID(import_marks(db, doc, profile_ids, playlist_ids));
+  KR_TRY_VOID(import_flags(db, doc, profile_ids, playlist_ids));
+  KR_TRY_VOID(import_settings(db, doc, !profiles.empty()));
   KR_TRY_VOID(tx.commit());
   return outcome;
 }

@@ -256,18 +256,19 @@ Event PullReader::next() {
   }
 }
 
-Event PullReader::text_event() {
-  size_t seg_end;
+// The text event's parts below are inlined into it, as when they were one function: a call each
+// would cost the guide import time.
+
+// Where the text piece at pos_ ends: at the next '<', else (a long text) where the buffer's half is
+// full, else at the end of the input.
+[[gnu::always_inline]] inline size_t PullReader::text_piece_end() {
   for (;;) {
     const char* base = buf_.data();
     const void* lt = std::memchr(base + pos_, '<', valid_end_ - pos_);
-    if (lt) {
-      seg_end = static_cast<size_t>(static_cast<const char*>(lt) - base);
-      break;
-    }
+    if (lt) return static_cast<size_t>(static_cast<const char*>(lt) - base);
     if (valid_end_ - pos_ >= buf_.size() / 2) {
       // A long text: hand it on in pieces, never splitting a reference or a CR LF pair.
-      seg_end = valid_end_;
+      size_t seg_end = valid_end_;
       const size_t look = std::min(seg_end - pos_, kMaxReference + 1);
       for (size_t k = seg_end - look; k < seg_end; ++k) {
         if (base[k] == '&' && !std::memchr(base + k, ';', seg_end - k)) {
@@ -276,48 +277,38 @@ Event PullReader::text_event() {
         }
       }
       if (seg_end > pos_ && base[seg_end - 1] == '\r') --seg_end;
-      if (seg_end > pos_) break;
+      if (seg_end > pos_) return seg_end;
     }
-    if (!more()) {
-      seg_end = valid_end_;
-      break;
-    }
+    if (!more()) return valid_end_;
   }
-  const std::string_view seg(buf_.data() + pos_, seg_end - pos_);
-  if (stack_starts_.empty()) {
-    for (char c : seg) {
-      if (!is_xml_space(c)) return fail_here("text outside the root element");
-    }
+}
+
+// The rest of a reference that began in an earlier piece, read up to its ';' (i then just past it).
+// An event when the piece ends there: End when the reference goes on in the next one, else the failure.
+[[gnu::always_inline]] inline std::optional<Event> PullReader::end_carried_reference(std::string_view seg,
+                                                                                     size_t seg_end, bool more_text,
+                                                                                     size_t& i) {
+  while (i < seg.size() && is_reference_char(static_cast<unsigned char>(seg[i]))) ++i;
+  if (!carry_reference(seg.substr(0, i))) return fail_here("an ampersand that does not begin a reference");
+  if (i == seg.size() && more_text) {
     pos_ = seg_end;
     return Event::End;
   }
-  // The text goes on after this piece: a reference cut at its end continues in the next one.
-  const bool more_text = seg_end == valid_end_ && !(eof_ && seg_end == end_);
-  size_t i = 0;
-  bool carried = false;
-  if (in_reference_) {
-    // The rest of a reference that began in an earlier piece.
-    while (i < seg.size() && is_reference_char(static_cast<unsigned char>(seg[i]))) ++i;
-    if (!carry_reference(seg.substr(0, i))) return fail_here("an ampersand that does not begin a reference");
-    if (i == seg.size() && more_text) {
-      pos_ = seg_end;
-      return Event::End;
-    }
-    if (i == seg.size() || seg[i] != ';') {
-      pos_ += i;
-      return fail_here("an ampersand that does not begin a reference");
-    }
-    in_reference_ = false;
-    carried = true;
-    ++i;
+  if (i == seg.size() || seg[i] != ';') {
+    pos_ += i;
+    return fail_here("an ampersand that does not begin a reference");
   }
-  if (i == 0 && !std::memchr(seg.data(), '&', seg.size()) && !std::memchr(seg.data(), '\r', seg.size())) {
-    text_ = seg;
-    pos_ = seg_end;
-    return Event::Text;
-  }
+  in_reference_ = false;
+  ++i;
+  return std::nullopt;
+}
+
+// The piece from i with its references resolved and its line ends made LF; a carried reference (i > 0)
+// comes first.
+[[gnu::always_inline]] inline Event PullReader::decoded_text(std::string_view seg, size_t seg_end, size_t i,
+                                                             bool more_text) {
   decoded_.clear();
-  if (carried) {
+  if (i > 0) {
     ref_carry_.push_back(';');
     size_t k = 0;
     if (decode_reference(ref_carry_, k, decoded_) == Ref::Malformed)
@@ -357,6 +348,30 @@ Event PullReader::text_event() {
   text_ = decoded_;
   pos_ = seg_end;
   return Event::Text;
+}
+
+Event PullReader::text_event() {
+  const size_t seg_end = text_piece_end();
+  const std::string_view seg(buf_.data() + pos_, seg_end - pos_);
+  if (stack_starts_.empty()) {
+    for (char c : seg) {
+      if (!is_xml_space(c)) return fail_here("text outside the root element");
+    }
+    pos_ = seg_end;
+    return Event::End;
+  }
+  // The text goes on after this piece: a reference cut at its end continues in the next one.
+  const bool more_text = seg_end == valid_end_ && !(eof_ && seg_end == end_);
+  size_t i = 0;
+  if (in_reference_) {
+    if (auto stop = end_carried_reference(seg, seg_end, more_text, i)) return *stop;
+  }
+  if (i == 0 && !std::memchr(seg.data(), '&', seg.size()) && !std::memchr(seg.data(), '\r', seg.size())) {
+    text_ = seg;
+    pos_ = seg_end;
+    return Event::Text;
+  }
+  return decoded_text(seg, seg_end, i, more_text);
 }
 
 // Takes the characters of a reference that runs on into the next text piece. Leading zeros

@@ -67,6 +67,9 @@ class PullReader {
   // `at_end`, because the input ended there.
   Event cut_off(std::string what, bool at_end = true);
   Event text_event();
+  size_t text_piece_end();
+  std::optional<Event> end_carried_reference(std::string_view seg, size_t seg_end, bool more_text, size_t& i);
+  Event decoded_text(std::string_view seg, size_t seg_end, size_t i, bool more_text);
   Event markup_event();
   Event cdata_event();
   Event start_tag();

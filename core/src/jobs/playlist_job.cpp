@@ -480,19 +480,22 @@ Status land_channels(Job& job, Rows& rows) {
   return {};
 }
 
-JobResult<JobSummary> finish_job(Job& job, Rows rows, const Road& road) {
-  Db& db = *job.db;
-  const int64_t id = rows.playlist_id;
-  if (!rows.channels_landed) {
-    if (auto st = land_channels(job, rows); !st) return failed(job.display(st.error()));
-  }
-  std::optional<std::string> warning = std::move(rows.warning);
+// What did not load of the film and series lists.
+struct VodWarnings {
+  std::optional<std::string> films;
+  std::optional<std::string> series;
+};
 
+// The film and series lists into `rows`: a portal's are read now, a panel's came with its channels.
+VodWarnings load_vod_lists(Job& job, Rows& rows, const Road& road) {
+  const int64_t id = rows.playlist_id;
   // A panel's lists came with its channels (and said so as they began).
   const auto* panel = std::get_if<XtreamRoad>(&road);
   if (!panel) job.step("Loading films and series" KR_ELLIPSIS);
   // A list that did not load keeps what the playlist had rather than an empty one.
-  std::optional<std::string> film_warning, series_warning;
+  VodWarnings out;
+  std::optional<std::string>& film_warning = out.films;
+  std::optional<std::string>& series_warning = out.series;
   if (panel) {
     if (!panel->films) film_warning = "The film list did not load (" + job.short_text(panel->films.error()) + ")";
     if (!panel->series) series_warning = "The series list did not load (" + job.short_text(panel->series.error()) + ")";
@@ -520,7 +523,16 @@ JobResult<JobSummary> finish_job(Job& job, Rows rows, const Road& road) {
     }
     rows.episodes.clear();
   }
+  return out;
+}
 
+// Saves the film and series lists, or keeps the stored ones where a list failed or came empty (said in
+// `warning`).
+Status save_vod_lists(Job& job, Rows& rows, const VodWarnings& failed_lists, std::optional<std::string>& warning) {
+  Db& db = *job.db;
+  const int64_t id = rows.playlist_id;
+  const std::optional<std::string>& film_warning = failed_lists.films;
+  const std::optional<std::string>& series_warning = failed_lists.series;
   const size_t films = rows.m3u ? rows.m3u->film_count() : rows.films.size();
   const size_t series = rows.m3u ? rows.m3u->series_count() : rows.series.size();
   KeptVod kept;
@@ -546,17 +558,20 @@ JobResult<JobSummary> finish_job(Job& job, Rows rows, const Road& road) {
     if (auto st = rows.m3u ? rows.m3u->finish_vod(kept)
                            : replace_vod_titles(db, id, rows.films, rows.series, rows.episodes, kept);
         !st)
-      return failed(job.display(st.error()));
+      return st;
     give_writers_a_turn(vod_began);
   }
   rows.m3u.reset();
   rows.films = {};
   rows.series = {};
   rows.episodes = {};
+  return {};
+}
 
-  // Every list is in.
-  if (auto st = mark_playlist_updated(db, id, now_ms()); !st) return failed(job.display(st.error()));
-
+// The playlist's guide by its kind's road; what was kept of the old one is said in `warning`.
+GuideOutcome load_guide(Job& job, const Rows& rows, const Road& road, std::optional<std::string>& warning) {
+  Db& db = *job.db;
+  const int64_t id = rows.playlist_id;
   job.step("Loading the TV guide" KR_ELLIPSIS);
   const int64_t now = std::max<int64_t>(now_ms(), 0);
   const GuideWindow window{now - kGuideBackMs, now + kGuideAheadMs};
@@ -583,7 +598,10 @@ JobResult<JobSummary> finish_job(Job& job, Rows rows, const Road& road) {
       add_warning(warning, "The TV guide had no programmes this time; the " + kept + " you had are kept");
     }
   }
+  return guide;
+}
 
+JobSummary summary_of(Db& db, int64_t id, GuideOutcome guide, std::optional<std::string> warning) {
   JobSummary summary;
   summary.guide = std::move(guide);
   summary.warning = std::move(warning);
@@ -595,6 +613,22 @@ JobResult<JobSummary> finish_job(Job& job, Rows rows, const Road& road) {
   summary.channel_count = or_zero(count_channels(db, id));
   summary.group_count = or_zero(count_channel_groups(db, id));
   return summary;
+}
+
+JobResult<JobSummary> finish_job(Job& job, Rows rows, const Road& road) {
+  Db& db = *job.db;
+  const int64_t id = rows.playlist_id;
+  if (!rows.channels_landed) {
+    if (auto st = land_channels(job, rows); !st) return failed(job.display(st.error()));
+  }
+  std::optional<std::string> warning = std::move(rows.warning);
+  const VodWarnings failed_lists = load_vod_lists(job, rows, road);
+  if (auto st = save_vod_lists(job, rows, failed_lists, warning); !st) return failed(job.display(st.error()));
+
+  // Every list is in.
+  if (auto st = mark_playlist_updated(db, id, now_ms()); !st) return failed(job.display(st.error()));
+  GuideOutcome guide = load_guide(job, rows, road, warning);
+  return summary_of(db, id, std::move(guide), std::move(warning));
 }
 
 // ---- the three kinds ----

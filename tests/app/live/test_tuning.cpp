@@ -491,5 +491,68 @@ TEST(ChannelTint, FirstCategoryWithAWordWins) {
   }
 }
 
+TEST(TunedChannelView, LockNumberAndNameFollowWhatWasRead) {
+  Channel plain;
+  plain.playlist_id = 1;
+  plain.source_key = "8";
+  plain.name = "UK | BBC One HD";
+  plain.group_name = "";
+  Channel numbered = plain;
+  numbered.number = 101;
+  numbered.group_name = "News";
+  struct Case {
+    const char* what;
+    TunedChannelInputs in;
+    const char* name;
+    const char* number;
+    bool lock_shown;
+  };
+  const Case cases[] = {
+      {"an unlocked channel keeps its name as given", {.channel = plain, .position = 4}, "UK | BBC One HD", "5", false},
+      {"tidy switches shorten the name",
+       {.channel = plain, .tidy_prefixes = true, .tidy_suffixes = true},
+       "BBC One",
+       "1",
+       false},
+      {"its own number and group", {.channel = numbered, .position = 4}, "UK | BBC One HD", "101 · News", false},
+      {"locked, no PIN given and no grace: the lock screen",
+       {.channel = plain, .locked = true, .unlocked_until_ms = 1000, .now_ms = 2000},
+       "UK | BBC One HD",
+       "1",
+       true},
+      {"the grace ends at its instant",
+       {.channel = plain, .locked = true, .unlocked_until_ms = 2000, .now_ms = 2000},
+       "UK | BBC One HD",
+       "1",
+       true},
+      {"locked within the grace",
+       {.channel = plain, .locked = true, .unlocked_until_ms = 2001, .now_ms = 2000},
+       "UK | BBC One HD",
+       "1",
+       false},
+      {"locked, the PIN given for this tune",
+       {.channel = plain, .locked = true, .lock_passed = true, .now_ms = 2000},
+       "UK | BBC One HD",
+       "1",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TunedChannelView view = tuned_channel_view(c.in);
+    EXPECT_EQ(view.name.toStdString(), c.name);
+    EXPECT_EQ(view.number.toStdString(), c.number);
+    EXPECT_EQ(view.lock_shown, c.lock_shown);
+    EXPECT_EQ(view.tint, channel_tint(c.in.channel));
+  }
+  // A group's lock shows the screen but is not the channel's own.
+  TunedChannelInputs group_locked{.channel = plain, .favourite = true, .locked = true};
+  TunedChannelView view = tuned_channel_view(group_locked);
+  EXPECT_TRUE(view.lock_shown);
+  EXPECT_FALSE(view.own_lock);
+  EXPECT_TRUE(view.favourite);
+  group_locked.own_lock = true;
+  EXPECT_TRUE(tuned_channel_view(group_locked).own_lock);
+}
+
 }  // namespace
 }  // namespace kr
