@@ -131,7 +131,7 @@ std::string build_about_text(const AppStateBox& state, Player& player) {
   text += "Library: " + library_size_text(bytes) + "\n";
   const std::string version = player_text(player, mpv::kMpvVersion).value_or("mpv");
   text += "Player: " + version + " · " +
-          hardware_decoding_text(load_playback_flag(state, "hwdec", true), player_text(player, mpv::kHwdecCurrent));
+          hardware_decoding_text(load_playback_flag(state, setting::kHwdec), player_text(player, mpv::kHwdecCurrent));
   return text;
 }
 

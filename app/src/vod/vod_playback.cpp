@@ -168,7 +168,7 @@ void tick_on_demand(MainWindow& window, const AppStateBox& state, Player& player
       }
     }
   }
-  if (next && load_playback_flag(state, "autoplay_next", true)) {
+  if (next && load_playback_flag(state, setting::kAutoplayNext)) {
     if (auto both = player.get_position_and_duration()) save_vod_progress(state, both->first, both->second);
     show_toast(window, to_qstring("Next: S" + std::to_string(next->season) + " E" + std::to_string(next->number)));
     play_episode_at(window, state, *next, 0);
