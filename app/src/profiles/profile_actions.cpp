@@ -3,7 +3,7 @@
 #include <QPointer>
 
 #include "base/text.h"
-#include "db/settings.h"
+#include "db/settings_table.h"
 #include "main_window.h"
 #include "parental/pin_store.h"
 #include "profile/profile.h"
@@ -48,7 +48,7 @@ void switch_to_profile(MainWindow& window, const AppStateBox& state, int64_t pro
   {
     auto s = state->write();
     s->active_profile_id = profile_id;
-    (void)set_setting(s->db, "active_profile", std::to_string(profile_id));
+    (void)setting::write(s->db, setting::kActiveProfile, profile_id);
     s->unlocked_until_ms = 0;
   }
   window.set_profile_picker_open(false);
@@ -61,13 +61,12 @@ bool check_profile_at_start(MainWindow& window, const AppStateBox& state) {
   bool ask_who = true;
   {
     auto s = state->write();
-    std::optional<int64_t> stored;
-    if (auto v = get_setting(s->db, "active_profile"); v && *v) stored = parse_decimal_i64(**v);
+    const std::optional<int64_t> stored = setting::read_i64(s->db, setting::kActiveProfile);
     all = list_profiles(s->db).value_or(std::vector<Profile>{});
     s->active_profile_id = 1;
     for (const Profile& p : all)
       if (stored && p.id == *stored) s->active_profile_id = p.id;
-    ask_who = read_switch(s->db, "ask_who", true);
+    ask_who = setting::read(s->db, setting::kAskWho);
   }
   refresh_parental_settings(window, state);
   const int64_t active = state->read()->active_profile_id;
@@ -198,7 +197,7 @@ void delete_profile(MainWindow& window, const AppStateBox& state, int32_t row) {
 void toggle_ask_who(MainWindow& window, const AppStateBox& state) {
   {
     auto s = state->write();
-    (void)write_switch(s->db, "ask_who", !read_switch(s->db, "ask_who", true));
+    (void)setting::write(s->db, setting::kAskWho, !setting::read(s->db, setting::kAskWho));
   }
   refresh_parental_settings(window, state);
 }
