@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "db/settings_table.h"
 #include "key_event_text.h"
 #include "spine/app_state.h"
 
@@ -26,6 +27,8 @@ using KeyBindings = std::map<std::string, std::string>;
 
 // "vod" is the films-and-series table; every other scope text is live TV.
 std::span<const KeyAction> key_actions(std::string_view scope);
+// Where a scope's differences from the built-in keys are stored.
+const setting::Text& key_bindings_setting(std::string_view scope);
 KeyBindings built_in_key_bindings(std::string_view scope);
 // The caption of the scope's action, or the id itself when the scope has no such action.
 std::string key_action_caption(std::string_view scope, std::string_view action_id);

@@ -5,7 +5,8 @@
 #include <memory>
 #include <optional>
 
-#include "db/settings.h"
+#include "db/settings_table.h"
+#include "keys/key_bindings.h"
 #include "main_window.h"
 #include "record_model.h"
 #include "spine/event_actions.h"
@@ -157,7 +158,7 @@ void clear_action_keys(MainWindow& window, const AppStateBox& state, const std::
 }
 
 void reset_keys(MainWindow& window, const AppStateBox& state, const std::string& scope) {
-  (void)set_setting(state->write()->db, scope == "vod" ? "keys_vod" : "keys_live", std::nullopt);
+  (void)setting::write(state->write()->db, key_bindings_setting(scope), std::nullopt);
   show_toast(window, QStringLiteral("Keys back as they came"));
   refresh_key_rows(window, state);
 }
