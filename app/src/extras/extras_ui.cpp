@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "db/playlists.h"
 #include "db/settings.h"
+#include "db/settings_table.h"
 #include "db/vod.h"
 #include "guide/guide_model.h"
 #include "guide/guide_page.h"
@@ -329,8 +330,8 @@ std::optional<FollowNotice> run_follow_check(const std::filesystem::path& db_pat
   Db& db = *opened;
   std::vector<FollowNotice> news;
   for (const auto& [key, value] : settings) {
-    if (!key.starts_with("follow:")) continue;
-    const auto ref = parse_channel_ref(std::string_view(key).substr(7));
+    if (!key.starts_with(setting::kFollowPrefix)) continue;
+    const auto ref = parse_channel_ref(std::string_view(key).substr(setting::kFollowPrefix.size()));
     if (!ref) continue;
     const int64_t playlist_id = ref->playlist_id;
     const std::string& series_key = ref->source_key;
@@ -376,7 +377,7 @@ void check_followed_series(MainWindow& window, const AppStateBox& state) {
   std::filesystem::path db_path;
   {
     auto s = state->write();
-    auto found = settings_with_prefix(s->db, "follow:");
+    auto found = settings_with_prefix(s->db, setting::kFollowPrefix);
     if (!found || found->empty()) return;
     settings = std::move(*found);
     db_path = s->db_path;

@@ -8,7 +8,7 @@
 #include "base/text.h"
 #include "db/marks.h"
 #include "db/playlists.h"
-#include "db/settings.h"
+#include "db/settings_table.h"
 #include "images/logos.h"
 #include "jobs/playlist_job.h"
 #include "list_records.h"
@@ -599,8 +599,7 @@ void show_vod_details(MainWindow& window, const AppStateBox& state) {
   window.set_vod_detail_is_series(item->series);
   bool following = false;
   if (item->series) {
-    auto setting = get_setting(s->db, "follow:" + reference);
-    following = setting && setting->has_value();
+    following = setting::stored_text(s->db, setting::follow_key(reference)).has_value();
   }
   window.set_vod_detail_following(following);
 

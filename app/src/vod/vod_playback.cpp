@@ -7,6 +7,7 @@
 #include "base/clock.h"
 #include "db/marks.h"
 #include "db/settings.h"
+#include "db/settings_table.h"
 #include "images/logos.h"
 #include "live/stream_resolution.h"
 #include "live/tuning.h"
@@ -334,9 +335,8 @@ void toggle_follow_series(MainWindow& window, const AppStateBox& state) {
     auto s = state->write();
     auto item = selected_vod_item(s->vod);
     if (!item || !item->series) return;
-    const std::string key = "follow:" + item->reference();
-    auto existing = get_setting(s->db, key);
-    if (existing && *existing) {
+    const std::string key = setting::follow_key(item->reference());
+    if (setting::stored_text(s->db, key)) {
       (void)set_setting(s->db, key, std::nullopt);
       show_toast(window, QStringLiteral("No more alerts for this series"));
     } else {
@@ -376,8 +376,8 @@ void play_trailer(MainWindow& window, const AppStateBox& state) {
   std::string watch_page(kTrailerWatchPrefix);
   {
     auto s = state->write();
-    if (auto setting = get_setting(s->db, kTrailerWatchPageSetting); setting && *setting && !(*setting)->empty())
-      watch_page = **setting;
+    if (auto stored = setting::read(s->db, setting::kTrailerWatchPage); stored && !stored->empty())
+      watch_page = *stored;
   }
   const QPointer<MainWindow> weak(&window);
   const auto failed = [weak] {
