@@ -363,6 +363,7 @@ std::optional<FollowNotice> run_follow_check(const std::filesystem::path& db_pat
     }
     const uint64_t known = parse_decimal<uint64_t>(value).value_or(0);
     if (count <= known) continue;
+    // On a worker with no window: a count not stored is only told again at the next check.
     (void)set_setting(db, key, std::to_string(count));
     auto series = find_series(db, playlist_id, series_key);
     const std::string name = series && *series ? (*series)->name : "A series you follow";

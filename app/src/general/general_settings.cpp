@@ -16,6 +16,7 @@
 #include "main_window.h"
 #include "playback/playback.h"
 #include "spine/event_actions.h"
+#include "spine/setting_saved.h"
 #include "theme.h"
 
 namespace kr {
@@ -70,13 +71,17 @@ void toggle_general_setting(MainWindow& window, const AppStateBox& state, const 
                                 : QStringLiteral("KORVANTE will open when you log in"));
     }
   } else if (const setting::Switch* flag = setting::find_switch(key)) {
-    (void)setting::write(state->write()->db, *flag, !load_flag_setting(state, *flag));
+    const Status written = setting::write(state->write()->db, *flag, !load_flag_setting(state, *flag));
+    setting_saved(window, written);
   }
   apply_general_settings(window, state);
 }
 
 void choose_general_setting(MainWindow& window, const AppStateBox& state, const std::string& key, int index) {
-  if (const setting::Index* choice = setting::find_index(key)) (void)setting::write(state->write()->db, *choice, index);
+  if (const setting::Index* choice = setting::find_index(key)) {
+    const Status written = setting::write(state->write()->db, *choice, index);
+    setting_saved(window, written);
+  }
   apply_theme_settings(window, state);
   apply_general_settings(window, state);
 }

@@ -139,12 +139,12 @@ std::map<std::string, std::string> key_binding_differences(std::string_view scop
   return differences;
 }
 
-void save_key_bindings(const AppStateBox& state, std::string_view scope, const KeyBindings& bindings) {
+Status save_key_bindings(const AppStateBox& state, std::string_view scope, const KeyBindings& bindings) {
   const auto differences = key_binding_differences(scope, bindings);
   std::optional<std::string> value;
   if (!differences.empty()) value = nlohmann::json(differences).dump();
   auto s = state->write();
-  (void)setting::write(s->db, key_bindings_setting(scope), value);
+  return setting::write(s->db, key_bindings_setting(scope), value);
 }
 
 std::string lookup_key_action(const AppStateBox& state, std::string_view scope, const QString& key_text) {

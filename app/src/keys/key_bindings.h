@@ -41,8 +41,8 @@ std::optional<std::string> key_display_name(const QString& key_text);
 // malformed setting leaves the built-in bindings.
 KeyBindings load_key_bindings(const AppStateBox& state, std::string_view scope);
 // Stores what `bindings` changes of the built-in table, as a compact JSON object; no change deletes the
-// setting. A failed write is ignored.
-void save_key_bindings(const AppStateBox& state, std::string_view scope, const KeyBindings& bindings);
+// setting.
+Status save_key_bindings(const AppStateBox& state, std::string_view scope, const KeyBindings& bindings);
 // The differences as stored: key name to action id, "" for a built-in key that was unbound.
 std::map<std::string, std::string> key_binding_differences(std::string_view scope, const KeyBindings& bindings);
 

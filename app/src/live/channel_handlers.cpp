@@ -13,6 +13,7 @@
 #include "playback/status_text.h"
 #include "record_model.h"
 #include "spine/event_actions.h"
+#include "spine/setting_saved.h"
 
 namespace kr {
 
@@ -44,8 +45,8 @@ void select_group(MainWindow& window, const AppStateBox& state, int32_t row) {
 }
 
 void choose_channel_sort(MainWindow& window, const AppStateBox& state, int32_t index) {
-  // A failed write is ignored: the lists that follow show what is stored.
-  (void)setting::write(state->write()->db, setting::kChannelSort, index);
+  const Status written = setting::write(state->write()->db, setting::kChannelSort, index);
+  setting_saved(window, written);
   apply_channel_display_settings(window, state);
   refresh_channel_list(window, state);
 }

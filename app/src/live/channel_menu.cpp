@@ -16,6 +16,7 @@
 #include "main_window.h"
 #include "names/names.h"
 #include "spine/event_actions.h"
+#include "spine/setting_saved.h"
 
 namespace kr {
 
@@ -206,10 +207,12 @@ void group_menu_action(MainWindow& window, const AppStateBox& state, int32_t row
 void toggle_channel_setting(MainWindow& window, const AppStateBox& state, const QString& key) {
   const setting::Switch* flag = setting::find_switch(key.toStdString());
   if (!flag) return;
+  Status written;
   {
     auto s = state->write();
-    (void)setting::write(s->db, *flag, !setting::read(s->db, *flag));
+    written = setting::write(s->db, *flag, !setting::read(s->db, *flag));
   }
+  setting_saved(window, written);
   apply_channel_display_settings(window, state);
   refresh_channel_list(window, state);
   std::optional<Channel> playing;

@@ -20,6 +20,7 @@
 #include "spine/handback.h"
 #include "spine/password_store.h"
 #include "spine/secrets_ui.h"
+#include "spine/setting_saved.h"
 #include "spine/worker_slots.h"
 #include "xtream/links.h"
 
@@ -104,15 +105,14 @@ void install_playlists_callbacks(MainWindow& window, const AppStateBox& state) {
     const setting::Switch* flag = setting::find_switch(key.toStdString());
     if (!flag) return;
     const bool current = load_update_flag(state, *flag);
-    {
-      auto s = state->write();
-      (void)setting::write(s->db, *flag, !current);
-    }
+    const Status written = setting::write(state->write()->db, *flag, !current);
+    setting_saved(*weak, written);
     apply_update_settings(*weak, state);
   });
   window.on_choose_update_every([weak, state](int index) {
     if (!weak) return;
-    (void)setting::write(state->write()->db, setting::kUpdateEvery, index);
+    const Status written = setting::write(state->write()->db, setting::kUpdateEvery, index);
+    setting_saved(*weak, written);
     apply_update_settings(*weak, state);
   });
   window.on_update_now([weak, state] {

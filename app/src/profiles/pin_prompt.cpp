@@ -11,6 +11,7 @@
 #include "profiles/profile_rows.h"
 #include "spine/event_actions.h"
 #include "spine/flow_hooks.h"
+#include "spine/setting_saved.h"
 
 namespace kr {
 
@@ -302,11 +303,13 @@ void toggle_pin_protection(MainWindow& window, const AppStateBox& state, const Q
     on = settings ? protect_settings_on(s->db) : protect_playlists_on(s->db);
   }
   PinAction flip = [settings, on](MainWindow& w, const AppStateBox& st) {
+    Status written;
     {
       auto s = st->write();
-      (void)(settings ? setting::write(s->db, setting::kProtectSettings, !on)
-                      : setting::write(s->db, setting::kProtectPlaylists, !on));
+      written = settings ? setting::write(s->db, setting::kProtectSettings, !on)
+                         : setting::write(s->db, setting::kProtectPlaylists, !on);
     }
+    setting_saved(w, written);
     refresh_parental_settings(w, st);
   };
   // Settings itself is open to anyone by default: switching a protection off takes the PIN, switching one
@@ -316,11 +319,13 @@ void toggle_pin_protection(MainWindow& window, const AppStateBox& state, const Q
 }
 
 void choose_unlock_duration(MainWindow& window, const AppStateBox& state, int32_t index) {
+  Status written;
   {
     auto s = state->write();
-    (void)setting::write(s->db, setting::kUnlockDuration, index);
+    written = setting::write(s->db, setting::kUnlockDuration, index);
     s->unlocked_until_ms = 0;
   }
+  setting_saved(window, written);
   refresh_parental_settings(window, state);
 }
 

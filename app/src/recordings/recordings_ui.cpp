@@ -24,6 +24,7 @@
 #include "spine/password_store.h"
 #include "spine/qt_text.h"
 #include "spine/secrets_ui.h"
+#include "spine/setting_saved.h"
 #include "spine/slots.h"
 #include "spine/worker_slots.h"
 #include "stalker/links.h"
@@ -209,13 +210,16 @@ void install_handlers(MainWindow& window, const AppStateBox& state, const std::s
     const std::filesystem::path start = recordings_folder(state->write()->db);
     folder_access().pick("Where recordings go", start, [weak, state](std::optional<std::filesystem::path> chosen) {
       if (!weak || !chosen) return;
-      (void)setting::write(state->write()->db, setting::kRecFolder, chosen->string());
+      const Status written = setting::write(state->write()->db, setting::kRecFolder, chosen->string());
+      setting_saved(*weak, written);
       refresh_recordings(*weak, state);
     });
   });
   window.on_choose_recording_padding([weak, state](bool after, int32_t index) {
     if (!weak) return;
-    (void)setting::write(state->write()->db, after ? setting::kRecPadAfter : setting::kRecPadBefore, index);
+    const Status written =
+        setting::write(state->write()->db, after ? setting::kRecPadAfter : setting::kRecPadBefore, index);
+    setting_saved(*weak, written);
     refresh_recordings(*weak, state);
   });
   window.on_toggle_recording_current([weak, state] {

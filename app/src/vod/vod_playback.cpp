@@ -20,6 +20,7 @@
 #include "spine/opener.h"
 #include "spine/qt_text.h"
 #include "spine/secrets_ui.h"
+#include "spine/setting_saved.h"
 #include "spine/slots.h"
 #include "spine/worker_slots.h"
 #include "vod/poster_rows.h"
@@ -337,13 +338,13 @@ void toggle_follow_series(MainWindow& window, const AppStateBox& state) {
     if (!item || !item->series) return;
     const std::string key = setting::follow_key(item->reference());
     if (setting::stored_text(s->db, key)) {
-      (void)set_setting(s->db, key, std::nullopt);
-      show_toast(window, QStringLiteral("No more alerts for this series"));
+      if (setting_saved(window, set_setting(s->db, key, std::nullopt)))
+        show_toast(window, QStringLiteral("No more alerts for this series"));
     } else {
       auto stored = list_episodes(s->db, item->title.playlist_id, item->title.source_key);
       const size_t known = std::max(stored ? stored->size() : 0, s->vod.episodes.size());
-      (void)set_setting(s->db, key, std::to_string(known));
-      show_toast(window, QStringLiteral("Following: you will be told when new episodes arrive"));
+      if (setting_saved(window, set_setting(s->db, key, std::to_string(known))))
+        show_toast(window, QStringLiteral("Following: you will be told when new episodes arrive"));
     }
   }
   show_vod_details(window, state);
