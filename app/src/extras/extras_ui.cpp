@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "db/playlists.h"
 #include "db/settings.h"
+#include "db/settings_table.h"
 #include "db/vod.h"
 #include "guide/guide_model.h"
 #include "guide/guide_page.h"
@@ -323,8 +324,8 @@ std::optional<FollowNotice> run_follow_check(const std::filesystem::path& db_pat
   Db& db = *opened;
   std::vector<FollowNotice> news;
   for (const auto& [key, value] : settings) {
-    if (!key.starts_with("follow:")) continue;
-    const auto ref = parse_channel_ref(std::string_view(key).substr(7));
+    if (!key.starts_with(setting::kFollowPrefix)) continue;
+    const auto ref = parse_channel_ref(std::string_view(key).substr(setting::kFollowPrefix.size()));
     if (!ref) continue;
     const int64_t playlist_id = ref->playlist_id;
     const std::string& series_key = ref->source_key;
@@ -356,6 +357,7 @@ std::optional<FollowNotice> run_follow_check(const std::filesystem::path& db_pat
     }
     const uint64_t known = parse_decimal<uint64_t>(value).value_or(0);
     if (count <= known) continue;
+    // On a worker with no window: a count not stored is only told again at the next check.
     (void)set_setting(db, key, std::to_string(count));
     auto series = find_series(db, playlist_id, series_key);
     const std::string name = series && *series ? (*series)->name : "A series you follow";
@@ -370,7 +372,7 @@ void check_followed_series(MainWindow& window, const AppStateBox& state) {
   std::filesystem::path db_path;
   {
     auto s = state->write();
-    auto found = settings_with_prefix(s->db, "follow:");
+    auto found = settings_with_prefix(s->db, setting::kFollowPrefix);
     if (!found || found->empty()) return;
     settings = std::move(*found);
     db_path = s->db_path;

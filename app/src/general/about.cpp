@@ -15,7 +15,7 @@
 #include "base/regex.h"
 #include "db/database.h"
 #include "db/playlists.h"
-#include "db/settings.h"
+#include "db/settings_table.h"
 #include "general/file_dialog.h"
 #include "http/http.h"
 #include "jobs/playlist_job.h"
@@ -131,7 +131,7 @@ std::string build_about_text(const AppStateBox& state, Player& player) {
   text += "Library: " + library_size_text(bytes) + "\n";
   const std::string version = player_text(player, mpv::kMpvVersion).value_or("mpv");
   text += "Player: " + version + " · " +
-          hardware_decoding_text(load_playback_flag(state, "hwdec", true), player_text(player, mpv::kHwdecCurrent));
+          hardware_decoding_text(load_playback_flag(state, setting::kHwdec), player_text(player, mpv::kHwdecCurrent));
   return text;
 }
 
@@ -157,10 +157,12 @@ std::expected<std::string, KeyringWaiting> build_diagnostic_report(const AppStat
     auto s = state->write();
     if (auto list = list_playlists(s->db)) playlists = std::move(*list);
     if (auto c = count_library_rows(s->db)) counts = *c;
-    for (const char* key : {"seek_back", "seek_forward", "picture", "buffer", "hwdec", "subs_on", "channel_sort",
-                            "tidy_prefixes", "tidy_suffixes", "accent", "update_every"}) {
-      auto value = get_setting(s->db, key);
-      if (value && *value) settings_lines.push_back("Setting " + std::string(key) + " = " + **value);
+    namespace k = setting;
+    for (std::string_view key :
+         {k::kSeekBack.name, k::kSeekForward.name, k::kPicture.name, k::kBuffer.name, k::kHwdec.name, k::kSubsOn.name,
+          k::kChannelSort.name, k::kTidyPrefixes.name, k::kTidySuffixes.name, k::kAccent.name, k::kUpdateEvery.name}) {
+      if (auto value = setting::stored_text(s->db, key))
+        settings_lines.push_back("Setting " + std::string(key) + " = " + *value);
     }
   }
   const auto asked = playlist_secrets(playlists, std::move(again));

@@ -6,7 +6,7 @@
 
 #include "db/lists.h"
 #include "db/marks.h"
-#include "db/settings.h"
+#include "db/settings_table.h"
 #include "engine_binding.h"
 #include "general/about.h"
 #include "general/desktop_animations.h"
@@ -16,21 +16,14 @@
 #include "main_window.h"
 #include "playback/playback.h"
 #include "spine/event_actions.h"
+#include "spine/setting_saved.h"
 #include "theme.h"
 
 namespace kr {
 
 namespace {
 
-constexpr int kAccents = static_cast<int>(kThemeAccents.size());
-constexpr int kTextSizes = static_cast<int>(kThemeTextScales.size());
-constexpr int kRemindBefore = 6;
-
-std::optional<std::string> stored(const AppStateBox& state, std::string_view key) {
-  auto value = get_setting(state->write()->db, key);
-  if (!value) return std::nullopt;
-  return *value;
-}
+static_assert(setting::kAccent.count == kThemeAccents.size() && setting::kTextSize.count == kThemeTextScales.size());
 
 Theme* window_theme(MainWindow& window) {
   QQuickWindow* native = native_window_of(window);
@@ -40,20 +33,17 @@ Theme* window_theme(MainWindow& window) {
 
 }  // namespace
 
-int load_choice_setting(const AppStateBox& state, std::string_view key, int fallback, int bound) {
-  const auto value = stored(state, key);
-  return static_cast<int>(playback_index(value ? std::optional<std::string_view>(*value) : std::nullopt,
-                                         static_cast<size_t>(fallback), static_cast<size_t>(bound)));
+int load_choice_setting(const AppStateBox& state, const setting::Index& key) {
+  return static_cast<int>(setting::read(state->write()->db, key));
 }
 
-bool load_flag_setting(const AppStateBox& state, std::string_view key, bool fallback) {
-  const auto value = stored(state, key);
-  return value ? *value == "1" : fallback;
+bool load_flag_setting(const AppStateBox& state, const setting::Switch& key) {
+  return setting::read(state->write()->db, key);
 }
 
 void apply_theme_settings(Theme& theme, const AppStateBox& state) {
-  theme.apply_accent_index(load_choice_setting(state, "accent", 0, kAccents));
-  theme.apply_text_size_index(load_choice_setting(state, "text_size", 1, kTextSizes));
+  theme.apply_accent_index(load_choice_setting(state, setting::kAccent));
+  theme.apply_text_size_index(load_choice_setting(state, setting::kTextSize));
 }
 
 void apply_theme_settings(MainWindow& window, const AppStateBox& state) {
@@ -61,13 +51,13 @@ void apply_theme_settings(MainWindow& window, const AppStateBox& state) {
 }
 
 void apply_general_settings(MainWindow& window, const AppStateBox& state) {
-  window.set_accent_index(load_choice_setting(state, "accent", 0, kAccents));
-  window.set_text_size_index(load_choice_setting(state, "text_size", 1, kTextSizes));
-  const bool clock = load_flag_setting(state, "show_clock", true);
+  window.set_accent_index(load_choice_setting(state, setting::kAccent));
+  window.set_text_size_index(load_choice_setting(state, setting::kTextSize));
+  const bool clock = load_flag_setting(state, setting::kShowClock);
   window.set_show_clock_setting(clock);
   window.set_player_clock_visible(clock);
-  window.set_remember_searches_setting(load_flag_setting(state, "remember_searches", true));
-  window.set_remind_before_index(load_choice_setting(state, "remind_before", 1, kRemindBefore));
+  window.set_remember_searches_setting(load_flag_setting(state, setting::kRememberSearches));
+  window.set_remind_before_index(load_choice_setting(state, setting::kRemindBefore));
   window.set_open_at_login_setting(is_open_at_login());
 }
 
@@ -80,15 +70,18 @@ void toggle_general_setting(MainWindow& window, const AppStateBox& state, const 
       show_toast(window, was_on ? QStringLiteral("KORVANTE will not open at login")
                                 : QStringLiteral("KORVANTE will open when you log in"));
     }
-  } else {
-    const bool on = load_flag_setting(state, key, true);
-    (void)set_setting(state->write()->db, key, on ? "0" : "1");
+  } else if (const setting::Switch* flag = setting::find_switch(key)) {
+    const Status written = setting::write(state->write()->db, *flag, !load_flag_setting(state, *flag));
+    setting_saved(window, written);
   }
   apply_general_settings(window, state);
 }
 
 void choose_general_setting(MainWindow& window, const AppStateBox& state, const std::string& key, int index) {
-  (void)set_setting(state->write()->db, key, std::to_string(index));
+  if (const setting::Index* choice = setting::find_index(key)) {
+    const Status written = setting::write(state->write()->db, *choice, index);
+    setting_saved(window, written);
+  }
   apply_theme_settings(window, state);
   apply_general_settings(window, state);
 }

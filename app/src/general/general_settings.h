@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "db/settings_table.h"
 #include "playback/player.h"
 #include "spine/app_state.h"
 
@@ -14,10 +15,8 @@ namespace kr {
 class MainWindow;
 class Theme;
 
-// A stored choice: unsigned decimal with an optional "+", below `bound`; anything else gives `fallback`.
-int load_choice_setting(const AppStateBox& state, std::string_view key, int fallback, int bound);
-// On exactly for a stored "1"; absent or unreadable gives `fallback`.
-bool load_flag_setting(const AppStateBox& state, std::string_view key, bool fallback);
+int load_choice_setting(const AppStateBox& state, const setting::Index& key);
+bool load_flag_setting(const AppStateBox& state, const setting::Switch& key);
 
 void apply_theme_settings(Theme& theme, const AppStateBox& state);
 // The Theme bound to the window's engine; nothing while the window has no engine.

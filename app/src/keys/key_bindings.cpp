@@ -3,7 +3,7 @@
 #include <array>
 #include <nlohmann/json.hpp>
 
-#include "db/settings.h"
+#include "db/settings_table.h"
 
 namespace kr {
 
@@ -40,9 +40,6 @@ const std::vector<KeyAction>& vod_actions() {
   };
   return table;
 }
-
-// Any scope but "vod" is live TV, for the stored differences too.
-std::string scope_setting(std::string_view scope) { return scope == "vod" ? "keys_vod" : "keys_live"; }
 
 struct NamedKey {
   char16_t key;
@@ -103,15 +100,19 @@ std::optional<std::string> key_display_name(const QString& key_text) {
   return key_text.toUpper().toStdString();
 }
 
+const setting::Text& key_bindings_setting(std::string_view scope) {
+  return scope == "vod" ? setting::kKeysVod : setting::kKeysLive;
+}
+
 KeyBindings load_key_bindings(const AppStateBox& state, std::string_view scope) {
   KeyBindings bindings = built_in_key_bindings(scope);
-  Result<std::optional<std::string>> stored = [&] {
+  const std::optional<std::string> stored = [&] {
     auto s = state->write();
-    return get_setting(s->db, scope_setting(scope));
+    return setting::read(s->db, key_bindings_setting(scope));
   }();
-  if (!stored || !*stored) return bindings;
+  if (!stored) return bindings;
   // Only an object of texts counts, with nothing but white space after it.
-  const nlohmann::json value = nlohmann::json::parse(**stored, nullptr, false);
+  const nlohmann::json value = nlohmann::json::parse(*stored, nullptr, false);
   if (value.is_discarded() || !value.is_object()) return bindings;
   for (const auto& [key, action] : value.items())
     if (!action.is_string()) return bindings;
@@ -138,12 +139,12 @@ std::map<std::string, std::string> key_binding_differences(std::string_view scop
   return differences;
 }
 
-void save_key_bindings(const AppStateBox& state, std::string_view scope, const KeyBindings& bindings) {
+Status save_key_bindings(const AppStateBox& state, std::string_view scope, const KeyBindings& bindings) {
   const auto differences = key_binding_differences(scope, bindings);
   std::optional<std::string> value;
   if (!differences.empty()) value = nlohmann::json(differences).dump();
   auto s = state->write();
-  (void)set_setting(s->db, scope_setting(scope), value);
+  return setting::write(s->db, key_bindings_setting(scope), value);
 }
 
 std::string lookup_key_action(const AppStateBox& state, std::string_view scope, const QString& key_text) {

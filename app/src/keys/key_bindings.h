@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "db/settings_table.h"
 #include "key_event_text.h"
 #include "spine/app_state.h"
 
@@ -26,6 +27,8 @@ using KeyBindings = std::map<std::string, std::string>;
 
 // "vod" is the films-and-series table; every other scope text is live TV.
 std::span<const KeyAction> key_actions(std::string_view scope);
+// Where a scope's differences from the built-in keys are stored.
+const setting::Text& key_bindings_setting(std::string_view scope);
 KeyBindings built_in_key_bindings(std::string_view scope);
 // The caption of the scope's action, or the id itself when the scope has no such action.
 std::string key_action_caption(std::string_view scope, std::string_view action_id);
@@ -38,8 +41,8 @@ std::optional<std::string> key_display_name(const QString& key_text);
 // malformed setting leaves the built-in bindings.
 KeyBindings load_key_bindings(const AppStateBox& state, std::string_view scope);
 // Stores what `bindings` changes of the built-in table, as a compact JSON object; no change deletes the
-// setting. A failed write is ignored.
-void save_key_bindings(const AppStateBox& state, std::string_view scope, const KeyBindings& bindings);
+// setting.
+Status save_key_bindings(const AppStateBox& state, std::string_view scope, const KeyBindings& bindings);
 // The differences as stored: key name to action id, "" for a built-in key that was unbound.
 std::map<std::string, std::string> key_binding_differences(std::string_view scope, const KeyBindings& bindings);
 

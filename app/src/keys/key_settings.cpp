@@ -5,10 +5,12 @@
 #include <memory>
 #include <optional>
 
-#include "db/settings.h"
+#include "db/settings_table.h"
+#include "keys/key_bindings.h"
 #include "main_window.h"
 #include "record_model.h"
 #include "spine/event_actions.h"
+#include "spine/setting_saved.h"
 
 namespace kr {
 
@@ -137,7 +139,7 @@ void capture_key(MainWindow& window, const AppStateBox& state, const QString& ke
   if (auto it = bindings.find(*name); it != bindings.end()) old = it->second;
   std::erase_if(bindings, [&](const auto& entry) { return entry.second == action; });
   bindings[*name] = action;
-  save_key_bindings(state, scope, bindings);
+  if (!setting_saved(window, save_key_bindings(state, scope, bindings))) return refresh_key_rows(window, state);
   const std::string caption = key_action_caption(scope, action);
   const bool orphaned = old && *old != action &&
                         std::none_of(bindings.begin(), bindings.end(), [&](const auto& e) { return e.second == *old; });
@@ -152,13 +154,13 @@ void clear_action_keys(MainWindow& window, const AppStateBox& state, const std::
                        const std::string& action_id) {
   KeyBindings bindings = load_key_bindings(state, scope);
   std::erase_if(bindings, [&](const auto& entry) { return entry.second == action_id; });
-  save_key_bindings(state, scope, bindings);
+  setting_saved(window, save_key_bindings(state, scope, bindings));
   refresh_key_rows(window, state);
 }
 
 void reset_keys(MainWindow& window, const AppStateBox& state, const std::string& scope) {
-  (void)set_setting(state->write()->db, scope == "vod" ? "keys_vod" : "keys_live", std::nullopt);
-  show_toast(window, QStringLiteral("Keys back as they came"));
+  const Status written = setting::write(state->write()->db, key_bindings_setting(scope), std::nullopt);
+  if (setting_saved(window, written)) show_toast(window, QStringLiteral("Keys back as they came"));
   refresh_key_rows(window, state);
 }
 

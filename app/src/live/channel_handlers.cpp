@@ -6,13 +6,14 @@
 
 #include "component_records.h"
 #include "db/marks.h"
-#include "db/settings.h"
+#include "db/settings_table.h"
 #include "list_records.h"
 #include "live/channel_list.h"
 #include "live/channel_menu.h"
 #include "playback/status_text.h"
 #include "record_model.h"
 #include "spine/event_actions.h"
+#include "spine/setting_saved.h"
 
 namespace kr {
 
@@ -44,8 +45,8 @@ void select_group(MainWindow& window, const AppStateBox& state, int32_t row) {
 }
 
 void choose_channel_sort(MainWindow& window, const AppStateBox& state, int32_t index) {
-  // A failed write is ignored: the lists that follow show what is stored.
-  (void)set_setting(state->write()->db, "channel_sort", std::to_string(index));
+  const Status written = setting::write(state->write()->db, setting::kChannelSort, index);
+  setting_saved(window, written);
   apply_channel_display_settings(window, state);
   refresh_channel_list(window, state);
 }

@@ -1,6 +1,5 @@
 #include "live/channel_list.h"
 
-#include <charconv>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -14,7 +13,7 @@
 #include "db/channels.h"
 #include "db/marks.h"
 #include "db/playlists.h"
-#include "db/settings.h"
+#include "db/settings_table.h"
 #include "guide/guide_model.h"
 #include "guide/guide_page.h"
 #include "keys/channel_numbers.h"
@@ -87,23 +86,14 @@ bool starts_with_first_rows(AppState& s);
 }  // namespace
 
 std::pair<bool, bool> load_tidy_flags(Db& db) {
-  return {read_switch(db, "tidy_prefixes", false), read_switch(db, "tidy_suffixes", false)};
+  return {setting::read(db, setting::kTidyPrefixes), setting::read(db, setting::kTidySuffixes)};
 }
 
-uint8_t read_channel_sort(Db& db) { return static_cast<uint8_t>(read_choice(db, "channel_sort", 256)); }
+uint8_t read_channel_sort(Db& db) { return static_cast<uint8_t>(setting::read(db, setting::kChannelSort)); }
 
 int32_t read_channel_sort_index(Db& db) {
-  auto stored = get_setting(db, "channel_sort");
-  if (!stored || !*stored) return 0;
-  std::string_view s = **stored;
-  if (!s.empty() && s.front() == '+') {
-    s.remove_prefix(1);
-    if (!s.empty() && (s.front() == '+' || s.front() == '-')) return 0;
-  }
-  int32_t value = 0;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-  if (s.empty() || ec != std::errc() || end != s.data() + s.size()) return 0;
-  return value;
+  const auto stored = setting::stored_text(db, setting::kChannelSort.name);
+  return stored ? parse_decimal<int32_t>(*stored).value_or(0) : 0;
 }
 
 std::vector<ChannelGroup> groups_in_list_order(const ChannelList& channels) {
@@ -412,10 +402,10 @@ void apply_channel_display_settings(MainWindow& window, const AppStateBox& state
     // The switches only read the library, but the connection needs the writing borrow.
     auto s = state->write();
     std::tie(tidy_prefixes, tidy_suffixes) = load_tidy_flags(s->db);
-    numbers_setting = read_switch(s->db, "show_numbers", true);
-    logos_setting = read_switch(s->db, "show_logos", true);
-    numbers_visible = read_switch(s->db, "show_numbers", true);
-    logos_visible = read_switch(s->db, "show_logos", true);
+    numbers_setting = setting::read(s->db, setting::kShowNumbers);
+    logos_setting = setting::read(s->db, setting::kShowLogos);
+    numbers_visible = numbers_setting;
+    logos_visible = logos_setting;
     sort_index = read_channel_sort_index(s->db);
     const auto items = list_hidden_items(s->db, s->active_profile_id).value_or(std::vector<HiddenItem>{});
     hidden = build_hidden_item_rows(items);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "db/marks.h"
-#include "db/settings.h"
+#include "db/settings_table.h"
 #include "live/channel_list.h"
 #include "live/live_hooks.h"
 #include "live/stream_resolution.h"
@@ -16,6 +16,7 @@
 #include "main_window.h"
 #include "names/names.h"
 #include "spine/event_actions.h"
+#include "spine/setting_saved.h"
 
 namespace kr {
 
@@ -33,8 +34,6 @@ std::optional<uint64_t> small_number(std::string_view t) {
   }
   return n;
 }
-
-bool default_on(const QString& key) { return key == u"show_logos" || key == u"show_numbers"; }
 
 }  // namespace
 
@@ -77,7 +76,7 @@ namespace {
 void hand_to_external_player(MainWindow& window, const AppStateBox& state, LiveState& live, const Channel& channel,
                              const std::string& address) {
   std::optional<std::string> stored;
-  if (auto read = get_setting(state->write()->db, "external_player")) stored = *read;
+  stored = setting::stored_text(state->write()->db, setting::kExternalPlayer.name);
   const auto choice = external_player_choice(stored);
   if (!choice && stored && small_number(*stored) == 2)
     return show_toast(window, QString::fromUtf8(kOtherSystemPlayerText));
@@ -195,13 +194,14 @@ void group_menu_action(MainWindow& window, const AppStateBox& state, int32_t row
 }
 
 void toggle_channel_setting(MainWindow& window, const AppStateBox& state, const QString& key) {
-  const std::string name = key.toStdString();
+  const setting::Switch* flag = setting::find_switch(key.toStdString());
+  if (!flag) return;
+  Status written;
   {
     auto s = state->write();
-    bool on = default_on(key);
-    if (auto stored = get_setting(s->db, name); stored && *stored) on = **stored == "1";
-    (void)set_setting(s->db, name, std::string(on ? "0" : "1"));
+    written = setting::write(s->db, *flag, !setting::read(s->db, *flag));
   }
+  setting_saved(window, written);
   apply_channel_display_settings(window, state);
   refresh_channel_list(window, state);
   std::optional<Channel> playing;

@@ -14,7 +14,7 @@
 #include "db/channels.h"
 #include "db/library_trouble.h"
 #include "db/playlists.h"
-#include "db/settings.h"
+#include "db/settings_table.h"
 #include "downloads/downloads_ui.h"
 #include "epg/guide_download.h"
 #include "extras/extras_ui.h"
@@ -111,12 +111,11 @@ void run_developer_preload(Db& db, const EnvLookup& env) {
   const bool demo = env("KR_DEMO").has_value();
   if (!xtream && !demo) return;
   // The demo account's name and password are settings whose defaults are the demo provider's.
-  const auto setting = [&db](std::string_view key, const char* fallback) {
-    auto stored = get_setting(db, key);
-    return stored && *stored ? **stored : std::string(fallback);
+  const auto stored = [&db](const setting::Text& key, const char* fallback) {
+    return setting::read(db, key).value_or(std::string(fallback));
   };
-  preload_xtream(db, xtream.value_or(kDemoServer), env("KR_USER").value_or(setting("demo_user", kDemoUser)),
-                 env("KR_PASS").value_or(setting("demo_password", kDemoPassword)), demo);
+  preload_xtream(db, xtream.value_or(kDemoServer), env("KR_USER").value_or(stored(setting::kDemoUser, kDemoUser)),
+                 env("KR_PASS").value_or(stored(setting::kDemoPassword, kDemoPassword)), demo);
 }
 
 namespace {
@@ -348,7 +347,7 @@ int run_main(int argc, char** argv) {
   bool resume = false;
   {
     auto s = state->write();
-    resume = read_switch(s->db, "resume_last", true);
+    resume = setting::read(s->db, setting::kResumeLast);
   }
   load_first_lists(window, state,
                    [&window, state, weak_player = std::weak_ptr<Player>(player), resume_now = !picker_shown && resume] {

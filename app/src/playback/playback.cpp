@@ -2,9 +2,8 @@
 
 #include <QPointer>
 #include <array>
-#include <charconv>
 
-#include "db/settings.h"
+#include "db/settings_table.h"
 #include "main_window.h"
 #include "playback/mpv_names.h"
 #include "playback/playback_timers.h"
@@ -36,38 +35,26 @@ constexpr std::array<int, 5> kSeekBack = {5, 10, 15, 30, 60};
 constexpr std::array<int, 6> kSeekForward = {10, 15, 30, 60, 120, 300};
 constexpr std::array<int, 4> kBarHide = {3, 5, 10, 0};
 
-std::optional<std::string> stored_text(const AppStateBox& state, std::string_view key) {
-  auto s = state->write();
-  auto value = get_setting(s->db, key);
-  if (!value) return std::nullopt;
-  return *value;
+static_assert(setting::kPicture.count == kPictureModes.size() && setting::kBuffer.count == kBufferSizes.size() &&
+              setting::kSeekBack.count == kSeekBack.size() && setting::kSeekForward.count == kSeekForward.size() &&
+              setting::kInfoTimeout.count == kBarHide.size());
+
+std::string audio_languages(const AppStateBox& state) {
+  return setting::read(state->write()->db, setting::kAudioLang).value_or("");
 }
 
 }  // namespace
 
 size_t playback_index(std::optional<std::string_view> stored, size_t fallback, size_t length) {
-  if (!stored) return fallback;
-  std::string_view text = *stored;
-  if (text.starts_with('+')) text.remove_prefix(1);
-  if (text.empty()) return fallback;
-  for (char c : text) {
-    if (c < '0' || c > '9') return fallback;
-  }
-  size_t value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || value >= length) return fallback;
-  return value;
+  return setting::parse(setting::Index{{}, fallback, length}, stored);
 }
 
-bool load_playback_flag(const AppStateBox& state, std::string_view key, bool fallback) {
-  auto value = stored_text(state, key);
-  if (!value) return fallback;
-  return *value == "1";
+bool load_playback_flag(const AppStateBox& state, const setting::Switch& key) {
+  return setting::read(state->write()->db, key);
 }
 
-size_t load_playback_number(const AppStateBox& state, std::string_view key, size_t fallback, size_t length) {
-  auto value = stored_text(state, key);
-  return playback_index(value ? std::optional<std::string_view>(*value) : std::nullopt, fallback, length);
+size_t load_playback_number(const AppStateBox& state, const setting::Index& key) {
+  return setting::read(state->write()->db, key);
 }
 
 void apply_picture_mode(Player& player, size_t index) {
@@ -78,14 +65,14 @@ void apply_picture_mode(Player& player, size_t index) {
 }
 
 void apply_playback_settings(const AppStateBox& state, Player& player) {
-  apply_picture_mode(player, load_playback_number(state, "picture", 0, kPictureModes.size()));
-  std::string languages = stored_text(state, "audio_lang").value_or("");
+  apply_picture_mode(player, load_playback_number(state, setting::kPicture));
+  std::string languages = audio_languages(state);
   std::erase(languages, ' ');
   player.set_string_property(mpv::kAlang, languages);
   player.set_string_property(mpv::kSlang, languages);
-  player.set_string_property(mpv::kSid, load_playback_flag(state, "subs_on", false) ? "auto" : "no");
-  player.set_string_property(mpv::kHwdec, load_playback_flag(state, "hwdec", true) ? "auto-safe" : "no");
-  const size_t buffer = load_playback_number(state, "buffer", 1, kBufferSizes.size());
+  player.set_string_property(mpv::kSid, load_playback_flag(state, setting::kSubsOn) ? "auto" : "no");
+  player.set_string_property(mpv::kHwdec, load_playback_flag(state, setting::kHwdec) ? "auto-safe" : "no");
+  const size_t buffer = load_playback_number(state, setting::kBuffer);
   player.set_string_property(mpv::kDemuxerMaxBytes, kBufferSizes[buffer].max_bytes);
   player.set_string_property(mpv::kDemuxerMaxBackBytes, kBufferSizes[buffer].back_bytes);
   player.set_string_property(mpv::kCachePauseInitial, buffer == 2 ? "yes" : "no");
@@ -93,35 +80,31 @@ void apply_playback_settings(const AppStateBox& state, Player& player) {
 }
 
 void load_playback_settings(MainWindow& window, const AppStateBox& state) {
-  const auto number = [&](std::string_view key, size_t fallback, size_t length) {
-    return static_cast<int>(load_playback_number(state, key, fallback, length));
-  };
-  window.set_seek_back_index(number("seek_back", 1, kSeekBack.size()));
-  window.set_seek_forward_index(number("seek_forward", 2, kSeekForward.size()));
-  const int info = number("info_timeout", 1, kBarHide.size());
+  const auto number = [&](const setting::Index& key) { return static_cast<int>(load_playback_number(state, key)); };
+  window.set_seek_back_index(number(setting::kSeekBack));
+  window.set_seek_forward_index(number(setting::kSeekForward));
+  const int info = number(setting::kInfoTimeout);
   window.set_info_timeout_index(info);
   window.set_bar_hide_seconds(kBarHide[static_cast<size_t>(info)]);
-  window.set_picture_index(number("picture", 0, kPictureModes.size()));
-  window.set_buffer_index(number("buffer", 1, kBufferSizes.size()));
-  window.set_autoplay_next_setting(load_playback_flag(state, "autoplay_next", true));
-  window.set_resume_last_setting(load_playback_flag(state, "resume_last", true));
-  window.set_subs_on_setting(load_playback_flag(state, "subs_on", false));
-  window.set_hwdec_setting(load_playback_flag(state, "hwdec", true));
-  window.set_audio_lang_text(QString::fromStdString(stored_text(state, "audio_lang").value_or("")));
+  window.set_picture_index(number(setting::kPicture));
+  window.set_buffer_index(number(setting::kBuffer));
+  window.set_autoplay_next_setting(load_playback_flag(state, setting::kAutoplayNext));
+  window.set_resume_last_setting(load_playback_flag(state, setting::kResumeLast));
+  window.set_subs_on_setting(load_playback_flag(state, setting::kSubsOn));
+  window.set_hwdec_setting(load_playback_flag(state, setting::kHwdec));
+  window.set_audio_lang_text(QString::fromStdString(audio_languages(state)));
   // 2 is the other desktop system's player: kept as stored, and shown as not available here.
-  window.set_external_player_index(number("external_player", 0, 3));
+  window.set_external_player_index(number(setting::kExternalPlayer));
 }
 
-int seek_back_seconds(const AppStateBox& state) {
-  return kSeekBack[load_playback_number(state, "seek_back", 1, kSeekBack.size())];
-}
+int seek_back_seconds(const AppStateBox& state) { return kSeekBack[load_playback_number(state, setting::kSeekBack)]; }
 
 int seek_forward_seconds(const AppStateBox& state) {
-  return kSeekForward[load_playback_number(state, "seek_forward", 2, kSeekForward.size())];
+  return kSeekForward[load_playback_number(state, setting::kSeekForward)];
 }
 
 void reset_track_choices(const AppStateBox& state, Player& player) {
-  const bool subs = load_playback_flag(state, "subs_on", false);
+  const bool subs = load_playback_flag(state, setting::kSubsOn);
   player.set_string_property(mpv::kAid, "auto");
   player.set_string_property(mpv::kSid, subs ? "auto" : "no");
   player.set_string_property(mpv::kSpeed, "1");

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "db/settings_table.h"
 #include "playback/playback_state.h"
 #include "playback/player.h"
 #include "spine/app_state.h"
@@ -23,8 +24,8 @@ class MainWindow;
 // gives `fallback`.
 size_t playback_index(std::optional<std::string_view> stored, size_t fallback, size_t length);
 
-bool load_playback_flag(const AppStateBox& state, std::string_view key, bool fallback);
-size_t load_playback_number(const AppStateBox& state, std::string_view key, size_t fallback, size_t length);
+bool load_playback_flag(const AppStateBox& state, const setting::Switch& key);
+size_t load_playback_number(const AppStateBox& state, const setting::Index& key);
 
 void apply_picture_mode(Player& player, size_t index);
 void apply_playback_settings(const AppStateBox& state, Player& player);

@@ -141,7 +141,7 @@ void refresh_track_panel(MainWindow& window, const AppStateBox& state, const Pla
   }
   window.set_audio_track_rows(std::make_shared<TrackRowModel>(audio_track_rows(tracks)));
   window.set_subtitle_track_rows(std::make_shared<TrackRowModel>(subtitle_track_rows(tracks)));
-  window.set_picture_size_index(static_cast<int>(load_playback_number(state, "picture", 0, 5)));
+  window.set_picture_size_index(static_cast<int>(load_playback_number(state, setting::kPicture)));
   window.set_speed_index(speed_choice_index(player.get_double_property(mpv::kSpeed)));
   window.set_sleep_timer_index(playback.sleep_timer_choice);
   sleep_timer_text(window, playback);

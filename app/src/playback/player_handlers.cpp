@@ -7,12 +7,13 @@
 
 #include "base/clock.h"
 #include "db/guide.h"
-#include "db/settings.h"
+#include "db/settings_table.h"
 #include "main_window.h"
 #include "playback/mpv_names.h"
 #include "playback/playback.h"
 #include "playback/playback_tracks.h"
 #include "spine/event_actions.h"
+#include "spine/setting_saved.h"
 
 namespace kr {
 
@@ -24,15 +25,11 @@ constexpr std::array<const char*, 6> kSpeedTexts = {"0.5", "0.75", "1", "1.25", 
 constexpr std::array<int64_t, 6> kSleepMinutes = {0, 15, 30, 60, 90, 120};
 constexpr int kSleepAtProgrammeEnd = 6;
 
-// Defaults of the switches when nothing is stored.
-bool playback_flag_default(const std::string& key) {
-  return key == "hwdec" || key == "resume_last" || key == "autoplay_next";
-}
-
-void store_setting(const AppStateBox& state, std::string_view key, const std::optional<std::string>& value) {
-  auto s = state->write();
-  // A failed write is left to show itself: the page's refresh shows what is stored.
-  (void)set_setting(s->db, key, value);
+// True when stored; a failed write says so.
+template <class Key, class Value>
+bool store_setting(MainWindow& window, const AppStateBox& state, const Key& key, const Value& value) {
+  const Status written = setting::write(state->write()->db, key, value);
+  return setting_saved(window, written);
 }
 
 void settings_changed(MainWindow& window, const AppStateBox& state, Player& player) {
@@ -96,11 +93,12 @@ void choose_speed(MainWindow& window, Player& player, int index) {
 void choose_picture_size(MainWindow& window, const AppStateBox& state, Player& player, int index) {
   const int count = static_cast<int>(kPictureNotices.size());
   const int p = ((index % count) + count) % count;
-  store_setting(state, "picture", std::to_string(p));
+  const bool stored = store_setting(window, state, setting::kPicture, p);
   apply_picture_mode(player, static_cast<size_t>(p));
   window.set_picture_size_index(p);
   window.set_picture_index(p);
-  show_toast(window, QString::fromUtf8(kPictureNotices[static_cast<size_t>(p)]));
+  // The picture changes for this stream either way; only a stored choice says so over the notice.
+  if (stored) show_toast(window, QString::fromUtf8(kPictureNotices[static_cast<size_t>(p)]));
 }
 
 void choose_sleep_timer(MainWindow& window, const AppStateBox& state, PlaybackState& playback, int index) {
@@ -149,14 +147,17 @@ std::vector<std::string> split_lower_words(const std::string& text) {
 }
 
 void toggle_playback_setting(MainWindow& window, const AppStateBox& state, Player& player, const std::string& key) {
-  const bool on = load_playback_flag(state, key, playback_flag_default(key));
-  store_setting(state, key, on ? "0" : "1");
+  const setting::Switch* flag = setting::find_switch(key);
+  if (!flag) return;
+  store_setting(window, state, *flag, !load_playback_flag(state, *flag));
   settings_changed(window, state, player);
 }
 
 void choose_playback_setting(MainWindow& window, const AppStateBox& state, Player& player, const std::string& key,
                              int index) {
-  store_setting(state, key, std::to_string(index));
+  const setting::Index* choice = setting::find_index(key);
+  if (!choice) return;
+  store_setting(window, state, *choice, index);
   settings_changed(window, state, player);
 }
 
@@ -164,10 +165,12 @@ void save_audio_languages(MainWindow& window, const AppStateBox& state, Player& 
   const std::vector<std::string> words = split_lower_words(text);
   std::string joined;
   for (const std::string& w : words) joined += (joined.empty() ? "" : ",") + w;
-  store_setting(state, "audio_lang", words.empty() ? std::nullopt : std::optional(joined));
+  const bool stored =
+      store_setting(window, state, setting::kAudioLang, words.empty() ? std::nullopt : std::optional(joined));
   settings_changed(window, state, player);
-  show_toast(window, words.empty() ? QStringLiteral("Languages: as the channel sends them")
-                                   : QStringLiteral("Languages saved"));
+  if (stored)
+    show_toast(window, words.empty() ? QStringLiteral("Languages: as the channel sends them")
+                                     : QStringLiteral("Languages saved"));
 }
 
 void install_panel_handlers(MainWindow& window, const AppStateBox& state, const PlaybackStatePtr& playback,

@@ -7,7 +7,7 @@
 #include "base/text.h"
 #include "db/guide.h"
 #include "db/guide_match.h"
-#include "db/settings.h"
+#include "db/settings_table.h"
 #include "http/http.h"
 #include "jobs/playlist_job.h"
 #include "live/stream_resolution.h"
@@ -20,6 +20,7 @@
 #include "spine/handback.h"
 #include "spine/password_store.h"
 #include "spine/secrets_ui.h"
+#include "spine/setting_saved.h"
 #include "spine/worker_slots.h"
 #include "xtream/links.h"
 
@@ -29,11 +30,6 @@ namespace {
 constexpr int kCheckIntervalMs = 300'000;
 constexpr int kStartUpUpdateMs = 5'000;
 constexpr uint32_t kMatchingRowLimit = 300;
-
-void store_setting(const AppStateBox& state, std::string_view key, std::string value) {
-  auto s = state->write();
-  (void)set_setting(s->db, key, std::move(value));
-}
 
 // True while the editor is open on the playlist `id`.
 bool editing_this_playlist(MainWindow& window, const AppStateBox& state, int64_t id) {
@@ -106,17 +102,17 @@ void install_playlists_callbacks(MainWindow& window, const AppStateBox& state, c
   });
   window.on_toggle_update_setting([weak, state](QString key) {
     if (!weak) return;
-    const std::string name = key.toStdString();
-    const bool current = load_update_flag(state, name, name == "dim_past");
-    {
-      auto s = state->write();
-      (void)write_switch(s->db, name, !current);
-    }
+    const setting::Switch* flag = setting::find_switch(key.toStdString());
+    if (!flag) return;
+    const bool current = load_update_flag(state, *flag);
+    const Status written = setting::write(state->write()->db, *flag, !current);
+    setting_saved(*weak, written);
     apply_update_settings(*weak, state);
   });
   window.on_choose_update_every([weak, state](int index) {
     if (!weak) return;
-    store_setting(state, "update_every", std::to_string(index));
+    const Status written = setting::write(state->write()->db, setting::kUpdateEvery, index);
+    setting_saved(*weak, written);
     apply_update_settings(*weak, state);
   });
   window.on_update_now([weak, state] {
@@ -138,7 +134,7 @@ std::unique_ptr<QTimer> register_playlists_ui(MainWindow& window, const AppState
   apply_update_settings(window, state);
   install_playlists_callbacks(window, state, playlists);
   QPointer<MainWindow> weak(&window);
-  if (load_update_flag(state, "update_on_start", false)) {
+  if (load_update_flag(state, setting::kUpdateOnStart)) {
     QTimer::singleShot(kStartUpUpdateMs, &window, [weak, state] {
       if (window_here(weak)) queue_all_playlist_updates(*weak, state);
     });
@@ -158,23 +154,23 @@ std::unique_ptr<QTimer> register_playlists_ui(MainWindow& window, const AppState
 }
 
 void apply_update_settings(MainWindow& window, const AppStateBox& state) {
-  const bool on_start = load_update_flag(state, "update_on_start", false);
+  const bool on_start = load_update_flag(state, setting::kUpdateOnStart);
   const int32_t every = load_update_every(state);
-  const bool dim_past = load_update_flag(state, "dim_past", true);
+  const bool dim_past = load_update_flag(state, setting::kDimPast);
   window.set_update_on_start_setting(on_start);
   window.set_update_every_index(every);
   window.set_dim_past_setting(dim_past);
   window.set_guide_dim_past(dim_past);
 }
 
-bool load_update_flag(const AppStateBox& state, std::string_view key, bool default_on) {
+bool load_update_flag(const AppStateBox& state, const setting::Switch& key) {
   auto s = state->write();
-  return read_switch(s->db, key, default_on);
+  return setting::read(s->db, key);
 }
 
 int32_t load_update_every(const AppStateBox& state) {
   auto s = state->write();
-  return static_cast<int32_t>(read_choice(s->db, "update_every", 4));
+  return static_cast<int32_t>(setting::read(s->db, setting::kUpdateEvery));
 }
 
 int64_t update_interval_hours(int32_t index) {

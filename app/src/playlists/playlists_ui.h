@@ -14,6 +14,7 @@
 
 #include "base/error.h"
 #include "db/playlists.h"
+#include "db/settings_table.h"
 #include "playlists/playlists_state.h"
 #include "spine/app_state.h"
 #include "stalker/channels.h"
@@ -30,8 +31,7 @@ std::unique_ptr<QTimer> register_playlists_ui(MainWindow& window, const AppState
 
 // Writes update_on_start_setting, update_every_index, dim_past_setting and guide_dim_past from the settings.
 void apply_update_settings(MainWindow& window, const AppStateBox& state);
-// True only for the stored text "1"; `default_on` when the key is missing or cannot be read.
-bool load_update_flag(const AppStateBox& state, std::string_view key, bool default_on);
+bool load_update_flag(const AppStateBox& state, const setting::Switch& key);
 // The `update_every` index 0 to 3; anything else reads as 0.
 int32_t load_update_every(const AppStateBox& state);
 // Hours between automatic updates for an `update_every` index: 0 (none), 6, 12, 24.

@@ -2,7 +2,7 @@
 
 #include "base/clock.h"
 #include "base/text.h"
-#include "db/settings.h"
+#include "db/settings_table.h"
 #include "live/channel_list.h"
 #include "main_window.h"
 #include "parental/parental_settings.h"
@@ -11,6 +11,7 @@
 #include "profiles/profile_rows.h"
 #include "spine/event_actions.h"
 #include "spine/flow_hooks.h"
+#include "spine/setting_saved.h"
 
 namespace kr {
 
@@ -296,14 +297,19 @@ void lock_now(MainWindow& window, const AppStateBox& state) {
 
 void toggle_pin_protection(MainWindow& window, const AppStateBox& state, const QString& area) {
   const bool settings = area == QStringLiteral("settings");
-  const char* key = settings ? "protect_settings" : "protect_playlists";
   bool on = false;
   {
     auto s = state->write();
     on = settings ? protect_settings_on(s->db) : protect_playlists_on(s->db);
   }
-  PinAction flip = [key, on](MainWindow& w, const AppStateBox& st) {
-    (void)write_switch(st->write()->db, key, !on);
+  PinAction flip = [settings, on](MainWindow& w, const AppStateBox& st) {
+    Status written;
+    {
+      auto s = st->write();
+      written = settings ? setting::write(s->db, setting::kProtectSettings, !on)
+                         : setting::write(s->db, setting::kProtectPlaylists, !on);
+    }
+    setting_saved(w, written);
     refresh_parental_settings(w, st);
   };
   // Settings itself is open to anyone by default: switching a protection off takes the PIN, switching one
@@ -313,11 +319,13 @@ void toggle_pin_protection(MainWindow& window, const AppStateBox& state, const Q
 }
 
 void choose_unlock_duration(MainWindow& window, const AppStateBox& state, int32_t index) {
+  Status written;
   {
     auto s = state->write();
-    (void)set_setting(s->db, "unlock_duration", std::to_string(index));
+    written = setting::write(s->db, setting::kUnlockDuration, index);
     s->unlocked_until_ms = 0;
   }
+  setting_saved(window, written);
   refresh_parental_settings(window, state);
 }
 

@@ -3,7 +3,7 @@
 #include <QPointer>
 
 #include "base/text.h"
-#include "db/settings.h"
+#include "db/settings_table.h"
 #include "main_window.h"
 #include "parental/pin_store.h"
 #include "profile/profile.h"
@@ -12,6 +12,7 @@
 #include "profiles/profile_rows.h"
 #include "spine/event_actions.h"
 #include "spine/flow_hooks.h"
+#include "spine/setting_saved.h"
 #include "spine/slots.h"
 #include "vod/vod_playback.h"
 
@@ -45,15 +46,18 @@ void stop_on_demand_playback(MainWindow& window, const AppStateBox& state) {
 
 void switch_to_profile(MainWindow& window, const AppStateBox& state, int64_t profile_id) {
   stop_on_demand_playback(window, state);
+  Status written;
   {
     auto s = state->write();
     s->active_profile_id = profile_id;
-    (void)set_setting(s->db, "active_profile", std::to_string(profile_id));
+    // The switch holds for this run either way; the notice says the next start opens on the old profile.
+    written = setting::write(s->db, setting::kActiveProfile, profile_id);
     s->unlocked_until_ms = 0;
   }
   window.set_profile_picker_open(false);
   refresh_parental_settings(window, state);
   flow_hooks().apply_profile_switch(window, state);
+  setting_saved(window, written);
 }
 
 bool check_profile_at_start(MainWindow& window, const AppStateBox& state) {
@@ -61,13 +65,12 @@ bool check_profile_at_start(MainWindow& window, const AppStateBox& state) {
   bool ask_who = true;
   {
     auto s = state->write();
-    std::optional<int64_t> stored;
-    if (auto v = get_setting(s->db, "active_profile"); v && *v) stored = parse_decimal_i64(**v);
+    const std::optional<int64_t> stored = setting::read_i64(s->db, setting::kActiveProfile);
     all = list_profiles(s->db).value_or(std::vector<Profile>{});
     s->active_profile_id = 1;
     for (const Profile& p : all)
       if (stored && p.id == *stored) s->active_profile_id = p.id;
-    ask_who = read_switch(s->db, "ask_who", true);
+    ask_who = setting::read(s->db, setting::kAskWho);
   }
   refresh_parental_settings(window, state);
   const int64_t active = state->read()->active_profile_id;
@@ -196,10 +199,12 @@ void delete_profile(MainWindow& window, const AppStateBox& state, int32_t row) {
 }
 
 void toggle_ask_who(MainWindow& window, const AppStateBox& state) {
+  Status written;
   {
     auto s = state->write();
-    (void)write_switch(s->db, "ask_who", !read_switch(s->db, "ask_who", true));
+    written = setting::write(s->db, setting::kAskWho, !setting::read(s->db, setting::kAskWho));
   }
+  setting_saved(window, written);
   refresh_parental_settings(window, state);
 }
 

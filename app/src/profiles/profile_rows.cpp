@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "base/text.h"
-#include "db/settings.h"
+#include "db/settings_table.h"
 #include "main_window.h"
 #include "parental/parental_settings.h"
 #include "parental/pin_store.h"
@@ -60,7 +60,7 @@ void refresh_parental_settings(MainWindow& window, const AppStateBox& state) {
       rows.push_back(build_profile_row(p, active_id));
       if (p.id == active_id) active = rows.back();
     }
-    ask_who = read_switch(s->db, "ask_who", true);
+    ask_who = setting::read(s->db, setting::kAskWho);
     has_pin = parental_pin_exists(s->db).value_or(false);
     protect_settings = protect_settings_on(s->db);
     protect_playlists = protect_playlists_on(s->db);

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "base/text.h"
-#include "db/settings.h"
+#include "db/settings_table.h"
 #include "guide/programme_times.h"
 #include "main_window.h"
 #include "record_model.h"
@@ -42,11 +42,6 @@ const char* group_heading(RecordingState s) {
     default:
       return "FAILED";
   }
-}
-
-std::optional<std::string> setting_text(Db& db, std::string_view key) {
-  auto v = get_setting(db, key);
-  return v ? *v : std::nullopt;
 }
 
 }  // namespace
@@ -124,15 +119,9 @@ std::vector<RecordingListRow> build_recording_rows(std::span<const Recording> or
   return rows;
 }
 
-uint32_t read_setting_index(Db& db, std::string_view key) {
-  const auto text = setting_text(db, key);
-  return text ? parse_decimal<uint32_t>(*text).value_or(0) : 0;
-}
+uint32_t read_setting_index(Db& db, const setting::Number& key) { return setting::read_u32(db, key).value_or(0); }
 
-int32_t read_setting_index_signed(Db& db, std::string_view key) {
-  const auto text = setting_text(db, key);
-  return text ? parse_decimal<int32_t>(*text).value_or(0) : 0;
-}
+int32_t read_setting_index_signed(Db& db, const setting::Number& key) { return setting::read_i32(db, key).value_or(0); }
 
 int64_t padding_before_minutes(uint32_t index) {
   static constexpr int64_t kMinutes[] = {0, 1, 2, 5, 10, 15};
@@ -166,8 +155,8 @@ void refresh_recordings(MainWindow& window, const AppStateBox& state) {
     for (const Recording& r : ordered) ids.push_back(r.id);
     s->recording_row_ids = ids;
     folder = recordings_folder(s->db);
-    before = read_setting_index_signed(s->db, "rec_pad_before");
-    after = read_setting_index_signed(s->db, "rec_pad_after");
+    before = read_setting_index_signed(s->db, setting::kRecPadBefore);
+    after = read_setting_index_signed(s->db, setting::kRecPadAfter);
   }
   window.set_recording_rows(std::make_shared<RecordListModel<RecordingListRow>>(std::move(rows)));
   window.set_recordings_folder_text(to_qstring(folder.string()));

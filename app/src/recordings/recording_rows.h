@@ -12,6 +12,7 @@
 
 #include "db/database.h"
 #include "db/recordings.h"
+#include "db/settings_table.h"
 #include "recording_records.h"
 #include "spine/app_state.h"
 
@@ -33,9 +34,9 @@ std::string recording_size_text(int64_t bytes);
 std::string recording_when_text(const Recording& recording);
 
 // A choice index stored as decimal text: digits with one optional "+"; 0 for anything else.
-uint32_t read_setting_index(Db& db, std::string_view key);
+uint32_t read_setting_index(Db& db, const setting::Number& key);
 // Digits with one optional sign within 32 bits; 0 for anything else.
-int32_t read_setting_index_signed(Db& db, std::string_view key);
+int32_t read_setting_index_signed(Db& db, const setting::Number& key);
 // Minutes for the stored padding choices.
 int64_t padding_before_minutes(uint32_t index);
 int64_t padding_after_minutes(uint32_t index);

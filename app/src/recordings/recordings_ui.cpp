@@ -6,7 +6,7 @@
 #include <ctime>
 
 #include "base/clock.h"
-#include "db/settings.h"
+#include "db/settings_table.h"
 #include "guide/guide_model.h"
 #include "guide/guide_page.h"
 #include "guide/programme_times.h"
@@ -24,6 +24,7 @@
 #include "spine/password_store.h"
 #include "spine/qt_text.h"
 #include "spine/secrets_ui.h"
+#include "spine/setting_saved.h"
 #include "spine/slots.h"
 #include "spine/worker_slots.h"
 #include "stalker/links.h"
@@ -209,13 +210,16 @@ void install_handlers(MainWindow& window, const AppStateBox& state, const std::s
     const std::filesystem::path start = recordings_folder(state->write()->db);
     folder_access().pick("Where recordings go", start, [weak, state](std::optional<std::filesystem::path> chosen) {
       if (!weak || !chosen) return;
-      (void)set_setting(state->write()->db, "rec_folder", chosen->string());
+      const Status written = setting::write(state->write()->db, setting::kRecFolder, chosen->string());
+      setting_saved(*weak, written);
       refresh_recordings(*weak, state);
     });
   });
   window.on_choose_recording_padding([weak, state](bool after, int32_t index) {
     if (!weak) return;
-    (void)set_setting(state->write()->db, after ? "rec_pad_after" : "rec_pad_before", std::to_string(index));
+    const Status written =
+        setting::write(state->write()->db, after ? setting::kRecPadAfter : setting::kRecPadBefore, index);
+    setting_saved(*weak, written);
     refresh_recordings(*weak, state);
   });
   window.on_toggle_recording_current([weak, state] {
@@ -244,9 +248,9 @@ std::filesystem::path default_recordings_folder() {
 }
 
 std::filesystem::path recordings_folder(Db& db) {
-  auto stored = get_setting(db, "rec_folder");
-  if (stored && *stored && !(*stored)->empty()) {
-    std::filesystem::path p = **stored;
+  auto stored = setting::read(db, setting::kRecFolder);
+  if (stored && !stored->empty()) {
+    std::filesystem::path p = *stored;
     std::error_code ec;
     // A relative folder would depend on where the program was started.
     if (p.is_absolute()) return p;
@@ -384,8 +388,8 @@ bool schedule_programme_recording(MainWindow& window, const AppStateBox& state, 
   bool overlaps = false;
   {
     auto s = state->write();
-    const int64_t before = padding_before_minutes(read_setting_index(s->db, "rec_pad_before"));
-    const int64_t after = padding_after_minutes(read_setting_index(s->db, "rec_pad_after"));
+    const int64_t before = padding_before_minutes(read_setting_index(s->db, setting::kRecPadBefore));
+    const int64_t after = padding_after_minutes(read_setting_index(s->db, setting::kRecPadAfter));
     auto found =
         find_overlapping_recordings(s->db, programme.start - before * kMinuteMs, programme.stop + after * kMinuteMs);
     overlaps = found && !found->empty();
@@ -470,7 +474,7 @@ void toggle_recording_current(MainWindow& window, const AppStateBox& state) {
         auto nn = now_next_programmes(*s->rows_db, *channel, now);
         if (nn) on_now = nn->first;
       }
-      after = padding_after_minutes(read_setting_index(s->db, "rec_pad_after"));
+      after = padding_after_minutes(read_setting_index(s->db, setting::kRecPadAfter));
     }
     if (on_now) {
       start_recording_now(window, state, *channel, on_now->title, on_now->stop + after * kMinuteMs);

@@ -6,7 +6,7 @@
 #include "base/clock.h"
 #include "base/text.h"
 #include "db/lists.h"
-#include "db/settings.h"
+#include "db/settings_table.h"
 #include "guide/programme_times.h"
 #include "images/logos.h"
 #include "keys/channel_numbers.h"
@@ -267,7 +267,7 @@ void remind_programme_result(MainWindow& window, const AppStateBox& state, Searc
 void remember_search(MainWindow& window, const AppStateBox& state, SearchSession& search) {
   {
     auto s = state->write();
-    if (read_switch(s->db, "remember_searches", true)) (void)save_search(s->db, s->active_profile_id, search.query);
+    if (setting::read(s->db, setting::kRememberSearches)) (void)save_search(s->db, s->active_profile_id, search.query);
   }
   refresh_recent_searches(window, state, search);
 }

@@ -8,7 +8,7 @@
 #include "base/text.h"
 #include "db/marks.h"
 #include "db/playlists.h"
-#include "db/settings.h"
+#include "db/settings_table.h"
 #include "images/logos.h"
 #include "jobs/playlist_job.h"
 #include "list_records.h"
@@ -567,8 +567,7 @@ std::pair<VodDetailView, VodDetailLists> read_vod_details(const AppStateBox& sta
   if (in.entry && *in.entry && (*in.entry)->backdrop && s->backdrop_cache)
     in.backdrop = s->backdrop_cache->get(*(*in.entry)->backdrop);
   if (item.series) {
-    auto setting = get_setting(s->db, "follow:" + reference);
-    in.following = setting && setting->has_value();
+    in.following = setting::stored_text(s->db, setting::follow_key(reference)).has_value();
   }
 
   // "More like this": one short query, the title itself left out.

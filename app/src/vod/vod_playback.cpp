@@ -7,6 +7,7 @@
 #include "base/clock.h"
 #include "db/marks.h"
 #include "db/settings.h"
+#include "db/settings_table.h"
 #include "images/logos.h"
 #include "live/stream_resolution.h"
 #include "live/tuning.h"
@@ -19,6 +20,7 @@
 #include "spine/opener.h"
 #include "spine/qt_text.h"
 #include "spine/secrets_ui.h"
+#include "spine/setting_saved.h"
 #include "spine/slots.h"
 #include "spine/worker_slots.h"
 #include "vod/poster_rows.h"
@@ -168,7 +170,7 @@ void tick_on_demand(MainWindow& window, const AppStateBox& state, Player& player
       }
     }
   }
-  if (next && load_playback_flag(state, "autoplay_next", true)) {
+  if (next && load_playback_flag(state, setting::kAutoplayNext)) {
     if (auto both = player.get_position_and_duration()) save_vod_progress(state, both->first, both->second);
     show_toast(window, to_qstring("Next: S" + std::to_string(next->season) + " E" + std::to_string(next->number)));
     play_episode_at(window, state, *next, 0);
@@ -334,16 +336,15 @@ void toggle_follow_series(MainWindow& window, const AppStateBox& state) {
     auto s = state->write();
     auto item = selected_vod_item(s->vod);
     if (!item || !item->series) return;
-    const std::string key = "follow:" + item->reference();
-    auto existing = get_setting(s->db, key);
-    if (existing && *existing) {
-      (void)set_setting(s->db, key, std::nullopt);
-      show_toast(window, QStringLiteral("No more alerts for this series"));
+    const std::string key = setting::follow_key(item->reference());
+    if (setting::stored_text(s->db, key)) {
+      if (setting_saved(window, set_setting(s->db, key, std::nullopt)))
+        show_toast(window, QStringLiteral("No more alerts for this series"));
     } else {
       auto stored = list_episodes(s->db, item->title.playlist_id, item->title.source_key);
       const size_t known = std::max(stored ? stored->size() : 0, s->vod.episodes.size());
-      (void)set_setting(s->db, key, std::to_string(known));
-      show_toast(window, QStringLiteral("Following: you will be told when new episodes arrive"));
+      if (setting_saved(window, set_setting(s->db, key, std::to_string(known))))
+        show_toast(window, QStringLiteral("Following: you will be told when new episodes arrive"));
     }
   }
   show_vod_details(window, state);
@@ -376,8 +377,8 @@ void play_trailer(MainWindow& window, const AppStateBox& state) {
   std::string watch_page(kTrailerWatchPrefix);
   {
     auto s = state->write();
-    if (auto setting = get_setting(s->db, kTrailerWatchPageSetting); setting && *setting && !(*setting)->empty())
-      watch_page = **setting;
+    if (auto stored = setting::read(s->db, setting::kTrailerWatchPage); stored && !stored->empty())
+      watch_page = *stored;
   }
   const QPointer<MainWindow> weak(&window);
   const auto failed = [weak] {

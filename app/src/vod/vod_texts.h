@@ -16,7 +16,6 @@ namespace kr {
 // Where the trailer ids of the providers' details are watched, unless the setting names another page; the
 // id goes after "v=".
 inline constexpr std::string_view kTrailerWatchPrefix = "https://www.youtube.com/watch?v=";
-inline constexpr std::string_view kTrailerWatchPageSetting = "trailer_watch_page";
 
 // "7.5": one decimal, as ratings show.
 std::string one_decimal(float value);

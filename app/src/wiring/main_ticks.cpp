@@ -6,7 +6,7 @@
 
 #include "base/clock.h"
 #include "db/lists.h"
-#include "db/settings.h"
+#include "db/settings_table.h"
 #include "guide/guide_model.h"
 #include "guide/guide_page.h"
 #include "live/channel_model.h"
@@ -18,27 +18,16 @@ namespace kr {
 namespace {
 
 constexpr std::array<int64_t, 6> kRemindBeforeMinutes = {0, 1, 2, 5, 10, 15};
-constexpr size_t kRemindBeforeDefault = 1;
 constexpr int64_t kSmallestReminderWindowMs = kReminderIntervalMs;
 
-// The stored index, or the default when it is absent or no index of the table.
-size_t remind_before_index(Db& db) {
-  auto stored = get_setting(db, "remind_before");
-  if (!stored || !*stored) return kRemindBeforeDefault;
-  std::string_view text = **stored;
-  const size_t index = parse_choice(text, kRemindBeforeMinutes.size());
-  if (index != 0) return index;
-  // parse_choice also gives 0 for text that is no index: only a written zero picks the first entry.
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  return !text.empty() && text.find_first_not_of('0') == std::string_view::npos ? 0 : kRemindBeforeDefault;
-}
+static_assert(setting::kRemindBefore.count == kRemindBeforeMinutes.size());
 
 void run_reminder_check(MainWindow& window, const AppStateBox& state) {
   const int64_t now = now_ms();
   Result<std::vector<Reminder>> due;
   {
     auto s = state->write();
-    const int64_t lead = kRemindBeforeMinutes[remind_before_index(s->db)] * 60'000;
+    const int64_t lead = kRemindBeforeMinutes[setting::read(s->db, setting::kRemindBefore)] * 60'000;
     const int64_t reach = lead >= kSmallestReminderWindowMs ? lead : kSmallestReminderWindowMs;
     due = take_due_reminders(s->db, now, now + reach);
   }

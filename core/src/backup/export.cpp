@@ -12,7 +12,7 @@
 #include "base/regex.h"
 #include "db/guide.h"
 #include "db/playlists.h"
-#include "db/settings.h"
+#include "db/settings_table.h"
 #include "jobs/playlist_job.h"
 #include "parental/parental_settings.h"
 #include "profile/profile.h"
@@ -53,9 +53,10 @@ const std::vector<Mask>& masks() {
 std::string dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
 std::string_view unlock_duration_name(Db& db) {
-  auto stored = get_setting(db, "unlock_duration");
-  if (!stored || !*stored) return kUnlockDurationNames[kDefaultUnlockIndex];
-  auto index = parse_unsigned_setting(**stored);
+  // Unlike the readers' rule, a number past the end is carried as the last choice.
+  const auto stored = setting::stored_text(db, setting::kUnlockDuration.name);
+  if (!stored) return kUnlockDurationNames[kDefaultUnlockIndex];
+  auto index = parse_unsigned_setting(*stored);
   if (!index) return kUnlockDurationNames[kDefaultUnlockIndex];
   return kUnlockDurationNames[std::min<uint64_t>(*index, kUnlockDurationNames.size() - 1)];
 }
@@ -321,7 +322,7 @@ json profiles_section(const std::vector<Profile>& profiles) {
 
 json settings_section(Db& db) {
   return {{"protectPlaylists", protect_playlists_on(db)},
-          {"protectSettings", read_switch(db, "protect_settings", false)},
+          {"protectSettings", setting::read(db, setting::kProtectSettings)},
           {"unlockDuration", std::string(unlock_duration_name(db))}};
 }
 
@@ -354,7 +355,7 @@ Result<BackupDocument> export_backup(Db& db, const PasswordLookup& passwords,
 
   const bool secrets_sealed = !sealed.is_null();
   const json document = {{"appVersion", std::string(app_version)},
-                         {"askWhoIsWatching", read_switch(db, "ask_who", true)},
+                         {"askWhoIsWatching", setting::read(db, setting::kAskWho)},
                          {"assignments", std::move(guides.assignments)},
                          {"channelFlags", std::move(channel_flags)},
                          {"channelPrefs", json::array()},

@@ -9,6 +9,7 @@
 #include "base/clock.h"
 #include "base/text.h"
 #include "db/playlists.h"
+#include "db/settings_table.h"
 #include "jobs/link_parts.h"
 #include "jobs/playlist_job.h"
 #include "parental/parental_settings.h"
@@ -364,24 +365,21 @@ Status import_flags(Db& db, const json& doc, const IdMap& profile_ids, const IdM
 
 // The profile choice at start and the protection settings.
 Status import_settings(Db& db, const json& doc, bool had_profiles) {
-  const auto put_setting = [&](std::string_view key, std::string_view value) {
-    return run(db, "INSERT OR REPLACE INTO settings(key, value) VALUES (?1, ?2)", key, value);
-  };
   if (had_profiles) {
     const json& ask = member(doc, "askWhoIsWatching");
-    KR_TRY_VOID(put_setting("ask_who", ask.is_boolean() && !ask.get<bool>() ? "0" : "1"));
+    KR_TRY_VOID(setting::write(db, setting::kAskWho, !(ask.is_boolean() && !ask.get<bool>())));
   }
-  KR_TRY_VOID(put_setting("active_profile", "1"));
+  KR_TRY_VOID(setting::write(db, setting::kActiveProfile, 1));
   const json settings = parse_capped(read_text(doc, "settingsJson", "{}")).value_or(json());
   if (settings.is_object()) {
     if (const json& v = member(settings, "protectSettings"); v.is_boolean())
-      KR_TRY_VOID(put_setting("protect_settings", v.get<bool>() ? "1" : "0"));
+      KR_TRY_VOID(setting::write(db, setting::kProtectSettings, v.get<bool>()));
     if (const json& v = member(settings, "protectPlaylists"); v.is_boolean())
-      KR_TRY_VOID(put_setting("protect_playlists", v.get<bool>() ? "1" : "0"));
+      KR_TRY_VOID(setting::write(db, setting::kProtectPlaylists, v.get<bool>()));
     if (auto name = read_text(settings, "unlockDuration")) {
       auto it = std::find(kUnlockDurationNames.begin(), kUnlockDurationNames.end(), *name);
       if (it != kUnlockDurationNames.end())
-        KR_TRY_VOID(put_setting("unlock_duration", std::to_string(it - kUnlockDurationNames.begin())));
+        KR_TRY_VOID(setting::write(db, setting::kUnlockDuration, it - kUnlockDurationNames.begin()));
     }
   }
   return {};

@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "base/text.h"
-#include "db/settings.h"
+#include "db/settings_table.h"
 
 namespace kr {
 
@@ -16,19 +16,14 @@ std::optional<uint64_t> parse_unsigned_setting(std::string_view text) {
   return value;
 }
 
-bool protect_settings_on(Db& db) { return read_switch(db, "protect_settings", false); }
+bool protect_settings_on(Db& db) { return setting::read(db, setting::kProtectSettings); }
 
-bool protect_playlists_on(Db& db) {
-  auto stored = get_setting(db, "protect_playlists");
-  return !stored || !*stored || **stored != "0";
-}
+bool protect_playlists_on(Db& db) { return setting::read(db, setting::kProtectPlaylists); }
 
 int32_t read_unlock_duration_index(Db& db) {
-  auto stored = get_setting(db, "unlock_duration");
-  if (!stored || !*stored) return kDefaultUnlockIndex;
-  auto index = parse_unsigned_setting(**stored);
-  if (!index || *index > 5) return kDefaultUnlockIndex;
-  return static_cast<int32_t>(*index);
+  static_assert(setting::kUnlockDuration.fallback == kDefaultUnlockIndex &&
+                setting::kUnlockDuration.count == kUnlockDurationNames.size());
+  return static_cast<int32_t>(setting::read(db, setting::kUnlockDuration));
 }
 
 }  // namespace kr

@@ -5,6 +5,7 @@
 #include "base/text.h"
 #include "crypto/crypto.h"
 #include "db/settings.h"
+#include "db/settings_table.h"
 #include "profile/profile.h"
 
 namespace kr {
@@ -138,7 +139,7 @@ std::optional<std::string> reset_pin_with_recovery_code(Db& db, std::string_view
 }
 
 void clear_parental_pin(Db& db) {
-  for (std::string_view key : {kPinHash, kPinSalt, kFailedAttempts, kLockedUntil, std::string_view("protect_settings")})
+  for (std::string_view key : {kPinHash, kPinSalt, kFailedAttempts, kLockedUntil, setting::kProtectSettings.name})
     put(db, key, std::nullopt);
 }
 

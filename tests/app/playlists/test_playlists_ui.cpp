@@ -116,12 +116,16 @@ TEST_F(PlaylistsUi, UpdateIntervalReadsOnlyZeroToThree) {
 }
 
 TEST_F(PlaylistsUi, UpdateFlagsAreOnOnlyForOne) {
-  const std::tuple<std::optional<std::string>, bool, bool> cases[] = {
-      {std::nullopt, false, false}, {std::nullopt, true, true}, {"1", false, true},
-      {"true", true, false},        {"0", true, false},         {"", true, false}};
-  for (const auto& [value, default_on, on] : cases) {
-    store("update_on_start", value);
-    EXPECT_EQ(load_update_flag(state_, "update_on_start", default_on), on) << value.value_or("absent");
+  const std::tuple<std::optional<std::string>, setting::Switch, bool> cases[] = {
+      {std::nullopt, setting::kUpdateOnStart, false},
+      {std::nullopt, setting::kDimPast, true},
+      {"1", setting::kUpdateOnStart, true},
+      {"true", setting::kDimPast, false},
+      {"0", setting::kDimPast, false},
+      {"", setting::kDimPast, false}};
+  for (const auto& [value, key, on] : cases) {
+    store(std::string(key.name).c_str(), value);
+    EXPECT_EQ(load_update_flag(state_, key), on) << key.name << " = " << value.value_or("absent");
   }
 }
 

@@ -126,8 +126,8 @@ TEST_F(SettingIndexTest, UnsignedAndSignedReaders) {
   };
   for (const Case& c : cases) {
     ASSERT_OK(set_setting(db_, "rec_pad_before", c.stored));
-    EXPECT_EQ(read_setting_index(db_, "rec_pad_before"), c.index) << c.stored.value_or("<none>");
-    EXPECT_EQ(read_setting_index_signed(db_, "rec_pad_before"), c.signed_index) << c.stored.value_or("<none>");
+    EXPECT_EQ(read_setting_index(db_, setting::kRecPadBefore), c.index) << c.stored.value_or("<none>");
+    EXPECT_EQ(read_setting_index_signed(db_, setting::kRecPadBefore), c.signed_index) << c.stored.value_or("<none>");
   }
 }
 

@@ -4,6 +4,7 @@
 #include "base/clock.h"
 #include "db/marks.h"
 #include "db/settings.h"
+#include "db/settings_table.h"
 #include "list_records.h"
 #include "live/tuning.h"
 #include "playback/playback_timers.h"
@@ -321,7 +322,8 @@ TEST_F(VodPlaybackTest, TheTrailerOpensItsWatchPageOrNothing) {
   window_.set_vod_trailer_key("https://videos.example/t/9");
   window_.invoke_play_trailer();
   // The watch page is a setting; a javascript: key is only an id on it.
-  ASSERT_TRUE(set_setting(state_->write()->db, kTrailerWatchPageSetting, std::string("https://trailers.example/w?v=")));
+  ASSERT_TRUE(
+      set_setting(state_->write()->db, setting::kTrailerWatchPage.name, std::string("https://trailers.example/w?v=")));
   window_.set_vod_trailer_key("javascript:alert(1)");
   window_.invoke_play_trailer();
   set_url_opener(nullptr);

@@ -1,0 +1,17 @@
+#pragma once
+// The one notice for a setting the library did not take (read-only, locked or full), so a switch that does
+// not move says why.
+
+#include <QString>
+
+#include "base/error.h"
+#include "main_window.h"
+
+namespace kr {
+
+// "The setting could not be saved (database: …)."
+QString setting_not_saved_text(const CoreError& error);
+// Shows the notice when `written` failed; true when the setting was stored.
+bool setting_saved(MainWindow& window, const Status& written);
+
+}  // namespace kr
