@@ -97,8 +97,9 @@ int main(int argc, char** argv) {
   kr::Theme theme(nullptr);
   kr::AdSlots ads(nullptr);
   kr::MainWindow window(nullptr);
-  kr::install_module_hooks();
-  kr::install_guide_matching(window, state);
+  const kr::ModuleStates modules;
+  kr::install_module_hooks(modules);
+  kr::install_guide_matching(window, state, modules.playlists);
   QQmlEngine engine;
   engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
   kr::bind_to_engine(&engine, "Theme", &theme);

@@ -148,9 +148,10 @@ int main(int argc, char** argv) {
   kr::WorkerRegistry workers;
   kr::set_main_handback(handback);
   kr::set_main_workers(&workers);
-  auto session = kr::register_search(window, state, nullptr);
+  auto session = std::make_shared<kr::SearchSession>();
+  kr::register_search(window, state, nullptr, session);
   // The page is opened, which starts the worker on its name lists, a moment before the first key.
-  kr::search_page_opened(window, state);
+  kr::search_page_opened(window, state, session);
 
   double stall_max = 0;
   QElapsedTimer tick_clock;
@@ -217,6 +218,5 @@ int main(int argc, char** argv) {
   handback->switch_off();
   workers.join_all(std::chrono::seconds(5));
   kr::clear_worker_slots();
-  kr::clear_search_session();
   return 0;
 }

@@ -111,8 +111,9 @@ int main(int argc, char** argv) {
     s->db_path = db_path;
   }
   kr::install_playlist_callbacks(window, state, pw.player());
-  kr::install_playlist_job_events(pw.player());
-  kr::install_module_hooks();
+  const kr::ModuleStates modules;
+  kr::install_playlist_job_events(pw.player(), modules);
+  kr::install_module_hooks(modules);
 
   // The welcome screen: every frame it draws over its 3.35 s, as a first start shows it (over the sign-in
   // screen).

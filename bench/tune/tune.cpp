@@ -273,7 +273,8 @@ int main(int argc, char** argv) {
     t->start(ms);
     timers.push_back(std::move(t));
   };
-  kr::install_module_hooks();
+  const kr::ModuleStates modules;
+  kr::install_module_hooks(modules);
   kr::install_tuning_callbacks(window, state, player);
   repeat(1'000, [weak, state, player] {
     if (weak) kr::playback_watchdog_tick(*weak, state, *player, Clock::now());
@@ -281,8 +282,8 @@ int main(int argc, char** argv) {
   repeat(150, [weak, player] {
     if (weak) kr::player_poll_tick(*weak, *player, Clock::now());
   });
-  timers.push_back(kr::register_playback(window, state, player));
-  kr::register_channel_list_callbacks(window, state, player);
+  timers.push_back(kr::register_playback(window, state, modules.playback, player));
+  kr::register_channel_list_callbacks(window, state, modules.live, player);
   kr::set_main_app(state);
   // A view of the first screen asks for its logos, which arrive meanwhile.
   std::shared_ptr<QAbstractItemModel> first_rows = state->read()->channel_model;

@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
   // The poster cache without loader threads: what the grid asks for stays in its queue to be counted.
   auto poster_queue = std::make_shared<kr::ImageCache::Queue>();
   state->write()->poster_cache = std::make_shared<kr::ImageCache>(0, poster_queue);
-  kr::install_module_hooks();
+  kr::install_module_hooks(kr::ModuleStates{});
   auto tick = kr::install_vod_ui(window, state, player);
   // As the program does at start: the posters a row holds at this width.
   const int columns = kr::poster_columns_for_width(quick->width());
