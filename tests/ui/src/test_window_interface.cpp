@@ -141,6 +141,47 @@ TEST(MainWindowInterface, DifferentValuesAreWritten) {
   EXPECT_EQ(w.get_channel_rows().get(), m2.get());
 }
 
+TEST(MainWindowInterface, WritesThroughAScreenContractSignalTheWindow) {
+  MainWindow w(nullptr);
+  LiveScreen& live = w;
+  PlayerScreen& player = w;
+  SettingsScreen& settings = w;
+  WindowScreen& frame = w;
+  struct Case {
+    const char* what;
+    std::function<int()> emissions;
+  };
+  const std::vector<Case> cases = {
+      {"first property of a screen",
+       [&] { return count_emissions(w, &MainWindow::key_hint_live_changed, [&] { live.set_key_hint_live("keys"); }); }},
+      {"last property of a screen",
+       [&] {
+         return count_emissions(w, &MainWindow::vod_player_progress_changed,
+                                [&] { player.set_vod_player_progress(0.5f); });
+       }},
+      {"model property",
+       [&] {
+         auto m = std::make_shared<QStringListModel>(QStringList{"a"});
+         return count_emissions(w, &MainWindow::hidden_item_rows_changed, [&] { settings.set_hidden_item_rows(m); });
+       }},
+      {"equal write", [&] { return count_emissions(w, &MainWindow::muted_changed, [&] { player.set_muted(false); }); }},
+      {"handler of a callback with a result",
+       [&] {
+         return count_emissions(w, &MainWindow::handle_shortcut_handler_changed,
+                                [&] { frame.on_handle_shortcut([](QString, bool) { return true; }); });
+       }},
+  };
+  const std::vector<int> expected = {1, 1, 1, 0, 1};
+  for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(cases[i].emissions(), expected[i]) << cases[i].what;
+  // Each change reaches its own signal only: the screens' members are told apart.
+  int other = 0;
+  QObject::connect(&w, &MainWindow::side_panel_text_changed, [&] { ++other; });
+  live.set_key_hint_live("other keys");
+  EXPECT_EQ(other, 0);
+  EXPECT_EQ(w.property("key_hint_live").toString(), "other keys");
+  EXPECT_TRUE(w.invoke_handle_shortcut("f", false));
+}
+
 TEST(MainWindowInterface, RaisingWithoutHandlerDoesNothingAndGivesTheDefault) {
   MainWindow w(nullptr);
   EXPECT_FALSE(w.has_show_page_handler());
