@@ -108,7 +108,8 @@ int main(int argc, char** argv) {
           bool all = true;
           for (size_t i = 0; i < 4; ++i) {
             if (done[i]) continue;
-            if (!known[i] && mv->tiles[i].player->get_int_property("video-params/w")) {
+            // The reported size: a plain read would wait on a tile whose first picture waits for this thread.
+            if (!known[i] && mv->tiles[i].player->reported_int_property("video-params/w")) {
               known[i] = true;
               params_at.push_back(ms_between(t0, Clock::now()));
             }
