@@ -74,7 +74,7 @@ TileRow compute_row(const MultiviewState& mv, size_t i, SteadyTime now, std::pai
   // The mark says whose sound is on: none while the sound switch has the heard tile muted.
   // Every read here is the engine's last report: a tick must not wait on a tile whose first picture waits
   // for this thread to draw it.
-  row.heard = i == mv.audio_tile && !(tile.player && tile.player->reported_flag_property(mpv::kMute).value_or(false));
+  row.heard = i == mv.audio_tile && !(tile.player && tile.player->reported_muted());
   const auto since = [&](std::chrono::milliseconds d) { return tile.started_at && now - *tile.started_at > d; };
   if (tile.message) {
     row.status = to_qstring(*tile.message);
@@ -540,7 +540,7 @@ void multiview_print_state() {
       const auto h = t.player->reported_int_property(mpv::kVideoHeight);
       if (w && h) picture = std::to_string(*w) + "x" + std::to_string(*h);
     }
-    const bool heard = t.player && !t.player->reported_flag_property(mpv::kMute).value_or(false);
+    const bool heard = t.player && !t.player->reported_muted();
     print_line("multiview tile " + std::to_string(i + 1) + ": " + t.channel->name + " picture=" + picture +
                " heard=" + (heard ? "true" : "false") + " status=" + rows[i].status.toStdString());
   }

@@ -53,6 +53,8 @@ class Player {
 
   virtual void set_mute(bool muted) { set_flag_property("mute", muted); }
   virtual bool is_muted() { return get_flag_property("mute").value_or(false); }
+  // `is_muted` as the engine last reported it (see reported_int_property).
+  virtual bool reported_muted() { return is_muted(); }
 
   // Saves the window's next drawn frame as a PNG file at `path`; a newer request replaces one not served.
   virtual void request_frame_snapshot(const std::string& path) = 0;
