@@ -2,7 +2,7 @@
 // player in the main window. Prints the median time from the loads to each tile's first picture (the
 // median over tiles of the per-tile medians of N rounds; a picture is a drawn frame whose middle row is
 // not blank, as the single player's is judged), the single player's median over N loads, their ratio, the
-// median time until a tile's decoder knows the picture's size, and the UI-thread cost of one four-tile
+// median time until a tile's engine reports the picture's size, and the UI-thread cost of one four-tile
 // frame (from the start of the scene graph's frame to its end, the four tile draws included). Run under
 // Xvfb.
 #include "multiview/multiview.h"
@@ -108,7 +108,8 @@ int main(int argc, char** argv) {
           bool all = true;
           for (size_t i = 0; i < 4; ++i) {
             if (done[i]) continue;
-            if (!known[i] && mv->tiles[i].player->get_int_property("video-params/w")) {
+            // The reported size: a plain read would wait on a tile whose first picture waits for this thread.
+            if (!known[i] && mv->tiles[i].player->reported_int_property("video-params/w")) {
               known[i] = true;
               params_at.push_back(ms_between(t0, Clock::now()));
             }

@@ -72,13 +72,15 @@ TileRow compute_row(const MultiviewState& mv, size_t i, SteadyTime now, std::pai
   row.title = to_qstring(tidy_channel_name(tile.channel->name, tidy.first, tidy.second));
   row.empty = false;
   // The mark says whose sound is on: none while the sound switch has the heard tile muted.
-  row.heard = i == mv.audio_tile && !(tile.player && tile.player->is_muted());
+  // Every read here is the engine's last report: a tick must not wait on a tile whose first picture waits
+  // for this thread to draw it.
+  row.heard = i == mv.audio_tile && !(tile.player && tile.player->reported_muted());
   const auto since = [&](std::chrono::milliseconds d) { return tile.started_at && now - *tile.started_at > d; };
   if (tile.message) {
     row.status = to_qstring(*tile.message);
-  } else if (tile.player && tile.player->get_int_property("video-params/w")) {
+  } else if (tile.player && tile.player->reported_int_property(mpv::kVideoWidth)) {
     row.status = QString();
-  } else if (tile.loaded && tile.player && tile.player->get_flag_property(mpv::kIdleActive).value_or(false) &&
+  } else if (tile.loaded && tile.player && tile.player->reported_flag_property(mpv::kIdleActive).value_or(false) &&
              since(std::chrono::seconds(2))) {
     row.status = kTileDidNotPlay;
   } else if (since(std::chrono::seconds(20))) {
@@ -534,11 +536,11 @@ void multiview_print_state() {
     if (!t.channel) continue;
     std::string picture = "none";
     if (t.player) {
-      const auto w = t.player->get_int_property("video-params/w");
-      const auto h = t.player->get_int_property("video-params/h");
+      const auto w = t.player->reported_int_property(mpv::kVideoWidth);
+      const auto h = t.player->reported_int_property(mpv::kVideoHeight);
       if (w && h) picture = std::to_string(*w) + "x" + std::to_string(*h);
     }
-    const bool heard = t.player && !t.player->is_muted();
+    const bool heard = t.player && !t.player->reported_muted();
     print_line("multiview tile " + std::to_string(i + 1) + ": " + t.channel->name + " picture=" + picture +
                " heard=" + (heard ? "true" : "false") + " status=" + rows[i].status.toStdString());
   }
@@ -551,7 +553,7 @@ bool multiview_tiles_pictured() {
   for (size_t i = 0; i < mv->tiles.size(); ++i) {
     const TileState& t = mv->tiles[i];
     if (!t.channel) continue;
-    if (!t.player || !t.player->get_int_property("video-params/w") || mv->renderer->slot(i).frames_drawn() == 0)
+    if (!t.player || !t.player->reported_int_property(mpv::kVideoWidth) || mv->renderer->slot(i).frames_drawn() == 0)
       return false;
     any = true;
   }

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QQuickWindow>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -74,17 +75,35 @@ std::vector<std::string> loadfile_command(const std::string& address, std::optio
 }
 
 // Drains libmpv's event queue on the UI thread whenever libmpv wakes us, so it never fills up. The program
-// reads the player by polling; the events themselves carry nothing it needs.
+// reads the player by polling; the pump also keeps the last reported values of the few properties that
+// are read on every status tick, so those reads never wait on the engine.
 class MpvEventPump {
  public:
+  static constexpr std::array<const char*, 4> kWatched = {mpv::kVideoWidth, mpv::kVideoHeight, mpv::kIdleActive,
+                                                          mpv::kMute};
+  static constexpr std::array<mpv_format, 4> kFormats = {MPV_FORMAT_INT64, MPV_FORMAT_INT64, MPV_FORMAT_FLAG,
+                                                         MPV_FORMAT_FLAG};
+
   explicit MpvEventPump(mpv_handle* handle) : handle_(handle) {
     mpv_set_wakeup_callback(handle_, &MpvEventPump::wakeup, this);
+    for (size_t i = 0; i < kWatched.size(); ++i) (void)mpv_observe_property(handle_, i + 1, kWatched[i], kFormats[i]);
   }
   ~MpvEventPump() {
     // Returns only once no wakeup call is running, so none can reach a pump that is gone.
     mpv_set_wakeup_callback(handle_, nullptr, nullptr);
   }
   uint64_t drained() const { return drained_; }
+
+  // The index of a watched name, or none.
+  static std::optional<size_t> watched(const std::string& name) {
+    for (size_t i = 0; i < kWatched.size(); ++i)
+      if (name == kWatched[i]) return i;
+    return std::nullopt;
+  }
+  std::optional<int64_t> value(size_t i) const { return values_[i]; }
+  void set_value(size_t i, std::optional<int64_t> v) { values_[i] = v; }
+  // A stop or a new address has no picture until the engine reports one.
+  void forget_picture() { values_[0].reset(), values_[1].reset(); }
 
  private:
   static void wakeup(void* self) {
@@ -99,6 +118,17 @@ class MpvEventPump {
       mpv_event* e = mpv_wait_event(handle_, 0);
       if (!e || e->event_id == MPV_EVENT_NONE) break;
       ++drained_;
+      if (e->event_id == MPV_EVENT_PROPERTY_CHANGE && e->reply_userdata >= 1 && e->reply_userdata <= kWatched.size())
+        note(e->reply_userdata - 1, *static_cast<const mpv_event_property*>(e->data));
+    }
+  }
+  void note(size_t i, const mpv_event_property& p) {
+    if (p.format == MPV_FORMAT_INT64 && p.data) {
+      values_[i] = *static_cast<const int64_t*>(p.data);
+    } else if (p.format == MPV_FORMAT_FLAG && p.data) {
+      values_[i] = *static_cast<const int*>(p.data) != 0 ? 1 : 0;
+    } else {
+      values_[i].reset();  // unavailable, e.g. no picture yet
     }
   }
 
@@ -106,6 +136,7 @@ class MpvEventPump {
   QObject context_;
   std::atomic<bool> posted_{false};
   uint64_t drained_ = 0;
+  std::array<std::optional<int64_t>, kWatched.size()> values_{};
 };
 
 MpvPlayer::MpvPlayer(MpvHandle handle, std::shared_ptr<MpvSlots> shared)
@@ -132,7 +163,10 @@ int MpvPlayer::run_command(const std::vector<std::string>& args) {
 void MpvPlayer::command(const std::vector<std::string>& args) {
   if (!args.empty() && args[0] == mpv::kLoadfile) return send_loadfile(args);
   // A stop also drops an address still waiting for the render context.
-  if (!args.empty() && args[0] == "stop") slots_->pending_url.reset();
+  if (!args.empty() && args[0] == "stop") {
+    slots_->pending_url.reset();
+    pump_->forget_picture();
+  }
   (void)run_command(args);
 }
 
@@ -141,7 +175,8 @@ void MpvPlayer::send_loadfile(const std::vector<std::string>& args) {
   if (auto refused = refused_address_text(args[1])) return print_err_line("mpv loadfile: " + *refused);
   if (has_nul(args[1])) return print_err_line("mpv loadfile: " + mpv_null_detail());
   const int rc = run_command(args);
-  if (rc < 0) print_err_line("mpv loadfile: " + mpv_refused_detail(rc));
+  if (rc < 0) return print_err_line("mpv loadfile: " + mpv_refused_detail(rc));
+  pump_->forget_picture();
 }
 
 void MpvPlayer::load_url(const std::string& url) {
@@ -205,7 +240,23 @@ std::optional<bool> MpvPlayer::get_flag_property(const std::string& name) {
 void MpvPlayer::set_flag_property(const std::string& name, bool value) {
   if (has_nul(name)) return;
   int v = value ? 1 : 0;
-  (void)mpv_set_property(handle_.get(), name.c_str(), MPV_FORMAT_FLAG, &v);
+  // A read straight after the write sees it, before the engine reports it back.
+  if (mpv_set_property(handle_.get(), name.c_str(), MPV_FORMAT_FLAG, &v) >= 0)
+    if (const auto i = MpvEventPump::watched(name)) pump_->set_value(*i, v);
+}
+
+std::optional<int64_t> MpvPlayer::reported_int_property(const std::string& name) {
+  const auto i = MpvEventPump::watched(name);
+  if (!i || MpvEventPump::kFormats[*i] != MPV_FORMAT_INT64) return get_int_property(name);
+  return pump_->value(*i);
+}
+
+std::optional<bool> MpvPlayer::reported_flag_property(const std::string& name) {
+  const auto i = MpvEventPump::watched(name);
+  if (!i || MpvEventPump::kFormats[*i] != MPV_FORMAT_FLAG) return get_flag_property(name);
+  const auto v = pump_->value(*i);
+  if (!v) return std::nullopt;
+  return *v != 0;
 }
 
 void MpvPlayer::request_frame_snapshot(const std::string& path) {

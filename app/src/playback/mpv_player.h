@@ -70,6 +70,9 @@ class MpvPlayer final : public Player {
   std::optional<int64_t> get_int_property(const std::string& name) override;
   std::optional<bool> get_flag_property(const std::string& name) override;
   void set_flag_property(const std::string& name, bool value) override;
+  std::optional<int64_t> reported_int_property(const std::string& name) override;
+  std::optional<bool> reported_flag_property(const std::string& name) override;
+  bool reported_muted() override { return reported_flag_property("mute").value_or(false); }
   void load_url(const std::string& url) override;
   void load_url_at(const std::string& url, double start_seconds) override;
   void request_frame_snapshot(const std::string& path) override;

@@ -36,6 +36,11 @@ class Player {
     return *text == "yes";
   }
   virtual void set_flag_property(const std::string& name, bool value) { command({"set", name, value ? "yes" : "no"}); }
+  // What the engine last reported of the picture's size (video-params/w and /h), idle-active or mute, read
+  // without asking it: while a first picture waits for this thread to draw it, the engine answers a plain
+  // read only after giving up on that picture. Other names are read as usual.
+  virtual std::optional<int64_t> reported_int_property(const std::string& name) { return get_int_property(name); }
+  virtual std::optional<bool> reported_flag_property(const std::string& name) { return get_flag_property(name); }
 
   // Plays `url` from its start, replacing what plays. Before the window's first frame only the latest
   // address is kept and played once rendering exists.
@@ -48,6 +53,8 @@ class Player {
 
   virtual void set_mute(bool muted) { set_flag_property("mute", muted); }
   virtual bool is_muted() { return get_flag_property("mute").value_or(false); }
+  // `is_muted` as the engine last reported it (see reported_int_property).
+  virtual bool reported_muted() { return is_muted(); }
 
   // Saves the window's next drawn frame as a PNG file at `path`; a newer request replaces one not served.
   virtual void request_frame_snapshot(const std::string& path) = 0;

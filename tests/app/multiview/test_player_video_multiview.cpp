@@ -1,14 +1,17 @@
 // The multiview window's tile renderer with real tile players on a looping loopback clip, drawn through
 // OpenGL under Xvfb: only tiles of the layout are drawn, each into textures of the tile's size, which are
-// made again once when the window is resized.
+// made again once when the window is resized; status ticks while tiles tune cost no tile its first picture.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QQuickWindow>
 #include <chrono>
+#include <thread>
 
 #include "multiview/multiview.h"
 #include "multiview/tile_renderer.h"
 #include "playback/mpv_player.h"
+#include "record_model.h"
 #include "support/http_server.h"
 #include "support/media_clips.h"
 #include "support/player_window.h"
@@ -81,6 +84,40 @@ TEST_F(TileRendering, OnlyTilesOfTheLayoutAreDrawnAndAResizeRemakesTheirTextures
   ASSERT_TRUE(wait_until([&] { return slot(0).frames_drawn() > drawn + 3; }, 10s));
   EXPECT_EQ(slot(0).surface_builds(), 2u);
   EXPECT_EQ(slot(2).frames_drawn(), 0u);
+}
+
+// A tile's first picture holds its engine until this thread has drawn it; a status tick that asked that
+// engine meanwhile waited until the engine gave the picture up (and dropped it).
+TEST_F(TileRendering, StatusTicksWhileTilesTuneDropNoFirstPicture) {
+  mv_->tile_rows = std::make_shared<RecordListModel<TileRow>>(std::vector<TileRow>(4));
+  mv_->window().set_tile_count(2);
+  for (size_t i = 0; i < 2; ++i) {
+    ASSERT_NO_FATAL_FAILURE(play_on(i));
+    // Late frames are kept, so a drop can only be a picture the engine gave up waiting for.
+    mv_->tiles[i].player->set_property("framedrop", "no");
+    Channel channel;
+    channel.name = "Tile " + std::to_string(i + 1);
+    channel.stream_url = server_.url("/m/clip.ts");
+    mv_->tiles[i].channel = channel;
+  }
+  mv_->handle->window->show();
+  const auto pictured = [&] {
+    for (size_t i = 0; i < 2; ++i)
+      if (slot(i).frames_drawn() == 0 || !mv_->tile_rows->rows()[i].status.isEmpty()) return false;
+    return true;
+  };
+  // A tick on every turn of the loop, so one falls inside each first picture's wait.
+  const auto end = std::chrono::steady_clock::now() + 20s;
+  bool all = false;
+  while (!all && std::chrono::steady_clock::now() < end) {
+    refresh_tile_status(*mv_);
+    all = pictured();
+    QCoreApplication::processEvents();
+    std::this_thread::sleep_for(1ms);
+  }
+  ASSERT_TRUE(all) << "a tile showed no picture";
+  for (size_t i = 0; i < 2; ++i)
+    EXPECT_EQ(mv_->tiles[i].player->get_int_property("frame-drop-count"), 0) << "tile " << i + 1;
 }
 
 }  // namespace
