@@ -122,8 +122,8 @@ void run_developer_preload(Db& db, const EnvLookup& env) {
 namespace {
 
 // With KR_TIMING: the first frame since the start, every stall of the UI thread over 50 ms (a gap between
-// the ticks of a 10 ms timer), and once a second the frames drawn so far ("frames drawn: N"), so that a
-// window at rest can be seen drawing nothing.
+// the ticks of a 10 ms timer) with the time since the start at which it began, and once a second the frames
+// drawn so far ("frames drawn: N"), so that a window at rest can be seen drawing nothing.
 void print_startup_timings(QQuickWindow* window) {
   if (!process_env("KR_TIMING")) return;
   auto frames = std::make_shared<uint64_t>(0);
@@ -142,7 +142,12 @@ void print_startup_timings(QQuickWindow* window) {
   auto last = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
   QObject::connect(ticks, &QTimer::timeout, window, [last] {
     const auto now = std::chrono::steady_clock::now();
-    if (now - *last > std::chrono::milliseconds(60)) print_timing("ui stall", *last + std::chrono::milliseconds(10));
+    if (const auto began = *last + std::chrono::milliseconds(10); now - *last > std::chrono::milliseconds(60)) {
+      using Ms = std::chrono::duration<double, std::milli>;
+      char from[64];
+      std::snprintf(from, sizeof from, " (from %.1f ms)", Ms(began - process_start()).count());
+      print_out(timing_line("ui stall", Ms(now - began).count()) + from);
+    }
     *last = now;
   });
   ticks->start();
@@ -354,7 +359,6 @@ int run_main(int argc, char** argv) {
                    [&window, state, weak_player = std::weak_ptr<Player>(player), resume_now = !picker_shown && resume] {
                      if (auto p = weak_player.lock(); p && resume_now) resume_last_channel(window, state, *p);
                    });
-  refresh_playlist_rows(window, state);
   logos->on_image_loaded([weak_state = std::weak_ptr<BorrowCell<AppState>>(state)](const std::string& url) {
     const auto s = weak_state.lock();
     if (!s) return;
