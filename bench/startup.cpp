@@ -1,8 +1,10 @@
 // korvante-bench make-library DIR CHANNELS FILMS: a library of one Xtream-style playlist with CHANNELS live
 // channels in 300 groups and FILMS films, as a big account leaves it.
 // korvante-bench startup APP DIR [RUNS]: starts the player APP (under a display) on the library in DIR with
-// KR_TIMING set, RUNS times, and prints the medians of the time from `main` to the window's first frame and
-// to the first channel list filled, and the longest stall of the UI thread until the list was filled.
+// KR_TIMING set, RUNS times, and prints the medians of the time from `main` to the window's first frame, to
+// the first rows shown and to the first channel list filled; how many runs missed the goal of the first frame
+// and the first rows within 700 ms; and the longest stall of the UI thread until the list was filled, both
+// whole (with the drawing of the first frame) and its part after the first frame, once the window shows.
 
 #include <poll.h>
 #include <signal.h>
@@ -76,7 +78,20 @@ struct StartupRun {
   std::optional<double> list_filled_ms;
   std::optional<double> first_rows_ms;  // a long list's first screenful, shown before the rest is read
   double longest_stall_ms = 0;
+  std::vector<std::pair<std::optional<double>, double>> stalls;  // (began since the start, length)
 };
+
+constexpr double kReadyGoalMs = 700;
+
+// The longest part of a stall that lies after the first frame; a stall whose start is unknown counts whole.
+double longest_stall_after(const StartupRun& run, double first_frame_ms) {
+  double longest = 0;
+  for (const auto& [began, length] : run.stalls) {
+    const double after = began ? std::min(length, *began + length - first_frame_ms) : length;
+    longest = std::max(longest, after);
+  }
+  return longest;
+}
 
 // The number of "timing: LABEL <ms> ms", when the line is that label's.
 std::optional<double> timing_of(const std::string& line, const std::string& label) {
@@ -124,8 +139,13 @@ std::optional<StartupRun> run_once(const std::string& app, const std::filesystem
       if (auto v = timing_of(line, "first frame")) run.first_frame_ms = run.first_frame_ms.value_or(*v);
       if (auto v = timing_of(line, "lists filled")) run.list_filled_ms = run.list_filled_ms.value_or(*v);
       if (auto v = timing_of(line, "first rows shown")) run.first_rows_ms = run.first_rows_ms.value_or(*v);
-      if (auto v = timing_of(line, "ui stall"); v && !settled)
+      if (auto v = timing_of(line, "ui stall"); v && !settled) {
         run.longest_stall_ms = std::max(run.longest_stall_ms, *v);
+        std::optional<double> began;
+        if (const size_t from = line.find("(from "); from != std::string::npos)
+          began = std::strtod(line.c_str() + from + 6, nullptr);
+        run.stalls.emplace_back(began, *v);
+      }
       if (std::getenv("KR_BENCH_TRACE")) std::fprintf(stderr, "%s\n", line.c_str());
     }
     if (!settled && run.first_frame_ms && run.list_filled_ms) settled = std::chrono::steady_clock::now();
@@ -149,10 +169,16 @@ int startup(const std::vector<std::string>& args) {
     return 2;
   }
   const int runs = args.size() > 2 ? std::stoi(args[2]) : 3;
+  if (runs < 1) {
+    std::fprintf(stderr, "startup: RUNS is at least 1\n");
+    return 2;
+  }
   std::vector<double> frames;
   std::vector<double> lists;
   std::vector<double> first_rows;
   std::vector<double> stalls;
+  std::vector<double> stalls_after;
+  int over_goal = 0;
   for (int i = 0; i < runs; ++i) {
     auto run = run_once(args[0], args[1]);
     if (!run) {
@@ -164,11 +190,17 @@ int startup(const std::vector<std::string>& args) {
     // Without an early screenful the first rows are those of the whole list.
     first_rows.push_back(std::min(run->first_rows_ms.value_or(*run->list_filled_ms), *run->list_filled_ms));
     stalls.push_back(run->longest_stall_ms);
+    stalls_after.push_back(longest_stall_after(*run, *run->first_frame_ms));
+    if (std::max(frames.back(), first_rows.back()) > kReadyGoalMs) ++over_goal;
   }
   std::printf("first_frame_ms: %.0f\n", median(frames));
   std::printf("first rows shown: %.0f ms\n", median(first_rows));
   std::printf("first_list_filled_ms: %.0f\n", median(lists));
-  std::printf("longest_ui_stall_ms: %.0f\n", median(stalls));
+  std::printf("runs_over_%.0f_ms: %d of %d (first frame or first rows later)\n", kReadyGoalMs, over_goal, runs);
+  std::printf("longest_ui_stall_ms: %.0f (the longest of all runs: %.0f)\n", median(stalls),
+              *std::max_element(stalls.begin(), stalls.end()));
+  std::printf("longest_ui_stall_after_first_frame_ms: %.0f (the longest of all runs: %.0f)\n", median(stalls_after),
+              *std::max_element(stalls_after.begin(), stalls_after.end()));
   return 0;
 }
 

@@ -83,6 +83,23 @@ std::vector<size_t> in_name_order(const std::vector<size_t>& positions, const Ch
 void fill_channel_list(MainWindow& window, const AppStateBox& state, const SharedChannelIndex& index);
 bool starts_with_first_rows(AppState& s);
 
+// The rows model the window held when the first lists were asked for: rows set since are newer.
+using RowsBefore = std::weak_ptr<QAbstractItemModel>;
+bool rows_unchanged(const MainWindow& window, const RowsBefore& before) {
+  return window.get_playlist_rows() == before.lock();
+}
+
+// The playlist rows read on a worker's connection, handed to the window unless newer ones came meanwhile.
+void post_playlist_rows(Db& db, HandBack& handback, QPointer<MainWindow> weak_window, RowsBefore before) {
+  auto playlists = list_playlists(db);
+  if (!playlists) return;
+  auto rows = std::make_shared<std::vector<PlaylistRowData>>(build_playlist_rows(*playlists, db));
+  handback.post([rows, weak_window, before] {
+    if (!weak_window || !rows_unchanged(*weak_window, before)) return;
+    weak_window->set_playlist_rows(std::make_shared<RecordListModel<PlaylistRowData>>(std::move(*rows)));
+  });
+}
+
 }  // namespace
 
 std::pair<bool, bool> load_tidy_flags(Db& db) {
@@ -157,7 +174,10 @@ void load_first_lists(MainWindow& window, const AppStateBox& state, std::functio
     profile = s->active_profile_id;
     first_rows = starts_with_first_rows(*s);
   }
-  const auto fill = [](MainWindow& w, const AppStateBox& st, const std::function<void()>& after) {
+  const RowsBefore rows_before = window.get_playlist_rows();
+  const auto fill = [rows_before](MainWindow& w, const AppStateBox& st, const std::function<void()>& after) {
+    // The worker's rows did not come: they are read here.
+    if (rows_unchanged(w, rows_before)) refresh_playlist_rows(w, st);
     refresh_groups(w, st, false);
     refresh_channel_list(w, st);
     print_timing("lists filled", process_start());
@@ -170,7 +190,7 @@ void load_first_lists(MainWindow& window, const AppStateBox& state, std::functio
   window.set_channel_list_empty_text(to_qstring(std::string(kLoadingChannelsText)));
   const bool started = workers->start(
       "channel index", [path, profile, first_rows, handback, fill, then, weak_window = QPointer<MainWindow>(&window),
-                        weak_state = std::weak_ptr<BorrowCell<AppState>>(state)] {
+                        weak_state = std::weak_ptr<BorrowCell<AppState>>(state), rows_before] {
         const auto start = Clock::now();
         std::shared_ptr<ChannelIndex> index;
         auto db = open_database(path);
@@ -189,6 +209,8 @@ void load_first_lists(MainWindow& window, const AppStateBox& state, std::functio
             });
           }
         }
+        // The playlist rows' counts come next: small, but on a big library too slow for the UI thread.
+        if (db) post_playlist_rows(*db, *handback, weak_window, rows_before);
         if (db)
           if (auto read = read_channel_index(*db, profile)) index = std::move(*read);
         if (index) print_timing("read all channels (" + std::to_string(index->channels->size()) + ")", start);

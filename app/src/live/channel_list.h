@@ -53,9 +53,10 @@ struct ViewInputs {
 SharedChannels channels_for_view(const ChannelIndex& index, const ChannelListView& view, const ViewInputs& inputs);
 // The cached index, built first when there is none. Call it without holding a borrow of the state.
 SharedChannelIndex load_channel_index(const AppStateBox& state);
-// The first lists at start: the index is read on a worker with its own connection while the window is
-// already usable, then both lists are filled on the UI thread and `then` runs. Without the main worker
-// registry everything happens at once.
+// The first lists at start, read on a worker with its own connection while the window is already usable: a
+// long list's first screenful, the playlist rows with their counts, then the index, after which both channel
+// lists are filled on the UI thread and `then` runs. Without the main worker registry everything happens at
+// once.
 void load_first_lists(MainWindow& window, const AppStateBox& state, std::function<void()> then);
 // Rebuilds group_views and group_rows; `reload` drops the cached index first.
 void refresh_groups(MainWindow& window, const AppStateBox& state, bool reload);

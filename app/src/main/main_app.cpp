@@ -29,6 +29,7 @@
 #include "m3u/parser.h"
 #include "main/scripted_steps.h"
 #include "main/single_instance.h"
+#include "main/start_plan.h"
 #include "main_window_handle.h"
 #include "multiview/multiview.h"
 #include "playback/playback.h"
@@ -121,8 +122,8 @@ void run_developer_preload(Db& db, const EnvLookup& env) {
 namespace {
 
 // With KR_TIMING: the first frame since the start, every stall of the UI thread over 50 ms (a gap between
-// the ticks of a 10 ms timer), and once a second the frames drawn so far ("frames drawn: N"), so that a
-// window at rest can be seen drawing nothing.
+// the ticks of a 10 ms timer) with the time since the start at which it began, and once a second the frames
+// drawn so far ("frames drawn: N"), so that a window at rest can be seen drawing nothing.
 void print_startup_timings(QQuickWindow* window) {
   if (!process_env("KR_TIMING")) return;
   auto frames = std::make_shared<uint64_t>(0);
@@ -141,7 +142,12 @@ void print_startup_timings(QQuickWindow* window) {
   auto last = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
   QObject::connect(ticks, &QTimer::timeout, window, [last] {
     const auto now = std::chrono::steady_clock::now();
-    if (now - *last > std::chrono::milliseconds(60)) print_timing("ui stall", *last + std::chrono::milliseconds(10));
+    if (const auto began = *last + std::chrono::milliseconds(10); now - *last > std::chrono::milliseconds(60)) {
+      using Ms = std::chrono::duration<double, std::milli>;
+      char from[64];
+      std::snprintf(from, sizeof from, " (from %.1f ms)", Ms(began - process_start()).count());
+      print_out(timing_line("ui stall", Ms(now - began).count()) + from);
+    }
     *last = now;
   });
   ticks->start();
@@ -218,10 +224,50 @@ int show_start_failure(MainWindow& window, QQuickWindow* platform_window, const 
   return code;
 }
 
-}  // namespace
+// The channel and guide rows that show a logo are drawn again when it arrives.
+void refresh_rows_on_each_logo(ImageCache& logos, const AppStateBox& state) {
+  logos.on_image_loaded([weak_state = std::weak_ptr<BorrowCell<AppState>>(state)](const std::string& url) {
+    const auto s = weak_state.lock();
+    if (!s) return;
+    std::shared_ptr<ChannelModel> channels;
+    std::shared_ptr<GuideModel> guide;
+    {
+      auto r = s->read();
+      channels = r->channel_model;
+      guide = r->guide_model;
+    }
+    if (channels) refresh_rows_with_logo(*channels, url);
+    if (guide) refresh_guide_rows_with_logo(*guide, url);
+  });
+}
 
 // How long the exit waits for the keyring to take the passwords still queued.
 constexpr std::chrono::seconds kKeyringExitWait{120};
+
+// Lets the background go at the end: sync's exchanges in flight are cut (so its threads end within the wait
+// below), the player stops, the hand-back is switched off so late results do nothing, the loaders end and
+// every worker is joined within a bounded wait; a password the keyring has not taken yet gets time.
+void stop_background(MainWindowHandle& handle, Player& player, const AppStateBox& state, SyncState& sync,
+                     HandBack& handback, WorkerRegistry& workers,
+                     const std::vector<std::shared_ptr<ImageCache>>& caches) {
+  shutdown_sync(sync);
+  player.stop();
+  stop_all_recorders(state);
+  handback.switch_off();
+  for (const auto& cache : caches) cache->close();
+  stop_ads_ui();
+  for (const std::string& name : workers.join_all(std::chrono::seconds(2)))
+    print_err("shutdown: " + name + " was still running and is left behind");
+  // It would be gone at the next start: its prompt gets time to be answered, the window already closed.
+  if (!wait_for_password_writes(std::chrono::milliseconds(0))) {
+    if (handle.window) handle.window->hide();
+    print_err("shutdown: waiting for the system keyring to save a password");
+    if (!wait_for_password_writes(kKeyringExitWait))
+      print_err("shutdown: the system keyring did not answer, so a password was not saved");
+  }
+}
+
+}  // namespace
 
 int run_main(int argc, char** argv) {
   (void)process_start();
@@ -254,11 +300,12 @@ int run_main(int argc, char** argv) {
   std::shared_ptr<Player> player = *created;
   set_main_player(player);
 
-  // 5-7.
-  if (process_env("KR_MUTE")) player->set_mute(true);
+  // 5-7. The switches of the environment.
+  const StartSwitches switches = start_switches(process_env);
+  if (switches.mute) player->set_mute(true);
   window.set_muted(player->is_muted());
-  if (process_env("KR_NO_SPLASH")) window.set_startup_flag(false);
-  if (auto at = process_env("KR_TEST_WELCOME_AT_MS")) hold_welcome_for_tests(handle->window, *at);
+  if (!switches.welcome) window.set_startup_flag(false);
+  if (switches.welcome_at_ms) hold_welcome_for_tests(handle->window, *switches.welcome_at_ms);
   refresh_clock(window);
 
   // 8-9. The data folder, claimed for this copy alone, and the library.
@@ -267,18 +314,13 @@ int run_main(int argc, char** argv) {
   std::filesystem::create_directories(data_dir, ec);
   if (ec) return fatal("The data folder " + data_dir.string() + " could not be created: " + ec.message());
   FolderStart folder = claim_data_folder(data_dir);
-  if (folder.taken && folder.answered) {
-    print_out("KORVANTE is already running with this data folder; its window was brought to the front.");
+  const FolderVerdict verdict = folder_verdict(folder.taken, folder.answered, data_dir);
+  if (verdict.next == FolderVerdict::Next::Leave) {
+    print_out(verdict.line);
     return 0;
   }
-  if (folder.taken) {
-    return show_start_failure(
-        window, handle->window,
-        {"KORVANTE is already running",
-         "KORVANTE is already running with the data folder " + data_dir.string() +
-             ", but it does not answer. Wait for it, or close it, and start KORVANTE again."},
-        "KORVANTE is already running with the data folder " + data_dir.string() + " and does not answer.");
-  }
+  if (verdict.next == FolderVerdict::Next::ShowFailure)
+    return show_start_failure(window, handle->window, verdict.failure, verdict.line);
   if (folder.claim) {
     folder.claim->on_second_start([platform_window] {
       if (!platform_window) return;
@@ -333,47 +375,23 @@ int run_main(int argc, char** argv) {
   const bool picker_shown = check_profile_at_start(window, state);
   set_main_handback(handback);
   set_main_workers(&workers);
+  LibraryStart start;
   {
     auto s = state->write();
-    std::vector<int64_t> ids;
-    if (auto playlists = list_playlists(s->db))
-      for (const Playlist& p : *playlists) ids.push_back(p.id);
-    load_playlist_passwords_in_background(ids);
+    start = library_start(list_playlists(s->db), setting::read(s->db, setting::kResumeLast), picker_shown);
   }
+  load_playlist_passwords_in_background(start.password_ids);
 
   // 17-18. The first lists (read on a worker, so the window is usable at once with a big library), and the
-  // rows that show a logo refreshed when it arrives. The last channel resumes once the list is there, unless
-  // the profile picker shows.
-  bool resume = false;
-  {
-    auto s = state->write();
-    resume = setting::read(s->db, setting::kResumeLast);
-  }
+  // rows that show a logo refreshed when it arrives. The last channel resumes once the list is there.
   load_first_lists(window, state,
-                   [&window, state, weak_player = std::weak_ptr<Player>(player), resume_now = !picker_shown && resume] {
-                     if (auto p = weak_player.lock(); p && resume_now) resume_last_channel(window, state, *p);
+                   [&window, state, weak_player = std::weak_ptr<Player>(player), resume = start.resume_last_channel] {
+                     if (auto p = weak_player.lock(); p && resume) resume_last_channel(window, state, *p);
                    });
-  refresh_playlist_rows(window, state);
-  logos->on_image_loaded([weak_state = std::weak_ptr<BorrowCell<AppState>>(state)](const std::string& url) {
-    const auto s = weak_state.lock();
-    if (!s) return;
-    std::shared_ptr<ChannelModel> channels;
-    std::shared_ptr<GuideModel> guide;
-    {
-      auto r = s->read();
-      channels = r->channel_model;
-      guide = r->guide_model;
-    }
-    if (channels) refresh_rows_with_logo(*channels, url);
-    if (guide) refresh_guide_rows_with_logo(*guide, url);
-  });
+  refresh_rows_on_each_logo(*logos, state);
 
   // 19. No playlist: the sign-in screen.
-  {
-    auto s = state->write();
-    auto playlists = list_playlists(s->db);
-    window.set_sign_in_needed(!playlists || playlists->empty());
-  }
+  window.set_sign_in_needed(start.sign_in_needed);
 
   // 21. Callbacks, the four main timers and the module registrations, in the callback table's order.
   WiringContext wiring{window, state, player, handle->ads.get(), [root = QPointer<WindowRoot>(handle->root)] {
@@ -391,25 +409,8 @@ int run_main(int argc, char** argv) {
   handle->window->show();
   const int loop = app.exec();
 
-  // 24. Shutdown: stop sync (its exchanges in flight are cut, so its threads end within the wait below), stop
-  // the player, switch the hand-back off so late results do nothing, end the loaders
-  // and join every worker within a bounded wait, then drop what main holds, the window last.
-  shutdown_sync(*wiring.modules.sync);
-  player->stop();
-  stop_all_recorders(state);
-  handback->switch_off();
-  for (const auto& cache : {logos, posters, backdrops}) cache->close();
-  stop_ads_ui();
-  for (const std::string& name : workers.join_all(std::chrono::seconds(2)))
-    print_err("shutdown: " + name + " was still running and is left behind");
-  // A password the keyring has not taken yet would be gone at the next start: its prompt gets time to be
-  // answered, the window already closed.
-  if (!wait_for_password_writes(std::chrono::milliseconds(0))) {
-    if (handle->window) handle->window->hide();
-    print_err("shutdown: waiting for the system keyring to save a password");
-    if (!wait_for_password_writes(kKeyringExitWait))
-      print_err("shutdown: the system keyring did not answer, so a password was not saved");
-  }
+  // 24. Shutdown: the background stopped, then what main holds dropped, the window last.
+  stop_background(*handle, *player, state, *wiring.modules.sync, *handback, workers, {logos, posters, backdrops});
   scripted.reset();
   shut_down_multiview();
   wired.timers.clear();

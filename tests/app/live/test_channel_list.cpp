@@ -560,6 +560,33 @@ TEST_F(ChannelListTest, PlaylistRowsFollowTheLibraryOrder) {
   EXPECT_TRUE(rows->rows()[0].detail.startsWith("1 channel in 0 groups"));
   EXPECT_EQ(rows->rows()[1].name, "Second");
 }
+// The playlist rows come with the first lists, their counts read on the worker: a big library's counts do
+// not hold up the first frame.
+TEST_F(ChannelListTest, PlaylistRowsComeWithTheFirstLists) {
+  add_list("Home", {channel(0, "a", "One", {}, "News"), channel(0, "b", "Two", {}, "News")});
+  MainWorkers main_workers(window_);
+  int filled = 0;
+  const auto before = window_.get_playlist_rows();
+  load_first_lists(window_, state_, [&] { ++filled; });
+  EXPECT_EQ(window_.get_playlist_rows(), before) << "counted at the call";
+  for (int i = 0; i < 200 && filled == 0; ++i) wait_ms(10);
+  ASSERT_EQ(filled, 1);
+  auto* rows = dynamic_cast<RecordListModel<PlaylistRowData>*>(window_.get_playlist_rows().get());
+  ASSERT_NE(rows, nullptr);
+  ASSERT_EQ(rows->rows().size(), 1u);
+  EXPECT_EQ(rows->rows()[0].name, "Home");
+  EXPECT_TRUE(rows->rows()[0].detail.startsWith("2 channels in 1 group")) << rows->rows()[0].detail.toStdString();
+
+  // Rows set on the UI thread before the worker's arrive are newer: the worker's are dropped.
+  load_first_lists(window_, state_, [&] { ++filled; });
+  add_list("Second", {});
+  refresh_playlist_rows(window_, state_);
+  const auto own = window_.get_playlist_rows();
+  for (int i = 0; i < 200 && filled == 1; ++i) wait_ms(10);
+  ASSERT_EQ(filled, 2);
+  EXPECT_EQ(window_.get_playlist_rows(), own);
+}
+
 TEST_F(ChannelListTest, GroupsOfTheIndexAreTheStoresGroups) {
   // Two playlists (the second placed first), groups shared between them, channels without a group, a
   // hidden channel, a hidden group and an adult group that a kids profile does not see.
