@@ -24,7 +24,7 @@ QString sleep_heading_text(const QString& label) {
   return label.isEmpty() ? QStringLiteral("SLEEP TIMER") : QStringLiteral("SLEEP TIMER") + kSeparator + label;
 }
 
-void show_bars_now(MainWindow& window) {
+void show_bars_now(PlayerScreen& window) {
   window.set_bar_visible(true);
   window.set_bar_hide_at(bar_hide_deadline(UiClock::now_ms(), window.get_bar_hide_seconds()));
 }

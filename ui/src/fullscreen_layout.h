@@ -9,7 +9,7 @@
 
 namespace kr {
 
-class MainWindow;
+class PlayerScreen;
 
 // The programme on now, else the channel's name.
 QString live_bar_title(const QString& programme_title, const QString& channel_name);
@@ -20,7 +20,7 @@ QString live_bar_info(const QString& programme_title, const QString& channel_nam
 // "SLEEP TIMER", with "  ·  " and the label when there is one.
 QString sleep_heading_text(const QString& label);
 // Pointer activity over the picture: the bars show and hide again after the delay (at least 1 s).
-void show_bars_now(MainWindow& window);
+void show_bars_now(PlayerScreen& window);
 
 class FullscreenLayout : public QObject {
   Q_OBJECT
