@@ -37,7 +37,7 @@ std::string behind_live_label(double seconds, bool paused) {
   return buf;
 }
 
-void player_poll_tick(MainWindow& window, Player& player, SteadyTime now) {
+void player_poll_tick(PlayerScreen& window, Player& player, SteadyTime now) {
   if (!window.get_stream_loading()) return;
   const auto start = playback_start();
   if (!start) return window.set_stream_loading(false);

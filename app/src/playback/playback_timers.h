@@ -16,6 +16,7 @@
 namespace kr {
 
 class MainWindow;
+class PlayerScreen;
 
 using SteadyTime = std::chrono::steady_clock::time_point;
 
@@ -29,7 +30,7 @@ std::string quality_badge_text(std::optional<int64_t> height);
 // "<n> s behind live" or "<m> min <ss> s behind live"; empty below one second unless paused.
 std::string behind_live_label(double seconds, bool paused);
 
-void player_poll_tick(MainWindow& window, Player& player, SteadyTime now);
+void player_poll_tick(PlayerScreen& window, Player& player, SteadyTime now);
 void playback_watchdog_tick(MainWindow& window, const AppStateBox& state, Player& player, SteadyTime now);
 // `stop_on_demand` saves and ends a film or episode that plays (the films module's; none: nothing to save).
 void playback_timer_tick(MainWindow& window, const AppStateBox& state, PlaybackState& playback, Player& player,

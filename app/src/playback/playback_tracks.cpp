@@ -5,9 +5,9 @@
 
 #include "base/clock.h"
 #include "base/text.h"
-#include "main_window.h"
 #include "playback/mpv_names.h"
 #include "playback/playback.h"
+#include "player_screen.h"
 
 namespace kr {
 
@@ -133,7 +133,8 @@ std::string sleep_timer_label(std::optional<int64_t> sleep_until_ms, int64_t now
   return "Stops in " + std::to_string((r + 59999) / 60000) + " minutes";
 }
 
-void refresh_track_panel(MainWindow& window, const AppStateBox& state, const PlaybackState& playback, Player& player) {
+void refresh_track_panel(PlayerScreen& window, const AppStateBox& state, const PlaybackState& playback,
+                         Player& player) {
   const int64_t count = player.get_int_property(mpv::kTrackCount).value_or(0);
   std::vector<TrackInfo> tracks;
   for (int64_t n = 0; n < count; ++n) {
@@ -147,7 +148,7 @@ void refresh_track_panel(MainWindow& window, const AppStateBox& state, const Pla
   sleep_timer_text(window, playback);
 }
 
-void sleep_timer_text(MainWindow& window, const PlaybackState& playback) {
+void sleep_timer_text(PlayerScreen& window, const PlaybackState& playback) {
   window.set_sleep_timer_label(QString::fromStdString(sleep_timer_label(playback.sleep_until_ms, now_ms())));
 }
 

@@ -14,7 +14,7 @@
 
 namespace kr {
 
-class MainWindow;
+class PlayerScreen;
 
 struct TrackInfo {
   std::optional<int64_t> channel_count;
@@ -47,8 +47,8 @@ int speed_choice_index(std::optional<double> speed);
 // "Stops in 1 minute", "Stops in <m> minutes", or empty without a sleep time.
 std::string sleep_timer_label(std::optional<int64_t> sleep_until_ms, int64_t now_unix_ms);
 
-void refresh_track_panel(MainWindow& window, const AppStateBox& state, const PlaybackState& playback, Player& player);
-void sleep_timer_text(MainWindow& window, const PlaybackState& playback);
+void refresh_track_panel(PlayerScreen& window, const AppStateBox& state, const PlaybackState& playback, Player& player);
+void sleep_timer_text(PlayerScreen& window, const PlaybackState& playback);
 
 // The list model behind `audio_track_rows` and `subtitle_track_rows`: roles label, track_id, selected, and
 // row (all three as one map).

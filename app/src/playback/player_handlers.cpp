@@ -39,7 +39,7 @@ void settings_changed(MainWindow& window, const AppStateBox& state, Player& play
 
 }  // namespace
 
-void skip_step(MainWindow& window, const AppStateBox& state, Player& player, int direction,
+void skip_step(PlayerScreen& window, const AppStateBox& state, Player& player, int direction,
                std::chrono::steady_clock::time_point now) {
   if (!state->read()->current_channel) return;
   if (direction < 0) {
@@ -65,25 +65,25 @@ void skip_step(MainWindow& window, const AppStateBox& state, Player& player, int
   window.show_player_bar();
 }
 
-void open_sound_and_picture(MainWindow& window, const AppStateBox& state, const PlaybackState& playback,
+void open_sound_and_picture(PlayerScreen& window, const AppStateBox& state, const PlaybackState& playback,
                             Player& player) {
   refresh_track_panel(window, state, playback, player);
   window.set_sound_picture_open(true);
 }
 
-void choose_audio_track(MainWindow& window, const AppStateBox& state, const PlaybackState& playback, Player& player,
+void choose_audio_track(PlayerScreen& window, const AppStateBox& state, const PlaybackState& playback, Player& player,
                         int track_id) {
   player.set_string_property(mpv::kAid, std::to_string(track_id));
   refresh_track_panel(window, state, playback, player);
 }
 
-void choose_subtitle_track(MainWindow& window, const AppStateBox& state, const PlaybackState& playback, Player& player,
-                           int track_id) {
+void choose_subtitle_track(PlayerScreen& window, const AppStateBox& state, const PlaybackState& playback,
+                           Player& player, int track_id) {
   player.set_string_property(mpv::kSid, track_id < 1 ? std::string("no") : std::to_string(track_id));
   refresh_track_panel(window, state, playback, player);
 }
 
-void choose_speed(MainWindow& window, Player& player, int index) {
+void choose_speed(PlayerScreen& window, Player& player, int index) {
   // Outside the list it plays at 1×, and the chip of 1× says so.
   const int applied = index >= 0 && index < static_cast<int>(kSpeedTexts.size()) ? index : 2;
   player.set_string_property(mpv::kSpeed, kSpeedTexts[static_cast<size_t>(applied)]);

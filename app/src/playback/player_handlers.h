@@ -14,21 +14,22 @@
 namespace kr {
 
 class MainWindow;
+class PlayerScreen;
 
 inline constexpr const char* kNoGuideForSleepText = "No programme information on this channel: pick a time";
 
 // Live time shift: back always (while a channel plays), forward only up to the live edge.
-void skip_step(MainWindow& window, const AppStateBox& state, Player& player, int direction,
+void skip_step(PlayerScreen& window, const AppStateBox& state, Player& player, int direction,
                std::chrono::steady_clock::time_point now);
-void open_sound_and_picture(MainWindow& window, const AppStateBox& state, const PlaybackState& playback,
+void open_sound_and_picture(PlayerScreen& window, const AppStateBox& state, const PlaybackState& playback,
                             Player& player);
-void choose_audio_track(MainWindow& window, const AppStateBox& state, const PlaybackState& playback, Player& player,
+void choose_audio_track(PlayerScreen& window, const AppStateBox& state, const PlaybackState& playback, Player& player,
                         int track_id);
 // Below 1: subtitles off.
-void choose_subtitle_track(MainWindow& window, const AppStateBox& state, const PlaybackState& playback, Player& player,
-                           int track_id);
+void choose_subtitle_track(PlayerScreen& window, const AppStateBox& state, const PlaybackState& playback,
+                           Player& player, int track_id);
 // An index outside the list plays at 1× and marks that chip.
-void choose_speed(MainWindow& window, Player& player, int index);
+void choose_speed(PlayerScreen& window, Player& player, int index);
 // The index wraps into the five sizes; the size is stored, applied and announced.
 void choose_picture_size(MainWindow& window, const AppStateBox& state, Player& player, int index);
 // 0 off, 1-5 minutes from now, 6 the end of the programme on now; anything else switches it off.

@@ -8,10 +8,10 @@
 
 #include "base/clock.h"
 #include "base/text.h"
-#include "main_window.h"
 #include "spine/console.h"
 #include "spine/folders.h"
 #include "spine/qt_text.h"
+#include "window_screen.h"
 
 namespace kr {
 
@@ -165,7 +165,7 @@ std::string timing_line(std::string_view label, double elapsed_ms) {
   return "timing: " + std::string(label) + " " + number + " ms";
 }
 
-void refresh_clock(MainWindow& window) {
+void refresh_clock(WindowScreen& window) {
   const ClockTexts texts = clock_texts(now_ms());
   window.set_clock_time_text(QString::fromStdString(texts.time));
   window.set_clock_date_text(QString::fromStdString(texts.date));

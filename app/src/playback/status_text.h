@@ -12,7 +12,7 @@
 
 namespace kr {
 
-class MainWindow;
+class WindowScreen;
 
 std::string read_playback_status(Player& player);
 std::optional<std::string> quality_badge_from_height(Player& player);
@@ -36,7 +36,7 @@ std::string local_time_text(int64_t unix_ms, const char* format);
 std::string timing_line(std::string_view label, double elapsed_ms);
 
 // Writes the window's clock texts, each only when it changed.
-void refresh_clock(MainWindow& window);
+void refresh_clock(WindowScreen& window);
 // The instant the program started, for the start-up timing lines.
 std::chrono::steady_clock::time_point process_start();
 // "timing: <label> <ms> ms" on standard output when KR_TIMING is set.
