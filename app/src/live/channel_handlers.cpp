@@ -19,7 +19,7 @@ namespace kr {
 
 namespace {
 
-void mark_group_row(MainWindow& window, size_t row, bool selected) {
+void mark_group_row(LiveScreen& window, size_t row, bool selected) {
   auto* model = dynamic_cast<RecordListModel<ListEntryData>*>(window.get_group_rows().get());
   if (!model || row >= model->rows().size()) return;
   ListEntryData record = model->rows()[row];

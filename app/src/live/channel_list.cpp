@@ -228,7 +228,7 @@ void load_first_lists(MainWindow& window, const AppStateBox& state, std::functio
   if (!started) fill(window, state, then);
 }
 
-void refresh_groups(MainWindow& window, const AppStateBox& state, bool reload) {
+void refresh_groups(LiveScreen& window, const AppStateBox& state, bool reload) {
   const auto start = Clock::now();
   if (reload) state->write()->channel_index.reset();
   const SharedChannelIndex index = load_channel_index(state);
@@ -401,7 +401,7 @@ void refresh_channel_list(MainWindow& window, const AppStateBox& state) {
   fill_channel_list(window, state, load_channel_index(state));
 }
 
-void refresh_playlist_rows(MainWindow& window, const AppStateBox& state) {
+void refresh_playlist_rows(PlaylistsScreen& window, const AppStateBox& state) {
   std::vector<PlaylistRowData> rows;
   {
     auto s = state->write();

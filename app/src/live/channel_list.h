@@ -21,6 +21,9 @@ class QTimer;
 
 namespace kr {
 
+class LiveScreen;
+class PlaylistsScreen;
+
 // The finder rebuilds the list this long after the last keystroke.
 inline constexpr int kFindChannelDelayMs = 140;
 // The "Recently watched" view shows at most this many channels.
@@ -59,10 +62,10 @@ SharedChannelIndex load_channel_index(const AppStateBox& state);
 // once.
 void load_first_lists(MainWindow& window, const AppStateBox& state, std::function<void()> then);
 // Rebuilds group_views and group_rows; `reload` drops the cached index first.
-void refresh_groups(MainWindow& window, const AppStateBox& state, bool reload);
+void refresh_groups(LiveScreen& window, const AppStateBox& state, bool reload);
 // Rebuilds channels_shown and everything the channel list shows, with new models.
 void refresh_channel_list(MainWindow& window, const AppStateBox& state);
-void refresh_playlist_rows(MainWindow& window, const AppStateBox& state);
+void refresh_playlist_rows(PlaylistsScreen& window, const AppStateBox& state);
 // The channel display switches, the sort choice and the hidden items.
 void apply_channel_display_settings(MainWindow& window, const AppStateBox& state);
 // (tidy prefixes, tidy suffixes): each on only when stored as "1".

@@ -61,7 +61,7 @@ void play_archive(MainWindow& window, const AppStateBox& state, const Channel& c
   window.set_current_stream_info(QString::fromUtf8(kTuningText));
 }
 
-void pause_clicked(MainWindow& window, const AppStateBox& state, Player& player,
+void pause_clicked(PlayerScreen& window, const AppStateBox& state, Player& player,
                    std::chrono::steady_clock::time_point now) {
   if (!state->read()->current_channel) return;
   const bool was_paused = player.is_paused();

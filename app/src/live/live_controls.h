@@ -18,12 +18,13 @@
 namespace kr {
 
 class MainWindow;
+class PlayerScreen;
 
 inline constexpr const char* kNoProgrammeInfoText = "No programme information for this channel";
 inline constexpr const char* kNoPreviousChannelText = "No previous channel yet";
 
 // Space on the live page: pauses or resumes; a resume adds the paused stretch to the time shift.
-void pause_clicked(MainWindow& window, const AppStateBox& state, Player& player,
+void pause_clicked(PlayerScreen& window, const AppStateBox& state, Player& player,
                    std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
 // "Back to live": unpaused, no time shift, the channel tuned again from scratch.
 void resume_playback(MainWindow& window, const AppStateBox& state, Player& player);

@@ -90,7 +90,7 @@ void refresh_now_next(MainWindow& window, const AppStateBox& state) {
   window.set_now_next_rows(std::make_shared<RecordListModel<NowNextRow>>(std::move(next_rows)));
 }
 
-void show_reminder_toast(MainWindow& window, const AppStateBox& state) {
+void show_reminder_toast(DialogsScreen& window, const AppStateBox& state) {
   std::optional<Reminder> shown;
   {
     auto s = state->read();

@@ -8,7 +8,9 @@
 
 namespace kr {
 
+class DialogsScreen;
+
 void refresh_now_next(MainWindow& window, const AppStateBox& state);
-void show_reminder_toast(MainWindow& window, const AppStateBox& state);
+void show_reminder_toast(DialogsScreen& window, const AppStateBox& state);
 
 }  // namespace kr

@@ -73,7 +73,7 @@ std::string number_text(const Channel& channel, uint32_t position) {
   return text;
 }
 
-void apply_result_with(MainWindow& window, const AppStateBox& state, const std::optional<std::string>& expected,
+void apply_result_with(PlayerScreen& window, const AppStateBox& state, const std::optional<std::string>& expected,
                        const LinkResult& result, Player* player) {
   bool current = false;
   {
@@ -219,7 +219,7 @@ void tune_channel(MainWindow& window, const AppStateBox& state, Player& player, 
   print_timing("play_index", start);
 }
 
-void play_resolved_stream(MainWindow& window, const AppStateBox& state, Player& player, const LinkResult& result) {
+void play_resolved_stream(PlayerScreen& window, const AppStateBox& state, Player& player, const LinkResult& result) {
   // An address the player would refuse is said as such, not left to the watchdog's "did not play".
   const std::optional<std::string> refused = result.ok ? refused_address_text(result.text) : std::nullopt;
   if (!result.ok || refused) {
@@ -236,7 +236,7 @@ void play_resolved_stream(MainWindow& window, const AppStateBox& state, Player& 
   window.set_stream_loading(true);
 }
 
-void apply_stream_result(MainWindow& window, const AppStateBox& state, const std::optional<std::string>& expected,
+void apply_stream_result(PlayerScreen& window, const AppStateBox& state, const std::optional<std::string>& expected,
                          const LinkResult& result) {
   std::shared_ptr<Player> player = main_player();
   apply_result_with(window, state, expected, result, player.get());

@@ -20,6 +20,7 @@ class QQuickWindow;
 namespace kr {
 
 class MainWindow;
+class PlayerScreen;
 
 inline constexpr const char* kPortalDetailsMissing =
     "This playlist's portal details are missing: add it again in Settings › Playlists";
@@ -55,10 +56,10 @@ TunedChannelView tuned_channel_view(const TunedChannelInputs& in);
 void tune_channel(MainWindow& window, const AppStateBox& state, Player& player, uint32_t position,
                   bool lock_passed = false);
 // Loads an address with the track choices, or stops and shows the error.
-void play_resolved_stream(MainWindow& window, const AppStateBox& state, Player& player, const LinkResult& result);
+void play_resolved_stream(PlayerScreen& window, const AppStateBox& state, Player& player, const LinkResult& result);
 // Plays `result` through the player slot when `channel_ref` is still the current channel's reference (both
 // none counts as equal); otherwise the result is stale and dropped.
-void apply_stream_result(MainWindow& window, const AppStateBox& state, const std::optional<std::string>& channel_ref,
+void apply_stream_result(PlayerScreen& window, const AppStateBox& state, const std::optional<std::string>& channel_ref,
                          const LinkResult& result);
 // The profile's most recently watched channel, else the first unlocked one, else stops.
 void resume_last_channel(MainWindow& window, const AppStateBox& state, Player& player);
