@@ -63,7 +63,7 @@ std::string hint_line(std::string_view scope, const KeyBindings& bindings, const
   return line;
 }
 
-void set_rows(MainWindow& window, const AppStateBox& state, std::string_view scope) {
+void set_rows(SettingsScreen& window, const AppStateBox& state, std::string_view scope) {
   auto model = std::make_shared<RecordListModel<KeyRowData>>(build_key_rows(scope, load_key_bindings(state, scope)));
   if (scope == "vod") {
     window.set_key_rows_vod(model);
