@@ -18,7 +18,7 @@ std::string matching_current_text(const std::optional<std::string>& manual, cons
   return "Matched automatically to " + *matched;
 }
 
-void open_guide_matching(MainWindow& window, const AppStateBox& state, PlaylistsState& playlists, int32_t index) {
+void open_guide_matching(PlaylistsScreen& window, const AppStateBox& state, PlaylistsState& playlists, int32_t index) {
   std::optional<std::string> manual;
   Channel channel;
   {

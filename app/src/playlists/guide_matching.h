@@ -13,12 +13,13 @@
 namespace kr {
 
 class MainWindow;
+class PlaylistsScreen;
 
 // Installs the three callbacks of the dialog.
 void install_guide_matching(MainWindow& window, const AppStateBox& state, const PlaylistsStatePtr& playlists);
 
 // Opens the dialog for the channel at `index` of the list shown; an index past the end changes nothing.
-void open_guide_matching(MainWindow& window, const AppStateBox& state, PlaylistsState& playlists, int32_t index);
+void open_guide_matching(PlaylistsScreen& window, const AppStateBox& state, PlaylistsState& playlists, int32_t index);
 // A negative row gives the channel back to automatic matching; a row the list no longer has changes
 // nothing, so a click that lands after the rows were replaced never drops a manual match.
 void choose_guide_channel(MainWindow& window, const AppStateBox& state, const PlaylistsState& playlists, int32_t row);

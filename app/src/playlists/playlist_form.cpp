@@ -12,7 +12,7 @@
 namespace kr {
 namespace {
 
-void refuse_form(MainWindow& window, const std::string& sentence) {
+void refuse_form(PlaylistsScreen& window, const std::string& sentence) {
   window.set_update_status_text(QString::fromStdString(sentence));
   window.set_update_running(false);
   window.set_update_failed(true);

@@ -32,7 +32,7 @@ constexpr int kStartUpUpdateMs = 5'000;
 constexpr uint32_t kMatchingRowLimit = 300;
 
 // True while the editor is open on the playlist `id`.
-bool editing_this_playlist(MainWindow& window, const AppStateBox& state, int64_t id) {
+bool editing_this_playlist(PlaylistsScreen& window, const AppStateBox& state, int64_t id) {
   if (window.get_editing_playlist_index() < 0) return false;
   const std::optional<Playlist> playlist = editing_playlist(window, state);
   return playlist && playlist->id == id;
@@ -153,7 +153,7 @@ std::unique_ptr<QTimer> register_playlists_ui(MainWindow& window, const AppState
   return timer;
 }
 
-void apply_update_settings(MainWindow& window, const AppStateBox& state) {
+void apply_update_settings(SettingsScreen& window, const AppStateBox& state) {
   const bool on_start = load_update_flag(state, setting::kUpdateOnStart);
   const int32_t every = load_update_every(state);
   const bool dim_past = load_update_flag(state, setting::kDimPast);
@@ -204,7 +204,7 @@ void check_playlist_updates(MainWindow& window, const AppStateBox& state) {
   start_next_queued_update(window, state);
 }
 
-std::optional<Playlist> editing_playlist(MainWindow& window, const AppStateBox& state) {
+std::optional<Playlist> editing_playlist(PlaylistsScreen& window, const AppStateBox& state) {
   const int32_t row = std::max(window.get_editing_playlist_index(), 0);
   auto s = state->write();
   auto playlists = list_playlists(s->db);
@@ -329,7 +329,7 @@ void check_playlist_account(MainWindow& window, const AppStateBox& state, const 
   });
 }
 
-void fill_guide_matching_rows(MainWindow& window, const AppStateBox& state, const PlaylistsState& playlists,
+void fill_guide_matching_rows(PlaylistsScreen& window, const AppStateBox& state, const PlaylistsState& playlists,
                               std::string_view filter) {
   std::vector<QString> rows;
   if (!playlists.guide_match_target) return;

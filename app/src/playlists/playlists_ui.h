@@ -23,6 +23,8 @@
 namespace kr {
 
 class MainWindow;
+class PlaylistsScreen;
+class SettingsScreen;
 
 // Called once by main. Installs the callbacks this module handles, arms the start-up update when
 // `update_on_start` is on and returns the 300-second check timer (dropping it stops the checks).
@@ -30,7 +32,7 @@ std::unique_ptr<QTimer> register_playlists_ui(MainWindow& window, const AppState
                                               const PlaylistsStatePtr& playlists);
 
 // Writes update_on_start_setting, update_every_index, dim_past_setting and guide_dim_past from the settings.
-void apply_update_settings(MainWindow& window, const AppStateBox& state);
+void apply_update_settings(SettingsScreen& window, const AppStateBox& state);
 bool load_update_flag(const AppStateBox& state, const setting::Switch& key);
 // The `update_every` index 0 to 3; anything else reads as 0.
 int32_t load_update_every(const AppStateBox& state);
@@ -42,7 +44,7 @@ std::vector<int64_t> playlists_due_for_update(std::span<const Playlist> playlist
 void check_playlist_updates(MainWindow& window, const AppStateBox& state);
 
 // The playlist at the editor's row (a negative row counts as 0); none when there is no such row.
-std::optional<Playlist> editing_playlist(MainWindow& window, const AppStateBox& state);
+std::optional<Playlist> editing_playlist(PlaylistsScreen& window, const AppStateBox& state);
 // Fills the editor with the playlist at `index` and checks its account; an index past the end changes
 // nothing.
 void open_playlist_editor(MainWindow& window, const AppStateBox& state, int32_t index);
@@ -59,7 +61,7 @@ std::string stalker_account_line(const Result<StalkerAccountInfo>& info);
 std::optional<std::string> account_date_text(int64_t unix_seconds);
 
 // Guide ids offered by the open guide-matching dialog (at most 300); nothing when no dialog is open.
-void fill_guide_matching_rows(MainWindow& window, const AppStateBox& state, const PlaylistsState& playlists,
+void fill_guide_matching_rows(PlaylistsScreen& window, const AppStateBox& state, const PlaylistsState& playlists,
                               std::string_view filter);
 
 }  // namespace kr
