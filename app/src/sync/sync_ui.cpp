@@ -100,7 +100,7 @@ sync::SyncServicePtr start_sync(MainWindow& window, const AppStateBox& state, co
   return service;
 }
 
-void install_sync_callbacks(MainWindow& window, sync::SyncServicePtr service) {
+void install_sync_callbacks(SettingsScreen& window, sync::SyncServicePtr service) {
   window.on_toggle_sync([service] {
     if (service) sync::set_sync_enabled(service, !sync::is_sync_enabled(*service));
   });

@@ -19,6 +19,7 @@
 namespace kr {
 
 class MainWindow;
+class SettingsScreen;
 
 struct SyncSwitches {
   bool off = false;
@@ -36,7 +37,7 @@ std::optional<std::pair<std::string, uint16_t>> parse_sync_peer(std::string_view
 // Makes and starts the service, kept in `sync_state` with the newest sync seen; none with KR_SYNC=off.
 sync::SyncServicePtr start_sync(MainWindow& window, const AppStateBox& state, const SyncStatePtr& sync_state,
                                 const std::filesystem::path& data_folder, const EnvLookup& env = process_env);
-void install_sync_callbacks(MainWindow& window, sync::SyncServicePtr service);
+void install_sync_callbacks(SettingsScreen& window, sync::SyncServicePtr service);
 // A newer sync than the last seen, after the run's first, shows the lists again (`state` null: it does not).
 void show_sync_status(MainWindow& window, const AppStateBox& state, SyncState& sync_state,
                       const sync::SyncStatus& status);
