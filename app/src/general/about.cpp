@@ -135,7 +135,7 @@ std::string build_about_text(const AppStateBox& state, Player& player) {
   return text;
 }
 
-void refresh_about_info(MainWindow& window, const AppStateBox& state, Player& player) {
+void refresh_about_info(SettingsScreen& window, const AppStateBox& state, Player& player) {
   window.set_about_text(QString::fromStdString(build_about_text(state, player)));
 }
 

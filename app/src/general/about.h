@@ -15,6 +15,7 @@
 namespace kr {
 
 class MainWindow;
+class SettingsScreen;
 
 // "1.5 GB", "13 MB" or "less than 1 MB" (MB of 1,048,576 bytes).
 std::string library_size_text(uint64_t bytes);
@@ -24,7 +25,7 @@ std::string system_text();
 // What is chosen (the Settings switch) and what the player uses now (its `hwdec-current`).
 std::string hardware_decoding_text(bool chosen, const std::optional<std::string>& in_use);
 std::string build_about_text(const AppStateBox& state, Player& player);
-void refresh_about_info(MainWindow& window, const AppStateBox& state, Player& player);
+void refresh_about_info(SettingsScreen& window, const AppStateBox& state, Player& player);
 
 // Masks every playlist's user name, password and server, and any address, in the text.
 std::string mask_report_text(std::string text, const std::vector<std::string>& secrets);
