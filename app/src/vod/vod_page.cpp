@@ -86,7 +86,7 @@ std::vector<VodItem> query_items(Db& db, bool series, const VodView& view, std::
   return out;
 }
 
-void write_category_rows(MainWindow& window, const std::vector<VodCategoryEntry>& categories, uint32_t index) {
+void write_category_rows(VodScreen& window, const std::vector<VodCategoryEntry>& categories, uint32_t index) {
   std::vector<ListEntryData> rows;
   const size_t selected = categories.empty() ? 0 : std::min<size_t>(index, categories.size() - 1);
   for (size_t i = 0; i < categories.size(); ++i)
@@ -174,7 +174,7 @@ void clear_vod_page(const AppStateBox& state) {
   page.details_loading = std::move(loading);
 }
 
-void build_vod_categories(MainWindow& window, const AppStateBox& state) {
+void build_vod_categories(VodScreen& window, const AppStateBox& state) {
   auto s = state->write();
   VodPageState& page = s->vod;
   auto provider = list_vod_categories(s->db, page.series, s->active_profile_id);
@@ -530,7 +530,7 @@ namespace {
 
 // The panel with no title selected: what belonged to the last one goes with it, so the other kind's page
 // shows none of it.
-void clear_vod_details(MainWindow& window, const AppStateBox& state) {
+void clear_vod_details(VodScreen& window, const AppStateBox& state) {
   window.set_vod_selected_key(QString());
   window.set_vod_detail_title(QString());
   VodDetailRecord record = window.get_vod_detail_record();
@@ -606,7 +606,7 @@ std::pair<VodDetailView, VodDetailLists> read_vod_details(const AppStateBox& sta
 
 }  // namespace
 
-void show_vod_details(MainWindow& window, const AppStateBox& state) {
+void show_vod_details(VodScreen& window, const AppStateBox& state) {
   const std::optional<VodItem> item = selected_vod_item(state->read()->vod);
   if (!item) return clear_vod_details(window, state);
   auto [view, lists] = read_vod_details(state, *item);
@@ -637,12 +637,12 @@ void show_vod_details(MainWindow& window, const AppStateBox& state) {
   }
 }
 
-void set_vod_season(MainWindow& window, const AppStateBox& state, int32_t index) {
+void set_vod_season(VodScreen& window, const AppStateBox& state, int32_t index) {
   state->write()->vod.season_choice = static_cast<uint32_t>(index);
   show_vod_details(window, state);
 }
 
-void apply_loaded_episodes(MainWindow& window, const AppStateBox& state, const std::string& series_reference,
+void apply_loaded_episodes(VodScreen& window, const AppStateBox& state, const std::string& series_reference,
                            const std::string& message) {
   {
     auto s = state->write();

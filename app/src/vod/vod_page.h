@@ -16,6 +16,7 @@
 namespace kr {
 
 class MainWindow;
+class VodScreen;
 
 // Called whenever the page "films" (false) or "series" (true) is shown: the same page keeps its category,
 // find text and selection, the other kind starts afresh.
@@ -23,7 +24,7 @@ void switch_vod_kind(MainWindow& window, const AppStateBox& state, bool series);
 // Empties the page for another profile (nothing may play on demand by then): the next showing builds it
 // afresh. Only the column count, which the window reports on change alone, is kept.
 void clear_vod_page(const AppStateBox& state);
-void build_vod_categories(MainWindow& window, const AppStateBox& state);
+void build_vod_categories(VodScreen& window, const AppStateBox& state);
 void set_vod_category(MainWindow& window, const AppStateBox& state, int32_t index);
 void set_vod_filter(MainWindow& window, const AppStateBox& state, const std::string& text);
 void set_vod_columns(MainWindow& window, const AppStateBox& state, int32_t columns);
@@ -41,10 +42,10 @@ void fill_poster_grid(MainWindow& window, const AppStateBox& state);
 void apply_poster_grid(MainWindow& window, const AppStateBox& state, std::vector<int64_t> ids, bool query_failed);
 
 void select_vod_title(MainWindow& window, const AppStateBox& state, size_t index);
-void show_vod_details(MainWindow& window, const AppStateBox& state);
-void set_vod_season(MainWindow& window, const AppStateBox& state, int32_t index);
+void show_vod_details(VodScreen& window, const AppStateBox& state);
+void set_vod_season(VodScreen& window, const AppStateBox& state, int32_t index);
 void store_vod_episodes(VodPageState& page, Db& db, int64_t profile_id, std::vector<Episode> episodes);
-void apply_loaded_episodes(MainWindow& window, const AppStateBox& state, const std::string& series_reference,
+void apply_loaded_episodes(VodScreen& window, const AppStateBox& state, const std::string& series_reference,
                            const std::string& message);
 
 // The selected title, when the selection names a title of the grid.

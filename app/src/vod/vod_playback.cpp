@@ -119,7 +119,7 @@ void save_vod_progress(const AppStateBox& state, double position_s, double durat
                      stored_watch_position_ms(position_s, duration_s), whole_ms(duration_s), watched);
 }
 
-void show_seek_target(MainWindow& window, const AppStateBox& state, Player& player, double fraction) {
+void show_seek_target(PlayerScreen& window, const AppStateBox& state, Player& player, double fraction) {
   {
     auto s = state->read();
     if (!s->vod.now_playing && !s->vod.other_playing) return;
@@ -387,7 +387,7 @@ void play_trailer(MainWindow& window, const AppStateBox& state) {
   if (!open_web_url(trailer_url(key, watch_page), failed)) failed();
 }
 
-void on_poster_image_loaded(MainWindow& window, const AppStateBox& state, const std::string& url) {
+void on_poster_image_loaded(VodScreen& window, const AppStateBox& state, const std::string& url) {
   bool similar = false;
   std::optional<QImage> detail;
   {
@@ -411,7 +411,7 @@ void on_poster_image_loaded(MainWindow& window, const AppStateBox& state, const 
   }
 }
 
-void on_backdrop_image_loaded(MainWindow& window, const AppStateBox& state, const std::string& url) {
+void on_backdrop_image_loaded(VodScreen& window, const AppStateBox& state, const std::string& url) {
   std::optional<VodItem> item = selected_vod_item(state->read()->vod);
   if (!item) return;
   auto entry = cached_vod_info(item->reference());

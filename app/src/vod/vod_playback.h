@@ -15,6 +15,8 @@
 namespace kr {
 
 class MainWindow;
+class PlayerScreen;
+class VodScreen;
 class Player;
 
 // Resolves `stream_ref` (portal references on a worker) and starts it at the request's position; a failure
@@ -26,7 +28,7 @@ void resume_on_demand(MainWindow& window, const AppStateBox& state, Player& play
 void tick_on_demand(MainWindow& window, const AppStateBox& state, Player& player);
 // Moves the seek bar and the elapsed time to where a seek to `fraction` of the item goes, before the
 // next tick reads the player's position.
-void show_seek_target(MainWindow& window, const AppStateBox& state, Player& player, double fraction);
+void show_seek_target(PlayerScreen& window, const AppStateBox& state, Player& player, double fraction);
 void save_vod_progress(const AppStateBox& state, double position_s, double duration_s);
 void stop_on_demand(MainWindow& window, const AppStateBox& state, Player& player);
 // Live TV shown again after a film or episode stopped: the channel that was picked plays again.
@@ -45,8 +47,8 @@ void toggle_follow_series(MainWindow& window, const AppStateBox& state);
 void open_vod_title(MainWindow& window, const AppStateBox& state, const VodItem& title);
 void play_trailer(MainWindow& window, const AppStateBox& state);
 
-void on_poster_image_loaded(MainWindow& window, const AppStateBox& state, const std::string& url);
-void on_backdrop_image_loaded(MainWindow& window, const AppStateBox& state, const std::string& url);
+void on_poster_image_loaded(VodScreen& window, const AppStateBox& state, const std::string& url);
+void on_backdrop_image_loaded(VodScreen& window, const AppStateBox& state, const std::string& url);
 
 // A film or an episode to download, as the downloads queue takes it.
 struct VodDownload {

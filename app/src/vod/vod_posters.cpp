@@ -180,7 +180,7 @@ void show_full_poster(MainWindow& window, const AppStateBox& state) {
   });
 }
 
-void deliver_full_poster(MainWindow& window, const AppStateBox& state, const std::string& reference,
+void deliver_full_poster(VodScreen& window, const AppStateBox& state, const std::string& reference,
                          std::optional<PosterBytes> poster, std::optional<QImage> picture) {
   auto s = state->write();
   auto& pending = s->vod.pending_poster;

@@ -17,6 +17,7 @@
 namespace kr {
 
 class MainWindow;
+class VodScreen;
 
 inline constexpr uint64_t kPosterBodyLimit = 40ull * 1024 * 1024;
 inline constexpr uint32_t kPosterMaxSide = 8192;
@@ -38,7 +39,7 @@ std::pair<std::string, bool> write_poster_file(const PosterBytes& poster, const 
 void show_full_poster(MainWindow& window, const AppStateBox& state);
 void save_poster(MainWindow& window, const AppStateBox& state);
 // The UI-thread ends of the two workers.
-void deliver_full_poster(MainWindow& window, const AppStateBox& state, const std::string& reference,
+void deliver_full_poster(VodScreen& window, const AppStateBox& state, const std::string& reference,
                          std::optional<PosterBytes> poster, std::optional<QImage> picture);
 void deliver_poster_saved(MainWindow& window, const std::string& message, bool saved);
 
