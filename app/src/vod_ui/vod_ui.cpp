@@ -19,7 +19,7 @@ using W = MainWindow&;
 using S = const AppStateBox&;
 
 // The grid and the detail column.
-void install_page_handlers(MainWindow& window, const auto& on) {
+void install_page_handlers(VodScreen& window, const auto& on) {
   window.on_vod_category_clicked(on([](W w, S s, int i) { set_vod_category(w, s, i); }));
   window.on_select_poster(on([](W w, S s, int row, int column) {
     const PosterPick pick = resolve_poster_index(s->read()->vod, row, column);
