@@ -41,7 +41,7 @@ std::shared_ptr<RecordListModel<Record>> model_of(std::vector<Record> rows = {})
 }
 
 // Empty models in the four result properties, in the order channels, guide, films, series.
-void clear_result_rows(MainWindow& window, SearchSession& search) {
+void clear_result_rows(SearchScreen& window, SearchSession& search) {
   search.channel_rows = model_of<ChannelResultRow>();
   search.guide_rows = model_of<GuideResultCard>();
   search.film_rows = model_of<PosterCard>();
@@ -107,7 +107,7 @@ SearchSession::~SearchSession() {
   if (worker) worker->close();
 }
 
-void set_search_query(MainWindow& window, const AppStateBox&, SearchSession& search, const std::string& text) {
+void set_search_query(SearchScreen& window, const AppStateBox&, SearchSession& search, const std::string& text) {
   search.query = trimmed(text);
   const size_t characters = count_characters(search.query);
   if (characters >= 2) {
@@ -160,7 +160,8 @@ void submit_search(MainWindow& window, const AppStateBox& state, SearchSession& 
   remember_search(window, state, search);
 }
 
-void write_search_results(MainWindow& window, const AppStateBox& state, SearchSession& search, SearchResults results) {
+void write_search_results(SearchScreen& window, const AppStateBox& state, SearchSession& search,
+                          SearchResults results) {
   if (results.request_id != search.request_count) return;
   window.set_search_busy(false);
   if (results.failure) {
@@ -264,7 +265,7 @@ void remind_programme_result(MainWindow& window, const AppStateBox& state, Searc
                                build_search_programme_row(hit.channel, hit.programme, now, reminded));
 }
 
-void remember_search(MainWindow& window, const AppStateBox& state, SearchSession& search) {
+void remember_search(SearchScreen& window, const AppStateBox& state, SearchSession& search) {
   {
     auto s = state->write();
     if (setting::read(s->db, setting::kRememberSearches)) (void)save_search(s->db, s->active_profile_id, search.query);
@@ -272,7 +273,7 @@ void remember_search(MainWindow& window, const AppStateBox& state, SearchSession
   refresh_recent_searches(window, state, search);
 }
 
-void refresh_recent_searches(MainWindow& window, const AppStateBox& state, SearchSession& search) {
+void refresh_recent_searches(SearchScreen& window, const AppStateBox& state, SearchSession& search) {
   {
     auto s = state->write();
     search.recent = list_searches(s->db, s->active_profile_id).value_or(std::vector<std::string>{});
@@ -290,7 +291,7 @@ void rerun_recent_search(MainWindow& window, const AppStateBox& state, SearchSes
   submit_search(window, state, search);
 }
 
-void forget_search(MainWindow& window, const AppStateBox& state, SearchSession& search, int32_t index) {
+void forget_search(SearchScreen& window, const AppStateBox& state, SearchSession& search, int32_t index) {
   if (index < 0 || static_cast<size_t>(index) >= search.recent.size()) return;
   {
     auto s = state->write();
@@ -299,7 +300,7 @@ void forget_search(MainWindow& window, const AppStateBox& state, SearchSession& 
   refresh_recent_searches(window, state, search);
 }
 
-void forget_all_searches(MainWindow& window, const AppStateBox& state, SearchSession& search) {
+void forget_all_searches(SearchScreen& window, const AppStateBox& state, SearchSession& search) {
   {
     auto s = state->write();
     (void)delete_all_searches(s->db, s->active_profile_id);
@@ -351,7 +352,7 @@ void search_page_opened(MainWindow& window, const AppStateBox& state, const Sear
   (void)ensure_search_worker(window, state, *search);
 }
 
-void reset_search_for_profile(MainWindow& window, const AppStateBox& state, const SearchSessionPtr& search) {
+void reset_search_for_profile(SearchScreen& window, const AppStateBox& state, const SearchSessionPtr& search) {
   if (!search || !search->registered) return;
   if (search->worker) search->worker->close();
   search->worker.reset();

@@ -21,6 +21,7 @@
 namespace kr {
 
 class MainWindow;
+class SearchScreen;
 class Player;
 
 inline constexpr int kSearchPauseMs = 220;
@@ -53,25 +54,25 @@ using SearchSessionPtr = std::shared_ptr<SearchSession>;
 void register_search(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player,
                      const SearchSessionPtr& search);
 
-void set_search_query(MainWindow& window, const AppStateBox& state, SearchSession& search, const std::string& text);
+void set_search_query(SearchScreen& window, const AppStateBox& state, SearchSession& search, const std::string& text);
 void start_search(MainWindow& window, const AppStateBox& state, SearchSession& search);
 void submit_search(MainWindow& window, const AppStateBox& state, SearchSession& search);
-void write_search_results(MainWindow& window, const AppStateBox& state, SearchSession& search, SearchResults results);
+void write_search_results(SearchScreen& window, const AppStateBox& state, SearchSession& search, SearchResults results);
 
 void open_channel_result(MainWindow& window, const AppStateBox& state, SearchSession& search, int32_t index);
 void open_vod_result(MainWindow& window, const AppStateBox& state, SearchSession& search, bool series, int32_t index);
 void remind_programme_result(MainWindow& window, const AppStateBox& state, SearchSession& search, int32_t index);
 
-void remember_search(MainWindow& window, const AppStateBox& state, SearchSession& search);
-void refresh_recent_searches(MainWindow& window, const AppStateBox& state, SearchSession& search);
+void remember_search(SearchScreen& window, const AppStateBox& state, SearchSession& search);
+void refresh_recent_searches(SearchScreen& window, const AppStateBox& state, SearchSession& search);
 void rerun_recent_search(MainWindow& window, const AppStateBox& state, SearchSession& search, int32_t index);
-void forget_search(MainWindow& window, const AppStateBox& state, SearchSession& search, int32_t index);
-void forget_all_searches(MainWindow& window, const AppStateBox& state, SearchSession& search);
+void forget_search(SearchScreen& window, const AppStateBox& state, SearchSession& search, int32_t index);
+void forget_all_searches(SearchScreen& window, const AppStateBox& state, SearchSession& search);
 void update_search_images(const AppStateBox& state, SearchSession& search, const std::string& address);
 
 // The page was opened: the recent searches are read again (the last query is not run again).
 void search_page_opened(MainWindow& window, const AppStateBox& state, const SearchSessionPtr& search);
 // After a profile switch: the old profile's worker, results and query go; its answers are never shown.
-void reset_search_for_profile(MainWindow& window, const AppStateBox& state, const SearchSessionPtr& search);
+void reset_search_for_profile(SearchScreen& window, const AppStateBox& state, const SearchSessionPtr& search);
 
 }  // namespace kr
