@@ -422,7 +422,7 @@ void refresh_tile_status(MultiviewState& mv, SteadyTime now) {
 
 void refresh_tile_status(MultiviewState& mv) { refresh_tile_status(mv, steady_now()); }
 
-void search_multiview_channels(MainWindow& main_window, const AppStateBox& state, MultiviewState& mv,
+void search_multiview_channels(LiveScreen& main_window, const AppStateBox& state, MultiviewState& mv,
                                const std::string& text) {
   const std::string query = to_lower(trim(text));
   std::vector<Channel> results;

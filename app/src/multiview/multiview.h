@@ -33,6 +33,7 @@
 namespace kr {
 
 class MainWindow;
+class LiveScreen;
 class Theme;
 class TileRenderer;
 
@@ -103,7 +104,7 @@ void leave_multiview(MainWindow& main_window, const AppStateBox& state, Multivie
 // Rewrites the tile rows that changed; `now` is the monotonic time the status rules count from.
 void refresh_tile_status(MultiviewState& mv, SteadyTime now);
 void refresh_tile_status(MultiviewState& mv);
-void search_multiview_channels(MainWindow& main_window, const AppStateBox& state, MultiviewState& mv,
+void search_multiview_channels(LiveScreen& main_window, const AppStateBox& state, MultiviewState& mv,
                                const std::string& text);
 void request_multiview_redraw(MultiviewState& mv);
 // The 0.5-s tick: refreshes the tiles while the window is visible.
