@@ -24,14 +24,14 @@ void run_action(MainWindow& window, const AppStateBox& state, PinAction& action)
 }
 
 // The typed digits cleared and the marks with them.
-void clear_digits(MainWindow& window, const AppStateBox& state) {
+void clear_digits(ProfilesScreen& window, const AppStateBox& state) {
   state->write()->pin_digits.clear();
   window.set_pin_prompt_length(0);
 }
 
 void put_back(const AppStateBox& state, PinPromptMode mode) { state->write()->pin_prompt = std::move(mode); }
 
-void show_failed_check(MainWindow& window, const AppStateBox& state, const PinOutcome& outcome) {
+void show_failed_check(ProfilesScreen& window, const AppStateBox& state, const PinOutcome& outcome) {
   clear_digits(window, state);
   if (outcome.kind == PinOutcome::Kind::Wrong) {
     window.set_pin_prompt_error(wrong_pin_text(outcome.tries_left));
@@ -48,7 +48,7 @@ bool passes(const PinOutcome& outcome) {
 
 bool valid_new_pin(const std::string& text) { return text.size() >= 4 && text.size() <= 8 && is_ascii_digits(text); }
 
-void open_create_parental(MainWindow& window, const AppStateBox& state, std::optional<std::string> code,
+void open_create_parental(ProfilesScreen& window, const AppStateBox& state, std::optional<std::string> code,
                           PinAction after) {
   open_pin_dialog(window, state, CreateParentalMode{std::nullopt, std::move(code), std::move(after)},
                   QString::fromUtf8(kChooseParentalTitle), QString::fromUtf8(kPinDigitsHint));
@@ -119,7 +119,7 @@ QString locked_pin_text(int64_t until_ms, int64_t now) {
   return QStringLiteral("Too many wrong PINs. Try again in ") + QString::number(seconds) + QStringLiteral(" s.");
 }
 
-void open_pin_dialog(MainWindow& window, const AppStateBox& state, PinPromptMode mode, const QString& title,
+void open_pin_dialog(ProfilesScreen& window, const AppStateBox& state, PinPromptMode mode, const QString& title,
                      const QString& hint) {
   const int number = pin_mode_number(mode);
   std::optional<PinPromptMode> dropped;
@@ -140,7 +140,7 @@ void open_pin_dialog(MainWindow& window, const AppStateBox& state, PinPromptMode
   window.set_pin_prompt_open(true);
 }
 
-void close_pin_dialog(MainWindow& window, const AppStateBox& state) {
+void close_pin_dialog(ProfilesScreen& window, const AppStateBox& state) {
   std::optional<PinPromptMode> dropped;
   {
     auto s = state->write();
@@ -271,7 +271,7 @@ void change_profile_pin(MainWindow& window, const AppStateBox& state, bool remov
   }
 }
 
-void create_parental_pin(MainWindow& window, const AppStateBox& state) {
+void create_parental_pin(ProfilesScreen& window, const AppStateBox& state) {
   open_create_parental(window, state, std::nullopt, {});
 }
 
@@ -329,7 +329,7 @@ void choose_unlock_duration(MainWindow& window, const AppStateBox& state, int32_
   refresh_parental_settings(window, state);
 }
 
-void forgot_pin(MainWindow& window, const AppStateBox& state) {
+void forgot_pin(ProfilesScreen& window, const AppStateBox& state) {
   close_pin_dialog(window, state);
   open_pin_dialog(window, state, RecoveryCodeMode{}, QStringLiteral("Type the recovery code"),
                   QStringLiteral("The code you wrote down when the PIN was made, like R4HN8-DC3VP."));

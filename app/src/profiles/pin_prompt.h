@@ -13,6 +13,7 @@
 namespace kr {
 
 class MainWindow;
+class ProfilesScreen;
 
 inline constexpr const char* kUnreadablePinText = "The PIN could not be checked: the library could not be read.";
 inline constexpr const char* kNeedParentalPinText = "Make a parental PIN first: Settings › Parental control";
@@ -20,9 +21,9 @@ inline constexpr const char* kPinDigitsHint = "4 to 8 digits";
 inline constexpr const char* kChooseParentalTitle = "Choose a parental PIN";
 
 // Replaces any open mode (its action dropped unrun) and shows the dialog.
-void open_pin_dialog(MainWindow& window, const AppStateBox& state, PinPromptMode mode, const QString& title,
+void open_pin_dialog(ProfilesScreen& window, const AppStateBox& state, PinPromptMode mode, const QString& title,
                      const QString& hint);
-void close_pin_dialog(MainWindow& window, const AppStateBox& state);
+void close_pin_dialog(ProfilesScreen& window, const AppStateBox& state);
 // Runs the action now (no parental PIN, or unlocked and not always-ask) or after the right parental PIN. A
 // PIN that cannot be read opens the dialog: it is never taken for "no PIN".
 void require_parental_pin(MainWindow& window, const AppStateBox& state, const QString& prompt, bool always_ask,
@@ -41,12 +42,12 @@ QString wrong_pin_text(int64_t tries_left);
 QString locked_pin_text(int64_t until_ms, int64_t now);
 
 // The parental-control controls of the settings page.
-void create_parental_pin(MainWindow& window, const AppStateBox& state);
+void create_parental_pin(ProfilesScreen& window, const AppStateBox& state);
 void change_parental_pin(MainWindow& window, const AppStateBox& state);
 void remove_parental_pin(MainWindow& window, const AppStateBox& state);
 void lock_now(MainWindow& window, const AppStateBox& state);
 void toggle_pin_protection(MainWindow& window, const AppStateBox& state, const QString& area);
 void choose_unlock_duration(MainWindow& window, const AppStateBox& state, int32_t index);
-void forgot_pin(MainWindow& window, const AppStateBox& state);
+void forgot_pin(ProfilesScreen& window, const AppStateBox& state);
 
 }  // namespace kr

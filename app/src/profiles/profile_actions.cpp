@@ -60,7 +60,7 @@ void switch_to_profile(MainWindow& window, const AppStateBox& state, int64_t pro
   setting_saved(window, written);
 }
 
-bool check_profile_at_start(MainWindow& window, const AppStateBox& state) {
+bool check_profile_at_start(ProfilesScreen& window, const AppStateBox& state) {
   std::vector<Profile> all;
   bool ask_who = true;
   {
@@ -111,7 +111,7 @@ void choose_profile(MainWindow& window, const AppStateBox& state, int32_t row) {
   switch_to(window, state);
 }
 
-void open_profile_editor(MainWindow& window, const AppStateBox& state, int32_t row) {
+void open_profile_editor(ProfilesScreen& window, const AppStateBox& state, int32_t row) {
   const std::vector<Profile> all = profiles_or_none(state);
   const auto existing = profile_at(all, row);
   std::string colour;
@@ -210,7 +210,7 @@ void toggle_ask_who(MainWindow& window, const AppStateBox& state) {
 
 // Settings lies under the picker, so a click there would change nothing the user sees. A picker the user
 // opened gives way; the one shown at start stays, so a profile's own PIN is never stepped around.
-void give_way_to_settings(MainWindow& window) {
+void give_way_to_settings(ProfilesScreen& window) {
   if (window.get_profile_picker_by_user()) window.set_profile_picker_open(false);
 }
 

@@ -11,14 +11,15 @@
 namespace kr {
 
 class MainWindow;
+class ProfilesScreen;
 
 // Installs the handlers of the profile, PIN dialog and parental-control callbacks (once, from main).
 void register_profiles_ui(MainWindow& window, const AppStateBox& state);
 // Sets the active profile from `active_profile` and shows the picker when it is needed; true when it shows.
-bool check_profile_at_start(MainWindow& window, const AppStateBox& state);
+bool check_profile_at_start(ProfilesScreen& window, const AppStateBox& state);
 void choose_profile(MainWindow& window, const AppStateBox& state, int32_t row);
 // A negative row, or one past the list, opens the editor for a new profile.
-void open_profile_editor(MainWindow& window, const AppStateBox& state, int32_t row);
+void open_profile_editor(ProfilesScreen& window, const AppStateBox& state, int32_t row);
 void save_profile(MainWindow& window, const AppStateBox& state);
 void delete_profile(MainWindow& window, const AppStateBox& state, int32_t row);
 void toggle_ask_who(MainWindow& window, const AppStateBox& state);

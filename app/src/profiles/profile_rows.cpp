@@ -5,9 +5,9 @@
 
 #include "base/text.h"
 #include "db/settings_table.h"
-#include "main_window.h"
 #include "parental/parental_settings.h"
 #include "parental/pin_store.h"
+#include "profiles_screen.h"
 #include "record_model.h"
 
 namespace kr {
@@ -45,7 +45,7 @@ ProfileInfo build_profile_row(const Profile& profile, int64_t active_id) {
   return row;
 }
 
-void refresh_parental_settings(MainWindow& window, const AppStateBox& state) {
+void refresh_parental_settings(ProfilesScreen& window, const AppStateBox& state) {
   std::vector<ProfileInfo> rows;
   std::optional<ProfileInfo> active;
   bool ask_who = true;

@@ -10,7 +10,7 @@
 
 namespace kr {
 
-class MainWindow;
+class ProfilesScreen;
 
 // White on colours darker than a relative luminance of 0.2, else #0B0E12.
 ProfileInfo build_profile_row(const Profile& profile, int64_t active_id);
@@ -18,6 +18,6 @@ ProfileInfo build_profile_row(const Profile& profile, int64_t active_id);
 int32_t profile_colour_index(std::string_view name);
 // Rewrites the profile rows, the active profile (kept when it is not listed), the colour swatches and the
 // parental switches.
-void refresh_parental_settings(MainWindow& window, const AppStateBox& state);
+void refresh_parental_settings(ProfilesScreen& window, const AppStateBox& state);
 
 }  // namespace kr
