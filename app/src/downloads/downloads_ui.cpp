@@ -287,7 +287,7 @@ void finish_download(MainWindow& window, const DownloadsStatePtr& downloads, con
   start_download(window, state, downloads);
 }
 
-void refresh_downloads(MainWindow& window, const AppStateBox& state, DownloadsState& downloads) {
+void refresh_downloads(RecordingsScreen& window, const AppStateBox& state, DownloadsState& downloads) {
   std::vector<DownloadRowData> rows;
   {
     auto s = state->write();

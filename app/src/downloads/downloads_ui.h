@@ -21,6 +21,7 @@
 namespace kr {
 
 class MainWindow;
+class RecordingsScreen;
 
 // The module's registration: puts interrupted rows back in the queue, installs the four download
 // callbacks, starts the queue and returns the 1-second progress timer.
@@ -32,7 +33,7 @@ void queue_download(MainWindow& window, const AppStateBox& state, const Download
 void start_download(MainWindow& window, const AppStateBox& state, const DownloadsStatePtr& downloads);
 // The worker's report, on the UI thread.
 void finish_download(MainWindow& window, const DownloadsStatePtr& downloads, const DownloadOutcome& outcome);
-void refresh_downloads(MainWindow& window, const AppStateBox& state, DownloadsState& downloads);
+void refresh_downloads(RecordingsScreen& window, const AppStateBox& state, DownloadsState& downloads);
 std::optional<Download> download_at_row(const AppStateBox& state, const DownloadsState& downloads, int32_t row);
 std::filesystem::path downloads_folder(Db& db);
 // "312 MB" below 1024 MB, else "1.5 GB".
