@@ -129,7 +129,7 @@ void play_watch_later_item(MainWindow& window, const AppStateBox& state, const E
                });
 }
 
-void remove_watch_later_item(MainWindow& window, const AppStateBox& state, ExtrasState& extras, int32_t row) {
+void remove_watch_later_item(RecordingsScreen& window, const AppStateBox& state, ExtrasState& extras, int32_t row) {
   if (row < 0 || static_cast<size_t>(row) >= extras.watch_later_shown.size()) return;
   const WatchLaterItem entry = extras.watch_later_shown[static_cast<size_t>(row)];
   {
@@ -195,7 +195,7 @@ std::vector<WatchLaterRowData> build_watch_later_rows(
   return rows;
 }
 
-void refresh_watch_later(MainWindow& window, const AppStateBox& state, ExtrasState& extras) {
+void refresh_watch_later(RecordingsScreen& window, const AppStateBox& state, ExtrasState& extras) {
   std::vector<WatchLaterItem> items;
   {
     auto s = state->write();
@@ -207,7 +207,7 @@ void refresh_watch_later(MainWindow& window, const AppStateBox& state, ExtrasSta
   window.set_watch_later_rows(std::make_shared<RecordListModel<WatchLaterRowData>>(std::move(rows)));
 }
 
-void open_custom_recording(MainWindow& window, ExtrasState& extras, const Channel& channel) {
+void open_custom_recording(RecordingsScreen& window, ExtrasState& extras, const Channel& channel) {
   extras.custom_recording_channel = channel;
   window.set_custom_recording_channel(to_qstring(channel.name));
   window.set_custom_recording_title(to_qstring(channel.name));

@@ -28,13 +28,14 @@
 namespace kr {
 
 class MainWindow;
+class RecordingsScreen;
 
 // Called right after the downloads registration: installs the Watch later, reminder, notice and custom
 // recording callbacks, arms the first follow check at 40 s and returns the six-hourly one.
 std::unique_ptr<QTimer> register_extras(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player,
                                         ExtrasStatePtr extras);
 
-void refresh_watch_later(MainWindow& window, const AppStateBox& state, ExtrasState& extras);
+void refresh_watch_later(RecordingsScreen& window, const AppStateBox& state, ExtrasState& extras);
 std::vector<WatchLaterRowData> build_watch_later_rows(
     std::span<const WatchLaterItem> items, int64_t now,
     const std::function<std::optional<Channel>(const std::string&)>& find);
@@ -42,7 +43,7 @@ std::optional<Channel> find_cached_channel(const AppStateBox& state, const std::
 Programme watch_later_programme(const WatchLaterItem& entry);
 
 // The custom recording dialog.
-void open_custom_recording(MainWindow& window, ExtrasState& extras, const Channel& channel);
+void open_custom_recording(RecordingsScreen& window, ExtrasState& extras, const Channel& channel);
 // "20:30", "20.30", "20h30", "20h", "20", "now" or empty: the next such local time (up to a minute past
 // counts as now), or none; a local time that a clock change skips or repeats gives none.
 std::optional<int64_t> parse_custom_start_time(std::string_view text, int64_t now);
