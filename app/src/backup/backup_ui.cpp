@@ -30,7 +30,7 @@
 namespace kr {
 namespace {
 
-void set_status(MainWindow& window, const QString& text, bool error) {
+void set_status(SettingsScreen& window, const QString& text, bool error) {
   window.set_backup_status_text(text);
   window.set_backup_status_is_error(error);
 }
@@ -264,7 +264,7 @@ void choose_backup_file(MainWindow& window) {
   });
 }
 
-void forget_restore_choice(MainWindow& window) {
+void forget_restore_choice(SettingsScreen& window) {
   ++g_backup_task;
   g_restore_running = false;
   window.set_backup_busy(false);
