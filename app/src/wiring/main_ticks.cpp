@@ -22,7 +22,7 @@ constexpr int64_t kSmallestReminderWindowMs = kReminderIntervalMs;
 
 static_assert(setting::kRemindBefore.count == kRemindBeforeMinutes.size());
 
-void run_reminder_check(MainWindow& window, const AppStateBox& state) {
+void run_reminder_check(DialogsScreen& window, const AppStateBox& state) {
   const int64_t now = now_ms();
   Result<std::vector<Reminder>> due;
   {

@@ -113,7 +113,7 @@ void toggle_fullscreen(MainWindow& window, const AppStateBox& state) {
 
 void exit_fullscreen(MainWindow& window, const AppStateBox& state) { set_fullscreen(window, state, false); }
 
-void toggle_mute(MainWindow& window, Player& player) {
+void toggle_mute(PlayerScreen& window, Player& player) {
   player.set_mute(!player.is_muted());
   window.set_muted(player.is_muted());
 }

@@ -13,6 +13,7 @@
 namespace kr {
 
 class MainWindow;
+class PlayerScreen;
 
 inline constexpr int32_t kAboutSection = 11;
 
@@ -23,6 +24,6 @@ void type_channel_number(MainWindow& window, const AppStateBox& state, Player& p
 void toggle_current_favourite(MainWindow& window, const AppStateBox& state);
 void toggle_fullscreen(MainWindow& window, const AppStateBox& state);
 void exit_fullscreen(MainWindow& window, const AppStateBox& state);
-void toggle_mute(MainWindow& window, Player& player);
+void toggle_mute(PlayerScreen& window, Player& player);
 
 }  // namespace kr
