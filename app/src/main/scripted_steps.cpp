@@ -209,7 +209,7 @@ const InvokeTable& invoke_table() {
 }
 
 // The search results of a kind ("channels", "programmes", "films", "series") hold a row.
-bool search_rows_shown(const MainWindow& w, const std::string& kind) {
+bool search_rows_shown(const SearchScreen& w, const std::string& kind) {
   const auto& rows = kind == "channels"     ? w.get_search_channel_rows()
                      : kind == "programmes" ? w.get_search_guide_rows()
                      : kind == "films"      ? w.get_search_film_rows()
@@ -217,7 +217,7 @@ bool search_rows_shown(const MainWindow& w, const std::string& kind) {
   return rows && rows->rowCount() > 0;
 }
 
-void guide_hook(MainWindow& w, std::string_view value) {
+void guide_hook(GuideScreen& w, std::string_view value) {
   auto numbers = guide_step_numbers(value);
   if (!numbers) return;
   const auto [shift, row, column] = *numbers;
