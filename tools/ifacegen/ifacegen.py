@@ -339,6 +339,7 @@ def generate_contract(t, header_name):
     w("#include <memory>")
     w("")
     w('#include "iface_kinds.h"')
+    w('#include "screen_guard.h"')
     w('#include "ui_records.h"')
     w("")
     w("namespace kr {")
@@ -347,6 +348,9 @@ def generate_contract(t, header_name):
     w(" public:")
     w(f"  {c}(const {c}&) = delete;")
     w(f"  {c}& operator=(const {c}&) = delete;")
+    w("")
+    w("  // The window's QObject, for guards (ScreenGuard) and timer contexts that must end with the window.")
+    w("  QObject* window_object() const { return window_; }")
     w("")
     for i, (kind, struct, name, _) in enumerate(t.props):
         ty = cpp_type(kind, struct)
@@ -379,7 +383,7 @@ def generate_contract(t, header_name):
         w(f"  void implement_{name}({std_sig(kinds, None)} body) {{ {name}_body_ = std::move(body); }}")
     w("")
     w(" protected:")
-    w(f"  explicit {c}(const std::shared_ptr<QAbstractItemModel>& empty_model);")
+    w(f"  {c}(QObject* window, const std::shared_ptr<QAbstractItemModel>& empty_model);")
     w(f"  ~{c}() = default;")
     w("  // The window object signals each change: `member` is a property's place in the table, or after the")
     w("  // properties a callback with a result whose handler was installed.")
@@ -388,6 +392,7 @@ def generate_contract(t, header_name):
         w(f"  virtual void tell_{name}({param_list(kinds)}) = 0;")
     w("")
     w(" private:")
+    w("  QObject* window_;")
     for kind, struct, name, default in t.props:
         ty = cpp_type(kind, struct)
         if kind == "model":
@@ -413,10 +418,10 @@ def generate_contract(t, header_name):
     w("")
     models = [name for kind, _, name, _ in t.props if kind == "model"]
     if models:
-        w(f"{c}::{c}(const std::shared_ptr<QAbstractItemModel>& empty_model)")
-        w("    : " + ", ".join(f"{name}_(empty_model)" for name in models) + " {}")
+        w(f"{c}::{c}(QObject* window, const std::shared_ptr<QAbstractItemModel>& empty_model)")
+        w("    : " + ", ".join(["window_(window)"] + [f"{name}_(empty_model)" for name in models]) + " {}")
     else:
-        w(f"{c}::{c}(const std::shared_ptr<QAbstractItemModel>&) {{}}")
+        w(f"{c}::{c}(QObject* window, const std::shared_ptr<QAbstractItemModel>&) : window_(window) {{}}")
     w("")
     w("}  // namespace kr")
     w("")
@@ -516,7 +521,7 @@ def generate_composite(t, header_name):
     w(f"{c}::{c}(QObject* parent) : {c}(parent, iface::empty_model()) {{}}")
     w("")
     w(f"{c}::{c}(QObject* parent, const std::shared_ptr<QAbstractItemModel>& empty_model)")
-    w("    : " + ", ".join(["QObject(parent)"] + [f"{screen.cls}(empty_model)" for screen in t.screens]) + " {}")
+    w("    : " + ", ".join(["QObject(parent)"] + [f"{screen.cls}(this, empty_model)" for screen in t.screens]) + " {}")
     w("")
     w(f"{c}::~{c}() = default;")
     w("")

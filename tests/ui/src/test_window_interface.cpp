@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QStringListModel>
+#include <memory>
+#include <vector>
 
 #include "ad_slots.h"
 #include "main_window.h"
@@ -180,6 +182,32 @@ TEST(MainWindowInterface, WritesThroughAScreenContractSignalTheWindow) {
   EXPECT_EQ(other, 0);
   EXPECT_EQ(w.property("key_hint_live").toString(), "other keys");
   EXPECT_TRUE(w.invoke_handle_shortcut("f", false));
+}
+
+TEST(MainWindowInterface, AScreenGuardFollowsTheWindowsLife) {
+  auto w = std::make_unique<MainWindow>(nullptr);
+  const QObject* object = w.get();
+  // Every screen reaches the one window object, whichever base it is.
+  const std::vector<const QObject*> objects = {
+      static_cast<WindowScreen&>(*w).window_object(),    static_cast<DialogsScreen&>(*w).window_object(),
+      static_cast<LiveScreen&>(*w).window_object(),      static_cast<PlayerScreen&>(*w).window_object(),
+      static_cast<GuideScreen&>(*w).window_object(),     static_cast<VodScreen&>(*w).window_object(),
+      static_cast<SearchScreen&>(*w).window_object(),    static_cast<RecordingsScreen&>(*w).window_object(),
+      static_cast<SettingsScreen&>(*w).window_object(),  static_cast<ProfilesScreen&>(*w).window_object(),
+      static_cast<PlaylistsScreen&>(*w).window_object(),
+  };
+  for (size_t i = 0; i < objects.size(); ++i) EXPECT_EQ(objects[i], object) << "screen " << i;
+  LiveScreen& live = *w;
+  const ScreenGuard<LiveScreen> guard(live);
+  ASSERT_TRUE(guard);
+  EXPECT_EQ(guard.get(), &live);
+  guard->set_key_hint_live("keys");
+  EXPECT_EQ(w->get_key_hint_live(), "keys");
+  w.reset();
+  EXPECT_FALSE(guard);
+  EXPECT_EQ(guard.get(), nullptr);
+  EXPECT_EQ(guard.window_object(), nullptr);
+  EXPECT_FALSE(ScreenGuard<LiveScreen>());
 }
 
 TEST(MainWindowInterface, RaisingWithoutHandlerDoesNothingAndGivesTheDefault) {
