@@ -8,17 +8,17 @@ namespace kr {
 
 bool window_here(const QObject* window) { return window && window->thread() == QThread::currentThread(); }
 
-void show_toast(MainWindow& window, const QString& text) {
+void show_toast(DialogsScreen& window, const QString& text) {
   window.set_toast_text(text);
   // Test runs that read the notice over AT-SPI keep it until the next one.
   static const bool hold = qEnvironmentVariableIsSet("KR_TEST_HOLD_NOTICES");
   if (hold) return;
-  QPointer<MainWindow> weak(&window);
-  QTimer::singleShot(kToastMs, &window, [weak, text] { clear_toast_if_unchanged(weak, text); });
+  const ScreenGuard<DialogsScreen> weak(window);
+  QTimer::singleShot(kToastMs, window.window_object(), [weak, text] { clear_toast_if_unchanged(weak, text); });
 }
 
-void clear_toast_if_unchanged(const QPointer<MainWindow>& window, const QString& text) {
-  if (!window_here(window)) return;
+void clear_toast_if_unchanged(const ScreenGuard<DialogsScreen>& window, const QString& text) {
+  if (!window_here(window.window_object())) return;
   if (window->get_toast_text() == text) window->set_toast_text(QString());
 }
 

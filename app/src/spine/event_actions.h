@@ -6,7 +6,7 @@
 #include <QString>
 #include <string>
 
-#include "main_window.h"
+#include "dialogs_screen.h"
 
 class QQuickWindow;
 
@@ -15,8 +15,8 @@ namespace kr {
 inline constexpr int kToastMs = 2200;
 
 // Sets toast_text and clears it 2.2 s later unless a newer notice replaced it.
-void show_toast(MainWindow& window, const QString& text);
-void clear_toast_if_unchanged(const QPointer<MainWindow>& window, const QString& text);
+void show_toast(DialogsScreen& window, const QString& text);
+void clear_toast_if_unchanged(const ScreenGuard<DialogsScreen>& window, const QString& text);
 void request_main_redraw(const QPointer<QQuickWindow>& window);
 
 // True when the handle still names a window of this thread.
