@@ -9,7 +9,7 @@ QString setting_not_saved_text(const CoreError& error) {
          QStringLiteral(").");
 }
 
-bool setting_saved(MainWindow& window, const Status& written) {
+bool setting_saved(DialogsScreen& window, const Status& written) {
   if (written) return true;
   show_toast(window, setting_not_saved_text(written.error()));
   return false;

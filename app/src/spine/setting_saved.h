@@ -5,13 +5,13 @@
 #include <QString>
 
 #include "base/error.h"
-#include "main_window.h"
+#include "dialogs_screen.h"
 
 namespace kr {
 
 // "The setting could not be saved (database: …)."
 QString setting_not_saved_text(const CoreError& error);
 // Shows the notice when `written` failed; true when the setting was stored.
-bool setting_saved(MainWindow& window, const Status& written);
+bool setting_saved(DialogsScreen& window, const Status& written);
 
 }  // namespace kr
