@@ -189,7 +189,7 @@ std::expected<std::string, KeyringWaiting> build_diagnostic_report(const AppStat
 
 namespace {
 
-void write_report(MainWindow& window, const std::string& report, const std::filesystem::path& path) {
+void write_report(DialogsScreen& window, const std::string& report, const std::filesystem::path& path) {
   QSaveFile file(QString::fromStdString(path.string()));
   if (!file.open(QIODevice::WriteOnly) || file.write(report.data(), static_cast<qint64>(report.size())) < 0 ||
       !file.commit())

@@ -95,7 +95,7 @@ void clear_watch_history(MainWindow& window, const AppStateBox& state) {
   show_toast(window, QStringLiteral("Watch history cleared for this profile"));
 }
 
-void clear_search_history(MainWindow& window, const AppStateBox& state) {
+void clear_search_history(DialogsScreen& window, const AppStateBox& state) {
   {
     auto s = state->write();
     (void)delete_all_searches(s->db, s->active_profile_id);

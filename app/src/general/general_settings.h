@@ -13,6 +13,7 @@
 namespace kr {
 
 class MainWindow;
+class DialogsScreen;
 class Theme;
 
 int load_choice_setting(const AppStateBox& state, const setting::Index& key);
@@ -26,7 +27,7 @@ void apply_general_settings(MainWindow& window, const AppStateBox& state);
 void toggle_general_setting(MainWindow& window, const AppStateBox& state, const std::string& key);
 void choose_general_setting(MainWindow& window, const AppStateBox& state, const std::string& key, int index);
 void clear_watch_history(MainWindow& window, const AppStateBox& state);
-void clear_search_history(MainWindow& window, const AppStateBox& state);
+void clear_search_history(DialogsScreen& window, const AppStateBox& state);
 
 // Applies the settings, then installs the appearance, general, history, About and report handlers.
 void register_general(MainWindow& window, const AppStateBox& state, const std::shared_ptr<Player>& player);
