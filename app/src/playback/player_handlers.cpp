@@ -27,7 +27,7 @@ constexpr int kSleepAtProgrammeEnd = 6;
 
 // True when stored; a failed write says so.
 template <class Key, class Value>
-bool store_setting(MainWindow& window, const AppStateBox& state, const Key& key, const Value& value) {
+bool store_setting(DialogsScreen& window, const AppStateBox& state, const Key& key, const Value& value) {
   const Status written = setting::write(state->write()->db, key, value);
   return setting_saved(window, written);
 }
