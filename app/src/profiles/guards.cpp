@@ -39,7 +39,7 @@ void load_section(MainWindow& window, const AppStateBox& state, int32_t section)
 }
 
 // Locking needs a PIN to exist first: without one a lock would guard nothing.
-bool refuse_without_pin(MainWindow& window, const AppStateBox& state) {
+bool refuse_without_pin(DialogsScreen& window, const AppStateBox& state) {
   if (parental_pin_set(state)) return false;
   show_toast(window, QString::fromUtf8(kNeedParentalPinText));
   return true;

@@ -290,7 +290,7 @@ void remove_parental_pin(MainWindow& window, const AppStateBox& state) {
                        });
 }
 
-void lock_now(MainWindow& window, const AppStateBox& state) {
+void lock_now(DialogsScreen& window, const AppStateBox& state) {
   state->write()->unlocked_until_ms = 0;
   show_toast(window, QStringLiteral("Locked"));
 }

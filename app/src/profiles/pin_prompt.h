@@ -13,6 +13,7 @@
 namespace kr {
 
 class MainWindow;
+class DialogsScreen;
 class ProfilesScreen;
 
 inline constexpr const char* kUnreadablePinText = "The PIN could not be checked: the library could not be read.";
@@ -45,7 +46,7 @@ QString locked_pin_text(int64_t until_ms, int64_t now);
 void create_parental_pin(ProfilesScreen& window, const AppStateBox& state);
 void change_parental_pin(MainWindow& window, const AppStateBox& state);
 void remove_parental_pin(MainWindow& window, const AppStateBox& state);
-void lock_now(MainWindow& window, const AppStateBox& state);
+void lock_now(DialogsScreen& window, const AppStateBox& state);
 void toggle_pin_protection(MainWindow& window, const AppStateBox& state, const QString& area);
 void choose_unlock_duration(MainWindow& window, const AppStateBox& state, int32_t index);
 void forgot_pin(ProfilesScreen& window, const AppStateBox& state);
