@@ -9,7 +9,7 @@
 #include <cctype>
 
 #include "base/text.h"
-#include "main_window.h"
+#include "dialogs_screen.h"
 #include "spine/console.h"
 #include "spine/event_actions.h"
 #include "spine/qt_text.h"
@@ -111,8 +111,8 @@ std::string opener_failure_reason(const std::string& error_output, int exit_code
   return "the file manager ended with code " + std::to_string(exit_code) + ".";
 }
 
-void make_and_open_folder(MainWindow& window, const std::filesystem::path& folder) {
-  const QPointer<MainWindow> weak(&window);
+void make_and_open_folder(DialogsScreen& window, const std::filesystem::path& folder) {
+  const ScreenGuard<DialogsScreen> weak(window);
   const auto failed = [weak](std::string why) {
     if (weak) show_toast(*weak, to_qstring("Could not open the folder: " + why));
   };

@@ -24,11 +24,11 @@ class FolderAccess {
 FolderAccess& folder_access();
 void set_folder_access_for_tests(std::shared_ptr<FolderAccess> access);
 
-class MainWindow;
+class DialogsScreen;
 
 // Makes the folder with its parents and opens it; a folder that cannot be made or shown gives the notice
 // "Could not open the folder: " and the reason, never the folder's whole path.
-void make_and_open_folder(MainWindow& window, const std::filesystem::path& folder);
+void make_and_open_folder(DialogsScreen& window, const std::filesystem::path& folder);
 // The last line a failed opener wrote, else a sentence with its exit code.
 std::string opener_failure_reason(const std::string& error_output, int exit_code);
 
