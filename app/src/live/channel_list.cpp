@@ -85,7 +85,7 @@ bool starts_with_first_rows(AppState& s);
 
 // The rows model the window held when the first lists were asked for: rows set since are newer.
 using RowsBefore = std::weak_ptr<QAbstractItemModel>;
-bool rows_unchanged(const MainWindow& window, const RowsBefore& before) {
+bool rows_unchanged(const PlaylistsScreen& window, const RowsBefore& before) {
   return window.get_playlist_rows() == before.lock();
 }
 

@@ -73,7 +73,7 @@ std::optional<std::filesystem::path> write_external_playlist(LiveState& live, co
 
 namespace {
 
-void hand_to_external_player(MainWindow& window, const AppStateBox& state, LiveState& live, const Channel& channel,
+void hand_to_external_player(DialogsScreen& window, const AppStateBox& state, LiveState& live, const Channel& channel,
                              const std::string& address) {
   std::optional<std::string> stored;
   stored = setting::stored_text(state->write()->db, setting::kExternalPlayer.name);
