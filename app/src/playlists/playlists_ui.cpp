@@ -39,15 +39,15 @@ bool editing_this_playlist(PlaylistsScreen& window, const AppStateBox& state, in
 }
 
 // A check can end after the editor has moved to another playlist or closed: its line is then dropped.
-void start_account_worker(MainWindow& window, const AppStateBox& state, int64_t playlist_id, std::string name,
+void start_account_worker(PlaylistsScreen& window, const AppStateBox& state, int64_t playlist_id, std::string name,
                           std::function<std::string()> check) {
-  QPointer<MainWindow> weak(&window);
+  ScreenGuard<PlaylistsScreen> weak(window);
   std::weak_ptr<BorrowCell<AppState>> weak_state = state;
   const bool started = start_playlist_worker(std::move(name), [weak, weak_state, playlist_id, check = std::move(check)](
                                                                   const std::shared_ptr<HandBack>& back) {
     back->post([weak, weak_state, playlist_id, line = check()] {
       auto st = weak_state.lock();
-      if (!window_here(weak) || !st || !editing_this_playlist(*weak, st, playlist_id)) return;
+      if (!window_here(weak.window_object()) || !st || !editing_this_playlist(*weak, st, playlist_id)) return;
       weak->set_playlist_account_text(QString::fromStdString(line));
     });
   });
@@ -212,7 +212,7 @@ std::optional<Playlist> editing_playlist(PlaylistsScreen& window, const AppState
   return (*playlists)[static_cast<size_t>(row)];
 }
 
-void open_playlist_editor(MainWindow& window, const AppStateBox& state, int32_t index) {
+void open_playlist_editor(PlaylistsScreen& window, const AppStateBox& state, int32_t index) {
   if (index < 0) return;
   std::optional<Playlist> playlist;
   std::string guide_link;
@@ -281,10 +281,10 @@ std::string stalker_account_line(const Result<StalkerAccountInfo>& info) {
   return info->status.value_or("Active") + " · " + (date ? "expires " + *date : std::string("no end date given"));
 }
 
-void check_playlist_account(MainWindow& window, const AppStateBox& state, const Playlist& playlist) {
+void check_playlist_account(PlaylistsScreen& window, const AppStateBox& state, const Playlist& playlist) {
   // Checked again once the keyring has answered, while the editor still shows this playlist.
-  auto again = [weak = QPointer<MainWindow>(&window), state, playlist] {
-    if (window_here(weak) && editing_this_playlist(*weak, state, playlist.id))
+  auto again = [weak = ScreenGuard<PlaylistsScreen>(window), state, playlist] {
+    if (window_here(weak.window_object()) && editing_this_playlist(*weak, state, playlist.id))
       check_playlist_account(*weak, state, playlist);
   };
   if (playlist.kind == PlaylistKind::Stalker) {

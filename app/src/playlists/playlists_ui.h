@@ -47,13 +47,13 @@ void check_playlist_updates(MainWindow& window, const AppStateBox& state);
 std::optional<Playlist> editing_playlist(PlaylistsScreen& window, const AppStateBox& state);
 // Fills the editor with the playlist at `index` and checks its account; an index past the end changes
 // nothing.
-void open_playlist_editor(MainWindow& window, const AppStateBox& state, int32_t index);
+void open_playlist_editor(PlaylistsScreen& window, const AppStateBox& state, int32_t index);
 // "No shift", "+1 h", "-2 h", "+30 min", "-90 min".
 std::string time_shift_label(int32_t minutes);
 
 // Writes the progress line into playlist_account_text and checks the account or the portal device on a
 // worker, whose result line replaces it.
-void check_playlist_account(MainWindow& window, const AppStateBox& state, const Playlist& playlist);
+void check_playlist_account(PlaylistsScreen& window, const AppStateBox& state, const Playlist& playlist);
 // The result lines of the two checks.
 std::string xtream_account_line(const Result<xtream::XtreamAccount>& account);
 std::string stalker_account_line(const Result<StalkerAccountInfo>& info);
