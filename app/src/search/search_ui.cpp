@@ -125,20 +125,20 @@ void set_search_query(SearchScreen& window, const AppStateBox&, SearchSession& s
 namespace {
 
 // The one search worker, started when none runs; false when it cannot be (at shutdown).
-bool ensure_search_worker(MainWindow& window, const AppStateBox& state, SearchSession& search) {
+bool ensure_search_worker(SearchScreen& window, const AppStateBox& state, SearchSession& search) {
   if (search.worker && !search.worker->closed()) return true;
   search.worker.reset();
   std::shared_ptr<HandBack> handback = main_handback();
   WorkerRegistry* workers = main_workers();
   if (!handback || !workers) return false;
-  QPointer<MainWindow> weak(&window);
+  ScreenGuard<SearchScreen> weak(window);
   std::weak_ptr<BorrowCell<AppState>> weak_state = state;
   std::weak_ptr<SearchSession> weak_search = search.weak_from_this();
   search.worker = start_search_worker(state->read()->db_path, std::move(handback), *workers,
                                       [weak, weak_state, weak_search](SearchResults results) {
                                         auto s = weak_state.lock();
                                         auto session = weak_search.lock();
-                                        if (window_here(weak) && s && session)
+                                        if (window_here(weak.window_object()) && s && session)
                                           write_search_results(*weak, s, *session, std::move(results));
                                       });
   return search.worker != nullptr;
@@ -146,14 +146,14 @@ bool ensure_search_worker(MainWindow& window, const AppStateBox& state, SearchSe
 
 }  // namespace
 
-void start_search(MainWindow& window, const AppStateBox& state, SearchSession& search) {
+void start_search(SearchScreen& window, const AppStateBox& state, SearchSession& search) {
   search.request_count = next_request_id();
   if (!ensure_search_worker(window, state, search)) return;
   if (!search.worker->push(SearchRequest{search.query, search.request_count, state->read()->active_profile_id})) return;
   window.set_search_busy(true);
 }
 
-void submit_search(MainWindow& window, const AppStateBox& state, SearchSession& search) {
+void submit_search(SearchScreen& window, const AppStateBox& state, SearchSession& search) {
   if (count_characters(search.query) < 2) return;
   search.debounce.stop();
   start_search(window, state, search);
@@ -283,7 +283,7 @@ void refresh_recent_searches(SearchScreen& window, const AppStateBox& state, Sea
   window.set_recent_search_rows(std::make_shared<QStringListModel>(texts));
 }
 
-void rerun_recent_search(MainWindow& window, const AppStateBox& state, SearchSession& search, int32_t index) {
+void rerun_recent_search(SearchScreen& window, const AppStateBox& state, SearchSession& search, int32_t index) {
   if (index < 0 || static_cast<size_t>(index) >= search.recent.size()) return;
   const std::string query = search.recent[static_cast<size_t>(index)];
   window.set_search_query_text(to_qstring(query));
@@ -345,7 +345,7 @@ void update_search_images(const AppStateBox& state, SearchSession& search, const
   patch_posters(r.series, search.series_rows.get());
 }
 
-void search_page_opened(MainWindow& window, const AppStateBox& state, const SearchSessionPtr& search) {
+void search_page_opened(SearchScreen& window, const AppStateBox& state, const SearchSessionPtr& search) {
   if (!search || !search->registered) return;
   refresh_recent_searches(window, state, *search);
   // The worker reads its name lists while the user starts typing.

@@ -55,8 +55,8 @@ void register_search(MainWindow& window, const AppStateBox& state, std::shared_p
                      const SearchSessionPtr& search);
 
 void set_search_query(SearchScreen& window, const AppStateBox& state, SearchSession& search, const std::string& text);
-void start_search(MainWindow& window, const AppStateBox& state, SearchSession& search);
-void submit_search(MainWindow& window, const AppStateBox& state, SearchSession& search);
+void start_search(SearchScreen& window, const AppStateBox& state, SearchSession& search);
+void submit_search(SearchScreen& window, const AppStateBox& state, SearchSession& search);
 void write_search_results(SearchScreen& window, const AppStateBox& state, SearchSession& search, SearchResults results);
 
 void open_channel_result(MainWindow& window, const AppStateBox& state, SearchSession& search, int32_t index);
@@ -65,13 +65,13 @@ void remind_programme_result(MainWindow& window, const AppStateBox& state, Searc
 
 void remember_search(SearchScreen& window, const AppStateBox& state, SearchSession& search);
 void refresh_recent_searches(SearchScreen& window, const AppStateBox& state, SearchSession& search);
-void rerun_recent_search(MainWindow& window, const AppStateBox& state, SearchSession& search, int32_t index);
+void rerun_recent_search(SearchScreen& window, const AppStateBox& state, SearchSession& search, int32_t index);
 void forget_search(SearchScreen& window, const AppStateBox& state, SearchSession& search, int32_t index);
 void forget_all_searches(SearchScreen& window, const AppStateBox& state, SearchSession& search);
 void update_search_images(const AppStateBox& state, SearchSession& search, const std::string& address);
 
 // The page was opened: the recent searches are read again (the last query is not run again).
-void search_page_opened(MainWindow& window, const AppStateBox& state, const SearchSessionPtr& search);
+void search_page_opened(SearchScreen& window, const AppStateBox& state, const SearchSessionPtr& search);
 // After a profile switch: the old profile's worker, results and query go; its answers are never shown.
 void reset_search_for_profile(SearchScreen& window, const AppStateBox& state, const SearchSessionPtr& search);
 
