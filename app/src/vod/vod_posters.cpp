@@ -152,7 +152,7 @@ std::pair<std::string, bool> write_poster_file(const PosterBytes& poster, const 
   return {"Poster saved: " + name, true};
 }
 
-void show_full_poster(MainWindow& window, const AppStateBox& state) {
+void show_full_poster(VodScreen& window, const AppStateBox& state) {
   std::optional<VodItem> item = selected_vod_item(state->read()->vod);
   if (!item) return;
   std::vector<std::string> urls = poster_candidate_urls(*item);
@@ -168,14 +168,15 @@ void show_full_poster(MainWindow& window, const AppStateBox& state) {
   std::shared_ptr<HandBack> handback = main_handback();
   WorkerRegistry* workers = main_workers();
   if (!handback || !workers) return;
-  QPointer<MainWindow> weak(&window);
+  ScreenGuard<VodScreen> weak(window);
   std::weak_ptr<BorrowCell<AppState>> weak_state = state;
   (void)workers->start("full poster", [urls = std::move(urls), reference, handback, weak, weak_state] {
     std::optional<PosterBytes> poster = download_poster(urls);
     std::optional<QImage> picture = poster ? decode_poster(*poster) : std::nullopt;
     handback->post([weak, weak_state, reference, poster = std::move(poster), picture = std::move(picture)]() mutable {
       auto st = weak_state.lock();
-      if (window_here(weak) && st) deliver_full_poster(*weak, st, reference, std::move(poster), std::move(picture));
+      if (window_here(weak.window_object()) && st)
+        deliver_full_poster(*weak, st, reference, std::move(poster), std::move(picture));
     });
   });
 }

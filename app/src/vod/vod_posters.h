@@ -36,7 +36,7 @@ std::filesystem::path final_poster_path(const std::filesystem::path& target, con
 // Writes the poster; the sentence for the user and whether the file was written.
 std::pair<std::string, bool> write_poster_file(const PosterBytes& poster, const std::filesystem::path& target);
 
-void show_full_poster(MainWindow& window, const AppStateBox& state);
+void show_full_poster(VodScreen& window, const AppStateBox& state);
 void save_poster(MainWindow& window, const AppStateBox& state);
 // The UI-thread ends of the two workers.
 void deliver_full_poster(VodScreen& window, const AppStateBox& state, const std::string& reference,

@@ -63,8 +63,8 @@ void clear_vod_info_cache_for_tests() {
   cache.entries.clear();
 }
 
-bool start_details_worker(MainWindow& window, DetailsRequest request, std::string reference) {
-  QPointer<MainWindow> weak(&window);
+bool start_details_worker(VodScreen& window, DetailsRequest request, std::string reference) {
+  ScreenGuard<VodScreen> weak(window);
   return start_worker("vod details", [request = std::move(request), reference = std::move(reference),
                                       weak](std::shared_ptr<HandBack> handback) {
     const xtream::XtreamClient client =
@@ -81,7 +81,7 @@ bool start_details_worker(MainWindow& window, DetailsRequest request, std::strin
     }
     store_vod_info(reference, std::move(entry));
     handback->post([weak, reference] {
-      if (window_here(weak)) weak->invoke_open_vod_details(QString::fromStdString(reference));
+      if (window_here(weak.window_object())) weak->invoke_open_vod_details(QString::fromStdString(reference));
     });
   });
 }

@@ -16,6 +16,7 @@
 namespace kr {
 
 class MainWindow;
+class VodScreen;
 
 // What the provider said about a title: details, or none given (the request failed or said nothing).
 using VodInfoEntry = std::optional<VodInfo>;
@@ -47,7 +48,7 @@ struct DetailsRequest {
 };
 
 // Each returns false when no worker could be started (only at shutdown).
-bool start_details_worker(MainWindow& window, DetailsRequest request, std::string reference);
+bool start_details_worker(VodScreen& window, DetailsRequest request, std::string reference);
 bool start_xtream_episodes_worker(MainWindow& window, XtreamAccount account, std::string series_key,
                                   std::filesystem::path db_path, int64_t playlist_id);
 // The portal is reached (connected when it has not been yet) on the worker.
