@@ -100,7 +100,7 @@ void install_title_handlers(MainWindow& window, const auto& on) {
 }
 
 // Pictures that arrive redraw the posters and the backdrop that wait for them.
-void watch_pictures(MainWindow& window, const AppStateBox& state) {
+void watch_pictures(VodScreen& window, const AppStateBox& state) {
   std::shared_ptr<ImageCache> posters;
   std::shared_ptr<ImageCache> backdrops;
   {
@@ -108,7 +108,7 @@ void watch_pictures(MainWindow& window, const AppStateBox& state) {
     posters = r->poster_cache;
     backdrops = r->backdrop_cache;
   }
-  QPointer<MainWindow> weak(&window);
+  ScreenGuard<VodScreen> weak(window);
   std::weak_ptr<BorrowCell<AppState>> weak_state = state;
   if (posters) {
     posters->on_image_loaded([weak, weak_state](const std::string& url) {
