@@ -64,8 +64,8 @@ void refresh_rows_tick(const QPointer<MainWindow>& window, const AppStateBox& st
   refresh_now_next(*window, state);
 }
 
-void reminder_tick(const QPointer<MainWindow>& window, const AppStateBox& state) {
-  if (!window || !window_here(window)) return;
+void reminder_tick(const ScreenGuard<DialogsScreen>& window, const AppStateBox& state) {
+  if (!window || !window_here(window.window_object())) return;
   run_reminder_check(*window, state);
 }
 

@@ -9,6 +9,8 @@
 
 namespace kr {
 
+class DialogsScreen;
+
 inline constexpr int kRefreshRowsIntervalMs = 30'000;
 inline constexpr int kReminderIntervalMs = 15'000;
 
@@ -17,7 +19,7 @@ inline constexpr int kReminderIntervalMs = 15'000;
 void refresh_rows_tick(const QPointer<MainWindow>& window, const AppStateBox& state);
 // Takes the reminders due within the `remind_before` lead (at least one tick) out of the library, queues
 // them and shows the front one.
-void reminder_tick(const QPointer<MainWindow>& window, const AppStateBox& state);
+void reminder_tick(const ScreenGuard<DialogsScreen>& window, const AppStateBox& state);
 // The reminder tick's steps, run once at start-up before its timer starts.
 void check_reminders_now(MainWindow& window, const AppStateBox& state);
 
