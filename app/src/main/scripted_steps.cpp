@@ -26,12 +26,12 @@ Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, con
 
 namespace kr {
 
-void click_film_play_later(const QPointer<MainWindow>& window) {
-  if (window_here(window)) window->invoke_film_play_clicked();
+void click_film_play_later(const ScreenGuard<VodScreen>& window) {
+  if (window_here(window.window_object())) window->invoke_film_play_clicked();
 }
 
-void pick_search_result_later(const QPointer<MainWindow>& window, const std::string& kind_and_index) {
-  if (!window_here(window)) return;
+void pick_search_result_later(const ScreenGuard<SearchScreen>& window, const std::string& kind_and_index) {
+  if (!window_here(window.window_object())) return;
   const size_t comma = kind_and_index.find(',');
   const std::string kind = kind_and_index.substr(0, comma);
   const int32_t index = comma == std::string::npos ? 0 : step_number(kind_and_index.substr(comma + 1));

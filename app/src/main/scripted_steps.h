@@ -25,6 +25,9 @@ class QQuickWindow;
 
 namespace kr {
 
+class SearchScreen;
+class VodScreen;
+
 inline constexpr uint64_t kDefaultSnapshotAfter = 8;
 inline constexpr int kStepIntervalMs = 900;
 inline constexpr int kStepFollowUpMs = 1500;
@@ -99,9 +102,9 @@ void snapshot_report_tick(const QPointer<MainWindow>& window, const QPointer<QQu
                           const std::shared_ptr<Player>& player, const std::string& path);
 
 // The delayed actions of the steps: each does nothing once the window is gone or on another thread.
-void click_film_play_later(const QPointer<MainWindow>& window);
+void click_film_play_later(const ScreenGuard<VodScreen>& window);
 // "kind,index": channels, programmes and films open their own result; any other kind opens a series.
-void pick_search_result_later(const QPointer<MainWindow>& window, const std::string& kind_and_index);
+void pick_search_result_later(const ScreenGuard<SearchScreen>& window, const std::string& kind_and_index);
 void quit_after_step();
 
 }  // namespace kr
