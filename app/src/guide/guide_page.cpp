@@ -10,7 +10,7 @@
 #include "guide/guide_model.h"
 #include "guide/guide_rows.h"
 #include "guide/programme_times.h"
-#include "main_window.h"
+#include "guide_screen.h"
 
 namespace kr {
 
@@ -38,7 +38,7 @@ GuideHooks& guide_hooks() {
   return hooks;
 }
 
-void refresh_guide_timeline(MainWindow& window, const AppStateBox& state) {
+void refresh_guide_timeline(GuideScreen& window, const AppStateBox& state) {
   const int64_t start = state->read()->guide_start_ms;
   window.set_guide_time_labels(std::make_shared<QStringListModel>(build_guide_time_labels(start, 0, 6)));
   window.set_guide_time_label(text(format_short_day(start)));
@@ -47,7 +47,7 @@ void refresh_guide_timeline(MainWindow& window, const AppStateBox& state) {
   window.set_guide_now_offset(static_cast<float>(offset));
 }
 
-void shift_guide_window(MainWindow& window, const AppStateBox& state, int32_t step) {
+void shift_guide_window(GuideScreen& window, const AppStateBox& state, int32_t step) {
   std::shared_ptr<GuideModel> guide;
   int64_t start = 0;
   {

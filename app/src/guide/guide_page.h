@@ -13,12 +13,12 @@
 
 namespace kr {
 
-class MainWindow;
+class GuideScreen;
 
 // Step 0 goes back to the current half hour less 30 minutes; any other step moves by whole hours.
-void shift_guide_window(MainWindow& window, const AppStateBox& state, int32_t step);
+void shift_guide_window(GuideScreen& window, const AppStateBox& state, int32_t step);
 // The time labels, the day and the "now" line of the window shown.
-void refresh_guide_timeline(MainWindow& window, const AppStateBox& state);
+void refresh_guide_timeline(GuideScreen& window, const AppStateBox& state);
 
 // The guide's selected programme and its channel, when one is selected.
 std::optional<std::pair<Channel, Programme>> selected_guide_programme(const AppStateBox& state);
