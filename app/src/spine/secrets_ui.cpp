@@ -2,20 +2,20 @@
 
 #include <QPointer>
 
+#include "dialogs_screen.h"
 #include "http/http.h"
-#include "main_window.h"
 #include "spine/console.h"
 #include "spine/password_store.h"
 #include "spine/worker_slots.h"
 
 namespace kr {
 
-void save_secret_from_ui(MainWindow& window, int64_t playlist_id, std::string secret) {
+void save_secret_from_ui(DialogsScreen& window, int64_t playlist_id, std::string secret) {
   std::shared_ptr<HandBack> handback = main_handback();
   const std::vector<std::string> masked{secret};
   save_playlist_password_in_background(
       playlist_id, std::move(secret),
-      [handback, masked, window = QPointer<MainWindow>(&window)](std::expected<void, std::string> saved) {
+      [handback, masked, window = ScreenGuard<DialogsScreen>(window)](std::expected<void, std::string> saved) {
         if (saved) return;
         const std::string detail = http::mask_credentials(saved.error(), masked);
         if (!handback) return print_err("keychain: " + detail);

@@ -12,7 +12,7 @@
 
 namespace kr {
 
-class MainWindow;
+class DialogsScreen;
 
 inline constexpr const char* kSecretNotSavedTitle = "The password was not saved";
 // Said when the system keyring did not take a playlist's secret (its prompt was cancelled, or it failed).
@@ -25,7 +25,7 @@ inline constexpr const char* kWaitingForKeyring = "Waiting for the system keyrin
 // Caches the secret and saves it in the credential store in the background. A store that does not take it
 // shows the message above once the window is back on it, and writes the store's detail, masked, to
 // standard error.
-void save_secret_from_ui(MainWindow& window, int64_t playlist_id, std::string secret);
+void save_secret_from_ui(DialogsScreen& window, int64_t playlist_id, std::string secret);
 
 // The keyring has not answered its first read of a playlist's secret yet: the secret is late, not missing.
 struct KeyringWaiting {};
