@@ -158,6 +158,22 @@ def std_sig(kinds, result):
     return f"std::function<{res}({', '.join(CPP[k] for k in kinds)})>"
 
 
+def write_storage(w, t):
+    """The members behind a table's properties, callbacks and functions, and the class's end."""
+    for kind, struct, name, default in t.props:
+        ty = cpp_type(kind, struct)
+        if kind == "model":
+            w(f"  {ty} {name}_;")
+        else:
+            w(f"  {ty} {name}_{{{default_expr(kind, default)}}};")
+    for name, kinds, result in t.callbacks:
+        res = CPP[result] if result else "void"
+        w(f"  iface::Callback<{res}({', '.join(CPP[k] for k in kinds)})> {name}_;")
+    for name, kinds in t.functions:
+        w(f"  {std_sig(kinds, None)} {name}_body_;")
+    w("};")
+
+
 def generate(t, header_name):
     c = t.cls
     h = []
@@ -247,19 +263,7 @@ def generate(t, header_name):
     for kind, struct, name, _ in t.props:
         if kind == "model":
             w(f"  QAbstractItemModel* qml_{name}() const {{ return {name}_.get(); }}")
-    for kind, struct, name, default in t.props:
-        ty = cpp_type(kind, struct)
-        if kind in ("model",):
-            w(f"  {ty} {name}_;")
-        else:
-            d = default_expr(kind, default)
-            w(f"  {ty} {name}_{{{d}}};")
-    for name, kinds, result in t.callbacks:
-        res = CPP[result] if result else "void"
-        w(f"  iface::Callback<{res}({', '.join(CPP[k] for k in kinds)})> {name}_;")
-    for name, kinds in t.functions:
-        w(f"  {std_sig(kinds, None)} {name}_body_;")
-    w("};")
+    write_storage(w, t)
     w("")
     w("}  // namespace kr")
     w("")
@@ -393,18 +397,7 @@ def generate_contract(t, header_name):
     w("")
     w(" private:")
     w("  QObject* window_;")
-    for kind, struct, name, default in t.props:
-        ty = cpp_type(kind, struct)
-        if kind == "model":
-            w(f"  {ty} {name}_;")
-        else:
-            w(f"  {ty} {name}_{{{default_expr(kind, default)}}};")
-    for name, kinds, result in t.callbacks:
-        res = CPP[result] if result else "void"
-        w(f"  iface::Callback<{res}({', '.join(CPP[k] for k in kinds)})> {name}_;")
-    for name, kinds in t.functions:
-        w(f"  {std_sig(kinds, None)} {name}_body_;")
-    w("};")
+    write_storage(w, t)
     w("")
     w("}  // namespace kr")
     w("")
