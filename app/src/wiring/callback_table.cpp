@@ -192,7 +192,7 @@ std::vector<WiringStep> build_wiring() {
        "remove_watch_later_item", "schedule_custom_recording", "toggle_programme_reminder",
        "toggle_programme_watch_later", "watch_reminded_programme"},
       [](WiringContext& c, WiredParts& parts) {
-        parts.timers.push_back(register_extras(c.window, c.state, c.player, c.modules.extras));
+        parts.timers.push_back(register_extras(c.window, c.state, c.player, c.modules.extras, c.modules.recordings));
       });
   add("keys", {"capture_key", "clear_key_binding", "reset_keys", "action_for_key", "key_pressed", "handle_shortcut"},
       [](WiringContext& c, WiredParts&) {
@@ -237,7 +237,7 @@ std::vector<WiringStep> build_wiring() {
       {"cancel_recording", "choose_recording_padding", "delete_recording", "open_recordings_folder",
        "pick_recordings_folder", "play_recording", "record_guide_programme", "toggle_recording_current"},
       [](WiringContext& c, WiredParts& parts) {
-        parts.timers.push_back(recover_recordings(c.window, c.state, c.player));
+        parts.timers.push_back(recover_recordings(c.window, c.state, c.modules.recordings, c.player));
       });
   add("recordings_page", {},
       [](WiringContext& c, WiredParts&) { install_recordings_page(c.window, c.state, c.modules); });

@@ -121,11 +121,14 @@ void install_module_hooks(const ModuleStates& modules) {
     apply_profile_switch(window, state, modules);
   };
 
-  guide_hooks().programme_recording = guide_programme_recording_state;
+  guide_hooks().programme_recording =
+      [recordings = modules.recordings](const AppStateBox& state, const Channel& channel, const Programme& programme) {
+        return guide_programme_recording_state(state, *recordings, channel, programme);
+      };
 
   LiveHooks& live = live_hooks();
-  live.channel_recording = [](const AppStateBox& state, const Channel& channel) {
-    return active_recording_for_channel(state, channel).has_value();
+  live.channel_recording = [recordings = modules.recordings](const AppStateBox& state, const Channel& channel) {
+    return active_recording_for_channel(state, *recordings, channel).has_value();
   };
   live.open_custom_recording = [extras = modules.extras](MainWindow& window, const AppStateBox&,
                                                          const Channel& channel) {
