@@ -82,10 +82,6 @@ struct AppState {
   VodPageState vod;
   // The download that runs now; shutdown stops it with the recorders.
   std::optional<ActiveDownload> active_download;
-  // The PIN dialog (none while closed), the keypad's digits and the profile editor's target.
-  std::optional<PinPromptMode> pin_prompt;
-  std::string pin_digits;
-  ProfileEditorTarget editing_profile;
 };
 
 using AppStateBox = SharedCell<AppState>;

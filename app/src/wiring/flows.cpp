@@ -137,8 +137,14 @@ void install_module_hooks(const ModuleStates& modules) {
   live.open_multiview = [](MainWindow& window, const AppStateBox& state, const Channel& channel) {
     open_multiview(window, state, channel);
   };
-  live.toggle_channel_lock = toggle_channel_row_lock;
-  live.require_parental_pin = require_parental_pin;
+  live.toggle_channel_lock = [profiles = modules.profiles](MainWindow& window, const AppStateBox& state,
+                                                           const std::string& channel_ref, bool was_locked) {
+    toggle_channel_row_lock(window, state, *profiles, channel_ref, was_locked);
+  };
+  live.require_parental_pin = [profiles = modules.profiles](MainWindow& window, const AppStateBox& state,
+                                                            const QString& prompt, bool always_ask, PinAction action) {
+    require_parental_pin(window, state, *profiles, prompt, always_ask, std::move(action));
+  };
   live.play_on_demand = play_on_demand;
 }
 
