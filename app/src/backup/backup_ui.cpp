@@ -272,7 +272,8 @@ void forget_restore_choice(SettingsScreen& window) {
   window.set_restore_warning_text(QString::fromUtf8(kRestoreWarningText));
 }
 
-void finish_restore(MainWindow& window, const AppStateBox& state, const CheckedBackup& checked) {
+void finish_restore(MainWindow& window, const AppStateBox& state, ProfilesState& profiles,
+                    const CheckedBackup& checked) {
   Result<ImportOutcome> outcome = [&] {
     auto s = state->write();
     return import_backup(s->db, checked);
@@ -301,12 +302,12 @@ void finish_restore(MainWindow& window, const AppStateBox& state, const CheckedB
       window.set_current_page(QStringLiteral("live"));
     } else {
       window.set_current_page(QStringLiteral("settings"));
-      open_playlist_settings_guarded(window, state, 0);
+      open_playlist_settings_guarded(window, state, profiles, 0);
     }
   }
 }
 
-void restore_backup(MainWindow& window, const AppStateBox& state) {
+void restore_backup(MainWindow& window, const AppStateBox& state, const ProfilesStatePtr& profiles) {
   // One restore at a time: a second click while the first is read and checked waits for its answer.
   if (g_restore_running) return;
   const std::string path = window.get_restore_file_path().toStdString();
@@ -316,13 +317,13 @@ void restore_backup(MainWindow& window, const AppStateBox& state) {
   std::weak_ptr<BorrowCell<AppState>> weak_state = state;
   const bool started = check_backup_file_off_the_ui_thread(
       window, path, passphrase.empty() ? std::nullopt : std::optional(passphrase),
-      [weak_state](MainWindow& w, std::expected<CheckedBackup, BackupRefusal> checked) {
+      [weak_state, profiles](MainWindow& w, std::expected<CheckedBackup, BackupRefusal> checked) {
         g_restore_running = false;
         w.set_backup_busy(false);
         auto st = weak_state.lock();
         if (!st) return;
         if (!checked) return set_status(w, q(checked.error().text), true);
-        finish_restore(w, st, *checked);
+        finish_restore(w, st, *profiles, *checked);
       });
   if (!started) return set_status(window, QStringLiteral("The backup could not be read: no worker could start."), true);
   g_restore_running = true;
@@ -330,7 +331,7 @@ void restore_backup(MainWindow& window, const AppStateBox& state) {
   set_status(window, QStringLiteral("Reading the backup…"), false);
 }
 
-void register_backup_ui(MainWindow& window, const AppStateBox& state) {
+void register_backup_ui(MainWindow& window, const AppStateBox& state, ProfilesStatePtr profiles) {
   QPointer<MainWindow> weak(&window);
   window.on_save_backup_clicked([weak, state] {
     if (window_here(weak)) save_backup(*weak, state);
@@ -338,8 +339,8 @@ void register_backup_ui(MainWindow& window, const AppStateBox& state) {
   window.on_pick_backup_file([weak] {
     if (window_here(weak)) choose_backup_file(*weak);
   });
-  window.on_restore_backup_clicked([weak, state] {
-    if (window_here(weak)) restore_backup(*weak, state);
+  window.on_restore_backup_clicked([weak, state, profiles] {
+    if (window_here(weak)) restore_backup(*weak, state, profiles);
   });
   window.on_clear_restore_choice([weak] {
     if (!window_here(weak)) return;

@@ -255,7 +255,8 @@ std::optional<int64_t> parse_custom_start_time(std::string_view input, int64_t n
   return start;
 }
 
-void schedule_custom_recording(MainWindow& window, const AppStateBox& state, const ExtrasState& extras) {
+void schedule_custom_recording(MainWindow& window, const AppStateBox& state, const ExtrasState& extras,
+                               const RecordingsStatePtr& recordings) {
   const std::optional<Channel> channel = extras.custom_recording_channel;
   if (!channel) return;
   const auto start = parse_custom_start_time(window.get_custom_recording_start_text().toStdString(), now_ms());
@@ -277,7 +278,7 @@ void schedule_custom_recording(MainWindow& window, const AppStateBox& state, con
   toast(window,
         added ? title + " will be recorded at " + format_clock_time(*start) : display_core_error(added.error()));
   window.set_custom_recording_open(false);
-  run_recording(window, state);
+  run_recording(window, state, recordings);
 }
 
 std::expected<std::vector<FollowAccount>, KeyringWaiting> collect_follow_accounts(const AppStateBox& state,
@@ -404,7 +405,7 @@ void show_follow_notice(MainWindow& window, const FollowNotice& notice) {
 }
 
 std::unique_ptr<QTimer> register_extras(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player,
-                                        ExtrasStatePtr extras) {
+                                        ExtrasStatePtr extras, RecordingsStatePtr recordings) {
   QPointer<MainWindow> weak(&window);
   window.on_toggle_programme_watch_later([weak, state] {
     if (weak) toggle_programme_watch_later(*weak, state);
@@ -415,8 +416,8 @@ std::unique_ptr<QTimer> register_extras(MainWindow& window, const AppStateBox& s
   window.on_remove_watch_later_item([weak, state, extras](int32_t row) {
     if (weak) remove_watch_later_item(*weak, state, *extras, row);
   });
-  window.on_schedule_custom_recording([weak, state, extras] {
-    if (weak) schedule_custom_recording(*weak, state, *extras);
+  window.on_schedule_custom_recording([weak, state, extras, recordings] {
+    if (weak) schedule_custom_recording(*weak, state, *extras, recordings);
   });
   window.on_keep_text_in_app_state([extras](const QString& text) { extras->kept_text = text.toStdString(); });
   window.on_open_notice([weak, state, extras] {

@@ -20,6 +20,7 @@
 #include "extras/extras_state.h"
 #include "playback/player.h"
 #include "recording_records.h"
+#include "recordings/recordings_state.h"
 #include "spine/app_state.h"
 #include "spine/secrets_ui.h"
 #include "stalker/device.h"
@@ -33,7 +34,7 @@ class RecordingsScreen;
 // Called right after the downloads registration: installs the Watch later, reminder, notice and custom
 // recording callbacks, arms the first follow check at 40 s and returns the six-hourly one.
 std::unique_ptr<QTimer> register_extras(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player,
-                                        ExtrasStatePtr extras);
+                                        ExtrasStatePtr extras, RecordingsStatePtr recordings);
 
 void refresh_watch_later(RecordingsScreen& window, const AppStateBox& state, ExtrasState& extras);
 std::vector<WatchLaterRowData> build_watch_later_rows(
@@ -47,7 +48,8 @@ void open_custom_recording(RecordingsScreen& window, ExtrasState& extras, const 
 // "20:30", "20.30", "20h30", "20h", "20", "now" or empty: the next such local time (up to a minute past
 // counts as now), or none; a local time that a clock change skips or repeats gives none.
 std::optional<int64_t> parse_custom_start_time(std::string_view text, int64_t now);
-void schedule_custom_recording(MainWindow& window, const AppStateBox& state, const ExtrasState& extras);
+void schedule_custom_recording(MainWindow& window, const AppStateBox& state, const ExtrasState& extras,
+                               const RecordingsStatePtr& recordings);
 
 // Followed series.
 struct FollowAccount {

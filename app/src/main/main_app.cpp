@@ -247,12 +247,12 @@ constexpr std::chrono::seconds kKeyringExitWait{120};
 // Lets the background go at the end: sync's exchanges in flight are cut (so its threads end within the wait
 // below), the player stops, the hand-back is switched off so late results do nothing, the loaders end and
 // every worker is joined within a bounded wait; a password the keyring has not taken yet gets time.
-void stop_background(MainWindowHandle& handle, Player& player, const AppStateBox& state, SyncState& sync,
+void stop_background(MainWindowHandle& handle, Player& player, const AppStateBox& state, const ModuleStates& modules,
                      HandBack& handback, WorkerRegistry& workers,
                      const std::vector<std::shared_ptr<ImageCache>>& caches) {
-  shutdown_sync(sync);
+  shutdown_sync(*modules.sync);
   player.stop();
-  stop_all_recorders(state);
+  stop_all_recorders(state, *modules.recordings);
   handback.switch_off();
   for (const auto& cache : caches) cache->close();
   stop_ads_ui();
@@ -410,7 +410,7 @@ int run_main(int argc, char** argv) {
   const int loop = app.exec();
 
   // 24. Shutdown: the background stopped, then what main holds dropped, the window last.
-  stop_background(*handle, *player, state, *wiring.modules.sync, *handback, workers, {logos, posters, backdrops});
+  stop_background(*handle, *player, state, wiring.modules, *handback, workers, {logos, posters, backdrops});
   scripted.reset();
   shut_down_multiview();
   wired.timers.clear();

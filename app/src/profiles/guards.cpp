@@ -47,10 +47,10 @@ bool refuse_without_pin(DialogsScreen& window, const AppStateBox& state) {
 
 // The channel's lock flag turned over after the PIN; `current` also marks the playing channel, whose lock
 // takes effect at its next tune.
-void ask_to_toggle_channel_lock(MainWindow& window, const AppStateBox& state, const std::string& ref, bool was_locked,
-                                const QString& locked_notice, bool current) {
+void ask_to_toggle_channel_lock(MainWindow& window, const AppStateBox& state, ProfilesState& profiles,
+                                const std::string& ref, bool was_locked, const QString& locked_notice, bool current) {
   require_parental_pin(
-      window, state,
+      window, state, profiles,
       was_locked ? QStringLiteral("PIN to unlock the channel") : QStringLiteral("PIN to lock the channel"), false,
       [ref, was_locked, locked_notice, current](MainWindow& w, const AppStateBox& st) {
         {
@@ -65,7 +65,8 @@ void ask_to_toggle_channel_lock(MainWindow& window, const AppStateBox& state, co
 
 }  // namespace
 
-void open_settings_guarded(MainWindow& window, const AppStateBox& state, int32_t section) {
+void open_settings_guarded(MainWindow& window, const AppStateBox& state, const ProfilesStatePtr& profiles,
+                           int32_t section) {
   bool kids = false;
   bool protect = false;
   {
@@ -73,7 +74,10 @@ void open_settings_guarded(MainWindow& window, const AppStateBox& state, int32_t
     if (auto p = find_profile(s->db, s->active_profile_id); p && *p) kids = (*p)->is_kids;
     protect = protect_settings_on(s->db);
   }
-  PinAction open = [section](MainWindow& w, const AppStateBox& st) {
+  // The action waits inside the dialog's own state: it holds that state weakly, so neither keeps the other.
+  PinAction open = [section, held = std::weak_ptr(profiles)](MainWindow& w, const AppStateBox& st) {
+    const ProfilesStatePtr profiles = held.lock();
+    if (!profiles) return;
     w.set_current_page(QStringLiteral("settings"));
     // Opening the page changes no playlist: while they are behind the PIN it opens on Profiles, and the PIN
     // is asked only when the Playlists section itself is chosen.
@@ -82,38 +86,40 @@ void open_settings_guarded(MainWindow& window, const AppStateBox& state, int32_t
       const bool protect = protect_playlists_on(st->write()->db);
       playlists_locked = protect && parental_pin_set(st) && !is_unlocked(st);
     }
-    open_playlist_settings_guarded(w, st, playlists_locked ? kProfilesSection : section);
+    open_playlist_settings_guarded(w, st, *profiles, playlists_locked ? kProfilesSection : section);
   };
   if (protect || kids) {
-    return require_parental_pin(window, state, QStringLiteral("Parental PIN to open Settings"), kids, std::move(open));
+    return require_parental_pin(window, state, *profiles, QStringLiteral("Parental PIN to open Settings"), kids,
+                                std::move(open));
   }
   open(window, state);
 }
 
-void open_playlist_settings_guarded(MainWindow& window, const AppStateBox& state, int32_t section) {
+void open_playlist_settings_guarded(MainWindow& window, const AppStateBox& state, ProfilesState& profiles,
+                                    int32_t section) {
   bool protect = false;
   if (section == kPlaylistsSection) protect = protect_playlists_on(state->write()->db);
   if (protect && parental_pin_set(state) && !is_unlocked(state)) {
     if (window.get_settings_section_index() == kPlaylistsSection) window.set_settings_section_index(kProfilesSection);
-    return require_parental_pin(window, state, QStringLiteral("Parental PIN to change playlists"), false,
+    return require_parental_pin(window, state, profiles, QStringLiteral("Parental PIN to change playlists"), false,
                                 [](MainWindow& w, const AppStateBox&) { w.set_settings_section_index(0); });
   }
   load_section(window, state, section);
   window.set_settings_section_index(section);
 }
 
-void unlock_current_channel(MainWindow& window, const AppStateBox& state) {
+void unlock_current_channel(MainWindow& window, const AppStateBox& state, ProfilesState& profiles) {
   std::optional<uint32_t> index = state->read()->current_index;
   if (!index) return;
   // Without a parental PIN the lock cannot be checked: the button makes one and nothing plays meanwhile.
-  if (!parental_pin_set(state)) return create_parental_pin(window, state);
-  require_parental_pin(window, state, QStringLiteral("PIN to watch this channel"), false,
+  if (!parental_pin_set(state)) return create_parental_pin(window, profiles);
+  require_parental_pin(window, state, profiles, QStringLiteral("PIN to watch this channel"), false,
                        [row = *index](MainWindow& w, const AppStateBox& st) {
                          if (auto player = main_player()) tune_channel(w, st, *player, row, true);
                        });
 }
 
-void toggle_current_channel_lock(MainWindow& window, const AppStateBox& state) {
+void toggle_current_channel_lock(MainWindow& window, const AppStateBox& state, ProfilesState& profiles) {
   std::optional<Channel> channel = state->read()->current_channel;
   if (!channel || refuse_without_pin(window, state)) return;
   const std::string ref = channel_ref(*channel);
@@ -123,11 +129,11 @@ void toggle_current_channel_lock(MainWindow& window, const AppStateBox& state) {
     if (auto flagged = list_flagged_refs(s->db, s->active_profile_id, kMarkChannel, true))
       was_locked = flagged->contains(ref);
   }
-  ask_to_toggle_channel_lock(window, state, ref, was_locked,
+  ask_to_toggle_channel_lock(window, state, profiles, ref, was_locked,
                              QStringLiteral("Channel locked: the PIN is asked before it plays"), true);
 }
 
-void toggle_group_lock(MainWindow& window, const AppStateBox& state) {
+void toggle_group_lock(MainWindow& window, const AppStateBox& state, ProfilesState& profiles) {
   std::string group;
   {
     auto s = state->read();
@@ -143,7 +149,7 @@ void toggle_group_lock(MainWindow& window, const AppStateBox& state) {
     if (auto flagged = list_flagged_refs(s->db, s->active_profile_id, kMarkGroup, true))
       was_locked = flagged->contains(group);
   }
-  require_parental_pin(window, state,
+  require_parental_pin(window, state, profiles,
                        was_locked ? QStringLiteral("PIN to unlock the group") : QStringLiteral("PIN to lock the group"),
                        false, [group, was_locked](MainWindow& w, const AppStateBox& st) {
                          {
@@ -156,10 +162,10 @@ void toggle_group_lock(MainWindow& window, const AppStateBox& state) {
                        });
 }
 
-void toggle_channel_row_lock(MainWindow& window, const AppStateBox& state, const std::string& channel_ref,
-                             bool was_locked) {
+void toggle_channel_row_lock(MainWindow& window, const AppStateBox& state, ProfilesState& profiles,
+                             const std::string& channel_ref, bool was_locked) {
   if (refuse_without_pin(window, state)) return;
-  ask_to_toggle_channel_lock(window, state, channel_ref, was_locked, QStringLiteral("Channel locked"), false);
+  ask_to_toggle_channel_lock(window, state, profiles, channel_ref, was_locked, QStringLiteral("Channel locked"), false);
 }
 
 }  // namespace kr

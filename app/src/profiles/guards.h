@@ -6,23 +6,26 @@
 #include <cstdint>
 #include <string>
 
+#include "profiles/profiles_state.h"
 #include "spine/app_state.h"
 
 namespace kr {
 
 class MainWindow;
 
-void open_settings_guarded(MainWindow& window, const AppStateBox& state, int32_t section);
+void open_settings_guarded(MainWindow& window, const AppStateBox& state, const ProfilesStatePtr& profiles,
+                           int32_t section);
 // Shows a section and loads its values; the Playlists section (0) waits for the PIN while it is protected,
 // a PIN exists and the unlock has run out, with Profiles shown behind the dialog.
-void open_playlist_settings_guarded(MainWindow& window, const AppStateBox& state, int32_t section);
+void open_playlist_settings_guarded(MainWindow& window, const AppStateBox& state, ProfilesState& profiles,
+                                    int32_t section);
 // "Enter the PIN" on the lock screen: the current channel plays after the PIN, its lock check passed once.
-void unlock_current_channel(MainWindow& window, const AppStateBox& state);
-void toggle_current_channel_lock(MainWindow& window, const AppStateBox& state);
+void unlock_current_channel(MainWindow& window, const AppStateBox& state, ProfilesState& profiles);
+void toggle_current_channel_lock(MainWindow& window, const AppStateBox& state, ProfilesState& profiles);
 // The selected group of the group list.
-void toggle_group_lock(MainWindow& window, const AppStateBox& state);
+void toggle_group_lock(MainWindow& window, const AppStateBox& state, ProfilesState& profiles);
 // A channel row's lock, for the channel menu's "lock".
-void toggle_channel_row_lock(MainWindow& window, const AppStateBox& state, const std::string& channel_ref,
-                             bool was_locked);
+void toggle_channel_row_lock(MainWindow& window, const AppStateBox& state, ProfilesState& profiles,
+                             const std::string& channel_ref, bool was_locked);
 
 }  // namespace kr

@@ -24,15 +24,15 @@ void run_action(MainWindow& window, const AppStateBox& state, PinAction& action)
 }
 
 // The typed digits cleared and the marks with them.
-void clear_digits(ProfilesScreen& window, const AppStateBox& state) {
-  state->write()->pin_digits.clear();
+void clear_digits(ProfilesScreen& window, ProfilesState& profiles) {
+  profiles.pin_digits.clear();
   window.set_pin_prompt_length(0);
 }
 
-void put_back(const AppStateBox& state, PinPromptMode mode) { state->write()->pin_prompt = std::move(mode); }
+void put_back(ProfilesState& profiles, PinPromptMode mode) { profiles.pin_prompt = std::move(mode); }
 
-void show_failed_check(ProfilesScreen& window, const AppStateBox& state, const PinOutcome& outcome) {
-  clear_digits(window, state);
+void show_failed_check(ProfilesScreen& window, ProfilesState& profiles, const PinOutcome& outcome) {
+  clear_digits(window, profiles);
   if (outcome.kind == PinOutcome::Kind::Wrong) {
     window.set_pin_prompt_error(wrong_pin_text(outcome.tries_left));
   } else if (outcome.kind == PinOutcome::Kind::Locked) {
@@ -48,40 +48,41 @@ bool passes(const PinOutcome& outcome) {
 
 bool valid_new_pin(const std::string& text) { return text.size() >= 4 && text.size() <= 8 && is_ascii_digits(text); }
 
-void open_create_parental(ProfilesScreen& window, const AppStateBox& state, std::optional<std::string> code,
+void open_create_parental(ProfilesScreen& window, ProfilesState& profiles, std::optional<std::string> code,
                           PinAction after) {
-  open_pin_dialog(window, state, CreateParentalMode{std::nullopt, std::move(code), std::move(after)},
+  open_pin_dialog(window, profiles, CreateParentalMode{std::nullopt, std::move(code), std::move(after)},
                   QString::fromUtf8(kChooseParentalTitle), QString::fromUtf8(kPinDigitsHint));
 }
 
-void submit_create(MainWindow& window, const AppStateBox& state, PinPromptMode mode, const std::string& text) {
+void submit_create(MainWindow& window, const AppStateBox& state, ProfilesState& profiles, PinPromptMode mode,
+                   const std::string& text) {
   auto& first = std::holds_alternative<CreateParentalMode>(mode) ? std::get<CreateParentalMode>(mode).first_entry
                                                                  : std::get<CreateProfileMode>(mode).first_entry;
   const bool parental = std::holds_alternative<CreateParentalMode>(mode);
   if (!valid_new_pin(text)) {
-    put_back(state, std::move(mode));
-    clear_digits(window, state);
+    put_back(profiles, std::move(mode));
+    clear_digits(window, profiles);
     window.set_pin_prompt_error(QStringLiteral("The PIN has 4 to 8 digits."));
     return;
   }
   if (!first) {
     first = text;
-    put_back(state, std::move(mode));
-    clear_digits(window, state);
+    put_back(profiles, std::move(mode));
+    clear_digits(window, profiles);
     window.set_pin_prompt_title(QStringLiteral("Type it again"));
     window.set_pin_prompt_hint(QString());
     return;
   }
   if (*first != text) {
     first.reset();
-    put_back(state, std::move(mode));
+    put_back(profiles, std::move(mode));
     window.set_pin_prompt_title(parental ? QString::fromUtf8(kChooseParentalTitle)
                                          : QStringLiteral("Choose the profile's PIN"));
-    clear_digits(window, state);
+    clear_digits(window, profiles);
     window.set_pin_prompt_error(QStringLiteral("The two PINs were different. Start again."));
     return;
   }
-  close_pin_dialog(window, state);
+  close_pin_dialog(window, profiles);
   PinAction after;
   if (auto* profile = std::get_if<CreateProfileMode>(&mode)) {
     store_profile_pin(state->write()->db, profile->profile_id, text);
@@ -119,16 +120,12 @@ QString locked_pin_text(int64_t until_ms, int64_t now) {
   return QStringLiteral("Too many wrong PINs. Try again in ") + QString::number(seconds) + QStringLiteral(" s.");
 }
 
-void open_pin_dialog(ProfilesScreen& window, const AppStateBox& state, PinPromptMode mode, const QString& title,
+void open_pin_dialog(ProfilesScreen& window, ProfilesState& profiles, PinPromptMode mode, const QString& title,
                      const QString& hint) {
   const int number = pin_mode_number(mode);
-  std::optional<PinPromptMode> dropped;
-  {
-    auto s = state->write();
-    dropped = std::exchange(s->pin_prompt, std::move(mode));
-    s->pin_digits.clear();
-  }
-  // The old mode's action goes here, unrun, outside the borrow.
+  // The old mode's action goes here, unrun.
+  std::optional<PinPromptMode> dropped = std::exchange(profiles.pin_prompt, std::move(mode));
+  profiles.pin_digits.clear();
   dropped.reset();
   window.set_pin_prompt_title(title);
   window.set_pin_prompt_hint(hint);
@@ -140,90 +137,78 @@ void open_pin_dialog(ProfilesScreen& window, const AppStateBox& state, PinPrompt
   window.set_pin_prompt_open(true);
 }
 
-void close_pin_dialog(ProfilesScreen& window, const AppStateBox& state) {
-  std::optional<PinPromptMode> dropped;
-  {
-    auto s = state->write();
-    dropped = std::exchange(s->pin_prompt, std::nullopt);
-    s->pin_digits.clear();
-  }
+void close_pin_dialog(ProfilesScreen& window, ProfilesState& profiles) {
+  std::optional<PinPromptMode> dropped = std::exchange(profiles.pin_prompt, std::nullopt);
+  profiles.pin_digits.clear();
   dropped.reset();
   window.set_pin_prompt_open(false);
   // A recovery code typed in clear does not outlive the dialog.
   window.set_pin_prompt_entered(QString());
 }
 
-void require_parental_pin(MainWindow& window, const AppStateBox& state, const QString& prompt, bool always_ask,
-                          PinAction action) {
+void require_parental_pin(MainWindow& window, const AppStateBox& state, ProfilesState& profiles, const QString& prompt,
+                          bool always_ask, PinAction action) {
   Result<bool> exists = parental_pin_exists(state->write()->db);
   if (exists && !*exists) return run_action(window, state, action);
   if (exists && !always_ask && is_unlocked(state)) return run_action(window, state, action);
-  open_pin_dialog(window, state, ParentalGuardMode{std::move(action), always_ask}, prompt, QString());
+  open_pin_dialog(window, profiles, ParentalGuardMode{std::move(action), always_ask}, prompt, QString());
 }
 
-void pin_keypad_input(MainWindow& window, const AppStateBox& state, const QString& key) {
+void pin_keypad_input(MainWindow& window, const AppStateBox& state, ProfilesState& profiles, const QString& key) {
   if (key.size() == 1 && key[0] >= QChar('0') && key[0] <= QChar('9')) {
-    std::string digits;
-    {
-      auto s = state->write();
-      if (s->pin_digits.size() < 8) s->pin_digits.push_back(static_cast<char>(key[0].unicode()));
-      digits = s->pin_digits;
-    }
+    if (profiles.pin_digits.size() < 8) profiles.pin_digits.push_back(static_cast<char>(key[0].unicode()));
+    const std::string digits = profiles.pin_digits;
     window.set_pin_prompt_error(QString());
     window.set_pin_prompt_length(static_cast<int>(digits.size()));
-    if (digits.size() == 8) submit_pin_dialog(window, state, q(digits));
+    if (digits.size() == 8) submit_pin_dialog(window, state, profiles, q(digits));
   } else if (key == QStringLiteral("back")) {
-    size_t count = 0;
-    {
-      auto s = state->write();
-      if (!s->pin_digits.empty()) s->pin_digits.pop_back();
-      count = s->pin_digits.size();
-    }
-    window.set_pin_prompt_length(static_cast<int>(count));
+    if (!profiles.pin_digits.empty()) profiles.pin_digits.pop_back();
+    window.set_pin_prompt_length(static_cast<int>(profiles.pin_digits.size()));
   } else if (key == QStringLiteral("ok")) {
-    const std::string digits = state->read()->pin_digits;
-    submit_pin_dialog(window, state, q(digits));
+    const std::string digits = profiles.pin_digits;
+    submit_pin_dialog(window, state, profiles, q(digits));
   }
 }
 
-void submit_pin_dialog(MainWindow& window, const AppStateBox& state, const QString& submitted) {
+void submit_pin_dialog(MainWindow& window, const AppStateBox& state, ProfilesState& profiles,
+                       const QString& submitted) {
   const int64_t now = now_ms();
   const std::string text = submitted.toStdString();
-  std::optional<PinPromptMode> taken = std::exchange(state->write()->pin_prompt, std::nullopt);
+  std::optional<PinPromptMode> taken = std::exchange(profiles.pin_prompt, std::nullopt);
   if (!taken) return;
   PinPromptMode mode = std::move(*taken);
 
   if (auto* guard = std::get_if<ParentalGuardMode>(&mode)) {
     const PinOutcome outcome = verify_parental_pin(state->write()->db, text, now);
     if (!passes(outcome)) {
-      put_back(state, std::move(mode));
-      return show_failed_check(window, state, outcome);
+      put_back(profiles, std::move(mode));
+      return show_failed_check(window, profiles, outcome);
     }
     if (!guard->always_ask) arm_unlock(state);
     PinAction action = std::move(guard->action);
-    close_pin_dialog(window, state);
+    close_pin_dialog(window, profiles);
     return run_action(window, state, action);
   }
   if (auto* guard = std::get_if<ProfileGuardMode>(&mode)) {
     const PinOutcome outcome = verify_profile_pin(state->write()->db, guard->profile_id, text, now);
     if (!passes(outcome)) {
-      put_back(state, std::move(mode));
-      return show_failed_check(window, state, outcome);
+      put_back(profiles, std::move(mode));
+      return show_failed_check(window, profiles, outcome);
     }
     PinAction action = std::move(guard->action);
-    close_pin_dialog(window, state);
+    close_pin_dialog(window, profiles);
     return run_action(window, state, action);
   }
   if (std::holds_alternative<RecoveryCodeMode>(mode)) {
     if (verify_recovery_code(state->write()->db, text)) {
-      close_pin_dialog(window, state);
-      return open_create_parental(window, state, text, {});
+      close_pin_dialog(window, profiles);
+      return open_create_parental(window, profiles, text, {});
     }
-    put_back(state, std::move(mode));
+    put_back(profiles, std::move(mode));
     window.set_pin_prompt_error(QStringLiteral("That is not the recovery code."));
     return;
   }
-  submit_create(window, state, std::move(mode), text);
+  submit_create(window, state, profiles, std::move(mode), text);
 }
 
 void arm_unlock(const AppStateBox& state) {
@@ -242,46 +227,45 @@ bool is_unlocked(const AppStateBox& state) { return now_ms() < state->read()->un
 
 bool parental_pin_set(const AppStateBox& state) { return parental_pin_exists(state->write()->db).value_or(true); }
 
-void change_profile_pin(MainWindow& window, const AppStateBox& state, bool remove) {
-  int64_t id = 0;
-  std::optional<Profile> profile;
-  {
-    auto s = state->write();
-    const auto* existing = std::get_if<EditorExistingProfile>(&s->editing_profile);
-    if (!existing) return;
-    id = existing->id;
-    profile = find_profile(s->db, id).value_or(std::nullopt);
-  }
-  PinAction apply = [id, remove](MainWindow& w, const AppStateBox& st) {
+void change_profile_pin(MainWindow& window, const AppStateBox& state, const ProfilesStatePtr& profiles, bool remove) {
+  const auto* existing = std::get_if<EditorExistingProfile>(&profiles->editing_profile);
+  if (!existing) return;
+  const int64_t id = existing->id;
+  const std::optional<Profile> profile = find_profile(state->write()->db, id).value_or(std::nullopt);
+  // Held weakly: the action may wait inside the dialog's own state.
+  PinAction apply = [id, remove, held = std::weak_ptr(profiles)](MainWindow& w, const AppStateBox& st) {
     if (remove) {
       store_profile_pin(st->write()->db, id, std::nullopt);
       w.set_profile_editor_has_pin(false);
       show_toast(w, QStringLiteral("The profile's PIN is removed"));
       refresh_parental_settings(w, st);
-    } else {
-      open_pin_dialog(w, st, CreateProfileMode{id, std::nullopt}, QStringLiteral("Choose the profile's PIN"),
+    } else if (const ProfilesStatePtr profiles = held.lock()) {
+      open_pin_dialog(w, *profiles, CreateProfileMode{id, std::nullopt}, QStringLiteral("Choose the profile's PIN"),
                       QString::fromUtf8(kPinDigitsHint));
     }
   };
   if (profile && profile->has_pin) {
-    open_pin_dialog(window, state, ProfileGuardMode{std::move(apply), id}, QStringLiteral("The profile's current PIN"),
-                    QString());
+    open_pin_dialog(window, *profiles, ProfileGuardMode{std::move(apply), id},
+                    QStringLiteral("The profile's current PIN"), QString());
   } else {
     apply(window, state);
   }
 }
 
-void create_parental_pin(ProfilesScreen& window, const AppStateBox& state) {
-  open_create_parental(window, state, std::nullopt, {});
+void create_parental_pin(ProfilesScreen& window, ProfilesState& profiles) {
+  open_create_parental(window, profiles, std::nullopt, {});
 }
 
-void change_parental_pin(MainWindow& window, const AppStateBox& state) {
-  require_parental_pin(window, state, QStringLiteral("Your current PIN"), true,
-                       [](MainWindow& w, const AppStateBox& st) { open_create_parental(w, st, std::nullopt, {}); });
+void change_parental_pin(MainWindow& window, const AppStateBox& state, const ProfilesStatePtr& profiles) {
+  require_parental_pin(window, state, *profiles, QStringLiteral("Your current PIN"), true,
+                       [held = std::weak_ptr(profiles)](MainWindow& w, const AppStateBox&) {
+                         if (const ProfilesStatePtr profiles = held.lock())
+                           open_create_parental(w, *profiles, std::nullopt, {});
+                       });
 }
 
-void remove_parental_pin(MainWindow& window, const AppStateBox& state) {
-  require_parental_pin(window, state, QStringLiteral("PIN to remove it"), true,
+void remove_parental_pin(MainWindow& window, const AppStateBox& state, ProfilesState& profiles) {
+  require_parental_pin(window, state, profiles, QStringLiteral("PIN to remove it"), true,
                        [](MainWindow& w, const AppStateBox& st) {
                          clear_parental_pin(st->write()->db);
                          show_toast(w, QStringLiteral("The PIN is removed; locks are kept for when a new one is made"));
@@ -295,7 +279,7 @@ void lock_now(DialogsScreen& window, const AppStateBox& state) {
   show_toast(window, QStringLiteral("Locked"));
 }
 
-void toggle_pin_protection(MainWindow& window, const AppStateBox& state, const QString& area) {
+void toggle_pin_protection(MainWindow& window, const AppStateBox& state, ProfilesState& profiles, const QString& area) {
   const bool settings = area == QStringLiteral("settings");
   bool on = false;
   {
@@ -315,7 +299,7 @@ void toggle_pin_protection(MainWindow& window, const AppStateBox& state, const Q
   // Settings itself is open to anyone by default: switching a protection off takes the PIN, switching one
   // on does not.
   if (!on) return flip(window, state);
-  require_parental_pin(window, state, QStringLiteral("Your current PIN"), false, std::move(flip));
+  require_parental_pin(window, state, profiles, QStringLiteral("Your current PIN"), false, std::move(flip));
 }
 
 void choose_unlock_duration(MainWindow& window, const AppStateBox& state, int32_t index) {
@@ -329,9 +313,9 @@ void choose_unlock_duration(MainWindow& window, const AppStateBox& state, int32_
   refresh_parental_settings(window, state);
 }
 
-void forgot_pin(ProfilesScreen& window, const AppStateBox& state) {
-  close_pin_dialog(window, state);
-  open_pin_dialog(window, state, RecoveryCodeMode{}, QStringLiteral("Type the recovery code"),
+void forgot_pin(ProfilesScreen& window, ProfilesState& profiles) {
+  close_pin_dialog(window, profiles);
+  open_pin_dialog(window, profiles, RecoveryCodeMode{}, QStringLiteral("Type the recovery code"),
                   QStringLiteral("The code you wrote down when the PIN was made, like R4HN8-DC3VP."));
 }
 

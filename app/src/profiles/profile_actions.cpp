@@ -84,7 +84,7 @@ bool check_profile_at_start(ProfilesScreen& window, const AppStateBox& state) {
   return true;
 }
 
-void choose_profile(MainWindow& window, const AppStateBox& state, int32_t row) {
+void choose_profile(MainWindow& window, const AppStateBox& state, ProfilesState& profiles, int32_t row) {
   auto all = list_profiles(state->write()->db);
   if (!all) return;
   const auto picked = profile_at(*all, row);
@@ -100,18 +100,18 @@ void choose_profile(MainWindow& window, const AppStateBox& state, int32_t row) {
   PinAction switch_to = [id](MainWindow& w, const AppStateBox& st) { switch_to_profile(w, st, id); };
 
   if (picked->has_pin && (id != active || !dismissible)) {
-    return open_pin_dialog(window, state, ProfileGuardMode{std::move(switch_to), id},
+    return open_pin_dialog(window, profiles, ProfileGuardMode{std::move(switch_to), id},
                            QStringLiteral("PIN for ") + QString::fromStdString(picked->name), QString());
   }
   if (leaving_kids && parental_pin_set(state)) {
-    return require_parental_pin(window, state,
+    return require_parental_pin(window, state, profiles,
                                 QStringLiteral("Parental PIN to leave ") + QString::fromStdString(current->name), true,
                                 std::move(switch_to));
   }
   switch_to(window, state);
 }
 
-void open_profile_editor(ProfilesScreen& window, const AppStateBox& state, int32_t row) {
+void open_profile_editor(ProfilesScreen& window, const AppStateBox& state, ProfilesState& profiles, int32_t row) {
   const std::vector<Profile> all = profiles_or_none(state);
   const auto existing = profile_at(all, row);
   std::string colour;
@@ -127,13 +127,13 @@ void open_profile_editor(ProfilesScreen& window, const AppStateBox& state, int32
   window.set_profile_editor_colour_index(profile_colour_index(colour));
   window.set_profile_editor_kids(existing && existing->is_kids);
   window.set_profile_editor_has_pin(existing && existing->has_pin);
-  state->write()->editing_profile =
+  profiles.editing_profile =
       existing ? ProfileEditorTarget(EditorExistingProfile{existing->id}) : ProfileEditorTarget(EditorNewProfile{});
   window.set_profile_editor_open(true);
 }
 
-void save_profile(MainWindow& window, const AppStateBox& state) {
-  const ProfileEditorTarget target = state->read()->editing_profile;
+void save_profile(MainWindow& window, const AppStateBox& state, const ProfilesStatePtr& profiles) {
+  const ProfileEditorTarget target = profiles->editing_profile;
   if (std::holds_alternative<EditorClosed>(target)) return;
   const auto* existing = std::get_if<EditorExistingProfile>(&target);
   const std::string name = take_chars(trim(window.get_profile_editor_name().toStdString()), kProfileNameChars);
@@ -155,9 +155,12 @@ void save_profile(MainWindow& window, const AppStateBox& state) {
   if (!pin_exists) return show_toast(window, QString::fromUtf8(kUnreadablePinText));
   if (!*pin_exists) {
     show_toast(window, QStringLiteral("A kids profile needs a parental PIN first"));
-    return open_pin_dialog(window, state,
+    return open_pin_dialog(window, *profiles,
                            CreateParentalMode{std::nullopt, std::nullopt,
-                                              [](MainWindow& w, const AppStateBox& st) { save_profile(w, st); }},
+                                              [held = std::weak_ptr(profiles)](MainWindow& w, const AppStateBox& st) {
+                                                if (const ProfilesStatePtr profiles = held.lock())
+                                                  save_profile(w, st, profiles);
+                                              }},
                            QString::fromUtf8(kChooseParentalTitle), QString::fromUtf8(kPinDigitsHint));
   }
 
@@ -171,14 +174,14 @@ void save_profile(MainWindow& window, const AppStateBox& state) {
     }
   }
   if (!written) return show_toast(window, QString::fromStdString(display_core_error(written.error())));
-  state->write()->editing_profile = EditorClosed{};
+  profiles->editing_profile = EditorClosed{};
   window.set_profile_editor_open(false);
   show_toast(window, existing ? QStringLiteral("Profile saved") : QStringLiteral("Profile added"));
   refresh_parental_settings(window, state);
   if (existing && existing->id == active && kids != was_kids) flow_hooks().refresh_after_change(window, state);
 }
 
-void delete_profile(MainWindow& window, const AppStateBox& state, int32_t row) {
+void delete_profile(MainWindow& window, const AppStateBox& state, ProfilesState& profiles, int32_t row) {
   auto all = list_profiles(state->write()->db);
   if (!all) return;
   const auto picked = profile_at(*all, row);
@@ -188,9 +191,9 @@ void delete_profile(MainWindow& window, const AppStateBox& state, int32_t row) {
   }
   Status removed = remove_profile(state->write()->db, picked->id);
   // An editor still open on the deleted profile would "save" into no row.
-  if (const auto* held = std::get_if<EditorExistingProfile>(&state->read()->editing_profile);
+  if (const auto* held = std::get_if<EditorExistingProfile>(&profiles.editing_profile);
       removed && held && held->id == picked->id) {
-    state->write()->editing_profile = EditorClosed{};
+    profiles.editing_profile = EditorClosed{};
     window.set_profile_editor_open(false);
   }
   show_toast(window, removed ? QStringLiteral("Deleted ") + QString::fromStdString(picked->name)
@@ -214,64 +217,83 @@ void give_way_to_settings(ProfilesScreen& window) {
   if (window.get_profile_picker_by_user()) window.set_profile_picker_open(false);
 }
 
-void register_profiles_ui(MainWindow& window, const AppStateBox& state) {
+void register_profiles_ui(MainWindow& window, const AppStateBox& state, ProfilesStatePtr profiles) {
   QPointer<MainWindow> weak(&window);
   // Each handler runs only while its window is alive.
-  const auto on = [weak, state](auto f) {
-    return [weak, state, f](auto... args) {
-      if (window_here(weak)) f(*weak, state, args...);
+  const auto on = [weak, state, profiles](auto f) {
+    return [weak, state, profiles, f](auto... args) {
+      if (window_here(weak)) f(*weak, state, profiles, args...);
     };
   };
-  window.on_open_profile_picker(on([](MainWindow& w, const AppStateBox&) {
+  window.on_open_profile_picker(on([](MainWindow& w, const AppStateBox&, const ProfilesStatePtr&) {
     w.set_profile_picker_by_user(true);
     w.set_profile_picker_open(true);
   }));
-  window.on_close_profile_picker(on([](MainWindow& w, const AppStateBox&) { w.set_profile_picker_open(false); }));
-  window.on_pick_profile(on([](MainWindow& w, const AppStateBox& s, int row) { choose_profile(w, s, row); }));
-  window.on_add_profile_from_picker(on([](MainWindow& w, const AppStateBox& s) {
+  window.on_close_profile_picker(
+      on([](MainWindow& w, const AppStateBox&, const ProfilesStatePtr&) { w.set_profile_picker_open(false); }));
+  window.on_pick_profile(on(
+      [](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p, int row) { choose_profile(w, s, *p, row); }));
+  window.on_add_profile_from_picker(on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p) {
     give_way_to_settings(w);
-    open_settings_guarded(w, s, 1);
-    if (w.get_current_page() == QStringLiteral("settings")) open_profile_editor(w, s, -1);
+    open_settings_guarded(w, s, p, 1);
+    if (w.get_current_page() == QStringLiteral("settings")) open_profile_editor(w, s, *p, -1);
   }));
-  window.on_manage_profiles(on([](MainWindow& w, const AppStateBox& s) {
+  window.on_manage_profiles(on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p) {
     give_way_to_settings(w);
-    open_settings_guarded(w, s, 1);
+    open_settings_guarded(w, s, p, 1);
   }));
-  window.on_edit_profile(on([](MainWindow& w, const AppStateBox& s, int row) { open_profile_editor(w, s, row); }));
-  window.on_save_profile_clicked(on([](MainWindow& w, const AppStateBox& s) { save_profile(w, s); }));
-  window.on_close_profile_editor(on([](MainWindow& w, const AppStateBox& s) {
-    s->write()->editing_profile = EditorClosed{};
+  window.on_edit_profile(on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p, int row) {
+    open_profile_editor(w, s, *p, row);
+  }));
+  window.on_save_profile_clicked(
+      on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p) { save_profile(w, s, p); }));
+  window.on_close_profile_editor(on([](MainWindow& w, const AppStateBox&, const ProfilesStatePtr& p) {
+    p->editing_profile = EditorClosed{};
     w.set_profile_editor_open(false);
   }));
-  window.on_delete_profile_clicked(on([](MainWindow& w, const AppStateBox& s, int row) { delete_profile(w, s, row); }));
-  window.on_set_profile_pin(on([](MainWindow& w, const AppStateBox& s) { change_profile_pin(w, s, false); }));
-  window.on_remove_profile_pin(on([](MainWindow& w, const AppStateBox& s) { change_profile_pin(w, s, true); }));
-  window.on_toggle_ask_who(on([](MainWindow& w, const AppStateBox& s) { toggle_ask_who(w, s); }));
-  window.on_press_pin_key(
-      on([](MainWindow& w, const AppStateBox& s, const QString& key) { pin_keypad_input(w, s, key); }));
-  window.on_submit_pin(
-      on([](MainWindow& w, const AppStateBox& s, const QString& text) { submit_pin_dialog(w, s, text); }));
-  window.on_cancel_pin_prompt(on([](MainWindow& w, const AppStateBox& s) { close_pin_dialog(w, s); }));
-  window.on_forgot_pin(on([](MainWindow& w, const AppStateBox& s) { forgot_pin(w, s); }));
-  window.on_dismiss_message(on([](MainWindow& w, const AppStateBox&) {
+  window.on_delete_profile_clicked(on(
+      [](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p, int row) { delete_profile(w, s, *p, row); }));
+  window.on_set_profile_pin(
+      on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p) { change_profile_pin(w, s, p, false); }));
+  window.on_remove_profile_pin(
+      on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p) { change_profile_pin(w, s, p, true); }));
+  window.on_toggle_ask_who(
+      on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr&) { toggle_ask_who(w, s); }));
+  window.on_press_pin_key(on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p, const QString& key) {
+    pin_keypad_input(w, s, *p, key);
+  }));
+  window.on_submit_pin(on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p, const QString& text) {
+    submit_pin_dialog(w, s, *p, text);
+  }));
+  window.on_cancel_pin_prompt(
+      on([](MainWindow& w, const AppStateBox&, const ProfilesStatePtr& p) { close_pin_dialog(w, *p); }));
+  window.on_forgot_pin(on([](MainWindow& w, const AppStateBox&, const ProfilesStatePtr& p) { forgot_pin(w, *p); }));
+  window.on_dismiss_message(on([](MainWindow& w, const AppStateBox&, const ProfilesStatePtr&) {
     // The title goes first: it is the dialog's condition, so the dialog is gone before the text empties.
     w.set_message_title(QString());
     w.set_message_text(QString());
   }));
-  window.on_create_parental_pin(on([](MainWindow& w, const AppStateBox& s) { create_parental_pin(w, s); }));
-  window.on_change_parental_pin(on([](MainWindow& w, const AppStateBox& s) { change_parental_pin(w, s); }));
-  window.on_remove_parental_pin(on([](MainWindow& w, const AppStateBox& s) { remove_parental_pin(w, s); }));
-  window.on_lock_now(on([](MainWindow& w, const AppStateBox& s) { lock_now(w, s); }));
-  window.on_toggle_pin_protection(
-      on([](MainWindow& w, const AppStateBox& s, const QString& area) { toggle_pin_protection(w, s, area); }));
-  window.on_choose_unlock_duration(
-      on([](MainWindow& w, const AppStateBox& s, int index) { choose_unlock_duration(w, s, index); }));
-  window.on_choose_settings_section(
-      on([](MainWindow& w, const AppStateBox& s, int index) { open_playlist_settings_guarded(w, s, index); }));
-  window.on_unlock_current_channel(on([](MainWindow& w, const AppStateBox& s) { unlock_current_channel(w, s); }));
-  window.on_toggle_current_channel_lock(
-      on([](MainWindow& w, const AppStateBox& s) { toggle_current_channel_lock(w, s); }));
-  window.on_toggle_group_lock(on([](MainWindow& w, const AppStateBox& s) { toggle_group_lock(w, s); }));
+  window.on_create_parental_pin(
+      on([](MainWindow& w, const AppStateBox&, const ProfilesStatePtr& p) { create_parental_pin(w, *p); }));
+  window.on_change_parental_pin(
+      on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p) { change_parental_pin(w, s, p); }));
+  window.on_remove_parental_pin(
+      on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p) { remove_parental_pin(w, s, *p); }));
+  window.on_lock_now(on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr&) { lock_now(w, s); }));
+  window.on_toggle_pin_protection(on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p,
+                                        const QString& area) { toggle_pin_protection(w, s, *p, area); }));
+  window.on_choose_unlock_duration(on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr&, int index) {
+    choose_unlock_duration(w, s, index);
+  }));
+  window.on_choose_settings_section(on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p, int index) {
+    open_playlist_settings_guarded(w, s, *p, index);
+  }));
+  window.on_unlock_current_channel(
+      on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p) { unlock_current_channel(w, s, *p); }));
+  window.on_toggle_current_channel_lock(on(
+      [](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p) { toggle_current_channel_lock(w, s, *p); }));
+  window.on_toggle_group_lock(
+      on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p) { toggle_group_lock(w, s, *p); }));
 }
 
 }  // namespace kr

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "profiles/profiles_state.h"
 #include "spine/app_state.h"
 
 namespace kr {
@@ -14,14 +15,14 @@ class MainWindow;
 class ProfilesScreen;
 
 // Installs the handlers of the profile, PIN dialog and parental-control callbacks (once, from main).
-void register_profiles_ui(MainWindow& window, const AppStateBox& state);
+void register_profiles_ui(MainWindow& window, const AppStateBox& state, ProfilesStatePtr profiles);
 // Sets the active profile from `active_profile` and shows the picker when it is needed; true when it shows.
 bool check_profile_at_start(ProfilesScreen& window, const AppStateBox& state);
-void choose_profile(MainWindow& window, const AppStateBox& state, int32_t row);
+void choose_profile(MainWindow& window, const AppStateBox& state, ProfilesState& profiles, int32_t row);
 // A negative row, or one past the list, opens the editor for a new profile.
-void open_profile_editor(ProfilesScreen& window, const AppStateBox& state, int32_t row);
-void save_profile(MainWindow& window, const AppStateBox& state);
-void delete_profile(MainWindow& window, const AppStateBox& state, int32_t row);
+void open_profile_editor(ProfilesScreen& window, const AppStateBox& state, ProfilesState& profiles, int32_t row);
+void save_profile(MainWindow& window, const AppStateBox& state, const ProfilesStatePtr& profiles);
+void delete_profile(MainWindow& window, const AppStateBox& state, ProfilesState& profiles, int32_t row);
 void toggle_ask_who(MainWindow& window, const AppStateBox& state);
 // Makes the profile active: stored for the next start, unlock ended, its lists and last channel shown.
 void switch_to_profile(MainWindow& window, const AppStateBox& state, int64_t profile_id);

@@ -133,7 +133,7 @@ int64_t padding_after_minutes(uint32_t index) {
   return kMinutes[std::min<uint32_t>(index, 6)];
 }
 
-void refresh_recordings(MainWindow& window, const AppStateBox& state) {
+void refresh_recordings(MainWindow& window, const AppStateBox& state, RecordingsState& recordings) {
   std::vector<RecordingListRow> rows;
   std::vector<int64_t> ids;
   std::filesystem::path folder;
@@ -143,8 +143,8 @@ void refresh_recordings(MainWindow& window, const AppStateBox& state) {
     auto all = list_recordings(s->db);
     const std::vector<Recording> ordered = order_recordings_for_list(all ? std::move(*all) : std::vector<Recording>{});
     const auto live = [&](int64_t id) -> std::optional<uint64_t> {
-      auto it = s->recording_jobs.find(id);
-      if (it == s->recording_jobs.end()) return std::nullopt;
+      auto it = recordings.jobs.find(id);
+      if (it == recordings.jobs.end()) return std::nullopt;
       return it->second->bytes_written.load();
     };
     const auto exists = [](const std::string& p) {
@@ -153,7 +153,7 @@ void refresh_recordings(MainWindow& window, const AppStateBox& state) {
     };
     rows = build_recording_rows(ordered, live, exists);
     for (const Recording& r : ordered) ids.push_back(r.id);
-    s->recording_row_ids = ids;
+    recordings.row_ids = ids;
     folder = recordings_folder(s->db);
     before = read_setting_index_signed(s->db, setting::kRecPadBefore);
     after = read_setting_index_signed(s->db, setting::kRecPadAfter);
@@ -164,10 +164,9 @@ void refresh_recordings(MainWindow& window, const AppStateBox& state) {
   window.set_rec_pad_after_index(after);
 }
 
-std::optional<int64_t> recording_id_at_row(const AppStateBox& state, int32_t row) {
-  auto s = state->read();
-  if (row < 0 || static_cast<size_t>(row) >= s->recording_row_ids.size()) return std::nullopt;
-  return s->recording_row_ids[static_cast<size_t>(row)];
+std::optional<int64_t> recording_id_at_row(const RecordingsState& recordings, int32_t row) {
+  if (row < 0 || static_cast<size_t>(row) >= recordings.row_ids.size()) return std::nullopt;
+  return recordings.row_ids[static_cast<size_t>(row)];
 }
 
 }  // namespace kr

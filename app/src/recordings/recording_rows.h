@@ -14,6 +14,7 @@
 #include "db/recordings.h"
 #include "db/settings_table.h"
 #include "recording_records.h"
+#include "recordings/recordings_state.h"
 #include "spine/app_state.h"
 
 namespace kr {
@@ -41,7 +42,7 @@ int32_t read_setting_index_signed(Db& db, const setting::Number& key);
 int64_t padding_before_minutes(uint32_t index);
 int64_t padding_after_minutes(uint32_t index);
 
-void refresh_recordings(MainWindow& window, const AppStateBox& state);
-std::optional<int64_t> recording_id_at_row(const AppStateBox& state, int32_t row);
+void refresh_recordings(MainWindow& window, const AppStateBox& state, RecordingsState& recordings);
+std::optional<int64_t> recording_id_at_row(const RecordingsState& recordings, int32_t row);
 
 }  // namespace kr

@@ -68,7 +68,8 @@ std::optional<std::vector<Recording>> all_rows(const AppStateBox& state) {
 }
 
 // Starts the recorder thread of a due row whose address is known.
-void begin_job(MainWindow& window, const AppStateBox& state, const Recording& rec, const std::string& url) {
+void begin_job(MainWindow& window, const AppStateBox& state, const RecordingsStatePtr& recordings, const Recording& rec,
+               const std::string& url) {
   std::filesystem::path path;
   auto job = std::make_shared<RecorderJobState>();
   std::optional<Channel> tuned;
@@ -83,24 +84,25 @@ void begin_job(MainWindow& window, const AppStateBox& state, const Recording& re
     });
     set_state(s->db, rec.id, RecordingState::Recording, std::nullopt);
     (void)set_recording_output(s->db, rec.id, path.string(), 0);
-    s->recording_jobs[rec.id] = job;
     tuned = s->current_channel;
   }
+  recordings->jobs[rec.id] = job;
   const int64_t stop_at = padded_end(rec);
   const int64_t id = rec.id;
   auto handback = main_handback();
   QPointer<MainWindow> weak(&window);
   WorkerRegistry* workers = main_workers();
-  const bool started = handback && workers &&
-                       workers->start("recorder " + std::to_string(id), [url, path, stop_at, job, id, handback, weak] {
-                         auto outcome = record_with_retries(url, path, stop_at, *job, RecordTiming::system());
-                         handback->post([weak, id, outcome] {
-                           if (weak) finish_recording_job(*weak, id, outcome);
-                         });
-                       });
+  const bool started =
+      handback && workers &&
+      workers->start("recorder " + std::to_string(id), [url, path, stop_at, job, id, handback, weak, recordings] {
+        auto outcome = record_with_retries(url, path, stop_at, *job, RecordTiming::system());
+        handback->post([weak, recordings, id, outcome] {
+          if (weak) finish_recording_job(*weak, *recordings, id, outcome);
+        });
+      });
   if (!started) {
+    recordings->jobs.erase(id);
     auto s = state->write();
-    s->recording_jobs.erase(id);
     set_state(s->db, id, RecordingState::Failed, std::string("The recording could not be started"));
     return;
   }
@@ -114,7 +116,8 @@ void fail_row(const AppStateBox& state, int64_t id, const char* error) {
 }
 
 // A due row: its channel, its address (portal links on the link worker), then its job.
-void start_due_row(MainWindow& window, const AppStateBox& state, const Recording& rec) {
+void start_due_row(MainWindow& window, const AppStateBox& state, const RecordingsStatePtr& recordings,
+                   const Recording& rec) {
   std::optional<Channel> channel;
   {
     auto s = state->write();
@@ -122,7 +125,7 @@ void start_due_row(MainWindow& window, const AppStateBox& state, const Recording
     if (found) channel = *found;
   }
   if (!channel) return fail_row(state, rec.id, kChannelGone);
-  state->write()->recordings_awaiting_link.insert(rec.id);
+  recordings->awaiting_link.insert(rec.id);
   const int64_t id = rec.id;
   // Whether the link came back within the call: then the row needs no refresh of its own.
   const auto in_call = std::make_shared<bool>(true);
@@ -130,8 +133,8 @@ void start_due_row(MainWindow& window, const AppStateBox& state, const Recording
   // the keyring has answered.
   const bool asked = start_stream_link(
       window, state, channel->stream_url, channel->playlist_id,
-      [id, in_call](MainWindow& w, const AppStateBox& st, const LinkResult& r) {
-        st->write()->recordings_awaiting_link.erase(id);
+      [id, in_call, recordings](MainWindow& w, const AppStateBox& st, const LinkResult& r) {
+        recordings->awaiting_link.erase(id);
         std::optional<Recording> now;
         {
           auto s = st->write();
@@ -141,34 +144,35 @@ void start_due_row(MainWindow& window, const AppStateBox& state, const Recording
         // Cancelled or deleted while the link was asked for.
         if (!now) return;
         if (r.ok && now_ms() < padded_end(*now)) {
-          begin_job(w, st, *now, r.text);
+          begin_job(w, st, recordings, *now, r.text);
         } else {
           fail_row(st, id, kRecordingPasswordMissing);
         }
-        if (!*in_call) refresh_recordings(w, st);
+        if (!*in_call) refresh_recordings(w, st, *recordings);
       },
-      [window = QPointer<MainWindow>(&window), state] {
-        if (window) run_recording(*window, state);
+      [window = QPointer<MainWindow>(&window), state, recordings] {
+        if (window) run_recording(*window, state, recordings);
       });
   *in_call = false;
-  if (!asked) state->write()->recordings_awaiting_link.erase(id);
+  if (!asked) recordings->awaiting_link.erase(id);
 }
 
-void install_handlers(MainWindow& window, const AppStateBox& state, const std::shared_ptr<Player>& player) {
+void install_handlers(MainWindow& window, const AppStateBox& state, const RecordingsStatePtr& recordings,
+                      const std::shared_ptr<Player>& player) {
   QPointer<MainWindow> weak(&window);
-  window.on_cancel_recording([weak, state](int32_t row) {
+  window.on_cancel_recording([weak, state, recordings](int32_t row) {
     if (!weak) return;
-    if (auto id = recording_id_at_row(state, row)) stop_recording(*weak, state, *id);
+    if (auto id = recording_id_at_row(*recordings, row)) stop_recording(*weak, state, *recordings, *id);
   });
-  window.on_delete_recording([weak, state, player](int32_t row) {
+  window.on_delete_recording([weak, state, recordings, player](int32_t row) {
     if (!weak) return;
-    const auto id = recording_id_at_row(state, row);
+    const auto id = recording_id_at_row(*recordings, row);
     if (!id) return;
     std::optional<std::string> file;
     {
-      auto s = state->write();
       // A running job is stopped first, so nothing writes into the deleted file.
-      if (auto it = s->recording_jobs.find(*id); it != s->recording_jobs.end()) it->second->stop = true;
+      if (auto it = recordings->jobs.find(*id); it != recordings->jobs.end()) it->second->stop = true;
+      auto s = state->write();
       auto rec = get_recording(s->db, *id);
       if (rec && *rec) file = (*rec)->output_path;
     }
@@ -180,16 +184,16 @@ void install_handlers(MainWindow& window, const AppStateBox& state, const std::s
       std::filesystem::remove(*file, ec);
       if (ec) {
         toast(*weak, "The recording could not be deleted: " + ec.message() + ".");
-        return refresh_recordings(*weak, state);
+        return refresh_recordings(*weak, state, *recordings);
       }
     }
     (void)remove_recording(state->write()->db, *id);
     toast(*weak, "Recording deleted");
-    refresh_recordings(*weak, state);
+    refresh_recordings(*weak, state, *recordings);
   });
-  window.on_play_recording([weak, state, player](int32_t row) {
+  window.on_play_recording([weak, state, recordings, player](int32_t row) {
     if (!weak) return;
-    const auto id = recording_id_at_row(state, row);
+    const auto id = recording_id_at_row(*recordings, row);
     if (!id) return;
     std::optional<Recording> rec;
     {
@@ -205,28 +209,29 @@ void install_handlers(MainWindow& window, const AppStateBox& state, const std::s
     if (!weak) return;
     make_and_open_folder(*weak, recordings_folder(state->write()->db));
   });
-  window.on_pick_recordings_folder([weak, state] {
+  window.on_pick_recordings_folder([weak, state, recordings] {
     if (!weak) return;
     const std::filesystem::path start = recordings_folder(state->write()->db);
-    folder_access().pick("Where recordings go", start, [weak, state](std::optional<std::filesystem::path> chosen) {
-      if (!weak || !chosen) return;
-      const Status written = setting::write(state->write()->db, setting::kRecFolder, chosen->string());
-      setting_saved(*weak, written);
-      refresh_recordings(*weak, state);
-    });
+    folder_access().pick(
+        "Where recordings go", start, [weak, state, recordings](std::optional<std::filesystem::path> chosen) {
+          if (!weak || !chosen) return;
+          const Status written = setting::write(state->write()->db, setting::kRecFolder, chosen->string());
+          setting_saved(*weak, written);
+          refresh_recordings(*weak, state, *recordings);
+        });
   });
-  window.on_choose_recording_padding([weak, state](bool after, int32_t index) {
+  window.on_choose_recording_padding([weak, state, recordings](bool after, int32_t index) {
     if (!weak) return;
     const Status written =
         setting::write(state->write()->db, after ? setting::kRecPadAfter : setting::kRecPadBefore, index);
     setting_saved(*weak, written);
-    refresh_recordings(*weak, state);
+    refresh_recordings(*weak, state, *recordings);
   });
-  window.on_toggle_recording_current([weak, state] {
-    if (weak) toggle_recording_current(*weak, state);
+  window.on_toggle_recording_current([weak, state, recordings] {
+    if (weak) toggle_recording_current(*weak, state, recordings);
   });
-  window.on_record_guide_programme([weak, state] {
-    if (weak) record_guide_programme(*weak, state);
+  window.on_record_guide_programme([weak, state, recordings] {
+    if (weak) record_guide_programme(*weak, state, recordings);
   });
 }
 
@@ -258,7 +263,7 @@ std::filesystem::path recordings_folder(Db& db) {
   return default_recordings_folder();
 }
 
-std::unique_ptr<QTimer> recover_recordings(MainWindow& window, const AppStateBox& state,
+std::unique_ptr<QTimer> recover_recordings(MainWindow& window, const AppStateBox& state, RecordingsStatePtr recordings,
                                            std::shared_ptr<Player> player) {
   {
     auto s = state->write();
@@ -281,54 +286,51 @@ std::unique_ptr<QTimer> recover_recordings(MainWindow& window, const AppStateBox
       }
     }
   }
-  install_handlers(window, state, player);
+  install_handlers(window, state, recordings, player);
   auto timer = std::make_unique<QTimer>();
   QPointer<MainWindow> weak(&window);
-  QObject::connect(timer.get(), &QTimer::timeout, [weak, state] {
-    if (weak) run_recording(*weak, state);
+  QObject::connect(timer.get(), &QTimer::timeout, [weak, state, recordings] {
+    if (weak) run_recording(*weak, state, recordings);
   });
   timer->start(5000);
-  run_recording(window, state);
+  run_recording(window, state, recordings);
   return timer;
 }
 
-void run_recording(MainWindow& window, const AppStateBox& state) {
+void run_recording(MainWindow& window, const AppStateBox& state, const RecordingsStatePtr& recordings) {
   const int64_t now = now_ms();
   const auto rows = all_rows(state);
-  if (!rows) return refresh_recordings(window, state);
+  if (!rows) return refresh_recordings(window, state, *recordings);
   for (const Recording& r : *rows) {
-    bool waiting = false;
-    {
-      auto s = state->read();
-      waiting = s->recordings_awaiting_link.contains(r.id);
-    }
+    const bool waiting = recordings->awaiting_link.contains(r.id);
     if (r.state == RecordingState::Scheduled && !waiting && now >= padded_start(r)) {
       if (now < padded_end(r)) {
-        start_due_row(window, state, r);
+        start_due_row(window, state, recordings, r);
       } else {
         auto s = state->write();
         set_state(s->db, r.id, RecordingState::Failed, std::string("The programme already ended"));
         rearm_repeating_recording(s->db, r);
       }
     }
-    auto s = state->write();
-    if (auto it = s->recording_jobs.find(r.id); it != s->recording_jobs.end() && r.output_path)
-      (void)set_recording_output(s->db, r.id, *r.output_path, static_cast<int64_t>(it->second->bytes_written.load()));
+    if (auto it = recordings->jobs.find(r.id); it != recordings->jobs.end() && r.output_path)
+      (void)set_recording_output(state->write()->db, r.id, *r.output_path,
+                                 static_cast<int64_t>(it->second->bytes_written.load()));
   }
-  refresh_recordings(window, state);
+  refresh_recordings(window, state, *recordings);
 }
 
-void finish_recording_job(MainWindow& window, int64_t id, const std::expected<void, std::string>& outcome) {
+void finish_recording_job(MainWindow& window, RecordingsState& recordings, int64_t id,
+                          const std::expected<void, std::string>& outcome) {
   AppStateBox state = main_app();
   if (!state) return;
   std::optional<Recording> rec;
   uint64_t bytes = 0;
+  if (auto it = recordings.jobs.find(id); it != recordings.jobs.end()) {
+    bytes = it->second->bytes_written.load();
+    recordings.jobs.erase(it);
+  }
   {
     auto s = state->write();
-    if (auto it = s->recording_jobs.find(id); it != s->recording_jobs.end()) {
-      bytes = it->second->bytes_written.load();
-      s->recording_jobs.erase(it);
-    }
     auto got = get_recording(s->db, id);
     if (got && *got) rec = **got;
   }
@@ -359,12 +361,12 @@ void finish_recording_job(MainWindow& window, int64_t id, const std::expected<vo
     rearm_repeating_recording(s->db, *rec);
   }
   toast(window, notice);
-  refresh_recordings(window, state);
-  show_current_channel_recording(window, state);
+  refresh_recordings(window, state, recordings);
+  show_current_channel_recording(window, state, recordings);
 }
 
-void start_recording_now(MainWindow& window, const AppStateBox& state, const Channel& channel, const std::string& title,
-                         int64_t end_ms) {
+void start_recording_now(MainWindow& window, const AppStateBox& state, const RecordingsStatePtr& recordings,
+                         const Channel& channel, const std::string& title, int64_t end_ms) {
   const int64_t now = now_ms();
   Result<int64_t> added = [&] {
     auto s = state->write();
@@ -376,13 +378,13 @@ void start_recording_now(MainWindow& window, const AppStateBox& state, const Cha
   } else {
     toast(window, "Recording " + channel.name + " until " + format_clock_time(end_ms));
   }
-  run_recording(window, state);
+  run_recording(window, state, recordings);
 }
 
-bool schedule_programme_recording(MainWindow& window, const AppStateBox& state, const Channel& channel,
-                                  const Programme& programme) {
+bool schedule_programme_recording(MainWindow& window, const AppStateBox& state, const RecordingsStatePtr& recordings,
+                                  const Channel& channel, const Programme& programme) {
   if (auto existing = find_programme_recording(state, channel, programme.start)) {
-    stop_recording(window, state, *existing);
+    stop_recording(window, state, *recordings, *existing);
     return false;
   }
   bool overlaps = false;
@@ -398,11 +400,11 @@ bool schedule_programme_recording(MainWindow& window, const AppStateBox& state, 
   }
   toast(window, overlaps ? "Scheduled. It overlaps another recording: your account may allow one stream at a time"
                          : programme.title + " will be recorded at " + format_clock_time(programme.start));
-  run_recording(window, state);
+  run_recording(window, state, recordings);
   return true;
 }
 
-void stop_recording(MainWindow& window, const AppStateBox& state, int64_t id) {
+void stop_recording(MainWindow& window, const AppStateBox& state, RecordingsState& recordings, int64_t id) {
   std::optional<Recording> rec;
   {
     auto s = state->write();
@@ -414,14 +416,11 @@ void stop_recording(MainWindow& window, const AppStateBox& state, int64_t id) {
     set_state(state->write()->db, id, RecordingState::Cancelled, std::nullopt);
     toast(window, "Recording cancelled");
   } else if (rec->state == RecordingState::Recording) {
-    {
-      auto s = state->write();
-      (void)set_recording_end(s->db, id, now_ms());
-      if (auto it = s->recording_jobs.find(id); it != s->recording_jobs.end()) it->second->stop = true;
-    }
+    (void)set_recording_end(state->write()->db, id, now_ms());
+    if (auto it = recordings.jobs.find(id); it != recordings.jobs.end()) it->second->stop = true;
     toast(window, "Stopping the recording…");
   }
-  refresh_recordings(window, state);
+  refresh_recordings(window, state, recordings);
 }
 
 void rearm_repeating_recording(Db& db, const Recording& r) {
@@ -433,7 +432,8 @@ void rearm_repeating_recording(Db& db, const Recording& r) {
                       RecordingState::Scheduled, r.repeat, r.padding_before_min, r.padding_after_min);
 }
 
-std::optional<int64_t> active_recording_for_channel(const AppStateBox& state, const Channel& channel) {
+std::optional<int64_t> active_recording_for_channel(const AppStateBox& state, const RecordingsState& recordings,
+                                                    const Channel& channel) {
   auto s = state->write();
   auto rows = list_recordings(s->db);
   if (!rows) return std::nullopt;
@@ -442,7 +442,7 @@ std::optional<int64_t> active_recording_for_channel(const AppStateBox& state, co
   // the Record button turns back at the press, not when the last segment is in.
   for (const Recording& r : *rows) {
     if (r.state != RecordingState::Recording || channel_ref(r.playlist_id, r.channel_key) != ref) continue;
-    if (auto it = s->recording_jobs.find(r.id); it != s->recording_jobs.end() && !it->second->stop) return r.id;
+    if (auto it = recordings.jobs.find(r.id); it != recordings.jobs.end() && !it->second->stop) return r.id;
   }
   return std::nullopt;
 }
@@ -459,11 +459,11 @@ std::optional<int64_t> find_programme_recording(const AppStateBox& state, const 
   return std::nullopt;
 }
 
-void toggle_recording_current(MainWindow& window, const AppStateBox& state) {
+void toggle_recording_current(MainWindow& window, const AppStateBox& state, const RecordingsStatePtr& recordings) {
   const std::optional<Channel> channel = state->read()->current_channel;
   if (!channel) return toast(window, "Pick a channel first");
-  if (auto running = active_recording_for_channel(state, *channel)) {
-    stop_recording(window, state, *running);
+  if (auto running = active_recording_for_channel(state, *recordings, *channel)) {
+    stop_recording(window, state, *recordings, *running);
   } else {
     const int64_t now = now_ms();
     std::optional<Programme> on_now;
@@ -477,28 +477,29 @@ void toggle_recording_current(MainWindow& window, const AppStateBox& state) {
       after = padding_after_minutes(read_setting_index(s->db, setting::kRecPadAfter));
     }
     if (on_now) {
-      start_recording_now(window, state, *channel, on_now->title, on_now->stop + after * kMinuteMs);
+      start_recording_now(window, state, recordings, *channel, on_now->title, on_now->stop + after * kMinuteMs);
     } else {
-      start_recording_now(window, state, *channel, channel->name, now + 3'600'000);
+      start_recording_now(window, state, recordings, *channel, channel->name, now + 3'600'000);
     }
   }
-  show_current_channel_recording(window, state);
+  show_current_channel_recording(window, state, *recordings);
 }
 
-bool guide_programme_recording_state(const AppStateBox& state, const Channel& channel, const Programme& programme) {
+bool guide_programme_recording_state(const AppStateBox& state, const RecordingsState& recordings,
+                                     const Channel& channel, const Programme& programme) {
   const int64_t now = now_ms();
   if (find_programme_recording(state, channel, programme.start)) return true;
-  return programme.start <= now && now < programme.stop && active_recording_for_channel(state, channel);
+  return programme.start <= now && now < programme.stop && active_recording_for_channel(state, recordings, channel);
 }
 
-void show_current_channel_recording(MainWindow& window, const AppStateBox& state) {
+void show_current_channel_recording(MainWindow& window, const AppStateBox& state, const RecordingsState& recordings) {
   const std::optional<Channel> channel = state->read()->current_channel;
-  const bool recording = channel && active_recording_for_channel(state, *channel).has_value();
+  const bool recording = channel && active_recording_for_channel(state, recordings, *channel).has_value();
   window.set_current_channel_recording(recording);
   if (!selected_guide_programme(state)) window.set_guide_programme_recording(recording);
 }
 
-void record_guide_programme(MainWindow& window, const AppStateBox& state) {
+void record_guide_programme(MainWindow& window, const AppStateBox& state, const RecordingsStatePtr& recordings) {
   const auto selected = selected_guide_programme(state);
   // Nothing picked: the button records the channel playing, and reads as that recording does.
   if (!selected) return window.invoke_toggle_recording_current();
@@ -507,24 +508,24 @@ void record_guide_programme(MainWindow& window, const AppStateBox& state) {
   bool recording = false;
   if (programme.start <= now && now < programme.stop) {
     if (find_programme_recording(state, channel, programme.start)) {
-      recording = schedule_programme_recording(window, state, channel, programme);
+      recording = schedule_programme_recording(window, state, recordings, channel, programme);
     } else {
-      if (auto running = active_recording_for_channel(state, channel)) {
-        stop_recording(window, state, *running);
+      if (auto running = active_recording_for_channel(state, *recordings, channel)) {
+        stop_recording(window, state, *recordings, *running);
       } else {
-        start_recording_now(window, state, channel, programme.title, programme.stop);
+        start_recording_now(window, state, recordings, channel, programme.title, programme.stop);
       }
-      recording = active_recording_for_channel(state, channel).has_value();
+      recording = active_recording_for_channel(state, *recordings, channel).has_value();
     }
   } else {
-    recording = schedule_programme_recording(window, state, channel, programme);
+    recording = schedule_programme_recording(window, state, recordings, channel, programme);
   }
   window.set_guide_programme_recording(recording);
 }
 
-void stop_all_recorders(const AppStateBox& state) {
+void stop_all_recorders(const AppStateBox& state, RecordingsState& recordings) {
+  for (auto& [id, job] : recordings.jobs) job->stop = true;
   auto s = state->write();
-  for (auto& [id, job] : s->recording_jobs) job->stop = true;
   if (s->active_download) *s->active_download->stop = true;
 }
 

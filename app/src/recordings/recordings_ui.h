@@ -15,6 +15,7 @@
 #include "db/guide.h"
 #include "db/recordings.h"
 #include "playback/player.h"
+#include "recordings/recordings_state.h"
 #include "spine/app_state.h"
 
 namespace kr {
@@ -23,35 +24,38 @@ class MainWindow;
 
 // The module's registration, last of all: settles interrupted rows, installs the six recording callbacks
 // and the two recording toggles, runs one pass and returns the 5-second timer.
-std::unique_ptr<QTimer> recover_recordings(MainWindow& window, const AppStateBox& state,
+std::unique_ptr<QTimer> recover_recordings(MainWindow& window, const AppStateBox& state, RecordingsStatePtr recordings,
                                            std::shared_ptr<Player> player);
-void run_recording(MainWindow& window, const AppStateBox& state);
+void run_recording(MainWindow& window, const AppStateBox& state, const RecordingsStatePtr& recordings);
 // The end of a job, posted by its thread: settles the row, notices, re-arms a repeat.
-void finish_recording_job(MainWindow& window, int64_t id, const std::expected<void, std::string>& outcome);
-void start_recording_now(MainWindow& window, const AppStateBox& state, const Channel& channel, const std::string& title,
-                         int64_t end_ms);
+void finish_recording_job(MainWindow& window, RecordingsState& recordings, int64_t id,
+                          const std::expected<void, std::string>& outcome);
+void start_recording_now(MainWindow& window, const AppStateBox& state, const RecordingsStatePtr& recordings,
+                         const Channel& channel, const std::string& title, int64_t end_ms);
 // True when it scheduled; false when it removed the programme's existing recording instead.
-bool schedule_programme_recording(MainWindow& window, const AppStateBox& state, const Channel& channel,
-                                  const Programme& programme);
-void stop_recording(MainWindow& window, const AppStateBox& state, int64_t id);
+bool schedule_programme_recording(MainWindow& window, const AppStateBox& state, const RecordingsStatePtr& recordings,
+                                  const Channel& channel, const Programme& programme);
+void stop_recording(MainWindow& window, const AppStateBox& state, RecordingsState& recordings, int64_t id);
 void rearm_repeating_recording(Db& db, const Recording& recording);
-std::optional<int64_t> active_recording_for_channel(const AppStateBox& state, const Channel& channel);
+std::optional<int64_t> active_recording_for_channel(const AppStateBox& state, const RecordingsState& recordings,
+                                                    const Channel& channel);
 std::optional<int64_t> find_programme_recording(const AppStateBox& state, const Channel& channel, int64_t start_ms);
 // `rec_folder` when set, else the user's videos folder and "KORVANTE". Never relative.
 std::filesystem::path recordings_folder(Db& db);
 std::filesystem::path default_recordings_folder();
 
 // The toggles of the live view and the guide.
-void toggle_recording_current(MainWindow& window, const AppStateBox& state);
-void record_guide_programme(MainWindow& window, const AppStateBox& state);
+void toggle_recording_current(MainWindow& window, const AppStateBox& state, const RecordingsStatePtr& recordings);
+void record_guide_programme(MainWindow& window, const AppStateBox& state, const RecordingsStatePtr& recordings);
 // The Record buttons that act on the channel playing (the live page's, and the guide's while nothing is
 // picked there) read as its recording does now.
-void show_current_channel_recording(MainWindow& window, const AppStateBox& state);
+void show_current_channel_recording(MainWindow& window, const AppStateBox& state, const RecordingsState& recordings);
 // What guide_programme_recording shows for a selected programme.
-bool guide_programme_recording_state(const AppStateBox& state, const Channel& channel, const Programme& programme);
+bool guide_programme_recording_state(const AppStateBox& state, const RecordingsState& recordings,
+                                     const Channel& channel, const Programme& programme);
 
-// Shutdown: every running recorder is asked to stop; the next start settles their rows.
-void stop_all_recorders(const AppStateBox& state);
+// Shutdown: every running recorder (and the download) is asked to stop; the next start settles their rows.
+void stop_all_recorders(const AppStateBox& state, RecordingsState& recordings);
 
 // Secrets of the playlist masked out of a text before it is stored or shown.
 std::string masked_for_playlist(int64_t playlist_id, const std::string& text);

@@ -80,15 +80,8 @@ struct AppState {
   std::set<int64_t> playlists_updating;
 
   VodPageState vod;
-  // Recordings and downloads.
-  std::unordered_map<int64_t, RecorderJobStatePtr> recording_jobs;
-  std::vector<int64_t> recording_row_ids;
-  std::set<int64_t> recordings_awaiting_link;  // due rows whose portal link is being asked for
+  // The download that runs now; shutdown stops it with the recorders.
   std::optional<ActiveDownload> active_download;
-  // The PIN dialog (none while closed), the keypad's digits and the profile editor's target.
-  std::optional<PinPromptMode> pin_prompt;
-  std::string pin_digits;
-  ProfileEditorTarget editing_profile;
 };
 
 using AppStateBox = SharedCell<AppState>;

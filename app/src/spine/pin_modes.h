@@ -1,5 +1,5 @@
 #pragma once
-// The open PIN dialog's mode and the profile editor's target, as the application state keeps them.
+// The open PIN dialog's mode and the profile editor's target, as the profiles module's state keeps them.
 
 #include <cstdint>
 #include <functional>

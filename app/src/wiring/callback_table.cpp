@@ -181,8 +181,12 @@ std::vector<WiringStep> build_wiring() {
         parts.timers.push_back(register_playlists_ui(c.window, c.state, c.modules.playlists));
       });
   add("app_slot", {}, [](WiringContext& c, WiredParts&) { set_main_app(c.state); });
-  one("menu_command",
-      [](WiringContext& c) { c.window.on_menu_command(on_window<const QString&>(c.window, c.state, &menu_command)); });
+  one("menu_command", [](WiringContext& c) {
+    c.window.on_menu_command(
+        [weak = Weak(&c.window), state = c.state, profiles = c.modules.profiles](const QString& command) {
+          if (window_here(weak)) menu_command(*weak, state, profiles, command);
+        });
+  });
   add("downloads", {"delete_download", "open_downloads_folder", "play_download", "retry_download"},
       [](WiringContext& c, WiredParts& parts) {
         parts.timers.push_back(resume_downloads(c.window, c.state, c.player, c.modules.downloads));
@@ -192,7 +196,7 @@ std::vector<WiringStep> build_wiring() {
        "remove_watch_later_item", "schedule_custom_recording", "toggle_programme_reminder",
        "toggle_programme_watch_later", "watch_reminded_programme"},
       [](WiringContext& c, WiredParts& parts) {
-        parts.timers.push_back(register_extras(c.window, c.state, c.player, c.modules.extras));
+        parts.timers.push_back(register_extras(c.window, c.state, c.player, c.modules.extras, c.modules.recordings));
       });
   add("keys", {"capture_key", "clear_key_binding", "reset_keys", "action_for_key", "key_pressed", "handle_shortcut"},
       [](WiringContext& c, WiredParts&) {
@@ -203,7 +207,7 @@ std::vector<WiringStep> build_wiring() {
     install_sync_callbacks(c.window, start_sync(c.window, c.state, c.modules.sync, data_folder()));
   });
   add("backup", {"clear_restore_choice", "pick_backup_file", "restore_backup_clicked", "save_backup_clicked"},
-      [](WiringContext& c, WiredParts&) { register_backup_ui(c.window, c.state); });
+      [](WiringContext& c, WiredParts&) { register_backup_ui(c.window, c.state, c.modules.profiles); });
   add("profiles",
       {"add_profile_from_picker",
        "cancel_pin_prompt",
@@ -232,12 +236,12 @@ std::vector<WiringStep> build_wiring() {
        "toggle_group_lock",
        "toggle_pin_protection",
        "unlock_current_channel"},
-      [](WiringContext& c, WiredParts&) { register_profiles_ui(c.window, c.state); });
+      [](WiringContext& c, WiredParts&) { register_profiles_ui(c.window, c.state, c.modules.profiles); });
   add("recordings",
       {"cancel_recording", "choose_recording_padding", "delete_recording", "open_recordings_folder",
        "pick_recordings_folder", "play_recording", "record_guide_programme", "toggle_recording_current"},
       [](WiringContext& c, WiredParts& parts) {
-        parts.timers.push_back(recover_recordings(c.window, c.state, c.player));
+        parts.timers.push_back(recover_recordings(c.window, c.state, c.modules.recordings, c.player));
       });
   add("recordings_page", {},
       [](WiringContext& c, WiredParts&) { install_recordings_page(c.window, c.state, c.modules); });

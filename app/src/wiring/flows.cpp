@@ -121,11 +121,14 @@ void install_module_hooks(const ModuleStates& modules) {
     apply_profile_switch(window, state, modules);
   };
 
-  guide_hooks().programme_recording = guide_programme_recording_state;
+  guide_hooks().programme_recording =
+      [recordings = modules.recordings](const AppStateBox& state, const Channel& channel, const Programme& programme) {
+        return guide_programme_recording_state(state, *recordings, channel, programme);
+      };
 
   LiveHooks& live = live_hooks();
-  live.channel_recording = [](const AppStateBox& state, const Channel& channel) {
-    return active_recording_for_channel(state, channel).has_value();
+  live.channel_recording = [recordings = modules.recordings](const AppStateBox& state, const Channel& channel) {
+    return active_recording_for_channel(state, *recordings, channel).has_value();
   };
   live.open_custom_recording = [extras = modules.extras](MainWindow& window, const AppStateBox&,
                                                          const Channel& channel) {
@@ -134,8 +137,14 @@ void install_module_hooks(const ModuleStates& modules) {
   live.open_multiview = [](MainWindow& window, const AppStateBox& state, const Channel& channel) {
     open_multiview(window, state, channel);
   };
-  live.toggle_channel_lock = toggle_channel_row_lock;
-  live.require_parental_pin = require_parental_pin;
+  live.toggle_channel_lock = [profiles = modules.profiles](MainWindow& window, const AppStateBox& state,
+                                                           const std::string& channel_ref, bool was_locked) {
+    toggle_channel_row_lock(window, state, *profiles, channel_ref, was_locked);
+  };
+  live.require_parental_pin = [profiles = modules.profiles](MainWindow& window, const AppStateBox& state,
+                                                            const QString& prompt, bool always_ask, PinAction action) {
+    require_parental_pin(window, state, *profiles, prompt, always_ask, std::move(action));
+  };
   live.play_on_demand = play_on_demand;
 }
 

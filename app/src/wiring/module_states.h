@@ -9,6 +9,8 @@
 #include "live/live_state.h"
 #include "playback/playback_state.h"
 #include "playlists/playlists_state.h"
+#include "profiles/profiles_state.h"
+#include "recordings/recordings_state.h"
 #include "search/search_ui.h"
 #include "sync/sync_state.h"
 
@@ -20,6 +22,8 @@ struct ModuleStates {
   LiveStatePtr live = std::make_shared<LiveState>();
   PlaybackStatePtr playback = std::make_shared<PlaybackState>();
   PlaylistsStatePtr playlists = std::make_shared<PlaylistsState>();
+  ProfilesStatePtr profiles = std::make_shared<ProfilesState>();
+  RecordingsStatePtr recordings = std::make_shared<RecordingsState>();
   SearchSessionPtr search = std::make_shared<SearchSession>();
   SyncStatePtr sync = std::make_shared<SyncState>();
 };

@@ -61,17 +61,18 @@ void show_page(MainWindow& window, const AppStateBox& state, const ModuleStates&
   } else if (page == u"guide" || page == u"recordings") {
     window.set_current_page(page);
   } else if (page == u"settings") {
-    open_settings_guarded(window, state, window.get_settings_section_index());
+    open_settings_guarded(window, state, modules.profiles, window.get_settings_section_index());
   }
 }
 
-void menu_command(MainWindow& window, const AppStateBox& state, const QString& command) {
+void menu_command(MainWindow& window, const AppStateBox& state, const ProfilesStatePtr& profiles,
+                  const QString& command) {
   const std::optional<uint32_t> current = state->read()->current_index;
   if (command == u"quit") {
     QCoreApplication::quit();
   } else if (command == u"about") {
     // The section goes with the guard, so the PIN opens About and a cancelled PIN leaves the section as it was.
-    open_settings_guarded(window, state, kAboutSection);
+    open_settings_guarded(window, state, profiles, kAboutSection);
   } else if (command == u"record") {
     window.invoke_toggle_recording_current();
   } else if (is_channel_command(command)) {

@@ -18,7 +18,8 @@ class PlayerScreen;
 inline constexpr int32_t kAboutSection = 11;
 
 void show_page(MainWindow& window, const AppStateBox& state, const ModuleStates& modules, const QString& page);
-void menu_command(MainWindow& window, const AppStateBox& state, const QString& command);
+void menu_command(MainWindow& window, const AppStateBox& state, const ProfilesStatePtr& profiles,
+                  const QString& command);
 // Tunes the channel with the typed number in the list shown, else anywhere, else the typed row.
 void type_channel_number(MainWindow& window, const AppStateBox& state, Player& player, const QString& typed);
 void toggle_current_favourite(MainWindow& window, const AppStateBox& state);

@@ -176,7 +176,7 @@ class ExtrasTest : public TuningTest {
     ASSERT_TRUE(rows);
     state_->write()->rows_db = std::make_shared<Db>(std::move(*rows));
     set_now_ms_for_tests(kSat2100);
-    timer_ = register_extras(window_, state_, player_, extras_);
+    timer_ = register_extras(window_, state_, player_, extras_, recordings_);
   }
   void select_programme(int64_t start, int64_t stop, const std::string& title) {
     auto& db = state_->write()->db;
@@ -200,6 +200,7 @@ class ExtrasTest : public TuningTest {
   Channel news_, archive_;
   BerlinZone zone_;
   ExtrasStatePtr extras_ = std::make_shared<ExtrasState>();
+  RecordingsStatePtr recordings_ = std::make_shared<RecordingsState>();
   std::unique_ptr<QTimer> timer_;
 };
 

@@ -327,12 +327,13 @@ TEST_F(OpenAtLogin, OpeningAppearanceShowsAnEntryChangedOutsideTheProgram) {
   // The user removes the entry by hand, and changes the accent in another copy of the library.
   std::filesystem::remove(autostart_entry_path());
   store("accent", "3");
-  open_playlist_settings_guarded(window_, state_, 9);
+  ProfilesState profiles;
+  open_playlist_settings_guarded(window_, state_, profiles, 9);
   EXPECT_FALSE(window_.get_open_at_login_setting());
   EXPECT_EQ(window_.get_accent_index(), 3);
   EXPECT_EQ(window_.get_settings_section_index(), 9);
   ASSERT_TRUE(set_open_at_login(true, "/usr/bin/korvante"));
-  open_playlist_settings_guarded(window_, state_, 9);
+  open_playlist_settings_guarded(window_, state_, profiles, 9);
   EXPECT_TRUE(window_.get_open_at_login_setting());
   ASSERT_TRUE(set_open_at_login(false, "/usr/bin/korvante"));
 }

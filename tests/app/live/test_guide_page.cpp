@@ -49,7 +49,7 @@ class GuidePageTest : public TuningTest {
       s->guide_model = new_guide_model(s->channels_shown, nullptr, s->rows_db, s->guide_start_ms, false, false);
     }
     install_guide_page_callbacks(window_, state_, player_);
-    timer_ = register_extras(window_, state_, player_, extras_);
+    timer_ = register_extras(window_, state_, player_, extras_, recordings_);
   }
 
   void add(const std::string& epg_id, int64_t start, int64_t stop, const std::string& title) {
@@ -83,6 +83,7 @@ class GuidePageTest : public TuningTest {
   int64_t playlist_ = 0;
   std::vector<Channel> channels_;
   ExtrasStatePtr extras_ = std::make_shared<ExtrasState>();
+  RecordingsStatePtr recordings_ = std::make_shared<RecordingsState>();
   std::unique_ptr<QTimer> timer_;
 };
 

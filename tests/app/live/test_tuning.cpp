@@ -166,7 +166,8 @@ TEST_F(Tuning, TheLockScreenWithoutAPinMakesOneAndPlaysNothing) {
   settle();
   ASSERT_TRUE(window_.get_lock_screen_shown());
   player_->commands.clear();
-  unlock_current_channel(window_, state_);
+  ProfilesState profiles;
+  unlock_current_channel(window_, state_, profiles);
   settle();
   EXPECT_TRUE(loaded().empty());
   EXPECT_TRUE(window_.get_lock_screen_shown());

@@ -25,9 +25,11 @@ class ProfilesTest : public ::testing::Test {
   void SetUp() override {
     state_ = open_test_state(dir_.file("library.db"));
     set_main_player(player_);
-    register_profiles_ui(window_, state_);
+    register_profiles_ui(window_, state_, profiles_);
   }
   void TearDown() override { clear_ui_slots(); }
+
+  ProfilesStatePtr profiles_ = std::make_shared<ProfilesState>();
 
   void exec(const std::string& sql) {
     auto r = state_->write()->db.exec(sql.c_str());

@@ -59,11 +59,10 @@ class RecordingsTest : public TuningTest {
   // Runs the event loop until every recorder has ended and its end was handled.
   void settle_jobs() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while ((workers_.running() > 0 || !state_->read()->recording_jobs.empty()) &&
-           std::chrono::steady_clock::now() < deadline)
+    while ((workers_.running() > 0 || !recordings_->jobs.empty()) && std::chrono::steady_clock::now() < deadline)
       QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(workers_.running(), 0u);
-    EXPECT_TRUE(state_->read()->recording_jobs.empty());
+    EXPECT_TRUE(recordings_->jobs.empty());
   }
   std::string toast() const { return window_.get_toast_text().toStdString(); }
 
@@ -72,6 +71,7 @@ class RecordingsTest : public TuningTest {
   std::vector<Channel> channels_;
   Channel news_;
   std::string segment_;
+  RecordingsStatePtr recordings_ = std::make_shared<RecordingsState>();
 };
 
 }  // namespace kr::test

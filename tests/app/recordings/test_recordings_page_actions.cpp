@@ -24,8 +24,9 @@ class RecordingsPageActions : public RecordingsTest {
   void SetUp() override {
     RecordingsTest::SetUp();
     timers_.push_back(resume_downloads(window_, state_, player_, modules_.downloads));
-    timers_.push_back(register_extras(window_, state_, player_, modules_.extras));
-    timers_.push_back(recover_recordings(window_, state_, player_));
+    modules_.recordings = recordings_;
+    timers_.push_back(register_extras(window_, state_, player_, modules_.extras, recordings_));
+    timers_.push_back(recover_recordings(window_, state_, recordings_, player_));
   }
   void TearDown() override {
     if (old_path_) setenv("PATH", old_path_->c_str(), 1);
@@ -66,7 +67,7 @@ TEST_F(RecordingsPageActions, IndexesOutsideTheListsChangeNothing) {
                               WatchLaterItem{channel_ref(news_), now_ms() - 60'000, now_ms() + 60'000, "Kept",
                                              "News One", std::nullopt, std::nullopt}));
   }
-  refresh_recordings(window_, state_);
+  refresh_recordings(window_, state_, *recordings_);
   refresh_watch_later(window_, state_, *modules_.extras);
   refresh_downloads(window_, state_, *modules_.downloads);
   const auto recordings_before = rows();

@@ -46,7 +46,7 @@ TEST_F(RecordingsTest, StartUpSettlesRowsLeftRecordingByTheirFiles) {
     ids.push_back(id);
   }
   const int64_t waiting = add(news_, kNow + kHour, kNow + 2 * kHour);
-  auto timer = recover_recordings(window_, state_, player_);
+  auto timer = recover_recordings(window_, state_, recordings_, player_);
   for (size_t i = 0; i < std::size(cases); ++i) {
     const Recording r = row(ids[i]);
     EXPECT_EQ(r.state, cases[i].expected) << i;
@@ -73,7 +73,7 @@ TEST_F(RecordingsTest, AnInterruptedRecordingSaysWhenItStoppedAndGoesOnUntilItsE
       path, std::chrono::file_clock::from_sys(
                 std::chrono::sys_time<std::chrono::milliseconds>(std::chrono::milliseconds(stopped_at))));
   ASSERT_OK(set_recording_output(state_->write()->db, id, path.string(), 8 * 1'048'576));
-  auto timer = recover_recordings(window_, state_, player_);
+  auto timer = recover_recordings(window_, state_, recordings_, player_);
   const Recording cut = row(id);
   EXPECT_EQ(cut.state, RecordingState::Completed);
   EXPECT_EQ(cut.error, "Interrupted at " + format_clock_time(stopped_at));
@@ -100,7 +100,7 @@ TEST_F(RecordingsTest, AnInterruptedRecordingSaysWhenItStoppedAndGoesOnUntilItsE
 TEST_F(RecordingsTest, ARestartInTheAfterPaddingGoesOnFromTheEnd) {
   set_now_ms_for_tests(kNow);
   const int64_t id = add(news_, kNow - kHour, kNow - 60'000, RecordingState::Recording, std::nullopt, 0, 5);
-  auto timer = recover_recordings(window_, state_, player_);
+  auto timer = recover_recordings(window_, state_, recordings_, player_);
   ASSERT_EQ(rows().size(), 2u);
   const Recording rest = rows()[0].id == id ? rows()[1] : rows()[0];
   EXPECT_EQ(rest.start_ms, kNow - 60'000);
@@ -115,7 +115,7 @@ TEST_F(RecordingsTest, DeletingTheRecordingBeingPlayedStopsItAndRemovesTheFile) 
   const auto path = dir_.path() / "played.ts";
   write_file(path, ts_packets(3, 'x'));
   ASSERT_OK(set_recording_output(state_->write()->db, id, path.string(), 564));
-  auto timer = recover_recordings(window_, state_, player_);
+  auto timer = recover_recordings(window_, state_, recordings_, player_);
   window_.invoke_play_recording(0);
   ASSERT_TRUE(window_.get_vod_mode());
   player_->text["path"] = path.string();
@@ -136,7 +136,7 @@ TEST_F(RecordingsTest, ADeleteThatFailsSaysWhyAndKeepsTheRow) {
   const auto path = dir_.path() / "stuck.ts";
   write_file(path / "inside", "x");
   ASSERT_OK(set_recording_output(state_->write()->db, id, path.string(), 564));
-  auto timer = recover_recordings(window_, state_, player_);
+  auto timer = recover_recordings(window_, state_, recordings_, player_);
   window_.invoke_delete_recording(0);
   EXPECT_TRUE(toast().starts_with("The recording could not be deleted: ")) << toast();
   EXPECT_TRUE(toast().ends_with(".")) << toast();
@@ -154,7 +154,7 @@ TEST_F(RecordingsTest, DueRowsThatCannotStartFailWithTheirReason) {
   const int64_t no_password = add(locked, kNow - 1000, kNow + kHour);
   const int64_t over = add(news_, kNow - 2 * kHour, kNow - kHour);
   const int64_t padded = add(news_, kNow - 2 * kHour, kNow - 60'000, RecordingState::Scheduled, std::nullopt, 0, 5);
-  run_recording(window_, state_);
+  run_recording(window_, state_, recordings_);
   EXPECT_EQ(row(missing).error, "The channel is no longer in your playlists");
   EXPECT_EQ(row(no_password).error, "The playlist's password is missing");
   EXPECT_EQ(row(over).error, "The programme already ended");
@@ -168,7 +168,7 @@ TEST_F(RecordingsTest, MissedRepeatsFailOneOccurrencePerPass) {
   add(news_, kNow - 3 * 86'400'000 - kHour, kNow - 3 * 86'400'000 + kHour, RecordingState::Scheduled, "DAILY");
   add(news_, kNow - 8 * 86'400'000 - kHour, kNow - 8 * 86'400'000 - 1000, RecordingState::Scheduled, "WEEKLY");
   for (int pass = 1; pass <= 3; ++pass) {
-    run_recording(window_, state_);
+    run_recording(window_, state_, recordings_);
     size_t failed = 0;
     for (const Recording& r : rows()) failed += r.state == RecordingState::Failed;
     EXPECT_EQ(failed, pass == 1 ? 2u : (pass == 2 ? 4u : 5u)) << pass;
@@ -183,14 +183,14 @@ TEST_F(RecordingsTest, MissedRepeatsFailOneOccurrencePerPass) {
 }
 
 TEST_F(RecordingsTest, RecordingNowWritesTheStreamAndSettlesCompleted) {
-  start_recording_now(window_, state_, news_, "Evening news", now_ms() + kHour);
+  start_recording_now(window_, state_, recordings_, news_, "Evening news", now_ms() + kHour);
   EXPECT_TRUE(toast().starts_with("Recording News One until ")) << toast();
   ASSERT_EQ(rows().size(), 1u);
   const Recording started = rows()[0];
   EXPECT_EQ(started.state, RecordingState::Recording);
   ASSERT_TRUE(started.output_path);
   EXPECT_TRUE(started.output_path->starts_with((dir_.path() / "rec" / "News One - Evening news ").string()));
-  EXPECT_TRUE(active_recording_for_channel(state_, news_));
+  EXPECT_TRUE(active_recording_for_channel(state_, *recordings_, news_));
   settle_jobs();
   const Recording done = row(started.id);
   EXPECT_EQ(done.state, RecordingState::Completed);
@@ -199,12 +199,12 @@ TEST_F(RecordingsTest, RecordingNowWritesTheStreamAndSettlesCompleted) {
   const std::string bytes((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(bytes, segment_ + segment_);
   EXPECT_EQ(toast(), "Recorded: Evening news");
-  EXPECT_FALSE(active_recording_for_channel(state_, news_));
+  EXPECT_FALSE(active_recording_for_channel(state_, *recordings_, news_));
 }
 
 TEST_F(RecordingsTest, AJobThatWroteNothingLeavesNoFileAndFails) {
   const Channel empty = store_channel("empty", "Empty", server_.url("/live/empty.m3u8"));
-  start_recording_now(window_, state_, empty, "Nothing", now_ms() + kHour);
+  start_recording_now(window_, state_, recordings_, empty, "Nothing", now_ms() + kHour);
   const Recording started = rows()[0];
   settle_jobs();
   const Recording done = row(started.id);
@@ -217,11 +217,11 @@ TEST_F(RecordingsTest, AJobThatWroteNothingLeavesNoFileAndFails) {
 TEST_F(RecordingsTest, ANewJobNeverAppendsToAnEarlierFile) {
   set_now_ms_for_tests(kNow);
   const int64_t first = add(news_, kNow - 1000, kNow + kHour);
-  run_recording(window_, state_);
+  run_recording(window_, state_, recordings_);
   settle_jobs();
   const std::string path = *row(first).output_path;
   const int64_t second = add(news_, kNow - 1000, kNow + kHour);
-  run_recording(window_, state_);
+  run_recording(window_, state_, recordings_);
   settle_jobs();
   ASSERT_TRUE(row(second).output_path);
   EXPECT_EQ(*row(second).output_path, path.substr(0, path.size() - 3) + " (2).ts");
@@ -233,14 +233,14 @@ TEST_F(RecordingsTest, SchedulingUsesThePaddingSettingsAndAskingAgainCancels) {
   ASSERT_OK(set_setting(state_->write()->db, "rec_pad_before", "9"));
   ASSERT_OK(set_setting(state_->write()->db, "rec_pad_after", "x"));
   const Programme later{"", kNow + 2 * kHour, kNow + 3 * kHour, "Film", std::nullopt, std::nullopt, std::nullopt};
-  EXPECT_TRUE(schedule_programme_recording(window_, state_, news_, later));
+  EXPECT_TRUE(schedule_programme_recording(window_, state_, recordings_, news_, later));
   ASSERT_EQ(rows().size(), 1u);
   EXPECT_EQ(rows()[0].padding_before_min, 15);
   EXPECT_EQ(rows()[0].padding_after_min, 0);
   EXPECT_TRUE(toast().starts_with("Film will be recorded at ")) << toast();
   EXPECT_EQ(find_programme_recording(state_, news_, later.start), rows()[0].id);
 
-  EXPECT_FALSE(schedule_programme_recording(window_, state_, news_, later));
+  EXPECT_FALSE(schedule_programme_recording(window_, state_, recordings_, news_, later));
   EXPECT_EQ(toast(), "Recording cancelled");
   EXPECT_EQ(rows()[0].state, RecordingState::Cancelled);
   EXPECT_EQ(window_.get_recording_rows()->rowCount(), 0);
@@ -253,20 +253,20 @@ TEST_F(RecordingsTest, OverlapsAreNoticedButTouchingWindowsAreNot) {
   const Programme touching{"", kNow + 3 * kHour, kNow + 4 * kHour, "B", std::nullopt, std::nullopt, std::nullopt};
   const Programme inside{
       "", kNow + 2 * kHour + 60'000, kNow + 2 * kHour + 120'000, "C", std::nullopt, std::nullopt, std::nullopt};
-  schedule_programme_recording(window_, state_, news_, a);
-  schedule_programme_recording(window_, state_, other, touching);
+  schedule_programme_recording(window_, state_, recordings_, news_, a);
+  schedule_programme_recording(window_, state_, recordings_, other, touching);
   EXPECT_TRUE(toast().starts_with("B will be recorded at ")) << toast();
-  schedule_programme_recording(window_, state_, other, inside);
+  schedule_programme_recording(window_, state_, recordings_, other, inside);
   EXPECT_EQ(toast(), "Scheduled. It overlaps another recording: your account may allow one stream at a time");
 }
 
 TEST_F(RecordingsTest, RecordingAnotherChannelOfTheWatchedPlaylistWarnsOfOneStream) {
   const Channel other = store_channel("other", "Other", server_.url("/live/news.m3u8"));
   state_->write()->current_channel = news_;
-  start_recording_now(window_, state_, other, "X", now_ms() + kHour);
+  start_recording_now(window_, state_, recordings_, other, "X", now_ms() + kHour);
   EXPECT_EQ(toast(), "Recording Other — your account may allow one stream at a time");
   settle_jobs();
-  start_recording_now(window_, state_, news_, "Y", now_ms() + kHour);
+  start_recording_now(window_, state_, recordings_, news_, "Y", now_ms() + kHour);
   EXPECT_TRUE(toast().starts_with("Recording News One until ")) << toast();
   settle_jobs();
 }
@@ -277,11 +277,8 @@ class LiveRecordingTest : public RecordingsTest {
   void wait_for_bytes(int64_t id) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {
-      {
-        auto s = state_->read();
-        auto it = s->recording_jobs.find(id);
-        if (it != s->recording_jobs.end() && it->second->bytes_written.load() > 0) return;
-      }
+      auto it = recordings_->jobs.find(id);
+      if (it != recordings_->jobs.end() && it->second->bytes_written.load() > 0) return;
       QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     ADD_FAILURE() << "the recording wrote nothing";
@@ -296,10 +293,10 @@ class LiveRecordingTest : public RecordingsTest {
 
 TEST_F(LiveRecordingTest, StoppingKeepsTheRowRecordingUntilTheJobEndsThenReArms) {
   const int64_t id = add(live_, now_ms() - 1000, now_ms() + kHour, RecordingState::Scheduled, "WEEKLY");
-  run_recording(window_, state_);
+  run_recording(window_, state_, recordings_);
   EXPECT_EQ(row(id).state, RecordingState::Recording);
   wait_for_bytes(id);
-  stop_recording(window_, state_, id);
+  stop_recording(window_, state_, *recordings_, id);
   EXPECT_EQ(toast(), "Stopping the recording…");
   EXPECT_EQ(row(id).state, RecordingState::Recording);
   EXPECT_EQ(row(id).padding_after_min, 0);
@@ -311,10 +308,10 @@ TEST_F(LiveRecordingTest, StoppingKeepsTheRowRecordingUntilTheJobEndsThenReArms)
 
 TEST_F(LiveRecordingTest, DeletingARunningRecordingStopsItsJobAndLeavesNoFile) {
   const int64_t id = add(live_, now_ms() - 1000, now_ms() + kHour);
-  auto timer = recover_recordings(window_, state_, player_);
+  auto timer = recover_recordings(window_, state_, recordings_, player_);
   ASSERT_EQ(row(id).state, RecordingState::Recording);
   const std::string path = *row(id).output_path;
-  refresh_recordings(window_, state_);
+  refresh_recordings(window_, state_, *recordings_);
   window_.invoke_delete_recording(0);
   EXPECT_EQ(toast(), "Recording deleted");
   settle_jobs();
@@ -326,7 +323,7 @@ TEST_F(LiveRecordingTest, DeletingARunningRecordingStopsItsJobAndLeavesNoFile) {
 // The live page's Record and, with no programme picked (a channel without a guide), the guide's Record
 // both record the channel playing for an hour; each of their buttons reads as that recording does.
 TEST_F(LiveRecordingTest, TheLiveToggleRecordsAnHourThenStops) {
-  auto timer = recover_recordings(window_, state_, player_);
+  auto timer = recover_recordings(window_, state_, recordings_, player_);
   struct Case {
     const char* what;
     std::function<void()> press;
@@ -354,10 +351,10 @@ TEST_F(LiveRecordingTest, TheLiveToggleRecordsAnHourThenStops) {
     // Both buttons say Record at the press, while the recorder still winds down.
     EXPECT_FALSE(window_.get_current_channel_recording());
     EXPECT_FALSE(window_.get_guide_programme_recording());
-    EXPECT_FALSE(active_recording_for_channel(state_, live_));
+    EXPECT_FALSE(active_recording_for_channel(state_, *recordings_, live_));
     settle_jobs();
     EXPECT_EQ(rows()[0].state, RecordingState::Completed);
-    EXPECT_FALSE(active_recording_for_channel(state_, live_));
+    EXPECT_FALSE(active_recording_for_channel(state_, *recordings_, live_));
     // Once it has ended, both buttons offer to record again.
     EXPECT_FALSE(window_.get_current_channel_recording());
     EXPECT_FALSE(window_.get_guide_programme_recording());
@@ -365,7 +362,7 @@ TEST_F(LiveRecordingTest, TheLiveToggleRecordsAnHourThenStops) {
     c.press();
     EXPECT_EQ(rows().size(), before_rows + 2);
     EXPECT_TRUE(window_.get_current_channel_recording());
-    stop_all_recorders(state_);
+    stop_all_recorders(state_, *recordings_);
     settle_jobs();
   }
 }

@@ -38,7 +38,7 @@ class PortalOnWorkers : public TuningTest {
     auto rows = open_database(dir_.file("library.db"));
     ASSERT_TRUE(rows);
     state_->write()->rows_db = std::make_shared<Db>(std::move(*rows));
-    timer_ = register_extras(window_, state_, player_, extras_);
+    timer_ = register_extras(window_, state_, player_, extras_, recordings_);
     portal_.set_simple_table(
         "55", "2025-06-15", "0",
         nlohmann::json{
@@ -82,6 +82,7 @@ class PortalOnWorkers : public TuningTest {
   int64_t playlist_ = 0;
   Channel channel_;
   ExtrasStatePtr extras_ = std::make_shared<ExtrasState>();
+  RecordingsStatePtr recordings_ = std::make_shared<RecordingsState>();
   std::unique_ptr<QTimer> timer_;
 };
 

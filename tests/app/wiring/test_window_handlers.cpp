@@ -28,6 +28,7 @@ class WindowHandlers : public test::TuningTest {
                                       "http://x/" + std::to_string(i), std::nullopt, 100 + i));
     return channels;
   }
+  ModuleStates modules_;
 };
 
 TEST_F(WindowHandlers, MenuCommands) {
@@ -35,37 +36,38 @@ TEST_F(WindowHandlers, MenuCommands) {
   window_.on_channel_menu_action(
       [&](int row, QString action) { raised.push_back(action.toStdString() + " " + std::to_string(row)); });
   window_.on_toggle_recording_current([&] { raised.push_back("toggle_recording_current"); });
-  window_.on_show_page([&](QString page) { show_page(window_, state_, ModuleStates{}, page); });
+  window_.on_show_page([&](QString page) { show_page(window_, state_, modules_, page); });
 
   // No channel tuned since start: the channel commands only say so; recording still asks.
   for (const char* id : {"favourite", "lock", "hide", "match", "custom"}) {
     window_.set_toast_text("");
-    menu_command(window_, state_, id);
+    menu_command(window_, state_, modules_.profiles, id);
     EXPECT_EQ(toast(), "Pick a channel first") << id;
   }
-  menu_command(window_, state_, "record");
+  menu_command(window_, state_, modules_.profiles, "record");
   EXPECT_EQ(raised, std::vector<std::string>{"toggle_recording_current"});
 
   state_->write()->current_index = 3;
   raised.clear();
-  for (const char* id : {"favourite", "lock", "hide", "match", "custom"}) menu_command(window_, state_, id);
+  for (const char* id : {"favourite", "lock", "hide", "match", "custom"})
+    menu_command(window_, state_, modules_.profiles, id);
   EXPECT_EQ(raised, (std::vector<std::string>{"favourite 3", "lock 3", "hide 3", "match 3", "custom 3"}));
 
   for (const char* page : {"guide", "films", "series", "search", "recordings", "live", "settings"}) {
-    menu_command(window_, state_, page);
+    menu_command(window_, state_, modules_.profiles, page);
     EXPECT_EQ(window_.get_current_page().toStdString(), page);
   }
-  menu_command(window_, state_, "nowhere");
+  menu_command(window_, state_, modules_.profiles, "nowhere");
   EXPECT_EQ(window_.get_current_page().toStdString(), "settings");
 
   window_.set_current_page("live");
-  menu_command(window_, state_, "about");
+  menu_command(window_, state_, modules_.profiles, "about");
   EXPECT_EQ(window_.get_current_page().toStdString(), "settings");
   EXPECT_EQ(window_.get_settings_section_index(), kAboutSection);
 }
 
 TEST_F(WindowHandlers, AboutBehindTheSettingsPinOpensAboutOnlyAfterThePin) {
-  register_profiles_ui(window_, state_);
+  register_profiles_ui(window_, state_, modules_.profiles);
   {
     auto s = state_->write();
     set_parental_pin(s->db, "2468");
@@ -76,7 +78,7 @@ TEST_F(WindowHandlers, AboutBehindTheSettingsPinOpensAboutOnlyAfterThePin) {
   window_.set_current_page("live");
 
   // A cancelled PIN leaves the page and the section as they were.
-  menu_command(window_, state_, "about");
+  menu_command(window_, state_, modules_.profiles, "about");
   ASSERT_TRUE(window_.get_pin_prompt_open());
   EXPECT_EQ(window_.get_current_page().toStdString(), "live");
   window_.invoke_cancel_pin_prompt();
@@ -84,7 +86,7 @@ TEST_F(WindowHandlers, AboutBehindTheSettingsPinOpensAboutOnlyAfterThePin) {
   EXPECT_EQ(window_.get_settings_section_index(), before);
 
   // The right PIN opens About, not the section shown before.
-  menu_command(window_, state_, "about");
+  menu_command(window_, state_, modules_.profiles, "about");
   ASSERT_TRUE(window_.get_pin_prompt_open());
   for (char c : std::string("2468")) window_.invoke_press_pin_key(QString(QChar(c)));
   window_.invoke_press_pin_key("ok");
