@@ -68,10 +68,11 @@ int pass_benchmark(const kr::test::TempDir& dir) {
   auto state = std::make_shared<kr::BorrowCell<kr::AppState>>();
   state->write()->db = std::move(*db);
   kr::MainWindow window(nullptr);
+  const auto recordings = std::make_shared<kr::RecordingsState>();
   std::vector<double> runs;
   for (int i = 0; i < 30; ++i) {
     const auto t = Clock::now();
-    kr::run_recording(window, state);
+    kr::run_recording(window, state, recordings);
     runs.push_back(ms_since(t));
   }
   std::sort(runs.begin(), runs.end());
