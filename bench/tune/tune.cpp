@@ -2,8 +2,10 @@
 // channels) in a library of a temporary folder and the program set up as at start-up, the medians of N
 // runs of: the channel list refresh (all channels in playlist order, by name, one group), the 30-second
 // row refresh, and a tune from the callback to the first picture drawn, beside a bare libmpv handle on
-// the same address; then the live view as a user meets it: the 95th percentile frame time while the
-// channel list scrolls (the row refresh running meanwhile) and a click on a row to the first picture.
+// the same address, with the UI thread's longest stall from each tune to a second after its picture (the
+// watchdog and poll ticks running); then the live view as a user meets it: the 95th percentile frame time
+// while the channel list scrolls (the row refresh running meanwhile) and a click on a row to the first
+// picture.
 // Every channel plays CLIP, served on loopback as a live channel. Run under Xvfb.
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -169,6 +171,30 @@ double scroll_frame_p95_ms(QQuickWindow& window, const std::function<void()>& ro
   return frames[std::min(frames.size() - 1, frames.size() * 95 / 100)];
 }
 
+// The longest gap between the turns of a 10 ms timer while it runs: the UI thread's longest stall.
+class StallWatch {
+ public:
+  StallWatch() {
+    timer_.setInterval(10);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      const auto now = Clock::now();
+      longest_ = std::max(longest_, std::chrono::duration<double, std::milli>(now - last_).count() - 10.0);
+      last_ = now;
+    });
+  }
+  void start() {
+    last_ = Clock::now();
+    timer_.start();
+  }
+  void stop() { timer_.stop(); }
+  double longest_ms() const { return longest_; }
+
+ private:
+  QTimer timer_;
+  Clock::time_point last_{};
+  double longest_ = 0;
+};
+
 // A left click at the middle of the item, as the window system delivers it.
 void click_item(QQuickWindow& window, QQuickItem& item) {
   const QPointF at = item.mapToScene(QPointF(item.width() / 2, item.height() / 2));
@@ -333,6 +359,8 @@ int main(int argc, char** argv) {
   // Tunes to positions spread over the list, each beside the bare handle on the same address.
   kr::bench::BarePlayer bare(pw.target_size().first, pw.target_size().second);
   std::vector<double> ours, theirs, calls;
+  // The watchdog and poll ticks run meanwhile, as in the program.
+  StallWatch tune_stalls;
   for (int i = 0; i < n; ++i) {
     const uint32_t position = static_cast<uint32_t>((static_cast<int64_t>(i) * 7'919 + 11) % kChannels);
     const std::string url = live.url(std::to_string(position));
@@ -341,7 +369,11 @@ int main(int argc, char** argv) {
       kr::tune_channel(window, state, *player, position);
       calls.push_back(ms_since(t0));
     };
+    tune_stalls.start();
     if (auto ms = pw.time_to_picture(tune, 20s)) ours.push_back(*ms);
+    // A second more, for a tick that lands after the picture.
+    settle(1000ms);
+    tune_stalls.stop();
     if (auto ms = bare.time_to_picture(url, 20s)) theirs.push_back(*ms);
   }
 
@@ -380,6 +412,7 @@ int main(int argc, char** argv) {
   std::printf("row_refresh_screen_ms: %.2f\n", row_screen_ms);
   std::printf("row_refresh_guide_screen_ms: %.2f\n", row_guide_screen_ms);
   std::printf("tune_call_ms: %.2f\n", kr::bench::median(calls));
+  std::printf("tune_longest_ui_stall_ms: %.1f\n", tune_stalls.longest_ms());
   std::printf("tune_ms: %.1f\n", tune_ms);
   std::printf("bare_ms: %.1f\n", bare_ms);
   std::printf("ratio: %.3f\n", bare_ms > 0 ? tune_ms / bare_ms : 0.0);

@@ -12,6 +12,7 @@
 #include "ads/ads_ui.h"
 #include "main/single_instance.h"
 #include "multiview/multiview.h"
+#include "playback/mpv_names.h"
 #include "record_model.h"
 #include "recording_records.h"
 #include "spine/event_actions.h"
@@ -22,7 +23,7 @@ namespace kr {
 WaitWitness::WaitWitness(MainWindow& window, std::shared_ptr<Player> player) : player_(std::move(player)) {
   // A frame counts only while the player knows a picture size: frames of the stream that went do not.
   connect(&window, &MainWindow::video_frame_changed, this, [this] {
-    if (player_ && player_->get_int_property("video-params/w")) ++picture_frames_;
+    if (player_ && player_->reported_int_property(mpv::kVideoWidth)) ++picture_frames_;
   });
   // Looked at once the event that changed the text or the flag is over: a job that starts sets its first
   // sentence before the running flag, which for a moment reads as an update that ended.
@@ -149,7 +150,7 @@ namespace {
 std::optional<StepWait> playback_wait(std::string_view word, const std::string& arg,
                                       const std::shared_ptr<Player>& player, WaitWitness& witness) {
   const auto position = [player]() -> std::optional<double> {
-    return player ? player->get_double_property("time-pos") : std::nullopt;
+    return player ? player->reported_double_property(mpv::kTimePos) : std::nullopt;
   };
   if (word == "picture") {
     const uint64_t from = witness.picture_frames();

@@ -509,7 +509,7 @@ void toggle_tile_sound(MultiviewState& mv) {
   if (mv.audio_tile >= mv.tiles.size()) return;
   const std::shared_ptr<Player>& player = mv.tiles[mv.audio_tile].player;
   if (!player) return;
-  const bool muted = !player->is_muted();
+  const bool muted = !player->reported_muted();
   player->set_mute(muted);
   mv.window().set_status_text(muted ? kSoundOff : kSoundOn);
   refresh_tile_status(mv);

@@ -43,6 +43,10 @@ inline constexpr const char* kKeepAspect = "keepaspect";
 inline constexpr const char* kPanscan = "panscan";
 inline constexpr const char* kVideoAspectOverride = "video-aspect-override";
 inline constexpr const char* kTrackCount = "track-list/count";
+inline constexpr const char* kPausedForCache = "paused-for-cache";
+inline constexpr const char* kEstimatedVfFps = "estimated-vf-fps";
+inline constexpr const char* kContainerFps = "container-fps";
+inline constexpr const char* kVideoFormat = "video-format";
 
 // Commands.
 inline constexpr const char* kLoadfile = "loadfile";

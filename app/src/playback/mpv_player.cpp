@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <variant>
 
 #include "base/text.h"
 #include "http/url.h"
@@ -74,19 +75,36 @@ std::vector<std::string> loadfile_command(const std::string& address, std::optio
   return args;
 }
 
-// Drains libmpv's event queue on the UI thread whenever libmpv wakes us, so it never fills up. The program
-// reads the player by polling; the pump also keeps the last reported values of the few properties that
-// are read on every status tick, so those reads never wait on the engine.
+// Drains libmpv's event queue on the UI thread whenever libmpv wakes us, so it never fills up. The pump also
+// keeps the last reported values of the properties that ticks read over and over, so those reads never wait
+// on the engine: while a first picture waits for this thread to draw it, the engine answers a plain read
+// only after giving the picture up.
 class MpvEventPump {
  public:
-  static constexpr std::array<const char*, 4> kWatched = {mpv::kVideoWidth, mpv::kVideoHeight, mpv::kIdleActive,
-                                                          mpv::kMute};
-  static constexpr std::array<mpv_format, 4> kFormats = {MPV_FORMAT_INT64, MPV_FORMAT_INT64, MPV_FORMAT_FLAG,
-                                                         MPV_FORMAT_FLAG};
+  using Value = MpvReported;
+  struct Watch {
+    const char* name;
+    mpv_format format;
+  };
+  static constexpr std::array<Watch, 12> kWatched = {{
+      {mpv::kVideoWidth, MPV_FORMAT_INT64},
+      {mpv::kVideoHeight, MPV_FORMAT_INT64},
+      {mpv::kIdleActive, MPV_FORMAT_FLAG},
+      {mpv::kMute, MPV_FORMAT_FLAG},
+      {mpv::kTimePos, MPV_FORMAT_DOUBLE},
+      {mpv::kDuration, MPV_FORMAT_DOUBLE},
+      {mpv::kPause, MPV_FORMAT_FLAG},
+      {mpv::kEofReached, MPV_FORMAT_FLAG},
+      {mpv::kPausedForCache, MPV_FORMAT_FLAG},
+      {mpv::kEstimatedVfFps, MPV_FORMAT_DOUBLE},
+      {mpv::kContainerFps, MPV_FORMAT_DOUBLE},
+      {mpv::kVideoFormat, MPV_FORMAT_STRING},
+  }};
 
   explicit MpvEventPump(mpv_handle* handle) : handle_(handle) {
     mpv_set_wakeup_callback(handle_, &MpvEventPump::wakeup, this);
-    for (size_t i = 0; i < kWatched.size(); ++i) (void)mpv_observe_property(handle_, i + 1, kWatched[i], kFormats[i]);
+    for (size_t i = 0; i < kWatched.size(); ++i)
+      (void)mpv_observe_property(handle_, i + 1, kWatched[i].name, kWatched[i].format);
   }
   ~MpvEventPump() {
     // Returns only once no wakeup call is running, so none can reach a pump that is gone.
@@ -94,16 +112,20 @@ class MpvEventPump {
   }
   uint64_t drained() const { return drained_; }
 
-  // The index of a watched name, or none.
-  static std::optional<size_t> watched(const std::string& name) {
+  // The index of a watched name of that format, or none.
+  static std::optional<size_t> watched(const std::string& name, mpv_format format) {
     for (size_t i = 0; i < kWatched.size(); ++i)
-      if (name == kWatched[i]) return i;
+      if (name == kWatched[i].name && format == kWatched[i].format) return i;
     return std::nullopt;
   }
-  std::optional<int64_t> value(size_t i) const { return values_[i]; }
-  void set_value(size_t i, std::optional<int64_t> v) { values_[i] = v; }
+  // The last report, after taking the reports already queued: the queue is read without the engine.
+  const Value& value(size_t i) {
+    drain();
+    return values_[i];
+  }
+  void set_value(size_t i, Value v) { values_[i] = std::move(v); }
   // A stop or a new address has no picture until the engine reports one.
-  void forget_picture() { values_[0].reset(), values_[1].reset(); }
+  void forget_picture() { values_[0] = std::monostate{}, values_[1] = std::monostate{}; }
 
  private:
   static void wakeup(void* self) {
@@ -123,12 +145,24 @@ class MpvEventPump {
     }
   }
   void note(size_t i, const mpv_event_property& p) {
-    if (p.format == MPV_FORMAT_INT64 && p.data) {
-      values_[i] = *static_cast<const int64_t*>(p.data);
-    } else if (p.format == MPV_FORMAT_FLAG && p.data) {
-      values_[i] = *static_cast<const int*>(p.data) != 0 ? 1 : 0;
+    Value& v = values_[i];
+    if (!p.data) {
+      v = std::monostate{};  // unavailable, e.g. no picture yet
+    } else if (p.format == MPV_FORMAT_INT64) {
+      v = *static_cast<const int64_t*>(p.data);
+    } else if (p.format == MPV_FORMAT_FLAG) {
+      v = *static_cast<const int*>(p.data) != 0;
+    } else if (p.format == MPV_FORMAT_DOUBLE) {
+      v = *static_cast<const double*>(p.data);
+    } else if (p.format == MPV_FORMAT_STRING) {
+      const char* text = *static_cast<char* const*>(p.data);
+      if (text && is_valid_utf8(text)) {
+        v = std::string(text);
+      } else {
+        v = std::monostate{};
+      }
     } else {
-      values_[i].reset();  // unavailable, e.g. no picture yet
+      v = std::monostate{};
     }
   }
 
@@ -136,8 +170,18 @@ class MpvEventPump {
   QObject context_;
   std::atomic<bool> posted_{false};
   uint64_t drained_ = 0;
-  std::array<std::optional<int64_t>, kWatched.size()> values_{};
+  std::array<Value, kWatched.size()> values_{};
 };
+
+namespace {
+
+template <typename T>
+std::optional<T> held(const MpvReported& v) {
+  if (const T* x = std::get_if<T>(&v)) return *x;
+  return std::nullopt;
+}
+
+}  // namespace
 
 MpvPlayer::MpvPlayer(MpvHandle handle, std::shared_ptr<MpvSlots> shared)
     : handle_(std::move(handle)), slots_(std::move(shared)), pump_(std::make_unique<MpvEventPump>(handle_.get())) {}
@@ -242,21 +286,27 @@ void MpvPlayer::set_flag_property(const std::string& name, bool value) {
   int v = value ? 1 : 0;
   // A read straight after the write sees it, before the engine reports it back.
   if (mpv_set_property(handle_.get(), name.c_str(), MPV_FORMAT_FLAG, &v) >= 0)
-    if (const auto i = MpvEventPump::watched(name)) pump_->set_value(*i, v);
+    if (const auto i = MpvEventPump::watched(name, MPV_FORMAT_FLAG)) pump_->set_value(*i, value);
 }
 
 std::optional<int64_t> MpvPlayer::reported_int_property(const std::string& name) {
-  const auto i = MpvEventPump::watched(name);
-  if (!i || MpvEventPump::kFormats[*i] != MPV_FORMAT_INT64) return get_int_property(name);
-  return pump_->value(*i);
+  const auto i = MpvEventPump::watched(name, MPV_FORMAT_INT64);
+  return i ? held<int64_t>(pump_->value(*i)) : get_int_property(name);
 }
 
 std::optional<bool> MpvPlayer::reported_flag_property(const std::string& name) {
-  const auto i = MpvEventPump::watched(name);
-  if (!i || MpvEventPump::kFormats[*i] != MPV_FORMAT_FLAG) return get_flag_property(name);
-  const auto v = pump_->value(*i);
-  if (!v) return std::nullopt;
-  return *v != 0;
+  const auto i = MpvEventPump::watched(name, MPV_FORMAT_FLAG);
+  return i ? held<bool>(pump_->value(*i)) : get_flag_property(name);
+}
+
+std::optional<double> MpvPlayer::reported_double_property(const std::string& name) {
+  const auto i = MpvEventPump::watched(name, MPV_FORMAT_DOUBLE);
+  return i ? held<double>(pump_->value(*i)) : get_double_property(name);
+}
+
+std::optional<std::string> MpvPlayer::reported_text_property(const std::string& name) {
+  const auto i = MpvEventPump::watched(name, MPV_FORMAT_STRING);
+  return i ? held<std::string>(pump_->value(*i)) : get_text_property(name);
 }
 
 void MpvPlayer::request_frame_snapshot(const std::string& path) {

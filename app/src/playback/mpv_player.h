@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "playback/player.h"
@@ -57,6 +58,8 @@ std::vector<std::string> loadfile_command(const std::string& address, std::optio
                                           unsigned long client_api);
 
 class MpvEventPump;
+// A property's last report: nothing (unavailable or not reported yet), a number, a flag or a text.
+using MpvReported = std::variant<std::monostate, int64_t, bool, double, std::string>;
 
 class MpvPlayer final : public Player {
  public:
@@ -72,6 +75,8 @@ class MpvPlayer final : public Player {
   void set_flag_property(const std::string& name, bool value) override;
   std::optional<int64_t> reported_int_property(const std::string& name) override;
   std::optional<bool> reported_flag_property(const std::string& name) override;
+  std::optional<double> reported_double_property(const std::string& name) override;
+  std::optional<std::string> reported_text_property(const std::string& name) override;
   bool reported_muted() override { return reported_flag_property("mute").value_or(false); }
   void load_url(const std::string& url) override;
   void load_url_at(const std::string& url, double start_seconds) override;

@@ -43,9 +43,10 @@ void player_poll_tick(PlayerScreen& window, Player& player, SteadyTime now) {
   if (!start) return window.set_stream_loading(false);
   const double elapsed = elapsed_seconds(now, *start);
   if (elapsed < 0.4) return;
-  const auto width = player.get_int_property(mpv::kVideoWidth);
-  const bool idle = player.get_text_property(mpv::kIdleActive) == "yes";
-  const auto pos = player.get_double_property(mpv::kTimePos);
+  // The engine's last reports: this tick runs while a first picture may be waiting for this thread.
+  const auto width = player.reported_int_property(mpv::kVideoWidth);
+  const bool idle = player.reported_flag_property(mpv::kIdleActive).value_or(false);
+  const auto pos = player.reported_double_property(mpv::kTimePos);
   if ((pos && elapsed > 4.0) || width || idle || elapsed > 20.0) window.set_stream_loading(false);
 }
 
@@ -68,7 +69,8 @@ void playback_watchdog_tick(MainWindow& window, const AppStateBox& state, Player
     status = kDidNotPlayText;
   }
   window.set_current_stream_info(QString::fromStdString(*status));
-  window.set_quality_badge_text(QString::fromStdString(quality_badge_text(player.get_int_property(mpv::kVideoHeight))));
+  window.set_quality_badge_text(
+      QString::fromStdString(quality_badge_text(player.reported_int_property(mpv::kVideoHeight))));
   refresh_clock(window);
 }
 

@@ -30,7 +30,7 @@ std::string seek_percent_text(double fraction) {
 }
 
 bool Player::toggle_pause() {
-  const auto paused = get_flag_property(mpv::kPause);
+  const auto paused = reported_flag_property(mpv::kPause);
   const bool next = paused ? !*paused : true;
   set_flag_property(mpv::kPause, next);
   return next;
@@ -44,6 +44,14 @@ std::optional<std::pair<double, double>> Player::get_position_and_duration() {
   const auto pos = get_double_property(mpv::kTimePos);
   if (!pos) return std::nullopt;
   const auto length = get_double_property(mpv::kDuration);
+  if (!length) return std::nullopt;
+  return std::pair{*pos, *length};
+}
+
+std::optional<std::pair<double, double>> Player::reported_position_and_duration() {
+  const auto pos = reported_double_property(mpv::kTimePos);
+  if (!pos) return std::nullopt;
+  const auto length = reported_double_property(mpv::kDuration);
   if (!length) return std::nullopt;
   return std::pair{*pos, *length};
 }

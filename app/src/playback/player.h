@@ -36,11 +36,14 @@ class Player {
     return *text == "yes";
   }
   virtual void set_flag_property(const std::string& name, bool value) { command({"set", name, value ? "yes" : "no"}); }
-  // What the engine last reported of the picture's size (video-params/w and /h), idle-active or mute, read
-  // without asking it: while a first picture waits for this thread to draw it, the engine answers a plain
-  // read only after giving up on that picture. Other names are read as usual.
+  // What the engine last reported of a property the ticks read (the picture's size, format and frame rate,
+  // idle-active, mute, pause, paused-for-cache, eof-reached, time-pos, duration), read without asking it:
+  // while a first picture waits for this thread to draw it, the engine answers a plain read only after
+  // giving up on that picture. Other names are read as usual.
   virtual std::optional<int64_t> reported_int_property(const std::string& name) { return get_int_property(name); }
   virtual std::optional<bool> reported_flag_property(const std::string& name) { return get_flag_property(name); }
+  virtual std::optional<double> reported_double_property(const std::string& name) { return get_double_property(name); }
+  virtual std::optional<std::string> reported_text_property(const std::string& name) { return get_text_property(name); }
 
   // Plays `url` from its start, replacing what plays. Before the window's first frame only the latest
   // address is kept and played once rendering exists.
@@ -61,16 +64,19 @@ class Player {
 
   void stop() { command({"stop"}); }
   void stop_playback() { stop(); }
-  // Pauses when `pause` cannot be read; answers the value written.
+  // Pauses when `pause` was not reported; answers the value written.
   bool toggle_pause();
   void set_pause(bool paused) { set_flag_property("pause", paused); }
-  bool is_paused() { return get_flag_property("pause").value_or(false); }
-  bool is_eof_reached() { return get_flag_property("eof-reached").value_or(false); }
+  // As last reported (see reported_int_property).
+  bool is_paused() { return reported_flag_property("pause").value_or(false); }
+  bool is_eof_reached() { return reported_flag_property("eof-reached").value_or(false); }
   // Seconds, negative for back.
   void seek_relative(double seconds);
   // A fraction of the length, clamped to 0..1.
   void seek_percent(double fraction);
   std::optional<std::pair<double, double>> get_position_and_duration();
+  // time-pos and duration as last reported.
+  std::optional<std::pair<double, double>> reported_position_and_duration();
   std::optional<std::string> get_string_property(const std::string& name) { return get_text_property(name); }
   void set_string_property(const std::string& name, const std::string& value) { set_property(name, value); }
 };

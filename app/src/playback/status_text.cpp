@@ -8,6 +8,7 @@
 
 #include "base/clock.h"
 #include "base/text.h"
+#include "playback/mpv_names.h"
 #include "spine/console.h"
 #include "spine/folders.h"
 #include "spine/qt_text.h"
@@ -16,15 +17,16 @@
 namespace kr {
 
 std::string read_playback_status(Player& player) {
-  if (player.get_text_property("idle-active") == "yes") return "Not playing";
-  auto w = player.get_int_property("video-params/w");
-  auto h = player.get_int_property("video-params/h");
-  if (!w || !h) return player.get_text_property("paused-for-cache") == "yes" ? "Buffering…" : "Tuning…";
+  // Every read is the engine's last report: the watchdog asks while a first picture may wait for this thread.
+  if (player.reported_flag_property(mpv::kIdleActive).value_or(false)) return "Not playing";
+  auto w = player.reported_int_property(mpv::kVideoWidth);
+  auto h = player.reported_int_property(mpv::kVideoHeight);
+  if (!w || !h) return player.reported_flag_property(mpv::kPausedForCache).value_or(false) ? "Buffering…" : "Tuning…";
   std::string out = std::to_string(*w) + "×" + std::to_string(*h);
-  auto fps = player.get_double_property("estimated-vf-fps");
-  if (!fps) fps = player.get_double_property("container-fps");
+  auto fps = player.reported_double_property(mpv::kEstimatedVfFps);
+  if (!fps) fps = player.reported_double_property(mpv::kContainerFps);
   if (fps && std::isfinite(*fps)) out += " · " + std::to_string(static_cast<long long>(std::llround(*fps))) + " fps";
-  if (auto format = player.get_text_property("video-format")) {
+  if (auto format = player.reported_text_property(mpv::kVideoFormat)) {
     out += " · " + QString::fromStdString(*format).toUpper().toStdString();
   }
   return out;
@@ -38,7 +40,7 @@ std::optional<std::string> quality_badge_for_height(int64_t height) {
 }
 
 std::optional<std::string> quality_badge_from_height(Player& player) {
-  auto h = player.get_int_property("video-params/h");
+  auto h = player.reported_int_property(mpv::kVideoHeight);
   if (!h) return std::nullopt;
   return quality_badge_for_height(*h);
 }

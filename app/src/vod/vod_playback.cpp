@@ -13,6 +13,7 @@
 #include "live/tuning.h"
 #include "main_window.h"
 #include "playback/ad_hooks.h"
+#include "playback/mpv_names.h"
 #include "playback/mpv_player.h"
 #include "playback/playback.h"
 #include "playback/player.h"
@@ -126,7 +127,7 @@ void show_seek_target(PlayerScreen& window, const AppStateBox& state, Player& pl
   }
   const double target = std::isnan(fraction) ? 0.0 : std::clamp(fraction, 0.0, 1.0);
   window.set_vod_player_progress(static_cast<float>(target));
-  if (const auto duration = player.get_double_property("duration"); duration && *duration > 0)
+  if (const auto duration = player.reported_double_property(mpv::kDuration); duration && *duration > 0)
     window.set_vod_position_text(to_qstring(vod_time_text(target * *duration)));
 }
 
@@ -138,8 +139,10 @@ void tick_on_demand(MainWindow& window, const AppStateBox& state, Player& player
     stamp = s->vod.progress_stamp_ms;
   }
   if (ad_hooks().video_ad_active()) return;
-  const auto position = player.get_double_property("time-pos");
-  const auto duration = player.get_double_property("duration");
+  // The engine's last reports: a tick right after a start or a seek finds the first picture waiting for
+  // this thread, and a plain read would wait until the engine gave that picture up.
+  const auto position = player.reported_double_property(mpv::kTimePos);
+  const auto duration = player.reported_double_property(mpv::kDuration);
   if (position && duration) {
     window.set_vod_position_text(to_qstring(vod_time_text(*position)));
     window.set_vod_duration_text(to_qstring(vod_time_text(*duration)));
@@ -171,7 +174,7 @@ void tick_on_demand(MainWindow& window, const AppStateBox& state, Player& player
     }
   }
   if (next && load_playback_flag(state, setting::kAutoplayNext)) {
-    if (auto both = player.get_position_and_duration()) save_vod_progress(state, both->first, both->second);
+    if (auto both = player.reported_position_and_duration()) save_vod_progress(state, both->first, both->second);
     show_toast(window, to_qstring("Next: S" + std::to_string(next->season) + " E" + std::to_string(next->number)));
     play_episode_at(window, state, *next, 0);
     return;
@@ -200,7 +203,7 @@ void stop_on_demand(MainWindow& window, const AppStateBox& state, Player& player
     }
     return;
   }
-  if (auto both = player.get_position_and_duration()) save_vod_progress(state, both->first, both->second);
+  if (auto both = player.reported_position_and_duration()) save_vod_progress(state, both->first, both->second);
   {
     auto s = state->write();
     s->vod.now_playing.reset();

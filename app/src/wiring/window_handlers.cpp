@@ -115,8 +115,9 @@ void toggle_fullscreen(MainWindow& window, const AppStateBox& state) {
 void exit_fullscreen(MainWindow& window, const AppStateBox& state) { set_fullscreen(window, state, false); }
 
 void toggle_mute(PlayerScreen& window, Player& player) {
-  player.set_mute(!player.is_muted());
-  window.set_muted(player.is_muted());
+  // The reported mute: a press while a first picture waits for this thread must not wait on the engine.
+  player.set_mute(!player.reported_muted());
+  window.set_muted(player.reported_muted());
 }
 
 }  // namespace kr

@@ -2,6 +2,7 @@
 // drawn through OpenGL (Mesa's software renderer under Xvfb).
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -10,12 +11,16 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <thread>
 
+#include "base/clock.h"
 #include "playback/playback_timers.h"
 #include "playback/playback_tracks.h"
 #include "playback/status_text.h"
+#include "spine/app_state.h"
 #include "support/player_window.h"
 #include "support/temp_dir.h"
+#include "vod/vod_playback.h"
 
 namespace kr {
 namespace {
@@ -209,7 +214,8 @@ TEST_F(VideoPlayback, WatchdogTextsWithAMovedClock) {
   player_->load_url(server_.url("/silent.ts"));
   mark_playback_start();
   const auto start = *playback_start();
-  ASSERT_TRUE(wait_until([&] { return player_->get_text_property("idle-active") == "no"; }));
+  // The watchdog reads the engine's reports, so the waits do too.
+  ASSERT_TRUE(wait_until([&] { return player_->reported_flag_property("idle-active") == false; }));
   playback_watchdog_tick(iface(), state_, *player_, start + 19s);
   EXPECT_EQ(iface().get_current_stream_info(), "Tuning…");
   EXPECT_EQ(iface().get_quality_badge_text(), "");
@@ -221,7 +227,7 @@ TEST_F(VideoPlayback, WatchdogTextsWithAMovedClock) {
   EXPECT_EQ(iface().get_current_stream_info(), kNoPictureText);
 
   player_->stop_playback();
-  ASSERT_TRUE(wait_until([&] { return player_->get_text_property("idle-active") == "yes"; }));
+  ASSERT_TRUE(wait_until([&] { return player_->reported_flag_property("idle-active") == true; }));
   playback_watchdog_tick(iface(), state_, *player_, start + 2s);
   EXPECT_EQ(iface().get_current_stream_info(), "Not playing");
   playback_watchdog_tick(iface(), state_, *player_, start + 3500ms);
@@ -230,6 +236,51 @@ TEST_F(VideoPlayback, WatchdogTextsWithAMovedClock) {
   playback_watchdog_tick(iface(), state_, *player_, start + 3500ms);
   EXPECT_EQ(iface().get_current_stream_info(), "Not playing");
   server_.stop();
+}
+
+// A first picture, after a start or a seek, holds the engine until this thread has drawn it; a tick that
+// asked the engine meanwhile waited until the engine gave the picture up, and the picture was dropped.
+TEST_F(VideoPlayback, TicksWhileAPictureIsPendingDropNoFrame) {
+  show();
+  // Late frames are kept, so a drop can only be a picture the engine gave up waiting for.
+  player_->set_property("framedrop", "no");
+  {
+    auto s = state_->write();
+    s->current_index = 0;
+    s->current_channel = Channel{};
+    s->vod.now_playing = VodPlayRequest{.title = "Clip", .kind = "MOVIE", .reference = "clip"};
+    // No progress is saved meanwhile: the fixture has no library.
+    s->vod.progress_stamp_ms = now_ms() + 3'600'000;
+  }
+  mark_playback_start();
+  const auto start = *playback_start();
+  // Every tick on every turn of the loop, so one falls inside each first picture's wait; the poll as a
+  // second into the loading, when it reads the engine.
+  const auto ticks_until = [&](auto done) {
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < end) {
+      iface().set_stream_loading(true);
+      player_poll_tick(iface(), *player_, start + 1s);
+      playback_watchdog_tick(iface(), state_, *player_, std::chrono::steady_clock::now());
+      tick_on_demand(iface(), state_, *player_);
+      if (done()) return true;
+      QCoreApplication::processEvents();
+      std::this_thread::sleep_for(1ms);
+    }
+    return false;
+  };
+  player_->load_url(url("hd.ts"));
+  const auto drawn = [&] { return player_->renderer()->frames_drawn(); };
+  ASSERT_TRUE(ticks_until([&] { return drawn() > 0 && player_->reported_int_property("video-params/w"); }))
+      << "no picture";
+  EXPECT_EQ(iface().get_current_stream_info().toStdString().rfind("1280×720", 0), 0u);
+  player_->seek_percent(0.5);
+  const uint64_t before_seek = drawn();
+  ASSERT_TRUE(ticks_until([&] {
+    return player_->reported_double_property("time-pos").value_or(0) >= 2.9 && drawn() > before_seek + 5;
+  })) << "no picture after the seek";
+  EXPECT_EQ(player_->get_int_property("frame-drop-count"), 0);
+  EXPECT_EQ(player_->get_int_property("decoder-frame-drop-count").value_or(0), 0);
 }
 
 TEST_F(VideoPlayback, SnapshotShowsThePictureUpright) {
