@@ -69,7 +69,8 @@ class Player {
   void set_pause(bool paused) { set_flag_property("pause", paused); }
   // As last reported (see reported_int_property).
   bool is_paused() { return reported_flag_property("pause").value_or(false); }
-  bool is_eof_reached() { return reported_flag_property("eof-reached").value_or(false); }
+  // Asked of the engine, which does not report eof-reached as it changes.
+  bool is_eof_reached() { return get_flag_property("eof-reached").value_or(false); }
   // Seconds, negative for back.
   void seek_relative(double seconds);
   // A fraction of the length, clamped to 0..1.

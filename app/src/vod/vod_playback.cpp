@@ -150,7 +150,10 @@ void tick_on_demand(MainWindow& window, const AppStateBox& state, Player& player
     if (now_ms() - stamp >= 10'000) save_vod_progress(state, *position, *duration);
     ad_hooks().check_midroll_ad(window, state, player, *position, *duration);
   }
-  const bool ended = player.is_eof_reached();
+  // The end is asked of the engine, and only in the last second (or, without a length, once playing): a tick
+  // during a first picture after a start or a seek would otherwise wait on it.
+  const bool near_end = position && (!duration || *duration <= 0 || *position >= *duration - 1.0);
+  const bool ended = near_end && player.is_eof_reached();
   std::optional<Episode> next;
   {
     auto s = state->write();
