@@ -158,6 +158,28 @@ def std_sig(kinds, result):
     return f"std::function<{res}({', '.join(CPP[k] for k in kinds)})>"
 
 
+def write_qml_properties(w, t):
+    """The Q_PROPERTY lines of a table's properties and of its callbacks that answer."""
+    for kind, struct, name, _ in t.props:
+        if kind == "model":
+            w(f"  Q_PROPERTY(QAbstractItemModel* {name} READ qml_{name} NOTIFY {name}_changed)")
+        else:
+            w(f"  Q_PROPERTY({cpp_type(kind, struct)} {name} READ get_{name} WRITE set_{name} NOTIFY {name}_changed)")
+    for name, kinds, result in t.callbacks:
+        if result:
+            w(f"  Q_PROPERTY(int {name}_revision READ {name}_revision NOTIFY {name}_handler_changed)")
+
+
+def write_constructors(w, c):
+    w("")
+    w(" public:")
+    w("  // No default constructor: QML must take the instance bound to its engine, never make its own.")
+    w(f"  explicit {c}(QObject* parent);")
+    w(f"  ~{c}() override;")
+    w(f"  static {c}* create(QQmlEngine* qml, QJSEngine* js);")
+    w("")
+
+
 def write_storage(w, t):
     """The members behind a table's properties, callbacks and functions, and the class's end."""
     for kind, struct, name, default in t.props:
@@ -204,21 +226,8 @@ def generate(t, header_name):
     w("  Q_OBJECT")
     w(f"  QML_NAMED_ELEMENT({c})")
     w("  QML_SINGLETON")
-    for kind, struct, name, _ in t.props:
-        if kind == "model":
-            w(f"  Q_PROPERTY(QAbstractItemModel* {name} READ qml_{name} NOTIFY {name}_changed)")
-        else:
-            w(f"  Q_PROPERTY({cpp_type(kind, struct)} {name} READ get_{name} WRITE set_{name} NOTIFY {name}_changed)")
-    for name, kinds, result in t.callbacks:
-        if result:
-            w(f"  Q_PROPERTY(int {name}_revision READ {name}_revision NOTIFY {name}_handler_changed)")
-    w("")
-    w(" public:")
-    w("  // No default constructor: QML must take the instance bound to its engine, never make its own.")
-    w(f"  explicit {c}(QObject* parent);")
-    w(f"  ~{c}() override;")
-    w(f"  static {c}* create(QQmlEngine* qml, QJSEngine* js);")
-    w("")
+    write_qml_properties(w, t)
+    write_constructors(w, c)
     for kind, struct, name, _ in t.props:
         ty = cpp_type(kind, struct)
         w(f"  const {ty}& get_{name}() const {{ return {name}_; }}")
@@ -451,21 +460,8 @@ def generate_composite(t, header_name):
     w(f"  QML_NAMED_ELEMENT({c})")
     w("  QML_SINGLETON")
     for screen in t.screens:
-        for kind, struct, name, _ in screen.props:
-            if kind == "model":
-                w(f"  Q_PROPERTY(QAbstractItemModel* {name} READ qml_{name} NOTIFY {name}_changed)")
-            else:
-                w(f"  Q_PROPERTY({cpp_type(kind, struct)} {name} READ get_{name} WRITE set_{name} NOTIFY {name}_changed)")
-        for name, kinds, result in screen.callbacks:
-            if result:
-                w(f"  Q_PROPERTY(int {name}_revision READ {name}_revision NOTIFY {name}_handler_changed)")
-    w("")
-    w(" public:")
-    w("  // No default constructor: QML must take the instance bound to its engine, never make its own.")
-    w(f"  explicit {c}(QObject* parent);")
-    w(f"  ~{c}() override;")
-    w(f"  static {c}* create(QQmlEngine* qml, QJSEngine* js);")
-    w("")
+        write_qml_properties(w, screen)
+    write_constructors(w, c)
     w("  // The markup reaches the screens' callbacks and functions through these.")
     for screen in t.screens:
         for name, kinds, result in screen.callbacks:
