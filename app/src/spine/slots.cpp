@@ -13,8 +13,6 @@ struct Slots {
   std::map<uint64_t, LinkContinuation> pending_links;
   std::optional<std::chrono::steady_clock::time_point> playback_start;
   std::vector<std::shared_ptr<ImageCache>> image_caches;
-  std::shared_ptr<void> sync_ui;
-  int64_t sync_last = 0;
 };
 
 Slots& ui_slots() {
@@ -69,20 +67,6 @@ std::shared_ptr<ImageCache> registered_image_cache(size_t number) {
   return number < caches.size() ? caches[number] : nullptr;
 }
 
-void set_sync_ui_app(std::shared_ptr<void> handle) {
-  ui_slots().sync_ui = std::move(handle);
-  ui_slots().sync_last = 0;
-}
-
-std::shared_ptr<void> accept_sync_number(int64_t n) {
-  Slots& s = ui_slots();
-  if (!s.sync_ui || n <= s.sync_last) return nullptr;
-  const int64_t previous = s.sync_last;
-  s.sync_last = n;
-  if (previous == 0) return nullptr;
-  return s.sync_ui;
-}
-
 void clear_ui_slots() {
   Slots& s = ui_slots();
   s.pending_links.clear();
@@ -90,8 +74,6 @@ void clear_ui_slots() {
   s.player.reset();
   s.playback_start.reset();
   s.image_caches.clear();
-  s.sync_ui.reset();
-  s.sync_last = 0;
 }
 
 }  // namespace kr

@@ -46,10 +46,6 @@ size_t register_image_cache(std::shared_ptr<ImageCache> cache);
 size_t image_cache_count();
 std::shared_ptr<ImageCache> registered_image_cache(size_t number);
 
-// The sync UI's handle and the last report number seen.
-void set_sync_ui_app(std::shared_ptr<void> handle);
-std::shared_ptr<void> accept_sync_number(int64_t n);
-
 // Empties every slot; the program's shutdown and the tests call it.
 void clear_ui_slots();
 

@@ -37,16 +37,6 @@ TEST_F(UiSlots, DeliveredResultRunsItsContinuationOnlyOnceAndOnlyWithState) {
   EXPECT_EQ(seen, std::vector<std::string>{"http://b"});
 }
 
-TEST_F(UiSlots, SyncNumbers) {
-  EXPECT_EQ(accept_sync_number(5), nullptr);  // no handle yet
-  auto handle = std::make_shared<int>(1);
-  set_sync_ui_app(handle);
-  EXPECT_EQ(accept_sync_number(3), nullptr);  // the first is remembered only
-  EXPECT_EQ(accept_sync_number(3), nullptr);  // equal
-  EXPECT_EQ(accept_sync_number(2), nullptr);  // smaller
-  EXPECT_EQ(accept_sync_number(4), handle);
-}
-
 TEST_F(UiSlots, PostponedPlaybackStartIsAMinuteAhead) {
   clear_playback_start();
   EXPECT_FALSE(playback_start().has_value());
