@@ -267,62 +267,89 @@ void stop_background(MainWindowHandle& handle, Player& player, const AppStateBox
   }
 }
 
-}  // namespace
+// What the start builds and main holds until the end, in the order the start builds it, so that it goes in
+// reverse: a start that ends early drops the window last; after the shutdown, the state (which the wiring
+// holds, and the library with it) goes before the data folder's claim and the player after the claim.
+struct MainRun {
+  std::unique_ptr<MainWindowHandle> handle;
+  MainWindow* window = nullptr;
+  QPointer<QQuickWindow> platform_window;
+  std::shared_ptr<HandBack> handback;
+  WorkerRegistry workers;
+  std::shared_ptr<Player> player;
+  FolderStart folder;
+  std::filesystem::path db_path;
+  std::shared_ptr<ImageCache> logos;
+  std::shared_ptr<ImageCache> posters;
+  std::shared_ptr<ImageCache> backdrops;
+  AppStateBox state;
+  std::optional<WiringContext> wiring;
+  WiredParts wired;
+  std::unique_ptr<ScriptedSteps> scripted;
+};
 
-int run_main(int argc, char** argv) {
+// What must be set before the window back-end exists.
+void prepare_process() {
   (void)process_start();
   // A keyring that asks for its password must never hold up the window.
   keep_credential_store_off_this_thread();
   // One render loop on the UI thread: scene-graph callbacks then run where the window and the player live.
   if (!qEnvironmentVariableIsSet("QSG_RENDER_LOOP")) qputenv("QSG_RENDER_LOOP", "basic");
   QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+}
 
-  // 1. The window back-end.
-  QGuiApplication app(argc, argv);
+// 1. The window back-end's names, and the fonts.
+std::optional<int> name_the_application() {
   QGuiApplication::setApplicationName("KORVANTE");
   // The installed desktop entry's name: a desktop matches the window to its entry and icon by it.
   QGuiApplication::setDesktopFileName(QStringLiteral("app.korvante.Korvante"));
   if (auto fonts = register_ui_fonts(); !fonts) return fatal(fonts.error().toStdString());
+  return std::nullopt;
+}
 
-  // 2. The main window.
+// 2-4. The main window, and the player with its second reference in the player slot.
+std::optional<int> open_window_and_player(MainRun& run) {
   auto built = new_main_window();
   if (!built) return fatal(built.error().toStdString());
-  std::unique_ptr<MainWindowHandle> handle = std::move(*built);
-  MainWindow& window = *handle->iface;
-  QPointer<QQuickWindow> platform_window(handle->window);
-  auto handback = HandBack::create(&window);
-  WorkerRegistry workers;
-
-  // 3-4. The player, and its second reference in the player slot.
-  auto created =
-      create_player(window, {[platform_window](const std::string& path) { save_next_frame(platform_window, path); }});
+  run.handle = std::move(*built);
+  run.window = run.handle->iface.get();
+  run.platform_window = run.handle->window;
+  run.handback = HandBack::create(run.window);
+  auto created = create_player(*run.window, {[platform_window = run.platform_window](const std::string& path) {
+    save_next_frame(platform_window, path);
+  }});
   if (!created) return fatal(created.error());
-  std::shared_ptr<Player> player = *created;
-  set_main_player(player);
+  run.player = *created;
+  set_main_player(run.player);
+  return std::nullopt;
+}
 
-  // 5-7. The switches of the environment.
+// 5-7. The switches of the environment.
+void apply_start_switches(MainRun& run) {
   const StartSwitches switches = start_switches(process_env);
-  if (switches.mute) player->set_mute(true);
-  window.set_muted(player->is_muted());
-  if (!switches.welcome) window.set_startup_flag(false);
-  if (switches.welcome_at_ms) hold_welcome_for_tests(handle->window, *switches.welcome_at_ms);
-  refresh_clock(window);
+  if (switches.mute) run.player->set_mute(true);
+  run.window->set_muted(run.player->is_muted());
+  if (!switches.welcome) run.window->set_startup_flag(false);
+  if (switches.welcome_at_ms) hold_welcome_for_tests(run.handle->window, *switches.welcome_at_ms);
+  refresh_clock(*run.window);
+}
 
-  // 8-9. The data folder, claimed for this copy alone, and the library.
+// 8. The data folder, claimed for this copy alone. A copy already running brings its own window forward.
+std::optional<int> claim_the_data_folder(MainRun& run) {
   const std::filesystem::path data_dir = data_folder();
   std::error_code ec;
   std::filesystem::create_directories(data_dir, ec);
   if (ec) return fatal("The data folder " + data_dir.string() + " could not be created: " + ec.message());
-  FolderStart folder = claim_data_folder(data_dir);
-  const FolderVerdict verdict = folder_verdict(folder.taken, folder.answered, data_dir);
+  run.folder = claim_data_folder(data_dir);
+  const FolderVerdict verdict = folder_verdict(run.folder.taken, run.folder.answered, data_dir);
   if (verdict.next == FolderVerdict::Next::Leave) {
     print_out(verdict.line);
     return 0;
   }
   if (verdict.next == FolderVerdict::Next::ShowFailure)
-    return show_start_failure(window, handle->window, verdict.failure, verdict.line);
-  if (folder.claim) {
-    folder.claim->on_second_start([platform_window] {
+    return show_start_failure(*run.window, run.handle->window, verdict.failure, verdict.line);
+  if (run.folder.claim) {
+    run.folder.claim->on_second_start([platform_window = run.platform_window] {
       if (!platform_window) return;
       if (platform_window->windowState() & Qt::WindowMinimized) platform_window->showNormal();
       platform_window->show();
@@ -333,95 +360,137 @@ int run_main(int argc, char** argv) {
     // Spool files of guide downloads that an earlier run could not remove: nobody else uses the folder now.
     remove_stale_guide_downloads(data_dir);
   }
-  const std::filesystem::path db_path = data_dir / kLibraryFileName;
-  auto db = open_database(db_path);
+  run.db_path = data_dir / kLibraryFileName;
+  return std::nullopt;
+}
+
+// A connection to the library; one that cannot open shows why in the window and gives the run's exit code.
+std::expected<Db, int> connect_to_library(MainRun& run) {
+  auto db = open_database(run.db_path);
   if (!db)
-    return show_start_failure(window, handle->window, library_open_failure(db_path, db.error()),
-                              display_core_error(db.error()));
+    return std::unexpected(show_start_failure(*run.window, run.handle->window,
+                                              library_open_failure(run.db_path, db.error()),
+                                              display_core_error(db.error())));
+  return std::move(*db);
+}
+
+// 10. The image caches, each under the cache folder computed anew.
+void start_image_caches(MainRun& run) {
+  const ImageFetch fetch = http_image_fetch();
+  run.logos = start_image_cache(cache_root() / "logos", 112, 84, fetch, run.handback, run.workers);
+  run.posters = start_image_cache(cache_root() / "posters", 300, 450, fetch, run.handback, run.workers);
+  run.backdrops = start_image_cache(cache_root() / "backdrops", 960, 540, fetch, run.handback, run.workers);
+}
+
+// 9-15. The library, the image caches, the developer preload, the second connection and the state.
+std::optional<int> open_library_and_state(MainRun& run) {
+  auto db = connect_to_library(run);
+  if (!db) return db.error();
   // The UI's writes on this connection never copy an import's log at their commit.
   leave_checkpoints_to_bulk_writes(*db);
-
-  // 10. The image caches, each under the cache folder computed anew.
-  const ImageFetch fetch = http_image_fetch();
-  auto logos = start_image_cache(cache_root() / "logos", 112, 84, fetch, handback, workers);
-  auto posters = start_image_cache(cache_root() / "posters", 300, 450, fetch, handback, workers);
-  auto backdrops = start_image_cache(cache_root() / "backdrops", 960, 540, fetch, handback, workers);
-
+  start_image_caches(run);
   // 11-12. The developer preload; a playlist list that cannot be read skips it.
   if (auto playlists = list_playlists(*db); !playlists) {
     import_failed(display_core_error(playlists.error()));
   } else {
     run_developer_preload(*db, process_env);
   }
+  auto rows_db = connect_to_library(run);
+  if (!rows_db) return rows_db.error();
+  run.state = std::make_shared<BorrowCell<AppState>>();
+  auto s = run.state->write();
+  s->db = std::move(*db);
+  s->rows_db = std::make_shared<Db>(std::move(*rows_db));
+  s->db_path = run.db_path;
+  s->logo_cache = run.logos;
+  s->poster_cache = run.posters;
+  s->backdrop_cache = run.backdrops;
+  s->guide_start_ms = initial_guide_start_ms(now_ms());
+  return std::nullopt;
+}
 
-  // 13-15. The second connection and the state.
-  auto rows_db = open_database(db_path);
-  if (!rows_db)
-    return show_start_failure(window, handle->window, library_open_failure(db_path, rows_db.error()),
-                              display_core_error(rows_db.error()));
-  auto state = std::make_shared<BorrowCell<AppState>>();
-  {
-    auto s = state->write();
-    s->db = std::move(*db);
-    s->rows_db = std::make_shared<Db>(std::move(*rows_db));
-    s->db_path = db_path;
-    s->logo_cache = logos;
-    s->poster_cache = posters;
-    s->backdrop_cache = backdrops;
-    s->guide_start_ms = initial_guide_start_ms(now_ms());
-  }
-
-  // 16. The profile check at start.
-  const bool picker_shown = check_profile_at_start(window, state);
-  set_main_handback(handback);
-  set_main_workers(&workers);
+// 16. The profile check at start, and what the library then decides.
+LibraryStart check_profile_and_library(MainRun& run) {
+  const bool picker_shown = check_profile_at_start(*run.window, run.state);
+  set_main_handback(run.handback);
+  set_main_workers(&run.workers);
   LibraryStart start;
   {
-    auto s = state->write();
+    auto s = run.state->write();
     start = library_start(list_playlists(s->db), setting::read(s->db, setting::kResumeLast), picker_shown);
   }
   load_playlist_passwords_in_background(start.password_ids);
+  return start;
+}
 
-  // 17-18. The first lists (read on a worker, so the window is usable at once with a big library), and the
-  // rows that show a logo refreshed when it arrives. The last channel resumes once the list is there.
-  load_first_lists(window, state,
-                   [&window, state, weak_player = std::weak_ptr<Player>(player), resume = start.resume_last_channel] {
+// 17-19. The first lists (read on a worker, so the window is usable at once with a big library), and the
+// rows that show a logo refreshed when it arrives. The last channel resumes once the list is there. No
+// playlist: the sign-in screen.
+void show_first_lists(MainRun& run, const LibraryStart& start) {
+  MainWindow& window = *run.window;
+  load_first_lists(window, run.state,
+                   [&window, state = run.state, weak_player = std::weak_ptr<Player>(run.player),
+                    resume = start.resume_last_channel] {
                      if (auto p = weak_player.lock(); p && resume) resume_last_channel(window, state, *p);
                    });
-  refresh_rows_on_each_logo(*logos, state);
-
-  // 19. No playlist: the sign-in screen.
+  refresh_rows_on_each_logo(*run.logos, run.state);
   window.set_sign_in_needed(start.sign_in_needed);
+}
 
-  // 21. Callbacks, the four main timers and the module registrations, in the callback table's order.
-  WiringContext wiring{window, state, player, handle->ads.get(), [root = QPointer<WindowRoot>(handle->root)] {
-                         if (root) root->note_channel_digit();
-                       }};
-  WiredParts wired = wire_main_window(wiring);
+// 21. Callbacks, the four main timers and the module registrations, in the callback table's order.
+void wire_the_window(MainRun& run) {
+  run.wiring.emplace(WiringContext{*run.window, run.state, run.player, run.handle->ads.get(),
+                                   [root = QPointer<WindowRoot>(run.handle->root)] {
+                                     if (root) root->note_channel_digit();
+                                   }});
+  run.wired = wire_main_window(*run.wiring);
   // The grid learns the posters a row holds at the window's first width; later widths raise it on a change.
-  if (handle->root) window.invoke_vod_columns_changed(handle->root->poster_columns());
+  if (run.handle->root) run.window->invoke_vod_columns_changed(run.handle->root->poster_columns());
+}
 
+// 1-22 in their fixed order; an exit code when the start cannot go on.
+std::optional<int> start_up(MainRun& run) {
+  if (auto ended = name_the_application()) return ended;
+  if (auto ended = open_window_and_player(run)) return ended;
+  apply_start_switches(run);
+  if (auto ended = claim_the_data_folder(run)) return ended;
+  if (auto ended = open_library_and_state(run)) return ended;
+  const LibraryStart start = check_profile_and_library(run);
+  show_first_lists(run, start);
+  wire_the_window(run);
   // 22. The scripted steps.
-  std::unique_ptr<ScriptedSteps> scripted = setup_scripted_steps(window, handle->window, player);
+  run.scripted = setup_scripted_steps(*run.window, run.handle->window, run.player);
+  return std::nullopt;
+}
 
-  // 23. The event loop.
-  print_startup_timings(handle->window);
-  handle->window->show();
-  const int loop = app.exec();
-
-  // 24. Shutdown: the background stopped, then what main holds dropped, the window last.
-  stop_background(*handle, *player, state, wiring.modules, *handback, workers, {logos, posters, backdrops});
-  scripted.reset();
+// 24. Shutdown: the background stopped, then what main holds dropped, the window last. The state and the
+// player stay: the wiring holds both until the run ends (see MainRun for the order they go in).
+void shut_down(MainRun& run) {
+  stop_background(*run.handle, *run.player, run.state, run.wiring->modules, *run.handback, run.workers,
+                  {run.logos, run.posters, run.backdrops});
+  run.scripted.reset();
   shut_down_multiview();
-  wired.timers.clear();
+  run.wired.timers.clear();
   clear_ui_slots();
   clear_worker_slots();
-  state.reset();
-  logos.reset();
-  posters.reset();
-  backdrops.reset();
-  player.reset();
-  handle.reset();
+  run.logos.reset();
+  run.posters.reset();
+  run.backdrops.reset();
+  run.handle.reset();
+}
+
+}  // namespace
+
+int run_main(int argc, char** argv) {
+  prepare_process();
+  QGuiApplication app(argc, argv);
+  MainRun run;
+  if (auto ended = start_up(run)) return *ended;
+  // 23. The event loop.
+  print_startup_timings(run.handle->window);
+  run.handle->window->show();
+  const int loop = QGuiApplication::exec();
+  shut_down(run);
   if (loop != 0) return fatal("The event loop ended with code " + std::to_string(loop) + ".");
   return 0;
 }

@@ -248,11 +248,36 @@ struct StepCall {
 using Verb = void (*)(const StepCall&);
 using VerbTable = std::map<std::string, Verb, std::less<>>;
 
-// The verbs that act as a person would on the window, the player or the program.
-const VerbTable& acting_verbs() {
+// The person's own input: keys and clicks sent to the window, a page of the rail, any callback by its name.
+const VerbTable& input_verbs() {
   static const VerbTable table = {
       // The ads: the text after "ads:" is the ads module's own step.
       {"ads", [](const StepCall& c) { run_ads_step(c.w, c.arg); }},
+      {"key",
+       [](const StepCall& c) {
+         if (c.target.platform_window) send_key(c.target.platform_window, c.arg);
+       }},
+      {"click",
+       [](const StepCall& c) {
+         if (c.target.platform_window) send_click(c.target.platform_window, c.arg);
+       }},
+      {"rail", [](const StepCall& c) { c.w.invoke_show_page(q(c.arg)); }},
+      {"invoke",
+       [](const StepCall& c) {
+         const auto& table = invoke_table();
+         if (auto it = table.find(c.arg); it != table.end()) {
+           (c.w.*(it->second))();
+         } else {
+           print_err("KR_TEST_STEPS: unknown invoke " + c.arg);
+         }
+       }},
+  };
+  return table;
+}
+
+// The PIN dialog and the profiles: the digits pressed, a code typed, the editor and the picker.
+const VerbTable& profile_verbs() {
+  static const VerbTable table = {
       {"pin",
        [](const StepCall& c) {
          for (QChar ch : q(c.arg)) c.w.invoke_press_pin_key(QString(ch));
@@ -263,32 +288,25 @@ const VerbTable& acting_verbs() {
          for (QChar ch : q(c.arg)) c.w.invoke_press_pin_key(QString(ch));
        }},
       {"text", [](const StepCall& c) { c.w.invoke_submit_pin(q(c.arg)); }},
-      {"key",
-       [](const StepCall& c) {
-         if (c.target.platform_window) send_key(c.target.platform_window, c.arg);
-       }},
-      {"click",
-       [](const StepCall& c) {
-         if (c.target.platform_window) send_click(c.target.platform_window, c.arg);
-       }},
-      {"pic", [](const StepCall& c) { c.w.invoke_choose_picture_size(c.n); }},
-      {"dvl", [](const StepCall& c) { c.w.invoke_download_film(); }},
-      {"rail", [](const StepCall& c) { c.w.invoke_show_page(q(c.arg)); }},
       {"edit", [](const StepCall& c) { c.w.invoke_edit_profile(c.n); }},
       {"name", [](const StepCall& c) { c.w.set_profile_editor_name(q(c.arg)); }},
-      {"pass", [](const StepCall& c) { c.w.set_backup_passphrase(q(c.arg)); }},
       {"kids", [](const StepCall& c) { c.w.set_profile_editor_kids(true); }},
+      {"choose", [](const StepCall& c) { c.w.invoke_pick_profile(c.n); }},
+      {"profilepin", [](const StepCall& c) { c.w.invoke_set_profile_pin(); }},
+  };
+  return table;
+}
+
+// The live screen: the channel finder, the groups and channels, their menus and sort, the typed number
+// and the live controls.
+const VerbTable& live_verbs() {
+  static const VerbTable table = {
       {"find",
        [](const StepCall& c) {
          c.w.set_channel_finder_text(q(c.arg));
          c.w.invoke_find_channel(q(c.arg));
        }},
-      {"menu", [](const StepCall& c) { c.w.invoke_open_sound_and_picture(); }},
-      {"subs", [](const StepCall& c) { c.w.invoke_choose_subtitle_track(c.n); }},
-      {"back", [](const StepCall& c) { c.w.invoke_skip_step(-1); }},
       {"prev", [](const StepCall& c) { c.w.invoke_previous_channel(); }},
-      {"full", [](const StepCall& c) { c.w.invoke_toggle_fullscreen(); }},
-      {"diag", [](const StepCall& c) { c.w.invoke_save_diagnostic_report(); }},
       {"gact",
        [](const StepCall& c) {
          with_number_and_text(c.arg, [&](int32_t i, const std::string& a) { c.w.invoke_group_menu_action(i, q(a)); });
@@ -297,6 +315,28 @@ const VerbTable& acting_verbs() {
        [](const StepCall& c) {
          with_number_and_text(c.arg, [&](int32_t i, const std::string& a) { c.w.invoke_channel_menu_action(i, q(a)); });
        }},
+      {"group", [](const StepCall& c) { c.w.invoke_select_group(c.n); }},
+      {"typed", [](const StepCall& c) { c.w.set_side_panel_text(q(c.arg)); }},
+      {"golive", [](const StepCall& c) { c.w.invoke_resume_playback(); }},
+      {"number", [](const StepCall& c) { c.w.invoke_type_channel_number(q(c.arg)); }},
+      {"chsort", [](const StepCall& c) { c.w.invoke_choose_channel_sort(c.n); }},
+      {"unhide", [](const StepCall& c) { c.w.invoke_unhide_item(c.n); }},
+      {"channel", [](const StepCall& c) { c.w.invoke_play_channel_row(c.n); }},
+      {"tune", [](const StepCall& c) { c.w.invoke_tune_channel_index(c.n); }},
+      {"chtoggle", [](const StepCall& c) { c.w.invoke_toggle_channel_setting(q(c.arg)); }},
+      {"livepause", [](const StepCall& c) { c.w.invoke_pause_clicked(); }},
+  };
+  return table;
+}
+
+// The player: the sound and picture panel, skipping back, a snapshot, full screen and the tuning screen.
+const VerbTable& playback_verbs() {
+  static const VerbTable table = {
+      {"pic", [](const StepCall& c) { c.w.invoke_choose_picture_size(c.n); }},
+      {"menu", [](const StepCall& c) { c.w.invoke_open_sound_and_picture(); }},
+      {"subs", [](const StepCall& c) { c.w.invoke_choose_subtitle_track(c.n); }},
+      {"back", [](const StepCall& c) { c.w.invoke_skip_step(-1); }},
+      {"full", [](const StepCall& c) { c.w.invoke_toggle_fullscreen(); }},
       {"shot",
        [](const StepCall& c) {
          const std::string path = (c.target.snapshot_folder / (c.arg + ".png")).string();
@@ -304,29 +344,8 @@ const VerbTable& acting_verbs() {
          c.w.set_repaint_toggle(!c.w.get_repaint_toggle());
          request_main_redraw(c.target.platform_window);
        }},
-      {"guide",
-       [](const StepCall& c) {
-         c.w.invoke_show_page("guide");
-         guide_hook(c.w, c.arg);
-       }},
-      {"group", [](const StepCall& c) { c.w.invoke_select_group(c.n); }},
-      {"vplay", [](const StepCall& c) { c.w.invoke_film_play_clicked(); }},
       {"audio", [](const StepCall& c) { c.w.invoke_choose_audio_track(c.n); }},
       {"sleep", [](const StepCall& c) { c.w.invoke_choose_sleep_timer(c.n); }},
-      {"typed", [](const StepCall& c) { c.w.set_side_panel_text(q(c.arg)); }},
-      {"choose", [](const StepCall& c) { c.w.invoke_pick_profile(c.n); }},
-      {"season", [](const StepCall& c) { c.w.invoke_choose_season(c.n); }},
-      {"category", [](const StepCall& c) { c.w.invoke_vod_category_clicked(c.n); }},
-      {"golive", [](const StepCall& c) { c.w.invoke_resume_playback(); }},
-      {"number", [](const StepCall& c) { c.w.invoke_type_channel_number(q(c.arg)); }},
-      {"seekto", [](const StepCall& c) { c.w.invoke_seek_to_fraction(static_cast<float>(c.n) / 100.0f); }},
-      {"chsort", [](const StepCall& c) { c.w.invoke_choose_channel_sort(c.n); }},
-      {"plopen", [](const StepCall& c) { c.w.invoke_edit_playlist(c.n); }},
-      {"glater", [](const StepCall& c) { c.w.invoke_toggle_programme_watch_later(); }},
-      {"follow", [](const StepCall& c) { c.w.invoke_toggle_follow_series(); }},
-      {"dlplay", [](const StepCall& c) { c.w.invoke_play_download(c.n); }},
-      {"crsave", [](const StepCall& c) { c.w.invoke_schedule_custom_recording(); }},
-      {"unhide", [](const StepCall& c) { c.w.invoke_unhide_item(c.n); }},
       {"tuning", [](const StepCall&) { postpone_playback_start(); }},
       // Full screen: holds the "Tuning in" screen as a stream that has not started yet would.
       {"holdtuning",
@@ -334,6 +353,36 @@ const VerbTable& acting_verbs() {
          postpone_playback_start();
          c.w.set_stream_loading(true);
        }},
+      {"closemenu", [](const StepCall& c) { c.w.set_sound_picture_open(false); }},
+  };
+  return table;
+}
+
+// The guide page: shown at a shift and a cell, a row's channel watched, the panel's watch later and
+// reminder.
+const VerbTable& guide_verbs() {
+  static const VerbTable table = {
+      {"guide",
+       [](const StepCall& c) {
+         c.w.invoke_show_page("guide");
+         guide_hook(c.w, c.arg);
+       }},
+      {"glater", [](const StepCall& c) { c.w.invoke_toggle_programme_watch_later(); }},
+      {"gwatch", [](const StepCall& c) { c.w.invoke_watch_guide_programme(c.n); }},
+      {"gremind", [](const StepCall& c) { c.w.invoke_toggle_programme_reminder(); }},
+  };
+  return table;
+}
+
+// Films and series: the categories, a poster and its viewer, the details' buttons and the player's bar.
+const VerbTable& vod_verbs() {
+  static const VerbTable table = {
+      {"dvl", [](const StepCall& c) { c.w.invoke_download_film(); }},
+      {"vplay", [](const StepCall& c) { c.w.invoke_film_play_clicked(); }},
+      {"season", [](const StepCall& c) { c.w.invoke_choose_season(c.n); }},
+      {"category", [](const StepCall& c) { c.w.invoke_vod_category_clicked(c.n); }},
+      {"seekto", [](const StepCall& c) { c.w.invoke_seek_to_fraction(static_cast<float>(c.n) / 100.0f); }},
+      {"follow", [](const StepCall& c) { c.w.invoke_toggle_follow_series(); }},
       {"poster",
        [](const StepCall& c) {
          std::vector<int32_t> numbers;
@@ -341,35 +390,45 @@ const VerbTable& acting_verbs() {
            if (auto v = strict_number(trim(part))) numbers.push_back(*v);
          if (numbers.size() == 2) c.w.invoke_select_poster(numbers[0], numbers[1]);
        }},
-      {"invoke",
-       [](const StepCall& c) {
-         const auto& table = invoke_table();
-         if (auto it = table.find(c.arg); it != table.end()) {
-           (c.w.*(it->second))();
-         } else {
-           print_err("KR_TEST_STEPS: unknown invoke " + c.arg);
-         }
-       }},
-      {"section", [](const StepCall& c) { c.w.invoke_choose_settings_section(c.n); }},
-      {"refresh", [](const StepCall& c) { c.w.invoke_refresh_playlist_clicked(c.n); }},
+      {"episode", [](const StepCall& c) { c.w.invoke_episode_play_clicked(c.n); }},
+      {"trailer", [](const StepCall& c) { c.w.invoke_play_trailer(); }},
+      {"saveposter", [](const StepCall& c) { c.w.invoke_save_poster_clicked(); }},
+      {"openposter", [](const StepCall& c) { c.w.invoke_poster_view_clicked(); }},
+  };
+  return table;
+}
+
+// Recordings and downloads: the custom recording, the rows' buttons and the two folder buttons.
+const VerbTable& recordings_verbs() {
+  static const VerbTable table = {
+      {"dlplay", [](const StepCall& c) { c.w.invoke_play_download(c.n); }},
+      {"crsave", [](const StepCall& c) { c.w.invoke_schedule_custom_recording(); }},
       {"recstop", [](const StepCall& c) { c.w.invoke_cancel_recording(c.n); }},
       {"recplay", [](const StepCall& c) { c.w.invoke_play_recording(c.n); }},
       // The Recordings page's two folder buttons.
       {"recfolder", [](const StepCall& c) { c.w.invoke_open_recordings_folder(); }},
       {"dlfolder", [](const StepCall& c) { c.w.invoke_open_downloads_folder(); }},
-      {"channel", [](const StepCall& c) { c.w.invoke_play_channel_row(c.n); }},
-      {"tune", [](const StepCall& c) { c.w.invoke_tune_channel_index(c.n); }},
-      {"episode", [](const StepCall& c) { c.w.invoke_episode_play_clicked(c.n); }},
-      {"trailer", [](const StepCall& c) { c.w.invoke_play_trailer(); }},
+      {"crstart", [](const StepCall& c) { c.w.set_custom_recording_start_text(q(c.arg)); }},
+  };
+  return table;
+}
+
+// The settings: the sections, playlists and their guide matching, keys, the general settings, the
+// backup's passphrase and the diagnostic report.
+const VerbTable& settings_verbs() {
+  static const VerbTable table = {
+      {"pass", [](const StepCall& c) { c.w.set_backup_passphrase(q(c.arg)); }},
+      {"diag", [](const StepCall& c) { c.w.invoke_save_diagnostic_report(); }},
+      {"plopen", [](const StepCall& c) { c.w.invoke_edit_playlist(c.n); }},
+      {"section", [](const StepCall& c) { c.w.invoke_choose_settings_section(c.n); }},
+      {"refresh", [](const StepCall& c) { c.w.invoke_refresh_playlist_clicked(c.n); }},
       {"addform",
        [](const StepCall& c) {
          c.w.set_add_playlist_kind(q(c.arg));
          c.w.set_add_playlist_open(true);
        }},
       {"capture", [](const StepCall& c) { c.w.set_key_capture_action(q(c.arg)); }},
-      {"crstart", [](const StepCall& c) { c.w.set_custom_recording_start_text(q(c.arg)); }},
       {"keyreset", [](const StepCall& c) { c.w.invoke_reset_keys(q(c.arg)); }},
-      {"chtoggle", [](const StepCall& c) { c.w.invoke_toggle_channel_setting(q(c.arg)); }},
       {"aptoggle", [](const StepCall& c) { c.w.invoke_toggle_general_setting(q(c.arg)); }},
       {"apchoice",
        [](const StepCall& c) {
@@ -384,18 +443,9 @@ const VerbTable& acting_verbs() {
          const std::string mac = comma == std::string::npos ? std::string() : c.arg.substr(comma + 1);
          c.w.invoke_add_playlist_submitted("stalker", "Portal", q(portal), q(mac), QString(), QString());
        }},
-      {"closemenu", [](const StepCall& c) { c.w.set_sound_picture_open(false); }},
-      {"livepause", [](const StepCall& c) { c.w.invoke_pause_clicked(); }},
-      {"saveposter", [](const StepCall& c) { c.w.invoke_save_poster_clicked(); }},
-      {"openposter", [](const StepCall& c) { c.w.invoke_poster_view_clicked(); }},
-      // The dialogs and notices: the matching dialog opened directly, and what each overlay shows. The
-      // message text is never printed: it may hold a recovery code.
+      // The guide matching dialog opened directly.
       {"match", [](const StepCall& c) { c.w.invoke_open_guide_matching(c.n); }},
       {"matchpick", [](const StepCall& c) { c.w.invoke_choose_guide_channel(c.n); }},
-      {"profilepin", [](const StepCall& c) { c.w.invoke_set_profile_pin(); }},
-      // The guide page: watch a row's channel, toggle the panel's reminder, print the panel.
-      {"gwatch", [](const StepCall& c) { c.w.invoke_watch_guide_programme(c.n); }},
-      {"gremind", [](const StepCall& c) { c.w.invoke_toggle_programme_reminder(); }},
   };
   return table;
 }
@@ -439,6 +489,8 @@ const VerbTable& printing_verbs() {
                    " elapsed=" + s(c.w.get_vod_position_text()) + " bar=" + bar);
        }},
       {"trailerid", [](const StepCall& c) { print_out("trailer: " + s(c.w.get_vod_trailer_key())); }},
+      // The dialogs and notices: what each overlay shows. The message text is never printed: it may hold a
+      // recovery code.
       {"dialogs",
        [](const StepCall& c) {
          print_out("dialogs: notice=" + s(c.w.get_toast_text()) + " reminder=" + s(c.w.get_reminder_text()) +
@@ -509,7 +561,22 @@ const VerbTable& multiview_verbs() {
   return table;
 }
 
+// Every group of verbs, those that act before those that print; a word belongs to one group only.
+const std::vector<const VerbTable*>& verb_tables() {
+  static const std::vector<const VerbTable*> tables = {
+      &input_verbs(), &profile_verbs(),    &live_verbs(),     &playback_verbs(), &guide_verbs(),
+      &vod_verbs(),   &recordings_verbs(), &settings_verbs(), &printing_verbs(), &multiview_verbs()};
+  return tables;
+}
+
 }  // namespace
+
+std::vector<std::string> scripted_step_words() {
+  std::vector<std::string> words;
+  for (const VerbTable* table : verb_tables())
+    for (const auto& [word, verb] : *table) words.push_back(word);
+  return words;
+}
 
 void run_scripted_step(const StepTarget& target, const std::string& step) {
   MainWindow* w = target.window.data();
@@ -521,7 +588,7 @@ void run_scripted_step(const StepTarget& target, const std::string& step) {
   print_out("step: " + (secret && !arg.empty() ? word + ":(hidden)" : step));
   if (!w) return;
   const StepCall call{*w, target, arg, step_number(arg)};
-  for (const VerbTable* table : {&acting_verbs(), &printing_verbs(), &multiview_verbs()}) {
+  for (const VerbTable* table : verb_tables()) {
     if (auto it = table->find(word); it != table->end()) return it->second(call);
   }
 }

@@ -53,6 +53,9 @@ struct StepTarget {
 
 // Performs one step of the step language: prints "step: <text>" and acts.
 void run_scripted_step(const StepTarget& target, const std::string& step);
+// The words run_scripted_step knows, group by group, with a repeat where two groups claim one word (the
+// first group would take it). The runner's own `until:` and `end` are not among them.
+std::vector<std::string> scripted_step_words();
 
 // Owns every timer armed by the set-up; dropping it stops them. The step runner also knows two words of its
 // own: `until:<condition>` holds the next steps until the condition holds (main/step_waits.h), and `end`

@@ -72,17 +72,14 @@ void install_keys(WiringContext& c) {
   });
 }
 
-std::vector<WiringStep> build_wiring() {
-  std::vector<WiringStep> steps;
-  const auto add = [&steps](std::string_view what, std::vector<std::string_view> callbacks,
-                            std::function<void(WiringContext&, WiredParts&)> run) {
-    steps.push_back({what, std::move(callbacks), std::move(run)});
-  };
-  const auto one = [&add](std::string_view name, std::function<void(WiringContext&)> install) {
-    add(name, {name}, [install](WiringContext& c, WiredParts&) { install(c); });
-  };
+// A group's rows go in with `add` (a step of several callbacks, or of none: a timer, a hook) or `one` (a step
+// of one callback, named after it).
+using StepRun = std::function<void(WiringContext&, WiredParts&)>;
+using AddStep = std::function<void(std::string_view what, std::vector<std::string_view> callbacks, StepRun run)>;
+using AddOne = std::function<void(std::string_view name, std::function<void(WiringContext&)> install)>;
 
-  // The main group, interleaved with its timers.
+// The main group: the live screen's own callbacks, full screen, sound and the rail's pages.
+void main_group(const AddStep& add, const AddOne& one) {
   one("select_group", [](WiringContext& c) {
     c.window.on_select_group([weak = Weak(&c.window), state = c.state](int row) {
       if (window_here(weak)) select_group(*weak, state, row);
@@ -108,6 +105,10 @@ std::vector<WiringStep> build_wiring() {
       if (window_here(weak)) show_page(*weak, state, modules, page);
     });
   });
+}
+
+// The main group's playlists, then its four timers, then the guide page.
+void main_timers(const AddStep& add) {
   add("playlist_callbacks", {"add_playlist_submitted", "refresh_playlist_clicked", "delete_playlist"},
       [](WiringContext& c, WiredParts&) { install_playlist_callbacks(c.window, c.state, c.player); });
   add("playlist_job_events", {},
@@ -131,8 +132,10 @@ std::vector<WiringStep> build_wiring() {
   });
   add("guide_page", {"shift_guide_time", "select_guide_programme", "watch_guide_programme", "play_guide_programme"},
       [](WiringContext& c, WiredParts&) { install_guide_page_callbacks(c.window, c.state, c.player); });
+}
 
-  // The modules' steps.
+// Films and series, then the ads on the pages and in playback.
+void films_and_ads(const AddStep& add) {
   add("films_and_series",
       {"choose_season",        "download_episode",    "download_film",         "episode_play_clicked",
        "film_play_clicked",    "filter_vod",          "my_list_clicked",       "open_vod_details",
@@ -145,6 +148,11 @@ std::vector<WiringStep> build_wiring() {
   add("ads", {}, [](WiringContext& c, WiredParts&) {
     if (c.ads) start_ads_ui(c.window, *c.ads, c.state, data_folder());
   });
+}
+
+// The general settings, the player's panel and its settings, the channel list's menus and the live
+// controls.
+void playback_and_channels(const AddStep& add) {
   add("general",
       {"choose_general_setting", "toggle_general_setting", "clear_watch_history", "clear_search_history",
        "save_diagnostic_report", "refresh_about_info"},
@@ -172,6 +180,11 @@ std::vector<WiringStep> build_wiring() {
       });
   add("live_controls", {"pause_clicked", "resume_playback", "previous_channel", "show_programme_details"},
       [](WiringContext& c, WiredParts&) { install_live_controls(c.window, c.state, c.player); });
+}
+
+// The playlists' settings, the program's slot, the menu bar, downloads, and watch later with the
+// reminders.
+void playlists_menu_and_extras(const AddStep& add, const AddOne& one) {
   add("playlists_ui",
       {"edit_playlist", "close_playlist_editor", "rename_playlist", "toggle_playlist_enabled",
        "save_playlist_guide_link", "set_playlist_time_offset", "move_playlist", "check_playlist_account",
@@ -198,6 +211,10 @@ std::vector<WiringStep> build_wiring() {
       [](WiringContext& c, WiredParts& parts) {
         parts.timers.push_back(register_extras(c.window, c.state, c.player, c.modules.extras, c.modules.recordings));
       });
+}
+
+// The settings' keys, sync and backup sections, then the profiles with the parental lock.
+void keys_sync_backup_profiles(const AddStep& add) {
   add("keys", {"capture_key", "clear_key_binding", "reset_keys", "action_for_key", "key_pressed", "handle_shortcut"},
       [](WiringContext& c, WiredParts&) {
         register_keys(c.window, c.state);
@@ -237,6 +254,10 @@ std::vector<WiringStep> build_wiring() {
        "toggle_pin_protection",
        "unlock_current_channel"},
       [](WiringContext& c, WiredParts&) { register_profiles_ui(c.window, c.state, c.modules.profiles); });
+}
+
+// The recordings and their page, search, and the multiview window.
+void recordings_search_multiview(const AddStep& add) {
   add("recordings",
       {"cancel_recording", "choose_recording_padding", "delete_recording", "open_recordings_folder",
        "pick_recordings_folder", "play_recording", "record_guide_programme", "toggle_recording_current"},
@@ -252,6 +273,24 @@ std::vector<WiringStep> build_wiring() {
       [](WiringContext& c, WiredParts&) { register_search(c.window, c.state, c.player, c.modules.search); });
   add("multiview", {"show_multiview"},
       [](WiringContext& c, WiredParts&) { install_show_multiview(c.window, c.state); });
+}
+
+// The main group interleaved with its timers first, then each module's step, in this fixed order.
+std::vector<WiringStep> build_wiring() {
+  std::vector<WiringStep> steps;
+  const AddStep add = [&steps](std::string_view what, std::vector<std::string_view> callbacks, StepRun run) {
+    steps.push_back({what, std::move(callbacks), std::move(run)});
+  };
+  const AddOne one = [&add](std::string_view name, std::function<void(WiringContext&)> install) {
+    add(name, {name}, [install](WiringContext& c, WiredParts&) { install(c); });
+  };
+  main_group(add, one);
+  main_timers(add);
+  films_and_ads(add);
+  playback_and_channels(add);
+  playlists_menu_and_extras(add, one);
+  keys_sync_backup_profiles(add);
+  recordings_search_multiview(add);
   return steps;
 }
 

@@ -68,6 +68,14 @@ TEST(ScriptedReadings, ZapAndFullscreenDelays) {
   }
 }
 
+// The verbs live in one table per screen: a word put in two would silently reach only the first.
+TEST(ScriptedReadings, EachWordBelongsToOneGroup) {
+  std::map<std::string, int> groups_of;
+  for (const std::string& word : scripted_step_words()) ++groups_of[word];
+  for (const auto& [word, count] : groups_of) EXPECT_EQ(count, 1) << word;
+  for (const char* word : {"pin", "tune", "guide", "poster", "state", "mvadd"}) EXPECT_TRUE(groups_of.contains(word));
+}
+
 class Steps : public testing::Test {
  protected:
   void SetUp() override {
