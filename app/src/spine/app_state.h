@@ -74,10 +74,6 @@ struct AppState {
   // Raised by every play of the main player that waits for a link: a link a later play overtook is dropped.
   uint64_t main_play_request = 0;
   std::deque<Reminder> reminder_queue;
-  std::deque<int64_t> update_queue;
-  // Playlists whose update job runs now (a new playlist counts from its "created" message): at most one
-  // job per playlist at a time.
-  std::set<int64_t> playlists_updating;
 
   VodPageState vod;
   // The download that runs now; shutdown stops it with the recorders.

@@ -109,7 +109,9 @@ std::vector<WiringStep> build_wiring() {
     });
   });
   add("playlist_callbacks", {"add_playlist_submitted", "refresh_playlist_clicked", "delete_playlist"},
-      [](WiringContext& c, WiredParts&) { install_playlist_callbacks(c.window, c.state, c.player); });
+      [](WiringContext& c, WiredParts&) {
+        install_playlist_callbacks(c.window, c.state, c.player, c.modules.playlists);
+      });
   add("playlist_job_events", {},
       [](WiringContext& c, WiredParts&) { install_playlist_job_events(c.player, c.modules); });
   add("rows_timer", {}, [](WiringContext& c, WiredParts& parts) {
@@ -207,7 +209,9 @@ std::vector<WiringStep> build_wiring() {
     install_sync_callbacks(c.window, start_sync(c.window, c.state, c.modules.sync, data_folder()));
   });
   add("backup", {"clear_restore_choice", "pick_backup_file", "restore_backup_clicked", "save_backup_clicked"},
-      [](WiringContext& c, WiredParts&) { register_backup_ui(c.window, c.state, c.modules.profiles); });
+      [](WiringContext& c, WiredParts&) {
+        register_backup_ui(c.window, c.state, c.modules.profiles, c.modules.playlists);
+      });
   add("profiles",
       {"add_profile_from_picker",
        "cancel_pin_prompt",
