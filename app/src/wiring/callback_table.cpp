@@ -142,7 +142,9 @@ std::vector<WiringStep> build_wiring() {
        "seek_to_fraction",     "select_poster",       "similar_title_clicked", "skip_vod",
        "start_over",           "stop_vod_playback",   "toggle_follow_series",  "toggle_vod_pause",
        "vod_category_clicked", "vod_columns_changed", "vod_record_action"},
-      [](WiringContext& c, WiredParts& parts) { parts.timers.push_back(install_vod_ui(c.window, c.state, c.player)); });
+      [](WiringContext& c, WiredParts& parts) {
+        parts.timers.push_back(install_vod_ui(c.window, c.state, c.player, c.modules.vod));
+      });
   // The ads: AdSlots' three handlers, the hooks of the pages and playback, and the feed's refresh.
   add("ads", {}, [](WiringContext& c, WiredParts&) {
     if (c.ads) start_ads_ui(c.window, *c.ads, c.state, data_folder());

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "db/playlists.h"
+#include "downloads/downloads_ui.h"
 #include "extras/extras_ui.h"
 #include "guide/guide_page.h"
 #include "live/channel_list.h"
@@ -124,6 +125,11 @@ void install_module_hooks(const ModuleStates& modules) {
   };
   flows.apply_profile_switch = [modules](MainWindow& window, const AppStateBox& state) {
     apply_profile_switch(window, state, modules);
+  };
+
+  modules.vod->download_queue = [downloads = modules.downloads](MainWindow& window, const AppStateBox& state,
+                                                                const VodDownload& d) {
+    queue_download(window, state, downloads, d.reference, d.kind, d.title, d.playlist_id, d.stream_ref);
   };
 
   guide_hooks().programme_recording =
