@@ -45,6 +45,7 @@ constexpr int64_t kMidrollMinimumMs = 2'700'000;
 constexpr int64_t kMidrollStepMs = 4'000;
 constexpr const char* kCannotOpen = kBrowserFailedText;
 
+// Stays a slot: a test's clock is set before the ads module exists, and every ad timer reads it.
 AdsClock& clock_slot() {
   static AdsClock clock;
   return clock;
@@ -538,6 +539,7 @@ class AdsModule final : public AdHooks, public std::enable_shared_from_this<AdsM
   bool poster_counted_ = false;
 };
 
+// Stays a slot: shutdown, the scripted steps and the UI-thread ticks reach the module with no state in hand.
 std::shared_ptr<AdsModule>& module_slot() {
   thread_local std::shared_ptr<AdsModule> slot;
   return slot;

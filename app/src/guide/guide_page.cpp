@@ -33,6 +33,7 @@ std::optional<std::pair<Channel, Programme>> selected_guide_programme(const AppS
   return std::nullopt;
 }
 
+// Stays a slot: the guide's rows ask it from calls that carry no module state; the wiring fills it once.
 GuideHooks& guide_hooks() {
   static GuideHooks hooks;
   return hooks;
