@@ -16,6 +16,7 @@
 #include "playback/mpv_names.h"
 #include "playback/status_text.h"
 #include "record/record_files.h"
+#include "record/recorder.h"
 #include "record/retries.h"
 #include "recordings/folder_access.h"
 #include "recordings/recording_rows.h"

@@ -19,10 +19,8 @@
 #include "db/database.h"
 #include "db/guide.h"
 #include "db/lists.h"
-#include "record/recorder.h"
 #include "spine/borrow_cell.h"
 #include "spine/channel_views.h"
-#include "spine/pin_modes.h"
 #include "spine/vod_state.h"
 #include "stalker/session.h"
 
