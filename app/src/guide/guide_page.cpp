@@ -33,12 +33,6 @@ std::optional<std::pair<Channel, Programme>> selected_guide_programme(const AppS
   return std::nullopt;
 }
 
-// Stays a slot: the guide's rows ask it from calls that carry no module state; the wiring fills it once.
-GuideHooks& guide_hooks() {
-  static GuideHooks hooks;
-  return hooks;
-}
-
 void refresh_guide_timeline(GuideScreen& window, const AppStateBox& state) {
   const int64_t start = state->read()->guide_start_ms;
   window.set_guide_time_labels(std::make_shared<QStringListModel>(build_guide_time_labels(start, 0, 6)));

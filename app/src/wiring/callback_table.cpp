@@ -132,7 +132,7 @@ std::vector<WiringStep> build_wiring() {
     });
   });
   add("guide_page", {"shift_guide_time", "select_guide_programme", "watch_guide_programme", "play_guide_programme"},
-      [](WiringContext& c, WiredParts&) { install_guide_page_callbacks(c.window, c.state, c.player); });
+      [](WiringContext& c, WiredParts&) { install_guide_page_callbacks(c.window, c.state, c.player, c.modules.live); });
 
   // The modules' steps.
   add("films_and_series",

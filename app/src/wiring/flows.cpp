@@ -132,7 +132,7 @@ void install_module_hooks(const ModuleStates& modules) {
     queue_download(window, state, downloads, d.reference, d.kind, d.title, d.playlist_id, d.stream_ref);
   };
 
-  guide_hooks().programme_recording =
+  modules.live->programme_recording =
       [recordings = modules.recordings](const AppStateBox& state, const Channel& channel, const Programme& programme) {
         return guide_programme_recording_state(state, *recordings, channel, programme);
       };
