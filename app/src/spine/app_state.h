@@ -57,6 +57,8 @@ struct AppState {
   uint32_t selected_group_row = 0;
   std::optional<uint32_t> current_index;
   std::optional<Channel> current_channel;
+  // Stays here though only the live module reads it: every tune writes it, and tuning's many callers carry
+  // no module state.
   std::optional<Channel> previous_channel_record;
   std::optional<std::string> status_text;
   std::optional<std::chrono::steady_clock::time_point> paused_at;
