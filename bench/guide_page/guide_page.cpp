@@ -130,8 +130,9 @@ int main(int argc, char** argv) {
   state->write()->guide_start_ms = kr::initial_guide_start_ms(kr::now_ms());
   kr::refresh_groups(window, state, true);
   kr::refresh_channel_list(window, state);
-  kr::install_module_hooks(kr::ModuleStates{});
-  kr::install_guide_page_callbacks(window, state, player);
+  const kr::ModuleStates modules;
+  kr::install_module_hooks(modules);
+  kr::install_guide_page_callbacks(window, state, player, modules.live);
   window.set_sign_in_needed(false);
   FrameCounter counter(quick);
 

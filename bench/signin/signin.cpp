@@ -110,8 +110,8 @@ int main(int argc, char** argv) {
     s->rows_db = std::make_shared<kr::Db>(std::move(*rows_db));
     s->db_path = db_path;
   }
-  kr::install_playlist_callbacks(window, state, pw.player());
   const kr::ModuleStates modules;
+  kr::install_playlist_callbacks(window, state, pw.player(), modules.playlists);
   kr::install_playlist_job_events(pw.player(), modules);
   kr::install_module_hooks(modules);
 

@@ -45,12 +45,6 @@ constexpr int64_t kMidrollMinimumMs = 2'700'000;
 constexpr int64_t kMidrollStepMs = 4'000;
 constexpr const char* kCannotOpen = kBrowserFailedText;
 
-AdsClock& clock_slot() {
-  static AdsClock clock;
-  return clock;
-}
-Clock::time_point monotonic_now() { return clock_slot() ? clock_slot()() : Clock::now(); }
-
 struct VideoAd {
   Ad ad;
   Clock::time_point pending_since;
@@ -78,12 +72,13 @@ std::string shortest(double v) {
 class AdsModule final : public AdHooks, public std::enable_shared_from_this<AdsModule> {
  public:
   AdsModule(MainWindow& window, AdSlots& ad_slots, AppStateBox state, std::shared_ptr<ads::AdsClient> client,
-            std::shared_ptr<ImageCache> pictures)
+            std::shared_ptr<ImageCache> pictures, AdsClock clock)
       : window_(&window),
         slots_(&ad_slots),
         state_(std::move(state)),
         client_(std::move(client)),
-        pictures_(std::move(pictures)) {}
+        pictures_(std::move(pictures)),
+        clock_(std::move(clock)) {}
 
   void start_refresh_timer() {
     start_ad_refresh();
@@ -516,11 +511,14 @@ class AdsModule final : public AdHooks, public std::enable_shared_from_this<AdsM
   }
 
  private:
+  Clock::time_point monotonic_now() const { return clock_ ? clock_() : Clock::now(); }
+
   QPointer<MainWindow> window_;
   QPointer<AdSlots> slots_;
   AppStateBox state_;
   std::shared_ptr<ads::AdsClient> client_;
   std::shared_ptr<ImageCache> pictures_;
+  AdsClock clock_;
 
   std::string playing_key_;
   int64_t position_mark_ms_ = 0;
@@ -538,6 +536,7 @@ class AdsModule final : public AdHooks, public std::enable_shared_from_this<AdsM
   bool poster_counted_ = false;
 };
 
+// Stays a slot: shutdown, the scripted steps and the UI-thread ticks reach the module with no state in hand.
 std::shared_ptr<AdsModule>& module_slot() {
   thread_local std::shared_ptr<AdsModule> slot;
   return slot;
@@ -552,9 +551,10 @@ AdLinkCheck check_ad_link(std::string_view link) {
 }
 
 void install_ads_ui(MainWindow& window, AdSlots& ad_slots, const AppStateBox& state,
-                    std::shared_ptr<ads::AdsClient> client, std::shared_ptr<ImageCache> pictures, bool refresh) {
+                    std::shared_ptr<ads::AdsClient> client, std::shared_ptr<ImageCache> pictures, bool refresh,
+                    AdsClock clock) {
   stop_ads_ui();
-  auto module = std::make_shared<AdsModule>(window, ad_slots, state, std::move(client), pictures);
+  auto module = std::make_shared<AdsModule>(window, ad_slots, state, std::move(client), pictures, std::move(clock));
   if (refresh && module->client().ads_enabled()) module->start_refresh_timer();
   module_slot() = module;
   if (pictures) {
@@ -601,8 +601,6 @@ std::string ads_state_line() {
   auto module = module_slot();
   return module ? module->state_line() : std::string();
 }
-
-void set_ads_clock_for_tests(AdsClock clock) { clock_slot() = std::move(clock); }
 
 void tick_ad_overlay() {
   if (auto module = module_slot()) module->tick();

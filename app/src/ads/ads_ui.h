@@ -23,9 +23,12 @@ class MainWindow;
 // refresh and its timer when ads are on, and installs the hooks and the three AdSlots handlers.
 void start_ads_ui(MainWindow& window, AdSlots& ad_slots, const AppStateBox& state,
                   const std::filesystem::path& data_folder);
+// The module's monotonic clock; empty: the steady clock. Tests move it.
+using AdsClock = std::function<std::chrono::steady_clock::time_point()>;
 // The same with a given engine and picture cache (tests); `refresh` false starts no refresh worker.
 void install_ads_ui(MainWindow& window, AdSlots& ad_slots, const AppStateBox& state,
-                    std::shared_ptr<ads::AdsClient> client, std::shared_ptr<ImageCache> pictures, bool refresh = true);
+                    std::shared_ptr<ads::AdsClient> client, std::shared_ptr<ImageCache> pictures, bool refresh = true,
+                    AdsClock clock = {});
 // Drops the module's state and timers and puts the "no ad" hooks back.
 void stop_ads_ui();
 
@@ -41,9 +44,6 @@ std::string ads_state_line();
 // How often the feed was fetched (or found unchanged) since start: scripted runs wait for the first.
 uint64_t ads_feed_fetches();
 
-// Tests move the module's monotonic clock.
-using AdsClock = std::function<std::chrono::steady_clock::time_point()>;
-void set_ads_clock_for_tests(AdsClock clock);
 // One tick of the full-screen ad, as the 0.2-s timer runs it.
 void tick_ad_overlay();
 // The body of the pause ad's 2-s timer, run now.

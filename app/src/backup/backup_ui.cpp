@@ -273,7 +273,7 @@ void forget_restore_choice(SettingsScreen& window) {
 }
 
 void finish_restore(MainWindow& window, const AppStateBox& state, ProfilesState& profiles,
-                    const CheckedBackup& checked) {
+                    const PlaylistsStatePtr& playlists, const CheckedBackup& checked) {
   Result<ImportOutcome> outcome = [&] {
     auto s = state->write();
     return import_backup(s->db, checked);
@@ -295,7 +295,7 @@ void finish_restore(MainWindow& window, const AppStateBox& state, ProfilesState&
   refresh_parental_settings(window, state);
   const size_t n = outcome->playlist_secrets.size();
   set_status(window, q(restored_text(n, outcome->has_saved_passwords)), false);
-  queue_all_playlist_updates(window, state);
+  queue_all_playlist_updates(window, state, playlists);
   if (n > 0 && window.get_sign_in_needed()) {
     window.set_sign_in_needed(false);
     if (outcome->has_saved_passwords) {
@@ -307,7 +307,8 @@ void finish_restore(MainWindow& window, const AppStateBox& state, ProfilesState&
   }
 }
 
-void restore_backup(MainWindow& window, const AppStateBox& state, const ProfilesStatePtr& profiles) {
+void restore_backup(MainWindow& window, const AppStateBox& state, const ProfilesStatePtr& profiles,
+                    const PlaylistsStatePtr& playlists) {
   // One restore at a time: a second click while the first is read and checked waits for its answer.
   if (g_restore_running) return;
   const std::string path = window.get_restore_file_path().toStdString();
@@ -317,13 +318,13 @@ void restore_backup(MainWindow& window, const AppStateBox& state, const Profiles
   std::weak_ptr<BorrowCell<AppState>> weak_state = state;
   const bool started = check_backup_file_off_the_ui_thread(
       window, path, passphrase.empty() ? std::nullopt : std::optional(passphrase),
-      [weak_state, profiles](MainWindow& w, std::expected<CheckedBackup, BackupRefusal> checked) {
+      [weak_state, profiles, playlists](MainWindow& w, std::expected<CheckedBackup, BackupRefusal> checked) {
         g_restore_running = false;
         w.set_backup_busy(false);
         auto st = weak_state.lock();
         if (!st) return;
         if (!checked) return set_status(w, q(checked.error().text), true);
-        finish_restore(w, st, *profiles, *checked);
+        finish_restore(w, st, *profiles, playlists, *checked);
       });
   if (!started) return set_status(window, QStringLiteral("The backup could not be read: no worker could start."), true);
   g_restore_running = true;
@@ -331,7 +332,8 @@ void restore_backup(MainWindow& window, const AppStateBox& state, const Profiles
   set_status(window, QStringLiteral("Reading the backup…"), false);
 }
 
-void register_backup_ui(MainWindow& window, const AppStateBox& state, ProfilesStatePtr profiles) {
+void register_backup_ui(MainWindow& window, const AppStateBox& state, ProfilesStatePtr profiles,
+                        PlaylistsStatePtr playlists) {
   QPointer<MainWindow> weak(&window);
   window.on_save_backup_clicked([weak, state] {
     if (window_here(weak)) save_backup(*weak, state);
@@ -339,8 +341,8 @@ void register_backup_ui(MainWindow& window, const AppStateBox& state, ProfilesSt
   window.on_pick_backup_file([weak] {
     if (window_here(weak)) choose_backup_file(*weak);
   });
-  window.on_restore_backup_clicked([weak, state, profiles] {
-    if (window_here(weak)) restore_backup(*weak, state, profiles);
+  window.on_restore_backup_clicked([weak, state, profiles, playlists] {
+    if (window_here(weak)) restore_backup(*weak, state, profiles, playlists);
   });
   window.on_clear_restore_choice([weak] {
     if (!window_here(weak)) return;

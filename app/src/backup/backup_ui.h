@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "playlists/playlists_state.h"
 #include "profiles/profiles_state.h"
 #include "spine/app_state.h"
 
@@ -24,12 +25,14 @@ inline constexpr const char* kRestoreWarningText =
     "This replaces the playlists, profiles, favourites and history on this computer. Recordings stay.";
 
 // Installs save_backup_clicked, pick_backup_file, restore_backup_clicked and clear_restore_choice.
-void register_backup_ui(MainWindow& window, const AppStateBox& state, ProfilesStatePtr profiles);
+void register_backup_ui(MainWindow& window, const AppStateBox& state, ProfilesStatePtr profiles,
+                        PlaylistsStatePtr playlists);
 void save_backup(MainWindow& window, const AppStateBox& state);
 void choose_backup_file(MainWindow& window);
 // Reads and checks the file on a worker (the status line says so meanwhile, and `backup_busy` is true),
 // then replaces the library on the UI thread.
-void restore_backup(MainWindow& window, const AppStateBox& state, const ProfilesStatePtr& profiles);
+void restore_backup(MainWindow& window, const AppStateBox& state, const ProfilesStatePtr& profiles,
+                    const PlaylistsStatePtr& playlists);
 
 // The confirmation's warning once the file is known, naming what replaces the library: "This replaces …
 // on this computer with the backup's 2 playlists: Home and Sport. Recordings stay."

@@ -318,9 +318,6 @@ std::unique_ptr<QTimer> resume_downloads(MainWindow& window, const AppStateBox& 
           set_row(s->db, d.id, DownloadState::kQueued, d.bytes, d.total, std::nullopt);
   }
   install_handlers(window, state, downloads, player);
-  set_vod_download_queue([downloads](MainWindow& w, const AppStateBox& st, const VodDownload& d) {
-    queue_download(w, st, downloads, d.reference, d.kind, d.title, d.playlist_id, d.stream_ref);
-  });
   start_download(window, state, downloads);
   auto timer = std::make_unique<QTimer>();
   QPointer<MainWindow> weak(&window);

@@ -33,11 +33,6 @@ std::optional<std::pair<Channel, Programme>> selected_guide_programme(const AppS
   return std::nullopt;
 }
 
-GuideHooks& guide_hooks() {
-  static GuideHooks hooks;
-  return hooks;
-}
-
 void refresh_guide_timeline(GuideScreen& window, const AppStateBox& state) {
   const int64_t start = state->read()->guide_start_ms;
   window.set_guide_time_labels(std::make_shared<QStringListModel>(build_guide_time_labels(start, 0, 6)));

@@ -28,11 +28,4 @@ std::optional<std::pair<Channel, Programme>> panel_programme(const AppStateBox& 
 // In the active profile's Watch later list (a failed read counts as no).
 bool in_watch_later(const AppStateBox& state, const Channel& channel, const Programme& programme);
 
-// What the guide page asks of the modules above it, filled in when the program is wired up. UI thread only.
-struct GuideHooks {
-  // Whether the programme shows as recorded or scheduled; an empty hook answers no.
-  std::function<bool(const AppStateBox&, const Channel&, const Programme&)> programme_recording;
-};
-GuideHooks& guide_hooks();
-
 }  // namespace kr

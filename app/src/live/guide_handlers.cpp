@@ -47,8 +47,8 @@ void clear_selection(const AppStateBox& state) {
 
 }  // namespace
 
-void select_guide_programme(MainWindow& window, const AppStateBox& state, Player& player, int32_t row,
-                            int32_t programme) {
+void select_guide_programme(MainWindow& window, const AppStateBox& state, Player& player, const LiveState& own,
+                            int32_t row, int32_t programme) {
   std::shared_ptr<GuideModel> guide = state->read()->guide_model;
   if (!guide || row < 0 || programme < 0) return;
   const auto programmes = guide->programmes_for_row(static_cast<size_t>(row));
@@ -78,7 +78,7 @@ void select_guide_programme(MainWindow& window, const AppStateBox& state, Player
     }
     window.set_guide_programme_reminder(reminder);
     window.set_guide_programme_in_watch_later(in_watch_later(state, *channel, picked));
-    const auto& recorded = guide_hooks().programme_recording;
+    const auto& recorded = own.programme_recording;
     window.set_guide_programme_recording(recorded && recorded(state, *channel, picked));
   }
   window.set_guide_programme_selected(true);
@@ -111,13 +111,14 @@ void play_guide_programme(MainWindow& window, const AppStateBox& state, Player& 
   play_programme_guarded(window, state, player, selected->first, selected->second);
 }
 
-void install_guide_page_callbacks(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player) {
+void install_guide_page_callbacks(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player,
+                                  LiveStatePtr live) {
   const QPointer<MainWindow> weak(&window);
   window.on_shift_guide_time([weak, state](int step) {
     if (window_here(weak)) shift_guide_window(*weak, state, step);
   });
-  window.on_select_guide_programme([weak, state, player](int row, int programme) {
-    if (window_here(weak)) select_guide_programme(*weak, state, *player, row, programme);
+  window.on_select_guide_programme([weak, state, player, live](int row, int programme) {
+    if (window_here(weak)) select_guide_programme(*weak, state, *player, *live, row, programme);
   });
   window.on_watch_guide_programme([weak, state, player](int row) {
     if (window_here(weak)) watch_guide_programme(*weak, state, *player, row);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "live/live_state.h"
 #include "playback/player.h"
 #include "spine/app_state.h"
 
@@ -14,12 +15,13 @@ namespace kr {
 class MainWindow;
 
 // A programme index beyond the row's programmes changes nothing.
-void select_guide_programme(MainWindow& window, const AppStateBox& state, Player& player, int32_t row,
-                            int32_t programme);
+void select_guide_programme(MainWindow& window, const AppStateBox& state, Player& player, const LiveState& own,
+                            int32_t row, int32_t programme);
 void watch_guide_programme(MainWindow& window, const AppStateBox& state, Player& player, int32_t row);
 // "Play from the archive": the programme picked in the grid, through the archive and the channel's lock check.
 void play_guide_programme(MainWindow& window, const AppStateBox& state, Player& player);
 // Connects shift_guide_time, select_guide_programme, watch_guide_programme and play_guide_programme.
-void install_guide_page_callbacks(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player);
+void install_guide_page_callbacks(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player,
+                                  LiveStatePtr live);
 
 }  // namespace kr

@@ -16,6 +16,7 @@ namespace kr {
 
 namespace {
 
+// Stays a slot: the platform window's own menu, hidden by full screen, which every module may switch.
 std::optional<uintptr_t>& hidden_menu_slot() {
   thread_local std::optional<uintptr_t> menu;
   return menu;

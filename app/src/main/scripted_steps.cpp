@@ -7,6 +7,7 @@
 #include <QQuickWindow>
 #include <QWindow>
 #include <charconv>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <functional>
@@ -166,11 +167,15 @@ void send_click(QQuickWindow* window, const std::string& arg) {
   const auto x = strict_number(trim(parts[0]));
   const auto y = strict_number(trim(parts[1]));
   if (!x || !y) return;
-  static QElapsedTimer clock;
-  if (!clock.isValid()) clock.start();
   const QPointF at(*x, *y);
   const QPointF global = window->mapToGlobal(at);
-  const auto stamp = [&] { return static_cast<int>(clock.elapsed()) + 1; };
+  // Event times count from the program's start: only their order and spacing matter to the window.
+  const auto stamp = [] {
+    return static_cast<int>(
+               std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - process_start())
+                   .count()) +
+           1;
+  };
   qt_handleMouseEvent(window, at, global, Qt::NoButton, Qt::NoButton, QEvent::MouseMove, Qt::NoModifier, stamp());
   qt_handleMouseEvent(window, at, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress, Qt::NoModifier,
                       stamp());

@@ -29,10 +29,12 @@ namespace kr {
 
 namespace {
 
+// Stays a slot: the scripted steps and their waits reach the open multiview with only the window in hand.
 std::shared_ptr<MultiviewState>& slot() {
   thread_local std::shared_ptr<MultiviewState> state;
   return state;
 }
+// Stays a slot: a test's tile players are set before the channel menu, which carries no module state, opens it.
 TilePlayerFactory& player_factory() {
   thread_local TilePlayerFactory factory;
   return factory;

@@ -10,6 +10,7 @@ void AdHooks::start_preroll_ad(MainWindow&, const AppStateBox&, Player& player, 
 }
 
 namespace {
+// Stays a slot: the channel list, the films pages and playback ask it deep in calls that carry no module state.
 std::shared_ptr<AdHooks>& hooks_slot() {
   thread_local std::shared_ptr<AdHooks> slot = std::make_shared<AdHooks>();
   return slot;

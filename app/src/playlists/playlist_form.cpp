@@ -71,12 +71,13 @@ std::expected<PlaylistRequest, std::string> read_playlist_form(std::string_view 
   return request;
 }
 
-void submit_playlist_form(MainWindow& window, const AppStateBox& state, const QString& kind, const QString& name,
-                          const QString& address, const QString& second, const QString& third, const QString& fourth) {
+void submit_playlist_form(MainWindow& window, const AppStateBox& state, const PlaylistsStatePtr& playlists,
+                          const QString& kind, const QString& name, const QString& address, const QString& second,
+                          const QString& third, const QString& fourth) {
   auto request = read_playlist_form(kind.toStdString(), name.toStdString(), address.toStdString(), second.toStdString(),
                                     third.toStdString(), fourth.toStdString());
   if (!request) return refuse_form(window, request.error());
-  start_playlist_job(window, state, std::nullopt, std::move(request->name), std::move(request->source),
+  start_playlist_job(window, state, playlists, std::nullopt, std::move(request->name), std::move(request->source),
                      std::move(request->secret));
 }
 

@@ -12,6 +12,7 @@
 
 #include "jobs/playlist_job.h"
 #include "playback/player.h"
+#include "playlists/playlists_state.h"
 #include "spine/app_state.h"
 
 namespace kr {
@@ -35,7 +36,8 @@ std::expected<PlaylistRequest, std::string> read_playlist_form(std::string_view 
 std::string playlist_name_from_address(std::string_view address);
 
 // Handler of `add_playlist_submitted`: refuses the form in the status line, or starts the job.
-void submit_playlist_form(MainWindow& window, const AppStateBox& state, const QString& kind, const QString& name,
-                          const QString& address, const QString& second, const QString& third, const QString& fourth);
+void submit_playlist_form(MainWindow& window, const AppStateBox& state, const PlaylistsStatePtr& playlists,
+                          const QString& kind, const QString& name, const QString& address, const QString& second,
+                          const QString& third, const QString& fourth);
 
 }  // namespace kr

@@ -28,23 +28,19 @@ QString quoted_name(const Playlist& p) {
 
 }  // namespace
 
-void refresh_playlist_clicked(MainWindow& window, const AppStateBox& state, int32_t row) {
+void refresh_playlist_clicked(MainWindow& window, const AppStateBox& state, const PlaylistsStatePtr& playlists,
+                              int32_t row) {
   const std::optional<Playlist> playlist = playlist_at(state, row);
   if (!playlist) return;
-  bool updating = false;
-  {
-    auto s = state->read();
-    updating = s->playlists_updating.contains(playlist->id);
-  }
-  if (updating) {
+  if (playlists->updating.contains(playlist->id)) {
     window.set_update_status_text(QStringLiteral("An update of ") + quoted_name(*playlist) +
                                   QStringLiteral(" is already running."));
     window.set_update_failed(false);
-    start_next_queued_update(window, state);
+    start_next_queued_update(window, state, playlists);
     return;
   }
-  SecretAnswer asked = ask_playlist_secret(playlist->id, [weak = QPointer<MainWindow>(&window), state, row] {
-    if (weak) refresh_playlist_clicked(*weak, state, row);
+  SecretAnswer asked = ask_playlist_secret(playlist->id, [weak = QPointer<MainWindow>(&window), state, playlists, row] {
+    if (weak) refresh_playlist_clicked(*weak, state, playlists, row);
   });
   if (!asked) {
     window.set_update_status_text(QString::fromUtf8(kWaitingForKeyring));
@@ -70,7 +66,7 @@ void refresh_playlist_clicked(MainWindow& window, const AppStateBox& state, int3
                                                      "items."));
         window.set_update_running(false);
         window.set_update_failed(true);
-        start_next_queued_update(window, state);
+        start_next_queued_update(window, state, playlists);
         return;
       }
       source = jobs::XtreamSource{playlist->url, playlist->username.value_or(""), *password, std::nullopt};
@@ -88,7 +84,7 @@ void refresh_playlist_clicked(MainWindow& window, const AppStateBox& state, int3
     auto s = state->write();
     s->stalker_sessions.erase(playlist->id);
   }
-  start_playlist_job(window, state, playlist->id, playlist->name, std::move(source));
+  start_playlist_job(window, state, playlists, playlist->id, playlist->name, std::move(source));
 }
 
 void delete_playlist(MainWindow& window, const AppStateBox& state, Player& player, int32_t row) {
@@ -134,14 +130,15 @@ void delete_playlist(MainWindow& window, const AppStateBox& state, Player& playe
   window.set_sign_in_needed(true);
 }
 
-void install_playlist_callbacks(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player) {
+void install_playlist_callbacks(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player,
+                                PlaylistsStatePtr playlists) {
   QPointer<MainWindow> weak(&window);
-  window.on_add_playlist_submitted(
-      [weak, state](QString kind, QString name, QString address, QString second, QString third, QString fourth) {
-        if (weak) submit_playlist_form(*weak, state, kind, name, address, second, third, fourth);
-      });
-  window.on_refresh_playlist_clicked([weak, state](int row) {
-    if (weak) refresh_playlist_clicked(*weak, state, row);
+  window.on_add_playlist_submitted([weak, state, playlists](QString kind, QString name, QString address, QString second,
+                                                            QString third, QString fourth) {
+    if (weak) submit_playlist_form(*weak, state, playlists, kind, name, address, second, third, fourth);
+  });
+  window.on_refresh_playlist_clicked([weak, state, playlists](int row) {
+    if (weak) refresh_playlist_clicked(*weak, state, playlists, row);
   });
   window.on_delete_playlist([weak, state, player](int row) {
     if (weak && player) delete_playlist(*weak, state, *player, row);

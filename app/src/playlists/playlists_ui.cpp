@@ -115,10 +115,10 @@ void install_playlists_callbacks(MainWindow& window, const AppStateBox& state, c
     setting_saved(*weak, written);
     apply_update_settings(*weak, state);
   });
-  window.on_update_now([weak, state] {
+  window.on_update_now([weak, state, playlists] {
     if (!weak) return;
     if (weak->get_update_running()) return show_toast(*weak, QStringLiteral("An update is already running"));
-    queue_all_playlist_updates(*weak, state);
+    queue_all_playlist_updates(*weak, state, playlists);
     if (weak) show_toast(*weak, QStringLiteral("Updating playlists and guides…"));
   });
   window.on_clear_guide_data([weak, state] {
@@ -135,19 +135,19 @@ std::unique_ptr<QTimer> register_playlists_ui(MainWindow& window, const AppState
   install_playlists_callbacks(window, state, playlists);
   QPointer<MainWindow> weak(&window);
   if (load_update_flag(state, setting::kUpdateOnStart)) {
-    QTimer::singleShot(kStartUpUpdateMs, &window, [weak, state] {
-      if (window_here(weak)) queue_all_playlist_updates(*weak, state);
+    QTimer::singleShot(kStartUpUpdateMs, &window, [weak, state, playlists] {
+      if (window_here(weak)) queue_all_playlist_updates(*weak, state, playlists);
     });
   } else {
     // An update that did not finish (the program was closed or stopped during it) runs again.
-    QTimer::singleShot(kStartUpUpdateMs, &window, [weak, state] {
-      if (window_here(weak) && !weak->get_update_running()) queue_unfinished_playlist_updates(*weak, state);
+    QTimer::singleShot(kStartUpUpdateMs, &window, [weak, state, playlists] {
+      if (window_here(weak) && !weak->get_update_running()) queue_unfinished_playlist_updates(*weak, state, playlists);
     });
   }
   auto timer = std::make_unique<QTimer>();
   timer->setInterval(kCheckIntervalMs);
-  QObject::connect(timer.get(), &QTimer::timeout, [weak, state] {
-    if (window_here(weak)) check_playlist_updates(*weak, state);
+  QObject::connect(timer.get(), &QTimer::timeout, [weak, state, playlists] {
+    if (window_here(weak)) check_playlist_updates(*weak, state, playlists);
   });
   timer->start();
   return timer;
@@ -189,19 +189,19 @@ std::vector<int64_t> playlists_due_for_update(std::span<const Playlist> playlist
   return due;
 }
 
-void check_playlist_updates(MainWindow& window, const AppStateBox& state) {
+void check_playlist_updates(MainWindow& window, const AppStateBox& state, const PlaylistsStatePtr& playlists) {
   const int64_t hours = update_interval_hours(load_update_every(state));
   if (hours == 0 || window.get_update_running()) return;
   {
     auto s = state->write();
-    if (!s->update_queue.empty()) return;
-    auto playlists = list_playlists(s->db);
-    if (!playlists) return;
-    const std::vector<int64_t> due = playlists_due_for_update(*playlists, hours, now_ms());
+    if (!playlists->update_queue.empty()) return;
+    auto rows = list_playlists(s->db);
+    if (!rows) return;
+    const std::vector<int64_t> due = playlists_due_for_update(*rows, hours, now_ms());
     if (due.empty()) return;
-    s->update_queue.assign(due.begin(), due.end());
+    playlists->update_queue.assign(due.begin(), due.end());
   }
-  start_next_queued_update(window, state);
+  start_next_queued_update(window, state, playlists);
 }
 
 std::optional<Playlist> editing_playlist(PlaylistsScreen& window, const AppStateBox& state) {

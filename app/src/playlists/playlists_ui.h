@@ -41,7 +41,7 @@ int64_t update_interval_hours(int32_t index);
 // Ids of the enabled playlists never updated or last updated more than `hours` ago, in list order.
 std::vector<int64_t> playlists_due_for_update(std::span<const Playlist> playlists, int64_t hours, int64_t now_ms);
 // The body of the 300-second timer: queues the playlists due, unless a job runs or updates wait.
-void check_playlist_updates(MainWindow& window, const AppStateBox& state);
+void check_playlist_updates(MainWindow& window, const AppStateBox& state, const PlaylistsStatePtr& playlists);
 
 // The playlist at the editor's row (a negative row counts as 0); none when there is no such row.
 std::optional<Playlist> editing_playlist(PlaylistsScreen& window, const AppStateBox& state);

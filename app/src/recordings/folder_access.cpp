@@ -84,18 +84,9 @@ class DesktopFolders final : public FolderAccess {
   }
 };
 
-std::shared_ptr<FolderAccess>& slot() {
-  static std::shared_ptr<FolderAccess> access = std::make_shared<DesktopFolders>();
-  return access;
-}
-
 }  // namespace
 
-FolderAccess& folder_access() { return *slot(); }
-
-void set_folder_access_for_tests(std::shared_ptr<FolderAccess> access) {
-  slot() = access ? std::move(access) : std::make_shared<DesktopFolders>();
-}
+std::unique_ptr<FolderAccess> desktop_folder_access() { return std::make_unique<DesktopFolders>(); }
 
 std::string opener_failure_reason(const std::string& error_output, int exit_code) {
   std::string last;
@@ -124,7 +115,7 @@ void make_and_open_folder(DialogsScreen& window, const std::filesystem::path& fo
     if (!why.empty()) why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
     return failed("it could not be made (" + why + ").");
   }
-  folder_access().open(folder, failed);
+  desktop_folder_access()->open(folder, failed);
 }
 
 }  // namespace kr

@@ -1,5 +1,5 @@
 #pragma once
-// The desktop's file manager and folder picker, behind one interface so tests can stand in for them.
+// The desktop's file manager and folder picker, behind one interface.
 
 #include <filesystem>
 #include <functional>
@@ -20,9 +20,9 @@ class FolderAccess {
                     std::function<void(std::optional<std::filesystem::path>)> chosen) = 0;
 };
 
-// The desktop's own (the platform opener, and the desktop's folder dialog program) unless a test set one.
-FolderAccess& folder_access();
-void set_folder_access_for_tests(std::shared_ptr<FolderAccess> access);
+// The desktop's own: the platform opener, and the desktop's folder dialog program. It keeps nothing, and
+// what it starts reports back through the callbacks alone, so it may go as soon as it has been asked.
+std::unique_ptr<FolderAccess> desktop_folder_access();
 
 class DialogsScreen;
 

@@ -16,6 +16,7 @@
 #include "playback/mpv_names.h"
 #include "playback/status_text.h"
 #include "record/record_files.h"
+#include "record/recorder.h"
 #include "record/retries.h"
 #include "recordings/folder_access.h"
 #include "recordings/recording_rows.h"
@@ -212,7 +213,7 @@ void install_handlers(MainWindow& window, const AppStateBox& state, const Record
   window.on_pick_recordings_folder([weak, state, recordings] {
     if (!weak) return;
     const std::filesystem::path start = recordings_folder(state->write()->db);
-    folder_access().pick(
+    desktop_folder_access()->pick(
         "Where recordings go", start, [weak, state, recordings](std::optional<std::filesystem::path> chosen) {
           if (!weak || !chosen) return;
           const Status written = setting::write(state->write()->db, setting::kRecFolder, chosen->string());

@@ -1,5 +1,7 @@
 #include "spine/app_state.h"
 
+#include "spine/pin_modes.h"
+
 namespace kr {
 
 int64_t initial_guide_start_ms(int64_t now_unix_ms) {

@@ -19,10 +19,8 @@
 #include "db/database.h"
 #include "db/guide.h"
 #include "db/lists.h"
-#include "record/recorder.h"
 #include "spine/borrow_cell.h"
 #include "spine/channel_views.h"
-#include "spine/pin_modes.h"
 #include "spine/vod_state.h"
 #include "stalker/session.h"
 
@@ -59,6 +57,8 @@ struct AppState {
   uint32_t selected_group_row = 0;
   std::optional<uint32_t> current_index;
   std::optional<Channel> current_channel;
+  // Stays here though only the live module reads it: every tune writes it, and tuning's many callers carry
+  // no module state.
   std::optional<Channel> previous_channel_record;
   std::optional<std::string> status_text;
   std::optional<std::chrono::steady_clock::time_point> paused_at;
@@ -74,10 +74,6 @@ struct AppState {
   // Raised by every play of the main player that waits for a link: a link a later play overtook is dropped.
   uint64_t main_play_request = 0;
   std::deque<Reminder> reminder_queue;
-  std::deque<int64_t> update_queue;
-  // Playlists whose update job runs now (a new playlist counts from its "created" message): at most one
-  // job per playlist at a time.
-  std::set<int64_t> playlists_updating;
 
   VodPageState vod;
   // The download that runs now; shutdown stops it with the recorders.

@@ -9,6 +9,7 @@
 namespace kr {
 
 namespace {
+// Stays a slot: a test's stand-in for the platform call, below every module that opens a link.
 UrlOpener& opener_slot() {
   static UrlOpener slot;
   return slot;

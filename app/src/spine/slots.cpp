@@ -15,6 +15,7 @@ struct Slots {
   std::vector<std::shared_ptr<ImageCache>> image_caches;
 };
 
+// Stays a slot: toolkit callbacks and posted results that carry no user pointer need these.
 Slots& ui_slots() {
   thread_local Slots s;
   return s;

@@ -8,6 +8,7 @@ struct WorkerSlots {
   WorkerRegistry* workers = nullptr;
 };
 
+// Stays a slot: main's registry and hand-back, reached from every module's slow work on the UI thread.
 WorkerSlots& worker_slots() {
   thread_local WorkerSlots s;
   return s;

@@ -35,11 +35,6 @@ namespace {
 
 constexpr const char* kAskingPortal = "Asking the portal for the film…";
 
-VodDownloadQueue& download_queue() {
-  thread_local VodDownloadQueue queue;
-  return queue;
-}
-
 void finish_vod_link(MainWindow& window, const AppStateBox& state, const VodPlayRequest& request,
                      const LinkResult& result) {
   if (!result.ok) return show_toast(window, to_qstring(result.text));
@@ -425,16 +420,14 @@ void on_backdrop_image_loaded(VodScreen& window, const AppStateBox& state, const
   show_vod_details(window, state);
 }
 
-void set_vod_download_queue(VodDownloadQueue queue) { download_queue() = std::move(queue); }
-
-void download_film(MainWindow& window, const AppStateBox& state) {
+void download_film(MainWindow& window, const AppStateBox& state, const VodState& vod) {
   auto item = selected_vod_item(state->read()->vod);
-  if (!item || item->series || !download_queue()) return;
-  download_queue()(window, state,
-                   {item->reference(), "MOVIE", item->title.name, item->title.playlist_id, item->title.stream_url});
+  if (!item || item->series || !vod.download_queue) return;
+  vod.download_queue(window, state,
+                     {item->reference(), "MOVIE", item->title.name, item->title.playlist_id, item->title.stream_url});
 }
 
-void download_episode(MainWindow& window, const AppStateBox& state, int32_t index) {
+void download_episode(MainWindow& window, const AppStateBox& state, const VodState& vod, int32_t index) {
   std::optional<Episode> episode;
   std::string series_name;
   {
@@ -442,10 +435,10 @@ void download_episode(MainWindow& window, const AppStateBox& state, int32_t inde
     episode = episode_of_season(s->vod, index);
     if (auto item = selected_vod_item(s->vod)) series_name = item->title.name;
   }
-  if (!episode || !download_queue()) return;
-  download_queue()(window, state,
-                   {title_reference(episode->playlist_id, episode->source_key), "EPISODE",
-                    episode_download_title(series_name, *episode), episode->playlist_id, episode->stream_url});
+  if (!episode || !vod.download_queue) return;
+  vod.download_queue(window, state,
+                     {title_reference(episode->playlist_id, episode->source_key), "EPISODE",
+                      episode_download_title(series_name, *episode), episode->playlist_id, episode->stream_url});
 }
 
 }  // namespace kr

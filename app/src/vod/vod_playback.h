@@ -11,6 +11,7 @@
 
 #include "spine/app_state.h"
 #include "spine/vod_state.h"
+#include "vod/vod_module_state.h"
 
 namespace kr {
 
@@ -58,10 +59,8 @@ struct VodDownload {
   int64_t playlist_id = 0;
   std::string stream_ref;
 };
-// The downloads module installs its queue here; until then a download request does nothing.
-using VodDownloadQueue = std::function<void(MainWindow&, const AppStateBox&, const VodDownload&)>;
-void set_vod_download_queue(VodDownloadQueue queue);
-void download_film(MainWindow& window, const AppStateBox& state);
-void download_episode(MainWindow& window, const AppStateBox& state, int32_t index);
+// Both hand the selected item to the module state's download queue, when it is filled.
+void download_film(MainWindow& window, const AppStateBox& state, const VodState& vod);
+void download_episode(MainWindow& window, const AppStateBox& state, const VodState& vod, int32_t index);
 
 }  // namespace kr

@@ -29,11 +29,6 @@ namespace {
 
 constexpr const char* kNoPoster = "This title has no poster";
 
-SavePathAsker& asker_slot() {
-  thread_local SavePathAsker slot;
-  return slot;
-}
-
 std::optional<std::pair<uint32_t, uint32_t>> header_size(const std::string& bytes) {
   QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
   QBuffer buffer(&data);
@@ -211,7 +206,7 @@ void deliver_poster_saved(MainWindow& window, const std::string& message, bool s
   }
 }
 
-void save_poster(MainWindow& window, const AppStateBox& state) {
+void save_poster(MainWindow& window, const AppStateBox& state, const VodState& vod) {
   std::optional<VodItem> item = selected_vod_item(state->read()->vod);
   if (!item) return;
   std::vector<std::string> urls = poster_candidate_urls(*item);
@@ -223,7 +218,7 @@ void save_poster(MainWindow& window, const AppStateBox& state) {
   const std::string proposed = proposed_poster_file_name(item->title.name);
   QPointer<MainWindow> weak(&window);
   std::weak_ptr<BorrowCell<AppState>> weak_state = state;
-  const SavePathAsker& asker = asker_slot();
+  const SavePathAsker& asker = vod.save_path_asker;
   auto done = [weak, weak_state, urls = std::move(urls)](std::optional<std::filesystem::path> chosen) mutable {
     auto st = weak_state.lock();
     if (!chosen || !window_here(weak) || !st) return;
@@ -239,8 +234,6 @@ void save_poster(MainWindow& window, const AppStateBox& state) {
     if (window_here(weak)) show_toast(*weak, QString::fromStdString(chosen.error()));
   });
 }
-
-void set_save_path_asker(SavePathAsker asker) { asker_slot() = std::move(asker); }
 
 std::optional<std::filesystem::path> downloads_folder_for_save() {
   const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);

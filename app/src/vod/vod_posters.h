@@ -13,6 +13,7 @@
 
 #include "spine/app_state.h"
 #include "spine/vod_state.h"
+#include "vod/vod_module_state.h"
 
 namespace kr {
 
@@ -37,18 +38,13 @@ std::filesystem::path final_poster_path(const std::filesystem::path& target, con
 std::pair<std::string, bool> write_poster_file(const PosterBytes& poster, const std::filesystem::path& target);
 
 void show_full_poster(VodScreen& window, const AppStateBox& state);
-void save_poster(MainWindow& window, const AppStateBox& state);
+// Asks where through the module state's asker, when it is filled.
+void save_poster(MainWindow& window, const AppStateBox& state, const VodState& vod);
 // The UI-thread ends of the two workers.
 void deliver_full_poster(VodScreen& window, const AppStateBox& state, const std::string& reference,
                          std::optional<PosterBytes> poster, std::optional<QImage> picture);
 void deliver_poster_saved(MainWindow& window, const std::string& message, bool saved);
 
-// Asks where to save: calls `done` later with the chosen path, or none when cancelled. The default opens the
-// platform's save dialog; tests replace it.
-using SavePathAsker = std::function<void(MainWindow& window, const std::string& proposed_name,
-                                         const std::optional<std::filesystem::path>& start_folder,
-                                         std::function<void(std::optional<std::filesystem::path>)> done)>;
-void set_save_path_asker(SavePathAsker asker);
 // The user's Downloads folder (XDG), when it exists.
 std::optional<std::filesystem::path> downloads_folder_for_save();
 

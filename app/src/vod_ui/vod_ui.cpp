@@ -70,7 +70,7 @@ void install_player_bar(MainWindow& window, const AppStateBox& state, const std:
 }
 
 // The title's own actions, the poster viewer and the page switch.
-void install_title_handlers(MainWindow& window, const auto& on) {
+void install_title_handlers(MainWindow& window, const VodStatePtr& vod, const auto& on) {
   window.on_play_trailer(on([](W w, S s) { play_trailer(w, s); }));
   window.on_similar_title_clicked(on([](W w, S s, int i) {
     std::optional<VodItem> item;
@@ -81,10 +81,10 @@ void install_title_handlers(MainWindow& window, const auto& on) {
     if (item) open_vod_title(w, s, *item);
   }));
   window.on_toggle_follow_series(on([](W w, S s) { toggle_follow_series(w, s); }));
-  window.on_download_film(on([](W w, S s) { download_film(w, s); }));
-  window.on_save_poster_clicked(on([](W w, S s) { save_poster(w, s); }));
+  window.on_download_film(on([vod](W w, S s) { download_film(w, s, *vod); }));
+  window.on_save_poster_clicked(on([vod](W w, S s) { save_poster(w, s, *vod); }));
   window.on_poster_view_clicked(on([](W w, S s) { show_full_poster(w, s); }));
-  window.on_download_episode(on([](W w, S s, int i) { download_episode(w, s, i); }));
+  window.on_download_episode(on([vod](W w, S s, int i) { download_episode(w, s, *vod, i); }));
   window.on_open_vod_details(on([](W w, S s, const QString& reference) {
     auto item = selected_vod_item(s->read()->vod);
     if (item && item->reference() == reference.toStdString()) show_vod_details(w, s);
@@ -126,7 +126,8 @@ void watch_pictures(VodScreen& window, const AppStateBox& state) {
 
 }  // namespace
 
-std::unique_ptr<QTimer> install_vod_ui(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player) {
+std::unique_ptr<QTimer> install_vod_ui(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player,
+                                       VodStatePtr vod) {
   QPointer<MainWindow> weak(&window);
   // Every handler does nothing once the window has gone.
   auto on = [weak, state](auto body) {
@@ -136,7 +137,7 @@ std::unique_ptr<QTimer> install_vod_ui(MainWindow& window, const AppStateBox& st
   };
   install_page_handlers(window, on);
   install_player_bar(window, state, player);
-  install_title_handlers(window, on);
+  install_title_handlers(window, vod, on);
   watch_pictures(window, state);
 
   auto timer = std::make_unique<QTimer>();

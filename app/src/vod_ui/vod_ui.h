@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "spine/app_state.h"
+#include "vod/vod_module_state.h"
 
 namespace kr {
 
@@ -16,6 +17,7 @@ class Player;
 // Installs the handlers on the window and returns the 1-second on-demand timer, which the caller keeps for
 // the life of the program. Until the window's page switch has a handler of its own, one is installed here
 // that shows the page and, for "films" and "series", switches the page's kind.
-std::unique_ptr<QTimer> install_vod_ui(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player);
+std::unique_ptr<QTimer> install_vod_ui(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player,
+                                       VodStatePtr vod);
 
 }  // namespace kr

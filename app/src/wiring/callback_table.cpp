@@ -110,7 +110,9 @@ void main_group(const AddStep& add, const AddOne& one) {
 // The main group's playlists, then its four timers, then the guide page.
 void main_timers(const AddStep& add) {
   add("playlist_callbacks", {"add_playlist_submitted", "refresh_playlist_clicked", "delete_playlist"},
-      [](WiringContext& c, WiredParts&) { install_playlist_callbacks(c.window, c.state, c.player); });
+      [](WiringContext& c, WiredParts&) {
+        install_playlist_callbacks(c.window, c.state, c.player, c.modules.playlists);
+      });
   add("playlist_job_events", {},
       [](WiringContext& c, WiredParts&) { install_playlist_job_events(c.player, c.modules); });
   add("rows_timer", {}, [](WiringContext& c, WiredParts& parts) {
@@ -131,7 +133,7 @@ void main_timers(const AddStep& add) {
     });
   });
   add("guide_page", {"shift_guide_time", "select_guide_programme", "watch_guide_programme", "play_guide_programme"},
-      [](WiringContext& c, WiredParts&) { install_guide_page_callbacks(c.window, c.state, c.player); });
+      [](WiringContext& c, WiredParts&) { install_guide_page_callbacks(c.window, c.state, c.player, c.modules.live); });
 }
 
 // Films and series, then the ads on the pages and in playback.
@@ -143,7 +145,9 @@ void films_and_ads(const AddStep& add) {
        "seek_to_fraction",     "select_poster",       "similar_title_clicked", "skip_vod",
        "start_over",           "stop_vod_playback",   "toggle_follow_series",  "toggle_vod_pause",
        "vod_category_clicked", "vod_columns_changed", "vod_record_action"},
-      [](WiringContext& c, WiredParts& parts) { parts.timers.push_back(install_vod_ui(c.window, c.state, c.player)); });
+      [](WiringContext& c, WiredParts& parts) {
+        parts.timers.push_back(install_vod_ui(c.window, c.state, c.player, c.modules.vod));
+      });
   // The ads: AdSlots' three handlers, the hooks of the pages and playback, and the feed's refresh.
   add("ads", {}, [](WiringContext& c, WiredParts&) {
     if (c.ads) start_ads_ui(c.window, *c.ads, c.state, data_folder());
@@ -224,7 +228,9 @@ void keys_sync_backup_profiles(const AddStep& add) {
     install_sync_callbacks(c.window, start_sync(c.window, c.state, c.modules.sync, data_folder()));
   });
   add("backup", {"clear_restore_choice", "pick_backup_file", "restore_backup_clicked", "save_backup_clicked"},
-      [](WiringContext& c, WiredParts&) { register_backup_ui(c.window, c.state, c.modules.profiles); });
+      [](WiringContext& c, WiredParts&) {
+        register_backup_ui(c.window, c.state, c.modules.profiles, c.modules.playlists);
+      });
   add("profiles",
       {"add_profile_from_picker",
        "cancel_pin_prompt",

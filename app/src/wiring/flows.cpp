@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "db/playlists.h"
+#include "downloads/downloads_ui.h"
 #include "extras/extras_ui.h"
 #include "guide/guide_page.h"
 #include "live/channel_list.h"
@@ -88,7 +89,7 @@ void on_playlist_job_event(MainWindow& window, const AppStateBox& state, const M
       idle_with_channels = !s->current_channel && s->channels_shown && !s->channels_shown->empty();
     }
     if (idle_with_channels && player) tune_channel(window, state, *player, 0);
-    start_next_queued_update(window, state);
+    start_next_queued_update(window, state, modules.playlists);
   } else if (const auto* failed = std::get_if<job_events::Failed>(&event)) {
     if (const auto added = failed->added_on_sign_in) {
       {
@@ -101,14 +102,19 @@ void on_playlist_job_event(MainWindow& window, const AppStateBox& state, const M
     window.set_update_running(false);
     window.set_update_failed(true);
     refresh_playlist_rows(window, state);
-    start_next_queued_update(window, state);
+    start_next_queued_update(window, state, modules.playlists);
   }
 }
 
 void install_playlist_job_events(std::shared_ptr<Player> player, ModuleStates modules) {
-  playlist_hooks().job_event = [player = std::move(player), modules = std::move(modules)](
+  // The hook lives in the playlists state, so it holds that state weakly: each would keep the other alive.
+  const PlaylistsStatePtr playlists = std::exchange(modules.playlists, nullptr);
+  std::weak_ptr<PlaylistsState> own = playlists;
+  playlists->hooks.job_event = [player = std::move(player), others = std::move(modules), own](
                                    MainWindow& window, const AppStateBox& state, const PlaylistJobEvent& event) {
-    on_playlist_job_event(window, state, modules, player, event);
+    ModuleStates all = others;
+    all.playlists = own.lock();
+    if (all.playlists) on_playlist_job_event(window, state, all, player, event);
   };
 }
 
@@ -121,7 +127,12 @@ void install_module_hooks(const ModuleStates& modules) {
     apply_profile_switch(window, state, modules);
   };
 
-  guide_hooks().programme_recording =
+  modules.vod->download_queue = [downloads = modules.downloads](MainWindow& window, const AppStateBox& state,
+                                                                const VodDownload& d) {
+    queue_download(window, state, downloads, d.reference, d.kind, d.title, d.playlist_id, d.stream_ref);
+  };
+
+  modules.live->programme_recording =
       [recordings = modules.recordings](const AppStateBox& state, const Channel& channel, const Programme& programme) {
         return guide_programme_recording_state(state, *recordings, channel, programme);
       };

@@ -13,6 +13,7 @@
 #include "recordings/recordings_state.h"
 #include "search/search_ui.h"
 #include "sync/sync_state.h"
+#include "vod/vod_module_state.h"
 
 namespace kr {
 
@@ -26,6 +27,7 @@ struct ModuleStates {
   RecordingsStatePtr recordings = std::make_shared<RecordingsState>();
   SearchSessionPtr search = std::make_shared<SearchSession>();
   SyncStatePtr sync = std::make_shared<SyncState>();
+  VodStatePtr vod = std::make_shared<VodState>();
 };
 
 }  // namespace kr

@@ -30,7 +30,6 @@ class AdsUiTest : public test::TuningTest {
   void SetUp() override {
     TuningTest::SetUp();
     set_now_ms_for_tests(kNow);
-    set_ads_clock_for_tests([this] { return std::chrono::steady_clock::time_point(elapsed_); });
     set_url_opener([this](const std::string& url) {
       opened_.push_back(url);
       return true;
@@ -39,7 +38,6 @@ class AdsUiTest : public test::TuningTest {
   }
   void TearDown() override {
     stop_ads_ui();
-    set_ads_clock_for_tests(nullptr);
     set_url_opener(nullptr);
     TuningTest::TearDown();
   }
@@ -55,7 +53,8 @@ class AdsUiTest : public test::TuningTest {
     if (enabled) {
       ASSERT_TRUE(client_->fetch_ad_feed());
     }
-    install_ads_ui(window_, slots_, state_, client_, pictures_, false);
+    install_ads_ui(window_, slots_, state_, client_, pictures_, false,
+                   [this] { return std::chrono::steady_clock::time_point(elapsed_); });
   }
   static json ad(const std::string& id, int seconds = 8) {
     json a = test::eligible_ad(id, {"poster", "channel", "details", "pause", "preroll", "midroll", "postroll"},

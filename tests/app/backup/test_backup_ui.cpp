@@ -32,7 +32,7 @@ class BackupUiTest : public ::testing::Test {
     backup_path_ = dir_.file("backup.json").string();
     ::setenv("KR_TEST_BACKUP_PATH", backup_path_.c_str(), 1);
     state_ = open_test_state(dir_.file("library.db"));
-    register_backup_ui(window_, state_, std::make_shared<ProfilesState>());
+    register_backup_ui(window_, state_, std::make_shared<ProfilesState>(), std::make_shared<PlaylistsState>());
     set_main_player(player_);
     handback_ = HandBack::create(&window_);
     set_main_handback(handback_);
@@ -184,7 +184,7 @@ TEST_F(BackupUiTest, RestoreBringsThePasswordsBackAndDropsTheReplacedOnes) {
   AppStateBox fresh = open_test_state(other.file("library.db"));
   MainWindow window{nullptr};
   const auto profiles = std::make_shared<ProfilesState>();
-  register_backup_ui(window, fresh, profiles);
+  register_backup_ui(window, fresh, profiles, std::make_shared<PlaylistsState>());
   register_profiles_ui(window, fresh, profiles);
   clear_password_cache_for_tests();
   ASSERT_TRUE(add_playlist(fresh->write()->db, "Old", PlaylistKind::M3U, "http://old.example/a.m3u", std::nullopt));

@@ -30,7 +30,6 @@ class PlaylistUiTest : public ::testing::Test {
  protected:
   void SetUp() override {
     clear_password_cache_for_tests();
-    forget_playlist_jobs();
     auto db = open_database(dir_.file("library.db"));
     ASSERT_TRUE(db) << display_core_error(db.error());
     auto rows = open_database(dir_.file("library.db"));
@@ -45,8 +44,8 @@ class PlaylistUiTest : public ::testing::Test {
     handback_ = HandBack::create(&window_);
     set_main_handback(handback_);
     set_main_workers(&workers_);
-    install_playlist_callbacks(window_, state_, player_);
-    install_playlist_job_events(player_, ModuleStates{});
+    install_playlist_callbacks(window_, state_, player_, modules_.playlists);
+    install_playlist_job_events(player_, modules_);
   }
 
   void TearDown() override {
@@ -55,7 +54,7 @@ class PlaylistUiTest : public ::testing::Test {
     handback_->switch_off();
     workers_.join_all(std::chrono::seconds(10));
     clear_worker_slots();
-    forget_playlist_jobs();
+    forget_playlist_jobs(*modules_.playlists);
     clear_password_cache_for_tests();
   }
 
@@ -71,7 +70,8 @@ class PlaylistUiTest : public ::testing::Test {
   }
   // Every job started so far has sent its last message and the workers have ended.
   bool wait_for_jobs() {
-    const bool ended = wait_until([this] { return playlist_jobs_running() == 0 && workers_.running() == 0; });
+    const bool ended =
+        wait_until([this] { return playlist_jobs_running(*modules_.playlists) == 0 && workers_.running() == 0; });
     QCoreApplication::processEvents();
     return ended;
   }
@@ -96,11 +96,12 @@ class PlaylistUiTest : public ::testing::Test {
                                           QString::fromStdString(address), QString::fromStdString(second),
                                           QString::fromStdString(third), QString::fromStdString(fourth));
   }
-  void event(const PlaylistJobEvent& e) { playlist_hooks().job_event(window_, state_, e); }
+  void event(const PlaylistJobEvent& e) { modules_.playlists->hooks.job_event(window_, state_, e); }
 
   TempDir dir_;
   MainWindow window_{nullptr};
   AppStateBox state_;
+  ModuleStates modules_;
   std::shared_ptr<FakePlayer> player_ = std::make_shared<FakePlayer>();
   std::shared_ptr<HandBack> handback_;
   WorkerRegistry workers_;

@@ -44,7 +44,7 @@ TEST_F(PlaylistForm, RefusedFormsSayWhyAndStartNothing) {
     EXPECT_EQ(status(), c.refusal) << c.kind << " " << c.address << " " << c.second << " " << c.fourth;
     EXPECT_TRUE(window_.get_update_failed());
     EXPECT_FALSE(window_.get_update_running());
-    EXPECT_EQ(playlist_jobs_running(), 0u);
+    EXPECT_EQ(playlist_jobs_running(*modules_.playlists), 0u);
   }
 }
 

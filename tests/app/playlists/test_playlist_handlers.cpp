@@ -15,14 +15,14 @@ class PlaylistRows : public PlaylistUiTest {};
 TEST_F(PlaylistRows, AnAccountWithoutItsPasswordCannotUpdateAndTheQueueMovesOn) {
   add_row("Mine", PlaylistKind::Xtream, "http://127.0.0.1:9", "bob");
   const int64_t next = add_row("Next", PlaylistKind::M3U, "http://127.0.0.1:9/list.m3u");
-  state_->write()->update_queue = {next};
+  modules_.playlists->update_queue = {next};
   window_.invoke_refresh_playlist_clicked(0);
   // The queued playlist has started meanwhile.
-  EXPECT_TRUE(state_->read()->update_queue.empty());
-  EXPECT_TRUE(state_->read()->playlists_updating.contains(next));
+  EXPECT_TRUE(modules_.playlists->update_queue.empty());
+  EXPECT_TRUE(modules_.playlists->updating.contains(next));
   ASSERT_TRUE(wait_for_jobs());
 
-  state_->write()->update_queue.clear();
+  modules_.playlists->update_queue.clear();
   window_.invoke_refresh_playlist_clicked(0);
   EXPECT_EQ(status(),
             "The password for “Mine” is not saved on this computer: restoring a backup saved with a passphrase "
@@ -30,7 +30,7 @@ TEST_F(PlaylistRows, AnAccountWithoutItsPasswordCannotUpdateAndTheQueueMovesOn) 
             "items.");
   EXPECT_TRUE(window_.get_update_failed());
   EXPECT_FALSE(window_.get_update_running());
-  EXPECT_EQ(playlist_jobs_running(), 0u);
+  EXPECT_EQ(playlist_jobs_running(*modules_.playlists), 0u);
 }
 
 TEST_F(PlaylistRows, APortalWithoutStoredDeviceDetailsStillUpdates) {
@@ -38,10 +38,10 @@ TEST_F(PlaylistRows, APortalWithoutStoredDeviceDetailsStillUpdates) {
   state_->write()->stalker_sessions[id] = nullptr;
   window_.invoke_refresh_playlist_clicked(0);
   EXPECT_EQ(status(), "Starting…");
-  EXPECT_TRUE(state_->read()->playlists_updating.contains(id));
+  EXPECT_TRUE(modules_.playlists->updating.contains(id));
   EXPECT_FALSE(state_->read()->stalker_sessions.contains(id));
   ASSERT_TRUE(wait_for_jobs());
-  EXPECT_TRUE(state_->read()->playlists_updating.empty());
+  EXPECT_TRUE(modules_.playlists->updating.empty());
 }
 
 TEST_F(PlaylistRows, RowsPastTheEndDoNothing) {

@@ -56,7 +56,7 @@ TEST_F(PlaylistJobs, AddedLinkFillsTheListsAndTunesTheFirstChannel) {
   EXPECT_EQ(state_->read()->channels_shown->size(), 2u);
   ASSERT_TRUE(state_->read()->current_channel);
   EXPECT_EQ(state_->read()->current_channel->name, "One");
-  EXPECT_TRUE(state_->read()->playlists_updating.empty());
+  EXPECT_TRUE(modules_.playlists->updating.empty());
 }
 
 TEST_F(PlaylistJobs, TwoAccountsAddedAtOnceEachSaveTheirOwnPassword) {
@@ -101,14 +101,15 @@ TEST_F(PlaylistJobs, AJobFailingAfterItsRowExistsTakesItBackOnlyOnTheSignInScree
   for (const bool on_sign_in : {true, false}) {
     window_.set_sign_in_needed(on_sign_in);
     const uint64_t job =
-        start_playlist_job(window_, state_, std::nullopt, "Alpha",
+        start_playlist_job(window_, state_, modules_.playlists, std::nullopt, "Alpha",
                            jobs::XtreamSource{"http://127.0.0.1:1", "alice", "pw", std::nullopt}, "pw");
     const int64_t id = add_row("Alpha", PlaylistKind::Xtream, "http://127.0.0.1:1", "alice");
-    deliver_job_message(window_, state_, job, jobs::CreatedMessage{id, false});
+    deliver_job_message(window_, state_, *modules_.playlists, job, jobs::CreatedMessage{id, false});
     ASSERT_EQ(get_playlist_password(id), std::optional<std::string>("pw"));
     // The screen may change meanwhile: what counts is where the playlist was added.
     window_.set_sign_in_needed(!on_sign_in);
-    deliver_job_message(window_, state_, job, jobs::FailedMessage{"The download stopped before the end."});
+    deliver_job_message(window_, state_, *modules_.playlists, job,
+                        jobs::FailedMessage{"The download stopped before the end."});
     QCoreApplication::processEvents();
     EXPECT_EQ(status(), "The download stopped before the end.");
     EXPECT_EQ(playlists().size(), on_sign_in ? 0u : 1u) << on_sign_in;
@@ -151,7 +152,7 @@ TEST_F(PlaylistJobs, APlaylistIsNotUpdatedTwiceAtOnce) {
   EXPECT_EQ(status(), "Starting…");
   window_.invoke_refresh_playlist_clicked(0);
   EXPECT_EQ(status(), "An update of “Slow” is already running.");
-  EXPECT_EQ(playlist_jobs_running(), 1u);
+  EXPECT_EQ(playlist_jobs_running(*modules_.playlists), 1u);
   ASSERT_TRUE(wait_for_jobs());
   const auto actions = panel.actions();
   EXPECT_EQ(std::count(actions.begin(), actions.end(), ""), 1) << "one login";
@@ -170,27 +171,27 @@ TEST_F(PlaylistJobs, ARefusedDoubleUpdateMovesTheQueueOn) {
   const int64_t next = add_row("Next", PlaylistKind::M3U, dead_link());
 
   window_.invoke_refresh_playlist_clicked(0);
-  state_->write()->update_queue = {slow, next};
-  start_next_queued_update(window_, state_);
-  EXPECT_TRUE(state_->read()->update_queue.empty());
-  EXPECT_EQ(playlist_jobs_running(), 2u);
+  modules_.playlists->update_queue = {slow, next};
+  start_next_queued_update(window_, state_, modules_.playlists);
+  EXPECT_TRUE(modules_.playlists->update_queue.empty());
+  EXPECT_EQ(playlist_jobs_running(*modules_.playlists), 2u);
   ASSERT_TRUE(wait_for_jobs());
   EXPECT_TRUE(last_error(next)) << "the next playlist's job ran";
 }
 
 TEST_F(PlaylistJobs, TheQueueSkipsPlaylistsRemovedMeanwhile) {
   window_.set_update_status_text(QStringLiteral("before"));
-  state_->write()->update_queue = {777, 778};
-  start_next_queued_update(window_, state_);
-  EXPECT_TRUE(state_->read()->update_queue.empty());
-  EXPECT_EQ(playlist_jobs_running(), 0u);
+  modules_.playlists->update_queue = {777, 778};
+  start_next_queued_update(window_, state_, modules_.playlists);
+  EXPECT_TRUE(modules_.playlists->update_queue.empty());
+  EXPECT_EQ(playlist_jobs_running(*modules_.playlists), 0u);
   EXPECT_EQ(status(), "before");
 
   const int64_t id = add_row("Here", PlaylistKind::M3U, dead_link());
-  state_->write()->update_queue = {777, id, 778};
-  start_next_queued_update(window_, state_);
-  EXPECT_EQ(state_->read()->update_queue, std::deque<int64_t>{778});
-  EXPECT_TRUE(state_->read()->playlists_updating.contains(id));
+  modules_.playlists->update_queue = {777, id, 778};
+  start_next_queued_update(window_, state_, modules_.playlists);
+  EXPECT_EQ(modules_.playlists->update_queue, std::deque<int64_t>{778});
+  EXPECT_TRUE(modules_.playlists->updating.contains(id));
   ASSERT_TRUE(wait_for_jobs());
 }
 
@@ -199,13 +200,13 @@ TEST_F(PlaylistJobs, UpdateAllRunsEveryPlaylistOneAfterTheOther) {
   const int64_t off = add_row("Off", PlaylistKind::M3U, "http://127.0.0.1:9/other.m3u");
   ASSERT_TRUE(set_playlist_enabled(state_->write()->db, off, false));
 
-  queue_all_playlist_updates(window_, state_);
-  EXPECT_EQ(state_->read()->update_queue, std::deque<int64_t>{off});
-  EXPECT_EQ(playlist_jobs_running(), 1u);
+  queue_all_playlist_updates(window_, state_, modules_.playlists);
+  EXPECT_EQ(modules_.playlists->update_queue, std::deque<int64_t>{off});
+  EXPECT_EQ(playlist_jobs_running(*modules_.playlists), 1u);
   ASSERT_TRUE(wait_until([&] { return last_error(off).has_value(); }));
   ASSERT_TRUE(wait_for_jobs());
   EXPECT_TRUE(last_error(on));
-  EXPECT_TRUE(state_->read()->update_queue.empty());
+  EXPECT_TRUE(modules_.playlists->update_queue.empty());
   EXPECT_TRUE(window_.get_update_failed());
 }
 
@@ -216,7 +217,8 @@ TEST_F(PlaylistJobs, AClosedWindowDropsTheMessagesButTheJobFinishes) {
   server.route("/list.m3u", slow);
   auto other = std::make_unique<MainWindow>(nullptr);
   set_main_handback(HandBack::create(other.get()));
-  submit_playlist_form(*other, state_, "m3u", "Gone", "", "", "", QString::fromStdString(server.url("/list.m3u")));
+  submit_playlist_form(*other, state_, modules_.playlists, "m3u", "Gone", "", "", "",
+                       QString::fromStdString(server.url("/list.m3u")));
   other.reset();
   ASSERT_TRUE(wait_until([this] { return workers_.running() == 0; }));
   QCoreApplication::processEvents();
@@ -262,6 +264,22 @@ TEST_F(PortalJobs, ANewPlaylistFailingFromTheSignInScreenIsRemovedWithItsSecret)
   EXPECT_TRUE(window_.get_sign_in_needed());
   EXPECT_TRUE(playlists().empty());
   for (int64_t id = 1; id < 4; ++id) EXPECT_FALSE(get_playlist_password(id));
+}
+
+// The hook lives in the playlists state: holding the module states strongly, it would keep them all, and
+// the live module's handed-out playlist files, alive past the program's end.
+TEST(PlaylistJobHook, KeepsNoModuleStateAlive) {
+  std::weak_ptr<PlaylistsState> playlists;
+  std::weak_ptr<LiveState> live;
+  {
+    ModuleStates modules;
+    playlists = modules.playlists;
+    live = modules.live;
+    install_playlist_job_events(nullptr, modules);
+    ASSERT_TRUE(modules.playlists->hooks.job_event);
+  }
+  EXPECT_TRUE(playlists.expired());
+  EXPECT_TRUE(live.expired());
 }
 
 }  // namespace

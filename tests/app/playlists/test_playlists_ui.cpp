@@ -19,7 +19,7 @@ constexpr int64_t kHour = 3'600'000;
 
 class PlaylistsUi : public PlaylistUiTest {
  protected:
-  PlaylistsStatePtr playlists_ = std::make_shared<PlaylistsState>();
+  PlaylistsStatePtr playlists_ = modules_.playlists;
   void SetUp() override {
     PlaylistUiTest::SetUp();
     timer_ = register_playlists_ui(window_, state_, playlists_);
@@ -56,7 +56,7 @@ TEST_F(PlaylistsUi, RegistrationReturnsTheFiveMinuteCheck) {
 
 class PlaylistStartUpUpdate : public PlaylistUiTest {
  protected:
-  PlaylistsStatePtr playlists_ = std::make_shared<PlaylistsState>();
+  PlaylistsStatePtr playlists_ = modules_.playlists;
   // Its update ran and failed (the addresses answer nothing).
   bool failed(int64_t id) {
     for (const Playlist& p : playlists())
@@ -71,7 +71,7 @@ TEST_F(PlaylistStartUpUpdate, UpdatesEveryPlaylistFiveSecondsAfterStartWhenAsked
   ASSERT_TRUE(set_playlist_enabled(state_->write()->db, off, false));
   ASSERT_TRUE(set_setting(state_->write()->db, "update_on_start", std::string("1")));
   const auto timer = register_playlists_ui(window_, state_, playlists_);
-  EXPECT_EQ(playlist_jobs_running(), 0u);
+  EXPECT_EQ(playlist_jobs_running(*playlists_), 0u);
   ASSERT_TRUE(wait_until([&] { return failed(on) && failed(off); }, std::chrono::seconds(15)));
   ASSERT_TRUE(wait_for_jobs());
 }
@@ -94,7 +94,7 @@ TEST_F(PlaylistStartUpUpdate, RunsAgainAnUpdateThatDidNotFinish) {
     ASSERT_TRUE(set_playlist_enabled(s->db, disabled, false));
   }
   const auto timer = register_playlists_ui(window_, state_, playlists_);
-  EXPECT_EQ(playlist_jobs_running(), 0u);
+  EXPECT_EQ(playlist_jobs_running(*playlists_), 0u);
   ASSERT_TRUE(wait_until([&] { return failed(stopped) && failed(unfinished); }, std::chrono::seconds(15)))
       << "the unfinished playlists were not updated";
   ASSERT_TRUE(wait_for_jobs());
@@ -187,22 +187,22 @@ TEST_F(PlaylistsUi, ThePeriodicCheckQueuesWhatIsDueUnlessBusy) {
   set_last_updated(stale, now - 6 * kHour - 1);
 
   // No interval chosen, a job running, or updates still queued: nothing is queued.
-  check_playlist_updates(window_, state_);
-  EXPECT_TRUE(state_->read()->update_queue.empty());
+  check_playlist_updates(window_, state_, playlists_);
+  EXPECT_TRUE(playlists_->update_queue.empty());
   store("update_every", "1");
   window_.set_update_running(true);
-  check_playlist_updates(window_, state_);
-  EXPECT_TRUE(state_->read()->update_queue.empty());
+  check_playlist_updates(window_, state_, playlists_);
+  EXPECT_TRUE(playlists_->update_queue.empty());
   window_.set_update_running(false);
-  state_->write()->update_queue = {42};
-  check_playlist_updates(window_, state_);
-  EXPECT_EQ(state_->read()->update_queue, std::deque<int64_t>{42});
-  state_->write()->update_queue.clear();
+  playlists_->update_queue = {42};
+  check_playlist_updates(window_, state_, playlists_);
+  EXPECT_EQ(playlists_->update_queue, std::deque<int64_t>{42});
+  playlists_->update_queue.clear();
 
-  check_playlist_updates(window_, state_);
+  check_playlist_updates(window_, state_, playlists_);
   // The first due playlist runs, the second waits.
-  EXPECT_TRUE(state_->read()->playlists_updating.contains(stale));
-  EXPECT_EQ(state_->read()->update_queue, std::deque<int64_t>{never});
+  EXPECT_TRUE(playlists_->updating.contains(stale));
+  EXPECT_EQ(playlists_->update_queue, std::deque<int64_t>{never});
   ASSERT_TRUE(wait_for_jobs());
 }
 
@@ -211,12 +211,12 @@ TEST_F(PlaylistsUi, UpdateNowIsRefusedWhileAJobRuns) {
   window_.set_update_running(true);
   window_.invoke_update_now();
   EXPECT_EQ(window_.get_toast_text().toStdString(), "An update is already running");
-  EXPECT_EQ(playlist_jobs_running(), 0u);
+  EXPECT_EQ(playlist_jobs_running(*playlists_), 0u);
 
   window_.set_update_running(false);
   window_.invoke_update_now();
   EXPECT_EQ(window_.get_toast_text().toStdString(), "Updating playlists and guides…");
-  EXPECT_EQ(playlist_jobs_running(), 1u);
+  EXPECT_EQ(playlist_jobs_running(*playlists_), 1u);
   ASSERT_TRUE(wait_for_jobs());
 }
 

@@ -135,7 +135,7 @@ class PosterViewer : public PosterServer {
   }
   void TearDown() override {
     unsetenv("KR_POSTER_PATH");
-    set_save_path_asker(nullptr);
+    vod_->save_path_asker = nullptr;
     PosterServer::TearDown();
   }
 };
@@ -152,11 +152,11 @@ TEST_F(PosterViewer, ViewingThenSavingWritesTheBytesShownWithoutASecondDownload)
   // The proposed name goes to the dialog, which answers later; the PNG lands under poster.png.
   std::string proposed;
   std::function<void(std::optional<std::filesystem::path>)> answer;
-  set_save_path_asker([&](MainWindow&, const std::string& name, const std::optional<std::filesystem::path>&,
-                          std::function<void(std::optional<std::filesystem::path>)> done) {
+  vod_->save_path_asker = [&](MainWindow&, const std::string& name, const std::optional<std::filesystem::path>&,
+                              std::function<void(std::optional<std::filesystem::path>)> done) {
     proposed = name;
     answer = std::move(done);
-  });
+  };
   window_.invoke_save_poster_clicked();
   EXPECT_EQ(proposed, "Amélie_ The Return_ poster.jpg");
   EXPECT_FALSE(window_.get_poster_saving());

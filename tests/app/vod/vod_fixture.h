@@ -36,7 +36,7 @@ class VodTest : public TuningTest {
     ASSERT_TRUE(rows);
     state_->write()->rows_db = std::make_shared<Db>(std::move(*rows));
     clear_vod_info_cache_for_tests();
-    timer_ = install_vod_ui(window_, state_, player_);
+    timer_ = install_vod_ui(window_, state_, player_, vod_);
   }
   void TearDown() override {
     install_ad_hooks(nullptr);
@@ -72,6 +72,7 @@ class VodTest : public TuningTest {
   }
   std::string text(const QString& s) const { return s.toStdString(); }
 
+  VodStatePtr vod_ = std::make_shared<VodState>();
   std::unique_ptr<QTimer> timer_;
 };
 
