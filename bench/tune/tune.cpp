@@ -303,7 +303,7 @@ int main(int argc, char** argv) {
   kr::install_module_hooks(modules);
   kr::install_tuning_callbacks(window, state, player);
   repeat(1'000, [weak, state, player] {
-    if (weak) kr::playback_watchdog_tick(*weak, state, *player, Clock::now());
+    if (weak) kr::playback_watchdog_tick(*weak, *weak, state, *player, Clock::now());
   });
   repeat(150, [weak, player] {
     if (weak) kr::player_poll_tick(*weak, *player, Clock::now());

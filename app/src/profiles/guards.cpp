@@ -22,7 +22,7 @@ constexpr int32_t kProfilesSection = 1;
 void load_section(MainWindow& window, const AppStateBox& state, int32_t section) {
   switch (section) {
     case 6:
-      load_playback_settings(window, state);
+      load_playback_settings(window, window, state);
       break;
     case 7:
       apply_channel_display_settings(window, state);

@@ -121,7 +121,7 @@ std::vector<WiringStep> build_wiring() {
   });
   add("watchdog_timer", {}, [](WiringContext& c, WiredParts& parts) {
     repeat(parts, 1'000, [weak = Weak(&c.window), state = c.state, player = c.player] {
-      if (window_here(weak)) playback_watchdog_tick(*weak, state, *player, std::chrono::steady_clock::now());
+      if (window_here(weak)) playback_watchdog_tick(*weak, *weak, state, *player, std::chrono::steady_clock::now());
     });
   });
   add("poll_timer", {}, [](WiringContext& c, WiredParts& parts) {
@@ -157,11 +157,11 @@ std::vector<WiringStep> build_wiring() {
         PlaybackHandlers handlers;
         handlers.install = [](MainWindow& window, const AppStateBox& state, const PlaybackStatePtr& playback,
                               const std::shared_ptr<Player>& player) {
-          install_panel_handlers(window, state, playback, player);
+          install_panel_handlers(window, window, window, state, playback, player);
           window.on_type_channel_number([weak = Weak(&window), state, player](const QString& typed) {
             if (window_here(weak)) type_channel_number(*weak, state, *player, typed);
           });
-          install_setting_handlers(window, state, player);
+          install_setting_handlers(window, window, window, state, player);
         };
         parts.timers.push_back(register_playback(c.window, c.state, c.modules.playback, c.player, handlers));
       });

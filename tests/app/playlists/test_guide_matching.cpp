@@ -136,7 +136,7 @@ TEST_F(GuideMatching, ThePlayingChannelShowsItsNewGuideAtOnce) {
   window_.invoke_choose_guide_channel(0);
   EXPECT_EQ(window_.get_now_programme_title(), "Cup Final");
   EXPECT_EQ(window_.get_now_programme_description(), "About Cup Final");
-  choose_sleep_timer(window_, state_, playback_, 6);
+  choose_sleep_timer(window_, window_, state_, playback_, 6);
   EXPECT_EQ(playback_.sleep_until_ms, std::optional<int64_t>(stop));
 
   // A library change that matches the playing channel anew (as a playlist update does) shows too.
