@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
   const kr::AppStateBox& state = bench.state;
   state->write()->guide_start_ms = kr::initial_guide_start_ms(kr::now_ms());
   kr::refresh_groups(window, state, true);
-  kr::refresh_channel_list(window, state);
+  kr::refresh_channel_list(window, window, state);
   kr::install_module_hooks(kr::ModuleStates{});
   kr::install_guide_page_callbacks(window, state, player);
   window.set_sign_in_needed(false);

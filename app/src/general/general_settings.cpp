@@ -91,7 +91,7 @@ void clear_watch_history(MainWindow& window, const AppStateBox& state) {
     auto s = state->write();
     (void)delete_history(s->db, s->active_profile_id);
   }
-  refresh_channel_list(window, state);
+  refresh_channel_list(window, window, state);
   show_toast(window, QStringLiteral("Watch history cleared for this profile"));
 }
 

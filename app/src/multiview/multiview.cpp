@@ -270,7 +270,7 @@ void open_multiview(MainWindow& main_window, const AppStateBox& state, std::opti
   }
   const std::shared_ptr<MultiviewState> mv = slot();
   if (main_window.get_vod_mode()) main_window.invoke_stop_vod_playback();
-  set_fullscreen(main_window, state, false);
+  set_fullscreen(main_window, main_window, state, false);
   if (const auto player = main_player()) player->stop();
   main_window.set_stream_loading(false);
   std::optional<Channel> current;
@@ -394,7 +394,7 @@ void leave_multiview(MainWindow& main_window, const AppStateBox& state, Multivie
   if (!player) return;
   if (channel) {
     play_channel_record(main_window, state, *player, *channel);
-    set_fullscreen(main_window, state, true);
+    set_fullscreen(main_window, main_window, state, true);
     return;
   }
   std::optional<uint32_t> index;

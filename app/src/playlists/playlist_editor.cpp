@@ -136,7 +136,7 @@ void clear_guide_data(MainWindow& window, const AppStateBox& state) {
                                   QString::fromStdString(display_core_error(cleared.error())) + QStringLiteral(")."));
             return;
           }
-          refresh_channel_list(*weak, st);
+          refresh_channel_list(*weak, *weak, st);
           show_toast(*weak, QStringLiteral("Guide data cleared: it comes back at the next update"));
         });
       });

@@ -25,7 +25,7 @@ void load_section(MainWindow& window, const AppStateBox& state, int32_t section)
       load_playback_settings(window, window, state);
       break;
     case 7:
-      apply_channel_display_settings(window, state);
+      apply_channel_display_settings(window, window, state);
       break;
     case 8:
       apply_update_settings(window, state);
@@ -58,7 +58,7 @@ void ask_to_toggle_channel_lock(MainWindow& window, const AppStateBox& state, Pr
           (void)set_flag(s->db, s->active_profile_id, kMarkChannel, ref, std::nullopt, !was_locked);
         }
         show_toast(w, was_locked ? QStringLiteral("Channel unlocked") : locked_notice);
-        refresh_channel_list(w, st);
+        refresh_channel_list(w, w, st);
         if (current) w.set_current_channel_locked(!was_locked);
       });
 }
@@ -158,7 +158,7 @@ void toggle_group_lock(MainWindow& window, const AppStateBox& state, ProfilesSta
                          }
                          show_toast(w, QString::fromStdString(group) +
                                            (was_locked ? QStringLiteral(" unlocked") : QStringLiteral(" locked")));
-                         refresh_channel_list(w, st);
+                         refresh_channel_list(w, w, st);
                        });
 }
 

@@ -106,7 +106,7 @@ void resume_on_demand(MainWindow& window, const AppStateBox& state, Player& play
   window.set_current_channel_number(QString());
   reset_track_choices(state, player);
   ad_hooks().start_preroll_ad(window, state, player, address, start_ms);
-  set_fullscreen(window, state, true);
+  set_fullscreen(window, window, state, true);
 }
 
 void save_vod_progress(const AppStateBox& state, double position_s, double duration_s) {
@@ -196,7 +196,7 @@ void stop_on_demand(MainWindow& window, const AppStateBox& state, Player& player
   if (other) {
     player.stop();
     window.set_vod_mode(false);
-    set_fullscreen(window, state, false);
+    set_fullscreen(window, window, state, false);
     std::optional<uint32_t> current;
     current = state->read()->current_index;
     if (current) {
@@ -217,7 +217,7 @@ void stop_on_demand(MainWindow& window, const AppStateBox& state, Player& player
   // The live channel's start is long past: the watchdog must not take the stopped film for its failure.
   clear_playback_start();
   window.set_vod_mode(false);
-  set_fullscreen(window, state, false);
+  set_fullscreen(window, window, state, false);
   fill_poster_grid(window, state);
   show_vod_details(window, state);
   if (window.get_current_page() == u"live") resume_live_after_on_demand(window, state, player);
@@ -320,7 +320,7 @@ void play_on_demand(MainWindow& window, const AppStateBox& state, Player& player
   window.set_current_channel_number(QString());
   reset_track_choices(state, player);
   player.load_url_at(url, 0);
-  set_fullscreen(window, state, true);
+  set_fullscreen(window, window, state, true);
 }
 
 void toggle_my_list(MainWindow& window, const AppStateBox& state) {

@@ -85,12 +85,12 @@ std::vector<WiringStep> build_wiring() {
   // The main group, interleaved with its timers.
   one("select_group", [](WiringContext& c) {
     c.window.on_select_group([weak = Weak(&c.window), state = c.state](int row) {
-      if (window_here(weak)) select_group(*weak, state, row);
+      if (window_here(weak)) select_group(*weak, *weak, state, row);
     });
   });
   add("tuning", {"play_channel_row", "play_channel_fullscreen", "tune_channel_index"},
       [](WiringContext& c, WiredParts&) { install_tuning_callbacks(c.window, c.state, c.player); });
-  one("find_channel", [](WiringContext& c) { connect_find_channel(c.window, c.state); });
+  one("find_channel", [](WiringContext& c) { connect_find_channel(c.window, c.window, c.state); });
   one("toggle_current_favourite", [](WiringContext& c) {
     c.window.on_toggle_current_favourite(on_window(c.window, c.state, &toggle_current_favourite));
   });

@@ -94,10 +94,10 @@ TEST_F(LiveControls, PauseWithoutAChannelDoesNothing) {
 TEST_F(LiveControls, BackToLiveReturnsToTheChannelEvenWhenTheListNoLongerHoldsIt) {
   ASSERT_TRUE(replace_channels(state_->write()->db, list_, std::vector<Channel>{alpha_, beta_}));
   refresh_groups(window_, state_, true);
-  refresh_channel_list(window_, state_);
+  refresh_channel_list(window_, window_, state_);
   tune_channel(window_, state_, *player_, 1);
   state_->write()->find_text = "Alpha";
-  refresh_channel_list(window_, state_);
+  refresh_channel_list(window_, window_, state_);
   ASSERT_FALSE(state_->read()->current_index);
   player_->commands.clear();
   resume_playback(window_, state_, *player_);

@@ -30,7 +30,7 @@ class GuideMatching : public test::TuningTest {
     ASSERT_TRUE(replace_channels(state_->write()->db, playlist_, std::vector<Channel>{news, plain}));
     add_guide_ids({{"news.one", "newsone"}, {"news.two", "newstwo"}, {"sport.hd", "sporthd"}});
     ASSERT_TRUE(match_guide_channels(state_->write()->db, playlist_));
-    refresh_channel_list(window_, state_);
+    refresh_channel_list(window_, window_, state_);
     install_guide_matching(window_, state_, std::make_shared<PlaylistsState>());
   }
   void add_guide_ids(const std::vector<std::pair<std::string, std::string>>& ids) {
@@ -142,7 +142,7 @@ TEST_F(GuideMatching, ThePlayingChannelShowsItsNewGuideAtOnce) {
   // A library change that matches the playing channel anew (as a playlist update does) shows too.
   ASSERT_TRUE(state_->write()->db.exec("UPDATE channels SET epg_id = 'news.two' WHERE source_key = 'plain'"));
   refresh_groups(window_, state_, true);
-  refresh_channel_list(window_, state_);
+  refresh_channel_list(window_, window_, state_);
   EXPECT_EQ(window_.get_now_programme_title(), "Late News");
   EXPECT_EQ(loaded().size(), 1u) << "nothing was tuned again";
 }
