@@ -31,7 +31,7 @@ void load_section(MainWindow& window, const AppStateBox& state, int32_t section)
       apply_update_settings(window, state);
       break;
     case 9:
-      apply_general_settings(window, state);
+      apply_general_settings(window, window, state);
       break;
     default:
       break;
