@@ -150,7 +150,7 @@ void open_notice(MainWindow& window, const AppStateBox& state, ExtrasState& extr
     auto found = find_series(s->db, ref->playlist_id, ref->source_key);
     if (found && *found) series = **found;
   }
-  if (series) open_followed_series(window, state, series->name);
+  if (series) open_followed_series(window, window, state, series->name);
 }
 
 }  // namespace

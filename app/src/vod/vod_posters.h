@@ -16,6 +16,7 @@
 
 namespace kr {
 
+class DialogsScreen;
 class MainWindow;
 class VodScreen;
 
@@ -41,7 +42,7 @@ void save_poster(MainWindow& window, const AppStateBox& state);
 // The UI-thread ends of the two workers.
 void deliver_full_poster(VodScreen& window, const AppStateBox& state, const std::string& reference,
                          std::optional<PosterBytes> poster, std::optional<QImage> picture);
-void deliver_poster_saved(MainWindow& window, const std::string& message, bool saved);
+void deliver_poster_saved(DialogsScreen& dialogs_screen, VodScreen& vod_screen, const std::string& message, bool saved);
 
 // Asks where to save: calls `done` later with the chosen path, or none when cancelled. The default opens the
 // platform's save dialog; tests replace it.

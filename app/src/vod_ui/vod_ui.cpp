@@ -20,7 +20,7 @@ using S = const AppStateBox&;
 
 // The grid and the detail column.
 void install_page_handlers(VodScreen& window, const auto& on) {
-  window.on_vod_category_clicked(on([](W w, S s, int i) { set_vod_category(w, s, i); }));
+  window.on_vod_category_clicked(on([](W w, S s, int i) { set_vod_category(w, w, s, i); }));
   window.on_select_poster(on([](W w, S s, int row, int column) {
     const PosterPick pick = resolve_poster_index(s->read()->vod, row, column);
     if (pick.sponsored) return ad_hooks().open_ad_link(w, "poster");
@@ -33,13 +33,13 @@ void install_page_handlers(VodScreen& window, const auto& on) {
     auto item = selected_vod_item(s->read()->vod);
     if (item && !item->series) play_film(w, s, false);
   }));
-  window.on_filter_vod(on([](W w, S s, const QString& text) { set_vod_filter(w, s, text.toStdString()); }));
+  window.on_filter_vod(on([](W w, S s, const QString& text) { set_vod_filter(w, w, s, text.toStdString()); }));
   window.on_film_play_clicked(on([](W w, S s) { play_film(w, s, false); }));
   window.on_start_over(on([](W w, S s) { play_film(w, s, true); }));
-  window.on_my_list_clicked(on([](W w, S s) { toggle_my_list(w, s); }));
+  window.on_my_list_clicked(on([](W w, S s) { toggle_my_list(w, w, s); }));
   window.on_choose_season(on([](W w, S s, int i) { set_vod_season(w, s, i); }));
   window.on_episode_play_clicked(on([](W w, S s, int i) { play_episode(w, s, i); }));
-  window.on_vod_columns_changed(on([](W w, S s, int n) { set_vod_columns(w, s, n); }));
+  window.on_vod_columns_changed(on([](W w, S s, int n) { set_vod_columns(w, w, s, n); }));
   window.on_vod_record_action(on([](W w, S s, const QString& series, const QString& message) {
     apply_loaded_episodes(w, s, series.toStdString(), message.toStdString());
   }));
@@ -71,16 +71,16 @@ void install_player_bar(MainWindow& window, const AppStateBox& state, const std:
 
 // The title's own actions, the poster viewer and the page switch.
 void install_title_handlers(MainWindow& window, const auto& on) {
-  window.on_play_trailer(on([](W w, S s) { play_trailer(w, s); }));
+  window.on_play_trailer(on([](W w, S s) { play_trailer(w, w, s); }));
   window.on_similar_title_clicked(on([](W w, S s, int i) {
     std::optional<VodItem> item;
     {
       auto r = s->read();
       if (i >= 0 && static_cast<size_t>(i) < r->vod.similar.size()) item = r->vod.similar[static_cast<size_t>(i)];
     }
-    if (item) open_vod_title(w, s, *item);
+    if (item) open_vod_title(w, w, w, s, *item);
   }));
-  window.on_toggle_follow_series(on([](W w, S s) { toggle_follow_series(w, s); }));
+  window.on_toggle_follow_series(on([](W w, S s) { toggle_follow_series(w, w, s); }));
   window.on_download_film(on([](W w, S s) { download_film(w, s); }));
   window.on_save_poster_clicked(on([](W w, S s) { save_poster(w, s); }));
   window.on_poster_view_clicked(on([](W w, S s) { show_full_poster(w, s); }));
@@ -94,7 +94,7 @@ void install_title_handlers(MainWindow& window, const auto& on) {
     window.on_show_page(on([](W w, S s, const QString& page) {
       w.set_current_page(page);
       if (page == QLatin1String("films") || page == QLatin1String("series"))
-        switch_vod_kind(w, s, page == QLatin1String("series"));
+        switch_vod_kind(w, w, s, page == QLatin1String("series"));
     }));
   }
 }

@@ -36,7 +36,7 @@ void refresh_after_change(MainWindow& window, const AppStateBox& state, const Mo
   // search page reads its recent searches again without running its query.
   const QString page = window.get_current_page();
   if (page == QLatin1String("films") || page == QLatin1String("series")) {
-    switch_vod_kind(window, state, page == QLatin1String("series"));
+    switch_vod_kind(window, window, state, page == QLatin1String("series"));
   } else if (page == QLatin1String("search")) {
     search_page_opened(window, state, modules.search);
   }

@@ -54,7 +54,7 @@ void show_page(MainWindow& window, const AppStateBox& state, const ModuleStates&
     window.focus_key_handler();
   } else if (page == u"films" || page == u"series") {
     window.set_current_page(page);
-    switch_vod_kind(window, state, page == u"series");
+    switch_vod_kind(window, window, state, page == u"series");
   } else if (page == u"search") {
     window.set_current_page(page);
     search_page_opened(window, state, modules.search);
