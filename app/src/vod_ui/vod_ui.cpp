@@ -70,9 +70,9 @@ void install_player_bar(MainWindow& window, const AppStateBox& state, const std:
 }
 
 // The title's own actions, the poster viewer and the page switch.
-void install_title_handlers(MainWindow& window, const auto& on) {
-  window.on_play_trailer(on([](W w, S s) { play_trailer(w, w, s); }));
-  window.on_similar_title_clicked(on([](W w, S s, int i) {
+void install_title_handlers(WindowScreen& window_screen, VodScreen& vod_screen, const auto& on) {
+  vod_screen.on_play_trailer(on([](W w, S s) { play_trailer(w, w, s); }));
+  vod_screen.on_similar_title_clicked(on([](W w, S s, int i) {
     std::optional<VodItem> item;
     {
       auto r = s->read();
@@ -80,18 +80,18 @@ void install_title_handlers(MainWindow& window, const auto& on) {
     }
     if (item) open_vod_title(w, w, w, s, *item);
   }));
-  window.on_toggle_follow_series(on([](W w, S s) { toggle_follow_series(w, w, s); }));
-  window.on_download_film(on([](W w, S s) { download_film(w, s); }));
-  window.on_save_poster_clicked(on([](W w, S s) { save_poster(w, s); }));
-  window.on_poster_view_clicked(on([](W w, S s) { show_full_poster(w, s); }));
-  window.on_download_episode(on([](W w, S s, int i) { download_episode(w, s, i); }));
-  window.on_open_vod_details(on([](W w, S s, const QString& reference) {
+  vod_screen.on_toggle_follow_series(on([](W w, S s) { toggle_follow_series(w, w, s); }));
+  vod_screen.on_download_film(on([](W w, S s) { download_film(w, s); }));
+  vod_screen.on_save_poster_clicked(on([](W w, S s) { save_poster(w, s); }));
+  vod_screen.on_poster_view_clicked(on([](W w, S s) { show_full_poster(w, s); }));
+  vod_screen.on_download_episode(on([](W w, S s, int i) { download_episode(w, s, i); }));
+  vod_screen.on_open_vod_details(on([](W w, S s, const QString& reference) {
     auto item = selected_vod_item(s->read()->vod);
     if (item && item->reference() == reference.toStdString()) show_vod_details(w, s);
   }));
 
-  if (!window.has_show_page_handler()) {
-    window.on_show_page(on([](W w, S s, const QString& page) {
+  if (!window_screen.has_show_page_handler()) {
+    window_screen.on_show_page(on([](W w, S s, const QString& page) {
       w.set_current_page(page);
       if (page == QLatin1String("films") || page == QLatin1String("series"))
         switch_vod_kind(w, w, s, page == QLatin1String("series"));
@@ -136,7 +136,7 @@ std::unique_ptr<QTimer> install_vod_ui(MainWindow& window, const AppStateBox& st
   };
   install_page_handlers(window, on);
   install_player_bar(window, state, player);
-  install_title_handlers(window, on);
+  install_title_handlers(window, window, on);
   watch_pictures(window, state);
 
   auto timer = std::make_unique<QTimer>();
