@@ -117,7 +117,7 @@ void tile_link_result(const TileLinkRequest& request, const LinkResult& result) 
 QQuickWindow* platform_window(MultiviewState& mv) { return mv.handle ? mv.handle->window : nullptr; }
 
 // The main window's Theme object, so the multiview window follows its colours and text scale.
-Theme* main_theme(MainWindow& main_window) {
+Theme* main_theme(WindowScreen& main_window) {
   QQuickWindow* native = native_window_of(main_window);
   QQmlEngine* engine = native ? qmlEngine(native) : nullptr;
   return engine ? bound_to_engine<Theme>(engine, "Theme") : nullptr;
