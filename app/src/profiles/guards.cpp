@@ -19,19 +19,20 @@ namespace {
 constexpr int32_t kPlaylistsSection = 0;
 constexpr int32_t kProfilesSection = 1;
 
-void load_section(MainWindow& window, const AppStateBox& state, int32_t section) {
+void load_section(LiveScreen& live_screen, PlayerScreen& player_screen, SettingsScreen& settings_screen,
+                  const AppStateBox& state, int32_t section) {
   switch (section) {
     case 6:
-      load_playback_settings(window, window, state);
+      load_playback_settings(player_screen, settings_screen, state);
       break;
     case 7:
-      apply_channel_display_settings(window, window, state);
+      apply_channel_display_settings(live_screen, settings_screen, state);
       break;
     case 8:
-      apply_update_settings(window, state);
+      apply_update_settings(settings_screen, state);
       break;
     case 9:
-      apply_general_settings(window, window, state);
+      apply_general_settings(player_screen, settings_screen, state);
       break;
     default:
       break;
@@ -104,7 +105,7 @@ void open_playlist_settings_guarded(MainWindow& window, const AppStateBox& state
     return require_parental_pin(window, state, profiles, QStringLiteral("Parental PIN to change playlists"), false,
                                 [](MainWindow& w, const AppStateBox&) { w.set_settings_section_index(0); });
   }
-  load_section(window, state, section);
+  load_section(window, window, window, state, section);
   window.set_settings_section_index(section);
 }
 
