@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
   const kr::AppStateBox& state = bench.state;
   state->write()->guide_start_ms = kr::initial_guide_start_ms(kr::now_ms());
   kr::refresh_groups(window, state, true);
-  kr::refresh_channel_list(window, state);
+  kr::refresh_channel_list(window, window, state);
   const kr::ModuleStates modules;
   kr::install_module_hooks(modules);
   kr::install_guide_page_callbacks(window, state, player, modules.live);

@@ -275,7 +275,7 @@ int main(int argc, char** argv) {
   kr::set_main_handback(handback);
   kr::set_main_workers(&workers);
   kr::refresh_groups(window, state, true);
-  kr::refresh_channel_list(window, state);
+  kr::refresh_channel_list(window, window, state);
   kr::refresh_playlist_rows(window, state);
   logos->on_image_loaded([weak_state = std::weak_ptr<kr::BorrowCell<kr::AppState>>(state)](const std::string& url) {
     const auto s = weak_state.lock();
@@ -303,7 +303,7 @@ int main(int argc, char** argv) {
   kr::install_module_hooks(modules);
   kr::install_tuning_callbacks(window, state, player);
   repeat(1'000, [weak, state, player] {
-    if (weak) kr::playback_watchdog_tick(*weak, state, *player, Clock::now());
+    if (weak) kr::playback_watchdog_tick(*weak, *weak, state, *player, Clock::now());
   });
   repeat(150, [weak, player] {
     if (weak) kr::player_poll_tick(*weak, *player, Clock::now());
@@ -324,7 +324,7 @@ int main(int argc, char** argv) {
   // screen of rows that a view does after a new model or a row-changed notice.
   const auto channel_rows = [&] { return std::shared_ptr<QAbstractItemModel>(state->read()->channel_model); };
   const auto guide_rows = [&] { return std::shared_ptr<QAbstractItemModel>(state->read()->guide_model); };
-  const auto refresh_list = [&] { kr::refresh_channel_list(window, state); };
+  const auto refresh_list = [&] { kr::refresh_channel_list(window, window, state); };
   const auto tick = [&] { kr::refresh_rows_tick(weak, state); };
 
   // The channel list: all channels in playlist order, then by name, then one group in playlist order.
@@ -340,8 +340,8 @@ int main(int argc, char** argv) {
   (void)kr::set_setting(state->write()->db, "channel_sort", std::string("0"));
   // The group list's first three rows are All channels, Favourites and Recently watched.
   const int32_t group_row = 3 + kGroups / 2;
-  const double group_ms = median_ms(kRefreshRuns, [&] { kr::select_group(window, state, group_row); });
-  kr::select_group(window, state, 0);
+  const double group_ms = median_ms(kRefreshRuns, [&] { kr::select_group(window, window, state, group_row); });
+  kr::select_group(window, window, state, 0);
   settle(500ms);
 
   // The 30-second refresh of the rows on screen.

@@ -169,7 +169,7 @@ class AdsModule final : public AdHooks, public std::enable_shared_from_this<AdsM
     poster_counted_ = false;
   }
 
-  std::optional<SponsoredPoster> sponsored_poster_card(MainWindow& window, size_t titles) override {
+  std::optional<SponsoredPoster> sponsored_poster_card(ProfilesScreen& window, size_t titles) override {
     if (window.get_active_profile_info().kids || !poster_pick_ || titles < 3) return std::nullopt;
     SponsoredPoster card;
     card.headline = poster_pick_->headline;
@@ -182,7 +182,7 @@ class AdsModule final : public AdHooks, public std::enable_shared_from_this<AdsM
 
   void note_sponsored_card_shown() override { count_later(poster_counted_, poster_pick_, ads::kPoster); }
 
-  void pick_details_ad(MainWindow&, const AppStateBox& state, const std::string& title_key) override {
+  void pick_details_ad(VodScreen&, const AppStateBox& state, const std::string& title_key) override {
     const std::string key = std::to_string(state->read()->active_profile_id) + "|" + title_key;
     if (details_pick_ && details_pick_->first == key) return;
     std::optional<Ad> ad = pick_ad(ads::kDetails);

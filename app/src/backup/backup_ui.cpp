@@ -109,7 +109,7 @@ bool check_backup_file_off_the_ui_thread(
   });
 }
 
-void write_backup(MainWindow& window, const AppStateBox& state, const std::string& path,
+void write_backup(SettingsScreen& window, const AppStateBox& state, const std::string& path,
                   const std::optional<std::string>& passphrase) {
   // A sealed backup carries every password: one the keyring is still reading is waited for, not left out.
   std::map<int64_t, std::string> secrets;
@@ -120,7 +120,7 @@ void write_backup(MainWindow& window, const AppStateBox& state, const std::strin
       if (auto playlists = list_playlists(s->db))
         for (const Playlist& p : *playlists) ids.push_back(p.id);
     }
-    auto asked = ask_playlist_secrets(ids, [window = QPointer<MainWindow>(&window), state, path, passphrase] {
+    auto asked = ask_playlist_secrets(ids, [window = ScreenGuard<SettingsScreen>(window), state, path, passphrase] {
       if (window) write_backup(*window, state, path, passphrase);
     });
     if (!asked) return set_status(window, QString::fromUtf8(kWaitingForKeyring), false);
@@ -212,37 +212,40 @@ std::expected<void, std::string> write_file_replacing(const std::filesystem::pat
   return {};
 }
 
-void ask_for_backup_file(MainWindow& window, bool save, const QString& default_name,
-                         std::function<void(const QString&)> chosen) {
+void ask_for_backup_file(WindowScreen& window_screen, SettingsScreen& settings_screen, bool save,
+                         const QString& default_name, std::function<void(const QString&)> chosen) {
   if (auto test_path = process_env("KR_TEST_BACKUP_PATH")) return chosen(q(*test_path));
   FileDialogAsk ask;
   ask.save = save;
   ask.title = save ? "Save a backup" : "Restore a backup";
   if (save) ask.proposed_name = default_name.toStdString();
   ask.name_filters = {std::string(kBackupFilterName) + " (*.json)"};
-  QPointer<MainWindow> weak(&window);
-  ask_file(window, ask, [weak, chosen = std::move(chosen)](FileAnswer answer) {
-    if (!window_here(weak)) return;
-    if (!answer) return set_status(*weak, q(answer.error()), true);
+  ScreenGuard<SettingsScreen> weak_settings(settings_screen);
+  ask_file(window_screen, ask, [weak_settings, chosen = std::move(chosen)](FileAnswer answer) {
+    if (!window_here(weak_settings.window_object())) return;
+    if (!answer) return set_status(*weak_settings, q(answer.error()), true);
     if (*answer) chosen(QString::fromStdString((*answer)->string()));
   });
 }
 
-void save_backup(MainWindow& window, const AppStateBox& state) {
-  const std::string passphrase = window.get_backup_passphrase().toStdString();
+void save_backup(WindowScreen& window_screen, SettingsScreen& settings_screen, const AppStateBox& state) {
+  const std::string passphrase = settings_screen.get_backup_passphrase().toStdString();
   const size_t count = char_count(passphrase);
   if (count >= 1 && count <= 7)
-    return set_status(window, QStringLiteral("The passphrase needs 8 characters or more (or leave it empty)."), true);
+    return set_status(settings_screen, QStringLiteral("The passphrase needs 8 characters or more (or leave it empty)."),
+                      true);
   const std::optional<std::string> sealing = count == 0 ? std::nullopt : std::optional(passphrase);
-  QPointer<MainWindow> weak(&window);
-  ask_for_backup_file(window, true, q(default_backup_file_name(now_ms())), [weak, state, sealing](const QString& path) {
-    if (window_here(weak)) write_backup(*weak, state, path.toStdString(), sealing);
-  });
+  ScreenGuard<SettingsScreen> weak_settings(settings_screen);
+  ask_for_backup_file(window_screen, settings_screen, true, q(default_backup_file_name(now_ms())),
+                      [weak_settings, state, sealing](const QString& path) {
+                        if (window_here(weak_settings.window_object()))
+                          write_backup(*weak_settings, state, path.toStdString(), sealing);
+                      });
 }
 
 void choose_backup_file(MainWindow& window) {
   QPointer<MainWindow> weak(&window);
-  ask_for_backup_file(window, false, QString(), [weak](const QString& path) {
+  ask_for_backup_file(window, window, false, QString(), [weak](const QString& path) {
     if (!window_here(weak)) return;
     weak->set_restore_file_path(path);
     weak->set_restore_warning_text(QString::fromUtf8(kRestoreWarningText));
@@ -336,7 +339,7 @@ void register_backup_ui(MainWindow& window, const AppStateBox& state, ProfilesSt
                         PlaylistsStatePtr playlists) {
   QPointer<MainWindow> weak(&window);
   window.on_save_backup_clicked([weak, state] {
-    if (window_here(weak)) save_backup(*weak, state);
+    if (window_here(weak)) save_backup(*weak, *weak, state);
   });
   window.on_pick_backup_file([weak] {
     if (window_here(weak)) choose_backup_file(*weak);

@@ -17,6 +17,8 @@
 namespace kr {
 
 class MainWindow;
+class SettingsScreen;
+class WindowScreen;
 
 inline constexpr const char* kBackupFilterName = "KORVANTE backup";
 inline constexpr const char* kDamagedBackupText = "This file is not an KORVANTE backup, or it is damaged.";
@@ -27,7 +29,7 @@ inline constexpr const char* kRestoreWarningText =
 // Installs save_backup_clicked, pick_backup_file, restore_backup_clicked and clear_restore_choice.
 void register_backup_ui(MainWindow& window, const AppStateBox& state, ProfilesStatePtr profiles,
                         PlaylistsStatePtr playlists);
-void save_backup(MainWindow& window, const AppStateBox& state);
+void save_backup(WindowScreen& window_screen, SettingsScreen& settings_screen, const AppStateBox& state);
 void choose_backup_file(MainWindow& window);
 // Reads and checks the file on a worker (the status line says so meanwhile, and `backup_busy` is true),
 // then replaces the library on the UI thread.
@@ -50,7 +52,7 @@ std::expected<void, std::string> write_file_replacing(const std::filesystem::pat
 
 // The file dialog of the window, or KR_TEST_BACKUP_PATH; `chosen` runs only when a file was chosen. A dialog
 // that cannot open says so in the status line.
-void ask_for_backup_file(MainWindow& window, bool save, const QString& default_name,
-                         std::function<void(const QString&)> chosen);
+void ask_for_backup_file(WindowScreen& window_screen, SettingsScreen& settings_screen, bool save,
+                         const QString& default_name, std::function<void(const QString&)> chosen);
 
 }  // namespace kr

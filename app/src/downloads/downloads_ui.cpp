@@ -27,7 +27,7 @@ namespace {
 
 constexpr const char* kDownloadPasswordMissing = "The password for this playlist is missing";
 
-void toast(MainWindow& window, const std::string& text) { show_toast(window, to_qstring(text)); }
+void toast(DialogsScreen& window, const std::string& text) { show_toast(window, to_qstring(text)); }
 
 void set_row(Db& db, int64_t id, std::string_view st, int64_t bytes, int64_t total,
              const std::optional<std::string>& error) {

@@ -38,7 +38,7 @@ namespace {
 constexpr int64_t kDayMs = 86'400'000;
 constexpr int64_t kArchiveGraceMs = 3'600'000;
 
-void toast(MainWindow& window, const std::string& text) { show_toast(window, to_qstring(text)); }
+void toast(DialogsScreen& window, const std::string& text) { show_toast(window, to_qstring(text)); }
 
 bool in_archive_window(const Channel& channel, int64_t start, int64_t now) {
   return channel.catchup && start >= now - static_cast<int64_t>(channel.catchup->days) * kDayMs - kArchiveGraceMs;
@@ -48,10 +48,10 @@ void remove_kept(Db& db, int64_t profile, const std::string& ref, int64_t start)
   (void)remove_watch_later(db, profile, ref, start);
 }
 
-void toggle_programme_watch_later(MainWindow& window, const AppStateBox& state) {
+void toggle_programme_watch_later(DialogsScreen& dialogs_screen, GuideScreen& guide_screen, const AppStateBox& state) {
   // With nothing picked in the grid the panel shows the current channel's programme on now.
   const auto selected = panel_programme(state);
-  if (!selected) return toast(window, "No programme information for this channel");
+  if (!selected) return toast(dialogs_screen, "No programme information for this channel");
   const auto& [channel, programme] = *selected;
   const std::string ref = channel_ref(channel);
   bool saved_before = false;
@@ -67,11 +67,11 @@ void toggle_programme_watch_later(MainWindow& window, const AppStateBox& state) 
       (void)add_watch_later(s->db, s->active_profile_id, item);
     }
   }
-  toast(window, saved_before ? "Removed from Watch later" : "Saved to Watch later (on the Recordings page)");
-  window.set_guide_programme_in_watch_later(!saved_before);
+  toast(dialogs_screen, saved_before ? "Removed from Watch later" : "Saved to Watch later (on the Recordings page)");
+  guide_screen.set_guide_programme_in_watch_later(!saved_before);
 }
 
-void toggle_programme_reminder(MainWindow& window, const AppStateBox& state) {
+void toggle_programme_reminder(DialogsScreen& dialogs_screen, GuideScreen& guide_screen, const AppStateBox& state) {
   const auto selected = selected_guide_programme(state);
   if (!selected) return;
   const auto& [channel, programme] = *selected;
@@ -84,9 +84,9 @@ void toggle_programme_reminder(MainWindow& window, const AppStateBox& state) {
     set = toggled && *toggled;
     guide = s->guide_model;
   }
-  window.set_guide_programme_reminder(set);
-  toast(window, set ? "Reminder set for " + programme.title + " at " + format_clock_time(programme.start)
-                    : std::string("Reminder removed"));
+  guide_screen.set_guide_programme_reminder(set);
+  toast(dialogs_screen, set ? "Reminder set for " + programme.title + " at " + format_clock_time(programme.start)
+                            : std::string("Reminder removed"));
   if (guide) mark_all_rows_changed(*guide);
 }
 
@@ -139,8 +139,9 @@ void remove_watch_later_item(RecordingsScreen& window, const AppStateBox& state,
   refresh_watch_later(window, state, extras);
 }
 
-void open_notice(MainWindow& window, const AppStateBox& state, ExtrasState& extras) {
-  window.set_notice_text({});
+void open_notice(WindowScreen& window_screen, DialogsScreen& dialogs_screen, VodScreen& vod_screen,
+                 const AppStateBox& state, ExtrasState& extras) {
+  dialogs_screen.set_notice_text({});
   const std::optional<std::string> target = std::exchange(extras.kept_text, std::nullopt);
   const auto ref = target ? parse_channel_ref(*target) : std::nullopt;
   if (!ref) return;
@@ -150,7 +151,7 @@ void open_notice(MainWindow& window, const AppStateBox& state, ExtrasState& extr
     auto found = find_series(s->db, ref->playlist_id, ref->source_key);
     if (found && *found) series = **found;
   }
-  if (series) open_followed_series(window, state, series->name);
+  if (series) open_followed_series(window_screen, vod_screen, state, series->name);
 }
 
 }  // namespace
@@ -368,7 +369,7 @@ std::optional<FollowNotice> run_follow_check(const std::filesystem::path& db_pat
   return news.front();
 }
 
-void check_followed_series(MainWindow& window, const AppStateBox& state) {
+void check_followed_series(WindowScreen& window_screen, DialogsScreen& dialogs_screen, const AppStateBox& state) {
   std::vector<std::pair<std::string, std::string>> settings;
   std::filesystem::path db_path;
   {
@@ -378,37 +379,40 @@ void check_followed_series(MainWindow& window, const AppStateBox& state) {
     settings = std::move(*found);
     db_path = s->db_path;
   }
-  auto accounts = collect_follow_accounts(state, [weak = QPointer<MainWindow>(&window), state] {
-    if (weak) check_followed_series(*weak, state);
+  auto accounts = collect_follow_accounts(state, [weak_window = ScreenGuard<WindowScreen>(window_screen),
+                                                  weak_dialogs = ScreenGuard<DialogsScreen>(dialogs_screen), state] {
+    if (weak_window) check_followed_series(*weak_window, *weak_dialogs, state);
   });
   if (!accounts) return;
   auto handback = main_handback();
   WorkerRegistry* workers = main_workers();
   if (!handback || !workers) return;
-  QPointer<MainWindow> weak(&window);
-  (void)workers->start("followed series", [db_path, settings, accounts = std::move(*accounts), handback, weak] {
-    auto notice = run_follow_check(db_path, settings, accounts);
-    if (!notice) return;
-    handback->post([weak, n = *notice] {
-      if (weak) show_follow_notice(*weak, n);
-    });
-  });
+  ScreenGuard<WindowScreen> weak_window(window_screen);
+  ScreenGuard<DialogsScreen> weak_dialogs(dialogs_screen);
+  (void)workers->start("followed series",
+                       [db_path, settings, accounts = std::move(*accounts), handback, weak_window, weak_dialogs] {
+                         auto notice = run_follow_check(db_path, settings, accounts);
+                         if (!notice) return;
+                         handback->post([weak_window, weak_dialogs, n = *notice] {
+                           if (weak_window) show_follow_notice(*weak_window, *weak_dialogs, n);
+                         });
+                       });
 }
 
 std::string follow_notice_text(const FollowNotice& n) {
   return std::to_string(n.count) + " new episode" + (n.count == 1 ? "" : "s") + " of " + n.name;
 }
 
-void show_follow_notice(MainWindow& window, const FollowNotice& notice) {
-  window.set_notice_text(to_qstring(follow_notice_text(notice)));
-  window.invoke_keep_text_in_app_state(to_qstring(notice.reference));
+void show_follow_notice(WindowScreen& window_screen, DialogsScreen& dialogs_screen, const FollowNotice& notice) {
+  dialogs_screen.set_notice_text(to_qstring(follow_notice_text(notice)));
+  window_screen.invoke_keep_text_in_app_state(to_qstring(notice.reference));
 }
 
 std::unique_ptr<QTimer> register_extras(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player,
                                         ExtrasStatePtr extras, RecordingsStatePtr recordings) {
   QPointer<MainWindow> weak(&window);
   window.on_toggle_programme_watch_later([weak, state] {
-    if (weak) toggle_programme_watch_later(*weak, state);
+    if (weak) toggle_programme_watch_later(*weak, *weak, state);
   });
   window.on_play_watch_later_item([weak, state, extras, player](int32_t row) {
     if (weak) play_watch_later_item(*weak, state, *extras, *player, row);
@@ -421,13 +425,13 @@ std::unique_ptr<QTimer> register_extras(MainWindow& window, const AppStateBox& s
   });
   window.on_keep_text_in_app_state([extras](const QString& text) { extras->kept_text = text.toStdString(); });
   window.on_open_notice([weak, state, extras] {
-    if (weak) open_notice(*weak, state, *extras);
+    if (weak) open_notice(*weak, *weak, *weak, state, *extras);
   });
   window.on_dismiss_notice([weak] {
     if (weak) weak->set_notice_text({});
   });
   window.on_toggle_programme_reminder([weak, state] {
-    if (weak) toggle_programme_reminder(*weak, state);
+    if (weak) toggle_programme_reminder(*weak, *weak, state);
   });
   window.on_watch_reminded_programme([weak, state, player] {
     if (weak) watch_reminded_programme(*weak, state, *player);
@@ -443,11 +447,11 @@ std::unique_ptr<QTimer> register_extras(MainWindow& window, const AppStateBox& s
   // Filled at start, and again each time the Recordings page opens.
   refresh_watch_later(window, state, *extras);
   QTimer::singleShot(40'000, &window, [weak, state] {
-    if (weak) check_followed_series(*weak, state);
+    if (weak) check_followed_series(*weak, *weak, state);
   });
   auto timer = std::make_unique<QTimer>();
   QObject::connect(timer.get(), &QTimer::timeout, [weak, state] {
-    if (weak) check_followed_series(*weak, state);
+    if (weak) check_followed_series(*weak, *weak, state);
   });
   timer->start(21'600'000);
   return timer;

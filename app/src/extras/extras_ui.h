@@ -28,8 +28,10 @@
 
 namespace kr {
 
+class DialogsScreen;
 class MainWindow;
 class RecordingsScreen;
+class WindowScreen;
 
 // Called right after the downloads registration: installs the Watch later, reminder, notice and custom
 // recording callbacks, arms the first follow check at 40 s and returns the six-hourly one.
@@ -79,9 +81,9 @@ std::expected<std::vector<FollowAccount>, KeyringWaiting> collect_follow_account
 std::optional<FollowNotice> run_follow_check(const std::filesystem::path& db_path,
                                              const std::vector<std::pair<std::string, std::string>>& settings,
                                              const std::vector<FollowAccount>& accounts);
-void check_followed_series(MainWindow& window, const AppStateBox& state);
+void check_followed_series(WindowScreen& window_screen, DialogsScreen& dialogs_screen, const AppStateBox& state);
 // "3 new episodes of Name", "1 new episode of Name".
 std::string follow_notice_text(const FollowNotice& notice);
-void show_follow_notice(MainWindow& window, const FollowNotice& notice);
+void show_follow_notice(WindowScreen& window_screen, DialogsScreen& dialogs_screen, const FollowNotice& notice);
 
 }  // namespace kr

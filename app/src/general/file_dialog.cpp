@@ -12,7 +12,7 @@
 #include <QUrl>
 
 #include "live/tuning.h"
-#include "main_window.h"
+#include "window_screen.h"
 
 namespace kr {
 namespace {
@@ -113,7 +113,7 @@ void FileDialogRelay::finish(FileAnswer answer) {
   if (auto done = std::exchange(done_, nullptr)) done(std::move(answer));
 }
 
-void ask_file(MainWindow& window, const FileDialogAsk& ask, FileAnswerDone done) {
+void ask_file(WindowScreen& window, const FileDialogAsk& ask, FileAnswerDone done) {
   QQuickWindow* parent = native_window_of(window);
   QQmlEngine* engine = parent ? qmlEngine(parent) : nullptr;
   if (!engine) return done(std::unexpected(file_dialog_failure_text("")));

@@ -14,7 +14,7 @@
 
 namespace kr {
 
-class MainWindow;
+class WindowScreen;
 
 struct FileDialogAsk {
   bool save = true;  // false: pick an existing file to open
@@ -29,7 +29,7 @@ using FileAnswer = std::expected<std::optional<std::filesystem::path>, std::stri
 using FileAnswerDone = std::function<void(FileAnswer)>;
 
 // Opens the dialog over the program's main window; `done` runs once.
-void ask_file(MainWindow& window, const FileDialogAsk& ask, FileAnswerDone done);
+void ask_file(WindowScreen& window, const FileDialogAsk& ask, FileAnswerDone done);
 
 // The sentence for a dialog that could not open; `detail` is what the toolkit said, when it said anything.
 std::string file_dialog_failure_text(const std::string& detail);

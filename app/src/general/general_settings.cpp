@@ -25,7 +25,7 @@ namespace {
 
 static_assert(setting::kAccent.count == kThemeAccents.size() && setting::kTextSize.count == kThemeTextScales.size());
 
-Theme* window_theme(MainWindow& window) {
+Theme* window_theme(WindowScreen& window) {
   QQuickWindow* native = native_window_of(window);
   QQmlEngine* engine = native ? qmlEngine(native) : nullptr;
   return engine ? bound_to_engine<Theme>(engine, "Theme") : nullptr;
@@ -50,31 +50,32 @@ void apply_theme_settings(MainWindow& window, const AppStateBox& state) {
   if (Theme* theme = window_theme(window)) apply_theme_settings(*theme, state);
 }
 
-void apply_general_settings(MainWindow& window, const AppStateBox& state) {
-  window.set_accent_index(load_choice_setting(state, setting::kAccent));
-  window.set_text_size_index(load_choice_setting(state, setting::kTextSize));
+void apply_general_settings(PlayerScreen& player_screen, SettingsScreen& settings_screen, const AppStateBox& state) {
+  settings_screen.set_accent_index(load_choice_setting(state, setting::kAccent));
+  settings_screen.set_text_size_index(load_choice_setting(state, setting::kTextSize));
   const bool clock = load_flag_setting(state, setting::kShowClock);
-  window.set_show_clock_setting(clock);
-  window.set_player_clock_visible(clock);
-  window.set_remember_searches_setting(load_flag_setting(state, setting::kRememberSearches));
-  window.set_remind_before_index(load_choice_setting(state, setting::kRemindBefore));
-  window.set_open_at_login_setting(is_open_at_login());
+  settings_screen.set_show_clock_setting(clock);
+  player_screen.set_player_clock_visible(clock);
+  settings_screen.set_remember_searches_setting(load_flag_setting(state, setting::kRememberSearches));
+  settings_screen.set_remind_before_index(load_choice_setting(state, setting::kRemindBefore));
+  settings_screen.set_open_at_login_setting(is_open_at_login());
 }
 
-void toggle_general_setting(MainWindow& window, const AppStateBox& state, const std::string& key) {
+void toggle_general_setting(DialogsScreen& dialogs_screen, PlayerScreen& player_screen, SettingsScreen& settings_screen,
+                            const AppStateBox& state, const std::string& key) {
   if (key == "open_at_login") {
     const bool was_on = is_open_at_login();
     if (auto done = set_open_at_login(!was_on); !done) {
-      show_toast(window, QString::fromStdString("Could not change it: " + done.error()));
+      show_toast(dialogs_screen, QString::fromStdString("Could not change it: " + done.error()));
     } else {
-      show_toast(window, was_on ? QStringLiteral("KORVANTE will not open at login")
-                                : QStringLiteral("KORVANTE will open when you log in"));
+      show_toast(dialogs_screen, was_on ? QStringLiteral("KORVANTE will not open at login")
+                                        : QStringLiteral("KORVANTE will open when you log in"));
     }
   } else if (const setting::Switch* flag = setting::find_switch(key)) {
     const Status written = setting::write(state->write()->db, *flag, !load_flag_setting(state, *flag));
-    setting_saved(window, written);
+    setting_saved(dialogs_screen, written);
   }
-  apply_general_settings(window, state);
+  apply_general_settings(player_screen, settings_screen, state);
 }
 
 void choose_general_setting(MainWindow& window, const AppStateBox& state, const std::string& key, int index) {
@@ -83,16 +84,17 @@ void choose_general_setting(MainWindow& window, const AppStateBox& state, const 
     setting_saved(window, written);
   }
   apply_theme_settings(window, state);
-  apply_general_settings(window, state);
+  apply_general_settings(window, window, state);
 }
 
-void clear_watch_history(MainWindow& window, const AppStateBox& state) {
+void clear_watch_history(DialogsScreen& dialogs_screen, LiveScreen& live_screen, GuideScreen& guide_screen,
+                         const AppStateBox& state) {
   {
     auto s = state->write();
     (void)delete_history(s->db, s->active_profile_id);
   }
-  refresh_channel_list(window, state);
-  show_toast(window, QStringLiteral("Watch history cleared for this profile"));
+  refresh_channel_list(live_screen, guide_screen, state);
+  show_toast(dialogs_screen, QStringLiteral("Watch history cleared for this profile"));
 }
 
 void clear_search_history(DialogsScreen& window, const AppStateBox& state) {
@@ -108,16 +110,16 @@ void register_general(MainWindow& window, const AppStateBox& state, const std::s
     theme->set_animations(desktop_animations_enabled());
     apply_theme_settings(*theme, state);
   }
-  apply_general_settings(window, state);
+  apply_general_settings(window, window, state);
   const QPointer<MainWindow> weak(&window);
   window.on_choose_general_setting([weak, state](const QString& key, int index) {
     if (weak) choose_general_setting(*weak, state, key.toStdString(), index);
   });
   window.on_toggle_general_setting([weak, state](const QString& key) {
-    if (weak) toggle_general_setting(*weak, state, key.toStdString());
+    if (weak) toggle_general_setting(*weak, *weak, *weak, state, key.toStdString());
   });
   window.on_clear_watch_history([weak, state] {
-    if (weak) clear_watch_history(*weak, state);
+    if (weak) clear_watch_history(*weak, *weak, *weak, state);
   });
   window.on_clear_search_history([weak, state] {
     if (weak) clear_search_history(*weak, state);

@@ -15,6 +15,10 @@ namespace kr {
 class MainWindow;
 class DialogsScreen;
 class Theme;
+class GuideScreen;
+class LiveScreen;
+class PlayerScreen;
+class SettingsScreen;
 
 int load_choice_setting(const AppStateBox& state, const setting::Index& key);
 bool load_flag_setting(const AppStateBox& state, const setting::Switch& key);
@@ -22,11 +26,13 @@ bool load_flag_setting(const AppStateBox& state, const setting::Switch& key);
 void apply_theme_settings(Theme& theme, const AppStateBox& state);
 // The Theme bound to the window's engine; nothing while the window has no engine.
 void apply_theme_settings(MainWindow& window, const AppStateBox& state);
-void apply_general_settings(MainWindow& window, const AppStateBox& state);
+void apply_general_settings(PlayerScreen& player_screen, SettingsScreen& settings_screen, const AppStateBox& state);
 
-void toggle_general_setting(MainWindow& window, const AppStateBox& state, const std::string& key);
+void toggle_general_setting(DialogsScreen& dialogs_screen, PlayerScreen& player_screen, SettingsScreen& settings_screen,
+                            const AppStateBox& state, const std::string& key);
 void choose_general_setting(MainWindow& window, const AppStateBox& state, const std::string& key, int index);
-void clear_watch_history(MainWindow& window, const AppStateBox& state);
+void clear_watch_history(DialogsScreen& dialogs_screen, LiveScreen& live_screen, GuideScreen& guide_screen,
+                         const AppStateBox& state);
 void clear_search_history(DialogsScreen& window, const AppStateBox& state);
 
 // Applies the settings, then installs the appearance, general, history, About and report handlers.

@@ -116,11 +116,12 @@ std::string fullscreen_key_hint(const KeyBindings& vod) {
                    {{{"pause"}, "pause"}, {{"rewind", "forward"}, "skip"}, {{"menu"}, "sound and picture"}});
 }
 
-void refresh_key_rows(MainWindow& window, const AppStateBox& state) {
-  set_rows(window, state, "live");
-  set_rows(window, state, "vod");
-  window.set_key_hint_live(QString::fromStdString(live_key_hint(load_key_bindings(state, "live"))));
-  window.set_key_hint_fullscreen(QString::fromStdString(fullscreen_key_hint(load_key_bindings(state, "vod"))));
+void refresh_key_rows(LiveScreen& live_screen, PlayerScreen& player_screen, SettingsScreen& settings_screen,
+                      const AppStateBox& state) {
+  set_rows(settings_screen, state, "live");
+  set_rows(settings_screen, state, "vod");
+  live_screen.set_key_hint_live(QString::fromStdString(live_key_hint(load_key_bindings(state, "live"))));
+  player_screen.set_key_hint_fullscreen(QString::fromStdString(fullscreen_key_hint(load_key_bindings(state, "vod"))));
 }
 
 void capture_key(MainWindow& window, const AppStateBox& state, const QString& key_text) {
@@ -139,7 +140,8 @@ void capture_key(MainWindow& window, const AppStateBox& state, const QString& ke
   if (auto it = bindings.find(*name); it != bindings.end()) old = it->second;
   std::erase_if(bindings, [&](const auto& entry) { return entry.second == action; });
   bindings[*name] = action;
-  if (!setting_saved(window, save_key_bindings(state, scope, bindings))) return refresh_key_rows(window, state);
+  if (!setting_saved(window, save_key_bindings(state, scope, bindings)))
+    return refresh_key_rows(window, window, window, state);
   const std::string caption = key_action_caption(scope, action);
   const bool orphaned = old && *old != action &&
                         std::none_of(bindings.begin(), bindings.end(), [&](const auto& e) { return e.second == *old; });
@@ -147,7 +149,7 @@ void capture_key(MainWindow& window, const AppStateBox& state, const QString& ke
       orphaned ? *name + " now does “" + caption + "”. “" + key_action_caption(scope, *old) + "” has no key any more."
                : *name + " now does “" + caption + "”";
   show_toast(window, QString::fromStdString(notice));
-  refresh_key_rows(window, state);
+  refresh_key_rows(window, window, window, state);
 }
 
 void clear_action_keys(MainWindow& window, const AppStateBox& state, const std::string& scope,
@@ -155,23 +157,23 @@ void clear_action_keys(MainWindow& window, const AppStateBox& state, const std::
   KeyBindings bindings = load_key_bindings(state, scope);
   std::erase_if(bindings, [&](const auto& entry) { return entry.second == action_id; });
   setting_saved(window, save_key_bindings(state, scope, bindings));
-  refresh_key_rows(window, state);
+  refresh_key_rows(window, window, window, state);
 }
 
 void reset_keys(MainWindow& window, const AppStateBox& state, const std::string& scope) {
   const Status written = setting::write(state->write()->db, key_bindings_setting(scope), std::nullopt);
   if (setting_saved(window, written)) show_toast(window, QStringLiteral("Keys back as they came"));
-  refresh_key_rows(window, state);
+  refresh_key_rows(window, window, window, state);
 }
 
 void register_keys(MainWindow& window, const AppStateBox& state) {
-  refresh_key_rows(window, state);
+  refresh_key_rows(window, window, window, state);
   const QPointer<MainWindow> weak(&window);
   // Keys can change while the section is closed (a restored backup, a sync): it opens on the stored ones.
   const auto refresh_on_open = [weak, state] {
     if (weak && weak->get_current_page() == QStringLiteral("settings") &&
         weak->get_settings_section_index() == kKeyboardSection)
-      refresh_key_rows(*weak, state);
+      refresh_key_rows(*weak, *weak, *weak, state);
   };
   QObject::connect(&window, &MainWindow::settings_section_index_changed, &window, refresh_on_open);
   QObject::connect(&window, &MainWindow::current_page_changed, &window, refresh_on_open);

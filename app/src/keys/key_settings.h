@@ -13,7 +13,10 @@
 
 namespace kr {
 
+class LiveScreen;
 class MainWindow;
+class PlayerScreen;
+class SettingsScreen;
 
 // The keys bound to the action: its default keys first in their built-in order, then the others by bytes.
 std::vector<std::string> sorted_keys_for_action(std::string_view scope, const KeyBindings& bindings,
@@ -23,7 +26,8 @@ std::vector<KeyRowData> build_key_rows(std::string_view scope, const KeyBindings
 std::string live_key_hint(const KeyBindings& live);
 std::string fullscreen_key_hint(const KeyBindings& vod);
 
-void refresh_key_rows(MainWindow& window, const AppStateBox& state);
+void refresh_key_rows(LiveScreen& live_screen, PlayerScreen& player_screen, SettingsScreen& settings_screen,
+                      const AppStateBox& state);
 // Gives the key to the action waiting in `key_capture_action` ("scope:action"); the wait ends whatever
 // the key is.
 void capture_key(MainWindow& window, const AppStateBox& state, const QString& key_text);

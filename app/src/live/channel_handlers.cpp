@@ -29,7 +29,7 @@ void mark_group_row(LiveScreen& window, size_t row, bool selected) {
 
 }  // namespace
 
-void select_group(MainWindow& window, const AppStateBox& state, int32_t row) {
+void select_group(LiveScreen& live_screen, GuideScreen& guide_screen, const AppStateBox& state, int32_t row) {
   const auto start = std::chrono::steady_clock::now();
   uint32_t previous = 0;
   {
@@ -38,17 +38,17 @@ void select_group(MainWindow& window, const AppStateBox& state, int32_t row) {
     // A negative row lands past the end, which shows all channels.
     s->selected_group_row = static_cast<uint32_t>(row);
   }
-  mark_group_row(window, previous, false);
-  if (row >= 0) mark_group_row(window, static_cast<size_t>(row), true);
-  refresh_channel_list(window, state);
+  mark_group_row(live_screen, previous, false);
+  if (row >= 0) mark_group_row(live_screen, static_cast<size_t>(row), true);
+  refresh_channel_list(live_screen, guide_screen, state);
   print_timing("group click", start);
 }
 
 void choose_channel_sort(MainWindow& window, const AppStateBox& state, int32_t index) {
   const Status written = setting::write(state->write()->db, setting::kChannelSort, index);
   setting_saved(window, written);
-  apply_channel_display_settings(window, state);
-  refresh_channel_list(window, state);
+  apply_channel_display_settings(window, window, state);
+  refresh_channel_list(window, window, state);
 }
 
 void unhide_item(MainWindow& window, const AppStateBox& state, int32_t row) {
@@ -62,8 +62,8 @@ void unhide_item(MainWindow& window, const AppStateBox& state, int32_t row) {
   }
   show_toast(window, item.name + QStringLiteral(" is back"));
   refresh_groups(window, state, true);
-  refresh_channel_list(window, state);
-  apply_channel_display_settings(window, state);
+  refresh_channel_list(window, window, state);
+  apply_channel_display_settings(window, window, state);
 }
 
 void find_channel(const AppStateBox& state, QTimer& timer, const QString& text) {
@@ -71,15 +71,16 @@ void find_channel(const AppStateBox& state, QTimer& timer, const QString& text) 
   timer.start(kFindChannelDelayMs);
 }
 
-void connect_find_channel(MainWindow& window, const AppStateBox& state) {
-  QPointer<MainWindow> weak(&window);
-  QPointer<QTimer> timer = new QTimer(&window);
+void connect_find_channel(LiveScreen& live_screen, GuideScreen& guide_screen, const AppStateBox& state) {
+  ScreenGuard<LiveScreen> weak_live(live_screen);
+  ScreenGuard<GuideScreen> weak_guide(guide_screen);
+  QPointer<QTimer> timer = new QTimer(live_screen.window_object());
   timer->setSingleShot(true);
-  QObject::connect(timer, &QTimer::timeout, &window, [weak, state] {
-    if (window_here(weak)) refresh_channel_list(*weak, state);
+  QObject::connect(timer, &QTimer::timeout, live_screen.window_object(), [weak_live, weak_guide, state] {
+    if (window_here(weak_live.window_object())) refresh_channel_list(*weak_live, *weak_guide, state);
   });
-  window.on_find_channel([weak, state, timer](const QString& text) {
-    if (window_here(weak) && timer) find_channel(state, *timer, text);
+  live_screen.on_find_channel([weak_live, weak_guide, state, timer](const QString& text) {
+    if (window_here(weak_live.window_object()) && timer) find_channel(state, *timer, text);
   });
 }
 
@@ -90,7 +91,7 @@ void register_channel_list_callbacks(MainWindow& window, const AppStateBox& stat
     if (window_here(weak)) channel_menu_action(*weak, state, live, *player, row, action);
   });
   window.on_group_menu_action([weak, state](int row, const QString& action) {
-    if (window_here(weak)) group_menu_action(*weak, state, row, action);
+    if (window_here(weak)) group_menu_action(*weak, *weak, *weak, state, row, action);
   });
   window.on_choose_channel_sort([weak, state](int index) {
     if (window_here(weak)) choose_channel_sort(*weak, state, index);
@@ -101,7 +102,7 @@ void register_channel_list_callbacks(MainWindow& window, const AppStateBox& stat
   window.on_toggle_channel_setting([weak, state](const QString& key) {
     if (window_here(weak)) toggle_channel_setting(*weak, state, key);
   });
-  apply_channel_display_settings(window, state);
+  apply_channel_display_settings(window, window, state);
 }
 
 }  // namespace kr

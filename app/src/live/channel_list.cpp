@@ -80,7 +80,8 @@ std::vector<size_t> in_name_order(const std::vector<size_t>& positions, const Ch
   return out;
 }
 
-void fill_channel_list(MainWindow& window, const AppStateBox& state, const SharedChannelIndex& index);
+void fill_channel_list(LiveScreen& live_screen, GuideScreen& guide_screen, const AppStateBox& state,
+                       const SharedChannelIndex& index);
 bool starts_with_first_rows(AppState& s);
 
 // The rows model the window held when the first lists were asked for: rows set since are newer.
@@ -179,7 +180,7 @@ void load_first_lists(MainWindow& window, const AppStateBox& state, std::functio
     // The worker's rows did not come: they are read here.
     if (rows_unchanged(w, rows_before)) refresh_playlist_rows(w, st);
     refresh_groups(w, st, false);
-    refresh_channel_list(w, st);
+    refresh_channel_list(w, w, st);
     print_timing("lists filled", process_start());
     if (after) after();
   };
@@ -204,7 +205,7 @@ void load_first_lists(MainWindow& window, const AppStateBox& state, std::functio
                 auto s = st->write();
                 if (s->channel_index || s->active_profile_id != profile || !starts_with_first_rows(*s)) return;
               }
-              fill_channel_list(*weak_window, st, first);
+              fill_channel_list(*weak_window, *weak_window, st, first);
               print_timing("first rows shown", process_start());
             });
           }
@@ -307,7 +308,8 @@ SharedChannels channels_for_view(const ChannelIndex& index, const ChannelListVie
 namespace {
 
 // Fills the channel list from `index`, which is the whole list's or, at start, its first rows'.
-void fill_channel_list(MainWindow& window, const AppStateBox& state, const SharedChannelIndex& index) {
+void fill_channel_list(LiveScreen& live_screen, GuideScreen& guide_screen, const AppStateBox& state,
+                       const SharedChannelIndex& index) {
   const auto start = Clock::now();
   const ChannelList& all = *index->channels;
 
@@ -378,14 +380,14 @@ void fill_channel_list(MainWindow& window, const AppStateBox& state, const Share
   // The window is written after the borrow ends: a view that reacts to a new model at once may reach the
   // state again. The ads decide the sponsored row of every new list.
   channel_model->set_card_shown(ad_hooks().sponsored_channel_row(shown_count));
-  window.set_current_group_name(to_qstring(title));
-  window.set_channel_list_empty_text(to_qstring(empty_text));
-  window.set_group_selected(std::holds_alternative<GroupView>(view));
-  window.set_current_group_locked(locked_group);
-  window.set_channel_rows(channel_model);
-  window.set_guide_rows(guide_model);
-  refresh_guide_timeline(window, state);
-  if (current_changed) refresh_now_next(window, state);
+  live_screen.set_current_group_name(to_qstring(title));
+  live_screen.set_channel_list_empty_text(to_qstring(empty_text));
+  live_screen.set_group_selected(std::holds_alternative<GroupView>(view));
+  live_screen.set_current_group_locked(locked_group);
+  live_screen.set_channel_rows(channel_model);
+  guide_screen.set_guide_rows(guide_model);
+  refresh_guide_timeline(guide_screen, state);
+  if (current_changed) refresh_now_next(live_screen, guide_screen, state);
   print_timing("refresh_list (" + std::to_string(shown_count) + " channels)", start);
 }
 
@@ -397,8 +399,8 @@ bool starts_with_first_rows(AppState& s) {
 
 }  // namespace
 
-void refresh_channel_list(MainWindow& window, const AppStateBox& state) {
-  fill_channel_list(window, state, load_channel_index(state));
+void refresh_channel_list(LiveScreen& live_screen, GuideScreen& guide_screen, const AppStateBox& state) {
+  fill_channel_list(live_screen, guide_screen, state, load_channel_index(state));
 }
 
 void refresh_playlist_rows(PlaylistsScreen& window, const AppStateBox& state) {
@@ -411,7 +413,8 @@ void refresh_playlist_rows(PlaylistsScreen& window, const AppStateBox& state) {
   window.set_playlist_rows(std::make_shared<RecordListModel<PlaylistRowData>>(std::move(rows)));
 }
 
-void apply_channel_display_settings(MainWindow& window, const AppStateBox& state) {
+void apply_channel_display_settings(LiveScreen& live_screen, SettingsScreen& settings_screen,
+                                    const AppStateBox& state) {
   bool tidy_prefixes = false;
   bool tidy_suffixes = false;
   bool numbers_setting = true;
@@ -432,14 +435,14 @@ void apply_channel_display_settings(MainWindow& window, const AppStateBox& state
     const auto items = list_hidden_items(s->db, s->active_profile_id).value_or(std::vector<HiddenItem>{});
     hidden = build_hidden_item_rows(items);
   }
-  window.set_tidy_prefixes_setting(tidy_prefixes);
-  window.set_tidy_suffixes_setting(tidy_suffixes);
-  window.set_show_numbers_setting(numbers_setting);
-  window.set_show_logos_setting(logos_setting);
-  window.set_channel_numbers_visible(numbers_visible);
-  window.set_channel_logos_visible(logos_visible);
-  window.set_channel_sort_index(sort_index);
-  window.set_hidden_item_rows(std::make_shared<RecordListModel<HiddenRowData>>(std::move(hidden)));
+  settings_screen.set_tidy_prefixes_setting(tidy_prefixes);
+  settings_screen.set_tidy_suffixes_setting(tidy_suffixes);
+  settings_screen.set_show_numbers_setting(numbers_setting);
+  settings_screen.set_show_logos_setting(logos_setting);
+  live_screen.set_channel_numbers_visible(numbers_visible);
+  live_screen.set_channel_logos_visible(logos_visible);
+  settings_screen.set_channel_sort_index(sort_index);
+  settings_screen.set_hidden_item_rows(std::make_shared<RecordListModel<HiddenRowData>>(std::move(hidden)));
 }
 
 }  // namespace kr

@@ -21,8 +21,10 @@ class QTimer;
 
 namespace kr {
 
+class GuideScreen;
 class LiveScreen;
 class PlaylistsScreen;
+class SettingsScreen;
 
 // The finder rebuilds the list this long after the last keystroke.
 inline constexpr int kFindChannelDelayMs = 140;
@@ -64,10 +66,10 @@ void load_first_lists(MainWindow& window, const AppStateBox& state, std::functio
 // Rebuilds group_views and group_rows; `reload` drops the cached index first.
 void refresh_groups(LiveScreen& window, const AppStateBox& state, bool reload);
 // Rebuilds channels_shown and everything the channel list shows, with new models.
-void refresh_channel_list(MainWindow& window, const AppStateBox& state);
+void refresh_channel_list(LiveScreen& live_screen, GuideScreen& guide_screen, const AppStateBox& state);
 void refresh_playlist_rows(PlaylistsScreen& window, const AppStateBox& state);
 // The channel display switches, the sort choice and the hidden items.
-void apply_channel_display_settings(MainWindow& window, const AppStateBox& state);
+void apply_channel_display_settings(LiveScreen& live_screen, SettingsScreen& settings_screen, const AppStateBox& state);
 // (tidy prefixes, tidy suffixes): each on only when stored as "1".
 std::pair<bool, bool> load_tidy_flags(Db& db);
 
@@ -77,14 +79,14 @@ uint8_t read_channel_sort(Db& db);
 int32_t read_channel_sort_index(Db& db);
 
 // Handlers of the window's channel list callbacks.
-void select_group(MainWindow& window, const AppStateBox& state, int32_t row);
+void select_group(LiveScreen& live_screen, GuideScreen& guide_screen, const AppStateBox& state, int32_t row);
 void choose_channel_sort(MainWindow& window, const AppStateBox& state, int32_t index);
 void unhide_item(MainWindow& window, const AppStateBox& state, int32_t row);
 // Keeps the finder text and (re)starts the single-shot timer that rebuilds the list.
 void find_channel(const AppStateBox& state, QTimer& timer, const QString& text);
 
 // Installs `find_channel` with its timer, which the window owns.
-void connect_find_channel(MainWindow& window, const AppStateBox& state);
+void connect_find_channel(LiveScreen& live_screen, GuideScreen& guide_screen, const AppStateBox& state);
 // Installs the two context menus, `choose_channel_sort`, `unhide_item` and `toggle_channel_setting`, then
 // applies the display settings.
 void register_channel_list_callbacks(MainWindow& window, const AppStateBox& state, LiveStatePtr live,

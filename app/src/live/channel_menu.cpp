@@ -109,7 +109,8 @@ void open_channel_in_multiview(MainWindow& window, const AppStateBox& state, con
   live_hooks().open_multiview(window, state, channel);
 }
 
-void toggle_channel_favourite(MainWindow& window, const AppStateBox& state, const std::string& ref) {
+void toggle_channel_favourite(DialogsScreen& dialogs_screen, LiveScreen& live_screen, GuideScreen& guide_screen,
+                              const AppStateBox& state, const std::string& ref) {
   Result<bool> added = false;
   bool playing = false;
   {
@@ -117,11 +118,13 @@ void toggle_channel_favourite(MainWindow& window, const AppStateBox& state, cons
     added = toggle_favorite(s->db, s->active_profile_id, kMarkChannel, ref);
     playing = s->current_channel && channel_ref(*s->current_channel) == ref;
   }
-  if (!added) return show_toast(window, text("The favourite was not changed: " + display_core_error(added.error())));
-  if (playing) window.set_current_channel_favourite(*added);
-  show_toast(window, *added ? QStringLiteral("Added to favourites") : QStringLiteral("Removed from favourites"));
-  refresh_groups(window, state, false);
-  refresh_channel_list(window, state);
+  if (!added)
+    return show_toast(dialogs_screen, text("The favourite was not changed: " + display_core_error(added.error())));
+  if (playing) live_screen.set_current_channel_favourite(*added);
+  show_toast(dialogs_screen,
+             *added ? QStringLiteral("Added to favourites") : QStringLiteral("Removed from favourites"));
+  refresh_groups(live_screen, state, false);
+  refresh_channel_list(live_screen, guide_screen, state);
 }
 
 void channel_menu_action(MainWindow& window, const AppStateBox& state, const LiveStatePtr& live, Player& player,
@@ -140,15 +143,15 @@ void channel_menu_action(MainWindow& window, const AppStateBox& state, const Liv
     tune_channel(window, state, player, position);
   } else if (action == u"full") {
     tune_channel(window, state, player, position);
-    set_fullscreen(window, state, true);
+    set_fullscreen(window, window, state, true);
   } else if (action == u"up" || action == u"down") {
     (void)move_favorite(state->write()->db, profile, kMarkChannel, ref, action == u"up" ? -1 : 1);
-    refresh_channel_list(window, state);
+    refresh_channel_list(window, window, state);
   } else if (action == u"hide") {
     (void)set_flag(state->write()->db, profile, kMarkChannel, ref, true, std::nullopt);
     show_toast(window, text(channel.name + kHiddenNoticeSuffix));
     refresh_groups(window, state, true);
-    refresh_channel_list(window, state);
+    refresh_channel_list(window, window, state);
   } else if (action == u"lock") {
     bool was_locked = false;
     if (auto flagged = list_flagged_refs(state->write()->db, profile, kMarkChannel, true))
@@ -161,13 +164,14 @@ void channel_menu_action(MainWindow& window, const AppStateBox& state, const Liv
   } else if (action == u"external") {
     open_in_external_player(window, state, live, channel);
   } else if (action == u"favourite") {
-    toggle_channel_favourite(window, state, ref);
+    toggle_channel_favourite(window, window, window, state, ref);
   } else if (action == u"multiview") {
     open_channel_in_multiview(window, state, channel);
   }
 }
 
-void group_menu_action(MainWindow& window, const AppStateBox& state, int32_t row, const QString& action) {
+void group_menu_action(DialogsScreen& dialogs_screen, LiveScreen& live_screen, GuideScreen& guide_screen,
+                       const AppStateBox& state, int32_t row, const QString& action) {
   std::string group;
   {
     auto s = state->read();
@@ -182,14 +186,14 @@ void group_menu_action(MainWindow& window, const AppStateBox& state, int32_t row
       (void)set_flag(s->db, s->active_profile_id, kMarkGroup, group, true, std::nullopt);
       if (s->selected_group_row == static_cast<uint32_t>(row)) s->selected_group_row = 0;
     }
-    show_toast(window, text(group + kHiddenNoticeSuffix));
-    refresh_groups(window, state, true);
-    refresh_channel_list(window, state);
+    show_toast(dialogs_screen, text(group + kHiddenNoticeSuffix));
+    refresh_groups(live_screen, state, true);
+    refresh_channel_list(live_screen, guide_screen, state);
   } else if (action == u"lock") {
     state->write()->selected_group_row = static_cast<uint32_t>(row);
-    refresh_groups(window, state, true);
-    refresh_channel_list(window, state);
-    window.invoke_toggle_group_lock();
+    refresh_groups(live_screen, state, true);
+    refresh_channel_list(live_screen, guide_screen, state);
+    live_screen.invoke_toggle_group_lock();
   }
 }
 
@@ -202,8 +206,8 @@ void toggle_channel_setting(MainWindow& window, const AppStateBox& state, const 
     written = setting::write(s->db, *flag, !setting::read(s->db, *flag));
   }
   setting_saved(window, written);
-  apply_channel_display_settings(window, state);
-  refresh_channel_list(window, state);
+  apply_channel_display_settings(window, window, state);
+  refresh_channel_list(window, window, state);
   std::optional<Channel> playing;
   bool prefixes = false;
   bool suffixes = false;

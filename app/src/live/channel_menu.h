@@ -15,6 +15,9 @@
 
 namespace kr {
 
+class DialogsScreen;
+class GuideScreen;
+class LiveScreen;
 class MainWindow;
 
 inline constexpr const char* kHiddenNoticeSuffix = " is hidden. Settings › Channels shows it again.";
@@ -29,9 +32,11 @@ void channel_menu_action(MainWindow& window, const AppStateBox& state, const Liv
                          int32_t row, const QString& action);
 // Adds the channel to the active profile's favourites or removes it, and says which; a library failure is
 // shown as such and changes no mark.
-void toggle_channel_favourite(MainWindow& window, const AppStateBox& state, const std::string& ref);
+void toggle_channel_favourite(DialogsScreen& dialogs_screen, LiveScreen& live_screen, GuideScreen& guide_screen,
+                              const AppStateBox& state, const std::string& ref);
 // Only group rows (past the three fixed views) have a menu: "hide" and "lock".
-void group_menu_action(MainWindow& window, const AppStateBox& state, int32_t row, const QString& action);
+void group_menu_action(DialogsScreen& dialogs_screen, LiveScreen& live_screen, GuideScreen& guide_screen,
+                       const AppStateBox& state, int32_t row, const QString& action);
 // Turns a channel display switch over and redraws the list and the playing channel's name.
 void toggle_channel_setting(MainWindow& window, const AppStateBox& state, const QString& key);
 

@@ -102,7 +102,7 @@ void watch_guide_programme(MainWindow& window, const AppStateBox& state, Player&
   window.set_guide_programme_in_archive(false);
   if (row >= 0) tune_channel(window, state, player, static_cast<uint32_t>(row));
   // The panel goes back to what the current channel has on now, as the periodic refresh shows it.
-  refresh_now_next(window, state);
+  refresh_now_next(window, window, state);
 }
 
 void play_guide_programme(MainWindow& window, const AppStateBox& state, Player& player) {

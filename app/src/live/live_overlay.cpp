@@ -33,7 +33,7 @@ bool from_start_available(Db* db, const std::optional<Channel>& channel, int64_t
 
 }  // namespace
 
-void refresh_now_next(MainWindow& window, const AppStateBox& state) {
+void refresh_now_next(LiveScreen& live_screen, GuideScreen& guide_screen, const AppStateBox& state) {
   // Copies, so that no borrow is held while the window's handlers run.
   std::optional<Channel> channel;
   std::shared_ptr<Db> rows_db_handle;
@@ -50,44 +50,44 @@ void refresh_now_next(MainWindow& window, const AppStateBox& state) {
 
   // The guide's panel mirrors the programme on now only while the user has picked nothing there.
   if (!guide_selection) {
-    window.set_guide_programme_upcoming(false);
-    window.set_guide_programme_in_archive(false);
+    guide_screen.set_guide_programme_upcoming(false);
+    guide_screen.set_guide_programme_in_archive(false);
     const QString channel_name = channel ? text(channel->name) : QString();
     if (!on_now) {
-      window.set_guide_programme_title(channel_name);
-      window.set_guide_programme_time({});
-      window.set_guide_programme_description({});
+      guide_screen.set_guide_programme_title(channel_name);
+      guide_screen.set_guide_programme_time({});
+      guide_screen.set_guide_programme_description({});
     } else {
-      window.set_guide_programme_title(text(on_now->title));
-      window.set_guide_programme_time("Now · " + text(on_now->times) + " · " + channel_name);
-      window.set_guide_programme_description(text(on_now->description.value_or("")));
+      guide_screen.set_guide_programme_title(text(on_now->title));
+      guide_screen.set_guide_programme_time("Now · " + text(on_now->times) + " · " + channel_name);
+      guide_screen.set_guide_programme_description(text(on_now->description.value_or("")));
     }
     // The panel offers Watch later for the programme on now, so its mark is that programme's.
     const auto shown = panel_programme(state);
-    window.set_guide_programme_in_watch_later(shown && in_watch_later(state, shown->first, shown->second));
+    guide_screen.set_guide_programme_in_watch_later(shown && in_watch_later(state, shown->first, shown->second));
   }
 
   const auto& recording = live_hooks().channel_recording;
-  window.set_current_channel_recording(channel && recording && recording(state, *channel));
+  live_screen.set_current_channel_recording(channel && recording && recording(state, *channel));
   // The window calls it catchup_available: the programme on air can be watched from its start.
-  window.set_catchup_available(from_start_available(rows_db, channel, now_ms()));
+  live_screen.set_catchup_available(from_start_available(rows_db, channel, now_ms()));
 
   std::vector<NowNextRow> next_rows;
   if (!on_now) {
-    window.set_now_programme_title({});
-    window.set_now_programme_time({});
-    window.set_now_programme_description({});
-    window.set_now_programme_progress(0.0f);
-    window.set_now_programme_remaining({});
+    live_screen.set_now_programme_title({});
+    live_screen.set_now_programme_time({});
+    live_screen.set_now_programme_description({});
+    live_screen.set_now_programme_progress(0.0f);
+    live_screen.set_now_programme_remaining({});
   } else {
-    window.set_now_programme_title(text(on_now->title));
-    window.set_now_programme_time(text(on_now->times));
-    window.set_now_programme_description(text(on_now->description.value_or("")));
-    window.set_now_programme_progress(on_now->progress);
-    window.set_now_programme_remaining(text(on_now->time_left));
+    live_screen.set_now_programme_title(text(on_now->title));
+    live_screen.set_now_programme_time(text(on_now->times));
+    live_screen.set_now_programme_description(text(on_now->description.value_or("")));
+    live_screen.set_now_programme_progress(on_now->progress);
+    live_screen.set_now_programme_remaining(text(on_now->time_left));
     for (const OnNow::Following& f : on_now->following) next_rows.push_back({text(f.start), text(f.title)});
   }
-  window.set_now_next_rows(std::make_shared<RecordListModel<NowNextRow>>(std::move(next_rows)));
+  live_screen.set_now_next_rows(std::make_shared<RecordListModel<NowNextRow>>(std::move(next_rows)));
 }
 
 void show_reminder_toast(DialogsScreen& window, const AppStateBox& state) {

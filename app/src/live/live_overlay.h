@@ -3,14 +3,16 @@
 // panel while nothing is picked there) and the reminder notice. Each call recomputes
 // its texts from the state, the library and the clock; none changes the state.
 
-#include "main_window.h"
+#include "dialogs_screen.h"
+#include "guide_screen.h"
+#include "live_screen.h"
 #include "spine/app_state.h"
 
 namespace kr {
 
 class DialogsScreen;
 
-void refresh_now_next(MainWindow& window, const AppStateBox& state);
+void refresh_now_next(LiveScreen& live_screen, GuideScreen& guide_screen, const AppStateBox& state);
 void show_reminder_toast(DialogsScreen& window, const AppStateBox& state);
 
 }  // namespace kr

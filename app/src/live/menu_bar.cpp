@@ -35,18 +35,18 @@ class Win32MenuHost : public MenuHost {
 };
 
 // The platform window that shows this interface.
-std::unique_ptr<MenuHost> native_menu_host(MainWindow& iface) {
+std::unique_ptr<MenuHost> native_menu_host(WindowScreen& iface) {
   QQuickWindow* quick = native_window_of(iface);
   if (!quick || !quick->handle()) return nullptr;
   return std::make_unique<Win32MenuHost>(reinterpret_cast<HWND>(quick->winId()));
 }
 #else
-std::unique_ptr<MenuHost> native_menu_host(MainWindow&) { return nullptr; }
+std::unique_ptr<MenuHost> native_menu_host(WindowScreen&) { return nullptr; }
 #endif
 
 }  // namespace
 
-void set_menu_bar_visible(MainWindow& window, bool visible) {
+void set_menu_bar_visible(WindowScreen& window, bool visible) {
   if (auto host = native_menu_host(window)) set_menu_bar_visible_on(*host, visible);
 }
 

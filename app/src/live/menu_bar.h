@@ -5,7 +5,7 @@
 
 namespace kr {
 
-class MainWindow;
+class WindowScreen;
 
 // The native menu bar of a window, where the platform has one. Menus are opaque handles; 0 is none.
 class MenuHost {
@@ -16,7 +16,7 @@ class MenuHost {
   virtual void redraw_menu_bar() = 0;
 };
 // Hides or shows the main window's native menu bar; does nothing when the window is not a Win32 window.
-void set_menu_bar_visible(MainWindow& window, bool visible);
+void set_menu_bar_visible(WindowScreen& window, bool visible);
 // The same on a given host: a hidden menu is kept in a UI-thread slot until it is shown again; a second
 // hide keeps the first menu.
 void set_menu_bar_visible_on(MenuHost& host, bool visible);

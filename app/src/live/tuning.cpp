@@ -29,12 +29,13 @@
 
 namespace kr {
 
-QQuickWindow* native_window_of(MainWindow& iface) {
+QQuickWindow* native_window_of(WindowScreen& iface) {
   for (QWindow* w : QGuiApplication::topLevelWindows()) {
     auto* quick = qobject_cast<QQuickWindow*>(w);
     if (!quick) continue;
     QQmlEngine* engine = qmlEngine(quick);
-    if (engine && engine->property(engine_binding_key("MainWindow").constData()).value<QObject*>() == &iface)
+    if (engine &&
+        engine->property(engine_binding_key("MainWindow").constData()).value<QObject*>() == iface.window_object())
       return quick;
   }
   return nullptr;
@@ -149,19 +150,19 @@ std::optional<TunedChannelInputs> take_channel(const AppStateBox& state, uint32_
   return in;
 }
 
-void show_tuned_channel(MainWindow& window, const TunedChannelView& view) {
-  window.set_current_channel_locked(view.own_lock);
-  window.set_lock_screen_shown(view.lock_shown);
-  window.set_current_channel_name(view.name);
-  window.set_current_channel_number(view.number);
-  window.set_current_stream_info(QString::fromUtf8(kTuningText));
+void show_tuned_channel(LiveScreen& live_screen, PlayerScreen& player_screen, const TunedChannelView& view) {
+  live_screen.set_current_channel_locked(view.own_lock);
+  live_screen.set_lock_screen_shown(view.lock_shown);
+  live_screen.set_current_channel_name(view.name);
+  live_screen.set_current_channel_number(view.number);
+  player_screen.set_current_stream_info(QString::fromUtf8(kTuningText));
   clear_playback_start();
-  window.set_current_channel_favourite(view.favourite);
-  window.set_paused(false);
-  window.set_paused_text(QString());
-  if (window.get_fullscreen_mode()) window.show_player_bar();
-  window.set_channel_tint(view.tint);
-  window.set_stream_loading(false);
+  live_screen.set_current_channel_favourite(view.favourite);
+  player_screen.set_paused(false);
+  player_screen.set_paused_text(QString());
+  if (player_screen.get_fullscreen_mode()) player_screen.show_player_bar();
+  live_screen.set_channel_tint(view.tint);
+  player_screen.set_stream_loading(false);
 }
 
 // Asks for the channel's stream link and plays it; without an answer from the keyring yet, says so.
@@ -205,7 +206,7 @@ void tune_channel(MainWindow& window, const AppStateBox& state, Player& player, 
   const std::optional<TunedChannelInputs> tuned = take_channel(state, position, lock_passed, model);
   if (!tuned) return;
   const TunedChannelView view = tuned_channel_view(*tuned);
-  show_tuned_channel(window, view);
+  show_tuned_channel(window, window, view);
   if (view.lock_shown) {
     player.stop();
     state->write()->status_text = kLocked;
@@ -215,7 +216,7 @@ void tune_channel(MainWindow& window, const AppStateBox& state, Player& player, 
   }
   if (model) set_current_rows(*model, position, position);
   window.scroll_channel_into_view(static_cast<int>(position));
-  refresh_now_next(window, state);
+  refresh_now_next(window, window, state);
   print_timing("play_index", start);
 }
 
@@ -287,7 +288,7 @@ void play_channel_record(MainWindow& window, const AppStateBox& state, Player& p
     }
     window.set_channel_finder_text(QString());
     refresh_groups(window, state, true);
-    refresh_channel_list(window, state);
+    refresh_channel_list(window, window, state);
     position = find();
   }
   if (!position) {
@@ -299,19 +300,19 @@ void play_channel_record(MainWindow& window, const AppStateBox& state, Player& p
   window.focus_key_handler();
 }
 
-void set_fullscreen(MainWindow& window, const AppStateBox& state, bool on) {
+void set_fullscreen(WindowScreen& window_screen, PlayerScreen& player_screen, const AppStateBox& state, bool on) {
   state->write()->fullscreen = on;
-  window.set_fullscreen_mode(on);
-  QQuickWindow* native = native_window_of(window);
+  player_screen.set_fullscreen_mode(on);
+  QQuickWindow* native = native_window_of(window_screen);
   // The menu bar goes after the window is full screen and comes back before it leaves.
   if (on) {
     if (native) native->setWindowStates(native->windowStates() | Qt::WindowFullScreen);
-    set_menu_bar_visible(window, false);
+    set_menu_bar_visible(window_screen, false);
   } else {
-    set_menu_bar_visible(window, true);
+    set_menu_bar_visible(window_screen, true);
     if (native) native->setWindowStates(native->windowStates() & ~Qt::WindowFullScreen);
   }
-  window.focus_key_handler();
+  window_screen.focus_key_handler();
 }
 
 void zap_channels(MainWindow& window, const AppStateBox& state, Player& player, int32_t step) {
@@ -335,7 +336,7 @@ void play_channel_row(MainWindow& window, const AppStateBox& state, Player& play
 void play_channel_fullscreen(MainWindow& window, const AppStateBox& state, Player& player, int32_t row) {
   if (row < 0 || static_cast<size_t>(row) >= state->read()->channels_shown->size()) return;
   tune_channel(window, state, player, static_cast<uint32_t>(row));
-  set_fullscreen(window, state, true);
+  set_fullscreen(window, window, state, true);
 }
 
 void install_tuning_callbacks(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player) {

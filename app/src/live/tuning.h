@@ -21,6 +21,7 @@ namespace kr {
 
 class MainWindow;
 class PlayerScreen;
+class WindowScreen;
 
 inline constexpr const char* kPortalDetailsMissing =
     "This playlist's portal details are missing: add it again in Settings › Playlists";
@@ -65,12 +66,12 @@ void apply_stream_result(PlayerScreen& window, const AppStateBox& state, const s
 void resume_last_channel(MainWindow& window, const AppStateBox& state, Player& player);
 // A channel given as a record (search, reminders, multiview): shows all channels when it is not listed.
 void play_channel_record(MainWindow& window, const AppStateBox& state, Player& player, const Channel& channel);
-void set_fullscreen(MainWindow& window, const AppStateBox& state, bool on);
+void set_fullscreen(WindowScreen& window_screen, PlayerScreen& player_screen, const AppStateBox& state, bool on);
 // Tunes the channel `step` places from the current one, wrapping at both ends; with none current the step
 // counts from -1. Nothing on an empty list.
 void zap_channels(MainWindow& window, const AppStateBox& state, Player& player, int32_t step);
 // The platform window that shows this interface, when there is one.
-QQuickWindow* native_window_of(MainWindow& iface);
+QQuickWindow* native_window_of(WindowScreen& iface);
 // The player area's tint by the channel's name and group.
 QColor channel_tint(const Channel& channel);
 

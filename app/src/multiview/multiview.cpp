@@ -119,7 +119,7 @@ void tile_link_result(const TileLinkRequest& request, const LinkResult& result) 
 QQuickWindow* platform_window(MultiviewState& mv) { return mv.handle ? mv.handle->window : nullptr; }
 
 // The main window's Theme object, so the multiview window follows its colours and text scale.
-Theme* main_theme(MainWindow& main_window) {
+Theme* main_theme(WindowScreen& main_window) {
   QQuickWindow* native = native_window_of(main_window);
   QQmlEngine* engine = native ? qmlEngine(native) : nullptr;
   return engine ? bound_to_engine<Theme>(engine, "Theme") : nullptr;
@@ -272,7 +272,7 @@ void open_multiview(MainWindow& main_window, const AppStateBox& state, std::opti
   }
   const std::shared_ptr<MultiviewState> mv = slot();
   if (main_window.get_vod_mode()) main_window.invoke_stop_vod_playback();
-  set_fullscreen(main_window, state, false);
+  set_fullscreen(main_window, main_window, state, false);
   if (const auto player = main_player()) player->stop();
   main_window.set_stream_loading(false);
   std::optional<Channel> current;
@@ -396,7 +396,7 @@ void leave_multiview(MainWindow& main_window, const AppStateBox& state, Multivie
   if (!player) return;
   if (channel) {
     play_channel_record(main_window, state, *player, *channel);
-    set_fullscreen(main_window, state, true);
+    set_fullscreen(main_window, main_window, state, true);
     return;
   }
   std::optional<uint32_t> index;

@@ -14,6 +14,8 @@ namespace kr {
 
 class MainWindow;
 class Player;
+class ProfilesScreen;
+class VodScreen;
 
 // The poster grid's sponsored card.
 struct SponsoredPoster {
@@ -29,10 +31,12 @@ class AdHooks {
   virtual ~AdHooks() = default;
   virtual void pick_poster_ad() {}
   // A card when the grid has at least 3 titles and a poster ad is held.
-  virtual std::optional<SponsoredPoster> sponsored_poster_card(MainWindow&, size_t /*titles*/) { return std::nullopt; }
+  virtual std::optional<SponsoredPoster> sponsored_poster_card(ProfilesScreen&, size_t /*titles*/) {
+    return std::nullopt;
+  }
   virtual void note_sponsored_card_shown() {}
   virtual void open_ad_link(MainWindow&, const std::string& /*placement*/) {}
-  virtual void pick_details_ad(MainWindow&, const AppStateBox&, const std::string& /*ref*/) {}
+  virtual void pick_details_ad(VodScreen&, const AppStateBox&, const std::string& /*ref*/) {}
   virtual void show_pause_ad(MainWindow&, bool /*paused*/) {}
   virtual void clear_ads_position_mark() {}
   virtual bool video_ad_active() { return false; }

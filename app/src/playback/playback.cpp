@@ -79,22 +79,22 @@ void apply_playback_settings(const AppStateBox& state, Player& player) {
   player.set_string_property(mpv::kDemuxerSeekableCache, "yes");
 }
 
-void load_playback_settings(MainWindow& window, const AppStateBox& state) {
+void load_playback_settings(PlayerScreen& player_screen, SettingsScreen& settings_screen, const AppStateBox& state) {
   const auto number = [&](const setting::Index& key) { return static_cast<int>(load_playback_number(state, key)); };
-  window.set_seek_back_index(number(setting::kSeekBack));
-  window.set_seek_forward_index(number(setting::kSeekForward));
+  settings_screen.set_seek_back_index(number(setting::kSeekBack));
+  settings_screen.set_seek_forward_index(number(setting::kSeekForward));
   const int info = number(setting::kInfoTimeout);
-  window.set_info_timeout_index(info);
-  window.set_bar_hide_seconds(kBarHide[static_cast<size_t>(info)]);
-  window.set_picture_index(number(setting::kPicture));
-  window.set_buffer_index(number(setting::kBuffer));
-  window.set_autoplay_next_setting(load_playback_flag(state, setting::kAutoplayNext));
-  window.set_resume_last_setting(load_playback_flag(state, setting::kResumeLast));
-  window.set_subs_on_setting(load_playback_flag(state, setting::kSubsOn));
-  window.set_hwdec_setting(load_playback_flag(state, setting::kHwdec));
-  window.set_audio_lang_text(QString::fromStdString(audio_languages(state)));
+  settings_screen.set_info_timeout_index(info);
+  player_screen.set_bar_hide_seconds(kBarHide[static_cast<size_t>(info)]);
+  settings_screen.set_picture_index(number(setting::kPicture));
+  settings_screen.set_buffer_index(number(setting::kBuffer));
+  settings_screen.set_autoplay_next_setting(load_playback_flag(state, setting::kAutoplayNext));
+  settings_screen.set_resume_last_setting(load_playback_flag(state, setting::kResumeLast));
+  settings_screen.set_subs_on_setting(load_playback_flag(state, setting::kSubsOn));
+  settings_screen.set_hwdec_setting(load_playback_flag(state, setting::kHwdec));
+  settings_screen.set_audio_lang_text(QString::fromStdString(audio_languages(state)));
   // 2 is the other desktop system's player: kept as stored, and shown as not available here.
-  window.set_external_player_index(number(setting::kExternalPlayer));
+  settings_screen.set_external_player_index(number(setting::kExternalPlayer));
 }
 
 int seek_back_seconds(const AppStateBox& state) { return kSeekBack[load_playback_number(state, setting::kSeekBack)]; }
@@ -113,12 +113,12 @@ void reset_track_choices(const AppStateBox& state, Player& player) {
 std::unique_ptr<QTimer> register_playback(MainWindow& window, AppStateBox state, PlaybackStatePtr playback,
                                           std::shared_ptr<Player> player, const PlaybackHandlers& handlers) {
   apply_playback_settings(state, *player);
-  load_playback_settings(window, state);
+  load_playback_settings(window, window, state);
   if (handlers.install) handlers.install(window, state, playback, player);
   auto timer = std::make_unique<QTimer>();
   QPointer<MainWindow> weak(&window);
   QObject::connect(timer.get(), &QTimer::timeout, [weak, state, playback, player] {
-    if (weak) playback_timer_tick(*weak, state, *playback, *player, std::chrono::steady_clock::now());
+    if (weak) playback_timer_tick(*weak, *weak, state, *playback, *player, std::chrono::steady_clock::now());
   });
   timer->start(1000);
   return timer;

@@ -19,6 +19,8 @@
 namespace kr {
 
 class MainWindow;
+class PlayerScreen;
+class SettingsScreen;
 
 // The index rule: an unsigned decimal (digits with an optional leading "+"), below `length`; anything else
 // gives `fallback`.
@@ -29,7 +31,7 @@ size_t load_playback_number(const AppStateBox& state, const setting::Index& key)
 
 void apply_picture_mode(Player& player, size_t index);
 void apply_playback_settings(const AppStateBox& state, Player& player);
-void load_playback_settings(MainWindow& window, const AppStateBox& state);
+void load_playback_settings(PlayerScreen& player_screen, SettingsScreen& settings_screen, const AppStateBox& state);
 int seek_back_seconds(const AppStateBox& state);
 int seek_forward_seconds(const AppStateBox& state);
 // Before a new stream: `aid` auto, `sid` auto or no by `subs_on`, speed 1.

@@ -4,12 +4,14 @@
 #include <cstdio>
 
 #include "base/clock.h"
-#include "main_window.h"
+#include "dialogs_screen.h"
 #include "playback/mpv_names.h"
 #include "playback/playback_tracks.h"
 #include "playback/status_text.h"
+#include "player_screen.h"
 #include "spine/event_actions.h"
 #include "spine/slots.h"
+#include "window_screen.h"
 
 namespace kr {
 
@@ -50,7 +52,8 @@ void player_poll_tick(PlayerScreen& window, Player& player, SteadyTime now) {
   if ((pos && elapsed > 4.0) || width || idle || elapsed > 20.0) window.set_stream_loading(false);
 }
 
-void playback_watchdog_tick(MainWindow& window, const AppStateBox& state, Player& player, SteadyTime now) {
+void playback_watchdog_tick(WindowScreen& window_screen, PlayerScreen& player_screen, const AppStateBox& state,
+                            Player& player, SteadyTime now) {
   std::optional<std::string> status;
   bool has_channel = false;
   {
@@ -60,7 +63,7 @@ void playback_watchdog_tick(MainWindow& window, const AppStateBox& state, Player
     has_channel = s->current_channel.has_value();
   }
   if (!status) status = read_playback_status(player);
-  const bool live = has_channel && !window.get_vod_mode();
+  const bool live = has_channel && !player_screen.get_vod_mode();
   const auto start = playback_start();
   const double elapsed = start ? elapsed_seconds(now, *start) : 0.0;
   if (*status == "Tuning…" && start && live && elapsed > 20.0) {
@@ -68,14 +71,15 @@ void playback_watchdog_tick(MainWindow& window, const AppStateBox& state, Player
   } else if (*status == "Not playing" && start && live && elapsed > 3.0) {
     status = kDidNotPlayText;
   }
-  window.set_current_stream_info(QString::fromStdString(*status));
-  window.set_quality_badge_text(
+  player_screen.set_current_stream_info(QString::fromStdString(*status));
+  player_screen.set_quality_badge_text(
       QString::fromStdString(quality_badge_text(player.reported_int_property(mpv::kVideoHeight))));
-  refresh_clock(window);
+  refresh_clock(window_screen);
 }
 
-void playback_timer_tick(MainWindow& window, const AppStateBox& state, PlaybackState& playback, Player& player,
-                         SteadyTime now, const std::function<void()>& stop_on_demand) {
+void playback_timer_tick(DialogsScreen& dialogs_screen, PlayerScreen& player_screen, const AppStateBox& state,
+                         PlaybackState& playback, Player& player, SteadyTime now,
+                         const std::function<void()>& stop_on_demand) {
   std::string label;
   const std::optional<int64_t> sleep_until = playback.sleep_until_ms;
   {
@@ -83,15 +87,15 @@ void playback_timer_tick(MainWindow& window, const AppStateBox& state, PlaybackS
     if (s->current_channel) {
       double seconds = s->behind_live_seconds;
       if (s->paused_at) seconds += std::chrono::duration<double>(now - *s->paused_at).count();
-      label = behind_live_label(seconds, window.get_paused());
+      label = behind_live_label(seconds, player_screen.get_paused());
     }
   }
-  window.set_paused_text(QString::fromStdString(label));
+  player_screen.set_paused_text(QString::fromStdString(label));
 
   if (sleep_until && now_ms() >= *sleep_until) {
     playback.sleep_until_ms.reset();
     playback.sleep_timer_choice = 0;
-    if (window.get_vod_mode() && stop_on_demand) stop_on_demand();
+    if (player_screen.get_vod_mode() && stop_on_demand) stop_on_demand();
     player.stop_playback();
     {
       auto s = state->write();
@@ -101,12 +105,13 @@ void playback_timer_tick(MainWindow& window, const AppStateBox& state, PlaybackS
       s->vod.live_to_resume = false;
       s->status_text = kSleepEndedText;
     }
-    window.set_current_stream_info(kSleepEndedText);
-    window.set_sleep_timer_index(0);
-    show_toast(window, kSleepEndedText);
+    player_screen.set_current_stream_info(kSleepEndedText);
+    player_screen.set_sleep_timer_index(0);
+    show_toast(dialogs_screen, kSleepEndedText);
   }
 
-  if (playback.sleep_until_ms || !window.get_sleep_timer_label().isEmpty()) sleep_timer_text(window, playback);
+  if (playback.sleep_until_ms || !player_screen.get_sleep_timer_label().isEmpty())
+    sleep_timer_text(player_screen, playback);
 }
 
 }  // namespace kr

@@ -15,7 +15,8 @@
 
 namespace kr {
 
-class MainWindow;
+class DialogsScreen;
+class WindowScreen;
 class PlayerScreen;
 
 using SteadyTime = std::chrono::steady_clock::time_point;
@@ -31,9 +32,11 @@ std::string quality_badge_text(std::optional<int64_t> height);
 std::string behind_live_label(double seconds, bool paused);
 
 void player_poll_tick(PlayerScreen& window, Player& player, SteadyTime now);
-void playback_watchdog_tick(MainWindow& window, const AppStateBox& state, Player& player, SteadyTime now);
+void playback_watchdog_tick(WindowScreen& window_screen, PlayerScreen& player_screen, const AppStateBox& state,
+                            Player& player, SteadyTime now);
 // `stop_on_demand` saves and ends a film or episode that plays (the films module's; none: nothing to save).
-void playback_timer_tick(MainWindow& window, const AppStateBox& state, PlaybackState& playback, Player& player,
-                         SteadyTime now, const std::function<void()>& stop_on_demand = {});
+void playback_timer_tick(DialogsScreen& dialogs_screen, PlayerScreen& player_screen, const AppStateBox& state,
+                         PlaybackState& playback, Player& player, SteadyTime now,
+                         const std::function<void()>& stop_on_demand = {});
 
 }  // namespace kr

@@ -59,12 +59,13 @@ std::optional<std::pair<double, double>> Player::reported_position_and_duration(
 namespace {
 
 // The platform window that shows this interface: the one whose QML engine has it bound.
-QQuickWindow* window_showing(MainWindow& iface) {
+QQuickWindow* window_showing(WindowScreen& iface) {
   for (QWindow* w : QGuiApplication::topLevelWindows()) {
     auto* quick = qobject_cast<QQuickWindow*>(w);
     if (!quick) continue;
     QQmlEngine* engine = qmlEngine(quick);
-    if (engine && engine->property(engine_binding_key("MainWindow").constData()).value<QObject*>() == &iface) {
+    if (engine &&
+        engine->property(engine_binding_key("MainWindow").constData()).value<QObject*>() == iface.window_object()) {
       return quick;
     }
   }

@@ -8,10 +8,12 @@
 #include "base/clock.h"
 #include "db/guide.h"
 #include "db/settings_table.h"
-#include "main_window.h"
+#include "dialogs_screen.h"
 #include "playback/mpv_names.h"
 #include "playback/playback.h"
 #include "playback/playback_tracks.h"
+#include "player_screen.h"
+#include "settings_screen.h"
 #include "spine/event_actions.h"
 #include "spine/setting_saved.h"
 
@@ -32,9 +34,10 @@ bool store_setting(DialogsScreen& window, const AppStateBox& state, const Key& k
   return setting_saved(window, written);
 }
 
-void settings_changed(MainWindow& window, const AppStateBox& state, Player& player) {
+void settings_changed(PlayerScreen& player_screen, SettingsScreen& settings_screen, const AppStateBox& state,
+                      Player& player) {
   apply_playback_settings(state, player);
-  load_playback_settings(window, state);
+  load_playback_settings(player_screen, settings_screen, state);
 }
 
 }  // namespace
@@ -90,18 +93,20 @@ void choose_speed(PlayerScreen& window, Player& player, int index) {
   window.set_speed_index(applied);
 }
 
-void choose_picture_size(MainWindow& window, const AppStateBox& state, Player& player, int index) {
+void choose_picture_size(DialogsScreen& dialogs_screen, PlayerScreen& player_screen, SettingsScreen& settings_screen,
+                         const AppStateBox& state, Player& player, int index) {
   const int count = static_cast<int>(kPictureNotices.size());
   const int p = ((index % count) + count) % count;
-  const bool stored = store_setting(window, state, setting::kPicture, p);
+  const bool stored = store_setting(dialogs_screen, state, setting::kPicture, p);
   apply_picture_mode(player, static_cast<size_t>(p));
-  window.set_picture_size_index(p);
-  window.set_picture_index(p);
+  player_screen.set_picture_size_index(p);
+  settings_screen.set_picture_index(p);
   // The picture changes for this stream either way; only a stored choice says so over the notice.
-  if (stored) show_toast(window, QString::fromUtf8(kPictureNotices[static_cast<size_t>(p)]));
+  if (stored) show_toast(dialogs_screen, QString::fromUtf8(kPictureNotices[static_cast<size_t>(p)]));
 }
 
-void choose_sleep_timer(MainWindow& window, const AppStateBox& state, PlaybackState& playback, int index) {
+void choose_sleep_timer(DialogsScreen& dialogs_screen, PlayerScreen& player_screen, const AppStateBox& state,
+                        PlaybackState& playback, int index) {
   if (index < 0 || index > kSleepAtProgrammeEnd) index = 0;
   const int64_t now = now_ms();
   if (index == kSleepAtProgrammeEnd) {
@@ -113,7 +118,7 @@ void choose_sleep_timer(MainWindow& window, const AppStateBox& state, PlaybackSt
         if (pair && pair->first) stop = pair->first->stop;
       }
     }
-    if (!stop) return show_toast(window, QString::fromUtf8(kNoGuideForSleepText));
+    if (!stop) return show_toast(dialogs_screen, QString::fromUtf8(kNoGuideForSleepText));
     playback.sleep_until_ms = *stop;
     playback.sleep_timer_choice = kSleepAtProgrammeEnd;
   } else {
@@ -124,8 +129,8 @@ void choose_sleep_timer(MainWindow& window, const AppStateBox& state, PlaybackSt
     }
     playback.sleep_timer_choice = index;
   }
-  window.set_sleep_timer_index(playback.sleep_timer_choice);
-  sleep_timer_text(window, playback);
+  player_screen.set_sleep_timer_index(playback.sleep_timer_choice);
+  sleep_timer_text(player_screen, playback);
 }
 
 std::vector<std::string> split_lower_words(const std::string& text) {
@@ -146,70 +151,87 @@ std::vector<std::string> split_lower_words(const std::string& text) {
   return words;
 }
 
-void toggle_playback_setting(MainWindow& window, const AppStateBox& state, Player& player, const std::string& key) {
+void toggle_playback_setting(DialogsScreen& dialogs_screen, PlayerScreen& player_screen,
+                             SettingsScreen& settings_screen, const AppStateBox& state, Player& player,
+                             const std::string& key) {
   const setting::Switch* flag = setting::find_switch(key);
   if (!flag) return;
-  store_setting(window, state, *flag, !load_playback_flag(state, *flag));
-  settings_changed(window, state, player);
+  store_setting(dialogs_screen, state, *flag, !load_playback_flag(state, *flag));
+  settings_changed(player_screen, settings_screen, state, player);
 }
 
-void choose_playback_setting(MainWindow& window, const AppStateBox& state, Player& player, const std::string& key,
-                             int index) {
+void choose_playback_setting(DialogsScreen& dialogs_screen, PlayerScreen& player_screen,
+                             SettingsScreen& settings_screen, const AppStateBox& state, Player& player,
+                             const std::string& key, int index) {
   const setting::Index* choice = setting::find_index(key);
   if (!choice) return;
-  store_setting(window, state, *choice, index);
-  settings_changed(window, state, player);
+  store_setting(dialogs_screen, state, *choice, index);
+  settings_changed(player_screen, settings_screen, state, player);
 }
 
-void save_audio_languages(MainWindow& window, const AppStateBox& state, Player& player, const std::string& text) {
+void save_audio_languages(DialogsScreen& dialogs_screen, PlayerScreen& player_screen, SettingsScreen& settings_screen,
+                          const AppStateBox& state, Player& player, const std::string& text) {
   const std::vector<std::string> words = split_lower_words(text);
   std::string joined;
   for (const std::string& w : words) joined += (joined.empty() ? "" : ",") + w;
   const bool stored =
-      store_setting(window, state, setting::kAudioLang, words.empty() ? std::nullopt : std::optional(joined));
-  settings_changed(window, state, player);
+      store_setting(dialogs_screen, state, setting::kAudioLang, words.empty() ? std::nullopt : std::optional(joined));
+  settings_changed(player_screen, settings_screen, state, player);
   if (stored)
-    show_toast(window, words.empty() ? QStringLiteral("Languages: as the channel sends them")
-                                     : QStringLiteral("Languages saved"));
+    show_toast(dialogs_screen, words.empty() ? QStringLiteral("Languages: as the channel sends them")
+                                             : QStringLiteral("Languages saved"));
 }
 
-void install_panel_handlers(MainWindow& window, const AppStateBox& state, const PlaybackStatePtr& playback,
+void install_panel_handlers(DialogsScreen& dialogs_screen, PlayerScreen& player_screen, SettingsScreen& settings_screen,
+                            const AppStateBox& state, const PlaybackStatePtr& playback,
                             const std::shared_ptr<Player>& player) {
-  const QPointer<MainWindow> weak(&window);
-  window.on_open_sound_and_picture([weak, state, playback, player] {
-    if (weak) open_sound_and_picture(*weak, state, *playback, *player);
+  const ScreenGuard<DialogsScreen> weak_dialogs(dialogs_screen);
+  const ScreenGuard<PlayerScreen> weak_player(player_screen);
+  const ScreenGuard<SettingsScreen> weak_settings(settings_screen);
+  player_screen.on_open_sound_and_picture([weak_dialogs, weak_player, weak_settings, state, playback, player] {
+    if (weak_dialogs) open_sound_and_picture(*weak_player, state, *playback, *player);
   });
-  window.on_choose_audio_track([weak, state, playback, player](int id) {
-    if (weak) choose_audio_track(*weak, state, *playback, *player, id);
+  player_screen.on_choose_audio_track([weak_dialogs, weak_player, weak_settings, state, playback, player](int id) {
+    if (weak_dialogs) choose_audio_track(*weak_player, state, *playback, *player, id);
   });
-  window.on_choose_subtitle_track([weak, state, playback, player](int id) {
-    if (weak) choose_subtitle_track(*weak, state, *playback, *player, id);
+  player_screen.on_choose_subtitle_track([weak_dialogs, weak_player, weak_settings, state, playback, player](int id) {
+    if (weak_dialogs) choose_subtitle_track(*weak_player, state, *playback, *player, id);
   });
-  window.on_choose_picture_size([weak, state, player](int index) {
-    if (weak) choose_picture_size(*weak, state, *player, index);
+  player_screen.on_choose_picture_size([weak_dialogs, weak_player, weak_settings, state, player](int index) {
+    if (weak_dialogs) choose_picture_size(*weak_dialogs, *weak_player, *weak_settings, state, *player, index);
   });
-  window.on_choose_speed([weak, player](int index) {
-    if (weak) choose_speed(*weak, *player, index);
+  player_screen.on_choose_speed([weak_dialogs, weak_player, weak_settings, player](int index) {
+    if (weak_dialogs) choose_speed(*weak_player, *player, index);
   });
-  window.on_choose_sleep_timer([weak, state, playback](int index) {
-    if (weak) choose_sleep_timer(*weak, state, *playback, index);
+  player_screen.on_choose_sleep_timer([weak_dialogs, weak_player, weak_settings, state, playback](int index) {
+    if (weak_dialogs) choose_sleep_timer(*weak_dialogs, *weak_player, state, *playback, index);
   });
-  window.on_skip_step([weak, state, player](int direction) {
-    if (weak) skip_step(*weak, state, *player, direction, std::chrono::steady_clock::now());
+  player_screen.on_skip_step([weak_dialogs, weak_player, weak_settings, state, player](int direction) {
+    if (weak_dialogs) skip_step(*weak_player, state, *player, direction, std::chrono::steady_clock::now());
   });
 }
 
-void install_setting_handlers(MainWindow& window, const AppStateBox& state, const std::shared_ptr<Player>& player) {
-  const QPointer<MainWindow> weak(&window);
-  window.on_choose_playback_setting([weak, state, player](const QString& key, int index) {
-    if (weak) choose_playback_setting(*weak, state, *player, key.toStdString(), index);
+void install_setting_handlers(DialogsScreen& dialogs_screen, PlayerScreen& player_screen,
+                              SettingsScreen& settings_screen, const AppStateBox& state,
+                              const std::shared_ptr<Player>& player) {
+  const ScreenGuard<DialogsScreen> weak_dialogs(dialogs_screen);
+  const ScreenGuard<PlayerScreen> weak_player(player_screen);
+  const ScreenGuard<SettingsScreen> weak_settings(settings_screen);
+  settings_screen.on_choose_playback_setting([weak_dialogs, weak_player, weak_settings, state, player](
+                                                 const QString& key, int index) {
+    if (weak_dialogs)
+      choose_playback_setting(*weak_dialogs, *weak_player, *weak_settings, state, *player, key.toStdString(), index);
   });
-  window.on_toggle_playback_setting([weak, state, player](const QString& key) {
-    if (weak) toggle_playback_setting(*weak, state, *player, key.toStdString());
-  });
-  window.on_save_audio_languages([weak, state, player](const QString& text) {
-    if (weak) save_audio_languages(*weak, state, *player, text.toStdString());
-  });
+  settings_screen.on_toggle_playback_setting(
+      [weak_dialogs, weak_player, weak_settings, state, player](const QString& key) {
+        if (weak_dialogs)
+          toggle_playback_setting(*weak_dialogs, *weak_player, *weak_settings, state, *player, key.toStdString());
+      });
+  settings_screen.on_save_audio_languages(
+      [weak_dialogs, weak_player, weak_settings, state, player](const QString& text) {
+        if (weak_dialogs)
+          save_audio_languages(*weak_dialogs, *weak_player, *weak_settings, state, *player, text.toStdString());
+      });
 }
 
 }  // namespace kr

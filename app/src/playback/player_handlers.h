@@ -13,7 +13,8 @@
 
 namespace kr {
 
-class MainWindow;
+class DialogsScreen;
+class SettingsScreen;
 class PlayerScreen;
 
 inline constexpr const char* kNoGuideForSleepText = "No programme information on this channel: pick a time";
@@ -31,20 +32,29 @@ void choose_subtitle_track(PlayerScreen& window, const AppStateBox& state, const
 // An index outside the list plays at 1× and marks that chip.
 void choose_speed(PlayerScreen& window, Player& player, int index);
 // The index wraps into the five sizes; the size is stored, applied and announced.
-void choose_picture_size(MainWindow& window, const AppStateBox& state, Player& player, int index);
+void choose_picture_size(DialogsScreen& dialogs_screen, PlayerScreen& player_screen, SettingsScreen& settings_screen,
+                         const AppStateBox& state, Player& player, int index);
 // 0 off, 1-5 minutes from now, 6 the end of the programme on now; anything else switches it off.
-void choose_sleep_timer(MainWindow& window, const AppStateBox& state, PlaybackState& playback, int index);
+void choose_sleep_timer(DialogsScreen& dialogs_screen, PlayerScreen& player_screen, const AppStateBox& state,
+                        PlaybackState& playback, int index);
 
 // Split at commas and blanks, lower-cased, empty pieces dropped.
 std::vector<std::string> split_lower_words(const std::string& text);
-void toggle_playback_setting(MainWindow& window, const AppStateBox& state, Player& player, const std::string& key);
-void choose_playback_setting(MainWindow& window, const AppStateBox& state, Player& player, const std::string& key,
-                             int index);
-void save_audio_languages(MainWindow& window, const AppStateBox& state, Player& player, const std::string& text);
+void toggle_playback_setting(DialogsScreen& dialogs_screen, PlayerScreen& player_screen,
+                             SettingsScreen& settings_screen, const AppStateBox& state, Player& player,
+                             const std::string& key);
+void choose_playback_setting(DialogsScreen& dialogs_screen, PlayerScreen& player_screen,
+                             SettingsScreen& settings_screen, const AppStateBox& state, Player& player,
+                             const std::string& key, int index);
+void save_audio_languages(DialogsScreen& dialogs_screen, PlayerScreen& player_screen, SettingsScreen& settings_screen,
+                          const AppStateBox& state, Player& player, const std::string& text);
 
 // The playback module's callbacks, in their order: the panel's and `skip_step`, then the settings page's.
-void install_panel_handlers(MainWindow& window, const AppStateBox& state, const PlaybackStatePtr& playback,
+void install_panel_handlers(DialogsScreen& dialogs_screen, PlayerScreen& player_screen, SettingsScreen& settings_screen,
+                            const AppStateBox& state, const PlaybackStatePtr& playback,
                             const std::shared_ptr<Player>& player);
-void install_setting_handlers(MainWindow& window, const AppStateBox& state, const std::shared_ptr<Player>& player);
+void install_setting_handlers(DialogsScreen& dialogs_screen, PlayerScreen& player_screen,
+                              SettingsScreen& settings_screen, const AppStateBox& state,
+                              const std::shared_ptr<Player>& player);
 
 }  // namespace kr

@@ -52,8 +52,8 @@ void choose_guide_channel(MainWindow& window, const AppStateBox& state, const Pl
     s->channel_index.reset();
   }
   window.set_matching_open(false);
-  refresh_channel_list(window, state);
-  refresh_now_next(window, state);
+  refresh_channel_list(window, window, state);
+  refresh_now_next(window, window, state);
   show_toast(window,
              choice ? QString::fromStdString("Matched to " + *choice) : QStringLiteral("Back to automatic matching"));
 }

@@ -40,19 +40,20 @@ QString store_failure_text(const CoreError& error) {
          QStringLiteral(").");
 }
 
-void rename_playlist(MainWindow& window, const AppStateBox& state, const QString& name) {
-  const std::optional<Playlist> playlist = editing_playlist(window, state);
+void rename_playlist(DialogsScreen& dialogs_screen, PlaylistsScreen& playlists_screen, const AppStateBox& state,
+                     const QString& name) {
+  const std::optional<Playlist> playlist = editing_playlist(playlists_screen, state);
   if (!playlist) return;
   const std::string wanted = trimmed(name.toStdString());
-  if (wanted.empty()) return show_toast(window, QStringLiteral("Give the playlist a name"));
+  if (wanted.empty()) return show_toast(dialogs_screen, QStringLiteral("Give the playlist a name"));
   Status stored;
   {
     auto s = state->write();
     stored = set_playlist_name(s->db, playlist->id, wanted);
   }
-  if (!stored) return show_toast(window, store_failure_text(stored.error()));
-  refresh_playlist_rows(window, state);
-  show_toast(window, QStringLiteral("Name saved"));
+  if (!stored) return show_toast(dialogs_screen, store_failure_text(stored.error()));
+  refresh_playlist_rows(playlists_screen, state);
+  show_toast(dialogs_screen, QStringLiteral("Name saved"));
 }
 
 void toggle_playlist_enabled(MainWindow& window, const AppStateBox& state) {
@@ -72,22 +73,25 @@ void toggle_playlist_enabled(MainWindow& window, const AppStateBox& state) {
                         : QStringLiteral("Playlist turned off: its channels, films and series are hidden"));
 }
 
-void save_playlist_guide_link(MainWindow& window, const AppStateBox& state, const QString& link) {
-  const std::optional<Playlist> playlist = editing_playlist(window, state);
+void save_playlist_guide_link(DialogsScreen& dialogs_screen, PlaylistsScreen& playlists_screen,
+                              const AppStateBox& state, const QString& link) {
+  const std::optional<Playlist> playlist = editing_playlist(playlists_screen, state);
   if (!playlist) return;
   const std::string cleaned = clean_form_text(link.toStdString());
-  if (!cleaned.empty() && !is_web_link(cleaned)) return show_toast(window, QStringLiteral("Enter a full http(s) link"));
+  if (!cleaned.empty() && !is_web_link(cleaned))
+    return show_toast(dialogs_screen, QStringLiteral("Enter a full http(s) link"));
   Status stored;
   {
     auto s = state->write();
     stored = set_epg_url(s->db, playlist->id, cleaned.empty() ? std::nullopt : std::optional<std::string>(cleaned));
   }
-  if (!stored) return show_toast(window, store_failure_text(stored.error()));
-  show_toast(window, QStringLiteral("Guide link saved: it is read at the next update"));
+  if (!stored) return show_toast(dialogs_screen, store_failure_text(stored.error()));
+  show_toast(dialogs_screen, QStringLiteral("Guide link saved: it is read at the next update"));
 }
 
-void set_playlist_time_offset(MainWindow& window, const AppStateBox& state, int32_t change) {
-  const std::optional<Playlist> playlist = editing_playlist(window, state);
+void set_playlist_time_offset(DialogsScreen& dialogs_screen, PlaylistsScreen& playlists_screen,
+                              const AppStateBox& state, int32_t change) {
+  const std::optional<Playlist> playlist = editing_playlist(playlists_screen, state);
   if (!playlist) return;
   const int64_t wanted = int64_t{playlist->time_offset_minutes} + change;
   const auto minutes = static_cast<int32_t>(std::clamp<int64_t>(wanted, -kMaxTimeOffsetMinutes, kMaxTimeOffsetMinutes));
@@ -97,8 +101,8 @@ void set_playlist_time_offset(MainWindow& window, const AppStateBox& state, int3
     stored = set_playlist_offset_minutes(s->db, playlist->id, minutes);
   }
   // The label shows what is stored, so a refused write leaves it as it was.
-  if (!stored) return show_toast(window, store_failure_text(stored.error()));
-  window.set_editing_playlist_time_offset(QString::fromStdString(time_shift_label(minutes)));
+  if (!stored) return show_toast(dialogs_screen, store_failure_text(stored.error()));
+  playlists_screen.set_editing_playlist_time_offset(QString::fromStdString(time_shift_label(minutes)));
 }
 
 void move_playlist(MainWindow& window, const AppStateBox& state, int32_t direction) {
@@ -115,32 +119,37 @@ void move_playlist(MainWindow& window, const AppStateBox& state, int32_t directi
   flow_hooks().refresh_after_change(window, state);
 }
 
-void clear_guide_data(MainWindow& window, const AppStateBox& state) {
+void clear_guide_data(DialogsScreen& dialogs_screen, LiveScreen& live_screen, GuideScreen& guide_screen,
+                      const AppStateBox& state) {
   std::filesystem::path db_path;
   {
     auto s = state->read();
     db_path = s->db_path;
   }
-  QPointer<MainWindow> weak(&window);
+  ScreenGuard<DialogsScreen> weak_dialogs(dialogs_screen);
+  ScreenGuard<LiveScreen> weak_live(live_screen);
+  ScreenGuard<GuideScreen> weak_guide(guide_screen);
   std::weak_ptr<BorrowCell<AppState>> weak_state = state;
-  show_toast(window, QStringLiteral("Clearing the guide data…"));
-  const bool started =
-      start_playlist_worker("clear guide data", [db_path, weak, weak_state](const std::shared_ptr<HandBack>& back) {
-        auto db = open_database(db_path);
-        Status cleared = db ? clear_programmes(*db) : Status(std::unexpected(db.error()));
-        back->post([weak, weak_state, cleared = std::move(cleared)] {
-          auto st = weak_state.lock();
-          if (!window_here(weak) || !st) return;
-          if (!cleared) {
-            show_toast(*weak, QStringLiteral("The guide data could not be cleared (") +
-                                  QString::fromStdString(display_core_error(cleared.error())) + QStringLiteral(")."));
-            return;
-          }
-          refresh_channel_list(*weak, st);
-          show_toast(*weak, QStringLiteral("Guide data cleared: it comes back at the next update"));
-        });
-      });
-  if (!started) show_toast(window, QStringLiteral("The guide data could not be cleared: no worker could start."));
+  show_toast(dialogs_screen, QStringLiteral("Clearing the guide data…"));
+  const bool started = start_playlist_worker("clear guide data", [db_path, weak_dialogs, weak_live, weak_guide,
+                                                                  weak_state](const std::shared_ptr<HandBack>& back) {
+    auto db = open_database(db_path);
+    Status cleared = db ? clear_programmes(*db) : Status(std::unexpected(db.error()));
+    back->post([weak_dialogs, weak_live, weak_guide, weak_state, cleared = std::move(cleared)] {
+      auto st = weak_state.lock();
+      if (!window_here(weak_dialogs.window_object()) || !st) return;
+      if (!cleared) {
+        show_toast(*weak_dialogs, QStringLiteral("The guide data could not be cleared (") +
+                                      QString::fromStdString(display_core_error(cleared.error())) +
+                                      QStringLiteral(")."));
+        return;
+      }
+      refresh_channel_list(*weak_live, *weak_guide, st);
+      show_toast(*weak_dialogs, QStringLiteral("Guide data cleared: it comes back at the next update"));
+    });
+  });
+  if (!started)
+    show_toast(dialogs_screen, QStringLiteral("The guide data could not be cleared: no worker could start."));
 }
 
 }  // namespace kr

@@ -114,7 +114,7 @@ void delete_playlist(MainWindow& window, const AppStateBox& state, Player& playe
   window.set_update_failed(false);
   refresh_playlist_rows(window, state);
   refresh_groups(window, state, true);
-  refresh_channel_list(window, state);
+  refresh_channel_list(window, window, state);
 
   bool none_left = false;
   {

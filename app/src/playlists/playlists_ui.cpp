@@ -82,16 +82,16 @@ void install_playlists_callbacks(MainWindow& window, const AppStateBox& state, c
     if (weak) weak->set_editing_playlist_index(-1);
   });
   window.on_rename_playlist([weak, state](QString name) {
-    if (weak) rename_playlist(*weak, state, name);
+    if (weak) rename_playlist(*weak, *weak, state, name);
   });
   window.on_toggle_playlist_enabled([weak, state] {
     if (weak) toggle_playlist_enabled(*weak, state);
   });
   window.on_save_playlist_guide_link([weak, state](QString link) {
-    if (weak) save_playlist_guide_link(*weak, state, link);
+    if (weak) save_playlist_guide_link(*weak, *weak, state, link);
   });
   window.on_set_playlist_time_offset([weak, state](int change) {
-    if (weak) set_playlist_time_offset(*weak, state, change);
+    if (weak) set_playlist_time_offset(*weak, *weak, state, change);
   });
   window.on_move_playlist([weak, state](int direction) {
     if (weak) move_playlist(*weak, state, direction);
@@ -122,7 +122,7 @@ void install_playlists_callbacks(MainWindow& window, const AppStateBox& state, c
     if (weak) show_toast(*weak, QStringLiteral("Updating playlists and guides…"));
   });
   window.on_clear_guide_data([weak, state] {
-    if (weak) clear_guide_data(*weak, state);
+    if (weak) clear_guide_data(*weak, *weak, *weak, state);
   });
   install_guide_matching(window, state, playlists);
 }

@@ -19,19 +19,20 @@ namespace {
 constexpr int32_t kPlaylistsSection = 0;
 constexpr int32_t kProfilesSection = 1;
 
-void load_section(MainWindow& window, const AppStateBox& state, int32_t section) {
+void load_section(LiveScreen& live_screen, PlayerScreen& player_screen, SettingsScreen& settings_screen,
+                  const AppStateBox& state, int32_t section) {
   switch (section) {
     case 6:
-      load_playback_settings(window, state);
+      load_playback_settings(player_screen, settings_screen, state);
       break;
     case 7:
-      apply_channel_display_settings(window, state);
+      apply_channel_display_settings(live_screen, settings_screen, state);
       break;
     case 8:
-      apply_update_settings(window, state);
+      apply_update_settings(settings_screen, state);
       break;
     case 9:
-      apply_general_settings(window, state);
+      apply_general_settings(player_screen, settings_screen, state);
       break;
     default:
       break;
@@ -58,7 +59,7 @@ void ask_to_toggle_channel_lock(MainWindow& window, const AppStateBox& state, Pr
           (void)set_flag(s->db, s->active_profile_id, kMarkChannel, ref, std::nullopt, !was_locked);
         }
         show_toast(w, was_locked ? QStringLiteral("Channel unlocked") : locked_notice);
-        refresh_channel_list(w, st);
+        refresh_channel_list(w, w, st);
         if (current) w.set_current_channel_locked(!was_locked);
       });
 }
@@ -104,7 +105,7 @@ void open_playlist_settings_guarded(MainWindow& window, const AppStateBox& state
     return require_parental_pin(window, state, profiles, QStringLiteral("Parental PIN to change playlists"), false,
                                 [](MainWindow& w, const AppStateBox&) { w.set_settings_section_index(0); });
   }
-  load_section(window, state, section);
+  load_section(window, window, window, state, section);
   window.set_settings_section_index(section);
 }
 
@@ -158,7 +159,7 @@ void toggle_group_lock(MainWindow& window, const AppStateBox& state, ProfilesSta
                          }
                          show_toast(w, QString::fromStdString(group) +
                                            (was_locked ? QStringLiteral(" unlocked") : QStringLiteral(" locked")));
-                         refresh_channel_list(w, st);
+                         refresh_channel_list(w, w, st);
                        });
 }
 

@@ -302,15 +302,16 @@ void toggle_pin_protection(MainWindow& window, const AppStateBox& state, Profile
   require_parental_pin(window, state, profiles, QStringLiteral("Your current PIN"), false, std::move(flip));
 }
 
-void choose_unlock_duration(MainWindow& window, const AppStateBox& state, int32_t index) {
+void choose_unlock_duration(DialogsScreen& dialogs_screen, ProfilesScreen& profiles_screen, const AppStateBox& state,
+                            int32_t index) {
   Status written;
   {
     auto s = state->write();
     written = setting::write(s->db, setting::kUnlockDuration, index);
     s->unlocked_until_ms = 0;
   }
-  setting_saved(window, written);
-  refresh_parental_settings(window, state);
+  setting_saved(dialogs_screen, written);
+  refresh_parental_settings(profiles_screen, state);
 }
 
 void forgot_pin(ProfilesScreen& window, ProfilesState& profiles) {

@@ -49,7 +49,8 @@ void change_parental_pin(MainWindow& window, const AppStateBox& state, const Pro
 void remove_parental_pin(MainWindow& window, const AppStateBox& state, ProfilesState& profiles);
 void lock_now(DialogsScreen& window, const AppStateBox& state);
 void toggle_pin_protection(MainWindow& window, const AppStateBox& state, ProfilesState& profiles, const QString& area);
-void choose_unlock_duration(MainWindow& window, const AppStateBox& state, int32_t index);
+void choose_unlock_duration(DialogsScreen& dialogs_screen, ProfilesScreen& profiles_screen, const AppStateBox& state,
+                            int32_t index);
 void forgot_pin(ProfilesScreen& window, ProfilesState& profiles);
 
 }  // namespace kr

@@ -181,34 +181,35 @@ void save_profile(MainWindow& window, const AppStateBox& state, const ProfilesSt
   if (existing && existing->id == active && kids != was_kids) flow_hooks().refresh_after_change(window, state);
 }
 
-void delete_profile(MainWindow& window, const AppStateBox& state, ProfilesState& profiles, int32_t row) {
+void delete_profile(DialogsScreen& dialogs_screen, ProfilesScreen& profiles_screen, const AppStateBox& state,
+                    ProfilesState& profiles, int32_t row) {
   auto all = list_profiles(state->write()->db);
   if (!all) return;
   const auto picked = profile_at(*all, row);
   if (!picked) return;
   if (picked->id == state->read()->active_profile_id) {
-    return show_toast(window, QStringLiteral("Switch to another profile to delete this one"));
+    return show_toast(dialogs_screen, QStringLiteral("Switch to another profile to delete this one"));
   }
   Status removed = remove_profile(state->write()->db, picked->id);
   // An editor still open on the deleted profile would "save" into no row.
   if (const auto* held = std::get_if<EditorExistingProfile>(&profiles.editing_profile);
       removed && held && held->id == picked->id) {
     profiles.editing_profile = EditorClosed{};
-    window.set_profile_editor_open(false);
+    profiles_screen.set_profile_editor_open(false);
   }
-  show_toast(window, removed ? QStringLiteral("Deleted ") + QString::fromStdString(picked->name)
-                             : QString::fromStdString(display_core_error(removed.error())));
-  refresh_parental_settings(window, state);
+  show_toast(dialogs_screen, removed ? QStringLiteral("Deleted ") + QString::fromStdString(picked->name)
+                                     : QString::fromStdString(display_core_error(removed.error())));
+  refresh_parental_settings(profiles_screen, state);
 }
 
-void toggle_ask_who(MainWindow& window, const AppStateBox& state) {
+void toggle_ask_who(DialogsScreen& dialogs_screen, ProfilesScreen& profiles_screen, const AppStateBox& state) {
   Status written;
   {
     auto s = state->write();
     written = setting::write(s->db, setting::kAskWho, !setting::read(s->db, setting::kAskWho));
   }
-  setting_saved(window, written);
-  refresh_parental_settings(window, state);
+  setting_saved(dialogs_screen, written);
+  refresh_parental_settings(profiles_screen, state);
 }
 
 // Settings lies under the picker, so a click there would change nothing the user sees. A picker the user
@@ -251,14 +252,15 @@ void register_profiles_ui(MainWindow& window, const AppStateBox& state, Profiles
     p->editing_profile = EditorClosed{};
     w.set_profile_editor_open(false);
   }));
-  window.on_delete_profile_clicked(on(
-      [](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p, int row) { delete_profile(w, s, *p, row); }));
+  window.on_delete_profile_clicked(on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p, int row) {
+    delete_profile(w, w, s, *p, row);
+  }));
   window.on_set_profile_pin(
       on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p) { change_profile_pin(w, s, p, false); }));
   window.on_remove_profile_pin(
       on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p) { change_profile_pin(w, s, p, true); }));
   window.on_toggle_ask_who(
-      on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr&) { toggle_ask_who(w, s); }));
+      on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr&) { toggle_ask_who(w, w, s); }));
   window.on_press_pin_key(on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p, const QString& key) {
     pin_keypad_input(w, s, *p, key);
   }));
@@ -283,7 +285,7 @@ void register_profiles_ui(MainWindow& window, const AppStateBox& state, Profiles
   window.on_toggle_pin_protection(on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p,
                                         const QString& area) { toggle_pin_protection(w, s, *p, area); }));
   window.on_choose_unlock_duration(on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr&, int index) {
-    choose_unlock_duration(w, s, index);
+    choose_unlock_duration(w, w, s, index);
   }));
   window.on_choose_settings_section(on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p, int index) {
     open_playlist_settings_guarded(w, s, *p, index);

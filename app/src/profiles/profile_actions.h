@@ -11,6 +11,7 @@
 
 namespace kr {
 
+class DialogsScreen;
 class MainWindow;
 class ProfilesScreen;
 
@@ -22,8 +23,9 @@ void choose_profile(MainWindow& window, const AppStateBox& state, ProfilesState&
 // A negative row, or one past the list, opens the editor for a new profile.
 void open_profile_editor(ProfilesScreen& window, const AppStateBox& state, ProfilesState& profiles, int32_t row);
 void save_profile(MainWindow& window, const AppStateBox& state, const ProfilesStatePtr& profiles);
-void delete_profile(MainWindow& window, const AppStateBox& state, ProfilesState& profiles, int32_t row);
-void toggle_ask_who(MainWindow& window, const AppStateBox& state);
+void delete_profile(DialogsScreen& dialogs_screen, ProfilesScreen& profiles_screen, const AppStateBox& state,
+                    ProfilesState& profiles, int32_t row);
+void toggle_ask_who(DialogsScreen& dialogs_screen, ProfilesScreen& profiles_screen, const AppStateBox& state);
 // Makes the profile active: stored for the next start, unlock ended, its lists and last channel shown.
 void switch_to_profile(MainWindow& window, const AppStateBox& state, int64_t profile_id);
 

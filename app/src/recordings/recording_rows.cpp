@@ -7,9 +7,10 @@
 #include "base/text.h"
 #include "db/settings_table.h"
 #include "guide/programme_times.h"
-#include "main_window.h"
 #include "record_model.h"
 #include "recordings/recordings_ui.h"
+#include "recordings_screen.h"
+#include "settings_screen.h"
 #include "spine/qt_text.h"
 
 namespace kr {
@@ -133,7 +134,8 @@ int64_t padding_after_minutes(uint32_t index) {
   return kMinutes[std::min<uint32_t>(index, 6)];
 }
 
-void refresh_recordings(MainWindow& window, const AppStateBox& state, RecordingsState& recordings) {
+void refresh_recordings(RecordingsScreen& recordings_screen, SettingsScreen& settings_screen, const AppStateBox& state,
+                        RecordingsState& recordings) {
   std::vector<RecordingListRow> rows;
   std::vector<int64_t> ids;
   std::filesystem::path folder;
@@ -158,10 +160,10 @@ void refresh_recordings(MainWindow& window, const AppStateBox& state, Recordings
     before = read_setting_index_signed(s->db, setting::kRecPadBefore);
     after = read_setting_index_signed(s->db, setting::kRecPadAfter);
   }
-  window.set_recording_rows(std::make_shared<RecordListModel<RecordingListRow>>(std::move(rows)));
-  window.set_recordings_folder_text(to_qstring(folder.string()));
-  window.set_rec_pad_before_index(before);
-  window.set_rec_pad_after_index(after);
+  recordings_screen.set_recording_rows(std::make_shared<RecordListModel<RecordingListRow>>(std::move(rows)));
+  settings_screen.set_recordings_folder_text(to_qstring(folder.string()));
+  settings_screen.set_rec_pad_before_index(before);
+  settings_screen.set_rec_pad_after_index(after);
 }
 
 std::optional<int64_t> recording_id_at_row(const RecordingsState& recordings, int32_t row) {

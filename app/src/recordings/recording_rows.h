@@ -19,7 +19,8 @@
 
 namespace kr {
 
-class MainWindow;
+class RecordingsScreen;
+class SettingsScreen;
 
 // Running first (latest start first), then scheduled (soonest first), completed, failed (latest first
 // each); cancelled rows are left out. The order is stable.
@@ -42,7 +43,8 @@ int32_t read_setting_index_signed(Db& db, const setting::Number& key);
 int64_t padding_before_minutes(uint32_t index);
 int64_t padding_after_minutes(uint32_t index);
 
-void refresh_recordings(MainWindow& window, const AppStateBox& state, RecordingsState& recordings);
+void refresh_recordings(RecordingsScreen& recordings_screen, SettingsScreen& settings_screen, const AppStateBox& state,
+                        RecordingsState& recordings);
 std::optional<int64_t> recording_id_at_row(const RecordingsState& recordings, int32_t row);
 
 }  // namespace kr

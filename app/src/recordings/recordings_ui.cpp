@@ -41,7 +41,7 @@ constexpr const char* kChannelGone = "The channel is no longer in your playlists
 constexpr const char* kRecordingPasswordMissing = "The playlist's password is missing";
 constexpr const char* kNothingPlayable = "Nothing playable was received";
 
-void toast(MainWindow& window, const std::string& text) { show_toast(window, to_qstring(text)); }
+void toast(DialogsScreen& window, const std::string& text) { show_toast(window, to_qstring(text)); }
 
 void set_state(Db& db, int64_t id, RecordingState st, const std::optional<std::string>& error) {
   (void)set_recording_state(db, id, st, error);
@@ -149,7 +149,7 @@ void start_due_row(MainWindow& window, const AppStateBox& state, const Recording
         } else {
           fail_row(st, id, kRecordingPasswordMissing);
         }
-        if (!*in_call) refresh_recordings(w, st, *recordings);
+        if (!*in_call) refresh_recordings(w, w, st, *recordings);
       },
       [window = QPointer<MainWindow>(&window), state, recordings] {
         if (window) run_recording(*window, state, recordings);
@@ -163,7 +163,7 @@ void install_handlers(MainWindow& window, const AppStateBox& state, const Record
   QPointer<MainWindow> weak(&window);
   window.on_cancel_recording([weak, state, recordings](int32_t row) {
     if (!weak) return;
-    if (auto id = recording_id_at_row(*recordings, row)) stop_recording(*weak, state, *recordings, *id);
+    if (auto id = recording_id_at_row(*recordings, row)) stop_recording(*weak, *weak, *weak, state, *recordings, *id);
   });
   window.on_delete_recording([weak, state, recordings, player](int32_t row) {
     if (!weak) return;
@@ -185,12 +185,12 @@ void install_handlers(MainWindow& window, const AppStateBox& state, const Record
       std::filesystem::remove(*file, ec);
       if (ec) {
         toast(*weak, "The recording could not be deleted: " + ec.message() + ".");
-        return refresh_recordings(*weak, state, *recordings);
+        return refresh_recordings(*weak, *weak, state, *recordings);
       }
     }
     (void)remove_recording(state->write()->db, *id);
     toast(*weak, "Recording deleted");
-    refresh_recordings(*weak, state, *recordings);
+    refresh_recordings(*weak, *weak, state, *recordings);
   });
   window.on_play_recording([weak, state, recordings, player](int32_t row) {
     if (!weak) return;
@@ -218,7 +218,7 @@ void install_handlers(MainWindow& window, const AppStateBox& state, const Record
           if (!weak || !chosen) return;
           const Status written = setting::write(state->write()->db, setting::kRecFolder, chosen->string());
           setting_saved(*weak, written);
-          refresh_recordings(*weak, state, *recordings);
+          refresh_recordings(*weak, *weak, state, *recordings);
         });
   });
   window.on_choose_recording_padding([weak, state, recordings](bool after, int32_t index) {
@@ -226,7 +226,7 @@ void install_handlers(MainWindow& window, const AppStateBox& state, const Record
     const Status written =
         setting::write(state->write()->db, after ? setting::kRecPadAfter : setting::kRecPadBefore, index);
     setting_saved(*weak, written);
-    refresh_recordings(*weak, state, *recordings);
+    refresh_recordings(*weak, *weak, state, *recordings);
   });
   window.on_toggle_recording_current([weak, state, recordings] {
     if (weak) toggle_recording_current(*weak, state, recordings);
@@ -301,7 +301,7 @@ std::unique_ptr<QTimer> recover_recordings(MainWindow& window, const AppStateBox
 void run_recording(MainWindow& window, const AppStateBox& state, const RecordingsStatePtr& recordings) {
   const int64_t now = now_ms();
   const auto rows = all_rows(state);
-  if (!rows) return refresh_recordings(window, state, *recordings);
+  if (!rows) return refresh_recordings(window, window, state, *recordings);
   for (const Recording& r : *rows) {
     const bool waiting = recordings->awaiting_link.contains(r.id);
     if (r.state == RecordingState::Scheduled && !waiting && now >= padded_start(r)) {
@@ -317,7 +317,7 @@ void run_recording(MainWindow& window, const AppStateBox& state, const Recording
       (void)set_recording_output(state->write()->db, r.id, *r.output_path,
                                  static_cast<int64_t>(it->second->bytes_written.load()));
   }
-  refresh_recordings(window, state, *recordings);
+  refresh_recordings(window, window, state, *recordings);
 }
 
 void finish_recording_job(MainWindow& window, RecordingsState& recordings, int64_t id,
@@ -362,8 +362,8 @@ void finish_recording_job(MainWindow& window, RecordingsState& recordings, int64
     rearm_repeating_recording(s->db, *rec);
   }
   toast(window, notice);
-  refresh_recordings(window, state, recordings);
-  show_current_channel_recording(window, state, recordings);
+  refresh_recordings(window, window, state, recordings);
+  show_current_channel_recording(window, window, state, recordings);
 }
 
 void start_recording_now(MainWindow& window, const AppStateBox& state, const RecordingsStatePtr& recordings,
@@ -385,7 +385,7 @@ void start_recording_now(MainWindow& window, const AppStateBox& state, const Rec
 bool schedule_programme_recording(MainWindow& window, const AppStateBox& state, const RecordingsStatePtr& recordings,
                                   const Channel& channel, const Programme& programme) {
   if (auto existing = find_programme_recording(state, channel, programme.start)) {
-    stop_recording(window, state, *recordings, *existing);
+    stop_recording(window, window, window, state, *recordings, *existing);
     return false;
   }
   bool overlaps = false;
@@ -405,7 +405,8 @@ bool schedule_programme_recording(MainWindow& window, const AppStateBox& state, 
   return true;
 }
 
-void stop_recording(MainWindow& window, const AppStateBox& state, RecordingsState& recordings, int64_t id) {
+void stop_recording(DialogsScreen& dialogs_screen, RecordingsScreen& recordings_screen, SettingsScreen& settings_screen,
+                    const AppStateBox& state, RecordingsState& recordings, int64_t id) {
   std::optional<Recording> rec;
   {
     auto s = state->write();
@@ -415,13 +416,13 @@ void stop_recording(MainWindow& window, const AppStateBox& state, RecordingsStat
   }
   if (rec->state == RecordingState::Scheduled) {
     set_state(state->write()->db, id, RecordingState::Cancelled, std::nullopt);
-    toast(window, "Recording cancelled");
+    toast(dialogs_screen, "Recording cancelled");
   } else if (rec->state == RecordingState::Recording) {
     (void)set_recording_end(state->write()->db, id, now_ms());
     if (auto it = recordings.jobs.find(id); it != recordings.jobs.end()) it->second->stop = true;
-    toast(window, "Stopping the recording…");
+    toast(dialogs_screen, "Stopping the recording…");
   }
-  refresh_recordings(window, state, recordings);
+  refresh_recordings(recordings_screen, settings_screen, state, recordings);
 }
 
 void rearm_repeating_recording(Db& db, const Recording& r) {
@@ -464,7 +465,7 @@ void toggle_recording_current(MainWindow& window, const AppStateBox& state, cons
   const std::optional<Channel> channel = state->read()->current_channel;
   if (!channel) return toast(window, "Pick a channel first");
   if (auto running = active_recording_for_channel(state, *recordings, *channel)) {
-    stop_recording(window, state, *recordings, *running);
+    stop_recording(window, window, window, state, *recordings, *running);
   } else {
     const int64_t now = now_ms();
     std::optional<Programme> on_now;
@@ -483,7 +484,7 @@ void toggle_recording_current(MainWindow& window, const AppStateBox& state, cons
       start_recording_now(window, state, recordings, *channel, channel->name, now + 3'600'000);
     }
   }
-  show_current_channel_recording(window, state, *recordings);
+  show_current_channel_recording(window, window, state, *recordings);
 }
 
 bool guide_programme_recording_state(const AppStateBox& state, const RecordingsState& recordings,
@@ -493,11 +494,12 @@ bool guide_programme_recording_state(const AppStateBox& state, const RecordingsS
   return programme.start <= now && now < programme.stop && active_recording_for_channel(state, recordings, channel);
 }
 
-void show_current_channel_recording(MainWindow& window, const AppStateBox& state, const RecordingsState& recordings) {
+void show_current_channel_recording(LiveScreen& live_screen, GuideScreen& guide_screen, const AppStateBox& state,
+                                    const RecordingsState& recordings) {
   const std::optional<Channel> channel = state->read()->current_channel;
   const bool recording = channel && active_recording_for_channel(state, recordings, *channel).has_value();
-  window.set_current_channel_recording(recording);
-  if (!selected_guide_programme(state)) window.set_guide_programme_recording(recording);
+  live_screen.set_current_channel_recording(recording);
+  if (!selected_guide_programme(state)) guide_screen.set_guide_programme_recording(recording);
 }
 
 void record_guide_programme(MainWindow& window, const AppStateBox& state, const RecordingsStatePtr& recordings) {
@@ -512,7 +514,7 @@ void record_guide_programme(MainWindow& window, const AppStateBox& state, const 
       recording = schedule_programme_recording(window, state, recordings, channel, programme);
     } else {
       if (auto running = active_recording_for_channel(state, *recordings, channel)) {
-        stop_recording(window, state, *recordings, *running);
+        stop_recording(window, window, window, state, *recordings, *running);
       } else {
         start_recording_now(window, state, recordings, channel, programme.title, programme.stop);
       }

@@ -20,7 +20,12 @@
 
 namespace kr {
 
+class DialogsScreen;
+class GuideScreen;
+class LiveScreen;
 class MainWindow;
+class RecordingsScreen;
+class SettingsScreen;
 
 // The module's registration, last of all: settles interrupted rows, installs the six recording callbacks
 // and the two recording toggles, runs one pass and returns the 5-second timer.
@@ -35,7 +40,8 @@ void start_recording_now(MainWindow& window, const AppStateBox& state, const Rec
 // True when it scheduled; false when it removed the programme's existing recording instead.
 bool schedule_programme_recording(MainWindow& window, const AppStateBox& state, const RecordingsStatePtr& recordings,
                                   const Channel& channel, const Programme& programme);
-void stop_recording(MainWindow& window, const AppStateBox& state, RecordingsState& recordings, int64_t id);
+void stop_recording(DialogsScreen& dialogs_screen, RecordingsScreen& recordings_screen, SettingsScreen& settings_screen,
+                    const AppStateBox& state, RecordingsState& recordings, int64_t id);
 void rearm_repeating_recording(Db& db, const Recording& recording);
 std::optional<int64_t> active_recording_for_channel(const AppStateBox& state, const RecordingsState& recordings,
                                                     const Channel& channel);
@@ -49,7 +55,8 @@ void toggle_recording_current(MainWindow& window, const AppStateBox& state, cons
 void record_guide_programme(MainWindow& window, const AppStateBox& state, const RecordingsStatePtr& recordings);
 // The Record buttons that act on the channel playing (the live page's, and the guide's while nothing is
 // picked there) read as its recording does now.
-void show_current_channel_recording(MainWindow& window, const AppStateBox& state, const RecordingsState& recordings);
+void show_current_channel_recording(LiveScreen& live_screen, GuideScreen& guide_screen, const AppStateBox& state,
+                                    const RecordingsState& recordings);
 // What guide_programme_recording shows for a selected programme.
 bool guide_programme_recording_state(const AppStateBox& state, const RecordingsState& recordings,
                                      const Channel& channel, const Programme& programme);

@@ -235,7 +235,7 @@ void open_vod_result(MainWindow& window, const AppStateBox& state, SearchSession
   if (!series && i < search.results->films.size()) item = VodItem{search.results->films[i], false};
   if (!item) return;
   remember_search(window, state, search);
-  open_vod_title(window, state, *item);
+  open_vod_title(window, window, window, state, *item);
 }
 
 void remind_programme_result(MainWindow& window, const AppStateBox& state, SearchSession& search, int32_t index) {

@@ -16,9 +16,10 @@ void play_downloaded_title(MainWindow& window, const AppStateBox& state, Player&
   play_vod_reference(window, state, download.path.value_or(""), download.kind, download.ref, download.title);
 }
 
-void open_followed_series(MainWindow& window, const AppStateBox&, const std::string& series_name) {
-  window.set_current_page(QStringLiteral("series"));
-  window.set_vod_filter_text(to_qstring(series_name));
+void open_followed_series(WindowScreen& window_screen, VodScreen& vod_screen, const AppStateBox&,
+                          const std::string& series_name) {
+  window_screen.set_current_page(QStringLiteral("series"));
+  vod_screen.set_vod_filter_text(to_qstring(series_name));
 }
 
 }  // namespace kr

@@ -11,6 +11,8 @@
 namespace kr {
 
 class MainWindow;
+class VodScreen;
+class WindowScreen;
 
 // On-demand playback of an address or a local file from its start, full screen, under `title`.
 void play_on_demand_file(MainWindow& window, const AppStateBox& state, Player& player, const std::string& address,
@@ -18,6 +20,7 @@ void play_on_demand_file(MainWindow& window, const AppStateBox& state, Player& p
 // A finished download played as its film or episode (the path in place of the stream reference).
 void play_downloaded_title(MainWindow& window, const AppStateBox& state, Player& player, const Download& download);
 // A followed series opened on the series page.
-void open_followed_series(MainWindow& window, const AppStateBox& state, const std::string& series_name);
+void open_followed_series(WindowScreen& window_screen, VodScreen& vod_screen, const AppStateBox& state,
+                          const std::string& series_name);
 
 }  // namespace kr

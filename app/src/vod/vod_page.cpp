@@ -13,8 +13,8 @@
 #include "jobs/playlist_job.h"
 #include "list_records.h"
 #include "live/stream_resolution.h"
-#include "main_window.h"
 #include "playback/ad_hooks.h"
+#include "profiles_screen.h"
 #include "record_model.h"
 #include "spine/event_actions.h"
 #include "spine/handback.h"
@@ -25,6 +25,7 @@
 #include "vod/vod_details.h"
 #include "vod/vod_texts.h"
 #include "vod/vod_workers.h"
+#include "vod_screen.h"
 
 namespace kr {
 
@@ -95,12 +96,13 @@ void write_category_rows(VodScreen& window, const std::vector<VodCategoryEntry>&
 }
 
 // The grid query of a find text, on a worker with its own connection.
-bool start_grid_query(MainWindow& window, const AppStateBox& state, uint64_t number, bool series, VodView view,
-                      std::string search, int64_t profile, std::filesystem::path db_path) {
+bool start_grid_query(VodScreen& vod_screen, ProfilesScreen& profiles_screen, const AppStateBox& state, uint64_t number,
+                      bool series, VodView view, std::string search, int64_t profile, std::filesystem::path db_path) {
   std::shared_ptr<HandBack> handback = main_handback();
   WorkerRegistry* workers = main_workers();
   if (!handback || !workers) return false;
-  QPointer<MainWindow> weak(&window);
+  ScreenGuard<VodScreen> weak_vod(vod_screen);
+  ScreenGuard<ProfilesScreen> weak_profiles(profiles_screen);
   std::weak_ptr<BorrowCell<AppState>> weak_state = state;
   return workers->start("vod grid", [=] {
     std::vector<int64_t> ids;
@@ -111,11 +113,11 @@ bool start_grid_query(MainWindow& window, const AppStateBox& state, uint64_t num
         failed = false;
       }
     }
-    handback->post([weak, weak_state, number, ids = std::move(ids), failed]() mutable {
+    handback->post([weak_vod, weak_profiles, weak_state, number, ids = std::move(ids), failed]() mutable {
       auto st = weak_state.lock();
-      if (!window_here(weak) || !st) return;
+      if (!window_here(weak_vod.window_object()) || !st) return;
       if (st->read()->vod.grid_request != number) return;
-      apply_poster_grid(*weak, st, std::move(ids), failed);
+      apply_poster_grid(*weak_vod, *weak_profiles, st, std::move(ids), failed);
     });
   });
 }
@@ -145,7 +147,7 @@ std::optional<VodItem> selected_vod_item(const VodPageState& page) {
   return page.rows->item(*page.selection);
 }
 
-void switch_vod_kind(MainWindow& window, const AppStateBox& state, bool series) {
+void switch_vod_kind(VodScreen& vod_screen, ProfilesScreen& profiles_screen, const AppStateBox& state, bool series) {
   std::string filter;
   {
     auto s = state->write();
@@ -153,12 +155,12 @@ void switch_vod_kind(MainWindow& window, const AppStateBox& state, bool series) 
     filter = s->vod.filter;
   }
   // One find box serves both kinds: it shows the text the grid is filtered by.
-  window.set_vod_filter_text(to_qstring(filter));
-  window.set_vod_page_kind(series ? QStringLiteral("series") : QStringLiteral("films"));
+  vod_screen.set_vod_filter_text(to_qstring(filter));
+  vod_screen.set_vod_page_kind(series ? QStringLiteral("series") : QStringLiteral("films"));
   ad_hooks().pick_poster_ad();
-  build_vod_categories(window, state);
-  fill_poster_grid(window, state);
-  show_vod_details(window, state);
+  build_vod_categories(vod_screen, state);
+  fill_poster_grid(vod_screen, profiles_screen, state);
+  show_vod_details(vod_screen, state);
 }
 
 void clear_vod_page(const AppStateBox& state) {
@@ -199,25 +201,27 @@ void build_vod_categories(VodScreen& window, const AppStateBox& state) {
   write_category_rows(window, page.categories, page.category_index);
 }
 
-void set_vod_category(MainWindow& window, const AppStateBox& state, int32_t index) {
+void set_vod_category(VodScreen& vod_screen, ProfilesScreen& profiles_screen, const AppStateBox& state, int32_t index) {
   bool built = false;
   {
     auto s = state->write();
     s->vod.category_index = static_cast<uint32_t>(index);
     // A click only moves the mark: the counts are read again when the library changes.
     built = !s->vod.categories.empty();
-    if (built) write_category_rows(window, s->vod.categories, s->vod.category_index);
+    if (built) write_category_rows(vod_screen, s->vod.categories, s->vod.category_index);
   }
-  if (!built) build_vod_categories(window, state);
-  fill_poster_grid(window, state);
+  if (!built) build_vod_categories(vod_screen, state);
+  fill_poster_grid(vod_screen, profiles_screen, state);
 }
 
-void set_vod_filter(MainWindow& window, const AppStateBox& state, const std::string& text) {
+void set_vod_filter(VodScreen& vod_screen, ProfilesScreen& profiles_screen, const AppStateBox& state,
+                    const std::string& text) {
   state->write()->vod.filter = text;
-  fill_poster_grid(window, state);
+  fill_poster_grid(vod_screen, profiles_screen, state);
 }
 
-void set_vod_columns(MainWindow& window, const AppStateBox& state, int32_t columns) {
+void set_vod_columns(VodScreen& vod_screen, ProfilesScreen& profiles_screen, const AppStateBox& state,
+                     int32_t columns) {
   const uint32_t n = columns <= 0 ? 1u : static_cast<uint32_t>(columns);
   {
     auto s = state->write();
@@ -225,7 +229,7 @@ void set_vod_columns(MainWindow& window, const AppStateBox& state, int32_t colum
     s->vod.columns = n;
     if (s->vod.categories.empty()) return;
   }
-  fill_poster_grid(window, state);
+  fill_poster_grid(vod_screen, profiles_screen, state);
 }
 
 PosterPick resolve_poster_index(const VodPageState& page, int32_t row, int32_t column) {
@@ -239,7 +243,7 @@ PosterPick resolve_poster_index(const VodPageState& page, int32_t row, int32_t c
   return {false, static_cast<size_t>(flat)};
 }
 
-void fill_poster_grid(MainWindow& window, const AppStateBox& state) {
+void fill_poster_grid(VodScreen& vod_screen, ProfilesScreen& profiles_screen, const AppStateBox& state) {
   bool series = false;
   VodView view;
   std::optional<std::string> search;
@@ -255,7 +259,8 @@ void fill_poster_grid(MainWindow& window, const AppStateBox& state) {
     number = ++s->vod.grid_request;
     db_path = s->db_path;
   }
-  if (search && !db_path.empty() && start_grid_query(window, state, number, series, view, *search, profile, db_path))
+  if (search && !db_path.empty() &&
+      start_grid_query(vod_screen, profiles_screen, state, number, series, view, *search, profile, db_path))
     return;
   std::vector<int64_t> ids;
   bool failed = false;
@@ -265,10 +270,11 @@ void fill_poster_grid(MainWindow& window, const AppStateBox& state) {
     failed = !found;
     if (found) ids = std::move(*found);
   }
-  apply_poster_grid(window, state, std::move(ids), failed);
+  apply_poster_grid(vod_screen, profiles_screen, state, std::move(ids), failed);
 }
 
-void apply_poster_grid(MainWindow& window, const AppStateBox& state, std::vector<int64_t> ids, bool query_failed) {
+void apply_poster_grid(VodScreen& vod_screen, ProfilesScreen& profiles_screen, const AppStateBox& state,
+                       std::vector<int64_t> ids, bool query_failed) {
   (void)query_failed;  // a failed query shows an empty grid with the category's own text
   std::optional<size_t> open_index;
   {
@@ -288,7 +294,7 @@ void apply_poster_grid(MainWindow& window, const AppStateBox& state, std::vector
       }
     }
 
-    window.set_vod_grid_heading(to_qstring(view_label(view, page.series)));
+    vod_screen.set_vod_grid_heading(to_qstring(view_label(view, page.series)));
     // Every id is a title of an enabled playlist, so only an empty grid needs the count.
     const bool library_empty = ids.empty() && [&] {
       auto count = count_vod_titles(s->db, kind);
@@ -306,7 +312,7 @@ void apply_poster_grid(MainWindow& window, const AppStateBox& state, std::vector
     } else {
       status = "Nothing here";
     }
-    window.set_vod_page_status_text(to_qstring(status));
+    vod_screen.set_vod_page_status_text(to_qstring(status));
 
     // The selection follows its title by reference; a title to open is looked up the same way.
     std::optional<std::string> keep;
@@ -333,16 +339,16 @@ void apply_poster_grid(MainWindow& window, const AppStateBox& state, std::vector
 
     std::optional<SponsoredPoster> card;
     if (view.kind == VodView::Kind::RecentlyAdded && !search)
-      card = ad_hooks().sponsored_poster_card(window, ids.size());
+      card = ad_hooks().sponsored_poster_card(profiles_screen, ids.size());
 
     auto rows = std::make_shared<PosterRows>(PosterRowsSetup{s->rows_db, page.series, std::move(ids), std::move(card),
                                                              std::move(progress), s->poster_cache,
                                                              page.columns == 0 ? 1 : page.columns, selection});
     page.selection = selection;
     page.rows = rows;
-    window.set_vod_rows(rows);
+    vod_screen.set_vod_rows(rows);
   }
-  if (open_index) select_vod_title(window, state, *open_index);
+  if (open_index) select_vod_title(vod_screen, state, *open_index);
 }
 
 std::pair<std::optional<size_t>, int64_t> choose_episode_to_play(Db& db, int64_t profile_id,
@@ -429,7 +435,7 @@ void mark_vod_selection(VodPageState& page, size_t index) {
 
 // Starts what the selected title still needs: its episodes and the provider's details. A portal's
 // episodes are returned (playlist id, series key) to be asked for once the borrow has gone.
-std::optional<std::pair<int64_t, std::string>> ask_for_title(MainWindow& window, AppState& s, const VodItem& item,
+std::optional<std::pair<int64_t, std::string>> ask_for_title(VodScreen& window, AppState& s, const VodItem& item,
                                                              const std::function<void()>& again) {
   VodPageState& page = s.vod;
   const std::string reference = item.reference();
@@ -488,7 +494,7 @@ std::optional<std::pair<int64_t, std::string>> ask_for_title(MainWindow& window,
 
 }  // namespace
 
-void select_vod_title(MainWindow& window, const AppStateBox& state, size_t index) {
+void select_vod_title(VodScreen& window, const AppStateBox& state, size_t index) {
   std::optional<std::string> reference;
   std::optional<std::pair<int64_t, std::string>> portal_episodes;
   std::function<void()> again;
@@ -500,7 +506,7 @@ void select_vod_title(MainWindow& window, const AppStateBox& state, size_t index
     if (const auto item = selected_vod_item(s->vod)) {
       reference = item->reference();
       // Selected again once the keyring has answered, while the title is still the one shown.
-      again = [weak = QPointer<MainWindow>(&window), state, index, ref = *reference] {
+      again = [weak = ScreenGuard<VodScreen>(window), state, index, ref = *reference] {
         if (!weak) return;
         {
           auto st = state->read();

@@ -15,19 +15,20 @@
 
 namespace kr {
 
-class MainWindow;
+class ProfilesScreen;
 class VodScreen;
 
 // Called whenever the page "films" (false) or "series" (true) is shown: the same page keeps its category,
 // find text and selection, the other kind starts afresh.
-void switch_vod_kind(MainWindow& window, const AppStateBox& state, bool series);
+void switch_vod_kind(VodScreen& vod_screen, ProfilesScreen& profiles_screen, const AppStateBox& state, bool series);
 // Empties the page for another profile (nothing may play on demand by then): the next showing builds it
 // afresh. Only the column count, which the window reports on change alone, is kept.
 void clear_vod_page(const AppStateBox& state);
 void build_vod_categories(VodScreen& window, const AppStateBox& state);
-void set_vod_category(MainWindow& window, const AppStateBox& state, int32_t index);
-void set_vod_filter(MainWindow& window, const AppStateBox& state, const std::string& text);
-void set_vod_columns(MainWindow& window, const AppStateBox& state, int32_t columns);
+void set_vod_category(VodScreen& vod_screen, ProfilesScreen& profiles_screen, const AppStateBox& state, int32_t index);
+void set_vod_filter(VodScreen& vod_screen, ProfilesScreen& profiles_screen, const AppStateBox& state,
+                    const std::string& text);
+void set_vod_columns(VodScreen& vod_screen, ProfilesScreen& profiles_screen, const AppStateBox& state, int32_t columns);
 
 struct PosterPick {
   bool sponsored = false;
@@ -37,11 +38,12 @@ PosterPick resolve_poster_index(const VodPageState& page, int32_t row, int32_t c
 
 // Rebuilds the grid of the current kind, category and find text. A find text is matched on a worker: the
 // grid keeps its rows until the answer, and an answer overtaken by a newer fill is dropped.
-void fill_poster_grid(MainWindow& window, const AppStateBox& state);
+void fill_poster_grid(VodScreen& vod_screen, ProfilesScreen& profiles_screen, const AppStateBox& state);
 // The grid's rows once its ids are known (the end of fill_poster_grid).
-void apply_poster_grid(MainWindow& window, const AppStateBox& state, std::vector<int64_t> ids, bool query_failed);
+void apply_poster_grid(VodScreen& vod_screen, ProfilesScreen& profiles_screen, const AppStateBox& state,
+                       std::vector<int64_t> ids, bool query_failed);
 
-void select_vod_title(MainWindow& window, const AppStateBox& state, size_t index);
+void select_vod_title(VodScreen& window, const AppStateBox& state, size_t index);
 void show_vod_details(VodScreen& window, const AppStateBox& state);
 void set_vod_season(VodScreen& window, const AppStateBox& state, int32_t index);
 void store_vod_episodes(VodPageState& page, Db& db, int64_t profile_id, std::vector<Episode> episodes);

@@ -101,7 +101,7 @@ void resume_on_demand(MainWindow& window, const AppStateBox& state, Player& play
   window.set_current_channel_number(QString());
   reset_track_choices(state, player);
   ad_hooks().start_preroll_ad(window, state, player, address, start_ms);
-  set_fullscreen(window, state, true);
+  set_fullscreen(window, window, state, true);
 }
 
 void save_vod_progress(const AppStateBox& state, double position_s, double duration_s) {
@@ -191,7 +191,7 @@ void stop_on_demand(MainWindow& window, const AppStateBox& state, Player& player
   if (other) {
     player.stop();
     window.set_vod_mode(false);
-    set_fullscreen(window, state, false);
+    set_fullscreen(window, window, state, false);
     std::optional<uint32_t> current;
     current = state->read()->current_index;
     if (current) {
@@ -212,8 +212,8 @@ void stop_on_demand(MainWindow& window, const AppStateBox& state, Player& player
   // The live channel's start is long past: the watchdog must not take the stopped film for its failure.
   clear_playback_start();
   window.set_vod_mode(false);
-  set_fullscreen(window, state, false);
-  fill_poster_grid(window, state);
+  set_fullscreen(window, window, state, false);
+  fill_poster_grid(window, window, state);
   show_vod_details(window, state);
   if (window.get_current_page() == u"live") resume_live_after_on_demand(window, state, player);
 }
@@ -315,10 +315,10 @@ void play_on_demand(MainWindow& window, const AppStateBox& state, Player& player
   window.set_current_channel_number(QString());
   reset_track_choices(state, player);
   player.load_url_at(url, 0);
-  set_fullscreen(window, state, true);
+  set_fullscreen(window, window, state, true);
 }
 
-void toggle_my_list(MainWindow& window, const AppStateBox& state) {
+void toggle_my_list(DialogsScreen& dialogs_screen, VodScreen& vod_screen, const AppStateBox& state) {
   bool added = false;
   {
     auto s = state->write();
@@ -327,33 +327,34 @@ void toggle_my_list(MainWindow& window, const AppStateBox& state) {
     auto now = toggle_favorite(s->db, s->active_profile_id, item->series ? kMarkSeries : kMarkMovie, item->reference());
     added = now && *now;
   }
-  window.set_vod_detail_in_my_list(added);
-  show_toast(window, added ? QStringLiteral("Added to My list") : QStringLiteral("Removed from My list"));
-  build_vod_categories(window, state);
+  vod_screen.set_vod_detail_in_my_list(added);
+  show_toast(dialogs_screen, added ? QStringLiteral("Added to My list") : QStringLiteral("Removed from My list"));
+  build_vod_categories(vod_screen, state);
 }
 
-void toggle_follow_series(MainWindow& window, const AppStateBox& state) {
+void toggle_follow_series(DialogsScreen& dialogs_screen, VodScreen& vod_screen, const AppStateBox& state) {
   {
     auto s = state->write();
     auto item = selected_vod_item(s->vod);
     if (!item || !item->series) return;
     const std::string key = setting::follow_key(item->reference());
     if (setting::stored_text(s->db, key)) {
-      if (setting_saved(window, set_setting(s->db, key, std::nullopt)))
-        show_toast(window, QStringLiteral("No more alerts for this series"));
+      if (setting_saved(dialogs_screen, set_setting(s->db, key, std::nullopt)))
+        show_toast(dialogs_screen, QStringLiteral("No more alerts for this series"));
     } else {
       auto stored = list_episodes(s->db, item->title.playlist_id, item->title.source_key);
       const size_t known = std::max(stored ? stored->size() : 0, s->vod.episodes.size());
-      if (setting_saved(window, set_setting(s->db, key, std::to_string(known))))
-        show_toast(window, QStringLiteral("Following: you will be told when new episodes arrive"));
+      if (setting_saved(dialogs_screen, set_setting(s->db, key, std::to_string(known))))
+        show_toast(dialogs_screen, QStringLiteral("Following: you will be told when new episodes arrive"));
     }
   }
-  show_vod_details(window, state);
+  show_vod_details(vod_screen, state);
 }
 
-void open_vod_title(MainWindow& window, const AppStateBox& state, const VodItem& title) {
-  window.set_current_page(title.series ? QStringLiteral("series") : QStringLiteral("films"));
-  switch_vod_kind(window, state, title.series);
+void open_vod_title(WindowScreen& window_screen, VodScreen& vod_screen, ProfilesScreen& profiles_screen,
+                    const AppStateBox& state, const VodItem& title) {
+  window_screen.set_current_page(title.series ? QStringLiteral("series") : QStringLiteral("films"));
+  switch_vod_kind(vod_screen, profiles_screen, state, title.series);
   {
     auto s = state->write();
     VodPageState& page = s->vod;
@@ -367,13 +368,13 @@ void open_vod_title(MainWindow& window, const AppStateBox& state, const VodItem&
     page.filter = title.title.name;
     page.select_when_loaded = title.reference();
   }
-  window.set_vod_filter_text(to_qstring(title.title.name));
-  build_vod_categories(window, state);
-  fill_poster_grid(window, state);
+  vod_screen.set_vod_filter_text(to_qstring(title.title.name));
+  build_vod_categories(vod_screen, state);
+  fill_poster_grid(vod_screen, profiles_screen, state);
 }
 
-void play_trailer(MainWindow& window, const AppStateBox& state) {
-  const std::string key = window.get_vod_trailer_key().toStdString();
+void play_trailer(DialogsScreen& dialogs_screen, VodScreen& vod_screen, const AppStateBox& state) {
+  const std::string key = vod_screen.get_vod_trailer_key().toStdString();
   if (key.empty()) return;
   std::string watch_page(kTrailerWatchPrefix);
   {
@@ -381,9 +382,9 @@ void play_trailer(MainWindow& window, const AppStateBox& state) {
     if (auto stored = setting::read(s->db, setting::kTrailerWatchPage); stored && !stored->empty())
       watch_page = *stored;
   }
-  const QPointer<MainWindow> weak(&window);
-  const auto failed = [weak] {
-    if (weak) show_toast(*weak, QString::fromUtf8(kBrowserFailedText));
+  const ScreenGuard<DialogsScreen> weak_dialogs(dialogs_screen);
+  const auto failed = [weak_dialogs] {
+    if (weak_dialogs) show_toast(*weak_dialogs, QString::fromUtf8(kBrowserFailedText));
   };
   if (!open_web_url(trailer_url(key, watch_page), failed)) failed();
 }

@@ -19,6 +19,9 @@ class MainWindow;
 class PlayerScreen;
 class VodScreen;
 class Player;
+class DialogsScreen;
+class ProfilesScreen;
+class WindowScreen;
 
 // Resolves `stream_ref` (portal references on a worker) and starts it at the request's position; a failure
 // is shown as a notice.
@@ -43,10 +46,11 @@ void play_vod_reference(MainWindow& window, const AppStateBox& state, const std:
 void play_on_demand(MainWindow& window, const AppStateBox& state, Player& player, const std::string& url,
                     const std::string& title);
 
-void toggle_my_list(MainWindow& window, const AppStateBox& state);
-void toggle_follow_series(MainWindow& window, const AppStateBox& state);
-void open_vod_title(MainWindow& window, const AppStateBox& state, const VodItem& title);
-void play_trailer(MainWindow& window, const AppStateBox& state);
+void toggle_my_list(DialogsScreen& dialogs_screen, VodScreen& vod_screen, const AppStateBox& state);
+void toggle_follow_series(DialogsScreen& dialogs_screen, VodScreen& vod_screen, const AppStateBox& state);
+void open_vod_title(WindowScreen& window_screen, VodScreen& vod_screen, ProfilesScreen& profiles_screen,
+                    const AppStateBox& state, const VodItem& title);
+void play_trailer(DialogsScreen& dialogs_screen, VodScreen& vod_screen, const AppStateBox& state);
 
 void on_poster_image_loaded(VodScreen& window, const AppStateBox& state, const std::string& url);
 void on_backdrop_image_loaded(VodScreen& window, const AppStateBox& state, const std::string& url);

@@ -46,8 +46,8 @@ std::optional<QImage> decode_poster(const PosterBytes& poster) {
   return image.convertToFormat(QImage::Format_RGBA8888);
 }
 
-void start_save(MainWindow& window, const AppStateBox& state, std::vector<std::string> urls,
-                std::filesystem::path target) {
+void start_save(DialogsScreen& dialogs_screen, VodScreen& vod_screen, const AppStateBox& state,
+                std::vector<std::string> urls, std::filesystem::path target) {
   std::optional<PosterBytes> reuse;
   {
     auto s = state->read();
@@ -55,20 +55,22 @@ void start_save(MainWindow& window, const AppStateBox& state, std::vector<std::s
     auto item = selected_vod_item(s->vod);
     if (pending && item && pending->reference == item->reference() && pending->poster) reuse = pending->poster;
   }
-  window.set_poster_saving(true);
-  if (!window.get_poster_viewer_open()) show_toast(window, QStringLiteral("Saving the poster…"));
+  vod_screen.set_poster_saving(true);
+  if (!vod_screen.get_poster_viewer_open()) show_toast(dialogs_screen, QStringLiteral("Saving the poster…"));
   std::shared_ptr<HandBack> handback = main_handback();
   WorkerRegistry* workers = main_workers();
   if (!handback || !workers) return;
-  QPointer<MainWindow> weak(&window);
+  ScreenGuard<DialogsScreen> weak_dialogs(dialogs_screen);
+  ScreenGuard<VodScreen> weak_vod(vod_screen);
   (void)workers->start("poster save", [urls = std::move(urls), reuse = std::move(reuse), target = std::move(target),
-                                       handback, weak]() mutable {
+                                       handback, weak_dialogs, weak_vod]() mutable {
     std::optional<PosterBytes> poster = reuse ? std::move(reuse) : download_poster(urls);
     std::pair<std::string, bool> outcome{"The provider did not send the poster", false};
     if (poster) outcome = write_poster_file(*poster, target);
     print_out("poster: " + outcome.first);
-    handback->post([weak, outcome] {
-      if (window_here(weak)) deliver_poster_saved(*weak, outcome.first, outcome.second);
+    handback->post([weak_dialogs, weak_vod, outcome] {
+      if (window_here(weak_dialogs.window_object()))
+        deliver_poster_saved(*weak_dialogs, *weak_vod, outcome.first, outcome.second);
     });
   });
 }
@@ -196,13 +198,14 @@ void deliver_full_poster(VodScreen& window, const AppStateBox& state, const std:
     window.set_poster_status_text(QStringLiteral("%1 × %2 · full size").arg(picture->width()).arg(picture->height()));
 }
 
-void deliver_poster_saved(MainWindow& window, const std::string& message, bool saved) {
-  window.set_poster_saving(false);
-  if (window.get_poster_viewer_open()) {
-    window.set_poster_saved(saved);
-    window.set_poster_status_text(to_qstring(message));
+void deliver_poster_saved(DialogsScreen& dialogs_screen, VodScreen& vod_screen, const std::string& message,
+                          bool saved) {
+  vod_screen.set_poster_saving(false);
+  if (vod_screen.get_poster_viewer_open()) {
+    vod_screen.set_poster_saved(saved);
+    vod_screen.set_poster_status_text(to_qstring(message));
   } else {
-    show_toast(window, to_qstring(message));
+    show_toast(dialogs_screen, to_qstring(message));
   }
 }
 
@@ -214,7 +217,7 @@ void save_poster(MainWindow& window, const AppStateBox& state, const VodState& v
     if (window.get_poster_viewer_open()) window.set_poster_status_text(QString::fromUtf8(kNoPoster));
     return show_toast(window, QString::fromUtf8(kNoPoster));
   }
-  if (const char* path = std::getenv("KR_POSTER_PATH")) return start_save(window, state, std::move(urls), path);
+  if (const char* path = std::getenv("KR_POSTER_PATH")) return start_save(window, window, state, std::move(urls), path);
   const std::string proposed = proposed_poster_file_name(item->title.name);
   QPointer<MainWindow> weak(&window);
   std::weak_ptr<BorrowCell<AppState>> weak_state = state;
@@ -222,7 +225,7 @@ void save_poster(MainWindow& window, const AppStateBox& state, const VodState& v
   auto done = [weak, weak_state, urls = std::move(urls)](std::optional<std::filesystem::path> chosen) mutable {
     auto st = weak_state.lock();
     if (!chosen || !window_here(weak) || !st) return;
-    start_save(*weak, st, std::move(urls), *chosen);
+    start_save(*weak, *weak, st, std::move(urls), *chosen);
   };
   if (asker) return asker(window, proposed, downloads_folder_for_save(), std::move(done));
   FileDialogAsk ask;

@@ -17,6 +17,7 @@
 
 namespace kr {
 
+class DialogsScreen;
 class MainWindow;
 class VodScreen;
 
@@ -43,7 +44,7 @@ void save_poster(MainWindow& window, const AppStateBox& state, const VodState& v
 // The UI-thread ends of the two workers.
 void deliver_full_poster(VodScreen& window, const AppStateBox& state, const std::string& reference,
                          std::optional<PosterBytes> poster, std::optional<QImage> picture);
-void deliver_poster_saved(MainWindow& window, const std::string& message, bool saved);
+void deliver_poster_saved(DialogsScreen& dialogs_screen, VodScreen& vod_screen, const std::string& message, bool saved);
 
 // The user's Downloads folder (XDG), when it exists.
 std::optional<std::filesystem::path> downloads_folder_for_save();

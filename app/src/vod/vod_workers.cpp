@@ -1,15 +1,14 @@
 #include "vod/vod_workers.h"
 
-#include <QPointer>
 #include <map>
 #include <mutex>
 
 #include "db/database.h"
-#include "main_window.h"
 #include "spine/event_actions.h"
 #include "spine/handback.h"
 #include "spine/worker_slots.h"
 #include "stalker/vod.h"
+#include "vod_screen.h"
 #include "xtream/lists.h"
 
 namespace kr {
@@ -33,10 +32,10 @@ bool start_worker(const char* name, std::function<void(std::shared_ptr<HandBack>
   return workers->start(name, [body = std::move(body), handback] { body(handback); });
 }
 
-void post_episodes(const std::shared_ptr<HandBack>& handback, QPointer<MainWindow> weak, int64_t playlist_id,
+void post_episodes(const std::shared_ptr<HandBack>& handback, ScreenGuard<VodScreen> weak, int64_t playlist_id,
                    const std::string& series_key, std::string message) {
   handback->post([weak, reference = std::to_string(playlist_id) + ":" + series_key, message = std::move(message)] {
-    if (window_here(weak))
+    if (window_here(weak.window_object()))
       weak->invoke_vod_record_action(QString::fromStdString(reference), QString::fromStdString(message));
   });
 }
@@ -96,9 +95,9 @@ std::string store_fetched_episodes(const Result<std::vector<Episode>>& fetched, 
   return fetched->empty() ? "This series has no episodes yet." : "";
 }
 
-bool start_xtream_episodes_worker(MainWindow& window, XtreamAccount account, std::string series_key,
+bool start_xtream_episodes_worker(VodScreen& window, XtreamAccount account, std::string series_key,
                                   std::filesystem::path db_path, int64_t playlist_id) {
-  QPointer<MainWindow> weak(&window);
+  ScreenGuard<VodScreen> weak(window);
   return start_worker(
       "xtream episodes", [account = std::move(account), series_key = std::move(series_key),
                           db_path = std::move(db_path), playlist_id, weak](std::shared_ptr<HandBack> handback) {
@@ -109,9 +108,9 @@ bool start_xtream_episodes_worker(MainWindow& window, XtreamAccount account, std
       });
 }
 
-bool start_stalker_episodes_worker(MainWindow& window, PortalReach portal, std::string series_key,
+bool start_stalker_episodes_worker(VodScreen& window, PortalReach portal, std::string series_key,
                                    std::filesystem::path db_path, int64_t playlist_id) {
-  QPointer<MainWindow> weak(&window);
+  ScreenGuard<VodScreen> weak(window);
   return start_worker("portal episodes", [portal = std::move(portal), series_key = std::move(series_key),
                                           db_path = std::move(db_path), playlist_id,
                                           weak](std::shared_ptr<HandBack> handback) mutable {

@@ -15,7 +15,6 @@
 
 namespace kr {
 
-class MainWindow;
 class VodScreen;
 
 // What the provider said about a title: details, or none given (the request failed or said nothing).
@@ -49,10 +48,10 @@ struct DetailsRequest {
 
 // Each returns false when no worker could be started (only at shutdown).
 bool start_details_worker(VodScreen& window, DetailsRequest request, std::string reference);
-bool start_xtream_episodes_worker(MainWindow& window, XtreamAccount account, std::string series_key,
+bool start_xtream_episodes_worker(VodScreen& window, XtreamAccount account, std::string series_key,
                                   std::filesystem::path db_path, int64_t playlist_id);
 // The portal is reached (connected when it has not been yet) on the worker.
-bool start_stalker_episodes_worker(MainWindow& window, PortalReach portal, std::string series_key,
+bool start_stalker_episodes_worker(VodScreen& window, PortalReach portal, std::string series_key,
                                    std::filesystem::path db_path, int64_t playlist_id);
 
 // The episode workers' shared end: stores the fetched episodes and gives the sentence for the detail column

@@ -20,7 +20,7 @@ using S = const AppStateBox&;
 
 // The grid and the detail column.
 void install_page_handlers(VodScreen& window, const auto& on) {
-  window.on_vod_category_clicked(on([](W w, S s, int i) { set_vod_category(w, s, i); }));
+  window.on_vod_category_clicked(on([](W w, S s, int i) { set_vod_category(w, w, s, i); }));
   window.on_select_poster(on([](W w, S s, int row, int column) {
     const PosterPick pick = resolve_poster_index(s->read()->vod, row, column);
     if (pick.sponsored) return ad_hooks().open_ad_link(w, "poster");
@@ -33,13 +33,13 @@ void install_page_handlers(VodScreen& window, const auto& on) {
     auto item = selected_vod_item(s->read()->vod);
     if (item && !item->series) play_film(w, s, false);
   }));
-  window.on_filter_vod(on([](W w, S s, const QString& text) { set_vod_filter(w, s, text.toStdString()); }));
+  window.on_filter_vod(on([](W w, S s, const QString& text) { set_vod_filter(w, w, s, text.toStdString()); }));
   window.on_film_play_clicked(on([](W w, S s) { play_film(w, s, false); }));
   window.on_start_over(on([](W w, S s) { play_film(w, s, true); }));
-  window.on_my_list_clicked(on([](W w, S s) { toggle_my_list(w, s); }));
+  window.on_my_list_clicked(on([](W w, S s) { toggle_my_list(w, w, s); }));
   window.on_choose_season(on([](W w, S s, int i) { set_vod_season(w, s, i); }));
   window.on_episode_play_clicked(on([](W w, S s, int i) { play_episode(w, s, i); }));
-  window.on_vod_columns_changed(on([](W w, S s, int n) { set_vod_columns(w, s, n); }));
+  window.on_vod_columns_changed(on([](W w, S s, int n) { set_vod_columns(w, w, s, n); }));
   window.on_vod_record_action(on([](W w, S s, const QString& series, const QString& message) {
     apply_loaded_episodes(w, s, series.toStdString(), message.toStdString());
   }));
@@ -70,31 +70,32 @@ void install_player_bar(MainWindow& window, const AppStateBox& state, const std:
 }
 
 // The title's own actions, the poster viewer and the page switch.
-void install_title_handlers(MainWindow& window, const VodStatePtr& vod, const auto& on) {
-  window.on_play_trailer(on([](W w, S s) { play_trailer(w, s); }));
-  window.on_similar_title_clicked(on([](W w, S s, int i) {
+void install_title_handlers(WindowScreen& window_screen, VodScreen& vod_screen, const VodStatePtr& vod,
+                            const auto& on) {
+  vod_screen.on_play_trailer(on([](W w, S s) { play_trailer(w, w, s); }));
+  vod_screen.on_similar_title_clicked(on([](W w, S s, int i) {
     std::optional<VodItem> item;
     {
       auto r = s->read();
       if (i >= 0 && static_cast<size_t>(i) < r->vod.similar.size()) item = r->vod.similar[static_cast<size_t>(i)];
     }
-    if (item) open_vod_title(w, s, *item);
+    if (item) open_vod_title(w, w, w, s, *item);
   }));
-  window.on_toggle_follow_series(on([](W w, S s) { toggle_follow_series(w, s); }));
-  window.on_download_film(on([vod](W w, S s) { download_film(w, s, *vod); }));
-  window.on_save_poster_clicked(on([vod](W w, S s) { save_poster(w, s, *vod); }));
-  window.on_poster_view_clicked(on([](W w, S s) { show_full_poster(w, s); }));
-  window.on_download_episode(on([vod](W w, S s, int i) { download_episode(w, s, *vod, i); }));
-  window.on_open_vod_details(on([](W w, S s, const QString& reference) {
+  vod_screen.on_toggle_follow_series(on([](W w, S s) { toggle_follow_series(w, w, s); }));
+  vod_screen.on_download_film(on([vod](W w, S s) { download_film(w, s, *vod); }));
+  vod_screen.on_save_poster_clicked(on([vod](W w, S s) { save_poster(w, s, *vod); }));
+  vod_screen.on_poster_view_clicked(on([](W w, S s) { show_full_poster(w, s); }));
+  vod_screen.on_download_episode(on([vod](W w, S s, int i) { download_episode(w, s, *vod, i); }));
+  vod_screen.on_open_vod_details(on([](W w, S s, const QString& reference) {
     auto item = selected_vod_item(s->read()->vod);
     if (item && item->reference() == reference.toStdString()) show_vod_details(w, s);
   }));
 
-  if (!window.has_show_page_handler()) {
-    window.on_show_page(on([](W w, S s, const QString& page) {
+  if (!window_screen.has_show_page_handler()) {
+    window_screen.on_show_page(on([](W w, S s, const QString& page) {
       w.set_current_page(page);
       if (page == QLatin1String("films") || page == QLatin1String("series"))
-        switch_vod_kind(w, s, page == QLatin1String("series"));
+        switch_vod_kind(w, w, s, page == QLatin1String("series"));
     }));
   }
 }
@@ -137,7 +138,7 @@ std::unique_ptr<QTimer> install_vod_ui(MainWindow& window, const AppStateBox& st
   };
   install_page_handlers(window, on);
   install_player_bar(window, state, player);
-  install_title_handlers(window, vod, on);
+  install_title_handlers(window, window, vod, on);
   watch_pictures(window, state);
 
   auto timer = std::make_unique<QTimer>();

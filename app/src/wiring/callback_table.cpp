@@ -82,12 +82,12 @@ using AddOne = std::function<void(std::string_view name, std::function<void(Wiri
 void main_group(const AddStep& add, const AddOne& one) {
   one("select_group", [](WiringContext& c) {
     c.window.on_select_group([weak = Weak(&c.window), state = c.state](int row) {
-      if (window_here(weak)) select_group(*weak, state, row);
+      if (window_here(weak)) select_group(*weak, *weak, state, row);
     });
   });
   add("tuning", {"play_channel_row", "play_channel_fullscreen", "tune_channel_index"},
       [](WiringContext& c, WiredParts&) { install_tuning_callbacks(c.window, c.state, c.player); });
-  one("find_channel", [](WiringContext& c) { connect_find_channel(c.window, c.state); });
+  one("find_channel", [](WiringContext& c) { connect_find_channel(c.window, c.window, c.state); });
   one("toggle_current_favourite", [](WiringContext& c) {
     c.window.on_toggle_current_favourite(on_window(c.window, c.state, &toggle_current_favourite));
   });
@@ -124,7 +124,7 @@ void main_timers(const AddStep& add) {
   });
   add("watchdog_timer", {}, [](WiringContext& c, WiredParts& parts) {
     repeat(parts, 1'000, [weak = Weak(&c.window), state = c.state, player = c.player] {
-      if (window_here(weak)) playback_watchdog_tick(*weak, state, *player, std::chrono::steady_clock::now());
+      if (window_here(weak)) playback_watchdog_tick(*weak, *weak, state, *player, std::chrono::steady_clock::now());
     });
   });
   add("poll_timer", {}, [](WiringContext& c, WiredParts& parts) {
@@ -169,11 +169,11 @@ void playback_and_channels(const AddStep& add) {
         PlaybackHandlers handlers;
         handlers.install = [](MainWindow& window, const AppStateBox& state, const PlaybackStatePtr& playback,
                               const std::shared_ptr<Player>& player) {
-          install_panel_handlers(window, state, playback, player);
+          install_panel_handlers(window, window, window, state, playback, player);
           window.on_type_channel_number([weak = Weak(&window), state, player](const QString& typed) {
             if (window_here(weak)) type_channel_number(*weak, state, *player, typed);
           });
-          install_setting_handlers(window, state, player);
+          install_setting_handlers(window, window, window, state, player);
         };
         parts.timers.push_back(register_playback(c.window, c.state, c.modules.playback, c.player, handlers));
       });

@@ -32,12 +32,12 @@ namespace kr {
 
 void refresh_after_change(MainWindow& window, const AppStateBox& state, const ModuleStates& modules) {
   refresh_groups(window, state, true);
-  refresh_channel_list(window, state);
+  refresh_channel_list(window, window, state);
   // The open films or series page is built again for what the library and profile now allow; the open
   // search page reads its recent searches again without running its query.
   const QString page = window.get_current_page();
   if (page == QLatin1String("films") || page == QLatin1String("series")) {
-    switch_vod_kind(window, state, page == QLatin1String("series"));
+    switch_vod_kind(window, window, state, page == QLatin1String("series"));
   } else if (page == QLatin1String("search")) {
     search_page_opened(window, state, modules.search);
   }

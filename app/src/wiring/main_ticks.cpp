@@ -61,7 +61,7 @@ void refresh_rows_tick(const QPointer<MainWindow>& window, const AppStateBox& st
   if (channels && channels->has_guide()) mark_all_rows_changed(*channels);
   if (guide) mark_all_rows_changed(*guide);
   refresh_guide_timeline(*window, state);
-  refresh_now_next(*window, state);
+  refresh_now_next(*window, *window, state);
 }
 
 void reminder_tick(const ScreenGuard<DialogsScreen>& window, const AppStateBox& state) {

@@ -14,7 +14,7 @@ void install_recordings_page(MainWindow& window, const AppStateBox& state, const
   const QPointer<MainWindow> weak(&window);
   QObject::connect(&window, &MainWindow::current_page_changed, &window, [weak, state, modules] {
     if (!weak || weak->get_current_page() != QStringLiteral("recordings")) return;
-    refresh_recordings(*weak, state, *modules.recordings);
+    refresh_recordings(*weak, *weak, state, *modules.recordings);
     refresh_watch_later(*weak, state, *modules.extras);
     refresh_downloads(*weak, state, *modules.downloads);
   });

@@ -54,7 +54,7 @@ void show_page(MainWindow& window, const AppStateBox& state, const ModuleStates&
     window.focus_key_handler();
   } else if (page == u"films" || page == u"series") {
     window.set_current_page(page);
-    switch_vod_kind(window, state, page == u"series");
+    switch_vod_kind(window, window, state, page == u"series");
   } else if (page == u"search") {
     window.set_current_page(page);
     search_page_opened(window, state, modules.search);
@@ -104,15 +104,15 @@ void type_channel_number(MainWindow& window, const AppStateBox& state, Player& p
 
 void toggle_current_favourite(MainWindow& window, const AppStateBox& state) {
   const std::optional<Channel> channel = state->read()->current_channel;
-  if (channel) toggle_channel_favourite(window, state, channel_ref(*channel));
+  if (channel) toggle_channel_favourite(window, window, window, state, channel_ref(*channel));
 }
 
 void toggle_fullscreen(MainWindow& window, const AppStateBox& state) {
   const bool on = state->read()->fullscreen;
-  set_fullscreen(window, state, !on);
+  set_fullscreen(window, window, state, !on);
 }
 
-void exit_fullscreen(MainWindow& window, const AppStateBox& state) { set_fullscreen(window, state, false); }
+void exit_fullscreen(MainWindow& window, const AppStateBox& state) { set_fullscreen(window, window, state, false); }
 
 void toggle_mute(PlayerScreen& window, Player& player) {
   // The reported mute: a press while a first picture waits for this thread must not wait on the engine.

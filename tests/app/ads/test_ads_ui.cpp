@@ -113,7 +113,7 @@ TEST_F(AdsUiTest, WithoutAFeedNothingShowsAndPlaybackStartsAtOnce) {
 TEST_F(AdsUiTest, ChannelRowFollowsThePickTheFinderAndTheProfile) {
   start({ad("a")});
   // A list rebuilt before any pick has no sponsored row.
-  refresh_channel_list(window_, state_);
+  refresh_channel_list(window_, window_, state_);
   EXPECT_FALSE(state_->read()->channel_model->card_shown());
   EXPECT_EQ(slots_.get_channel_ad_row(), -1);
 

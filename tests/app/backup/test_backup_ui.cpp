@@ -100,7 +100,7 @@ TEST_F(BackupUiTest, ADialogThatCannotOpenSaysSoInTheStatusLine) {
     window_.set_backup_status_text(QString());
     window_.set_backup_status_is_error(false);
     if (save)
-      save_backup(window_, state_);
+      save_backup(window_, window_, state_);
     else
       choose_backup_file(window_);
     EXPECT_TRUE(status().starts_with("The file dialog could not open on this computer")) << status();

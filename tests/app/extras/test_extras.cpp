@@ -289,7 +289,7 @@ TEST_F(ExtrasTest, TheFollowNoticeOpensItsSeriesOnce) {
   dark.source_key = "s1";
   dark.name = "Dark";
   ASSERT_OK(replace_vod_titles(state_->write()->db, playlist_, {}, std::vector<SeriesTitle>{dark}, {}));
-  show_follow_notice(window_, FollowNotice{"Dark", std::to_string(playlist_) + ":s1", 2});
+  show_follow_notice(window_, window_, FollowNotice{"Dark", std::to_string(playlist_) + ":s1", 2});
   EXPECT_EQ(window_.get_notice_text(), "2 new episodes of Dark");
   window_.invoke_dismiss_notice();
   EXPECT_TRUE(window_.get_notice_text().isEmpty());

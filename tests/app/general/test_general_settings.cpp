@@ -82,13 +82,13 @@ TEST_F(GeneralSettings, ChoicesAreStoredAndShown) {
 }
 
 TEST_F(GeneralSettings, SwitchesTurnOverFromTheirStoredValue) {
-  toggle_general_setting(window_, state_, "show_clock");
+  toggle_general_setting(window_, window_, window_, state_, "show_clock");
   EXPECT_EQ(stored("show_clock"), "0");
   EXPECT_FALSE(window_.get_show_clock_setting());
   EXPECT_FALSE(window_.get_player_clock_visible());
   // "true" is not "1": it reads off, so the toggle stores on.
   store("remember_searches", "true");
-  toggle_general_setting(window_, state_, "remember_searches");
+  toggle_general_setting(window_, window_, window_, state_, "remember_searches");
   EXPECT_EQ(stored("remember_searches"), "1");
   EXPECT_TRUE(window_.get_remember_searches_setting());
 }
@@ -99,7 +99,7 @@ TEST_F(GeneralSettings, HistoriesAreClearedForTheActiveProfileOnly) {
     ASSERT_TRUE(save_history(s->db, 1, "CHANNEL", "1:a", "A", 0, 0, 1000));
     ASSERT_TRUE(save_search(s->db, 1, "news"));
   }
-  clear_watch_history(window_, state_);
+  clear_watch_history(window_, window_, window_, state_);
   EXPECT_EQ(toast(), "Watch history cleared for this profile");
   clear_search_history(window_, state_);
   EXPECT_EQ(toast(), "Search history cleared for this profile");
@@ -296,10 +296,10 @@ TEST_F(OpenAtLogin, EntryIsWrittenQuotedValidAndRemoved) {
 }
 
 TEST_F(OpenAtLogin, TheSwitchSaysWhatHappenedAndShowsTheRealState) {
-  toggle_general_setting(window_, state_, "open_at_login");
+  toggle_general_setting(window_, window_, window_, state_, "open_at_login");
   EXPECT_EQ(toast(), "KORVANTE will open when you log in");
   EXPECT_TRUE(window_.get_open_at_login_setting());
-  toggle_general_setting(window_, state_, "open_at_login");
+  toggle_general_setting(window_, window_, window_, state_, "open_at_login");
   EXPECT_EQ(toast(), "KORVANTE will not open at login");
   EXPECT_FALSE(window_.get_open_at_login_setting());
   // A folder that cannot be made (root writes into read-only folders, so a file stands in the way as well):
@@ -308,13 +308,13 @@ TEST_F(OpenAtLogin, TheSwitchSaysWhatHappenedAndShowsTheRealState) {
   if (geteuid() != 0) {
     std::filesystem::permissions(config_.path(),
                                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    toggle_general_setting(window_, state_, "open_at_login");
+    toggle_general_setting(window_, window_, window_, state_, "open_at_login");
     EXPECT_TRUE(toast().starts_with("Could not change it: The autostart folder could not be made: ")) << toast();
     EXPECT_FALSE(window_.get_open_at_login_setting());
     std::filesystem::permissions(config_.path(), std::filesystem::perms::owner_all);
   }
   std::ofstream(config_.path() / "autostart") << "not a folder";
-  toggle_general_setting(window_, state_, "open_at_login");
+  toggle_general_setting(window_, window_, window_, state_, "open_at_login");
   EXPECT_TRUE(toast().starts_with("Could not change it: The autostart folder could not be made: ")) << toast();
   EXPECT_TRUE(toast().ends_with(".")) << toast();
   EXPECT_FALSE(window_.get_open_at_login_setting());
@@ -322,7 +322,7 @@ TEST_F(OpenAtLogin, TheSwitchSaysWhatHappenedAndShowsTheRealState) {
 
 TEST_F(OpenAtLogin, OpeningAppearanceShowsAnEntryChangedOutsideTheProgram) {
   ASSERT_TRUE(set_open_at_login(true, "/usr/bin/korvante"));
-  apply_general_settings(window_, state_);
+  apply_general_settings(window_, window_, state_);
   ASSERT_TRUE(window_.get_open_at_login_setting());
   // The user removes the entry by hand, and changes the accent in another copy of the library.
   std::filesystem::remove(autostart_entry_path());

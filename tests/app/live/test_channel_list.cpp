@@ -144,7 +144,7 @@ class ChannelListTest : public ::testing::Test {
   }
   void rebuild() {
     refresh_groups(window_, state_, true);
-    refresh_channel_list(window_, state_);
+    refresh_channel_list(window_, window_, state_);
   }
   ChannelModel& channel_model() {
     auto* m = dynamic_cast<ChannelModel*>(window_.get_channel_rows().get());
@@ -210,7 +210,7 @@ TEST_F(ChannelListTest, EmptyTextFollowsTheView) {
       {"News", "No channels in this group"},
   };
   for (const auto& [view, text] : cases) {
-    select_group(window_, state_, group_row(view));
+    select_group(window_, window_, state_, group_row(view));
     EXPECT_EQ(window_.get_current_group_name(), view);
     EXPECT_EQ(empty_text(), text) << view;  // decided whether or not the list is empty
   }
@@ -221,20 +221,20 @@ TEST_F(ChannelListTest, FinderTrimsAndIgnoresCaseAndNamesWhatWasTyped) {
                     channel(0, "d", "CBBC", {}, "Kids"), channel(0, "e", "Ärger TV")});
   rebuild();
   state_->write()->find_text = "BBC ";
-  refresh_channel_list(window_, state_);
+  refresh_channel_list(window_, window_, state_);
   EXPECT_EQ(shown(), (std::vector<std::string>{"BBC One", "bbc two", "CBBC"}));
 
   state_->write()->find_text = "  äRGER";
-  refresh_channel_list(window_, state_);
+  refresh_channel_list(window_, window_, state_);
   EXPECT_EQ(shown(), (std::vector<std::string>{"Ärger TV"}));  // full Unicode lower-casing
 
   state_->write()->find_text = " Nope  ";
-  refresh_channel_list(window_, state_);
+  refresh_channel_list(window_, window_, state_);
   EXPECT_TRUE(shown().empty());
   EXPECT_EQ(empty_text(), "No channel called \u201cNope\u201d here");
 
   state_->write()->find_text = "bbc";  // narrows a group view too
-  select_group(window_, state_, group_row("Kids"));
+  select_group(window_, window_, state_, group_row("Kids"));
   EXPECT_EQ(shown(), (std::vector<std::string>{"CBBC"}));
 }
 
@@ -250,7 +250,7 @@ TEST_F(ChannelListTest, FavouritesCountAndListOnlyChannelsTheProfileSees) {
   setting("channel_sort", "1");  // favourites keep their own order whatever the sort
   rebuild();
   EXPECT_EQ(group_rows()[1].count, "3");  // e, d, a: the gone and the hidden one do not count
-  select_group(window_, state_, 1);
+  select_group(window_, window_, state_, 1);
   EXPECT_EQ(shown(), (std::vector<std::string>{"Four", "Grown", "One"}));
   EXPECT_TRUE(channel_model().row_at(0)->favourite);
 
@@ -282,7 +282,7 @@ TEST_F(ChannelListTest, RecentlyWatchedShowsTheLatestFortyNeverResorted) {
   setting("channel_sort", "2");
   rebuild();
   EXPECT_EQ(group_rows()[2].count, "");
-  select_group(window_, state_, 2);
+  select_group(window_, window_, state_, 2);
   const auto names = shown();
   ASSERT_EQ(names.size(), 40u);
   for (int i = 0; i < 40; ++i) EXPECT_EQ(names[i], "Ch " + std::to_string(((44 - i) * 7) % 45)) << i;
@@ -310,9 +310,9 @@ TEST_F(ChannelListTest, SortSettingOrdersAllChannelsAndGroups) {
   rebuild();
   for (const Case& c : cases) {
     setting("channel_sort", c.stored);
-    select_group(window_, state_, 0);
+    select_group(window_, window_, state_, 0);
     EXPECT_EQ(shown(), c.order) << c.stored.value_or("<none>");
-    select_group(window_, state_, group_row("G"));
+    select_group(window_, window_, state_, group_row("G"));
     EXPECT_EQ(shown(), c.order) << c.stored.value_or("<none>");
   }
 }
@@ -324,15 +324,15 @@ TEST_F(ChannelListTest, NameOrderFollowsFinderTidySwitchesAndLibraryChanges) {
   rebuild();
   EXPECT_EQ(shown(), (std::vector<std::string>{"Beta", "beta", "FR: Alpha", "UK | Zed"}));
   state_->write()->find_text = "e";
-  refresh_channel_list(window_, state_);
+  refresh_channel_list(window_, window_, state_);
   EXPECT_EQ(shown(), (std::vector<std::string>{"Beta", "beta", "UK | Zed"}));
   state_->write()->find_text.clear();
-  select_group(window_, state_, group_row("G"));
+  select_group(window_, window_, state_, group_row("G"));
   EXPECT_EQ(shown(), (std::vector<std::string>{"Beta", "beta", "UK | Zed"}));
 
   // The switches change the keys, and with them the order of a list built before.
   setting("tidy_prefixes", "1");
-  select_group(window_, state_, 0);
+  select_group(window_, window_, state_, 0);
   EXPECT_EQ(shown(), (std::vector<std::string>{"FR: Alpha", "Beta", "beta", "UK | Zed"}));
 
   std::vector<Channel> renamed = {channel(id, "a", "UK | Zed"), channel(id, "e", "Aardvark")};
@@ -357,7 +357,7 @@ TEST_F(ChannelListTest, PlaylistOrderSharesTheIndexList) {
 TEST_F(ChannelListTest, ASelectionPastTheEndFallsBackToAllChannels) {
   add_list("Home", {channel(0, "a", "One", {}, "News"), channel(0, "b", "Two", {}, "Films")});
   rebuild();
-  select_group(window_, state_, group_row("Films"));
+  select_group(window_, window_, state_, group_row("Films"));
   EXPECT_EQ(shown(), (std::vector<std::string>{"Two"}));
   EXPECT_TRUE(window_.get_group_selected());
 
@@ -368,11 +368,11 @@ TEST_F(ChannelListTest, ASelectionPastTheEndFallsBackToAllChannels) {
   EXPECT_EQ(group_rows().size(), 4u);
   EXPECT_EQ(state_->read()->selected_group_row, 0u);
   EXPECT_TRUE(group_rows()[0].selected);
-  select_group(window_, state_, 4);
+  select_group(window_, window_, state_, 4);
   EXPECT_EQ(window_.get_current_group_name(), "All channels");
   EXPECT_FALSE(window_.get_group_selected());
   EXPECT_EQ(shown(), (std::vector<std::string>{"One"}));
-  select_group(window_, state_, -1);
+  select_group(window_, window_, state_, -1);
   EXPECT_EQ(window_.get_current_group_name(), "All channels");
   refresh_groups(window_, state_, false);
   EXPECT_EQ(state_->read()->selected_group_row, 0u);
@@ -388,10 +388,10 @@ TEST_F(ChannelListTest, CurrentChannelIsFoundAgainByPlaylistAndKey) {
   EXPECT_TRUE(channel_model().row_at(1)->playing);
   EXPECT_FALSE(channel_model().row_at(2)->playing);  // same key, other playlist
 
-  select_group(window_, state_, group_row("Films"));
+  select_group(window_, window_, state_, group_row("Films"));
   EXPECT_EQ(state_->read()->current_index, std::nullopt);
   state_->write()->current_channel = channel(other, "b", "Two");
-  select_group(window_, state_, group_row("Films"));
+  select_group(window_, window_, state_, group_row("Films"));
   EXPECT_EQ(state_->read()->current_index, 0u);
 }
 
@@ -400,12 +400,12 @@ TEST_F(ChannelListTest, GroupViewFlagsItsLockAndHidesTheGroupLine) {
   with_db([&](Db& db) { return set_flag(db, 1, kMarkGroup, "News", std::nullopt, true); });
   rebuild();
   EXPECT_EQ(channel_model().row_at(0)->subtitle, "News");  // a mixed list shows the group line
-  select_group(window_, state_, group_row("News"));
+  select_group(window_, window_, state_, group_row("News"));
   EXPECT_TRUE(window_.get_group_selected());
   EXPECT_TRUE(window_.get_current_group_locked());
   EXPECT_EQ(channel_model().row_at(0)->subtitle, "");
   EXPECT_TRUE(channel_model().row_at(0)->locked);
-  select_group(window_, state_, group_row("Films"));
+  select_group(window_, window_, state_, group_row("Films"));
   EXPECT_TRUE(window_.get_group_selected());
   EXPECT_FALSE(window_.get_current_group_locked());
 }
@@ -427,10 +427,10 @@ TEST_F(ChannelListTest, AChannelWithoutANumberKeepsItsAllChannelsNumberEverywher
   };
   EXPECT_EQ(numbers(),
             (std::vector<std::string>{"1 News One", "2 Sport One", "3 Sport Two", "4 North News", "5 North Sport"}));
-  select_group(window_, state_, group_row("Sport"));
+  select_group(window_, window_, state_, group_row("Sport"));
   EXPECT_EQ(numbers(), (std::vector<std::string>{"2 Sport One", "3 Sport Two", "5 North Sport"}));
   state_->write()->find_text = "north";
-  select_group(window_, state_, 0);
+  select_group(window_, window_, state_, 0);
   EXPECT_EQ(numbers(), (std::vector<std::string>{"4 North News", "5 North Sport"}));
   state_->write()->find_text.clear();
   choose_channel_sort(window_, state_, 1);  // by name
@@ -448,12 +448,12 @@ TEST_F(ChannelListTest, GroupRowsCountAndSelectGroupMovesTheMark) {
                                                       {"2", "News", false},
                                                       {"1", "Films", false}}));
   auto* model = window_.get_group_rows().get();
-  select_group(window_, state_, 4);
+  select_group(window_, window_, state_, 4);
   EXPECT_EQ(window_.get_group_rows().get(), model);  // marked in place
   auto rows = group_rows();
   EXPECT_FALSE(rows[0].selected);
   EXPECT_TRUE(rows[4].selected);
-  select_group(window_, state_, 4);  // the selected row again stays selected
+  select_group(window_, window_, state_, 4);  // the selected row again stays selected
   EXPECT_TRUE(group_rows()[4].selected);
   EXPECT_EQ(shown(), (std::vector<std::string>{"Three"}));
 }
@@ -478,7 +478,7 @@ TEST_F(ChannelListTest, DisplaySettingsAndHiddenItems) {
     EXPECT_OK(set_flag(db, 1, kMarkChannel, channel_ref(id, "b"), true, std::nullopt));
     return 0;
   });
-  apply_channel_display_settings(window_, state_);
+  apply_channel_display_settings(window_, window_, state_);
   EXPECT_TRUE(window_.get_tidy_prefixes_setting());
   EXPECT_FALSE(window_.get_tidy_suffixes_setting());
   EXPECT_FALSE(window_.get_show_numbers_setting());
@@ -524,7 +524,7 @@ TEST_F(ChannelListTest, UnhideBringsTheItemBack) {
 TEST_F(ChannelListTest, FinderRebuildsOnceAfterTheLastKeystroke) {
   add_list("Home", {channel(0, "a", "BBC One"), channel(0, "b", "ITV")});
   rebuild();
-  connect_find_channel(window_, state_);
+  connect_find_channel(window_, window_, state_);
   int rebuilds = 0;
   QObject::connect(&window_, &MainWindow::channel_rows_changed, [&] { ++rebuilds; });
   for (const char* typed : {"i", "it", "itv"}) {

@@ -39,7 +39,7 @@ class ChannelMenu : public TuningTest {
     };
     ASSERT_TRUE(replace_channels(state_->write()->db, list_, channels));
     refresh_groups(window_, state_, true);
-    refresh_channel_list(window_, state_);
+    refresh_channel_list(window_, window_, state_);
     window_.on_open_guide_matching([this](int row) { matched_ = row; });
     window_.on_show_multiview([this] { ++multiview_; });
     window_.on_toggle_group_lock([this] { group_lock_at_ = state_->read()->selected_group_row; });
@@ -123,7 +123,7 @@ TEST_F(ChannelMenu, FavouriteMarksThePlayingChannelAndTheListReordersInFavourite
   EXPECT_TRUE(window_.get_current_channel_favourite());
   act(2, "favourite");
   EXPECT_TRUE(window_.get_current_channel_favourite()) << "only the playing channel's mark follows";
-  select_group(window_, state_, 1);
+  select_group(window_, window_, state_, 1);
   EXPECT_EQ(shown_names(), (std::vector<std::string>{"Alpha", "Gamma"}));
   act(0, "down");
   EXPECT_EQ(shown_names(), (std::vector<std::string>{"Gamma", "Alpha"}));
@@ -212,23 +212,23 @@ TEST_F(ChannelMenu, AnotherPlayerThatIsMissingOrAPlaylistWithoutItsPassword) {
 TEST_F(ChannelMenu, GroupMenuHidesOrLocksOnlyRealGroups) {
   // Rows 0-2 are All channels, Favourites and Recently watched.
   for (int32_t row : {0, 1, 2, 5, -1}) {
-    group_menu_action(window_, state_, row, "hide");
-    group_menu_action(window_, state_, row, "lock");
+    group_menu_action(window_, window_, window_, state_, row, "hide");
+    group_menu_action(window_, window_, window_, state_, row, "lock");
   }
   EXPECT_EQ(toast(), "");
   EXPECT_FALSE(group_lock_at_);
 
-  group_menu_action(window_, state_, 4, "lock");
+  group_menu_action(window_, window_, window_, state_, 4, "lock");
   EXPECT_EQ(group_lock_at_, 4u) << "the group is chosen before the lock is asked for";
   EXPECT_EQ(window_.get_current_group_name(), "Sport");
 
-  group_menu_action(window_, state_, 4, "hide");
+  group_menu_action(window_, window_, window_, state_, 4, "hide");
   EXPECT_EQ(toast(), "Sport is hidden. Settings › Channels shows it again.");
   EXPECT_EQ(state_->read()->selected_group_row, 0u);
   EXPECT_EQ(shown_names(), (std::vector<std::string>{"Alpha", "Beta"}));
   EXPECT_TRUE(flagged(kMarkGroup, "Sport", false));
 
-  group_menu_action(window_, state_, 3, "rename");
+  group_menu_action(window_, window_, window_, state_, 3, "rename");
   EXPECT_FALSE(flagged(kMarkGroup, "News", false));
 }
 

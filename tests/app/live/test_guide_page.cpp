@@ -215,11 +215,11 @@ TEST_F(GuidePageTest, WatchLaterWithNothingPickedKeepsTheProgrammeOnNow) {
   auto kept = is_in_watch_later(state_->write()->db, 1, channel_ref(channels_[0]), kSat2100 - 30 * kMin);
   ASSERT_TRUE(kept);
   EXPECT_TRUE(*kept);
-  refresh_now_next(window_, state_);
+  refresh_now_next(window_, window_, state_);
   EXPECT_TRUE(window_.get_guide_programme_in_watch_later());
   window_.invoke_toggle_programme_watch_later();
   EXPECT_EQ(toast(), "Removed from Watch later");
-  refresh_now_next(window_, state_);
+  refresh_now_next(window_, window_, state_);
   EXPECT_FALSE(window_.get_guide_programme_in_watch_later());
 }
 

@@ -94,10 +94,10 @@ TEST_F(LiveControls, PauseWithoutAChannelDoesNothing) {
 TEST_F(LiveControls, BackToLiveReturnsToTheChannelEvenWhenTheListNoLongerHoldsIt) {
   ASSERT_TRUE(replace_channels(state_->write()->db, list_, std::vector<Channel>{alpha_, beta_}));
   refresh_groups(window_, state_, true);
-  refresh_channel_list(window_, state_);
+  refresh_channel_list(window_, window_, state_);
   tune_channel(window_, state_, *player_, 1);
   state_->write()->find_text = "Alpha";
-  refresh_channel_list(window_, state_);
+  refresh_channel_list(window_, window_, state_);
   ASSERT_FALSE(state_->read()->current_index);
   player_->commands.clear();
   resume_playback(window_, state_, *player_);
@@ -195,21 +195,21 @@ TEST_F(LiveControls, TimersFollowThePlayingChannelOutsideTheList) {
   }
   show({alpha_});
   window_.set_paused(true);
-  playback_watchdog_tick(window_, state_, *player_, *started + 21s);
+  playback_watchdog_tick(window_, window_, state_, *player_, *started + 21s);
   EXPECT_EQ(info(), kNoPictureText);
-  playback_timer_tick(window_, state_, playback_, *player_, *started + 150s);
+  playback_timer_tick(window_, window_, state_, playback_, *player_, *started + 150s);
   EXPECT_EQ(window_.get_paused_text(), "2 min 30 s behind live");
 }
 
 TEST_F(LiveControls, TheSleepTimerEndsThePlayingChannel) {
   tune_channel(window_, state_, *player_, 0);
   playback_.sleep_until_ms = kNow - 1;
-  playback_timer_tick(window_, state_, playback_, *player_, std::chrono::steady_clock::now());
+  playback_timer_tick(window_, window_, state_, playback_, *player_, std::chrono::steady_clock::now());
   EXPECT_FALSE(state_->read()->current_channel);
   EXPECT_EQ(info(), kSleepEndedText);
   // With nothing playing there is nothing behind live.
   window_.set_paused(false);
-  playback_timer_tick(window_, state_, playback_, *player_, std::chrono::steady_clock::now());
+  playback_timer_tick(window_, window_, state_, playback_, *player_, std::chrono::steady_clock::now());
   EXPECT_EQ(window_.get_paused_text(), "");
 }
 

@@ -56,7 +56,7 @@ TEST_F(LiveOverlayTest, NoChannelEmptiesTheStripAndThePanel) {
   window_.set_current_channel_recording(true);
   window_.set_catchup_available(true);
   fill_guide_panel();
-  refresh_now_next(window_, state_);
+  refresh_now_next(window_, window_, state_);
   EXPECT_EQ(window_.get_now_programme_title(), "");
   EXPECT_EQ(window_.get_now_programme_time(), "");
   EXPECT_EQ(window_.get_now_programme_remaining(), "");
@@ -74,7 +74,7 @@ TEST_F(LiveOverlayTest, NoChannelEmptiesTheStripAndThePanel) {
 TEST_F(LiveOverlayTest, AChannelWithoutGuideDataShowsItsNameInThePanel) {
   tune(channel(std::nullopt));
   fill_guide_panel();
-  refresh_now_next(window_, state_);
+  refresh_now_next(window_, window_, state_);
   EXPECT_EQ(window_.get_guide_programme_title(), "Alpha");
   EXPECT_EQ(window_.get_guide_programme_time(), "");
   EXPECT_EQ(window_.get_guide_programme_description(), "");
@@ -86,7 +86,7 @@ TEST_F(LiveOverlayTest, TheProgrammeOnNowFillsTheStripAndMirrorsIntoThePanelUnti
   add_programme("one", k2000 + 30 * kMin, k2000 + kHour, "Film");
   add_programme("one", k2000 + kHour, k2000 + 2 * kHour, "Sport");
   tune(channel("one"));
-  refresh_now_next(window_, state_);
+  refresh_now_next(window_, window_, state_);
   EXPECT_EQ(window_.get_now_programme_title(), "News");
   EXPECT_EQ(window_.get_now_programme_time(), "20:00 – 20:30");
   EXPECT_EQ(window_.get_now_programme_description(), "Headlines");
@@ -103,7 +103,7 @@ TEST_F(LiveOverlayTest, TheProgrammeOnNowFillsTheStripAndMirrorsIntoThePanelUnti
   guide->set_selected_programme(GuideSelection{0, k2000 + kHour});
   state_->write()->guide_model = guide;
   fill_guide_panel();
-  refresh_now_next(window_, state_);
+  refresh_now_next(window_, window_, state_);
   EXPECT_EQ(window_.get_guide_programme_title(), "kept title");
   EXPECT_EQ(window_.get_guide_programme_time(), "kept time");
   EXPECT_EQ(window_.get_guide_programme_description(), "kept description");
@@ -111,7 +111,7 @@ TEST_F(LiveOverlayTest, TheProgrammeOnNowFillsTheStripAndMirrorsIntoThePanelUnti
   EXPECT_EQ(window_.get_now_programme_title(), "News");
 
   guide->set_selected_programme(std::nullopt);
-  refresh_now_next(window_, state_);
+  refresh_now_next(window_, window_, state_);
   EXPECT_EQ(window_.get_guide_programme_title(), "News");
   EXPECT_FALSE(window_.get_guide_programme_upcoming());
 }
@@ -133,14 +133,14 @@ TEST_F(LiveOverlayTest, FromStartNeedsCatchupReachingTheStart) {
     exec("DELETE FROM programmes");
     add_programme("one", kNow - c.started_ago, kNow + kHour, "Long");
     tune(channel("one", c.days));
-    refresh_now_next(window_, state_);
+    refresh_now_next(window_, window_, state_);
     EXPECT_EQ(window_.get_catchup_available(), c.available) << c.started_ago;
   }
   // A failed read counts as not available.
   exec("DROP TABLE programmes");
   tune(channel("one", 1));
   window_.set_catchup_available(true);
-  refresh_now_next(window_, state_);
+  refresh_now_next(window_, window_, state_);
   EXPECT_FALSE(window_.get_catchup_available());
   EXPECT_EQ(window_.get_now_programme_title(), "");
 }

@@ -368,7 +368,7 @@ TEST_F(Tuning, PlayingARecordHiddenByTheGroupShowsAllChannels) {
     s->find_text = "ne";
   }
   window_.set_channel_finder_text("ne");
-  refresh_channel_list(window_, state_);
+  refresh_channel_list(window_, window_, state_);
   ASSERT_EQ(state_->read()->channels_shown->size(), 1u);
   window_.set_current_page("guide");
   int focused = 0;
@@ -453,7 +453,7 @@ TEST_F(Tuning, RowHandlersTuneAndFullScreenOnlyInsideTheList) {
   EXPECT_TRUE(state_->read()->fullscreen);
   EXPECT_EQ(focused, 1);
 
-  set_fullscreen(window_, state_, false);
+  set_fullscreen(window_, window_, state_, false);
   EXPECT_FALSE(window_.get_fullscreen_mode());
   EXPECT_FALSE(state_->read()->fullscreen);
   EXPECT_EQ(focused, 2);

@@ -121,7 +121,7 @@ TEST_F(PlayerHandlers, PictureSizeWrapsIsStoredAndAnnounced) {
                                          {6, 1, "Picture: fill the screen", "yes", "1.0", "-1"},
                                          {-1, 4, "Picture: 4:3", "yes", "0", "4:3"},
                                          {3, 3, "Picture: 16:9", "yes", "0", "16:9"}}) {
-    choose_picture_size(window_, state_, *player_, c.index);
+    choose_picture_size(window_, window_, window_, state_, *player_, c.index);
     EXPECT_EQ(window_.get_picture_size_index(), c.size) << c.index;
     EXPECT_EQ(window_.get_picture_index(), c.size) << c.index;
     EXPECT_EQ(setting("picture"), std::to_string(c.size)) << c.index;
@@ -133,19 +133,19 @@ TEST_F(PlayerHandlers, PictureSizeWrapsIsStoredAndAnnounced) {
 }
 
 TEST_F(PlayerHandlers, SleepTimerChoices) {
-  choose_sleep_timer(window_, state_, playback_, 1);
+  choose_sleep_timer(window_, window_, state_, playback_, 1);
   EXPECT_EQ(playback_.sleep_until_ms, kNow + 15 * 60'000);
   EXPECT_EQ(window_.get_sleep_timer_index(), 1);
   EXPECT_EQ(window_.get_sleep_timer_label().toStdString(), "Stops in 15 minutes");
 
   // The end of the programme without a channel or a guide: the notice, and the timer stays.
-  choose_sleep_timer(window_, state_, playback_, 6);
+  choose_sleep_timer(window_, window_, state_, playback_, 6);
   EXPECT_EQ(toast(), kNoGuideForSleepText);
   EXPECT_EQ(playback_.sleep_until_ms, kNow + 15 * 60'000);
   EXPECT_EQ(window_.get_sleep_timer_index(), 1);
   tune_channel(window_, state_, *player_, 0);
   window_.set_toast_text({});
-  choose_sleep_timer(window_, state_, playback_, 6);
+  choose_sleep_timer(window_, window_, state_, playback_, 6);
   EXPECT_EQ(toast(), kNoGuideForSleepText);
   EXPECT_EQ(playback_.sleep_timer_choice, 1);
 
@@ -155,14 +155,14 @@ TEST_F(PlayerHandlers, SleepTimerChoices) {
                                      std::to_string(kNow + 20 * 60'000) + ", 'News')")
                                         .c_str());
   ASSERT_TRUE(r);
-  choose_sleep_timer(window_, state_, playback_, 6);
+  choose_sleep_timer(window_, window_, state_, playback_, 6);
   EXPECT_EQ(playback_.sleep_until_ms, kNow + 20 * 60'000);
   EXPECT_EQ(window_.get_sleep_timer_index(), 6);
 
   // Off, and anything outside the list, switch it off.
   for (int index : {0, 7, -2}) {
-    choose_sleep_timer(window_, state_, playback_, 3);
-    choose_sleep_timer(window_, state_, playback_, index);
+    choose_sleep_timer(window_, window_, state_, playback_, 3);
+    choose_sleep_timer(window_, window_, state_, playback_, index);
     EXPECT_FALSE(playback_.sleep_until_ms) << index;
     EXPECT_EQ(window_.get_sleep_timer_index(), 0) << index;
     EXPECT_EQ(window_.get_sleep_timer_label().toStdString(), "") << index;
@@ -171,40 +171,40 @@ TEST_F(PlayerHandlers, SleepTimerChoices) {
 
 TEST_F(PlayerHandlers, PlaybackSettingsAreStoredAndShown) {
   // Switches turn over from their defaults: hardware decoding is on, subtitles off.
-  toggle_playback_setting(window_, state_, *player_, "hwdec");
+  toggle_playback_setting(window_, window_, window_, state_, *player_, "hwdec");
   EXPECT_EQ(setting("hwdec"), "0");
   EXPECT_FALSE(window_.get_hwdec_setting());
   EXPECT_EQ(player_->text["hwdec"], "no");
-  toggle_playback_setting(window_, state_, *player_, "subs_on");
+  toggle_playback_setting(window_, window_, window_, state_, *player_, "subs_on");
   EXPECT_EQ(setting("subs_on"), "1");
   EXPECT_TRUE(window_.get_subs_on_setting());
   // A stored "true" reads as off.
   ASSERT_TRUE(set_setting(state_->write()->db, "resume_last", std::string("true")));
-  toggle_playback_setting(window_, state_, *player_, "resume_last");
+  toggle_playback_setting(window_, window_, window_, state_, *player_, "resume_last");
   EXPECT_EQ(setting("resume_last"), "1");
 
-  choose_playback_setting(window_, state_, *player_, "seek_back", 3);
+  choose_playback_setting(window_, window_, window_, state_, *player_, "seek_back", 3);
   EXPECT_EQ(setting("seek_back"), "3");
   EXPECT_EQ(window_.get_seek_back_index(), 3);
-  choose_playback_setting(window_, state_, *player_, "info_timeout", 3);
+  choose_playback_setting(window_, window_, window_, state_, *player_, "info_timeout", 3);
   EXPECT_EQ(window_.get_bar_hide_seconds(), 0);
   // A stored 2 (the other desktop system's player, from a backup) is kept and shown as such; 3 is no choice.
-  choose_playback_setting(window_, state_, *player_, "external_player", 1);
+  choose_playback_setting(window_, window_, window_, state_, *player_, "external_player", 1);
   EXPECT_EQ(window_.get_external_player_index(), 1);
-  choose_playback_setting(window_, state_, *player_, "external_player", 2);
+  choose_playback_setting(window_, window_, window_, state_, *player_, "external_player", 2);
   EXPECT_EQ(window_.get_external_player_index(), 2);
   EXPECT_EQ(setting("external_player"), "2");
-  choose_playback_setting(window_, state_, *player_, "external_player", 3);
+  choose_playback_setting(window_, window_, window_, state_, *player_, "external_player", 3);
   EXPECT_EQ(window_.get_external_player_index(), 0);
 }
 
 TEST_F(PlayerHandlers, AudioLanguagesAreCleanedOrCleared) {
-  save_audio_languages(window_, state_, *player_, " Eng , fra,DEU  ,");
+  save_audio_languages(window_, window_, window_, state_, *player_, " Eng , fra,DEU  ,");
   EXPECT_EQ(setting("audio_lang"), "eng,fra,deu");
   EXPECT_EQ(toast(), "Languages saved");
   EXPECT_EQ(player_->text["alang"], "eng,fra,deu");
   EXPECT_EQ(window_.get_audio_lang_text().toStdString(), "eng,fra,deu");
-  save_audio_languages(window_, state_, *player_, "  ,  ");
+  save_audio_languages(window_, window_, window_, state_, *player_, "  ,  ");
   EXPECT_FALSE(setting("audio_lang"));
   EXPECT_EQ(toast(), "Languages: as the channel sends them");
   EXPECT_EQ(split_lower_words("a b\tC,,d"), (std::vector<std::string>{"a", "b", "c", "d"}));

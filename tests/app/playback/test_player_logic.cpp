@@ -242,7 +242,7 @@ TEST_F(PlaybackSettings, SeekStepsBarDelayAndSettingsPage) {
   EXPECT_EQ(seek_back_seconds(state_), 60);
   EXPECT_EQ(seek_forward_seconds(state_), 300);
   MainWindow w(nullptr);
-  load_playback_settings(w, state_);
+  load_playback_settings(w, w, state_);
   EXPECT_EQ(w.get_info_timeout_index(), 3);
   EXPECT_EQ(w.get_bar_hide_seconds(), 0);
   EXPECT_EQ(w.get_audio_lang_text(), "en , de");  // the page shows the text as stored

@@ -116,7 +116,7 @@ TEST_F(VideoPlayback, PicturePublishedInAlternatingTargetsOfTheAreaSize) {
   EXPECT_EQ(iface().get_video_frame().width, static_cast<int>(expected->first));
 
   // The watchdog's badge and the poll's end of the loading state.
-  playback_watchdog_tick(iface(), state_, *player_, std::chrono::steady_clock::now());
+  playback_watchdog_tick(iface(), iface(), state_, *player_, std::chrono::steady_clock::now());
   EXPECT_EQ(iface().get_quality_badge_text(), "HD");
   mark_playback_start();
   iface().set_stream_loading(true);
@@ -216,24 +216,24 @@ TEST_F(VideoPlayback, WatchdogTextsWithAMovedClock) {
   const auto start = *playback_start();
   // The watchdog reads the engine's reports, so the waits do too.
   ASSERT_TRUE(wait_until([&] { return player_->reported_flag_property("idle-active") == false; }));
-  playback_watchdog_tick(iface(), state_, *player_, start + 19s);
+  playback_watchdog_tick(iface(), iface(), state_, *player_, start + 19s);
   EXPECT_EQ(iface().get_current_stream_info(), "Tuning…");
   EXPECT_EQ(iface().get_quality_badge_text(), "");
   iface().set_vod_mode(true);
-  playback_watchdog_tick(iface(), state_, *player_, start + 20500ms);
+  playback_watchdog_tick(iface(), iface(), state_, *player_, start + 20500ms);
   EXPECT_EQ(iface().get_current_stream_info(), "Tuning…");
   iface().set_vod_mode(false);
-  playback_watchdog_tick(iface(), state_, *player_, start + 20500ms);
+  playback_watchdog_tick(iface(), iface(), state_, *player_, start + 20500ms);
   EXPECT_EQ(iface().get_current_stream_info(), kNoPictureText);
 
   player_->stop_playback();
   ASSERT_TRUE(wait_until([&] { return player_->reported_flag_property("idle-active") == true; }));
-  playback_watchdog_tick(iface(), state_, *player_, start + 2s);
+  playback_watchdog_tick(iface(), iface(), state_, *player_, start + 2s);
   EXPECT_EQ(iface().get_current_stream_info(), "Not playing");
-  playback_watchdog_tick(iface(), state_, *player_, start + 3500ms);
+  playback_watchdog_tick(iface(), iface(), state_, *player_, start + 3500ms);
   EXPECT_EQ(iface().get_current_stream_info(), kDidNotPlayText);
   clear_playback_start();
-  playback_watchdog_tick(iface(), state_, *player_, start + 3500ms);
+  playback_watchdog_tick(iface(), iface(), state_, *player_, start + 3500ms);
   EXPECT_EQ(iface().get_current_stream_info(), "Not playing");
   server_.stop();
 }
@@ -261,7 +261,7 @@ TEST_F(VideoPlayback, TicksWhileAPictureIsPendingDropNoFrame) {
     while (std::chrono::steady_clock::now() < end) {
       iface().set_stream_loading(true);
       player_poll_tick(iface(), *player_, start + 1s);
-      playback_watchdog_tick(iface(), state_, *player_, std::chrono::steady_clock::now());
+      playback_watchdog_tick(iface(), iface(), state_, *player_, std::chrono::steady_clock::now());
       tick_on_demand(iface(), state_, *player_);
       if (done()) return true;
       QCoreApplication::processEvents();

@@ -30,7 +30,7 @@ class GuideMatching : public test::TuningTest {
     ASSERT_TRUE(replace_channels(state_->write()->db, playlist_, std::vector<Channel>{news, plain}));
     add_guide_ids({{"news.one", "newsone"}, {"news.two", "newstwo"}, {"sport.hd", "sporthd"}});
     ASSERT_TRUE(match_guide_channels(state_->write()->db, playlist_));
-    refresh_channel_list(window_, state_);
+    refresh_channel_list(window_, window_, state_);
     install_guide_matching(window_, state_, std::make_shared<PlaylistsState>());
   }
   void add_guide_ids(const std::vector<std::pair<std::string, std::string>>& ids) {
@@ -136,13 +136,13 @@ TEST_F(GuideMatching, ThePlayingChannelShowsItsNewGuideAtOnce) {
   window_.invoke_choose_guide_channel(0);
   EXPECT_EQ(window_.get_now_programme_title(), "Cup Final");
   EXPECT_EQ(window_.get_now_programme_description(), "About Cup Final");
-  choose_sleep_timer(window_, state_, playback_, 6);
+  choose_sleep_timer(window_, window_, state_, playback_, 6);
   EXPECT_EQ(playback_.sleep_until_ms, std::optional<int64_t>(stop));
 
   // A library change that matches the playing channel anew (as a playlist update does) shows too.
   ASSERT_TRUE(state_->write()->db.exec("UPDATE channels SET epg_id = 'news.two' WHERE source_key = 'plain'"));
   refresh_groups(window_, state_, true);
-  refresh_channel_list(window_, state_);
+  refresh_channel_list(window_, window_, state_);
   EXPECT_EQ(window_.get_now_programme_title(), "Late News");
   EXPECT_EQ(loaded().size(), 1u) << "nothing was tuned again";
 }

@@ -67,7 +67,7 @@ TEST_F(RecordingsPageActions, IndexesOutsideTheListsChangeNothing) {
                               WatchLaterItem{channel_ref(news_), now_ms() - 60'000, now_ms() + 60'000, "Kept",
                                              "News One", std::nullopt, std::nullopt}));
   }
-  refresh_recordings(window_, state_, *recordings_);
+  refresh_recordings(window_, window_, state_, *recordings_);
   refresh_watch_later(window_, state_, *modules_.extras);
   refresh_downloads(window_, state_, *modules_.downloads);
   const auto recordings_before = rows();

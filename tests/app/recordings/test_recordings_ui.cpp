@@ -296,7 +296,7 @@ TEST_F(LiveRecordingTest, StoppingKeepsTheRowRecordingUntilTheJobEndsThenReArms)
   run_recording(window_, state_, recordings_);
   EXPECT_EQ(row(id).state, RecordingState::Recording);
   wait_for_bytes(id);
-  stop_recording(window_, state_, *recordings_, id);
+  stop_recording(window_, window_, window_, state_, *recordings_, id);
   EXPECT_EQ(toast(), "Stopping the recording…");
   EXPECT_EQ(row(id).state, RecordingState::Recording);
   EXPECT_EQ(row(id).padding_after_min, 0);
@@ -311,7 +311,7 @@ TEST_F(LiveRecordingTest, DeletingARunningRecordingStopsItsJobAndLeavesNoFile) {
   auto timer = recover_recordings(window_, state_, recordings_, player_);
   ASSERT_EQ(row(id).state, RecordingState::Recording);
   const std::string path = *row(id).output_path;
-  refresh_recordings(window_, state_, *recordings_);
+  refresh_recordings(window_, window_, state_, *recordings_);
   window_.invoke_delete_recording(0);
   EXPECT_EQ(toast(), "Recording deleted");
   settle_jobs();

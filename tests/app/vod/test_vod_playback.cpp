@@ -177,7 +177,7 @@ TEST_F(VodPlaybackTest, LiveComesBackAfterAFilmWithoutBeingReportedFailed) {
     player_->text["idle-active"] = "yes";
     player_->ints.clear();
     // Back on the Films page nothing plays, and nothing says the channel failed.
-    playback_watchdog_tick(window_, state_, *player_, tuned + std::chrono::seconds(30));
+    playback_watchdog_tick(window_, window_, state_, *player_, tuned + std::chrono::seconds(30));
     EXPECT_NE(window_.get_current_stream_info().toStdString(), kDidNotPlayText);
     EXPECT_EQ(live_loads().size(), 1u) << "no live sound behind the Films page";
 
@@ -186,7 +186,8 @@ TEST_F(VodPlaybackTest, LiveComesBackAfterAFilmWithoutBeingReportedFailed) {
     EXPECT_EQ(window_.get_current_channel_name().toStdString(), "World Report");
     EXPECT_EQ(window_.get_current_channel_number().toStdString(), "2 · News");
     player_->text.erase("idle-active");
-    playback_watchdog_tick(window_, state_, *player_, std::chrono::steady_clock::now() + std::chrono::seconds(2));
+    playback_watchdog_tick(window_, window_, state_, *player_,
+                           std::chrono::steady_clock::now() + std::chrono::seconds(2));
     EXPECT_NE(window_.get_current_stream_info().toStdString(), kDidNotPlayText);
     // Shown once more, it is not tuned again.
     show_page(window_, state_, ModuleStates{}, "live");

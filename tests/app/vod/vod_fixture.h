@@ -20,7 +20,7 @@ namespace kr::test {
 // Hands out one sponsored card when asked, as the ads module will.
 class CardAds : public AdHooks {
  public:
-  std::optional<SponsoredPoster> sponsored_poster_card(MainWindow&, size_t titles) override {
+  std::optional<SponsoredPoster> sponsored_poster_card(ProfilesScreen&, size_t titles) override {
     if (titles < 3) return std::nullopt;
     return SponsoredPoster{"Big Sale", "Sponsored", std::nullopt, 3};
   }
