@@ -171,27 +171,37 @@ double scroll_frame_p95_ms(QQuickWindow& window, const std::function<void()>& ro
   return frames[std::min(frames.size() - 1, frames.size() * 95 / 100)];
 }
 
-// The longest gap between the turns of a 10 ms timer while it runs: the UI thread's longest stall.
+// The longest gap between the turns of a 10 ms timer while it runs: the UI thread's longest stall. With
+// KR_BENCH_TRACE every gap over 40 ms goes to standard error with the time it began, counted from the
+// last tune call (negative before it), so that a stall can be put down to the call, its first frames or
+// the picture.
 class StallWatch {
  public:
   StallWatch() {
     timer_.setInterval(10);
     QObject::connect(&timer_, &QTimer::timeout, [this] {
       const auto now = Clock::now();
-      longest_ = std::max(longest_, std::chrono::duration<double, std::milli>(now - last_).count() - 10.0);
+      const double gap = std::chrono::duration<double, std::milli>(now - last_).count() - 10.0;
+      if (gap > 40 && std::getenv("KR_BENCH_TRACE"))
+        std::fprintf(stderr, "ui stall %.1f ms from %.1f ms after the tune call\n", gap,
+                     std::chrono::duration<double, std::milli>(last_ - tuned_).count());
+      longest_ = std::max(longest_, gap);
       last_ = now;
     });
   }
   void start() {
     last_ = Clock::now();
+    tuned_ = last_;
     timer_.start();
   }
+  void note_tune() { tuned_ = Clock::now(); }
   void stop() { timer_.stop(); }
   double longest_ms() const { return longest_; }
 
  private:
   QTimer timer_;
   Clock::time_point last_{};
+  Clock::time_point tuned_{};
   double longest_ = 0;
 };
 
@@ -365,12 +375,16 @@ int main(int argc, char** argv) {
     const uint32_t position = static_cast<uint32_t>((static_cast<int64_t>(i) * 7'919 + 11) % kChannels);
     const std::string url = live.url(std::to_string(position));
     const auto tune = [&] {
+      tune_stalls.note_tune();
       const auto t0 = Clock::now();
       kr::tune_channel(window, state, *player, position);
       calls.push_back(ms_since(t0));
     };
     tune_stalls.start();
-    if (auto ms = pw.time_to_picture(tune, 20s)) ours.push_back(*ms);
+    if (auto ms = pw.time_to_picture(tune, 20s)) {
+      ours.push_back(*ms);
+      if (std::getenv("KR_BENCH_TRACE")) std::fprintf(stderr, "tune %d: picture %.1f ms after the call\n", i, *ms);
+    }
     // A second more, for a tick that lands after the picture.
     settle(1000ms);
     tune_stalls.stop();

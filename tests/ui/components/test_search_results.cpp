@@ -199,5 +199,38 @@ TEST(PageBackdrop, DrawsTheTintInTheMiddleOnly) {
   EXPECT_TRUE(h.accessible_nodes().empty());
 }
 
+// As big as the window, the halo is drawn from a smaller texture: it must still follow the gradient.
+TEST(PageBackdrop, WindowSizedHaloFollowsTheGradient) {
+  constexpr int kW = 1300, kH = 900;
+  const QColor tint("#FF4664EB");
+  ComponentHarness h;
+  QQuickItem* backdrop = h.load("PageBackdrop", {{"width", kW}, {"height", kH}, {"tint", tint}}, {kW, kH});
+  ASSERT_TRUE(backdrop);
+  const QImage shot = h.grab();
+  ASSERT_FALSE(shot.isNull());
+  h.set(backdrop, "tint", QColor(0, 0, 0, 0));
+  h.settle();
+  const QImage bare = h.grab();
+  const double dpr = shot.devicePixelRatio();
+  struct Case {
+    int x, y;
+  };
+  for (const Case& c : std::vector<Case>{{650, 450},   // the middle
+                                         {975, 450},   // half-way to the right side
+                                         {650, 225},   // half-way to the top side
+                                         {400, 700},   // between the middle and a corner
+                                         {1200, 120},  // near a corner, outside the gradient
+                                         {3, 450},     // the left edge
+                                         {650, 896}}) {
+    const QColor got = shot.pixelColor(int(c.x * dpr), int(c.y * dpr));
+    const QColor under = bare.pixelColor(int(c.x * dpr), int(c.y * dpr));
+    const double a = halo_alpha_at(c.x + 0.5, c.y + 0.5, kW, kH, 255) / 255;
+    const auto expect = [&](int over, int base) { return base + (over - base) * a; };
+    EXPECT_NEAR(got.red(), expect(tint.red(), under.red()), 3) << c.x << "," << c.y;
+    EXPECT_NEAR(got.green(), expect(tint.green(), under.green()), 3) << c.x << "," << c.y;
+    EXPECT_NEAR(got.blue(), expect(tint.blue(), under.blue()), 3) << c.x << "," << c.y;
+  }
+}
+
 }  // namespace
 }  // namespace kr::test
