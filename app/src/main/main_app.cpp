@@ -459,7 +459,7 @@ std::optional<int> start_up(MainRun& run) {
   show_first_lists(run, start);
   wire_the_window(run);
   // 22. The scripted steps.
-  run.scripted = setup_scripted_steps(*run.window, run.handle->window, run.player);
+  run.scripted = setup_scripted_steps(*run.window, run.handle->window, run.player, run.wiring->modules);
   return std::nullopt;
 }
 
@@ -469,7 +469,7 @@ void shut_down(MainRun& run) {
   stop_background(*run.handle, *run.player, run.state, run.wiring->modules, *run.handback, run.workers,
                   {run.logos, run.posters, run.backdrops});
   run.scripted.reset();
-  shut_down_multiview();
+  shut_down_multiview(*run.wiring->modules.multiview);
   run.wired.timers.clear();
   clear_ui_slots();
   clear_worker_slots();

@@ -278,7 +278,7 @@ void recordings_search_multiview(const AddStep& add) {
        "clear_recent_searches"},
       [](WiringContext& c, WiredParts&) { register_search(c.window, c.state, c.player, c.modules.search); });
   add("multiview", {"show_multiview"},
-      [](WiringContext& c, WiredParts&) { install_show_multiview(c.window, c.state); });
+      [](WiringContext& c, WiredParts&) { install_show_multiview(c.window, c.state, c.modules.multiview); });
 }
 
 // The main group interleaved with its timers first, then each module's step, in this fixed order.

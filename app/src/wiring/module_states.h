@@ -7,6 +7,7 @@
 #include "downloads/downloads_state.h"
 #include "extras/extras_state.h"
 #include "live/live_state.h"
+#include "multiview/multiview_module_state.h"
 #include "playback/playback_state.h"
 #include "playlists/playlists_state.h"
 #include "profiles/profiles_state.h"
@@ -21,6 +22,7 @@ struct ModuleStates {
   DownloadsStatePtr downloads = std::make_shared<DownloadsState>();
   ExtrasStatePtr extras = std::make_shared<ExtrasState>();
   LiveStatePtr live = std::make_shared<LiveState>();
+  MultiviewModulePtr multiview = std::make_shared<MultiviewModuleState>();
   PlaybackStatePtr playback = std::make_shared<PlaybackState>();
   PlaylistsStatePtr playlists = std::make_shared<PlaylistsState>();
   ProfilesStatePtr profiles = std::make_shared<ProfilesState>();
