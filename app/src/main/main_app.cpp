@@ -255,7 +255,7 @@ void stop_background(MainWindowHandle& handle, Player& player, const AppStateBox
   stop_all_recorders(state, *modules.recordings);
   handback.switch_off();
   for (const auto& cache : caches) cache->close();
-  stop_ads_ui();
+  stop_ads_ui(*modules.ads);
   for (const std::string& name : workers.join_all(std::chrono::seconds(2)))
     print_err("shutdown: " + name + " was still running and is left behind");
   // It would be gone at the next start: its prompt gets time to be answered, the window already closed.

@@ -257,7 +257,7 @@ using VerbTable = std::map<std::string, Verb, std::less<>>;
 const VerbTable& input_verbs() {
   static const VerbTable table = {
       // The ads: the text after "ads:" is the ads module's own step.
-      {"ads", [](const StepCall& c) { run_ads_step(c.w, c.arg); }},
+      {"ads", [](const StepCall& c) { run_ads_step(*c.target.modules.ads, c.arg); }},
       {"key",
        [](const StepCall& c) {
          if (c.target.platform_window) send_key(c.target.platform_window, c.arg);

@@ -50,7 +50,7 @@ struct StepTarget {
   QPointer<QQuickWindow> platform_window;
   std::shared_ptr<Player> player;
   std::filesystem::path snapshot_folder;
-  // The modules' own states the steps reach (the multiview window's).
+  // The modules' own states the steps reach (the multiview window's, the ads').
   ModuleStates modules;
 };
 

@@ -184,7 +184,7 @@ std::optional<StepWait> playback_wait(std::string_view word, const std::string& 
 
 // Waits on the window's own state and on the program's other parts.
 std::optional<StepWait> window_wait(std::string_view word, const std::string& arg, const QPointer<MainWindow>& window,
-                                    WaitWitness& witness) {
+                                    const ModuleStates& modules, WaitWitness& witness) {
   if (word == "imported") {
     // Nothing runs (an update asked for by the step before has its turn) and one ended since the last wait.
     return StepWait{"the playlist update to end", [&witness, window] {
@@ -215,9 +215,10 @@ std::optional<StepWait> window_wait(std::string_view word, const std::string& ar
                     [window] { return window_here(window) && !window->get_backup_busy(); }};
   }
   if (word == "raised") return StepWait{"a second start", [] { return second_starts_answered() > 0; }};
-  if (word == "adfeed") return StepWait{"the ad feed", [] { return ads_feed_fetches() > 0; }};
+  if (word == "adfeed") return StepWait{"the ad feed", [ads = modules.ads] { return ads_feed_fetches(*ads) > 0; }};
   if (word == "ads" && !arg.empty()) {
-    return StepWait{"the ads state to show " + arg, [arg] { return ads_state_line().find(arg) != std::string::npos; }};
+    return StepWait{"the ads state to show " + arg,
+                    [arg, ads = modules.ads] { return ads_state_line(*ads).find(arg) != std::string::npos; }};
   }
   if (word == "synced") {
     return StepWait{"a device synced with", [window] {
@@ -278,7 +279,7 @@ std::optional<StepWait> step_wait(std::string_view condition, const QPointer<Mai
   const std::string_view word = condition.substr(0, colon);
   const std::string arg(colon == std::string_view::npos ? std::string_view() : condition.substr(colon + 1));
   if (auto wait = playback_wait(word, arg, player, modules, witness)) return wait;
-  if (auto wait = window_wait(word, arg, window, witness)) return wait;
+  if (auto wait = window_wait(word, arg, window, modules, witness)) return wait;
   return screen_wait(word, arg, platform_window);
 }
 

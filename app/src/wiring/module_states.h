@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "ads/ads_state.h"
 #include "downloads/downloads_state.h"
 #include "extras/extras_state.h"
 #include "live/live_state.h"
@@ -19,6 +20,7 @@
 namespace kr {
 
 struct ModuleStates {
+  AdsStatePtr ads = std::make_shared<AdsState>();
   DownloadsStatePtr downloads = std::make_shared<DownloadsState>();
   ExtrasStatePtr extras = std::make_shared<ExtrasState>();
   LiveStatePtr live = std::make_shared<LiveState>();
