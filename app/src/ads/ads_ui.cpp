@@ -26,11 +26,6 @@ namespace kr {
 
 namespace {
 
-uint64_t& feed_fetch_count() {
-  thread_local uint64_t n = 0;
-  return n;
-}
-
 using Clock = std::chrono::steady_clock;
 using ads::Ad;
 using Resume = std::function<void(MainWindow&, const AppStateBox&)>;
@@ -69,6 +64,8 @@ std::string shortest(double v) {
   return std::string(buf, ec == std::errc() ? end : buf);
 }
 
+}  // namespace
+
 class AdsModule final : public AdHooks, public std::enable_shared_from_this<AdsModule> {
  public:
   AdsModule(MainWindow& window, AdSlots& ad_slots, AppStateBox state, std::shared_ptr<ads::AdsClient> client,
@@ -103,6 +100,7 @@ class AdsModule final : public AdHooks, public std::enable_shared_from_this<AdsM
   }
 
   ads::AdsClient& client() { return *client_; }
+  uint64_t feed_fetches() const { return feed_fetches_; }
 
   // --- picks -------------------------------------------------------------------------------------------
 
@@ -237,12 +235,14 @@ class AdsModule final : public AdHooks, public std::enable_shared_from_this<AdsM
   // --- refresh -----------------------------------------------------------------------------------------
 
   void start_ad_refresh() {
-    auto body = [client = client_, handback = main_handback()] {
+    auto body = [client = client_, handback = main_handback(), weak = weak_from_this()] {
       client->refresh_ads();
       if (handback)
-        handback->post([] {
-          ++feed_fetch_count();
-          preload_ad_images();
+        handback->post([weak] {
+          if (auto self = weak.lock()) {
+            ++self->feed_fetches_;
+            self->preload();
+          }
         });
     };
     if (WorkerRegistry* workers = main_workers()) {
@@ -534,15 +534,8 @@ class AdsModule final : public AdHooks, public std::enable_shared_from_this<AdsM
   std::unique_ptr<QTimer> feed_timer_;
   bool channel_counted_ = false;
   bool poster_counted_ = false;
+  uint64_t feed_fetches_ = 0;
 };
-
-// Stays a slot: shutdown, the scripted steps and the UI-thread ticks reach the module with no state in hand.
-std::shared_ptr<AdsModule>& module_slot() {
-  thread_local std::shared_ptr<AdsModule> slot;
-  return slot;
-}
-
-}  // namespace
 
 AdLinkCheck check_ad_link(std::string_view link) {
   if (trim(link).empty()) return AdLinkCheck::Blank;
@@ -550,13 +543,13 @@ AdLinkCheck check_ad_link(std::string_view link) {
   return AdLinkCheck::Open;
 }
 
-void install_ads_ui(MainWindow& window, AdSlots& ad_slots, const AppStateBox& state,
+void install_ads_ui(MainWindow& window, AdSlots& ad_slots, const AppStateBox& state, AdsState& ads,
                     std::shared_ptr<ads::AdsClient> client, std::shared_ptr<ImageCache> pictures, bool refresh,
                     AdsClock clock) {
-  stop_ads_ui();
+  stop_ads_ui(ads);
   auto module = std::make_shared<AdsModule>(window, ad_slots, state, std::move(client), pictures, std::move(clock));
   if (refresh && module->client().ads_enabled()) module->start_refresh_timer();
-  module_slot() = module;
+  ads.running = module;
   if (pictures) {
     pictures->on_image_loaded([weak = std::weak_ptr<AdsModule>(module)](const std::string& url) {
       if (auto self = weak.lock()) self->on_ad_image_loaded(url);
@@ -566,7 +559,7 @@ void install_ads_ui(MainWindow& window, AdSlots& ad_slots, const AppStateBox& st
   install_ad_hooks(module);
 }
 
-void start_ads_ui(MainWindow& window, AdSlots& ad_slots, const AppStateBox& state,
+void start_ads_ui(MainWindow& window, AdSlots& ad_slots, const AppStateBox& state, AdsState& ads,
                   const std::filesystem::path& data_folder) {
   auto client = std::make_shared<ads::AdsClient>(ads::ads_config_from_env(), data_folder, ads::random_seed());
   // With ads off nothing runs: no picture cache, no loader threads, no folder.
@@ -574,20 +567,19 @@ void start_ads_ui(MainWindow& window, AdSlots& ad_slots, const AppStateBox& stat
   std::shared_ptr<HandBack> handback = main_handback();
   if (WorkerRegistry* workers = main_workers(); client->ads_enabled() && workers && handback)
     pictures = start_image_cache(cache_root() / "ads", 1280, 720, http_image_fetch(), handback, *workers);
-  install_ads_ui(window, ad_slots, state, std::move(client), std::move(pictures));
+  install_ads_ui(window, ad_slots, state, ads, std::move(client), std::move(pictures));
 }
 
-void stop_ads_ui() {
-  if (auto& module = module_slot()) {
+void stop_ads_ui(AdsState& ads) {
+  if (auto& module = ads.running) {
     module->stop();
     module.reset();
     install_ad_hooks(nullptr);
   }
 }
 
-void run_ads_step(MainWindow& window, const std::string& text) {
-  if (auto module = module_slot()) return module->run_step(text);
-  (void)window;
+void run_ads_step(const AdsState& ads, const std::string& text) {
+  if (auto module = ads.running) return module->run_step(text);
   if (text.substr(0, text.find(':')) == "state")
     print_out(
         "ads: enabled=false poster=None channel=None "
@@ -595,23 +587,23 @@ void run_ads_step(MainWindow& window, const std::string& text) {
         "left=0 busy=false middle=");
 }
 
-uint64_t ads_feed_fetches() { return feed_fetch_count(); }
+uint64_t ads_feed_fetches(const AdsState& ads) { return ads.running ? ads.running->feed_fetches() : 0; }
 
-std::string ads_state_line() {
-  auto module = module_slot();
+std::string ads_state_line(const AdsState& ads) {
+  auto module = ads.running;
   return module ? module->state_line() : std::string();
 }
 
-void tick_ad_overlay() {
-  if (auto module = module_slot()) module->tick();
+void tick_ad_overlay(const AdsState& ads) {
+  if (auto module = ads.running) module->tick();
 }
 
-void run_pause_ad_check() {
-  if (auto module = module_slot()) module->pause_ad_check();
+void run_pause_ad_check(const AdsState& ads) {
+  if (auto module = ads.running) module->pause_ad_check();
 }
 
-void preload_ad_images() {
-  if (auto module = module_slot()) module->preload();
+void preload_ad_images(const AdsState& ads) {
+  if (auto module = ads.running) module->preload();
 }
 
 }  // namespace kr

@@ -255,7 +255,7 @@ void stop_background(MainWindowHandle& handle, Player& player, const AppStateBox
   stop_all_recorders(state, *modules.recordings);
   handback.switch_off();
   for (const auto& cache : caches) cache->close();
-  stop_ads_ui();
+  stop_ads_ui(*modules.ads);
   for (const std::string& name : workers.join_all(std::chrono::seconds(2)))
     print_err("shutdown: " + name + " was still running and is left behind");
   // It would be gone at the next start: its prompt gets time to be answered, the window already closed.
@@ -459,7 +459,7 @@ std::optional<int> start_up(MainRun& run) {
   show_first_lists(run, start);
   wire_the_window(run);
   // 22. The scripted steps.
-  run.scripted = setup_scripted_steps(*run.window, run.handle->window, run.player);
+  run.scripted = setup_scripted_steps(*run.window, run.handle->window, run.player, run.wiring->modules);
   return std::nullopt;
 }
 
@@ -469,7 +469,7 @@ void shut_down(MainRun& run) {
   stop_background(*run.handle, *run.player, run.state, run.wiring->modules, *run.handback, run.workers,
                   {run.logos, run.posters, run.backdrops});
   run.scripted.reset();
-  shut_down_multiview();
+  shut_down_multiview(*run.wiring->modules.multiview);
   run.wired.timers.clear();
   clear_ui_slots();
   clear_worker_slots();

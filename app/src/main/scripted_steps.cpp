@@ -257,7 +257,7 @@ using VerbTable = std::map<std::string, Verb, std::less<>>;
 const VerbTable& input_verbs() {
   static const VerbTable table = {
       // The ads: the text after "ads:" is the ads module's own step.
-      {"ads", [](const StepCall& c) { run_ads_step(c.w, c.arg); }},
+      {"ads", [](const StepCall& c) { run_ads_step(*c.target.modules.ads, c.arg); }},
       {"key",
        [](const StepCall& c) {
          if (c.target.platform_window) send_key(c.target.platform_window, c.arg);
@@ -541,15 +541,15 @@ const VerbTable& printing_verbs() {
 const VerbTable& multiview_verbs() {
   static const VerbTable table = {
       {"mv", [](const StepCall& c) { c.w.invoke_show_multiview(); }},
-      {"untune", [](const StepCall&) { multiview_step_close(); }},
-      {"mvcount", [](const StepCall& c) { multiview_step_layout(c.n); }},
-      {"mvclose", [](const StepCall&) { multiview_step_close(); }},
-      {"mvstate", [](const StepCall&) { multiview_print_state(); }},
-      {"mvsel", [](const StepCall& c) { multiview_step_select(c.n); }},
-      {"mvfull", [](const StepCall& c) { multiview_step_full(c.n); }},
-      {"mvpick", [](const StepCall& c) { multiview_step_pick(c.n); }},
-      {"mvfind", [](const StepCall& c) { multiview_step_find(c.arg); }},
-      {"mvchoose", [](const StepCall& c) { multiview_step_choose(c.n); }},
+      {"untune", [](const StepCall& c) { multiview_step_close(*c.target.modules.multiview); }},
+      {"mvcount", [](const StepCall& c) { multiview_step_layout(*c.target.modules.multiview, c.n); }},
+      {"mvclose", [](const StepCall& c) { multiview_step_close(*c.target.modules.multiview); }},
+      {"mvstate", [](const StepCall& c) { multiview_print_state(*c.target.modules.multiview); }},
+      {"mvsel", [](const StepCall& c) { multiview_step_select(*c.target.modules.multiview, c.n); }},
+      {"mvfull", [](const StepCall& c) { multiview_step_full(*c.target.modules.multiview, c.n); }},
+      {"mvpick", [](const StepCall& c) { multiview_step_pick(*c.target.modules.multiview, c.n); }},
+      {"mvfind", [](const StepCall& c) { multiview_step_find(*c.target.modules.multiview, c.arg); }},
+      {"mvchoose", [](const StepCall& c) { multiview_step_choose(*c.target.modules.multiview, c.n); }},
       {"mvadd",
        [](const StepCall& c) {
          const size_t comma = c.arg.find(',');
@@ -558,10 +558,13 @@ const VerbTable& multiview_verbs() {
            const auto v = strict_number(trim(text));
            return v && *v >= 0 ? static_cast<uint32_t>(*v) : 0u;
          };
-         multiview_add_channel(c.w, main_app(), unsigned_at(c.arg.substr(0, comma)),
+         multiview_add_channel(c.w, main_app(), *c.target.modules.multiview, unsigned_at(c.arg.substr(0, comma)),
                                unsigned_at(c.arg.substr(comma + 1)));
        }},
-      {"mvshot", [](const StepCall& c) { multiview_snapshot((c.target.snapshot_folder / (c.arg + ".png")).string()); }},
+      {"mvshot",
+       [](const StepCall& c) {
+         multiview_snapshot(*c.target.modules.multiview, (c.target.snapshot_folder / (c.arg + ".png")).string());
+       }},
   };
   return table;
 }
@@ -675,7 +678,8 @@ void ScriptedSteps::tick() {
   if (!step.starts_with("until:")) return run_scripted_step(target_, step);
   print_out("step: " + step);
   const std::string condition = step.substr(6);
-  auto wait = witness_ ? step_wait(condition, target_.window, target_.platform_window, target_.player, *witness_)
+  auto wait = witness_ ? step_wait(condition, target_.window, target_.platform_window, target_.player, target_.modules,
+                                   *witness_)
                        : std::nullopt;
   if (!wait) return print_err("KR_TEST_STEPS: unknown condition " + condition);
   if (wait->holds()) return print_out("until: " + wait->what + " after 0 ms");
@@ -691,7 +695,8 @@ void ScriptedSteps::end_run() {
 }
 
 std::unique_ptr<ScriptedSteps> setup_scripted_steps(MainWindow& window, QQuickWindow* platform_window,
-                                                    std::shared_ptr<Player> player, const EnvLookup& env) {
+                                                    std::shared_ptr<Player> player, const ModuleStates& modules,
+                                                    const EnvLookup& env) {
   auto text_switch = [&](const char* name) -> std::optional<std::string> {
     auto v = env(name);
     if (!v || !is_valid_utf8(*v)) return std::nullopt;
@@ -762,7 +767,7 @@ std::unique_ptr<ScriptedSteps> setup_scripted_steps(MainWindow& window, QQuickWi
   }
   if (auto list = text_switch("KR_TEST_STEPS")) {
     steps->watch(window, player);
-    StepTarget target{weak, weak_platform, player, std::filesystem::path(*snapshot).parent_path()};
+    StepTarget target{weak, weak_platform, player, std::filesystem::path(*snapshot).parent_path(), modules};
     ScriptedSteps* owner = steps.get();
     steps->arm(3000, [owner, target, list = *list] { owner->start_step_runner(target, split_step_list(list)); });
   }

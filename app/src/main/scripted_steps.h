@@ -20,6 +20,7 @@
 #include "playback/player.h"
 #include "spine/console.h"
 #include "spine/folders.h"
+#include "wiring/module_states.h"
 
 class QQuickWindow;
 
@@ -49,6 +50,8 @@ struct StepTarget {
   QPointer<QQuickWindow> platform_window;
   std::shared_ptr<Player> player;
   std::filesystem::path snapshot_folder;
+  // The modules' own states the steps reach (the multiview window's, the ads').
+  ModuleStates modules;
 };
 
 // Performs one step of the step language: prints "step: <text>" and acts.
@@ -98,7 +101,8 @@ class ScriptedSteps : public QObject {
 
 // Reads KR_SNAPSHOT and the KR_TEST_ switches once and arms their timers; without KR_SNAPSHOT nothing.
 std::unique_ptr<ScriptedSteps> setup_scripted_steps(MainWindow& window, QQuickWindow* platform_window,
-                                                    std::shared_ptr<Player> player, const EnvLookup& env = process_env);
+                                                    std::shared_ptr<Player> player, const ModuleStates& modules,
+                                                    const EnvLookup& env = process_env);
 
 // Prints the player's state, saves the next drawn frame at `path` and quits 1.5 s later.
 void snapshot_report_tick(const QPointer<MainWindow>& window, const QPointer<QQuickWindow>& platform_window,

@@ -148,7 +148,8 @@ namespace {
 
 // Waits on the player and the pictures drawn.
 std::optional<StepWait> playback_wait(std::string_view word, const std::string& arg,
-                                      const std::shared_ptr<Player>& player, WaitWitness& witness) {
+                                      const std::shared_ptr<Player>& player, const ModuleStates& modules,
+                                      WaitWitness& witness) {
   const auto position = [player]() -> std::optional<double> {
     return player ? player->reported_double_property(mpv::kTimePos) : std::nullopt;
   };
@@ -157,7 +158,10 @@ std::optional<StepWait> playback_wait(std::string_view word, const std::string& 
     return StepWait{"the video's picture in the window",
                     [&witness, from] { return witness.picture_frames() >= from + 2; }};
   }
-  if (word == "tiles") return StepWait{"a picture on every multiview tile", [] { return multiview_tiles_pictured(); }};
+  if (word == "tiles") {
+    return StepWait{"a picture on every multiview tile",
+                    [multiview = modules.multiview] { return multiview_tiles_pictured(*multiview); }};
+  }
   if (word == "time" || word == "advanced") {
     const auto seconds = seconds_of(arg);
     if (!seconds) return std::nullopt;
@@ -180,7 +184,7 @@ std::optional<StepWait> playback_wait(std::string_view word, const std::string& 
 
 // Waits on the window's own state and on the program's other parts.
 std::optional<StepWait> window_wait(std::string_view word, const std::string& arg, const QPointer<MainWindow>& window,
-                                    WaitWitness& witness) {
+                                    const ModuleStates& modules, WaitWitness& witness) {
   if (word == "imported") {
     // Nothing runs (an update asked for by the step before has its turn) and one ended since the last wait.
     return StepWait{"the playlist update to end", [&witness, window] {
@@ -211,9 +215,10 @@ std::optional<StepWait> window_wait(std::string_view word, const std::string& ar
                     [window] { return window_here(window) && !window->get_backup_busy(); }};
   }
   if (word == "raised") return StepWait{"a second start", [] { return second_starts_answered() > 0; }};
-  if (word == "adfeed") return StepWait{"the ad feed", [] { return ads_feed_fetches() > 0; }};
+  if (word == "adfeed") return StepWait{"the ad feed", [ads = modules.ads] { return ads_feed_fetches(*ads) > 0; }};
   if (word == "ads" && !arg.empty()) {
-    return StepWait{"the ads state to show " + arg, [arg] { return ads_state_line().find(arg) != std::string::npos; }};
+    return StepWait{"the ads state to show " + arg,
+                    [arg, ads = modules.ads] { return ads_state_line(*ads).find(arg) != std::string::npos; }};
   }
   if (word == "synced") {
     return StepWait{"a device synced with", [window] {
@@ -269,12 +274,12 @@ std::optional<StepWait> screen_wait(std::string_view word, const std::string& ar
 
 std::optional<StepWait> step_wait(std::string_view condition, const QPointer<MainWindow>& window,
                                   const QPointer<QQuickWindow>& platform_window, const std::shared_ptr<Player>& player,
-                                  WaitWitness& witness) {
+                                  const ModuleStates& modules, WaitWitness& witness) {
   const size_t colon = condition.find(':');
   const std::string_view word = condition.substr(0, colon);
   const std::string arg(colon == std::string_view::npos ? std::string_view() : condition.substr(colon + 1));
-  if (auto wait = playback_wait(word, arg, player, witness)) return wait;
-  if (auto wait = window_wait(word, arg, window, witness)) return wait;
+  if (auto wait = playback_wait(word, arg, player, modules, witness)) return wait;
+  if (auto wait = window_wait(word, arg, window, modules, witness)) return wait;
   return screen_wait(word, arg, platform_window);
 }
 

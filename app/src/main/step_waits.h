@@ -36,6 +36,7 @@
 
 #include "main_window.h"
 #include "playback/player.h"
+#include "wiring/module_states.h"
 
 class QQuickWindow;
 
@@ -72,7 +73,7 @@ struct StepWait {
 // The wait a condition text names, with its starting point taken now; none for an unknown condition.
 std::optional<StepWait> step_wait(std::string_view condition, const QPointer<MainWindow>& window,
                                   const QPointer<QQuickWindow>& platform_window, const std::shared_ptr<Player>& player,
-                                  WaitWitness& witness);
+                                  const ModuleStates& modules, WaitWitness& witness);
 
 // Items of the program's shown windows, the main one first: one with `name` as its object name on screen (visible, not
 // transparent, with a size; an image also loaded), or one whose `text` property holds `text`.

@@ -29,21 +29,7 @@ namespace kr {
 
 namespace {
 
-// Stays a slot: the scripted steps and their waits reach the open multiview with only the window in hand.
-std::shared_ptr<MultiviewState>& slot() {
-  thread_local std::shared_ptr<MultiviewState> state;
-  return state;
-}
-// Stays a slot: a test's tile players are set before the channel menu, which carries no module state, opens it.
-TilePlayerFactory& player_factory() {
-  thread_local TilePlayerFactory factory;
-  return factory;
-}
-std::function<SteadyTime()>& clock_override() {
-  thread_local std::function<SteadyTime()> clock;
-  return clock;
-}
-SteadyTime steady_now() { return clock_override() ? clock_override()() : std::chrono::steady_clock::now(); }
+SteadyTime steady_now(const MultiviewState& mv) { return mv.clock ? mv.clock() : std::chrono::steady_clock::now(); }
 
 void print_line(const std::string& line) {
   std::fputs((line + "\n").c_str(), stdout);
@@ -100,8 +86,9 @@ struct TileLinkRequest {
 };
 
 // The end of a tile's stream request, at once or from the portal worker.
-void tile_link_result(const TileLinkRequest& request, const LinkResult& result) {
-  const auto mv = multiview_state();
+void tile_link_result(const std::weak_ptr<MultiviewState>& weak, const TileLinkRequest& request,
+                      const LinkResult& result) {
+  const auto mv = weak.lock();
   if (!mv || request.tile >= mv->tiles.size()) return;
   TileState& tile = mv->tiles[request.tile];
   // The user put another channel on the tile, emptied it, or asked again since.
@@ -126,47 +113,52 @@ Theme* main_theme(WindowScreen& main_window) {
 }
 
 // A handler that needs the main window and the application state: nothing when either has gone.
+// The window's handlers hold its state weakly: the state owns the window.
 template <class... A>
-std::function<void(A...)> with_main(MainWindow& main_window,
+std::function<void(A...)> with_main(MainWindow& main_window, const std::weak_ptr<MultiviewState>& own,
                                     void (*handler)(MainWindow&, const AppStateBox&, MultiviewState&, A...)) {
-  return [weak = QPointer<MainWindow>(&main_window), handler](A... args) {
-    const auto mv = multiview_state();
+  return [weak = QPointer<MainWindow>(&main_window), own, handler](A... args) {
+    const auto mv = own.lock();
     const AppStateBox state = main_app();
     if (window_here(weak) && mv && state) handler(*weak, state, *mv, args...);
   };
 }
 template <class... A>
-std::function<void(A...)> with_multiview(void (*handler)(MultiviewState&, A...)) {
-  return [handler](A... args) {
-    if (const auto mv = multiview_state()) handler(*mv, args...);
+std::function<void(A...)> with_multiview(const std::weak_ptr<MultiviewState>& own,
+                                         void (*handler)(MultiviewState&, A...)) {
+  return [own, handler](A... args) {
+    if (const auto mv = own.lock()) handler(*mv, args...);
   };
 }
 
-void install_window_handlers(MainWindow& main_window, MultiviewWindow& w) {
-  w.on_layout_chosen(with_multiview<int>(&choose_layout));
-  w.on_change_tile(with_main<int32_t>(main_window, &open_tile_picker));
-  w.on_search_edited([weak = QPointer<MainWindow>(&main_window)](const QString& text) {
-    const auto mv = multiview_state();
+void install_window_handlers(MainWindow& main_window, const std::weak_ptr<MultiviewState>& own, MultiviewWindow& w) {
+  w.on_layout_chosen(with_multiview<int>(own, &choose_layout));
+  w.on_change_tile(with_main<int32_t>(main_window, own, &open_tile_picker));
+  w.on_search_edited([weak = QPointer<MainWindow>(&main_window), own](const QString& text) {
+    const auto mv = own.lock();
     const AppStateBox state = main_app();
     if (window_here(weak) && mv && state) search_multiview_channels(*weak, state, *mv, text.toStdString());
   });
-  w.on_channel_picked(with_main<int32_t>(main_window, &pick_channel));
-  w.on_hear_tile(with_multiview<int32_t>(&hear_tile));
-  w.on_remove_tile([](int tile) {
-    if (const auto mv = multiview_state(); mv && valid_tile(tile)) stop_tile(*mv, static_cast<uint32_t>(tile));
+  w.on_channel_picked(with_main<int32_t>(main_window, own, &pick_channel));
+  w.on_hear_tile(with_multiview<int32_t>(own, &hear_tile));
+  w.on_remove_tile([own](int tile) {
+    if (const auto mv = own.lock(); mv && valid_tile(tile)) stop_tile(*mv, static_cast<uint32_t>(tile));
   });
-  w.on_full_screen_tile(with_main<int32_t>(main_window, &full_screen_tile));
-  w.on_close_clicked([weak = QPointer<MainWindow>(&main_window)] {
-    const auto mv = multiview_state();
+  w.on_full_screen_tile(with_main<int32_t>(main_window, own, &full_screen_tile));
+  w.on_close_clicked([weak = QPointer<MainWindow>(&main_window), own] {
+    const auto mv = own.lock();
     const AppStateBox state = main_app();
     if (window_here(weak) && mv && state) leave_multiview(*weak, state, *mv, std::nullopt);
   });
-  w.on_toggle_sound(with_multiview<>(&toggle_tile_sound));
+  w.on_toggle_sound(with_multiview<>(own, &toggle_tile_sound));
 }
 
 // Creates the state, its window and its notifier; a failure is shown in the main window.
-std::shared_ptr<MultiviewState> create_multiview(MainWindow& main_window) {
+std::shared_ptr<MultiviewState> create_multiview(MainWindow& main_window, const MultiviewModuleState& module) {
   auto mv = std::make_shared<MultiviewState>();
+  mv->tile_players = module.tile_players;
+  mv->clock = module.clock;
+  const std::weak_ptr<MultiviewState> own = mv;
   Theme* theme = main_theme(main_window);
   if (!theme) {
     mv->own_theme = std::make_unique<Theme>(nullptr);
@@ -185,18 +177,20 @@ std::shared_ptr<MultiviewState> create_multiview(MainWindow& main_window) {
   w.set_picker_rows(mv->picker_rows);
   w.set_hint_text(kMultiviewHint);
   mv->refresh_timer = std::make_unique<QTimer>();
-  QObject::connect(mv->refresh_timer.get(), &QTimer::timeout, [] { run_multiview_status_tick(); });
+  QObject::connect(mv->refresh_timer.get(), &QTimer::timeout, [own] {
+    if (const auto state = own.lock()) run_multiview_status_tick(*state);
+  });
   mv->refresh_timer->start(kMultiviewRefreshMs);
   mv->renderer = TileRenderer::install(mv->handle->window, mv);
   if (!mv->renderer) {
     show_toast(main_window, QStringLiteral("Multiview could not start: rendering notifier: the window is missing"));
     return nullptr;
   }
-  install_window_handlers(main_window, w);
+  install_window_handlers(main_window, own, w);
   // Closing the main window ends the program: the multiview window must not hold it open.
   if (QQuickWindow* native = native_window_of(main_window)) {
-    QObject::connect(native, &QWindow::visibleChanged, mv->handle->window, [native] {
-      const auto state = multiview_state();
+    QObject::connect(native, &QWindow::visibleChanged, mv->handle->window, [native, own] {
+      const auto state = own.lock();
       if (!native->isVisible() && state && state->handle) state->handle->window->hide();
     });
   }
@@ -241,10 +235,7 @@ MultiviewState::~MultiviewState() {
   for (TileState& tile : tiles) tile.player.reset();
 }
 
-std::shared_ptr<MultiviewState> multiview_state() { return slot(); }
-
 std::expected<std::shared_ptr<Player>, std::string> create_tile_player() {
-  if (player_factory()) return player_factory()();
   std::vector<MpvOption> options = {
       {mpv::kVo, "libmpv"},
       {mpv::kHwdec, "auto-safe"},
@@ -264,13 +255,14 @@ std::expected<std::shared_ptr<Player>, std::string> create_tile_player() {
   return std::make_shared<MpvPlayer>(*handle, std::make_shared<MpvSlots>());
 }
 
-void open_multiview(MainWindow& main_window, const AppStateBox& state, std::optional<Channel> channel) {
-  if (!slot()) {
-    auto created = create_multiview(main_window);
+void open_multiview(MainWindow& main_window, const AppStateBox& state, MultiviewModuleState& module,
+                    std::optional<Channel> channel) {
+  if (!module.open) {
+    auto created = create_multiview(main_window, module);
     if (!created) return;
-    slot() = std::move(created);
+    module.open = std::move(created);
   }
-  const std::shared_ptr<MultiviewState> mv = slot();
+  const std::shared_ptr<MultiviewState> mv = module.open;
   if (main_window.get_vod_mode()) main_window.invoke_stop_vod_playback();
   set_fullscreen(main_window, main_window, state, false);
   if (const auto player = main_player()) player->stop();
@@ -293,14 +285,15 @@ void open_multiview(MainWindow& main_window, const AppStateBox& state, std::opti
   refresh_tile_status(*mv);
 }
 
-void open_multiview_at(MainWindow& main_window, const AppStateBox& state, uint32_t position) {
+void open_multiview_at(MainWindow& main_window, const AppStateBox& state, MultiviewModuleState& module,
+                       uint32_t position) {
   std::optional<Channel> channel;
   {
     auto s = state->read();
     if (position < s->channels_shown->size()) channel = (*s->channels_shown)[position];
   }
   // A position past the list opens the window with the channel that plays, as the menu's other ways do.
-  open_multiview(main_window, state, std::move(channel));
+  open_multiview(main_window, state, module, std::move(channel));
 }
 
 void tune_tile(MainWindow& main_window, const AppStateBox& state, MultiviewState& mv, uint32_t tile,
@@ -315,7 +308,7 @@ void tune_tile(MainWindow& main_window, const AppStateBox& state, MultiviewState
   }
   TileState& t = mv.tiles[tile];
   if (!t.player) {
-    auto made = create_tile_player();
+    auto made = mv.tile_players ? mv.tile_players() : create_tile_player();
     if (!made) {
       // The tile keeps what it had.
       mv.window().set_status_text(to_qstring(made.error()));
@@ -325,7 +318,7 @@ void tune_tile(MainWindow& main_window, const AppStateBox& state, MultiviewState
   }
   t.player->stop();
   t.channel = channel;
-  t.started_at = steady_now();
+  t.started_at = steady_now(mv);
   t.loaded = false;
   t.message.reset();
   t.link_request = ++mv.link_requests;
@@ -348,10 +341,12 @@ void resolve_tile_stream(MainWindow& main_window, const AppStateBox& state, Mult
   const int64_t playlist_id = t.channel->playlist_id;
   const bool asked = start_stream_link(
       main_window, state, ref, playlist_id,
-      [request](MainWindow&, const AppStateBox&, const LinkResult& result) { tile_link_result(request, result); },
+      [own = mv.weak_from_this(), request](MainWindow&, const AppStateBox&, const LinkResult& result) {
+        tile_link_result(own, request, result);
+      },
       // Asked again once the keyring has answered, while the tile still waits for this channel.
-      [request, weak = QPointer<MainWindow>(&main_window), state] {
-        const auto mv = multiview_state();
+      [request, weak = QPointer<MainWindow>(&main_window), state, own = mv.weak_from_this()] {
+        const auto mv = own.lock();
         if (!window_here(weak) || !mv || request.tile >= mv->tiles.size()) return;
         TileState& again = mv->tiles[request.tile];
         if (!again.channel || channel_ref(*again.channel) != request.channel_ref ||
@@ -422,7 +417,7 @@ void refresh_tile_status(MultiviewState& mv, SteadyTime now) {
   }
 }
 
-void refresh_tile_status(MultiviewState& mv) { refresh_tile_status(mv, steady_now()); }
+void refresh_tile_status(MultiviewState& mv) { refresh_tile_status(mv, steady_now(mv)); }
 
 void search_multiview_channels(LiveScreen& main_window, const AppStateBox& state, MultiviewState& mv,
                                const std::string& text) {
@@ -461,10 +456,9 @@ void request_multiview_redraw(MultiviewState& mv) {
   if (QQuickWindow* window = platform_window(mv); window_here(window)) window->update();
 }
 
-void run_multiview_status_tick() {
-  const auto mv = multiview_state();
-  if (!mv || !mv->handle) return;
-  if (QQuickWindow* window = platform_window(*mv); window && window->isVisible()) refresh_tile_status(*mv);
+void run_multiview_status_tick(MultiviewState& mv) {
+  if (!mv.handle) return;
+  if (QQuickWindow* window = platform_window(mv); window && window->isVisible()) refresh_tile_status(mv);
 }
 
 void choose_layout(MultiviewState& mv, int32_t count) {
@@ -517,8 +511,9 @@ void toggle_tile_sound(MultiviewState& mv) {
   refresh_tile_status(mv);
 }
 
-void multiview_add_channel(MainWindow& main_window, const AppStateBox& state, uint32_t tile, uint32_t row) {
-  const auto mv = multiview_state();
+void multiview_add_channel(MainWindow& main_window, const AppStateBox& state, const MultiviewModuleState& module,
+                           uint32_t tile, uint32_t row) {
+  const auto mv = module.open;
   if (!mv || !state) return;
   std::optional<Channel> channel;
   {
@@ -528,8 +523,8 @@ void multiview_add_channel(MainWindow& main_window, const AppStateBox& state, ui
   if (channel) tune_tile(main_window, state, *mv, tile, *channel);
 }
 
-void multiview_print_state() {
-  const auto mv = multiview_state();
+void multiview_print_state(const MultiviewModuleState& module) {
+  const auto mv = module.open;
   if (!mv) return print_line("multiview: closed");
   refresh_tile_status(*mv);
   const auto& rows = mv->tile_rows->rows();
@@ -548,8 +543,8 @@ void multiview_print_state() {
   }
 }
 
-bool multiview_tiles_pictured() {
-  const auto mv = multiview_state();
+bool multiview_tiles_pictured(const MultiviewModuleState& module) {
+  const auto mv = module.open;
   if (!mv || !mv->renderer) return false;
   bool any = false;
   for (size_t i = 0; i < mv->tiles.size(); ++i) {
@@ -562,51 +557,48 @@ bool multiview_tiles_pictured() {
   return any;
 }
 
-void multiview_snapshot(const std::string& path) {
-  const auto mv = multiview_state();
+void multiview_snapshot(const MultiviewModuleState& module, const std::string& path) {
+  const auto mv = module.open;
   if (!mv) return;
   *mv->snapshot_request = path;
   request_multiview_redraw(*mv);
 }
 
-void multiview_step_layout(int32_t count) {
-  if (const auto mv = multiview_state()) mv->window().invoke_layout_chosen(count);
+void multiview_step_layout(const MultiviewModuleState& module, int32_t count) {
+  if (const auto mv = module.open) mv->window().invoke_layout_chosen(count);
 }
-void multiview_step_close() {
-  if (const auto mv = multiview_state()) mv->window().invoke_close_clicked();
+void multiview_step_close(const MultiviewModuleState& module) {
+  if (const auto mv = module.open) mv->window().invoke_close_clicked();
 }
-void multiview_step_select(int32_t tile) {
-  if (const auto mv = multiview_state(); mv && tile >= 0) set_audio_tile(*mv, static_cast<uint32_t>(tile));
+void multiview_step_select(const MultiviewModuleState& module, int32_t tile) {
+  if (const auto mv = module.open; mv && tile >= 0) set_audio_tile(*mv, static_cast<uint32_t>(tile));
 }
-void multiview_step_full(int32_t tile) {
-  if (const auto mv = multiview_state()) mv->window().invoke_full_screen_tile(tile);
+void multiview_step_full(const MultiviewModuleState& module, int32_t tile) {
+  if (const auto mv = module.open) mv->window().invoke_full_screen_tile(tile);
 }
-void multiview_step_pick(int32_t tile) {
-  if (const auto mv = multiview_state()) mv->window().invoke_change_tile(tile);
+void multiview_step_pick(const MultiviewModuleState& module, int32_t tile) {
+  if (const auto mv = module.open) mv->window().invoke_change_tile(tile);
 }
-void multiview_step_find(const std::string& text) {
-  if (const auto mv = multiview_state()) mv->window().invoke_search_edited(to_qstring(text));
+void multiview_step_find(const MultiviewModuleState& module, const std::string& text) {
+  if (const auto mv = module.open) mv->window().invoke_search_edited(to_qstring(text));
 }
-void multiview_step_choose(int32_t row) {
-  if (const auto mv = multiview_state()) mv->window().invoke_channel_picked(row);
+void multiview_step_choose(const MultiviewModuleState& module, int32_t row) {
+  if (const auto mv = module.open) mv->window().invoke_channel_picked(row);
 }
 
-void install_show_multiview(MainWindow& main_window, const AppStateBox& state) {
-  main_window.on_show_multiview([weak = QPointer<MainWindow>(&main_window), state] {
-    if (window_here(weak)) open_multiview(*weak, state, std::nullopt);
+void install_show_multiview(MainWindow& main_window, const AppStateBox& state, MultiviewModulePtr module) {
+  main_window.on_show_multiview([weak = QPointer<MainWindow>(&main_window), state, module = std::move(module)] {
+    if (window_here(weak)) open_multiview(*weak, state, *module, std::nullopt);
   });
 }
 
-void shut_down_multiview() {
-  std::shared_ptr<MultiviewState> mv = std::move(slot());
+void shut_down_multiview(MultiviewModuleState& module) {
+  std::shared_ptr<MultiviewState> mv = std::move(module.open);
   if (!mv) return;
   if (QQuickWindow* window = platform_window(*mv)) window->hide();
   // The state's destructor frees the window (and with its scene graph every render context) before it
   // destroys the tile players.
   mv.reset();
 }
-
-void set_tile_player_factory(TilePlayerFactory factory) { player_factory() = std::move(factory); }
-void set_multiview_clock(std::function<SteadyTime()> clock) { clock_override() = std::move(clock); }
 
 }  // namespace kr

@@ -3,12 +3,13 @@
 // One tile is heard, the others are muted; while the window is open the main player is stopped.
 //
 // Ways in:
-// - `open_multiview(main_window, state, channel)`: with a channel record, else the channel that plays;
-// - `open_multiview_at(main_window, state, position)`: the channel at that position of the shown list
+// - `open_multiview(main_window, state, module, channel)`: with a channel record, else the channel that plays;
+// - `open_multiview_at(main_window, state, module, position)`: the channel at that position of the shown list
 //   (the channel list's menu entry);
 // - the main window's `show_multiview` callback, installed by `install_show_multiview`, opens it with no
 //   channel.
-// Everything here runs on the UI thread.
+// The module's own state (`MultiviewModuleState`) holds the open window's state. Everything here runs on the
+// UI thread.
 
 #include <QPointer>
 #include <QTimer>
@@ -24,6 +25,7 @@
 
 #include "db/channels.h"
 #include "list_records.h"
+#include "multiview/multiview_module_state.h"
 #include "multiview_window.h"
 #include "multiview_window_handle.h"
 #include "playback/player.h"
@@ -54,9 +56,6 @@ inline constexpr int kMultiviewRefreshMs = 500;
 inline constexpr size_t kPickerListLimit = 500;
 inline constexpr size_t kPickerFindLimit = 300;
 
-using SteadyTime = std::chrono::steady_clock::time_point;
-using TilePlayerFactory = std::function<std::expected<std::shared_ptr<Player>, std::string>()>;
-
 struct TileState {
   std::optional<Channel> channel;        // none: an empty tile
   std::optional<std::string> message;    // a lock or stream error that replaces the computed status
@@ -66,7 +65,9 @@ struct TileState {
   uint64_t link_request = 0;             // only the newest stream request of the tile is served
 };
 
-struct MultiviewState {
+// The window's handlers and a tile's late answers (a stream link, the keyring) hold it weakly: they do nothing
+// once it has gone.
+struct MultiviewState : std::enable_shared_from_this<MultiviewState> {
   // Declared first so they go last: the window and its render contexts must go before the players.
   std::array<TileState, 4> tiles;
   uint32_t audio_tile = 0;
@@ -79,21 +80,23 @@ struct MultiviewState {
   std::unique_ptr<QTimer> refresh_timer;
   QPointer<TileRenderer> renderer;
   std::unique_ptr<MultiviewWindowHandle> handle;
+  // The module's tile player maker and clock when the window was made; empty: the real ones.
+  TilePlayerFactory tile_players;
+  std::function<SteadyTime()> clock;
 
   ~MultiviewState();
   MultiviewWindow& window() const { return *handle->iface; }
 };
 
-// The one multiview state of the run, or null before the first open (and after shutdown).
-std::shared_ptr<MultiviewState> multiview_state();
-
 // A tile player: the client API's major version checked, the tile options and the safe ones set, then
 // initialised. Errors read "mpv: ...".
 std::expected<std::shared_ptr<Player>, std::string> create_tile_player();
 
-void open_multiview(MainWindow& main_window, const AppStateBox& state, std::optional<Channel> channel = std::nullopt);
+void open_multiview(MainWindow& main_window, const AppStateBox& state, MultiviewModuleState& module,
+                    std::optional<Channel> channel = std::nullopt);
 // A position past the shown list counts as no channel: the channel that plays goes on a tile.
-void open_multiview_at(MainWindow& main_window, const AppStateBox& state, uint32_t position);
+void open_multiview_at(MainWindow& main_window, const AppStateBox& state, MultiviewModuleState& module,
+                       uint32_t position);
 void tune_tile(MainWindow& main_window, const AppStateBox& state, MultiviewState& mv, uint32_t tile,
                const Channel& channel);
 void stop_tile(MultiviewState& mv, uint32_t tile);
@@ -108,7 +111,7 @@ void search_multiview_channels(LiveScreen& main_window, const AppStateBox& state
                                const std::string& text);
 void request_multiview_redraw(MultiviewState& mv);
 // The 0.5-s tick: refreshes the tiles while the window is visible.
-void run_multiview_status_tick();
+void run_multiview_status_tick(MultiviewState& mv);
 
 // The window's callbacks (the tile handlers, close and the sound switch).
 void choose_layout(MultiviewState& mv, int32_t count);
@@ -124,29 +127,26 @@ void toggle_tile_sound(MultiviewState& mv);
 void resolve_tile_stream(MainWindow& main_window, const AppStateBox& state, MultiviewState& mv, uint32_t tile);
 
 // The scripted steps' hooks; each does nothing before the first open.
-void multiview_add_channel(MainWindow& main_window, const AppStateBox& state, uint32_t tile, uint32_t row);
-void multiview_print_state();
+void multiview_add_channel(MainWindow& main_window, const AppStateBox& state, const MultiviewModuleState& module,
+                           uint32_t tile, uint32_t row);
+void multiview_print_state(const MultiviewModuleState& module);
 // Scripted runs: multiview is open, some tile has a channel, and every such tile's player knows its
 // picture size and its slot has drawn a frame.
-bool multiview_tiles_pictured();
-void multiview_snapshot(const std::string& path);
-void multiview_step_layout(int32_t count);
-void multiview_step_close();
-void multiview_step_select(int32_t tile);
-void multiview_step_full(int32_t tile);
-void multiview_step_pick(int32_t tile);
-void multiview_step_find(const std::string& text);
-void multiview_step_choose(int32_t row);
+bool multiview_tiles_pictured(const MultiviewModuleState& module);
+void multiview_snapshot(const MultiviewModuleState& module, const std::string& path);
+void multiview_step_layout(const MultiviewModuleState& module, int32_t count);
+void multiview_step_close(const MultiviewModuleState& module);
+void multiview_step_select(const MultiviewModuleState& module, int32_t tile);
+void multiview_step_full(const MultiviewModuleState& module, int32_t tile);
+void multiview_step_pick(const MultiviewModuleState& module, int32_t tile);
+void multiview_step_find(const MultiviewModuleState& module, const std::string& text);
+void multiview_step_choose(const MultiviewModuleState& module, int32_t row);
 
 // Installs the main window's `show_multiview`.
-void install_show_multiview(MainWindow& main_window, const AppStateBox& state);
+void install_show_multiview(MainWindow& main_window, const AppStateBox& state, MultiviewModulePtr module);
 
 // Hides the window, frees its render contexts with the scene graph, then destroys every tile player.
 // main calls it before the application object goes.
-void shut_down_multiview();
-
-// For tests: the tile player maker and the monotonic clock (none restores the real ones).
-void set_tile_player_factory(TilePlayerFactory factory);
-void set_multiview_clock(std::function<SteadyTime()> clock);
+void shut_down_multiview(MultiviewModuleState& module);
 
 }  // namespace kr

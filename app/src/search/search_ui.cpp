@@ -23,12 +23,6 @@ namespace kr {
 
 namespace {
 
-// Never reset, so an id is never given twice in a run.
-uint64_t next_request_id() {
-  static uint64_t last = 0;
-  return ++last;
-}
-
 size_t count_characters(std::string_view text) {
   size_t n = 0;
   for (unsigned char c : text) n += (c & 0xC0) != 0x80 ? 1 : 0;
@@ -114,7 +108,7 @@ void set_search_query(SearchScreen& window, const AppStateBox&, SearchSession& s
     search.debounce.start(kSearchPauseMs);
     return;
   }
-  search.request_count = next_request_id();
+  ++search.request_count;
   search.results.reset();
   search.debounce.stop();
   clear_result_rows(window, search);
@@ -147,7 +141,7 @@ bool ensure_search_worker(SearchScreen& window, const AppStateBox& state, Search
 }  // namespace
 
 void start_search(SearchScreen& window, const AppStateBox& state, SearchSession& search) {
-  search.request_count = next_request_id();
+  ++search.request_count;
   if (!ensure_search_worker(window, state, search)) return;
   if (!search.worker->push(SearchRequest{search.query, search.request_count, state->read()->active_profile_id})) return;
   window.set_search_busy(true);
@@ -358,7 +352,7 @@ void reset_search_for_profile(SearchScreen& window, const AppStateBox& state, co
   search->worker.reset();
   search->debounce.stop();
   search->query.clear();
-  search->request_count = next_request_id();
+  ++search->request_count;
   search->results.reset();
   clear_result_rows(window, *search);
   window.set_search_busy(false);

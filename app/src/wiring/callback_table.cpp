@@ -150,7 +150,7 @@ void films_and_ads(const AddStep& add) {
       });
   // The ads: AdSlots' three handlers, the hooks of the pages and playback, and the feed's refresh.
   add("ads", {}, [](WiringContext& c, WiredParts&) {
-    if (c.ads) start_ads_ui(c.window, *c.ads, c.state, data_folder());
+    if (c.ads) start_ads_ui(c.window, *c.ads, c.state, *c.modules.ads, data_folder());
   });
 }
 
@@ -278,7 +278,7 @@ void recordings_search_multiview(const AddStep& add) {
        "clear_recent_searches"},
       [](WiringContext& c, WiredParts&) { register_search(c.window, c.state, c.player, c.modules.search); });
   add("multiview", {"show_multiview"},
-      [](WiringContext& c, WiredParts&) { install_show_multiview(c.window, c.state); });
+      [](WiringContext& c, WiredParts&) { install_show_multiview(c.window, c.state, c.modules.multiview); });
 }
 
 // The main group interleaved with its timers first, then each module's step, in this fixed order.

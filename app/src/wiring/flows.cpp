@@ -145,8 +145,9 @@ void install_module_hooks(const ModuleStates& modules) {
                                                          const Channel& channel) {
     open_custom_recording(window, *extras, channel);
   };
-  live.open_multiview = [](MainWindow& window, const AppStateBox& state, const Channel& channel) {
-    open_multiview(window, state, channel);
+  live.open_multiview = [multiview = modules.multiview](MainWindow& window, const AppStateBox& state,
+                                                        const Channel& channel) {
+    open_multiview(window, state, *multiview, channel);
   };
   live.toggle_channel_lock = [profiles = modules.profiles](MainWindow& window, const AppStateBox& state,
                                                            const std::string& channel_ref, bool was_locked) {

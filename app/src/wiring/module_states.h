@@ -4,9 +4,11 @@
 
 #include <memory>
 
+#include "ads/ads_state.h"
 #include "downloads/downloads_state.h"
 #include "extras/extras_state.h"
 #include "live/live_state.h"
+#include "multiview/multiview_module_state.h"
 #include "playback/playback_state.h"
 #include "playlists/playlists_state.h"
 #include "profiles/profiles_state.h"
@@ -18,9 +20,11 @@
 namespace kr {
 
 struct ModuleStates {
+  AdsStatePtr ads = std::make_shared<AdsState>();
   DownloadsStatePtr downloads = std::make_shared<DownloadsState>();
   ExtrasStatePtr extras = std::make_shared<ExtrasState>();
   LiveStatePtr live = std::make_shared<LiveState>();
+  MultiviewModulePtr multiview = std::make_shared<MultiviewModuleState>();
   PlaybackStatePtr playback = std::make_shared<PlaybackState>();
   PlaylistsStatePtr playlists = std::make_shared<PlaylistsState>();
   ProfilesStatePtr profiles = std::make_shared<ProfilesState>();

@@ -37,7 +37,7 @@ class AdsUiTest : public test::TuningTest {
     unsetenv("KR_SNAPSHOT");
   }
   void TearDown() override {
-    stop_ads_ui();
+    stop_ads_ui(ads_);
     set_url_opener(nullptr);
     TuningTest::TearDown();
   }
@@ -53,7 +53,7 @@ class AdsUiTest : public test::TuningTest {
     if (enabled) {
       ASSERT_TRUE(client_->fetch_ad_feed());
     }
-    install_ads_ui(window_, slots_, state_, client_, pictures_, false,
+    install_ads_ui(window_, slots_, state_, ads_, client_, pictures_, false,
                    [this] { return std::chrono::steady_clock::time_point(elapsed_); });
   }
   static json ad(const std::string& id, int seconds = 8) {
@@ -72,7 +72,7 @@ class AdsUiTest : public test::TuningTest {
   }
   void advance(std::chrono::milliseconds d) {
     elapsed_ += d;
-    tick_ad_overlay();
+    tick_ad_overlay(ads_);
   }
   int views(const std::string& placement) {
     const auto s = client_->state_copy();
@@ -87,6 +87,7 @@ class AdsUiTest : public test::TuningTest {
   std::shared_ptr<ads::AdsClient> client_;
   std::shared_ptr<ImageCache> pictures_ = std::make_shared<ImageCache>(0, std::make_shared<ImageCache::Queue>());
   AdSlots slots_{nullptr};
+  AdsState ads_;
   std::chrono::steady_clock::duration elapsed_{1h};
   std::vector<std::string> opened_;
 };
@@ -105,7 +106,7 @@ TEST_F(AdsUiTest, WithoutAFeedNothingShowsAndPlaybackStartsAtOnce) {
   EXPECT_FALSE(ad_hooks().sponsored_channel_row(10));
   EXPECT_EQ(slots_.get_channel_ad_row(), -1);
   EXPECT_FALSE(std::filesystem::exists(data_.back()->path() / "ads"));
-  EXPECT_EQ(ads_state_line(),
+  EXPECT_EQ(ads_state_line(ads_),
             "ads: enabled=false poster=None channel=None channel-row=-1 details=None pause=None full=None left=0 "
             "busy=false middle=1:film@-1");
 }
@@ -309,9 +310,9 @@ TEST_F(AdsUiTest, MidrollNeedsPlaybackAcrossTheHalf) {
     EXPECT_EQ(ad_hooks().video_ad_active(), c.ad) << c.what;
     if (c.ad) {
       EXPECT_EQ(player_->commands.back(), (std::vector<std::string>{"set", "pause", "yes"})) << c.what;
-      EXPECT_TRUE(ads_state_line().ends_with(" done")) << ads_state_line();
+      EXPECT_TRUE(ads_state_line(ads_).ends_with(" done")) << ads_state_line(ads_);
       picture_arrives("a");
-      tick_ad_overlay();
+      tick_ad_overlay(ads_);
       slots_.invoke_skip_video_ad();
       EXPECT_EQ(player_->commands.back(), (std::vector<std::string>{"set", "pause", "no"})) << c.what;
     }
@@ -326,7 +327,7 @@ TEST_F(AdsUiTest, MidrollIsDecidedOncePerStartEvenWithoutAnAd) {
   ad_hooks().start_preroll_ad(window_, state_, *player_, "http://x/film.mp4", 0);
   ad_hooks().check_midroll_ad(window_, state_, *player_, 1349, 2700);
   ad_hooks().check_midroll_ad(window_, state_, *player_, 1350, 2700);
-  EXPECT_NE(ads_state_line().find("middle=1:film@1350000 done"), std::string::npos);
+  EXPECT_NE(ads_state_line(ads_).find("middle=1:film@1350000 done"), std::string::npos);
   // Pausing before the half does not stop a later mid-roll.
   start({ad("a")});
   ad_hooks().start_preroll_ad(window_, state_, *player_, "http://x/film.mp4", 70'000);
@@ -358,25 +359,25 @@ TEST_F(AdsUiTest, PauseAdOnlyFullScreenAndGoesOnResume) {
   play();
   window_.set_vod_mode(true);
   window_.set_vod_paused(true);
-  run_pause_ad_check();
+  run_pause_ad_check(ads_);
   EXPECT_FALSE(slots_.get_pause_ad().present);  // not full screen
   window_.set_fullscreen_mode(true);
   window_.set_sound_picture_open(true);
-  run_pause_ad_check();
+  run_pause_ad_check(ads_);
   EXPECT_FALSE(slots_.get_pause_ad().present);
   window_.set_sound_picture_open(false);
   state_->write()->vod.other_playing = true;
-  run_pause_ad_check();
+  run_pause_ad_check(ads_);
   EXPECT_FALSE(slots_.get_pause_ad().present);  // a recording
   state_->write()->vod.other_playing = false;
-  run_pause_ad_check();
+  run_pause_ad_check(ads_);
   EXPECT_EQ(slots_.get_pause_ad().headline, "Headline a");
   EXPECT_EQ(views("pause"), 1);
   ad_hooks().show_pause_ad(window_, false);
   EXPECT_FALSE(slots_.get_pause_ad().present);
   // A full-screen ad removes a pause ad and closes the sound and picture panel.
   set_now_ms_for_tests(kNow + 15 * kMinute);
-  run_pause_ad_check();
+  run_pause_ad_check(ads_);
   ASSERT_TRUE(slots_.get_pause_ad().present);
   window_.set_sound_picture_open(true);
   picture_arrives("a");
@@ -445,7 +446,7 @@ TEST_F(AdsUiTest, PreloadAsksForThePicturesOfTheAdsThatWouldShow) {
   auto poster_queue = std::make_shared<ImageCache::Queue>();
   state_->write()->poster_cache = std::make_shared<ImageCache>(1, poster_queue);
   start({pause, mid, grid});
-  preload_ad_images();
+  preload_ad_images(ads_);
   EXPECT_EQ(std::vector<std::string>(queue->urls.begin(), queue->urls.end()),
             (std::vector<std::string>{"http://127.0.0.1:9/g.png", "http://127.0.0.1:9/p.png"}));
   // Only the grid ad has a poster that is not blank.
@@ -458,19 +459,19 @@ TEST_F(AdsUiTest, ScriptedSteps) {
   start({ad("a")});
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  run_ads_step(window_, "at:1500");
-  run_ads_step(window_, "live");
-  run_ads_step(window_, "state");
-  run_ads_step(window_, "nonsense");
+  run_ads_step(ads_, "at:1500");
+  run_ads_step(ads_, "live");
+  run_ads_step(ads_, "state");
+  run_ads_step(ads_, "nonsense");
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "KR_TEST_STEPS: unknown ads step nonsense\n");
   EXPECT_EQ(player_->text["time-pos"], "1500");
   EXPECT_EQ(out,
             "ads: enabled=true poster=None channel=Some(\"a\") channel-row=-1 details=None pause=None full=None "
             "left=0 busy=false middle=@-1\n");
-  run_ads_step(window_, "at:abc");
+  run_ads_step(ads_, "at:abc");
   EXPECT_EQ(player_->text["time-pos"], "0");
-  run_ads_step(window_, "at:12.5");
+  run_ads_step(ads_, "at:12.5");
   EXPECT_EQ(player_->text["time-pos"], "12.5");
 }
 

@@ -20,6 +20,7 @@
 #include "multiview/multiview.h"
 #include "names/names.h"
 #include "parental/pin_store.h"
+#include "wiring/flows.h"
 
 namespace kr {
 namespace {
@@ -96,13 +97,17 @@ TEST_F(ChannelMenu, PlayFullMatchCustomAndMultiview) {
   act(0, "custom");
   EXPECT_TRUE(window_.get_custom_recording_open());
   EXPECT_EQ(window_.get_custom_recording_channel(), "Alpha");
+  // The menu's hook opens the multiview of the module states the wiring filled it with.
+  const ModuleStates modules;
+  install_module_hooks(modules);
   act(0, "multiview");
-  const auto mv = multiview_state();
+  const auto mv = modules.multiview->open;
+  shut_down_multiview(*modules.multiview);
+  install_module_hooks(ModuleStates{});
   ASSERT_TRUE(mv);
   ASSERT_FALSE(mv->tiles.empty());
   ASSERT_TRUE(mv->tiles[0].channel);
   EXPECT_EQ(mv->tiles[0].channel->name, "Alpha");
-  shut_down_multiview();
 }
 
 TEST_F(ChannelMenu, RowsOutsideTheListAndUnknownActionsChangeNothing) {

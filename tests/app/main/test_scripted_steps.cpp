@@ -80,7 +80,7 @@ class Steps : public testing::Test {
  protected:
   void SetUp() override {
     player_ = std::make_shared<test::FakePlayer>();
-    target_ = {QPointer<MainWindow>(&window_), nullptr, player_, "/snaps"};
+    target_ = {QPointer<MainWindow>(&window_), nullptr, player_, "/snaps", {}};
   }
   std::string run(const std::string& step) {
     testing::internal::CaptureStdout();
@@ -206,7 +206,7 @@ TEST(ScriptedSetup, NothingWithoutSnapshot) {
   MainWindow window(nullptr);
   int adds = 0;
   window.on_add_playlist_submitted([&](QString, QString, QString, QString, QString, QString) { ++adds; });
-  auto steps = setup_scripted_steps(window, nullptr, nullptr,
+  auto steps = setup_scripted_steps(window, nullptr, nullptr, ModuleStates{},
                                     env_of({{"KR_TEST_ADD", "m3u|http://x"}, {"KR_TEST_PAGE", "guide"}}));
   EXPECT_EQ(steps->armed(), 0u);
   EXPECT_EQ(window.get_current_page(), "live");
@@ -214,7 +214,7 @@ TEST(ScriptedSetup, NothingWithoutSnapshot) {
 
 TEST(ScriptedSetup, ArmsEachSetSwitchAndThePageActsAtOnce) {
   MainWindow window(nullptr);
-  auto steps = setup_scripted_steps(window, nullptr, std::make_shared<test::FakePlayer>(),
+  auto steps = setup_scripted_steps(window, nullptr, std::make_shared<test::FakePlayer>(), ModuleStates{},
                                     env_of({{"KR_SNAPSHOT", "/tmp/x.png"},
                                             {"KR_SNAPSHOT_AFTER", "3"},
                                             {"KR_TEST_ADD", "m3u|http://x"},
@@ -245,7 +245,7 @@ TEST(ScriptedSetup, AddHookReadsItsFieldsOrPrintsTheUsage) {
       submitted.push_back((QStringList{a, b, d, e, f, g}.join(',')).toStdString());
     });
     auto steps = setup_scripted_steps(
-        window, nullptr, nullptr,
+        window, nullptr, nullptr, ModuleStates{},
         env_of({{"KR_SNAPSHOT", "/tmp/x.png"}, {"KR_SNAPSHOT_AFTER", "100"}, {"KR_TEST_ADD", c.value}}));
     testing::internal::CaptureStderr();
     run_events_for(1300);
@@ -260,7 +260,7 @@ TEST(ScriptedSetup, StepRunnerRunsOneStepPerTick) {
   std::vector<std::string> pages;
   window.on_show_page([&](QString p) { pages.push_back(p.toStdString()); });
   testing::internal::CaptureStdout();
-  steps->start_step_runner({QPointer<MainWindow>(&window), nullptr, nullptr, {}},
+  steps->start_step_runner({QPointer<MainWindow>(&window), nullptr, nullptr, {}, {}},
                            split_step_list("rail:guide; ;rail:films"));
   run_events_for(1000);
   EXPECT_EQ(pages, std::vector<std::string>{"guide"});
@@ -277,7 +277,7 @@ TEST(ScriptedSetup, UntilHoldsTheNextStepsUntilItsConditionHolds) {
   std::vector<std::string> pages;
   window.on_show_page([&](QString p) { pages.push_back(p.toStdString()); });
   testing::internal::CaptureStdout();
-  steps.start_step_runner({QPointer<MainWindow>(&window), nullptr, nullptr, {}},
+  steps.start_step_runner({QPointer<MainWindow>(&window), nullptr, nullptr, {}, {}},
                           split_step_list("until:imported;rail:guide;until:imported;rail:films"));
   // The sentence shown at start, before any update ran, ends none.
   window.set_update_status_text("Ready: 12 channels.");
@@ -324,12 +324,12 @@ TEST(StepWaits, ImportedWaitsForTheUpdateThatRuns) {
   update(true, "Starting…");
   update(false, "Ready: 12 channels.");
   update(true, "Downloading the playlist…");
-  auto wait = step_wait("imported", QPointer<MainWindow>(&window), nullptr, nullptr, witness);
+  auto wait = step_wait("imported", QPointer<MainWindow>(&window), nullptr, nullptr, ModuleStates{}, witness);
   ASSERT_TRUE(wait);
   EXPECT_FALSE(wait->holds()) << "an update still runs";
   update(false, "Ready: 13 channels.");
   EXPECT_TRUE(wait->holds());
-  auto next = step_wait("imported", QPointer<MainWindow>(&window), nullptr, nullptr, witness);
+  auto next = step_wait("imported", QPointer<MainWindow>(&window), nullptr, nullptr, ModuleStates{}, witness);
   EXPECT_FALSE(next->holds()) << "each ended update is waited for once";
 }
 
@@ -340,7 +340,7 @@ TEST(ScriptedSetup, ImportedAfterARefreshWaitsForThatUpdate) {
   std::vector<std::string> pages;
   window.on_show_page([&](QString p) { pages.push_back(p.toStdString()); });
   testing::internal::CaptureStdout();
-  steps.start_step_runner({QPointer<MainWindow>(&window), nullptr, nullptr, {}},
+  steps.start_step_runner({QPointer<MainWindow>(&window), nullptr, nullptr, {}, {}},
                           split_step_list("refresh:0;until:imported;rail:films"));
   window.set_update_running(true);
   window.set_update_status_text("Ready: 12 channels.");
@@ -363,7 +363,7 @@ TEST(ScriptedSetup, AWaitThatNeverHoldsGivesUpSayingWhatItWaitedFor) {
   window.on_show_page([&](QString p) { pages.push_back(p.toStdString()); });
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  steps.start_step_runner({QPointer<MainWindow>(&window), nullptr, nullptr, {}},
+  steps.start_step_runner({QPointer<MainWindow>(&window), nullptr, nullptr, {}, {}},
                           split_step_list("until:channels;until:nonsense;rail:guide"));
   run_events_for(4000);
   const std::string err = testing::internal::GetCapturedStderr();
@@ -382,7 +382,8 @@ TEST(ScriptedSetup, EndReportsAtOnceAndStopsTheTimedReport) {
   QTimer* timed = steps.arm(60'000, [&] { ++reports; });
   steps.set_report(timed, [&] { ++reports; });
   testing::internal::CaptureStdout();
-  steps.start_step_runner({QPointer<MainWindow>(&window), nullptr, nullptr, {}}, split_step_list("state;end;state"));
+  steps.start_step_runner({QPointer<MainWindow>(&window), nullptr, nullptr, {}, {}},
+                          split_step_list("state;end;state"));
   run_events_for(3200);
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(reports, 1);
