@@ -241,19 +241,20 @@ void start_download(MainWindow& window, const AppStateBox& state, const Download
   // A password the keyring has not given yet (at start, or while it asks for its own) is late, not missing:
   // the queue goes on once it has answered.
   const bool asked = start_stream_link(
-      window, state, next->stored_url, next->playlist_id,
-      [id, downloads](MainWindow& w, const AppStateBox& st, const LinkResult& r) {
+      state, next->stored_url, next->playlist_id,
+      [id, downloads, weak = QPointer<MainWindow>(&window)](const AppStateBox& st, const LinkResult& r) {
+        if (!window_here(weak)) return;
         downloads->awaiting_link = false;
         const std::optional<Download> row = find_download(st->write()->db, id);
         if (row && row->state == DownloadState::kQueued) {
           if (r.ok) {
-            start_worker(w, st, downloads, *row, r.text);
+            start_worker(*weak, st, downloads, *row, r.text);
           } else {
             set_row(st->write()->db, id, DownloadState::kFailed, row->bytes, row->total,
                     std::string(kDownloadPasswordMissing));
           }
         }
-        start_download(w, st, downloads);
+        start_download(*weak, st, downloads);
       },
       [window = QPointer<MainWindow>(&window), state, downloads] {
         if (window) start_download(*window, state, downloads);

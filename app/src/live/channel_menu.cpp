@@ -93,10 +93,11 @@ void hand_to_external_player(DialogsScreen& window, const AppStateBox& state, Li
 void open_in_external_player(MainWindow& window, const AppStateBox& state, const LiveStatePtr& live,
                              const Channel& channel) {
   const bool asked = start_stream_link(
-      window, state, channel.stream_url, channel.playlist_id,
-      [live, channel](MainWindow& w, const AppStateBox& st, const LinkResult& r) {
-        if (!r.ok) return show_toast(w, QString::fromUtf8(kMissingPasswordText));
-        hand_to_external_player(w, st, *live, channel, r.text);
+      state, channel.stream_url, channel.playlist_id,
+      [live, channel, weak = QPointer<MainWindow>(&window)](const AppStateBox& st, const LinkResult& r) {
+        if (!window_here(weak)) return;
+        if (!r.ok) return show_toast(*weak, QString::fromUtf8(kMissingPasswordText));
+        hand_to_external_player(*weak, st, *live, channel, r.text);
       },
       [window = QPointer<MainWindow>(&window), state, live, channel] {
         clear_toast_if_unchanged(window, QString::fromUtf8(kWaitingForKeyring));

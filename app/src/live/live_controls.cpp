@@ -37,21 +37,22 @@ void play_archive(MainWindow& window, const AppStateBox& state, const Channel& c
   const uint64_t number = ++state->write()->main_play_request;
   const auto current = [number](const AppStateBox& st) { return st->read()->main_play_request == number; };
   const auto answered = std::make_shared<bool>(false);
-  auto done = [current, play, answered](MainWindow& w, const AppStateBox& st, const LinkResult& r) {
+  auto done = [current, play, answered, weak = QPointer<MainWindow>(&window)](const AppStateBox& st,
+                                                                              const LinkResult& r) {
     *answered = true;
-    if (!current(st)) return;
+    if (!window_here(weak) || !current(st)) return;
     {
       auto s = st->write();
       if (s->status_text == kTuningText) s->status_text.reset();
     }
-    if (!r.ok) return show_toast(w, QString::fromStdString(r.text));
-    if (std::shared_ptr<Player> player = main_player()) play(w, st, *player, r.text);
+    if (!r.ok) return show_toast(*weak, QString::fromStdString(r.text));
+    if (std::shared_ptr<Player> player = main_player()) play(*weak, st, *player, r.text);
   };
   auto again = [window = QPointer<MainWindow>(&window), state, channel, start_ms, stop_ms, play, current] {
     clear_toast_if_unchanged(window, QString::fromUtf8(kWaitingForKeyring));
     if (window && current(state)) play_archive(*window, state, channel, start_ms, stop_ms, play);
   };
-  if (!start_archive_link(window, state, channel, start_ms, stop_ms, std::move(done), std::move(again)))
+  if (!start_archive_link(state, channel, start_ms, stop_ms, std::move(done), std::move(again)))
     return show_toast(window, QString::fromUtf8(kWaitingForKeyring));
   if (*answered) return;
   // A worker asks the portal: the window says so, as while tuning, until the link is back (however long the

@@ -184,10 +184,12 @@ void start_channel_stream(MainWindow& window, const AppStateBox& state, Player& 
   // A link made within the call plays on the player given; one from a worker on the player of that time.
   const auto in_call = std::make_shared<bool>(true);
   const bool asked = start_stream_link(
-      window, state, channel.stream_url, channel.playlist_id,
-      [ref, in_call, given = &player](MainWindow& w, const AppStateBox& st, const LinkResult& r) {
-        if (*in_call) return apply_result_with(w, st, ref, r, given);
-        apply_stream_result(w, st, ref, r);
+      state, channel.stream_url, channel.playlist_id,
+      [ref, in_call, given = &player, weak = QPointer<MainWindow>(&window)](const AppStateBox& st,
+                                                                            const LinkResult& r) {
+        if (!window_here(weak)) return;
+        if (*in_call) return apply_result_with(*weak, st, ref, r, given);
+        apply_stream_result(*weak, st, ref, r);
       },
       std::move(tune_again));
   *in_call = false;

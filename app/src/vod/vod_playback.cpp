@@ -68,9 +68,9 @@ void resolve_vod_stream(MainWindow& window, const AppStateBox& state, const std:
   const uint64_t number = ++state->write()->main_play_request;
   const auto current = [number](const AppStateBox& st) { return st->read()->main_play_request == number; };
   const bool asked = start_stream_link(
-      window, state, stream_ref, playlist_id,
-      [request, current](MainWindow& w, const AppStateBox& st, const LinkResult& r) {
-        if (current(st)) finish_vod_link(w, st, request, r);
+      state, stream_ref, playlist_id,
+      [request, current, weak = QPointer<MainWindow>(&window)](const AppStateBox& st, const LinkResult& r) {
+        if (window_here(weak) && current(st)) finish_vod_link(*weak, st, request, r);
       },
       [window = QPointer<MainWindow>(&window), state, stream_ref, playlist_id, request, current] {
         clear_toast_if_unchanged(window, QString::fromUtf8(kWaitingForKeyring));
