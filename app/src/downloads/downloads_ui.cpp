@@ -256,8 +256,8 @@ void start_download(MainWindow& window, const AppStateBox& state, const Download
         }
         start_download(*weak, st, downloads);
       },
-      [window = QPointer<MainWindow>(&window), state, downloads] {
-        if (window) start_download(*window, state, downloads);
+      [weak = QPointer<MainWindow>(&window), state, downloads] {
+        if (weak) start_download(*weak, state, downloads);
       });
   if (!asked) downloads->awaiting_link = false;
   refresh_downloads(window, state, *downloads);

@@ -99,9 +99,9 @@ void open_in_external_player(MainWindow& window, const AppStateBox& state, const
         if (!r.ok) return show_toast(*weak, QString::fromUtf8(kMissingPasswordText));
         hand_to_external_player(*weak, st, *live, channel, r.text);
       },
-      [window = QPointer<MainWindow>(&window), state, live, channel] {
-        clear_toast_if_unchanged(window, QString::fromUtf8(kWaitingForKeyring));
-        if (window) open_in_external_player(*window, state, live, channel);
+      [weak = QPointer<MainWindow>(&window), state, live, channel] {
+        clear_toast_if_unchanged(weak, QString::fromUtf8(kWaitingForKeyring));
+        if (weak) open_in_external_player(*weak, state, live, channel);
       });
   if (!asked) show_toast(window, QString::fromUtf8(kWaitingForKeyring));
 }

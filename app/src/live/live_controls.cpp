@@ -48,9 +48,9 @@ void play_archive(MainWindow& window, const AppStateBox& state, const Channel& c
     if (!r.ok) return show_toast(*weak, QString::fromStdString(r.text));
     if (std::shared_ptr<Player> player = main_player()) play(*weak, st, *player, r.text);
   };
-  auto again = [window = QPointer<MainWindow>(&window), state, channel, start_ms, stop_ms, play, current] {
-    clear_toast_if_unchanged(window, QString::fromUtf8(kWaitingForKeyring));
-    if (window && current(state)) play_archive(*window, state, channel, start_ms, stop_ms, play);
+  auto again = [weak = QPointer<MainWindow>(&window), state, channel, start_ms, stop_ms, play, current] {
+    clear_toast_if_unchanged(weak, QString::fromUtf8(kWaitingForKeyring));
+    if (weak && current(state)) play_archive(*weak, state, channel, start_ms, stop_ms, play);
   };
   if (!start_archive_link(state, channel, start_ms, stop_ms, std::move(done), std::move(again)))
     return show_toast(window, QString::fromUtf8(kWaitingForKeyring));

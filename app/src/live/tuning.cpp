@@ -170,14 +170,14 @@ void start_channel_stream(MainWindow& window, const AppStateBox& state, Player& 
                           uint32_t position, bool lock_passed) {
   const std::string ref = channel_ref(channel);
   // Tuned again once the keyring has answered, while the channel is still the one picked.
-  auto tune_again = [window = QPointer<MainWindow>(&window), state, ref, position, lock_passed] {
+  auto tune_again = [weak = QPointer<MainWindow>(&window), state, ref, position, lock_passed] {
     std::shared_ptr<Player> current = main_player();
-    if (!window || !current) return;
+    if (!weak || !current) return;
     {
       auto s = state->read();
       if (!s->current_channel || channel_ref(*s->current_channel) != ref || s->current_index != position) return;
     }
-    tune_channel(*window, state, *current, position, lock_passed);
+    tune_channel(*weak, state, *current, position, lock_passed);
   };
   // A portal's link comes from a worker: the old picture goes now, "Tuning…" stands meanwhile.
   if (is_portal_ref(channel.stream_url)) player.stop();

@@ -152,8 +152,8 @@ void start_due_row(MainWindow& window, const AppStateBox& state, const Recording
         }
         if (!*in_call) refresh_recordings(*weak, *weak, st, *recordings);
       },
-      [window = QPointer<MainWindow>(&window), state, recordings] {
-        if (window) run_recording(*window, state, recordings);
+      [weak = QPointer<MainWindow>(&window), state, recordings] {
+        if (weak) run_recording(*weak, state, recordings);
       });
   *in_call = false;
   if (!asked) recordings->awaiting_link.erase(id);

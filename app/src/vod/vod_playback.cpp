@@ -72,9 +72,9 @@ void resolve_vod_stream(MainWindow& window, const AppStateBox& state, const std:
       [request, current, weak = QPointer<MainWindow>(&window)](const AppStateBox& st, const LinkResult& r) {
         if (window_here(weak) && current(st)) finish_vod_link(*weak, st, request, r);
       },
-      [window = QPointer<MainWindow>(&window), state, stream_ref, playlist_id, request, current] {
-        clear_toast_if_unchanged(window, QString::fromUtf8(kWaitingForKeyring));
-        if (window && current(state)) resolve_vod_stream(*window, state, stream_ref, playlist_id, request);
+      [weak = QPointer<MainWindow>(&window), state, stream_ref, playlist_id, request, current] {
+        clear_toast_if_unchanged(weak, QString::fromUtf8(kWaitingForKeyring));
+        if (weak && current(state)) resolve_vod_stream(*weak, state, stream_ref, playlist_id, request);
       });
   if (!asked) show_toast(window, QString::fromUtf8(kWaitingForKeyring));
 }
