@@ -103,10 +103,10 @@ void resume_playback(MainWindow& window, const AppStateBox& state, Player& playe
   }
   window.set_paused(false);
   window.set_paused_text(QString());
-  if (index) return tune_channel(window, state, player, *index);
+  if (index) return tune_channel(window, window, window, state, player, *index);
   // The channel left the list shown (finder, another group): back to it, not to some other channel.
   if (channel) return play_channel_record(window, state, player, *channel);
-  resume_last_channel(window, state, player);
+  resume_last_channel(window, window, window, state, player);
 }
 
 void previous_channel(MainWindow& window, const AppStateBox& state, Player& player) {

@@ -401,9 +401,9 @@ void leave_multiview(MainWindow& main_window, const AppStateBox& state, Multivie
     index = s->current_index;
   }
   if (index) {
-    tune_channel(main_window, state, *player, *index);
+    tune_channel(main_window, main_window, main_window, state, *player, *index);
   } else {
-    resume_last_channel(main_window, state, *player);
+    resume_last_channel(main_window, main_window, main_window, state, *player);
   }
 }
 

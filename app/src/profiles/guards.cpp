@@ -116,7 +116,7 @@ void unlock_current_channel(MainWindow& window, const AppStateBox& state, Profil
   if (!parental_pin_set(state)) return create_parental_pin(window, profiles);
   require_parental_pin(window, state, profiles, QStringLiteral("PIN to watch this channel"), false,
                        [row = *index](MainWindow& w, const AppStateBox& st) {
-                         if (auto player = main_player()) tune_channel(w, st, *player, row, true);
+                         if (auto player = main_player()) tune_channel(w, w, w, st, *player, row, true);
                        });
 }
 

@@ -195,9 +195,9 @@ void stop_on_demand(MainWindow& window, const AppStateBox& state, Player& player
     std::optional<uint32_t> current;
     current = state->read()->current_index;
     if (current) {
-      tune_channel(window, state, player, *current);
+      tune_channel(window, window, window, state, player, *current);
     } else {
-      resume_last_channel(window, state, player);
+      resume_last_channel(window, window, window, state, player);
     }
     return;
   }
@@ -225,8 +225,8 @@ void resume_live_after_on_demand(MainWindow& window, const AppStateBox& state, P
     if (!std::exchange(s->vod.live_to_resume, false) || window.get_vod_mode()) return;
     current = s->current_index;
   }
-  if (current) return tune_channel(window, state, player, *current);
-  resume_last_channel(window, state, player);
+  if (current) return tune_channel(window, window, window, state, player, *current);
+  resume_last_channel(window, window, window, state, player);
 }
 
 void play_film(MainWindow& window, const AppStateBox& state, bool from_start) {

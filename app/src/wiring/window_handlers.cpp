@@ -90,7 +90,7 @@ void type_channel_number(MainWindow& window, const AppStateBox& state, Player& p
   SharedChannels shown = state->read()->channels_shown;
   for (size_t i = 0; i < shown->size(); ++i) {
     if (channel_number_matches((*shown)[i].number, digits))
-      return tune_channel(window, state, player, static_cast<uint32_t>(i));
+      return tune_channel(window, window, window, state, player, static_cast<uint32_t>(i));
   }
   if (SharedChannelIndex index = load_channel_index(state)) {
     for (const Channel& channel : *index->channels) {
@@ -98,7 +98,7 @@ void type_channel_number(MainWindow& window, const AppStateBox& state, Player& p
     }
   }
   if (auto n = whole_number(digits); n && *n >= 1 && *n <= shown->size())
-    return tune_channel(window, state, player, static_cast<uint32_t>(*n - 1));
+    return tune_channel(window, window, window, state, player, static_cast<uint32_t>(*n - 1));
   show_toast(window, QStringLiteral("No channel ") + typed);
 }
 

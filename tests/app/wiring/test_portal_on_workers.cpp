@@ -94,7 +94,7 @@ TEST_F(PortalOnWorkers, EachRoadComesBackAtOnceAndPlaysWhenThePortalAnswers) {
     std::function<bool()> meanwhile;  // what the window shows while the portal is asked
     std::function<bool()> answered;
   } cases[] = {
-      {"tuning", [&] { show({channel_}), tune_channel(window_, state_, *player_, 0); },
+      {"tuning", [&] { show({channel_}), tune_channel(window_, window_, window_, state_, *player_, 0); },
        [&] { return info() == kTuningText; }, [&] { return loaded_from_portal(); }},
       {"an archive programme", [&] { play_programme_guarded(window_, state_, *player_, channel_, programme()); },
        [&] { return info() == kTuningText; }, [&] { return loaded_from_portal() && window_.get_vod_from_archive(); }},
@@ -148,7 +148,7 @@ TEST_F(PortalOnWorkers, AnArchiveLinkOvertakenByAnotherPlayIsDropped) {
   show({other});
   play_programme_guarded(window_, state_, *player_, channel_, programme());
   // The person tunes another channel before the portal has answered.
-  tune_channel(window_, state_, *player_, 0);
+  tune_channel(window_, window_, window_, state_, *player_, 0);
   int ticks = 0;
   EXPECT_TRUE(soon([&] { return portal_.calls("create_link").size() == 1; }, ticks));
   settle();
@@ -162,7 +162,7 @@ TEST_F(PortalOnWorkers, ALinkAnsweredAfterItsWindowHasGoneTouchesNothing) {
     const char* road;
     std::function<void(MainWindow&)> act;
   } cases[] = {
-      {"tuning", [&](MainWindow& w) { show({channel_}), tune_channel(w, state_, *player_, 0); }},
+      {"tuning", [&](MainWindow& w) { show({channel_}), tune_channel(w, w, w, state_, *player_, 0); }},
       {"an archive programme",
        [&](MainWindow& w) { play_programme_guarded(w, state_, *player_, channel_, programme()); }},
   };
