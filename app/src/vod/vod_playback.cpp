@@ -215,18 +215,19 @@ void stop_on_demand(MainWindow& window, const AppStateBox& state, Player& player
   set_fullscreen(window, window, state, false);
   fill_poster_grid(window, window, state);
   show_vod_details(window, state);
-  if (window.get_current_page() == u"live") resume_live_after_on_demand(window, state, player);
+  if (window.get_current_page() == u"live") resume_live_after_on_demand(window, window, window, state, player);
 }
 
-void resume_live_after_on_demand(MainWindow& window, const AppStateBox& state, Player& player) {
+void resume_live_after_on_demand(LiveScreen& live_screen, PlayerScreen& player_screen, GuideScreen& guide_screen,
+                                 const AppStateBox& state, Player& player) {
   std::optional<uint32_t> current;
   {
     auto s = state->write();
-    if (!std::exchange(s->vod.live_to_resume, false) || window.get_vod_mode()) return;
+    if (!std::exchange(s->vod.live_to_resume, false) || player_screen.get_vod_mode()) return;
     current = s->current_index;
   }
-  if (current) return tune_channel(window, window, window, state, player, *current);
-  resume_last_channel(window, window, window, state, player);
+  if (current) return tune_channel(live_screen, player_screen, guide_screen, state, player, *current);
+  resume_last_channel(live_screen, player_screen, guide_screen, state, player);
 }
 
 void play_film(MainWindow& window, const AppStateBox& state, bool from_start) {

@@ -50,7 +50,8 @@ std::optional<uint64_t> whole_number(std::string_view text) {
 void show_page(MainWindow& window, const AppStateBox& state, const ModuleStates& modules, const QString& page) {
   if (page == u"live") {
     window.set_current_page(page);
-    if (std::shared_ptr<Player> player = main_player()) resume_live_after_on_demand(window, state, *player);
+    if (std::shared_ptr<Player> player = main_player())
+      resume_live_after_on_demand(window, window, window, state, *player);
     window.focus_key_handler();
   } else if (page == u"films" || page == u"series") {
     window.set_current_page(page);
