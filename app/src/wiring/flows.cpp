@@ -129,7 +129,7 @@ void install_module_hooks(const ModuleStates& modules) {
 
   modules.vod->download_queue = [downloads = modules.downloads](MainWindow& window, const AppStateBox& state,
                                                                 const VodDownload& d) {
-    queue_download(window, state, downloads, d.reference, d.kind, d.title, d.playlist_id, d.stream_ref);
+    queue_download(window, window, state, downloads, d.reference, d.kind, d.title, d.playlist_id, d.stream_ref);
   };
 
   modules.live->programme_recording =
