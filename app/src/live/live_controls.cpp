@@ -131,9 +131,11 @@ void play_programme_guarded(MainWindow& window, const AppStateBox& state, Player
     ask = locked && now_ms() >= s->unlocked_until_ms;
   }
   if (!ask) return play_from_archive(window, state, channel, programme);
-  live_hooks().require_parental_pin(
-      window, state, QStringLiteral("PIN to watch this channel"), false,
-      [channel, programme](MainWindow& w, const AppStateBox& st) { play_from_archive(w, st, channel, programme); });
+  live_hooks().require_parental_pin(window, state, QStringLiteral("PIN to watch this channel"), false,
+                                    [channel, programme, weak = QPointer<MainWindow>(&window)](const AppStateBox& st) {
+                                      if (!window_here(weak)) return;
+                                      play_from_archive(*weak, st, channel, programme);
+                                    });
 }
 
 void play_on_air_from_start(MainWindow& window, const AppStateBox& state, Player& player) {

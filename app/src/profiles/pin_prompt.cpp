@@ -19,8 +19,8 @@ namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-void run_action(MainWindow& window, const AppStateBox& state, PinAction& action) {
-  if (action) action(window, state);
+void run_action(const AppStateBox& state, PinAction& action) {
+  if (action) action(state);
 }
 
 // The typed digits cleared and the marks with them.
@@ -105,7 +105,7 @@ void submit_create(MainWindow& window, const AppStateBox& state, ProfilesState& 
     after = std::move(create.after);
   }
   refresh_parental_settings(window, state);
-  run_action(window, state, after);
+  run_action(state, after);
 }
 
 }  // namespace
@@ -149,8 +149,8 @@ void close_pin_dialog(ProfilesScreen& window, ProfilesState& profiles) {
 void require_parental_pin(MainWindow& window, const AppStateBox& state, ProfilesState& profiles, const QString& prompt,
                           bool always_ask, PinAction action) {
   Result<bool> exists = parental_pin_exists(state->write()->db);
-  if (exists && !*exists) return run_action(window, state, action);
-  if (exists && !always_ask && is_unlocked(state)) return run_action(window, state, action);
+  if (exists && !*exists) return run_action(state, action);
+  if (exists && !always_ask && is_unlocked(state)) return run_action(state, action);
   open_pin_dialog(window, profiles, ParentalGuardMode{std::move(action), always_ask}, prompt, QString());
 }
 
@@ -187,7 +187,7 @@ void submit_pin_dialog(MainWindow& window, const AppStateBox& state, ProfilesSta
     if (!guard->always_ask) arm_unlock(state);
     PinAction action = std::move(guard->action);
     close_pin_dialog(window, profiles);
-    return run_action(window, state, action);
+    return run_action(state, action);
   }
   if (auto* guard = std::get_if<ProfileGuardMode>(&mode)) {
     const PinOutcome outcome = verify_profile_pin(state->write()->db, guard->profile_id, text, now);
@@ -197,7 +197,7 @@ void submit_pin_dialog(MainWindow& window, const AppStateBox& state, ProfilesSta
     }
     PinAction action = std::move(guard->action);
     close_pin_dialog(window, profiles);
-    return run_action(window, state, action);
+    return run_action(state, action);
   }
   if (std::holds_alternative<RecoveryCodeMode>(mode)) {
     if (verify_recovery_code(state->write()->db, text)) {
@@ -233,14 +233,16 @@ void change_profile_pin(MainWindow& window, const AppStateBox& state, const Prof
   const int64_t id = existing->id;
   const std::optional<Profile> profile = find_profile(state->write()->db, id).value_or(std::nullopt);
   // Held weakly: the action may wait inside the dialog's own state.
-  PinAction apply = [id, remove, held = std::weak_ptr(profiles)](MainWindow& w, const AppStateBox& st) {
+  PinAction apply = [id, remove, held = std::weak_ptr(profiles),
+                     weak = QPointer<MainWindow>(&window)](const AppStateBox& st) {
+    if (!window_here(weak)) return;
     if (remove) {
       store_profile_pin(st->write()->db, id, std::nullopt);
-      w.set_profile_editor_has_pin(false);
-      show_toast(w, QStringLiteral("The profile's PIN is removed"));
-      refresh_parental_settings(w, st);
+      weak->set_profile_editor_has_pin(false);
+      show_toast(*weak, QStringLiteral("The profile's PIN is removed"));
+      refresh_parental_settings(*weak, st);
     } else if (const ProfilesStatePtr profiles = held.lock()) {
-      open_pin_dialog(w, *profiles, CreateProfileMode{id, std::nullopt}, QStringLiteral("Choose the profile's PIN"),
+      open_pin_dialog(*weak, *profiles, CreateProfileMode{id, std::nullopt}, QStringLiteral("Choose the profile's PIN"),
                       QString::fromUtf8(kPinDigitsHint));
     }
   };
@@ -248,7 +250,7 @@ void change_profile_pin(MainWindow& window, const AppStateBox& state, const Prof
     open_pin_dialog(window, *profiles, ProfileGuardMode{std::move(apply), id},
                     QStringLiteral("The profile's current PIN"), QString());
   } else {
-    apply(window, state);
+    apply(state);
   }
 }
 
@@ -258,19 +260,22 @@ void create_parental_pin(ProfilesScreen& window, ProfilesState& profiles) {
 
 void change_parental_pin(MainWindow& window, const AppStateBox& state, const ProfilesStatePtr& profiles) {
   require_parental_pin(window, state, *profiles, QStringLiteral("Your current PIN"), true,
-                       [held = std::weak_ptr(profiles)](MainWindow& w, const AppStateBox&) {
+                       [held = std::weak_ptr(profiles), weak = QPointer<MainWindow>(&window)](const AppStateBox&) {
+                         if (!window_here(weak)) return;
                          if (const ProfilesStatePtr profiles = held.lock())
-                           open_create_parental(w, *profiles, std::nullopt, {});
+                           open_create_parental(*weak, *profiles, std::nullopt, {});
                        });
 }
 
 void remove_parental_pin(MainWindow& window, const AppStateBox& state, ProfilesState& profiles) {
   require_parental_pin(window, state, profiles, QStringLiteral("PIN to remove it"), true,
-                       [](MainWindow& w, const AppStateBox& st) {
+                       [weak = QPointer<MainWindow>(&window)](const AppStateBox& st) {
+                         if (!window_here(weak)) return;
                          clear_parental_pin(st->write()->db);
-                         show_toast(w, QStringLiteral("The PIN is removed; locks are kept for when a new one is made"));
-                         refresh_parental_settings(w, st);
-                         flow_hooks().refresh_after_change(w, st);
+                         show_toast(*weak,
+                                    QStringLiteral("The PIN is removed; locks are kept for when a new one is made"));
+                         refresh_parental_settings(*weak, st);
+                         flow_hooks().refresh_after_change(*weak, st);
                        });
 }
 
@@ -286,19 +291,20 @@ void toggle_pin_protection(MainWindow& window, const AppStateBox& state, Profile
     auto s = state->write();
     on = settings ? protect_settings_on(s->db) : protect_playlists_on(s->db);
   }
-  PinAction flip = [settings, on](MainWindow& w, const AppStateBox& st) {
+  PinAction flip = [settings, on, weak = QPointer<MainWindow>(&window)](const AppStateBox& st) {
+    if (!window_here(weak)) return;
     Status written;
     {
       auto s = st->write();
       written = settings ? setting::write(s->db, setting::kProtectSettings, !on)
                          : setting::write(s->db, setting::kProtectPlaylists, !on);
     }
-    setting_saved(w, written);
-    refresh_parental_settings(w, st);
+    setting_saved(*weak, written);
+    refresh_parental_settings(*weak, st);
   };
   // Settings itself is open to anyone by default: switching a protection off takes the PIN, switching one
   // on does not.
-  if (!on) return flip(window, state);
+  if (!on) return flip(state);
   require_parental_pin(window, state, profiles, QStringLiteral("Your current PIN"), false, std::move(flip));
 }
 

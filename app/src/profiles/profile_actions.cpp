@@ -97,7 +97,10 @@ void choose_profile(MainWindow& window, const AppStateBox& state, ProfilesState&
     if (p.id == active) current = &p;
   const bool leaving_kids = current && current->is_kids && !picked->is_kids;
   const int64_t id = picked->id;
-  PinAction switch_to = [id](MainWindow& w, const AppStateBox& st) { switch_to_profile(w, st, id); };
+  PinAction switch_to = [id, weak = QPointer<MainWindow>(&window)](const AppStateBox& st) {
+    if (!window_here(weak)) return;
+    switch_to_profile(*weak, st, id);
+  };
 
   if (picked->has_pin && (id != active || !dismissible)) {
     return open_pin_dialog(window, profiles, ProfileGuardMode{std::move(switch_to), id},
@@ -108,7 +111,7 @@ void choose_profile(MainWindow& window, const AppStateBox& state, ProfilesState&
                                 QStringLiteral("Parental PIN to leave ") + QString::fromStdString(current->name), true,
                                 std::move(switch_to));
   }
-  switch_to(window, state);
+  switch_to(state);
 }
 
 void open_profile_editor(ProfilesScreen& window, const AppStateBox& state, ProfilesState& profiles, int32_t row) {
@@ -157,9 +160,11 @@ void save_profile(MainWindow& window, const AppStateBox& state, const ProfilesSt
     show_toast(window, QStringLiteral("A kids profile needs a parental PIN first"));
     return open_pin_dialog(window, *profiles,
                            CreateParentalMode{std::nullopt, std::nullopt,
-                                              [held = std::weak_ptr(profiles)](MainWindow& w, const AppStateBox& st) {
+                                              [held = std::weak_ptr(profiles),
+                                               weak = QPointer<MainWindow>(&window)](const AppStateBox& st) {
+                                                if (!window_here(weak)) return;
                                                 if (const ProfilesStatePtr profiles = held.lock())
-                                                  save_profile(w, st, profiles);
+                                                  save_profile(*weak, st, profiles);
                                               }},
                            QString::fromUtf8(kChooseParentalTitle), QString::fromUtf8(kPinDigitsHint));
   }

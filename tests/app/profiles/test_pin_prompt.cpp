@@ -12,8 +12,7 @@ class PinPromptTest : public ProfilesTest {
  protected:
   // A guard whose action counts its runs.
   void guard(bool always_ask = false) {
-    require_parental_pin(window_, state_, *profiles_, "Guarded", always_ask,
-                         [this](MainWindow&, const AppStateBox&) { ++runs_; });
+    require_parental_pin(window_, state_, *profiles_, "Guarded", always_ask, [this](const AppStateBox&) { ++runs_; });
   }
   int runs_ = 0;
 };
