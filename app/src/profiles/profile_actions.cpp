@@ -260,17 +260,17 @@ void register_profiles_ui(MainWindow& window, const AppStateBox& state, Profiles
   window.on_delete_profile_clicked(on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p, int row) {
     delete_profile(w, w, s, *p, row);
   }));
-  window.on_set_profile_pin(
-      on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p) { change_profile_pin(w, s, p, false); }));
+  window.on_set_profile_pin(on(
+      [](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p) { change_profile_pin(w, w, s, p, false); }));
   window.on_remove_profile_pin(
-      on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p) { change_profile_pin(w, s, p, true); }));
+      on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p) { change_profile_pin(w, w, s, p, true); }));
   window.on_toggle_ask_who(
       on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr&) { toggle_ask_who(w, w, s); }));
   window.on_press_pin_key(on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p, const QString& key) {
-    pin_keypad_input(w, s, *p, key);
+    pin_keypad_input(w, w, s, *p, key);
   }));
   window.on_submit_pin(on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p, const QString& text) {
-    submit_pin_dialog(w, s, *p, text);
+    submit_pin_dialog(w, w, s, *p, text);
   }));
   window.on_cancel_pin_prompt(
       on([](MainWindow& w, const AppStateBox&, const ProfilesStatePtr& p) { close_pin_dialog(w, *p); }));
@@ -288,7 +288,7 @@ void register_profiles_ui(MainWindow& window, const AppStateBox& state, Profiles
       on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p) { remove_parental_pin(w, s, *p); }));
   window.on_lock_now(on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr&) { lock_now(w, s); }));
   window.on_toggle_pin_protection(on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p,
-                                        const QString& area) { toggle_pin_protection(w, s, *p, area); }));
+                                        const QString& area) { toggle_pin_protection(w, w, s, *p, area); }));
   window.on_choose_unlock_duration(on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr&, int index) {
     choose_unlock_duration(w, w, s, index);
   }));
