@@ -377,7 +377,7 @@ int main(int argc, char** argv) {
     const auto tune = [&] {
       tune_stalls.note_tune();
       const auto t0 = Clock::now();
-      kr::tune_channel(window, state, *player, position);
+      kr::tune_channel(window, window, window, state, *player, position);
       calls.push_back(ms_since(t0));
     };
     tune_stalls.start();

@@ -42,8 +42,8 @@ std::optional<Download> find_download(Db& db, int64_t id) {
   return std::nullopt;
 }
 
-void start_worker(MainWindow& window, const AppStateBox& state, const DownloadsStatePtr& downloads, const Download& row,
-                  const std::string& url) {
+void start_worker(DialogsScreen& dialogs_screen, RecordingsScreen& recordings_screen, const AppStateBox& state,
+                  const DownloadsStatePtr& downloads, const Download& row, const std::string& url) {
   ActiveDownload active;
   active.id = row.id;
   active.bytes->store(static_cast<uint64_t>(std::max<int64_t>(row.bytes, 0)));
@@ -56,17 +56,19 @@ void start_worker(MainWindow& window, const AppStateBox& state, const DownloadsS
   }
   auto handback = main_handback();
   WorkerRegistry* workers = main_workers();
-  QPointer<MainWindow> weak(&window);
+  ScreenGuard<DialogsScreen> weak_dialogs(dialogs_screen);
+  ScreenGuard<RecordingsScreen> weak_recordings(recordings_screen);
   const std::filesystem::path path = row.path.value_or("");
   const int64_t id = row.id;
-  const bool started =
-      handback && workers &&
-      workers->start("download " + std::to_string(id), [id, url, path, cells, handback, weak, downloads] {
-        DownloadOutcome outcome = run_download_transfer(id, url, path, cells);
-        handback->post([weak, downloads, outcome] {
-          if (weak) finish_download(*weak, downloads, outcome);
-        });
-      });
+  const bool started = handback && workers &&
+                       workers->start("download " + std::to_string(id),
+                                      [id, url, path, cells, handback, weak_dialogs, weak_recordings, downloads] {
+                                        DownloadOutcome outcome = run_download_transfer(id, url, path, cells);
+                                        handback->post([weak_dialogs, weak_recordings, downloads, outcome] {
+                                          if (weak_dialogs)
+                                            finish_download(*weak_dialogs, *weak_recordings, downloads, outcome);
+                                        });
+                                      });
   if (!started) {
     auto s = state->write();
     s->active_download.reset();
@@ -100,7 +102,7 @@ void install_handlers(MainWindow& window, const AppStateBox& state, const Downlo
         start = true;
       }
     }
-    if (start) start_download(*weak, state, downloads);
+    if (start) start_download(*weak, *weak, state, downloads);
     refresh_downloads(*weak, state, *downloads);
   });
   window.on_delete_download([weak, state, downloads](int32_t row) {
@@ -185,9 +187,9 @@ std::vector<DownloadRowData> build_download_rows(std::span<const Download> downl
   return rows;
 }
 
-void queue_download(MainWindow& window, const AppStateBox& state, const DownloadsStatePtr& downloads,
-                    const std::string& ref, const std::string& kind, const std::string& title, int64_t playlist_id,
-                    const std::string& stored_ref) {
+void queue_download(DialogsScreen& dialogs_screen, RecordingsScreen& recordings_screen, const AppStateBox& state,
+                    const DownloadsStatePtr& downloads, const std::string& ref, const std::string& kind,
+                    const std::string& title, int64_t playlist_id, const std::string& stored_ref) {
   Result<int64_t> added = std::unexpected(CoreError::message(""));
   {
     auto s = state->write();
@@ -195,7 +197,7 @@ void queue_download(MainWindow& window, const AppStateBox& state, const Download
     if (auto all = list_downloads(s->db)) rows = std::move(*all);
     for (const Download& d : rows) {
       if (d.ref == ref && d.state != DownloadState::kFailed) {
-        toast(window, "Already in Downloads (on the Recordings page)");
+        toast(dialogs_screen, "Already in Downloads (on the Recordings page)");
         return;
       }
     }
@@ -214,14 +216,15 @@ void queue_download(MainWindow& window, const AppStateBox& state, const Download
     added = add_download(s->db, ref, kind, title, playlist_id, stored_ref, path.string());
   }
   if (added) {
-    toast(window, "Downloading “" + title + "”: follow it on the Recordings page");
+    toast(dialogs_screen, "Downloading “" + title + "”: follow it on the Recordings page");
   } else {
-    toast(window, display_core_error(added.error()));
+    toast(dialogs_screen, display_core_error(added.error()));
   }
-  start_download(window, state, downloads);
+  start_download(dialogs_screen, recordings_screen, state, downloads);
 }
 
-void start_download(MainWindow& window, const AppStateBox& state, const DownloadsStatePtr& downloads) {
+void start_download(DialogsScreen& dialogs_screen, RecordingsScreen& recordings_screen, const AppStateBox& state,
+                    const DownloadsStatePtr& downloads) {
   std::optional<Download> next;
   {
     auto s = state->write();
@@ -235,34 +238,38 @@ void start_download(MainWindow& window, const AppStateBox& state, const Download
       }
     }
   }
-  if (!next) return refresh_downloads(window, state, *downloads);
+  if (!next) return refresh_downloads(recordings_screen, state, *downloads);
   downloads->awaiting_link = true;
   const int64_t id = next->id;
   // A password the keyring has not given yet (at start, or while it asks for its own) is late, not missing:
   // the queue goes on once it has answered.
   const bool asked = start_stream_link(
-      window, state, next->stored_url, next->playlist_id,
-      [id, downloads](MainWindow& w, const AppStateBox& st, const LinkResult& r) {
+      state, next->stored_url, next->playlist_id,
+      [id, downloads, weak_dialogs = ScreenGuard<DialogsScreen>(dialogs_screen),
+       weak_recordings = ScreenGuard<RecordingsScreen>(recordings_screen)](const AppStateBox& st, const LinkResult& r) {
+        if (!window_here(weak_dialogs.window_object())) return;
         downloads->awaiting_link = false;
         const std::optional<Download> row = find_download(st->write()->db, id);
         if (row && row->state == DownloadState::kQueued) {
           if (r.ok) {
-            start_worker(w, st, downloads, *row, r.text);
+            start_worker(*weak_dialogs, *weak_recordings, st, downloads, *row, r.text);
           } else {
             set_row(st->write()->db, id, DownloadState::kFailed, row->bytes, row->total,
                     std::string(kDownloadPasswordMissing));
           }
         }
-        start_download(w, st, downloads);
+        start_download(*weak_dialogs, *weak_recordings, st, downloads);
       },
-      [window = QPointer<MainWindow>(&window), state, downloads] {
-        if (window) start_download(*window, state, downloads);
+      [weak_dialogs = ScreenGuard<DialogsScreen>(dialogs_screen),
+       weak_recordings = ScreenGuard<RecordingsScreen>(recordings_screen), state, downloads] {
+        if (weak_dialogs) start_download(*weak_dialogs, *weak_recordings, state, downloads);
       });
   if (!asked) downloads->awaiting_link = false;
-  refresh_downloads(window, state, *downloads);
+  refresh_downloads(recordings_screen, state, *downloads);
 }
 
-void finish_download(MainWindow& window, const DownloadsStatePtr& downloads, const DownloadOutcome& outcome) {
+void finish_download(DialogsScreen& dialogs_screen, RecordingsScreen& recordings_screen,
+                     const DownloadsStatePtr& downloads, const DownloadOutcome& outcome) {
   AppStateBox state = main_app();
   if (!state) return;
   bool finished = false;
@@ -283,8 +290,8 @@ void finish_download(MainWindow& window, const DownloadsStatePtr& downloads, con
       }
     }
   }
-  if (finished) toast(window, "Download finished");
-  start_download(window, state, downloads);
+  if (finished) toast(dialogs_screen, "Download finished");
+  start_download(dialogs_screen, recordings_screen, state, downloads);
 }
 
 void refresh_downloads(RecordingsScreen& window, const AppStateBox& state, DownloadsState& downloads) {
@@ -318,7 +325,7 @@ std::unique_ptr<QTimer> resume_downloads(MainWindow& window, const AppStateBox& 
           set_row(s->db, d.id, DownloadState::kQueued, d.bytes, d.total, std::nullopt);
   }
   install_handlers(window, state, downloads, player);
-  start_download(window, state, downloads);
+  start_download(window, window, state, downloads);
   auto timer = std::make_unique<QTimer>();
   QPointer<MainWindow> weak(&window);
   QObject::connect(timer.get(), &QTimer::timeout, [weak, state, downloads] {

@@ -20,6 +20,7 @@
 
 namespace kr {
 
+class DialogsScreen;
 class MainWindow;
 class RecordingsScreen;
 
@@ -27,12 +28,14 @@ class RecordingsScreen;
 // callbacks, starts the queue and returns the 1-second progress timer.
 std::unique_ptr<QTimer> resume_downloads(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player,
                                          DownloadsStatePtr downloads);
-void queue_download(MainWindow& window, const AppStateBox& state, const DownloadsStatePtr& downloads,
-                    const std::string& ref, const std::string& kind, const std::string& title, int64_t playlist_id,
-                    const std::string& stored_ref);
-void start_download(MainWindow& window, const AppStateBox& state, const DownloadsStatePtr& downloads);
+void queue_download(DialogsScreen& dialogs_screen, RecordingsScreen& recordings_screen, const AppStateBox& state,
+                    const DownloadsStatePtr& downloads, const std::string& ref, const std::string& kind,
+                    const std::string& title, int64_t playlist_id, const std::string& stored_ref);
+void start_download(DialogsScreen& dialogs_screen, RecordingsScreen& recordings_screen, const AppStateBox& state,
+                    const DownloadsStatePtr& downloads);
 // The worker's report, on the UI thread.
-void finish_download(MainWindow& window, const DownloadsStatePtr& downloads, const DownloadOutcome& outcome);
+void finish_download(DialogsScreen& dialogs_screen, RecordingsScreen& recordings_screen,
+                     const DownloadsStatePtr& downloads, const DownloadOutcome& outcome);
 void refresh_downloads(RecordingsScreen& window, const AppStateBox& state, DownloadsState& downloads);
 std::optional<Download> download_at_row(const AppStateBox& state, const DownloadsState& downloads, int32_t row);
 std::filesystem::path downloads_folder(Db& db);

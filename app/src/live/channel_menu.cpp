@@ -90,17 +90,18 @@ void hand_to_external_player(DialogsScreen& window, const AppStateBox& state, Li
 
 }  // namespace
 
-void open_in_external_player(MainWindow& window, const AppStateBox& state, const LiveStatePtr& live,
+void open_in_external_player(DialogsScreen& window, const AppStateBox& state, const LiveStatePtr& live,
                              const Channel& channel) {
   const bool asked = start_stream_link(
-      window, state, channel.stream_url, channel.playlist_id,
-      [live, channel](MainWindow& w, const AppStateBox& st, const LinkResult& r) {
-        if (!r.ok) return show_toast(w, QString::fromUtf8(kMissingPasswordText));
-        hand_to_external_player(w, st, *live, channel, r.text);
+      state, channel.stream_url, channel.playlist_id,
+      [live, channel, weak = ScreenGuard<DialogsScreen>(window)](const AppStateBox& st, const LinkResult& r) {
+        if (!window_here(weak.window_object())) return;
+        if (!r.ok) return show_toast(*weak, QString::fromUtf8(kMissingPasswordText));
+        hand_to_external_player(*weak, st, *live, channel, r.text);
       },
-      [window = QPointer<MainWindow>(&window), state, live, channel] {
-        clear_toast_if_unchanged(window, QString::fromUtf8(kWaitingForKeyring));
-        if (window) open_in_external_player(*window, state, live, channel);
+      [weak = ScreenGuard<DialogsScreen>(window), state, live, channel] {
+        clear_toast_if_unchanged(weak, QString::fromUtf8(kWaitingForKeyring));
+        if (weak) open_in_external_player(*weak, state, live, channel);
       });
   if (!asked) show_toast(window, QString::fromUtf8(kWaitingForKeyring));
 }
@@ -140,9 +141,9 @@ void channel_menu_action(MainWindow& window, const AppStateBox& state, const Liv
   const std::string ref = channel_ref(channel);
   const auto position = static_cast<uint32_t>(row);
   if (action == u"play") {
-    tune_channel(window, state, player, position);
+    tune_channel(window, window, window, state, player, position);
   } else if (action == u"full") {
-    tune_channel(window, state, player, position);
+    tune_channel(window, window, window, state, player, position);
     set_fullscreen(window, window, state, true);
   } else if (action == u"up" || action == u"down") {
     (void)move_favorite(state->write()->db, profile, kMarkChannel, ref, action == u"up" ? -1 : 1);

@@ -53,7 +53,7 @@ std::optional<ExternalPlayer> external_player_choice(const std::optional<std::st
 // exit): the address carries the account's password, which must not show in the process list.
 std::optional<std::filesystem::path> write_external_playlist(LiveState& live, const std::string& name,
                                                              const std::string& address);
-void open_in_external_player(MainWindow& window, const AppStateBox& state, const LiveStatePtr& live,
+void open_in_external_player(DialogsScreen& window, const AppStateBox& state, const LiveStatePtr& live,
                              const Channel& channel);
 
 }  // namespace kr

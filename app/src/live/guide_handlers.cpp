@@ -47,8 +47,9 @@ void clear_selection(const AppStateBox& state) {
 
 }  // namespace
 
-void select_guide_programme(MainWindow& window, const AppStateBox& state, Player& player, const LiveState& own,
-                            int32_t row, int32_t programme) {
+void select_guide_programme(LiveScreen& live_screen, PlayerScreen& player_screen, GuideScreen& guide_screen,
+                            const AppStateBox& state, Player& player, const LiveState& own, int32_t row,
+                            int32_t programme) {
   std::shared_ptr<GuideModel> guide = state->read()->guide_model;
   if (!guide || row < 0 || programme < 0) return;
   const auto programmes = guide->programmes_for_row(static_cast<size_t>(row));
@@ -63,8 +64,8 @@ void select_guide_programme(MainWindow& window, const AppStateBox& state, Player
 
   const int64_t now = now_ms();
   const bool live = on_now(picked, now);
-  window.set_guide_programme_upcoming(picked.start > now);
-  window.set_guide_programme_in_archive(channel && in_archive(*channel, picked, now));
+  guide_screen.set_guide_programme_upcoming(picked.start > now);
+  guide_screen.set_guide_programme_in_archive(channel && in_archive(*channel, picked, now));
   std::optional<uint32_t> current;
   if (channel) {
     const std::string ref = channel_ref(*channel);
@@ -76,33 +77,34 @@ void select_guide_programme(MainWindow& window, const AppStateBox& state, Player
       s->pending_catchup = std::pair{*channel, picked};
       current = s->current_index;
     }
-    window.set_guide_programme_reminder(reminder);
-    window.set_guide_programme_in_watch_later(in_watch_later(state, *channel, picked));
+    guide_screen.set_guide_programme_reminder(reminder);
+    guide_screen.set_guide_programme_in_watch_later(in_watch_later(state, *channel, picked));
     const auto& recorded = own.programme_recording;
-    window.set_guide_programme_recording(recorded && recorded(state, *channel, picked));
+    guide_screen.set_guide_programme_recording(recorded && recorded(state, *channel, picked));
   }
-  window.set_guide_programme_selected(true);
-  window.set_guide_programme_is_live(live);
-  window.set_guide_programme_title(text(picked.title));
+  guide_screen.set_guide_programme_selected(true);
+  guide_screen.set_guide_programme_is_live(live);
+  guide_screen.set_guide_programme_title(text(picked.title));
   const std::string channel_name = channel ? channel->name : std::string();
-  window.set_guide_programme_time(text(format_short_day(picked.start) + " " + format_clock_time(picked.start) + " – " +
-                                       format_clock_time(picked.stop) + " · " + channel_name));
-  window.set_guide_programme_description(text(picked.description.value_or("")));
+  guide_screen.set_guide_programme_time(text(format_short_day(picked.start) + " " + format_clock_time(picked.start) +
+                                             " – " + format_clock_time(picked.stop) + " · " + channel_name));
+  guide_screen.set_guide_programme_description(text(picked.description.value_or("")));
 
   // Picking what is on now elsewhere switches to it; the past and the future leave playback alone.
   if (channel && live && current != static_cast<uint32_t>(row))
-    tune_channel(window, state, player, static_cast<uint32_t>(row));
+    tune_channel(live_screen, player_screen, guide_screen, state, player, static_cast<uint32_t>(row));
 }
 
-void watch_guide_programme(MainWindow& window, const AppStateBox& state, Player& player, int32_t row) {
+void watch_guide_programme(LiveScreen& live_screen, PlayerScreen& player_screen, GuideScreen& guide_screen,
+                           const AppStateBox& state, Player& player, int32_t row) {
   clear_selection(state);
-  window.set_guide_programme_selected(false);
-  window.set_guide_programme_is_live(false);
-  window.set_guide_programme_upcoming(false);
-  window.set_guide_programme_in_archive(false);
-  if (row >= 0) tune_channel(window, state, player, static_cast<uint32_t>(row));
+  guide_screen.set_guide_programme_selected(false);
+  guide_screen.set_guide_programme_is_live(false);
+  guide_screen.set_guide_programme_upcoming(false);
+  guide_screen.set_guide_programme_in_archive(false);
+  if (row >= 0) tune_channel(live_screen, player_screen, guide_screen, state, player, static_cast<uint32_t>(row));
   // The panel goes back to what the current channel has on now, as the periodic refresh shows it.
-  refresh_now_next(window, window, state);
+  refresh_now_next(live_screen, guide_screen, state);
 }
 
 void play_guide_programme(MainWindow& window, const AppStateBox& state, Player& player) {
@@ -118,10 +120,10 @@ void install_guide_page_callbacks(MainWindow& window, const AppStateBox& state, 
     if (window_here(weak)) shift_guide_window(*weak, state, step);
   });
   window.on_select_guide_programme([weak, state, player, live](int row, int programme) {
-    if (window_here(weak)) select_guide_programme(*weak, state, *player, *live, row, programme);
+    if (window_here(weak)) select_guide_programme(*weak, *weak, *weak, state, *player, *live, row, programme);
   });
   window.on_watch_guide_programme([weak, state, player](int row) {
-    if (window_here(weak)) watch_guide_programme(*weak, state, *player, row);
+    if (window_here(weak)) watch_guide_programme(*weak, *weak, *weak, state, *player, row);
   });
   window.on_play_guide_programme([weak, state, player] {
     if (window_here(weak)) play_guide_programme(*weak, state, *player);

@@ -12,12 +12,17 @@
 
 namespace kr {
 
+class GuideScreen;
+class LiveScreen;
 class MainWindow;
+class PlayerScreen;
 
 // A programme index beyond the row's programmes changes nothing.
-void select_guide_programme(MainWindow& window, const AppStateBox& state, Player& player, const LiveState& own,
-                            int32_t row, int32_t programme);
-void watch_guide_programme(MainWindow& window, const AppStateBox& state, Player& player, int32_t row);
+void select_guide_programme(LiveScreen& live_screen, PlayerScreen& player_screen, GuideScreen& guide_screen,
+                            const AppStateBox& state, Player& player, const LiveState& own, int32_t row,
+                            int32_t programme);
+void watch_guide_programme(LiveScreen& live_screen, PlayerScreen& player_screen, GuideScreen& guide_screen,
+                           const AppStateBox& state, Player& player, int32_t row);
 // "Play from the archive": the programme picked in the grid, through the archive and the channel's lock check.
 void play_guide_programme(MainWindow& window, const AppStateBox& state, Player& player);
 // Connects shift_guide_time, select_guide_programme, watch_guide_programme and play_guide_programme.

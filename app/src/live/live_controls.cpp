@@ -37,21 +37,22 @@ void play_archive(MainWindow& window, const AppStateBox& state, const Channel& c
   const uint64_t number = ++state->write()->main_play_request;
   const auto current = [number](const AppStateBox& st) { return st->read()->main_play_request == number; };
   const auto answered = std::make_shared<bool>(false);
-  auto done = [current, play, answered](MainWindow& w, const AppStateBox& st, const LinkResult& r) {
+  auto done = [current, play, answered, weak = QPointer<MainWindow>(&window)](const AppStateBox& st,
+                                                                              const LinkResult& r) {
     *answered = true;
-    if (!current(st)) return;
+    if (!window_here(weak) || !current(st)) return;
     {
       auto s = st->write();
       if (s->status_text == kTuningText) s->status_text.reset();
     }
-    if (!r.ok) return show_toast(w, QString::fromStdString(r.text));
-    if (std::shared_ptr<Player> player = main_player()) play(w, st, *player, r.text);
+    if (!r.ok) return show_toast(*weak, QString::fromStdString(r.text));
+    if (std::shared_ptr<Player> player = main_player()) play(*weak, st, *player, r.text);
   };
-  auto again = [window = QPointer<MainWindow>(&window), state, channel, start_ms, stop_ms, play, current] {
-    clear_toast_if_unchanged(window, QString::fromUtf8(kWaitingForKeyring));
-    if (window && current(state)) play_archive(*window, state, channel, start_ms, stop_ms, play);
+  auto again = [weak = QPointer<MainWindow>(&window), state, channel, start_ms, stop_ms, play, current] {
+    clear_toast_if_unchanged(weak, QString::fromUtf8(kWaitingForKeyring));
+    if (weak && current(state)) play_archive(*weak, state, channel, start_ms, stop_ms, play);
   };
-  if (!start_archive_link(window, state, channel, start_ms, stop_ms, std::move(done), std::move(again)))
+  if (!start_archive_link(state, channel, start_ms, stop_ms, std::move(done), std::move(again)))
     return show_toast(window, QString::fromUtf8(kWaitingForKeyring));
   if (*answered) return;
   // A worker asks the portal: the window says so, as while tuning, until the link is back (however long the
@@ -102,10 +103,10 @@ void resume_playback(MainWindow& window, const AppStateBox& state, Player& playe
   }
   window.set_paused(false);
   window.set_paused_text(QString());
-  if (index) return tune_channel(window, state, player, *index);
+  if (index) return tune_channel(window, window, window, state, player, *index);
   // The channel left the list shown (finder, another group): back to it, not to some other channel.
   if (channel) return play_channel_record(window, state, player, *channel);
-  resume_last_channel(window, state, player);
+  resume_last_channel(window, window, window, state, player);
 }
 
 void previous_channel(MainWindow& window, const AppStateBox& state, Player& player) {
@@ -130,9 +131,11 @@ void play_programme_guarded(MainWindow& window, const AppStateBox& state, Player
     ask = locked && now_ms() >= s->unlocked_until_ms;
   }
   if (!ask) return play_from_archive(window, state, channel, programme);
-  live_hooks().require_parental_pin(
-      window, state, QStringLiteral("PIN to watch this channel"), false,
-      [channel, programme](MainWindow& w, const AppStateBox& st) { play_from_archive(w, st, channel, programme); });
+  live_hooks().require_parental_pin(window, state, QStringLiteral("PIN to watch this channel"), false,
+                                    [channel, programme, weak = QPointer<MainWindow>(&window)](const AppStateBox& st) {
+                                      if (!window_here(weak)) return;
+                                      play_from_archive(*weak, st, channel, programme);
+                                    });
 }
 
 void play_on_air_from_start(MainWindow& window, const AppStateBox& state, Player& player) {

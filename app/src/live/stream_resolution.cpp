@@ -1,6 +1,5 @@
 #include "live/stream_resolution.h"
 
-#include <QPointer>
 #include <algorithm>
 
 #include "base/clock.h"
@@ -9,8 +8,6 @@
 #include "db/playlists.h"
 #include "http/http.h"
 #include "live/tuning.h"
-#include "main_window.h"
-#include "spine/event_actions.h"
 #include "spine/worker_slots.h"
 #include "stalker/device.h"
 #include "stalker/links.h"
@@ -52,20 +49,15 @@ const char* kPortalLinkPrefix = "The portal did not give a link: ";
 std::expected<std::string, std::string> failed(std::string text) { return std::unexpected(std::move(text)); }
 
 // Starts `body` on a worker and hands its result to `done` under a fresh request number.
-bool start_link_worker(MainWindow& window, std::function<LinkResult(const std::shared_ptr<HandBack>&)> body,
-                       LinkContinuation done) {
+bool start_link_worker(std::function<LinkResult(const std::shared_ptr<HandBack>&)> body, LinkContinuation done) {
   std::shared_ptr<HandBack> handback = main_handback();
   WorkerRegistry* workers = main_workers();
   if (!handback || !workers) return false;
   const uint64_t number = register_pending_link(std::move(done));
-  QPointer<MainWindow> weak(&window);
-  const bool started =
-      workers->start("stalker link", [body = std::move(body), handback = std::move(handback), weak, number] {
-        LinkResult result = body(handback);
-        handback->post([weak, number, result = std::move(result)] {
-          if (window_here(weak)) deliver_request_result(*weak, number, result);
-        });
-      });
+  const bool started = workers->start("stalker link", [body = std::move(body), handback = std::move(handback), number] {
+    LinkResult result = body(handback);
+    handback->post([number, result = std::move(result)] { deliver_request_result(number, result); });
+  });
   // Only at shutdown: nothing would ever answer this request.
   if (!started) (void)take_pending_link(number);
   return started;
@@ -250,33 +242,31 @@ std::expected<std::string, std::string> finish_archive(ArchivePlan& plan, const 
   return std::move(*url);
 }
 
-bool start_stream_link(MainWindow& window, const AppStateBox& state, const std::string& ref, int64_t playlist_id,
-                       LinkContinuation done, std::function<void()> again) {
+bool start_stream_link(const AppStateBox& state, const std::string& ref, int64_t playlist_id, LinkContinuation done,
+                       std::function<void()> again) {
   auto plan = plan_stream(state, ref, playlist_id, std::move(again));
   if (!plan) return false;
   if (plan->ready) {
-    done(window, state, *plan->ready);
+    done(state, *plan->ready);
     return true;
   }
   (void)start_link_worker(
-      window,
       [plan = std::move(*plan)](const std::shared_ptr<HandBack>& back) mutable { return finish_stream(plan, back); },
       std::move(done));
   return true;
 }
 
-bool start_archive_link(MainWindow& window, const AppStateBox& state, const Channel& channel, int64_t start_ms,
-                        int64_t stop_ms, LinkContinuation done, std::function<void()> again) {
+bool start_archive_link(const AppStateBox& state, const Channel& channel, int64_t start_ms, int64_t stop_ms,
+                        LinkContinuation done, std::function<void()> again) {
   auto plan = plan_archive(state, channel, start_ms, stop_ms, std::move(again));
   if (!plan) return false;
   // Without a portal to ask, the address is made here: building it waits for nothing.
   if (!plan->portal && !(plan->live && plan->live->portal)) {
     auto url = finish_archive(*plan, nullptr);
-    done(window, state, url ? LinkResult{true, std::move(*url)} : LinkResult{false, std::move(url.error())});
+    done(state, url ? LinkResult{true, std::move(*url)} : LinkResult{false, std::move(url.error())});
     return true;
   }
   (void)start_link_worker(
-      window,
       [plan = std::move(*plan)](const std::shared_ptr<HandBack>& back) mutable {
         auto url = finish_archive(plan, back);
         return url ? LinkResult{true, std::move(*url)} : LinkResult{false, std::move(url.error())};

@@ -27,8 +27,6 @@
 
 namespace kr {
 
-class MainWindow;
-
 // What a worker needs to reach a playlist's portal: the session made before, or what makes one.
 struct PortalReach {
   int64_t playlist_id = 0;
@@ -79,12 +77,13 @@ std::expected<ArchivePlan, KeyringWaiting> plan_archive(const AppStateBox& state
 std::expected<std::string, std::string> finish_archive(ArchivePlan& plan, const std::shared_ptr<HandBack>& handback);
 
 // The UI thread's way to play a reference: `done` gets the address or the sentence on the UI thread, at
-// once when no portal is asked, else from a worker while the window exists. False while the keyring reads
-// the playlist's secret: nothing is started, and `again` runs on the UI thread once it has answered.
-bool start_stream_link(MainWindow& window, const AppStateBox& state, const std::string& ref, int64_t playlist_id,
-                       LinkContinuation done, std::function<void()> again);
+// once when no portal is asked, else from a worker (so it checks its window's guard). False while the
+// keyring reads the playlist's secret: nothing is started, and `again` runs on the UI thread once it has
+// answered.
+bool start_stream_link(const AppStateBox& state, const std::string& ref, int64_t playlist_id, LinkContinuation done,
+                       std::function<void()> again);
 // The same for the programme from `start_ms` to `stop_ms` of a channel's archive.
-bool start_archive_link(MainWindow& window, const AppStateBox& state, const Channel& channel, int64_t start_ms,
-                        int64_t stop_ms, LinkContinuation done, std::function<void()> again);
+bool start_archive_link(const AppStateBox& state, const Channel& channel, int64_t start_ms, int64_t stop_ms,
+                        LinkContinuation done, std::function<void()> again);
 
 }  // namespace kr

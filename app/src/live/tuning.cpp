@@ -166,57 +166,65 @@ void show_tuned_channel(LiveScreen& live_screen, PlayerScreen& player_screen, co
 }
 
 // Asks for the channel's stream link and plays it; without an answer from the keyring yet, says so.
-void start_channel_stream(MainWindow& window, const AppStateBox& state, Player& player, const Channel& channel,
-                          uint32_t position, bool lock_passed) {
+void start_channel_stream(LiveScreen& live_screen, PlayerScreen& player_screen, GuideScreen& guide_screen,
+                          const AppStateBox& state, Player& player, const Channel& channel, uint32_t position,
+                          bool lock_passed) {
   const std::string ref = channel_ref(channel);
   // Tuned again once the keyring has answered, while the channel is still the one picked.
-  auto tune_again = [window = QPointer<MainWindow>(&window), state, ref, position, lock_passed] {
+  auto tune_again = [weak_live = ScreenGuard<LiveScreen>(live_screen),
+                     weak_player = ScreenGuard<PlayerScreen>(player_screen),
+                     weak_guide = ScreenGuard<GuideScreen>(guide_screen), state, ref, position, lock_passed] {
     std::shared_ptr<Player> current = main_player();
-    if (!window || !current) return;
+    if (!weak_live || !current) return;
     {
       auto s = state->read();
       if (!s->current_channel || channel_ref(*s->current_channel) != ref || s->current_index != position) return;
     }
-    tune_channel(*window, state, *current, position, lock_passed);
+    tune_channel(*weak_live, *weak_player, *weak_guide, state, *current, position, lock_passed);
   };
   // A portal's link comes from a worker: the old picture goes now, "Tuning…" stands meanwhile.
   if (is_portal_ref(channel.stream_url)) player.stop();
   // A link made within the call plays on the player given; one from a worker on the player of that time.
   const auto in_call = std::make_shared<bool>(true);
   const bool asked = start_stream_link(
-      window, state, channel.stream_url, channel.playlist_id,
-      [ref, in_call, given = &player](MainWindow& w, const AppStateBox& st, const LinkResult& r) {
-        if (*in_call) return apply_result_with(w, st, ref, r, given);
-        apply_stream_result(w, st, ref, r);
+      state, channel.stream_url, channel.playlist_id,
+      [ref, in_call, given = &player, weak_live = ScreenGuard<LiveScreen>(live_screen),
+       weak_player = ScreenGuard<PlayerScreen>(player_screen),
+       weak_guide = ScreenGuard<GuideScreen>(guide_screen)](const AppStateBox& st, const LinkResult& r) {
+        if (!window_here(weak_live.window_object())) return;
+        if (*in_call) return apply_result_with(*weak_player, st, ref, r, given);
+        apply_stream_result(*weak_player, st, ref, r);
       },
       std::move(tune_again));
   *in_call = false;
   if (!asked) {
     player.stop();
     state->write()->status_text = kWaitingForKeyring;
-    window.set_current_stream_info(QString::fromUtf8(kWaitingForKeyring));
+    player_screen.set_current_stream_info(QString::fromUtf8(kWaitingForKeyring));
   }
 }
 
 }  // namespace
 
-void tune_channel(MainWindow& window, const AppStateBox& state, Player& player, uint32_t position, bool lock_passed) {
+void tune_channel(LiveScreen& live_screen, PlayerScreen& player_screen, GuideScreen& guide_screen,
+                  const AppStateBox& state, Player& player, uint32_t position, bool lock_passed) {
   const auto start = std::chrono::steady_clock::now();
   std::shared_ptr<ChannelModel> model;
   const std::optional<TunedChannelInputs> tuned = take_channel(state, position, lock_passed, model);
   if (!tuned) return;
   const TunedChannelView view = tuned_channel_view(*tuned);
-  show_tuned_channel(window, window, view);
+  show_tuned_channel(live_screen, player_screen, view);
   if (view.lock_shown) {
     player.stop();
     state->write()->status_text = kLocked;
-    window.set_current_stream_info(QString::fromUtf8(kLocked));
+    player_screen.set_current_stream_info(QString::fromUtf8(kLocked));
   } else {
-    start_channel_stream(window, state, player, tuned->channel, position, lock_passed);
+    start_channel_stream(live_screen, player_screen, guide_screen, state, player, tuned->channel, position,
+                         lock_passed);
   }
   if (model) set_current_rows(*model, position, position);
-  window.scroll_channel_into_view(static_cast<int>(position));
-  refresh_now_next(window, window, state);
+  live_screen.scroll_channel_into_view(static_cast<int>(position));
+  refresh_now_next(live_screen, guide_screen, state);
   print_timing("play_index", start);
 }
 
@@ -243,7 +251,8 @@ void apply_stream_result(PlayerScreen& window, const AppStateBox& state, const s
   apply_result_with(window, state, expected, result, player.get());
 }
 
-void resume_last_channel(MainWindow& window, const AppStateBox& state, Player& player) {
+void resume_last_channel(LiveScreen& live_screen, PlayerScreen& player_screen, GuideScreen& guide_screen,
+                         const AppStateBox& state, Player& player) {
   std::optional<std::string> recent;
   SharedChannels channels;
   int64_t profile = 0;
@@ -257,18 +266,20 @@ void resume_last_channel(MainWindow& window, const AppStateBox& state, Player& p
   if (recent) {
     for (uint32_t i = 0; i < channels->size(); ++i) {
       if (channel_ref((*channels)[i]) != *recent) continue;
-      if (!locked_for_resume(state, profile, (*channels)[i])) return tune_channel(window, state, player, i);
+      if (!locked_for_resume(state, profile, (*channels)[i]))
+        return tune_channel(live_screen, player_screen, guide_screen, state, player, i);
       break;
     }
   }
   for (uint32_t i = 0; i < channels->size(); ++i)
-    if (!locked_for_resume(state, profile, (*channels)[i])) return tune_channel(window, state, player, i);
+    if (!locked_for_resume(state, profile, (*channels)[i]))
+      return tune_channel(live_screen, player_screen, guide_screen, state, player, i);
 
   player.stop();
   state->write()->current_channel.reset();
-  window.set_current_channel_name(QString());
-  window.set_current_channel_number(QString());
-  window.set_lock_screen_shown(false);
+  live_screen.set_current_channel_name(QString());
+  live_screen.set_current_channel_number(QString());
+  live_screen.set_lock_screen_shown(false);
 }
 
 void play_channel_record(MainWindow& window, const AppStateBox& state, Player& player, const Channel& channel) {
@@ -296,7 +307,7 @@ void play_channel_record(MainWindow& window, const AppStateBox& state, Player& p
     return;
   }
   window.set_current_page(QStringLiteral("live"));
-  tune_channel(window, state, player, *position);
+  tune_channel(window, window, window, state, player, *position);
   window.focus_key_handler();
 }
 
@@ -315,7 +326,8 @@ void set_fullscreen(WindowScreen& window_screen, PlayerScreen& player_screen, co
   window_screen.focus_key_handler();
 }
 
-void zap_channels(MainWindow& window, const AppStateBox& state, Player& player, int32_t step) {
+void zap_channels(LiveScreen& live_screen, PlayerScreen& player_screen, GuideScreen& guide_screen,
+                  const AppStateBox& state, Player& player, int32_t step) {
   int64_t count = 0;
   int64_t current = -1;
   {
@@ -325,30 +337,31 @@ void zap_channels(MainWindow& window, const AppStateBox& state, Player& player, 
   }
   if (count == 0) return;
   const int64_t target = ((current + step) % count + count) % count;
-  tune_channel(window, state, player, static_cast<uint32_t>(target));
+  tune_channel(live_screen, player_screen, guide_screen, state, player, static_cast<uint32_t>(target));
 }
 
-void play_channel_row(MainWindow& window, const AppStateBox& state, Player& player, int32_t row) {
+void play_channel_row(LiveScreen& live_screen, PlayerScreen& player_screen, GuideScreen& guide_screen,
+                      const AppStateBox& state, Player& player, int32_t row) {
   if (row < 0) return;
-  tune_channel(window, state, player, static_cast<uint32_t>(row));
+  tune_channel(live_screen, player_screen, guide_screen, state, player, static_cast<uint32_t>(row));
 }
 
 void play_channel_fullscreen(MainWindow& window, const AppStateBox& state, Player& player, int32_t row) {
   if (row < 0 || static_cast<size_t>(row) >= state->read()->channels_shown->size()) return;
-  tune_channel(window, state, player, static_cast<uint32_t>(row));
+  tune_channel(window, window, window, state, player, static_cast<uint32_t>(row));
   set_fullscreen(window, window, state, true);
 }
 
 void install_tuning_callbacks(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player) {
   QPointer<MainWindow> weak(&window);
   window.on_play_channel_row([weak, state, player](int row) {
-    if (window_here(weak)) play_channel_row(*weak, state, *player, row);
+    if (window_here(weak)) play_channel_row(*weak, *weak, *weak, state, *player, row);
   });
   window.on_play_channel_fullscreen([weak, state, player](int row) {
     if (window_here(weak)) play_channel_fullscreen(*weak, state, *player, row);
   });
   window.on_tune_channel_index([weak, state, player](int step) {
-    if (window_here(weak)) zap_channels(*weak, state, *player, step);
+    if (window_here(weak)) zap_channels(*weak, *weak, *weak, state, *player, step);
   });
 }
 

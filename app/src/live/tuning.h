@@ -19,6 +19,8 @@ class QQuickWindow;
 
 namespace kr {
 
+class GuideScreen;
+class LiveScreen;
 class MainWindow;
 class PlayerScreen;
 class WindowScreen;
@@ -54,8 +56,8 @@ TunedChannelView tuned_channel_view(const TunedChannelInputs& in);
 
 // Plays the channel at `position` of the shown list; a position beyond it changes nothing. Every failure
 // ends in a status text. `lock_passed`: the parental PIN guard was passed for this one tune.
-void tune_channel(MainWindow& window, const AppStateBox& state, Player& player, uint32_t position,
-                  bool lock_passed = false);
+void tune_channel(LiveScreen& live_screen, PlayerScreen& player_screen, GuideScreen& guide_screen,
+                  const AppStateBox& state, Player& player, uint32_t position, bool lock_passed = false);
 // Loads an address with the track choices, or stops and shows the error.
 void play_resolved_stream(PlayerScreen& window, const AppStateBox& state, Player& player, const LinkResult& result);
 // Plays `result` through the player slot when `channel_ref` is still the current channel's reference (both
@@ -63,20 +65,23 @@ void play_resolved_stream(PlayerScreen& window, const AppStateBox& state, Player
 void apply_stream_result(PlayerScreen& window, const AppStateBox& state, const std::optional<std::string>& channel_ref,
                          const LinkResult& result);
 // The profile's most recently watched channel, else the first unlocked one, else stops.
-void resume_last_channel(MainWindow& window, const AppStateBox& state, Player& player);
+void resume_last_channel(LiveScreen& live_screen, PlayerScreen& player_screen, GuideScreen& guide_screen,
+                         const AppStateBox& state, Player& player);
 // A channel given as a record (search, reminders, multiview): shows all channels when it is not listed.
 void play_channel_record(MainWindow& window, const AppStateBox& state, Player& player, const Channel& channel);
 void set_fullscreen(WindowScreen& window_screen, PlayerScreen& player_screen, const AppStateBox& state, bool on);
 // Tunes the channel `step` places from the current one, wrapping at both ends; with none current the step
 // counts from -1. Nothing on an empty list.
-void zap_channels(MainWindow& window, const AppStateBox& state, Player& player, int32_t step);
+void zap_channels(LiveScreen& live_screen, PlayerScreen& player_screen, GuideScreen& guide_screen,
+                  const AppStateBox& state, Player& player, int32_t step);
 // The platform window that shows this interface, when there is one.
 QQuickWindow* native_window_of(WindowScreen& iface);
 // The player area's tint by the channel's name and group.
 QColor channel_tint(const Channel& channel);
 
 // The channel list's handlers; rows outside the list are ignored.
-void play_channel_row(MainWindow& window, const AppStateBox& state, Player& player, int32_t row);
+void play_channel_row(LiveScreen& live_screen, PlayerScreen& player_screen, GuideScreen& guide_screen,
+                      const AppStateBox& state, Player& player, int32_t row);
 void play_channel_fullscreen(MainWindow& window, const AppStateBox& state, Player& player, int32_t row);
 // Connects play_channel_row, play_channel_fullscreen and tune_channel_index (zap_channels).
 void install_tuning_callbacks(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player);

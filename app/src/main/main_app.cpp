@@ -431,7 +431,8 @@ void show_first_lists(MainRun& run, const LibraryStart& start) {
   load_first_lists(window, run.state,
                    [&window, state = run.state, weak_player = std::weak_ptr<Player>(run.player),
                     resume = start.resume_last_channel] {
-                     if (auto p = weak_player.lock(); p && resume) resume_last_channel(window, state, *p);
+                     if (auto p = weak_player.lock(); p && resume)
+                       resume_last_channel(window, window, window, state, *p);
                    });
   refresh_rows_on_each_logo(*run.logos, run.state);
   window.set_sign_in_needed(start.sign_in_needed);

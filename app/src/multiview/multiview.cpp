@@ -340,9 +340,10 @@ void resolve_tile_stream(MainWindow& main_window, const AppStateBox& state, Mult
   const std::string ref = t.channel->stream_url;
   const int64_t playlist_id = t.channel->playlist_id;
   const bool asked = start_stream_link(
-      main_window, state, ref, playlist_id,
-      [own = mv.weak_from_this(), request](MainWindow&, const AppStateBox&, const LinkResult& result) {
-        tile_link_result(own, request, result);
+      state, ref, playlist_id,
+      [weak = QPointer<MainWindow>(&main_window), own = mv.weak_from_this(), request](const AppStateBox&,
+                                                                                      const LinkResult& result) {
+        if (window_here(weak)) tile_link_result(own, request, result);
       },
       // Asked again once the keyring has answered, while the tile still waits for this channel.
       [request, weak = QPointer<MainWindow>(&main_window), state, own = mv.weak_from_this()] {
@@ -400,9 +401,9 @@ void leave_multiview(MainWindow& main_window, const AppStateBox& state, Multivie
     index = s->current_index;
   }
   if (index) {
-    tune_channel(main_window, state, *player, *index);
+    tune_channel(main_window, main_window, main_window, state, *player, *index);
   } else {
-    resume_last_channel(main_window, state, *player);
+    resume_last_channel(main_window, main_window, main_window, state, *player);
   }
 }
 

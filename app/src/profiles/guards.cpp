@@ -53,14 +53,15 @@ void ask_to_toggle_channel_lock(MainWindow& window, const AppStateBox& state, Pr
   require_parental_pin(
       window, state, profiles,
       was_locked ? QStringLiteral("PIN to unlock the channel") : QStringLiteral("PIN to lock the channel"), false,
-      [ref, was_locked, locked_notice, current](MainWindow& w, const AppStateBox& st) {
+      [ref, was_locked, locked_notice, current, weak = QPointer<MainWindow>(&window)](const AppStateBox& st) {
+        if (!window_here(weak)) return;
         {
           auto s = st->write();
           (void)set_flag(s->db, s->active_profile_id, kMarkChannel, ref, std::nullopt, !was_locked);
         }
-        show_toast(w, was_locked ? QStringLiteral("Channel unlocked") : locked_notice);
-        refresh_channel_list(w, w, st);
-        if (current) w.set_current_channel_locked(!was_locked);
+        show_toast(*weak, was_locked ? QStringLiteral("Channel unlocked") : locked_notice);
+        refresh_channel_list(*weak, *weak, st);
+        if (current) weak->set_current_channel_locked(!was_locked);
       });
 }
 
@@ -76,10 +77,12 @@ void open_settings_guarded(MainWindow& window, const AppStateBox& state, const P
     protect = protect_settings_on(s->db);
   }
   // The action waits inside the dialog's own state: it holds that state weakly, so neither keeps the other.
-  PinAction open = [section, held = std::weak_ptr(profiles)](MainWindow& w, const AppStateBox& st) {
+  PinAction open = [section, held = std::weak_ptr(profiles),
+                    weak = QPointer<MainWindow>(&window)](const AppStateBox& st) {
+    if (!window_here(weak)) return;
     const ProfilesStatePtr profiles = held.lock();
     if (!profiles) return;
-    w.set_current_page(QStringLiteral("settings"));
+    weak->set_current_page(QStringLiteral("settings"));
     // Opening the page changes no playlist: while they are behind the PIN it opens on Profiles, and the PIN
     // is asked only when the Playlists section itself is chosen.
     bool playlists_locked = false;
@@ -87,13 +90,13 @@ void open_settings_guarded(MainWindow& window, const AppStateBox& state, const P
       const bool protect = protect_playlists_on(st->write()->db);
       playlists_locked = protect && parental_pin_set(st) && !is_unlocked(st);
     }
-    open_playlist_settings_guarded(w, st, *profiles, playlists_locked ? kProfilesSection : section);
+    open_playlist_settings_guarded(*weak, st, *profiles, playlists_locked ? kProfilesSection : section);
   };
   if (protect || kids) {
     return require_parental_pin(window, state, *profiles, QStringLiteral("Parental PIN to open Settings"), kids,
                                 std::move(open));
   }
-  open(window, state);
+  open(state);
 }
 
 void open_playlist_settings_guarded(MainWindow& window, const AppStateBox& state, ProfilesState& profiles,
@@ -103,7 +106,10 @@ void open_playlist_settings_guarded(MainWindow& window, const AppStateBox& state
   if (protect && parental_pin_set(state) && !is_unlocked(state)) {
     if (window.get_settings_section_index() == kPlaylistsSection) window.set_settings_section_index(kProfilesSection);
     return require_parental_pin(window, state, profiles, QStringLiteral("Parental PIN to change playlists"), false,
-                                [](MainWindow& w, const AppStateBox&) { w.set_settings_section_index(0); });
+                                [weak = QPointer<MainWindow>(&window)](const AppStateBox&) {
+                                  if (!window_here(weak)) return;
+                                  weak->set_settings_section_index(0);
+                                });
   }
   load_section(window, window, window, state, section);
   window.set_settings_section_index(section);
@@ -115,8 +121,9 @@ void unlock_current_channel(MainWindow& window, const AppStateBox& state, Profil
   // Without a parental PIN the lock cannot be checked: the button makes one and nothing plays meanwhile.
   if (!parental_pin_set(state)) return create_parental_pin(window, profiles);
   require_parental_pin(window, state, profiles, QStringLiteral("PIN to watch this channel"), false,
-                       [row = *index](MainWindow& w, const AppStateBox& st) {
-                         if (auto player = main_player()) tune_channel(w, st, *player, row, true);
+                       [row = *index, weak = QPointer<MainWindow>(&window)](const AppStateBox& st) {
+                         if (!window_here(weak)) return;
+                         if (auto player = main_player()) tune_channel(*weak, *weak, *weak, st, *player, row, true);
                        });
 }
 
@@ -152,14 +159,15 @@ void toggle_group_lock(MainWindow& window, const AppStateBox& state, ProfilesSta
   }
   require_parental_pin(window, state, profiles,
                        was_locked ? QStringLiteral("PIN to unlock the group") : QStringLiteral("PIN to lock the group"),
-                       false, [group, was_locked](MainWindow& w, const AppStateBox& st) {
+                       false, [group, was_locked, weak = QPointer<MainWindow>(&window)](const AppStateBox& st) {
+                         if (!window_here(weak)) return;
                          {
                            auto s = st->write();
                            (void)set_flag(s->db, s->active_profile_id, kMarkGroup, group, std::nullopt, !was_locked);
                          }
-                         show_toast(w, QString::fromStdString(group) +
-                                           (was_locked ? QStringLiteral(" unlocked") : QStringLiteral(" locked")));
-                         refresh_channel_list(w, w, st);
+                         show_toast(*weak, QString::fromStdString(group) +
+                                               (was_locked ? QStringLiteral(" unlocked") : QStringLiteral(" locked")));
+                         refresh_channel_list(*weak, *weak, st);
                        });
 }
 

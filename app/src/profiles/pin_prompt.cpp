@@ -19,8 +19,8 @@ namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-void run_action(MainWindow& window, const AppStateBox& state, PinAction& action) {
-  if (action) action(window, state);
+void run_action(const AppStateBox& state, PinAction& action) {
+  if (action) action(state);
 }
 
 // The typed digits cleared and the marks with them.
@@ -54,40 +54,40 @@ void open_create_parental(ProfilesScreen& window, ProfilesState& profiles, std::
                   QString::fromUtf8(kChooseParentalTitle), QString::fromUtf8(kPinDigitsHint));
 }
 
-void submit_create(MainWindow& window, const AppStateBox& state, ProfilesState& profiles, PinPromptMode mode,
-                   const std::string& text) {
+void submit_create(DialogsScreen& dialogs_screen, ProfilesScreen& profiles_screen, const AppStateBox& state,
+                   ProfilesState& profiles, PinPromptMode mode, const std::string& text) {
   auto& first = std::holds_alternative<CreateParentalMode>(mode) ? std::get<CreateParentalMode>(mode).first_entry
                                                                  : std::get<CreateProfileMode>(mode).first_entry;
   const bool parental = std::holds_alternative<CreateParentalMode>(mode);
   if (!valid_new_pin(text)) {
     put_back(profiles, std::move(mode));
-    clear_digits(window, profiles);
-    window.set_pin_prompt_error(QStringLiteral("The PIN has 4 to 8 digits."));
+    clear_digits(profiles_screen, profiles);
+    profiles_screen.set_pin_prompt_error(QStringLiteral("The PIN has 4 to 8 digits."));
     return;
   }
   if (!first) {
     first = text;
     put_back(profiles, std::move(mode));
-    clear_digits(window, profiles);
-    window.set_pin_prompt_title(QStringLiteral("Type it again"));
-    window.set_pin_prompt_hint(QString());
+    clear_digits(profiles_screen, profiles);
+    profiles_screen.set_pin_prompt_title(QStringLiteral("Type it again"));
+    profiles_screen.set_pin_prompt_hint(QString());
     return;
   }
   if (*first != text) {
     first.reset();
     put_back(profiles, std::move(mode));
-    window.set_pin_prompt_title(parental ? QString::fromUtf8(kChooseParentalTitle)
-                                         : QStringLiteral("Choose the profile's PIN"));
-    clear_digits(window, profiles);
-    window.set_pin_prompt_error(QStringLiteral("The two PINs were different. Start again."));
+    profiles_screen.set_pin_prompt_title(parental ? QString::fromUtf8(kChooseParentalTitle)
+                                                  : QStringLiteral("Choose the profile's PIN"));
+    clear_digits(profiles_screen, profiles);
+    profiles_screen.set_pin_prompt_error(QStringLiteral("The two PINs were different. Start again."));
     return;
   }
-  close_pin_dialog(window, profiles);
+  close_pin_dialog(profiles_screen, profiles);
   PinAction after;
   if (auto* profile = std::get_if<CreateProfileMode>(&mode)) {
     store_profile_pin(state->write()->db, profile->profile_id, text);
-    window.set_profile_editor_has_pin(true);
-    show_toast(window, QStringLiteral("The profile has its own PIN now"));
+    profiles_screen.set_profile_editor_has_pin(true);
+    show_toast(dialogs_screen, QStringLiteral("The profile has its own PIN now"));
   } else {
     auto& create = std::get<CreateParentalMode>(mode);
     std::optional<std::string> code;
@@ -98,14 +98,14 @@ void submit_create(MainWindow& window, const AppStateBox& state, ProfilesState& 
     }
     arm_unlock(state);
     if (code) {
-      window.set_message_title(QStringLiteral("Write down your recovery code"));
-      window.set_message_text(
+      dialogs_screen.set_message_title(QStringLiteral("Write down your recovery code"));
+      dialogs_screen.set_message_text(
           q(*code + "\n\nIf the PIN is forgotten, this code sets a new one. It is shown only now."));
     }
     after = std::move(create.after);
   }
-  refresh_parental_settings(window, state);
-  run_action(window, state, after);
+  refresh_parental_settings(profiles_screen, state);
+  run_action(state, after);
 }
 
 }  // namespace
@@ -146,32 +146,33 @@ void close_pin_dialog(ProfilesScreen& window, ProfilesState& profiles) {
   window.set_pin_prompt_entered(QString());
 }
 
-void require_parental_pin(MainWindow& window, const AppStateBox& state, ProfilesState& profiles, const QString& prompt,
-                          bool always_ask, PinAction action) {
+void require_parental_pin(ProfilesScreen& window, const AppStateBox& state, ProfilesState& profiles,
+                          const QString& prompt, bool always_ask, PinAction action) {
   Result<bool> exists = parental_pin_exists(state->write()->db);
-  if (exists && !*exists) return run_action(window, state, action);
-  if (exists && !always_ask && is_unlocked(state)) return run_action(window, state, action);
+  if (exists && !*exists) return run_action(state, action);
+  if (exists && !always_ask && is_unlocked(state)) return run_action(state, action);
   open_pin_dialog(window, profiles, ParentalGuardMode{std::move(action), always_ask}, prompt, QString());
 }
 
-void pin_keypad_input(MainWindow& window, const AppStateBox& state, ProfilesState& profiles, const QString& key) {
+void pin_keypad_input(DialogsScreen& dialogs_screen, ProfilesScreen& profiles_screen, const AppStateBox& state,
+                      ProfilesState& profiles, const QString& key) {
   if (key.size() == 1 && key[0] >= QChar('0') && key[0] <= QChar('9')) {
     if (profiles.pin_digits.size() < 8) profiles.pin_digits.push_back(static_cast<char>(key[0].unicode()));
     const std::string digits = profiles.pin_digits;
-    window.set_pin_prompt_error(QString());
-    window.set_pin_prompt_length(static_cast<int>(digits.size()));
-    if (digits.size() == 8) submit_pin_dialog(window, state, profiles, q(digits));
+    profiles_screen.set_pin_prompt_error(QString());
+    profiles_screen.set_pin_prompt_length(static_cast<int>(digits.size()));
+    if (digits.size() == 8) submit_pin_dialog(dialogs_screen, profiles_screen, state, profiles, q(digits));
   } else if (key == QStringLiteral("back")) {
     if (!profiles.pin_digits.empty()) profiles.pin_digits.pop_back();
-    window.set_pin_prompt_length(static_cast<int>(profiles.pin_digits.size()));
+    profiles_screen.set_pin_prompt_length(static_cast<int>(profiles.pin_digits.size()));
   } else if (key == QStringLiteral("ok")) {
     const std::string digits = profiles.pin_digits;
-    submit_pin_dialog(window, state, profiles, q(digits));
+    submit_pin_dialog(dialogs_screen, profiles_screen, state, profiles, q(digits));
   }
 }
 
-void submit_pin_dialog(MainWindow& window, const AppStateBox& state, ProfilesState& profiles,
-                       const QString& submitted) {
+void submit_pin_dialog(DialogsScreen& dialogs_screen, ProfilesScreen& profiles_screen, const AppStateBox& state,
+                       ProfilesState& profiles, const QString& submitted) {
   const int64_t now = now_ms();
   const std::string text = submitted.toStdString();
   std::optional<PinPromptMode> taken = std::exchange(profiles.pin_prompt, std::nullopt);
@@ -182,33 +183,33 @@ void submit_pin_dialog(MainWindow& window, const AppStateBox& state, ProfilesSta
     const PinOutcome outcome = verify_parental_pin(state->write()->db, text, now);
     if (!passes(outcome)) {
       put_back(profiles, std::move(mode));
-      return show_failed_check(window, profiles, outcome);
+      return show_failed_check(profiles_screen, profiles, outcome);
     }
     if (!guard->always_ask) arm_unlock(state);
     PinAction action = std::move(guard->action);
-    close_pin_dialog(window, profiles);
-    return run_action(window, state, action);
+    close_pin_dialog(profiles_screen, profiles);
+    return run_action(state, action);
   }
   if (auto* guard = std::get_if<ProfileGuardMode>(&mode)) {
     const PinOutcome outcome = verify_profile_pin(state->write()->db, guard->profile_id, text, now);
     if (!passes(outcome)) {
       put_back(profiles, std::move(mode));
-      return show_failed_check(window, profiles, outcome);
+      return show_failed_check(profiles_screen, profiles, outcome);
     }
     PinAction action = std::move(guard->action);
-    close_pin_dialog(window, profiles);
-    return run_action(window, state, action);
+    close_pin_dialog(profiles_screen, profiles);
+    return run_action(state, action);
   }
   if (std::holds_alternative<RecoveryCodeMode>(mode)) {
     if (verify_recovery_code(state->write()->db, text)) {
-      close_pin_dialog(window, profiles);
-      return open_create_parental(window, profiles, text, {});
+      close_pin_dialog(profiles_screen, profiles);
+      return open_create_parental(profiles_screen, profiles, text, {});
     }
     put_back(profiles, std::move(mode));
-    window.set_pin_prompt_error(QStringLiteral("That is not the recovery code."));
+    profiles_screen.set_pin_prompt_error(QStringLiteral("That is not the recovery code."));
     return;
   }
-  submit_create(window, state, profiles, std::move(mode), text);
+  submit_create(dialogs_screen, profiles_screen, state, profiles, std::move(mode), text);
 }
 
 void arm_unlock(const AppStateBox& state) {
@@ -227,28 +228,32 @@ bool is_unlocked(const AppStateBox& state) { return now_ms() < state->read()->un
 
 bool parental_pin_set(const AppStateBox& state) { return parental_pin_exists(state->write()->db).value_or(true); }
 
-void change_profile_pin(MainWindow& window, const AppStateBox& state, const ProfilesStatePtr& profiles, bool remove) {
+void change_profile_pin(DialogsScreen& dialogs_screen, ProfilesScreen& profiles_screen, const AppStateBox& state,
+                        const ProfilesStatePtr& profiles, bool remove) {
   const auto* existing = std::get_if<EditorExistingProfile>(&profiles->editing_profile);
   if (!existing) return;
   const int64_t id = existing->id;
   const std::optional<Profile> profile = find_profile(state->write()->db, id).value_or(std::nullopt);
   // Held weakly: the action may wait inside the dialog's own state.
-  PinAction apply = [id, remove, held = std::weak_ptr(profiles)](MainWindow& w, const AppStateBox& st) {
+  PinAction apply = [id, remove, held = std::weak_ptr(profiles),
+                     weak_dialogs = ScreenGuard<DialogsScreen>(dialogs_screen),
+                     weak_profiles = ScreenGuard<ProfilesScreen>(profiles_screen)](const AppStateBox& st) {
+    if (!window_here(weak_dialogs.window_object())) return;
     if (remove) {
       store_profile_pin(st->write()->db, id, std::nullopt);
-      w.set_profile_editor_has_pin(false);
-      show_toast(w, QStringLiteral("The profile's PIN is removed"));
-      refresh_parental_settings(w, st);
+      weak_profiles->set_profile_editor_has_pin(false);
+      show_toast(*weak_dialogs, QStringLiteral("The profile's PIN is removed"));
+      refresh_parental_settings(*weak_profiles, st);
     } else if (const ProfilesStatePtr profiles = held.lock()) {
-      open_pin_dialog(w, *profiles, CreateProfileMode{id, std::nullopt}, QStringLiteral("Choose the profile's PIN"),
-                      QString::fromUtf8(kPinDigitsHint));
+      open_pin_dialog(*weak_profiles, *profiles, CreateProfileMode{id, std::nullopt},
+                      QStringLiteral("Choose the profile's PIN"), QString::fromUtf8(kPinDigitsHint));
     }
   };
   if (profile && profile->has_pin) {
-    open_pin_dialog(window, *profiles, ProfileGuardMode{std::move(apply), id},
+    open_pin_dialog(profiles_screen, *profiles, ProfileGuardMode{std::move(apply), id},
                     QStringLiteral("The profile's current PIN"), QString());
   } else {
-    apply(window, state);
+    apply(state);
   }
 }
 
@@ -256,21 +261,24 @@ void create_parental_pin(ProfilesScreen& window, ProfilesState& profiles) {
   open_create_parental(window, profiles, std::nullopt, {});
 }
 
-void change_parental_pin(MainWindow& window, const AppStateBox& state, const ProfilesStatePtr& profiles) {
-  require_parental_pin(window, state, *profiles, QStringLiteral("Your current PIN"), true,
-                       [held = std::weak_ptr(profiles)](MainWindow& w, const AppStateBox&) {
-                         if (const ProfilesStatePtr profiles = held.lock())
-                           open_create_parental(w, *profiles, std::nullopt, {});
-                       });
+void change_parental_pin(ProfilesScreen& window, const AppStateBox& state, const ProfilesStatePtr& profiles) {
+  require_parental_pin(
+      window, state, *profiles, QStringLiteral("Your current PIN"), true,
+      [held = std::weak_ptr(profiles), weak = ScreenGuard<ProfilesScreen>(window)](const AppStateBox&) {
+        if (!window_here(weak.window_object())) return;
+        if (const ProfilesStatePtr profiles = held.lock()) open_create_parental(*weak, *profiles, std::nullopt, {});
+      });
 }
 
 void remove_parental_pin(MainWindow& window, const AppStateBox& state, ProfilesState& profiles) {
   require_parental_pin(window, state, profiles, QStringLiteral("PIN to remove it"), true,
-                       [](MainWindow& w, const AppStateBox& st) {
+                       [weak = QPointer<MainWindow>(&window)](const AppStateBox& st) {
+                         if (!window_here(weak)) return;
                          clear_parental_pin(st->write()->db);
-                         show_toast(w, QStringLiteral("The PIN is removed; locks are kept for when a new one is made"));
-                         refresh_parental_settings(w, st);
-                         flow_hooks().refresh_after_change(w, st);
+                         show_toast(*weak,
+                                    QStringLiteral("The PIN is removed; locks are kept for when a new one is made"));
+                         refresh_parental_settings(*weak, st);
+                         flow_hooks().refresh_after_change(*weak, st);
                        });
 }
 
@@ -279,27 +287,30 @@ void lock_now(DialogsScreen& window, const AppStateBox& state) {
   show_toast(window, QStringLiteral("Locked"));
 }
 
-void toggle_pin_protection(MainWindow& window, const AppStateBox& state, ProfilesState& profiles, const QString& area) {
+void toggle_pin_protection(DialogsScreen& dialogs_screen, ProfilesScreen& profiles_screen, const AppStateBox& state,
+                           ProfilesState& profiles, const QString& area) {
   const bool settings = area == QStringLiteral("settings");
   bool on = false;
   {
     auto s = state->write();
     on = settings ? protect_settings_on(s->db) : protect_playlists_on(s->db);
   }
-  PinAction flip = [settings, on](MainWindow& w, const AppStateBox& st) {
+  PinAction flip = [settings, on, weak_dialogs = ScreenGuard<DialogsScreen>(dialogs_screen),
+                    weak_profiles = ScreenGuard<ProfilesScreen>(profiles_screen)](const AppStateBox& st) {
+    if (!window_here(weak_dialogs.window_object())) return;
     Status written;
     {
       auto s = st->write();
       written = settings ? setting::write(s->db, setting::kProtectSettings, !on)
                          : setting::write(s->db, setting::kProtectPlaylists, !on);
     }
-    setting_saved(w, written);
-    refresh_parental_settings(w, st);
+    setting_saved(*weak_dialogs, written);
+    refresh_parental_settings(*weak_profiles, st);
   };
   // Settings itself is open to anyone by default: switching a protection off takes the PIN, switching one
   // on does not.
-  if (!on) return flip(window, state);
-  require_parental_pin(window, state, profiles, QStringLiteral("Your current PIN"), false, std::move(flip));
+  if (!on) return flip(state);
+  require_parental_pin(profiles_screen, state, profiles, QStringLiteral("Your current PIN"), false, std::move(flip));
 }
 
 void choose_unlock_duration(DialogsScreen& dialogs_screen, ProfilesScreen& profiles_screen, const AppStateBox& state,

@@ -28,16 +28,19 @@ void open_pin_dialog(ProfilesScreen& window, ProfilesState& profiles, PinPromptM
 void close_pin_dialog(ProfilesScreen& window, ProfilesState& profiles);
 // Runs the action now (no parental PIN, or unlocked and not always-ask) or after the right parental PIN. A
 // PIN that cannot be read opens the dialog: it is never taken for "no PIN".
-void require_parental_pin(MainWindow& window, const AppStateBox& state, ProfilesState& profiles, const QString& prompt,
-                          bool always_ask, PinAction action);
-void pin_keypad_input(MainWindow& window, const AppStateBox& state, ProfilesState& profiles, const QString& key);
-void submit_pin_dialog(MainWindow& window, const AppStateBox& state, ProfilesState& profiles, const QString& text);
+void require_parental_pin(ProfilesScreen& window, const AppStateBox& state, ProfilesState& profiles,
+                          const QString& prompt, bool always_ask, PinAction action);
+void pin_keypad_input(DialogsScreen& dialogs_screen, ProfilesScreen& profiles_screen, const AppStateBox& state,
+                      ProfilesState& profiles, const QString& key);
+void submit_pin_dialog(DialogsScreen& dialogs_screen, ProfilesScreen& profiles_screen, const AppStateBox& state,
+                       ProfilesState& profiles, const QString& text);
 void arm_unlock(const AppStateBox& state);
 bool is_unlocked(const AppStateBox& state);
 // False only when the library says there is no parental PIN; a read error counts as a PIN.
 bool parental_pin_set(const AppStateBox& state);
 // Gives, changes or removes the own PIN of the existing profile open in the editor.
-void change_profile_pin(MainWindow& window, const AppStateBox& state, const ProfilesStatePtr& profiles, bool remove);
+void change_profile_pin(DialogsScreen& dialogs_screen, ProfilesScreen& profiles_screen, const AppStateBox& state,
+                        const ProfilesStatePtr& profiles, bool remove);
 
 // "Wrong PIN. 1 try left." and "Too many wrong PINs. Try again in 30 s."
 QString wrong_pin_text(int64_t tries_left);
@@ -45,10 +48,11 @@ QString locked_pin_text(int64_t until_ms, int64_t now);
 
 // The parental-control controls of the settings page.
 void create_parental_pin(ProfilesScreen& window, ProfilesState& profiles);
-void change_parental_pin(MainWindow& window, const AppStateBox& state, const ProfilesStatePtr& profiles);
+void change_parental_pin(ProfilesScreen& window, const AppStateBox& state, const ProfilesStatePtr& profiles);
 void remove_parental_pin(MainWindow& window, const AppStateBox& state, ProfilesState& profiles);
 void lock_now(DialogsScreen& window, const AppStateBox& state);
-void toggle_pin_protection(MainWindow& window, const AppStateBox& state, ProfilesState& profiles, const QString& area);
+void toggle_pin_protection(DialogsScreen& dialogs_screen, ProfilesScreen& profiles_screen, const AppStateBox& state,
+                           ProfilesState& profiles, const QString& area);
 void choose_unlock_duration(DialogsScreen& dialogs_screen, ProfilesScreen& profiles_screen, const AppStateBox& state,
                             int32_t index);
 void forgot_pin(ProfilesScreen& window, ProfilesState& profiles);

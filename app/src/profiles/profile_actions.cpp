@@ -97,7 +97,10 @@ void choose_profile(MainWindow& window, const AppStateBox& state, ProfilesState&
     if (p.id == active) current = &p;
   const bool leaving_kids = current && current->is_kids && !picked->is_kids;
   const int64_t id = picked->id;
-  PinAction switch_to = [id](MainWindow& w, const AppStateBox& st) { switch_to_profile(w, st, id); };
+  PinAction switch_to = [id, weak = QPointer<MainWindow>(&window)](const AppStateBox& st) {
+    if (!window_here(weak)) return;
+    switch_to_profile(*weak, st, id);
+  };
 
   if (picked->has_pin && (id != active || !dismissible)) {
     return open_pin_dialog(window, profiles, ProfileGuardMode{std::move(switch_to), id},
@@ -108,7 +111,7 @@ void choose_profile(MainWindow& window, const AppStateBox& state, ProfilesState&
                                 QStringLiteral("Parental PIN to leave ") + QString::fromStdString(current->name), true,
                                 std::move(switch_to));
   }
-  switch_to(window, state);
+  switch_to(state);
 }
 
 void open_profile_editor(ProfilesScreen& window, const AppStateBox& state, ProfilesState& profiles, int32_t row) {
@@ -157,9 +160,11 @@ void save_profile(MainWindow& window, const AppStateBox& state, const ProfilesSt
     show_toast(window, QStringLiteral("A kids profile needs a parental PIN first"));
     return open_pin_dialog(window, *profiles,
                            CreateParentalMode{std::nullopt, std::nullopt,
-                                              [held = std::weak_ptr(profiles)](MainWindow& w, const AppStateBox& st) {
+                                              [held = std::weak_ptr(profiles),
+                                               weak = QPointer<MainWindow>(&window)](const AppStateBox& st) {
+                                                if (!window_here(weak)) return;
                                                 if (const ProfilesStatePtr profiles = held.lock())
-                                                  save_profile(w, st, profiles);
+                                                  save_profile(*weak, st, profiles);
                                               }},
                            QString::fromUtf8(kChooseParentalTitle), QString::fromUtf8(kPinDigitsHint));
   }
@@ -255,17 +260,17 @@ void register_profiles_ui(MainWindow& window, const AppStateBox& state, Profiles
   window.on_delete_profile_clicked(on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p, int row) {
     delete_profile(w, w, s, *p, row);
   }));
-  window.on_set_profile_pin(
-      on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p) { change_profile_pin(w, s, p, false); }));
+  window.on_set_profile_pin(on(
+      [](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p) { change_profile_pin(w, w, s, p, false); }));
   window.on_remove_profile_pin(
-      on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p) { change_profile_pin(w, s, p, true); }));
+      on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p) { change_profile_pin(w, w, s, p, true); }));
   window.on_toggle_ask_who(
       on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr&) { toggle_ask_who(w, w, s); }));
   window.on_press_pin_key(on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p, const QString& key) {
-    pin_keypad_input(w, s, *p, key);
+    pin_keypad_input(w, w, s, *p, key);
   }));
   window.on_submit_pin(on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p, const QString& text) {
-    submit_pin_dialog(w, s, *p, text);
+    submit_pin_dialog(w, w, s, *p, text);
   }));
   window.on_cancel_pin_prompt(
       on([](MainWindow& w, const AppStateBox&, const ProfilesStatePtr& p) { close_pin_dialog(w, *p); }));
@@ -283,7 +288,7 @@ void register_profiles_ui(MainWindow& window, const AppStateBox& state, Profiles
       on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p) { remove_parental_pin(w, s, *p); }));
   window.on_lock_now(on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr&) { lock_now(w, s); }));
   window.on_toggle_pin_protection(on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p,
-                                        const QString& area) { toggle_pin_protection(w, s, *p, area); }));
+                                        const QString& area) { toggle_pin_protection(w, w, s, *p, area); }));
   window.on_choose_unlock_duration(on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr&, int index) {
     choose_unlock_duration(w, w, s, index);
   }));

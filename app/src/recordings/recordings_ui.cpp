@@ -133,8 +133,9 @@ void start_due_row(MainWindow& window, const AppStateBox& state, const Recording
   // A password the keyring has not given yet is late, not missing: the row stays due and is started once
   // the keyring has answered.
   const bool asked = start_stream_link(
-      window, state, channel->stream_url, channel->playlist_id,
-      [id, in_call, recordings](MainWindow& w, const AppStateBox& st, const LinkResult& r) {
+      state, channel->stream_url, channel->playlist_id,
+      [id, in_call, recordings, weak = QPointer<MainWindow>(&window)](const AppStateBox& st, const LinkResult& r) {
+        if (!window_here(weak)) return;
         recordings->awaiting_link.erase(id);
         std::optional<Recording> now;
         {
@@ -145,14 +146,14 @@ void start_due_row(MainWindow& window, const AppStateBox& state, const Recording
         // Cancelled or deleted while the link was asked for.
         if (!now) return;
         if (r.ok && now_ms() < padded_end(*now)) {
-          begin_job(w, st, recordings, *now, r.text);
+          begin_job(*weak, st, recordings, *now, r.text);
         } else {
           fail_row(st, id, kRecordingPasswordMissing);
         }
-        if (!*in_call) refresh_recordings(w, w, st, *recordings);
+        if (!*in_call) refresh_recordings(*weak, *weak, st, *recordings);
       },
-      [window = QPointer<MainWindow>(&window), state, recordings] {
-        if (window) run_recording(*window, state, recordings);
+      [weak = QPointer<MainWindow>(&window), state, recordings] {
+        if (weak) run_recording(*weak, state, recordings);
       });
   *in_call = false;
   if (!asked) recordings->awaiting_link.erase(id);

@@ -12,11 +12,11 @@
 
 namespace kr {
 
-class MainWindow;
 struct AppState;
 
-// An action that waits for a PIN: run once, or dropped unrun.
-using PinAction = std::function<void(MainWindow&, const std::shared_ptr<BorrowCell<AppState>>&)>;
+// An action that waits for a PIN: run once, or dropped unrun. One that reaches a window holds a guard of it
+// and checks it first.
+using PinAction = std::function<void(const std::shared_ptr<BorrowCell<AppState>>&)>;
 
 struct CreateParentalMode {
   std::optional<std::string> first_entry;

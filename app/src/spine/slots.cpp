@@ -44,11 +44,11 @@ std::optional<LinkContinuation> take_pending_link(uint64_t number) {
   return c;
 }
 
-void deliver_request_result(MainWindow& window, uint64_t number, const LinkResult& result) {
+void deliver_request_result(uint64_t number, const LinkResult& result) {
   auto continuation = take_pending_link(number);
   AppStateBox state = main_app();
   if (!continuation || !state) return;
-  (*continuation)(window, state, result);
+  (*continuation)(state, result);
 }
 
 void clear_playback_start() { ui_slots().playback_start.reset(); }

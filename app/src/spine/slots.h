@@ -13,7 +13,6 @@
 
 namespace kr {
 
-class MainWindow;
 class ImageCache;
 class Player;
 
@@ -21,8 +20,10 @@ struct LinkResult {
   bool ok = false;
   std::string text;  // the stream URL, or the sentence for the user
 };
-// Finishes a play once its stream link has come back; called at most once.
-using LinkContinuation = std::function<void(MainWindow&, const AppStateBox&, const LinkResult&)>;
+// Finishes a play once its stream link has come back; called at most once, within the call that asked or
+// later from a worker's answer. One that reaches a window holds a guard of it and checks it first, since the
+// window may have gone by then.
+using LinkContinuation = std::function<void(const AppStateBox&, const LinkResult&)>;
 
 void set_main_app(AppStateBox state);
 AppStateBox main_app();
@@ -33,7 +34,7 @@ uint64_t register_pending_link(LinkContinuation continuation);
 std::optional<LinkContinuation> take_pending_link(uint64_t number);
 // The posted end of a stream-link worker: runs the continuation registered under `number` when it is still
 // pending and the state exists; otherwise the result is dropped.
-void deliver_request_result(MainWindow& window, uint64_t number, const LinkResult& result);
+void deliver_request_result(uint64_t number, const LinkResult& result);
 
 void clear_playback_start();
 void mark_playback_start();

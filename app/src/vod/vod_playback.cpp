@@ -68,13 +68,13 @@ void resolve_vod_stream(MainWindow& window, const AppStateBox& state, const std:
   const uint64_t number = ++state->write()->main_play_request;
   const auto current = [number](const AppStateBox& st) { return st->read()->main_play_request == number; };
   const bool asked = start_stream_link(
-      window, state, stream_ref, playlist_id,
-      [request, current](MainWindow& w, const AppStateBox& st, const LinkResult& r) {
-        if (current(st)) finish_vod_link(w, st, request, r);
+      state, stream_ref, playlist_id,
+      [request, current, weak = QPointer<MainWindow>(&window)](const AppStateBox& st, const LinkResult& r) {
+        if (window_here(weak) && current(st)) finish_vod_link(*weak, st, request, r);
       },
-      [window = QPointer<MainWindow>(&window), state, stream_ref, playlist_id, request, current] {
-        clear_toast_if_unchanged(window, QString::fromUtf8(kWaitingForKeyring));
-        if (window && current(state)) resolve_vod_stream(*window, state, stream_ref, playlist_id, request);
+      [weak = QPointer<MainWindow>(&window), state, stream_ref, playlist_id, request, current] {
+        clear_toast_if_unchanged(weak, QString::fromUtf8(kWaitingForKeyring));
+        if (weak && current(state)) resolve_vod_stream(*weak, state, stream_ref, playlist_id, request);
       });
   if (!asked) show_toast(window, QString::fromUtf8(kWaitingForKeyring));
 }
@@ -195,9 +195,9 @@ void stop_on_demand(MainWindow& window, const AppStateBox& state, Player& player
     std::optional<uint32_t> current;
     current = state->read()->current_index;
     if (current) {
-      tune_channel(window, state, player, *current);
+      tune_channel(window, window, window, state, player, *current);
     } else {
-      resume_last_channel(window, state, player);
+      resume_last_channel(window, window, window, state, player);
     }
     return;
   }
@@ -215,18 +215,19 @@ void stop_on_demand(MainWindow& window, const AppStateBox& state, Player& player
   set_fullscreen(window, window, state, false);
   fill_poster_grid(window, window, state);
   show_vod_details(window, state);
-  if (window.get_current_page() == u"live") resume_live_after_on_demand(window, state, player);
+  if (window.get_current_page() == u"live") resume_live_after_on_demand(window, window, window, state, player);
 }
 
-void resume_live_after_on_demand(MainWindow& window, const AppStateBox& state, Player& player) {
+void resume_live_after_on_demand(LiveScreen& live_screen, PlayerScreen& player_screen, GuideScreen& guide_screen,
+                                 const AppStateBox& state, Player& player) {
   std::optional<uint32_t> current;
   {
     auto s = state->write();
-    if (!std::exchange(s->vod.live_to_resume, false) || window.get_vod_mode()) return;
+    if (!std::exchange(s->vod.live_to_resume, false) || player_screen.get_vod_mode()) return;
     current = s->current_index;
   }
-  if (current) return tune_channel(window, state, player, *current);
-  resume_last_channel(window, state, player);
+  if (current) return tune_channel(live_screen, player_screen, guide_screen, state, player, *current);
+  resume_last_channel(live_screen, player_screen, guide_screen, state, player);
 }
 
 void play_film(MainWindow& window, const AppStateBox& state, bool from_start) {

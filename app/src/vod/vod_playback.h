@@ -22,6 +22,8 @@ class Player;
 class DialogsScreen;
 class ProfilesScreen;
 class WindowScreen;
+class GuideScreen;
+class LiveScreen;
 
 // Resolves `stream_ref` (portal references on a worker) and starts it at the request's position; a failure
 // is shown as a notice.
@@ -36,7 +38,8 @@ void show_seek_target(PlayerScreen& window, const AppStateBox& state, Player& pl
 void save_vod_progress(const AppStateBox& state, double position_s, double duration_s);
 void stop_on_demand(MainWindow& window, const AppStateBox& state, Player& player);
 // Live TV shown again after a film or episode stopped: the channel that was picked plays again.
-void resume_live_after_on_demand(MainWindow& window, const AppStateBox& state, Player& player);
+void resume_live_after_on_demand(LiveScreen& live_screen, PlayerScreen& player_screen, GuideScreen& guide_screen,
+                                 const AppStateBox& state, Player& player);
 
 void play_film(MainWindow& window, const AppStateBox& state, bool from_start);
 void play_episode_at(MainWindow& window, const AppStateBox& state, const Episode& episode, int64_t position_ms);

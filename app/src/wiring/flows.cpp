@@ -57,7 +57,7 @@ void apply_profile_switch(MainWindow& window, const AppStateBox& state, const Mo
   window.set_search_query_text(QString());
   reset_search_for_profile(window, state, modules.search);
   refresh_after_change(window, state, modules);
-  if (auto player = main_player()) resume_last_channel(window, state, *player);
+  if (auto player = main_player()) resume_last_channel(window, window, window, state, *player);
   show_toast(window, window.get_active_profile_info().name + QStringLiteral(" is watching"));
 }
 
@@ -88,7 +88,7 @@ void on_playlist_job_event(MainWindow& window, const AppStateBox& state, const M
       auto s = state->read();
       idle_with_channels = !s->current_channel && s->channels_shown && !s->channels_shown->empty();
     }
-    if (idle_with_channels && player) tune_channel(window, state, *player, 0);
+    if (idle_with_channels && player) tune_channel(window, window, window, state, *player, 0);
     start_next_queued_update(window, state, modules.playlists);
   } else if (const auto* failed = std::get_if<job_events::Failed>(&event)) {
     if (const auto added = failed->added_on_sign_in) {
@@ -129,7 +129,7 @@ void install_module_hooks(const ModuleStates& modules) {
 
   modules.vod->download_queue = [downloads = modules.downloads](MainWindow& window, const AppStateBox& state,
                                                                 const VodDownload& d) {
-    queue_download(window, state, downloads, d.reference, d.kind, d.title, d.playlist_id, d.stream_ref);
+    queue_download(window, window, state, downloads, d.reference, d.kind, d.title, d.playlist_id, d.stream_ref);
   };
 
   modules.live->programme_recording =

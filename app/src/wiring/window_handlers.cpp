@@ -50,7 +50,8 @@ std::optional<uint64_t> whole_number(std::string_view text) {
 void show_page(MainWindow& window, const AppStateBox& state, const ModuleStates& modules, const QString& page) {
   if (page == u"live") {
     window.set_current_page(page);
-    if (std::shared_ptr<Player> player = main_player()) resume_live_after_on_demand(window, state, *player);
+    if (std::shared_ptr<Player> player = main_player())
+      resume_live_after_on_demand(window, window, window, state, *player);
     window.focus_key_handler();
   } else if (page == u"films" || page == u"series") {
     window.set_current_page(page);
@@ -90,7 +91,7 @@ void type_channel_number(MainWindow& window, const AppStateBox& state, Player& p
   SharedChannels shown = state->read()->channels_shown;
   for (size_t i = 0; i < shown->size(); ++i) {
     if (channel_number_matches((*shown)[i].number, digits))
-      return tune_channel(window, state, player, static_cast<uint32_t>(i));
+      return tune_channel(window, window, window, state, player, static_cast<uint32_t>(i));
   }
   if (SharedChannelIndex index = load_channel_index(state)) {
     for (const Channel& channel : *index->channels) {
@@ -98,7 +99,7 @@ void type_channel_number(MainWindow& window, const AppStateBox& state, Player& p
     }
   }
   if (auto n = whole_number(digits); n && *n >= 1 && *n <= shown->size())
-    return tune_channel(window, state, player, static_cast<uint32_t>(*n - 1));
+    return tune_channel(window, window, window, state, player, static_cast<uint32_t>(*n - 1));
   show_toast(window, QStringLiteral("No channel ") + typed);
 }
 

@@ -34,7 +34,7 @@ class DownloadsTest : public TuningTest {
     server_.route("/movie/slow.mp4", slow);
   }
   void queue(const std::string& ref, const std::string& title, const std::string& path) {
-    queue_download(window_, state_, queue_state_, ref, "MOVIE", title, playlist_, server_.url(path));
+    queue_download(window_, window_, state_, queue_state_, ref, "MOVIE", title, playlist_, server_.url(path));
   }
   std::vector<Download> downloads() {
     auto all = list_downloads(state_->write()->db);

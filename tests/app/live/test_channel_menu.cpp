@@ -255,7 +255,7 @@ TEST_F(ChannelMenu, DisplaySwitchesTurnOverFromTheirDefaults) {
 
 TEST_F(ChannelMenu, ASwitchWhilePlayingRewritesTheName) {
   show({make_channel(list_, "u", "UK: Alpha HD", "http://127.0.0.1:9/u.ts")});
-  tune_channel(window_, state_, *player_, 0);
+  tune_channel(window_, window_, window_, state_, *player_, 0);
   ASSERT_TRUE(set_setting(state_->write()->db, "tidy_prefixes", std::string("1")));
   toggle_channel_setting(window_, state_, "show_numbers");
   EXPECT_EQ(window_.get_current_channel_name().toStdString(), tidy_channel_name("UK: Alpha HD", true, false));

@@ -60,7 +60,7 @@ class GuidePageTest : public TuningTest {
   }
   // Plays row `row` as the channel list would.
   void playing(uint32_t row) {
-    tune_channel(window_, state_, *player_, row);
+    tune_channel(window_, window_, window_, state_, *player_, row);
     player_->commands.clear();
   }
   GuideModel& guide() { return *state_->read()->guide_model; }

@@ -58,7 +58,7 @@ class LiveControls : public TuningTest {
 };
 
 TEST_F(LiveControls, PausedStretchesAddUpAndBackToLiveClearsThem) {
-  tune_channel(window_, state_, *player_, 0);
+  tune_channel(window_, window_, window_, state_, *player_, 0);
   const auto t0 = std::chrono::steady_clock::now();
   player_paused(false);
   pause_clicked(window_, state_, *player_, t0);
@@ -95,7 +95,7 @@ TEST_F(LiveControls, BackToLiveReturnsToTheChannelEvenWhenTheListNoLongerHoldsIt
   ASSERT_TRUE(replace_channels(state_->write()->db, list_, std::vector<Channel>{alpha_, beta_}));
   refresh_groups(window_, state_, true);
   refresh_channel_list(window_, window_, state_);
-  tune_channel(window_, state_, *player_, 1);
+  tune_channel(window_, window_, window_, state_, *player_, 1);
   state_->write()->find_text = "Alpha";
   refresh_channel_list(window_, window_, state_);
   ASSERT_FALSE(state_->read()->current_index);
@@ -108,8 +108,8 @@ TEST_F(LiveControls, BackToLiveReturnsToTheChannelEvenWhenTheListNoLongerHoldsIt
 TEST_F(LiveControls, PreviousChannel) {
   previous_channel(window_, state_, *player_);
   EXPECT_EQ(toast(), "No previous channel yet");
-  tune_channel(window_, state_, *player_, 0);
-  tune_channel(window_, state_, *player_, 1);
+  tune_channel(window_, window_, window_, state_, *player_, 0);
+  tune_channel(window_, window_, window_, state_, *player_, 1);
   previous_channel(window_, state_, *player_);
   EXPECT_EQ(window_.get_current_channel_name(), "Alpha");
 }
@@ -118,12 +118,12 @@ TEST_F(LiveControls, FromTheStartPlaysTheProgrammeOnAirFromTheArchive) {
   play_on_air_from_start(window_, state_, *player_);
   EXPECT_TRUE(player_->commands.empty()) << "nothing plays without a channel";
 
-  tune_channel(window_, state_, *player_, 1);
+  tune_channel(window_, window_, window_, state_, *player_, 1);
   play_on_air_from_start(window_, state_, *player_);
   EXPECT_EQ(toast(), "No programme information for this channel");
 
   add_programme(kNow - 30 * kMin, kNow + 30 * kMin, "Evening news");
-  tune_channel(window_, state_, *player_, 0);
+  tune_channel(window_, window_, window_, state_, *player_, 0);
   player_->loads_at.clear();
   play_on_air_from_start(window_, state_, *player_);
   ASSERT_EQ(player_->loads_at.size(), 1u);
@@ -137,7 +137,7 @@ TEST_F(LiveControls, FromTheStartPlaysTheProgrammeOnAirFromTheArchive) {
 // channel from live; other on-demand playback is not an archive.
 TEST_F(LiveControls, BackToLiveLeavesTheArchiveInFullScreen) {
   add_programme(kNow - 30 * kMin, kNow + 30 * kMin, "Evening news");
-  tune_channel(window_, state_, *player_, 0);
+  tune_channel(window_, window_, window_, state_, *player_, 0);
   window_.set_fullscreen_mode(true);
   play_on_air_from_start(window_, state_, *player_);
   ASSERT_TRUE(window_.get_vod_mode());
@@ -156,7 +156,7 @@ TEST_F(LiveControls, BackToLiveLeavesTheArchiveInFullScreen) {
 
 TEST_F(LiveControls, ALockedChannelAsksForThePinBeforeItsArchivePlays) {
   add_programme(kNow - 30 * kMin, kNow + 30 * kMin, "Evening news");
-  tune_channel(window_, state_, *player_, 0);
+  tune_channel(window_, window_, window_, state_, *player_, 0);
   {
     auto s = state_->write();
     ASSERT_TRUE(set_flag(s->db, 1, kMarkChannel, channel_ref(alpha_), std::nullopt, true));
@@ -185,7 +185,7 @@ TEST_F(LiveControls, AnArchiveThatCannotBeMadeIsSaid) {
 
 // Once the playing channel leaves the list shown, the timers still speak for it.
 TEST_F(LiveControls, TimersFollowThePlayingChannelOutsideTheList) {
-  tune_channel(window_, state_, *player_, 1);
+  tune_channel(window_, window_, window_, state_, *player_, 1);
   const auto started = playback_start();
   ASSERT_TRUE(started);
   {
@@ -202,7 +202,7 @@ TEST_F(LiveControls, TimersFollowThePlayingChannelOutsideTheList) {
 }
 
 TEST_F(LiveControls, TheSleepTimerEndsThePlayingChannel) {
-  tune_channel(window_, state_, *player_, 0);
+  tune_channel(window_, window_, window_, state_, *player_, 0);
   playback_.sleep_until_ms = kNow - 1;
   playback_timer_tick(window_, window_, state_, playback_, *player_, std::chrono::steady_clock::now());
   EXPECT_FALSE(state_->read()->current_channel);

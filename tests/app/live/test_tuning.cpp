@@ -44,10 +44,10 @@ TEST_F(Tuning, LatePortalLinkIsDroppedAndTheLaterPickPlays) {
   show({make_channel(sp, "1", "Portal One", "stalker-itv:ffmpeg http://localhost/ch/1"),
         make_channel(xp, "7", "Xtream Seven", "xtream:live:7")});
 
-  tune_channel(window_, state_, *player_, 0);
+  tune_channel(window_, window_, window_, state_, *player_, 0);
   EXPECT_EQ(status(), "Tuning…");
   EXPECT_TRUE(loaded().empty());
-  tune_channel(window_, state_, *player_, 1);
+  tune_channel(window_, window_, window_, state_, *player_, 1);
   EXPECT_EQ(loaded(), std::vector<std::string>{xtream_live("7")});
 
   settle();
@@ -60,7 +60,7 @@ TEST_F(Tuning, LatePortalLinkIsDroppedAndTheLaterPickPlays) {
 TEST_F(Tuning, PortalLinkPlaysWhenItsChannelIsStillCurrent) {
   const int64_t sp = portal_list();
   show({make_channel(sp, "1", "Portal One", "stalker-itv:ffmpeg http://localhost/ch/1")});
-  tune_channel(window_, state_, *player_, 0);
+  tune_channel(window_, window_, window_, state_, *player_, 0);
   EXPECT_EQ(stops(), 1u);
   EXPECT_FALSE(window_.get_stream_loading());
   settle();
@@ -76,9 +76,9 @@ TEST_F(Tuning, SecondChannelOfAPortalReusesItsSession) {
   const int64_t sp = portal_list();
   show({make_channel(sp, "1", "One", "stalker-itv:ffmpeg http://localhost/ch/1"),
         make_channel(sp, "2", "Two", "stalker-itv:ffmpeg http://localhost/ch/2")});
-  tune_channel(window_, state_, *player_, 0);
+  tune_channel(window_, window_, window_, state_, *player_, 0);
   settle();
-  tune_channel(window_, state_, *player_, 1);
+  tune_channel(window_, window_, window_, state_, *player_, 1);
   settle();
   EXPECT_EQ(portal_.handshakes(), 1u);
   EXPECT_EQ(portal_.calls("create_link").size(), 2u);
@@ -107,7 +107,7 @@ TEST_F(Tuning, FailuresEndInTheirSentence) {
   };
   for (const auto& c : cases) {
     player_->commands.clear();
-    tune_channel(window_, state_, *player_, c.position);
+    tune_channel(window_, window_, window_, state_, *player_, c.position);
     settle();
     EXPECT_TRUE(info().starts_with(c.text)) << c.position << ": " << info();
     EXPECT_EQ(status(), info()) << c.position;
@@ -139,7 +139,7 @@ TEST_F(Tuning, LockedChannelStopsWithoutAskingThePortal) {
     state_->write()->unlocked_until_ms = c.unlocked_now ? now_ms() + 60'000 : 0;
     player_->commands.clear();
     const size_t portal_calls = portal_.calls().size();
-    tune_channel(window_, state_, *player_, c.position);
+    tune_channel(window_, window_, window_, state_, *player_, c.position);
     settle();
     EXPECT_EQ(window_.get_current_channel_locked(), c.own_lock) << c.position;
     EXPECT_EQ(window_.get_lock_screen_shown(), c.lock_screen) << c.position;
@@ -162,7 +162,7 @@ TEST_F(Tuning, TheLockScreenWithoutAPinMakesOneAndPlaysNothing) {
   const Channel locked = make_channel(xp, "7", "Seven", "xtream:live:7");
   ASSERT_TRUE(set_flag(state_->write()->db, 1, kMarkChannel, channel_ref(locked), std::nullopt, true));
   show({locked});
-  tune_channel(window_, state_, *player_, 0);
+  tune_channel(window_, window_, window_, state_, *player_, 0);
   settle();
   ASSERT_TRUE(window_.get_lock_screen_shown());
   player_->commands.clear();
@@ -185,7 +185,7 @@ TEST_F(Tuning, SubtitlesFollowTheSetting) {
   for (const auto& c : cases) {
     ASSERT_TRUE(set_setting(state_->write()->db, "subs_on", c.subs_on));
     player_->text.clear();
-    tune_channel(window_, state_, *player_, 0);
+    tune_channel(window_, window_, window_, state_, *player_, 0);
     EXPECT_EQ(player_->text["sid"], c.sid) << c.subs_on.value_or("unset");
     EXPECT_EQ(player_->text["aid"], "auto");
     EXPECT_EQ(player_->text["speed"], "1");
@@ -211,7 +211,7 @@ TEST_F(Tuning, NumberTextUsesThePositionWithoutANumber) {
     for (int i = 0; i < 5; ++i) list.push_back(make_channel(pid, "f" + std::to_string(i), "Filler", "http://x/f"));
     list.push_back(make_channel(pid, "n", "News 24", "http://x/n", c.group, c.number));
     show(list);
-    tune_channel(window_, state_, *player_, 5);
+    tune_channel(window_, window_, window_, state_, *player_, 5);
     EXPECT_EQ(window_.get_current_channel_number().toStdString(), c.text);
   }
 }
@@ -230,7 +230,7 @@ TEST_F(Tuning, OverlayHistoryAndWindowCalls) {
   window_.set_paused_text("Paused");
   state_->write()->behind_live_seconds = 12;
 
-  tune_channel(window_, state_, *player_, 1);
+  tune_channel(window_, window_, window_, state_, *player_, 1);
   EXPECT_EQ(window_.get_current_channel_name().toStdString(), "Sky Sports 1");
   EXPECT_TRUE(window_.get_current_channel_favourite());
   EXPECT_FALSE(window_.get_paused());
@@ -251,7 +251,7 @@ TEST_F(Tuning, ChannelModelMarksTheTunedRow) {
   auto model = new_channel_model(state_->read()->channels_shown, {}, {}, {}, false, false, false, std::nullopt, nullptr,
                                  nullptr);
   state_->write()->channel_model = model;
-  tune_channel(window_, state_, *player_, 1);
+  tune_channel(window_, window_, window_, state_, *player_, 1);
   EXPECT_EQ(model->current_row(), 1u);
   EXPECT_EQ(model->selected_row(), 1u);
 }
@@ -259,11 +259,11 @@ TEST_F(Tuning, ChannelModelMarksTheTunedRow) {
 TEST_F(Tuning, PreviousChannelSurvivesTuningTheSameChannelAgain) {
   const int64_t pid = add_list(PlaylistKind::M3U, "http://127.0.0.1:9/list.m3u");
   show({make_channel(pid, "a", "A", "http://x/a"), make_channel(pid, "b", "B", "http://x/b")});
-  tune_channel(window_, state_, *player_, 0);
-  tune_channel(window_, state_, *player_, 0);
+  tune_channel(window_, window_, window_, state_, *player_, 0);
+  tune_channel(window_, window_, window_, state_, *player_, 0);
   EXPECT_FALSE(state_->read()->previous_channel_record.has_value());
-  tune_channel(window_, state_, *player_, 1);
-  tune_channel(window_, state_, *player_, 1);
+  tune_channel(window_, window_, window_, state_, *player_, 1);
+  tune_channel(window_, window_, window_, state_, *player_, 1);
   ASSERT_TRUE(state_->read()->previous_channel_record.has_value());
   EXPECT_EQ(state_->read()->previous_channel_record->source_key, "a");
   EXPECT_EQ(state_->read()->current_channel->source_key, "b");
@@ -272,7 +272,7 @@ TEST_F(Tuning, PreviousChannelSurvivesTuningTheSameChannelAgain) {
 TEST_F(Tuning, PositionBeyondTheListChangesNothing) {
   const int64_t pid = add_list(PlaylistKind::M3U, "http://127.0.0.1:9/list.m3u");
   show({make_channel(pid, "a", "A", "http://x/a")});
-  tune_channel(window_, state_, *player_, 1);
+  tune_channel(window_, window_, window_, state_, *player_, 1);
   EXPECT_FALSE(state_->read()->current_index.has_value());
   EXPECT_FALSE(state_->read()->current_channel.has_value());
   EXPECT_TRUE(player_->commands.empty());
@@ -284,7 +284,7 @@ TEST_F(Tuning, StaleResultsAreDroppedByReference) {
   show({make_channel(pid, "a", "A", "http://x/a")});
   apply_stream_result(window_, state_, std::nullopt, {true, "http://x/none"});  // nothing current: plays
   apply_stream_result(window_, state_, channel_ref(pid, "a"), {true, "http://x/early"});
-  tune_channel(window_, state_, *player_, 0);
+  tune_channel(window_, window_, window_, state_, *player_, 0);
   apply_stream_result(window_, state_, std::nullopt, {true, "http://x/other"});
   apply_stream_result(window_, state_, channel_ref(pid, "b"), {true, "http://x/other"});
   apply_stream_result(window_, state_, channel_ref(pid, "a"), {true, "http://x/late"});
@@ -339,7 +339,7 @@ TEST_F(Resume, PicksTheRecentOrTheFirstUnlockedChannel) {
     window_.set_current_channel_name("Old");
     state_->write()->current_channel = channels_[0];
 
-    resume_last_channel(window_, state_, *player_);
+    resume_last_channel(window_, window_, window_, state_, *player_);
     if (c.tuned) {
       ASSERT_TRUE(state_->read()->current_channel) << i;
       EXPECT_EQ(state_->read()->current_channel->source_key, *c.tuned) << i;

@@ -55,7 +55,7 @@ TEST_F(PlayerHandlers, SkipForwardStopsAtTheLiveEdge) {
   skip_step(window_, state_, *player_, -1, now);
   EXPECT_TRUE(seeks().empty());
 
-  tune_channel(window_, state_, *player_, 0);
+  tune_channel(window_, window_, window_, state_, *player_, 0);
   state_->write()->behind_live_seconds = 12.0;
   window_.set_bar_visible(false);
   skip_step(window_, state_, *player_, 1, now);
@@ -143,7 +143,7 @@ TEST_F(PlayerHandlers, SleepTimerChoices) {
   EXPECT_EQ(toast(), kNoGuideForSleepText);
   EXPECT_EQ(playback_.sleep_until_ms, kNow + 15 * 60'000);
   EXPECT_EQ(window_.get_sleep_timer_index(), 1);
-  tune_channel(window_, state_, *player_, 0);
+  tune_channel(window_, window_, window_, state_, *player_, 0);
   window_.set_toast_text({});
   choose_sleep_timer(window_, window_, state_, playback_, 6);
   EXPECT_EQ(toast(), kNoGuideForSleepText);

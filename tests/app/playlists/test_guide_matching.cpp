@@ -127,7 +127,7 @@ TEST_F(GuideMatching, ThePlayingChannelShowsItsNewGuideAtOnce) {
   const int64_t stop = now_ms() + 1'200'000;
   on_air("sport.hd", "Cup Final", stop);
   on_air("news.two", "Late News", stop + 60'000);
-  tune_channel(window_, state_, *player_, 1);  // Plain TV, matched to nothing
+  tune_channel(window_, window_, window_, state_, *player_, 1);  // Plain TV, matched to nothing
   ASSERT_EQ(window_.get_now_programme_title(), "");
 
   // By hand: now/next, its description and the sleep-at-end choice follow without a new tune.

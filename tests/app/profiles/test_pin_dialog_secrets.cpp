@@ -13,7 +13,7 @@ namespace {
 class PinDialogSecretsTest : public ProfilesTest {
  protected:
   void guard() {
-    require_parental_pin(window_, state_, *profiles_, "Guarded", false, [](MainWindow&, const AppStateBox&) {});
+    require_parental_pin(window_, state_, *profiles_, "Guarded", false, [](const AppStateBox&) {});
   }
   // Every property of the window interface, as text.
   std::vector<QString> window_texts() const {

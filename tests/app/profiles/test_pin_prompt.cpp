@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "base/clock.h"
+#include "parental/parental_settings.h"
 #include "profiles/pin_prompt.h"
 #include "profiles/profile_rows.h"
 #include "profiles_fixture.h"
@@ -12,8 +15,7 @@ class PinPromptTest : public ProfilesTest {
  protected:
   // A guard whose action counts its runs.
   void guard(bool always_ask = false) {
-    require_parental_pin(window_, state_, *profiles_, "Guarded", always_ask,
-                         [this](MainWindow&, const AppStateBox&) { ++runs_; });
+    require_parental_pin(window_, state_, *profiles_, "Guarded", always_ask, [this](const AppStateBox&) { ++runs_; });
   }
   int runs_ = 0;
 };
@@ -73,6 +75,19 @@ TEST_F(PinPromptTest, WithoutAPinEveryGuardRunsAtOnce) {
   guard(true);
   EXPECT_EQ(runs_, 2);
   EXPECT_FALSE(window_.get_pin_prompt_open());
+}
+
+TEST_F(PinPromptTest, AnActionWhoseWindowHasGoneIsDroppedWhenThePinIsTyped) {
+  make_parental_pin("1234");
+  state_->write()->unlocked_until_ms = 0;
+  // Switching the protection on takes no PIN; switching it off asks for one in the window that asked.
+  toggle_pin_protection(window_, window_, state_, *profiles_, "settings");
+  ASSERT_TRUE(protect_settings_on(state_->write()->db));
+  auto gone = std::make_unique<MainWindow>(nullptr);
+  toggle_pin_protection(*gone, *gone, state_, *profiles_, "settings");
+  gone.reset();
+  submit_pin_dialog(window_, window_, state_, *profiles_, "1234");
+  EXPECT_TRUE(protect_settings_on(state_->write()->db));
 }
 
 TEST_F(PinPromptTest, ACancelledGuardNeverRunsItsAction) {

@@ -46,7 +46,7 @@ TEST_F(SettingWrites, AFailedWriteIsToldAndKeepsTheStoredValue) {
       {"audio_lang", "en", [](auto& w, auto& s, auto& p) { save_audio_languages(w, w, w, s, p, "de fr"); }},
       {"ask_who", "1", [](auto& w, auto& s, auto&) { toggle_ask_who(w, w, s); }},
       {"protect_settings", std::nullopt,
-       [&profiles](auto& w, auto& s, auto&) { toggle_pin_protection(w, s, profiles, QStringLiteral("settings")); }},
+       [&profiles](auto& w, auto& s, auto&) { toggle_pin_protection(w, w, s, profiles, QStringLiteral("settings")); }},
       {"unlock_duration", "4", [](auto& w, auto& s, auto&) { choose_unlock_duration(w, w, s, 1); }},
       {"keys_live", R"({"K":"mute"})", [](auto& w, auto& s, auto&) { reset_keys(w, s, "live"); }},
   };

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "main_window.h"
 #include "spine/slots.h"
 
 namespace kr {
@@ -12,8 +11,8 @@ class UiSlots : public testing::Test {
 };
 
 TEST_F(UiSlots, PendingLinksAreNumberedAndTakenOnce) {
-  const uint64_t a = register_pending_link([](MainWindow&, const AppStateBox&, const LinkResult&) {});
-  const uint64_t b = register_pending_link([](MainWindow&, const AppStateBox&, const LinkResult&) {});
+  const uint64_t a = register_pending_link([](const AppStateBox&, const LinkResult&) {});
+  const uint64_t b = register_pending_link([](const AppStateBox&, const LinkResult&) {});
   EXPECT_EQ(b, a + 1);
   EXPECT_TRUE(take_pending_link(a).has_value());
   EXPECT_FALSE(take_pending_link(a).has_value());
@@ -21,19 +20,16 @@ TEST_F(UiSlots, PendingLinksAreNumberedAndTakenOnce) {
 }
 
 TEST_F(UiSlots, DeliveredResultRunsItsContinuationOnlyOnceAndOnlyWithState) {
-  MainWindow window(nullptr);
   std::vector<std::string> seen;
-  const uint64_t n =
-      register_pending_link([&](MainWindow&, const AppStateBox&, const LinkResult& r) { seen.push_back(r.text); });
+  const uint64_t n = register_pending_link([&](const AppStateBox&, const LinkResult& r) { seen.push_back(r.text); });
   // No state yet: the result is dropped, and so is its continuation.
-  deliver_request_result(window, n, {true, "http://a"});
+  deliver_request_result(n, {true, "http://a"});
   EXPECT_TRUE(seen.empty());
 
   set_main_app(std::make_shared<BorrowCell<AppState>>());
-  const uint64_t m =
-      register_pending_link([&](MainWindow&, const AppStateBox&, const LinkResult& r) { seen.push_back(r.text); });
-  deliver_request_result(window, m, {true, "http://b"});
-  deliver_request_result(window, m, {true, "http://late"});
+  const uint64_t m = register_pending_link([&](const AppStateBox&, const LinkResult& r) { seen.push_back(r.text); });
+  deliver_request_result(m, {true, "http://b"});
+  deliver_request_result(m, {true, "http://late"});
   EXPECT_EQ(seen, std::vector<std::string>{"http://b"});
 }
 

@@ -158,7 +158,7 @@ TEST_F(VodPlaybackTest, LiveComesBackAfterAFilmWithoutBeingReportedFailed) {
     SCOPED_TRACE(ending);
     player_->commands.clear();
     show_page(window_, state_, ModuleStates{}, "live");
-    tune_channel(window_, state_, *player_, 1);
+    tune_channel(window_, window_, window_, state_, *player_, 1);
     ASSERT_EQ(live_loads(), std::vector<std::string>{world.stream_url});
     const auto tuned = std::chrono::steady_clock::now();
 

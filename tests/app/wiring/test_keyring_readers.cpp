@@ -113,9 +113,10 @@ TEST_F(KeyringReaders, EachSaysItWaitsForTheKeyringAndGoesOnOnceItAnswers) {
     std::function<std::string()> says;  // where the reader speaks
     std::function<bool()> went_on;
   } cases[] = {
-      {"live channel", [&] { show({live}), tune_channel(window_, state_, *player_, 0); }, [&] { return info(); },
-       [&] { return loaded_with("/live/user/s3cr3t-pw/7.ts"); }},
-      {"portal channel's device record", [&] { show({portal_channel}), tune_channel(window_, state_, *player_, 0); },
+      {"live channel", [&] { show({live}), tune_channel(window_, window_, window_, state_, *player_, 0); },
+       [&] { return info(); }, [&] { return loaded_with("/live/user/s3cr3t-pw/7.ts"); }},
+      {"portal channel's device record",
+       [&] { show({portal_channel}), tune_channel(window_, window_, window_, state_, *player_, 0); },
        [&] { return info(); }, [&] { return loaded_with(portal_.base_url() + "/stream/"); }},
       {"film Play", [&] { select("films", "Harbour"), window_.invoke_film_play_clicked(); }, [&] { return toast(); },
        [&] { return loaded_with("/movie/user/s3cr3t-pw/9.mkv"); }},

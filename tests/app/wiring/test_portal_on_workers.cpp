@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "db/channels.h"
@@ -93,7 +94,7 @@ TEST_F(PortalOnWorkers, EachRoadComesBackAtOnceAndPlaysWhenThePortalAnswers) {
     std::function<bool()> meanwhile;  // what the window shows while the portal is asked
     std::function<bool()> answered;
   } cases[] = {
-      {"tuning", [&] { show({channel_}), tune_channel(window_, state_, *player_, 0); },
+      {"tuning", [&] { show({channel_}), tune_channel(window_, window_, window_, state_, *player_, 0); },
        [&] { return info() == kTuningText; }, [&] { return loaded_from_portal(); }},
       {"an archive programme", [&] { play_programme_guarded(window_, state_, *player_, channel_, programme()); },
        [&] { return info() == kTuningText; }, [&] { return loaded_from_portal() && window_.get_vod_from_archive(); }},
@@ -147,13 +148,38 @@ TEST_F(PortalOnWorkers, AnArchiveLinkOvertakenByAnotherPlayIsDropped) {
   show({other});
   play_programme_guarded(window_, state_, *player_, channel_, programme());
   // The person tunes another channel before the portal has answered.
-  tune_channel(window_, state_, *player_, 0);
+  tune_channel(window_, window_, window_, state_, *player_, 0);
   int ticks = 0;
   EXPECT_TRUE(soon([&] { return portal_.calls("create_link").size() == 1; }, ticks));
   settle();
   EXPECT_EQ(loaded(), std::vector<std::string>{"http://127.0.0.1:9/plain.ts"});
   EXPECT_TRUE(player_->loads_at.empty());
   EXPECT_FALSE(window_.get_vod_mode());
+}
+
+TEST_F(PortalOnWorkers, ALinkAnsweredAfterItsWindowHasGoneTouchesNothing) {
+  const struct {
+    const char* road;
+    std::function<void(MainWindow&)> act;
+  } cases[] = {
+      {"tuning", [&](MainWindow& w) { show({channel_}), tune_channel(w, w, w, state_, *player_, 0); }},
+      {"an archive programme",
+       [&](MainWindow& w) { play_programme_guarded(w, state_, *player_, channel_, programme()); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.road);
+    player_->commands.clear();
+    player_->loads_at.clear();
+    const size_t asked = portal_.calls("create_link").size();
+    auto gone = std::make_unique<MainWindow>(nullptr);
+    c.act(*gone);
+    // The window closes while the portal is still making the link.
+    gone.reset();
+    int ticks = 0;
+    EXPECT_TRUE(soon([&] { return portal_.calls("create_link").size() == asked + 1; }, ticks));
+    settle();
+    EXPECT_FALSE(loaded_from_portal());
+  }
 }
 
 }  // namespace
