@@ -207,6 +207,33 @@ def write_storage(w, t):
     w("};")
 
 
+def write_accessors(w, t, prop_changed, handler_changed, invokable):
+    """The properties' getters and setters and the callbacks' members, as a window and a screen's contract
+    both hold them; they differ only in how a change is told (`prop_changed(place, name)`,
+    `handler_changed(name)`) and in whether QML may call a callback (`invokable`)."""
+    for i, (kind, struct, name, _) in enumerate(t.props):
+        ty = cpp_type(kind, struct)
+        w(f"  const {ty}& get_{name}() const {{ return {name}_; }}")
+        w(f"  void set_{name}(const {ty}& value) {{")
+        w(f"    if (iface::same({name}_, value)) return;")
+        w(f"    {name}_ = value;")
+        w(f"    {prop_changed(i, name)}")
+        w("  }")
+    w("")
+    for name, kinds, result in t.callbacks:
+        res = CPP[result] if result else "void"
+        if result:
+            w(f"  void on_{name}({std_sig(kinds, result)} handler) {{")
+            w(f"    {name}_.install(std::move(handler));")
+            w(f"    {handler_changed(name)}")
+            w("  }")
+            w(f"  int {name}_revision() const {{ return {name}_.revision(); }}")
+        else:
+            w(f"  void on_{name}({std_sig(kinds, result)} handler) {{ {name}_.install(std::move(handler)); }}")
+        w(f"  {invokable}{res} invoke_{name}({param_list(kinds)}) {{ {'return ' if result else ''}{name}_.raise({arg_names(kinds)}); }}")
+        w(f"  bool has_{name}_handler() const {{ return {name}_.installed(); }}")
+
+
 def generate(t, header_name):
     c = t.cls
     h = []
@@ -239,28 +266,8 @@ def generate(t, header_name):
     w("  QML_SINGLETON")
     write_qml_properties(w, t)
     write_constructors(w, c)
-    for kind, struct, name, _ in t.props:
-        ty = cpp_type(kind, struct)
-        w(f"  const {ty}& get_{name}() const {{ return {name}_; }}")
-        w(f"  void set_{name}(const {ty}& value) {{")
-        w(f"    if (iface::same({name}_, value)) return;")
-        w(f"    {name}_ = value;")
-        w(f"    Q_EMIT {name}_changed();")
-        w("  }")
-    w("")
-    for name, kinds, result in t.callbacks:
-        res = CPP[result] if result else "void"
-        args = ", ".join(f"a{i}" for i in range(len(kinds)))
-        if result:
-            w(f"  void on_{name}({std_sig(kinds, result)} handler) {{")
-            w(f"    {name}_.install(std::move(handler));")
-            w(f"    Q_EMIT {name}_handler_changed();")
-            w("  }")
-            w(f"  int {name}_revision() const {{ return {name}_.revision(); }}")
-        else:
-            w(f"  void on_{name}({std_sig(kinds, result)} handler) {{ {name}_.install(std::move(handler)); }}")
-        w(f"  Q_INVOKABLE {res} invoke_{name}({param_list(kinds)}) {{ {'return ' if result else ''}{name}_.raise({args}); }}")
-        w(f"  bool has_{name}_handler() const {{ return {name}_.installed(); }}")
+    write_accessors(w, t, lambda i, name: f"Q_EMIT {name}_changed();",
+                    lambda name: f"Q_EMIT {name}_handler_changed();", "Q_INVOKABLE ")
     w("  // Every callback's name in table order, and whether one has a handler (false for an unknown name).")
     w("  static const std::vector<std::string_view>& callback_names();")
     w("  bool has_handler(std::string_view name) const;")
@@ -370,28 +377,9 @@ def generate_contract(t, header_name):
     w("  // The window's QObject, for guards (ScreenGuard) and timer contexts that must end with the window.")
     w("  QObject* window_object() const { return window_; }")
     w("")
-    for i, (kind, struct, name, _) in enumerate(t.props):
-        ty = cpp_type(kind, struct)
-        w(f"  const {ty}& get_{name}() const {{ return {name}_; }}")
-        w(f"  void set_{name}(const {ty}& value) {{")
-        w(f"    if (iface::same({name}_, value)) return;")
-        w(f"    {name}_ = value;")
-        w(f"    {hook}({i});")
-        w("  }")
-    w("")
     results = result_callbacks(t)
-    for name, kinds, result in t.callbacks:
-        res = CPP[result] if result else "void"
-        if result:
-            w(f"  void on_{name}({std_sig(kinds, result)} handler) {{")
-            w(f"    {name}_.install(std::move(handler));")
-            w(f"    {hook}({len(t.props) + results.index(name)});")
-            w("  }")
-            w(f"  int {name}_revision() const {{ return {name}_.revision(); }}")
-        else:
-            w(f"  void on_{name}({std_sig(kinds, result)} handler) {{ {name}_.install(std::move(handler)); }}")
-        w(f"  {res} invoke_{name}({param_list(kinds)}) {{ {'return ' if result else ''}{name}_.raise({arg_names(kinds)}); }}")
-        w(f"  bool has_{name}_handler() const {{ return {name}_.installed(); }}")
+    write_accessors(w, t, lambda i, name: f"{hook}({i});",
+                    lambda name: f"{hook}({len(t.props) + results.index(name)});", "")
     for name, kinds in t.functions:
         w(f"  // The window's markup answers through {name}_called; C++ parts of the window may add their own part.")
         w(f"  void {name}({param_list(kinds)}) {{")
