@@ -84,12 +84,11 @@ Status create_guide_table(Db& db, int64_t playlist_id) {
 }
 
 Result<std::vector<int64_t>> playlists_with_guide_tables(Db& db) {
-  KR_TRY_ASSIGN(auto st, db.prepare("SELECT substr(name, 12) FROM sqlite_master WHERE type = 'table' AND name GLOB "
-                                    "'programmes_[0-9]*' AND substr(name, 12) NOT GLOB '*[^0-9]*'"));
-  KR_TRY_ASSIGN(auto ids, sql::collect<int64_t>(st, [](sql::Statement& s) -> Result<int64_t> {
-                  KR_TRY_ASSIGN(const std::string digits, s.column_text(0));
-                  return std::stoll(digits);
-                }));
+  // A playlist id has at most 18 digits here, so that it casts whole.
+  KR_TRY_ASSIGN(auto st, db.prepare("SELECT CAST(substr(name, 12) AS INTEGER) FROM sqlite_master WHERE type = "
+                                    "'table' AND name GLOB 'programmes_[0-9]*' AND substr(name, 12) NOT GLOB "
+                                    "'*[^0-9]*' AND length(name) <= 29"));
+  KR_TRY_ASSIGN(auto ids, sql::collect<int64_t>(st, [](sql::Statement& s) { return s.column_int64(0); }));
   std::sort(ids.begin(), ids.end());
   return ids;
 }

@@ -408,9 +408,9 @@ class FirstError {
   std::optional<CoreError> error_;
 };
 
-// Writes the programmes under the new generation in paced transactions while the guide is read,
-// so reading and writing overlap; readers keep seeing the shown generation. The guide channels
-// are staged. Once a write fails, the rest of the guide is read and dropped.
+// Writes the programmes, under the new generation, into the table beside the shown one in paced
+// transactions while the guide is read, so reading and writing overlap; readers keep seeing the
+// shown table. The guide channels are staged. Once a write fails, the rest of the guide is read and dropped.
 class GenerationWriter {
  public:
   // Programmes go in by `single_insert` or, kRowsAtOnce at a time, by `group_insert`.
