@@ -34,6 +34,18 @@ Result<bool> has_guide_table(Db& db, int64_t playlist_id) {
   return there;
 }
 
+// Runs `read` on the playlist's guide table as it is: a read that fails because the playlist has no guide
+// table (none landed yet, or the guide was just cleared) finds no programmes. Looking the table up only then
+// keeps the frequent reads of the guide page and the channel rows to their one statement.
+template <class Read>
+auto read_guide_table(Db& db, int64_t playlist_id, Read read) -> decltype(read()) {
+  auto result = read();
+  if (result) return result;
+  auto there = has_guide_table(db, playlist_id);
+  if (there && !*there) return typename decltype(read())::value_type{};
+  return result;
+}
+
 // The shown guide tables of `playlists` as one row source: the playlists' own tables side by side, each
 // filtered by `where` (a condition on its columns, or empty).
 std::string guide_rows(std::span<const int64_t> playlists, std::string_view where) {
@@ -103,26 +115,25 @@ Status drop_guide_tables(Db& db, int64_t playlist_id) {
 
 Result<std::vector<Programme>> list_programmes_between(Db& db, int64_t playlist_id, std::string_view epg_id,
                                                        int64_t window_start, int64_t window_end) {
-  KR_TRY_ASSIGN(auto snapshot, begin_unless_in_transaction(db));
-  KR_TRY_ASSIGN(const bool there, has_guide_table(db, playlist_id));
-  if (!there) return std::vector<Programme>{};
-  KR_TRY_ASSIGN(auto st, db.prepare(std::string(kProgrammeColumns) + " FROM " + guide_table(playlist_id) +
-                                    " WHERE epg_id = ?1 AND stop > ?2 AND start < ?3 ORDER BY start"));
-  st.bind_all(epg_id, window_start, window_end);
-  return sql::collect<Programme>(st, [](sql::Statement& s) { return read_programme(s, 0); });
+  return read_guide_table(db, playlist_id, [&]() -> Result<std::vector<Programme>> {
+    KR_TRY_ASSIGN(auto st, db.prepare(std::string(kProgrammeColumns) + " FROM " + guide_table(playlist_id) +
+                                      " WHERE epg_id = ?1 AND stop > ?2 AND start < ?3 ORDER BY start"));
+    st.bind_all(epg_id, window_start, window_end);
+    return sql::collect<Programme>(st, [](sql::Statement& s) { return read_programme(s, 0); });
+  });
 }
 
 Result<NowNext> now_next_programmes(Db& db, const Channel& channel, int64_t now) {
   if (!channel.epg_id) return NowNext{};
-  KR_TRY_ASSIGN(auto snapshot, begin_unless_in_transaction(db));
-  KR_TRY_ASSIGN(const bool there, has_guide_table(db, channel.playlist_id));
-  if (!there) return NowNext{};
-  // "+stop" keeps SQLite on the (guide id, start) key, which meets the first two rows after the few past ones;
-  // by the stop index it would fetch and sort every future programme.
-  KR_TRY_ASSIGN(auto st, db.prepare(std::string(kProgrammeColumns) + " FROM " + guide_table(channel.playlist_id) +
-                                    " WHERE epg_id = ?1 AND +stop > ?2 ORDER BY start LIMIT 2"));
-  st.bind_all(*channel.epg_id, now);
-  KR_TRY_ASSIGN(auto rows, sql::collect<Programme>(st, [](sql::Statement& s) { return read_programme(s, 0); }));
+  KR_TRY_ASSIGN(auto rows, read_guide_table(db, channel.playlist_id, [&]() -> Result<std::vector<Programme>> {
+                  // "+stop" keeps SQLite on the (guide id, start) key, which meets the first two rows after the few
+                  // past ones; by the stop index it would fetch and sort every future programme.
+                  KR_TRY_ASSIGN(
+                      auto st, db.prepare(std::string(kProgrammeColumns) + " FROM " + guide_table(channel.playlist_id) +
+                                          " WHERE epg_id = ?1 AND +stop > ?2 ORDER BY start LIMIT 2"));
+                  st.bind_all(*channel.epg_id, now);
+                  return sql::collect<Programme>(st, [](sql::Statement& s) { return read_programme(s, 0); });
+                }));
   if (rows.empty()) return NowNext{};
   if (rows[0].start <= now) {
     std::optional<Programme> next;
@@ -185,12 +196,11 @@ Result<std::vector<ProgrammeHit>> search_guide_programmes(Db& db, std::string_vi
 }
 
 Result<uint64_t> count_guide_programmes(Db& db, int64_t playlist_id) {
-  KR_TRY_ASSIGN(auto snapshot, begin_unless_in_transaction(db));
-  KR_TRY_ASSIGN(const bool there, has_guide_table(db, playlist_id));
-  if (!there) return uint64_t{0};
-  KR_TRY_ASSIGN(auto st, db.prepare("SELECT COUNT(*) FROM " + guide_table(playlist_id)));
-  KR_TRY_ASSIGN(const int64_t n, sql::scalar<int64_t>(st));
-  return static_cast<uint64_t>(n);
+  return read_guide_table(db, playlist_id, [&]() -> Result<uint64_t> {
+    KR_TRY_ASSIGN(auto st, db.prepare("SELECT COUNT(*) FROM " + guide_table(playlist_id)));
+    KR_TRY_ASSIGN(const int64_t n, sql::scalar<int64_t>(st));
+    return static_cast<uint64_t>(n);
+  });
 }
 
 Status clear_programmes(Db& db) {
