@@ -414,7 +414,7 @@ Status split_guide_table(Db& db) {
   }
   for (const auto& [id, generation] : playlists) {
     const std::string table = guide_table(id);
-    KR_TRY_VOID(db.exec(guide_table_definition(table, "g" + std::to_string(generation)).c_str()));
+    KR_TRY_VOID(db.exec(guide_table_definition(table, id, generation).c_str()));
     KR_TRY_ASSIGN(auto st, db.prepare("INSERT INTO " + table +
                                       " SELECT * FROM programmes WHERE playlist_id = ?1 AND generation = ?2 ORDER BY "
                                       "epg_id, start"));

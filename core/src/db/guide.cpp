@@ -62,9 +62,10 @@ std::string guide_rows(std::span<const int64_t> playlists, std::string_view wher
 
 std::string guide_table(int64_t playlist_id) { return "programmes_" + std::to_string(playlist_id); }
 
-std::string guide_table_definition(std::string_view table, std::string_view tag) {
+std::string guide_table_definition(std::string_view table, int64_t playlist_id, int64_t generation) {
   const std::string t(table);
-  const std::string g(tag);
+  const std::string index = guide_table(playlist_id) + "_";
+  const std::string g = "_g" + std::to_string(generation);
   // The key is a unique index rather than the table's own, so that dropping the table frees one tree per
   // transaction. Every row of a table has the same playlist and generation.
   return "CREATE TABLE " + t +
@@ -80,7 +81,7 @@ std::string guide_table_definition(std::string_view table, std::string_view tag)
          "  generation INTEGER NOT NULL DEFAULT 0\n"
          ");\n"
          "CREATE UNIQUE INDEX " +
-         t + "_key_" + g + " ON " + t + "(epg_id, start);\nCREATE INDEX " + t + "_by_stop_" + g + " ON " + t +
+         index + "key" + g + " ON " + t + "(epg_id, start);\nCREATE INDEX " + index + "by_stop" + g + " ON " + t +
          "(epg_id, stop);\n";
 }
 
@@ -91,8 +92,7 @@ Status create_guide_table(Db& db, int64_t playlist_id) {
   st.bind(1, playlist_id);
   KR_TRY_ASSIGN(auto generation, sql::scalar<std::optional<int64_t>>(st));
   st.reset();
-  return db.exec(
-      guide_table_definition(guide_table(playlist_id), "g" + std::to_string(generation.value_or(0))).c_str());
+  return db.exec(guide_table_definition(guide_table(playlist_id), playlist_id, generation.value_or(0)).c_str());
 }
 
 Result<std::vector<int64_t>> playlists_with_guide_tables(Db& db) {

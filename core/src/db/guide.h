@@ -37,9 +37,10 @@ using NowNext = std::pair<std::optional<Programme>, std::optional<Programme>>;
 // Each playlist's guide lives in a table of its own, which a refresh replaces whole (see import_xmltv):
 // rows of different playlists never share a table, so a row id names a programme only with its playlist.
 std::string guide_table(int64_t playlist_id);
-// The statements that create an empty guide table `table` and its indexes, whose names end in `tag`: a table
-// a refresh writes beside the shown one keeps its indexes' names when it takes the shown one's name.
-std::string guide_table_definition(std::string_view table, std::string_view tag);
+// The statements that create an empty guide table `table` for the playlist's guide of `generation`: its
+// indexes are named by the playlist and the generation, so that a table a refresh writes beside the shown one
+// has its own and keeps them when it takes the shown one's name.
+std::string guide_table_definition(std::string_view table, int64_t playlist_id, int64_t generation);
 // Creates the playlist's guide table, empty, unless it has one.
 Status create_guide_table(Db& db, int64_t playlist_id);
 // The playlists that have a guide table, by id (a playlist whose guide never landed has none).

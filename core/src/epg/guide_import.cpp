@@ -563,7 +563,7 @@ Result<ShownGuide> shown_guide(Db& db, int64_t playlist_id) {
 
 Status create_next_table(Db& db, int64_t playlist_id, int64_t generation) {
   KR_TRY_ASSIGN(auto tx, WriteTransaction::begin(db));
-  KR_TRY_VOID(db.exec(guide_table_definition(next_table(playlist_id), "g" + std::to_string(generation)).c_str()));
+  KR_TRY_VOID(db.exec(guide_table_definition(next_table(playlist_id), playlist_id, generation).c_str()));
   return tx.commit();
 }
 

@@ -213,7 +213,7 @@ TEST_F(DbTest, LibraryCountsAreOfTheRowsShown) {
     }
   }
   // A guide a refresh is writing beside the shown one is not counted either.
-  exec(guide_table_definition("programmes_7_next", "g4"));
+  exec(guide_table_definition("programmes_7_next", 7, 4));
   for (const std::string table : {test::programmes_of(db_, 7), std::string("programmes_7_next")})
     exec("INSERT INTO " + table +
          "(playlist_id, epg_id, start, stop, title) VALUES (7, 'a', 1, 2, 't'), (7, 'b', 1, 2, 't')");
@@ -233,7 +233,7 @@ TEST_F(DbTest, DeletingAPlaylistCascadesToProviderRowsOnly) {
   exec("INSERT INTO guide_channels VALUES (7, 'a', 'a')");
   exec("INSERT INTO " + test::programmes_of(db_, 7) +
        "(playlist_id, epg_id, start, stop, title) VALUES (7, 'a', 1, 2, 't')");
-  exec(guide_table_definition("programmes_7_next", "g1"));
+  exec(guide_table_definition("programmes_7_next", 7, 1));
   exec("INSERT INTO movies(playlist_id, source_key, name, stream_url, position) VALUES (7, 'm', 'M', 'u', 0)");
   exec("INSERT INTO series(playlist_id, source_key, name, position) VALUES (7, 's', 'S', 0)");
   exec("INSERT INTO episodes VALUES (7, 's', 'e', 1, 1, 'E', NULL, NULL, NULL, 'u', 0)");
