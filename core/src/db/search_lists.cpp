@@ -172,6 +172,8 @@ Result<int64_t> read_data_version(Db& db) {
 }
 
 Result<SearchStamps> read_search_stamps(Db& db) {
+  // One state of the library: a guide table listed is still there when it is read.
+  KR_TRY_ASSIGN(auto snapshot, begin_unless_in_transaction(db));
   KR_TRY_ASSIGN(std::string playlists,
                 read_text(db,
                           "SELECT group_concat(id || ':' || IFNULL(last_updated, '') || ':' || "
