@@ -105,6 +105,18 @@ Result<std::vector<int64_t>> playlists_with_guide_tables(Db& db) {
   return ids;
 }
 
+QuickDrops::QuickDrops(Db& db) : db_(db) {
+  if (auto st = db.prepare("PRAGMA secure_delete")) {
+    if (auto v = sql::scalar<int64_t>(*st)) secure_delete_ = *v;
+    st->reset();
+  }
+  (void)db.exec("PRAGMA secure_delete = FAST");
+}
+
+QuickDrops::~QuickDrops() {
+  if (secure_delete_) (void)db_.exec(("PRAGMA secure_delete = " + std::to_string(*secure_delete_)).c_str());
+}
+
 Status drop_guide_tables(Db& db, int64_t playlist_id) {
   const std::string shown = guide_table(playlist_id);
   for (const std::string& table : {shown, shown + "_next", shown + "_old"}) {
@@ -206,6 +218,7 @@ Result<uint64_t> count_guide_programmes(Db& db, int64_t playlist_id) {
 Status clear_programmes(Db& db) {
   KR_TRY_ASSIGN(auto tx, WriteTransaction::begin(db));
   KR_TRY_ASSIGN(const auto playlists, playlists_with_guide_tables(db));
+  QuickDrops quick(db);
   // A table a refresh is writing stays with it: the refresh replaces the guide anyway.
   for (int64_t id : playlists) {
     KR_TRY_VOID(

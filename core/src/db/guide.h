@@ -48,6 +48,22 @@ Result<std::vector<int64_t>> playlists_with_guide_tables(Db& db);
 // Drops the playlist's guide tables, the shown one and any a refresh left, in the caller's transaction.
 Status drop_guide_tables(Db& db, int64_t playlist_id);
 
+// While it lives, the pages that dropped guide tables free are not overwritten: they held public listings, and
+// overwriting them writes the whole guide again. A table of a million programmes then goes in tens of
+// milliseconds instead of a second. Other deletes (a playlist's own rows) want the connection's own setting back
+// first.
+class QuickDrops {
+ public:
+  explicit QuickDrops(Db& db);
+  ~QuickDrops();
+  QuickDrops(const QuickDrops&) = delete;
+  QuickDrops& operator=(const QuickDrops&) = delete;
+
+ private:
+  Db& db_;
+  std::optional<int64_t> secure_delete_;
+};
+
 // Every programme of the guide id that overlaps [window_start, window_end), earliest first.
 Result<std::vector<Programme>> list_programmes_between(Db& db, int64_t playlist_id, std::string_view epg_id,
                                                        int64_t window_start, int64_t window_end);

@@ -97,7 +97,10 @@ Status reorder_playlist(Db& db, int64_t id, int32_t offset) {
 Status remove_playlist(Db& db, int64_t id) {
   // The guide's tables go with the playlist's row: a playlist added later may be given its id.
   KR_TRY_ASSIGN(auto tx, WriteTransaction::begin(db));
-  KR_TRY_VOID(drop_guide_tables(db, id));
+  {
+    QuickDrops quick(db);
+    KR_TRY_VOID(drop_guide_tables(db, id));
+  }
   KR_TRY_ASSIGN(auto st, db.prepare("DELETE FROM playlists WHERE id = ?1"));
   KR_TRY_VOID(st.bind(1, id).run());
   return tx.commit();

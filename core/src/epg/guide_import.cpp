@@ -71,35 +71,6 @@ class ImportTurn {
   int64_t playlist_id_;
 };
 
-// While tables are dropped, the freed pages are not overwritten: they held public listings, and
-// overwriting them writes the whole guide again. A table of a million programmes then goes in
-// tens of milliseconds instead of a second.
-class QuickDrops {
- public:
-  explicit QuickDrops(Db& db) : db_(db) {
-    if (auto v = read("secure_delete")) secure_delete_ = *v;
-    (void)db.exec("PRAGMA secure_delete = FAST");
-  }
-  ~QuickDrops() {
-    if (secure_delete_) (void)db_.exec(("PRAGMA secure_delete = " + std::to_string(*secure_delete_)).c_str());
-  }
-  QuickDrops(const QuickDrops&) = delete;
-  QuickDrops& operator=(const QuickDrops&) = delete;
-
- private:
-  std::optional<int64_t> read(const char* pragma) {
-    auto st = db_.prepare(std::string("PRAGMA ") + pragma);
-    if (!st) return std::nullopt;
-    auto v = sql::scalar<int64_t>(*st);
-    st->reset();
-    if (!v) return std::nullopt;
-    return *v;
-  }
-
-  Db& db_;
-  std::optional<int64_t> secure_delete_;
-};
-
 class Staging {
  public:
   static Result<Staging> create(Db& db) {
