@@ -32,7 +32,7 @@ int clear_guide(const std::vector<std::string>& args) {
   }
   auto ui = kr::open_database(args[0]);
   if (!ui) return fail_with(ui.error());
-  auto before = kr::count_table_rows(*ui, "programmes");
+  auto before = kr::count_library_rows(*ui);
   if (!before) return fail_with(before.error());
   auto channels = kr::list_channels(*ui, kr::ChannelView::all(), std::nullopt, 1);
   if (!channels) return fail_with(channels.error());
@@ -76,15 +76,15 @@ int clear_guide(const std::vector<std::string>& args) {
   }
   worker.join();
   if (!cleared) return fail_with(cleared.error());
-  auto after = kr::count_table_rows(*ui, "programmes");
+  auto after = kr::count_library_rows(*ui);
   if (!after) return fail_with(after.error());
 
-  std::printf("programmes_deleted: %lld\n", static_cast<long long>(*before - *after));
+  std::printf("programmes_deleted: %lld\n", static_cast<long long>(before->programmes - after->programmes));
   std::printf("clear_guide_ms: %.0f\n", clear_ms);
   std::printf("ui_reads_during_clear: %llu\n", static_cast<unsigned long long>(reads));
   std::printf("ui_stall_max_ms: %.1f (goal: at most 16)\n", longest_ms);
   std::printf("ui_stall_max_ms_idle: %.1f (the same reads with no delete running)\n", idle_ms);
-  return *after == 0 ? 0 : 1;
+  return after->programmes == 0 ? 0 : 1;
 }
 
 const kr::bench::Register clear_reg("clear-guide", "DB", clear_guide);

@@ -1,18 +1,25 @@
 // korvante-bench make-guide / import-xmltv: the guide import on a large generated guide.
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/commands.h"
 #include "bench/guide_gen.h"
+#include "db/bulk_writes.h"
 #include "db/channels.h"
 #include "db/database.h"
+#include "db/marks.h"
 #include "db/playlists.h"
 #include "epg/guide_import.h"
 #include "epg/guide_stream.h"
@@ -47,16 +54,23 @@ int make_guide(const std::vector<std::string>& args) {
 
 // import-xmltv [--beside OTHER] GUIDE DB [M3U]: adds a playlist (with the channels of M3U), imports GUIDE
 // (plain or gzip) with a window that admits every programme, and matches the channels; then
-// imports it again as a refresh. With --beside, another playlist's guide OTHER is in the library first.
+// imports it again as a refresh. With --beside, another playlist's guide OTHER is in the library first. With
+// --writes, a second connection writes a history row every 5 ms during the refresh, as the window does, and the
+// longest wait of one is printed (the refresh then hands the lock over often, so its time is not the figure).
 int import_xmltv(const std::vector<std::string>& all_args) {
   std::vector<std::string> args = all_args;
+  bool writes = false;
+  if (!args.empty() && args[0] == "--writes") {
+    writes = true;
+    args.erase(args.begin());
+  }
   std::optional<std::string> beside;
   if (args.size() >= 2 && args[0] == "--beside") {
     beside = args[1];
     args.erase(args.begin(), args.begin() + 2);
   }
   if (args.size() != 2 && args.size() != 3) {
-    std::fprintf(stderr, "usage: korvante-bench import-xmltv [--beside OTHER] GUIDE DB [M3U]\n");
+    std::fprintf(stderr, "usage: korvante-bench import-xmltv [--writes] [--beside OTHER] GUIDE DB [M3U]\n");
     return 2;
   }
   const std::filesystem::path db_path(args[1]);
@@ -105,8 +119,34 @@ int import_xmltv(const std::vector<std::string>& all_args) {
 
   // The same guide again: a refresh, which replaces a guide the playlist has.
   const auto again = std::chrono::steady_clock::now();
-  if (auto refreshed = import_guide(); !refreshed) return fail_with(refreshed.error());
+  std::atomic<bool> done{false};
+  std::vector<double> waits_ms;
+  std::thread ui;
+  if (writes) {
+    ui = std::thread([&] {
+      auto other = kr::open_database(db_path);
+      if (!other) return;
+      kr::leave_checkpoints_to_bulk_writes(*other);  // as the player's UI connection
+      for (int64_t i = 0; !done.load(); ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        (void)kr::save_history(*other, 1, "channel", "1:" + std::to_string(i % 50), "Channel", 0, 0, 0);
+        waits_ms.push_back(kr::bench::seconds_since(start) * 1000.0);
+        if (std::getenv("KR_BENCH_TRACE") && waits_ms.back() > 20)
+          std::fprintf(stderr, "%.3f wait %.1f ms\n", kr::bench::seconds_since(again), waits_ms.back());
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    });
+  }
+  auto refreshed = import_guide();
+  done = true;
+  if (ui.joinable()) ui.join();
+  if (!refreshed) return fail_with(refreshed.error());
   std::printf("refresh_seconds: %.3f\n", kr::bench::seconds_since(again));
+  if (writes) {
+    std::printf("refresh_ui_writes: %zu\n", waits_ms.size());
+    std::printf("refresh_ui_write_max_ms: %.1f\n",
+                waits_ms.empty() ? 0.0 : *std::max_element(waits_ms.begin(), waits_ms.end()));
+  }
   std::printf("peak_rss_mb: %.1f\n", peak_rss_mb());
   return 0;
 }
@@ -134,6 +174,6 @@ int parse_xmltv(const std::vector<std::string>& args) {
 
 const kr::bench::Register parse_reg("parse-xmltv", "GUIDE", parse_xmltv);
 const kr::bench::Register make_reg("make-guide", "FILE CHANNELS DAYS", make_guide);
-const kr::bench::Register import_reg("import-xmltv", "[--beside OTHER] GUIDE DB [M3U]", import_xmltv);
+const kr::bench::Register import_reg("import-xmltv", "[--writes] [--beside OTHER] GUIDE DB [M3U]", import_xmltv);
 
 }  // namespace

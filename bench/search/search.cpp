@@ -19,6 +19,7 @@
 
 #include "base/clock.h"
 #include "db/database.h"
+#include "db/guide.h"
 #include "main_window.h"
 #include "search/name_index.h"
 #include "search/search_library.h"
@@ -48,12 +49,11 @@ double percentile(std::vector<double> v, double p) {
 // Half-hour programmes from local midnight for channels whose tvg id the store benchmark matched (every
 // third channel, "ch<i>.tv").
 bool add_guide(kr::Db& db) {
-  auto have = db.prepare("SELECT COUNT(*) FROM programmes");
-  if (!have) return false;
-  if (auto n = kr::sql::scalar<int64_t>(*have); n && *n > 0) return true;
+  if (auto n = kr::count_guide_programmes(db, 1); !n || *n > 0) return static_cast<bool>(n);
   auto tx = kr::sql::Transaction::begin(db);
-  if (!tx) return false;
-  auto st = db.prepare("INSERT INTO programmes (playlist_id, epg_id, start, stop, title) VALUES (1, ?1, ?2, ?3, ?4)");
+  if (!tx || !kr::create_guide_table(db, 1)) return false;
+  auto st = db.prepare("INSERT INTO " + kr::guide_table(1) +
+                       " (playlist_id, epg_id, start, stop, title) VALUES (1, ?1, ?2, ?3, ?4)");
   if (!st) return false;
   const int64_t day0 = kr::now_ms() / 86'400'000 * 86'400'000;
   for (int k = 0; k < kGuideChannels; ++k) {

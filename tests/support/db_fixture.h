@@ -28,12 +28,12 @@ class DbTest : public ::testing::Test {
     ASSERT_TRUE(r) << sql << ": " << display_core_error(r.error());
   }
 
-  // Makes every later insert into a guide table (the one shown and any a refresh writes beside it) that
+  // Makes every later insert into a guide table there now (the ones shown and any a refresh writes beside one) that
   // matches `when`, a condition on NEW, fail as a full disk would.
   void fail_programme_inserts_when(const std::string& when) {
     std::vector<std::string> tables;
     {
-      auto st = db_.prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE '%programmes'");
+      auto st = db_.prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE 'programmes%'");
       ASSERT_TRUE(st);
       while (sqlite3_step(st->raw()) == SQLITE_ROW)
         tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st->raw(), 0)));

@@ -8,6 +8,7 @@
 #include "backup/sealing.h"
 #include "base/clock.h"
 #include "base/text.h"
+#include "db/guide.h"
 #include "db/playlists.h"
 #include "db/settings_table.h"
 #include "jobs/link_parts.h"
@@ -403,6 +404,13 @@ Result<ImportOutcome> import_backup(Db& db, const CheckedBackup& backup) {
   for (const Playlist& p : before) outcome.replaced_playlist_ids.push_back(p.id);
 
   KR_TRY_ASSIGN(auto tx, sql::Transaction::begin(db));
+  // The playlists' guides go with them: the ones the backup brings may be given their ids.
+  {
+    QuickDrops quick(db);
+    KR_TRY_ASSIGN(const auto guides, playlists_with_guide_tables(db));
+    for (int64_t id : guides) KR_TRY_VOID(drop_guide_tables(db, id));
+    for (int64_t id : outcome.replaced_playlist_ids) KR_TRY_VOID(drop_guide_tables(db, id));
+  }
   for (const char* sql :
        {"DELETE FROM favorites", "DELETE FROM history", "DELETE FROM flags", "DELETE FROM watch_later",
         "DELETE FROM search_history", "DELETE FROM playlists", "DELETE FROM profiles"})

@@ -6,8 +6,12 @@
 #include <cstdint>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "base/text.h"
+#include "db/guide.h"
+#include "db/write_transaction.h"
 #include "profile/profile.h"
 
 namespace kr {
@@ -387,7 +391,43 @@ ALTER TABLE empty_lists ADD COLUMN since INTEGER;
     R"sql(
 ALTER TABLE playlists ADD COLUMN epg_url_by_hand INTEGER NOT NULL DEFAULT 0;
 )sql",
+    // 17: each playlist's guide moves into a table of its own (split_guide_table), which a refresh replaces whole
+    // without touching the other playlists' guides.
+    "",
 };
+
+// Migration 17's work: the shown programmes of each playlist go into its own guide table; rows of a generation
+// not shown were an import's that did not finish, and go with the shared table.
+Status split_guide_table(Db& db) {
+  std::vector<std::pair<int64_t, int64_t>> playlists;
+  {
+    KR_TRY_ASSIGN(auto st,
+                  db.prepare("SELECT id, guide_generation FROM playlists p WHERE EXISTS (SELECT 1 FROM "
+                             "programmes g WHERE g.playlist_id = p.id AND g.generation = p.guide_generation)"));
+    for (;;) {
+      KR_TRY_ASSIGN(const bool row, st.step());
+      if (!row) break;
+      KR_TRY_ASSIGN(const int64_t id, st.column_int64(0));
+      KR_TRY_ASSIGN(const int64_t generation, st.column_int64(1));
+      playlists.emplace_back(id, generation);
+    }
+  }
+  for (const auto& [id, generation] : playlists) {
+    const std::string table = guide_table(id);
+    KR_TRY_VOID(db.exec(guide_table_definition(table, id, generation).c_str()));
+    KR_TRY_ASSIGN(auto st, db.prepare("INSERT INTO " + table +
+                                      " SELECT * FROM programmes WHERE playlist_id = ?1 AND generation = ?2 ORDER BY "
+                                      "epg_id, start"));
+    KR_TRY_VOID(st.bind_all(id, generation).run());
+  }
+  return db.exec("DROP TABLE programmes");
+}
+
+// Work a migration does beyond its statements, by migration number, in its transaction.
+Status migration_steps(Db& db, int64_t number) {
+  if (number == 17) return split_guide_table(db);
+  return {};
+}
 static_assert(std::size(kMigrations) == kSchemaVersion);
 
 // kr_adult(text): the kids filter's test as an SQL function.
@@ -477,6 +517,7 @@ Status run_migrations(Db& db, std::span<const char* const> migrations) {
   for (int64_t n = version < 0 ? 1 : version + 1; n <= count; ++n) {
     KR_TRY_ASSIGN(auto tx, sql::Transaction::begin(db));
     KR_TRY_VOID(db.exec(migrations[static_cast<size_t>(n - 1)]));
+    KR_TRY_VOID(migration_steps(db, n));
     KR_TRY_VOID(db.exec(("PRAGMA user_version = " + std::to_string(n)).c_str()));
     KR_TRY_VOID(tx.commit());
   }
@@ -577,7 +618,12 @@ Result<LibraryCounts> count_library_rows(Db& db) {
   KR_TRY_ASSIGN(c.movies, count_shown_rows(db, "movies", "t.generation IN (-1, p.film_generation)"));
   KR_TRY_ASSIGN(c.series, count_shown_rows(db, "series", "t.generation IN (-1, p.series_generation)"));
   KR_TRY_ASSIGN(c.episodes, count_shown_rows(db, "episodes", "t.generation IN (-1, p.series_generation)"));
-  KR_TRY_ASSIGN(c.programmes, count_shown_rows(db, "programmes", "t.generation = p.guide_generation"));
+  KR_TRY_ASSIGN(auto snapshot, begin_unless_in_transaction(db));
+  KR_TRY_ASSIGN(const auto guides, playlists_with_guide_tables(db));
+  for (int64_t playlist : guides) {
+    KR_TRY_ASSIGN(const int64_t n, count_shown_rows(db, guide_table(playlist), "1"));
+    c.programmes += n;
+  }
   return c;
 }
 

@@ -34,6 +34,36 @@ struct ProgrammeHit {
 // (current, next). Either may be absent.
 using NowNext = std::pair<std::optional<Programme>, std::optional<Programme>>;
 
+// Each playlist's guide lives in a table of its own, which a refresh replaces whole (see import_xmltv):
+// rows of different playlists never share a table, so a row id names a programme only with its playlist.
+std::string guide_table(int64_t playlist_id);
+// The statements that create an empty guide table `table` for the playlist's guide of `generation`: its
+// indexes are named by the playlist and the generation, so that a table a refresh writes beside the shown one
+// has its own and keeps them when it takes the shown one's name.
+std::string guide_table_definition(std::string_view table, int64_t playlist_id, int64_t generation);
+// Creates the playlist's guide table, empty, unless it has one.
+Status create_guide_table(Db& db, int64_t playlist_id);
+// The playlists that have a guide table, by id (a playlist whose guide never landed has none).
+Result<std::vector<int64_t>> playlists_with_guide_tables(Db& db);
+// Drops the playlist's guide tables, the shown one and any a refresh left, in the caller's transaction.
+Status drop_guide_tables(Db& db, int64_t playlist_id);
+
+// While it lives, the pages that dropped guide tables free are not overwritten: they held public listings, and
+// overwriting them writes the whole guide again. A table of a million programmes then goes in tens of
+// milliseconds instead of a second. Other deletes (a playlist's own rows) want the connection's own setting back
+// first.
+class QuickDrops {
+ public:
+  explicit QuickDrops(Db& db);
+  ~QuickDrops();
+  QuickDrops(const QuickDrops&) = delete;
+  QuickDrops& operator=(const QuickDrops&) = delete;
+
+ private:
+  Db& db_;
+  std::optional<int64_t> secure_delete_;
+};
+
 // Every programme of the guide id that overlaps [window_start, window_end), earliest first.
 Result<std::vector<Programme>> list_programmes_between(Db& db, int64_t playlist_id, std::string_view epg_id,
                                                        int64_t window_start, int64_t window_end);
@@ -56,12 +86,6 @@ Result<uint64_t> count_guide_programmes(Db& db, int64_t playlist_id);
 
 // Throws away the programmes of every playlist; guide channels and matches stay.
 Status clear_programmes(Db& db);
-
-// How many times this process has begun to change rows of the guide table. A writer counts while it
-// holds the write lock, before its commit: an import that copied other playlists' programmes reads
-// the count again under the write lock and knows whether they may have changed since.
-uint64_t guide_rows_changes();
-void note_guide_rows_changed();
 
 Result<std::optional<std::string>> get_epg_url(Db& db, int64_t playlist_id);
 // The link the person set (none clears it and lets the playlist's header name one again).

@@ -2,6 +2,8 @@
 
 #include "base/clock.h"
 #include "base/text.h"
+#include "db/guide.h"
+#include "db/write_transaction.h"
 
 namespace kr {
 
@@ -93,8 +95,15 @@ Status reorder_playlist(Db& db, int64_t id, int32_t offset) {
 }
 
 Status remove_playlist(Db& db, int64_t id) {
+  // The guide's tables go with the playlist's row: a playlist added later may be given its id.
+  KR_TRY_ASSIGN(auto tx, WriteTransaction::begin(db));
+  {
+    QuickDrops quick(db);
+    KR_TRY_VOID(drop_guide_tables(db, id));
+  }
   KR_TRY_ASSIGN(auto st, db.prepare("DELETE FROM playlists WHERE id = ?1"));
-  return st.bind(1, id).run();
+  KR_TRY_VOID(st.bind(1, id).run());
+  return tx.commit();
 }
 
 Status set_playlist_name(Db& db, int64_t id, std::string_view name) {

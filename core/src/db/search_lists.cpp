@@ -1,5 +1,10 @@
 #include "db/search_lists.h"
 
+#include <algorithm>
+#include <map>
+
+#include "db/write_transaction.h"
+
 namespace kr {
 
 namespace {
@@ -69,23 +74,27 @@ Result<std::vector<NameRow>> list_vod_names(Db& db, VodKind kind) {
 }
 
 Status read_programme_keys(Db& db, int64_t now, const std::function<void(const ProgrammeKey&)>& each) {
-  KR_TRY_ASSIGN(
-      auto st,
-      db.prepare("SELECT g.rowid, g.playlist_id, g.start, g.stop, g.epg_id, g.title FROM programmes g JOIN "
-                 "playlists p ON p.id = g.playlist_id AND p.guide_generation = g.generation WHERE g.stop > ?1"));
-  st.bind(1, now);
+  KR_TRY_ASSIGN(auto snapshot, begin_unless_in_transaction(db));
+  KR_TRY_ASSIGN(const auto playlists, playlists_with_guide_tables(db));
   ProgrammeKey key;
-  for (;;) {
-    KR_TRY_ASSIGN(bool row, st.step());
-    if (!row) return {};
-    KR_TRY_ASSIGN(key.rowid, st.column_int64(0));
-    KR_TRY_ASSIGN(key.playlist_id, st.column_int64(1));
-    KR_TRY_ASSIGN(key.start, st.column_int64(2));
-    KR_TRY_ASSIGN(key.stop, st.column_int64(3));
-    KR_TRY_ASSIGN(key.epg_id, st.column_text(4));
-    KR_TRY_ASSIGN(key.title, st.column_text(5));
-    each(key);
+  for (int64_t playlist : playlists) {
+    KR_TRY_ASSIGN(auto st,
+                  db.prepare("SELECT g.rowid, g.start, g.stop, g.epg_id, g.title FROM " + guide_table(playlist) +
+                             " g WHERE g.stop > ?1 AND EXISTS (SELECT 1 FROM playlists WHERE id = ?2)"));
+    st.bind_all(now, playlist);
+    key.playlist_id = playlist;
+    for (;;) {
+      KR_TRY_ASSIGN(bool row, st.step());
+      if (!row) break;
+      KR_TRY_ASSIGN(key.rowid, st.column_int64(0));
+      KR_TRY_ASSIGN(key.start, st.column_int64(1));
+      KR_TRY_ASSIGN(key.stop, st.column_int64(2));
+      KR_TRY_ASSIGN(key.epg_id, st.column_text(3));
+      KR_TRY_ASSIGN(key.title, st.column_text(4));
+      each(key);
+    }
   }
+  return {};
 }
 
 Result<std::unordered_map<int64_t, std::unordered_set<std::string>>> read_carried_guide_ids(Db& db) {
@@ -103,19 +112,45 @@ Result<std::unordered_map<int64_t, std::unordered_set<std::string>>> read_carrie
   }
 }
 
-Result<std::vector<ProgrammeHit>> programme_hits_by_ids(Db& db, std::span<const int64_t> ids, std::string_view pattern,
-                                                        int64_t now, uint32_t count, int64_t profile_id) {
-  static const std::string kSql =
+Result<std::vector<ProgrammeHit>> programme_hits_by_ids(Db& db, std::span<const ProgrammeRef> ids,
+                                                        std::string_view pattern, int64_t now, uint32_t count,
+                                                        int64_t profile_id) {
+  KR_TRY_ASSIGN(auto snapshot, begin_unless_in_transaction(db));
+  KR_TRY_ASSIGN(const auto guides, playlists_with_guide_tables(db));
+  std::map<int64_t, std::vector<int64_t>> by_playlist;
+  for (const ProgrammeRef& ref : ids) {
+    // A guide dropped since the names were read has no hits.
+    if (std::binary_search(guides.begin(), guides.end(), ref.playlist_id))
+      by_playlist[ref.playlist_id].push_back(ref.rowid);
+  }
+  if (by_playlist.empty()) return std::vector<ProgrammeHit>{};
+  // Each playlist's rows are read from its own table by their ids, bound from ?6 on.
+  std::string rows;
+  int parameter = 6;
+  for (const auto& entry : by_playlist) {
+    rows += rows.empty() ? "(" : " UNION ALL ";
+    rows += "SELECT * FROM " + guide_table(entry.first) + " WHERE rowid IN (SELECT value FROM json_each(?" +
+            std::to_string(parameter++) + "))";
+  }
+  rows += ")";
+  const std::string sql =
       "SELECT " + std::string(kChannelColumns) +
       ", g.epg_id, g.start, g.stop, g.title, g.sub_title, g.description, g.category\n"
-      "FROM programmes g CROSS JOIN channels c ON c.playlist_id = g.playlist_id AND c.epg_id = g.epg_id\n"
-      "JOIN playlists p ON p.id = g.playlist_id AND p.guide_generation = g.generation\n"
-      "WHERE c.generation = p.channel_generation AND g.rowid IN (SELECT value FROM json_each(?1)) AND g.stop > ?2 AND "
-      "g.title LIKE ?4 ESCAPE '\\' AND "
+      "FROM " +
+      rows +
+      " g CROSS JOIN channels c ON c.playlist_id = g.playlist_id AND c.epg_id = g.epg_id\n"
+      "JOIN playlists p ON p.id = g.playlist_id\n"
+      "WHERE c.generation = p.channel_generation AND g.stop > ?2 AND g.title LIKE ?4 ESCAPE '\\' AND "
       "p.enabled = 1 AND " +
       std::string(kChannelVisibilityFilter) + "\nORDER BY g.start, p.position, c.position LIMIT ?5";
-  KR_TRY_ASSIGN(auto st, db.prepare(kSql));
-  st.bind_all(id_list(ids), now, profile_id, pattern, static_cast<int64_t>(count));
+  KR_TRY_ASSIGN(auto st, db.prepare(sql));
+  // ?1 is not used.
+  st.bind(2, now);
+  st.bind(3, profile_id);
+  st.bind(4, pattern);
+  st.bind(5, static_cast<int64_t>(count));
+  parameter = 6;
+  for (const auto& entry : by_playlist) st.bind(parameter++, id_list(entry.second));
   return sql::collect<ProgrammeHit>(st, [](sql::Statement& s) -> Result<ProgrammeHit> {
     ProgrammeHit hit;
     KR_TRY_ASSIGN(hit.channel, read_channel_row(s, 0));
@@ -137,6 +172,8 @@ Result<int64_t> read_data_version(Db& db) {
 }
 
 Result<SearchStamps> read_search_stamps(Db& db) {
+  // One state of the library: a guide table listed is still there when it is read.
+  KR_TRY_ASSIGN(auto snapshot, begin_unless_in_transaction(db));
   KR_TRY_ASSIGN(std::string playlists,
                 read_text(db,
                           "SELECT group_concat(id || ':' || IFNULL(last_updated, '') || ':' || "
@@ -152,16 +189,22 @@ Result<SearchStamps> read_search_stamps(Db& db) {
     }
     KR_TRY_ASSIGN(auto st, db.prepare("SELECT MAX(rowid) FROM " + std::string(table)));
     KR_TRY_ASSIGN(auto last, sql::scalar<std::optional<int64_t>>(st));
-    return out + (last ? std::to_string(*last) : std::string()) + "/" + playlists;
+    return out + (last ? std::to_string(*last) : std::string());
   };
   SearchStamps s;
   KR_TRY_ASSIGN(s.channels, stamp("channels", true));
   KR_TRY_ASSIGN(s.films, stamp("movies", true));
   KR_TRY_ASSIGN(s.series, stamp("series", true));
-  KR_TRY_ASSIGN(s.guide, stamp("programmes", false));
+  // Each guide table's playlist and last row: a refresh replaces the table, which the playlists' guide times
+  // tell too; a guide cleared takes its table away.
+  KR_TRY_ASSIGN(const auto guides, playlists_with_guide_tables(db));
+  for (int64_t playlist : guides) {
+    KR_TRY_ASSIGN(const std::string last, stamp(guide_table(playlist), false));
+    s.guide += std::to_string(playlist) + ":" + last + ",";
+  }
+  for (std::string* list : {&s.channels, &s.films, &s.series, &s.guide}) *list += "/" + playlists;
   return s;
 }
-
 Result<std::unordered_map<int64_t, int64_t>> playlist_positions(Db& db) {
   KR_TRY_ASSIGN(auto st, db.prepare("SELECT id, position FROM playlists"));
   std::unordered_map<int64_t, int64_t> out;

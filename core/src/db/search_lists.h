@@ -29,8 +29,8 @@ struct NameRow {
 
 Result<std::vector<NameRow>> list_channel_names(Db& db);
 Result<std::vector<NameRow>> list_vod_names(Db& db, VodKind kind);
-// Every programme not over at `now`, as the search keeps it: its row id, playlist, guide id, start, stop and
-// title.
+// Every programme not over at `now`, as the search keeps it: its row id in its playlist's guide table, playlist, guide
+// id, start, stop and title.
 struct ProgrammeKey {
   int64_t rowid = 0;
   int64_t playlist_id = 0;
@@ -43,8 +43,14 @@ Status read_programme_keys(Db& db, int64_t now, const std::function<void(const P
 // The hits of these programmes, one per channel that shows each, for those still not over and whose title is
 // LIKE `pattern`: in the order of the guide search (start, then the playlist's and the channel's position), at
 // most `count`.
-Result<std::vector<ProgrammeHit>> programme_hits_by_ids(Db& db, std::span<const int64_t> ids, std::string_view pattern,
-                                                        int64_t now, uint32_t count, int64_t profile_id);
+// A programme as the search names it: row ids repeat across playlists, whose guides have tables of their own.
+struct ProgrammeRef {
+  int64_t playlist_id = 0;
+  int64_t rowid = 0;
+};
+Result<std::vector<ProgrammeHit>> programme_hits_by_ids(Db& db, std::span<const ProgrammeRef> ids,
+                                                        std::string_view pattern, int64_t now, uint32_t count,
+                                                        int64_t profile_id);
 
 // The guide ids the channels of each enabled playlist carry, in any generation: a programme whose guide id
 // none carries has no hit.

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "base/clock.h"
 #include "base/text.h"
 #include "db/bulk_writes.h"
+#include "db/guide.h"
 #include "db/guide_match.h"
 #include "db/index_rebuild.h"
 #include "db/paced_write.h"
@@ -38,46 +40,35 @@ constexpr const char* kAttachStaging =
     "CREATE TABLE kr_import.channels(epg_id TEXT NOT NULL, name_key TEXT NOT NULL);";
 
 constexpr int64_t kFewestChunkRows = 500;
-// Rows one delete statement takes, so that a transaction of deletes stops near its time.
-constexpr int64_t kDeleteRows = 5'000;
 constexpr int64_t kMostChunkRows = 1'000'000;
 
-// A refresh writes the new generation into a table of its own, with the other playlists' programmes
-// copied beside it, which takes the guide table's name in the switch; the old table then goes whole.
-// Dropping a table frees its pages without visiting each row through the table and both its indexes,
-// which is most of what a refresh in place costs; copying a row costs somewhat less than deleting one.
-constexpr std::string_view kNextTable = "kr_next_programmes";
-constexpr std::string_view kOldTable = "kr_old_programmes";
-// One import at a time in this process builds the side table; another leaves it alone.
-std::mutex g_side_table;
+// A refresh writes the new guide into a table of its own beside the playlist's shown one, which takes the
+// shown table's name in the last transaction; the old table then goes whole. Dropping a table frees its pages
+// without visiting each row through the table and its indexes, and no other playlist's guide is touched.
+std::string next_table(int64_t playlist_id) { return guide_table(playlist_id) + "_next"; }
+std::string old_table(int64_t playlist_id) { return guide_table(playlist_id) + "_old"; }
 
-// While tables are dropped, the freed pages are not overwritten: they held public listings, and
-// overwriting them writes the whole guide again. A table of a million programmes then goes in
-// tens of milliseconds instead of a second.
-class QuickDrops {
+// One import of a playlist's guide at a time in this process: another of the same playlist waits for it.
+class ImportTurn {
  public:
-  explicit QuickDrops(Db& db) : db_(db) {
-    if (auto v = read("secure_delete")) secure_delete_ = *v;
-    (void)db.exec("PRAGMA secure_delete = FAST");
+  explicit ImportTurn(int64_t playlist_id) : playlist_id_(playlist_id) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return !importing_.contains(playlist_id_); });
+    importing_.insert(playlist_id_);
   }
-  ~QuickDrops() {
-    if (secure_delete_) (void)db_.exec(("PRAGMA secure_delete = " + std::to_string(*secure_delete_)).c_str());
+  ~ImportTurn() {
+    std::lock_guard lock(mutex_);
+    importing_.erase(playlist_id_);
+    changed_.notify_all();
   }
-  QuickDrops(const QuickDrops&) = delete;
-  QuickDrops& operator=(const QuickDrops&) = delete;
+  ImportTurn(const ImportTurn&) = delete;
+  ImportTurn& operator=(const ImportTurn&) = delete;
 
  private:
-  std::optional<int64_t> read(const char* pragma) {
-    auto st = db_.prepare(std::string("PRAGMA ") + pragma);
-    if (!st) return std::nullopt;
-    auto v = sql::scalar<int64_t>(*st);
-    st->reset();
-    if (!v) return std::nullopt;
-    return *v;
-  }
-
-  Db& db_;
-  std::optional<int64_t> secure_delete_;
+  static inline std::mutex mutex_;
+  static inline std::condition_variable changed_;
+  static inline std::set<int64_t> importing_;
+  int64_t playlist_id_;
 };
 
 class Staging {
@@ -334,9 +325,9 @@ Result<std::vector<std::pair<std::string, std::string>>> index_definitions(Db& d
   });
 }
 
-// Drops one of our own side tables, when there, each index in a transaction of its own and then
-// the table, so that no transaction frees more than one tree.
-Status drop_side_table(Db& db, std::string_view table, Pacer& pacer) {
+// Drops a guide table, when there, each index in a transaction of its own and then the table, so that
+// no transaction frees more than one tree.
+Status drop_guide_table(Db& db, std::string_view table, Pacer& pacer) {
   KR_TRY_ASSIGN(const bool there, table_exists(db, table));
   if (!there) return {};
   QuickDrops quick(db);
@@ -352,36 +343,6 @@ Status drop_side_table(Db& db, std::string_view table, Pacer& pacer) {
     pacer.committed(began, 0);
   }
   return {};
-}
-
-// The text of a definition from its first bracket on: the columns and keys of a table, or the
-// columns of an index.
-Result<std::string> from_bracket(const std::string& definition) {
-  const size_t at = definition.find('(');
-  if (at == std::string::npos) return fail(CoreError::message("The guide table's definition could not be read."));
-  return definition.substr(at);
-}
-
-// Makes the side table the guide table's twin: the same columns, key and indexes. Each index
-// takes the other of two names, since the guide table keeps its own until it is dropped.
-Status create_side_table(Db& db) {
-  std::string table_sql;
-  {
-    KR_TRY_ASSIGN(auto st, db.prepare("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'programmes'"));
-    KR_TRY_ASSIGN(table_sql, sql::scalar<std::string>(st));
-  }
-  KR_TRY_ASSIGN(const auto indexes, index_definitions(db, "programmes"));
-  KR_TRY_ASSIGN(const std::string columns, from_bracket(table_sql));
-  std::string create = "CREATE TABLE " + std::string(kNextTable) + " " + columns + ";\n";
-  for (const auto& [name, definition] : indexes) {
-    constexpr std::string_view kTwin = "_twin";
-    const std::string twin = name.ends_with(kTwin) ? name.substr(0, name.size() - kTwin.size()) : name + "_twin";
-    KR_TRY_ASSIGN(const std::string index_columns, from_bracket(definition));
-    create += "CREATE INDEX \"" + twin + "\" ON " + std::string(kNextTable) + index_columns + ";\n";
-  }
-  KR_TRY_ASSIGN(auto tx, WriteTransaction::begin(db));
-  KR_TRY_VOID(db.exec(create.c_str()));
-  return tx.commit();
 }
 
 // Reads the guide on a second thread and hands each record to `writer` on this one.
@@ -418,22 +379,21 @@ class FirstError {
   std::optional<CoreError> error_;
 };
 
-// Writes the programmes under the new generation in paced transactions while the guide is read,
-// so reading and writing overlap; readers keep seeing the shown generation. The guide channels
-// are staged. Once a write fails, the rest of the guide is read and dropped.
+// Writes the programmes, under the new generation, into the table beside the shown one in paced
+// transactions while the guide is read, so reading and writing overlap; readers keep seeing the
+// shown table. The guide channels are staged. Once a write fails, the rest of the guide is read and dropped.
 class GenerationWriter {
  public:
   // Programmes go in by `single_insert` or, kRowsAtOnce at a time, by `group_insert`.
   static constexpr size_t kRowsAtOnce = 64;
   static constexpr int kColumns = 9;
 
-  GenerationWriter(Db& db, int64_t playlist_id, int64_t generation, bool shared_table, Pacer& pacer,
-                   sql::Statement& channel_insert, sql::Statement& single_insert, sql::Statement& group_insert)
+  GenerationWriter(Db& db, int64_t playlist_id, int64_t generation, Pacer& pacer, sql::Statement& channel_insert,
+                   sql::Statement& single_insert, sql::Statement& group_insert)
       : db_(db),
         reserve_(db),
         playlist_id_(playlist_id),
         generation_(generation),
-        shared_table_(shared_table),
         pacer_(pacer),
         channel_insert_(channel_insert),
         single_insert_(single_insert),
@@ -507,7 +467,6 @@ class GenerationWriter {
   void commit() {
     // Foreign keys are off: the playlist is checked under the write lock instead.
     errors_.record(check_playlist_exists(db_, playlist_id_));
-    if (shared_table_) note_guide_rows_changed();
     if (!errors_.error()) errors_.record(tx_->commit());
     const auto began = tx_->began();
     tx_.reset();
@@ -518,7 +477,6 @@ class GenerationWriter {
   DiskReserve reserve_;
   int64_t playlist_id_;
   int64_t generation_;
-  bool shared_table_;
   Pacer& pacer_;
   sql::Statement& channel_insert_;
   sql::Statement& single_insert_;
@@ -526,126 +484,6 @@ class GenerationWriter {
   std::optional<WriteTransaction> tx_;
   int64_t rows_ = 0;
   FirstError errors_;
-};
-
-// Runs `step` (one statement of at most kDeleteRows rows, which says whether it changed any) until it changes
-// none, in paced transactions. With `shared_table` the statements change the guide table's rows.
-Status run_paced(Db& db, Pacer& pacer, bool shared_table, const std::function<Result<bool>()>& step) {
-  for (bool more = true; more;) {
-    Clock::time_point began;
-    {
-      KR_TRY_ASSIGN(auto tx, WriteTransaction::begin(db));
-      began = tx.began();
-      do {
-        KR_TRY_ASSIGN(more, step());
-      } while (more && !pacer.over_time(tx) && !another_writer_waits(db, began));
-      if (shared_table) note_guide_rows_changed();
-      KR_TRY_VOID(tx.commit());
-    }
-    if (more) pacer.committed(began, 0);
-  }
-  return {};
-}
-
-// Removes the playlist's programmes of every generation but `kept`, in paced transactions: a
-// shown guide that was replaced, or what an import that failed or was stopped wrote.
-Status remove_other_generations(Db& db, int64_t playlist_id, int64_t kept, Pacer& pacer) {
-  // Each side of `kept` is one range of the key.
-  for (const char* side : {"<", ">"}) {
-    KR_TRY_ASSIGN(auto st, db.prepare(std::string("DELETE FROM programmes WHERE rowid IN (SELECT rowid FROM programmes "
-                                                  "WHERE playlist_id = ?1 AND generation ") +
-                                      side + " ?2 LIMIT ?3)"));
-    KR_TRY_VOID(run_paced(db, pacer, true, [&]() -> Result<bool> {
-      st.reset();
-      KR_TRY_VOID(st.bind_all(playlist_id, kept, std::min<int64_t>(pacer.rows(), kDeleteRows)).run());
-      return db.changes() > 0;
-    }));
-  }
-  return {};
-}
-
-// The programmes of the other playlists, which the side table takes along before it replaces the guide
-// table: copied in paced transactions, by ranges of the key on each side of the playlist. Whether they
-// changed since is told by the count of guide table changes; the switch then copies them again whole.
-class OtherGuides {
- public:
-  // Whether the other playlists' programmes are no more than the playlist's own: range counts of the key,
-  // the playlist's own counted only as far as the others'.
-  static Result<bool> fewer_than_own(Db& db, int64_t playlist_id) {
-    KR_TRY_ASSIGN(auto st, db.prepare("SELECT (SELECT COUNT(*) FROM programmes WHERE playlist_id < ?1) + (SELECT "
-                                      "COUNT(*) FROM programmes WHERE playlist_id > ?1)"));
-    st.bind(1, playlist_id);
-    KR_TRY_ASSIGN(const int64_t others, sql::scalar<int64_t>(st));
-    if (others == 0) return true;
-    KR_TRY_ASSIGN(auto own,
-                  db.prepare("SELECT COUNT(*) FROM (SELECT 1 FROM programmes WHERE playlist_id = ?1 LIMIT ?2)"));
-    own.bind_all(playlist_id, others);
-    KR_TRY_ASSIGN(const int64_t mine, sql::scalar<int64_t>(own));
-    return mine >= others;
-  }
-
-  explicit OtherGuides(int64_t playlist_id) : playlist_id_(playlist_id) {}
-
-  Status copy(Db& db, Pacer& pacer) {
-    changes_ = guide_rows_changes();
-    const std::string next(kNextTable);
-    const std::string key = "playlist_id, generation, epg_id, start";
-    for (const char* side : {"<", ">"}) {
-      const std::string range = "playlist_id " + std::string(side) + " ?1";
-      const std::string from = "INSERT INTO " + next + " SELECT * FROM programmes WHERE ";
-      KR_TRY_ASSIGN(auto first, db.prepare(from + range + " ORDER BY " + key + " LIMIT ?2"));
-      // The key past the last copied row is the range's start; above the playlist it is past the playlist too,
-      // and a second start would keep SQLite from seeking to it.
-      const std::string past = "(" + key + ") > (?3, ?4, ?5, ?6)";
-      KR_TRY_ASSIGN(auto after, db.prepare(from + past + (side == std::string_view("<") ? " AND " + range : "") +
-                                           " ORDER BY " + key + " LIMIT ?2"));
-      KR_TRY_ASSIGN(auto last, db.prepare("SELECT " + key + " FROM " + next + " WHERE " + range + " ORDER BY " +
-                                          "playlist_id DESC, generation DESC, epg_id DESC, start DESC LIMIT 1"));
-      KR_TRY_VOID(run_paced(db, pacer, false, [&]() -> Result<bool> {
-        last.reset();
-        last.bind(1, playlist_id_);
-        KR_TRY_ASSIGN(const bool copied_some, last.step());
-        sql::Statement& st = copied_some ? after : first;
-        st.reset();
-        st.bind_all(playlist_id_, std::min<int64_t>(pacer.rows(), kDeleteRows));
-        if (copied_some) {
-          KR_TRY_ASSIGN(const int64_t p, last.column_int64(0));
-          KR_TRY_ASSIGN(const int64_t g, last.column_int64(1));
-          KR_TRY_ASSIGN(const std::string e, last.column_text(2));
-          KR_TRY_ASSIGN(const int64_t t, last.column_int64(3));
-          st.bind(3, p);
-          st.bind(4, g);
-          st.bind(5, e);
-          st.bind(6, t);
-        }
-        last.reset();
-        KR_TRY_VOID(st.run());
-        return db.changes() > 0;
-      }));
-    }
-    return {};
-  }
-
-  // Under the switch's write lock: brings the side table's copy up to date, cheaply when nothing changed.
-  Status bring_up_to_date(Db& db) {
-    const std::string next(kNextTable);
-    // A playlist removed meanwhile took its rows out of the side table too: it references the playlists as
-    // the guide table does.
-    if (guide_rows_changes() == changes_) return {};
-    // Each side of the playlist is one range of the key, where "<>" would read the whole table.
-    for (const char* side : {"<", ">"}) {
-      KR_TRY_ASSIGN(auto drop, db.prepare("DELETE FROM " + next + " WHERE playlist_id " + side + " ?1"));
-      KR_TRY_VOID(drop.bind(1, playlist_id_).run());
-      KR_TRY_ASSIGN(auto st,
-                    db.prepare("INSERT INTO " + next + " SELECT * FROM programmes WHERE playlist_id " + side + " ?1"));
-      KR_TRY_VOID(st.bind(1, playlist_id_).run());
-    }
-    return {};
-  }
-
- private:
-  int64_t playlist_id_;
-  uint64_t changes_ = 0;
 };
 
 Result<XmltvRead> write_generation(Db& db, std::string_view table, int64_t playlist_id, int64_t generation,
@@ -659,8 +497,7 @@ Result<XmltvRead> write_generation(Db& db, std::string_view table, int64_t playl
   for (size_t i = 1; i < GenerationWriter::kRowsAtOnce; ++i) group += ", " + row;
   KR_TRY_ASSIGN(auto single_insert, db.prepare(insert + row));
   KR_TRY_ASSIGN(auto group_insert, db.prepare(group));
-  GenerationWriter writer(db, playlist_id, generation, table == "programmes", pacer, channel_insert, single_insert,
-                          group_insert);
+  GenerationWriter writer(db, playlist_id, generation, pacer, channel_insert, single_insert, group_insert);
   auto read = read_guide(guide, window_start, window_end, writer);
   if (!read) {
     writer.abandon();
@@ -675,6 +512,15 @@ struct ShownGuide {
   bool has_programmes = false;
 };
 
+Result<bool> table_has_rows(Db& db, const std::string& table) {
+  KR_TRY_ASSIGN(const bool there, table_exists(db, table));
+  if (!there) return false;
+  KR_TRY_ASSIGN(auto st, db.prepare("SELECT 1 FROM " + table + " LIMIT 1"));
+  KR_TRY_ASSIGN(const bool row, st.step());
+  st.reset();
+  return row;
+}
+
 Result<ShownGuide> shown_guide(Db& db, int64_t playlist_id) {
   ShownGuide shown;
   {
@@ -682,26 +528,30 @@ Result<ShownGuide> shown_guide(Db& db, int64_t playlist_id) {
     st.bind(1, playlist_id);
     KR_TRY_ASSIGN(shown.generation, sql::scalar<int64_t>(st));
   }
-  KR_TRY_ASSIGN(auto st, db.prepare("SELECT 1 FROM programmes WHERE playlist_id = ?1 AND generation = ?2 LIMIT 1"));
-  st.bind_all(playlist_id, shown.generation);
-  KR_TRY_ASSIGN(shown.has_programmes, st.step());
+  KR_TRY_ASSIGN(shown.has_programmes, table_has_rows(db, guide_table(playlist_id)));
   return shown;
 }
 
-// The guide channels, the matches, the shown generation and the stamp change together.
-// With `side_table`, the side table becomes the guide table in the same transaction.
-Result<uint32_t> finish_import(Db& db, int64_t playlist_id, int64_t generation, OtherGuides* side_table) {
+Status create_next_table(Db& db, int64_t playlist_id, int64_t generation) {
+  KR_TRY_ASSIGN(auto tx, WriteTransaction::begin(db));
+  KR_TRY_VOID(db.exec(guide_table_definition(next_table(playlist_id), playlist_id, generation).c_str()));
+  return tx.commit();
+}
+
+// The new guide table takes the shown one's name, and the guide channels, the matches, the shown
+// generation and the stamp change with it, in one transaction.
+Result<uint32_t> finish_import(Db& db, int64_t playlist_id, int64_t generation) {
   // Read before the write lock: the one job that writes channels is this one.
   KR_TRY_ASSIGN(const NameKeys keys, channel_name_keys(db, playlist_id));
   KR_TRY_ASSIGN(auto tx, WriteTransaction::begin(db));
   KR_TRY_VOID(check_playlist_exists(db, playlist_id));
-  if (side_table) {
-    // Other playlists' guides may have changed since they were copied, or one may have begun.
-    KR_TRY_VOID(side_table->bring_up_to_date(db));
-    KR_TRY_VOID(db.exec(("ALTER TABLE programmes RENAME TO " + std::string(kOldTable) + ";\nALTER TABLE " +
-                         std::string(kNextTable) + " RENAME TO programmes")
-                            .c_str()));
-  }
+  const std::string shown = guide_table(playlist_id);
+  // The shown table may have gone meanwhile (the guides were cleared).
+  KR_TRY_ASSIGN(const bool had_table, table_exists(db, shown));
+  std::string rename;
+  if (had_table) rename = "ALTER TABLE " + shown + " RENAME TO " + old_table(playlist_id) + ";\n";
+  rename += "ALTER TABLE " + next_table(playlist_id) + " RENAME TO " + shown;
+  KR_TRY_VOID(db.exec(rename.c_str()));
   {
     KR_TRY_ASSIGN(auto st, db.prepare("DELETE FROM guide_channels WHERE playlist_id = ?1"));
     KR_TRY_VOID(st.bind(1, playlist_id).run());
@@ -733,35 +583,20 @@ Result<GuideImportCounts> import_xmltv(Db& db, int64_t playlist_id, ByteReader& 
                                        int64_t window_end, const GuideImportPacing& pacing) {
   ForeignKeysOff fk_off(db);
   KR_TRY_VOID(check_playlist_exists(db, playlist_id));
+  ImportTurn turn(playlist_id);
   KR_TRY_ASSIGN(const ShownGuide shown, shown_guide(db, playlist_id));
   KR_TRY_ASSIGN(Staging staging, Staging::create(db));
   CheckpointsByHand log(db);
   LogSyncDeferred log_sync(db);
   Pacer pacer(db, pacing, log);
   // What an earlier import left behind when it was stopped.
-  KR_TRY_VOID(remove_other_generations(db, playlist_id, shown.generation, pacer));
-  std::unique_lock side(g_side_table, std::try_to_lock);
-  std::optional<OtherGuides> side_table;
-  if (side.owns_lock()) {
-    // Tables a stopped import left; while one cannot go, the refresh takes the road in place.
-    const bool cleared = drop_side_table(db, kNextTable, pacer) && drop_side_table(db, kOldTable, pacer);
-    // A first guide has nothing to drop. Other playlists' guides come along into the side table: that costs
-    // less than deleting the old guide's rows through the table and its indexes while they hold no more rows
-    // than it.
-    if (cleared && shown.has_programmes) {
-      KR_TRY_ASSIGN(const bool fewer, OtherGuides::fewer_than_own(db, playlist_id));
-      if (fewer) side_table.emplace(playlist_id);
-    }
-  }
-  if (side_table) {
-    KR_TRY_VOID(create_side_table(db));
-  } else if (side.owns_lock()) {
-    side.unlock();
-  }
+  KR_TRY_VOID(drop_guide_table(db, next_table(playlist_id), pacer));
+  KR_TRY_VOID(drop_guide_table(db, old_table(playlist_id), pacer));
   const int64_t next = shown.generation + 1;
+  KR_TRY_VOID(create_next_table(db, playlist_id, next));
   auto done = [&]() -> Result<GuideImportCounts> {
-    KR_TRY_ASSIGN(const XmltvRead read, write_generation(db, side_table ? kNextTable : std::string_view("programmes"),
-                                                         playlist_id, next, guide, window_start, window_end, pacer));
+    KR_TRY_ASSIGN(const XmltvRead read, write_generation(db, next_table(playlist_id), playlist_id, next, guide,
+                                                         window_start, window_end, pacer));
     // A guide of channels alone, where the shown one has programmes, is a broken one far more
     // often than a real one: the shown guide stays.
     if (read.programmes == 0 && shown.has_programmes) {
@@ -769,23 +604,15 @@ Result<GuideImportCounts> import_xmltv(Db& db, int64_t playlist_id, ByteReader& 
       KR_TRY_ASSIGN(const uint32_t matched, count_matched_channels(db, playlist_id));
       return GuideImportCounts{read.channels, 0, matched, true, read.before_window, read.after_window};
     }
-    if (side_table) KR_TRY_VOID(side_table->copy(db, pacer));
     log_sync.restore();
-    KR_TRY_ASSIGN(const uint32_t matched, finish_import(db, playlist_id, next, side_table ? &*side_table : nullptr));
+    KR_TRY_ASSIGN(const uint32_t matched, finish_import(db, playlist_id, next));
     return GuideImportCounts{read.channels, read.programmes, matched, false, read.before_window, read.after_window};
   }();
   const bool landed = done && !done->kept_shown;
-  // What is left when even the second try fails goes with the next import; a guide that landed stays landed.
-  Status cleaned;
-  if (side_table) {
-    // The table that is not shown goes, whichever it is.
-    const std::string_view gone = landed ? kOldTable : kNextTable;
-    cleaned = take_back_write(db, [&] { return drop_side_table(db, gone, pacer); });
-  } else {
-    // The generation that is not shown goes, whichever it is.
-    const int64_t shown_now = landed ? next : shown.generation;
-    cleaned = take_back_write(db, [&] { return remove_other_generations(db, playlist_id, shown_now, pacer); });
-  }
+  // The table that is not shown goes, whichever it is. What is left when even the second try fails goes with
+  // the next import; a guide that landed stays landed.
+  const std::string gone = landed ? old_table(playlist_id) : next_table(playlist_id);
+  const Status cleaned = take_back_write(db, [&] { return drop_guide_table(db, gone, pacer); });
   if (!done) return fail(done.error());
   (void)cleaned;
   log.checkpoint();

@@ -42,14 +42,12 @@ struct GuideImportPacing {
 // says so (kept_shown) and nothing changes.
 //
 // No write transaction is long, so that other connections never wait long, and the guide lands
-// whole or not at all: the programmes are written under the playlist's next guide generation
-// while the guide is read, in short transactions that readers do not see (they read the shown
-// generation), and one last transaction makes that generation the shown one together with the
-// guide channels, the matches and the stamp. The other generation's rows are removed afterwards
-// in short transactions; rows left by an import that was stopped go with the next one. A refresh
-// whose old guide holds at least as many programmes as the other playlists' guides together writes
-// its generation into a table of its own instead, copies the other guides into it, and that table
-// replaces the guide table in the last transaction; the old table is then dropped whole.
+// whole or not at all: the programmes are written into a table of the playlist's own beside its shown
+// guide table while the guide is read, in short transactions that readers do not see (they read the
+// shown table), and one last transaction gives that table the shown one's name together with the
+// guide channels, the matches and the stamp. The old table is then dropped, a tree per transaction;
+// a table left by an import that was stopped goes with the next one. No other playlist's guide is
+// read or written.
 //
 // A downloaded guide is spooled to a file first (download_guide), so that the import never
 // waits on the network.

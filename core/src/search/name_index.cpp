@@ -153,7 +153,7 @@ Status NameIndex::load_guide(Db& db) {
                                        last_channel});
   }));
   std::sort(guide_.items.begin(), guide_.items.end(), [](const Guide::Item& a, const Guide::Item& b) {
-    return std::tie(a.start, a.rowid) < std::tie(b.start, b.rowid);
+    return std::tie(a.start, a.channel, a.rowid) < std::tie(b.start, b.channel, b.rowid);
   });
   guide_.loaded = true;
   return {};
@@ -279,7 +279,7 @@ Result<std::vector<ProgrammeHit>> NameIndex::programmes(Db& db, std::string_view
   const std::string pattern = like_contains(trim(query));
   // The candidates go to the library in batches in start order; a batch never splits one start, so the hits
   // of each batch come after those of the batch before, and the first `count` hits are the guide search's.
-  std::vector<int64_t> batch;
+  std::vector<ProgrammeRef> batch;
   size_t batch_size = 128;
   const auto flush = [&]() -> Status {
     KR_TRY_ASSIGN(auto found, programme_hits_by_ids(db, batch, pattern, now, count - static_cast<uint32_t>(hits.size()),
@@ -299,7 +299,7 @@ Result<std::vector<ProgrammeHit>> NameIndex::programmes(Db& db, std::string_view
     if (!matched[item.title] || !guide_.carried[item.channel] ||
         item.start + static_cast<int64_t>(item.length_s) * 1000 <= now)
       continue;
-    batch.push_back(item.rowid);
+    batch.push_back(ProgrammeRef{guide_.channels[item.channel].first, item.rowid});
     const bool start_ends = i + 1 == items.size() || items[i + 1].start != item.start;
     if (batch.size() >= batch_size && start_ends) KR_TRY_VOID(flush());
   }

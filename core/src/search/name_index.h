@@ -74,7 +74,7 @@ class NameIndex {
   struct Guide {
     struct Item {
       int64_t start = 0;
-      int64_t rowid = 0;
+      int64_t rowid = 0;  // in its playlist's guide table
       uint32_t title = 0;
       uint32_t length_s = 0;
       uint32_t channel = 0;

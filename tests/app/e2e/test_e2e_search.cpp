@@ -5,6 +5,7 @@
 
 #include "db/channels.h"
 #include "e2e/e2e_harness.h"
+#include "support/guide_table.h"
 
 namespace {
 
@@ -34,8 +35,9 @@ void news_library(kr::Db& db) {
           .count();
   for (const auto& [offset, title] : std::vector<std::pair<int64_t, std::string>>{
            {-1'800'000, "News at noon"}, {3'600'000, "Late news"}, {2 * 3'600'000, "Night news"}}) {
-    const std::string sql = "INSERT INTO programmes (playlist_id, epg_id, start, stop, title) VALUES (" +
-                            std::to_string(*id) + ", 'alpha', " + std::to_string(now + offset) + ", " +
+    const std::string sql = "INSERT INTO " + kr::test::programmes_of(db, *id) +
+                            " (playlist_id, epg_id, start, stop, title) VALUES (" + std::to_string(*id) +
+                            ", 'alpha', " + std::to_string(now + offset) + ", " +
                             std::to_string(now + offset + 3'600'000) + ", '" + title + "')";
     ASSERT_TRUE(db.exec(sql.c_str()));
   }

@@ -9,6 +9,7 @@
 #include "live/test_tuning_support.h"
 #include "support/berlin_zone.h"
 #include "support/db_fixture.h"
+#include "support/guide_table.h"
 
 namespace kr::test {
 namespace {
@@ -180,9 +181,9 @@ class ExtrasTest : public TuningTest {
   }
   void select_programme(int64_t start, int64_t stop, const std::string& title) {
     auto& db = state_->write()->db;
-    ASSERT_OK(db.exec(("INSERT INTO programmes (playlist_id, epg_id, start, stop, title) VALUES (" +
-                       std::to_string(playlist_) + ", 'news.de', " + std::to_string(start) + ", " +
-                       std::to_string(stop) + ", '" + title + "')")
+    ASSERT_OK(db.exec(("INSERT INTO " + test::programmes_of(db, playlist_) +
+                       " (playlist_id, epg_id, start, stop, title) VALUES (" + std::to_string(playlist_) +
+                       ", 'news.de', " + std::to_string(start) + ", " + std::to_string(stop) + ", '" + title + "')")
                           .c_str()));
     auto s = state_->write();
     s->guide_model = new_guide_model(std::make_shared<const ChannelList>(ChannelList{news_}), nullptr, s->rows_db,

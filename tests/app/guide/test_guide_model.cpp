@@ -8,6 +8,7 @@
 #include "guide/guide_model.h"
 #include "guide/programme_times.h"
 #include "guide_fixture.h"
+#include "support/guide_table.h"
 
 namespace kr {
 namespace {
@@ -106,10 +107,10 @@ TEST_F(GuideModelTest, ProgrammesAreReadOncePerWindow) {
 
 TEST_F(GuideModelTest, AFailedReadShowsNoProgrammesForTheWindow) {
   add_programme("one", k2000, k2000 + kHour, "First");
-  exec("ALTER TABLE programmes RENAME TO programmes_away");
+  exec(test::set_guide_table_aside(1));
   auto m = model({channel("a", "Alpha", "one")});
   EXPECT_FALSE(m->row_data(0)->has_programmes);
-  exec("ALTER TABLE programmes_away RENAME TO programmes");
+  exec(test::put_guide_table_back(1));
   EXPECT_FALSE(m->row_data(0)->has_programmes);  // the empty list is kept
   set_guide_window_start(*m, k2000);
   EXPECT_TRUE(m->row_data(0)->has_programmes);
@@ -174,7 +175,7 @@ TEST_F(GuideModelTest, NothingOnNowWithoutGuideIdProgrammeOrTable) {
   const auto alone = programme_on_now(*rows_db_, channel("a", "Alpha", "two"));
   EXPECT_FALSE(alone->description);
   EXPECT_TRUE(alone->following.empty());
-  exec("DROP TABLE programmes");
+  exec(test::set_guide_table_aside(1));
   EXPECT_FALSE(programme_on_now(*rows_db_, channel("a", "Alpha", "two")));
 }
 

@@ -9,6 +9,7 @@
 #include "guide_fixture.h"
 #include "images/logos.h"
 #include "live/channel_model.h"
+#include "support/guide_table.h"
 
 namespace kr {
 namespace {
@@ -162,7 +163,7 @@ TEST_F(ChannelModelTest, NoProgrammeOnAirLeavesTheProgrammeFieldsEmptyEvenWithAL
 TEST_F(ChannelModelTest, AFailingGuideReadShowsTheRowWithoutProgramme) {
   add_programme("g", kNow - kMin, kNow + kMin, "On");
   auto m = model({channel("a", "One", std::nullopt, "News", "g")});
-  exec("DROP TABLE programmes");
+  exec(test::set_guide_table_aside(1));
   const ChannelRow r = row(*m, 0);
   EXPECT_FALSE(r.has_programme);
   EXPECT_EQ(r.subtitle, "News");

@@ -16,6 +16,7 @@
 #include "live/tuning.h"
 #include "support/berlin_zone.h"
 #include "support/db_fixture.h"
+#include "support/guide_table.h"
 
 namespace kr::test {
 namespace {
@@ -53,7 +54,8 @@ class GuidePageTest : public TuningTest {
   }
 
   void add(const std::string& epg_id, int64_t start, int64_t stop, const std::string& title) {
-    ASSERT_OK(state_->write()->db.exec(("INSERT INTO programmes (playlist_id, epg_id, start, stop, title) VALUES (" +
+    const std::string table = test::programmes_of(state_->write()->db, playlist_);
+    ASSERT_OK(state_->write()->db.exec(("INSERT INTO " + table + " (playlist_id, epg_id, start, stop, title) VALUES (" +
                                         std::to_string(playlist_) + ", '" + epg_id + "', " + std::to_string(start) +
                                         ", " + std::to_string(stop) + ", '" + title + "')")
                                            .c_str()));

@@ -12,6 +12,7 @@
 #include "parental/pin_store.h"
 #include "playback/playback_timers.h"
 #include "spine/slots.h"
+#include "support/guide_table.h"
 #include "vod/vod_playback.h"
 
 namespace kr {
@@ -44,7 +45,8 @@ class LiveControls : public TuningTest {
     ASSERT_TRUE(r) << sql;
   }
   void add_programme(int64_t start, int64_t stop, const std::string& title) {
-    exec("INSERT INTO programmes (playlist_id, epg_id, start, stop, title) VALUES (" + std::to_string(list_) +
+    const std::string table = test::programmes_of(state_->write()->db, list_);
+    exec("INSERT INTO " + table + " (playlist_id, epg_id, start, stop, title) VALUES (" + std::to_string(list_) +
          ", 'alpha', " + std::to_string(start) + ", " + std::to_string(stop) + ", '" + title + "')");
   }
   // The player's pause flag as the fake reports it back.

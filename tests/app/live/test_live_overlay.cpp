@@ -10,6 +10,7 @@
 #include "guide_fixture.h"
 #include "live/live_overlay.h"
 #include "record_model.h"
+#include "support/guide_table.h"
 
 namespace kr {
 namespace {
@@ -130,14 +131,14 @@ TEST_F(LiveOverlayTest, FromStartNeedsCatchupReachingTheStart) {
       {2, 49 * kHour, true},         {2, 49 * kHour + kMin, false},
   };
   for (const Case& c : cases) {
-    exec("DELETE FROM programmes");
+    exec("DELETE FROM " + test::programmes_of(db_, 1));
     add_programme("one", kNow - c.started_ago, kNow + kHour, "Long");
     tune(channel("one", c.days));
     refresh_now_next(window_, window_, state_);
     EXPECT_EQ(window_.get_catchup_available(), c.available) << c.started_ago;
   }
   // A failed read counts as not available.
-  exec("DROP TABLE programmes");
+  exec(test::set_guide_table_aside(1));
   tune(channel("one", 1));
   window_.set_catchup_available(true);
   refresh_now_next(window_, window_, state_);

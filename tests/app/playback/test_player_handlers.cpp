@@ -9,6 +9,7 @@
 #include "live/test_tuning_support.h"
 #include "live/tuning.h"
 #include "playback/player_handlers.h"
+#include "support/guide_table.h"
 
 namespace kr {
 namespace {
@@ -150,7 +151,8 @@ TEST_F(PlayerHandlers, SleepTimerChoices) {
   EXPECT_EQ(playback_.sleep_timer_choice, 1);
 
   // With a programme on air it stops at its end.
-  auto r = state_->write()->db.exec(("INSERT INTO programmes (playlist_id, epg_id, start, stop, title) VALUES (" +
+  const std::string table = test::programmes_of(state_->write()->db, list_);
+  auto r = state_->write()->db.exec(("INSERT INTO " + table + " (playlist_id, epg_id, start, stop, title) VALUES (" +
                                      std::to_string(list_) + ", 'alpha', " + std::to_string(kNow - 60'000) + ", " +
                                      std::to_string(kNow + 20 * 60'000) + ", 'News')")
                                         .c_str());

@@ -11,6 +11,7 @@
 #include "playback/player_handlers.h"
 #include "playlists/guide_matching.h"
 #include "record_model.h"
+#include "support/guide_table.h"
 
 namespace kr {
 namespace {
@@ -57,8 +58,10 @@ class GuideMatching : public test::TuningTest {
   // A programme on air now under the guide id.
   void on_air(const std::string& epg_id, const std::string& title, int64_t stop) {
     const int64_t now = now_ms();
+    const std::string table = test::programmes_of(state_->write()->db, playlist_);
     ASSERT_TRUE(
-        state_->write()->db.exec(("INSERT INTO programmes (playlist_id, epg_id, start, stop, title, "
+        state_->write()->db.exec(("INSERT INTO " + table +
+                                  " (playlist_id, epg_id, start, stop, title, "
                                   "description) VALUES (" +
                                   std::to_string(playlist_) + ", '" + epg_id + "', " + std::to_string(now - 60'000) +
                                   ", " + std::to_string(stop) + ", '" + title + "', 'About " + title + "')")

@@ -12,6 +12,7 @@
 #include "playlists/test_playlist_fixture.h"
 #include "record_model.h"
 #include "support/fake_xtream.h"
+#include "support/guide_table.h"
 #include "wiring/flows.h"
 
 namespace kr {
@@ -60,15 +61,11 @@ class PlaylistEditor : public test::PlaylistUiTest {
                             " BEGIN SELECT RAISE(ABORT, 'disk is full'); END;";
     ASSERT_TRUE(state_->write()->db.exec(sql.c_str()));
   }
-  int64_t programme_count() {
-    auto n = count_table_rows(state_->write()->db, "programmes");
-    EXPECT_TRUE(n);
-    return n ? *n : -1;
-  }
+  int64_t programme_count() { return test::count_all_programmes(state_->write()->db); }
   void add_programmes(int64_t playlist, int n) {
     auto s = state_->write();
-    auto st = s->db.prepare(
-        "INSERT INTO programmes (playlist_id, epg_id, start, stop, title) VALUES (?1, 'news', ?2, ?3, 'News')");
+    auto st = s->db.prepare("INSERT INTO " + test::programmes_of(s->db, playlist) +
+                            " (playlist_id, epg_id, start, stop, title) VALUES (?1, 'news', ?2, ?3, 'News')");
     ASSERT_TRUE(st);
     for (int i = 0; i < n; ++i) {
       st->reset();
@@ -237,10 +234,14 @@ TEST_F(PlaylistEditor, ClearingTheGuideRunsOnAWorkerAndSaysWhenDone) {
 TEST_F(PlaylistEditor, AGuideThatCannotBeClearedIsKeptAndSaysWhy) {
   two_playlists(0);
   add_programmes(first_, 20);
-  refuse("programmes", "DELETE");
+  // A row that names a programme of the guide keeps its table from being dropped.
+  ASSERT_TRUE(state_->write()->db.exec(("CREATE TABLE pinned(epg_id TEXT, start INTEGER, FOREIGN KEY (epg_id, start) "
+                                        "REFERENCES " +
+                                        guide_table(first_) + "(epg_id, start)); INSERT INTO pinned VALUES ('news', 0)")
+                                           .c_str()));
   window_.invoke_clear_guide_data();
   ASSERT_TRUE(wait_until([this] { return toast() != "Clearing the guide data…"; }));
-  EXPECT_EQ(toast(), "The guide data could not be cleared (database: disk is full).");
+  EXPECT_EQ(toast(), "The guide data could not be cleared (database: FOREIGN KEY constraint failed).");
   EXPECT_EQ(programme_count(), 20);
 }
 

@@ -22,6 +22,7 @@
 #include "search/search_ui.h"
 #include "support/berlin_zone.h"
 #include "support/db_fixture.h"
+#include "support/guide_table.h"
 #include "wiring/flows.h"
 
 namespace kr::test {
@@ -127,9 +128,9 @@ class SearchTest : public TuningTest {
     kids_ = *insert_profile(db, "Kid", "silver", true);
 
     const auto programme = [&](int64_t playlist, const char* epg, int64_t start, int64_t stop, const char* title) {
-      const std::string sql = "INSERT INTO programmes (playlist_id, epg_id, start, stop, title) VALUES (" +
-                              std::to_string(playlist) + ", '" + epg + "', " + std::to_string(start) + ", " +
-                              std::to_string(stop) + ", '" + title + "')";
+      const std::string sql = "INSERT INTO " + test::programmes_of(db, playlist) +
+                              " (playlist_id, epg_id, start, stop, title) VALUES (" + std::to_string(playlist) + ", '" +
+                              epg + "', " + std::to_string(start) + ", " + std::to_string(stop) + ", '" + title + "')";
       ASSERT_OK(db.exec(sql.c_str()));
     };
     programme(first_, "one", kFri2000 - 2 * kHour, kFri2000 - kHour, "Old news");
@@ -290,9 +291,10 @@ TEST_F(SearchTest, NameListsMatchThePlainQueriesAndFollowTheLibrary) {
                              make(first_, "4", "Hidden News", "News", 3), make(first_, "5", "50% News", "Deals", 4),
                              make(first_, "6", "News_Desk", "Deals", 5)}));
     ASSERT_OK(s->db.exec("UPDATE channels SET epg_id = 'one' WHERE source_key IN ('1', '2')"));
-    ASSERT_OK(s->db.exec(("INSERT INTO programmes (playlist_id, epg_id, start, stop, title) VALUES (" +
-                          std::to_string(first_) + ", 'one', " + std::to_string(kFri2000 - 3 * kDay) + ", " +
-                          std::to_string(kFri2000 + 5 * kMin) + ", 'Long news marathon')")
+    ASSERT_OK(s->db.exec(("INSERT INTO " + test::programmes_of(s->db, first_) +
+                          " (playlist_id, epg_id, start, stop, title) VALUES (" + std::to_string(first_) + ", 'one', " +
+                          std::to_string(kFri2000 - 3 * kDay) + ", " + std::to_string(kFri2000 + 5 * kMin) +
+                          ", 'Long news marathon')")
                              .c_str()));
   }
   for (const std::string& q : queries) search(q, kids_);

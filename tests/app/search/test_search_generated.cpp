@@ -15,6 +15,7 @@
 #include "search/name_index.h"
 #include "search/search_library.h"
 #include "support/db_fixture.h"
+#include "support/guide_table.h"
 
 namespace kr::test {
 namespace {
@@ -66,10 +67,10 @@ class SearchGeneratedTest : public DbTest {
 
     // Half-hour programmes on 120 guide ids of each playlist: g0 to g39 are shown by channels, from an hour
     // on; g40 to g119 by none, from two hours ago, so thousands of matches come first that no channel shows.
-    auto st =
-        db_.prepare("INSERT INTO programmes (playlist_id, epg_id, start, stop, title) VALUES (?1, ?2, ?3, ?4, ?5)");
-    ASSERT_TRUE(st);
     for (const int64_t playlist : {first_, second_, off_}) {
+      auto st = db_.prepare("INSERT INTO " + test::programmes_of(db_, playlist) +
+                            " (playlist_id, epg_id, start, stop, title) VALUES (?1, ?2, ?3, ?4, ?5)");
+      ASSERT_TRUE(st);
       for (int g = 0; g < 120; ++g) {
         const int64_t from = g < 40 ? kNow + 2 * kHalfHour : kNow - 4 * kHalfHour;
         for (int slot = 0; slot < 30; ++slot) {

@@ -12,6 +12,7 @@
 #include "db/channels.h"
 #include "db/database.h"
 #include "support/db_fixture.h"
+#include "support/guide_table.h"
 
 namespace kr::test {
 
@@ -51,7 +52,8 @@ class GuideDbTest : public DbTest {
   // A programme of playlist 1; no description stores NULL.
   void add_programme(const std::string& epg_id, int64_t start, int64_t stop, const std::string& title,
                      const std::optional<std::string>& description = std::nullopt) {
-    exec("INSERT INTO programmes (playlist_id, epg_id, start, stop, title, description) VALUES (1, '" + epg_id + "', " +
+    exec("INSERT INTO " + test::programmes_of(db_, 1) +
+         " (playlist_id, epg_id, start, stop, title, description) VALUES (1, '" + epg_id + "', " +
          std::to_string(start) + ", " + std::to_string(stop) + ", '" + title + "', " +
          (description ? "'" + *description + "'" : std::string("NULL")) + ")");
   }

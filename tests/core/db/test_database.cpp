@@ -12,6 +12,7 @@
 #include "db/guide.h"
 #include "db/playlists.h"
 #include "support/db_fixture.h"
+#include "support/guide_table.h"
 #include "support/temp_dir.h"
 
 namespace kr {
@@ -82,9 +83,6 @@ const std::map<std::string, Columns> kExpectedTables = {
      {"profile_id INTEGER NN pk1", "kind TEXT NN pk2", "ref TEXT NN pk3", "title TEXT NN", "last_watched_at INTEGER NN",
       "position_ms INTEGER NN =0", "duration_ms INTEGER NN =0", "total_watch_ms INTEGER NN =0"}},
     {"guide_channels", {"playlist_id INTEGER NN", "epg_id TEXT NN", "name_key TEXT NN"}},
-    {"programmes",
-     {"playlist_id INTEGER NN pk1", "epg_id TEXT NN pk3", "start INTEGER NN pk4", "stop INTEGER NN", "title TEXT NN",
-      "sub_title TEXT", "description TEXT", "category TEXT", "generation INTEGER NN =0 pk2"}},
     {"reminders",
      {"channel_ref TEXT NN pk1", "start INTEGER NN pk2", "stop INTEGER NN", "title TEXT NN", "channel_name TEXT NN",
       "created_at INTEGER NN"}},
@@ -120,7 +118,7 @@ const std::map<std::string, Columns> kExpectedTables = {
 };
 
 TEST_F(DbTest, SchemaHasExactlyTheTablesAndColumns) {
-  EXPECT_EQ(query_int("PRAGMA user_version"), 16);
+  EXPECT_EQ(query_int("PRAGMA user_version"), 17);
   auto tables = query_texts(db_, "SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name");
   std::vector<std::string> expected_names;
   for (const auto& [name, cols] : kExpectedTables) expected_names.push_back(name);
@@ -141,7 +139,6 @@ TEST_F(DbTest, SchemaHasExactlyTheIndexes) {
                          "history_recent ON history(profile_id,last_watched_at)",
                          "movies_by_added ON movies(added)",
                          "movies_by_category ON movies(category,playlist_id,position,generation)",
-                         "programmes_by_stop ON programmes(playlist_id,generation,epg_id,stop)",
                          "series_by_category ON series(category,playlist_id,position,generation)",
                      }));
 }
@@ -158,9 +155,30 @@ TEST_F(DbTest, ForeignKeysCascadeOnlyProviderData) {
                       "guide_channels.playlist_id->playlists.id CASCADE",
                       "guide_overrides.playlist_id->playlists.id CASCADE",
                       "movies.playlist_id->playlists.id CASCADE",
-                      "programmes.playlist_id->playlists.id CASCADE",
                       "series.playlist_id->playlists.id CASCADE",
                   }));
+}
+
+// A playlist's guide table: the columns the shared guide table had, so that its rows copy as they are; the key
+// and the stop index within the playlist's rows.
+TEST_F(DbTest, GuideTableHasTheGuideColumnsAndIndexes) {
+  exec("INSERT INTO playlists(id, name, kind, url) VALUES (7, 'P', 'M3U', 'http://x')");
+  const std::string table = test::programmes_of(db_, 7);
+  EXPECT_EQ(table, "programmes_7");
+  EXPECT_EQ(describe_columns(db_, table),
+            (std::vector<std::string>{"playlist_id INTEGER NN", "epg_id TEXT NN", "start INTEGER NN", "stop INTEGER NN",
+                                      "title TEXT NN", "sub_title TEXT", "description TEXT", "category TEXT",
+                                      "generation INTEGER NN =0"}));
+  EXPECT_EQ(
+      query_texts(db_,
+                  "SELECT name || (CASE WHEN \"unique\" THEN ' UNIQUE' ELSE '' END) || '(' || (SELECT "
+                  "group_concat(name, ',') FROM pragma_index_info(l.name)) || ')' FROM pragma_index_list('" +
+                      table + "') l ORDER BY name"),
+      (std::vector<std::string>{"programmes_7_by_stop_g0(epg_id,stop)", "programmes_7_key_g0 UNIQUE(epg_id,start)"}));
+  // A second call leaves the table as it is.
+  exec("INSERT INTO " + table + "(playlist_id, epg_id, start, stop, title) VALUES (7, 'a', 1, 2, 't')");
+  EXPECT_EQ(test::programmes_of(db_, 7), table);
+  EXPECT_EQ(test::count_all_programmes(db_), 1);
 }
 
 TEST_F(DbTest, NewDatabaseHoldsOnlyTheMainProfile) {
@@ -192,10 +210,13 @@ TEST_F(DbTest, LibraryCountsAreOfTheRowsShown) {
       exec("INSERT INTO series(playlist_id, source_key, name, position, generation) VALUES (7, '" + k + "', 'S', 0, " +
            gen + ")");
       exec("INSERT INTO episodes VALUES (7, 's', '" + k + "', 1, 1, 'E', NULL, NULL, NULL, 'u', " + gen + ")");
-      exec("INSERT INTO programmes(playlist_id, epg_id, start, stop, title, generation) VALUES (7, '" + k +
-           "', 1, 2, 't', " + gen + ")");
     }
   }
+  // A guide a refresh is writing beside the shown one is not counted either.
+  exec(guide_table_definition("programmes_7_next", 7, 4));
+  for (const std::string table : {test::programmes_of(db_, 7), std::string("programmes_7_next")})
+    exec("INSERT INTO " + table +
+         "(playlist_id, epg_id, start, stop, title) VALUES (7, 'a', 1, 2, 't'), (7, 'b', 1, 2, 't')");
   auto counts = count_library_rows(db_);
   ASSERT_OK(counts);
   // Channels and programmes show their list's generation; films, series and episodes the lasting one too.
@@ -210,7 +231,9 @@ TEST_F(DbTest, DeletingAPlaylistCascadesToProviderRowsOnly) {
   exec("INSERT INTO playlists(id, name, kind, url) VALUES (7, 'P', 'M3U', 'http://x')");
   exec("INSERT INTO channels(playlist_id, source_key, name, stream_url, position) VALUES (7, 'a', 'A', 'u', 0)");
   exec("INSERT INTO guide_channels VALUES (7, 'a', 'a')");
-  exec("INSERT INTO programmes(playlist_id, epg_id, start, stop, title) VALUES (7, 'a', 1, 2, 't')");
+  exec("INSERT INTO " + test::programmes_of(db_, 7) +
+       "(playlist_id, epg_id, start, stop, title) VALUES (7, 'a', 1, 2, 't')");
+  exec(guide_table_definition("programmes_7_next", 7, 1));
   exec("INSERT INTO movies(playlist_id, source_key, name, stream_url, position) VALUES (7, 'm', 'M', 'u', 0)");
   exec("INSERT INTO series(playlist_id, source_key, name, position) VALUES (7, 's', 'S', 0)");
   exec("INSERT INTO episodes VALUES (7, 's', 'e', 1, 1, 'E', NULL, NULL, NULL, 'u', 0)");
@@ -224,11 +247,12 @@ TEST_F(DbTest, DeletingAPlaylistCascadesToProviderRowsOnly) {
   exec("INSERT INTO favorites VALUES (1, 'CHANNEL', '7:a', 0, 1)");
   exec("INSERT INTO history(profile_id, kind, ref, title, last_watched_at) VALUES (1, 'CHANNEL', '7:a', 'A', 1)");
   exec("INSERT INTO flags(profile_id, kind, ref, hidden) VALUES (1, 'CHANNEL', '7:a', 1)");
-  exec("DELETE FROM playlists WHERE id = 7");
-  for (const char* t :
-       {"channels", "guide_channels", "programmes", "movies", "series", "episodes", "guide_overrides"}) {
+  ASSERT_OK(remove_playlist(db_, 7));
+  for (const char* t : {"channels", "guide_channels", "movies", "series", "episodes", "guide_overrides"}) {
     EXPECT_EQ(*count_table_rows(db_, t), 0) << t;
   }
+  // The guide's tables, the shown one and one a refresh was writing, went with the playlist.
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM sqlite_schema WHERE name LIKE 'programmes%'"), 0);
   for (const char* t : {"recordings", "downloads", "favorites", "history", "flags"}) {
     EXPECT_EQ(*count_table_rows(db_, t), 1) << t;
   }
@@ -294,8 +318,39 @@ TEST(MigrationTest, FromTwelveKeepsTheGuide) {
   ASSERT_EQ(shown->size(), 2u);
   EXPECT_EQ((*shown)[0].title, "One");
   EXPECT_EQ((*shown)[0].category, "c");
-  EXPECT_EQ(*count_table_rows(*db, "programmes"), 3);
+  EXPECT_EQ(*count_table_rows(*db, guide_table(1)), 3);
   EXPECT_EQ(*count_table_rows(*db, "empty_lists"), 0);
+}
+
+// A library of the version before moves each playlist's shown guide into a table of its own: the rows of a
+// generation not shown (an import stopped half way) and the shared table go.
+TEST(MigrationTest, FromSixteenGivesEachPlaylistsGuideATableOfItsOwn) {
+  TempDir dir;
+  auto db = upgraded_library(
+      dir.file("library.db"), 16,
+      "INSERT INTO playlists(id, name, kind, url, guide_generation) VALUES (1, 'P', 'M3U', 'u', 2), "
+      "(2, 'Q', 'M3U', 'u', 0), (3, 'R', 'M3U', 'u', 5);"
+      "INSERT INTO programmes(playlist_id, generation, epg_id, start, stop, title, sub_title, description, category) "
+      "VALUES (1, 2, 'a', 1, 2, 'One', 's', 'd', 'c'), (1, 2, 'a', 2, 3, 'Two', NULL, NULL, NULL), "
+      "(1, 3, 'a', 3, 4, 'Stopped', NULL, NULL, NULL), (2, 0, 'b', 1, 2, 'Other', NULL, NULL, NULL), "
+      "(3, 4, 'c', 1, 2, 'Old', NULL, NULL, NULL);");
+  ASSERT_OK(db);
+  EXPECT_EQ(*detail::read_user_version(*db), kSchemaVersion);
+  EXPECT_EQ(query_texts(*db,
+                        "SELECT name FROM sqlite_schema WHERE type = 'table' AND name LIKE 'programmes%' ORDER "
+                        "BY name"),
+            (std::vector<std::string>{"programmes_1", "programmes_2"}));
+  EXPECT_EQ(query_texts(*db,
+                        "SELECT group_concat(playlist_id || ',' || generation || ',' || epg_id || ',' || start || "
+                        "',' || stop || ',' || title || ',' || IFNULL(sub_title, '-') || ',' || "
+                        "IFNULL(description, '-') || ',' || IFNULL(category, '-'), ';') FROM programmes_1"),
+            std::vector<std::string>{"1,2,a,1,2,One,s,d,c;1,2,a,2,3,Two,-,-,-"});
+  auto other = list_programmes_between(*db, 2, "b", 0, 10);
+  ASSERT_OK(other);
+  ASSERT_EQ(other->size(), 1u);
+  EXPECT_EQ((*other)[0].title, "Other");
+  EXPECT_EQ(*count_guide_programmes(*db, 3), 0u);
+  EXPECT_EQ(count_library_rows(*db)->programmes, 3);
 }
 
 // A list kept once before its first empty answer was dated counts its day from the first update after.

@@ -7,6 +7,7 @@
 #include "db/guide.h"
 #include "db/playlists.h"
 #include "support/db_fixture.h"
+#include "support/guide_table.h"
 
 namespace kr {
 namespace {
@@ -46,9 +47,9 @@ class GuideQueries : public test::DbTest {
   void add(int64_t playlist, const std::string& epg_id, int64_t start, int64_t stop, const std::string& title,
            std::optional<std::string> sub = {}, std::optional<std::string> desc = {},
            std::optional<std::string> category = {}) {
-    auto st = db_.prepare(
-        "INSERT INTO programmes(playlist_id, epg_id, start, stop, title, sub_title, description, category) "
-        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+    auto st = db_.prepare("INSERT INTO " + test::programmes_of(db_, playlist) +
+                          "(playlist_id, epg_id, start, stop, title, sub_title, description, category) "
+                          "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
     ASSERT_OK(st);
     st->bind_all(playlist, epg_id, start, stop, title, sub, desc, category);
     ASSERT_OK(st->run());
@@ -139,8 +140,8 @@ TEST_F(GuideQueries, ChannelWithoutGuideIdIsNotLookedUp) {
 }
 
 TEST_F(GuideQueries, RowOfTheWrongTypeFailsTheQuery) {
-  exec("INSERT INTO programmes(playlist_id, epg_id, start, stop, title) VALUES (" + std::to_string(p_) +
-       ", 'bad', 10, 'later', 'x')");
+  exec("INSERT INTO " + test::programmes_of(db_, p_) + "(playlist_id, epg_id, start, stop, title) VALUES (" +
+       std::to_string(p_) + ", 'bad', 10, 'later', 'x')");
   EXPECT_FALSE(list_programmes_between(db_, p_, "bad", 0, at(9)));
   EXPECT_FALSE(now_next_programmes(db_, channel("1", 0, "bad"), 0));
 }
@@ -149,7 +150,8 @@ TEST_F(GuideQueries, ClearProgrammesKeepsChannelsAndMatches) {
   exec("INSERT INTO guide_channels(playlist_id, epg_id, name_key) VALUES (" + std::to_string(p_) + ", 'news', 'news')");
   store_channels(p_, {channel("1", 0, "news")});
   ASSERT_OK(clear_programmes(db_));
-  EXPECT_EQ(query_int("SELECT COUNT(*) FROM programmes"), 0);
+  EXPECT_EQ(test::count_all_programmes(db_), 0);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM sqlite_schema WHERE name LIKE 'programmes%'"), 0);
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM guide_channels"), 1);
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM channels WHERE epg_id = 'news'"), 1);
   auto nn = now_next_programmes(db_, channel("1", 0, "news"), at(0));

@@ -22,16 +22,13 @@
 #include "jobs/playlist_job.h"
 #include "support/db_fixture.h"
 #include "support/fake_xtream.h"
+#include "support/guide_table.h"
 #include "support/write_roads.h"
 
 namespace kr {
 namespace {
 
 constexpr int kGuideChannels = 200;
-
-// The programmes readers see.
-constexpr const char* kShown =
-    "(SELECT g.* FROM programmes g JOIN playlists p ON p.id = g.playlist_id AND g.generation = p.guide_generation)";
 
 // The channels readers see.
 constexpr const char* kShownChannels =
@@ -201,12 +198,12 @@ TEST_P(KilledListImport, LeavesTheLastCommittedLibraryAndOpens) {
 
     // The guide moves over whole channels at a time: each guide channel has one generation's
     // programmes, all of them.
-    EXPECT_EQ(query_int("SELECT COUNT(*) FROM (SELECT epg_id FROM " + std::string(kShown) +
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM (SELECT epg_id FROM " + test::all_programmes(db_) +
                         " GROUP BY epg_id HAVING COUNT(*) != 10 OR COUNT(DISTINCT substr(title, 1, instr(title, ' '))) "
                         "!= 1)"),
               0)
         << after_ms;
-    EXPECT_EQ(query_int("SELECT COUNT(DISTINCT epg_id) FROM " + std::string(kShown)), kGuideChannels) << after_ms;
+    EXPECT_EQ(query_int("SELECT COUNT(DISTINCT epg_id) FROM " + test::all_programmes(db_)), kGuideChannels) << after_ms;
 
     // The next replacement removes what the stopped one left.
     ASSERT_OK(replace_channels(db_, *id, channels_of(*id, 1)));
@@ -265,8 +262,7 @@ std::string big_guide_of(int g, int channels, int per_channel) {
 
 // A guide refresh killed at any moment, between its write transactions or inside one, shows
 // either the whole old guide or the whole new one, with the guide channels and the stamp of that
-// same guide: alone in the guide table (which the refresh replaces), or beside another playlist's guide.
-// Beside a smaller guide the refresh copies it into its own table; beside a larger one it writes in place.
+// same guide, alone or beside another playlist's guide, smaller or larger than its own, which stays as it was.
 enum class Beside { Nothing, ASmallerGuide, ALargerGuide };
 class KilledGuideRefresh : public KilledImport, public ::testing::WithParamInterface<Beside> {};
 INSTANTIATE_TEST_SUITE_P(Roads, KilledGuideRefresh,
@@ -292,13 +288,14 @@ TEST_P(KilledGuideRefresh, NeverMixesTwoGuides) {
     // 2,000 programmes, or 14,000 against the refresh's 12,000.
     const std::string doc = GetParam() == Beside::ASmallerGuide ? guide_of(0) : big_guide_of(0, 700, kPerChannel);
     ASSERT_OK(import_xmltv(db_, *other, doc, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max()));
-    others = query_int("SELECT COUNT(*) FROM programmes");
+    others = test::count_all_programmes(db_);
   }
   auto id = add_playlist(db_, "P", PlaylistKind::M3U, "http://s/p.m3u", std::nullopt);
   ASSERT_OK(id);
   ASSERT_OK(replace_channels(db_, *id, channels_of(*id, 0)));
   const std::string own = " WHERE playlist_id = " + std::to_string(*id);
-  const std::string shown = "(SELECT * FROM " + std::string(kShown) + own + ")";
+  const std::string shown = test::programmes_of(db_, *id);
+  const auto other_guide = [&] { return test::count_all_programmes(db_) - query_int("SELECT COUNT(*) FROM " + shown); };
   constexpr int64_t kMin = std::numeric_limits<int64_t>::min(), kMax = std::numeric_limits<int64_t>::max();
   // Guides g2 to g5, over and over; each one's stamp is its number of seconds.
   std::vector<std::string> guides;
@@ -338,10 +335,13 @@ TEST_P(KilledGuideRefresh, NeverMixesTwoGuides) {
     EXPECT_EQ(query_int("SELECT COUNT(*) FROM guide_channels" + own), kChannels);
     EXPECT_EQ(query_int("SELECT epg_updated FROM playlists WHERE id = " + std::to_string(*id)),
               std::stoi(gen.substr(1)) * 1000);
+    EXPECT_EQ(other_guide(), others);
     // A next import cleans what the stopped one left and lands whole.
     land(1);
     if (HasFatalFailure()) return;
-    EXPECT_EQ(query_int("SELECT COUNT(*) FROM programmes"), others + kChannels * kPerChannel);
+    EXPECT_EQ(test::count_all_programmes(db_), others + kChannels * kPerChannel);
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'table' AND name LIKE 'programmes%'"),
+              others > 0 ? 2 : 1);
     db_ = Db();
   }
 }

@@ -24,6 +24,7 @@
 #include "stalker/links.h"
 #include "support/db_fixture.h"
 #include "support/failing_reader.h"
+#include "support/guide_table.h"
 #include "support/http_server.h"
 
 namespace kr {
@@ -75,10 +76,9 @@ class ProbingReader final : public ByteReader {
   size_t pos_ = 0;
 };
 
-// A refresh takes one of two roads: a playlist whose guide is the only one, or larger than the others together,
-// writes it into a table of its own, which takes the other guides along and replaces the guide table; beside a
-// larger guide it writes into the guide table itself. The tests run on each.
-enum class Road { OwnTable, OwnTableBesideASmallerGuide, SharedTable };
+// A refresh writes the playlist's new guide into a table of its own, which replaces the playlist's guide table;
+// another playlist's guide, smaller or larger, stays as it was. The tests run alone and beside each.
+enum class Road { Alone, BesideASmallerGuide, BesideALargerGuide };
 
 class GuideImportChunks : public test::DbTest, public ::testing::WithParamInterface<Road> {
  protected:
@@ -100,15 +100,14 @@ class GuideImportChunks : public test::DbTest, public ::testing::WithParamInterf
     synchronous_ = query_int("PRAGMA synchronous");
   }
 
-  // Beside another guide: a second playlist whose guide shares the table, of one programme or of more than the
-  // tests' guides hold.
+  // Beside another guide: a second playlist whose guide holds one programme or more than the tests' guides hold.
   void add_other_guide(Db& db) {
-    if (GetParam() == Road::OwnTable) return;
+    if (GetParam() == Road::Alone) return;
     auto other = add_playlist(db, "Q", PlaylistKind::M3U, "http://example.test/q.m3u", std::nullopt);
     ASSERT_OK(other);
     other_ = *other;
     std::string doc = "<tv>";
-    const int hours = GetParam() == Road::SharedTable ? 40 : 1;
+    const int hours = GetParam() == Road::BesideALargerGuide ? 40 : 1;
     for (int h = 0; h < hours; ++h) doc += prog("c0", h, "Other");
     ASSERT_OK(import_xmltv(db, *other, doc + "</tv>", kMin, kMax));
     other_guide_ = hours;
@@ -118,21 +117,19 @@ class GuideImportChunks : public test::DbTest, public ::testing::WithParamInterf
   void expect_other_guide_whole() {
     if (other_ == 0) return;
     const std::string of = " WHERE playlist_id = " + std::to_string(other_);
-    EXPECT_EQ(query_int("SELECT COUNT(*) FROM programmes" + of), other_guide_);
-    EXPECT_EQ(query_int("SELECT COUNT(*) FROM programmes g JOIN playlists p ON p.id = g.playlist_id AND "
-                        "p.guide_generation = g.generation" +
-                        of + " AND title = 'Other'"),
-              other_guide_);
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM " + test::all_programmes(db_) + of), other_guide_);
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM " + guide_table(other_) + " WHERE title = 'Other'"), other_guide_);
   }
 
-  // The playlist's programmes of every generation, none left in a table beside the guide table, and the other
-  // playlist's guide whole.
+  // The playlist's programmes, none left in a table beside its guide table, and the other playlist's guide whole.
   int64_t stored_programmes() {
     expect_other_guide_whole();
-    EXPECT_EQ(query_int("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name LIKE '%programmes' AND "
-                        "name <> 'programmes'"),
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name LIKE 'programmes%' AND "
+                        "name NOT IN ('" +
+                        guide_table(playlist_) + "', '" + guide_table(other_) + "')"),
               0);
-    return query_int("SELECT COUNT(*) FROM programmes WHERE playlist_id = " + std::to_string(playlist_));
+    return query_int("SELECT COUNT(*) FROM " + test::all_programmes(db_) +
+                     " WHERE playlist_id = " + std::to_string(playlist_));
   }
 
   // From the first time it runs, every insert of a programme of `channel` fails, whichever table it goes to.
@@ -153,9 +150,8 @@ class GuideImportChunks : public test::DbTest, public ::testing::WithParamInterf
 
   // Each guide id with its titles and how many programmes have each, as readers see them.
   std::string by_channel(Db& db) {
-    auto st = db.prepare(
-        "SELECT epg_id, title, COUNT(*) FROM programmes g JOIN playlists p ON p.id = g.playlist_id AND "
-        "p.guide_generation = g.generation WHERE g.playlist_id = ?1 GROUP BY epg_id, title ORDER BY epg_id, title");
+    auto st = db.prepare("SELECT epg_id, title, COUNT(*) FROM " + test::all_programmes(db) +
+                         " g WHERE g.playlist_id = ?1 GROUP BY epg_id, title ORDER BY epg_id, title");
     EXPECT_TRUE(st);
     if (!st) return {};
     st->bind(1, playlist_);
@@ -266,11 +262,11 @@ TEST_P(GuideImportChunks, AFailedFirstGuideIsRemovedAgain) {
   EXPECT_GE(turns, 6);
   EXPECT_EQ(state(), before);
 
-  exec(
-      "CREATE TRIGGER full_disk BEFORE INSERT ON programmes WHEN NEW.epg_id = 'c3' "
-      "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
   turns = 0;
-  counts = import_xmltv(db_, playlist_, doc, kMin, kMax, tiny([&] { ++turns; }));
+  counts = import_xmltv(db_, playlist_, doc, kMin, kMax, tiny([&, arm = fail_inserts_of("c3")]() mutable {
+                          arm();
+                          ++turns;
+                        }));
   ASSERT_FALSE(counts);
   EXPECT_EQ(counts.error().kind(), CoreError::Kind::Database);
   EXPECT_GE(turns, 6);
@@ -397,20 +393,21 @@ TEST_P(GuideImportChunks, AGuideThatFillsTheDiskIsTakenBack) {
   db_ = Db();
 }
 
-// However many refreshes replaced it, the guide table has the columns, key, references and indexes it was
-// made with.
+// However many refreshes replaced it, the playlist's guide table has the columns, key, references and indexes
+// it was made with.
 TEST_P(GuideImportChunks, RefreshesKeepTheGuideTableAsItWasMade) {
   const auto shape = [&] {
     std::string out;
     auto st = db_.prepare(
         "SELECT 'column ' || name || ' ' || type || ' ' || \"notnull\" || ' ' || ifnull(dflt_value, '-') || ' ' || pk "
-        "FROM pragma_table_info('programmes')\n"
+        "FROM pragma_table_info(?1)\n"
         "UNION ALL SELECT 'reference ' || \"from\" || ' ' || \"table\" || '.' || \"to\" || ' ' || on_delete "
-        "FROM pragma_foreign_key_list('programmes')\n"
+        "FROM pragma_foreign_key_list(?1)\n"
         "UNION ALL SELECT 'index ' || l.origin || ' ' || l.\"unique\" || ' ' || (SELECT group_concat(name, ',') FROM "
-        "(SELECT name FROM pragma_index_info(l.name) ORDER BY seqno)) FROM pragma_index_list('programmes') l");
+        "(SELECT name FROM pragma_index_info(l.name) ORDER BY seqno)) FROM pragma_index_list(?1) l");
     EXPECT_TRUE(st);
     if (!st) return out;
+    st->bind(1, guide_table(playlist_));
     std::vector<std::string> lines;
     while (sqlite3_step(st->raw()) == SQLITE_ROW)
       lines.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st->raw(), 0)));
@@ -418,8 +415,10 @@ TEST_P(GuideImportChunks, RefreshesKeepTheGuideTableAsItWasMade) {
     for (const auto& line : lines) out += line + "\n";
     return out;
   };
+  test::programmes_of(db_, playlist_);
   const std::string made = shape();
-  ASSERT_NE(made.find("index c 0 playlist_id,generation,epg_id,stop"), std::string::npos) << made;
+  ASSERT_NE(made.find("index c 0 epg_id,stop"), std::string::npos) << made;
+  ASSERT_NE(made.find("index c 1 epg_id,start"), std::string::npos) << made;
   for (const char* title : {"Old", "New", "Newer"}) {
     ASSERT_OK(import_xmltv(db_, playlist_, guide(6, title), kMin, kMax));
     EXPECT_EQ(shape(), made) << title;
@@ -428,20 +427,19 @@ TEST_P(GuideImportChunks, RefreshesKeepTheGuideTableAsItWasMade) {
   EXPECT_EQ(by_channel(db_), "c0=Newer*3 c1=Newer*3 c2=Newer*3 c3=Newer*3 c4=Newer*3 c5=Newer*3 ");
 }
 
-// The other playlist's guide changes while the refresh copies it into the refresh's own table, after its rows
-// were copied: the table that replaces the guide table holds it as it is at the switch.
-TEST_P(GuideImportChunks, AnotherGuideChangedDuringTheCopyIsTakenAsItIsAtTheSwitch) {
-  if (GetParam() != Road::OwnTableBesideASmallerGuide) GTEST_SKIP() << "no copy on this road";
+// The other playlist's guide changes while the refresh writes: the refresh lands, and the other guide is as that
+// change left it.
+TEST_P(GuideImportChunks, AnotherGuideChangedDuringTheRefreshIsLeftAsItWasChanged) {
+  if (GetParam() == Road::Alone) GTEST_SKIP() << "no other guide";
   enum class Change { Replaced, Cleared, PlaylistRemoved };
   for (const Change change : {Change::Replaced, Change::Cleared, Change::PlaylistRemoved}) {
     SCOPED_TRACE(static_cast<int>(change));
     ASSERT_OK(import_xmltv(db_, playlist_, guide(6, "Old"), kMin, kMax));
     bool changed = false;
     GuideImportPacing pacing = tiny([&] {
-      // Once the other guide is wholly in the refresh's table.
-      if (changed || query_int("SELECT COUNT(*) FROM sqlite_master WHERE name = 'kr_next_programmes'") == 0 ||
-          query_int("SELECT COUNT(*) FROM kr_next_programmes WHERE playlist_id = " + std::to_string(other_)) <
-              other_guide_)
+      // Once part of the new guide is written.
+      if (changed ||
+          query_int("SELECT COUNT(*) FROM sqlite_master WHERE name = '" + guide_table(playlist_) + "_next'") == 0)
         return;
       changed = true;
       // Another job of the process, on a connection of its own.
@@ -464,11 +462,9 @@ TEST_P(GuideImportChunks, AnotherGuideChangedDuringTheCopyIsTakenAsItIsAtTheSwit
     EXPECT_TRUE(changed);
     EXPECT_EQ(by_channel(db_), "c0=New*3 c1=New*3 c2=New*3 c3=New*3 c4=New*3 c5=New*3 ");
     const std::string of = " WHERE playlist_id = " + std::to_string(other_);
-    EXPECT_EQ(query_int("SELECT COUNT(*) FROM programmes" + of), change == Change::Replaced ? 2 : 0);
-    EXPECT_EQ(query_int("SELECT COUNT(*) FROM programmes g JOIN playlists p ON p.id = g.playlist_id AND "
-                        "p.guide_generation = g.generation" +
-                        of),
-              change == Change::Replaced ? 2 : 0);
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM " + test::all_programmes(db_) + of), change == Change::Replaced ? 2 : 0);
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name LIKE 'programmes%'"),
+              change == Change::Replaced ? 2 : 1);
     EXPECT_EQ(query_int("SELECT COUNT(*) FROM pragma_foreign_key_check"), 0);
     if (change == Change::PlaylistRemoved) break;
     // The next round starts from a whole guide of one programme again.
@@ -544,15 +540,15 @@ TEST_P(GuideImportChunks, AWaitingWriterGetsTheLockWhileTheGuideIsWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, GuideImportChunks,
-                         ::testing::Values(Road::OwnTable, Road::OwnTableBesideASmallerGuide, Road::SharedTable),
+                         ::testing::Values(Road::Alone, Road::BesideASmallerGuide, Road::BesideALargerGuide),
                          [](const auto& info) {
                            switch (info.param) {
-                             case Road::OwnTable:
-                               return "OwnTable";
-                             case Road::OwnTableBesideASmallerGuide:
-                               return "OwnTableBesideASmallerGuide";
-                             case Road::SharedTable:
-                               return "SharedTable";
+                             case Road::Alone:
+                               return "Alone";
+                             case Road::BesideASmallerGuide:
+                               return "BesideASmallerGuide";
+                             case Road::BesideALargerGuide:
+                               return "BesideALargerGuide";
                            }
                            return "";
                          });

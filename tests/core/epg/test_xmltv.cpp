@@ -25,6 +25,7 @@
 #include "epg/xmltv.h"
 #include "support/db_fixture.h"
 #include "support/failing_reader.h"
+#include "support/guide_table.h"
 #include "support/http_server.h"
 
 namespace kr {
@@ -388,8 +389,9 @@ class GuideImport : public test::DbTest {
 
   std::string state() {
     return dump("SELECT playlist_id, epg_id, name_key FROM guide_channels ORDER BY rowid") + " | " +
-           dump("SELECT playlist_id, epg_id, start, title, description FROM programmes ORDER BY epg_id") + " | " +
-           dump("SELECT source_key, epg_id FROM channels ORDER BY position") + " | " +
+           dump("SELECT playlist_id, epg_id, start, title, description FROM " + test::all_programmes(db_) +
+                " ORDER BY epg_id") +
+           " | " + dump("SELECT source_key, epg_id FROM channels ORDER BY position") + " | " +
            dump("SELECT id, epg_updated, epg_error FROM playlists ORDER BY id");
   }
 
@@ -417,8 +419,12 @@ TEST_F(GuideImport, ReplacesOnlyThisPlaylistsGuide) {
   ASSERT_OK(counts);
   EXPECT_EQ(*counts, (GuideImportCounts{0, 1, 0}));
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM guide_channels WHERE playlist_id = " + std::to_string(playlist_)), 0);
-  EXPECT_EQ(dump("SELECT title FROM programmes WHERE playlist_id = " + std::to_string(playlist_)), "Only;");
-  EXPECT_EQ(query_int("SELECT COUNT(*) FROM programmes WHERE playlist_id = " + std::to_string(other_)), 2);
+  EXPECT_EQ(
+      dump("SELECT title FROM " + test::all_programmes(db_) + " WHERE playlist_id = " + std::to_string(playlist_)),
+      "Only;");
+  EXPECT_EQ(
+      query_int("SELECT COUNT(*) FROM " + test::all_programmes(db_) + " WHERE playlist_id = " + std::to_string(other_)),
+      2);
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM channels WHERE epg_id IS NOT NULL"), 0);
 }
 
@@ -429,7 +435,7 @@ TEST_F(GuideImport, LaterProgrammeWithTheSameStartIsStored) {
       kMin, kMax);
   ASSERT_OK(counts);
   EXPECT_EQ(counts->programmes, 2u);
-  EXPECT_EQ(dump("SELECT epg_id, title FROM programmes"), "a,second;");
+  EXPECT_EQ(dump("SELECT epg_id, title FROM " + test::all_programmes(db_)), "a,second;");
 }
 
 TEST_F(GuideImport, WindowOfTheImport) {
@@ -451,7 +457,7 @@ TEST_F(GuideImport, GzipGuideFromMemoryAndFromAFile) {
   auto file = FileReader::open(path);
   ASSERT_OK(file);
   ASSERT_OK(import_xmltv(db_, playlist_, **file, kMin, kMax));
-  EXPECT_EQ(query_int("SELECT COUNT(*) FROM programmes WHERE title = 'From file'"), 1);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM " + test::all_programmes(db_) + " WHERE title = 'From file'"), 1);
 }
 
 // Every failing import leaves the previous guide, matches and stamp as they were.
@@ -543,8 +549,8 @@ TEST_F(GuideImport, LargeGuideKeepsDocumentOrder) {
   ASSERT_OK(counts);
   EXPECT_EQ(counts->channels, 5000u);
   EXPECT_EQ(counts->programmes, 10000u);
-  EXPECT_EQ(query_int("SELECT COUNT(*) FROM programmes WHERE title = 'second'"), 5000);
-  EXPECT_EQ(query_int("SELECT COUNT(*) FROM programmes"), 5000);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM " + test::all_programmes(db_) + " WHERE title = 'second'"), 5000);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM " + test::all_programmes(db_)), 5000);
   EXPECT_EQ(dump("SELECT epg_id FROM guide_channels ORDER BY rowid LIMIT 3"), "c0;c1;c2;");
   EXPECT_EQ(dump("SELECT epg_id FROM guide_channels ORDER BY rowid DESC LIMIT 1"), "c4999;");
 }
@@ -554,7 +560,7 @@ TEST_F(GuideImport, PlaylistMustExist) {
   auto counts = import_xmltv(db_, 999, guide(), kMin, kMax);
   ASSERT_FALSE(counts);
   EXPECT_EQ(counts.error().kind(), CoreError::Kind::Database);
-  EXPECT_EQ(query_int("SELECT COUNT(*) FROM programmes"), 0);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM " + test::all_programmes(db_)), 0);
   EXPECT_EQ(query_int("PRAGMA foreign_keys"), 1);
   ASSERT_OK(import_xmltv(db_, playlist_, guide(), kMin, kMax));
   EXPECT_EQ(query_int("PRAGMA foreign_keys"), 1);
@@ -614,7 +620,9 @@ TEST_F(GuideDownload, PlainAndGzipFilesAreImportedAndTheSpoolRemoved) {
     auto counts = import_guide_from_url(db_, playlist_, server_.url(path), cache(), kMin, kMax, quick());
     ASSERT_OK(counts);
     EXPECT_EQ(*counts, (GuideImportCounts{2, 2, 2})) << title;
-    EXPECT_EQ(query_int("SELECT COUNT(*) FROM programmes WHERE title = '" + std::string(title) + "'"), 1);
+    EXPECT_EQ(
+        query_int("SELECT COUNT(*) FROM " + test::all_programmes(db_) + " WHERE title = '" + std::string(title) + "'"),
+        1);
     EXPECT_TRUE(cache_is_empty()) << title;
   }
 }

@@ -22,6 +22,7 @@
 #include "support/db_fixture.h"
 #include "support/fake_stalker.h"
 #include "support/fake_xtream.h"
+#include "support/guide_table.h"
 #include "support/http_server.h"
 #include "support/write_roads.h"
 
@@ -128,7 +129,7 @@ TEST_F(PlaylistJob, NewM3uPlaylist) {
   EXPECT_EQ(p.username, std::nullopt);
   EXPECT_TRUE(p.last_updated);
   EXPECT_EQ(get_epg_url(db_, 1).value_or(std::nullopt), server_.url("/guide.xml"));
-  EXPECT_EQ(query_int("SELECT COUNT(*) FROM programmes"), 3);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM " + test::all_programmes(db_)), 3);
   // The guide went through a spool file in the library's folder, which is gone again.
   for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
     EXPECT_EQ(entry.path().filename().string().find("guide-"), std::string::npos) << entry.path();
@@ -449,7 +450,7 @@ TEST_F(PlaylistJob, AStalledGuideGivesUpAtTheListsStallLimit) {
   ASSERT_FALSE(messages.empty());
   EXPECT_TRUE(messages.back().starts_with("done: Ready: 3 channels in 2 groups, 1 film and 1 series. No TV guide: "))
       << messages.back();
-  EXPECT_EQ(query_int("SELECT COUNT(*) FROM programmes"), 0);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM " + test::all_programmes(db_)), 0);
   set_job_limits_for_tests({});
 }
 
@@ -910,7 +911,7 @@ TEST_F(PlaylistJob, AGuideThatFillsTheDiskSaysSoAndKeepsTheStoredOne) {
   const std::string small = guide_xml({"one.uk", "two.uk"});
   panel.set_guide([small] { return small; });
   ASSERT_TRUE(run(std::nullopt, source).back().starts_with("done: "));
-  ASSERT_EQ(query_int("SELECT COUNT(*) FROM programmes"), 2);
+  ASSERT_EQ(query_int("SELECT COUNT(*) FROM " + test::all_programmes(db_)), 2);
   // Sent packed, so that the spool file is small and only the library's rows fill the disk.
   const auto utc = [](int64_t ms) {
     const time_t t = static_cast<time_t>(ms / 1000);
@@ -942,7 +943,7 @@ TEST_F(PlaylistJob, AGuideThatFillsTheDiskSaysSoAndKeepsTheStoredOne) {
       messages.back().ends_with(" TV guide for 2 of them. The disk is full: the new TV guide could not be "
                                 "saved, so the 2 programmes you had are kept."))
       << messages.back() << (disk->mounted() ? " (on a tmpfs)" : " (under a page limit)");
-  EXPECT_EQ(query_int("SELECT COUNT(*) FROM programmes"), 2);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM " + test::all_programmes(db_)), 2);
   db_ = Db();
 }
 
@@ -1038,7 +1039,7 @@ TEST_F(PlaylistJob, ABrokenGuideKeepsTheStoredOne) {
     ASSERT_FALSE(run(std::nullopt, source).empty());
     const int64_t id = query_int("SELECT MAX(id) FROM playlists");
     const std::string of_id = " WHERE playlist_id = " + std::to_string(id);
-    ASSERT_EQ(query_int("SELECT COUNT(*) FROM programmes" + of_id), 2);
+    ASSERT_EQ(query_int("SELECT COUNT(*) FROM " + test::all_programmes(db_) + of_id), 2);
     const int64_t stamped = query_int("SELECT epg_updated FROM playlists WHERE id = " + std::to_string(id));
 
     panel.set_guide([g = c.guide] { return g; });
@@ -1047,8 +1048,8 @@ TEST_F(PlaylistJob, ABrokenGuideKeepsTheStoredOne) {
     set_now_ms_for_tests(kNow);
     ASSERT_FALSE(messages.empty());
     EXPECT_NE(messages.back().find(c.ending), std::string::npos) << messages.back();
-    EXPECT_EQ(query_int("SELECT COUNT(*) FROM programmes" + of_id + " AND title = 'T'"), 2);
-    EXPECT_EQ(query_int("SELECT COUNT(*) FROM programmes" + of_id), 2);
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM " + test::all_programmes(db_) + of_id + " AND title = 'T'"), 2);
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM " + test::all_programmes(db_) + of_id), 2);
     EXPECT_EQ(query_int("SELECT COUNT(*) FROM guide_channels" + of_id), 2);
     EXPECT_EQ(query_int("SELECT COUNT(*) FROM channels" + of_id + " AND epg_id IS NOT NULL"), 2);
     EXPECT_EQ(query_int("SELECT epg_updated FROM playlists WHERE id = " + std::to_string(id)), stamped);

@@ -6,6 +6,7 @@
 #include "stalker/links.h"
 #include "support/db_fixture.h"
 #include "support/fake_stalker.h"
+#include "support/guide_table.h"
 
 namespace kr {
 namespace {
@@ -311,7 +312,8 @@ TEST_F(StalkerGuideImport, ConvertedGuideImports) {
   EXPECT_EQ(counts->channels, 2u);
   EXPECT_EQ(counts->programmes, 3u);
   EXPECT_EQ(counts->matched, 2u);
-  auto st = db_.prepare("SELECT title FROM programmes WHERE epg_id = 'stalker:1' ORDER BY start");
+  auto st =
+      db_.prepare("SELECT title FROM " + test::all_programmes(db_) + " WHERE epg_id = 'stalker:1' ORDER BY start");
   ASSERT_OK(st);
   auto titles = sql::collect<std::string>(*st, [](sql::Statement& r) { return r.column_text(0); });
   ASSERT_OK(titles);
