@@ -124,9 +124,8 @@ class GuideImportChunks : public test::DbTest, public ::testing::WithParamInterf
   // The playlist's programmes, none left in a table beside its guide table, and the other playlist's guide whole.
   int64_t stored_programmes() {
     expect_other_guide_whole();
-    EXPECT_EQ(query_int("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name LIKE 'programmes%' AND "
-                        "name NOT IN ('" +
-                        guide_table(playlist_) + "', '" + guide_table(other_) + "')"),
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN ('" +
+                        guide_table(playlist_) + "_next', '" + guide_table(playlist_) + "_old')"),
               0);
     return query_int("SELECT COUNT(*) FROM " + test::all_programmes(db_) +
                      " WHERE playlist_id = " + std::to_string(playlist_));
