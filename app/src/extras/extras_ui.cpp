@@ -123,9 +123,9 @@ void play_watch_later_item(MainWindow& window, const AppStateBox& state, const E
   if (on_now && !from_archive) return play_channel_record(window, state, player, *channel);
   (void)player;  // a portal's archive link comes later: it plays on the main player then
   play_archive(window, state, *channel, entry->start_ms, entry->end_ms,
-               [title = entry->title + " · " + channel->name](MainWindow& w, const AppStateBox& st, Player& p,
-                                                              const std::string& address) {
-                 play_on_demand_file(w, st, p, address, title);
+               [title = entry->title + " · " + channel->name, weak = QPointer<MainWindow>(&window)](
+                   const AppStateBox& st, Player& p, const std::string& address) {
+                 if (window_here(weak)) play_on_demand_file(*weak, st, p, address, title);
                });
 }
 

@@ -21,12 +21,13 @@ namespace {
 void play_from_archive(MainWindow& window, const AppStateBox& state, const Channel& channel,
                        const Programme& programme) {
   play_archive(window, state, channel, programme.start, programme.stop,
-               [title = catchup_title(channel, programme)](MainWindow& w, const AppStateBox& st, Player& player,
-                                                           const std::string& address) {
-                 live_hooks().play_on_demand(w, st, player, address, title);
+               [title = catchup_title(channel, programme), weak = QPointer<MainWindow>(&window)](
+                   const AppStateBox& st, Player& player, const std::string& address) {
+                 if (!window_here(weak)) return;
+                 live_hooks().play_on_demand(*weak, st, player, address, title);
                  // The channel's own past: its controls offer the way back to live, and its previews do not
                  // say LIVE.
-                 w.set_vod_from_archive(true);
+                 weak->set_vod_from_archive(true);
                });
 }
 
@@ -46,7 +47,7 @@ void play_archive(MainWindow& window, const AppStateBox& state, const Channel& c
       if (s->status_text == kTuningText) s->status_text.reset();
     }
     if (!r.ok) return show_toast(*weak, QString::fromStdString(r.text));
-    if (std::shared_ptr<Player> player = main_player()) play(*weak, st, *player, r.text);
+    if (std::shared_ptr<Player> player = main_player()) play(st, *player, r.text);
   };
   auto again = [weak = QPointer<MainWindow>(&window), state, channel, start_ms, stop_ms, play, current] {
     clear_toast_if_unchanged(weak, QString::fromUtf8(kWaitingForKeyring));

@@ -137,8 +137,8 @@ TEST_F(KeyringReaders, EachSaysItWaitsForTheKeyringAndGoesOnOnceItAnswers) {
       {"an archive programme",
        [&] {
          play_archive(window_, state_, archive, kNow - 7'200'000, kNow - 3'600'000,
-                      [](MainWindow& w, const AppStateBox& st, Player& p, const std::string& address) {
-                        play_on_demand(w, st, p, address, "Archive");
+                      [this](const AppStateBox& st, Player& p, const std::string& address) {
+                        play_on_demand(window_, st, p, address, "Archive");
                       });
        },
        [&] { return toast(); }, [&] { return loaded_with("/timeshift/user/s3cr3t-pw/"); }},
