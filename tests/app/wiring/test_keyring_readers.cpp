@@ -136,7 +136,7 @@ TEST_F(KeyringReaders, EachSaysItWaitsForTheKeyringAndGoesOnOnceItAnswers) {
        [&] { return toast(); }, [&] { return toast() == kChoosePlayerText; }},
       {"an archive programme",
        [&] {
-         play_archive(window_, state_, archive, kNow - 7'200'000, kNow - 3'600'000,
+         play_archive(window_, window_, state_, archive, kNow - 7'200'000, kNow - 3'600'000,
                       [this](const AppStateBox& st, Player& p, const std::string& address) {
                         play_on_demand(window_, st, p, address, "Archive");
                       });
