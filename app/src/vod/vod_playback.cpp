@@ -100,7 +100,7 @@ void resume_on_demand(MainWindow& window, const AppStateBox& state, Player& play
   window.set_current_channel_name(QString());
   window.set_current_channel_number(QString());
   reset_track_choices(state, player);
-  ad_hooks().start_preroll_ad(window, state, player, address, start_ms);
+  ad_hooks().start_preroll_ad(state, player, address, start_ms);
   set_fullscreen(window, window, state, true);
 }
 
@@ -143,7 +143,7 @@ void tick_on_demand(MainWindow& window, const AppStateBox& state, Player& player
     window.set_vod_duration_text(to_qstring(vod_time_text(*duration)));
     window.set_vod_player_progress(*duration > 0 ? static_cast<float>(*position / *duration) : 0.0f);
     if (now_ms() - stamp >= 10'000) save_vod_progress(state, *position, *duration);
-    ad_hooks().check_midroll_ad(window, state, player, *position, *duration);
+    ad_hooks().check_midroll_ad(state, player, *position, *duration);
   }
   // The end is asked of the engine, and only in the last second (or, without a length, once playing): a tick
   // during a first picture after a start or a seek would otherwise wait on it.
@@ -177,7 +177,7 @@ void tick_on_demand(MainWindow& window, const AppStateBox& state, Player& player
     play_episode_at(window, state, *next, 0);
     return;
   }
-  if (!ad_hooks().start_postroll_ad(window, state)) stop_on_demand(window, state, player);
+  if (!ad_hooks().start_postroll_ad(state)) stop_on_demand(window, state, player);
 }
 
 void stop_on_demand(MainWindow& window, const AppStateBox& state, Player& player) {

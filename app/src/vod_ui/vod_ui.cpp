@@ -52,7 +52,7 @@ void install_player_bar(MainWindow& window, const AppStateBox& state, const std:
     if (!weak) return;
     const bool paused = player->toggle_pause();
     weak->set_vod_paused(paused);
-    ad_hooks().show_pause_ad(*weak, paused);
+    ad_hooks().show_pause_ad(paused);
   });
   window.on_skip_vod([state, player](int direction) {
     ad_hooks().clear_ads_position_mark();
