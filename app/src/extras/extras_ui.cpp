@@ -125,7 +125,7 @@ void play_watch_later_item(MainWindow& window, const AppStateBox& state, const E
   play_archive(window, window, state, *channel, entry->start_ms, entry->end_ms,
                [title = entry->title + " · " + channel->name, weak = QPointer<MainWindow>(&window)](
                    const AppStateBox& st, Player& p, const std::string& address) {
-                 if (window_here(weak)) play_on_demand_file(*weak, st, p, address, title);
+                 if (window_here(weak)) play_on_demand_file(*weak, *weak, *weak, *weak, st, p, address, title);
                });
 }
 

@@ -24,7 +24,7 @@ void play_from_archive(MainWindow& window, const AppStateBox& state, const Chann
                [title = catchup_title(channel, programme), weak = QPointer<MainWindow>(&window)](
                    const AppStateBox& st, Player& player, const std::string& address) {
                  if (!window_here(weak)) return;
-                 live_hooks().play_on_demand(*weak, st, player, address, title);
+                 live_hooks().play_on_demand(*weak, *weak, *weak, *weak, st, player, address, title);
                  // The channel's own past: its controls offer the way back to live, and its previews do not
                  // say LIVE.
                  weak->set_vod_from_archive(true);

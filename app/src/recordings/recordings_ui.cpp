@@ -204,7 +204,7 @@ void install_handlers(MainWindow& window, const AppStateBox& state, const Record
       if (got && *got) rec = **got;
     }
     if (!rec || !rec->output_path) return;
-    play_on_demand_file(*weak, state, *player, *rec->output_path,
+    play_on_demand_file(*weak, *weak, *weak, *weak, state, *player, *rec->output_path,
                         rec->title + " · " + rec->channel_name + " · " + recording_when_text(*rec));
   });
   window.on_open_recordings_folder([weak, state] {
