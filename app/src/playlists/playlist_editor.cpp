@@ -68,7 +68,7 @@ void toggle_playlist_enabled(MainWindow& window, const AppStateBox& state) {
   if (!stored) return show_toast(window, store_failure_text(stored.error()));
   window.set_editing_playlist_enabled(on);
   refresh_playlist_rows(window, state);
-  flow_hooks().refresh_after_change(window, state);
+  flow_hooks().refresh_after_change(state);
   show_toast(window, on ? QStringLiteral("Playlist turned on")
                         : QStringLiteral("Playlist turned off: its channels, films and series are hidden"));
 }
@@ -116,7 +116,7 @@ void move_playlist(MainWindow& window, const AppStateBox& state, int32_t directi
   if (!moved) show_toast(window, store_failure_text(moved.error()));
   window.set_editing_playlist_index(row_of(state, playlist->id).value_or(0));
   refresh_playlist_rows(window, state);
-  flow_hooks().refresh_after_change(window, state);
+  flow_hooks().refresh_after_change(state);
 }
 
 void clear_guide_data(DialogsScreen& dialogs_screen, LiveScreen& live_screen, GuideScreen& guide_screen,

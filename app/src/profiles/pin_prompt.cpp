@@ -278,7 +278,7 @@ void remove_parental_pin(MainWindow& window, const AppStateBox& state, ProfilesS
                          show_toast(*weak,
                                     QStringLiteral("The PIN is removed; locks are kept for when a new one is made"));
                          refresh_parental_settings(*weak, st);
-                         flow_hooks().refresh_after_change(*weak, st);
+                         flow_hooks().refresh_after_change(st);
                        });
 }
 

@@ -183,7 +183,7 @@ void save_profile(MainWindow& window, const AppStateBox& state, const ProfilesSt
   window.set_profile_editor_open(false);
   show_toast(window, existing ? QStringLiteral("Profile saved") : QStringLiteral("Profile added"));
   refresh_parental_settings(window, state);
-  if (existing && existing->id == active && kids != was_kids) flow_hooks().refresh_after_change(window, state);
+  if (existing && existing->id == active && kids != was_kids) flow_hooks().refresh_after_change(state);
 }
 
 void delete_profile(DialogsScreen& dialogs_screen, ProfilesScreen& profiles_screen, const AppStateBox& state,

@@ -160,7 +160,7 @@ void show_sync_status(MainWindow& window, const AppStateBox& state, SyncState& s
   for (const auto& p : status.peers) newest = std::max(newest, p.last_sync_at);
   if (!state || newest <= sync_state.newest_seen) return;
   const int64_t before = std::exchange(sync_state.newest_seen, newest);
-  if (before != 0) flow_hooks().refresh_after_change(window, state);
+  if (before != 0) flow_hooks().refresh_after_change(state);
 }
 
 }  // namespace kr

@@ -309,6 +309,7 @@ const std::vector<WiringStep>& main_window_wiring() {
 
 WiredParts wire_main_window(WiringContext& context) {
   install_module_hooks(context.modules);
+  install_window_flows(context.window, context.modules);
   WiredParts parts;
   for (const WiringStep& step : main_window_wiring()) step.run(context, parts);
   return parts;
