@@ -124,9 +124,10 @@ void refresh_key_rows(LiveScreen& live_screen, PlayerScreen& player_screen, Sett
   player_screen.set_key_hint_fullscreen(QString::fromStdString(fullscreen_key_hint(load_key_bindings(state, "vod"))));
 }
 
-void capture_key(MainWindow& window, const AppStateBox& state, const QString& key_text) {
-  const std::string waiting = window.get_key_capture_action().toStdString();
-  window.set_key_capture_action(QString());
+void capture_key(DialogsScreen& dialogs_screen, LiveScreen& live_screen, PlayerScreen& player_screen,
+                 SettingsScreen& settings_screen, const AppStateBox& state, const QString& key_text) {
+  const std::string waiting = settings_screen.get_key_capture_action().toStdString();
+  settings_screen.set_key_capture_action(QString());
   const size_t colon = waiting.find(':');
   if (colon == std::string::npos) return;
   const std::string scope = waiting.substr(0, colon);
@@ -134,36 +135,39 @@ void capture_key(MainWindow& window, const AppStateBox& state, const QString& ke
   const auto name = key_display_name(key_text);
   if (!name)
     return show_toast(
-        window, QStringLiteral("That key keeps its job: Esc, the number keys and Ctrl shortcuts cannot be changed"));
+        dialogs_screen,
+        QStringLiteral("That key keeps its job: Esc, the number keys and Ctrl shortcuts cannot be changed"));
   KeyBindings bindings = load_key_bindings(state, scope);
   std::optional<std::string> old;
   if (auto it = bindings.find(*name); it != bindings.end()) old = it->second;
   std::erase_if(bindings, [&](const auto& entry) { return entry.second == action; });
   bindings[*name] = action;
-  if (!setting_saved(window, save_key_bindings(state, scope, bindings)))
-    return refresh_key_rows(window, window, window, state);
+  if (!setting_saved(dialogs_screen, save_key_bindings(state, scope, bindings)))
+    return refresh_key_rows(live_screen, player_screen, settings_screen, state);
   const std::string caption = key_action_caption(scope, action);
   const bool orphaned = old && *old != action &&
                         std::none_of(bindings.begin(), bindings.end(), [&](const auto& e) { return e.second == *old; });
   const std::string notice =
       orphaned ? *name + " now does “" + caption + "”. “" + key_action_caption(scope, *old) + "” has no key any more."
                : *name + " now does “" + caption + "”";
-  show_toast(window, QString::fromStdString(notice));
-  refresh_key_rows(window, window, window, state);
+  show_toast(dialogs_screen, QString::fromStdString(notice));
+  refresh_key_rows(live_screen, player_screen, settings_screen, state);
 }
 
-void clear_action_keys(MainWindow& window, const AppStateBox& state, const std::string& scope,
+void clear_action_keys(DialogsScreen& dialogs_screen, LiveScreen& live_screen, PlayerScreen& player_screen,
+                       SettingsScreen& settings_screen, const AppStateBox& state, const std::string& scope,
                        const std::string& action_id) {
   KeyBindings bindings = load_key_bindings(state, scope);
   std::erase_if(bindings, [&](const auto& entry) { return entry.second == action_id; });
-  setting_saved(window, save_key_bindings(state, scope, bindings));
-  refresh_key_rows(window, window, window, state);
+  setting_saved(dialogs_screen, save_key_bindings(state, scope, bindings));
+  refresh_key_rows(live_screen, player_screen, settings_screen, state);
 }
 
-void reset_keys(MainWindow& window, const AppStateBox& state, const std::string& scope) {
+void reset_keys(DialogsScreen& dialogs_screen, LiveScreen& live_screen, PlayerScreen& player_screen,
+                SettingsScreen& settings_screen, const AppStateBox& state, const std::string& scope) {
   const Status written = setting::write(state->write()->db, key_bindings_setting(scope), std::nullopt);
-  if (setting_saved(window, written)) show_toast(window, QStringLiteral("Keys back as they came"));
-  refresh_key_rows(window, window, window, state);
+  if (setting_saved(dialogs_screen, written)) show_toast(dialogs_screen, QStringLiteral("Keys back as they came"));
+  refresh_key_rows(live_screen, player_screen, settings_screen, state);
 }
 
 void register_keys(MainWindow& window, const AppStateBox& state) {
@@ -178,13 +182,13 @@ void register_keys(MainWindow& window, const AppStateBox& state) {
   QObject::connect(&window, &MainWindow::settings_section_index_changed, &window, refresh_on_open);
   QObject::connect(&window, &MainWindow::current_page_changed, &window, refresh_on_open);
   window.on_capture_key([weak, state](const QString& key) {
-    if (weak) capture_key(*weak, state, key);
+    if (weak) capture_key(*weak, *weak, *weak, *weak, state, key);
   });
   window.on_clear_key_binding([weak, state](const QString& scope, const QString& action) {
-    if (weak) clear_action_keys(*weak, state, scope.toStdString(), action.toStdString());
+    if (weak) clear_action_keys(*weak, *weak, *weak, *weak, state, scope.toStdString(), action.toStdString());
   });
   window.on_reset_keys([weak, state](const QString& scope) {
-    if (weak) reset_keys(*weak, state, scope.toStdString());
+    if (weak) reset_keys(*weak, *weak, *weak, *weak, state, scope.toStdString());
   });
 }
 

@@ -48,7 +48,7 @@ TEST_F(SettingWrites, AFailedWriteIsToldAndKeepsTheStoredValue) {
       {"protect_settings", std::nullopt,
        [&profiles](auto& w, auto& s, auto&) { toggle_pin_protection(w, w, s, profiles, QStringLiteral("settings")); }},
       {"unlock_duration", "4", [](auto& w, auto& s, auto&) { choose_unlock_duration(w, w, s, 1); }},
-      {"keys_live", R"({"K":"mute"})", [](auto& w, auto& s, auto&) { reset_keys(w, s, "live"); }},
+      {"keys_live", R"({"K":"mute"})", [](auto& w, auto& s, auto&) { reset_keys(w, w, w, w, s, "live"); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
@@ -68,7 +68,7 @@ TEST_F(SettingWrites, AStoredSettingShowsNoNotice) {
   toggle_channel_setting(window_, state_, QStringLiteral("show_logos"));
   EXPECT_EQ(stored("show_logos"), "0");
   EXPECT_EQ(toast(), "");
-  reset_keys(window_, state_, "live");
+  reset_keys(window_, window_, window_, window_, state_, "live");
   EXPECT_EQ(toast(), "Keys back as they came");
 }
 
