@@ -18,17 +18,21 @@ namespace kr {
 namespace {
 
 // The archive stream of the programme, or the resolver's sentence.
-void play_from_archive(MainWindow& window, const AppStateBox& state, const Channel& channel,
+void play_from_archive(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+                       PlayerScreen& player_screen, const AppStateBox& state, const Channel& channel,
                        const Programme& programme) {
-  play_archive(window, window, state, channel, programme.start, programme.stop,
-               [title = catchup_title(channel, programme), weak = QPointer<MainWindow>(&window)](
-                   const AppStateBox& st, Player& player, const std::string& address) {
-                 if (!window_here(weak)) return;
-                 live_hooks().play_on_demand(*weak, *weak, *weak, *weak, st, player, address, title);
-                 // The channel's own past: its controls offer the way back to live, and its previews do not
-                 // say LIVE.
-                 weak->set_vod_from_archive(true);
-               });
+  play_archive(
+      dialogs_screen, player_screen, state, channel, programme.start, programme.stop,
+      [title = catchup_title(channel, programme), weak_window = ScreenGuard<WindowScreen>(window_screen),
+       weak_dialogs = ScreenGuard<DialogsScreen>(dialogs_screen), weak_live = ScreenGuard<LiveScreen>(live_screen),
+       weak_player = ScreenGuard<PlayerScreen>(player_screen)](const AppStateBox& st, Player& player,
+                                                               const std::string& address) {
+        if (!window_here(weak_window.window_object())) return;
+        live_hooks().play_on_demand(*weak_window, *weak_dialogs, *weak_live, *weak_player, st, player, address, title);
+        // The channel's own past: its controls offer the way back to live, and its previews do not
+        // say LIVE.
+        weak_player->set_vod_from_archive(true);
+      });
 }
 
 }  // namespace
@@ -134,11 +138,11 @@ void play_programme_guarded(MainWindow& window, const AppStateBox& state, Player
     const bool locked = is_channel_locked(s->db, s->active_profile_id, channel).value_or(false);
     ask = locked && now_ms() >= s->unlocked_until_ms;
   }
-  if (!ask) return play_from_archive(window, state, channel, programme);
+  if (!ask) return play_from_archive(window, window, window, window, state, channel, programme);
   live_hooks().require_parental_pin(window, state, QStringLiteral("PIN to watch this channel"), false,
                                     [channel, programme, weak = QPointer<MainWindow>(&window)](const AppStateBox& st) {
                                       if (!window_here(weak)) return;
-                                      play_from_archive(*weak, st, channel, programme);
+                                      play_from_archive(*weak, *weak, *weak, *weak, st, channel, programme);
                                     });
 }
 

@@ -86,7 +86,9 @@ void main_group(const AddStep& add, const AddOne& one) {
     });
   });
   add("tuning", {"play_channel_row", "play_channel_fullscreen", "tune_channel_index"},
-      [](WiringContext& c, WiredParts&) { install_tuning_callbacks(c.window, c.state, c.player); });
+      [](WiringContext& c, WiredParts&) {
+        install_tuning_callbacks(c.window, c.window, c.window, c.window, c.state, c.player);
+      });
   one("find_channel", [](WiringContext& c) { connect_find_channel(c.window, c.window, c.state); });
   one("toggle_current_favourite", [](WiringContext& c) {
     c.window.on_toggle_current_favourite(on_window(c.window, c.state, &toggle_current_favourite));
