@@ -124,7 +124,7 @@ void install_playlists_callbacks(MainWindow& window, const AppStateBox& state, c
   window.on_clear_guide_data([weak, state] {
     if (weak) clear_guide_data(*weak, *weak, *weak, state);
   });
-  install_guide_matching(window, state, playlists);
+  install_guide_matching(window, window, window, window, state, playlists);
 }
 
 }  // namespace
