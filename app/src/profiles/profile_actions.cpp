@@ -295,14 +295,16 @@ void register_profiles_ui(MainWindow& window, const AppStateBox& state, Profiles
     choose_unlock_duration(w, w, s, index);
   }));
   window.on_choose_settings_section(on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p, int index) {
-    open_playlist_settings_guarded(w, s, *p, index);
+    open_playlist_settings_guarded(w, w, w, w, s, *p, index);
   }));
-  window.on_unlock_current_channel(
-      on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p) { unlock_current_channel(w, s, *p); }));
-  window.on_toggle_current_channel_lock(on(
-      [](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p) { toggle_current_channel_lock(w, s, *p); }));
+  window.on_unlock_current_channel(on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p) {
+    unlock_current_channel(w, w, w, w, s, *p);
+  }));
+  window.on_toggle_current_channel_lock(on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p) {
+    toggle_current_channel_lock(w, w, w, w, s, *p);
+  }));
   window.on_toggle_group_lock(
-      on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p) { toggle_group_lock(w, s, *p); }));
+      on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p) { toggle_group_lock(w, w, w, w, s, *p); }));
 }
 
 }  // namespace kr

@@ -156,7 +156,7 @@ void install_module_hooks(const ModuleStates& modules) {
   };
   live.toggle_channel_lock = [profiles = modules.profiles](MainWindow& window, const AppStateBox& state,
                                                            const std::string& channel_ref, bool was_locked) {
-    toggle_channel_row_lock(window, state, *profiles, channel_ref, was_locked);
+    toggle_channel_row_lock(window, window, window, window, state, *profiles, channel_ref, was_locked);
   };
   live.require_parental_pin = [profiles = modules.profiles](MainWindow& window, const AppStateBox& state,
                                                             const QString& prompt, bool always_ask, PinAction action) {

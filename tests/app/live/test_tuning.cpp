@@ -167,7 +167,7 @@ TEST_F(Tuning, TheLockScreenWithoutAPinMakesOneAndPlaysNothing) {
   ASSERT_TRUE(window_.get_lock_screen_shown());
   player_->commands.clear();
   ProfilesState profiles;
-  unlock_current_channel(window_, state_, profiles);
+  unlock_current_channel(window_, window_, window_, window_, state_, profiles);
   settle();
   EXPECT_TRUE(loaded().empty());
   EXPECT_TRUE(window_.get_lock_screen_shown());
