@@ -170,17 +170,15 @@ void reset_keys(DialogsScreen& dialogs_screen, LiveScreen& live_screen, PlayerSc
   refresh_key_rows(live_screen, player_screen, settings_screen, state);
 }
 
+void refresh_key_rows_if_shown(MainWindow& window, const AppStateBox& state) {
+  if (window.get_current_page() == QStringLiteral("settings") &&
+      window.get_settings_section_index() == kKeyboardSection)
+    refresh_key_rows(window, window, window, state);
+}
+
 void register_keys(MainWindow& window, const AppStateBox& state) {
   refresh_key_rows(window, window, window, state);
   const QPointer<MainWindow> weak(&window);
-  // Keys can change while the section is closed (a restored backup, a sync): it opens on the stored ones.
-  const auto refresh_on_open = [weak, state] {
-    if (weak && weak->get_current_page() == QStringLiteral("settings") &&
-        weak->get_settings_section_index() == kKeyboardSection)
-      refresh_key_rows(*weak, *weak, *weak, state);
-  };
-  QObject::connect(&window, &MainWindow::settings_section_index_changed, &window, refresh_on_open);
-  QObject::connect(&window, &MainWindow::current_page_changed, &window, refresh_on_open);
   window.on_capture_key([weak, state](const QString& key) {
     if (weak) capture_key(*weak, *weak, *weak, *weak, state, key);
   });

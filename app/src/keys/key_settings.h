@@ -39,6 +39,9 @@ void clear_action_keys(DialogsScreen& dialogs_screen, LiveScreen& live_screen, P
 void reset_keys(DialogsScreen& dialogs_screen, LiveScreen& live_screen, PlayerScreen& player_screen,
                 SettingsScreen& settings_screen, const AppStateBox& state, const std::string& scope);
 
+// The rows again from the stored keys while settings shows the Keyboard section.
+void refresh_key_rows_if_shown(MainWindow& window, const AppStateBox& state);
+
 // Rows and hints, then the capture, clear and reset handlers.
 void register_keys(MainWindow& window, const AppStateBox& state);
 

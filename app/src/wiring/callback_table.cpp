@@ -31,6 +31,7 @@
 #include "sync/sync_ui.h"
 #include "vod_ui/vod_ui.h"
 #include "wiring/flows.h"
+#include "wiring/keys_section.h"
 #include "wiring/main_ticks.h"
 #include "wiring/recordings_page.h"
 #include "wiring/window_handlers.h"
@@ -224,6 +225,7 @@ void keys_sync_backup_profiles(const AddStep& add) {
   add("keys", {"capture_key", "clear_key_binding", "reset_keys", "action_for_key", "key_pressed", "handle_shortcut"},
       [](WiringContext& c, WiredParts&) {
         register_keys(c.window, c.state);
+        install_keys_section(c.window, c.state);
         install_keys(c);
       });
   add("sync", {"toggle_sync", "sync_now_clicked"}, [](WiringContext& c, WiredParts&) {
