@@ -6,11 +6,15 @@
 #include <optional>
 
 #include "db/settings_table.h"
+#include "dialogs_screen.h"
 #include "keys/key_bindings.h"
-#include "main_window.h"
+#include "live_screen.h"
+#include "player_screen.h"
 #include "record_model.h"
+#include "settings_screen.h"
 #include "spine/event_actions.h"
 #include "spine/setting_saved.h"
+#include "window_screen.h"
 
 namespace kr {
 
@@ -170,23 +174,31 @@ void reset_keys(DialogsScreen& dialogs_screen, LiveScreen& live_screen, PlayerSc
   refresh_key_rows(live_screen, player_screen, settings_screen, state);
 }
 
-void refresh_key_rows_if_shown(MainWindow& window, const AppStateBox& state) {
-  if (window.get_current_page() == QStringLiteral("settings") &&
-      window.get_settings_section_index() == kKeyboardSection)
-    refresh_key_rows(window, window, window, state);
+void refresh_key_rows_if_shown(WindowScreen& window_screen, LiveScreen& live_screen, PlayerScreen& player_screen,
+                               SettingsScreen& settings_screen, const AppStateBox& state) {
+  if (window_screen.get_current_page() == QStringLiteral("settings") &&
+      settings_screen.get_settings_section_index() == kKeyboardSection)
+    refresh_key_rows(live_screen, player_screen, settings_screen, state);
 }
 
-void register_keys(MainWindow& window, const AppStateBox& state) {
-  refresh_key_rows(window, window, window, state);
-  const QPointer<MainWindow> weak(&window);
-  window.on_capture_key([weak, state](const QString& key) {
-    if (weak) capture_key(*weak, *weak, *weak, *weak, state, key);
+void register_keys(DialogsScreen& dialogs_screen, LiveScreen& live_screen, PlayerScreen& player_screen,
+                   SettingsScreen& settings_screen, const AppStateBox& state) {
+  refresh_key_rows(live_screen, player_screen, settings_screen, state);
+  const ScreenGuard<DialogsScreen> weak_dialogs(dialogs_screen);
+  const ScreenGuard<LiveScreen> weak_live(live_screen);
+  const ScreenGuard<PlayerScreen> weak_player(player_screen);
+  const ScreenGuard<SettingsScreen> weak_settings(settings_screen);
+  settings_screen.on_capture_key([weak_dialogs, weak_live, weak_player, weak_settings, state](const QString& key) {
+    if (weak_dialogs) capture_key(*weak_dialogs, *weak_live, *weak_player, *weak_settings, state, key);
   });
-  window.on_clear_key_binding([weak, state](const QString& scope, const QString& action) {
-    if (weak) clear_action_keys(*weak, *weak, *weak, *weak, state, scope.toStdString(), action.toStdString());
-  });
-  window.on_reset_keys([weak, state](const QString& scope) {
-    if (weak) reset_keys(*weak, *weak, *weak, *weak, state, scope.toStdString());
+  settings_screen.on_clear_key_binding(
+      [weak_dialogs, weak_live, weak_player, weak_settings, state](const QString& scope, const QString& action) {
+        if (weak_dialogs)
+          clear_action_keys(*weak_dialogs, *weak_live, *weak_player, *weak_settings, state, scope.toStdString(),
+                            action.toStdString());
+      });
+  settings_screen.on_reset_keys([weak_dialogs, weak_live, weak_player, weak_settings, state](const QString& scope) {
+    if (weak_dialogs) reset_keys(*weak_dialogs, *weak_live, *weak_player, *weak_settings, state, scope.toStdString());
   });
 }
 

@@ -15,7 +15,7 @@ namespace kr {
 
 class DialogsScreen;
 class LiveScreen;
-class MainWindow;
+class WindowScreen;
 class PlayerScreen;
 class SettingsScreen;
 
@@ -40,9 +40,11 @@ void reset_keys(DialogsScreen& dialogs_screen, LiveScreen& live_screen, PlayerSc
                 SettingsScreen& settings_screen, const AppStateBox& state, const std::string& scope);
 
 // The rows again from the stored keys while settings shows the Keyboard section.
-void refresh_key_rows_if_shown(MainWindow& window, const AppStateBox& state);
+void refresh_key_rows_if_shown(WindowScreen& window_screen, LiveScreen& live_screen, PlayerScreen& player_screen,
+                               SettingsScreen& settings_screen, const AppStateBox& state);
 
 // Rows and hints, then the capture, clear and reset handlers.
-void register_keys(MainWindow& window, const AppStateBox& state);
+void register_keys(DialogsScreen& dialogs_screen, LiveScreen& live_screen, PlayerScreen& player_screen,
+                   SettingsScreen& settings_screen, const AppStateBox& state);
 
 }  // namespace kr

@@ -224,7 +224,7 @@ void playlists_menu_and_extras(const AddStep& add, const AddOne& one) {
 void keys_sync_backup_profiles(const AddStep& add) {
   add("keys", {"capture_key", "clear_key_binding", "reset_keys", "action_for_key", "key_pressed", "handle_shortcut"},
       [](WiringContext& c, WiredParts&) {
-        register_keys(c.window, c.state);
+        register_keys(c.window, c.window, c.window, c.window, c.state);
         install_keys_section(c.window, c.state);
         install_keys(c);
       });
