@@ -203,7 +203,7 @@ class AdsModule final : public AdHooks, public std::enable_shared_from_this<AdsM
 
   // --- links -------------------------------------------------------------------------------------------
 
-  void open_ad_link(MainWindow& window, const std::string& which) override {
+  void open_ad_link(DialogsScreen& window, const std::string& which) override {
     std::optional<std::pair<Ad, uint8_t>> found;
     if (which == "full" && video_) found.emplace(video_->ad, video_->placement);
     if (which == "pause" && pause_pick_) found.emplace(*pause_pick_, ads::kPause);
@@ -223,7 +223,7 @@ class AdsModule final : public AdHooks, public std::enable_shared_from_this<AdsM
     if (check == AdLinkCheck::WrongScheme) return show_toast(window, kCannotOpen);
     if (process_env("KR_SNAPSHOT")) {
       print_out("ads: would open " + link);
-    } else if (!open_web_url(link, [weak = QPointer<MainWindow>(&window)] {
+    } else if (!open_web_url(link, [weak = ScreenGuard<DialogsScreen>(window)] {
                  if (weak) show_toast(*weak, kCannotOpen);
                })) {
       return show_toast(window, kCannotOpen);

@@ -12,7 +12,7 @@
 
 namespace kr {
 
-class MainWindow;
+class DialogsScreen;
 class Player;
 class ProfilesScreen;
 class VodScreen;
@@ -35,7 +35,7 @@ class AdHooks {
     return std::nullopt;
   }
   virtual void note_sponsored_card_shown() {}
-  virtual void open_ad_link(MainWindow&, const std::string& /*placement*/) {}
+  virtual void open_ad_link(DialogsScreen&, const std::string& /*placement*/) {}
   virtual void pick_details_ad(VodScreen&, const AppStateBox&, const std::string& /*ref*/) {}
   virtual void show_pause_ad(bool /*paused*/) {}
   virtual void clear_ads_position_mark() {}
