@@ -114,6 +114,7 @@ int main(int argc, char** argv) {
   kr::install_playlist_callbacks(window, state, pw.player(), modules.playlists);
   kr::install_playlist_job_events(pw.player(), modules);
   kr::install_module_hooks(modules);
+  kr::install_window_flows(window, modules);
 
   // The welcome screen: every frame it draws over its 3.35 s, as a first start shows it (over the sign-in
   // screen).

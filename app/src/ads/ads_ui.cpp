@@ -203,7 +203,7 @@ class AdsModule final : public AdHooks, public std::enable_shared_from_this<AdsM
 
   // --- links -------------------------------------------------------------------------------------------
 
-  void open_ad_link(MainWindow& window, const std::string& which) override {
+  void open_ad_link(DialogsScreen& window, const std::string& which) override {
     std::optional<std::pair<Ad, uint8_t>> found;
     if (which == "full" && video_) found.emplace(video_->ad, video_->placement);
     if (which == "pause" && pause_pick_) found.emplace(*pause_pick_, ads::kPause);
@@ -223,7 +223,7 @@ class AdsModule final : public AdHooks, public std::enable_shared_from_this<AdsM
     if (check == AdLinkCheck::WrongScheme) return show_toast(window, kCannotOpen);
     if (process_env("KR_SNAPSHOT")) {
       print_out("ads: would open " + link);
-    } else if (!open_web_url(link, [weak = QPointer<MainWindow>(&window)] {
+    } else if (!open_web_url(link, [weak = ScreenGuard<DialogsScreen>(window)] {
                  if (weak) show_toast(*weak, kCannotOpen);
                })) {
       return show_toast(window, kCannotOpen);
@@ -294,8 +294,7 @@ class AdsModule final : public AdHooks, public std::enable_shared_from_this<AdsM
     tick();
   }
 
-  void start_preroll_ad(MainWindow& window, const AppStateBox& state, Player& player, const std::string& url,
-                        int64_t start_ms) override {
+  void start_preroll_ad(const AppStateBox& state, Player& player, const std::string& url, int64_t start_ms) override {
     clear_pause_ad();
     const double seconds = static_cast<double>(start_ms) / 1000.0;
     const auto key = video_ads_allowed(state);
@@ -314,12 +313,10 @@ class AdsModule final : public AdHooks, public std::enable_shared_from_this<AdsM
         return;
       }
     }
-    (void)window;
     player.load_url_at(url, seconds);
   }
 
-  void check_midroll_ad(MainWindow&, const AppStateBox& state, Player& player, double position_s,
-                        double duration_s) override {
+  void check_midroll_ad(const AppStateBox& state, Player& player, double position_s, double duration_s) override {
     const auto key = video_ads_allowed(state);
     if (!key) return;
     const int64_t position = whole_ms(position_s);
@@ -356,7 +353,7 @@ class AdsModule final : public AdHooks, public std::enable_shared_from_this<AdsM
     player.set_pause(true);
   }
 
-  bool start_postroll_ad(MainWindow&, const AppStateBox& state) override {
+  bool start_postroll_ad(const AppStateBox& state) override {
     clear_pause_ad();
     if (!video_ads_allowed(state) || video_) return false;
     std::optional<Ad> ad = pick_ad(ads::kPostroll);
@@ -427,7 +424,7 @@ class AdsModule final : public AdHooks, public std::enable_shared_from_this<AdsM
 
   // --- pause ad ----------------------------------------------------------------------------------------
 
-  void show_pause_ad(MainWindow&, bool paused) override {
+  void show_pause_ad(bool paused) override {
     if (!paused) return clear_pause_ad();
     if (!video_ads_allowed(state_) || video_) return;
     if (!pause_timer_) {

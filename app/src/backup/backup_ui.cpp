@@ -305,7 +305,7 @@ void finish_restore(MainWindow& window, const AppStateBox& state, ProfilesState&
       window.set_current_page(QStringLiteral("live"));
     } else {
       window.set_current_page(QStringLiteral("settings"));
-      open_playlist_settings_guarded(window, state, profiles, 0);
+      open_playlist_settings_guarded(window, window, window, window, state, profiles, 0);
     }
   }
 }

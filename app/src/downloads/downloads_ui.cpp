@@ -85,7 +85,7 @@ void install_handlers(MainWindow& window, const AppStateBox& state, const Downlo
     if (!d) return;
     std::error_code ec;
     if (d->path && std::filesystem::is_regular_file(*d->path, ec))
-      return play_downloaded_title(*weak, state, *player, *d);
+      return play_downloaded_title(*weak, *weak, *weak, *weak, state, *player, *d);
     toast(*weak, "The file is no longer there");
   });
   window.on_retry_download([weak, state, downloads](int32_t row) {

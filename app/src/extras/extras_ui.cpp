@@ -122,10 +122,10 @@ void play_watch_later_item(MainWindow& window, const AppStateBox& state, const E
   const bool from_archive = entry->start_ms < now && in_archive_window(*channel, entry->start_ms, now);
   if (on_now && !from_archive) return play_channel_record(window, state, player, *channel);
   (void)player;  // a portal's archive link comes later: it plays on the main player then
-  play_archive(window, state, *channel, entry->start_ms, entry->end_ms,
-               [title = entry->title + " · " + channel->name](MainWindow& w, const AppStateBox& st, Player& p,
-                                                              const std::string& address) {
-                 play_on_demand_file(w, st, p, address, title);
+  play_archive(window, window, state, *channel, entry->start_ms, entry->end_ms,
+               [title = entry->title + " · " + channel->name, weak = QPointer<MainWindow>(&window)](
+                   const AppStateBox& st, Player& p, const std::string& address) {
+                 if (window_here(weak)) play_on_demand_file(*weak, *weak, *weak, *weak, st, p, address, title);
                });
 }
 

@@ -6,11 +6,15 @@
 #include <optional>
 
 #include "db/settings_table.h"
+#include "dialogs_screen.h"
 #include "keys/key_bindings.h"
-#include "main_window.h"
+#include "live_screen.h"
+#include "player_screen.h"
 #include "record_model.h"
+#include "settings_screen.h"
 #include "spine/event_actions.h"
 #include "spine/setting_saved.h"
+#include "window_screen.h"
 
 namespace kr {
 
@@ -124,9 +128,10 @@ void refresh_key_rows(LiveScreen& live_screen, PlayerScreen& player_screen, Sett
   player_screen.set_key_hint_fullscreen(QString::fromStdString(fullscreen_key_hint(load_key_bindings(state, "vod"))));
 }
 
-void capture_key(MainWindow& window, const AppStateBox& state, const QString& key_text) {
-  const std::string waiting = window.get_key_capture_action().toStdString();
-  window.set_key_capture_action(QString());
+void capture_key(DialogsScreen& dialogs_screen, LiveScreen& live_screen, PlayerScreen& player_screen,
+                 SettingsScreen& settings_screen, const AppStateBox& state, const QString& key_text) {
+  const std::string waiting = settings_screen.get_key_capture_action().toStdString();
+  settings_screen.set_key_capture_action(QString());
   const size_t colon = waiting.find(':');
   if (colon == std::string::npos) return;
   const std::string scope = waiting.substr(0, colon);
@@ -134,57 +139,66 @@ void capture_key(MainWindow& window, const AppStateBox& state, const QString& ke
   const auto name = key_display_name(key_text);
   if (!name)
     return show_toast(
-        window, QStringLiteral("That key keeps its job: Esc, the number keys and Ctrl shortcuts cannot be changed"));
+        dialogs_screen,
+        QStringLiteral("That key keeps its job: Esc, the number keys and Ctrl shortcuts cannot be changed"));
   KeyBindings bindings = load_key_bindings(state, scope);
   std::optional<std::string> old;
   if (auto it = bindings.find(*name); it != bindings.end()) old = it->second;
   std::erase_if(bindings, [&](const auto& entry) { return entry.second == action; });
   bindings[*name] = action;
-  if (!setting_saved(window, save_key_bindings(state, scope, bindings)))
-    return refresh_key_rows(window, window, window, state);
+  if (!setting_saved(dialogs_screen, save_key_bindings(state, scope, bindings)))
+    return refresh_key_rows(live_screen, player_screen, settings_screen, state);
   const std::string caption = key_action_caption(scope, action);
   const bool orphaned = old && *old != action &&
                         std::none_of(bindings.begin(), bindings.end(), [&](const auto& e) { return e.second == *old; });
   const std::string notice =
       orphaned ? *name + " now does “" + caption + "”. “" + key_action_caption(scope, *old) + "” has no key any more."
                : *name + " now does “" + caption + "”";
-  show_toast(window, QString::fromStdString(notice));
-  refresh_key_rows(window, window, window, state);
+  show_toast(dialogs_screen, QString::fromStdString(notice));
+  refresh_key_rows(live_screen, player_screen, settings_screen, state);
 }
 
-void clear_action_keys(MainWindow& window, const AppStateBox& state, const std::string& scope,
+void clear_action_keys(DialogsScreen& dialogs_screen, LiveScreen& live_screen, PlayerScreen& player_screen,
+                       SettingsScreen& settings_screen, const AppStateBox& state, const std::string& scope,
                        const std::string& action_id) {
   KeyBindings bindings = load_key_bindings(state, scope);
   std::erase_if(bindings, [&](const auto& entry) { return entry.second == action_id; });
-  setting_saved(window, save_key_bindings(state, scope, bindings));
-  refresh_key_rows(window, window, window, state);
+  setting_saved(dialogs_screen, save_key_bindings(state, scope, bindings));
+  refresh_key_rows(live_screen, player_screen, settings_screen, state);
 }
 
-void reset_keys(MainWindow& window, const AppStateBox& state, const std::string& scope) {
+void reset_keys(DialogsScreen& dialogs_screen, LiveScreen& live_screen, PlayerScreen& player_screen,
+                SettingsScreen& settings_screen, const AppStateBox& state, const std::string& scope) {
   const Status written = setting::write(state->write()->db, key_bindings_setting(scope), std::nullopt);
-  if (setting_saved(window, written)) show_toast(window, QStringLiteral("Keys back as they came"));
-  refresh_key_rows(window, window, window, state);
+  if (setting_saved(dialogs_screen, written)) show_toast(dialogs_screen, QStringLiteral("Keys back as they came"));
+  refresh_key_rows(live_screen, player_screen, settings_screen, state);
 }
 
-void register_keys(MainWindow& window, const AppStateBox& state) {
-  refresh_key_rows(window, window, window, state);
-  const QPointer<MainWindow> weak(&window);
-  // Keys can change while the section is closed (a restored backup, a sync): it opens on the stored ones.
-  const auto refresh_on_open = [weak, state] {
-    if (weak && weak->get_current_page() == QStringLiteral("settings") &&
-        weak->get_settings_section_index() == kKeyboardSection)
-      refresh_key_rows(*weak, *weak, *weak, state);
-  };
-  QObject::connect(&window, &MainWindow::settings_section_index_changed, &window, refresh_on_open);
-  QObject::connect(&window, &MainWindow::current_page_changed, &window, refresh_on_open);
-  window.on_capture_key([weak, state](const QString& key) {
-    if (weak) capture_key(*weak, state, key);
+void refresh_key_rows_if_shown(WindowScreen& window_screen, LiveScreen& live_screen, PlayerScreen& player_screen,
+                               SettingsScreen& settings_screen, const AppStateBox& state) {
+  if (window_screen.get_current_page() == QStringLiteral("settings") &&
+      settings_screen.get_settings_section_index() == kKeyboardSection)
+    refresh_key_rows(live_screen, player_screen, settings_screen, state);
+}
+
+void register_keys(DialogsScreen& dialogs_screen, LiveScreen& live_screen, PlayerScreen& player_screen,
+                   SettingsScreen& settings_screen, const AppStateBox& state) {
+  refresh_key_rows(live_screen, player_screen, settings_screen, state);
+  const ScreenGuard<DialogsScreen> weak_dialogs(dialogs_screen);
+  const ScreenGuard<LiveScreen> weak_live(live_screen);
+  const ScreenGuard<PlayerScreen> weak_player(player_screen);
+  const ScreenGuard<SettingsScreen> weak_settings(settings_screen);
+  settings_screen.on_capture_key([weak_dialogs, weak_live, weak_player, weak_settings, state](const QString& key) {
+    if (weak_dialogs) capture_key(*weak_dialogs, *weak_live, *weak_player, *weak_settings, state, key);
   });
-  window.on_clear_key_binding([weak, state](const QString& scope, const QString& action) {
-    if (weak) clear_action_keys(*weak, state, scope.toStdString(), action.toStdString());
-  });
-  window.on_reset_keys([weak, state](const QString& scope) {
-    if (weak) reset_keys(*weak, state, scope.toStdString());
+  settings_screen.on_clear_key_binding(
+      [weak_dialogs, weak_live, weak_player, weak_settings, state](const QString& scope, const QString& action) {
+        if (weak_dialogs)
+          clear_action_keys(*weak_dialogs, *weak_live, *weak_player, *weak_settings, state, scope.toStdString(),
+                            action.toStdString());
+      });
+  settings_screen.on_reset_keys([weak_dialogs, weak_live, weak_player, weak_settings, state](const QString& scope) {
+    if (weak_dialogs) reset_keys(*weak_dialogs, *weak_live, *weak_player, *weak_settings, state, scope.toStdString());
   });
 }
 

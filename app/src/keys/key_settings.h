@@ -13,8 +13,9 @@
 
 namespace kr {
 
+class DialogsScreen;
 class LiveScreen;
-class MainWindow;
+class WindowScreen;
 class PlayerScreen;
 class SettingsScreen;
 
@@ -30,12 +31,20 @@ void refresh_key_rows(LiveScreen& live_screen, PlayerScreen& player_screen, Sett
                       const AppStateBox& state);
 // Gives the key to the action waiting in `key_capture_action` ("scope:action"); the wait ends whatever
 // the key is.
-void capture_key(MainWindow& window, const AppStateBox& state, const QString& key_text);
-void clear_action_keys(MainWindow& window, const AppStateBox& state, const std::string& scope,
+void capture_key(DialogsScreen& dialogs_screen, LiveScreen& live_screen, PlayerScreen& player_screen,
+                 SettingsScreen& settings_screen, const AppStateBox& state, const QString& key_text);
+void clear_action_keys(DialogsScreen& dialogs_screen, LiveScreen& live_screen, PlayerScreen& player_screen,
+                       SettingsScreen& settings_screen, const AppStateBox& state, const std::string& scope,
                        const std::string& action_id);
-void reset_keys(MainWindow& window, const AppStateBox& state, const std::string& scope);
+void reset_keys(DialogsScreen& dialogs_screen, LiveScreen& live_screen, PlayerScreen& player_screen,
+                SettingsScreen& settings_screen, const AppStateBox& state, const std::string& scope);
+
+// The rows again from the stored keys while settings shows the Keyboard section.
+void refresh_key_rows_if_shown(WindowScreen& window_screen, LiveScreen& live_screen, PlayerScreen& player_screen,
+                               SettingsScreen& settings_screen, const AppStateBox& state);
 
 // Rows and hints, then the capture, clear and reset handlers.
-void register_keys(MainWindow& window, const AppStateBox& state);
+void register_keys(DialogsScreen& dialogs_screen, LiveScreen& live_screen, PlayerScreen& player_screen,
+                   SettingsScreen& settings_screen, const AppStateBox& state);
 
 }  // namespace kr

@@ -44,15 +44,17 @@ void select_group(LiveScreen& live_screen, GuideScreen& guide_screen, const AppS
   print_timing("group click", start);
 }
 
-void choose_channel_sort(MainWindow& window, const AppStateBox& state, int32_t index) {
+void choose_channel_sort(DialogsScreen& dialogs_screen, LiveScreen& live_screen, GuideScreen& guide_screen,
+                         SettingsScreen& settings_screen, const AppStateBox& state, int32_t index) {
   const Status written = setting::write(state->write()->db, setting::kChannelSort, index);
-  setting_saved(window, written);
-  apply_channel_display_settings(window, window, state);
-  refresh_channel_list(window, window, state);
+  setting_saved(dialogs_screen, written);
+  apply_channel_display_settings(live_screen, settings_screen, state);
+  refresh_channel_list(live_screen, guide_screen, state);
 }
 
-void unhide_item(MainWindow& window, const AppStateBox& state, int32_t row) {
-  auto* model = dynamic_cast<RecordListModel<HiddenRowData>*>(window.get_hidden_item_rows().get());
+void unhide_item(DialogsScreen& dialogs_screen, LiveScreen& live_screen, GuideScreen& guide_screen,
+                 SettingsScreen& settings_screen, const AppStateBox& state, int32_t row) {
+  auto* model = dynamic_cast<RecordListModel<HiddenRowData>*>(settings_screen.get_hidden_item_rows().get());
   if (!model || row < 0 || static_cast<size_t>(row) >= model->rows().size()) return;
   const HiddenRowData item = model->rows()[static_cast<size_t>(row)];
   {
@@ -60,10 +62,10 @@ void unhide_item(MainWindow& window, const AppStateBox& state, int32_t row) {
     (void)set_flag(s->db, s->active_profile_id, item.is_group ? kMarkGroup : kMarkChannel, item.ref.toStdString(),
                    false, std::nullopt);
   }
-  show_toast(window, item.name + QStringLiteral(" is back"));
-  refresh_groups(window, state, true);
-  refresh_channel_list(window, window, state);
-  apply_channel_display_settings(window, window, state);
+  show_toast(dialogs_screen, item.name + QStringLiteral(" is back"));
+  refresh_groups(live_screen, state, true);
+  refresh_channel_list(live_screen, guide_screen, state);
+  apply_channel_display_settings(live_screen, settings_screen, state);
 }
 
 void find_channel(const AppStateBox& state, QTimer& timer, const QString& text) {
@@ -94,13 +96,13 @@ void register_channel_list_callbacks(MainWindow& window, const AppStateBox& stat
     if (window_here(weak)) group_menu_action(*weak, *weak, *weak, state, row, action);
   });
   window.on_choose_channel_sort([weak, state](int index) {
-    if (window_here(weak)) choose_channel_sort(*weak, state, index);
+    if (window_here(weak)) choose_channel_sort(*weak, *weak, *weak, *weak, state, index);
   });
   window.on_unhide_item([weak, state](int row) {
-    if (window_here(weak)) unhide_item(*weak, state, row);
+    if (window_here(weak)) unhide_item(*weak, *weak, *weak, *weak, state, row);
   });
   window.on_toggle_channel_setting([weak, state](const QString& key) {
-    if (window_here(weak)) toggle_channel_setting(*weak, state, key);
+    if (window_here(weak)) toggle_channel_setting(*weak, *weak, *weak, *weak, state, key);
   });
   apply_channel_display_settings(window, window, state);
 }

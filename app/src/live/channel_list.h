@@ -21,6 +21,7 @@ class QTimer;
 
 namespace kr {
 
+class DialogsScreen;
 class GuideScreen;
 class LiveScreen;
 class PlaylistsScreen;
@@ -80,8 +81,10 @@ int32_t read_channel_sort_index(Db& db);
 
 // Handlers of the window's channel list callbacks.
 void select_group(LiveScreen& live_screen, GuideScreen& guide_screen, const AppStateBox& state, int32_t row);
-void choose_channel_sort(MainWindow& window, const AppStateBox& state, int32_t index);
-void unhide_item(MainWindow& window, const AppStateBox& state, int32_t row);
+void choose_channel_sort(DialogsScreen& dialogs_screen, LiveScreen& live_screen, GuideScreen& guide_screen,
+                         SettingsScreen& settings_screen, const AppStateBox& state, int32_t index);
+void unhide_item(DialogsScreen& dialogs_screen, LiveScreen& live_screen, GuideScreen& guide_screen,
+                 SettingsScreen& settings_screen, const AppStateBox& state, int32_t row);
 // Keeps the finder text and (re)starts the single-shot timer that rebuilds the list.
 void find_channel(const AppStateBox& state, QTimer& timer, const QString& text);
 

@@ -198,7 +198,8 @@ void group_menu_action(DialogsScreen& dialogs_screen, LiveScreen& live_screen, G
   }
 }
 
-void toggle_channel_setting(MainWindow& window, const AppStateBox& state, const QString& key) {
+void toggle_channel_setting(DialogsScreen& dialogs_screen, LiveScreen& live_screen, GuideScreen& guide_screen,
+                            SettingsScreen& settings_screen, const AppStateBox& state, const QString& key) {
   const setting::Switch* flag = setting::find_switch(key.toStdString());
   if (!flag) return;
   Status written;
@@ -206,9 +207,9 @@ void toggle_channel_setting(MainWindow& window, const AppStateBox& state, const 
     auto s = state->write();
     written = setting::write(s->db, *flag, !setting::read(s->db, *flag));
   }
-  setting_saved(window, written);
-  apply_channel_display_settings(window, window, state);
-  refresh_channel_list(window, window, state);
+  setting_saved(dialogs_screen, written);
+  apply_channel_display_settings(live_screen, settings_screen, state);
+  refresh_channel_list(live_screen, guide_screen, state);
   std::optional<Channel> playing;
   bool prefixes = false;
   bool suffixes = false;
@@ -217,7 +218,7 @@ void toggle_channel_setting(MainWindow& window, const AppStateBox& state, const 
     playing = s->current_channel;
     std::tie(prefixes, suffixes) = load_tidy_flags(s->db);
   }
-  if (playing) window.set_current_channel_name(text(tidy_channel_name(playing->name, prefixes, suffixes)));
+  if (playing) live_screen.set_current_channel_name(text(tidy_channel_name(playing->name, prefixes, suffixes)));
 }
 
 }  // namespace kr

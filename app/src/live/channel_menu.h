@@ -19,6 +19,7 @@ class DialogsScreen;
 class GuideScreen;
 class LiveScreen;
 class MainWindow;
+class SettingsScreen;
 
 inline constexpr const char* kHiddenNoticeSuffix = " is hidden. Settings › Channels shows it again.";
 inline constexpr const char* kChoosePlayerText = "Choose a player first: Settings › Playback › Open in another player";
@@ -38,7 +39,8 @@ void toggle_channel_favourite(DialogsScreen& dialogs_screen, LiveScreen& live_sc
 void group_menu_action(DialogsScreen& dialogs_screen, LiveScreen& live_screen, GuideScreen& guide_screen,
                        const AppStateBox& state, int32_t row, const QString& action);
 // Turns a channel display switch over and redraws the list and the playing channel's name.
-void toggle_channel_setting(MainWindow& window, const AppStateBox& state, const QString& key);
+void toggle_channel_setting(DialogsScreen& dialogs_screen, LiveScreen& live_screen, GuideScreen& guide_screen,
+                            SettingsScreen& settings_screen, const AppStateBox& state, const QString& key);
 
 // Opens the multiview window with the channel on a tile.
 void open_channel_in_multiview(MainWindow& window, const AppStateBox& state, const Channel& channel);

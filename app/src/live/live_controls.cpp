@@ -18,48 +18,56 @@ namespace kr {
 namespace {
 
 // The archive stream of the programme, or the resolver's sentence.
-void play_from_archive(MainWindow& window, const AppStateBox& state, const Channel& channel,
+void play_from_archive(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+                       PlayerScreen& player_screen, const AppStateBox& state, const Channel& channel,
                        const Programme& programme) {
-  play_archive(window, state, channel, programme.start, programme.stop,
-               [title = catchup_title(channel, programme)](MainWindow& w, const AppStateBox& st, Player& player,
-                                                           const std::string& address) {
-                 live_hooks().play_on_demand(w, st, player, address, title);
-                 // The channel's own past: its controls offer the way back to live, and its previews do not
-                 // say LIVE.
-                 w.set_vod_from_archive(true);
-               });
+  play_archive(
+      dialogs_screen, player_screen, state, channel, programme.start, programme.stop,
+      [title = catchup_title(channel, programme), weak_window = ScreenGuard<WindowScreen>(window_screen),
+       weak_dialogs = ScreenGuard<DialogsScreen>(dialogs_screen), weak_live = ScreenGuard<LiveScreen>(live_screen),
+       weak_player = ScreenGuard<PlayerScreen>(player_screen)](const AppStateBox& st, Player& player,
+                                                               const std::string& address) {
+        if (!window_here(weak_window.window_object())) return;
+        live_hooks().play_on_demand(*weak_window, *weak_dialogs, *weak_live, *weak_player, st, player, address, title);
+        // The channel's own past: its controls offer the way back to live, and its previews do not
+        // say LIVE.
+        weak_player->set_vod_from_archive(true);
+      });
 }
 
 }  // namespace
 
-void play_archive(MainWindow& window, const AppStateBox& state, const Channel& channel, int64_t start_ms,
-                  int64_t stop_ms, ArchivePlay play) {
+void play_archive(DialogsScreen& dialogs_screen, PlayerScreen& player_screen, const AppStateBox& state,
+                  const Channel& channel, int64_t start_ms, int64_t stop_ms, ArchivePlay play) {
   const uint64_t number = ++state->write()->main_play_request;
   const auto current = [number](const AppStateBox& st) { return st->read()->main_play_request == number; };
   const auto answered = std::make_shared<bool>(false);
-  auto done = [current, play, answered, weak = QPointer<MainWindow>(&window)](const AppStateBox& st,
-                                                                              const LinkResult& r) {
+  auto done = [current, play, answered, weak_dialogs = ScreenGuard<DialogsScreen>(dialogs_screen)](
+                  const AppStateBox& st, const LinkResult& r) {
     *answered = true;
-    if (!window_here(weak) || !current(st)) return;
+    if (!window_here(weak_dialogs.window_object()) || !current(st)) return;
     {
       auto s = st->write();
       if (s->status_text == kTuningText) s->status_text.reset();
     }
-    if (!r.ok) return show_toast(*weak, QString::fromStdString(r.text));
-    if (std::shared_ptr<Player> player = main_player()) play(*weak, st, *player, r.text);
+    if (!r.ok) return show_toast(*weak_dialogs, QString::fromStdString(r.text));
+    if (std::shared_ptr<Player> player = main_player()) play(st, *player, r.text);
   };
-  auto again = [weak = QPointer<MainWindow>(&window), state, channel, start_ms, stop_ms, play, current] {
-    clear_toast_if_unchanged(weak, QString::fromUtf8(kWaitingForKeyring));
-    if (weak && current(state)) play_archive(*weak, state, channel, start_ms, stop_ms, play);
+  auto again = [weak_dialogs = ScreenGuard<DialogsScreen>(dialogs_screen),
+                weak_player = ScreenGuard<PlayerScreen>(player_screen), state, channel, start_ms, stop_ms, play,
+                current] {
+    clear_toast_if_unchanged(weak_dialogs, QString::fromUtf8(kWaitingForKeyring));
+    if (weak_dialogs && current(state))
+      play_archive(*weak_dialogs, *weak_player, state, channel, start_ms, stop_ms, play);
   };
   if (!start_archive_link(state, channel, start_ms, stop_ms, std::move(done), std::move(again)))
-    return show_toast(window, QString::fromUtf8(kWaitingForKeyring));
+    return show_toast(dialogs_screen, QString::fromUtf8(kWaitingForKeyring));
   if (*answered) return;
   // A worker asks the portal: the window says so, as while tuning, until the link is back (however long the
   // portal takes, that is no stream failing to start).
   state->write()->status_text = kTuningText;
   clear_playback_start();
-  window.set_current_stream_info(QString::fromUtf8(kTuningText));
+  player_screen.set_current_stream_info(QString::fromUtf8(kTuningText));
 }
 
 void pause_clicked(PlayerScreen& window, const AppStateBox& state, Player& player,
@@ -130,11 +138,11 @@ void play_programme_guarded(MainWindow& window, const AppStateBox& state, Player
     const bool locked = is_channel_locked(s->db, s->active_profile_id, channel).value_or(false);
     ask = locked && now_ms() >= s->unlocked_until_ms;
   }
-  if (!ask) return play_from_archive(window, state, channel, programme);
+  if (!ask) return play_from_archive(window, window, window, window, state, channel, programme);
   live_hooks().require_parental_pin(window, state, QStringLiteral("PIN to watch this channel"), false,
                                     [channel, programme, weak = QPointer<MainWindow>(&window)](const AppStateBox& st) {
                                       if (!window_here(weak)) return;
-                                      play_from_archive(*weak, st, channel, programme);
+                                      play_from_archive(*weak, *weak, *weak, *weak, st, channel, programme);
                                     });
 }
 

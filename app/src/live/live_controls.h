@@ -17,6 +17,7 @@
 
 namespace kr {
 
+class DialogsScreen;
 class MainWindow;
 class PlayerScreen;
 
@@ -32,13 +33,14 @@ void previous_channel(MainWindow& window, const AppStateBox& state, Player& play
 
 // What the player's title reads for an archive programme: "Title · Channel · Tue 4 Mar 20:00".
 std::string catchup_title(const Channel& channel, const Programme& programme);
-// What plays an archive address once it is known.
-using ArchivePlay = std::function<void(MainWindow&, const AppStateBox&, Player&, const std::string&)>;
+// What plays an archive address once it is known. It takes no window: each caller's play holds a guard of the
+// screens it fills and does nothing once they have gone.
+using ArchivePlay = std::function<void(const AppStateBox&, Player&, const std::string&)>;
 // Plays the programme from `start_ms` to `stop_ms` of the channel's archive through `play`. A portal's link
 // comes from a worker with "Tuning in" shown meanwhile, and is dropped when a later play has overtaken it;
 // while the keyring reads the password that is said, and the play goes on once it has answered.
-void play_archive(MainWindow& window, const AppStateBox& state, const Channel& channel, int64_t start_ms,
-                  int64_t stop_ms, ArchivePlay play);
+void play_archive(DialogsScreen& dialogs_screen, PlayerScreen& player_screen, const AppStateBox& state,
+                  const Channel& channel, int64_t start_ms, int64_t stop_ms, ArchivePlay play);
 // Plays a programme of the channel from its start through the archive, after the channel's lock check.
 void play_programme_guarded(MainWindow& window, const AppStateBox& state, Player& player, const Channel& channel,
                             const Programme& programme);

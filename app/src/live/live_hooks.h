@@ -12,7 +12,11 @@
 
 namespace kr {
 
+class DialogsScreen;
+class LiveScreen;
 class MainWindow;
+class PlayerScreen;
+class WindowScreen;
 
 struct LiveHooks {
   // Whether a recording of the channel is running; an empty hook answers no.
@@ -26,7 +30,8 @@ struct LiveHooks {
   std::function<void(MainWindow&, const AppStateBox&, const QString& prompt, bool always_ask, PinAction)>
       require_parental_pin;
   // A programme from the archive plays as on-demand playback does.
-  std::function<void(MainWindow&, const AppStateBox&, Player&, const std::string& url, const std::string& title)>
+  std::function<void(WindowScreen&, DialogsScreen&, LiveScreen&, PlayerScreen&, const AppStateBox&, Player&,
+                     const std::string& url, const std::string& title)>
       play_on_demand;
 };
 LiveHooks& live_hooks();

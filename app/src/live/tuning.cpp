@@ -346,22 +346,30 @@ void play_channel_row(LiveScreen& live_screen, PlayerScreen& player_screen, Guid
   tune_channel(live_screen, player_screen, guide_screen, state, player, static_cast<uint32_t>(row));
 }
 
-void play_channel_fullscreen(MainWindow& window, const AppStateBox& state, Player& player, int32_t row) {
+void play_channel_fullscreen(WindowScreen& window_screen, LiveScreen& live_screen, PlayerScreen& player_screen,
+                             GuideScreen& guide_screen, const AppStateBox& state, Player& player, int32_t row) {
   if (row < 0 || static_cast<size_t>(row) >= state->read()->channels_shown->size()) return;
-  tune_channel(window, window, window, state, player, static_cast<uint32_t>(row));
-  set_fullscreen(window, window, state, true);
+  tune_channel(live_screen, player_screen, guide_screen, state, player, static_cast<uint32_t>(row));
+  set_fullscreen(window_screen, player_screen, state, true);
 }
 
-void install_tuning_callbacks(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player) {
-  QPointer<MainWindow> weak(&window);
-  window.on_play_channel_row([weak, state, player](int row) {
-    if (window_here(weak)) play_channel_row(*weak, *weak, *weak, state, *player, row);
+void install_tuning_callbacks(WindowScreen& window_screen, LiveScreen& live_screen, PlayerScreen& player_screen,
+                              GuideScreen& guide_screen, const AppStateBox& state, std::shared_ptr<Player> player) {
+  ScreenGuard<WindowScreen> weak_window(window_screen);
+  ScreenGuard<LiveScreen> weak_live(live_screen);
+  ScreenGuard<PlayerScreen> weak_player(player_screen);
+  ScreenGuard<GuideScreen> weak_guide(guide_screen);
+  live_screen.on_play_channel_row([weak_window, weak_live, weak_player, weak_guide, state, player](int row) {
+    if (window_here(weak_window.window_object()))
+      play_channel_row(*weak_live, *weak_player, *weak_guide, state, *player, row);
   });
-  window.on_play_channel_fullscreen([weak, state, player](int row) {
-    if (window_here(weak)) play_channel_fullscreen(*weak, state, *player, row);
+  live_screen.on_play_channel_fullscreen([weak_window, weak_live, weak_player, weak_guide, state, player](int row) {
+    if (window_here(weak_window.window_object()))
+      play_channel_fullscreen(*weak_window, *weak_live, *weak_player, *weak_guide, state, *player, row);
   });
-  window.on_tune_channel_index([weak, state, player](int step) {
-    if (window_here(weak)) zap_channels(*weak, *weak, *weak, state, *player, step);
+  live_screen.on_tune_channel_index([weak_window, weak_live, weak_player, weak_guide, state, player](int step) {
+    if (window_here(weak_window.window_object()))
+      zap_channels(*weak_live, *weak_player, *weak_guide, state, *player, step);
   });
 }
 

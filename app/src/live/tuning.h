@@ -82,8 +82,10 @@ QColor channel_tint(const Channel& channel);
 // The channel list's handlers; rows outside the list are ignored.
 void play_channel_row(LiveScreen& live_screen, PlayerScreen& player_screen, GuideScreen& guide_screen,
                       const AppStateBox& state, Player& player, int32_t row);
-void play_channel_fullscreen(MainWindow& window, const AppStateBox& state, Player& player, int32_t row);
+void play_channel_fullscreen(WindowScreen& window_screen, LiveScreen& live_screen, PlayerScreen& player_screen,
+                             GuideScreen& guide_screen, const AppStateBox& state, Player& player, int32_t row);
 // Connects play_channel_row, play_channel_fullscreen and tune_channel_index (zap_channels).
-void install_tuning_callbacks(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player);
+void install_tuning_callbacks(WindowScreen& window_screen, LiveScreen& live_screen, PlayerScreen& player_screen,
+                              GuideScreen& guide_screen, const AppStateBox& state, std::shared_ptr<Player> player);
 
 }  // namespace kr

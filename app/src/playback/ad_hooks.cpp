@@ -4,8 +4,7 @@
 
 namespace kr {
 
-void AdHooks::start_preroll_ad(MainWindow&, const AppStateBox&, Player& player, const std::string& url,
-                               int64_t start_ms) {
+void AdHooks::start_preroll_ad(const AppStateBox&, Player& player, const std::string& url, int64_t start_ms) {
   player.load_url_at(url, static_cast<double>(start_ms) / 1000.0);
 }
 

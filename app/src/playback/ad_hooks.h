@@ -12,7 +12,7 @@
 
 namespace kr {
 
-class MainWindow;
+class DialogsScreen;
 class Player;
 class ProfilesScreen;
 class VodScreen;
@@ -35,17 +35,16 @@ class AdHooks {
     return std::nullopt;
   }
   virtual void note_sponsored_card_shown() {}
-  virtual void open_ad_link(MainWindow&, const std::string& /*placement*/) {}
+  virtual void open_ad_link(DialogsScreen&, const std::string& /*placement*/) {}
   virtual void pick_details_ad(VodScreen&, const AppStateBox&, const std::string& /*ref*/) {}
-  virtual void show_pause_ad(MainWindow&, bool /*paused*/) {}
+  virtual void show_pause_ad(bool /*paused*/) {}
   virtual void clear_ads_position_mark() {}
   virtual bool video_ad_active() { return false; }
-  virtual void check_midroll_ad(MainWindow&, const AppStateBox&, Player&, double /*position*/, double /*duration*/) {}
+  virtual void check_midroll_ad(const AppStateBox&, Player&, double /*position*/, double /*duration*/) {}
   // Plays a due pre-roll first; otherwise loads `url` at `start_ms` at once.
-  virtual void start_preroll_ad(MainWindow&, const AppStateBox&, Player& player, const std::string& url,
-                                int64_t start_ms);
+  virtual void start_preroll_ad(const AppStateBox&, Player& player, const std::string& url, int64_t start_ms);
   // True when a post-roll ad started (it stops the item itself when it ends).
-  virtual bool start_postroll_ad(MainWindow&, const AppStateBox&) { return false; }
+  virtual bool start_postroll_ad(const AppStateBox&) { return false; }
   virtual void cancel_video_ad() {}
   // The channel list's sponsored row: whether the list of `channels` shows it now, and that it was built.
   virtual bool sponsored_channel_row(size_t /*channels*/) { return false; }

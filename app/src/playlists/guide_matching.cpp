@@ -3,10 +3,13 @@
 #include <QPointer>
 
 #include "db/guide_match.h"
+#include "dialogs_screen.h"
+#include "guide_screen.h"
 #include "live/channel_list.h"
 #include "live/live_overlay.h"
-#include "main_window.h"
+#include "live_screen.h"
 #include "playlists/playlists_ui.h"
+#include "playlists_screen.h"
 #include "record_model.h"
 #include "spine/event_actions.h"
 
@@ -36,10 +39,12 @@ void open_guide_matching(PlaylistsScreen& window, const AppStateBox& state, Play
   window.set_matching_open(true);
 }
 
-void choose_guide_channel(MainWindow& window, const AppStateBox& state, const PlaylistsState& playlists, int32_t row) {
+void choose_guide_channel(DialogsScreen& dialogs_screen, LiveScreen& live_screen, GuideScreen& guide_screen,
+                          PlaylistsScreen& playlists_screen, const AppStateBox& state, const PlaylistsState& playlists,
+                          int32_t row) {
   std::optional<std::string> choice;
   if (row >= 0) {
-    const auto& rows = window.get_matching_rows();
+    const auto& rows = playlists_screen.get_matching_rows();
     if (!rows || row >= rows->rowCount()) return;
     choice = rows->data(rows->index(row, 0), RecordListModel<QString>::kRowRole).toString().toStdString();
   }
@@ -51,24 +56,34 @@ void choose_guide_channel(MainWindow& window, const AppStateBox& state, const Pl
     (void)set_guide_override(s->db, playlist_id, source_key, choice);
     s->channel_index.reset();
   }
-  window.set_matching_open(false);
-  refresh_channel_list(window, window, state);
-  refresh_now_next(window, window, state);
-  show_toast(window,
+  playlists_screen.set_matching_open(false);
+  refresh_channel_list(live_screen, guide_screen, state);
+  refresh_now_next(live_screen, guide_screen, state);
+  show_toast(dialogs_screen,
              choice ? QString::fromStdString("Matched to " + *choice) : QStringLiteral("Back to automatic matching"));
 }
 
-void install_guide_matching(MainWindow& window, const AppStateBox& state, const PlaylistsStatePtr& playlists) {
-  QPointer<MainWindow> weak(&window);
-  window.on_open_guide_matching([weak, state, playlists](int32_t index) {
-    if (window_here(weak)) open_guide_matching(*weak, state, *playlists, index);
-  });
-  window.on_filter_guide_channels([weak, state, playlists](const QString& text) {
-    if (window_here(weak)) fill_guide_matching_rows(*weak, state, *playlists, text.toStdString());
-  });
-  window.on_choose_guide_channel([weak, state, playlists](int32_t row) {
-    if (window_here(weak)) choose_guide_channel(*weak, state, *playlists, row);
-  });
+void install_guide_matching(DialogsScreen& dialogs_screen, LiveScreen& live_screen, GuideScreen& guide_screen,
+                            PlaylistsScreen& playlists_screen, const AppStateBox& state,
+                            const PlaylistsStatePtr& playlists) {
+  ScreenGuard<DialogsScreen> weak_dialogs(dialogs_screen);
+  ScreenGuard<LiveScreen> weak_live(live_screen);
+  ScreenGuard<GuideScreen> weak_guide(guide_screen);
+  ScreenGuard<PlaylistsScreen> weak_playlists(playlists_screen);
+  playlists_screen.on_open_guide_matching(
+      [weak_dialogs, weak_live, weak_guide, weak_playlists, state, playlists](int32_t index) {
+        if (window_here(weak_dialogs.window_object())) open_guide_matching(*weak_playlists, state, *playlists, index);
+      });
+  playlists_screen.on_filter_guide_channels(
+      [weak_dialogs, weak_live, weak_guide, weak_playlists, state, playlists](const QString& text) {
+        if (window_here(weak_dialogs.window_object()))
+          fill_guide_matching_rows(*weak_playlists, state, *playlists, text.toStdString());
+      });
+  playlists_screen.on_choose_guide_channel(
+      [weak_dialogs, weak_live, weak_guide, weak_playlists, state, playlists](int32_t row) {
+        if (window_here(weak_dialogs.window_object()))
+          choose_guide_channel(*weak_dialogs, *weak_live, *weak_guide, *weak_playlists, state, *playlists, row);
+      });
 }
 
 }  // namespace kr

@@ -12,17 +12,23 @@
 
 namespace kr {
 
-class MainWindow;
+class DialogsScreen;
+class GuideScreen;
+class LiveScreen;
 class PlaylistsScreen;
 
 // Installs the three callbacks of the dialog.
-void install_guide_matching(MainWindow& window, const AppStateBox& state, const PlaylistsStatePtr& playlists);
+void install_guide_matching(DialogsScreen& dialogs_screen, LiveScreen& live_screen, GuideScreen& guide_screen,
+                            PlaylistsScreen& playlists_screen, const AppStateBox& state,
+                            const PlaylistsStatePtr& playlists);
 
 // Opens the dialog for the channel at `index` of the list shown; an index past the end changes nothing.
 void open_guide_matching(PlaylistsScreen& window, const AppStateBox& state, PlaylistsState& playlists, int32_t index);
 // A negative row gives the channel back to automatic matching; a row the list no longer has changes
 // nothing, so a click that lands after the rows were replaced never drops a manual match.
-void choose_guide_channel(MainWindow& window, const AppStateBox& state, const PlaylistsState& playlists, int32_t row);
+void choose_guide_channel(DialogsScreen& dialogs_screen, LiveScreen& live_screen, GuideScreen& guide_screen,
+                          PlaylistsScreen& playlists_screen, const AppStateBox& state, const PlaylistsState& playlists,
+                          int32_t row);
 
 // "Matched by hand to …", "Not matched to the guide" or "Matched automatically to …".
 std::string matching_current_text(const std::optional<std::string>& manual, const std::optional<std::string>& matched);

@@ -9,11 +9,14 @@
 #include "db/database.h"
 #include "db/guide.h"
 #include "db/playlists.h"
+#include "dialogs_screen.h"
+#include "guide_screen.h"
 #include "live/channel_list.h"
-#include "main_window.h"
+#include "live_screen.h"
 #include "playback/status_text.h"
 #include "playlists/playlist_jobs_ui.h"
 #include "playlists/playlists_ui.h"
+#include "playlists_screen.h"
 #include "spine/event_actions.h"
 #include "spine/flow_hooks.h"
 #include "spine/handback.h"
@@ -56,8 +59,9 @@ void rename_playlist(DialogsScreen& dialogs_screen, PlaylistsScreen& playlists_s
   show_toast(dialogs_screen, QStringLiteral("Name saved"));
 }
 
-void toggle_playlist_enabled(MainWindow& window, const AppStateBox& state) {
-  const std::optional<Playlist> playlist = editing_playlist(window, state);
+void toggle_playlist_enabled(DialogsScreen& dialogs_screen, PlaylistsScreen& playlists_screen,
+                             const AppStateBox& state) {
+  const std::optional<Playlist> playlist = editing_playlist(playlists_screen, state);
   if (!playlist) return;
   const bool on = !playlist->enabled;
   Status stored;
@@ -65,12 +69,12 @@ void toggle_playlist_enabled(MainWindow& window, const AppStateBox& state) {
     auto s = state->write();
     stored = set_playlist_enabled(s->db, playlist->id, on);
   }
-  if (!stored) return show_toast(window, store_failure_text(stored.error()));
-  window.set_editing_playlist_enabled(on);
-  refresh_playlist_rows(window, state);
-  flow_hooks().refresh_after_change(window, state);
-  show_toast(window, on ? QStringLiteral("Playlist turned on")
-                        : QStringLiteral("Playlist turned off: its channels, films and series are hidden"));
+  if (!stored) return show_toast(dialogs_screen, store_failure_text(stored.error()));
+  playlists_screen.set_editing_playlist_enabled(on);
+  refresh_playlist_rows(playlists_screen, state);
+  flow_hooks().refresh_after_change(state);
+  show_toast(dialogs_screen, on ? QStringLiteral("Playlist turned on")
+                                : QStringLiteral("Playlist turned off: its channels, films and series are hidden"));
 }
 
 void save_playlist_guide_link(DialogsScreen& dialogs_screen, PlaylistsScreen& playlists_screen,
@@ -105,18 +109,19 @@ void set_playlist_time_offset(DialogsScreen& dialogs_screen, PlaylistsScreen& pl
   playlists_screen.set_editing_playlist_time_offset(QString::fromStdString(time_shift_label(minutes)));
 }
 
-void move_playlist(MainWindow& window, const AppStateBox& state, int32_t direction) {
-  const std::optional<Playlist> playlist = editing_playlist(window, state);
+void move_playlist(DialogsScreen& dialogs_screen, PlaylistsScreen& playlists_screen, const AppStateBox& state,
+                   int32_t direction) {
+  const std::optional<Playlist> playlist = editing_playlist(playlists_screen, state);
   if (!playlist) return;
   Status moved;
   {
     auto s = state->write();
     moved = reorder_playlist(s->db, playlist->id, direction);
   }
-  if (!moved) show_toast(window, store_failure_text(moved.error()));
-  window.set_editing_playlist_index(row_of(state, playlist->id).value_or(0));
-  refresh_playlist_rows(window, state);
-  flow_hooks().refresh_after_change(window, state);
+  if (!moved) show_toast(dialogs_screen, store_failure_text(moved.error()));
+  playlists_screen.set_editing_playlist_index(row_of(state, playlist->id).value_or(0));
+  refresh_playlist_rows(playlists_screen, state);
+  flow_hooks().refresh_after_change(state);
 }
 
 void clear_guide_data(DialogsScreen& dialogs_screen, LiveScreen& live_screen, GuideScreen& guide_screen,

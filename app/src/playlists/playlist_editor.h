@@ -15,7 +15,6 @@ namespace kr {
 class DialogsScreen;
 class GuideScreen;
 class LiveScreen;
-class MainWindow;
 class PlaylistsScreen;
 
 // The archive time shift stays within twelve hours each way.
@@ -23,13 +22,15 @@ inline constexpr int32_t kMaxTimeOffsetMinutes = 720;
 
 void rename_playlist(DialogsScreen& dialogs_screen, PlaylistsScreen& playlists_screen, const AppStateBox& state,
                      const QString& name);
-void toggle_playlist_enabled(MainWindow& window, const AppStateBox& state);
+void toggle_playlist_enabled(DialogsScreen& dialogs_screen, PlaylistsScreen& playlists_screen,
+                             const AppStateBox& state);
 void save_playlist_guide_link(DialogsScreen& dialogs_screen, PlaylistsScreen& playlists_screen,
                               const AppStateBox& state, const QString& link);
 void set_playlist_time_offset(DialogsScreen& dialogs_screen, PlaylistsScreen& playlists_screen,
                               const AppStateBox& state, int32_t change);
 // −1 up, +1 down; the editor follows the playlist to its new row.
-void move_playlist(MainWindow& window, const AppStateBox& state, int32_t direction);
+void move_playlist(DialogsScreen& dialogs_screen, PlaylistsScreen& playlists_screen, const AppStateBox& state,
+                   int32_t direction);
 
 // Deletes every guide programme on a worker with its own connection, so the window stays responsive
 // however big the guide is; the notice and the refreshed channel list come when it is done.

@@ -87,7 +87,8 @@ void refresh_playlist_clicked(MainWindow& window, const AppStateBox& state, cons
   start_playlist_job(window, state, playlists, playlist->id, playlist->name, std::move(source));
 }
 
-void delete_playlist(MainWindow& window, const AppStateBox& state, Player& player, int32_t row) {
+void delete_playlist(WindowScreen& window_screen, LiveScreen& live_screen, GuideScreen& guide_screen,
+                     PlaylistsScreen& playlists_screen, const AppStateBox& state, Player& player, int32_t row) {
   const std::optional<Playlist> playlist = playlist_at(state, row);
   if (!playlist) return;
   bool was_playing = false;
@@ -106,15 +107,15 @@ void delete_playlist(MainWindow& window, const AppStateBox& state, Player& playe
   }
   if (was_playing) {
     player.stop();
-    window.set_current_channel_name(QString());
-    window.set_current_channel_number(QString());
+    live_screen.set_current_channel_name(QString());
+    live_screen.set_current_channel_number(QString());
   }
-  window.set_update_status_text(QStringLiteral("Removed ") + quoted_name(*playlist) + QStringLiteral("."));
-  window.set_update_running(false);
-  window.set_update_failed(false);
-  refresh_playlist_rows(window, state);
-  refresh_groups(window, state, true);
-  refresh_channel_list(window, window, state);
+  playlists_screen.set_update_status_text(QStringLiteral("Removed ") + quoted_name(*playlist) + QStringLiteral("."));
+  playlists_screen.set_update_running(false);
+  playlists_screen.set_update_failed(false);
+  refresh_playlist_rows(playlists_screen, state);
+  refresh_groups(live_screen, state, true);
+  refresh_channel_list(live_screen, guide_screen, state);
 
   bool none_left = false;
   {
@@ -123,11 +124,11 @@ void delete_playlist(MainWindow& window, const AppStateBox& state, Player& playe
     none_left = playlists && playlists->empty();
   }
   if (!none_left) return;
-  window.set_update_status_text(QString());
-  window.set_update_running(false);
-  window.set_update_failed(false);
-  window.set_current_page(QStringLiteral("live"));
-  window.set_sign_in_needed(true);
+  playlists_screen.set_update_status_text(QString());
+  playlists_screen.set_update_running(false);
+  playlists_screen.set_update_failed(false);
+  window_screen.set_current_page(QStringLiteral("live"));
+  window_screen.set_sign_in_needed(true);
 }
 
 void install_playlist_callbacks(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player,
@@ -141,7 +142,7 @@ void install_playlist_callbacks(MainWindow& window, const AppStateBox& state, st
     if (weak) refresh_playlist_clicked(*weak, state, playlists, row);
   });
   window.on_delete_playlist([weak, state, player](int row) {
-    if (weak && player) delete_playlist(*weak, state, *player, row);
+    if (weak && player) delete_playlist(*weak, *weak, *weak, *weak, state, *player, row);
   });
 }
 

@@ -175,7 +175,7 @@ void queue_all_playlist_updates(MainWindow& window, const AppStateBox& state, co
     }
   }
   refresh_playlist_rows(window, state);
-  flow_hooks().refresh_after_change(window, state);
+  flow_hooks().refresh_after_change(state);
   start_next_queued_update(window, state, playlists);
 }
 

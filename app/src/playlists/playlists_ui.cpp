@@ -85,7 +85,7 @@ void install_playlists_callbacks(MainWindow& window, const AppStateBox& state, c
     if (weak) rename_playlist(*weak, *weak, state, name);
   });
   window.on_toggle_playlist_enabled([weak, state] {
-    if (weak) toggle_playlist_enabled(*weak, state);
+    if (weak) toggle_playlist_enabled(*weak, *weak, state);
   });
   window.on_save_playlist_guide_link([weak, state](QString link) {
     if (weak) save_playlist_guide_link(*weak, *weak, state, link);
@@ -94,7 +94,7 @@ void install_playlists_callbacks(MainWindow& window, const AppStateBox& state, c
     if (weak) set_playlist_time_offset(*weak, *weak, state, change);
   });
   window.on_move_playlist([weak, state](int direction) {
-    if (weak) move_playlist(*weak, state, direction);
+    if (weak) move_playlist(*weak, *weak, state, direction);
   });
   window.on_check_playlist_account([weak, state] {
     if (!weak) return;
@@ -124,7 +124,7 @@ void install_playlists_callbacks(MainWindow& window, const AppStateBox& state, c
   window.on_clear_guide_data([weak, state] {
     if (weak) clear_guide_data(*weak, *weak, *weak, state);
   });
-  install_guide_matching(window, state, playlists);
+  install_guide_matching(window, window, window, window, state, playlists);
 }
 
 }  // namespace

@@ -48,20 +48,23 @@ bool refuse_without_pin(DialogsScreen& window, const AppStateBox& state) {
 
 // The channel's lock flag turned over after the PIN; `current` also marks the playing channel, whose lock
 // takes effect at its next tune.
-void ask_to_toggle_channel_lock(MainWindow& window, const AppStateBox& state, ProfilesState& profiles,
+void ask_to_toggle_channel_lock(DialogsScreen& dialogs_screen, LiveScreen& live_screen, GuideScreen& guide_screen,
+                                ProfilesScreen& profiles_screen, const AppStateBox& state, ProfilesState& profiles,
                                 const std::string& ref, bool was_locked, const QString& locked_notice, bool current) {
   require_parental_pin(
-      window, state, profiles,
+      profiles_screen, state, profiles,
       was_locked ? QStringLiteral("PIN to unlock the channel") : QStringLiteral("PIN to lock the channel"), false,
-      [ref, was_locked, locked_notice, current, weak = QPointer<MainWindow>(&window)](const AppStateBox& st) {
-        if (!window_here(weak)) return;
+      [ref, was_locked, locked_notice, current, weak_dialogs = ScreenGuard<DialogsScreen>(dialogs_screen),
+       weak_live = ScreenGuard<LiveScreen>(live_screen),
+       weak_guide = ScreenGuard<GuideScreen>(guide_screen)](const AppStateBox& st) {
+        if (!window_here(weak_dialogs.window_object())) return;
         {
           auto s = st->write();
           (void)set_flag(s->db, s->active_profile_id, kMarkChannel, ref, std::nullopt, !was_locked);
         }
-        show_toast(*weak, was_locked ? QStringLiteral("Channel unlocked") : locked_notice);
-        refresh_channel_list(*weak, *weak, st);
-        if (current) weak->set_current_channel_locked(!was_locked);
+        show_toast(*weak_dialogs, was_locked ? QStringLiteral("Channel unlocked") : locked_notice);
+        refresh_channel_list(*weak_live, *weak_guide, st);
+        if (current) weak_live->set_current_channel_locked(!was_locked);
       });
 }
 
@@ -90,7 +93,8 @@ void open_settings_guarded(MainWindow& window, const AppStateBox& state, const P
       const bool protect = protect_playlists_on(st->write()->db);
       playlists_locked = protect && parental_pin_set(st) && !is_unlocked(st);
     }
-    open_playlist_settings_guarded(*weak, st, *profiles, playlists_locked ? kProfilesSection : section);
+    open_playlist_settings_guarded(*weak, *weak, *weak, *weak, st, *profiles,
+                                   playlists_locked ? kProfilesSection : section);
   };
   if (protect || kids) {
     return require_parental_pin(window, state, *profiles, QStringLiteral("Parental PIN to open Settings"), kids,
@@ -99,37 +103,45 @@ void open_settings_guarded(MainWindow& window, const AppStateBox& state, const P
   open(state);
 }
 
-void open_playlist_settings_guarded(MainWindow& window, const AppStateBox& state, ProfilesState& profiles,
-                                    int32_t section) {
+void open_playlist_settings_guarded(LiveScreen& live_screen, PlayerScreen& player_screen,
+                                    SettingsScreen& settings_screen, ProfilesScreen& profiles_screen,
+                                    const AppStateBox& state, ProfilesState& profiles, int32_t section) {
   bool protect = false;
   if (section == kPlaylistsSection) protect = protect_playlists_on(state->write()->db);
   if (protect && parental_pin_set(state) && !is_unlocked(state)) {
-    if (window.get_settings_section_index() == kPlaylistsSection) window.set_settings_section_index(kProfilesSection);
-    return require_parental_pin(window, state, profiles, QStringLiteral("Parental PIN to change playlists"), false,
-                                [weak = QPointer<MainWindow>(&window)](const AppStateBox&) {
-                                  if (!window_here(weak)) return;
-                                  weak->set_settings_section_index(0);
+    if (settings_screen.get_settings_section_index() == kPlaylistsSection)
+      settings_screen.set_settings_section_index(kProfilesSection);
+    return require_parental_pin(profiles_screen, state, profiles, QStringLiteral("Parental PIN to change playlists"),
+                                false,
+                                [weak_settings = ScreenGuard<SettingsScreen>(settings_screen)](const AppStateBox&) {
+                                  if (!window_here(weak_settings.window_object())) return;
+                                  weak_settings->set_settings_section_index(0);
                                 });
   }
-  load_section(window, window, window, state, section);
-  window.set_settings_section_index(section);
+  load_section(live_screen, player_screen, settings_screen, state, section);
+  settings_screen.set_settings_section_index(section);
 }
 
-void unlock_current_channel(MainWindow& window, const AppStateBox& state, ProfilesState& profiles) {
+void unlock_current_channel(LiveScreen& live_screen, PlayerScreen& player_screen, GuideScreen& guide_screen,
+                            ProfilesScreen& profiles_screen, const AppStateBox& state, ProfilesState& profiles) {
   std::optional<uint32_t> index = state->read()->current_index;
   if (!index) return;
   // Without a parental PIN the lock cannot be checked: the button makes one and nothing plays meanwhile.
-  if (!parental_pin_set(state)) return create_parental_pin(window, profiles);
-  require_parental_pin(window, state, profiles, QStringLiteral("PIN to watch this channel"), false,
-                       [row = *index, weak = QPointer<MainWindow>(&window)](const AppStateBox& st) {
-                         if (!window_here(weak)) return;
-                         if (auto player = main_player()) tune_channel(*weak, *weak, *weak, st, *player, row, true);
+  if (!parental_pin_set(state)) return create_parental_pin(profiles_screen, profiles);
+  require_parental_pin(profiles_screen, state, profiles, QStringLiteral("PIN to watch this channel"), false,
+                       [row = *index, weak_live = ScreenGuard<LiveScreen>(live_screen),
+                        weak_player = ScreenGuard<PlayerScreen>(player_screen),
+                        weak_guide = ScreenGuard<GuideScreen>(guide_screen)](const AppStateBox& st) {
+                         if (!window_here(weak_live.window_object())) return;
+                         if (auto player = main_player())
+                           tune_channel(*weak_live, *weak_player, *weak_guide, st, *player, row, true);
                        });
 }
 
-void toggle_current_channel_lock(MainWindow& window, const AppStateBox& state, ProfilesState& profiles) {
+void toggle_current_channel_lock(DialogsScreen& dialogs_screen, LiveScreen& live_screen, GuideScreen& guide_screen,
+                                 ProfilesScreen& profiles_screen, const AppStateBox& state, ProfilesState& profiles) {
   std::optional<Channel> channel = state->read()->current_channel;
-  if (!channel || refuse_without_pin(window, state)) return;
+  if (!channel || refuse_without_pin(dialogs_screen, state)) return;
   const std::string ref = channel_ref(*channel);
   bool was_locked = false;
   {
@@ -137,11 +149,12 @@ void toggle_current_channel_lock(MainWindow& window, const AppStateBox& state, P
     if (auto flagged = list_flagged_refs(s->db, s->active_profile_id, kMarkChannel, true))
       was_locked = flagged->contains(ref);
   }
-  ask_to_toggle_channel_lock(window, state, profiles, ref, was_locked,
-                             QStringLiteral("Channel locked: the PIN is asked before it plays"), true);
+  ask_to_toggle_channel_lock(dialogs_screen, live_screen, guide_screen, profiles_screen, state, profiles, ref,
+                             was_locked, QStringLiteral("Channel locked: the PIN is asked before it plays"), true);
 }
 
-void toggle_group_lock(MainWindow& window, const AppStateBox& state, ProfilesState& profiles) {
+void toggle_group_lock(DialogsScreen& dialogs_screen, LiveScreen& live_screen, GuideScreen& guide_screen,
+                       ProfilesScreen& profiles_screen, const AppStateBox& state, ProfilesState& profiles) {
   std::string group;
   {
     auto s = state->read();
@@ -150,31 +163,36 @@ void toggle_group_lock(MainWindow& window, const AppStateBox& state, ProfilesSta
     if (!view) return;
     group = view->name;
   }
-  if (refuse_without_pin(window, state)) return;
+  if (refuse_without_pin(dialogs_screen, state)) return;
   bool was_locked = false;
   {
     auto s = state->write();
     if (auto flagged = list_flagged_refs(s->db, s->active_profile_id, kMarkGroup, true))
       was_locked = flagged->contains(group);
   }
-  require_parental_pin(window, state, profiles,
-                       was_locked ? QStringLiteral("PIN to unlock the group") : QStringLiteral("PIN to lock the group"),
-                       false, [group, was_locked, weak = QPointer<MainWindow>(&window)](const AppStateBox& st) {
-                         if (!window_here(weak)) return;
-                         {
-                           auto s = st->write();
-                           (void)set_flag(s->db, s->active_profile_id, kMarkGroup, group, std::nullopt, !was_locked);
-                         }
-                         show_toast(*weak, QString::fromStdString(group) +
-                                               (was_locked ? QStringLiteral(" unlocked") : QStringLiteral(" locked")));
-                         refresh_channel_list(*weak, *weak, st);
-                       });
+  require_parental_pin(
+      profiles_screen, state, profiles,
+      was_locked ? QStringLiteral("PIN to unlock the group") : QStringLiteral("PIN to lock the group"), false,
+      [group, was_locked, weak_dialogs = ScreenGuard<DialogsScreen>(dialogs_screen),
+       weak_live = ScreenGuard<LiveScreen>(live_screen),
+       weak_guide = ScreenGuard<GuideScreen>(guide_screen)](const AppStateBox& st) {
+        if (!window_here(weak_dialogs.window_object())) return;
+        {
+          auto s = st->write();
+          (void)set_flag(s->db, s->active_profile_id, kMarkGroup, group, std::nullopt, !was_locked);
+        }
+        show_toast(*weak_dialogs, QString::fromStdString(group) +
+                                      (was_locked ? QStringLiteral(" unlocked") : QStringLiteral(" locked")));
+        refresh_channel_list(*weak_live, *weak_guide, st);
+      });
 }
 
-void toggle_channel_row_lock(MainWindow& window, const AppStateBox& state, ProfilesState& profiles,
+void toggle_channel_row_lock(DialogsScreen& dialogs_screen, LiveScreen& live_screen, GuideScreen& guide_screen,
+                             ProfilesScreen& profiles_screen, const AppStateBox& state, ProfilesState& profiles,
                              const std::string& channel_ref, bool was_locked) {
-  if (refuse_without_pin(window, state)) return;
-  ask_to_toggle_channel_lock(window, state, profiles, channel_ref, was_locked, QStringLiteral("Channel locked"), false);
+  if (refuse_without_pin(dialogs_screen, state)) return;
+  ask_to_toggle_channel_lock(dialogs_screen, live_screen, guide_screen, profiles_screen, state, profiles, channel_ref,
+                             was_locked, QStringLiteral("Channel locked"), false);
 }
 
 }  // namespace kr

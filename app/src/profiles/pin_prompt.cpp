@@ -3,12 +3,13 @@
 #include "base/clock.h"
 #include "base/text.h"
 #include "db/settings_table.h"
+#include "dialogs_screen.h"
 #include "live/channel_list.h"
-#include "main_window.h"
 #include "parental/parental_settings.h"
 #include "parental/pin_store.h"
 #include "profile/profile.h"
 #include "profiles/profile_rows.h"
+#include "profiles_screen.h"
 #include "spine/event_actions.h"
 #include "spine/flow_hooks.h"
 #include "spine/setting_saved.h"
@@ -270,15 +271,17 @@ void change_parental_pin(ProfilesScreen& window, const AppStateBox& state, const
       });
 }
 
-void remove_parental_pin(MainWindow& window, const AppStateBox& state, ProfilesState& profiles) {
-  require_parental_pin(window, state, profiles, QStringLiteral("PIN to remove it"), true,
-                       [weak = QPointer<MainWindow>(&window)](const AppStateBox& st) {
-                         if (!window_here(weak)) return;
+void remove_parental_pin(DialogsScreen& dialogs_screen, ProfilesScreen& profiles_screen, const AppStateBox& state,
+                         ProfilesState& profiles) {
+  require_parental_pin(profiles_screen, state, profiles, QStringLiteral("PIN to remove it"), true,
+                       [weak_dialogs = ScreenGuard<DialogsScreen>(dialogs_screen),
+                        weak_profiles = ScreenGuard<ProfilesScreen>(profiles_screen)](const AppStateBox& st) {
+                         if (!window_here(weak_dialogs.window_object())) return;
                          clear_parental_pin(st->write()->db);
-                         show_toast(*weak,
+                         show_toast(*weak_dialogs,
                                     QStringLiteral("The PIN is removed; locks are kept for when a new one is made"));
-                         refresh_parental_settings(*weak, st);
-                         flow_hooks().refresh_after_change(*weak, st);
+                         refresh_parental_settings(*weak_profiles, st);
+                         flow_hooks().refresh_after_change(st);
                        });
 }
 

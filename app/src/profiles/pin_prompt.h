@@ -13,7 +13,6 @@
 
 namespace kr {
 
-class MainWindow;
 class DialogsScreen;
 class ProfilesScreen;
 
@@ -49,7 +48,8 @@ QString locked_pin_text(int64_t until_ms, int64_t now);
 // The parental-control controls of the settings page.
 void create_parental_pin(ProfilesScreen& window, ProfilesState& profiles);
 void change_parental_pin(ProfilesScreen& window, const AppStateBox& state, const ProfilesStatePtr& profiles);
-void remove_parental_pin(MainWindow& window, const AppStateBox& state, ProfilesState& profiles);
+void remove_parental_pin(DialogsScreen& dialogs_screen, ProfilesScreen& profiles_screen, const AppStateBox& state,
+                         ProfilesState& profiles);
 void lock_now(DialogsScreen& window, const AppStateBox& state);
 void toggle_pin_protection(DialogsScreen& dialogs_screen, ProfilesScreen& profiles_screen, const AppStateBox& state,
                            ProfilesState& profiles, const QString& area);

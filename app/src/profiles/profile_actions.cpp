@@ -135,14 +135,15 @@ void open_profile_editor(ProfilesScreen& window, const AppStateBox& state, Profi
   window.set_profile_editor_open(true);
 }
 
-void save_profile(MainWindow& window, const AppStateBox& state, const ProfilesStatePtr& profiles) {
+void save_profile(DialogsScreen& dialogs_screen, ProfilesScreen& profiles_screen, const AppStateBox& state,
+                  const ProfilesStatePtr& profiles) {
   const ProfileEditorTarget target = profiles->editing_profile;
   if (std::holds_alternative<EditorClosed>(target)) return;
   const auto* existing = std::get_if<EditorExistingProfile>(&target);
-  const std::string name = take_chars(trim(window.get_profile_editor_name().toStdString()), kProfileNameChars);
-  const int32_t index = window.get_profile_editor_colour_index();
+  const std::string name = take_chars(trim(profiles_screen.get_profile_editor_name().toStdString()), kProfileNameChars);
+  const int32_t index = profiles_screen.get_profile_editor_colour_index();
   const std::string colour(index >= 0 && index < 8 ? kProfileColors[index] : kProfileColors[0]);
-  const bool kids = window.get_profile_editor_kids();
+  const bool kids = profiles_screen.get_profile_editor_kids();
 
   bool was_kids = false;
   int64_t active = 0;
@@ -155,18 +156,19 @@ void save_profile(MainWindow& window, const AppStateBox& state, const ProfilesSt
     }
     if (kids && !was_kids) pin_exists = parental_pin_exists(s->db);
   }
-  if (!pin_exists) return show_toast(window, QString::fromUtf8(kUnreadablePinText));
+  if (!pin_exists) return show_toast(dialogs_screen, QString::fromUtf8(kUnreadablePinText));
   if (!*pin_exists) {
-    show_toast(window, QStringLiteral("A kids profile needs a parental PIN first"));
-    return open_pin_dialog(window, *profiles,
-                           CreateParentalMode{std::nullopt, std::nullopt,
-                                              [held = std::weak_ptr(profiles),
-                                               weak = QPointer<MainWindow>(&window)](const AppStateBox& st) {
-                                                if (!window_here(weak)) return;
-                                                if (const ProfilesStatePtr profiles = held.lock())
-                                                  save_profile(*weak, st, profiles);
-                                              }},
-                           QString::fromUtf8(kChooseParentalTitle), QString::fromUtf8(kPinDigitsHint));
+    show_toast(dialogs_screen, QStringLiteral("A kids profile needs a parental PIN first"));
+    return open_pin_dialog(
+        profiles_screen, *profiles,
+        CreateParentalMode{std::nullopt, std::nullopt,
+                           [held = std::weak_ptr(profiles), weak_dialogs = ScreenGuard<DialogsScreen>(dialogs_screen),
+                            weak_profiles = ScreenGuard<ProfilesScreen>(profiles_screen)](const AppStateBox& st) {
+                             if (!window_here(weak_dialogs.window_object())) return;
+                             if (const ProfilesStatePtr profiles = held.lock())
+                               save_profile(*weak_dialogs, *weak_profiles, st, profiles);
+                           }},
+        QString::fromUtf8(kChooseParentalTitle), QString::fromUtf8(kPinDigitsHint));
   }
 
   Status written;
@@ -178,12 +180,12 @@ void save_profile(MainWindow& window, const AppStateBox& state, const ProfilesSt
       written = fail(id.error());
     }
   }
-  if (!written) return show_toast(window, QString::fromStdString(display_core_error(written.error())));
+  if (!written) return show_toast(dialogs_screen, QString::fromStdString(display_core_error(written.error())));
   profiles->editing_profile = EditorClosed{};
-  window.set_profile_editor_open(false);
-  show_toast(window, existing ? QStringLiteral("Profile saved") : QStringLiteral("Profile added"));
-  refresh_parental_settings(window, state);
-  if (existing && existing->id == active && kids != was_kids) flow_hooks().refresh_after_change(window, state);
+  profiles_screen.set_profile_editor_open(false);
+  show_toast(dialogs_screen, existing ? QStringLiteral("Profile saved") : QStringLiteral("Profile added"));
+  refresh_parental_settings(profiles_screen, state);
+  if (existing && existing->id == active && kids != was_kids) flow_hooks().refresh_after_change(state);
 }
 
 void delete_profile(DialogsScreen& dialogs_screen, ProfilesScreen& profiles_screen, const AppStateBox& state,
@@ -252,7 +254,7 @@ void register_profiles_ui(MainWindow& window, const AppStateBox& state, Profiles
     open_profile_editor(w, s, *p, row);
   }));
   window.on_save_profile_clicked(
-      on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p) { save_profile(w, s, p); }));
+      on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p) { save_profile(w, w, s, p); }));
   window.on_close_profile_editor(on([](MainWindow& w, const AppStateBox&, const ProfilesStatePtr& p) {
     p->editing_profile = EditorClosed{};
     w.set_profile_editor_open(false);
@@ -285,7 +287,7 @@ void register_profiles_ui(MainWindow& window, const AppStateBox& state, Profiles
   window.on_change_parental_pin(
       on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p) { change_parental_pin(w, s, p); }));
   window.on_remove_parental_pin(
-      on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p) { remove_parental_pin(w, s, *p); }));
+      on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p) { remove_parental_pin(w, w, s, *p); }));
   window.on_lock_now(on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr&) { lock_now(w, s); }));
   window.on_toggle_pin_protection(on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p,
                                         const QString& area) { toggle_pin_protection(w, w, s, *p, area); }));
@@ -293,14 +295,16 @@ void register_profiles_ui(MainWindow& window, const AppStateBox& state, Profiles
     choose_unlock_duration(w, w, s, index);
   }));
   window.on_choose_settings_section(on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p, int index) {
-    open_playlist_settings_guarded(w, s, *p, index);
+    open_playlist_settings_guarded(w, w, w, w, s, *p, index);
   }));
-  window.on_unlock_current_channel(
-      on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p) { unlock_current_channel(w, s, *p); }));
-  window.on_toggle_current_channel_lock(on(
-      [](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p) { toggle_current_channel_lock(w, s, *p); }));
+  window.on_unlock_current_channel(on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p) {
+    unlock_current_channel(w, w, w, w, s, *p);
+  }));
+  window.on_toggle_current_channel_lock(on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p) {
+    toggle_current_channel_lock(w, w, w, w, s, *p);
+  }));
   window.on_toggle_group_lock(
-      on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p) { toggle_group_lock(w, s, *p); }));
+      on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p) { toggle_group_lock(w, w, w, w, s, *p); }));
 }
 
 }  // namespace kr

@@ -22,7 +22,8 @@ bool check_profile_at_start(ProfilesScreen& window, const AppStateBox& state);
 void choose_profile(MainWindow& window, const AppStateBox& state, ProfilesState& profiles, int32_t row);
 // A negative row, or one past the list, opens the editor for a new profile.
 void open_profile_editor(ProfilesScreen& window, const AppStateBox& state, ProfilesState& profiles, int32_t row);
-void save_profile(MainWindow& window, const AppStateBox& state, const ProfilesStatePtr& profiles);
+void save_profile(DialogsScreen& dialogs_screen, ProfilesScreen& profiles_screen, const AppStateBox& state,
+                  const ProfilesStatePtr& profiles);
 void delete_profile(DialogsScreen& dialogs_screen, ProfilesScreen& profiles_screen, const AppStateBox& state,
                     ProfilesState& profiles, int32_t row);
 void toggle_ask_who(DialogsScreen& dialogs_screen, ProfilesScreen& profiles_screen, const AppStateBox& state);

@@ -204,7 +204,7 @@ void install_handlers(MainWindow& window, const AppStateBox& state, const Record
       if (got && *got) rec = **got;
     }
     if (!rec || !rec->output_path) return;
-    play_on_demand_file(*weak, state, *player, *rec->output_path,
+    play_on_demand_file(*weak, *weak, *weak, *weak, state, *player, *rec->output_path,
                         rec->title + " · " + rec->channel_name + " · " + recording_when_text(*rec));
   });
   window.on_open_recordings_folder([weak, state] {
@@ -321,10 +321,8 @@ void run_recording(MainWindow& window, const AppStateBox& state, const Recording
   refresh_recordings(window, window, state, *recordings);
 }
 
-void finish_recording_job(MainWindow& window, RecordingsState& recordings, int64_t id,
-                          const std::expected<void, std::string>& outcome) {
-  AppStateBox state = main_app();
-  if (!state) return;
+std::optional<std::string> settle_recording_job(const AppStateBox& state, RecordingsState& recordings, int64_t id,
+                                                const std::expected<void, std::string>& outcome) {
   std::optional<Recording> rec;
   uint64_t bytes = 0;
   if (auto it = recordings.jobs.find(id); it != recordings.jobs.end()) {
@@ -337,7 +335,7 @@ void finish_recording_job(MainWindow& window, RecordingsState& recordings, int64
     if (got && *got) rec = **got;
   }
   // Deleted while it recorded.
-  if (!rec) return;
+  if (!rec) return std::nullopt;
   const std::string why =
       masked_for_playlist(rec->playlist_id, outcome ? std::string(kNothingPlayable) : outcome.error());
   std::string notice;
@@ -362,7 +360,16 @@ void finish_recording_job(MainWindow& window, RecordingsState& recordings, int64
     }
     rearm_repeating_recording(s->db, *rec);
   }
-  toast(window, notice);
+  return notice;
+}
+
+void finish_recording_job(MainWindow& window, RecordingsState& recordings, int64_t id,
+                          const std::expected<void, std::string>& outcome) {
+  AppStateBox state = main_app();
+  if (!state) return;
+  const std::optional<std::string> notice = settle_recording_job(state, recordings, id, outcome);
+  if (!notice) return;
+  toast(window, *notice);
   refresh_recordings(window, window, state, recordings);
   show_current_channel_recording(window, window, state, recordings);
 }

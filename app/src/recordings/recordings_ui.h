@@ -32,7 +32,11 @@ class SettingsScreen;
 std::unique_ptr<QTimer> recover_recordings(MainWindow& window, const AppStateBox& state, RecordingsStatePtr recordings,
                                            std::shared_ptr<Player> player);
 void run_recording(MainWindow& window, const AppStateBox& state, const RecordingsStatePtr& recordings);
-// The end of a job, posted by its thread: settles the row, notices, re-arms a repeat.
+// What a job's end leaves in the library: the row settled (its file kept only when it plays), a repeat re-armed.
+// Returns the notice to show, or nothing when the row was deleted while it recorded.
+std::optional<std::string> settle_recording_job(const AppStateBox& state, RecordingsState& recordings, int64_t id,
+                                                const std::expected<void, std::string>& outcome);
+// The end of a job, posted by its thread: settles the row, then shows the notice, the list and the Record buttons.
 void finish_recording_job(MainWindow& window, RecordingsState& recordings, int64_t id,
                           const std::expected<void, std::string>& outcome);
 void start_recording_now(MainWindow& window, const AppStateBox& state, const RecordingsStatePtr& recordings,

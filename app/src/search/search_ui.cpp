@@ -221,15 +221,17 @@ void open_channel_result(MainWindow& window, const AppStateBox& state, SearchSes
   if (auto player = search.player.lock()) play_channel_record(window, state, *player, channel);
 }
 
-void open_vod_result(MainWindow& window, const AppStateBox& state, SearchSession& search, bool series, int32_t index) {
+void open_vod_result(WindowScreen& window_screen, VodScreen& vod_screen, SearchScreen& search_screen,
+                     ProfilesScreen& profiles_screen, const AppStateBox& state, SearchSession& search, bool series,
+                     int32_t index) {
   if (!search.results || index < 0) return;
   const size_t i = static_cast<size_t>(index);
   std::optional<VodItem> item;
   if (series && i < search.results->series.size()) item = VodItem{as_vod_title(search.results->series[i]), true};
   if (!series && i < search.results->films.size()) item = VodItem{search.results->films[i], false};
   if (!item) return;
-  remember_search(window, state, search);
-  open_vod_title(window, window, window, state, *item);
+  remember_search(search_screen, state, search);
+  open_vod_title(window_screen, vod_screen, profiles_screen, state, *item);
 }
 
 void remind_programme_result(MainWindow& window, const AppStateBox& state, SearchSession& search, int32_t index) {
@@ -387,8 +389,8 @@ void register_search(MainWindow& window, const AppStateBox& state, std::shared_p
   window.on_search_query_check(on([](W w, S s, R r) { submit_search(w, s, r); }));
   window.on_open_search_channel(on([](W w, S s, R r, int i) { open_channel_result(w, s, r, i); }));
   window.on_remind_search_programme(on([](W w, S s, R r, int i) { remind_programme_result(w, s, r, i); }));
-  window.on_play_search_result(on([](W w, S s, R r, int i) { open_vod_result(w, s, r, false, i); }));
-  window.on_play_search_vod_result(on([](W w, S s, R r, int i) { open_vod_result(w, s, r, true, i); }));
+  window.on_play_search_result(on([](W w, S s, R r, int i) { open_vod_result(w, w, w, w, s, r, false, i); }));
+  window.on_play_search_vod_result(on([](W w, S s, R r, int i) { open_vod_result(w, w, w, w, s, r, true, i); }));
   window.on_use_recent_search(on([](W w, S s, R r, int i) { rerun_recent_search(w, s, r, i); }));
   window.on_remove_recent_search(on([](W w, S s, R r, int i) { forget_search(w, s, r, i); }));
   window.on_clear_recent_searches(on([](W w, S s, R r) { forget_all_searches(w, s, r); }));

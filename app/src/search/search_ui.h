@@ -23,6 +23,9 @@ namespace kr {
 class MainWindow;
 class SearchScreen;
 class Player;
+class ProfilesScreen;
+class VodScreen;
+class WindowScreen;
 
 inline constexpr int kSearchPauseMs = 220;
 
@@ -60,7 +63,9 @@ void submit_search(SearchScreen& window, const AppStateBox& state, SearchSession
 void write_search_results(SearchScreen& window, const AppStateBox& state, SearchSession& search, SearchResults results);
 
 void open_channel_result(MainWindow& window, const AppStateBox& state, SearchSession& search, int32_t index);
-void open_vod_result(MainWindow& window, const AppStateBox& state, SearchSession& search, bool series, int32_t index);
+void open_vod_result(WindowScreen& window_screen, VodScreen& vod_screen, SearchScreen& search_screen,
+                     ProfilesScreen& profiles_screen, const AppStateBox& state, SearchSession& search, bool series,
+                     int32_t index);
 void remind_programme_result(MainWindow& window, const AppStateBox& state, SearchSession& search, int32_t index);
 
 void remember_search(SearchScreen& window, const AppStateBox& state, SearchSession& search);

@@ -11,8 +11,9 @@ namespace kr {
 class MainWindow;
 
 struct FlowHooks {
-  // After a profile, playlist or library change: both lists, then the open page.
-  std::function<void(MainWindow&, const AppStateBox&)> refresh_after_change;
+  // After a profile, playlist or library change: both lists, then the open page. It takes no window: the wiring
+  // refreshes the window it was wired to, and nothing once that has gone.
+  std::function<void(const AppStateBox&)> refresh_after_change;
   // The active profile changed: what belonged to the last one goes, the new one's lists and channel show.
   std::function<void(MainWindow&, const AppStateBox&)> apply_profile_switch;
 };

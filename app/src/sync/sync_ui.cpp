@@ -6,8 +6,8 @@
 #include "base/clock.h"
 #include "base/text.h"
 #include "live/channel_list.h"
-#include "main_window.h"
 #include "record_model.h"
+#include "settings_screen.h"
 #include "spine/event_actions.h"
 #include "spine/flow_hooks.h"
 #include "spine/password_store.h"
@@ -67,7 +67,7 @@ SyncSwitches read_sync_switches(const EnvLookup& env) {
   return s;
 }
 
-sync::SyncServicePtr start_sync(MainWindow& window, const AppStateBox& state, const SyncStatePtr& sync_state,
+sync::SyncServicePtr start_sync(SettingsScreen& window, const AppStateBox& state, const SyncStatePtr& sync_state,
                                 const std::filesystem::path& data_folder, const EnvLookup& env) {
   const SyncSwitches switches = read_sync_switches(env);
   sync_state->newest_seen = 0;
@@ -81,13 +81,13 @@ sync::SyncServicePtr start_sync(MainWindow& window, const AppStateBox& state, co
   o.device_name = device_name(env);
   o.credentials = &get_playlist_password;
   // Weak: the service, which keeps this listener, belongs to the sync state.
-  o.status_listener = [handback = main_handback(), weak = QPointer<MainWindow>(&window),
+  o.status_listener = [handback = main_handback(), weak = ScreenGuard<SettingsScreen>(window),
                        weak_state = std::weak_ptr<BorrowCell<AppState>>(state),
                        weak_sync = std::weak_ptr<SyncState>(sync_state)](const sync::SyncStatus& s) {
     if (!handback) return;
     handback->post([weak, weak_state, weak_sync, s] {
       const auto sync = weak_sync.lock();
-      if (window_here(weak) && sync) show_sync_status(*weak, weak_state.lock(), *sync, s);
+      if (window_here(weak.window_object()) && sync) show_sync_status(*weak, weak_state.lock(), *sync, s);
     });
   };
   o.start_thread = registry_starter();
@@ -151,7 +151,7 @@ std::vector<SyncPeerRowData> build_peer_rows(const std::vector<sync::PeerRow>& p
   return rows;
 }
 
-void show_sync_status(MainWindow& window, const AppStateBox& state, SyncState& sync_state,
+void show_sync_status(SettingsScreen& window, const AppStateBox& state, SyncState& sync_state,
                       const sync::SyncStatus& status) {
   window.set_sync_enabled_flag(status.enabled);
   window.set_sync_peer_rows(std::make_shared<RecordListModel<SyncPeerRowData>>(build_peer_rows(status.peers)));
@@ -160,7 +160,7 @@ void show_sync_status(MainWindow& window, const AppStateBox& state, SyncState& s
   for (const auto& p : status.peers) newest = std::max(newest, p.last_sync_at);
   if (!state || newest <= sync_state.newest_seen) return;
   const int64_t before = std::exchange(sync_state.newest_seen, newest);
-  if (before != 0) flow_hooks().refresh_after_change(window, state);
+  if (before != 0) flow_hooks().refresh_after_change(state);
 }
 
 }  // namespace kr

@@ -18,7 +18,6 @@
 
 namespace kr {
 
-class MainWindow;
 class SettingsScreen;
 
 struct SyncSwitches {
@@ -35,11 +34,11 @@ std::optional<uint16_t> parse_sync_port(std::string_view text);
 std::optional<std::pair<std::string, uint16_t>> parse_sync_peer(std::string_view text);
 
 // Makes and starts the service, kept in `sync_state` with the newest sync seen; none with KR_SYNC=off.
-sync::SyncServicePtr start_sync(MainWindow& window, const AppStateBox& state, const SyncStatePtr& sync_state,
+sync::SyncServicePtr start_sync(SettingsScreen& window, const AppStateBox& state, const SyncStatePtr& sync_state,
                                 const std::filesystem::path& data_folder, const EnvLookup& env = process_env);
 void install_sync_callbacks(SettingsScreen& window, sync::SyncServicePtr service);
 // A newer sync than the last seen, after the run's first, shows the lists again (`state` null: it does not).
-void show_sync_status(MainWindow& window, const AppStateBox& state, SyncState& sync_state,
+void show_sync_status(SettingsScreen& window, const AppStateBox& state, SyncState& sync_state,
                       const sync::SyncStatus& status);
 // At exit: the network side stops and exchanges in flight are cut, so the sync threads end in time.
 void shutdown_sync(SyncState& sync_state);

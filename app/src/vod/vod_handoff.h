@@ -10,15 +10,20 @@
 
 namespace kr {
 
-class MainWindow;
+class DialogsScreen;
+class LiveScreen;
+class PlayerScreen;
 class VodScreen;
 class WindowScreen;
 
 // On-demand playback of an address or a local file from its start, full screen, under `title`.
-void play_on_demand_file(MainWindow& window, const AppStateBox& state, Player& player, const std::string& address,
-                         const std::string& title);
+void play_on_demand_file(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+                         PlayerScreen& player_screen, const AppStateBox& state, Player& player,
+                         const std::string& address, const std::string& title);
 // A finished download played as its film or episode (the path in place of the stream reference).
-void play_downloaded_title(MainWindow& window, const AppStateBox& state, Player& player, const Download& download);
+void play_downloaded_title(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+                           PlayerScreen& player_screen, const AppStateBox& state, Player& player,
+                           const Download& download);
 // A followed series opened on the series page.
 void open_followed_series(WindowScreen& window_screen, VodScreen& vod_screen, const AppStateBox& state,
                           const std::string& series_name);

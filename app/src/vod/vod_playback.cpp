@@ -35,11 +35,13 @@ namespace {
 
 constexpr const char* kAskingPortal = "Asking the portal for the film…";
 
-void finish_vod_link(MainWindow& window, const AppStateBox& state, const VodPlayRequest& request,
+void finish_vod_link(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+                     PlayerScreen& player_screen, const AppStateBox& state, const VodPlayRequest& request,
                      const LinkResult& result) {
-  if (!result.ok) return show_toast(window, to_qstring(result.text));
+  if (!result.ok) return show_toast(dialogs_screen, to_qstring(result.text));
   std::shared_ptr<Player> player = main_player();
-  if (player) resume_on_demand(window, state, *player, result.text, request);
+  if (player)
+    resume_on_demand(window_screen, dialogs_screen, live_screen, player_screen, state, *player, result.text, request);
 }
 
 std::optional<int64_t> saved_position(const AppStateBox& state, std::string_view kind, const std::string& ref) {
@@ -63,33 +65,42 @@ std::optional<Episode> episode_of_season(const VodPageState& page, int32_t index
 
 }  // namespace
 
-void resolve_vod_stream(MainWindow& window, const AppStateBox& state, const std::string& stream_ref,
+void resolve_vod_stream(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+                        PlayerScreen& player_screen, const AppStateBox& state, const std::string& stream_ref,
                         int64_t playlist_id, VodPlayRequest request) {
   const uint64_t number = ++state->write()->main_play_request;
   const auto current = [number](const AppStateBox& st) { return st->read()->main_play_request == number; };
   const bool asked = start_stream_link(
       state, stream_ref, playlist_id,
-      [request, current, weak = QPointer<MainWindow>(&window)](const AppStateBox& st, const LinkResult& r) {
-        if (window_here(weak) && current(st)) finish_vod_link(*weak, st, request, r);
+      [request, current, weak_window = ScreenGuard<WindowScreen>(window_screen),
+       weak_dialogs = ScreenGuard<DialogsScreen>(dialogs_screen), weak_live = ScreenGuard<LiveScreen>(live_screen),
+       weak_player = ScreenGuard<PlayerScreen>(player_screen)](const AppStateBox& st, const LinkResult& r) {
+        if (window_here(weak_window.window_object()) && current(st))
+          finish_vod_link(*weak_window, *weak_dialogs, *weak_live, *weak_player, st, request, r);
       },
-      [weak = QPointer<MainWindow>(&window), state, stream_ref, playlist_id, request, current] {
-        clear_toast_if_unchanged(weak, QString::fromUtf8(kWaitingForKeyring));
-        if (weak && current(state)) resolve_vod_stream(*weak, state, stream_ref, playlist_id, request);
+      [weak_window = ScreenGuard<WindowScreen>(window_screen),
+       weak_dialogs = ScreenGuard<DialogsScreen>(dialogs_screen), weak_live = ScreenGuard<LiveScreen>(live_screen),
+       weak_player = ScreenGuard<PlayerScreen>(player_screen), state, stream_ref, playlist_id, request, current] {
+        clear_toast_if_unchanged(weak_dialogs, QString::fromUtf8(kWaitingForKeyring));
+        if (weak_window && current(state))
+          resolve_vod_stream(*weak_window, *weak_dialogs, *weak_live, *weak_player, state, stream_ref, playlist_id,
+                             request);
       });
-  if (!asked) show_toast(window, QString::fromUtf8(kWaitingForKeyring));
+  if (!asked) show_toast(dialogs_screen, QString::fromUtf8(kWaitingForKeyring));
 }
 
-void resume_on_demand(MainWindow& window, const AppStateBox& state, Player& player, const std::string& address,
+void resume_on_demand(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+                      PlayerScreen& player_screen, const AppStateBox& state, Player& player, const std::string& address,
                       VodPlayRequest request) {
-  if (auto refused = refused_address_text(address)) return show_toast(window, to_qstring(*refused));
+  if (auto refused = refused_address_text(address)) return show_toast(dialogs_screen, to_qstring(*refused));
   const int64_t start_ms = request.position_ms;
-  window.set_vod_player_title(to_qstring(request.title));
-  window.set_vod_position_text(to_qstring(vod_time_text(static_cast<double>(start_ms) / 1000.0)));
-  window.set_vod_duration_text(QString());
-  window.set_vod_player_progress(0.0f);
-  window.set_vod_paused(false);
-  window.set_vod_from_archive(false);
-  window.set_vod_mode(true);
+  player_screen.set_vod_player_title(to_qstring(request.title));
+  player_screen.set_vod_position_text(to_qstring(vod_time_text(static_cast<double>(start_ms) / 1000.0)));
+  player_screen.set_vod_duration_text(QString());
+  player_screen.set_vod_player_progress(0.0f);
+  player_screen.set_vod_paused(false);
+  player_screen.set_vod_from_archive(false);
+  player_screen.set_vod_mode(true);
   {
     auto s = state->write();
     s->vod.now_playing = std::move(request);
@@ -97,11 +108,11 @@ void resume_on_demand(MainWindow& window, const AppStateBox& state, Player& play
     s->vod.end_armed = false;
     s->pending_catchup.reset();
   }
-  window.set_current_channel_name(QString());
-  window.set_current_channel_number(QString());
+  live_screen.set_current_channel_name(QString());
+  live_screen.set_current_channel_number(QString());
   reset_track_choices(state, player);
-  ad_hooks().start_preroll_ad(window, state, player, address, start_ms);
-  set_fullscreen(window, window, state, true);
+  ad_hooks().start_preroll_ad(state, player, address, start_ms);
+  set_fullscreen(window_screen, player_screen, state, true);
 }
 
 void save_vod_progress(const AppStateBox& state, double position_s, double duration_s) {
@@ -143,7 +154,7 @@ void tick_on_demand(MainWindow& window, const AppStateBox& state, Player& player
     window.set_vod_duration_text(to_qstring(vod_time_text(*duration)));
     window.set_vod_player_progress(*duration > 0 ? static_cast<float>(*position / *duration) : 0.0f);
     if (now_ms() - stamp >= 10'000) save_vod_progress(state, *position, *duration);
-    ad_hooks().check_midroll_ad(window, state, player, *position, *duration);
+    ad_hooks().check_midroll_ad(state, player, *position, *duration);
   }
   // The end is asked of the engine, and only in the last second (or, without a length, once playing): a tick
   // during a first picture after a start or a seek would otherwise wait on it.
@@ -174,10 +185,10 @@ void tick_on_demand(MainWindow& window, const AppStateBox& state, Player& player
   if (next && load_playback_flag(state, setting::kAutoplayNext)) {
     if (auto both = player.reported_position_and_duration()) save_vod_progress(state, both->first, both->second);
     show_toast(window, to_qstring("Next: S" + std::to_string(next->season) + " E" + std::to_string(next->number)));
-    play_episode_at(window, state, *next, 0);
+    play_episode_at(window, window, window, window, state, *next, 0);
     return;
   }
-  if (!ad_hooks().start_postroll_ad(window, state)) stop_on_demand(window, state, player);
+  if (!ad_hooks().start_postroll_ad(state)) stop_on_demand(window, state, player);
 }
 
 void stop_on_demand(MainWindow& window, const AppStateBox& state, Player& player) {
@@ -230,7 +241,8 @@ void resume_live_after_on_demand(LiveScreen& live_screen, PlayerScreen& player_s
   resume_last_channel(live_screen, player_screen, guide_screen, state, player);
 }
 
-void play_film(MainWindow& window, const AppStateBox& state, bool from_start) {
+void play_film(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+               PlayerScreen& player_screen, const AppStateBox& state, bool from_start) {
   std::optional<VodItem> item;
   std::vector<Episode> episodes;
   {
@@ -245,17 +257,22 @@ void play_film(MainWindow& window, const AppStateBox& state, bool from_start) {
       auto s = state->write();
       choice = choose_episode_to_play(s->db, s->active_profile_id, episodes);
     }
-    if (choice.first) play_episode_at(window, state, episodes[*choice.first], choice.second);
+    if (choice.first)
+      play_episode_at(window_screen, dialogs_screen, live_screen, player_screen, state, episodes[*choice.first],
+                      choice.second);
     return;
   }
   const std::string reference = item->reference();
   const int64_t position = from_start ? 0 : saved_position(state, kMarkMovie, reference).value_or(0);
   VodPlayRequest request{item->title.name, "MOVIE", reference, std::nullopt, position};
-  if (is_portal_stream_ref(item->title.stream_url)) show_toast(window, QString::fromUtf8(kAskingPortal));
-  resolve_vod_stream(window, state, item->title.stream_url, item->title.playlist_id, std::move(request));
+  if (is_portal_stream_ref(item->title.stream_url)) show_toast(dialogs_screen, QString::fromUtf8(kAskingPortal));
+  resolve_vod_stream(window_screen, dialogs_screen, live_screen, player_screen, state, item->title.stream_url,
+                     item->title.playlist_id, std::move(request));
 }
 
-void play_episode_at(MainWindow& window, const AppStateBox& state, const Episode& episode, int64_t position_ms) {
+void play_episode_at(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+                     PlayerScreen& player_screen, const AppStateBox& state, const Episode& episode,
+                     int64_t position_ms) {
   const std::string series_ref = title_reference(episode.playlist_id, episode.series_key);
   std::string series_name;
   {
@@ -275,36 +292,41 @@ void play_episode_at(MainWindow& window, const AppStateBox& state, const Episode
   }
   VodPlayRequest request{episode_player_title(series_name, episode), "EPISODE",
                          title_reference(episode.playlist_id, episode.source_key), series_ref, position_ms};
-  if (is_portal_stream_ref(episode.stream_url)) show_toast(window, QString::fromUtf8(kAskingPortal));
-  resolve_vod_stream(window, state, episode.stream_url, episode.playlist_id, std::move(request));
+  if (is_portal_stream_ref(episode.stream_url)) show_toast(dialogs_screen, QString::fromUtf8(kAskingPortal));
+  resolve_vod_stream(window_screen, dialogs_screen, live_screen, player_screen, state, episode.stream_url,
+                     episode.playlist_id, std::move(request));
 }
 
-void play_episode(MainWindow& window, const AppStateBox& state, int32_t index) {
+void play_episode(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+                  PlayerScreen& player_screen, const AppStateBox& state, int32_t index) {
   std::optional<Episode> episode = episode_of_season(state->read()->vod, index);
   if (!episode) return;
   const int64_t position =
       saved_position(state, kMarkEpisode, title_reference(episode->playlist_id, episode->source_key)).value_or(0);
-  play_episode_at(window, state, *episode, position);
+  play_episode_at(window_screen, dialogs_screen, live_screen, player_screen, state, *episode, position);
 }
 
-void play_vod_reference(MainWindow& window, const AppStateBox& state, const std::string& stream_ref,
+void play_vod_reference(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+                        PlayerScreen& player_screen, const AppStateBox& state, const std::string& stream_ref,
                         const std::string& kind, const std::string& reference, const std::string& title) {
   const std::string k = kind == "EPISODE" ? "EPISODE" : "MOVIE";
   const int64_t position = saved_position(state, k, reference).value_or(0);
-  if (is_portal_stream_ref(stream_ref)) show_toast(window, QString::fromUtf8(kAskingPortal));
-  resolve_vod_stream(window, state, stream_ref, 0, VodPlayRequest{title, k, reference, std::nullopt, position});
+  if (is_portal_stream_ref(stream_ref)) show_toast(dialogs_screen, QString::fromUtf8(kAskingPortal));
+  resolve_vod_stream(window_screen, dialogs_screen, live_screen, player_screen, state, stream_ref, 0,
+                     VodPlayRequest{title, k, reference, std::nullopt, position});
 }
 
-void play_on_demand(MainWindow& window, const AppStateBox& state, Player& player, const std::string& url,
+void play_on_demand(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+                    PlayerScreen& player_screen, const AppStateBox& state, Player& player, const std::string& url,
                     const std::string& title) {
-  if (auto refused = refused_address_text(url)) return show_toast(window, to_qstring(*refused));
-  window.set_vod_player_title(to_qstring(title));
-  window.set_vod_position_text(QStringLiteral("0:00"));
-  window.set_vod_duration_text(QString());
-  window.set_vod_player_progress(0.0f);
-  window.set_vod_paused(false);
-  window.set_vod_from_archive(false);
-  window.set_vod_mode(true);
+  if (auto refused = refused_address_text(url)) return show_toast(dialogs_screen, to_qstring(*refused));
+  player_screen.set_vod_player_title(to_qstring(title));
+  player_screen.set_vod_position_text(QStringLiteral("0:00"));
+  player_screen.set_vod_duration_text(QString());
+  player_screen.set_vod_player_progress(0.0f);
+  player_screen.set_vod_paused(false);
+  player_screen.set_vod_from_archive(false);
+  player_screen.set_vod_mode(true);
   {
     auto s = state->write();
     s->vod.other_playing = true;
@@ -312,11 +334,11 @@ void play_on_demand(MainWindow& window, const AppStateBox& state, Player& player
     s->vod.end_armed = false;
     s->pending_catchup.reset();
   }
-  window.set_current_channel_name(QString());
-  window.set_current_channel_number(QString());
+  live_screen.set_current_channel_name(QString());
+  live_screen.set_current_channel_number(QString());
   reset_track_choices(state, player);
   player.load_url_at(url, 0);
-  set_fullscreen(window, window, state, true);
+  set_fullscreen(window_screen, player_screen, state, true);
 }
 
 void toggle_my_list(DialogsScreen& dialogs_screen, VodScreen& vod_screen, const AppStateBox& state) {

@@ -27,9 +27,11 @@ class LiveScreen;
 
 // Resolves `stream_ref` (portal references on a worker) and starts it at the request's position; a failure
 // is shown as a notice.
-void resolve_vod_stream(MainWindow& window, const AppStateBox& state, const std::string& stream_ref,
+void resolve_vod_stream(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+                        PlayerScreen& player_screen, const AppStateBox& state, const std::string& stream_ref,
                         int64_t playlist_id, VodPlayRequest request);
-void resume_on_demand(MainWindow& window, const AppStateBox& state, Player& player, const std::string& address,
+void resume_on_demand(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+                      PlayerScreen& player_screen, const AppStateBox& state, Player& player, const std::string& address,
                       VodPlayRequest request);
 void tick_on_demand(MainWindow& window, const AppStateBox& state, Player& player);
 // Moves the seek bar and the elapsed time to where a seek to `fraction` of the item goes, before the
@@ -41,12 +43,18 @@ void stop_on_demand(MainWindow& window, const AppStateBox& state, Player& player
 void resume_live_after_on_demand(LiveScreen& live_screen, PlayerScreen& player_screen, GuideScreen& guide_screen,
                                  const AppStateBox& state, Player& player);
 
-void play_film(MainWindow& window, const AppStateBox& state, bool from_start);
-void play_episode_at(MainWindow& window, const AppStateBox& state, const Episode& episode, int64_t position_ms);
-void play_episode(MainWindow& window, const AppStateBox& state, int32_t index);
-void play_vod_reference(MainWindow& window, const AppStateBox& state, const std::string& stream_ref,
+void play_film(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+               PlayerScreen& player_screen, const AppStateBox& state, bool from_start);
+void play_episode_at(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+                     PlayerScreen& player_screen, const AppStateBox& state, const Episode& episode,
+                     int64_t position_ms);
+void play_episode(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+                  PlayerScreen& player_screen, const AppStateBox& state, int32_t index);
+void play_vod_reference(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+                        PlayerScreen& player_screen, const AppStateBox& state, const std::string& stream_ref,
                         const std::string& kind, const std::string& reference, const std::string& title);
-void play_on_demand(MainWindow& window, const AppStateBox& state, Player& player, const std::string& url,
+void play_on_demand(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+                    PlayerScreen& player_screen, const AppStateBox& state, Player& player, const std::string& url,
                     const std::string& title);
 
 void toggle_my_list(DialogsScreen& dialogs_screen, VodScreen& vod_screen, const AppStateBox& state);

@@ -31,14 +31,14 @@ void install_page_handlers(VodScreen& window, const auto& on) {
     if (pick.sponsored) return;
     select_vod_title(w, s, pick.index);
     auto item = selected_vod_item(s->read()->vod);
-    if (item && !item->series) play_film(w, s, false);
+    if (item && !item->series) play_film(w, w, w, w, s, false);
   }));
   window.on_filter_vod(on([](W w, S s, const QString& text) { set_vod_filter(w, w, s, text.toStdString()); }));
-  window.on_film_play_clicked(on([](W w, S s) { play_film(w, s, false); }));
-  window.on_start_over(on([](W w, S s) { play_film(w, s, true); }));
+  window.on_film_play_clicked(on([](W w, S s) { play_film(w, w, w, w, s, false); }));
+  window.on_start_over(on([](W w, S s) { play_film(w, w, w, w, s, true); }));
   window.on_my_list_clicked(on([](W w, S s) { toggle_my_list(w, w, s); }));
   window.on_choose_season(on([](W w, S s, int i) { set_vod_season(w, s, i); }));
-  window.on_episode_play_clicked(on([](W w, S s, int i) { play_episode(w, s, i); }));
+  window.on_episode_play_clicked(on([](W w, S s, int i) { play_episode(w, w, w, w, s, i); }));
   window.on_vod_columns_changed(on([](W w, S s, int n) { set_vod_columns(w, w, s, n); }));
   window.on_vod_record_action(on([](W w, S s, const QString& series, const QString& message) {
     apply_loaded_episodes(w, s, series.toStdString(), message.toStdString());
@@ -52,7 +52,7 @@ void install_player_bar(MainWindow& window, const AppStateBox& state, const std:
     if (!weak) return;
     const bool paused = player->toggle_pause();
     weak->set_vod_paused(paused);
-    ad_hooks().show_pause_ad(*weak, paused);
+    ad_hooks().show_pause_ad(paused);
   });
   window.on_skip_vod([state, player](int direction) {
     ad_hooks().clear_ads_position_mark();

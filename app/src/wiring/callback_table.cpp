@@ -31,6 +31,7 @@
 #include "sync/sync_ui.h"
 #include "vod_ui/vod_ui.h"
 #include "wiring/flows.h"
+#include "wiring/keys_section.h"
 #include "wiring/main_ticks.h"
 #include "wiring/recordings_page.h"
 #include "wiring/window_handlers.h"
@@ -86,7 +87,9 @@ void main_group(const AddStep& add, const AddOne& one) {
     });
   });
   add("tuning", {"play_channel_row", "play_channel_fullscreen", "tune_channel_index"},
-      [](WiringContext& c, WiredParts&) { install_tuning_callbacks(c.window, c.state, c.player); });
+      [](WiringContext& c, WiredParts&) {
+        install_tuning_callbacks(c.window, c.window, c.window, c.window, c.state, c.player);
+      });
   one("find_channel", [](WiringContext& c) { connect_find_channel(c.window, c.window, c.state); });
   one("toggle_current_favourite", [](WiringContext& c) {
     c.window.on_toggle_current_favourite(on_window(c.window, c.state, &toggle_current_favourite));
@@ -221,7 +224,8 @@ void playlists_menu_and_extras(const AddStep& add, const AddOne& one) {
 void keys_sync_backup_profiles(const AddStep& add) {
   add("keys", {"capture_key", "clear_key_binding", "reset_keys", "action_for_key", "key_pressed", "handle_shortcut"},
       [](WiringContext& c, WiredParts&) {
-        register_keys(c.window, c.state);
+        register_keys(c.window, c.window, c.window, c.window, c.state);
+        install_keys_section(c.window, c.state);
         install_keys(c);
       });
   add("sync", {"toggle_sync", "sync_now_clicked"}, [](WiringContext& c, WiredParts&) {
@@ -309,6 +313,7 @@ const std::vector<WiringStep>& main_window_wiring() {
 
 WiredParts wire_main_window(WiringContext& context) {
   install_module_hooks(context.modules);
+  install_window_flows(context.window, context.modules);
   WiredParts parts;
   for (const WiringStep& step : main_window_wiring()) step.run(context, parts);
   return parts;

@@ -118,11 +118,16 @@ void install_playlist_job_events(std::shared_ptr<Player> player, ModuleStates mo
   };
 }
 
+void install_window_flows(MainWindow& window, const ModuleStates& modules) {
+  flow_hooks().refresh_after_change = [modules, weak = QPointer<MainWindow>(&window)](const AppStateBox& state) {
+    if (window_here(weak)) refresh_after_change(*weak, state, modules);
+  };
+}
+
 void install_module_hooks(const ModuleStates& modules) {
   FlowHooks& flows = flow_hooks();
-  flows.refresh_after_change = [modules](MainWindow& window, const AppStateBox& state) {
-    refresh_after_change(window, state, modules);
-  };
+  // Until a window is wired there is none to refresh.
+  flows.refresh_after_change = [](const AppStateBox&) {};
   flows.apply_profile_switch = [modules](MainWindow& window, const AppStateBox& state) {
     apply_profile_switch(window, state, modules);
   };
@@ -151,7 +156,7 @@ void install_module_hooks(const ModuleStates& modules) {
   };
   live.toggle_channel_lock = [profiles = modules.profiles](MainWindow& window, const AppStateBox& state,
                                                            const std::string& channel_ref, bool was_locked) {
-    toggle_channel_row_lock(window, state, *profiles, channel_ref, was_locked);
+    toggle_channel_row_lock(window, window, window, window, state, *profiles, channel_ref, was_locked);
   };
   live.require_parental_pin = [profiles = modules.profiles](MainWindow& window, const AppStateBox& state,
                                                             const QString& prompt, bool always_ask, PinAction action) {

@@ -95,7 +95,7 @@ class AdsUiTest : public test::TuningTest {
 TEST_F(AdsUiTest, WithoutAFeedNothingShowsAndPlaybackStartsAtOnce) {
   start({ad("a")}, false);
   play();
-  ad_hooks().start_preroll_ad(window_, state_, *player_, "http://x/film.mp4", 0);
+  ad_hooks().start_preroll_ad(state_, *player_, "http://x/film.mp4", 0);
   EXPECT_EQ(player_->loads_at, (std::vector<std::pair<std::string, double>>{{"http://x/film.mp4", 0.0}}));
   slots_.invoke_ad_page_changed("live");
   ad_hooks().pick_details_ad(window_, state_, "1:film");
@@ -208,7 +208,7 @@ TEST_F(AdsUiTest, PrerollStartLimitAndPictureWait) {
     set_now_ms_for_tests(kNow + 100 * kMinute);  // well after any earlier full-screen ad
     player_->loads_at.clear();
     play(c.kind);
-    ad_hooks().start_preroll_ad(window_, state_, *player_, "http://x/film.mp4", c.start_ms);
+    ad_hooks().start_preroll_ad(state_, *player_, "http://x/film.mp4", c.start_ms);
     EXPECT_EQ(ad_hooks().video_ad_active(), c.ad) << c.start_ms << c.kind;
     EXPECT_EQ(player_->loads_at.empty(), c.ad) << c.start_ms << c.kind;
     ad_hooks().cancel_video_ad();
@@ -218,7 +218,7 @@ TEST_F(AdsUiTest, PrerollStartLimitAndPictureWait) {
   start({ad("a")});
   play();
   player_->loads_at.clear();
-  ad_hooks().start_preroll_ad(window_, state_, *player_, "http://x/film.mp4", 30'000);
+  ad_hooks().start_preroll_ad(state_, *player_, "http://x/film.mp4", 30'000);
   EXPECT_FALSE(slots_.get_video_ad().present);
   advance(3999ms);
   EXPECT_TRUE(ad_hooks().video_ad_active());
@@ -239,7 +239,7 @@ TEST_F(AdsUiTest, CountdownClampsAndEnds) {
     picture_arrives("a");
     play();
     player_->loads_at.clear();
-    ad_hooks().start_preroll_ad(window_, state_, *player_, "http://x/film.mp4", 0);
+    ad_hooks().start_preroll_ad(state_, *player_, "http://x/film.mp4", 0);
     // The picture was there: shown in the same call, with the player stopped and nothing loaded.
     ASSERT_TRUE(slots_.get_video_ad().present) << c.seconds;
     EXPECT_TRUE(slots_.get_video_ad().has_image);
@@ -260,7 +260,7 @@ TEST_F(AdsUiTest, SkipResumesOnlyTheSameItemAndStopDropsTheAd) {
   start({ad("a")});
   picture_arrives("a");
   play("MOVIE", "1:first");
-  ad_hooks().start_preroll_ad(window_, state_, *player_, "http://x/first.mp4", 0);
+  ad_hooks().start_preroll_ad(state_, *player_, "http://x/first.mp4", 0);
   ASSERT_TRUE(slots_.get_video_ad().present);
   EXPECT_EQ(views("preroll"), 1);
   play("MOVIE", "1:second");  // another title started meanwhile
@@ -271,7 +271,7 @@ TEST_F(AdsUiTest, SkipResumesOnlyTheSameItemAndStopDropsTheAd) {
   // Stopping during the ad: nothing is loaded afterwards.
   set_now_ms_for_tests(kNow + 30 * kMinute);
   play("MOVIE", "1:first");
-  ad_hooks().start_preroll_ad(window_, state_, *player_, "http://x/first.mp4", 0);
+  ad_hooks().start_preroll_ad(state_, *player_, "http://x/first.mp4", 0);
   ASSERT_TRUE(ad_hooks().video_ad_active());
   ad_hooks().cancel_video_ad();
   EXPECT_FALSE(slots_.get_video_ad().present);
@@ -302,10 +302,10 @@ TEST_F(AdsUiTest, MidrollNeedsPlaybackAcrossTheHalf) {
     set_now_ms_for_tests(now);
     play();
     player_->text["pause"] = "no";
-    ad_hooks().start_preroll_ad(window_, state_, *player_, "http://x/film.mp4", 70'000);
+    ad_hooks().start_preroll_ad(state_, *player_, "http://x/film.mp4", 70'000);
     for (size_t i = 0; i < c.positions_s.size(); ++i) {
       if (c.seek_before_last && i + 1 == c.positions_s.size()) ad_hooks().clear_ads_position_mark();
-      ad_hooks().check_midroll_ad(window_, state_, *player_, c.positions_s[i], c.duration_s);
+      ad_hooks().check_midroll_ad(state_, *player_, c.positions_s[i], c.duration_s);
     }
     EXPECT_EQ(ad_hooks().video_ad_active(), c.ad) << c.what;
     if (c.ad) {
@@ -324,17 +324,17 @@ TEST_F(AdsUiTest, MidrollIsDecidedOncePerStartEvenWithoutAnAd) {
   start({});
   play();
   player_->text["pause"] = "no";
-  ad_hooks().start_preroll_ad(window_, state_, *player_, "http://x/film.mp4", 0);
-  ad_hooks().check_midroll_ad(window_, state_, *player_, 1349, 2700);
-  ad_hooks().check_midroll_ad(window_, state_, *player_, 1350, 2700);
+  ad_hooks().start_preroll_ad(state_, *player_, "http://x/film.mp4", 0);
+  ad_hooks().check_midroll_ad(state_, *player_, 1349, 2700);
+  ad_hooks().check_midroll_ad(state_, *player_, 1350, 2700);
   EXPECT_NE(ads_state_line(ads_).find("middle=1:film@1350000 done"), std::string::npos);
   // Pausing before the half does not stop a later mid-roll.
   start({ad("a")});
-  ad_hooks().start_preroll_ad(window_, state_, *player_, "http://x/film.mp4", 70'000);
+  ad_hooks().start_preroll_ad(state_, *player_, "http://x/film.mp4", 70'000);
   player_->text["pause"] = "yes";
-  ad_hooks().check_midroll_ad(window_, state_, *player_, 1349, 2700);
+  ad_hooks().check_midroll_ad(state_, *player_, 1349, 2700);
   player_->text["pause"] = "no";
-  ad_hooks().check_midroll_ad(window_, state_, *player_, 1350, 2700);
+  ad_hooks().check_midroll_ad(state_, *player_, 1350, 2700);
   EXPECT_TRUE(ad_hooks().video_ad_active());
 }
 
@@ -343,15 +343,15 @@ TEST_F(AdsUiTest, PostrollStopsTheFilmOnceWhenItEnds) {
   picture_arrives("a");
   play();
   window_.set_vod_mode(true);
-  EXPECT_TRUE(ad_hooks().start_postroll_ad(window_, state_));
+  EXPECT_TRUE(ad_hooks().start_postroll_ad(state_));
   EXPECT_TRUE(window_.get_vod_mode());
-  EXPECT_FALSE(ad_hooks().start_postroll_ad(window_, state_));  // one at a time
+  EXPECT_FALSE(ad_hooks().start_postroll_ad(state_));  // one at a time
   slots_.invoke_skip_video_ad();
   EXPECT_FALSE(window_.get_vod_mode());
   EXPECT_FALSE(state_->read()->vod.now_playing);
   // Inside the 20-minute spacing there is no second one.
   play();
-  EXPECT_FALSE(ad_hooks().start_postroll_ad(window_, state_));
+  EXPECT_FALSE(ad_hooks().start_postroll_ad(state_));
 }
 
 TEST_F(AdsUiTest, PauseAdOnlyFullScreenAndGoesOnResume) {
@@ -373,7 +373,7 @@ TEST_F(AdsUiTest, PauseAdOnlyFullScreenAndGoesOnResume) {
   run_pause_ad_check(ads_);
   EXPECT_EQ(slots_.get_pause_ad().headline, "Headline a");
   EXPECT_EQ(views("pause"), 1);
-  ad_hooks().show_pause_ad(window_, false);
+  ad_hooks().show_pause_ad(false);
   EXPECT_FALSE(slots_.get_pause_ad().present);
   // A full-screen ad removes a pause ad and closes the sound and picture panel.
   set_now_ms_for_tests(kNow + 15 * kMinute);
@@ -381,7 +381,7 @@ TEST_F(AdsUiTest, PauseAdOnlyFullScreenAndGoesOnResume) {
   ASSERT_TRUE(slots_.get_pause_ad().present);
   window_.set_sound_picture_open(true);
   picture_arrives("a");
-  EXPECT_TRUE(ad_hooks().start_postroll_ad(window_, state_));
+  EXPECT_TRUE(ad_hooks().start_postroll_ad(state_));
   EXPECT_FALSE(slots_.get_pause_ad().present);
   EXPECT_FALSE(window_.get_sound_picture_open());
 }

@@ -328,12 +328,12 @@ TEST_F(OpenAtLogin, OpeningAppearanceShowsAnEntryChangedOutsideTheProgram) {
   std::filesystem::remove(autostart_entry_path());
   store("accent", "3");
   ProfilesState profiles;
-  open_playlist_settings_guarded(window_, state_, profiles, 9);
+  open_playlist_settings_guarded(window_, window_, window_, window_, state_, profiles, 9);
   EXPECT_FALSE(window_.get_open_at_login_setting());
   EXPECT_EQ(window_.get_accent_index(), 3);
   EXPECT_EQ(window_.get_settings_section_index(), 9);
   ASSERT_TRUE(set_open_at_login(true, "/usr/bin/korvante"));
-  open_playlist_settings_guarded(window_, state_, profiles, 9);
+  open_playlist_settings_guarded(window_, window_, window_, window_, state_, profiles, 9);
   EXPECT_TRUE(window_.get_open_at_login_setting());
   ASSERT_TRUE(set_open_at_login(false, "/usr/bin/korvante"));
 }

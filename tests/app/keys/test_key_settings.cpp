@@ -6,6 +6,7 @@
 #include "keys/key_settings.h"
 #include "live/test_tuning_support.h"
 #include "record_model.h"
+#include "wiring/keys_section.h"
 
 namespace kr::test {
 namespace {
@@ -14,7 +15,8 @@ class KeySettings : public TuningTest {
  protected:
   void SetUp() override {
     TuningTest::SetUp();
-    register_keys(window_, state_);
+    register_keys(window_, window_, window_, window_, state_);
+    install_keys_section(window_, state_);
   }
   std::optional<std::string> stored(std::string_view key) { return get_setting(state_->write()->db, key).value(); }
   std::string toast() const { return window_.get_toast_text().toStdString(); }

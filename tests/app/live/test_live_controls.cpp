@@ -152,7 +152,7 @@ TEST_F(LiveControls, BackToLiveLeavesTheArchiveInFullScreen) {
   EXPECT_TRUE(window_.get_fullscreen_mode());
   ASSERT_FALSE(loaded().empty());
   EXPECT_EQ(loaded().back().find("utc="), std::string::npos) << loaded().back();
-  play_on_demand(window_, state_, *player_, "http://127.0.0.1:9/film.mp4", "Film");
+  play_on_demand(window_, window_, window_, window_, state_, *player_, "http://127.0.0.1:9/film.mp4", "Film");
   EXPECT_FALSE(window_.get_vod_from_archive());
 }
 

@@ -167,7 +167,7 @@ TEST_F(Tuning, TheLockScreenWithoutAPinMakesOneAndPlaysNothing) {
   ASSERT_TRUE(window_.get_lock_screen_shown());
   player_->commands.clear();
   ProfilesState profiles;
-  unlock_current_channel(window_, state_, profiles);
+  unlock_current_channel(window_, window_, window_, window_, state_, profiles);
   settle();
   EXPECT_TRUE(loaded().empty());
   EXPECT_TRUE(window_.get_lock_screen_shown());
@@ -396,7 +396,7 @@ TEST_F(Tuning, PlayingARecordThatIsGoneSaysSo) {
 
 TEST_F(Tuning, ZapWrapsAtBothEnds) {
   const int64_t pid = add_list(PlaylistKind::M3U, "http://127.0.0.1:9/list.m3u");
-  install_tuning_callbacks(window_, state_, player_);
+  install_tuning_callbacks(window_, window_, window_, window_, state_, player_);
   const struct {
     size_t count;
     std::optional<uint32_t> current;
@@ -433,7 +433,7 @@ TEST_F(Tuning, ZapWrapsAtBothEnds) {
 TEST_F(Tuning, RowHandlersTuneAndFullScreenOnlyInsideTheList) {
   const int64_t pid = add_list(PlaylistKind::M3U, "http://127.0.0.1:9/list.m3u");
   show({make_channel(pid, "a", "A", "http://x/a"), make_channel(pid, "b", "B", "http://x/b")});
-  install_tuning_callbacks(window_, state_, player_);
+  install_tuning_callbacks(window_, window_, window_, window_, state_, player_);
   int focused = 0;
   QObject::connect(&window_, &MainWindow::focus_key_handler_called, [&] { ++focused; });
 

@@ -23,6 +23,11 @@ class PlaylistEditor : public test::PlaylistUiTest {
   void SetUp() override {
     PlaylistUiTest::SetUp();
     timer_ = register_playlists_ui(window_, state_, std::make_shared<PlaylistsState>());
+    install_window_flows(window_, ModuleStates{});
+  }
+  void TearDown() override {
+    install_module_hooks(ModuleStates{});
+    PlaylistUiTest::TearDown();
   }
   // Two M3U playlists, the editor open on `row`.
   void two_playlists(int32_t row = 0) {

@@ -8,6 +8,7 @@
 #include "support/test_app_state.h"
 #include "sync/sync_ui.h"
 #include "sync_service/transport.h"
+#include "wiring/flows.h"
 
 namespace kr {
 namespace {
@@ -96,6 +97,7 @@ TEST(SyncUi, ANewerSyncRefreshesTheListsOnceButNotOnTheFirstStatus) {
   const AppStateBox state = test::open_test_state(dir.file("library.db"));
   SyncState sync_state;
   SyncStatus status{{{"p", "P", "phone", 0, true, true}}, std::nullopt, true, true};
+  install_window_flows(window, ModuleStates{});
   show_sync_status(window, state, sync_state, status);
   auto refreshes = [&window, last = std::shared_ptr<QAbstractItemModel>()]() mutable {
     const bool changed = window.get_channel_rows() && window.get_channel_rows() != last;
@@ -116,6 +118,7 @@ TEST(SyncUi, ANewerSyncRefreshesTheListsOnceButNotOnTheFirstStatus) {
   EXPECT_EQ(window.get_sync_status_text(), "Keeping in step with your devices.");
   EXPECT_TRUE(window.get_sync_enabled_flag());
   EXPECT_EQ(window.get_sync_peer_rows()->rowCount(), 1);
+  install_module_hooks(ModuleStates{});
 }
 
 TEST(SyncUi, OffForTheRunHasNoServiceAndCallbacksDoNothing) {

@@ -24,7 +24,7 @@ class CardAds : public AdHooks {
     if (titles < 3) return std::nullopt;
     return SponsoredPoster{"Big Sale", "Sponsored", std::nullopt, 3};
   }
-  void open_ad_link(MainWindow&, const std::string& placement) override { opened.push_back(placement); }
+  void open_ad_link(DialogsScreen&, const std::string& placement) override { opened.push_back(placement); }
   std::vector<std::string> opened;
 };
 

@@ -9,6 +9,8 @@
 #include "parental/pin_store.h"
 #include "profile/profile.h"
 #include "profiles/profile_actions.h"
+#include "spine/flow_hooks.h"
+#include "wiring/flows.h"
 #include "wiring/window_handlers.h"
 
 namespace kr {
@@ -30,6 +32,16 @@ class WindowHandlers : public test::TuningTest {
   }
   ModuleStates modules_;
 };
+
+TEST_F(WindowHandlers, ARefreshAskedAfterItsWindowHasGoneTouchesNothing) {
+  auto gone = std::make_unique<MainWindow>(nullptr);
+  install_window_flows(*gone, modules_);
+  gone.reset();
+  const SharedChannels before = state_->read()->channels_shown;
+  flow_hooks().refresh_after_change(state_);
+  EXPECT_EQ(state_->read()->channels_shown, before);
+  install_module_hooks(ModuleStates{});
+}
 
 TEST_F(WindowHandlers, MenuCommands) {
   std::vector<std::string> raised;
