@@ -110,6 +110,7 @@ QuickDrops::QuickDrops(Db& db) : db_(db) {
     if (auto v = sql::scalar<int64_t>(*st)) secure_delete_ = *v;
     st->reset();
   }
+  // A connection that keeps its setting still drops the tables, only slower.
   (void)db.exec("PRAGMA secure_delete = FAST");
 }
 
