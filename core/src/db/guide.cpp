@@ -26,13 +26,7 @@ Result<Programme> read_programme(sql::Statement& st, int first) {
   return p;
 }
 
-Result<bool> has_guide_table(Db& db, int64_t playlist_id) {
-  KR_TRY_ASSIGN(auto st, db.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1"));
-  st.bind(1, guide_table(playlist_id));
-  KR_TRY_ASSIGN(const bool there, st.step());
-  st.reset();
-  return there;
-}
+Result<bool> has_guide_table(Db& db, int64_t playlist_id) { return table_exists(db, guide_table(playlist_id)); }
 
 // Runs `read` on the playlist's guide table as it is: a read that fails because the playlist has no guide
 // table (none landed yet, or the guide was just cleared) finds no programmes. Looking the table up only then
@@ -59,6 +53,14 @@ std::string guide_rows(std::span<const int64_t> playlists, std::string_view wher
 }
 
 }  // namespace
+
+Result<bool> table_exists(Db& db, std::string_view table) {
+  KR_TRY_ASSIGN(auto st, db.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1"));
+  st.bind(1, table);
+  KR_TRY_ASSIGN(const bool there, st.step());
+  st.reset();
+  return there;
+}
 
 std::string guide_table(int64_t playlist_id) { return "programmes_" + std::to_string(playlist_id); }
 

@@ -37,6 +37,8 @@ using NowNext = std::pair<std::optional<Programme>, std::optional<Programme>>;
 // Each playlist's guide lives in a table of its own, which a refresh replaces whole (see import_xmltv):
 // rows of different playlists never share a table, so a row id names a programme only with its playlist.
 std::string guide_table(int64_t playlist_id);
+// Whether the library has a table of that name (a guide table, shown or a refresh's).
+Result<bool> table_exists(Db& db, std::string_view table);
 // The statements that create an empty guide table `table` for the playlist's guide of `generation`: its
 // indexes are named by the playlist and the generation, so that a table a refresh writes beside the shown one
 // has its own and keeps them when it takes the shown one's name.

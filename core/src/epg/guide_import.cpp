@@ -306,12 +306,6 @@ class Pacer {
   int64_t rows_;
 };
 
-Result<bool> table_exists(Db& db, std::string_view table) {
-  KR_TRY_ASSIGN(auto st, db.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1"));
-  st.bind(1, table);
-  return st.step();
-}
-
 // The definitions of `table`'s own indexes (not those behind its key), by name.
 Result<std::vector<std::pair<std::string, std::string>>> index_definitions(Db& db, std::string_view table) {
   KR_TRY_ASSIGN(auto st, db.prepare("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ?1 AND "
