@@ -205,6 +205,7 @@ Result<SearchStamps> read_search_stamps(Db& db) {
   for (std::string* list : {&s.channels, &s.films, &s.series, &s.guide}) *list += "/" + playlists;
   return s;
 }
+
 Result<std::unordered_map<int64_t, int64_t>> playlist_positions(Db& db) {
   KR_TRY_ASSIGN(auto st, db.prepare("SELECT id, position FROM playlists"));
   std::unordered_map<int64_t, int64_t> out;
