@@ -1,16 +1,34 @@
 // floor SRC DIR TABLE...: what SQLite alone needs to write rows an import stored. The rows of each
 // TABLE in the library SRC are copied into a new library in DIR in one transaction, with the
 // library's indexes, then into bare tables (no key, no index): no parsing, no binding, no pacing.
-// Read next to an import's own figure, it tells how much of it is the store's own floor.
+// Read next to an import's own figure, it tells how much of it is the store's own floor. A table a new
+// library lacks (a playlist's own guide table) is made from SRC's definition, with its indexes.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "base/sqlite.h"
 #include "bench/commands.h"
 #include "db/database.h"
 
 namespace {
+
+// The CREATE statements of TABLE and its indexes in the attached library `src`, table first; none when the
+// new library has the table already.
+kr::Result<std::string> missing_table_definition(kr::Db& db, const std::string& table) {
+  KR_TRY_ASSIGN(auto here, db.prepare("SELECT count(*) FROM main.sqlite_master WHERE type = 'table' AND name = ?1"));
+  KR_TRY_ASSIGN(const int64_t found, kr::sql::scalar<int64_t>(here.bind(1, table)));
+  if (found > 0) return std::string();
+  KR_TRY_ASSIGN(auto st, db.prepare("SELECT sql FROM src.sqlite_master WHERE tbl_name = ?1 AND sql IS NOT NULL "
+                                    "ORDER BY type = 'table' DESC"));
+  st.bind(1, table);
+  KR_TRY_ASSIGN(auto parts, kr::sql::collect<std::string>(st, [](kr::sql::Statement& s) { return s.column_text(0); }));
+  if (parts.empty()) return kr::fail(kr::CoreError::database("no such table: " + table));
+  std::string sql;
+  for (const auto& part : parts) sql += part + ";";
+  return sql;
+}
 
 // Copies the tables in one transaction; with `bare`, into tables made from the columns alone.
 int copy_rows(const std::filesystem::path& src, const std::filesystem::path& dst,
@@ -23,12 +41,22 @@ int copy_rows(const std::filesystem::path& src, const std::filesystem::path& dst
   std::string setup = "PRAGMA foreign_keys = OFF; PRAGMA cache_size = -16384; ATTACH '" + src.string() + "' AS src;";
   setup += "INSERT INTO playlists SELECT * FROM src.playlists;";
   for (const auto& t : tables) {
-    if (bare) setup += "DROP TABLE " + t + "; CREATE TABLE " + t + " AS SELECT * FROM src." + t + " WHERE 0;";
+    // Named with its schema: an unqualified DROP of a table main lacks would drop the source's.
+    if (bare)
+      setup +=
+          "DROP TABLE IF EXISTS main." + t + "; CREATE TABLE main." + t + " AS SELECT * FROM src." + t + " WHERE 0;";
   }
   if (auto st = db->exec(setup.c_str()); !st) return kr::bench::fail_with(st.error());
+  std::string made;
+  for (const auto& t : bare ? std::vector<std::string>{} : tables) {
+    auto definition = missing_table_definition(*db, t);
+    if (!definition) return kr::bench::fail_with(definition.error());
+    made += *definition;
+  }
+  if (auto st = db->exec(made.c_str()); !st) return kr::bench::fail_with(st.error());
   // "WHERE rowid > 0" keeps SQLite from copying the stored records and indexes page by page.
   std::string copy = "BEGIN IMMEDIATE;";
-  for (const auto& t : tables) copy += "INSERT INTO " + t + " SELECT * FROM src." + t + " WHERE rowid > 0;";
+  for (const auto& t : tables) copy += "INSERT INTO main." + t + " SELECT * FROM src." + t + " WHERE rowid > 0;";
   copy += "COMMIT;";
   const auto start = std::chrono::steady_clock::now();
   if (auto st = db->exec(copy.c_str()); !st) return kr::bench::fail_with(st.error());
