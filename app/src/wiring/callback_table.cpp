@@ -163,7 +163,9 @@ void playback_and_channels(const AddStep& add) {
   add("general",
       {"choose_general_setting", "toggle_general_setting", "clear_watch_history", "clear_search_history",
        "save_diagnostic_report", "refresh_about_info"},
-      [](WiringContext& c, WiredParts&) { register_general(c.window, c.state, c.player); });
+      [](WiringContext& c, WiredParts&) {
+        register_general(c.window, c.window, c.window, c.window, c.window, c.window, c.state, c.player);
+      });
   add("playback",
       {"open_sound_and_picture", "choose_audio_track", "choose_subtitle_track", "choose_picture_size", "choose_speed",
        "choose_sleep_timer", "skip_step", "type_channel_number", "choose_playback_setting", "toggle_playback_setting",

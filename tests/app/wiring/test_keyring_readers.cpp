@@ -142,7 +142,7 @@ TEST_F(KeyringReaders, EachSaysItWaitsForTheKeyringAndGoesOnOnceItAnswers) {
                       });
        },
        [&] { return toast(); }, [&] { return loaded_with("/timeshift/user/s3cr3t-pw/"); }},
-      {"the diagnostic report's masks", [&] { save_diagnostic_report(window_, state_, *player_); },
+      {"the diagnostic report's masks", [&] { save_diagnostic_report(window_, window_, state_, *player_); },
        [&] { return toast(); }, [&] { return std::filesystem::exists(report); }},
   };
   for (const auto& c : cases) {
