@@ -64,12 +64,12 @@ void install_keys(WiringContext& c) {
   w.on_action_for_key([state = c.state](const QString& scope, const QString& key) {
     return QString::fromStdString(lookup_key_action(state, scope.toStdString(), key));
   });
-  auto keys = std::make_shared<KeyHandler>(w, c.ads, c.note_digit);
+  auto keys = std::make_shared<KeyHandler>(w, w, w, c.ads, c.note_digit);
   w.on_key_pressed([weak = Weak(&w), keys](int key, const QString& text, int modifiers) {
     return window_here(weak) && keys->key_event(key, text, modifiers);
   });
   w.on_handle_shortcut([weak = Weak(&w)](const QString& action, bool vod) {
-    return window_here(weak) && handle_shortcut(*weak, action.toStdString(), vod);
+    return window_here(weak) && handle_shortcut(*weak, *weak, *weak, action.toStdString(), vod);
   });
 }
 
