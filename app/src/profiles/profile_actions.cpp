@@ -243,12 +243,12 @@ void register_profiles_ui(MainWindow& window, const AppStateBox& state, Profiles
       [](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p, int row) { choose_profile(w, s, *p, row); }));
   window.on_add_profile_from_picker(on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p) {
     give_way_to_settings(w);
-    open_settings_guarded(w, s, p, 1);
+    open_settings_guarded(w, w, w, w, w, s, p, 1);
     if (w.get_current_page() == QStringLiteral("settings")) open_profile_editor(w, s, *p, -1);
   }));
   window.on_manage_profiles(on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p) {
     give_way_to_settings(w);
-    open_settings_guarded(w, s, p, 1);
+    open_settings_guarded(w, w, w, w, w, s, p, 1);
   }));
   window.on_edit_profile(on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p, int row) {
     open_profile_editor(w, s, *p, row);
