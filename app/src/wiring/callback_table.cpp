@@ -265,7 +265,10 @@ void keys_sync_backup_profiles(const AddStep& add) {
        "toggle_group_lock",
        "toggle_pin_protection",
        "unlock_current_channel"},
-      [](WiringContext& c, WiredParts&) { register_profiles_ui(c.window, c.state, c.modules.profiles); });
+      [](WiringContext& c, WiredParts&) {
+        register_profiles_ui(c.window, c.window, c.window, c.window, c.window, c.window, c.window, c.state,
+                             c.modules.profiles);
+      });
 }
 
 // The recordings and their page, search, and the multiview window.
