@@ -85,14 +85,14 @@ bool g_restore_running = false;
 
 // Reads and checks the file on a worker, then hands the outcome to `done` on the UI thread while the
 // window exists and no later task has begun. False when no worker could start.
+template <class Screen>
 bool check_backup_file_off_the_ui_thread(
-    MainWindow& window, std::string path, std::optional<std::string> passphrase,
-    std::function<void(MainWindow&, std::expected<CheckedBackup, BackupRefusal>)> done) {
+    ScreenGuard<Screen> weak, std::string path, std::optional<std::string> passphrase,
+    std::function<void(Screen&, std::expected<CheckedBackup, BackupRefusal>)> done) {
   auto handback = main_handback();
   WorkerRegistry* workers = main_workers();
   if (!handback || !workers) return false;
   const uint64_t task = ++g_backup_task;
-  QPointer<MainWindow> weak(&window);
   return workers->start("backup check", [path = std::move(path), passphrase = std::move(passphrase), handback, weak,
                                          task, done = std::move(done)] {
     std::expected<CheckedBackup, BackupRefusal> checked = [&]() -> std::expected<CheckedBackup, BackupRefusal> {
@@ -103,7 +103,7 @@ bool check_backup_file_off_the_ui_thread(
       return std::move(*result);
     }();
     handback->post([weak, task, done, checked = std::move(checked)]() mutable {
-      if (!window_here(weak) || task != g_backup_task) return;
+      if (!window_here(weak.window_object()) || task != g_backup_task) return;
       done(*weak, std::move(checked));
     });
   });
@@ -243,18 +243,18 @@ void save_backup(WindowScreen& window_screen, SettingsScreen& settings_screen, c
                       });
 }
 
-void choose_backup_file(MainWindow& window) {
-  QPointer<MainWindow> weak(&window);
-  ask_for_backup_file(window, window, false, QString(), [weak](const QString& path) {
-    if (!window_here(weak)) return;
+void choose_backup_file(WindowScreen& window_screen, SettingsScreen& settings_screen) {
+  ScreenGuard<SettingsScreen> weak(settings_screen);
+  ask_for_backup_file(window_screen, settings_screen, false, QString(), [weak](const QString& path) {
+    if (!window_here(weak.window_object())) return;
     weak->set_restore_file_path(path);
     weak->set_restore_warning_text(QString::fromUtf8(kRestoreWarningText));
     set_status(*weak, QString(), false);
     // What the file holds is read off the UI thread; the panel names it once it is known.
     weak->set_backup_busy(true);
-    const bool started = check_backup_file_off_the_ui_thread(
-        *weak, path.toStdString(), std::nullopt,
-        [path](MainWindow& w, std::expected<CheckedBackup, BackupRefusal> checked) {
+    const bool started = check_backup_file_off_the_ui_thread<SettingsScreen>(
+        weak, path.toStdString(), std::nullopt,
+        [path](SettingsScreen& w, std::expected<CheckedBackup, BackupRefusal> checked) {
           if (w.get_restore_file_path() != path) return;
           w.set_backup_busy(g_restore_running);
           if (!checked) {
@@ -319,8 +319,8 @@ void restore_backup(MainWindow& window, const AppStateBox& state, const Profiles
   // Reading, parsing and opening the passwords (a slow key derivation) run on a worker; only the
   // replacement itself, bounded by the file's cap, runs here on the library's connection.
   std::weak_ptr<BorrowCell<AppState>> weak_state = state;
-  const bool started = check_backup_file_off_the_ui_thread(
-      window, path, passphrase.empty() ? std::nullopt : std::optional(passphrase),
+  const bool started = check_backup_file_off_the_ui_thread<MainWindow>(
+      QPointer<MainWindow>(&window), path, passphrase.empty() ? std::nullopt : std::optional(passphrase),
       [weak_state, profiles, playlists](MainWindow& w, std::expected<CheckedBackup, BackupRefusal> checked) {
         g_restore_running = false;
         w.set_backup_busy(false);
@@ -342,7 +342,7 @@ void register_backup_ui(MainWindow& window, const AppStateBox& state, ProfilesSt
     if (window_here(weak)) save_backup(*weak, *weak, state);
   });
   window.on_pick_backup_file([weak] {
-    if (window_here(weak)) choose_backup_file(*weak);
+    if (window_here(weak)) choose_backup_file(*weak, *weak);
   });
   window.on_restore_backup_clicked([weak, state, profiles, playlists] {
     if (window_here(weak)) restore_backup(*weak, state, profiles, playlists);

@@ -30,7 +30,7 @@ inline constexpr const char* kRestoreWarningText =
 void register_backup_ui(MainWindow& window, const AppStateBox& state, ProfilesStatePtr profiles,
                         PlaylistsStatePtr playlists);
 void save_backup(WindowScreen& window_screen, SettingsScreen& settings_screen, const AppStateBox& state);
-void choose_backup_file(MainWindow& window);
+void choose_backup_file(WindowScreen& window_screen, SettingsScreen& settings_screen);
 // Reads and checks the file on a worker (the status line says so meanwhile, and `backup_busy` is true),
 // then replaces the library on the UI thread.
 void restore_backup(MainWindow& window, const AppStateBox& state, const ProfilesStatePtr& profiles,

@@ -1,6 +1,5 @@
 #include "general/about.h"
 
-#include <QPointer>
 #include <QSaveFile>
 #include <QString>
 #include <QSysInfo>
@@ -16,16 +15,18 @@
 #include "db/database.h"
 #include "db/playlists.h"
 #include "db/settings_table.h"
+#include "dialogs_screen.h"
 #include "general/file_dialog.h"
 #include "http/http.h"
 #include "jobs/playlist_job.h"
-#include "main_window.h"
 #include "playback/mpv_names.h"
 #include "playback/playback.h"
 #include "playback/status_text.h"
+#include "settings_screen.h"
 #include "spine/event_actions.h"
 #include "spine/password_store.h"
 #include "spine/slots.h"
+#include "window_screen.h"
 
 namespace kr {
 
@@ -199,20 +200,24 @@ void write_report(DialogsScreen& window, const std::string& report, const std::f
 
 }  // namespace
 
-void save_diagnostic_report(MainWindow& window, const AppStateBox& state, Player& player) {
-  const auto built = build_diagnostic_report(state, player, [weak = QPointer<MainWindow>(&window), state] {
-    clear_toast_if_unchanged(weak, QString::fromUtf8(kWaitingForKeyring));
-    if (std::shared_ptr<Player> player = main_player(); weak && player) save_diagnostic_report(*weak, state, *player);
+void save_diagnostic_report(WindowScreen& window_screen, DialogsScreen& dialogs_screen, const AppStateBox& state,
+                            Player& player) {
+  const ScreenGuard<WindowScreen> weak_window(window_screen);
+  const ScreenGuard<DialogsScreen> weak_dialogs(dialogs_screen);
+  const auto built = build_diagnostic_report(state, player, [weak_window, weak_dialogs, state] {
+    clear_toast_if_unchanged(weak_dialogs, QString::fromUtf8(kWaitingForKeyring));
+    if (std::shared_ptr<Player> player = main_player(); weak_window && player)
+      save_diagnostic_report(*weak_window, *weak_dialogs, state, *player);
   });
-  if (!built) return show_toast(window, QString::fromUtf8(kWaitingForKeyring));
+  if (!built) return show_toast(dialogs_screen, QString::fromUtf8(kWaitingForKeyring));
   const std::string& report = *built;
-  if (const char* path = std::getenv("KR_DIAG_PATH"); path && *path) return write_report(window, report, path);
+  if (const char* path = std::getenv("KR_DIAG_PATH"); path && *path) return write_report(dialogs_screen, report, path);
   FileDialogAsk ask;
   ask.proposed_name = "KORVANTE diagnostic report.txt";
-  ask_file(window, ask, [weak = QPointer<MainWindow>(&window), report](FileAnswer chosen) {
-    if (!weak) return;
-    if (!chosen) return show_toast(*weak, QString::fromStdString(chosen.error()));
-    if (*chosen) write_report(*weak, report, **chosen);
+  ask_file(window_screen, ask, [weak_dialogs, report](FileAnswer chosen) {
+    if (!weak_dialogs) return;
+    if (!chosen) return show_toast(*weak_dialogs, QString::fromStdString(chosen.error()));
+    if (*chosen) write_report(*weak_dialogs, report, **chosen);
   });
 }
 

@@ -14,8 +14,9 @@
 
 namespace kr {
 
-class MainWindow;
+class DialogsScreen;
 class SettingsScreen;
+class WindowScreen;
 
 // "1.5 GB", "13 MB" or "less than 1 MB" (MB of 1,048,576 bytes).
 std::string library_size_text(uint64_t bytes);
@@ -33,6 +34,7 @@ std::string mask_report_text(std::string text, const std::vector<std::string>& s
 std::expected<std::string, KeyringWaiting> build_diagnostic_report(const AppStateBox& state, Player& player,
                                                                    std::function<void()> again = {});
 // To KR_DIAG_PATH when set, else to the file the save dialog gives; the outcome as a notice.
-void save_diagnostic_report(MainWindow& window, const AppStateBox& state, Player& player);
+void save_diagnostic_report(WindowScreen& window_screen, DialogsScreen& dialogs_screen, const AppStateBox& state,
+                            Player& player);
 
 }  // namespace kr

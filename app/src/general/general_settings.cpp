@@ -1,23 +1,27 @@
 #include "general/general_settings.h"
 
-#include <QPointer>
 #include <QQmlEngine>
 #include <QQuickWindow>
 
 #include "db/lists.h"
 #include "db/marks.h"
 #include "db/settings_table.h"
+#include "dialogs_screen.h"
 #include "engine_binding.h"
 #include "general/about.h"
 #include "general/desktop_animations.h"
 #include "general/open_at_login.h"
+#include "guide_screen.h"
 #include "live/channel_list.h"
 #include "live/tuning.h"
-#include "main_window.h"
+#include "live_screen.h"
 #include "playback/playback.h"
+#include "player_screen.h"
+#include "settings_screen.h"
 #include "spine/event_actions.h"
 #include "spine/setting_saved.h"
 #include "theme.h"
+#include "window_screen.h"
 
 namespace kr {
 
@@ -46,7 +50,7 @@ void apply_theme_settings(Theme& theme, const AppStateBox& state) {
   theme.apply_text_size_index(load_choice_setting(state, setting::kTextSize));
 }
 
-void apply_theme_settings(MainWindow& window, const AppStateBox& state) {
+void apply_theme_settings(WindowScreen& window, const AppStateBox& state) {
   if (Theme* theme = window_theme(window)) apply_theme_settings(*theme, state);
 }
 
@@ -78,13 +82,15 @@ void toggle_general_setting(DialogsScreen& dialogs_screen, PlayerScreen& player_
   apply_general_settings(player_screen, settings_screen, state);
 }
 
-void choose_general_setting(MainWindow& window, const AppStateBox& state, const std::string& key, int index) {
+void choose_general_setting(WindowScreen& window_screen, DialogsScreen& dialogs_screen, PlayerScreen& player_screen,
+                            SettingsScreen& settings_screen, const AppStateBox& state, const std::string& key,
+                            int index) {
   if (const setting::Index* choice = setting::find_index(key)) {
     const Status written = setting::write(state->write()->db, *choice, index);
-    setting_saved(window, written);
+    setting_saved(dialogs_screen, written);
   }
-  apply_theme_settings(window, state);
-  apply_general_settings(window, window, state);
+  apply_theme_settings(window_screen, state);
+  apply_general_settings(player_screen, settings_screen, state);
 }
 
 void clear_watch_history(DialogsScreen& dialogs_screen, LiveScreen& live_screen, GuideScreen& guide_screen,
@@ -105,30 +111,40 @@ void clear_search_history(DialogsScreen& window, const AppStateBox& state) {
   show_toast(window, QStringLiteral("Search history cleared for this profile"));
 }
 
-void register_general(MainWindow& window, const AppStateBox& state, const std::shared_ptr<Player>& player) {
-  if (Theme* theme = window_theme(window)) {
+void register_general(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+                      PlayerScreen& player_screen, GuideScreen& guide_screen, SettingsScreen& settings_screen,
+                      const AppStateBox& state, const std::shared_ptr<Player>& player) {
+  if (Theme* theme = window_theme(window_screen)) {
     theme->set_animations(desktop_animations_enabled());
     apply_theme_settings(*theme, state);
   }
-  apply_general_settings(window, window, state);
-  const QPointer<MainWindow> weak(&window);
-  window.on_choose_general_setting([weak, state](const QString& key, int index) {
-    if (weak) choose_general_setting(*weak, state, key.toStdString(), index);
+  apply_general_settings(player_screen, settings_screen, state);
+  const ScreenGuard<WindowScreen> weak_window(window_screen);
+  const ScreenGuard<DialogsScreen> weak_dialogs(dialogs_screen);
+  const ScreenGuard<LiveScreen> weak_live(live_screen);
+  const ScreenGuard<PlayerScreen> weak_player(player_screen);
+  const ScreenGuard<GuideScreen> weak_guide(guide_screen);
+  const ScreenGuard<SettingsScreen> weak_settings(settings_screen);
+  settings_screen.on_choose_general_setting(
+      [weak_window, weak_dialogs, weak_player, weak_settings, state](const QString& key, int index) {
+        if (weak_window)
+          choose_general_setting(*weak_window, *weak_dialogs, *weak_player, *weak_settings, state, key.toStdString(),
+                                 index);
+      });
+  settings_screen.on_toggle_general_setting([weak_dialogs, weak_player, weak_settings, state](const QString& key) {
+    if (weak_dialogs) toggle_general_setting(*weak_dialogs, *weak_player, *weak_settings, state, key.toStdString());
   });
-  window.on_toggle_general_setting([weak, state](const QString& key) {
-    if (weak) toggle_general_setting(*weak, *weak, *weak, state, key.toStdString());
+  settings_screen.on_clear_watch_history([weak_dialogs, weak_live, weak_guide, state] {
+    if (weak_dialogs) clear_watch_history(*weak_dialogs, *weak_live, *weak_guide, state);
   });
-  window.on_clear_watch_history([weak, state] {
-    if (weak) clear_watch_history(*weak, *weak, *weak, state);
+  settings_screen.on_clear_search_history([weak_dialogs, state] {
+    if (weak_dialogs) clear_search_history(*weak_dialogs, state);
   });
-  window.on_clear_search_history([weak, state] {
-    if (weak) clear_search_history(*weak, state);
+  settings_screen.on_save_diagnostic_report([weak_window, weak_dialogs, state, player] {
+    if (weak_window) save_diagnostic_report(*weak_window, *weak_dialogs, state, *player);
   });
-  window.on_save_diagnostic_report([weak, state, player] {
-    if (weak) save_diagnostic_report(*weak, state, *player);
-  });
-  window.on_refresh_about_info([weak, state, player] {
-    if (weak) refresh_about_info(*weak, state, *player);
+  settings_screen.on_refresh_about_info([weak_settings, state, player] {
+    if (weak_settings) refresh_about_info(*weak_settings, state, *player);
   });
 }
 

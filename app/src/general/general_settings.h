@@ -12,30 +12,34 @@
 
 namespace kr {
 
-class MainWindow;
 class DialogsScreen;
 class Theme;
 class GuideScreen;
 class LiveScreen;
 class PlayerScreen;
 class SettingsScreen;
+class WindowScreen;
 
 int load_choice_setting(const AppStateBox& state, const setting::Index& key);
 bool load_flag_setting(const AppStateBox& state, const setting::Switch& key);
 
 void apply_theme_settings(Theme& theme, const AppStateBox& state);
 // The Theme bound to the window's engine; nothing while the window has no engine.
-void apply_theme_settings(MainWindow& window, const AppStateBox& state);
+void apply_theme_settings(WindowScreen& window, const AppStateBox& state);
 void apply_general_settings(PlayerScreen& player_screen, SettingsScreen& settings_screen, const AppStateBox& state);
 
 void toggle_general_setting(DialogsScreen& dialogs_screen, PlayerScreen& player_screen, SettingsScreen& settings_screen,
                             const AppStateBox& state, const std::string& key);
-void choose_general_setting(MainWindow& window, const AppStateBox& state, const std::string& key, int index);
+void choose_general_setting(WindowScreen& window_screen, DialogsScreen& dialogs_screen, PlayerScreen& player_screen,
+                            SettingsScreen& settings_screen, const AppStateBox& state, const std::string& key,
+                            int index);
 void clear_watch_history(DialogsScreen& dialogs_screen, LiveScreen& live_screen, GuideScreen& guide_screen,
                          const AppStateBox& state);
 void clear_search_history(DialogsScreen& window, const AppStateBox& state);
 
 // Applies the settings, then installs the appearance, general, history, About and report handlers.
-void register_general(MainWindow& window, const AppStateBox& state, const std::shared_ptr<Player>& player);
+void register_general(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+                      PlayerScreen& player_screen, GuideScreen& guide_screen, SettingsScreen& settings_screen,
+                      const AppStateBox& state, const std::shared_ptr<Player>& player);
 
 }  // namespace kr

@@ -5,7 +5,9 @@
 
 #include "ad_slots.h"
 #include "keys/key_text.h"
-#include "main_window.h"
+#include "live_screen.h"
+#include "player_screen.h"
+#include "window_screen.h"
 
 namespace kr {
 
@@ -15,41 +17,51 @@ const QString kEscape = QString(QChar(0x1B));
 const QString kBackspace = QString(QChar(0x08));
 const QString kReturn = QStringLiteral("\n");
 
+// The screens whose callbacks the actions raise.
+struct KeyScreens {
+  WindowScreen& window;
+  LiveScreen& live;
+  PlayerScreen& player;
+};
+
 struct ShortcutAction {
   std::string_view id;
-  std::function<void(MainWindow&)> run;
+  std::function<void(const KeyScreens&)> run;
 };
 
 int next_picture_size(int index) { return index == std::numeric_limits<int>::max() ? index : index + 1; }
 
 const std::vector<ShortcutAction>& live_registry() {
   static const std::vector<ShortcutAction> registry = {
-      {"channel-up", [](MainWindow& w) { w.invoke_tune_channel_index(-1); }},
-      {"channel-down", [](MainWindow& w) { w.invoke_tune_channel_index(1); }},
-      {"rewind", [](MainWindow& w) { w.invoke_skip_step(-1); }},
-      {"forward", [](MainWindow& w) { w.invoke_skip_step(1); }},
-      {"pause", [](MainWindow& w) { w.invoke_pause_clicked(); }},
-      {"fullscreen", [](MainWindow& w) { w.invoke_toggle_fullscreen(); }},
-      {"previous", [](MainWindow& w) { w.invoke_previous_channel(); }},
-      {"live", [](MainWindow& w) { w.invoke_resume_playback(); }},
-      {"menu", [](MainWindow& w) { w.invoke_open_sound_and_picture(); }},
-      {"picture", [](MainWindow& w) { w.invoke_choose_picture_size(next_picture_size(w.get_picture_size_index())); }},
-      {"favourite", [](MainWindow& w) { w.invoke_toggle_current_favourite(); }},
-      {"mute", [](MainWindow& w) { w.invoke_toggle_mute(); }},
-      {"record", [](MainWindow& w) { w.invoke_toggle_recording_current(); }},
-      {"guide", [](MainWindow& w) { w.invoke_show_page(QStringLiteral("guide")); }},
-      {"multiview", [](MainWindow& w) { w.invoke_show_multiview(); }},
+      {"channel-up", [](const KeyScreens& w) { w.live.invoke_tune_channel_index(-1); }},
+      {"channel-down", [](const KeyScreens& w) { w.live.invoke_tune_channel_index(1); }},
+      {"rewind", [](const KeyScreens& w) { w.player.invoke_skip_step(-1); }},
+      {"forward", [](const KeyScreens& w) { w.player.invoke_skip_step(1); }},
+      {"pause", [](const KeyScreens& w) { w.player.invoke_pause_clicked(); }},
+      {"fullscreen", [](const KeyScreens& w) { w.player.invoke_toggle_fullscreen(); }},
+      {"previous", [](const KeyScreens& w) { w.live.invoke_previous_channel(); }},
+      {"live", [](const KeyScreens& w) { w.player.invoke_resume_playback(); }},
+      {"menu", [](const KeyScreens& w) { w.player.invoke_open_sound_and_picture(); }},
+      {"picture",
+       [](const KeyScreens& w) {
+         w.player.invoke_choose_picture_size(next_picture_size(w.player.get_picture_size_index()));
+       }},
+      {"favourite", [](const KeyScreens& w) { w.live.invoke_toggle_current_favourite(); }},
+      {"mute", [](const KeyScreens& w) { w.player.invoke_toggle_mute(); }},
+      {"record", [](const KeyScreens& w) { w.live.invoke_toggle_recording_current(); }},
+      {"guide", [](const KeyScreens& w) { w.window.invoke_show_page(QStringLiteral("guide")); }},
+      {"multiview", [](const KeyScreens& w) { w.live.invoke_show_multiview(); }},
   };
   return registry;
 }
 
 const std::vector<ShortcutAction>& vod_registry() {
   static const std::vector<ShortcutAction> registry = {
-      {"pause", [](MainWindow& w) { w.invoke_toggle_vod_pause(); }},
-      {"rewind", [](MainWindow& w) { w.invoke_skip_vod(-1); }},
-      {"forward", [](MainWindow& w) { w.invoke_skip_vod(1); }},
-      {"menu", [](MainWindow& w) { w.invoke_open_sound_and_picture(); }},
-      {"mute", [](MainWindow& w) { w.invoke_toggle_mute(); }},
+      {"pause", [](const KeyScreens& w) { w.player.invoke_toggle_vod_pause(); }},
+      {"rewind", [](const KeyScreens& w) { w.player.invoke_skip_vod(-1); }},
+      {"forward", [](const KeyScreens& w) { w.player.invoke_skip_vod(1); }},
+      {"menu", [](const KeyScreens& w) { w.player.invoke_open_sound_and_picture(); }},
+      {"mute", [](const KeyScreens& w) { w.player.invoke_toggle_mute(); }},
   };
   return registry;
 }
@@ -58,11 +70,12 @@ bool is_digit_key(const QString& text) { return text.size() == 1 && text.at(0) >
 
 }  // namespace
 
-bool handle_shortcut(MainWindow& window, std::string_view action, bool vod_scope) {
+bool handle_shortcut(WindowScreen& window_screen, LiveScreen& live_screen, PlayerScreen& player_screen,
+                     std::string_view action, bool vod_scope) {
   if (action.empty()) return false;
   for (const ShortcutAction& entry : vod_scope ? vod_registry() : live_registry()) {
     if (entry.id != action) continue;
-    entry.run(window);
+    entry.run(KeyScreens{window_screen, live_screen, player_screen});
     return true;
   }
   return false;
@@ -74,8 +87,13 @@ std::vector<std::string_view> shortcut_action_ids(bool vod_scope) {
   return ids;
 }
 
-KeyHandler::KeyHandler(MainWindow& window, AdSlots* ads, std::function<void()> note_digit)
-    : window_(window), ads_(ads), note_digit_(std::move(note_digit)) {}
+KeyHandler::KeyHandler(WindowScreen& window_screen, LiveScreen& live_screen, PlayerScreen& player_screen, AdSlots* ads,
+                       std::function<void()> note_digit)
+    : window_(window_screen),
+      live_(live_screen),
+      player_(player_screen),
+      ads_(ads),
+      note_digit_(std::move(note_digit)) {}
 
 bool KeyHandler::key_event(int key, const QString& text, int modifiers) {
   const auto flags = Qt::KeyboardModifiers::fromInt(modifiers);
@@ -85,7 +103,7 @@ bool KeyHandler::key_event(int key, const QString& text, int modifiers) {
 
 bool KeyHandler::bound_action(std::string_view scope, const QString& text, bool vod_scope) {
   const QString action = window_.invoke_action_for_key(QString::fromUtf8(scope.data(), scope.size()), text);
-  return handle_shortcut(window_, action.toStdString(), vod_scope);
+  return handle_shortcut(window_, live_, player_, action.toStdString(), vod_scope);
 }
 
 bool KeyHandler::key_pressed(const KeyPress& key) {
@@ -96,16 +114,16 @@ bool KeyHandler::key_pressed(const KeyPress& key) {
     if (text == kEscape || text == kBackspace) ads_->invoke_skip_video_ad();
     return true;
   }
-  const bool fullscreen = window_.get_fullscreen_mode();
-  if (fullscreen) window_.show_player_bar();
-  if (window_.get_sound_picture_open()) {
+  const bool fullscreen = player_.get_fullscreen_mode();
+  if (fullscreen) player_.show_player_bar();
+  if (player_.get_sound_picture_open()) {
     if (text != kEscape) return false;
-    window_.set_sound_picture_open(false);
+    player_.set_sound_picture_open(false);
     return true;
   }
-  if (fullscreen && window_.get_vod_mode()) {
+  if (fullscreen && player_.get_vod_mode()) {
     if (text == kEscape) {
-      window_.invoke_stop_vod_playback();
+      player_.invoke_stop_vod_playback();
       return true;
     }
     if (command) return false;
@@ -122,26 +140,26 @@ bool KeyHandler::key_pressed(const KeyPress& key) {
 
 bool KeyHandler::live_page_key(const KeyPress& key) {
   const QString& text = key.text;
-  const QString typed = window_.get_side_panel_text();
+  const QString typed = live_.get_side_panel_text();
   if (is_digit_key(text)) {
-    if (typed.size() < kTypedNumberMaxDigits) window_.set_side_panel_text(typed + text);
+    if (typed.size() < kTypedNumberMaxDigits) live_.set_side_panel_text(typed + text);
     if (note_digit_) note_digit_();
     return true;
   }
   if (text == kReturn && !typed.isEmpty()) {
-    window_.invoke_type_channel_number(typed);
-    window_.set_side_panel_text(QString());
+    live_.invoke_type_channel_number(typed);
+    live_.set_side_panel_text(QString());
     return true;
   }
   if (text == kBackspace && !typed.isEmpty()) {
-    window_.set_side_panel_text(QString());
+    live_.set_side_panel_text(QString());
     return true;
   }
   if (text == kEscape) {
     if (typed.isEmpty()) {
-      window_.invoke_exit_fullscreen();
+      player_.invoke_exit_fullscreen();
     } else {
-      window_.set_side_panel_text(QString());
+      live_.set_side_panel_text(QString());
     }
     return true;
   }

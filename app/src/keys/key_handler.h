@@ -11,12 +11,15 @@
 
 namespace kr {
 
-class MainWindow;
 class AdSlots;
+class LiveScreen;
+class PlayerScreen;
+class WindowScreen;
 
 // Runs an action id of the scope (vod: a film or episode in full screen) by raising its window callback.
 // False, and nothing raised, for an empty or unknown id; ids match exactly.
-bool handle_shortcut(MainWindow& window, std::string_view action, bool vod_scope);
+bool handle_shortcut(WindowScreen& window_screen, LiveScreen& live_screen, PlayerScreen& player_screen,
+                     std::string_view action, bool vod_scope);
 // The ids each scope knows, in registry order.
 std::vector<std::string_view> shortcut_action_ids(bool vod_scope);
 
@@ -32,7 +35,8 @@ class KeyHandler {
  public:
   // `note_digit` moves the typed number's deadline (the window's number-entry timer tunes it once it
   // passes).
-  KeyHandler(MainWindow& window, AdSlots* ads, std::function<void()> note_digit);
+  KeyHandler(WindowScreen& window_screen, LiveScreen& live_screen, PlayerScreen& player_screen, AdSlots* ads,
+             std::function<void()> note_digit);
 
   // Whether the key was used; an unused key goes on to the toolkit.
   bool key_pressed(const KeyPress& key);
@@ -43,7 +47,9 @@ class KeyHandler {
   bool live_page_key(const KeyPress& key);
   bool bound_action(std::string_view scope, const QString& text, bool vod_scope);
 
-  MainWindow& window_;
+  WindowScreen& window_;
+  LiveScreen& live_;
+  PlayerScreen& player_;
   AdSlots* ads_;
   std::function<void()> note_digit_;
 };

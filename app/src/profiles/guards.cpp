@@ -1,17 +1,23 @@
 #include "profiles/guards.h"
 
 #include "db/marks.h"
+#include "dialogs_screen.h"
 #include "general/general_settings.h"
+#include "guide_screen.h"
 #include "live/channel_list.h"
 #include "live/tuning.h"
-#include "main_window.h"
+#include "live_screen.h"
 #include "parental/parental_settings.h"
 #include "playback/playback.h"
+#include "player_screen.h"
 #include "playlists/playlists_ui.h"
 #include "profile/profile.h"
 #include "profiles/pin_prompt.h"
+#include "profiles_screen.h"
+#include "settings_screen.h"
 #include "spine/event_actions.h"
 #include "spine/slots.h"
+#include "window_screen.h"
 
 namespace kr {
 namespace {
@@ -70,8 +76,9 @@ void ask_to_toggle_channel_lock(DialogsScreen& dialogs_screen, LiveScreen& live_
 
 }  // namespace
 
-void open_settings_guarded(MainWindow& window, const AppStateBox& state, const ProfilesStatePtr& profiles,
-                           int32_t section) {
+void open_settings_guarded(WindowScreen& window_screen, LiveScreen& live_screen, PlayerScreen& player_screen,
+                           SettingsScreen& settings_screen, ProfilesScreen& profiles_screen, const AppStateBox& state,
+                           const ProfilesStatePtr& profiles, int32_t section) {
   bool kids = false;
   bool protect = false;
   {
@@ -80,12 +87,15 @@ void open_settings_guarded(MainWindow& window, const AppStateBox& state, const P
     protect = protect_settings_on(s->db);
   }
   // The action waits inside the dialog's own state: it holds that state weakly, so neither keeps the other.
-  PinAction open = [section, held = std::weak_ptr(profiles),
-                    weak = QPointer<MainWindow>(&window)](const AppStateBox& st) {
-    if (!window_here(weak)) return;
+  PinAction open = [section, held = std::weak_ptr(profiles), weak_window = ScreenGuard<WindowScreen>(window_screen),
+                    weak_live = ScreenGuard<LiveScreen>(live_screen),
+                    weak_player = ScreenGuard<PlayerScreen>(player_screen),
+                    weak_settings = ScreenGuard<SettingsScreen>(settings_screen),
+                    weak_profiles = ScreenGuard<ProfilesScreen>(profiles_screen)](const AppStateBox& st) {
+    if (!window_here(weak_window.window_object())) return;
     const ProfilesStatePtr profiles = held.lock();
     if (!profiles) return;
-    weak->set_current_page(QStringLiteral("settings"));
+    weak_window->set_current_page(QStringLiteral("settings"));
     // Opening the page changes no playlist: while they are behind the PIN it opens on Profiles, and the PIN
     // is asked only when the Playlists section itself is chosen.
     bool playlists_locked = false;
@@ -93,12 +103,12 @@ void open_settings_guarded(MainWindow& window, const AppStateBox& state, const P
       const bool protect = protect_playlists_on(st->write()->db);
       playlists_locked = protect && parental_pin_set(st) && !is_unlocked(st);
     }
-    open_playlist_settings_guarded(*weak, *weak, *weak, *weak, st, *profiles,
+    open_playlist_settings_guarded(*weak_live, *weak_player, *weak_settings, *weak_profiles, st, *profiles,
                                    playlists_locked ? kProfilesSection : section);
   };
   if (protect || kids) {
-    return require_parental_pin(window, state, *profiles, QStringLiteral("Parental PIN to open Settings"), kids,
-                                std::move(open));
+    return require_parental_pin(profiles_screen, state, *profiles, QStringLiteral("Parental PIN to open Settings"),
+                                kids, std::move(open));
   }
   open(state);
 }

@@ -14,13 +14,14 @@ namespace kr {
 class DialogsScreen;
 class GuideScreen;
 class LiveScreen;
-class MainWindow;
 class PlayerScreen;
 class ProfilesScreen;
 class SettingsScreen;
+class WindowScreen;
 
-void open_settings_guarded(MainWindow& window, const AppStateBox& state, const ProfilesStatePtr& profiles,
-                           int32_t section);
+void open_settings_guarded(WindowScreen& window_screen, LiveScreen& live_screen, PlayerScreen& player_screen,
+                           SettingsScreen& settings_screen, ProfilesScreen& profiles_screen, const AppStateBox& state,
+                           const ProfilesStatePtr& profiles, int32_t section);
 // Shows a section and loads its values; the Playlists section (0) waits for the PIN while it is protected,
 // a PIN exists and the unlock has run out, with Profiles shown behind the dialog.
 void open_playlist_settings_guarded(LiveScreen& live_screen, PlayerScreen& player_screen,

@@ -1,20 +1,22 @@
 #include "profiles/profile_actions.h"
 
-#include <QPointer>
-
 #include "base/text.h"
 #include "db/settings_table.h"
-#include "main_window.h"
+#include "dialogs_screen.h"
+#include "guide_screen.h"
+#include "live_screen.h"
 #include "parental/pin_store.h"
+#include "player_screen.h"
 #include "profile/profile.h"
 #include "profiles/guards.h"
 #include "profiles/pin_prompt.h"
 #include "profiles/profile_rows.h"
+#include "profiles_screen.h"
+#include "settings_screen.h"
 #include "spine/event_actions.h"
 #include "spine/flow_hooks.h"
 #include "spine/setting_saved.h"
-#include "spine/slots.h"
-#include "vod/vod_playback.h"
+#include "window_screen.h"
 
 namespace kr {
 namespace {
@@ -30,22 +32,35 @@ std::optional<Profile> profile_at(const std::vector<Profile>& all, int32_t row) 
   return all[static_cast<size_t>(row)];
 }
 
-// A film, episode or other on-demand item stops while its profile is still the active one, so its watch
-// position goes to that profile's history and not to the next one's.
-void stop_on_demand_playback(MainWindow& window, const AppStateBox& state) {
-  bool playing = false;
-  {
-    auto s = state->read();
-    playing = s->vod.now_playing.has_value() || s->vod.other_playing;
-  }
-  if (!playing) return;
-  if (auto player = main_player()) stop_on_demand(window, state, *player);
-}
+// The screens the module's handlers reach.
+struct ProfileScreens {
+  WindowScreen& window;
+  DialogsScreen& dialogs;
+  LiveScreen& live;
+  PlayerScreen& player;
+  GuideScreen& guide;
+  SettingsScreen& settings;
+  ProfilesScreen& profiles;
+};
+
+// One guard per screen; they all end with their window.
+struct ProfileGuards {
+  ScreenGuard<WindowScreen> window;
+  ScreenGuard<DialogsScreen> dialogs;
+  ScreenGuard<LiveScreen> live;
+  ScreenGuard<PlayerScreen> player;
+  ScreenGuard<GuideScreen> guide;
+  ScreenGuard<SettingsScreen> settings;
+  ScreenGuard<ProfilesScreen> profiles;
+
+  ProfileScreens operator*() const { return {*window, *dialogs, *live, *player, *guide, *settings, *profiles}; }
+};
 
 }  // namespace
 
-void switch_to_profile(MainWindow& window, const AppStateBox& state, int64_t profile_id) {
-  stop_on_demand_playback(window, state);
+void switch_to_profile(DialogsScreen& dialogs_screen, ProfilesScreen& profiles_screen, const AppStateBox& state,
+                       int64_t profile_id) {
+  flow_hooks().before_profile_switch(state);
   Status written;
   {
     auto s = state->write();
@@ -54,10 +69,10 @@ void switch_to_profile(MainWindow& window, const AppStateBox& state, int64_t pro
     written = setting::write(s->db, setting::kActiveProfile, profile_id);
     s->unlocked_until_ms = 0;
   }
-  window.set_profile_picker_open(false);
-  refresh_parental_settings(window, state);
-  flow_hooks().apply_profile_switch(window, state);
-  setting_saved(window, written);
+  profiles_screen.set_profile_picker_open(false);
+  refresh_parental_settings(profiles_screen, state);
+  flow_hooks().apply_profile_switch(state);
+  setting_saved(dialogs_screen, written);
 }
 
 bool check_profile_at_start(ProfilesScreen& window, const AppStateBox& state) {
@@ -84,30 +99,32 @@ bool check_profile_at_start(ProfilesScreen& window, const AppStateBox& state) {
   return true;
 }
 
-void choose_profile(MainWindow& window, const AppStateBox& state, ProfilesState& profiles, int32_t row) {
+void choose_profile(DialogsScreen& dialogs_screen, ProfilesScreen& profiles_screen, const AppStateBox& state,
+                    ProfilesState& profiles, int32_t row) {
   auto all = list_profiles(state->write()->db);
   if (!all) return;
   const auto picked = profile_at(*all, row);
   if (!picked) return;
   const int64_t active = state->read()->active_profile_id;
-  const bool dismissible = window.get_profile_picker_by_user();
-  if (picked->id == active && dismissible) return window.set_profile_picker_open(false);
+  const bool dismissible = profiles_screen.get_profile_picker_by_user();
+  if (picked->id == active && dismissible) return profiles_screen.set_profile_picker_open(false);
   const Profile* current = nullptr;
   for (const Profile& p : *all)
     if (p.id == active) current = &p;
   const bool leaving_kids = current && current->is_kids && !picked->is_kids;
   const int64_t id = picked->id;
-  PinAction switch_to = [id, weak = QPointer<MainWindow>(&window)](const AppStateBox& st) {
-    if (!window_here(weak)) return;
-    switch_to_profile(*weak, st, id);
+  PinAction switch_to = [id, weak_dialogs = ScreenGuard<DialogsScreen>(dialogs_screen),
+                         weak_profiles = ScreenGuard<ProfilesScreen>(profiles_screen)](const AppStateBox& st) {
+    if (!window_here(weak_dialogs.window_object())) return;
+    switch_to_profile(*weak_dialogs, *weak_profiles, st, id);
   };
 
   if (picked->has_pin && (id != active || !dismissible)) {
-    return open_pin_dialog(window, profiles, ProfileGuardMode{std::move(switch_to), id},
+    return open_pin_dialog(profiles_screen, profiles, ProfileGuardMode{std::move(switch_to), id},
                            QStringLiteral("PIN for ") + QString::fromStdString(picked->name), QString());
   }
   if (leaving_kids && parental_pin_set(state)) {
-    return require_parental_pin(window, state, profiles,
+    return require_parental_pin(profiles_screen, state, profiles,
                                 QStringLiteral("Parental PIN to leave ") + QString::fromStdString(current->name), true,
                                 std::move(switch_to));
   }
@@ -225,86 +242,111 @@ void give_way_to_settings(ProfilesScreen& window) {
   if (window.get_profile_picker_by_user()) window.set_profile_picker_open(false);
 }
 
-void register_profiles_ui(MainWindow& window, const AppStateBox& state, ProfilesStatePtr profiles) {
-  QPointer<MainWindow> weak(&window);
+void register_profiles_ui(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+                          PlayerScreen& player_screen, GuideScreen& guide_screen, SettingsScreen& settings_screen,
+                          ProfilesScreen& profiles_screen, const AppStateBox& state, ProfilesStatePtr profiles) {
+  const ProfileGuards weak{ScreenGuard<WindowScreen>(window_screen),    ScreenGuard<DialogsScreen>(dialogs_screen),
+                           ScreenGuard<LiveScreen>(live_screen),        ScreenGuard<PlayerScreen>(player_screen),
+                           ScreenGuard<GuideScreen>(guide_screen),      ScreenGuard<SettingsScreen>(settings_screen),
+                           ScreenGuard<ProfilesScreen>(profiles_screen)};
   // Each handler runs only while its window is alive.
   const auto on = [weak, state, profiles](auto f) {
     return [weak, state, profiles, f](auto... args) {
-      if (window_here(weak)) f(*weak, state, profiles, args...);
+      if (window_here(weak.window.window_object())) f(*weak, state, profiles, args...);
     };
   };
-  window.on_open_profile_picker(on([](MainWindow& w, const AppStateBox&, const ProfilesStatePtr&) {
-    w.set_profile_picker_by_user(true);
-    w.set_profile_picker_open(true);
+  profiles_screen.on_open_profile_picker(on([](const ProfileScreens& w, const AppStateBox&, const ProfilesStatePtr&) {
+    w.profiles.set_profile_picker_by_user(true);
+    w.profiles.set_profile_picker_open(true);
   }));
-  window.on_close_profile_picker(
-      on([](MainWindow& w, const AppStateBox&, const ProfilesStatePtr&) { w.set_profile_picker_open(false); }));
-  window.on_pick_profile(on(
-      [](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p, int row) { choose_profile(w, s, *p, row); }));
-  window.on_add_profile_from_picker(on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p) {
-    give_way_to_settings(w);
-    open_settings_guarded(w, s, p, 1);
-    if (w.get_current_page() == QStringLiteral("settings")) open_profile_editor(w, s, *p, -1);
+  profiles_screen.on_close_profile_picker(on([](const ProfileScreens& w, const AppStateBox&, const ProfilesStatePtr&) {
+    w.profiles.set_profile_picker_open(false);
   }));
-  window.on_manage_profiles(on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p) {
-    give_way_to_settings(w);
-    open_settings_guarded(w, s, p, 1);
+  profiles_screen.on_pick_profile(on([](const ProfileScreens& w, const AppStateBox& s, const ProfilesStatePtr& p,
+                                        int row) { choose_profile(w.dialogs, w.profiles, s, *p, row); }));
+  profiles_screen.on_add_profile_from_picker(
+      on([](const ProfileScreens& w, const AppStateBox& s, const ProfilesStatePtr& p) {
+        give_way_to_settings(w.profiles);
+        open_settings_guarded(w.window, w.live, w.player, w.settings, w.profiles, s, p, 1);
+        if (w.window.get_current_page() == QStringLiteral("settings")) open_profile_editor(w.profiles, s, *p, -1);
+      }));
+  profiles_screen.on_manage_profiles(on([](const ProfileScreens& w, const AppStateBox& s, const ProfilesStatePtr& p) {
+    give_way_to_settings(w.profiles);
+    open_settings_guarded(w.window, w.live, w.player, w.settings, w.profiles, s, p, 1);
   }));
-  window.on_edit_profile(on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p, int row) {
-    open_profile_editor(w, s, *p, row);
+  profiles_screen.on_edit_profile(on([](const ProfileScreens& w, const AppStateBox& s, const ProfilesStatePtr& p,
+                                        int row) { open_profile_editor(w.profiles, s, *p, row); }));
+  profiles_screen.on_save_profile_clicked(
+      on([](const ProfileScreens& w, const AppStateBox& s, const ProfilesStatePtr& p) {
+        save_profile(w.dialogs, w.profiles, s, p);
+      }));
+  profiles_screen.on_close_profile_editor(
+      on([](const ProfileScreens& w, const AppStateBox&, const ProfilesStatePtr& p) {
+        p->editing_profile = EditorClosed{};
+        w.profiles.set_profile_editor_open(false);
+      }));
+  profiles_screen.on_delete_profile_clicked(
+      on([](const ProfileScreens& w, const AppStateBox& s, const ProfilesStatePtr& p, int row) {
+        delete_profile(w.dialogs, w.profiles, s, *p, row);
+      }));
+  profiles_screen.on_set_profile_pin(on([](const ProfileScreens& w, const AppStateBox& s, const ProfilesStatePtr& p) {
+    change_profile_pin(w.dialogs, w.profiles, s, p, false);
   }));
-  window.on_save_profile_clicked(
-      on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p) { save_profile(w, w, s, p); }));
-  window.on_close_profile_editor(on([](MainWindow& w, const AppStateBox&, const ProfilesStatePtr& p) {
-    p->editing_profile = EditorClosed{};
-    w.set_profile_editor_open(false);
+  profiles_screen.on_remove_profile_pin(
+      on([](const ProfileScreens& w, const AppStateBox& s, const ProfilesStatePtr& p) {
+        change_profile_pin(w.dialogs, w.profiles, s, p, true);
+      }));
+  profiles_screen.on_toggle_ask_who(on([](const ProfileScreens& w, const AppStateBox& s, const ProfilesStatePtr&) {
+    toggle_ask_who(w.dialogs, w.profiles, s);
   }));
-  window.on_delete_profile_clicked(on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p, int row) {
-    delete_profile(w, w, s, *p, row);
+  profiles_screen.on_press_pin_key(on([](const ProfileScreens& w, const AppStateBox& s, const ProfilesStatePtr& p,
+                                         const QString& key) { pin_keypad_input(w.dialogs, w.profiles, s, *p, key); }));
+  profiles_screen.on_submit_pin(on([](const ProfileScreens& w, const AppStateBox& s, const ProfilesStatePtr& p,
+                                      const QString& text) { submit_pin_dialog(w.dialogs, w.profiles, s, *p, text); }));
+  profiles_screen.on_cancel_pin_prompt(on([](const ProfileScreens& w, const AppStateBox&, const ProfilesStatePtr& p) {
+    close_pin_dialog(w.profiles, *p);
   }));
-  window.on_set_profile_pin(on(
-      [](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p) { change_profile_pin(w, w, s, p, false); }));
-  window.on_remove_profile_pin(
-      on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p) { change_profile_pin(w, w, s, p, true); }));
-  window.on_toggle_ask_who(
-      on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr&) { toggle_ask_who(w, w, s); }));
-  window.on_press_pin_key(on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p, const QString& key) {
-    pin_keypad_input(w, w, s, *p, key);
-  }));
-  window.on_submit_pin(on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p, const QString& text) {
-    submit_pin_dialog(w, w, s, *p, text);
-  }));
-  window.on_cancel_pin_prompt(
-      on([](MainWindow& w, const AppStateBox&, const ProfilesStatePtr& p) { close_pin_dialog(w, *p); }));
-  window.on_forgot_pin(on([](MainWindow& w, const AppStateBox&, const ProfilesStatePtr& p) { forgot_pin(w, *p); }));
-  window.on_dismiss_message(on([](MainWindow& w, const AppStateBox&, const ProfilesStatePtr&) {
+  profiles_screen.on_forgot_pin(
+      on([](const ProfileScreens& w, const AppStateBox&, const ProfilesStatePtr& p) { forgot_pin(w.profiles, *p); }));
+  dialogs_screen.on_dismiss_message(on([](const ProfileScreens& w, const AppStateBox&, const ProfilesStatePtr&) {
     // The title goes first: it is the dialog's condition, so the dialog is gone before the text empties.
-    w.set_message_title(QString());
-    w.set_message_text(QString());
+    w.dialogs.set_message_title(QString());
+    w.dialogs.set_message_text(QString());
   }));
-  window.on_create_parental_pin(
-      on([](MainWindow& w, const AppStateBox&, const ProfilesStatePtr& p) { create_parental_pin(w, *p); }));
-  window.on_change_parental_pin(
-      on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p) { change_parental_pin(w, s, p); }));
-  window.on_remove_parental_pin(
-      on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p) { remove_parental_pin(w, w, s, *p); }));
-  window.on_lock_now(on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr&) { lock_now(w, s); }));
-  window.on_toggle_pin_protection(on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p,
-                                        const QString& area) { toggle_pin_protection(w, w, s, *p, area); }));
-  window.on_choose_unlock_duration(on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr&, int index) {
-    choose_unlock_duration(w, w, s, index);
+  profiles_screen.on_create_parental_pin(on([](const ProfileScreens& w, const AppStateBox&, const ProfilesStatePtr& p) {
+    create_parental_pin(w.profiles, *p);
   }));
-  window.on_choose_settings_section(on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p, int index) {
-    open_playlist_settings_guarded(w, w, w, w, s, *p, index);
+  profiles_screen.on_change_parental_pin(on([](const ProfileScreens& w, const AppStateBox& s,
+                                               const ProfilesStatePtr& p) { change_parental_pin(w.profiles, s, p); }));
+  profiles_screen.on_remove_parental_pin(
+      on([](const ProfileScreens& w, const AppStateBox& s, const ProfilesStatePtr& p) {
+        remove_parental_pin(w.dialogs, w.profiles, s, *p);
+      }));
+  profiles_screen.on_lock_now(
+      on([](const ProfileScreens& w, const AppStateBox& s, const ProfilesStatePtr&) { lock_now(w.dialogs, s); }));
+  profiles_screen.on_toggle_pin_protection(
+      on([](const ProfileScreens& w, const AppStateBox& s, const ProfilesStatePtr& p, const QString& area) {
+        toggle_pin_protection(w.dialogs, w.profiles, s, *p, area);
+      }));
+  profiles_screen.on_choose_unlock_duration(
+      on([](const ProfileScreens& w, const AppStateBox& s, const ProfilesStatePtr&, int index) {
+        choose_unlock_duration(w.dialogs, w.profiles, s, index);
+      }));
+  settings_screen.on_choose_settings_section(
+      on([](const ProfileScreens& w, const AppStateBox& s, const ProfilesStatePtr& p, int index) {
+        open_playlist_settings_guarded(w.live, w.player, w.settings, w.profiles, s, *p, index);
+      }));
+  live_screen.on_unlock_current_channel(
+      on([](const ProfileScreens& w, const AppStateBox& s, const ProfilesStatePtr& p) {
+        unlock_current_channel(w.live, w.player, w.guide, w.profiles, s, *p);
+      }));
+  live_screen.on_toggle_current_channel_lock(
+      on([](const ProfileScreens& w, const AppStateBox& s, const ProfilesStatePtr& p) {
+        toggle_current_channel_lock(w.dialogs, w.live, w.guide, w.profiles, s, *p);
+      }));
+  live_screen.on_toggle_group_lock(on([](const ProfileScreens& w, const AppStateBox& s, const ProfilesStatePtr& p) {
+    toggle_group_lock(w.dialogs, w.live, w.guide, w.profiles, s, *p);
   }));
-  window.on_unlock_current_channel(on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p) {
-    unlock_current_channel(w, w, w, w, s, *p);
-  }));
-  window.on_toggle_current_channel_lock(on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p) {
-    toggle_current_channel_lock(w, w, w, w, s, *p);
-  }));
-  window.on_toggle_group_lock(
-      on([](MainWindow& w, const AppStateBox& s, const ProfilesStatePtr& p) { toggle_group_lock(w, w, w, w, s, *p); }));
 }
 
 }  // namespace kr

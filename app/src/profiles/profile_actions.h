@@ -12,14 +12,21 @@
 namespace kr {
 
 class DialogsScreen;
-class MainWindow;
+class GuideScreen;
+class LiveScreen;
+class PlayerScreen;
 class ProfilesScreen;
+class SettingsScreen;
+class WindowScreen;
 
 // Installs the handlers of the profile, PIN dialog and parental-control callbacks (once, from main).
-void register_profiles_ui(MainWindow& window, const AppStateBox& state, ProfilesStatePtr profiles);
+void register_profiles_ui(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+                          PlayerScreen& player_screen, GuideScreen& guide_screen, SettingsScreen& settings_screen,
+                          ProfilesScreen& profiles_screen, const AppStateBox& state, ProfilesStatePtr profiles);
 // Sets the active profile from `active_profile` and shows the picker when it is needed; true when it shows.
 bool check_profile_at_start(ProfilesScreen& window, const AppStateBox& state);
-void choose_profile(MainWindow& window, const AppStateBox& state, ProfilesState& profiles, int32_t row);
+void choose_profile(DialogsScreen& dialogs_screen, ProfilesScreen& profiles_screen, const AppStateBox& state,
+                    ProfilesState& profiles, int32_t row);
 // A negative row, or one past the list, opens the editor for a new profile.
 void open_profile_editor(ProfilesScreen& window, const AppStateBox& state, ProfilesState& profiles, int32_t row);
 void save_profile(DialogsScreen& dialogs_screen, ProfilesScreen& profiles_screen, const AppStateBox& state,
@@ -28,6 +35,7 @@ void delete_profile(DialogsScreen& dialogs_screen, ProfilesScreen& profiles_scre
                     ProfilesState& profiles, int32_t row);
 void toggle_ask_who(DialogsScreen& dialogs_screen, ProfilesScreen& profiles_screen, const AppStateBox& state);
 // Makes the profile active: stored for the next start, unlock ended, its lists and last channel shown.
-void switch_to_profile(MainWindow& window, const AppStateBox& state, int64_t profile_id);
+void switch_to_profile(DialogsScreen& dialogs_screen, ProfilesScreen& profiles_screen, const AppStateBox& state,
+                       int64_t profile_id);
 
 }  // namespace kr

@@ -8,14 +8,16 @@
 
 namespace kr {
 
-class MainWindow;
-
 struct FlowHooks {
   // After a profile, playlist or library change: both lists, then the open page. It takes no window: the wiring
   // refreshes the window it was wired to, and nothing once that has gone.
   std::function<void(const AppStateBox&)> refresh_after_change;
-  // The active profile changed: what belonged to the last one goes, the new one's lists and channel show.
-  std::function<void(MainWindow&, const AppStateBox&)> apply_profile_switch;
+  // The active profile is about to change: what plays on demand stops while its profile is still the active
+  // one, so its watch position goes to that profile's history. No window, as above.
+  std::function<void(const AppStateBox&)> before_profile_switch;
+  // The active profile changed: what belonged to the last one goes, the new one's lists and channel show. No
+  // window, as above.
+  std::function<void(const AppStateBox&)> apply_profile_switch;
 };
 FlowHooks& flow_hooks();
 

@@ -64,12 +64,12 @@ void install_keys(WiringContext& c) {
   w.on_action_for_key([state = c.state](const QString& scope, const QString& key) {
     return QString::fromStdString(lookup_key_action(state, scope.toStdString(), key));
   });
-  auto keys = std::make_shared<KeyHandler>(w, c.ads, c.note_digit);
+  auto keys = std::make_shared<KeyHandler>(w, w, w, c.ads, c.note_digit);
   w.on_key_pressed([weak = Weak(&w), keys](int key, const QString& text, int modifiers) {
     return window_here(weak) && keys->key_event(key, text, modifiers);
   });
   w.on_handle_shortcut([weak = Weak(&w)](const QString& action, bool vod) {
-    return window_here(weak) && handle_shortcut(*weak, action.toStdString(), vod);
+    return window_here(weak) && handle_shortcut(*weak, *weak, *weak, action.toStdString(), vod);
   });
 }
 
@@ -163,7 +163,9 @@ void playback_and_channels(const AddStep& add) {
   add("general",
       {"choose_general_setting", "toggle_general_setting", "clear_watch_history", "clear_search_history",
        "save_diagnostic_report", "refresh_about_info"},
-      [](WiringContext& c, WiredParts&) { register_general(c.window, c.state, c.player); });
+      [](WiringContext& c, WiredParts&) {
+        register_general(c.window, c.window, c.window, c.window, c.window, c.window, c.state, c.player);
+      });
   add("playback",
       {"open_sound_and_picture", "choose_audio_track", "choose_subtitle_track", "choose_picture_size", "choose_speed",
        "choose_sleep_timer", "skip_step", "type_channel_number", "choose_playback_setting", "toggle_playback_setting",
@@ -263,7 +265,10 @@ void keys_sync_backup_profiles(const AddStep& add) {
        "toggle_group_lock",
        "toggle_pin_protection",
        "unlock_current_channel"},
-      [](WiringContext& c, WiredParts&) { register_profiles_ui(c.window, c.state, c.modules.profiles); });
+      [](WiringContext& c, WiredParts&) {
+        register_profiles_ui(c.window, c.window, c.window, c.window, c.window, c.window, c.window, c.state,
+                             c.modules.profiles);
+      });
 }
 
 // The recordings and their page, search, and the multiview window.

@@ -61,6 +61,22 @@ void apply_profile_switch(MainWindow& window, const AppStateBox& state, const Mo
   show_toast(window, window.get_active_profile_info().name + QStringLiteral(" is watching"));
 }
 
+namespace {
+
+// A film, episode or other on-demand item stops while its profile is still the active one, so its watch
+// position goes to that profile's history and not to the next one's.
+void stop_on_demand_before_profile_switch(MainWindow& window, const AppStateBox& state) {
+  bool playing = false;
+  {
+    auto s = state->read();
+    playing = s->vod.now_playing.has_value() || s->vod.other_playing;
+  }
+  if (!playing) return;
+  if (auto player = main_player()) stop_on_demand(window, state, *player);
+}
+
+}  // namespace
+
 void on_playlist_job_event(MainWindow& window, const AppStateBox& state, const ModuleStates& modules,
                            const std::shared_ptr<Player>& player, const PlaylistJobEvent& event) {
   if (const auto* step = std::get_if<job_events::Step>(&event)) {
@@ -119,8 +135,16 @@ void install_playlist_job_events(std::shared_ptr<Player> player, ModuleStates mo
 }
 
 void install_window_flows(MainWindow& window, const ModuleStates& modules) {
-  flow_hooks().refresh_after_change = [modules, weak = QPointer<MainWindow>(&window)](const AppStateBox& state) {
+  const QPointer<MainWindow> weak(&window);
+  FlowHooks& flows = flow_hooks();
+  flows.refresh_after_change = [modules, weak](const AppStateBox& state) {
     if (window_here(weak)) refresh_after_change(*weak, state, modules);
+  };
+  flows.before_profile_switch = [weak](const AppStateBox& state) {
+    if (window_here(weak)) stop_on_demand_before_profile_switch(*weak, state);
+  };
+  flows.apply_profile_switch = [modules, weak](const AppStateBox& state) {
+    if (window_here(weak)) apply_profile_switch(*weak, state, modules);
   };
 }
 
@@ -128,9 +152,8 @@ void install_module_hooks(const ModuleStates& modules) {
   FlowHooks& flows = flow_hooks();
   // Until a window is wired there is none to refresh.
   flows.refresh_after_change = [](const AppStateBox&) {};
-  flows.apply_profile_switch = [modules](MainWindow& window, const AppStateBox& state) {
-    apply_profile_switch(window, state, modules);
-  };
+  flows.before_profile_switch = [](const AppStateBox&) {};
+  flows.apply_profile_switch = [](const AppStateBox&) {};
 
   modules.vod->download_queue = [downloads = modules.downloads](MainWindow& window, const AppStateBox& state,
                                                                 const VodDownload& d) {

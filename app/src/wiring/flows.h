@@ -27,7 +27,7 @@ void install_playlist_job_events(std::shared_ptr<Player> player, ModuleStates mo
 
 // Fills the modules' hooks: the flows above, and what the guide and live modules ask of those above them.
 void install_module_hooks(const ModuleStates& modules);
-// Points the flows that refresh a window at `window`, after `install_module_hooks`.
+// Points the flows that refresh a window or switch its profile at `window`, after `install_module_hooks`.
 void install_window_flows(MainWindow& window, const ModuleStates& modules);
 
 }  // namespace kr

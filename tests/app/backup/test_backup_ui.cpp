@@ -102,12 +102,23 @@ TEST_F(BackupUiTest, ADialogThatCannotOpenSaysSoInTheStatusLine) {
     if (save)
       save_backup(window_, window_, state_);
     else
-      choose_backup_file(window_);
+      choose_backup_file(window_, window_);
     EXPECT_TRUE(status().starts_with("The file dialog could not open on this computer")) << status();
     EXPECT_TRUE(window_.get_backup_status_is_error());
     EXPECT_TRUE(window_.get_restore_file_path().isEmpty());
     EXPECT_FALSE(std::filesystem::exists(backup_path_));
   }
+}
+
+// The file is read on a worker; a window closed before the answer lands is left alone.
+TEST_F(BackupUiTest, AFileCheckedAfterItsWindowHasGoneTouchesNothing) {
+  auto gone = std::make_unique<MainWindow>(nullptr);
+  choose_backup_file(*gone, *gone);
+  ASSERT_TRUE(gone->get_backup_busy());
+  gone.reset();
+  ASSERT_TRUE(wait_until([this] { return workers_.running() == 0; }));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(window_.get_restore_file_path().isEmpty());
 }
 
 TEST_F(BackupUiTest, ThePassphraseNeedsEightCharactersOrNone) {
@@ -185,7 +196,7 @@ TEST_F(BackupUiTest, RestoreBringsThePasswordsBackAndDropsTheReplacedOnes) {
   MainWindow window{nullptr};
   const auto profiles = std::make_shared<ProfilesState>();
   register_backup_ui(window, fresh, profiles, std::make_shared<PlaylistsState>());
-  register_profiles_ui(window, fresh, profiles);
+  register_profiles_ui(window, window, window, window, window, window, window, fresh, profiles);
   clear_password_cache_for_tests();
   ASSERT_TRUE(add_playlist(fresh->write()->db, "Old", PlaylistKind::M3U, "http://old.example/a.m3u", std::nullopt));
   const int64_t old_id = list_playlists(fresh->write()->db)->front().id;

@@ -69,15 +69,15 @@ TEST_F(GeneralSettings, StoredAccentAndTextSizeReachTheTheme) {
 }
 
 TEST_F(GeneralSettings, ChoicesAreStoredAndShown) {
-  choose_general_setting(window_, state_, "accent", 1);
-  choose_general_setting(window_, state_, "text_size", 2);
-  choose_general_setting(window_, state_, "remind_before", 4);
+  choose_general_setting(window_, window_, window_, window_, state_, "accent", 1);
+  choose_general_setting(window_, window_, window_, window_, state_, "text_size", 2);
+  choose_general_setting(window_, window_, window_, window_, state_, "remind_before", 4);
   EXPECT_EQ(stored("accent"), "1");
   EXPECT_EQ(window_.get_accent_index(), 1);
   EXPECT_EQ(window_.get_text_size_index(), 2);
   EXPECT_EQ(window_.get_remind_before_index(), 4);
   // A stored index past the list shows the default.
-  choose_general_setting(window_, state_, "remind_before", 6);
+  choose_general_setting(window_, window_, window_, window_, state_, "remind_before", 6);
   EXPECT_EQ(window_.get_remind_before_index(), 1);
 }
 
@@ -231,13 +231,13 @@ TEST_F(GeneralSettings, ReportNamesNoAccountAndSaysWhenNeverUpdated) {
 TEST_F(GeneralSettings, ReportIsSavedToTheSwitchPathOrTheSystemSaysWhy) {
   const std::filesystem::path missing = dir_.file("no such folder") / "report.txt";
   setenv("KR_DIAG_PATH", missing.c_str(), 1);
-  save_diagnostic_report(window_, state_, *player_);
+  save_diagnostic_report(window_, window_, state_, *player_);
   EXPECT_TRUE(toast().starts_with("The report could not be saved: ")) << toast();
   EXPECT_GT(toast().size(), std::string("The report could not be saved: ").size());
   const std::filesystem::path path = dir_.file("report.txt");
   std::ofstream(path) << "an older report that is much longer than the new one will ever be, so replacing shows";
   setenv("KR_DIAG_PATH", path.c_str(), 1);
-  save_diagnostic_report(window_, state_, *player_);
+  save_diagnostic_report(window_, window_, state_, *player_);
   unsetenv("KR_DIAG_PATH");
   EXPECT_EQ(toast(), "Report saved");
   const std::string text = read_all(path);
@@ -247,7 +247,7 @@ TEST_F(GeneralSettings, ReportIsSavedToTheSwitchPathOrTheSystemSaysWhy) {
 
 TEST_F(GeneralSettings, ReportWithoutTheSwitchSaysWhenNoSaveDialogCanOpen) {
   unsetenv("KR_DIAG_PATH");
-  save_diagnostic_report(window_, state_, *player_);
+  save_diagnostic_report(window_, window_, state_, *player_);
   EXPECT_TRUE(toast().starts_with("The file dialog could not open on this computer")) << toast();
 }
 

@@ -51,7 +51,7 @@ class KeyHandlerTest : public ::testing::Test {
   MainWindow window_{nullptr};
   AdSlots ads_{nullptr};
   WindowRoot root_{window_, ads_};
-  KeyHandler keys_{window_, &ads_, [this] { root_.note_channel_digit(); }};
+  KeyHandler keys_{window_, window_, window_, &ads_, [this] { root_.note_channel_digit(); }};
   std::vector<std::string> raised_;
 };
 
@@ -185,7 +185,7 @@ class ShortcutRegistry : public ::testing::Test {
   }
   std::vector<std::string> run(std::string_view id, bool vod) {
     raised_.clear();
-    handled_ = handle_shortcut(window_, id, vod);
+    handled_ = handle_shortcut(window_, window_, window_, id, vod);
     return raised_;
   }
 

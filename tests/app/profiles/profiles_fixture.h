@@ -17,6 +17,7 @@
 #include "support/fake_player.h"
 #include "support/temp_dir.h"
 #include "support/test_app_state.h"
+#include "wiring/flows.h"
 
 namespace kr::test {
 
@@ -25,9 +26,13 @@ class ProfilesTest : public ::testing::Test {
   void SetUp() override {
     state_ = open_test_state(dir_.file("library.db"));
     set_main_player(player_);
-    register_profiles_ui(window_, state_, profiles_);
+    register_profiles_ui(window_, window_, window_, window_, window_, window_, window_, state_, profiles_);
+    install_window_flows(window_, ModuleStates{});
   }
-  void TearDown() override { clear_ui_slots(); }
+  void TearDown() override {
+    install_module_hooks(ModuleStates{});
+    clear_ui_slots();
+  }
 
   ProfilesStatePtr profiles_ = std::make_shared<ProfilesState>();
 

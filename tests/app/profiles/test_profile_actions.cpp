@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "db/marks.h"
+#include "db/settings_table.h"
 #include "profile/profile.h"
 #include "profiles/guards.h"
 #include "profiles/pin_prompt.h"
@@ -100,6 +101,36 @@ TEST_F(ProfileActionsTest, PickingAskstheRightPin) {
   window_.invoke_pick_profile(2);
   EXPECT_FALSE(window_.get_profile_picker_open());
   EXPECT_EQ(toast(), "");
+}
+
+// A PIN typed after the window that asked for it has gone: the switch or the Settings page waits no more.
+TEST_F(ProfileActionsTest, APinTypedAfterItsWindowHasGoneTouchesNothing) {
+  const int64_t own = add_profile("Own");
+  store_profile_pin(state_->write()->db, own, "1111");
+  make_parental_pin("1234");
+  ASSERT_TRUE(setting::write(state_->write()->db, setting::kProtectSettings, true));
+  const struct {
+    const char* what;
+    std::function<void(MainWindow&)> ask;
+    const char* pin;
+  } cases[] = {
+      {"a switch to a profile with its own PIN", [&](MainWindow& w) { choose_profile(w, w, state_, *profiles_, 1); },
+       "1111"},
+      {"Settings behind the parental PIN",
+       [&](MainWindow& w) { open_settings_guarded(w, w, w, w, w, state_, profiles_, 1); }, "1234"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    state_->write()->unlocked_until_ms = 0;
+    auto gone = std::make_unique<MainWindow>(nullptr);
+    c.ask(*gone);
+    ASSERT_TRUE(gone->get_pin_prompt_open());
+    gone.reset();
+    submit_pin_dialog(window_, window_, state_, *profiles_, c.pin);
+    EXPECT_EQ(active(), 1);
+    EXPECT_EQ(setting("active_profile"), std::nullopt);
+    EXPECT_EQ(window_.get_current_page(), "live");
+  }
 }
 
 TEST_F(ProfileActionsTest, EditorSavesTrimmedNamesAndRefusesBadOnes) {
@@ -267,7 +298,8 @@ TEST_F(ProfileActionsTest, OpeningSettingsAsksNoPinForPlaylistsNotChosen) {
   make_parental_pin("1234");
   window_.invoke_lock_now();
   window_.set_settings_section_index(0);
-  open_settings_guarded(window_, state_, profiles_, window_.get_settings_section_index());
+  open_settings_guarded(window_, window_, window_, window_, window_, state_, profiles_,
+                        window_.get_settings_section_index());
   EXPECT_EQ(window_.get_current_page(), "settings");
   EXPECT_FALSE(window_.get_pin_prompt_open()) << title();
   EXPECT_EQ(window_.get_settings_section_index(), 1);

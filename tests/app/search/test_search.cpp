@@ -201,6 +201,7 @@ class SearchTest : public TuningTest {
     register_search(window_, state_, player_, search_);
     // The flows reach this session, as the program's wiring makes them do.
     install_module_hooks(modules);
+    install_window_flows(window_, modules);
   }
   // Runs the event loop until the busy flag falls (or 10 s pass).
   void wait_for_answer() {
@@ -532,7 +533,7 @@ TEST_F(SearchTest, AProfileSwitchShowsTheNewProfilesSearchesOnly) {
   wait_for_answer();
   ASSERT_EQ(rows_of(window_.get_search_channel_rows()), 6);
   window_.set_current_page("search");
-  switch_to_profile(window_, state_, kids_);
+  switch_to_profile(window_, window_, state_, kids_);
   EXPECT_EQ(recent(), (std::vector<std::string>{"cartoons"}));
   EXPECT_EQ(window_.get_search_query_text(), "");
   EXPECT_EQ(rows_of(window_.get_search_channel_rows()), 0);

@@ -38,7 +38,7 @@ TEST_F(SettingWrites, AFailedWriteIsToldAndKeepsTheStoredValue) {
        [](auto& w, auto& s, auto&) { toggle_channel_setting(w, w, w, w, s, QStringLiteral("show_numbers")); }},
       {"channel_sort", "1", [](auto& w, auto& s, auto&) { choose_channel_sort(w, w, w, w, s, 2); }},
       {"show_clock", std::nullopt, [](auto& w, auto& s, auto&) { toggle_general_setting(w, w, w, s, "show_clock"); }},
-      {"accent", "3", [](auto& w, auto& s, auto&) { choose_general_setting(w, s, "accent", 5); }},
+      {"accent", "3", [](auto& w, auto& s, auto&) { choose_general_setting(w, w, w, w, s, "accent", 5); }},
       {"subs_on", "0", [](auto& w, auto& s, auto& p) { toggle_playback_setting(w, w, w, s, p, "subs_on"); }},
       {"seek_back", std::nullopt,
        [](auto& w, auto& s, auto& p) { choose_playback_setting(w, w, w, s, p, "seek_back", 3); }},

@@ -15,6 +15,7 @@
 #include "vod/vod_fixture.h"
 #include "vod/vod_playback.h"
 #include "vod/vod_texts.h"
+#include "wiring/flows.h"
 #include "wiring/window_handlers.h"
 
 namespace kr::test {
@@ -208,7 +209,8 @@ TEST_F(VodPlaybackTest, AProfileSwitchStopsTheFilmAndBuildsTheOpenPageForTheNewP
   window_.invoke_film_play_clicked();
   tick(600.0, 5400.0, false);
 
-  switch_to_profile(window_, state_, kid);
+  install_window_flows(window_, ModuleStates{});
+  switch_to_profile(window_, window_, state_, kid);
   EXPECT_FALSE(window_.get_vod_mode());
   EXPECT_FALSE(state_->read()->vod.now_playing);
   ASSERT_TRUE(history("MOVIE", "f2")) << "the position goes to the profile that watched";

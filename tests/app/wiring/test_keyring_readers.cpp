@@ -142,7 +142,7 @@ TEST_F(KeyringReaders, EachSaysItWaitsForTheKeyringAndGoesOnOnceItAnswers) {
                       });
        },
        [&] { return toast(); }, [&] { return loaded_with("/timeshift/user/s3cr3t-pw/"); }},
-      {"the diagnostic report's masks", [&] { save_diagnostic_report(window_, state_, *player_); },
+      {"the diagnostic report's masks", [&] { save_diagnostic_report(window_, window_, state_, *player_); },
        [&] { return toast(); }, [&] { return std::filesystem::exists(report); }},
   };
   for (const auto& c : cases) {
@@ -167,6 +167,22 @@ TEST_F(KeyringReaders, EachSaysItWaitsForTheKeyringAndGoesOnOnceItAnswers) {
   std::stringstream text;
   text << in.rdbuf();
   EXPECT_EQ(text.str().find(kPassword), std::string::npos) << text.str();
+  unsetenv("KR_DIAG_PATH");
+}
+
+// The report waits for the keyring; a window closed meanwhile gets none, and the open one still does.
+TEST_F(KeyringReaders, AReportWhoseWindowHasGoneIsDroppedWhenTheKeyringAnswers) {
+  const std::filesystem::path report = dir_.file("report.txt");
+  setenv("KR_DIAG_PATH", report.c_str(), 1);
+  auto gone = std::make_unique<MainWindow>(nullptr);
+  save_diagnostic_report(*gone, *gone, state_, *player_);
+  ASSERT_EQ(gone->get_toast_text().toStdString(), kWaiting);
+  gone.reset();
+  save_diagnostic_report(window_, window_, state_, *player_);
+  keyring_->unlock();
+  EXPECT_TRUE(soon([&] { return std::filesystem::exists(report); }));
+  settle();
+  EXPECT_EQ(toast(), "Report saved");
   unsetenv("KR_DIAG_PATH");
 }
 

@@ -43,6 +43,22 @@ TEST_F(WindowHandlers, ARefreshAskedAfterItsWindowHasGoneTouchesNothing) {
   install_module_hooks(ModuleStates{});
 }
 
+TEST_F(WindowHandlers, AProfileSwitchAfterItsWindowHasGoneTouchesNothing) {
+  auto gone = std::make_unique<MainWindow>(nullptr);
+  install_window_flows(*gone, modules_);
+  gone.reset();
+  {
+    auto s = state_->write();
+    s->vod.other_playing = true;
+    s->find_text = "news";
+  }
+  flow_hooks().before_profile_switch(state_);
+  flow_hooks().apply_profile_switch(state_);
+  EXPECT_TRUE(state_->read()->vod.other_playing);
+  EXPECT_EQ(state_->read()->find_text, "news");
+  install_module_hooks(ModuleStates{});
+}
+
 TEST_F(WindowHandlers, MenuCommands) {
   std::vector<std::string> raised;
   window_.on_channel_menu_action(
@@ -79,7 +95,7 @@ TEST_F(WindowHandlers, MenuCommands) {
 }
 
 TEST_F(WindowHandlers, AboutBehindTheSettingsPinOpensAboutOnlyAfterThePin) {
-  register_profiles_ui(window_, state_, modules_.profiles);
+  register_profiles_ui(window_, window_, window_, window_, window_, window_, window_, state_, modules_.profiles);
   {
     auto s = state_->write();
     set_parental_pin(s->db, "2468");
