@@ -170,15 +170,17 @@ void playback_and_channels(const AddStep& add) {
        "save_audio_languages"},
       [](WiringContext& c, WiredParts& parts) {
         PlaybackHandlers handlers;
-        handlers.install = [](MainWindow& window, const AppStateBox& state, const PlaybackStatePtr& playback,
-                              const std::shared_ptr<Player>& player) {
+        MainWindow& window = c.window;
+        handlers.install = [&window](const AppStateBox& state, const PlaybackStatePtr& playback,
+                                     const std::shared_ptr<Player>& player) {
           install_panel_handlers(window, window, window, state, playback, player);
           window.on_type_channel_number([weak = Weak(&window), state, player](const QString& typed) {
             if (window_here(weak)) type_channel_number(*weak, state, *player, typed);
           });
           install_setting_handlers(window, window, window, state, player);
         };
-        parts.timers.push_back(register_playback(c.window, c.state, c.modules.playback, c.player, handlers));
+        parts.timers.push_back(
+            register_playback(c.window, c.window, c.window, c.state, c.modules.playback, c.player, handlers));
       });
   add("main",
       {"channel_menu_action", "group_menu_action", "choose_channel_sort", "unhide_item", "toggle_channel_setting"},
