@@ -153,7 +153,9 @@ void films_and_ads(const AddStep& add) {
       });
   // The ads: AdSlots' three handlers, the hooks of the pages and playback, and the feed's refresh.
   add("ads", {}, [](WiringContext& c, WiredParts&) {
-    if (c.ads) start_ads_ui(c.window, *c.ads, c.state, *c.modules.ads, data_folder());
+    if (c.ads)
+      start_ads_ui(AdScreens{c.window, c.window, c.window, c.window, c.window}, *c.ads, c.state, *c.modules.ads,
+                   data_folder());
   });
 }
 
