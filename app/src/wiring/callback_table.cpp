@@ -276,7 +276,8 @@ void recordings_search_multiview(const AddStep& add) {
       {"cancel_recording", "choose_recording_padding", "delete_recording", "open_recordings_folder",
        "pick_recordings_folder", "play_recording", "record_guide_programme", "toggle_recording_current"},
       [](WiringContext& c, WiredParts& parts) {
-        parts.timers.push_back(recover_recordings(c.window, c.state, c.modules.recordings, c.player));
+        parts.timers.push_back(recover_recordings(RecordingScreens{c.window, c.window, c.window, c.window, c.window},
+                                                  c.window, c.window, c.state, c.modules.recordings, c.player));
       });
   add("recordings_page", {},
       [](WiringContext& c, WiredParts&) { install_recordings_page(c.window, c.state, c.modules); });
