@@ -213,7 +213,8 @@ void playlists_menu_and_extras(const AddStep& add, const AddOne& one) {
   });
   add("downloads", {"delete_download", "open_downloads_folder", "play_download", "retry_download"},
       [](WiringContext& c, WiredParts& parts) {
-        parts.timers.push_back(resume_downloads(c.window, c.state, c.player, c.modules.downloads));
+        parts.timers.push_back(
+            resume_downloads(c.window, c.window, c.window, c.window, c.window, c.state, c.player, c.modules.downloads));
       });
   add("watch_later_and_reminders",
       {"dismiss_notice", "dismiss_reminder", "keep_text_in_app_state", "open_notice", "play_watch_later_item",
