@@ -72,7 +72,7 @@ int pass_benchmark(const kr::test::TempDir& dir) {
   std::vector<double> runs;
   for (int i = 0; i < 30; ++i) {
     const auto t = Clock::now();
-    kr::run_recording(window, state, recordings);
+    kr::run_recording(kr::RecordingScreens{window, window, window, window, window}, state, recordings);
     runs.push_back(ms_since(t));
   }
   std::sort(runs.begin(), runs.end());

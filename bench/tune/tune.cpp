@@ -319,7 +319,7 @@ int main(int argc, char** argv) {
   repeat(150, [weak, player] {
     if (weak) kr::player_poll_tick(*weak, *player, Clock::now());
   });
-  timers.push_back(kr::register_playback(window, state, modules.playback, player));
+  timers.push_back(kr::register_playback(window, window, window, state, modules.playback, player));
   kr::register_channel_list_callbacks(window, state, modules.live, player);
   kr::set_main_app(state);
   // A view of the first screen asks for its logos, which arrive meanwhile.

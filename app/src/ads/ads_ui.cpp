@@ -7,11 +7,15 @@
 
 #include "ad_slots.h"
 #include "base/text.h"
+#include "dialogs_screen.h"
 #include "images/logos.h"
 #include "live/channel_model.h"
-#include "main_window.h"
+#include "live_screen.h"
 #include "playback/player.h"
+#include "player_screen.h"
 #include "profile/profile.h"
+#include "profiles_screen.h"
+#include "screen_guard.h"
 #include "spine/console.h"
 #include "spine/event_actions.h"
 #include "spine/folders.h"
@@ -20,7 +24,7 @@
 #include "spine/qt_text.h"
 #include "spine/slots.h"
 #include "spine/worker_slots.h"
-#include "vod/vod_playback.h"
+#include "window_screen.h"
 
 namespace kr {
 
@@ -28,7 +32,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using ads::Ad;
-using Resume = std::function<void(MainWindow&, const AppStateBox&)>;
+using Resume = std::function<void(PlayerScreen&, const AppStateBox&)>;
 
 constexpr auto kOpenDebounce = std::chrono::milliseconds(1500);
 constexpr auto kPictureWait = std::chrono::seconds(4);
@@ -68,9 +72,13 @@ std::string shortest(double v) {
 
 class AdsModule final : public AdHooks, public std::enable_shared_from_this<AdsModule> {
  public:
-  AdsModule(MainWindow& window, AdSlots& ad_slots, AppStateBox state, std::shared_ptr<ads::AdsClient> client,
+  AdsModule(const AdScreens& screens, AdSlots& ad_slots, AppStateBox state, std::shared_ptr<ads::AdsClient> client,
             std::shared_ptr<ImageCache> pictures, AdsClock clock)
-      : window_(&window),
+      : window_(screens.window),
+        dialogs_(screens.dialogs),
+        live_(screens.live),
+        player_screen_(screens.player),
+        profiles_(screens.profiles),
         slots_(&ad_slots),
         state_(std::move(state)),
         client_(std::move(client)),
@@ -89,7 +97,7 @@ class AdsModule final : public AdHooks, public std::enable_shared_from_this<AdsM
   void install_handlers() {
     std::weak_ptr<AdsModule> weak = weak_from_this();
     slots_->on_open_ad_link([weak](const QString& which) {
-      if (auto self = weak.lock(); self && self->window_) self->open_ad_link(*self->window_, which.toStdString());
+      if (auto self = weak.lock(); self && self->dialogs_) self->open_ad_link(*self->dialogs_, which.toStdString());
     });
     slots_->on_ad_page_changed([weak](const QString& page) {
       if (auto self = weak.lock(); self && page == QLatin1String("live")) self->pick_channel_ad();
@@ -143,9 +151,9 @@ class AdsModule final : public AdHooks, public std::enable_shared_from_this<AdsM
   }
 
   bool sponsored_channel_row(size_t channels) override {
-    if (!window_ || !slots_) return false;
-    const bool shown = channel_pick_ && trim(window_->get_channel_finder_text().toStdString()).empty() &&
-                       !window_->get_active_profile_info().kids && channels > 2;
+    if (!live_ || !profiles_ || !slots_) return false;
+    const bool shown = channel_pick_ && trim(live_->get_channel_finder_text().toStdString()).empty() &&
+                       !profiles_->get_active_profile_info().kids && channels > 2;
     slots_->set_channel_ad_row(shown ? static_cast<int>(ChannelModel::kCardRow) : -1);
     return shown;
   }
@@ -305,7 +313,7 @@ class AdsModule final : public AdHooks, public std::enable_shared_from_this<AdsM
       std::optional<Ad> ad;
       if (start_ms < kPrerollLimitMs && !video_) ad = pick_ad(ads::kPreroll);
       if (ad) {
-        start_video_ad(std::move(*ad), ads::kPreroll, [key = *key, url, seconds](MainWindow&, const AppStateBox& s) {
+        start_video_ad(std::move(*ad), ads::kPreroll, [key = *key, url, seconds](PlayerScreen&, const AppStateBox& s) {
           if (!still_playing(s, key)) return;
           if (std::shared_ptr<Player> p = main_player()) p->load_url_at(url, seconds);
         });
@@ -346,7 +354,7 @@ class AdsModule final : public AdHooks, public std::enable_shared_from_this<AdsM
     if (video_) return;
     std::optional<Ad> ad = pick_ad(ads::kMidroll);
     if (!ad) return;
-    start_video_ad(std::move(*ad), ads::kMidroll, [key = *key](MainWindow&, const AppStateBox& s) {
+    start_video_ad(std::move(*ad), ads::kMidroll, [key = *key](PlayerScreen&, const AppStateBox& s) {
       if (!still_playing(s, key)) return;
       if (std::shared_ptr<Player> p = main_player()) p->set_pause(false);
     });
@@ -358,8 +366,9 @@ class AdsModule final : public AdHooks, public std::enable_shared_from_this<AdsM
     if (!video_ads_allowed(state) || video_) return false;
     std::optional<Ad> ad = pick_ad(ads::kPostroll);
     if (!ad) return false;
-    start_video_ad(std::move(*ad), ads::kPostroll, [](MainWindow& w, const AppStateBox& s) {
-      if (std::shared_ptr<Player> p = main_player()) stop_on_demand(w, s, *p);
+    // The film has ended under the ad: it stops as with the player's own Stop.
+    start_video_ad(std::move(*ad), ads::kPostroll, [](PlayerScreen& player_screen, const AppStateBox&) {
+      if (main_player()) player_screen.invoke_stop_vod_playback();
     });
     return true;
   }
@@ -381,7 +390,7 @@ class AdsModule final : public AdHooks, public std::enable_shared_from_this<AdsM
         slots_->set_video_ad_seconds(countdown_seconds(ad));
       }
       clear_pause_ad();
-      if (window_) window_->set_sound_picture_open(false);
+      if (player_screen_) player_screen_->set_sound_picture_open(false);
       record_ad_view(ad, placement);
       return;
     }
@@ -401,9 +410,9 @@ class AdsModule final : public AdHooks, public std::enable_shared_from_this<AdsM
       slots_->set_video_ad(AdSlot{});
       slots_->set_video_ad_seconds(0);
     }
-    if (!window_) return;
+    if (!window_ || !player_screen_) return;
     window_->focus_key_handler();
-    if (resume) resume(*window_, state_);
+    if (resume) resume(*player_screen_, state_);
   }
 
   void cancel_video_ad() override {
@@ -438,8 +447,8 @@ class AdsModule final : public AdHooks, public std::enable_shared_from_this<AdsM
   }
 
   void pause_ad_check() {
-    if (!window_) return;
-    MainWindow& w = *window_;
+    if (!player_screen_) return;
+    PlayerScreen& w = *player_screen_;
     if (!w.get_vod_mode() || !w.get_vod_paused() || !w.get_fullscreen_mode()) return;
     if (video_ || !video_ads_allowed(state_) || w.get_sound_picture_open()) return;
     std::optional<Ad> ad = pick_ad(ads::kPause);
@@ -476,7 +485,7 @@ class AdsModule final : public AdHooks, public std::enable_shared_from_this<AdsM
     } else if (name == "state") {
       print_out(state_line());
     } else if (name == "vpause") {
-      if (window_) window_->invoke_toggle_vod_pause();
+      if (player_screen_) player_screen_->invoke_toggle_vod_pause();
     } else {
       print_err("KR_TEST_STEPS: unknown ads step " + text);
     }
@@ -510,7 +519,11 @@ class AdsModule final : public AdHooks, public std::enable_shared_from_this<AdsM
  private:
   Clock::time_point monotonic_now() const { return clock_ ? clock_() : Clock::now(); }
 
-  QPointer<MainWindow> window_;
+  ScreenGuard<WindowScreen> window_;
+  ScreenGuard<DialogsScreen> dialogs_;
+  ScreenGuard<LiveScreen> live_;
+  ScreenGuard<PlayerScreen> player_screen_;
+  ScreenGuard<ProfilesScreen> profiles_;
   QPointer<AdSlots> slots_;
   AppStateBox state_;
   std::shared_ptr<ads::AdsClient> client_;
@@ -540,11 +553,11 @@ AdLinkCheck check_ad_link(std::string_view link) {
   return AdLinkCheck::Open;
 }
 
-void install_ads_ui(MainWindow& window, AdSlots& ad_slots, const AppStateBox& state, AdsState& ads,
+void install_ads_ui(const AdScreens& screens, AdSlots& ad_slots, const AppStateBox& state, AdsState& ads,
                     std::shared_ptr<ads::AdsClient> client, std::shared_ptr<ImageCache> pictures, bool refresh,
                     AdsClock clock) {
   stop_ads_ui(ads);
-  auto module = std::make_shared<AdsModule>(window, ad_slots, state, std::move(client), pictures, std::move(clock));
+  auto module = std::make_shared<AdsModule>(screens, ad_slots, state, std::move(client), pictures, std::move(clock));
   if (refresh && module->client().ads_enabled()) module->start_refresh_timer();
   ads.running = module;
   if (pictures) {
@@ -556,7 +569,7 @@ void install_ads_ui(MainWindow& window, AdSlots& ad_slots, const AppStateBox& st
   install_ad_hooks(module);
 }
 
-void start_ads_ui(MainWindow& window, AdSlots& ad_slots, const AppStateBox& state, AdsState& ads,
+void start_ads_ui(const AdScreens& screens, AdSlots& ad_slots, const AppStateBox& state, AdsState& ads,
                   const std::filesystem::path& data_folder) {
   auto client = std::make_shared<ads::AdsClient>(ads::ads_config_from_env(), data_folder, ads::random_seed());
   // With ads off nothing runs: no picture cache, no loader threads, no folder.
@@ -564,7 +577,7 @@ void start_ads_ui(MainWindow& window, AdSlots& ad_slots, const AppStateBox& stat
   std::shared_ptr<HandBack> handback = main_handback();
   if (WorkerRegistry* workers = main_workers(); client->ads_enabled() && workers && handback)
     pictures = start_image_cache(cache_root() / "ads", 1280, 720, http_image_fetch(), handback, *workers);
-  install_ads_ui(window, ad_slots, state, ads, std::move(client), std::move(pictures));
+  install_ads_ui(screens, ad_slots, state, ads, std::move(client), std::move(pictures));
 }
 
 void stop_ads_ui(AdsState& ads) {

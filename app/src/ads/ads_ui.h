@@ -17,18 +17,33 @@
 namespace kr {
 
 class AdSlots;
+class DialogsScreen;
 class ImageCache;
-class MainWindow;
+class LiveScreen;
+class PlayerScreen;
+class ProfilesScreen;
+class WindowScreen;
+
+// What the ads read and change of the main window besides its AdSlots: the notices of the links, the channel
+// finder and the profile that decide the channel card, and the player the full-screen and pause ads sit
+// over. The wiring hands one window for all five; the module holds them weakly.
+struct AdScreens {
+  WindowScreen& window;
+  DialogsScreen& dialogs;
+  LiveScreen& live;
+  PlayerScreen& player;
+  ProfilesScreen& profiles;
+};
 
 // Creates the engine from the environment and the build, the ad picture cache under the cache folder, the
 // refresh and its timer when ads are on, and installs the hooks and the three AdSlots handlers. The module runs
 // in `ads` until the stop.
-void start_ads_ui(MainWindow& window, AdSlots& ad_slots, const AppStateBox& state, AdsState& ads,
+void start_ads_ui(const AdScreens& screens, AdSlots& ad_slots, const AppStateBox& state, AdsState& ads,
                   const std::filesystem::path& data_folder);
 // The module's monotonic clock; empty: the steady clock. Tests move it.
 using AdsClock = std::function<std::chrono::steady_clock::time_point()>;
 // The same with a given engine and picture cache (tests); `refresh` false starts no refresh worker.
-void install_ads_ui(MainWindow& window, AdSlots& ad_slots, const AppStateBox& state, AdsState& ads,
+void install_ads_ui(const AdScreens& screens, AdSlots& ad_slots, const AppStateBox& state, AdsState& ads,
                     std::shared_ptr<ads::AdsClient> client, std::shared_ptr<ImageCache> pictures, bool refresh = true,
                     AdsClock clock = {});
 // Drops the running module and its timers and puts the "no ad" hooks back.

@@ -1,16 +1,19 @@
 #include "downloads/downloads_ui.h"
 
-#include <QPointer>
 #include <algorithm>
 #include <cstdio>
 
 #include "base/clock.h"
+#include "dialogs_screen.h"
 #include "live/stream_resolution.h"
-#include "main_window.h"
+#include "live_screen.h"
+#include "player_screen.h"
 #include "record/record_files.h"
 #include "record_model.h"
 #include "recordings/folder_access.h"
 #include "recordings/recordings_ui.h"
+#include "recordings_screen.h"
+#include "screen_guard.h"
 #include "spine/event_actions.h"
 #include "spine/password_store.h"
 #include "spine/qt_text.h"
@@ -20,6 +23,7 @@
 #include "stalker/links.h"
 #include "vod/vod_handoff.h"
 #include "vod/vod_playback.h"
+#include "window_screen.h"
 
 namespace kr {
 
@@ -76,20 +80,26 @@ void start_worker(DialogsScreen& dialogs_screen, RecordingsScreen& recordings_sc
   }
 }
 
-void install_handlers(MainWindow& window, const AppStateBox& state, const DownloadsStatePtr& downloads,
-                      const std::shared_ptr<Player>& player) {
-  QPointer<MainWindow> weak(&window);
-  window.on_play_download([weak, state, downloads, player](int32_t row) {
-    if (!weak) return;
-    auto d = download_at_row(state, *downloads, row);
-    if (!d) return;
-    std::error_code ec;
-    if (d->path && std::filesystem::is_regular_file(*d->path, ec))
-      return play_downloaded_title(*weak, *weak, *weak, *weak, state, *player, *d);
-    toast(*weak, "The file is no longer there");
-  });
-  window.on_retry_download([weak, state, downloads](int32_t row) {
-    if (!weak) return;
+void install_handlers(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+                      PlayerScreen& player_screen, RecordingsScreen& recordings_screen, const AppStateBox& state,
+                      const DownloadsStatePtr& downloads, const std::shared_ptr<Player>& player) {
+  ScreenGuard<WindowScreen> weak_window(window_screen);
+  ScreenGuard<DialogsScreen> weak_dialogs(dialogs_screen);
+  ScreenGuard<LiveScreen> weak_live(live_screen);
+  ScreenGuard<PlayerScreen> weak_player(player_screen);
+  ScreenGuard<RecordingsScreen> weak_recordings(recordings_screen);
+  recordings_screen.on_play_download(
+      [weak_window, weak_dialogs, weak_live, weak_player, state, downloads, player](int32_t row) {
+        if (!weak_window) return;
+        auto d = download_at_row(state, *downloads, row);
+        if (!d) return;
+        std::error_code ec;
+        if (d->path && std::filesystem::is_regular_file(*d->path, ec))
+          return play_downloaded_title(*weak_window, *weak_dialogs, *weak_live, *weak_player, state, *player, *d);
+        toast(*weak_dialogs, "The file is no longer there");
+      });
+  recordings_screen.on_retry_download([weak_dialogs, weak_recordings, state, downloads](int32_t row) {
+    if (!weak_dialogs) return;
     auto d = download_at_row(state, *downloads, row);
     if (!d) return;
     bool start = false;
@@ -102,11 +112,11 @@ void install_handlers(MainWindow& window, const AppStateBox& state, const Downlo
         start = true;
       }
     }
-    if (start) start_download(*weak, *weak, state, downloads);
-    refresh_downloads(*weak, state, *downloads);
+    if (start) start_download(*weak_dialogs, *weak_recordings, state, downloads);
+    refresh_downloads(*weak_recordings, state, *downloads);
   });
-  window.on_delete_download([weak, state, downloads](int32_t row) {
-    if (!weak) return;
+  recordings_screen.on_delete_download([weak_dialogs, weak_recordings, state, downloads](int32_t row) {
+    if (!weak_dialogs) return;
     auto d = download_at_row(state, *downloads, row);
     if (!d) return;
     {
@@ -123,11 +133,11 @@ void install_handlers(MainWindow& window, const AppStateBox& state, const Downlo
         std::filesystem::remove(*d->path, ec);
       }
     }
-    toast(*weak, "Download deleted");
-    refresh_downloads(*weak, state, *downloads);
+    toast(*weak_dialogs, "Download deleted");
+    refresh_downloads(*weak_recordings, state, *downloads);
   });
-  window.on_open_downloads_folder([weak, state] {
-    if (weak) make_and_open_folder(*weak, downloads_folder(state->write()->db));
+  recordings_screen.on_open_downloads_folder([weak_dialogs, state] {
+    if (weak_dialogs) make_and_open_folder(*weak_dialogs, downloads_folder(state->write()->db));
   });
 }
 
@@ -315,8 +325,10 @@ std::optional<Download> download_at_row(const AppStateBox& state, const Download
   return find_download(state->write()->db, downloads.row_ids[static_cast<size_t>(row)]);
 }
 
-std::unique_ptr<QTimer> resume_downloads(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player,
-                                         DownloadsStatePtr downloads) {
+std::unique_ptr<QTimer> resume_downloads(WindowScreen& window_screen, DialogsScreen& dialogs_screen,
+                                         LiveScreen& live_screen, PlayerScreen& player_screen,
+                                         RecordingsScreen& recordings_screen, const AppStateBox& state,
+                                         std::shared_ptr<Player> player, DownloadsStatePtr downloads) {
   {
     auto s = state->write();
     if (auto all = list_downloads(s->db))
@@ -324,13 +336,16 @@ std::unique_ptr<QTimer> resume_downloads(MainWindow& window, const AppStateBox& 
         if (d.state == DownloadState::kDownloading)
           set_row(s->db, d.id, DownloadState::kQueued, d.bytes, d.total, std::nullopt);
   }
-  install_handlers(window, state, downloads, player);
-  start_download(window, window, state, downloads);
+  install_handlers(window_screen, dialogs_screen, live_screen, player_screen, recordings_screen, state, downloads,
+                   player);
+  start_download(dialogs_screen, recordings_screen, state, downloads);
   auto timer = std::make_unique<QTimer>();
-  QPointer<MainWindow> weak(&window);
-  QObject::connect(timer.get(), &QTimer::timeout, [weak, state, downloads] {
-    if (!weak || !state->read()->active_download) return;
-    if (weak->get_current_page() == QStringLiteral("recordings")) refresh_downloads(*weak, state, *downloads);
+  ScreenGuard<WindowScreen> weak_window(window_screen);
+  ScreenGuard<RecordingsScreen> weak_recordings(recordings_screen);
+  QObject::connect(timer.get(), &QTimer::timeout, [weak_window, weak_recordings, state, downloads] {
+    if (!weak_window || !state->read()->active_download) return;
+    if (weak_window->get_current_page() == QStringLiteral("recordings"))
+      refresh_downloads(*weak_recordings, state, *downloads);
   });
   timer->start(1000);
   return timer;

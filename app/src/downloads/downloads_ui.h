@@ -21,13 +21,17 @@
 namespace kr {
 
 class DialogsScreen;
-class MainWindow;
+class LiveScreen;
+class PlayerScreen;
 class RecordingsScreen;
+class WindowScreen;
 
 // The module's registration: puts interrupted rows back in the queue, installs the four download
 // callbacks, starts the queue and returns the 1-second progress timer.
-std::unique_ptr<QTimer> resume_downloads(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player,
-                                         DownloadsStatePtr downloads);
+std::unique_ptr<QTimer> resume_downloads(WindowScreen& window_screen, DialogsScreen& dialogs_screen,
+                                         LiveScreen& live_screen, PlayerScreen& player_screen,
+                                         RecordingsScreen& recordings_screen, const AppStateBox& state,
+                                         std::shared_ptr<Player> player, DownloadsStatePtr downloads);
 void queue_download(DialogsScreen& dialogs_screen, RecordingsScreen& recordings_screen, const AppStateBox& state,
                     const DownloadsStatePtr& downloads, const std::string& ref, const std::string& kind,
                     const std::string& title, int64_t playlist_id, const std::string& stored_ref);

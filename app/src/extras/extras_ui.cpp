@@ -279,7 +279,7 @@ void schedule_custom_recording(MainWindow& window, const AppStateBox& state, con
   toast(window,
         added ? title + " will be recorded at " + format_clock_time(*start) : display_core_error(added.error()));
   window.set_custom_recording_open(false);
-  run_recording(window, state, recordings);
+  run_recording(RecordingScreens{window, window, window, window, window}, state, recordings);
 }
 
 std::expected<std::vector<FollowAccount>, KeyringWaiting> collect_follow_accounts(const AppStateBox& state,

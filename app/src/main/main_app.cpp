@@ -315,9 +315,9 @@ std::optional<int> open_window_and_player(MainRun& run) {
   run.window = run.handle->iface.get();
   run.platform_window = run.handle->window;
   run.handback = HandBack::create(run.window);
-  auto created = create_player(*run.window, {[platform_window = run.platform_window](const std::string& path) {
-    save_next_frame(platform_window, path);
-  }});
+  auto created = create_player(
+      *run.window, *run.window,
+      {[platform_window = run.platform_window](const std::string& path) { save_next_frame(platform_window, path); }});
   if (!created) return fatal(created.error());
   run.player = *created;
   set_main_player(run.player);

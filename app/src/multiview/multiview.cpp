@@ -17,6 +17,7 @@
 #include "names/names.h"
 #include "playback/mpv_names.h"
 #include "playback/mpv_player.h"
+#include "screen_guard.h"
 #include "spine/event_actions.h"
 #include "spine/qt_text.h"
 #include "spine/secrets_ui.h"
@@ -112,15 +113,15 @@ Theme* main_theme(WindowScreen& main_window) {
   return engine ? bound_to_engine<Theme>(engine, "Theme") : nullptr;
 }
 
-// A handler that needs the main window and the application state: nothing when either has gone.
-// The window's handlers hold its state weakly: the state owns the window.
-template <class... A>
-std::function<void(A...)> with_main(MainWindow& main_window, const std::weak_ptr<MultiviewState>& own,
-                                    void (*handler)(MainWindow&, const AppStateBox&, MultiviewState&, A...)) {
-  return [weak = QPointer<MainWindow>(&main_window), own, handler](A... args) {
+// A handler that needs one screen of the main window and the application state: nothing when either has
+// gone. The window's handlers hold its state weakly: the state owns the window.
+template <class Screen, class... A>
+std::function<void(A...)> with_main(Screen& main_window, const std::weak_ptr<MultiviewState>& own,
+                                    void (*handler)(Screen&, const AppStateBox&, MultiviewState&, A...)) {
+  return [weak = ScreenGuard<Screen>(main_window), own, handler](A... args) {
     const auto mv = own.lock();
     const AppStateBox state = main_app();
-    if (window_here(weak) && mv && state) handler(*weak, state, *mv, args...);
+    if (window_here(weak.window_object()) && mv && state) handler(*weak, state, *mv, args...);
   };
 }
 template <class... A>
@@ -133,18 +134,22 @@ std::function<void(A...)> with_multiview(const std::weak_ptr<MultiviewState>& ow
 
 void install_window_handlers(MainWindow& main_window, const std::weak_ptr<MultiviewState>& own, MultiviewWindow& w) {
   w.on_layout_chosen(with_multiview<int>(own, &choose_layout));
-  w.on_change_tile(with_main<int32_t>(main_window, own, &open_tile_picker));
+  w.on_change_tile(with_main<LiveScreen, int32_t>(main_window, own, &open_tile_picker));
   w.on_search_edited([weak = QPointer<MainWindow>(&main_window), own](const QString& text) {
     const auto mv = own.lock();
     const AppStateBox state = main_app();
     if (window_here(weak) && mv && state) search_multiview_channels(*weak, state, *mv, text.toStdString());
   });
-  w.on_channel_picked(with_main<int32_t>(main_window, own, &pick_channel));
+  w.on_channel_picked(with_main<WindowScreen, int32_t>(main_window, own, &pick_channel));
   w.on_hear_tile(with_multiview<int32_t>(own, &hear_tile));
   w.on_remove_tile([own](int tile) {
     if (const auto mv = own.lock(); mv && valid_tile(tile)) stop_tile(*mv, static_cast<uint32_t>(tile));
   });
-  w.on_full_screen_tile(with_main<int32_t>(main_window, own, &full_screen_tile));
+  w.on_full_screen_tile([weak = QPointer<MainWindow>(&main_window), own](int32_t tile) {
+    const auto mv = own.lock();
+    const AppStateBox state = main_app();
+    if (window_here(weak) && mv && state) full_screen_tile(*weak, state, *mv, tile);
+  });
   w.on_close_clicked([weak = QPointer<MainWindow>(&main_window), own] {
     const auto mv = own.lock();
     const AppStateBox state = main_app();
@@ -197,7 +202,7 @@ std::shared_ptr<MultiviewState> create_multiview(MainWindow& main_window, const 
   return mv;
 }
 
-void place_channel(MainWindow& main_window, const AppStateBox& state, MultiviewState& mv, const Channel& channel) {
+void place_channel(WindowScreen& main_window, const AppStateBox& state, MultiviewState& mv, const Channel& channel) {
   const std::string ref = channel_ref(channel);
   std::optional<uint32_t> heard;
   for (uint32_t i = 0; i < mv.tiles.size(); ++i) {
@@ -296,7 +301,7 @@ void open_multiview_at(MainWindow& main_window, const AppStateBox& state, Multiv
   open_multiview(main_window, state, module, std::move(channel));
 }
 
-void tune_tile(MainWindow& main_window, const AppStateBox& state, MultiviewState& mv, uint32_t tile,
+void tune_tile(WindowScreen& main_window, const AppStateBox& state, MultiviewState& mv, uint32_t tile,
                const Channel& channel) {
   if (tile >= mv.tiles.size()) return;
   bool locked = false;
@@ -333,7 +338,7 @@ void tune_tile(MainWindow& main_window, const AppStateBox& state, MultiviewState
   refresh_tile_status(mv);
 }
 
-void resolve_tile_stream(MainWindow& main_window, const AppStateBox& state, MultiviewState& mv, uint32_t tile) {
+void resolve_tile_stream(WindowScreen& main_window, const AppStateBox& state, MultiviewState& mv, uint32_t tile) {
   const TileState& t = mv.tiles[tile];
   if (!t.channel) return;
   const TileLinkRequest request{tile, channel_ref(*t.channel), t.link_request};
@@ -341,14 +346,14 @@ void resolve_tile_stream(MainWindow& main_window, const AppStateBox& state, Mult
   const int64_t playlist_id = t.channel->playlist_id;
   const bool asked = start_stream_link(
       state, ref, playlist_id,
-      [weak = QPointer<MainWindow>(&main_window), own = mv.weak_from_this(), request](const AppStateBox&,
-                                                                                      const LinkResult& result) {
-        if (window_here(weak)) tile_link_result(own, request, result);
+      [weak = ScreenGuard<WindowScreen>(main_window), own = mv.weak_from_this(), request](const AppStateBox&,
+                                                                                          const LinkResult& result) {
+        if (window_here(weak.window_object())) tile_link_result(own, request, result);
       },
       // Asked again once the keyring has answered, while the tile still waits for this channel.
-      [request, weak = QPointer<MainWindow>(&main_window), state, own = mv.weak_from_this()] {
+      [request, weak = ScreenGuard<WindowScreen>(main_window), state, own = mv.weak_from_this()] {
         const auto mv = own.lock();
-        if (!window_here(weak) || !mv || request.tile >= mv->tiles.size()) return;
+        if (!window_here(weak.window_object()) || !mv || request.tile >= mv->tiles.size()) return;
         TileState& again = mv->tiles[request.tile];
         if (!again.channel || channel_ref(*again.channel) != request.channel_ref ||
             again.link_request != request.number)
@@ -475,12 +480,12 @@ void choose_layout(MultiviewState& mv, int32_t count) {
   request_multiview_redraw(mv);
 }
 
-void open_tile_picker(MainWindow& main_window, const AppStateBox& state, MultiviewState& mv, int32_t tile) {
+void open_tile_picker(LiveScreen& main_window, const AppStateBox& state, MultiviewState& mv, int32_t tile) {
   search_multiview_channels(main_window, state, mv, std::string());
   mv.window().set_picker_tile(tile);
 }
 
-void pick_channel(MainWindow& main_window, const AppStateBox& state, MultiviewState& mv, int32_t row) {
+void pick_channel(WindowScreen& main_window, const AppStateBox& state, MultiviewState& mv, int32_t row) {
   const int32_t target = mv.window().get_picker_tile();
   std::optional<Channel> channel;
   if (row >= 0 && static_cast<size_t>(row) < mv.picker_results.size())
@@ -512,7 +517,7 @@ void toggle_tile_sound(MultiviewState& mv) {
   refresh_tile_status(mv);
 }
 
-void multiview_add_channel(MainWindow& main_window, const AppStateBox& state, const MultiviewModuleState& module,
+void multiview_add_channel(WindowScreen& main_window, const AppStateBox& state, const MultiviewModuleState& module,
                            uint32_t tile, uint32_t row) {
   const auto mv = module.open;
   if (!mv || !state) return;

@@ -34,10 +34,11 @@
 
 namespace kr {
 
-class MainWindow;
 class LiveScreen;
+class MainWindow;
 class Theme;
 class TileRenderer;
+class WindowScreen;
 
 inline constexpr const char* kMultiviewHint =
     "Each tile is one stream: your provider must allow that many at once. Click a tile to hear it.";
@@ -97,7 +98,8 @@ void open_multiview(MainWindow& main_window, const AppStateBox& state, Multiview
 // A position past the shown list counts as no channel: the channel that plays goes on a tile.
 void open_multiview_at(MainWindow& main_window, const AppStateBox& state, MultiviewModuleState& module,
                        uint32_t position);
-void tune_tile(MainWindow& main_window, const AppStateBox& state, MultiviewState& mv, uint32_t tile,
+// `main_window`: a stream link answered once it has gone loads nothing.
+void tune_tile(WindowScreen& main_window, const AppStateBox& state, MultiviewState& mv, uint32_t tile,
                const Channel& channel);
 void stop_tile(MultiviewState& mv, uint32_t tile);
 // The tile is heard with its sound on; a "Sound off" or "Sound on" line no longer holds and goes.
@@ -115,8 +117,8 @@ void run_multiview_status_tick(MultiviewState& mv);
 
 // The window's callbacks (the tile handlers, close and the sound switch).
 void choose_layout(MultiviewState& mv, int32_t count);
-void open_tile_picker(MainWindow& main_window, const AppStateBox& state, MultiviewState& mv, int32_t tile);
-void pick_channel(MainWindow& main_window, const AppStateBox& state, MultiviewState& mv, int32_t row);
+void open_tile_picker(LiveScreen& main_window, const AppStateBox& state, MultiviewState& mv, int32_t tile);
+void pick_channel(WindowScreen& main_window, const AppStateBox& state, MultiviewState& mv, int32_t row);
 void hear_tile(MultiviewState& mv, int32_t tile);
 void full_screen_tile(MainWindow& main_window, const AppStateBox& state, MultiviewState& mv, int32_t tile);
 // Mutes or unmutes the heard tile and says which in the status line.
@@ -124,10 +126,10 @@ void toggle_tile_sound(MultiviewState& mv);
 
 // A tile's stream: plain references are completed at once, portal links on a worker thread. The answer is
 // loaded only while the tile still holds that channel and this is its newest request.
-void resolve_tile_stream(MainWindow& main_window, const AppStateBox& state, MultiviewState& mv, uint32_t tile);
+void resolve_tile_stream(WindowScreen& main_window, const AppStateBox& state, MultiviewState& mv, uint32_t tile);
 
 // The scripted steps' hooks; each does nothing before the first open.
-void multiview_add_channel(MainWindow& main_window, const AppStateBox& state, const MultiviewModuleState& module,
+void multiview_add_channel(WindowScreen& main_window, const AppStateBox& state, const MultiviewModuleState& module,
                            uint32_t tile, uint32_t row);
 void multiview_print_state(const MultiviewModuleState& module);
 // Scripted runs: multiview is open, some tile has a channel, and every such tile's player knows its

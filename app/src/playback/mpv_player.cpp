@@ -355,7 +355,7 @@ const std::vector<MpvOption>& safe_mpv_options() {
   return options;
 }
 
-std::expected<std::shared_ptr<MpvPlayer>, std::string> create_mpv_player(QQuickWindow* window, MainWindow* iface,
+std::expected<std::shared_ptr<MpvPlayer>, std::string> create_mpv_player(QQuickWindow* window, PlayerScreen* iface,
                                                                          const std::vector<MpvOption>& extra) {
   // The player's own options, then the safe ones, then the caller's.
   std::vector<MpvOption> options = {

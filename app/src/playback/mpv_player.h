@@ -111,7 +111,7 @@ const std::vector<MpvOption>& safe_mpv_options();
 // Builds the handle with the built-in options (then `extra`), initialises it and installs the video
 // renderer on `window`. `iface` is the window interface whose video area and `video_frame` the renderer
 // uses.
-std::expected<std::shared_ptr<MpvPlayer>, std::string> create_mpv_player(QQuickWindow* window, MainWindow* iface,
+std::expected<std::shared_ptr<MpvPlayer>, std::string> create_mpv_player(QQuickWindow* window, PlayerScreen* iface,
                                                                          const std::vector<MpvOption>& extra = {});
 
 }  // namespace kr

@@ -10,8 +10,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "main_window.h"
 #include "playback/mpv_names.h"
+#include "player_screen.h"
 
 namespace kr {
 
@@ -40,7 +40,7 @@ namespace {
 const QString kRendererName = QStringLiteral("kr_video_renderer");
 }  // namespace
 
-std::expected<VideoRenderer*, std::string> VideoRenderer::install(QQuickWindow* window, MainWindow* iface,
+std::expected<VideoRenderer*, std::string> VideoRenderer::install(QQuickWindow* window, PlayerScreen* iface,
                                                                   MpvHandle handle, std::shared_ptr<MpvSlots> shared) {
   if (!window) return std::unexpected("the window offers no renderer to draw the video with");
   if (window->findChild<QObject*>(kRendererName, Qt::FindDirectChildrenOnly)) {
@@ -49,11 +49,11 @@ std::expected<VideoRenderer*, std::string> VideoRenderer::install(QQuickWindow* 
   return new VideoRenderer(window, iface, std::move(handle), std::move(shared));
 }
 
-VideoRenderer::VideoRenderer(QQuickWindow* window, MainWindow* iface, MpvHandle handle,
+VideoRenderer::VideoRenderer(QQuickWindow* window, PlayerScreen* iface, MpvHandle handle,
                              std::shared_ptr<MpvSlots> shared)
     : QObject(window),
       window_(window),
-      iface_(iface),
+      iface_(iface ? ScreenGuard<PlayerScreen>(*iface) : ScreenGuard<PlayerScreen>()),
       handle_(std::move(handle)),
       slots_(std::move(shared)),
       slot_({"mpv render context", "video surface", "mpv render"}) {
@@ -101,7 +101,7 @@ void VideoRenderer::set_up() {
 void VideoRenderer::before_rendering() {
   if (!set_up_tried_) set_up();
   QQuickWindow* window = window_.data();
-  MainWindow* iface = iface_.data();
+  PlayerScreen* iface = iface_.get();
   if (!window || !iface || !gl_ || !slot_.has_context()) return;
   const auto size = video_target_size(static_cast<float>(window->effectiveDevicePixelRatio()),
                                       iface->get_video_area_width(), iface->get_video_area_height());

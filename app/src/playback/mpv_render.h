@@ -18,12 +18,13 @@
 
 #include "playback/mpv_player.h"
 #include "playback/render_slot.h"
+#include "screen_guard.h"
 
 class QQuickWindow;
 
 namespace kr {
 
-class MainWindow;
+class PlayerScreen;
 
 // The render target size in physical pixels for a video area of `width` x `height` logical pixels, or
 // none when the area is not larger than one pixel both ways (nothing is drawn then).
@@ -33,7 +34,7 @@ class VideoRenderer final : public QObject {
  public:
   // Installs the renderer on `window` (it becomes the window's child and goes with it). Fails when there
   // is no window or the window has a video renderer already.
-  static std::expected<VideoRenderer*, std::string> install(QQuickWindow* window, MainWindow* iface, MpvHandle handle,
+  static std::expected<VideoRenderer*, std::string> install(QQuickWindow* window, PlayerScreen* iface, MpvHandle handle,
                                                             std::shared_ptr<MpvSlots> shared);
   ~VideoRenderer() override;
 
@@ -44,14 +45,14 @@ class VideoRenderer final : public QObject {
   void set_draw_observer(std::function<void(const TexturePair&)> observer) { observer_ = std::move(observer); }
 
  private:
-  VideoRenderer(QQuickWindow* window, MainWindow* iface, MpvHandle handle, std::shared_ptr<MpvSlots> shared);
+  VideoRenderer(QQuickWindow* window, PlayerScreen* iface, MpvHandle handle, std::shared_ptr<MpvSlots> shared);
   void set_up();
   void before_rendering();
   void after_rendering();
   void tear_down();
 
   QPointer<QQuickWindow> window_;
-  QPointer<MainWindow> iface_;
+  ScreenGuard<PlayerScreen> iface_;
   MpvHandle handle_;
   std::shared_ptr<MpvSlots> slots_;
   RenderSlot slot_;

@@ -1,12 +1,14 @@
 #include "playback/playback.h"
 
-#include <QPointer>
 #include <array>
 
 #include "db/settings_table.h"
-#include "main_window.h"
+#include "dialogs_screen.h"
 #include "playback/mpv_names.h"
 #include "playback/playback_timers.h"
+#include "player_screen.h"
+#include "screen_guard.h"
+#include "settings_screen.h"
 
 namespace kr {
 
@@ -110,15 +112,18 @@ void reset_track_choices(const AppStateBox& state, Player& player) {
   player.set_string_property(mpv::kSpeed, "1");
 }
 
-std::unique_ptr<QTimer> register_playback(MainWindow& window, AppStateBox state, PlaybackStatePtr playback,
+std::unique_ptr<QTimer> register_playback(DialogsScreen& dialogs_screen, PlayerScreen& player_screen,
+                                          SettingsScreen& settings_screen, AppStateBox state, PlaybackStatePtr playback,
                                           std::shared_ptr<Player> player, const PlaybackHandlers& handlers) {
   apply_playback_settings(state, *player);
-  load_playback_settings(window, window, state);
-  if (handlers.install) handlers.install(window, state, playback, player);
+  load_playback_settings(player_screen, settings_screen, state);
+  if (handlers.install) handlers.install(state, playback, player);
   auto timer = std::make_unique<QTimer>();
-  QPointer<MainWindow> weak(&window);
-  QObject::connect(timer.get(), &QTimer::timeout, [weak, state, playback, player] {
-    if (weak) playback_timer_tick(*weak, *weak, state, *playback, *player, std::chrono::steady_clock::now());
+  ScreenGuard<DialogsScreen> weak_dialogs(dialogs_screen);
+  ScreenGuard<PlayerScreen> weak_player(player_screen);
+  QObject::connect(timer.get(), &QTimer::timeout, [weak_dialogs, weak_player, state, playback, player] {
+    if (weak_dialogs)
+      playback_timer_tick(*weak_dialogs, *weak_player, state, *playback, *player, std::chrono::steady_clock::now());
   });
   timer->start(1000);
   return timer;

@@ -18,7 +18,7 @@
 
 namespace kr {
 
-class MainWindow;
+class DialogsScreen;
 class PlayerScreen;
 class SettingsScreen;
 
@@ -38,14 +38,15 @@ int seek_forward_seconds(const AppStateBox& state);
 void reset_track_choices(const AppStateBox& state, Player& player);
 
 // The window callbacks the playback module connects; their handlers belong to the UI wiring, which passes
-// them here. Each is installed only when given.
+// them here, installing them on the window it wires. Each is installed only when given.
 struct PlaybackHandlers {
-  std::function<void(MainWindow&, const AppStateBox&, const PlaybackStatePtr&, const std::shared_ptr<Player>&)> install;
+  std::function<void(const AppStateBox&, const PlaybackStatePtr&, const std::shared_ptr<Player>&)> install;
 };
 
 // Applies and shows the settings, installs the handlers, and starts the module's one-second timer
 // (behind-live label and sleep timer); the caller keeps the timer until shutdown.
-std::unique_ptr<QTimer> register_playback(MainWindow& window, AppStateBox state, PlaybackStatePtr playback,
+std::unique_ptr<QTimer> register_playback(DialogsScreen& dialogs_screen, PlayerScreen& player_screen,
+                                          SettingsScreen& settings_screen, AppStateBox state, PlaybackStatePtr playback,
                                           std::shared_ptr<Player> player, const PlaybackHandlers& handlers = {});
 
 }  // namespace kr

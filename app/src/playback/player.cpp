@@ -9,9 +9,10 @@
 #include <cstdio>
 
 #include "engine_binding.h"
-#include "main_window.h"
 #include "playback/mpv_names.h"
 #include "playback/mpv_player.h"
+#include "player_screen.h"
+#include "window_screen.h"
 
 namespace kr {
 
@@ -74,9 +75,11 @@ QQuickWindow* window_showing(WindowScreen& iface) {
 
 }  // namespace
 
-std::expected<std::shared_ptr<Player>, std::string> create_player(MainWindow& window, PlayerWindowHooks hooks) {
-  QQuickWindow* platform = hooks.platform_window ? hooks.platform_window : window_showing(window);
-  auto player = create_mpv_player(platform, &window);
+std::expected<std::shared_ptr<Player>, std::string> create_player(WindowScreen& window_screen,
+                                                                  PlayerScreen& player_screen,
+                                                                  PlayerWindowHooks hooks) {
+  QQuickWindow* platform = hooks.platform_window ? hooks.platform_window : window_showing(window_screen);
+  auto player = create_mpv_player(platform, &player_screen);
   if (!player) return std::unexpected(player.error());
   return std::shared_ptr<Player>(*player);
 }

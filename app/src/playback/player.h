@@ -16,7 +16,8 @@ class QQuickWindow;
 
 namespace kr {
 
-class MainWindow;
+class PlayerScreen;
+class WindowScreen;
 
 class Player {
  public:
@@ -95,6 +96,7 @@ struct PlayerWindowHooks {
 };
 
 // The libmpv player drawn into `window`. Fails with "mpv: ..." or "rendering notifier: ...".
-std::expected<std::shared_ptr<Player>, std::string> create_player(MainWindow& window, PlayerWindowHooks hooks);
+std::expected<std::shared_ptr<Player>, std::string> create_player(WindowScreen& window_screen,
+                                                                  PlayerScreen& player_screen, PlayerWindowHooks hooks);
 
 }  // namespace kr

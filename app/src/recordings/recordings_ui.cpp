@@ -1,25 +1,29 @@
 #include "recordings/recordings_ui.h"
 
-#include <QPointer>
 #include <QStandardPaths>
 #include <algorithm>
 #include <ctime>
 
 #include "base/clock.h"
 #include "db/settings_table.h"
+#include "dialogs_screen.h"
 #include "guide/guide_model.h"
 #include "guide/guide_page.h"
 #include "guide/programme_times.h"
+#include "guide_screen.h"
 #include "http/http.h"
 #include "live/stream_resolution.h"
-#include "main_window.h"
+#include "live_screen.h"
 #include "playback/mpv_names.h"
 #include "playback/status_text.h"
+#include "player_screen.h"
 #include "record/record_files.h"
 #include "record/recorder.h"
 #include "record/retries.h"
 #include "recordings/folder_access.h"
 #include "recordings/recording_rows.h"
+#include "recordings_screen.h"
+#include "settings_screen.h"
 #include "spine/console.h"
 #include "spine/event_actions.h"
 #include "spine/password_store.h"
@@ -31,6 +35,7 @@
 #include "stalker/links.h"
 #include "vod/vod_handoff.h"
 #include "vod/vod_playback.h"
+#include "window_screen.h"
 
 namespace kr {
 
@@ -42,6 +47,10 @@ constexpr const char* kRecordingPasswordMissing = "The playlist's password is mi
 constexpr const char* kNothingPlayable = "Nothing playable was received";
 
 void toast(DialogsScreen& window, const std::string& text) { show_toast(window, to_qstring(text)); }
+
+void refresh_list(const RecordingScreens& screens, const AppStateBox& state, RecordingsState& recordings) {
+  refresh_recordings(screens.recordings, screens.settings, state, recordings);
+}
 
 void set_state(Db& db, int64_t id, RecordingState st, const std::optional<std::string>& error) {
   (void)set_recording_state(db, id, st, error);
@@ -69,8 +78,8 @@ std::optional<std::vector<Recording>> all_rows(const AppStateBox& state) {
 }
 
 // Starts the recorder thread of a due row whose address is known.
-void begin_job(MainWindow& window, const AppStateBox& state, const RecordingsStatePtr& recordings, const Recording& rec,
-               const std::string& url) {
+void begin_job(const RecordingScreens& screens, const AppStateBox& state, const RecordingsStatePtr& recordings,
+               const Recording& rec, const std::string& url) {
   std::filesystem::path path;
   auto job = std::make_shared<RecorderJobState>();
   std::optional<Channel> tuned;
@@ -91,7 +100,7 @@ void begin_job(MainWindow& window, const AppStateBox& state, const RecordingsSta
   const int64_t stop_at = padded_end(rec);
   const int64_t id = rec.id;
   auto handback = main_handback();
-  QPointer<MainWindow> weak(&window);
+  const RecordingScreensGuard weak(screens);
   WorkerRegistry* workers = main_workers();
   const bool started =
       handback && workers &&
@@ -109,7 +118,7 @@ void begin_job(MainWindow& window, const AppStateBox& state, const RecordingsSta
   }
   const std::string ref = channel_ref(rec.playlist_id, rec.channel_key);
   if (tuned && tuned->playlist_id == rec.playlist_id && channel_ref(*tuned) != ref)
-    toast(window, "Recording " + rec.channel_name + " — your account may allow one stream at a time");
+    toast(screens.dialogs, "Recording " + rec.channel_name + " — your account may allow one stream at a time");
 }
 
 void fail_row(const AppStateBox& state, int64_t id, const char* error) {
@@ -117,7 +126,7 @@ void fail_row(const AppStateBox& state, int64_t id, const char* error) {
 }
 
 // A due row: its channel, its address (portal links on the link worker), then its job.
-void start_due_row(MainWindow& window, const AppStateBox& state, const RecordingsStatePtr& recordings,
+void start_due_row(const RecordingScreens& screens, const AppStateBox& state, const RecordingsStatePtr& recordings,
                    const Recording& rec) {
   std::optional<Channel> channel;
   {
@@ -134,8 +143,8 @@ void start_due_row(MainWindow& window, const AppStateBox& state, const Recording
   // the keyring has answered.
   const bool asked = start_stream_link(
       state, channel->stream_url, channel->playlist_id,
-      [id, in_call, recordings, weak = QPointer<MainWindow>(&window)](const AppStateBox& st, const LinkResult& r) {
-        if (!window_here(weak)) return;
+      [id, in_call, recordings, weak = RecordingScreensGuard(screens)](const AppStateBox& st, const LinkResult& r) {
+        if (!window_here(weak.window_object())) return;
         recordings->awaiting_link.erase(id);
         std::optional<Recording> now;
         {
@@ -150,51 +159,58 @@ void start_due_row(MainWindow& window, const AppStateBox& state, const Recording
         } else {
           fail_row(st, id, kRecordingPasswordMissing);
         }
-        if (!*in_call) refresh_recordings(*weak, *weak, st, *recordings);
+        if (!*in_call) refresh_list(*weak, st, *recordings);
       },
-      [weak = QPointer<MainWindow>(&window), state, recordings] {
+      [weak = RecordingScreensGuard(screens), state, recordings] {
         if (weak) run_recording(*weak, state, recordings);
       });
   *in_call = false;
   if (!asked) recordings->awaiting_link.erase(id);
 }
 
-void install_handlers(MainWindow& window, const AppStateBox& state, const RecordingsStatePtr& recordings,
+void install_handlers(const RecordingScreens& screens, WindowScreen& window_screen, PlayerScreen& player_screen,
+                      const AppStateBox& state, const RecordingsStatePtr& recordings,
                       const std::shared_ptr<Player>& player) {
-  QPointer<MainWindow> weak(&window);
-  window.on_cancel_recording([weak, state, recordings](int32_t row) {
+  const RecordingScreensGuard weak(screens);
+  screens.recordings.on_cancel_recording([weak, state, recordings](int32_t row) {
     if (!weak) return;
-    if (auto id = recording_id_at_row(*recordings, row)) stop_recording(*weak, *weak, *weak, state, *recordings, *id);
+    const RecordingScreens s = *weak;
+    if (auto id = recording_id_at_row(*recordings, row))
+      stop_recording(s.dialogs, s.recordings, s.settings, state, *recordings, *id);
   });
-  window.on_delete_recording([weak, state, recordings, player](int32_t row) {
-    if (!weak) return;
-    const auto id = recording_id_at_row(*recordings, row);
-    if (!id) return;
-    std::optional<std::string> file;
-    {
-      // A running job is stopped first, so nothing writes into the deleted file.
-      if (auto it = recordings->jobs.find(*id); it != recordings->jobs.end()) it->second->stop = true;
-      auto s = state->write();
-      auto rec = get_recording(s->db, *id);
-      if (rec && *rec) file = (*rec)->output_path;
-    }
-    if (file) {
-      // The player lets go of the file first: a file still open cannot be removed everywhere.
-      if (player && state->read()->vod.other_playing && player->get_text_property(mpv::kPath) == *file)
-        stop_on_demand(*weak, state, *player);
-      std::error_code ec;
-      std::filesystem::remove(*file, ec);
-      if (ec) {
-        toast(*weak, "The recording could not be deleted: " + ec.message() + ".");
-        return refresh_recordings(*weak, *weak, state, *recordings);
-      }
-    }
-    (void)remove_recording(state->write()->db, *id);
-    toast(*weak, "Recording deleted");
-    refresh_recordings(*weak, *weak, state, *recordings);
-  });
-  window.on_play_recording([weak, state, recordings, player](int32_t row) {
-    if (!weak) return;
+  screens.recordings.on_delete_recording(
+      [weak, weak_player = ScreenGuard<PlayerScreen>(player_screen), state, recordings, player](int32_t row) {
+        if (!weak || !weak_player) return;
+        const auto id = recording_id_at_row(*recordings, row);
+        if (!id) return;
+        std::optional<std::string> file;
+        {
+          // A running job is stopped first, so nothing writes into the deleted file.
+          if (auto it = recordings->jobs.find(*id); it != recordings->jobs.end()) it->second->stop = true;
+          auto s = state->write();
+          auto rec = get_recording(s->db, *id);
+          if (rec && *rec) file = (*rec)->output_path;
+        }
+        if (file) {
+          // The player lets go of the file first (the window's Stop of what plays on demand): a file still
+          // open cannot be removed everywhere.
+          if (player && state->read()->vod.other_playing && player->get_text_property(mpv::kPath) == *file)
+            weak_player->invoke_stop_vod_playback();
+          std::error_code ec;
+          std::filesystem::remove(*file, ec);
+          if (ec) {
+            toast((*weak).dialogs, "The recording could not be deleted: " + ec.message() + ".");
+            return refresh_list(*weak, state, *recordings);
+          }
+        }
+        (void)remove_recording(state->write()->db, *id);
+        toast((*weak).dialogs, "Recording deleted");
+        refresh_list(*weak, state, *recordings);
+      });
+  screens.recordings.on_play_recording([weak, weak_window = ScreenGuard<WindowScreen>(window_screen),
+                                        weak_player = ScreenGuard<PlayerScreen>(player_screen), state, recordings,
+                                        player](int32_t row) {
+    if (!weak || !weak_window || !weak_player) return;
     const auto id = recording_id_at_row(*recordings, row);
     if (!id) return;
     std::optional<Recording> rec;
@@ -204,40 +220,54 @@ void install_handlers(MainWindow& window, const AppStateBox& state, const Record
       if (got && *got) rec = **got;
     }
     if (!rec || !rec->output_path) return;
-    play_on_demand_file(*weak, *weak, *weak, *weak, state, *player, *rec->output_path,
+    const RecordingScreens s = *weak;
+    play_on_demand_file(*weak_window, s.dialogs, s.live, *weak_player, state, *player, *rec->output_path,
                         rec->title + " · " + rec->channel_name + " · " + recording_when_text(*rec));
   });
-  window.on_open_recordings_folder([weak, state] {
+  screens.recordings.on_open_recordings_folder([weak, state] {
     if (!weak) return;
-    make_and_open_folder(*weak, recordings_folder(state->write()->db));
+    make_and_open_folder((*weak).dialogs, recordings_folder(state->write()->db));
   });
-  window.on_pick_recordings_folder([weak, state, recordings] {
+  screens.recordings.on_pick_recordings_folder([weak, state, recordings] {
     if (!weak) return;
     const std::filesystem::path start = recordings_folder(state->write()->db);
     desktop_folder_access()->pick(
         "Where recordings go", start, [weak, state, recordings](std::optional<std::filesystem::path> chosen) {
           if (!weak || !chosen) return;
           const Status written = setting::write(state->write()->db, setting::kRecFolder, chosen->string());
-          setting_saved(*weak, written);
-          refresh_recordings(*weak, *weak, state, *recordings);
+          setting_saved((*weak).dialogs, written);
+          refresh_list(*weak, state, *recordings);
         });
   });
-  window.on_choose_recording_padding([weak, state, recordings](bool after, int32_t index) {
+  screens.recordings.on_choose_recording_padding([weak, state, recordings](bool after, int32_t index) {
     if (!weak) return;
     const Status written =
         setting::write(state->write()->db, after ? setting::kRecPadAfter : setting::kRecPadBefore, index);
-    setting_saved(*weak, written);
-    refresh_recordings(*weak, *weak, state, *recordings);
+    setting_saved((*weak).dialogs, written);
+    refresh_list(*weak, state, *recordings);
   });
-  window.on_toggle_recording_current([weak, state, recordings] {
+  screens.live.on_toggle_recording_current([weak, state, recordings] {
     if (weak) toggle_recording_current(*weak, state, recordings);
   });
-  window.on_record_guide_programme([weak, state, recordings] {
+  screens.guide.on_record_guide_programme([weak, state, recordings] {
     if (weak) record_guide_programme(*weak, state, recordings);
   });
 }
 
 }  // namespace
+
+RecordingScreensGuard::RecordingScreensGuard(const RecordingScreens& screens)
+    : dialogs_(screens.dialogs),
+      live_(screens.live),
+      guide_(screens.guide),
+      recordings_(screens.recordings),
+      settings_(screens.settings) {}
+
+RecordingScreensGuard::operator bool() const { return dialogs_ && live_ && guide_ && recordings_ && settings_; }
+
+RecordingScreens RecordingScreensGuard::operator*() const {
+  return {*dialogs_, *live_, *guide_, *recordings_, *settings_};
+}
 
 std::string masked_for_playlist(int64_t playlist_id, const std::string& text) {
   std::vector<std::string> secrets;
@@ -265,8 +295,9 @@ std::filesystem::path recordings_folder(Db& db) {
   return default_recordings_folder();
 }
 
-std::unique_ptr<QTimer> recover_recordings(MainWindow& window, const AppStateBox& state, RecordingsStatePtr recordings,
-                                           std::shared_ptr<Player> player) {
+std::unique_ptr<QTimer> recover_recordings(const RecordingScreens& screens, WindowScreen& window_screen,
+                                           PlayerScreen& player_screen, const AppStateBox& state,
+                                           RecordingsStatePtr recordings, std::shared_ptr<Player> player) {
   {
     auto s = state->write();
     if (auto rows = list_recordings(s->db)) {
@@ -288,26 +319,25 @@ std::unique_ptr<QTimer> recover_recordings(MainWindow& window, const AppStateBox
       }
     }
   }
-  install_handlers(window, state, recordings, player);
+  install_handlers(screens, window_screen, player_screen, state, recordings, player);
   auto timer = std::make_unique<QTimer>();
-  QPointer<MainWindow> weak(&window);
-  QObject::connect(timer.get(), &QTimer::timeout, [weak, state, recordings] {
+  QObject::connect(timer.get(), &QTimer::timeout, [weak = RecordingScreensGuard(screens), state, recordings] {
     if (weak) run_recording(*weak, state, recordings);
   });
   timer->start(5000);
-  run_recording(window, state, recordings);
+  run_recording(screens, state, recordings);
   return timer;
 }
 
-void run_recording(MainWindow& window, const AppStateBox& state, const RecordingsStatePtr& recordings) {
+void run_recording(const RecordingScreens& screens, const AppStateBox& state, const RecordingsStatePtr& recordings) {
   const int64_t now = now_ms();
   const auto rows = all_rows(state);
-  if (!rows) return refresh_recordings(window, window, state, *recordings);
+  if (!rows) return refresh_list(screens, state, *recordings);
   for (const Recording& r : *rows) {
     const bool waiting = recordings->awaiting_link.contains(r.id);
     if (r.state == RecordingState::Scheduled && !waiting && now >= padded_start(r)) {
       if (now < padded_end(r)) {
-        start_due_row(window, state, recordings, r);
+        start_due_row(screens, state, recordings, r);
       } else {
         auto s = state->write();
         set_state(s->db, r.id, RecordingState::Failed, std::string("The programme already ended"));
@@ -318,7 +348,7 @@ void run_recording(MainWindow& window, const AppStateBox& state, const Recording
       (void)set_recording_output(state->write()->db, r.id, *r.output_path,
                                  static_cast<int64_t>(it->second->bytes_written.load()));
   }
-  refresh_recordings(window, window, state, *recordings);
+  refresh_list(screens, state, *recordings);
 }
 
 std::optional<std::string> settle_recording_job(const AppStateBox& state, RecordingsState& recordings, int64_t id,
@@ -363,19 +393,20 @@ std::optional<std::string> settle_recording_job(const AppStateBox& state, Record
   return notice;
 }
 
-void finish_recording_job(MainWindow& window, RecordingsState& recordings, int64_t id,
+void finish_recording_job(const RecordingScreens& screens, RecordingsState& recordings, int64_t id,
                           const std::expected<void, std::string>& outcome) {
   AppStateBox state = main_app();
   if (!state) return;
   const std::optional<std::string> notice = settle_recording_job(state, recordings, id, outcome);
   if (!notice) return;
-  toast(window, *notice);
-  refresh_recordings(window, window, state, recordings);
-  show_current_channel_recording(window, window, state, recordings);
+  toast(screens.dialogs, *notice);
+  refresh_list(screens, state, recordings);
+  show_current_channel_recording(screens.live, screens.guide, state, recordings);
 }
 
-void start_recording_now(MainWindow& window, const AppStateBox& state, const RecordingsStatePtr& recordings,
-                         const Channel& channel, const std::string& title, int64_t end_ms) {
+void start_recording_now(const RecordingScreens& screens, const AppStateBox& state,
+                         const RecordingsStatePtr& recordings, const Channel& channel, const std::string& title,
+                         int64_t end_ms) {
   const int64_t now = now_ms();
   Result<int64_t> added = [&] {
     auto s = state->write();
@@ -383,17 +414,18 @@ void start_recording_now(MainWindow& window, const AppStateBox& state, const Rec
                          RecordingState::Scheduled, std::nullopt, 0, 0);
   }();
   if (!added) {
-    toast(window, display_core_error(added.error()));
+    toast(screens.dialogs, display_core_error(added.error()));
   } else {
-    toast(window, "Recording " + channel.name + " until " + format_clock_time(end_ms));
+    toast(screens.dialogs, "Recording " + channel.name + " until " + format_clock_time(end_ms));
   }
-  run_recording(window, state, recordings);
+  run_recording(screens, state, recordings);
 }
 
-bool schedule_programme_recording(MainWindow& window, const AppStateBox& state, const RecordingsStatePtr& recordings,
-                                  const Channel& channel, const Programme& programme) {
+bool schedule_programme_recording(const RecordingScreens& screens, const AppStateBox& state,
+                                  const RecordingsStatePtr& recordings, const Channel& channel,
+                                  const Programme& programme) {
   if (auto existing = find_programme_recording(state, channel, programme.start)) {
-    stop_recording(window, window, window, state, *recordings, *existing);
+    stop_recording(screens.dialogs, screens.recordings, screens.settings, state, *recordings, *existing);
     return false;
   }
   bool overlaps = false;
@@ -407,9 +439,10 @@ bool schedule_programme_recording(MainWindow& window, const AppStateBox& state, 
     (void)add_recording(s->db, channel.playlist_id, channel.source_key, channel.name, programme.title, programme.start,
                         programme.stop, RecordingState::Scheduled, std::nullopt, before, after);
   }
-  toast(window, overlaps ? "Scheduled. It overlaps another recording: your account may allow one stream at a time"
-                         : programme.title + " will be recorded at " + format_clock_time(programme.start));
-  run_recording(window, state, recordings);
+  toast(screens.dialogs, overlaps
+                             ? "Scheduled. It overlaps another recording: your account may allow one stream at a time"
+                             : programme.title + " will be recorded at " + format_clock_time(programme.start));
+  run_recording(screens, state, recordings);
   return true;
 }
 
@@ -469,11 +502,12 @@ std::optional<int64_t> find_programme_recording(const AppStateBox& state, const 
   return std::nullopt;
 }
 
-void toggle_recording_current(MainWindow& window, const AppStateBox& state, const RecordingsStatePtr& recordings) {
+void toggle_recording_current(const RecordingScreens& screens, const AppStateBox& state,
+                              const RecordingsStatePtr& recordings) {
   const std::optional<Channel> channel = state->read()->current_channel;
-  if (!channel) return toast(window, "Pick a channel first");
+  if (!channel) return toast(screens.dialogs, "Pick a channel first");
   if (auto running = active_recording_for_channel(state, *recordings, *channel)) {
-    stop_recording(window, window, window, state, *recordings, *running);
+    stop_recording(screens.dialogs, screens.recordings, screens.settings, state, *recordings, *running);
   } else {
     const int64_t now = now_ms();
     std::optional<Programme> on_now;
@@ -487,12 +521,12 @@ void toggle_recording_current(MainWindow& window, const AppStateBox& state, cons
       after = padding_after_minutes(read_setting_index(s->db, setting::kRecPadAfter));
     }
     if (on_now) {
-      start_recording_now(window, state, recordings, *channel, on_now->title, on_now->stop + after * kMinuteMs);
+      start_recording_now(screens, state, recordings, *channel, on_now->title, on_now->stop + after * kMinuteMs);
     } else {
-      start_recording_now(window, state, recordings, *channel, channel->name, now + 3'600'000);
+      start_recording_now(screens, state, recordings, *channel, channel->name, now + 3'600'000);
     }
   }
-  show_current_channel_recording(window, window, state, *recordings);
+  show_current_channel_recording(screens.live, screens.guide, state, *recordings);
 }
 
 bool guide_programme_recording_state(const AppStateBox& state, const RecordingsState& recordings,
@@ -510,28 +544,29 @@ void show_current_channel_recording(LiveScreen& live_screen, GuideScreen& guide_
   if (!selected_guide_programme(state)) guide_screen.set_guide_programme_recording(recording);
 }
 
-void record_guide_programme(MainWindow& window, const AppStateBox& state, const RecordingsStatePtr& recordings) {
+void record_guide_programme(const RecordingScreens& screens, const AppStateBox& state,
+                            const RecordingsStatePtr& recordings) {
   const auto selected = selected_guide_programme(state);
   // Nothing picked: the button records the channel playing, and reads as that recording does.
-  if (!selected) return window.invoke_toggle_recording_current();
+  if (!selected) return screens.live.invoke_toggle_recording_current();
   const auto& [channel, programme] = *selected;
   const int64_t now = now_ms();
   bool recording = false;
   if (programme.start <= now && now < programme.stop) {
     if (find_programme_recording(state, channel, programme.start)) {
-      recording = schedule_programme_recording(window, state, recordings, channel, programme);
+      recording = schedule_programme_recording(screens, state, recordings, channel, programme);
     } else {
       if (auto running = active_recording_for_channel(state, *recordings, channel)) {
-        stop_recording(window, window, window, state, *recordings, *running);
+        stop_recording(screens.dialogs, screens.recordings, screens.settings, state, *recordings, *running);
       } else {
-        start_recording_now(window, state, recordings, channel, programme.title, programme.stop);
+        start_recording_now(screens, state, recordings, channel, programme.title, programme.stop);
       }
       recording = active_recording_for_channel(state, *recordings, channel).has_value();
     }
   } else {
-    recording = schedule_programme_recording(window, state, recordings, channel, programme);
+    recording = schedule_programme_recording(screens, state, recordings, channel, programme);
   }
-  window.set_guide_programme_recording(recording);
+  screens.guide.set_guide_programme_recording(recording);
 }
 
 void stop_all_recorders(const AppStateBox& state, RecordingsState& recordings) {

@@ -16,6 +16,7 @@
 #include "db/recordings.h"
 #include "playback/player.h"
 #include "recordings/recordings_state.h"
+#include "screen_guard.h"
 #include "spine/app_state.h"
 
 namespace kr {
@@ -23,27 +24,58 @@ namespace kr {
 class DialogsScreen;
 class GuideScreen;
 class LiveScreen;
-class MainWindow;
+class PlayerScreen;
 class RecordingsScreen;
 class SettingsScreen;
+class WindowScreen;
+
+// Where the schedule shows itself: its notices, the recordings page with the recording settings, and the
+// Record buttons of the live page and the guide. The wiring hands one window for all five.
+struct RecordingScreens {
+  DialogsScreen& dialogs;
+  LiveScreen& live;
+  GuideScreen& guide;
+  RecordingsScreen& recordings;
+  SettingsScreen& settings;
+};
+
+// A weak handle to them, for a job's end and a stream link that land later: false once the window has gone.
+class RecordingScreensGuard {
+ public:
+  explicit RecordingScreensGuard(const RecordingScreens& screens);
+  explicit operator bool() const;
+  RecordingScreens operator*() const;
+  QObject* window_object() const { return dialogs_.window_object(); }
+
+ private:
+  ScreenGuard<DialogsScreen> dialogs_;
+  ScreenGuard<LiveScreen> live_;
+  ScreenGuard<GuideScreen> guide_;
+  ScreenGuard<RecordingsScreen> recordings_;
+  ScreenGuard<SettingsScreen> settings_;
+};
 
 // The module's registration, last of all: settles interrupted rows, installs the six recording callbacks
-// and the two recording toggles, runs one pass and returns the 5-second timer.
-std::unique_ptr<QTimer> recover_recordings(MainWindow& window, const AppStateBox& state, RecordingsStatePtr recordings,
-                                           std::shared_ptr<Player> player);
-void run_recording(MainWindow& window, const AppStateBox& state, const RecordingsStatePtr& recordings);
+// and the two recording toggles, runs one pass and returns the 5-second timer. A recording is played on
+// the window's player, which is asked to stop before the file it plays is deleted.
+std::unique_ptr<QTimer> recover_recordings(const RecordingScreens& screens, WindowScreen& window_screen,
+                                           PlayerScreen& player_screen, const AppStateBox& state,
+                                           RecordingsStatePtr recordings, std::shared_ptr<Player> player);
+void run_recording(const RecordingScreens& screens, const AppStateBox& state, const RecordingsStatePtr& recordings);
 // What a job's end leaves in the library: the row settled (its file kept only when it plays), a repeat re-armed.
 // Returns the notice to show, or nothing when the row was deleted while it recorded.
 std::optional<std::string> settle_recording_job(const AppStateBox& state, RecordingsState& recordings, int64_t id,
                                                 const std::expected<void, std::string>& outcome);
 // The end of a job, posted by its thread: settles the row, then shows the notice, the list and the Record buttons.
-void finish_recording_job(MainWindow& window, RecordingsState& recordings, int64_t id,
+void finish_recording_job(const RecordingScreens& screens, RecordingsState& recordings, int64_t id,
                           const std::expected<void, std::string>& outcome);
-void start_recording_now(MainWindow& window, const AppStateBox& state, const RecordingsStatePtr& recordings,
-                         const Channel& channel, const std::string& title, int64_t end_ms);
+void start_recording_now(const RecordingScreens& screens, const AppStateBox& state,
+                         const RecordingsStatePtr& recordings, const Channel& channel, const std::string& title,
+                         int64_t end_ms);
 // True when it scheduled; false when it removed the programme's existing recording instead.
-bool schedule_programme_recording(MainWindow& window, const AppStateBox& state, const RecordingsStatePtr& recordings,
-                                  const Channel& channel, const Programme& programme);
+bool schedule_programme_recording(const RecordingScreens& screens, const AppStateBox& state,
+                                  const RecordingsStatePtr& recordings, const Channel& channel,
+                                  const Programme& programme);
 void stop_recording(DialogsScreen& dialogs_screen, RecordingsScreen& recordings_screen, SettingsScreen& settings_screen,
                     const AppStateBox& state, RecordingsState& recordings, int64_t id);
 void rearm_repeating_recording(Db& db, const Recording& recording);
@@ -55,8 +87,10 @@ std::filesystem::path recordings_folder(Db& db);
 std::filesystem::path default_recordings_folder();
 
 // The toggles of the live view and the guide.
-void toggle_recording_current(MainWindow& window, const AppStateBox& state, const RecordingsStatePtr& recordings);
-void record_guide_programme(MainWindow& window, const AppStateBox& state, const RecordingsStatePtr& recordings);
+void toggle_recording_current(const RecordingScreens& screens, const AppStateBox& state,
+                              const RecordingsStatePtr& recordings);
+void record_guide_programme(const RecordingScreens& screens, const AppStateBox& state,
+                            const RecordingsStatePtr& recordings);
 // The Record buttons that act on the channel playing (the live page's, and the guide's while nothing is
 // picked there) read as its recording does now.
 void show_current_channel_recording(LiveScreen& live_screen, GuideScreen& guide_screen, const AppStateBox& state,

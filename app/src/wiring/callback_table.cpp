@@ -153,7 +153,9 @@ void films_and_ads(const AddStep& add) {
       });
   // The ads: AdSlots' three handlers, the hooks of the pages and playback, and the feed's refresh.
   add("ads", {}, [](WiringContext& c, WiredParts&) {
-    if (c.ads) start_ads_ui(c.window, *c.ads, c.state, *c.modules.ads, data_folder());
+    if (c.ads)
+      start_ads_ui(AdScreens{c.window, c.window, c.window, c.window, c.window}, *c.ads, c.state, *c.modules.ads,
+                   data_folder());
   });
 }
 
@@ -172,15 +174,17 @@ void playback_and_channels(const AddStep& add) {
        "save_audio_languages"},
       [](WiringContext& c, WiredParts& parts) {
         PlaybackHandlers handlers;
-        handlers.install = [](MainWindow& window, const AppStateBox& state, const PlaybackStatePtr& playback,
-                              const std::shared_ptr<Player>& player) {
+        MainWindow& window = c.window;
+        handlers.install = [&window](const AppStateBox& state, const PlaybackStatePtr& playback,
+                                     const std::shared_ptr<Player>& player) {
           install_panel_handlers(window, window, window, state, playback, player);
           window.on_type_channel_number([weak = Weak(&window), state, player](const QString& typed) {
             if (window_here(weak)) type_channel_number(*weak, state, *player, typed);
           });
           install_setting_handlers(window, window, window, state, player);
         };
-        parts.timers.push_back(register_playback(c.window, c.state, c.modules.playback, c.player, handlers));
+        parts.timers.push_back(
+            register_playback(c.window, c.window, c.window, c.state, c.modules.playback, c.player, handlers));
       });
   add("main",
       {"channel_menu_action", "group_menu_action", "choose_channel_sort", "unhide_item", "toggle_channel_setting"},
@@ -211,7 +215,8 @@ void playlists_menu_and_extras(const AddStep& add, const AddOne& one) {
   });
   add("downloads", {"delete_download", "open_downloads_folder", "play_download", "retry_download"},
       [](WiringContext& c, WiredParts& parts) {
-        parts.timers.push_back(resume_downloads(c.window, c.state, c.player, c.modules.downloads));
+        parts.timers.push_back(
+            resume_downloads(c.window, c.window, c.window, c.window, c.window, c.state, c.player, c.modules.downloads));
       });
   add("watch_later_and_reminders",
       {"dismiss_notice", "dismiss_reminder", "keep_text_in_app_state", "open_notice", "play_watch_later_item",
@@ -277,7 +282,8 @@ void recordings_search_multiview(const AddStep& add) {
       {"cancel_recording", "choose_recording_padding", "delete_recording", "open_recordings_folder",
        "pick_recordings_folder", "play_recording", "record_guide_programme", "toggle_recording_current"},
       [](WiringContext& c, WiredParts& parts) {
-        parts.timers.push_back(recover_recordings(c.window, c.state, c.modules.recordings, c.player));
+        parts.timers.push_back(recover_recordings(RecordingScreens{c.window, c.window, c.window, c.window, c.window},
+                                                  c.window, c.window, c.state, c.modules.recordings, c.player));
       });
   add("recordings_page", {},
       [](WiringContext& c, WiredParts&) { install_recordings_page(c.window, c.state, c.modules); });

@@ -14,6 +14,7 @@
 #include "spine/channel_views.h"
 #include "spine/opener.h"
 #include "support/fake_ads.h"
+#include "vod/vod_playback.h"
 
 namespace kr {
 namespace {
@@ -35,6 +36,8 @@ class AdsUiTest : public test::TuningTest {
       return true;
     });
     unsetenv("KR_SNAPSHOT");
+    // The window's Stop of a film, as the films page wires it.
+    window_.on_stop_vod_playback([this] { stop_on_demand(window_, state_, *player_); });
   }
   void TearDown() override {
     stop_ads_ui(ads_);
@@ -53,7 +56,8 @@ class AdsUiTest : public test::TuningTest {
     if (enabled) {
       ASSERT_TRUE(client_->fetch_ad_feed());
     }
-    install_ads_ui(window_, slots_, state_, ads_, client_, pictures_, false,
+    MainWindow& w = *ads_window_;
+    install_ads_ui(AdScreens{w, w, w, w, w}, slots_, state_, ads_, client_, pictures_, false,
                    [this] { return std::chrono::steady_clock::time_point(elapsed_); });
   }
   static json ad(const std::string& id, int seconds = 8) {
@@ -90,6 +94,7 @@ class AdsUiTest : public test::TuningTest {
   AdsState ads_;
   std::chrono::steady_clock::duration elapsed_{1h};
   std::vector<std::string> opened_;
+  MainWindow* ads_window_ = &window_;  // the window the module is installed on
 };
 
 TEST_F(AdsUiTest, WithoutAFeedNothingShowsAndPlaybackStartsAtOnce) {
@@ -384,6 +389,28 @@ TEST_F(AdsUiTest, PauseAdOnlyFullScreenAndGoesOnResume) {
   EXPECT_TRUE(ad_hooks().start_postroll_ad(state_));
   EXPECT_FALSE(slots_.get_pause_ad().present);
   EXPECT_FALSE(window_.get_sound_picture_open());
+}
+
+// AdSlots and the hooks outlive the main window at shutdown: what they ask for then touches nothing.
+TEST_F(AdsUiTest, AfterItsWindowHasGoneTheAdsTouchNothing) {
+  auto gone = std::make_unique<MainWindow>(nullptr);
+  ads_window_ = gone.get();
+  start({ad("a")});
+  picture_arrives("a");
+  slots_.invoke_ad_page_changed("live");
+  play();
+  gone.reset();
+  EXPECT_FALSE(ad_hooks().sponsored_channel_row(10));
+  slots_.invoke_open_ad_link("channel");
+  EXPECT_TRUE(opened_.empty());
+  run_pause_ad_check(ads_);
+  EXPECT_FALSE(slots_.get_pause_ad().present);
+  run_ads_step(ads_, "vpause");
+  EXPECT_TRUE(ad_hooks().start_postroll_ad(state_));
+  tick_ad_overlay(ads_);
+  slots_.invoke_skip_video_ad();
+  EXPECT_FALSE(ad_hooks().video_ad_active());
+  EXPECT_TRUE(state_->read()->vod.now_playing);
 }
 
 TEST_F(AdsUiTest, LinksOpenOnceCountAndSaySo) {

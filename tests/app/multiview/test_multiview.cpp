@@ -352,6 +352,29 @@ TEST_F(MultiviewTest, ATileWaitsForTheKeyringAndPlaysOnceItHasAnswered) {
   EXPECT_NE(rows()[1].status.toStdString(), kWaitingForKeyring);
 }
 
+TEST_F(MultiviewTest, AKeyringAnswerAfterTheMainWindowHasGoneLoadsNothing) {
+  show_five();
+  open_multiview(window_, state_, *module_);
+  const int64_t xtream = add_list(PlaylistKind::Xtream, "http://127.0.0.1:9/", "user");
+  test::LockedKeyringScope keyring({{playlist_password_user(xtream), "pw"}});
+  auto gone = std::make_unique<MainWindow>(nullptr);
+  tune_tile(*gone, state_, mv(), 1, make_channel(xtream, "7", "Seven", "xtream:live:7"));
+  gone.reset();
+  // Asked after the tile, so answered after it.
+  bool answered = false;
+  ASSERT_FALSE(ask_playlist_secret(xtream, [&answered] { answered = true; }));
+  keyring.unlock();
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (!answered && std::chrono::steady_clock::now() < deadline) {
+    QCoreApplication::processEvents();
+    std::this_thread::sleep_for(5ms);
+  }
+  ASSERT_TRUE(answered);
+  EXPECT_TRUE(tile_loads(1).empty());
+  refresh_tile_status(mv(), now_ + 25s);
+  EXPECT_EQ(rows()[1].status.toStdString(), kWaitingForKeyring);
+}
+
 TEST_F(MultiviewTest, AnOlderPortalLinkNeverLoadsOverANewerChannel) {
   test::FakeStalkerPortal portal;
   portal.set_delay(100ms);

@@ -232,6 +232,16 @@ TEST_F(PlaybackSettings, PictureModesSetThreePropertiesInOrder) {
   }
 }
 
+TEST_F(PlaybackSettings, TheTimerAfterItsWindowHasGoneTouchesNothing) {
+  auto gone = std::make_unique<MainWindow>(nullptr);
+  auto player = std::make_shared<FakePlayer>();
+  auto timer = register_playback(*gone, *gone, *gone, state_, std::make_shared<PlaybackState>(), player);
+  gone.reset();
+  const size_t sets = player->sets.size();
+  ASSERT_TRUE(QMetaObject::invokeMethod(timer.get(), "timeout"));
+  EXPECT_EQ(player->sets.size(), sets);
+}
+
 TEST_F(PlaybackSettings, SeekStepsBarDelayAndSettingsPage) {
   EXPECT_EQ(seek_back_seconds(state_), 10);
   EXPECT_EQ(seek_forward_seconds(state_), 30);

@@ -12,6 +12,7 @@
 #include "support/db_fixture.h"
 #include "support/hls_source.h"
 #include "support/http_server.h"
+#include "vod/vod_playback.h"
 
 namespace kr::test {
 
@@ -30,6 +31,8 @@ class RecordingsTest : public TuningTest {
                                                  "application/vnd.apple.mpegurl"));
     server_.route("/live/empty.m3u8", Reply::text(MediaPlaylist{.endlist = true}.text()));
     news_ = store_channel("news", "News One", server_.url("/live/news.m3u8"));
+    // The window's Stop of what plays on demand, as the films page wires it.
+    window_.on_stop_vod_playback([this] { stop_on_demand(window_, state_, *player_); });
   }
 
   Channel store_channel(const std::string& key, const std::string& name, const std::string& url) {
@@ -72,6 +75,7 @@ class RecordingsTest : public TuningTest {
   Channel news_;
   std::string segment_;
   RecordingsStatePtr recordings_ = std::make_shared<RecordingsState>();
+  RecordingScreens screens_{window_, window_, window_, window_, window_};
 };
 
 }  // namespace kr::test

@@ -46,7 +46,7 @@ TEST_F(RecordingsTest, StartUpSettlesRowsLeftRecordingByTheirFiles) {
     ids.push_back(id);
   }
   const int64_t waiting = add(news_, kNow + kHour, kNow + 2 * kHour);
-  auto timer = recover_recordings(window_, state_, recordings_, player_);
+  auto timer = recover_recordings(screens_, window_, window_, state_, recordings_, player_);
   for (size_t i = 0; i < std::size(cases); ++i) {
     const Recording r = row(ids[i]);
     EXPECT_EQ(r.state, cases[i].expected) << i;
@@ -73,7 +73,7 @@ TEST_F(RecordingsTest, AnInterruptedRecordingSaysWhenItStoppedAndGoesOnUntilItsE
       path, std::chrono::file_clock::from_sys(
                 std::chrono::sys_time<std::chrono::milliseconds>(std::chrono::milliseconds(stopped_at))));
   ASSERT_OK(set_recording_output(state_->write()->db, id, path.string(), 8 * 1'048'576));
-  auto timer = recover_recordings(window_, state_, recordings_, player_);
+  auto timer = recover_recordings(screens_, window_, window_, state_, recordings_, player_);
   const Recording cut = row(id);
   EXPECT_EQ(cut.state, RecordingState::Completed);
   EXPECT_EQ(cut.error, "Interrupted at " + format_clock_time(stopped_at));
@@ -100,7 +100,7 @@ TEST_F(RecordingsTest, AnInterruptedRecordingSaysWhenItStoppedAndGoesOnUntilItsE
 TEST_F(RecordingsTest, ARestartInTheAfterPaddingGoesOnFromTheEnd) {
   set_now_ms_for_tests(kNow);
   const int64_t id = add(news_, kNow - kHour, kNow - 60'000, RecordingState::Recording, std::nullopt, 0, 5);
-  auto timer = recover_recordings(window_, state_, recordings_, player_);
+  auto timer = recover_recordings(screens_, window_, window_, state_, recordings_, player_);
   ASSERT_EQ(rows().size(), 2u);
   const Recording rest = rows()[0].id == id ? rows()[1] : rows()[0];
   EXPECT_EQ(rest.start_ms, kNow - 60'000);
@@ -115,7 +115,7 @@ TEST_F(RecordingsTest, DeletingTheRecordingBeingPlayedStopsItAndRemovesTheFile) 
   const auto path = dir_.path() / "played.ts";
   write_file(path, ts_packets(3, 'x'));
   ASSERT_OK(set_recording_output(state_->write()->db, id, path.string(), 564));
-  auto timer = recover_recordings(window_, state_, recordings_, player_);
+  auto timer = recover_recordings(screens_, window_, window_, state_, recordings_, player_);
   window_.invoke_play_recording(0);
   ASSERT_TRUE(window_.get_vod_mode());
   player_->text["path"] = path.string();
@@ -129,6 +129,17 @@ TEST_F(RecordingsTest, DeletingTheRecordingBeingPlayedStopsItAndRemovesTheFile) 
             player_->commands.end());
 }
 
+TEST_F(RecordingsTest, ThePassAfterItsWindowHasGoneTouchesNothing) {
+  auto gone = std::make_unique<MainWindow>(nullptr);
+  auto timer = recover_recordings(RecordingScreens{*gone, *gone, *gone, *gone, *gone}, *gone, *gone, state_,
+                                  recordings_, player_);
+  gone.reset();
+  const int64_t id = add(news_, now_ms() - 1000, now_ms() + kHour);
+  ASSERT_TRUE(QMetaObject::invokeMethod(timer.get(), "timeout"));
+  EXPECT_EQ(row(id).state, RecordingState::Scheduled);
+  EXPECT_TRUE(recordings_->jobs.empty());
+}
+
 // A file that will not go says why, and the row stays so that the user can try again.
 TEST_F(RecordingsTest, ADeleteThatFailsSaysWhyAndKeepsTheRow) {
   const int64_t id = add(news_, kNow - kHour, kNow - 1000, RecordingState::Completed);
@@ -136,7 +147,7 @@ TEST_F(RecordingsTest, ADeleteThatFailsSaysWhyAndKeepsTheRow) {
   const auto path = dir_.path() / "stuck.ts";
   write_file(path / "inside", "x");
   ASSERT_OK(set_recording_output(state_->write()->db, id, path.string(), 564));
-  auto timer = recover_recordings(window_, state_, recordings_, player_);
+  auto timer = recover_recordings(screens_, window_, window_, state_, recordings_, player_);
   window_.invoke_delete_recording(0);
   EXPECT_TRUE(toast().starts_with("The recording could not be deleted: ")) << toast();
   EXPECT_TRUE(toast().ends_with(".")) << toast();
@@ -154,7 +165,7 @@ TEST_F(RecordingsTest, DueRowsThatCannotStartFailWithTheirReason) {
   const int64_t no_password = add(locked, kNow - 1000, kNow + kHour);
   const int64_t over = add(news_, kNow - 2 * kHour, kNow - kHour);
   const int64_t padded = add(news_, kNow - 2 * kHour, kNow - 60'000, RecordingState::Scheduled, std::nullopt, 0, 5);
-  run_recording(window_, state_, recordings_);
+  run_recording(screens_, state_, recordings_);
   EXPECT_EQ(row(missing).error, "The channel is no longer in your playlists");
   EXPECT_EQ(row(no_password).error, "The playlist's password is missing");
   EXPECT_EQ(row(over).error, "The programme already ended");
@@ -168,7 +179,7 @@ TEST_F(RecordingsTest, MissedRepeatsFailOneOccurrencePerPass) {
   add(news_, kNow - 3 * 86'400'000 - kHour, kNow - 3 * 86'400'000 + kHour, RecordingState::Scheduled, "DAILY");
   add(news_, kNow - 8 * 86'400'000 - kHour, kNow - 8 * 86'400'000 - 1000, RecordingState::Scheduled, "WEEKLY");
   for (int pass = 1; pass <= 3; ++pass) {
-    run_recording(window_, state_, recordings_);
+    run_recording(screens_, state_, recordings_);
     size_t failed = 0;
     for (const Recording& r : rows()) failed += r.state == RecordingState::Failed;
     EXPECT_EQ(failed, pass == 1 ? 2u : (pass == 2 ? 4u : 5u)) << pass;
@@ -183,7 +194,7 @@ TEST_F(RecordingsTest, MissedRepeatsFailOneOccurrencePerPass) {
 }
 
 TEST_F(RecordingsTest, RecordingNowWritesTheStreamAndSettlesCompleted) {
-  start_recording_now(window_, state_, recordings_, news_, "Evening news", now_ms() + kHour);
+  start_recording_now(screens_, state_, recordings_, news_, "Evening news", now_ms() + kHour);
   EXPECT_TRUE(toast().starts_with("Recording News One until ")) << toast();
   ASSERT_EQ(rows().size(), 1u);
   const Recording started = rows()[0];
@@ -204,7 +215,7 @@ TEST_F(RecordingsTest, RecordingNowWritesTheStreamAndSettlesCompleted) {
 
 TEST_F(RecordingsTest, AJobThatWroteNothingLeavesNoFileAndFails) {
   const Channel empty = store_channel("empty", "Empty", server_.url("/live/empty.m3u8"));
-  start_recording_now(window_, state_, recordings_, empty, "Nothing", now_ms() + kHour);
+  start_recording_now(screens_, state_, recordings_, empty, "Nothing", now_ms() + kHour);
   const Recording started = rows()[0];
   settle_jobs();
   const Recording done = row(started.id);
@@ -217,11 +228,11 @@ TEST_F(RecordingsTest, AJobThatWroteNothingLeavesNoFileAndFails) {
 TEST_F(RecordingsTest, ANewJobNeverAppendsToAnEarlierFile) {
   set_now_ms_for_tests(kNow);
   const int64_t first = add(news_, kNow - 1000, kNow + kHour);
-  run_recording(window_, state_, recordings_);
+  run_recording(screens_, state_, recordings_);
   settle_jobs();
   const std::string path = *row(first).output_path;
   const int64_t second = add(news_, kNow - 1000, kNow + kHour);
-  run_recording(window_, state_, recordings_);
+  run_recording(screens_, state_, recordings_);
   settle_jobs();
   ASSERT_TRUE(row(second).output_path);
   EXPECT_EQ(*row(second).output_path, path.substr(0, path.size() - 3) + " (2).ts");
@@ -233,14 +244,14 @@ TEST_F(RecordingsTest, SchedulingUsesThePaddingSettingsAndAskingAgainCancels) {
   ASSERT_OK(set_setting(state_->write()->db, "rec_pad_before", "9"));
   ASSERT_OK(set_setting(state_->write()->db, "rec_pad_after", "x"));
   const Programme later{"", kNow + 2 * kHour, kNow + 3 * kHour, "Film", std::nullopt, std::nullopt, std::nullopt};
-  EXPECT_TRUE(schedule_programme_recording(window_, state_, recordings_, news_, later));
+  EXPECT_TRUE(schedule_programme_recording(screens_, state_, recordings_, news_, later));
   ASSERT_EQ(rows().size(), 1u);
   EXPECT_EQ(rows()[0].padding_before_min, 15);
   EXPECT_EQ(rows()[0].padding_after_min, 0);
   EXPECT_TRUE(toast().starts_with("Film will be recorded at ")) << toast();
   EXPECT_EQ(find_programme_recording(state_, news_, later.start), rows()[0].id);
 
-  EXPECT_FALSE(schedule_programme_recording(window_, state_, recordings_, news_, later));
+  EXPECT_FALSE(schedule_programme_recording(screens_, state_, recordings_, news_, later));
   EXPECT_EQ(toast(), "Recording cancelled");
   EXPECT_EQ(rows()[0].state, RecordingState::Cancelled);
   EXPECT_EQ(window_.get_recording_rows()->rowCount(), 0);
@@ -253,20 +264,20 @@ TEST_F(RecordingsTest, OverlapsAreNoticedButTouchingWindowsAreNot) {
   const Programme touching{"", kNow + 3 * kHour, kNow + 4 * kHour, "B", std::nullopt, std::nullopt, std::nullopt};
   const Programme inside{
       "", kNow + 2 * kHour + 60'000, kNow + 2 * kHour + 120'000, "C", std::nullopt, std::nullopt, std::nullopt};
-  schedule_programme_recording(window_, state_, recordings_, news_, a);
-  schedule_programme_recording(window_, state_, recordings_, other, touching);
+  schedule_programme_recording(screens_, state_, recordings_, news_, a);
+  schedule_programme_recording(screens_, state_, recordings_, other, touching);
   EXPECT_TRUE(toast().starts_with("B will be recorded at ")) << toast();
-  schedule_programme_recording(window_, state_, recordings_, other, inside);
+  schedule_programme_recording(screens_, state_, recordings_, other, inside);
   EXPECT_EQ(toast(), "Scheduled. It overlaps another recording: your account may allow one stream at a time");
 }
 
 TEST_F(RecordingsTest, RecordingAnotherChannelOfTheWatchedPlaylistWarnsOfOneStream) {
   const Channel other = store_channel("other", "Other", server_.url("/live/news.m3u8"));
   state_->write()->current_channel = news_;
-  start_recording_now(window_, state_, recordings_, other, "X", now_ms() + kHour);
+  start_recording_now(screens_, state_, recordings_, other, "X", now_ms() + kHour);
   EXPECT_EQ(toast(), "Recording Other — your account may allow one stream at a time");
   settle_jobs();
-  start_recording_now(window_, state_, recordings_, news_, "Y", now_ms() + kHour);
+  start_recording_now(screens_, state_, recordings_, news_, "Y", now_ms() + kHour);
   EXPECT_TRUE(toast().starts_with("Recording News One until ")) << toast();
   settle_jobs();
 }
@@ -293,7 +304,7 @@ class LiveRecordingTest : public RecordingsTest {
 
 TEST_F(LiveRecordingTest, StoppingKeepsTheRowRecordingUntilTheJobEndsThenReArms) {
   const int64_t id = add(live_, now_ms() - 1000, now_ms() + kHour, RecordingState::Scheduled, "WEEKLY");
-  run_recording(window_, state_, recordings_);
+  run_recording(screens_, state_, recordings_);
   EXPECT_EQ(row(id).state, RecordingState::Recording);
   wait_for_bytes(id);
   stop_recording(window_, window_, window_, state_, *recordings_, id);
@@ -308,7 +319,7 @@ TEST_F(LiveRecordingTest, StoppingKeepsTheRowRecordingUntilTheJobEndsThenReArms)
 
 TEST_F(LiveRecordingTest, DeletingARunningRecordingStopsItsJobAndLeavesNoFile) {
   const int64_t id = add(live_, now_ms() - 1000, now_ms() + kHour);
-  auto timer = recover_recordings(window_, state_, recordings_, player_);
+  auto timer = recover_recordings(screens_, window_, window_, state_, recordings_, player_);
   ASSERT_EQ(row(id).state, RecordingState::Recording);
   const std::string path = *row(id).output_path;
   refresh_recordings(window_, window_, state_, *recordings_);
@@ -323,7 +334,7 @@ TEST_F(LiveRecordingTest, DeletingARunningRecordingStopsItsJobAndLeavesNoFile) {
 // The live page's Record and, with no programme picked (a channel without a guide), the guide's Record
 // both record the channel playing for an hour; each of their buttons reads as that recording does.
 TEST_F(LiveRecordingTest, TheLiveToggleRecordsAnHourThenStops) {
-  auto timer = recover_recordings(window_, state_, recordings_, player_);
+  auto timer = recover_recordings(screens_, window_, window_, state_, recordings_, player_);
   struct Case {
     const char* what;
     std::function<void()> press;
