@@ -246,15 +246,15 @@ namespace {
 Result<GuideMatchPlan::Stamp> read_stamp(Db& db, int64_t playlist_id) {
   GuideMatchPlan::Stamp stamp;
   {
-    // The largest row id moves with any channel added, of any playlist: a false alarm only costs the full match.
-    KR_TRY_ASSIGN(auto st, db.prepare("SELECT channel_generation, last_updated, (SELECT ifnull(max(rowid), 0) FROM "
-                                      "channels) FROM playlists WHERE id = ?1"));
+    // A channel list stored meanwhile shows a new generation (a staged one) or stamps the playlist; while an update
+    // of the playlist is under way nothing stamps it, but that update is the guide's own, which stores its lists
+    // first. Nothing of another playlist counts, so that its update does not cost this one the full match.
+    KR_TRY_ASSIGN(auto st, db.prepare("SELECT channel_generation, last_updated FROM playlists WHERE id = ?1"));
     st.bind(1, playlist_id);
     KR_TRY_ASSIGN(const bool row, st.step());
     if (!row) return fail(CoreError::database("FOREIGN KEY constraint failed", SQLITE_CONSTRAINT_FOREIGNKEY));
     KR_TRY_ASSIGN(stamp.channel_generation, st.column<int64_t>(0));
     KR_TRY_ASSIGN(stamp.updated, st.column_opt_int64(1));
-    KR_TRY_ASSIGN(stamp.last_channel_row, st.column<int64_t>(2));
   }
   KR_TRY_ASSIGN(auto st, db.prepare("SELECT source_key, epg_id FROM guide_overrides WHERE playlist_id = ?1 ORDER BY "
                                     "source_key"));

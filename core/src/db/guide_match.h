@@ -62,7 +62,6 @@ class GuideMatchPlan {
   struct Stamp {
     int64_t channel_generation = 0;
     std::optional<int64_t> updated;
-    int64_t last_channel_row = 0;
     std::vector<std::pair<std::string, std::string>> overrides;  // (source key, guide id), by source key
     bool operator==(const Stamp&) const = default;
   };

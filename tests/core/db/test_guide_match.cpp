@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/clock.h"
 #include "db/channels.h"
 #include "db/guide_match.h"
 #include "db/playlists.h"
@@ -333,8 +334,12 @@ TEST_P(GuideMatchPlanTest, MatchesAsTheSwitchWould) {
   }
   expect_as_a_full_match(*matched);
   const auto got = matches();
-  if (c.meanwhile == Meanwhile::SetOverride) EXPECT_EQ(got.at("d"), "chosen.id");
-  if (c.meanwhile == Meanwhile::RemoveOverride) EXPECT_EQ(got.at("c"), "cnn.us");
+  if (c.meanwhile == Meanwhile::SetOverride) {
+    EXPECT_EQ(got.at("d"), "chosen.id");
+  }
+  if (c.meanwhile == Meanwhile::RemoveOverride) {
+    EXPECT_EQ(got.at("c"), "cnn.us");
+  }
   if (!c.same_guide && c.meanwhile != Meanwhile::RemoveChannel) {
     const bool sport = c.renamed || c.meanwhile == Meanwhile::RenameChannel;
     EXPECT_EQ(got.at("n"), sport ? std::optional<std::string>("sport.tv") : std::nullopt);
@@ -361,6 +366,11 @@ TEST_F(GuideMatchTest, AChannelListStoredAfterThePlanIsMatchedInTheSwitch) {
   const GuideRows old_rows{{"cnn.us", "cnn"}};
   const GuideRows new_rows{{"cnn.us", "cnn"}, {"sport.tv", "sport"}};
   for (const auto& [id, key] : old_rows) guide(pa_, id, key);
+  // Each list stored stamps the playlist at another time.
+  struct PinnedClock {
+    ~PinnedClock() { set_now_ms_for_tests(std::nullopt); }
+  } pinned;
+  set_now_ms_for_tests(1'000);
   ASSERT_OK(replace_channels(db_, pa_, std::vector<Channel>{channel("c", "CNN", std::nullopt)}));
   GuideMatcher next;
   for (const auto& [id, key] : new_rows) next.add(id, key);
@@ -368,6 +378,7 @@ TEST_F(GuideMatchTest, AChannelListStoredAfterThePlanIsMatchedInTheSwitch) {
   ASSERT_OK(plan);
   EXPECT_EQ(plan->changes(), 0u);
 
+  set_now_ms_for_tests(2'000);
   ASSERT_OK(replace_channels(
       db_, pa_, std::vector<Channel>{channel("c", "CNN", std::nullopt), channel("a", "Sport HD", std::nullopt)}));
   EXPECT_EQ(epg_of(pa_, "a"), std::nullopt);  // matched against the guide still stored
