@@ -1,5 +1,7 @@
 #include "db/guide_match.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <array>
 #include <iterator>
@@ -228,6 +230,97 @@ Result<GuideMatcher> GuideMatcher::load(Db& db, int64_t playlist_id) {
     m.by_key_.emplace(std::move(key), std::move(id));
   }
   return m;
+}
+
+void GuideMatcher::add(std::string epg_id, std::string name_key) {
+  // As the stored guide's MIN(epg_id) per name key: the lowest guide id wins.
+  if (!name_key.empty()) {
+    auto [at, added] = by_key_.try_emplace(std::move(name_key), epg_id);
+    if (!added && epg_id < at->second) at->second = epg_id;
+  }
+  ids_.insert(std::move(epg_id));
+}
+
+namespace {
+
+Result<GuideMatchPlan::Stamp> read_stamp(Db& db, int64_t playlist_id) {
+  GuideMatchPlan::Stamp stamp;
+  {
+    // A channel list stored meanwhile shows a new generation (a staged one) or stamps the playlist; while an update
+    // of the playlist is under way nothing stamps it, but that update is the guide's own, which stores its lists
+    // first. Nothing of another playlist counts, so that its update does not cost this one the full match.
+    KR_TRY_ASSIGN(auto st, db.prepare("SELECT channel_generation, last_updated FROM playlists WHERE id = ?1"));
+    st.bind(1, playlist_id);
+    KR_TRY_ASSIGN(const bool row, st.step());
+    if (!row) return fail(CoreError::database("FOREIGN KEY constraint failed", SQLITE_CONSTRAINT_FOREIGNKEY));
+    KR_TRY_ASSIGN(stamp.channel_generation, st.column<int64_t>(0));
+    KR_TRY_ASSIGN(stamp.updated, st.column_opt_int64(1));
+  }
+  KR_TRY_ASSIGN(auto st, db.prepare("SELECT source_key, epg_id FROM guide_overrides WHERE playlist_id = ?1 ORDER BY "
+                                    "source_key"));
+  st.bind(1, playlist_id);
+  using Pair = std::pair<std::string, std::string>;
+  KR_TRY_ASSIGN(stamp.overrides, sql::collect<Pair>(st, [](sql::Statement& s) -> Result<Pair> {
+                  KR_TRY_ASSIGN(auto key, s.column_text(0));
+                  KR_TRY_ASSIGN(auto id, s.column_text(1));
+                  return Pair{std::move(key), std::move(id)};
+                }));
+  return stamp;
+}
+
+}  // namespace
+
+Result<GuideMatchPlan> GuideMatchPlan::work_out(Db& db, int64_t playlist_id, const GuideMatcher& guide) {
+  GuideMatchPlan plan;
+  plan.playlist_id_ = playlist_id;
+  KR_TRY_ASSIGN(auto snapshot, begin_unless_in_transaction(db));
+  KR_TRY_ASSIGN(plan.stamp_, read_stamp(db, playlist_id));
+  std::unordered_map<std::string_view, std::string_view> overridden;
+  for (const auto& [source_key, id] : plan.stamp_.overrides) overridden.emplace(source_key, id);
+  KR_TRY_ASSIGN(auto st, db.prepare("SELECT rowid, source_key, name, tvg_id, epg_id FROM channels WHERE playlist_id = "
+                                    "?1 AND generation = ?2"));
+  st.bind_all(playlist_id, plan.stamp_.channel_generation);
+  for (;;) {
+    KR_TRY_ASSIGN(const bool row, st.step());
+    if (!row) break;
+    Change c;
+    KR_TRY_ASSIGN(c.row, st.column<int64_t>(0));
+    KR_TRY_ASSIGN(const std::string source_key, st.column_text(1));
+    KR_TRY_ASSIGN(c.name, st.column_text(2));
+    KR_TRY_ASSIGN(c.tvg_id, st.column_opt_text(3));
+    KR_TRY_ASSIGN(c.from, st.column_opt_text(4));
+    if (auto choice = overridden.find(source_key); choice != overridden.end()) {
+      c.to = std::string(choice->second);
+    } else {
+      c.to = guide.match(c.name, c.tvg_id);
+    }
+    if (c.to != c.from) plan.changes_.push_back(std::move(c));
+  }
+  st.reset();
+  if (snapshot) KR_TRY_VOID(snapshot->commit());
+  std::sort(plan.changes_.begin(), plan.changes_.end(), [](const Change& a, const Change& b) { return a.row < b.row; });
+  return plan;
+}
+
+Result<uint32_t> GuideMatchPlan::apply(Db& db) const {
+  KR_TRY_ASSIGN(const Stamp now, read_stamp(db, playlist_id_));
+  bool whole = now == stamp_;
+  if (whole) {
+    // Each write also checks the row is as the plan read it.
+    KR_TRY_ASSIGN(auto set, db.prepare("UPDATE channels SET epg_id = ?2 WHERE rowid = ?1 AND epg_id IS ?3 AND name = "
+                                       "?4 AND tvg_id IS ?5"));
+    for (const Change& c : changes_) {
+      set.reset();
+      KR_TRY_VOID(set.bind_all(c.row, c.to, c.from, c.name, c.tvg_id).run());
+      if (sqlite3_changes(db.raw()) != 1) {
+        whole = false;
+        break;
+      }
+    }
+  }
+  if (!whole) return match_in_transaction(db, playlist_id_);
+  KR_TRY_VOID(apply_guide_overrides(db, playlist_id_));
+  return count_matched_channels(db, playlist_id_);
 }
 
 std::optional<std::string> GuideMatcher::match(std::string_view name, const std::optional<std::string>& tvg_id) const {

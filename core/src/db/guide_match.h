@@ -37,11 +37,46 @@ Result<uint32_t> match_guide_channels(Db& db, int64_t playlist_id, const NameKey
 class GuideMatcher {
  public:
   static Result<GuideMatcher> load(Db& db, int64_t playlist_id);
+  // One guide channel more, for a guide not stored yet.
+  void add(std::string epg_id, std::string name_key);
   std::optional<std::string> match(std::string_view name, const std::optional<std::string>& tvg_id) const;
 
  private:
   std::unordered_set<std::string> ids_;
   std::unordered_map<std::string, std::string> by_key_;
+};
+
+// The match of the playlist's shown channels against a guide about to be stored (with the manual choices),
+// worked out before the write lock from one snapshot. `apply`, in the transaction that stores that guide's
+// channels, writes only the channels whose match changes, after checking that the channel list and the manual
+// choices are as the plan read them; when they are not, it matches the whole playlist there instead. Either
+// way the channels end as match_guide_channels leaves them. Gives the number of matched channels.
+class GuideMatchPlan {
+ public:
+  static Result<GuideMatchPlan> work_out(Db& db, int64_t playlist_id, const GuideMatcher& guide);
+  Result<uint32_t> apply(Db& db) const;
+  // The channels whose match the plan changes.
+  size_t changes() const { return changes_.size(); }
+
+  // What the plan relies on that a change of the channel list or of a manual choice moves.
+  struct Stamp {
+    int64_t channel_generation = 0;
+    std::optional<int64_t> updated;
+    std::vector<std::pair<std::string, std::string>> overrides;  // (source key, guide id), by source key
+    bool operator==(const Stamp&) const = default;
+  };
+
+ private:
+  struct Change {
+    int64_t row = 0;
+    std::string name;
+    std::optional<std::string> tvg_id;
+    std::optional<std::string> from;
+    std::optional<std::string> to;
+  };
+  int64_t playlist_id_ = 0;
+  Stamp stamp_;
+  std::vector<Change> changes_;  // by row
 };
 
 // Applies the playlist's manual guide choices to its shown channels; runs in the caller's transaction.

@@ -532,11 +532,28 @@ Status create_next_table(Db& db, int64_t playlist_id, int64_t generation) {
   return tx.commit();
 }
 
+// The staged guide channels, which no other connection sees.
+Result<GuideMatcher> staged_guide(Db& db) {
+  GuideMatcher guide;
+  KR_TRY_ASSIGN(auto st, db.prepare("SELECT epg_id, name_key FROM kr_import.channels"));
+  for (;;) {
+    KR_TRY_ASSIGN(const bool row, st.step());
+    if (!row) break;
+    KR_TRY_ASSIGN(std::string id, st.column_text(0));
+    KR_TRY_ASSIGN(std::string key, st.column_text(1));
+    guide.add(std::move(id), std::move(key));
+  }
+  st.reset();
+  return guide;
+}
+
 // The new guide table takes the shown one's name, and the guide channels, the matches, the shown
 // generation and the stamp change with it, in one transaction.
 Result<uint32_t> finish_import(Db& db, int64_t playlist_id, int64_t generation) {
-  // Read before the write lock: the one job that writes channels is this one.
-  KR_TRY_ASSIGN(const NameKeys keys, channel_name_keys(db, playlist_id));
+  // Worked out before the write lock: matching every channel inside it held the lock for tens of milliseconds on
+  // a large playlist, and a refresh of the same guide changes almost no match.
+  KR_TRY_ASSIGN(const GuideMatcher guide, staged_guide(db));
+  KR_TRY_ASSIGN(const GuideMatchPlan plan, GuideMatchPlan::work_out(db, playlist_id, guide));
   KR_TRY_ASSIGN(auto tx, WriteTransaction::begin(db));
   KR_TRY_VOID(check_playlist_exists(db, playlist_id));
   const std::string shown = guide_table(playlist_id);
@@ -559,7 +576,7 @@ Result<uint32_t> finish_import(Db& db, int64_t playlist_id, int64_t generation) 
     KR_TRY_ASSIGN(auto st, db.prepare("UPDATE playlists SET guide_generation = ?2 WHERE id = ?1"));
     KR_TRY_VOID(st.bind_all(playlist_id, generation).run());
   }
-  KR_TRY_ASSIGN(const uint32_t matched, match_guide_channels(db, playlist_id, &keys));
+  KR_TRY_ASSIGN(const uint32_t matched, plan.apply(db));
   KR_TRY_VOID(mark_guide_updated(db, playlist_id, now_ms()));
   KR_TRY_VOID(tx.commit());
   return matched;

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "base/clock.h"
 #include "db/channels.h"
 #include "db/guide_match.h"
 #include "db/playlists.h"
+#include "db/write_transaction.h"
 #include "support/db_fixture.h"
 
 namespace kr {
@@ -216,6 +220,178 @@ TEST_F(GuideMatchTest, SearchesGuideIdsAndNameKeys) {
     ASSERT_OK(r);
     EXPECT_EQ(*r, c.want) << c.text;
   }
+}
+
+// (guide id, name key) rows of a guide.
+using GuideRows = std::vector<std::pair<std::string, std::string>>;
+
+enum class Meanwhile { Nothing, SetOverride, RemoveOverride, RemoveChannel, RenameChannel };
+
+struct PlanCase {
+  const char* name;
+  bool old_guide;  // the playlist was matched against a guide before
+  bool renamed;    // a channel was renamed since that match
+  bool same_guide;
+  Meanwhile meanwhile;  // between the plan and the switch
+  size_t planned;       // the matches the plan changes
+};
+
+class GuideMatchPlanTest : public GuideMatchTest, public ::testing::WithParamInterface<PlanCase> {
+ protected:
+  const GuideRows old_rows_{{"bbc1.uk", "bbcone"}, {"cnn.us", "cnn"}, {"news.tv", "news"}};
+  // Two guide channels share a name key, the higher id first.
+  const GuideRows new_rows_{{"bbc1.uk", "bbcone"},    {"cnn.us", "cnn"}, {"sport.tv", "sport"},
+                            {"disc.us", "discovery"}, {"zz.one", "one"}, {"aa.one", "one"}};
+
+  static std::vector<Channel> channels(bool renamed) {
+    return {channel("c", "CNN", std::nullopt),
+            channel("b", "Whatever", "BBC1.UK"),
+            channel("n", renamed ? "Sport" : "News", std::nullopt),
+            channel("d", "Discovery", std::nullopt),
+            channel("s", "Sky", "sky.uk"),
+            channel("o", "One HD", std::nullopt)};
+  }
+
+  static GuideMatcher matcher(const GuideRows& rows) {
+    GuideMatcher m;
+    for (const auto& [id, key] : rows) m.add(id, key);
+    return m;
+  }
+
+  std::map<std::string, std::optional<std::string>> matches() {
+    std::map<std::string, std::optional<std::string>> out;
+    auto st = db_.prepare(
+        "SELECT source_key, epg_id FROM channels WHERE playlist_id = ?1 AND generation = (SELECT "
+        "channel_generation FROM playlists WHERE id = ?1)");
+    EXPECT_OK(st);
+    if (!st) return out;
+    st->bind(1, pa_);
+    while (sqlite3_step(st->raw()) == SQLITE_ROW) {
+      const auto* id = sqlite3_column_text(st->raw(), 1);
+      out[reinterpret_cast<const char*>(sqlite3_column_text(st->raw(), 0))] =
+          id ? std::optional<std::string>(reinterpret_cast<const char*>(id)) : std::nullopt;
+    }
+    return out;
+  }
+
+  void store_guide(const GuideRows& rows) {
+    exec("DELETE FROM guide_channels WHERE playlist_id = " + std::to_string(pa_));
+    for (const auto& [id, key] : rows) guide(pa_, id, key);
+  }
+
+  // The guide import's switch: the new guide channels and the plan's matches in one transaction.
+  Result<uint32_t> switch_with(const GuideMatchPlan& plan, const GuideRows& rows) {
+    KR_TRY_ASSIGN(auto tx, WriteTransaction::begin(db_));
+    store_guide(rows);
+    KR_TRY_ASSIGN(const uint32_t matched, plan.apply(db_));
+    KR_TRY_VOID(tx.commit());
+    return matched;
+  }
+
+  // What the full match, over the stored guide and the channels as they are now, would leave: the same.
+  void expect_as_a_full_match(uint32_t matched) {
+    const auto planned = matches();
+    auto full = match_guide_channels(db_, pa_);
+    ASSERT_OK(full);
+    EXPECT_EQ(matched, *full);
+    EXPECT_EQ(matches(), planned);
+  }
+};
+
+TEST_P(GuideMatchPlanTest, MatchesAsTheSwitchWould) {
+  const PlanCase& c = GetParam();
+  if (c.meanwhile == Meanwhile::RemoveOverride) ASSERT_OK(set_guide_override(db_, pa_, "c", std::string("mine.id")));
+  if (c.old_guide) store_guide(old_rows_);
+  ASSERT_OK(replace_channels(db_, pa_, channels(false)));
+  if (c.renamed) ASSERT_OK(replace_channels(db_, pa_, channels(true)));
+  const GuideRows& next = c.same_guide ? old_rows_ : new_rows_;
+
+  auto plan = GuideMatchPlan::work_out(db_, pa_, matcher(next));
+  ASSERT_OK(plan);
+  EXPECT_EQ(plan->changes(), c.planned);
+  switch (c.meanwhile) {
+    case Meanwhile::Nothing:
+      break;
+    case Meanwhile::SetOverride:
+      ASSERT_OK(set_guide_override(db_, pa_, "d", std::string("chosen.id")));
+      break;
+    case Meanwhile::RemoveOverride:
+      ASSERT_OK(set_guide_override(db_, pa_, "c", std::nullopt));
+      break;
+    case Meanwhile::RemoveChannel:
+      exec("DELETE FROM channels WHERE source_key IN ('b', 'n')");
+      break;
+    case Meanwhile::RenameChannel:
+      exec("UPDATE channels SET name = 'Sport' WHERE source_key = 'n'");
+      break;
+  }
+  const int before = sqlite3_total_changes(db_.raw());
+  auto matched = switch_with(*plan, next);
+  ASSERT_OK(matched);
+  if (c.same_guide && c.meanwhile == Meanwhile::Nothing) {
+    // The guide channels go and come back; no channel is written.
+    EXPECT_EQ(sqlite3_total_changes(db_.raw()) - before, 2 * static_cast<int>(next.size()));
+  }
+  expect_as_a_full_match(*matched);
+  const auto got = matches();
+  if (c.meanwhile == Meanwhile::SetOverride) {
+    EXPECT_EQ(got.at("d"), "chosen.id");
+  }
+  if (c.meanwhile == Meanwhile::RemoveOverride) {
+    EXPECT_EQ(got.at("c"), "cnn.us");
+  }
+  if (!c.same_guide && c.meanwhile != Meanwhile::RemoveChannel) {
+    const bool sport = c.renamed || c.meanwhile == Meanwhile::RenameChannel;
+    EXPECT_EQ(got.at("n"), sport ? std::optional<std::string>("sport.tv") : std::nullopt);
+    EXPECT_EQ(got.at("o"), "aa.one");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GuideMatchPlanTest,
+    ::testing::Values(PlanCase{"FirstGuide", false, false, false, Meanwhile::Nothing, 4},
+                      PlanCase{"SameGuideAgain", true, false, true, Meanwhile::Nothing, 0},
+                      PlanCase{"NewGuide", true, false, false, Meanwhile::Nothing, 3},
+                      PlanCase{"RenamedChannel", true, true, false, Meanwhile::Nothing, 3},
+                      PlanCase{"ChannelRenamedMeanwhile", true, false, false, Meanwhile::RenameChannel, 3},
+                      PlanCase{"OverrideSetMeanwhile", true, false, false, Meanwhile::SetOverride, 3},
+                      PlanCase{"OverrideRemovedMeanwhile", true, false, false, Meanwhile::RemoveOverride, 3},
+                      PlanCase{"ChannelsRemovedMeanwhile", true, false, false, Meanwhile::RemoveChannel, 3},
+                      PlanCase{"ChannelsRemovedFromTheSameGuide", true, false, true, Meanwhile::RemoveChannel, 0}),
+    [](const ::testing::TestParamInfo<PlanCase>& info) { return std::string(info.param.name); });
+
+// A channel list stored between the plan and the switch is one the plan never saw: its new channel is matched
+// against the new guide all the same.
+TEST_F(GuideMatchTest, AChannelListStoredAfterThePlanIsMatchedInTheSwitch) {
+  const GuideRows old_rows{{"cnn.us", "cnn"}};
+  const GuideRows new_rows{{"cnn.us", "cnn"}, {"sport.tv", "sport"}};
+  for (const auto& [id, key] : old_rows) guide(pa_, id, key);
+  // Each list stored stamps the playlist at another time.
+  struct PinnedClock {
+    ~PinnedClock() { set_now_ms_for_tests(std::nullopt); }
+  } pinned;
+  set_now_ms_for_tests(1'000);
+  ASSERT_OK(replace_channels(db_, pa_, std::vector<Channel>{channel("c", "CNN", std::nullopt)}));
+  GuideMatcher next;
+  for (const auto& [id, key] : new_rows) next.add(id, key);
+  auto plan = GuideMatchPlan::work_out(db_, pa_, next);
+  ASSERT_OK(plan);
+  EXPECT_EQ(plan->changes(), 0u);
+
+  set_now_ms_for_tests(2'000);
+  ASSERT_OK(replace_channels(
+      db_, pa_, std::vector<Channel>{channel("c", "CNN", std::nullopt), channel("a", "Sport HD", std::nullopt)}));
+  EXPECT_EQ(epg_of(pa_, "a"), std::nullopt);  // matched against the guide still stored
+  auto tx = WriteTransaction::begin(db_);
+  ASSERT_OK(tx);
+  exec("DELETE FROM guide_channels WHERE playlist_id = " + std::to_string(pa_));
+  for (const auto& [id, key] : new_rows) guide(pa_, id, key);
+  auto matched = plan->apply(db_);
+  ASSERT_OK(matched);
+  ASSERT_OK(tx->commit());
+  EXPECT_EQ(*matched, 2u);
+  EXPECT_EQ(epg_of(pa_, "c"), "cnn.us");
+  EXPECT_EQ(epg_of(pa_, "a"), "sport.tv");
 }
 
 }  // namespace
