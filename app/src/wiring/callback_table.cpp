@@ -114,7 +114,7 @@ void main_group(const AddStep& add, const AddOne& one) {
 void main_timers(const AddStep& add) {
   add("playlist_callbacks", {"add_playlist_submitted", "refresh_playlist_clicked", "delete_playlist"},
       [](WiringContext& c, WiredParts&) {
-        install_playlist_callbacks(c.window, c.state, c.player, c.modules.playlists);
+        install_playlist_callbacks(c.window, c.window, c.window, c.window, c.state, c.player, c.modules.playlists);
       });
   add("playlist_job_events", {},
       [](WiringContext& c, WiredParts&) { install_playlist_job_events(c.player, c.modules); });
@@ -198,7 +198,8 @@ void playlists_menu_and_extras(const AddStep& add, const AddOne& one) {
        "toggle_update_setting", "choose_update_every", "update_now", "clear_guide_data", "open_guide_matching",
        "filter_guide_channels", "choose_guide_channel"},
       [](WiringContext& c, WiredParts& parts) {
-        parts.timers.push_back(register_playlists_ui(c.window, c.state, c.modules.playlists));
+        parts.timers.push_back(register_playlists_ui(c.window, c.window, c.window, c.window, c.window, c.window,
+                                                     c.state, c.modules.playlists));
       });
   add("app_slot", {}, [](WiringContext& c, WiredParts&) { set_main_app(c.state); });
   one("menu_command", [](WiringContext& c) {

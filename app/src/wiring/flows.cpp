@@ -89,7 +89,7 @@ void on_playlist_job_event(MainWindow& window, const AppStateBox& state, const M
       idle_with_channels = !s->current_channel && s->channels_shown && !s->channels_shown->empty();
     }
     if (idle_with_channels && player) tune_channel(window, window, window, state, *player, 0);
-    start_next_queued_update(window, state, modules.playlists);
+    start_next_queued_update(window, window, state, modules.playlists);
   } else if (const auto* failed = std::get_if<job_events::Failed>(&event)) {
     if (const auto added = failed->added_on_sign_in) {
       {
@@ -102,7 +102,7 @@ void on_playlist_job_event(MainWindow& window, const AppStateBox& state, const M
     window.set_update_running(false);
     window.set_update_failed(true);
     refresh_playlist_rows(window, state);
-    start_next_queued_update(window, state, modules.playlists);
+    start_next_queued_update(window, window, state, modules.playlists);
   }
 }
 
@@ -111,10 +111,12 @@ void install_playlist_job_events(std::shared_ptr<Player> player, ModuleStates mo
   const PlaylistsStatePtr playlists = std::exchange(modules.playlists, nullptr);
   std::weak_ptr<PlaylistsState> own = playlists;
   playlists->hooks.job_event = [player = std::move(player), others = std::move(modules), own](
-                                   MainWindow& window, const AppStateBox& state, const PlaylistJobEvent& event) {
+                                   PlaylistsScreen& screen, const AppStateBox& state, const PlaylistJobEvent& event) {
+    // The playlists hold their screen only; the handler reaches the whole window that screen is part of.
+    auto* window = qobject_cast<MainWindow*>(screen.window_object());
     ModuleStates all = others;
     all.playlists = own.lock();
-    if (all.playlists) on_playlist_job_event(window, state, all, player, event);
+    if (window && all.playlists) on_playlist_job_event(*window, state, all, player, event);
   };
 }
 
