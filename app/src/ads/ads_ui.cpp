@@ -359,7 +359,7 @@ class AdsModule final : public AdHooks, public std::enable_shared_from_this<AdsM
     std::optional<Ad> ad = pick_ad(ads::kPostroll);
     if (!ad) return false;
     start_video_ad(std::move(*ad), ads::kPostroll, [](MainWindow& w, const AppStateBox& s) {
-      if (std::shared_ptr<Player> p = main_player()) stop_on_demand(w, s, *p);
+      if (std::shared_ptr<Player> p = main_player()) stop_on_demand(w, w, w, w, w, w, s, *p);
     });
     return true;
   }

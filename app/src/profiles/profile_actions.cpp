@@ -39,7 +39,7 @@ void stop_on_demand_playback(MainWindow& window, const AppStateBox& state) {
     playing = s->vod.now_playing.has_value() || s->vod.other_playing;
   }
   if (!playing) return;
-  if (auto player = main_player()) stop_on_demand(window, state, *player);
+  if (auto player = main_player()) stop_on_demand(window, window, window, window, window, window, state, *player);
 }
 
 }  // namespace

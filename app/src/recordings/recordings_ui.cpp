@@ -181,7 +181,7 @@ void install_handlers(MainWindow& window, const AppStateBox& state, const Record
     if (file) {
       // The player lets go of the file first: a file still open cannot be removed everywhere.
       if (player && state->read()->vod.other_playing && player->get_text_property(mpv::kPath) == *file)
-        stop_on_demand(*weak, state, *player);
+        stop_on_demand(*weak, *weak, *weak, *weak, *weak, *weak, state, *player);
       std::error_code ec;
       std::filesystem::remove(*file, ec);
       if (ec) {

@@ -65,7 +65,7 @@ void install_player_bar(MainWindow& window, const AppStateBox& state, const std:
     if (weak) show_seek_target(*weak, state, *player, fraction);
   });
   window.on_stop_vod_playback([weak, state, player] {
-    if (weak) stop_on_demand(*weak, state, *player);
+    if (weak) stop_on_demand(*weak, *weak, *weak, *weak, *weak, *weak, state, *player);
   });
 }
 
@@ -82,10 +82,10 @@ void install_title_handlers(WindowScreen& window_screen, VodScreen& vod_screen, 
     if (item) open_vod_title(w, w, w, s, *item);
   }));
   vod_screen.on_toggle_follow_series(on([](W w, S s) { toggle_follow_series(w, w, s); }));
-  vod_screen.on_download_film(on([vod](W w, S s) { download_film(w, s, *vod); }));
-  vod_screen.on_save_poster_clicked(on([vod](W w, S s) { save_poster(w, s, *vod); }));
+  vod_screen.on_download_film(on([vod](W w, S s) { download_film(w, w, s, *vod); }));
+  vod_screen.on_save_poster_clicked(on([vod](W w, S s) { save_poster(w, w, w, s, *vod); }));
   vod_screen.on_poster_view_clicked(on([](W w, S s) { show_full_poster(w, s); }));
-  vod_screen.on_download_episode(on([vod](W w, S s, int i) { download_episode(w, s, *vod, i); }));
+  vod_screen.on_download_episode(on([vod](W w, S s, int i) { download_episode(w, w, s, *vod, i); }));
   vod_screen.on_open_vod_details(on([](W w, S s, const QString& reference) {
     auto item = selected_vod_item(s->read()->vod);
     if (item && item->reference() == reference.toStdString()) show_vod_details(w, s);
@@ -143,7 +143,7 @@ std::unique_ptr<QTimer> install_vod_ui(MainWindow& window, const AppStateBox& st
 
   auto timer = std::make_unique<QTimer>();
   QObject::connect(timer.get(), &QTimer::timeout, [weak, state, player] {
-    if (weak) tick_on_demand(*weak, state, *player);
+    if (weak) tick_on_demand(*weak, *weak, *weak, *weak, *weak, *weak, *weak, state, *player);
   });
   timer->start(1000);
   return timer;

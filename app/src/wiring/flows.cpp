@@ -134,9 +134,11 @@ void install_module_hooks(const ModuleStates& modules) {
     apply_profile_switch(window, state, modules);
   };
 
-  modules.vod->download_queue = [downloads = modules.downloads](MainWindow& window, const AppStateBox& state,
-                                                                const VodDownload& d) {
-    queue_download(window, window, state, downloads, d.reference, d.kind, d.title, d.playlist_id, d.stream_ref);
+  modules.vod->download_queue = [downloads = modules.downloads](DialogsScreen& dialogs_screen,
+                                                                RecordingsScreen& recordings_screen,
+                                                                const AppStateBox& state, const VodDownload& d) {
+    queue_download(dialogs_screen, recordings_screen, state, downloads, d.reference, d.kind, d.title, d.playlist_id,
+                   d.stream_ref);
   };
 
   modules.live->programme_recording =

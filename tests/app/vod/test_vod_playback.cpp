@@ -58,7 +58,7 @@ class VodPlaybackTest : public VodTest {
     if (pos) player_->doubles["time-pos"] = *pos;
     if (dur) player_->doubles["duration"] = *dur;
     player_->text["eof-reached"] = eof ? "yes" : "no";
-    tick_on_demand(window_, state_, *player_);
+    tick_on_demand(window_, window_, window_, window_, window_, window_, window_, state_, *player_);
   }
   std::optional<WatchPosition> history(const std::string& kind, const std::string& key) {
     auto p = get_watch_position(state_->write()->db, 1, kind, ref(key));
