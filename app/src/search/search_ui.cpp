@@ -218,7 +218,8 @@ void open_channel_result(MainWindow& window, const AppStateBox& state, SearchSes
   if (!search.results || index < 0 || static_cast<size_t>(index) >= search.results->channels.size()) return;
   const Channel channel = search.results->channels[static_cast<size_t>(index)];
   remember_search(window, state, search);
-  if (auto player = search.player.lock()) play_channel_record(window, state, *player, channel);
+  if (auto player = search.player.lock())
+    play_channel_record(window, window, window, window, window, state, *player, channel);
 }
 
 void open_vod_result(WindowScreen& window_screen, VodScreen& vod_screen, SearchScreen& search_screen,
@@ -240,7 +241,8 @@ void remind_programme_result(MainWindow& window, const AppStateBox& state, Searc
   remember_search(window, state, search);
   const int64_t now = now_ms();
   if (hit.programme.start <= now && now < hit.programme.stop) {
-    if (auto player = search.player.lock()) play_channel_record(window, state, *player, hit.channel);
+    if (auto player = search.player.lock())
+      play_channel_record(window, window, window, window, window, state, *player, hit.channel);
     return;
   }
   const std::string ref = channel_ref(hit.channel);

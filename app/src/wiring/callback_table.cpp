@@ -136,7 +136,10 @@ void main_timers(const AddStep& add) {
     });
   });
   add("guide_page", {"shift_guide_time", "select_guide_programme", "watch_guide_programme", "play_guide_programme"},
-      [](WiringContext& c, WiredParts&) { install_guide_page_callbacks(c.window, c.state, c.player, c.modules.live); });
+      [](WiringContext& c, WiredParts&) {
+        install_guide_page_callbacks(c.window, c.window, c.window, c.window, c.window, c.window, c.state, c.player,
+                                     c.modules.live);
+      });
 }
 
 // Films and series, then the ads on the pages and in playback.
@@ -186,7 +189,9 @@ void playback_and_channels(const AddStep& add) {
         register_channel_list_callbacks(c.window, c.state, c.modules.live, c.player);
       });
   add("live_controls", {"pause_clicked", "resume_playback", "previous_channel", "show_programme_details"},
-      [](WiringContext& c, WiredParts&) { install_live_controls(c.window, c.state, c.player); });
+      [](WiringContext& c, WiredParts&) {
+        install_live_controls(c.window, c.window, c.window, c.window, c.window, c.window, c.state, c.player);
+      });
 }
 
 // The playlists' settings, the program's slot, the menu bar, downloads, and watch later with the

@@ -150,7 +150,7 @@ void install_module_hooks(const ModuleStates& modules) {
   live.channel_recording = [recordings = modules.recordings](const AppStateBox& state, const Channel& channel) {
     return active_recording_for_channel(state, *recordings, channel).has_value();
   };
-  live.open_custom_recording = [extras = modules.extras](MainWindow& window, const AppStateBox&,
+  live.open_custom_recording = [extras = modules.extras](RecordingsScreen& window, const AppStateBox&,
                                                          const Channel& channel) {
     open_custom_recording(window, *extras, channel);
   };
@@ -158,11 +158,14 @@ void install_module_hooks(const ModuleStates& modules) {
                                                         const Channel& channel) {
     open_multiview(window, state, *multiview, channel);
   };
-  live.toggle_channel_lock = [profiles = modules.profiles](MainWindow& window, const AppStateBox& state,
-                                                           const std::string& channel_ref, bool was_locked) {
-    toggle_channel_row_lock(window, window, window, window, state, *profiles, channel_ref, was_locked);
+  live.toggle_channel_lock = [profiles = modules.profiles](DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+                                                           GuideScreen& guide_screen, ProfilesScreen& profiles_screen,
+                                                           const AppStateBox& state, const std::string& channel_ref,
+                                                           bool was_locked) {
+    toggle_channel_row_lock(dialogs_screen, live_screen, guide_screen, profiles_screen, state, *profiles, channel_ref,
+                            was_locked);
   };
-  live.require_parental_pin = [profiles = modules.profiles](MainWindow& window, const AppStateBox& state,
+  live.require_parental_pin = [profiles = modules.profiles](ProfilesScreen& window, const AppStateBox& state,
                                                             const QString& prompt, bool always_ask, PinAction action) {
     require_parental_pin(window, state, *profiles, prompt, always_ask, std::move(action));
   };
