@@ -214,12 +214,15 @@ void write_search_results(SearchScreen& window, const AppStateBox& state, Search
   search.results = std::move(results);
 }
 
-void open_channel_result(MainWindow& window, const AppStateBox& state, SearchSession& search, int32_t index) {
+void open_channel_result(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+                         PlayerScreen& player_screen, GuideScreen& guide_screen, SearchScreen& search_screen,
+                         const AppStateBox& state, SearchSession& search, int32_t index) {
   if (!search.results || index < 0 || static_cast<size_t>(index) >= search.results->channels.size()) return;
   const Channel channel = search.results->channels[static_cast<size_t>(index)];
-  remember_search(window, state, search);
+  remember_search(search_screen, state, search);
   if (auto player = search.player.lock())
-    play_channel_record(window, window, window, window, window, state, *player, channel);
+    play_channel_record(window_screen, dialogs_screen, live_screen, player_screen, guide_screen, state, *player,
+                        channel);
 }
 
 void open_vod_result(WindowScreen& window_screen, VodScreen& vod_screen, SearchScreen& search_screen,
@@ -235,14 +238,17 @@ void open_vod_result(WindowScreen& window_screen, VodScreen& vod_screen, SearchS
   open_vod_title(window_screen, vod_screen, profiles_screen, state, *item);
 }
 
-void remind_programme_result(MainWindow& window, const AppStateBox& state, SearchSession& search, int32_t index) {
+void remind_programme_result(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+                             PlayerScreen& player_screen, GuideScreen& guide_screen, SearchScreen& search_screen,
+                             const AppStateBox& state, SearchSession& search, int32_t index) {
   if (!search.results || index < 0 || static_cast<size_t>(index) >= search.results->programmes.size()) return;
   const ProgrammeHit hit = search.results->programmes[static_cast<size_t>(index)];
-  remember_search(window, state, search);
+  remember_search(search_screen, state, search);
   const int64_t now = now_ms();
   if (hit.programme.start <= now && now < hit.programme.stop) {
     if (auto player = search.player.lock())
-      play_channel_record(window, window, window, window, window, state, *player, hit.channel);
+      play_channel_record(window_screen, dialogs_screen, live_screen, player_screen, guide_screen, state, *player,
+                          hit.channel);
     return;
   }
   const std::string ref = channel_ref(hit.channel);
@@ -255,9 +261,9 @@ void remind_programme_result(MainWindow& window, const AppStateBox& state, Searc
               .value_or(false);
     reminded = has_reminder(s->db, ref, hit.programme.start).value_or(false);
   }
-  show_toast(window, set ? to_qstring("Reminder set for " + hit.programme.title + " at " +
-                                      format_clock_time(hit.programme.start))
-                         : QStringLiteral("Reminder removed"));
+  show_toast(dialogs_screen, set ? to_qstring("Reminder set for " + hit.programme.title + " at " +
+                                              format_clock_time(hit.programme.start))
+                                 : QStringLiteral("Reminder removed"));
   if (search.guide_rows)
     search.guide_rows->set_row(static_cast<size_t>(index),
                                build_search_programme_row(hit.channel, hit.programme, now, reminded));
@@ -364,6 +370,7 @@ void reset_search_for_profile(SearchScreen& window, const AppStateBox& state, co
   refresh_recent_searches(window, state, *search);
 }
 
+// The whole window: the results open channels, films and the guide, eight screens in all.
 void register_search(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player,
                      const SearchSessionPtr& search) {
   search->player = std::move(player);
@@ -389,8 +396,9 @@ void register_search(MainWindow& window, const AppStateBox& state, std::shared_p
   window.on_search_text_changed(
       on([](W w, S s, R r, const QString& text) { set_search_query(w, s, r, text.toStdString()); }));
   window.on_search_query_check(on([](W w, S s, R r) { submit_search(w, s, r); }));
-  window.on_open_search_channel(on([](W w, S s, R r, int i) { open_channel_result(w, s, r, i); }));
-  window.on_remind_search_programme(on([](W w, S s, R r, int i) { remind_programme_result(w, s, r, i); }));
+  window.on_open_search_channel(on([](W w, S s, R r, int i) { open_channel_result(w, w, w, w, w, w, s, r, i); }));
+  window.on_remind_search_programme(
+      on([](W w, S s, R r, int i) { remind_programme_result(w, w, w, w, w, w, s, r, i); }));
   window.on_play_search_result(on([](W w, S s, R r, int i) { open_vod_result(w, w, w, w, s, r, false, i); }));
   window.on_play_search_vod_result(on([](W w, S s, R r, int i) { open_vod_result(w, w, w, w, s, r, true, i); }));
   window.on_use_recent_search(on([](W w, S s, R r, int i) { rerun_recent_search(w, s, r, i); }));
