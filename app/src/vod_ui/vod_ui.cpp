@@ -46,26 +46,35 @@ void install_page_handlers(VodScreen& window, const auto& on) {
 }
 
 // The on-demand player bar.
-void install_player_bar(MainWindow& window, const AppStateBox& state, const std::shared_ptr<Player>& player) {
-  QPointer<MainWindow> weak(&window);
-  window.on_toggle_vod_pause([weak, player] {
-    if (!weak) return;
+void install_player_bar(WindowScreen& window_screen, LiveScreen& live_screen, PlayerScreen& player_screen,
+                        GuideScreen& guide_screen, VodScreen& vod_screen, ProfilesScreen& profiles_screen,
+                        const AppStateBox& state, const std::shared_ptr<Player>& player) {
+  ScreenGuard<WindowScreen> weak_window(window_screen);
+  ScreenGuard<LiveScreen> weak_live(live_screen);
+  ScreenGuard<PlayerScreen> weak_player(player_screen);
+  ScreenGuard<GuideScreen> weak_guide(guide_screen);
+  ScreenGuard<VodScreen> weak_vod(vod_screen);
+  ScreenGuard<ProfilesScreen> weak_profiles(profiles_screen);
+  player_screen.on_toggle_vod_pause([weak_player, player] {
+    if (!weak_player) return;
     const bool paused = player->toggle_pause();
-    weak->set_vod_paused(paused);
+    weak_player->set_vod_paused(paused);
     ad_hooks().show_pause_ad(paused);
   });
-  window.on_skip_vod([state, player](int direction) {
+  player_screen.on_skip_vod([state, player](int direction) {
     ad_hooks().clear_ads_position_mark();
     player->seek_relative(direction < 0 ? -seek_back_seconds(state) : seek_forward_seconds(state));
   });
-  window.on_seek_to_fraction([weak, state, player](float fraction) {
+  player_screen.on_seek_to_fraction([weak_player, state, player](float fraction) {
     ad_hooks().clear_ads_position_mark();
     player->seek_percent(fraction);
     // The knob goes where it was let go at once, not at the next tick after the seek has landed.
-    if (weak) show_seek_target(*weak, state, *player, fraction);
+    if (weak_player) show_seek_target(*weak_player, state, *player, fraction);
   });
-  window.on_stop_vod_playback([weak, state, player] {
-    if (weak) stop_on_demand(*weak, *weak, *weak, *weak, *weak, *weak, state, *player);
+  player_screen.on_stop_vod_playback([weak_window, weak_live, weak_player, weak_guide, weak_vod, weak_profiles, state,
+                                      player] {
+    if (weak_window)
+      stop_on_demand(*weak_window, *weak_live, *weak_player, *weak_guide, *weak_vod, *weak_profiles, state, *player);
   });
 }
 
@@ -127,6 +136,7 @@ void watch_pictures(VodScreen& window, const AppStateBox& state) {
 
 }  // namespace
 
+// The whole window: the films and series handlers reach eight of its screens.
 std::unique_ptr<QTimer> install_vod_ui(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player,
                                        VodStatePtr vod) {
   QPointer<MainWindow> weak(&window);
@@ -137,7 +147,7 @@ std::unique_ptr<QTimer> install_vod_ui(MainWindow& window, const AppStateBox& st
     };
   };
   install_page_handlers(window, on);
-  install_player_bar(window, state, player);
+  install_player_bar(window, window, window, window, window, window, state, player);
   install_title_handlers(window, window, vod, on);
   watch_pictures(window, state);
 
