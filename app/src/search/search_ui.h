@@ -20,7 +20,6 @@
 
 namespace kr {
 
-class MainWindow;
 class SearchScreen;
 class Player;
 class ProfilesScreen;
@@ -58,8 +57,10 @@ struct SearchSession : std::enable_shared_from_this<SearchSession> {
 using SearchSessionPtr = std::shared_ptr<SearchSession>;
 
 // Installs the nine search handlers on `search` and the logo and poster listeners.
-void register_search(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player,
-                     const SearchSessionPtr& search);
+void register_search(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+                     PlayerScreen& player_screen, GuideScreen& guide_screen, VodScreen& vod_screen,
+                     SearchScreen& search_screen, ProfilesScreen& profiles_screen, const AppStateBox& state,
+                     std::shared_ptr<Player> player, const SearchSessionPtr& search);
 
 void set_search_query(SearchScreen& window, const AppStateBox& state, SearchSession& search, const std::string& text);
 void start_search(SearchScreen& window, const AppStateBox& state, SearchSession& search);

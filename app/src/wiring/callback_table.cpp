@@ -286,7 +286,10 @@ void recordings_search_multiview(const AddStep& add) {
       {"search_text_changed", "search_query_check", "open_search_channel", "remind_search_programme",
        "play_search_result", "play_search_vod_result", "use_recent_search", "remove_recent_search",
        "clear_recent_searches"},
-      [](WiringContext& c, WiredParts&) { register_search(c.window, c.state, c.player, c.modules.search); });
+      [](WiringContext& c, WiredParts&) {
+        register_search(c.window, c.window, c.window, c.window, c.window, c.window, c.window, c.window, c.state,
+                        c.player, c.modules.search);
+      });
   add("multiview", {"show_multiview"},
       [](WiringContext& c, WiredParts&) { install_show_multiview(c.window, c.state, c.modules.multiview); });
 }
