@@ -152,7 +152,8 @@ void films_and_ads(const AddStep& add) {
        "start_over",           "stop_vod_playback",   "toggle_follow_series",  "toggle_vod_pause",
        "vod_category_clicked", "vod_columns_changed", "vod_record_action"},
       [](WiringContext& c, WiredParts& parts) {
-        parts.timers.push_back(install_vod_ui(c.window, c.state, c.player, c.modules.vod));
+        parts.timers.push_back(install_vod_ui(c.window, c.window, c.window, c.window, c.window, c.window, c.window,
+                                              c.window, c.state, c.player, c.modules.vod));
       });
   // The ads: AdSlots' three handlers, the hooks of the pages and playback, and the feed's refresh.
   add("ads", {}, [](WiringContext& c, WiredParts&) {
