@@ -298,7 +298,7 @@ void finish_restore(MainWindow& window, const AppStateBox& state, ProfilesState&
   refresh_parental_settings(window, state);
   const size_t n = outcome->playlist_secrets.size();
   set_status(window, q(restored_text(n, outcome->has_saved_passwords)), false);
-  queue_all_playlist_updates(window, state, playlists);
+  queue_all_playlist_updates(window, window, state, playlists);
   if (n > 0 && window.get_sign_in_needed()) {
     window.set_sign_in_needed(false);
     if (outcome->has_saved_passwords) {

@@ -102,7 +102,7 @@ void watch_reminded_programme(MainWindow& window, const AppStateBox& state, Play
     if (found) channel = *found;
   }
   if (channel) {
-    play_channel_record(window, state, player, *channel);
+    play_channel_record(window, window, window, window, window, state, player, *channel);
   } else {
     toast(window, front->channel_name + " is no longer in your playlists");
   }
@@ -120,7 +120,8 @@ void play_watch_later_item(MainWindow& window, const AppStateBox& state, const E
   const int64_t now = now_ms();
   const bool on_now = entry->start_ms <= now && now < entry->end_ms;
   const bool from_archive = entry->start_ms < now && in_archive_window(*channel, entry->start_ms, now);
-  if (on_now && !from_archive) return play_channel_record(window, state, player, *channel);
+  if (on_now && !from_archive)
+    return play_channel_record(window, window, window, window, window, state, player, *channel);
   (void)player;  // a portal's archive link comes later: it plays on the main player then
   play_archive(window, window, state, *channel, entry->start_ms, entry->end_ms,
                [title = entry->title + " · " + channel->name, weak = QPointer<MainWindow>(&window)](

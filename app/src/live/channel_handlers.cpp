@@ -10,6 +10,7 @@
 #include "list_records.h"
 #include "live/channel_list.h"
 #include "live/channel_menu.h"
+#include "main_window.h"
 #include "playback/status_text.h"
 #include "record_model.h"
 #include "spine/event_actions.h"
@@ -86,6 +87,7 @@ void connect_find_channel(LiveScreen& live_screen, GuideScreen& guide_screen, co
   });
 }
 
+// The whole window, which the channel menu's actions take.
 void register_channel_list_callbacks(MainWindow& window, const AppStateBox& state, LiveStatePtr live,
                                      std::shared_ptr<Player> player) {
   QPointer<MainWindow> weak(&window);

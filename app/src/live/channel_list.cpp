@@ -14,16 +14,21 @@
 #include "db/marks.h"
 #include "db/playlists.h"
 #include "db/settings_table.h"
+#include "dialogs_screen.h"
 #include "guide/guide_model.h"
 #include "guide/guide_page.h"
+#include "guide_screen.h"
 #include "keys/channel_numbers.h"
 #include "live/channel_model.h"
 #include "live/list_filters.h"
 #include "live/live_overlay.h"
 #include "live/row_builders.h"
+#include "live_screen.h"
 #include "playback/ad_hooks.h"
 #include "playback/status_text.h"
+#include "playlists_screen.h"
 #include "record_model.h"
+#include "settings_screen.h"
 #include "spine/handback.h"
 #include "spine/qt_text.h"
 #include "spine/worker_slots.h"
@@ -91,13 +96,13 @@ bool rows_unchanged(const PlaylistsScreen& window, const RowsBefore& before) {
 }
 
 // The playlist rows read on a worker's connection, handed to the window unless newer ones came meanwhile.
-void post_playlist_rows(Db& db, HandBack& handback, QPointer<MainWindow> weak_window, RowsBefore before) {
+void post_playlist_rows(Db& db, HandBack& handback, ScreenGuard<PlaylistsScreen> weak_playlists, RowsBefore before) {
   auto playlists = list_playlists(db);
   if (!playlists) return;
   auto rows = std::make_shared<std::vector<PlaylistRowData>>(build_playlist_rows(*playlists, db));
-  handback.post([rows, weak_window, before] {
-    if (!weak_window || !rows_unchanged(*weak_window, before)) return;
-    weak_window->set_playlist_rows(std::make_shared<RecordListModel<PlaylistRowData>>(std::move(*rows)));
+  handback.post([rows, weak_playlists, before] {
+    if (!weak_playlists || !rows_unchanged(*weak_playlists, before)) return;
+    weak_playlists->set_playlist_rows(std::make_shared<RecordListModel<PlaylistRowData>>(std::move(*rows)));
   });
 }
 
@@ -164,7 +169,8 @@ SharedChannelIndex load_channel_index(const AppStateBox& state) {
   return index;
 }
 
-void load_first_lists(MainWindow& window, const AppStateBox& state, std::function<void()> then) {
+void load_first_lists(LiveScreen& live_screen, GuideScreen& guide_screen, PlaylistsScreen& playlists_screen,
+                      const AppStateBox& state, std::function<void()> then) {
   std::filesystem::path path;
   int64_t profile = 0;
   bool first_rows = false;
@@ -175,58 +181,62 @@ void load_first_lists(MainWindow& window, const AppStateBox& state, std::functio
     profile = s->active_profile_id;
     first_rows = starts_with_first_rows(*s);
   }
-  const RowsBefore rows_before = window.get_playlist_rows();
-  const auto fill = [rows_before](MainWindow& w, const AppStateBox& st, const std::function<void()>& after) {
+  const RowsBefore rows_before = playlists_screen.get_playlist_rows();
+  const auto fill = [rows_before](LiveScreen& live, GuideScreen& guide, PlaylistsScreen& playlists,
+                                  const AppStateBox& st, const std::function<void()>& after) {
     // The worker's rows did not come: they are read here.
-    if (rows_unchanged(w, rows_before)) refresh_playlist_rows(w, st);
-    refresh_groups(w, st, false);
-    refresh_channel_list(w, w, st);
+    if (rows_unchanged(playlists, rows_before)) refresh_playlist_rows(playlists, st);
+    refresh_groups(live, st, false);
+    refresh_channel_list(live, guide, st);
     print_timing("lists filled", process_start());
     if (after) after();
   };
   const std::shared_ptr<HandBack> handback = main_handback();
   WorkerRegistry* workers = main_workers();
-  if (!handback || !workers) return fill(window, state, then);
+  if (!handback || !workers) return fill(live_screen, guide_screen, playlists_screen, state, then);
 
-  window.set_channel_list_empty_text(to_qstring(std::string(kLoadingChannelsText)));
-  const bool started = workers->start(
-      "channel index", [path, profile, first_rows, handback, fill, then, weak_window = QPointer<MainWindow>(&window),
-                        weak_state = std::weak_ptr<BorrowCell<AppState>>(state), rows_before] {
+  live_screen.set_channel_list_empty_text(to_qstring(std::string(kLoadingChannelsText)));
+  const bool started =
+      workers->start("channel index", [path, profile, first_rows, handback, fill, then,
+                                       weak_live = ScreenGuard<LiveScreen>(live_screen),
+                                       weak_guide = ScreenGuard<GuideScreen>(guide_screen),
+                                       weak_playlists = ScreenGuard<PlaylistsScreen>(playlists_screen),
+                                       weak_state = std::weak_ptr<BorrowCell<AppState>>(state), rows_before] {
         const auto start = Clock::now();
         std::shared_ptr<ChannelIndex> index;
         auto db = open_database(path);
         if (db && first_rows) {
           // The first screenful, shown while the rest of a long list is read.
           if (auto rows = list_first_channels(*db, profile, kFirstRowsShown); rows && *rows && !(*rows)->empty()) {
-            handback->post([first = index_of_channels(std::move(**rows)), profile, weak_window, weak_state] {
+            handback->post([first = index_of_channels(std::move(**rows)), profile, weak_live, weak_guide, weak_state] {
               const auto st = weak_state.lock();
-              if (!st || !weak_window) return;
+              if (!st || !weak_live) return;
               {
                 auto s = st->write();
                 if (s->channel_index || s->active_profile_id != profile || !starts_with_first_rows(*s)) return;
               }
-              fill_channel_list(*weak_window, *weak_window, st, first);
+              fill_channel_list(*weak_live, *weak_guide, st, first);
               print_timing("first rows shown", process_start());
             });
           }
         }
         // The playlist rows' counts come next: small, but on a big library too slow for the UI thread.
-        if (db) post_playlist_rows(*db, *handback, weak_window, rows_before);
+        if (db) post_playlist_rows(*db, *handback, weak_playlists, rows_before);
         if (db)
           if (auto read = read_channel_index(*db, profile)) index = std::move(*read);
         if (index) print_timing("read all channels (" + std::to_string(index->channels->size()) + ")", start);
-        handback->post([index, profile, fill, then, weak_window, weak_state] {
+        handback->post([index, profile, fill, then, weak_live, weak_guide, weak_playlists, weak_state] {
           const auto st = weak_state.lock();
-          if (!st || !weak_window) return;
+          if (!st || !weak_live) return;
           {
             // A list made on the UI thread meanwhile, or for another profile, is newer than this one.
             auto s = st->write();
             if (index && !s->channel_index && s->active_profile_id == profile) s->channel_index = index;
           }
-          fill(*weak_window, st, then);
+          fill(*weak_live, *weak_guide, *weak_playlists, st, then);
         });
       });
-  if (!started) fill(window, state, then);
+  if (!started) fill(live_screen, guide_screen, playlists_screen, state, then);
 }
 
 void refresh_groups(LiveScreen& window, const AppStateBox& state, bool reload) {

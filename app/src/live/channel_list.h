@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "live/live_state.h"
-#include "main_window.h"
 #include "playback/player.h"
 #include "spine/app_state.h"
 
@@ -24,6 +23,7 @@ namespace kr {
 class DialogsScreen;
 class GuideScreen;
 class LiveScreen;
+class MainWindow;
 class PlaylistsScreen;
 class SettingsScreen;
 
@@ -63,7 +63,8 @@ SharedChannelIndex load_channel_index(const AppStateBox& state);
 // long list's first screenful, the playlist rows with their counts, then the index, after which both channel
 // lists are filled on the UI thread and `then` runs. Without the main worker registry everything happens at
 // once.
-void load_first_lists(MainWindow& window, const AppStateBox& state, std::function<void()> then);
+void load_first_lists(LiveScreen& live_screen, GuideScreen& guide_screen, PlaylistsScreen& playlists_screen,
+                      const AppStateBox& state, std::function<void()> then);
 // Rebuilds group_views and group_rows; `reload` drops the cached index first.
 void refresh_groups(LiveScreen& window, const AppStateBox& state, bool reload);
 // Rebuilds channels_shown and everything the channel list shows, with new models.

@@ -106,6 +106,7 @@ void open_in_external_player(DialogsScreen& window, const AppStateBox& state, co
   if (!asked) show_toast(window, QString::fromUtf8(kWaitingForKeyring));
 }
 
+// The whole window: the multiview window opens over it and takes its place.
 void open_channel_in_multiview(MainWindow& window, const AppStateBox& state, const Channel& channel) {
   live_hooks().open_multiview(window, state, channel);
 }
@@ -128,6 +129,7 @@ void toggle_channel_favourite(DialogsScreen& dialogs_screen, LiveScreen& live_sc
   refresh_channel_list(live_screen, guide_screen, state);
 }
 
+// The whole window: the menu's actions reach eight of its screens and the multiview window.
 void channel_menu_action(MainWindow& window, const AppStateBox& state, const LiveStatePtr& live, Player& player,
                          int32_t row, const QString& action) {
   Channel channel;
@@ -157,7 +159,7 @@ void channel_menu_action(MainWindow& window, const AppStateBox& state, const Liv
     bool was_locked = false;
     if (auto flagged = list_flagged_refs(state->write()->db, profile, kMarkChannel, true))
       was_locked = flagged->contains(ref);
-    live_hooks().toggle_channel_lock(window, state, ref, was_locked);
+    live_hooks().toggle_channel_lock(window, window, window, window, state, ref, was_locked);
   } else if (action == u"match") {
     window.invoke_open_guide_matching(row);
   } else if (action == u"custom") {

@@ -7,14 +7,19 @@
 #include "base/clock.h"
 #include "db/channels.h"
 #include "db/lists.h"
+#include "dialogs_screen.h"
 #include "guide/guide_model.h"
 #include "guide/guide_page.h"
 #include "guide/programme_times.h"
+#include "guide_screen.h"
 #include "live/live_controls.h"
 #include "live/live_overlay.h"
 #include "live/tuning.h"
-#include "main_window.h"
+#include "live_screen.h"
+#include "player_screen.h"
+#include "profiles_screen.h"
 #include "spine/event_actions.h"
+#include "window_screen.h"
 
 namespace kr {
 
@@ -107,27 +112,42 @@ void watch_guide_programme(LiveScreen& live_screen, PlayerScreen& player_screen,
   refresh_now_next(live_screen, guide_screen, state);
 }
 
-void play_guide_programme(MainWindow& window, const AppStateBox& state, Player& player) {
+void play_guide_programme(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+                          PlayerScreen& player_screen, ProfilesScreen& profiles_screen, const AppStateBox& state,
+                          Player& player) {
   const auto selected = selected_guide_programme(state);
   if (!selected) return;
-  play_programme_guarded(window, state, player, selected->first, selected->second);
+  play_programme_guarded(window_screen, dialogs_screen, live_screen, player_screen, profiles_screen, state, player,
+                         selected->first, selected->second);
 }
 
-void install_guide_page_callbacks(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player,
-                                  LiveStatePtr live) {
-  const QPointer<MainWindow> weak(&window);
-  window.on_shift_guide_time([weak, state](int step) {
-    if (window_here(weak)) shift_guide_window(*weak, state, step);
+void install_guide_page_callbacks(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+                                  PlayerScreen& player_screen, GuideScreen& guide_screen,
+                                  ProfilesScreen& profiles_screen, const AppStateBox& state,
+                                  std::shared_ptr<Player> player, LiveStatePtr live) {
+  const ScreenGuard<WindowScreen> weak_window(window_screen);
+  const ScreenGuard<DialogsScreen> weak_dialogs(dialogs_screen);
+  const ScreenGuard<LiveScreen> weak_live(live_screen);
+  const ScreenGuard<PlayerScreen> weak_player(player_screen);
+  const ScreenGuard<GuideScreen> weak_guide(guide_screen);
+  const ScreenGuard<ProfilesScreen> weak_profiles(profiles_screen);
+  guide_screen.on_shift_guide_time([weak_guide, state](int step) {
+    if (window_here(weak_guide.window_object())) shift_guide_window(*weak_guide, state, step);
   });
-  window.on_select_guide_programme([weak, state, player, live](int row, int programme) {
-    if (window_here(weak)) select_guide_programme(*weak, *weak, *weak, state, *player, *live, row, programme);
+  guide_screen.on_select_guide_programme(
+      [weak_live, weak_player, weak_guide, state, player, live](int row, int programme) {
+        if (window_here(weak_live.window_object()))
+          select_guide_programme(*weak_live, *weak_player, *weak_guide, state, *player, *live, row, programme);
+      });
+  guide_screen.on_watch_guide_programme([weak_live, weak_player, weak_guide, state, player](int row) {
+    if (window_here(weak_live.window_object()))
+      watch_guide_programme(*weak_live, *weak_player, *weak_guide, state, *player, row);
   });
-  window.on_watch_guide_programme([weak, state, player](int row) {
-    if (window_here(weak)) watch_guide_programme(*weak, *weak, *weak, state, *player, row);
-  });
-  window.on_play_guide_programme([weak, state, player] {
-    if (window_here(weak)) play_guide_programme(*weak, state, *player);
-  });
+  guide_screen.on_play_guide_programme(
+      [weak_window, weak_dialogs, weak_live, weak_player, weak_profiles, state, player] {
+        if (window_here(weak_window.window_object()))
+          play_guide_programme(*weak_window, *weak_dialogs, *weak_live, *weak_player, *weak_profiles, state, *player);
+      });
 }
 
 }  // namespace kr

@@ -14,7 +14,9 @@ namespace kr {
 
 class GuideScreen;
 class LiveScreen;
-class MainWindow;
+class DialogsScreen;
+class ProfilesScreen;
+class WindowScreen;
 class PlayerScreen;
 
 // A programme index beyond the row's programmes changes nothing.
@@ -24,9 +26,13 @@ void select_guide_programme(LiveScreen& live_screen, PlayerScreen& player_screen
 void watch_guide_programme(LiveScreen& live_screen, PlayerScreen& player_screen, GuideScreen& guide_screen,
                            const AppStateBox& state, Player& player, int32_t row);
 // "Play from the archive": the programme picked in the grid, through the archive and the channel's lock check.
-void play_guide_programme(MainWindow& window, const AppStateBox& state, Player& player);
+void play_guide_programme(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+                          PlayerScreen& player_screen, ProfilesScreen& profiles_screen, const AppStateBox& state,
+                          Player& player);
 // Connects shift_guide_time, select_guide_programme, watch_guide_programme and play_guide_programme.
-void install_guide_page_callbacks(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player,
-                                  LiveStatePtr live);
+void install_guide_page_callbacks(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+                                  PlayerScreen& player_screen, GuideScreen& guide_screen,
+                                  ProfilesScreen& profiles_screen, const AppStateBox& state,
+                                  std::shared_ptr<Player> player, LiveStatePtr live);
 
 }  // namespace kr

@@ -4,14 +4,19 @@
 
 #include "base/clock.h"
 #include "db/marks.h"
+#include "dialogs_screen.h"
 #include "guide/programme_times.h"
+#include "guide_screen.h"
 #include "live/live_hooks.h"
 #include "live/stream_resolution.h"
 #include "live/tuning.h"
-#include "main_window.h"
+#include "live_screen.h"
+#include "player_screen.h"
+#include "profiles_screen.h"
 #include "spine/event_actions.h"
 #include "spine/secrets_ui.h"
 #include "spine/slots.h"
+#include "window_screen.h"
 
 namespace kr {
 
@@ -92,12 +97,13 @@ void pause_clicked(PlayerScreen& window, const AppStateBox& state, Player& playe
   window.show_player_bar();
 }
 
-void resume_playback(MainWindow& window, const AppStateBox& state, Player& player) {
+void resume_playback(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+                     PlayerScreen& player_screen, GuideScreen& guide_screen, const AppStateBox& state, Player& player) {
   // From the channel's archive the on-demand playback ends where it is, full screen kept, and live follows.
-  if (window.get_vod_from_archive()) {
+  if (player_screen.get_vod_from_archive()) {
     state->write()->vod.other_playing = false;
-    window.set_vod_from_archive(false);
-    window.set_vod_mode(false);
+    player_screen.set_vod_from_archive(false);
+    player_screen.set_vod_mode(false);
   }
   player.set_pause(false);
   std::optional<uint32_t> index;
@@ -109,18 +115,23 @@ void resume_playback(MainWindow& window, const AppStateBox& state, Player& playe
     index = s->current_index;
     channel = s->current_channel;
   }
-  window.set_paused(false);
-  window.set_paused_text(QString());
-  if (index) return tune_channel(window, window, window, state, player, *index);
+  player_screen.set_paused(false);
+  player_screen.set_paused_text(QString());
+  if (index) return tune_channel(live_screen, player_screen, guide_screen, state, player, *index);
   // The channel left the list shown (finder, another group): back to it, not to some other channel.
-  if (channel) return play_channel_record(window, state, player, *channel);
-  resume_last_channel(window, window, window, state, player);
+  if (channel)
+    return play_channel_record(window_screen, dialogs_screen, live_screen, player_screen, guide_screen, state, player,
+                               *channel);
+  resume_last_channel(live_screen, player_screen, guide_screen, state, player);
 }
 
-void previous_channel(MainWindow& window, const AppStateBox& state, Player& player) {
+void previous_channel(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+                      PlayerScreen& player_screen, GuideScreen& guide_screen, const AppStateBox& state,
+                      Player& player) {
   std::optional<Channel> previous = state->read()->previous_channel_record;
-  if (!previous) return show_toast(window, QString::fromUtf8(kNoPreviousChannelText));
-  play_channel_record(window, state, player, *previous);
+  if (!previous) return show_toast(dialogs_screen, QString::fromUtf8(kNoPreviousChannelText));
+  play_channel_record(window_screen, dialogs_screen, live_screen, player_screen, guide_screen, state, player,
+                      *previous);
 }
 
 std::string catchup_title(const Channel& channel, const Programme& programme) {
@@ -128,8 +139,9 @@ std::string catchup_title(const Channel& channel, const Programme& programme) {
          format_clock_time(programme.start);
 }
 
-void play_programme_guarded(MainWindow& window, const AppStateBox& state, Player& player, const Channel& channel,
-                            const Programme& programme) {
+void play_programme_guarded(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+                            PlayerScreen& player_screen, ProfilesScreen& profiles_screen, const AppStateBox& state,
+                            Player& player, const Channel& channel, const Programme& programme) {
   (void)player;  // the archive's link may come later: it plays on the main player then
   bool ask = false;
   {
@@ -138,15 +150,21 @@ void play_programme_guarded(MainWindow& window, const AppStateBox& state, Player
     const bool locked = is_channel_locked(s->db, s->active_profile_id, channel).value_or(false);
     ask = locked && now_ms() >= s->unlocked_until_ms;
   }
-  if (!ask) return play_from_archive(window, window, window, window, state, channel, programme);
-  live_hooks().require_parental_pin(window, state, QStringLiteral("PIN to watch this channel"), false,
-                                    [channel, programme, weak = QPointer<MainWindow>(&window)](const AppStateBox& st) {
-                                      if (!window_here(weak)) return;
-                                      play_from_archive(*weak, *weak, *weak, *weak, st, channel, programme);
-                                    });
+  if (!ask)
+    return play_from_archive(window_screen, dialogs_screen, live_screen, player_screen, state, channel, programme);
+  live_hooks().require_parental_pin(
+      profiles_screen, state, QStringLiteral("PIN to watch this channel"), false,
+      [channel, programme, weak_window = ScreenGuard<WindowScreen>(window_screen),
+       weak_dialogs = ScreenGuard<DialogsScreen>(dialogs_screen), weak_live = ScreenGuard<LiveScreen>(live_screen),
+       weak_player = ScreenGuard<PlayerScreen>(player_screen)](const AppStateBox& st) {
+        if (!window_here(weak_window.window_object())) return;
+        play_from_archive(*weak_window, *weak_dialogs, *weak_live, *weak_player, st, channel, programme);
+      });
 }
 
-void play_on_air_from_start(MainWindow& window, const AppStateBox& state, Player& player) {
+void play_on_air_from_start(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+                            PlayerScreen& player_screen, ProfilesScreen& profiles_screen, const AppStateBox& state,
+                            Player& player) {
   std::optional<Channel> channel;
   std::shared_ptr<Db> rows_db;
   {
@@ -159,24 +177,36 @@ void play_on_air_from_start(MainWindow& window, const AppStateBox& state, Player
   if (rows_db) {
     if (auto read = now_next_programmes(*rows_db, *channel, now_ms())) on_air = read->first;
   }
-  if (!on_air) return show_toast(window, QString::fromUtf8(kNoProgrammeInfoText));
-  play_programme_guarded(window, state, player, *channel, *on_air);
+  if (!on_air) return show_toast(dialogs_screen, QString::fromUtf8(kNoProgrammeInfoText));
+  play_programme_guarded(window_screen, dialogs_screen, live_screen, player_screen, profiles_screen, state, player,
+                         *channel, *on_air);
 }
 
-void install_live_controls(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player) {
-  QPointer<MainWindow> weak(&window);
-  window.on_pause_clicked([weak, state, player] {
-    if (window_here(weak)) pause_clicked(*weak, state, *player);
+void install_live_controls(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+                           PlayerScreen& player_screen, GuideScreen& guide_screen, ProfilesScreen& profiles_screen,
+                           const AppStateBox& state, std::shared_ptr<Player> player) {
+  ScreenGuard<WindowScreen> weak_window(window_screen);
+  ScreenGuard<DialogsScreen> weak_dialogs(dialogs_screen);
+  ScreenGuard<LiveScreen> weak_live(live_screen);
+  ScreenGuard<PlayerScreen> weak_player(player_screen);
+  ScreenGuard<GuideScreen> weak_guide(guide_screen);
+  ScreenGuard<ProfilesScreen> weak_profiles(profiles_screen);
+  player_screen.on_pause_clicked([weak_player, state, player] {
+    if (window_here(weak_player.window_object())) pause_clicked(*weak_player, state, *player);
   });
-  window.on_resume_playback([weak, state, player] {
-    if (window_here(weak)) resume_playback(*weak, state, *player);
+  player_screen.on_resume_playback([weak_window, weak_dialogs, weak_live, weak_player, weak_guide, state, player] {
+    if (window_here(weak_window.window_object()))
+      resume_playback(*weak_window, *weak_dialogs, *weak_live, *weak_player, *weak_guide, state, *player);
   });
-  window.on_previous_channel([weak, state, player] {
-    if (window_here(weak)) previous_channel(*weak, state, *player);
+  live_screen.on_previous_channel([weak_window, weak_dialogs, weak_live, weak_player, weak_guide, state, player] {
+    if (window_here(weak_window.window_object()))
+      previous_channel(*weak_window, *weak_dialogs, *weak_live, *weak_player, *weak_guide, state, *player);
   });
-  window.on_show_programme_details([weak, state, player] {
-    if (window_here(weak)) play_on_air_from_start(*weak, state, *player);
-  });
+  live_screen.on_show_programme_details(
+      [weak_window, weak_dialogs, weak_live, weak_player, weak_profiles, state, player] {
+        if (window_here(weak_window.window_object()))
+          play_on_air_from_start(*weak_window, *weak_dialogs, *weak_live, *weak_player, *weak_profiles, state, *player);
+      });
 }
 
 }  // namespace kr

@@ -13,21 +13,26 @@
 namespace kr {
 
 class DialogsScreen;
+class GuideScreen;
 class LiveScreen;
 class MainWindow;
 class PlayerScreen;
+class ProfilesScreen;
+class RecordingsScreen;
 class WindowScreen;
 
 struct LiveHooks {
   // Whether a recording of the channel is running; an empty hook answers no.
   std::function<bool(const AppStateBox&, const Channel&)> channel_recording;
   // The channel menu's "custom", "multiview" and "lock" (the lock through the parental PIN).
-  std::function<void(MainWindow&, const AppStateBox&, const Channel&)> open_custom_recording;
+  std::function<void(RecordingsScreen&, const AppStateBox&, const Channel&)> open_custom_recording;
+  // The multiview window opens over the whole main window.
   std::function<void(MainWindow&, const AppStateBox&, const Channel&)> open_multiview;
-  std::function<void(MainWindow&, const AppStateBox&, const std::string& channel_ref, bool was_locked)>
+  std::function<void(DialogsScreen&, LiveScreen&, GuideScreen&, ProfilesScreen&, const AppStateBox&,
+                     const std::string& channel_ref, bool was_locked)>
       toggle_channel_lock;
   // Runs the action now, or after the parental PIN.
-  std::function<void(MainWindow&, const AppStateBox&, const QString& prompt, bool always_ask, PinAction)>
+  std::function<void(ProfilesScreen&, const AppStateBox&, const QString& prompt, bool always_ask, PinAction)>
       require_parental_pin;
   // A programme from the archive plays as on-demand playback does.
   std::function<void(WindowScreen&, DialogsScreen&, LiveScreen&, PlayerScreen&, const AppStateBox&, Player&,

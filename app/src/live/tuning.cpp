@@ -11,21 +11,25 @@
 #include "base/clock.h"
 #include "base/text.h"
 #include "db/marks.h"
+#include "dialogs_screen.h"
 #include "engine_binding.h"
+#include "guide_screen.h"
 #include "live/channel_list.h"
 #include "live/channel_model.h"
 #include "live/live_overlay.h"
 #include "live/menu_bar.h"
 #include "live/stream_resolution.h"
-#include "main_window.h"
+#include "live_screen.h"
 #include "names/names.h"
 #include "playback/mpv_player.h"
 #include "playback/playback.h"
 #include "playback/status_text.h"
+#include "player_screen.h"
 #include "spine/event_actions.h"
 #include "spine/secrets_ui.h"
 #include "spine/worker_slots.h"
 #include "stalker/links.h"
+#include "window_screen.h"
 
 namespace kr {
 
@@ -282,7 +286,9 @@ void resume_last_channel(LiveScreen& live_screen, PlayerScreen& player_screen, G
   live_screen.set_lock_screen_shown(false);
 }
 
-void play_channel_record(MainWindow& window, const AppStateBox& state, Player& player, const Channel& channel) {
+void play_channel_record(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+                         PlayerScreen& player_screen, GuideScreen& guide_screen, const AppStateBox& state,
+                         Player& player, const Channel& channel) {
   const std::string ref = channel_ref(channel);
   const auto find = [&]() -> std::optional<uint32_t> {
     SharedChannels channels = state->read()->channels_shown;
@@ -297,18 +303,18 @@ void play_channel_record(MainWindow& window, const AppStateBox& state, Player& p
       s->selected_group_row = 0;
       s->find_text.clear();
     }
-    window.set_channel_finder_text(QString());
-    refresh_groups(window, state, true);
-    refresh_channel_list(window, window, state);
+    live_screen.set_channel_finder_text(QString());
+    refresh_groups(live_screen, state, true);
+    refresh_channel_list(live_screen, guide_screen, state);
     position = find();
   }
   if (!position) {
-    show_toast(window, QString::fromStdString("\"" + channel.name + "\" is not in your playlists any more"));
+    show_toast(dialogs_screen, QString::fromStdString("\"" + channel.name + "\" is not in your playlists any more"));
     return;
   }
-  window.set_current_page(QStringLiteral("live"));
-  tune_channel(window, window, window, state, player, *position);
-  window.focus_key_handler();
+  window_screen.set_current_page(QStringLiteral("live"));
+  tune_channel(live_screen, player_screen, guide_screen, state, player, *position);
+  window_screen.focus_key_handler();
 }
 
 void set_fullscreen(WindowScreen& window_screen, PlayerScreen& player_screen, const AppStateBox& state, bool on) {

@@ -21,7 +21,7 @@ namespace kr {
 
 class GuideScreen;
 class LiveScreen;
-class MainWindow;
+class DialogsScreen;
 class PlayerScreen;
 class WindowScreen;
 
@@ -68,7 +68,9 @@ void apply_stream_result(PlayerScreen& window, const AppStateBox& state, const s
 void resume_last_channel(LiveScreen& live_screen, PlayerScreen& player_screen, GuideScreen& guide_screen,
                          const AppStateBox& state, Player& player);
 // A channel given as a record (search, reminders, multiview): shows all channels when it is not listed.
-void play_channel_record(MainWindow& window, const AppStateBox& state, Player& player, const Channel& channel);
+void play_channel_record(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+                         PlayerScreen& player_screen, GuideScreen& guide_screen, const AppStateBox& state,
+                         Player& player, const Channel& channel);
 void set_fullscreen(WindowScreen& window_screen, PlayerScreen& player_screen, const AppStateBox& state, bool on);
 // Tunes the channel `step` places from the current one, wrapping at both ends; with none current the step
 // counts from -1. Nothing on an empty list.

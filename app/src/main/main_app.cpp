@@ -428,7 +428,7 @@ LibraryStart check_profile_and_library(MainRun& run) {
 // playlist: the sign-in screen.
 void show_first_lists(MainRun& run, const LibraryStart& start) {
   MainWindow& window = *run.window;
-  load_first_lists(window, run.state,
+  load_first_lists(window, window, window, run.state,
                    [&window, state = run.state, weak_player = std::weak_ptr<Player>(run.player),
                     resume = start.resume_last_channel] {
                      if (auto p = weak_player.lock(); p && resume)

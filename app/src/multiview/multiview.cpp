@@ -396,7 +396,7 @@ void leave_multiview(MainWindow& main_window, const AppStateBox& state, Multivie
   const std::shared_ptr<Player> player = main_player();
   if (!player) return;
   if (channel) {
-    play_channel_record(main_window, state, *player, *channel);
+    play_channel_record(main_window, main_window, main_window, main_window, main_window, state, *player, *channel);
     set_fullscreen(main_window, main_window, state, true);
     return;
   }

@@ -2,11 +2,12 @@
 
 #include "base/text.h"
 #include "db/playlists.h"
-#include "main_window.h"
 #include "playback/status_text.h"
 #include "playlists/playlist_jobs_ui.h"
+#include "playlists_screen.h"
 #include "stalker/device.h"
 #include "stalker/session.h"
+#include "window_screen.h"
 #include "xtream/links.h"
 
 namespace kr {
@@ -71,14 +72,14 @@ std::expected<PlaylistRequest, std::string> read_playlist_form(std::string_view 
   return request;
 }
 
-void submit_playlist_form(MainWindow& window, const AppStateBox& state, const PlaylistsStatePtr& playlists,
-                          const QString& kind, const QString& name, const QString& address, const QString& second,
-                          const QString& third, const QString& fourth) {
+void submit_playlist_form(WindowScreen& window_screen, PlaylistsScreen& playlists_screen, const AppStateBox& state,
+                          const PlaylistsStatePtr& playlists, const QString& kind, const QString& name,
+                          const QString& address, const QString& second, const QString& third, const QString& fourth) {
   auto request = read_playlist_form(kind.toStdString(), name.toStdString(), address.toStdString(), second.toStdString(),
                                     third.toStdString(), fourth.toStdString());
-  if (!request) return refuse_form(window, request.error());
-  start_playlist_job(window, state, playlists, std::nullopt, std::move(request->name), std::move(request->source),
-                     std::move(request->secret));
+  if (!request) return refuse_form(playlists_screen, request.error());
+  start_playlist_job(window_screen, playlists_screen, state, playlists, std::nullopt, std::move(request->name),
+                     std::move(request->source), std::move(request->secret));
 }
 
 }  // namespace kr

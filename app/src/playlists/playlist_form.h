@@ -17,7 +17,8 @@
 
 namespace kr {
 
-class MainWindow;
+class PlaylistsScreen;
+class WindowScreen;
 
 // A form that passed its checks.
 struct PlaylistRequest {
@@ -36,8 +37,8 @@ std::expected<PlaylistRequest, std::string> read_playlist_form(std::string_view 
 std::string playlist_name_from_address(std::string_view address);
 
 // Handler of `add_playlist_submitted`: refuses the form in the status line, or starts the job.
-void submit_playlist_form(MainWindow& window, const AppStateBox& state, const PlaylistsStatePtr& playlists,
-                          const QString& kind, const QString& name, const QString& address, const QString& second,
-                          const QString& third, const QString& fourth);
+void submit_playlist_form(WindowScreen& window_screen, PlaylistsScreen& playlists_screen, const AppStateBox& state,
+                          const PlaylistsStatePtr& playlists, const QString& kind, const QString& name,
+                          const QString& address, const QString& second, const QString& third, const QString& fourth);
 
 }  // namespace kr

@@ -1,15 +1,16 @@
 #include "playlists/playlist_handlers.h"
 
-#include <QPointer>
-
 #include "db/playlists.h"
+#include "guide_screen.h"
 #include "live/channel_list.h"
-#include "main_window.h"
+#include "live_screen.h"
 #include "playlists/playlist_form.h"
 #include "playlists/playlist_jobs_ui.h"
+#include "playlists_screen.h"
 #include "spine/password_store.h"
 #include "spine/secrets_ui.h"
 #include "stalker/device.h"
+#include "window_screen.h"
 
 namespace kr {
 namespace {
@@ -28,23 +29,25 @@ QString quoted_name(const Playlist& p) {
 
 }  // namespace
 
-void refresh_playlist_clicked(MainWindow& window, const AppStateBox& state, const PlaylistsStatePtr& playlists,
-                              int32_t row) {
+void refresh_playlist_clicked(WindowScreen& window_screen, PlaylistsScreen& playlists_screen, const AppStateBox& state,
+                              const PlaylistsStatePtr& playlists, int32_t row) {
   const std::optional<Playlist> playlist = playlist_at(state, row);
   if (!playlist) return;
   if (playlists->updating.contains(playlist->id)) {
-    window.set_update_status_text(QStringLiteral("An update of ") + quoted_name(*playlist) +
-                                  QStringLiteral(" is already running."));
-    window.set_update_failed(false);
-    start_next_queued_update(window, state, playlists);
+    playlists_screen.set_update_status_text(QStringLiteral("An update of ") + quoted_name(*playlist) +
+                                            QStringLiteral(" is already running."));
+    playlists_screen.set_update_failed(false);
+    start_next_queued_update(window_screen, playlists_screen, state, playlists);
     return;
   }
-  SecretAnswer asked = ask_playlist_secret(playlist->id, [weak = QPointer<MainWindow>(&window), state, playlists, row] {
-    if (weak) refresh_playlist_clicked(*weak, state, playlists, row);
-  });
+  SecretAnswer asked = ask_playlist_secret(
+      playlist->id, [weak_window = ScreenGuard<WindowScreen>(window_screen),
+                     weak_playlists = ScreenGuard<PlaylistsScreen>(playlists_screen), state, playlists, row] {
+        if (weak_window) refresh_playlist_clicked(*weak_window, *weak_playlists, state, playlists, row);
+      });
   if (!asked) {
-    window.set_update_status_text(QString::fromUtf8(kWaitingForKeyring));
-    window.set_update_failed(false);
+    playlists_screen.set_update_status_text(QString::fromUtf8(kWaitingForKeyring));
+    playlists_screen.set_update_failed(false);
     return;
   }
   const std::optional<std::string> password = std::move(*asked);
@@ -59,14 +62,15 @@ void refresh_playlist_clicked(MainWindow& window, const AppStateBox& state, cons
       if (!password) {
         // Removing the playlist to type the password again would lose its favourites, locks and hidden
         // items (a restore without its passphrase brings those back without the password).
-        window.set_update_status_text(QStringLiteral("The password for ") + quoted_name(*playlist) +
-                                      QStringLiteral(" is not saved on this computer: restoring a backup saved "
-                                                     "with a passphrase brings it back. Removing the playlist and "
-                                                     "adding it again would lose its favourites, locks and hidden "
-                                                     "items."));
-        window.set_update_running(false);
-        window.set_update_failed(true);
-        start_next_queued_update(window, state, playlists);
+        playlists_screen.set_update_status_text(
+            QStringLiteral("The password for ") + quoted_name(*playlist) +
+            QStringLiteral(" is not saved on this computer: restoring a backup saved "
+                           "with a passphrase brings it back. Removing the playlist and "
+                           "adding it again would lose its favourites, locks and hidden "
+                           "items."));
+        playlists_screen.set_update_running(false);
+        playlists_screen.set_update_failed(true);
+        start_next_queued_update(window_screen, playlists_screen, state, playlists);
         return;
       }
       source = jobs::XtreamSource{playlist->url, playlist->username.value_or(""), *password, std::nullopt};
@@ -84,7 +88,8 @@ void refresh_playlist_clicked(MainWindow& window, const AppStateBox& state, cons
     auto s = state->write();
     s->stalker_sessions.erase(playlist->id);
   }
-  start_playlist_job(window, state, playlists, playlist->id, playlist->name, std::move(source));
+  start_playlist_job(window_screen, playlists_screen, state, playlists, playlist->id, playlist->name,
+                     std::move(source));
 }
 
 void delete_playlist(WindowScreen& window_screen, LiveScreen& live_screen, GuideScreen& guide_screen,
@@ -131,18 +136,25 @@ void delete_playlist(WindowScreen& window_screen, LiveScreen& live_screen, Guide
   window_screen.set_sign_in_needed(true);
 }
 
-void install_playlist_callbacks(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player,
-                                PlaylistsStatePtr playlists) {
-  QPointer<MainWindow> weak(&window);
-  window.on_add_playlist_submitted([weak, state, playlists](QString kind, QString name, QString address, QString second,
-                                                            QString third, QString fourth) {
-    if (weak) submit_playlist_form(*weak, state, playlists, kind, name, address, second, third, fourth);
+void install_playlist_callbacks(WindowScreen& window_screen, LiveScreen& live_screen, GuideScreen& guide_screen,
+                                PlaylistsScreen& playlists_screen, const AppStateBox& state,
+                                std::shared_ptr<Player> player, PlaylistsStatePtr playlists) {
+  ScreenGuard<WindowScreen> weak_window(window_screen);
+  ScreenGuard<LiveScreen> weak_live(live_screen);
+  ScreenGuard<GuideScreen> weak_guide(guide_screen);
+  ScreenGuard<PlaylistsScreen> weak_playlists(playlists_screen);
+  playlists_screen.on_add_playlist_submitted([weak_window, weak_playlists, state, playlists](
+                                                 QString kind, QString name, QString address, QString second,
+                                                 QString third, QString fourth) {
+    if (weak_window)
+      submit_playlist_form(*weak_window, *weak_playlists, state, playlists, kind, name, address, second, third, fourth);
   });
-  window.on_refresh_playlist_clicked([weak, state, playlists](int row) {
-    if (weak) refresh_playlist_clicked(*weak, state, playlists, row);
+  playlists_screen.on_refresh_playlist_clicked([weak_window, weak_playlists, state, playlists](int row) {
+    if (weak_window) refresh_playlist_clicked(*weak_window, *weak_playlists, state, playlists, row);
   });
-  window.on_delete_playlist([weak, state, player](int row) {
-    if (weak && player) delete_playlist(*weak, *weak, *weak, *weak, state, *player, row);
+  playlists_screen.on_delete_playlist([weak_window, weak_live, weak_guide, weak_playlists, state, player](int row) {
+    if (weak_window && player)
+      delete_playlist(*weak_window, *weak_live, *weak_guide, *weak_playlists, state, *player, row);
   });
 }
 

@@ -13,20 +13,20 @@ namespace kr {
 
 class GuideScreen;
 class LiveScreen;
-class MainWindow;
 class PlaylistsScreen;
 class WindowScreen;
 
 // Starts an update of the playlist at `row` of the playlist list. A playlist already updating is not
 // started twice: the status line says so and the queue moves on.
-void refresh_playlist_clicked(MainWindow& window, const AppStateBox& state, const PlaylistsStatePtr& playlists,
-                              int32_t row);
+void refresh_playlist_clicked(WindowScreen& window_screen, PlaylistsScreen& playlists_screen, const AppStateBox& state,
+                              const PlaylistsStatePtr& playlists, int32_t row);
 // Removes the playlist at `row` with its secret and its portal session; stops it when it plays.
 void delete_playlist(WindowScreen& window_screen, LiveScreen& live_screen, GuideScreen& guide_screen,
                      PlaylistsScreen& playlists_screen, const AppStateBox& state, Player& player, int32_t row);
 
 // Installs `add_playlist_submitted`, `refresh_playlist_clicked` and `delete_playlist`.
-void install_playlist_callbacks(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player,
-                                PlaylistsStatePtr playlists);
+void install_playlist_callbacks(WindowScreen& window_screen, LiveScreen& live_screen, GuideScreen& guide_screen,
+                                PlaylistsScreen& playlists_screen, const AppStateBox& state,
+                                std::shared_ptr<Player> player, PlaylistsStatePtr playlists);
 
 }  // namespace kr

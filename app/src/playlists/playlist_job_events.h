@@ -12,7 +12,7 @@
 
 namespace kr {
 
-class MainWindow;
+class PlaylistsScreen;
 
 // What the window hears of a playlist job, its texts masked.
 namespace job_events {
@@ -41,7 +41,7 @@ using PlaylistJobEvent = std::variant<job_events::Step, job_events::Created, job
 
 // What the modules above do with each event; the wiring fills it.
 struct PlaylistHooks {
-  std::function<void(MainWindow&, const AppStateBox&, const PlaylistJobEvent&)> job_event;
+  std::function<void(PlaylistsScreen&, const AppStateBox&, const PlaylistJobEvent&)> job_event;
 };
 
 }  // namespace kr

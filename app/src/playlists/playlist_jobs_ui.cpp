@@ -1,18 +1,18 @@
 #include "playlists/playlist_jobs_ui.h"
 
 #include <QMetaObject>
-#include <QPointer>
 #include <map>
 
 #include "base/text.h"
 #include "http/http.h"
 #include "live/channel_list.h"
-#include "main_window.h"
 #include "playlists/playlist_form.h"
 #include "playlists/playlist_handlers.h"
+#include "playlists_screen.h"
 #include "spine/flow_hooks.h"
 #include "spine/handback.h"
 #include "spine/worker_slots.h"
+#include "window_screen.h"
 
 namespace kr {
 namespace {
@@ -40,7 +40,7 @@ void finish_job(PlaylistsState& playlists, uint64_t job, const PlaylistJobRecord
   playlists.jobs.erase(job);
 }
 
-void raise(MainWindow& window, const AppStateBox& state, const PlaylistsState& playlists,
+void raise(PlaylistsScreen& window, const AppStateBox& state, const PlaylistsState& playlists,
            const PlaylistJobEvent& event) {
   if (const auto& hook = playlists.hooks.job_event) hook(window, state, event);
 }
@@ -58,12 +58,12 @@ size_t playlist_jobs_running(const PlaylistsState& playlists) { return playlists
 
 void forget_playlist_jobs(PlaylistsState& playlists) { playlists.jobs.clear(); }
 
-uint64_t start_playlist_job(MainWindow& window, const AppStateBox& state, const PlaylistsStatePtr& playlists,
-                            std::optional<int64_t> existing_id, std::string name, jobs::JobSource source,
-                            std::optional<std::string> secret) {
-  window.set_update_status_text(QStringLiteral("Starting…"));
-  window.set_update_running(true);
-  window.set_update_failed(false);
+uint64_t start_playlist_job(WindowScreen& window_screen, PlaylistsScreen& playlists_screen, const AppStateBox& state,
+                            const PlaylistsStatePtr& playlists, std::optional<int64_t> existing_id, std::string name,
+                            jobs::JobSource source, std::optional<std::string> secret) {
+  playlists_screen.set_update_status_text(QStringLiteral("Starting…"));
+  playlists_screen.set_update_running(true);
+  playlists_screen.set_update_failed(false);
 
   PlaylistJobRecord record;
   record.playlist_id = existing_id;
@@ -75,37 +75,40 @@ uint64_t start_playlist_job(MainWindow& window, const AppStateBox& state, const 
   const uint64_t job = ++playlists->job_counter;
   playlists->jobs[job] = std::move(record);
 
-  QPointer<MainWindow> weak(&window);
+  ScreenGuard<WindowScreen> weak_window(window_screen);
+  ScreenGuard<PlaylistsScreen> weak_screen(playlists_screen);
   std::weak_ptr<BorrowCell<AppState>> weak_state = state;
   std::weak_ptr<PlaylistsState> weak_playlists = playlists;
-  const bool started = start_playlist_worker(
-      "playlist job", [=, name = std::move(name), source = std::move(source)](const std::shared_ptr<HandBack>& back) {
-        jobs::run_playlist_job(db_path, existing_id, name, source,
-                               [back, weak, weak_state, weak_playlists, job](jobs::JobMessage m) {
-                                 back->post([weak, weak_state, weak_playlists, job, m = std::move(m)] {
-                                   auto st = weak_state.lock();
-                                   auto own = weak_playlists.lock();
-                                   if (weak && st && own) deliver_job_message(*weak, st, *own, job, m);
-                                 });
-                               });
-      });
+  const bool started = start_playlist_worker("playlist job", [=, name = std::move(name), source = std::move(source)](
+                                                                 const std::shared_ptr<HandBack>& back) {
+    jobs::run_playlist_job(db_path, existing_id, name, source,
+                           [back, weak_window, weak_screen, weak_state, weak_playlists, job](jobs::JobMessage m) {
+                             back->post([weak_window, weak_screen, weak_state, weak_playlists, job, m = std::move(m)] {
+                               auto st = weak_state.lock();
+                               auto own = weak_playlists.lock();
+                               if (weak_window && st && own)
+                                 deliver_job_message(*weak_window, *weak_screen, st, *own, job, m);
+                             });
+                           });
+  });
   if (started) return job;
   // No worker could start (none set up, or shutdown has begun): the job ends as a failure, delivered
   // from the event loop like any other message.
   QMetaObject::invokeMethod(
-      &window,
-      [weak, weak_state, weak_playlists, job] {
+      window_screen.window_object(),
+      [weak_window, weak_screen, weak_state, weak_playlists, job] {
         auto st = weak_state.lock();
         auto own = weak_playlists.lock();
-        if (weak && st && own)
-          deliver_job_message(*weak, st, *own, job, jobs::FailedMessage{"The update could not start."});
+        if (weak_window && st && own)
+          deliver_job_message(*weak_window, *weak_screen, st, *own, job,
+                              jobs::FailedMessage{"The update could not start."});
       },
       Qt::QueuedConnection);
   return job;
 }
 
-void deliver_job_message(MainWindow& window, const AppStateBox& state, PlaylistsState& playlists, uint64_t job,
-                         const jobs::JobMessage& message) {
+void deliver_job_message(WindowScreen& window_screen, PlaylistsScreen& playlists_screen, const AppStateBox& state,
+                         PlaylistsState& playlists, uint64_t job, const jobs::JobMessage& message) {
   auto& records = playlists.jobs;
   auto found = records.find(job);
   if (found == records.end()) return;
@@ -113,26 +116,27 @@ void deliver_job_message(MainWindow& window, const AppStateBox& state, Playlists
   PlaylistJobRecord record = found->second;
 
   if (const auto* step = std::get_if<jobs::StepMessage>(&message)) {
-    raise(window, state, playlists, job_events::Step{shown_text(record, step->text)});
+    raise(playlists_screen, state, playlists, job_events::Step{shown_text(record, step->text)});
   } else if (const auto* created = std::get_if<jobs::CreatedMessage>(&message)) {
     record.playlist_id = created->playlist_id;
     playlists.updating.insert(created->playlist_id);
-    if (window.get_sign_in_needed()) record.sign_in_id = created->playlist_id;
+    if (window_screen.get_sign_in_needed()) record.sign_in_id = created->playlist_id;
     // The secret goes to the handler alone and is kept no longer than this.
     job_events::Created event{created->playlist_id, created->plain, std::exchange(record.secret, std::nullopt)};
     if (auto again = records.find(job); again != records.end()) again->second = record;
-    raise(window, state, playlists, event);
+    raise(playlists_screen, state, playlists, event);
   } else if (const auto* failed = std::get_if<jobs::FailedMessage>(&message)) {
     finish_job(playlists, job, record);
-    raise(window, state, playlists, job_events::Failed{shown_text(record, failed->text), record.sign_in_id});
+    raise(playlists_screen, state, playlists, job_events::Failed{shown_text(record, failed->text), record.sign_in_id});
   } else if (const auto* done = std::get_if<jobs::DoneMessage>(&message)) {
     finish_job(playlists, job, record);
-    raise(window, state, playlists,
+    raise(playlists_screen, state, playlists,
           job_events::Done{shown_text(record, jobs::job_ready_text(done->summary)), done->summary.playlist_id});
   }
 }
 
-void start_next_queued_update(MainWindow& window, const AppStateBox& state, const PlaylistsStatePtr& playlists) {
+void start_next_queued_update(WindowScreen& window_screen, PlaylistsScreen& playlists_screen, const AppStateBox& state,
+                              const PlaylistsStatePtr& playlists) {
   while (true) {
     std::optional<int32_t> row;
     {
@@ -149,23 +153,24 @@ void start_next_queued_update(MainWindow& window, const AppStateBox& state, cons
     if (!row) continue;
     // The handler itself, not the window's callback: this may run inside that callback's own handler,
     // where raising it again would do nothing.
-    refresh_playlist_clicked(window, state, playlists, *row);
+    refresh_playlist_clicked(window_screen, playlists_screen, state, playlists, *row);
     return;
   }
 }
 
-void queue_unfinished_playlist_updates(MainWindow& window, const AppStateBox& state,
-                                       const PlaylistsStatePtr& playlists) {
+void queue_unfinished_playlist_updates(WindowScreen& window_screen, PlaylistsScreen& playlists_screen,
+                                       const AppStateBox& state, const PlaylistsStatePtr& playlists) {
   {
     auto s = state->write();
     auto ids = list_unfinished_playlists(s->db);
     if (!ids || ids->empty() || !playlists->update_queue.empty()) return;
     playlists->update_queue.assign(ids->begin(), ids->end());
   }
-  start_next_queued_update(window, state, playlists);
+  start_next_queued_update(window_screen, playlists_screen, state, playlists);
 }
 
-void queue_all_playlist_updates(MainWindow& window, const AppStateBox& state, const PlaylistsStatePtr& playlists) {
+void queue_all_playlist_updates(WindowScreen& window_screen, PlaylistsScreen& playlists_screen,
+                                const AppStateBox& state, const PlaylistsStatePtr& playlists) {
   {
     auto s = state->write();
     auto rows = list_playlists(s->db);
@@ -174,9 +179,9 @@ void queue_all_playlist_updates(MainWindow& window, const AppStateBox& state, co
       for (const Playlist& p : *rows) playlists->update_queue.push_back(p.id);
     }
   }
-  refresh_playlist_rows(window, state);
+  refresh_playlist_rows(playlists_screen, state);
   flow_hooks().refresh_after_change(state);
-  start_next_queued_update(window, state, playlists);
+  start_next_queued_update(window_screen, playlists_screen, state, playlists);
 }
 
 }  // namespace kr

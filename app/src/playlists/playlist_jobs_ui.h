@@ -23,8 +23,9 @@
 
 namespace kr {
 
-class MainWindow;
 class HandBack;
+class PlaylistsScreen;
+class WindowScreen;
 
 // Starts `body` on a worker of main's registry (worker_slots.h) with main's hand-back; false when none
 // is set or no thread could start.
@@ -32,22 +33,24 @@ bool start_playlist_worker(std::string name, std::function<void(const std::share
 
 // UI thread. Shows "Starting…" and runs the job on a worker. `secret` is a new playlist's password, saved
 // once its row exists; a refresh marks its playlist in `playlists.updating`. Gives the job's number.
-uint64_t start_playlist_job(MainWindow& window, const AppStateBox& state, const PlaylistsStatePtr& playlists,
-                            std::optional<int64_t> existing_id, std::string name, jobs::JobSource source,
-                            std::optional<std::string> secret = std::nullopt);
+uint64_t start_playlist_job(WindowScreen& window_screen, PlaylistsScreen& playlists_screen, const AppStateBox& state,
+                            const PlaylistsStatePtr& playlists, std::optional<int64_t> existing_id, std::string name,
+                            jobs::JobSource source, std::optional<std::string> secret = std::nullopt);
 
 // UI thread: one message of job `job`, handed to `playlists.hooks.job_event`. Messages of a job that is no
 // longer known are dropped.
-void deliver_job_message(MainWindow& window, const AppStateBox& state, PlaylistsState& playlists, uint64_t job,
-                         const jobs::JobMessage& message);
+void deliver_job_message(WindowScreen& window_screen, PlaylistsScreen& playlists_screen, const AppStateBox& state,
+                         PlaylistsState& playlists, uint64_t job, const jobs::JobMessage& message);
 
 // Starts the update of the next queued playlist that still exists; ids of removed playlists are skipped.
-void start_next_queued_update(MainWindow& window, const AppStateBox& state, const PlaylistsStatePtr& playlists);
+void start_next_queued_update(WindowScreen& window_screen, PlaylistsScreen& playlists_screen, const AppStateBox& state,
+                              const PlaylistsStatePtr& playlists);
 // Queues every playlist, enabled or not, refreshes the lists and starts the first.
-void queue_all_playlist_updates(MainWindow& window, const AppStateBox& state, const PlaylistsStatePtr& playlists);
+void queue_all_playlist_updates(WindowScreen& window_screen, PlaylistsScreen& playlists_screen,
+                                const AppStateBox& state, const PlaylistsStatePtr& playlists);
 // Queues the enabled playlists whose last update did not finish, when nothing is queued.
-void queue_unfinished_playlist_updates(MainWindow& window, const AppStateBox& state,
-                                       const PlaylistsStatePtr& playlists);
+void queue_unfinished_playlist_updates(WindowScreen& window_screen, PlaylistsScreen& playlists_screen,
+                                       const AppStateBox& state, const PlaylistsStatePtr& playlists);
 
 // Jobs started and not yet finished.
 size_t playlist_jobs_running(const PlaylistsState& playlists);

@@ -1,6 +1,5 @@
 #include "playlists/playlists_ui.h"
 
-#include <QPointer>
 #include <ctime>
 
 #include "base/clock.h"
@@ -8,20 +7,25 @@
 #include "db/guide.h"
 #include "db/guide_match.h"
 #include "db/settings_table.h"
+#include "dialogs_screen.h"
+#include "guide_screen.h"
 #include "http/http.h"
 #include "jobs/playlist_job.h"
 #include "live/stream_resolution.h"
-#include "main_window.h"
+#include "live_screen.h"
 #include "playlists/guide_matching.h"
 #include "playlists/playlist_editor.h"
 #include "playlists/playlist_jobs_ui.h"
+#include "playlists_screen.h"
 #include "record_model.h"
+#include "settings_screen.h"
 #include "spine/event_actions.h"
 #include "spine/handback.h"
 #include "spine/password_store.h"
 #include "spine/secrets_ui.h"
 #include "spine/setting_saved.h"
 #include "spine/worker_slots.h"
+#include "window_screen.h"
 #include "xtream/links.h"
 
 namespace kr {
@@ -73,81 +77,100 @@ std::optional<XtreamCredentials> account_credentials(const Playlist& playlist,
   return XtreamCredentials{link->server, link->username, link->password};
 }
 
-void install_playlists_callbacks(MainWindow& window, const AppStateBox& state, const PlaylistsStatePtr& playlists) {
-  QPointer<MainWindow> weak(&window);
-  window.on_edit_playlist([weak, state](int row) {
-    if (weak) open_playlist_editor(*weak, state, row);
+void install_playlists_callbacks(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+                                 GuideScreen& guide_screen, SettingsScreen& settings_screen,
+                                 PlaylistsScreen& playlists_screen, const AppStateBox& state,
+                                 const PlaylistsStatePtr& playlists) {
+  ScreenGuard<WindowScreen> weak_window(window_screen);
+  ScreenGuard<DialogsScreen> weak_dialogs(dialogs_screen);
+  ScreenGuard<LiveScreen> weak_live(live_screen);
+  ScreenGuard<GuideScreen> weak_guide(guide_screen);
+  ScreenGuard<SettingsScreen> weak_settings(settings_screen);
+  ScreenGuard<PlaylistsScreen> weak_playlists(playlists_screen);
+  playlists_screen.on_edit_playlist([weak_playlists, state](int row) {
+    if (weak_playlists) open_playlist_editor(*weak_playlists, state, row);
   });
-  window.on_close_playlist_editor([weak] {
-    if (weak) weak->set_editing_playlist_index(-1);
+  playlists_screen.on_close_playlist_editor([weak_playlists] {
+    if (weak_playlists) weak_playlists->set_editing_playlist_index(-1);
   });
-  window.on_rename_playlist([weak, state](QString name) {
-    if (weak) rename_playlist(*weak, *weak, state, name);
+  playlists_screen.on_rename_playlist([weak_dialogs, weak_playlists, state](QString name) {
+    if (weak_dialogs) rename_playlist(*weak_dialogs, *weak_playlists, state, name);
   });
-  window.on_toggle_playlist_enabled([weak, state] {
-    if (weak) toggle_playlist_enabled(*weak, *weak, state);
+  playlists_screen.on_toggle_playlist_enabled([weak_dialogs, weak_playlists, state] {
+    if (weak_dialogs) toggle_playlist_enabled(*weak_dialogs, *weak_playlists, state);
   });
-  window.on_save_playlist_guide_link([weak, state](QString link) {
-    if (weak) save_playlist_guide_link(*weak, *weak, state, link);
+  playlists_screen.on_save_playlist_guide_link([weak_dialogs, weak_playlists, state](QString link) {
+    if (weak_dialogs) save_playlist_guide_link(*weak_dialogs, *weak_playlists, state, link);
   });
-  window.on_set_playlist_time_offset([weak, state](int change) {
-    if (weak) set_playlist_time_offset(*weak, *weak, state, change);
+  playlists_screen.on_set_playlist_time_offset([weak_dialogs, weak_playlists, state](int change) {
+    if (weak_dialogs) set_playlist_time_offset(*weak_dialogs, *weak_playlists, state, change);
   });
-  window.on_move_playlist([weak, state](int direction) {
-    if (weak) move_playlist(*weak, *weak, state, direction);
+  playlists_screen.on_move_playlist([weak_dialogs, weak_playlists, state](int direction) {
+    if (weak_dialogs) move_playlist(*weak_dialogs, *weak_playlists, state, direction);
   });
-  window.on_check_playlist_account([weak, state] {
-    if (!weak) return;
-    if (auto playlist = editing_playlist(*weak, state)) check_playlist_account(*weak, state, *playlist);
+  playlists_screen.on_check_playlist_account([weak_playlists, state] {
+    if (!weak_playlists) return;
+    if (auto playlist = editing_playlist(*weak_playlists, state))
+      check_playlist_account(*weak_playlists, state, *playlist);
   });
-  window.on_toggle_update_setting([weak, state](QString key) {
-    if (!weak) return;
+  settings_screen.on_toggle_update_setting([weak_dialogs, weak_settings, state](QString key) {
+    if (!weak_dialogs) return;
     const setting::Switch* flag = setting::find_switch(key.toStdString());
     if (!flag) return;
     const bool current = load_update_flag(state, *flag);
     const Status written = setting::write(state->write()->db, *flag, !current);
-    setting_saved(*weak, written);
-    apply_update_settings(*weak, state);
+    setting_saved(*weak_dialogs, written);
+    apply_update_settings(*weak_settings, state);
   });
-  window.on_choose_update_every([weak, state](int index) {
-    if (!weak) return;
+  settings_screen.on_choose_update_every([weak_dialogs, weak_settings, state](int index) {
+    if (!weak_dialogs) return;
     const Status written = setting::write(state->write()->db, setting::kUpdateEvery, index);
-    setting_saved(*weak, written);
-    apply_update_settings(*weak, state);
+    setting_saved(*weak_dialogs, written);
+    apply_update_settings(*weak_settings, state);
   });
-  window.on_update_now([weak, state, playlists] {
-    if (!weak) return;
-    if (weak->get_update_running()) return show_toast(*weak, QStringLiteral("An update is already running"));
-    queue_all_playlist_updates(*weak, state, playlists);
-    if (weak) show_toast(*weak, QStringLiteral("Updating playlists and guides…"));
+  settings_screen.on_update_now([weak_window, weak_dialogs, weak_playlists, state, playlists] {
+    if (!weak_window) return;
+    if (weak_playlists->get_update_running())
+      return show_toast(*weak_dialogs, QStringLiteral("An update is already running"));
+    queue_all_playlist_updates(*weak_window, *weak_playlists, state, playlists);
+    if (weak_window) show_toast(*weak_dialogs, QStringLiteral("Updating playlists and guides…"));
   });
-  window.on_clear_guide_data([weak, state] {
-    if (weak) clear_guide_data(*weak, *weak, *weak, state);
+  settings_screen.on_clear_guide_data([weak_dialogs, weak_live, weak_guide, state] {
+    if (weak_dialogs) clear_guide_data(*weak_dialogs, *weak_live, *weak_guide, state);
   });
-  install_guide_matching(window, window, window, window, state, playlists);
+  install_guide_matching(dialogs_screen, live_screen, guide_screen, playlists_screen, state, playlists);
 }
 
 }  // namespace
 
-std::unique_ptr<QTimer> register_playlists_ui(MainWindow& window, const AppStateBox& state,
-                                              const PlaylistsStatePtr& playlists) {
-  apply_update_settings(window, state);
-  install_playlists_callbacks(window, state, playlists);
-  QPointer<MainWindow> weak(&window);
+std::unique_ptr<QTimer> register_playlists_ui(WindowScreen& window_screen, DialogsScreen& dialogs_screen,
+                                              LiveScreen& live_screen, GuideScreen& guide_screen,
+                                              SettingsScreen& settings_screen, PlaylistsScreen& playlists_screen,
+                                              const AppStateBox& state, const PlaylistsStatePtr& playlists) {
+  apply_update_settings(settings_screen, state);
+  install_playlists_callbacks(window_screen, dialogs_screen, live_screen, guide_screen, settings_screen,
+                              playlists_screen, state, playlists);
+  ScreenGuard<WindowScreen> weak_window(window_screen);
+  ScreenGuard<PlaylistsScreen> weak_playlists(playlists_screen);
   if (load_update_flag(state, setting::kUpdateOnStart)) {
-    QTimer::singleShot(kStartUpUpdateMs, &window, [weak, state, playlists] {
-      if (window_here(weak)) queue_all_playlist_updates(*weak, state, playlists);
-    });
+    QTimer::singleShot(kStartUpUpdateMs, window_screen.window_object(),
+                       [weak_window, weak_playlists, state, playlists] {
+                         if (window_here(weak_window.window_object()))
+                           queue_all_playlist_updates(*weak_window, *weak_playlists, state, playlists);
+                       });
   } else {
     // An update that did not finish (the program was closed or stopped during it) runs again.
-    QTimer::singleShot(kStartUpUpdateMs, &window, [weak, state, playlists] {
-      if (window_here(weak) && !weak->get_update_running()) queue_unfinished_playlist_updates(*weak, state, playlists);
-    });
+    QTimer::singleShot(kStartUpUpdateMs, window_screen.window_object(),
+                       [weak_window, weak_playlists, state, playlists] {
+                         if (window_here(weak_window.window_object()) && !weak_playlists->get_update_running())
+                           queue_unfinished_playlist_updates(*weak_window, *weak_playlists, state, playlists);
+                       });
   }
   auto timer = std::make_unique<QTimer>();
   timer->setInterval(kCheckIntervalMs);
-  QObject::connect(timer.get(), &QTimer::timeout, [weak, state, playlists] {
-    if (window_here(weak)) check_playlist_updates(*weak, state, playlists);
+  QObject::connect(timer.get(), &QTimer::timeout, [weak_window, weak_playlists, state, playlists] {
+    if (window_here(weak_window.window_object()))
+      check_playlist_updates(*weak_window, *weak_playlists, state, playlists);
   });
   timer->start();
   return timer;
@@ -189,9 +212,10 @@ std::vector<int64_t> playlists_due_for_update(std::span<const Playlist> playlist
   return due;
 }
 
-void check_playlist_updates(MainWindow& window, const AppStateBox& state, const PlaylistsStatePtr& playlists) {
+void check_playlist_updates(WindowScreen& window_screen, PlaylistsScreen& playlists_screen, const AppStateBox& state,
+                            const PlaylistsStatePtr& playlists) {
   const int64_t hours = update_interval_hours(load_update_every(state));
-  if (hours == 0 || window.get_update_running()) return;
+  if (hours == 0 || playlists_screen.get_update_running()) return;
   {
     auto s = state->write();
     if (!playlists->update_queue.empty()) return;
@@ -201,7 +225,7 @@ void check_playlist_updates(MainWindow& window, const AppStateBox& state, const 
     if (due.empty()) return;
     playlists->update_queue.assign(due.begin(), due.end());
   }
-  start_next_queued_update(window, state, playlists);
+  start_next_queued_update(window_screen, playlists_screen, state, playlists);
 }
 
 std::optional<Playlist> editing_playlist(PlaylistsScreen& window, const AppStateBox& state) {

@@ -22,14 +22,19 @@
 
 namespace kr {
 
-class MainWindow;
+class DialogsScreen;
+class GuideScreen;
+class LiveScreen;
 class PlaylistsScreen;
 class SettingsScreen;
+class WindowScreen;
 
 // Called once by main. Installs the callbacks this module handles, arms the start-up update when
 // `update_on_start` is on and returns the 300-second check timer (dropping it stops the checks).
-std::unique_ptr<QTimer> register_playlists_ui(MainWindow& window, const AppStateBox& state,
-                                              const PlaylistsStatePtr& playlists);
+std::unique_ptr<QTimer> register_playlists_ui(WindowScreen& window_screen, DialogsScreen& dialogs_screen,
+                                              LiveScreen& live_screen, GuideScreen& guide_screen,
+                                              SettingsScreen& settings_screen, PlaylistsScreen& playlists_screen,
+                                              const AppStateBox& state, const PlaylistsStatePtr& playlists);
 
 // Writes update_on_start_setting, update_every_index, dim_past_setting and guide_dim_past from the settings.
 void apply_update_settings(SettingsScreen& window, const AppStateBox& state);
@@ -41,7 +46,8 @@ int64_t update_interval_hours(int32_t index);
 // Ids of the enabled playlists never updated or last updated more than `hours` ago, in list order.
 std::vector<int64_t> playlists_due_for_update(std::span<const Playlist> playlists, int64_t hours, int64_t now_ms);
 // The body of the 300-second timer: queues the playlists due, unless a job runs or updates wait.
-void check_playlist_updates(MainWindow& window, const AppStateBox& state, const PlaylistsStatePtr& playlists);
+void check_playlist_updates(WindowScreen& window_screen, PlaylistsScreen& playlists_screen, const AppStateBox& state,
+                            const PlaylistsStatePtr& playlists);
 
 // The playlist at the editor's row (a negative row counts as 0); none when there is no such row.
 std::optional<Playlist> editing_playlist(PlaylistsScreen& window, const AppStateBox& state);

@@ -1,23 +1,29 @@
 #include "search/search_ui.h"
 
-#include <QPointer>
 #include <QStringListModel>
 
 #include "base/clock.h"
 #include "base/text.h"
 #include "db/lists.h"
 #include "db/settings_table.h"
+#include "dialogs_screen.h"
 #include "guide/programme_times.h"
+#include "guide_screen.h"
 #include "images/logos.h"
 #include "keys/channel_numbers.h"
 #include "live/tuning.h"
-#include "main_window.h"
+#include "live_screen.h"
 #include "playback/status_text.h"
+#include "player_screen.h"
+#include "profiles_screen.h"
 #include "search/search_texts.h"
+#include "search_screen.h"
 #include "spine/event_actions.h"
 #include "spine/qt_text.h"
 #include "spine/worker_slots.h"
 #include "vod/vod_playback.h"
+#include "vod_screen.h"
+#include "window_screen.h"
 
 namespace kr {
 
@@ -214,11 +220,15 @@ void write_search_results(SearchScreen& window, const AppStateBox& state, Search
   search.results = std::move(results);
 }
 
-void open_channel_result(MainWindow& window, const AppStateBox& state, SearchSession& search, int32_t index) {
+void open_channel_result(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+                         PlayerScreen& player_screen, GuideScreen& guide_screen, SearchScreen& search_screen,
+                         const AppStateBox& state, SearchSession& search, int32_t index) {
   if (!search.results || index < 0 || static_cast<size_t>(index) >= search.results->channels.size()) return;
   const Channel channel = search.results->channels[static_cast<size_t>(index)];
-  remember_search(window, state, search);
-  if (auto player = search.player.lock()) play_channel_record(window, state, *player, channel);
+  remember_search(search_screen, state, search);
+  if (auto player = search.player.lock())
+    play_channel_record(window_screen, dialogs_screen, live_screen, player_screen, guide_screen, state, *player,
+                        channel);
 }
 
 void open_vod_result(WindowScreen& window_screen, VodScreen& vod_screen, SearchScreen& search_screen,
@@ -234,13 +244,17 @@ void open_vod_result(WindowScreen& window_screen, VodScreen& vod_screen, SearchS
   open_vod_title(window_screen, vod_screen, profiles_screen, state, *item);
 }
 
-void remind_programme_result(MainWindow& window, const AppStateBox& state, SearchSession& search, int32_t index) {
+void remind_programme_result(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+                             PlayerScreen& player_screen, GuideScreen& guide_screen, SearchScreen& search_screen,
+                             const AppStateBox& state, SearchSession& search, int32_t index) {
   if (!search.results || index < 0 || static_cast<size_t>(index) >= search.results->programmes.size()) return;
   const ProgrammeHit hit = search.results->programmes[static_cast<size_t>(index)];
-  remember_search(window, state, search);
+  remember_search(search_screen, state, search);
   const int64_t now = now_ms();
   if (hit.programme.start <= now && now < hit.programme.stop) {
-    if (auto player = search.player.lock()) play_channel_record(window, state, *player, hit.channel);
+    if (auto player = search.player.lock())
+      play_channel_record(window_screen, dialogs_screen, live_screen, player_screen, guide_screen, state, *player,
+                          hit.channel);
     return;
   }
   const std::string ref = channel_ref(hit.channel);
@@ -253,9 +267,9 @@ void remind_programme_result(MainWindow& window, const AppStateBox& state, Searc
               .value_or(false);
     reminded = has_reminder(s->db, ref, hit.programme.start).value_or(false);
   }
-  show_toast(window, set ? to_qstring("Reminder set for " + hit.programme.title + " at " +
-                                      format_clock_time(hit.programme.start))
-                         : QStringLiteral("Reminder removed"));
+  show_toast(dialogs_screen, set ? to_qstring("Reminder set for " + hit.programme.title + " at " +
+                                              format_clock_time(hit.programme.start))
+                                 : QStringLiteral("Reminder removed"));
   if (search.guide_rows)
     search.guide_rows->set_row(static_cast<size_t>(index),
                                build_search_programme_row(hit.channel, hit.programme, now, reminded));
@@ -362,38 +376,60 @@ void reset_search_for_profile(SearchScreen& window, const AppStateBox& state, co
   refresh_recent_searches(window, state, *search);
 }
 
-void register_search(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player,
-                     const SearchSessionPtr& search) {
+void register_search(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+                     PlayerScreen& player_screen, GuideScreen& guide_screen, VodScreen& vod_screen,
+                     SearchScreen& search_screen, ProfilesScreen& profiles_screen, const AppStateBox& state,
+                     std::shared_ptr<Player> player, const SearchSessionPtr& search) {
   search->player = std::move(player);
   search->registered = true;
-  QPointer<MainWindow> weak(&window);
+  // The screens the results open, each held weakly.
+  struct Screens {
+    ScreenGuard<WindowScreen> window;
+    ScreenGuard<DialogsScreen> dialogs;
+    ScreenGuard<LiveScreen> live;
+    ScreenGuard<PlayerScreen> player;
+    ScreenGuard<GuideScreen> guide;
+    ScreenGuard<VodScreen> vod;
+    ScreenGuard<SearchScreen> search;
+    ScreenGuard<ProfilesScreen> profiles;
+  };
+  const Screens weak{ScreenGuard<WindowScreen>(window_screen), ScreenGuard<DialogsScreen>(dialogs_screen),
+                     ScreenGuard<LiveScreen>(live_screen),     ScreenGuard<PlayerScreen>(player_screen),
+                     ScreenGuard<GuideScreen>(guide_screen),   ScreenGuard<VodScreen>(vod_screen),
+                     ScreenGuard<SearchScreen>(search_screen), ScreenGuard<ProfilesScreen>(profiles_screen)};
   std::weak_ptr<BorrowCell<AppState>> weak_state = state;
   std::weak_ptr<SearchSession> weak_search = search;
-  QObject::connect(&search->debounce, &QTimer::timeout, [weak, weak_state, weak_search] {
+  QObject::connect(&search->debounce, &QTimer::timeout, [weak_screen = weak.search, weak_state, weak_search] {
     auto s = weak_state.lock();
     auto session = weak_search.lock();
-    if (window_here(weak) && s && session) start_search(*weak, s, *session);
+    if (window_here(weak_screen.window_object()) && s && session) start_search(*weak_screen, s, *session);
   });
 
   // Each handler does nothing once the window has gone.
   auto on = [weak, state, search](auto body) {
     return [weak, state, search, body](auto... args) {
-      if (window_here(weak)) body(*weak, state, *search, args...);
+      if (window_here(weak.search.window_object())) body(weak, state, *search, args...);
     };
   };
-  using W = MainWindow&;
+  using W = const Screens&;
   using S = const AppStateBox&;
   using R = SearchSession&;
-  window.on_search_text_changed(
-      on([](W w, S s, R r, const QString& text) { set_search_query(w, s, r, text.toStdString()); }));
-  window.on_search_query_check(on([](W w, S s, R r) { submit_search(w, s, r); }));
-  window.on_open_search_channel(on([](W w, S s, R r, int i) { open_channel_result(w, s, r, i); }));
-  window.on_remind_search_programme(on([](W w, S s, R r, int i) { remind_programme_result(w, s, r, i); }));
-  window.on_play_search_result(on([](W w, S s, R r, int i) { open_vod_result(w, w, w, w, s, r, false, i); }));
-  window.on_play_search_vod_result(on([](W w, S s, R r, int i) { open_vod_result(w, w, w, w, s, r, true, i); }));
-  window.on_use_recent_search(on([](W w, S s, R r, int i) { rerun_recent_search(w, s, r, i); }));
-  window.on_remove_recent_search(on([](W w, S s, R r, int i) { forget_search(w, s, r, i); }));
-  window.on_clear_recent_searches(on([](W w, S s, R r) { forget_all_searches(w, s, r); }));
+  search_screen.on_search_text_changed(
+      on([](W w, S s, R r, const QString& text) { set_search_query(*w.search, s, r, text.toStdString()); }));
+  search_screen.on_search_query_check(on([](W w, S s, R r) { submit_search(*w.search, s, r); }));
+  search_screen.on_open_search_channel(on([](W w, S s, R r, int i) {
+    open_channel_result(*w.window, *w.dialogs, *w.live, *w.player, *w.guide, *w.search, s, r, i);
+  }));
+  search_screen.on_remind_search_programme(on([](W w, S s, R r, int i) {
+    remind_programme_result(*w.window, *w.dialogs, *w.live, *w.player, *w.guide, *w.search, s, r, i);
+  }));
+  search_screen.on_play_search_result(
+      on([](W w, S s, R r, int i) { open_vod_result(*w.window, *w.vod, *w.search, *w.profiles, s, r, false, i); }));
+  search_screen.on_play_search_vod_result(
+      on([](W w, S s, R r, int i) { open_vod_result(*w.window, *w.vod, *w.search, *w.profiles, s, r, true, i); }));
+  search_screen.on_use_recent_search(on([](W w, S s, R r, int i) { rerun_recent_search(*w.search, s, r, i); }));
+  search_screen.on_remove_recent_search(on([](W w, S s, R r, int i) { forget_search(*w.search, s, r, i); }));
+  search_screen.on_clear_recent_searches(on([](W w, S s, R r) { forget_all_searches(*w.search, s, r); }));
 
   std::shared_ptr<ImageCache> logos;
   std::shared_ptr<ImageCache> posters;
@@ -410,7 +446,7 @@ void register_search(MainWindow& window, const AppStateBox& state, std::shared_p
       if (s && session) update_search_images(s, *session, url);
     });
   }
-  clear_result_rows(window, *search);
+  clear_result_rows(search_screen, *search);
 }
 
 }  // namespace kr

@@ -20,12 +20,15 @@
 
 namespace kr {
 
-class MainWindow;
 class SearchScreen;
 class Player;
 class ProfilesScreen;
 class VodScreen;
 class WindowScreen;
+class DialogsScreen;
+class GuideScreen;
+class LiveScreen;
+class PlayerScreen;
 
 inline constexpr int kSearchPauseMs = 220;
 
@@ -54,19 +57,25 @@ struct SearchSession : std::enable_shared_from_this<SearchSession> {
 using SearchSessionPtr = std::shared_ptr<SearchSession>;
 
 // Installs the nine search handlers on `search` and the logo and poster listeners.
-void register_search(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player,
-                     const SearchSessionPtr& search);
+void register_search(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+                     PlayerScreen& player_screen, GuideScreen& guide_screen, VodScreen& vod_screen,
+                     SearchScreen& search_screen, ProfilesScreen& profiles_screen, const AppStateBox& state,
+                     std::shared_ptr<Player> player, const SearchSessionPtr& search);
 
 void set_search_query(SearchScreen& window, const AppStateBox& state, SearchSession& search, const std::string& text);
 void start_search(SearchScreen& window, const AppStateBox& state, SearchSession& search);
 void submit_search(SearchScreen& window, const AppStateBox& state, SearchSession& search);
 void write_search_results(SearchScreen& window, const AppStateBox& state, SearchSession& search, SearchResults results);
 
-void open_channel_result(MainWindow& window, const AppStateBox& state, SearchSession& search, int32_t index);
+void open_channel_result(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+                         PlayerScreen& player_screen, GuideScreen& guide_screen, SearchScreen& search_screen,
+                         const AppStateBox& state, SearchSession& search, int32_t index);
 void open_vod_result(WindowScreen& window_screen, VodScreen& vod_screen, SearchScreen& search_screen,
                      ProfilesScreen& profiles_screen, const AppStateBox& state, SearchSession& search, bool series,
                      int32_t index);
-void remind_programme_result(MainWindow& window, const AppStateBox& state, SearchSession& search, int32_t index);
+void remind_programme_result(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+                             PlayerScreen& player_screen, GuideScreen& guide_screen, SearchScreen& search_screen,
+                             const AppStateBox& state, SearchSession& search, int32_t index);
 
 void remember_search(SearchScreen& window, const AppStateBox& state, SearchSession& search);
 void refresh_recent_searches(SearchScreen& window, const AppStateBox& state, SearchSession& search);

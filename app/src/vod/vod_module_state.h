@@ -13,13 +13,16 @@
 
 namespace kr {
 
-class MainWindow;
+class DialogsScreen;
+class RecordingsScreen;
+class WindowScreen;
 struct VodDownload;
 
 // Queues a film or an episode for download.
-using VodDownloadQueue = std::function<void(MainWindow&, const AppStateBox&, const VodDownload&)>;
+// The downloads list is on the recordings screen.
+using VodDownloadQueue = std::function<void(DialogsScreen&, RecordingsScreen&, const AppStateBox&, const VodDownload&)>;
 // Asks where to save: calls `done` later with the chosen path, or none when cancelled.
-using SavePathAsker = std::function<void(MainWindow& window, const std::string& proposed_name,
+using SavePathAsker = std::function<void(WindowScreen& window, const std::string& proposed_name,
                                          const std::optional<std::filesystem::path>& start_folder,
                                          std::function<void(std::optional<std::filesystem::path>)> done)>;
 

@@ -1,6 +1,5 @@
 #include "vod/vod_playback.h"
 
-#include <QPointer>
 #include <algorithm>
 #include <cmath>
 
@@ -8,15 +7,19 @@
 #include "db/marks.h"
 #include "db/settings.h"
 #include "db/settings_table.h"
+#include "dialogs_screen.h"
+#include "guide_screen.h"
 #include "images/logos.h"
 #include "live/stream_resolution.h"
 #include "live/tuning.h"
-#include "main_window.h"
+#include "live_screen.h"
 #include "playback/ad_hooks.h"
 #include "playback/mpv_names.h"
 #include "playback/mpv_player.h"
 #include "playback/playback.h"
 #include "playback/player.h"
+#include "player_screen.h"
+#include "profiles_screen.h"
 #include "spine/event_actions.h"
 #include "spine/opener.h"
 #include "spine/qt_text.h"
@@ -28,6 +31,8 @@
 #include "vod/vod_page.h"
 #include "vod/vod_texts.h"
 #include "vod/vod_workers.h"
+#include "vod_screen.h"
+#include "window_screen.h"
 
 namespace kr {
 
@@ -137,7 +142,9 @@ void show_seek_target(PlayerScreen& window, const AppStateBox& state, Player& pl
     window.set_vod_position_text(to_qstring(vod_time_text(target * *duration)));
 }
 
-void tick_on_demand(MainWindow& window, const AppStateBox& state, Player& player) {
+void tick_on_demand(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+                    PlayerScreen& player_screen, GuideScreen& guide_screen, VodScreen& vod_screen,
+                    ProfilesScreen& profiles_screen, const AppStateBox& state, Player& player) {
   int64_t stamp = 0;
   {
     auto s = state->read();
@@ -150,9 +157,9 @@ void tick_on_demand(MainWindow& window, const AppStateBox& state, Player& player
   const auto position = player.reported_double_property(mpv::kTimePos);
   const auto duration = player.reported_double_property(mpv::kDuration);
   if (position && duration) {
-    window.set_vod_position_text(to_qstring(vod_time_text(*position)));
-    window.set_vod_duration_text(to_qstring(vod_time_text(*duration)));
-    window.set_vod_player_progress(*duration > 0 ? static_cast<float>(*position / *duration) : 0.0f);
+    player_screen.set_vod_position_text(to_qstring(vod_time_text(*position)));
+    player_screen.set_vod_duration_text(to_qstring(vod_time_text(*duration)));
+    player_screen.set_vod_player_progress(*duration > 0 ? static_cast<float>(*position / *duration) : 0.0f);
     if (now_ms() - stamp >= 10'000) save_vod_progress(state, *position, *duration);
     ad_hooks().check_midroll_ad(state, player, *position, *duration);
   }
@@ -184,31 +191,35 @@ void tick_on_demand(MainWindow& window, const AppStateBox& state, Player& player
   }
   if (next && load_playback_flag(state, setting::kAutoplayNext)) {
     if (auto both = player.reported_position_and_duration()) save_vod_progress(state, both->first, both->second);
-    show_toast(window, to_qstring("Next: S" + std::to_string(next->season) + " E" + std::to_string(next->number)));
-    play_episode_at(window, window, window, window, state, *next, 0);
+    show_toast(dialogs_screen,
+               to_qstring("Next: S" + std::to_string(next->season) + " E" + std::to_string(next->number)));
+    play_episode_at(window_screen, dialogs_screen, live_screen, player_screen, state, *next, 0);
     return;
   }
-  if (!ad_hooks().start_postroll_ad(state)) stop_on_demand(window, state, player);
+  if (!ad_hooks().start_postroll_ad(state))
+    stop_on_demand(window_screen, live_screen, player_screen, guide_screen, vod_screen, profiles_screen, state, player);
 }
 
-void stop_on_demand(MainWindow& window, const AppStateBox& state, Player& player) {
+void stop_on_demand(WindowScreen& window_screen, LiveScreen& live_screen, PlayerScreen& player_screen,
+                    GuideScreen& guide_screen, VodScreen& vod_screen, ProfilesScreen& profiles_screen,
+                    const AppStateBox& state, Player& player) {
   ad_hooks().cancel_video_ad();
   bool other = false;
   {
     auto s = state->write();
     other = std::exchange(s->vod.other_playing, false);
   }
-  window.set_vod_from_archive(false);
+  player_screen.set_vod_from_archive(false);
   if (other) {
     player.stop();
-    window.set_vod_mode(false);
-    set_fullscreen(window, window, state, false);
+    player_screen.set_vod_mode(false);
+    set_fullscreen(window_screen, player_screen, state, false);
     std::optional<uint32_t> current;
     current = state->read()->current_index;
     if (current) {
-      tune_channel(window, window, window, state, player, *current);
+      tune_channel(live_screen, player_screen, guide_screen, state, player, *current);
     } else {
-      resume_last_channel(window, window, window, state, player);
+      resume_last_channel(live_screen, player_screen, guide_screen, state, player);
     }
     return;
   }
@@ -222,11 +233,12 @@ void stop_on_demand(MainWindow& window, const AppStateBox& state, Player& player
   player.stop();
   // The live channel's start is long past: the watchdog must not take the stopped film for its failure.
   clear_playback_start();
-  window.set_vod_mode(false);
-  set_fullscreen(window, window, state, false);
-  fill_poster_grid(window, window, state);
-  show_vod_details(window, state);
-  if (window.get_current_page() == u"live") resume_live_after_on_demand(window, window, window, state, player);
+  player_screen.set_vod_mode(false);
+  set_fullscreen(window_screen, player_screen, state, false);
+  fill_poster_grid(vod_screen, profiles_screen, state);
+  show_vod_details(vod_screen, state);
+  if (window_screen.get_current_page() == u"live")
+    resume_live_after_on_demand(live_screen, player_screen, guide_screen, state, player);
 }
 
 void resume_live_after_on_demand(LiveScreen& live_screen, PlayerScreen& player_screen, GuideScreen& guide_screen,
@@ -444,14 +456,16 @@ void on_backdrop_image_loaded(VodScreen& window, const AppStateBox& state, const
   show_vod_details(window, state);
 }
 
-void download_film(MainWindow& window, const AppStateBox& state, const VodState& vod) {
+void download_film(DialogsScreen& dialogs_screen, RecordingsScreen& recordings_screen, const AppStateBox& state,
+                   const VodState& vod) {
   auto item = selected_vod_item(state->read()->vod);
   if (!item || item->series || !vod.download_queue) return;
-  vod.download_queue(window, state,
+  vod.download_queue(dialogs_screen, recordings_screen, state,
                      {item->reference(), "MOVIE", item->title.name, item->title.playlist_id, item->title.stream_url});
 }
 
-void download_episode(MainWindow& window, const AppStateBox& state, const VodState& vod, int32_t index) {
+void download_episode(DialogsScreen& dialogs_screen, RecordingsScreen& recordings_screen, const AppStateBox& state,
+                      const VodState& vod, int32_t index) {
   std::optional<Episode> episode;
   std::string series_name;
   {
@@ -460,7 +474,7 @@ void download_episode(MainWindow& window, const AppStateBox& state, const VodSta
     if (auto item = selected_vod_item(s->vod)) series_name = item->title.name;
   }
   if (!episode || !vod.download_queue) return;
-  vod.download_queue(window, state,
+  vod.download_queue(dialogs_screen, recordings_screen, state,
                      {title_reference(episode->playlist_id, episode->source_key), "EPISODE",
                       episode_download_title(series_name, *episode), episode->playlist_id, episode->stream_url});
 }

@@ -15,7 +15,7 @@
 
 namespace kr {
 
-class MainWindow;
+class RecordingsScreen;
 class PlayerScreen;
 class VodScreen;
 class Player;
@@ -33,12 +33,16 @@ void resolve_vod_stream(WindowScreen& window_screen, DialogsScreen& dialogs_scre
 void resume_on_demand(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
                       PlayerScreen& player_screen, const AppStateBox& state, Player& player, const std::string& address,
                       VodPlayRequest request);
-void tick_on_demand(MainWindow& window, const AppStateBox& state, Player& player);
+void tick_on_demand(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+                    PlayerScreen& player_screen, GuideScreen& guide_screen, VodScreen& vod_screen,
+                    ProfilesScreen& profiles_screen, const AppStateBox& state, Player& player);
 // Moves the seek bar and the elapsed time to where a seek to `fraction` of the item goes, before the
 // next tick reads the player's position.
 void show_seek_target(PlayerScreen& window, const AppStateBox& state, Player& player, double fraction);
 void save_vod_progress(const AppStateBox& state, double position_s, double duration_s);
-void stop_on_demand(MainWindow& window, const AppStateBox& state, Player& player);
+void stop_on_demand(WindowScreen& window_screen, LiveScreen& live_screen, PlayerScreen& player_screen,
+                    GuideScreen& guide_screen, VodScreen& vod_screen, ProfilesScreen& profiles_screen,
+                    const AppStateBox& state, Player& player);
 // Live TV shown again after a film or episode stopped: the channel that was picked plays again.
 void resume_live_after_on_demand(LiveScreen& live_screen, PlayerScreen& player_screen, GuideScreen& guide_screen,
                                  const AppStateBox& state, Player& player);
@@ -75,7 +79,9 @@ struct VodDownload {
   std::string stream_ref;
 };
 // Both hand the selected item to the module state's download queue, when it is filled.
-void download_film(MainWindow& window, const AppStateBox& state, const VodState& vod);
-void download_episode(MainWindow& window, const AppStateBox& state, const VodState& vod, int32_t index);
+void download_film(DialogsScreen& dialogs_screen, RecordingsScreen& recordings_screen, const AppStateBox& state,
+                   const VodState& vod);
+void download_episode(DialogsScreen& dialogs_screen, RecordingsScreen& recordings_screen, const AppStateBox& state,
+                      const VodState& vod, int32_t index);
 
 }  // namespace kr

@@ -2,7 +2,6 @@
 
 #include <QBuffer>
 #include <QImageReader>
-#include <QPointer>
 #include <QStandardPaths>
 #include <algorithm>
 #include <cstdlib>
@@ -12,7 +11,6 @@
 #include "base/text.h"
 #include "general/file_dialog.h"
 #include "http/http.h"
-#include "main_window.h"
 #include "names/names.h"
 #include "spine/console.h"
 #include "spine/event_actions.h"
@@ -22,6 +20,7 @@
 #include "vod/vod_page.h"
 #include "vod/vod_texts.h"
 #include "vod/vod_workers.h"
+#include "vod_screen.h"
 
 namespace kr {
 
@@ -209,32 +208,36 @@ void deliver_poster_saved(DialogsScreen& dialogs_screen, VodScreen& vod_screen, 
   }
 }
 
-void save_poster(MainWindow& window, const AppStateBox& state, const VodState& vod) {
+void save_poster(WindowScreen& window_screen, DialogsScreen& dialogs_screen, VodScreen& vod_screen,
+                 const AppStateBox& state, const VodState& vod) {
   std::optional<VodItem> item = selected_vod_item(state->read()->vod);
   if (!item) return;
   std::vector<std::string> urls = poster_candidate_urls(*item);
   if (urls.empty()) {
-    if (window.get_poster_viewer_open()) window.set_poster_status_text(QString::fromUtf8(kNoPoster));
-    return show_toast(window, QString::fromUtf8(kNoPoster));
+    if (vod_screen.get_poster_viewer_open()) vod_screen.set_poster_status_text(QString::fromUtf8(kNoPoster));
+    return show_toast(dialogs_screen, QString::fromUtf8(kNoPoster));
   }
-  if (const char* path = std::getenv("KR_POSTER_PATH")) return start_save(window, window, state, std::move(urls), path);
+  if (const char* path = std::getenv("KR_POSTER_PATH"))
+    return start_save(dialogs_screen, vod_screen, state, std::move(urls), path);
   const std::string proposed = proposed_poster_file_name(item->title.name);
-  QPointer<MainWindow> weak(&window);
+  ScreenGuard<DialogsScreen> weak_dialogs(dialogs_screen);
+  ScreenGuard<VodScreen> weak_vod(vod_screen);
   std::weak_ptr<BorrowCell<AppState>> weak_state = state;
   const SavePathAsker& asker = vod.save_path_asker;
-  auto done = [weak, weak_state, urls = std::move(urls)](std::optional<std::filesystem::path> chosen) mutable {
+  auto done = [weak_dialogs, weak_vod, weak_state,
+               urls = std::move(urls)](std::optional<std::filesystem::path> chosen) mutable {
     auto st = weak_state.lock();
-    if (!chosen || !window_here(weak) || !st) return;
-    start_save(*weak, *weak, st, std::move(urls), *chosen);
+    if (!chosen || !window_here(weak_dialogs.window_object()) || !st) return;
+    start_save(*weak_dialogs, *weak_vod, st, std::move(urls), *chosen);
   };
-  if (asker) return asker(window, proposed, downloads_folder_for_save(), std::move(done));
+  if (asker) return asker(window_screen, proposed, downloads_folder_for_save(), std::move(done));
   FileDialogAsk ask;
   ask.title = "Save the poster";
   ask.proposed_name = proposed;
   ask.start_folder = downloads_folder_for_save();
-  ask_file(window, ask, [weak, done = std::move(done)](FileAnswer chosen) mutable {
+  ask_file(window_screen, ask, [weak_dialogs, done = std::move(done)](FileAnswer chosen) mutable {
     if (chosen) return done(*chosen);
-    if (window_here(weak)) show_toast(*weak, QString::fromStdString(chosen.error()));
+    if (window_here(weak_dialogs.window_object())) show_toast(*weak_dialogs, QString::fromStdString(chosen.error()));
   });
 }
 

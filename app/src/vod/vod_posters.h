@@ -18,8 +18,8 @@
 namespace kr {
 
 class DialogsScreen;
-class MainWindow;
 class VodScreen;
+class WindowScreen;
 
 inline constexpr uint64_t kPosterBodyLimit = 40ull * 1024 * 1024;
 inline constexpr uint32_t kPosterMaxSide = 8192;
@@ -40,7 +40,8 @@ std::pair<std::string, bool> write_poster_file(const PosterBytes& poster, const 
 
 void show_full_poster(VodScreen& window, const AppStateBox& state);
 // Asks where through the module state's asker, when it is filled.
-void save_poster(MainWindow& window, const AppStateBox& state, const VodState& vod);
+void save_poster(WindowScreen& window_screen, DialogsScreen& dialogs_screen, VodScreen& vod_screen,
+                 const AppStateBox& state, const VodState& vod);
 // The UI-thread ends of the two workers.
 void deliver_full_poster(VodScreen& window, const AppStateBox& state, const std::string& reference,
                          std::optional<PosterBytes> poster, std::optional<QImage> picture);

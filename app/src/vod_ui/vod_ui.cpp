@@ -1,101 +1,130 @@
 #include "vod_ui/vod_ui.h"
 
-#include <QPointer>
-
+#include "dialogs_screen.h"
+#include "guide_screen.h"
 #include "images/logos.h"
-#include "main_window.h"
+#include "live_screen.h"
 #include "playback/ad_hooks.h"
 #include "playback/playback.h"
 #include "playback/player.h"
+#include "player_screen.h"
+#include "profiles_screen.h"
+#include "recordings_screen.h"
 #include "vod/vod_page.h"
 #include "vod/vod_playback.h"
 #include "vod/vod_posters.h"
+#include "vod_screen.h"
+#include "window_screen.h"
 
 namespace kr {
 
 namespace {
 
-using W = MainWindow&;
+// The screens the handlers reach, each held weakly.
+struct Screens {
+  ScreenGuard<WindowScreen> window;
+  ScreenGuard<DialogsScreen> dialogs;
+  ScreenGuard<LiveScreen> live;
+  ScreenGuard<PlayerScreen> player;
+  ScreenGuard<GuideScreen> guide;
+  ScreenGuard<VodScreen> vod;
+  ScreenGuard<RecordingsScreen> recordings;
+  ScreenGuard<ProfilesScreen> profiles;
+};
+
+using W = const Screens&;
 using S = const AppStateBox&;
 
 // The grid and the detail column.
 void install_page_handlers(VodScreen& window, const auto& on) {
-  window.on_vod_category_clicked(on([](W w, S s, int i) { set_vod_category(w, w, s, i); }));
+  window.on_vod_category_clicked(on([](W w, S s, int i) { set_vod_category(*w.vod, *w.profiles, s, i); }));
   window.on_select_poster(on([](W w, S s, int row, int column) {
     const PosterPick pick = resolve_poster_index(s->read()->vod, row, column);
-    if (pick.sponsored) return ad_hooks().open_ad_link(w, "poster");
-    select_vod_title(w, s, pick.index);
+    if (pick.sponsored) return ad_hooks().open_ad_link(*w.dialogs, "poster");
+    select_vod_title(*w.vod, s, pick.index);
   }));
   window.on_poster_play_clicked(on([](W w, S s, int row, int column) {
     const PosterPick pick = resolve_poster_index(s->read()->vod, row, column);
     if (pick.sponsored) return;
-    select_vod_title(w, s, pick.index);
+    select_vod_title(*w.vod, s, pick.index);
     auto item = selected_vod_item(s->read()->vod);
-    if (item && !item->series) play_film(w, w, w, w, s, false);
+    if (item && !item->series) play_film(*w.window, *w.dialogs, *w.live, *w.player, s, false);
   }));
-  window.on_filter_vod(on([](W w, S s, const QString& text) { set_vod_filter(w, w, s, text.toStdString()); }));
-  window.on_film_play_clicked(on([](W w, S s) { play_film(w, w, w, w, s, false); }));
-  window.on_start_over(on([](W w, S s) { play_film(w, w, w, w, s, true); }));
-  window.on_my_list_clicked(on([](W w, S s) { toggle_my_list(w, w, s); }));
-  window.on_choose_season(on([](W w, S s, int i) { set_vod_season(w, s, i); }));
-  window.on_episode_play_clicked(on([](W w, S s, int i) { play_episode(w, w, w, w, s, i); }));
-  window.on_vod_columns_changed(on([](W w, S s, int n) { set_vod_columns(w, w, s, n); }));
+  window.on_filter_vod(
+      on([](W w, S s, const QString& text) { set_vod_filter(*w.vod, *w.profiles, s, text.toStdString()); }));
+  window.on_film_play_clicked(on([](W w, S s) { play_film(*w.window, *w.dialogs, *w.live, *w.player, s, false); }));
+  window.on_start_over(on([](W w, S s) { play_film(*w.window, *w.dialogs, *w.live, *w.player, s, true); }));
+  window.on_my_list_clicked(on([](W w, S s) { toggle_my_list(*w.dialogs, *w.vod, s); }));
+  window.on_choose_season(on([](W w, S s, int i) { set_vod_season(*w.vod, s, i); }));
+  window.on_episode_play_clicked(
+      on([](W w, S s, int i) { play_episode(*w.window, *w.dialogs, *w.live, *w.player, s, i); }));
+  window.on_vod_columns_changed(on([](W w, S s, int n) { set_vod_columns(*w.vod, *w.profiles, s, n); }));
   window.on_vod_record_action(on([](W w, S s, const QString& series, const QString& message) {
-    apply_loaded_episodes(w, s, series.toStdString(), message.toStdString());
+    apply_loaded_episodes(*w.vod, s, series.toStdString(), message.toStdString());
   }));
 }
 
 // The on-demand player bar.
-void install_player_bar(MainWindow& window, const AppStateBox& state, const std::shared_ptr<Player>& player) {
-  QPointer<MainWindow> weak(&window);
-  window.on_toggle_vod_pause([weak, player] {
-    if (!weak) return;
+void install_player_bar(WindowScreen& window_screen, LiveScreen& live_screen, PlayerScreen& player_screen,
+                        GuideScreen& guide_screen, VodScreen& vod_screen, ProfilesScreen& profiles_screen,
+                        const AppStateBox& state, const std::shared_ptr<Player>& player) {
+  ScreenGuard<WindowScreen> weak_window(window_screen);
+  ScreenGuard<LiveScreen> weak_live(live_screen);
+  ScreenGuard<PlayerScreen> weak_player(player_screen);
+  ScreenGuard<GuideScreen> weak_guide(guide_screen);
+  ScreenGuard<VodScreen> weak_vod(vod_screen);
+  ScreenGuard<ProfilesScreen> weak_profiles(profiles_screen);
+  player_screen.on_toggle_vod_pause([weak_player, player] {
+    if (!weak_player) return;
     const bool paused = player->toggle_pause();
-    weak->set_vod_paused(paused);
+    weak_player->set_vod_paused(paused);
     ad_hooks().show_pause_ad(paused);
   });
-  window.on_skip_vod([state, player](int direction) {
+  player_screen.on_skip_vod([state, player](int direction) {
     ad_hooks().clear_ads_position_mark();
     player->seek_relative(direction < 0 ? -seek_back_seconds(state) : seek_forward_seconds(state));
   });
-  window.on_seek_to_fraction([weak, state, player](float fraction) {
+  player_screen.on_seek_to_fraction([weak_player, state, player](float fraction) {
     ad_hooks().clear_ads_position_mark();
     player->seek_percent(fraction);
     // The knob goes where it was let go at once, not at the next tick after the seek has landed.
-    if (weak) show_seek_target(*weak, state, *player, fraction);
+    if (weak_player) show_seek_target(*weak_player, state, *player, fraction);
   });
-  window.on_stop_vod_playback([weak, state, player] {
-    if (weak) stop_on_demand(*weak, state, *player);
+  player_screen.on_stop_vod_playback([weak_window, weak_live, weak_player, weak_guide, weak_vod, weak_profiles, state,
+                                      player] {
+    if (weak_window)
+      stop_on_demand(*weak_window, *weak_live, *weak_player, *weak_guide, *weak_vod, *weak_profiles, state, *player);
   });
 }
 
 // The title's own actions, the poster viewer and the page switch.
 void install_title_handlers(WindowScreen& window_screen, VodScreen& vod_screen, const VodStatePtr& vod,
                             const auto& on) {
-  vod_screen.on_play_trailer(on([](W w, S s) { play_trailer(w, w, s); }));
+  vod_screen.on_play_trailer(on([](W w, S s) { play_trailer(*w.dialogs, *w.vod, s); }));
   vod_screen.on_similar_title_clicked(on([](W w, S s, int i) {
     std::optional<VodItem> item;
     {
       auto r = s->read();
       if (i >= 0 && static_cast<size_t>(i) < r->vod.similar.size()) item = r->vod.similar[static_cast<size_t>(i)];
     }
-    if (item) open_vod_title(w, w, w, s, *item);
+    if (item) open_vod_title(*w.window, *w.vod, *w.profiles, s, *item);
   }));
-  vod_screen.on_toggle_follow_series(on([](W w, S s) { toggle_follow_series(w, w, s); }));
-  vod_screen.on_download_film(on([vod](W w, S s) { download_film(w, s, *vod); }));
-  vod_screen.on_save_poster_clicked(on([vod](W w, S s) { save_poster(w, s, *vod); }));
-  vod_screen.on_poster_view_clicked(on([](W w, S s) { show_full_poster(w, s); }));
-  vod_screen.on_download_episode(on([vod](W w, S s, int i) { download_episode(w, s, *vod, i); }));
+  vod_screen.on_toggle_follow_series(on([](W w, S s) { toggle_follow_series(*w.dialogs, *w.vod, s); }));
+  vod_screen.on_download_film(on([vod](W w, S s) { download_film(*w.dialogs, *w.recordings, s, *vod); }));
+  vod_screen.on_save_poster_clicked(on([vod](W w, S s) { save_poster(*w.window, *w.dialogs, *w.vod, s, *vod); }));
+  vod_screen.on_poster_view_clicked(on([](W w, S s) { show_full_poster(*w.vod, s); }));
+  vod_screen.on_download_episode(
+      on([vod](W w, S s, int i) { download_episode(*w.dialogs, *w.recordings, s, *vod, i); }));
   vod_screen.on_open_vod_details(on([](W w, S s, const QString& reference) {
     auto item = selected_vod_item(s->read()->vod);
-    if (item && item->reference() == reference.toStdString()) show_vod_details(w, s);
+    if (item && item->reference() == reference.toStdString()) show_vod_details(*w.vod, s);
   }));
 
   if (!window_screen.has_show_page_handler()) {
     window_screen.on_show_page(on([](W w, S s, const QString& page) {
-      w.set_current_page(page);
+      w.window->set_current_page(page);
       if (page == QLatin1String("films") || page == QLatin1String("series"))
-        switch_vod_kind(w, w, s, page == QLatin1String("series"));
+        switch_vod_kind(*w.vod, *w.profiles, s, page == QLatin1String("series"));
     }));
   }
 }
@@ -127,23 +156,36 @@ void watch_pictures(VodScreen& window, const AppStateBox& state) {
 
 }  // namespace
 
-std::unique_ptr<QTimer> install_vod_ui(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player,
-                                       VodStatePtr vod) {
-  QPointer<MainWindow> weak(&window);
+std::unique_ptr<QTimer> install_vod_ui(WindowScreen& window_screen, DialogsScreen& dialogs_screen,
+                                       LiveScreen& live_screen, PlayerScreen& player_screen, GuideScreen& guide_screen,
+                                       VodScreen& vod_screen, RecordingsScreen& recordings_screen,
+                                       ProfilesScreen& profiles_screen, const AppStateBox& state,
+                                       std::shared_ptr<Player> player, VodStatePtr vod) {
+  const Screens weak{ScreenGuard<WindowScreen>(window_screen),
+                     ScreenGuard<DialogsScreen>(dialogs_screen),
+                     ScreenGuard<LiveScreen>(live_screen),
+                     ScreenGuard<PlayerScreen>(player_screen),
+                     ScreenGuard<GuideScreen>(guide_screen),
+                     ScreenGuard<VodScreen>(vod_screen),
+                     ScreenGuard<RecordingsScreen>(recordings_screen),
+                     ScreenGuard<ProfilesScreen>(profiles_screen)};
   // Every handler does nothing once the window has gone.
   auto on = [weak, state](auto body) {
     return [weak, state, body](auto... args) {
-      if (weak) body(*weak, state, args...);
+      if (weak.vod) body(weak, state, args...);
     };
   };
-  install_page_handlers(window, on);
-  install_player_bar(window, state, player);
-  install_title_handlers(window, window, vod, on);
-  watch_pictures(window, state);
+  install_page_handlers(vod_screen, on);
+  install_player_bar(window_screen, live_screen, player_screen, guide_screen, vod_screen, profiles_screen, state,
+                     player);
+  install_title_handlers(window_screen, vod_screen, vod, on);
+  watch_pictures(vod_screen, state);
 
   auto timer = std::make_unique<QTimer>();
   QObject::connect(timer.get(), &QTimer::timeout, [weak, state, player] {
-    if (weak) tick_on_demand(*weak, state, *player);
+    if (weak.vod)
+      tick_on_demand(*weak.window, *weak.dialogs, *weak.live, *weak.player, *weak.guide, *weak.vod, *weak.profiles,
+                     state, *player);
   });
   timer->start(1000);
   return timer;

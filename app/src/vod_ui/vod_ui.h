@@ -11,13 +11,23 @@
 
 namespace kr {
 
-class MainWindow;
+class DialogsScreen;
+class GuideScreen;
+class LiveScreen;
 class Player;
+class PlayerScreen;
+class ProfilesScreen;
+class RecordingsScreen;
+class VodScreen;
+class WindowScreen;
 
 // Installs the handlers on the window and returns the 1-second on-demand timer, which the caller keeps for
 // the life of the program. Until the window's page switch has a handler of its own, one is installed here
 // that shows the page and, for "films" and "series", switches the page's kind.
-std::unique_ptr<QTimer> install_vod_ui(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player,
-                                       VodStatePtr vod);
+std::unique_ptr<QTimer> install_vod_ui(WindowScreen& window_screen, DialogsScreen& dialogs_screen,
+                                       LiveScreen& live_screen, PlayerScreen& player_screen, GuideScreen& guide_screen,
+                                       VodScreen& vod_screen, RecordingsScreen& recordings_screen,
+                                       ProfilesScreen& profiles_screen, const AppStateBox& state,
+                                       std::shared_ptr<Player> player, VodStatePtr vod);
 
 }  // namespace kr

@@ -114,7 +114,7 @@ void main_group(const AddStep& add, const AddOne& one) {
 void main_timers(const AddStep& add) {
   add("playlist_callbacks", {"add_playlist_submitted", "refresh_playlist_clicked", "delete_playlist"},
       [](WiringContext& c, WiredParts&) {
-        install_playlist_callbacks(c.window, c.state, c.player, c.modules.playlists);
+        install_playlist_callbacks(c.window, c.window, c.window, c.window, c.state, c.player, c.modules.playlists);
       });
   add("playlist_job_events", {},
       [](WiringContext& c, WiredParts&) { install_playlist_job_events(c.player, c.modules); });
@@ -136,7 +136,10 @@ void main_timers(const AddStep& add) {
     });
   });
   add("guide_page", {"shift_guide_time", "select_guide_programme", "watch_guide_programme", "play_guide_programme"},
-      [](WiringContext& c, WiredParts&) { install_guide_page_callbacks(c.window, c.state, c.player, c.modules.live); });
+      [](WiringContext& c, WiredParts&) {
+        install_guide_page_callbacks(c.window, c.window, c.window, c.window, c.window, c.window, c.state, c.player,
+                                     c.modules.live);
+      });
 }
 
 // Films and series, then the ads on the pages and in playback.
@@ -149,7 +152,8 @@ void films_and_ads(const AddStep& add) {
        "start_over",           "stop_vod_playback",   "toggle_follow_series",  "toggle_vod_pause",
        "vod_category_clicked", "vod_columns_changed", "vod_record_action"},
       [](WiringContext& c, WiredParts& parts) {
-        parts.timers.push_back(install_vod_ui(c.window, c.state, c.player, c.modules.vod));
+        parts.timers.push_back(install_vod_ui(c.window, c.window, c.window, c.window, c.window, c.window, c.window,
+                                              c.window, c.state, c.player, c.modules.vod));
       });
   // The ads: AdSlots' three handlers, the hooks of the pages and playback, and the feed's refresh.
   add("ads", {}, [](WiringContext& c, WiredParts&) {
@@ -192,7 +196,9 @@ void playback_and_channels(const AddStep& add) {
         register_channel_list_callbacks(c.window, c.state, c.modules.live, c.player);
       });
   add("live_controls", {"pause_clicked", "resume_playback", "previous_channel", "show_programme_details"},
-      [](WiringContext& c, WiredParts&) { install_live_controls(c.window, c.state, c.player); });
+      [](WiringContext& c, WiredParts&) {
+        install_live_controls(c.window, c.window, c.window, c.window, c.window, c.window, c.state, c.player);
+      });
 }
 
 // The playlists' settings, the program's slot, the menu bar, downloads, and watch later with the
@@ -204,7 +210,8 @@ void playlists_menu_and_extras(const AddStep& add, const AddOne& one) {
        "toggle_update_setting", "choose_update_every", "update_now", "clear_guide_data", "open_guide_matching",
        "filter_guide_channels", "choose_guide_channel"},
       [](WiringContext& c, WiredParts& parts) {
-        parts.timers.push_back(register_playlists_ui(c.window, c.state, c.modules.playlists));
+        parts.timers.push_back(register_playlists_ui(c.window, c.window, c.window, c.window, c.window, c.window,
+                                                     c.state, c.modules.playlists));
       });
   add("app_slot", {}, [](WiringContext& c, WiredParts&) { set_main_app(c.state); });
   one("menu_command", [](WiringContext& c) {
@@ -291,7 +298,10 @@ void recordings_search_multiview(const AddStep& add) {
       {"search_text_changed", "search_query_check", "open_search_channel", "remind_search_programme",
        "play_search_result", "play_search_vod_result", "use_recent_search", "remove_recent_search",
        "clear_recent_searches"},
-      [](WiringContext& c, WiredParts&) { register_search(c.window, c.state, c.player, c.modules.search); });
+      [](WiringContext& c, WiredParts&) {
+        register_search(c.window, c.window, c.window, c.window, c.window, c.window, c.window, c.window, c.state,
+                        c.player, c.modules.search);
+      });
   add("multiview", {"show_multiview"},
       [](WiringContext& c, WiredParts&) { install_show_multiview(c.window, c.state, c.modules.multiview); });
 }

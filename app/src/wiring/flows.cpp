@@ -105,7 +105,7 @@ void on_playlist_job_event(MainWindow& window, const AppStateBox& state, const M
       idle_with_channels = !s->current_channel && s->channels_shown && !s->channels_shown->empty();
     }
     if (idle_with_channels && player) tune_channel(window, window, window, state, *player, 0);
-    start_next_queued_update(window, state, modules.playlists);
+    start_next_queued_update(window, window, state, modules.playlists);
   } else if (const auto* failed = std::get_if<job_events::Failed>(&event)) {
     if (const auto added = failed->added_on_sign_in) {
       {
@@ -118,7 +118,7 @@ void on_playlist_job_event(MainWindow& window, const AppStateBox& state, const M
     window.set_update_running(false);
     window.set_update_failed(true);
     refresh_playlist_rows(window, state);
-    start_next_queued_update(window, state, modules.playlists);
+    start_next_queued_update(window, window, state, modules.playlists);
   }
 }
 
@@ -127,10 +127,12 @@ void install_playlist_job_events(std::shared_ptr<Player> player, ModuleStates mo
   const PlaylistsStatePtr playlists = std::exchange(modules.playlists, nullptr);
   std::weak_ptr<PlaylistsState> own = playlists;
   playlists->hooks.job_event = [player = std::move(player), others = std::move(modules), own](
-                                   MainWindow& window, const AppStateBox& state, const PlaylistJobEvent& event) {
+                                   PlaylistsScreen& screen, const AppStateBox& state, const PlaylistJobEvent& event) {
+    // The playlists hold their screen only; the handler reaches the whole window that screen is part of.
+    auto* window = qobject_cast<MainWindow*>(screen.window_object());
     ModuleStates all = others;
     all.playlists = own.lock();
-    if (all.playlists) on_playlist_job_event(window, state, all, player, event);
+    if (window && all.playlists) on_playlist_job_event(*window, state, all, player, event);
   };
 }
 
@@ -155,9 +157,11 @@ void install_module_hooks(const ModuleStates& modules) {
   flows.before_profile_switch = [](const AppStateBox&) {};
   flows.apply_profile_switch = [](const AppStateBox&) {};
 
-  modules.vod->download_queue = [downloads = modules.downloads](MainWindow& window, const AppStateBox& state,
-                                                                const VodDownload& d) {
-    queue_download(window, window, state, downloads, d.reference, d.kind, d.title, d.playlist_id, d.stream_ref);
+  modules.vod->download_queue = [downloads = modules.downloads](DialogsScreen& dialogs_screen,
+                                                                RecordingsScreen& recordings_screen,
+                                                                const AppStateBox& state, const VodDownload& d) {
+    queue_download(dialogs_screen, recordings_screen, state, downloads, d.reference, d.kind, d.title, d.playlist_id,
+                   d.stream_ref);
   };
 
   modules.live->programme_recording =
@@ -169,7 +173,7 @@ void install_module_hooks(const ModuleStates& modules) {
   live.channel_recording = [recordings = modules.recordings](const AppStateBox& state, const Channel& channel) {
     return active_recording_for_channel(state, *recordings, channel).has_value();
   };
-  live.open_custom_recording = [extras = modules.extras](MainWindow& window, const AppStateBox&,
+  live.open_custom_recording = [extras = modules.extras](RecordingsScreen& window, const AppStateBox&,
                                                          const Channel& channel) {
     open_custom_recording(window, *extras, channel);
   };
@@ -177,11 +181,14 @@ void install_module_hooks(const ModuleStates& modules) {
                                                         const Channel& channel) {
     open_multiview(window, state, *multiview, channel);
   };
-  live.toggle_channel_lock = [profiles = modules.profiles](MainWindow& window, const AppStateBox& state,
-                                                           const std::string& channel_ref, bool was_locked) {
-    toggle_channel_row_lock(window, window, window, window, state, *profiles, channel_ref, was_locked);
+  live.toggle_channel_lock = [profiles = modules.profiles](DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+                                                           GuideScreen& guide_screen, ProfilesScreen& profiles_screen,
+                                                           const AppStateBox& state, const std::string& channel_ref,
+                                                           bool was_locked) {
+    toggle_channel_row_lock(dialogs_screen, live_screen, guide_screen, profiles_screen, state, *profiles, channel_ref,
+                            was_locked);
   };
-  live.require_parental_pin = [profiles = modules.profiles](MainWindow& window, const AppStateBox& state,
+  live.require_parental_pin = [profiles = modules.profiles](ProfilesScreen& window, const AppStateBox& state,
                                                             const QString& prompt, bool always_ask, PinAction action) {
     require_parental_pin(window, state, *profiles, prompt, always_ask, std::move(action));
   };

@@ -96,7 +96,8 @@ void type_channel_number(MainWindow& window, const AppStateBox& state, Player& p
   }
   if (SharedChannelIndex index = load_channel_index(state)) {
     for (const Channel& channel : *index->channels) {
-      if (channel_number_matches(channel.number, digits)) return play_channel_record(window, state, player, channel);
+      if (channel_number_matches(channel.number, digits))
+        return play_channel_record(window, window, window, window, window, state, player, channel);
     }
   }
   if (auto n = whole_number(digits); n && *n >= 1 && *n <= shown->size())

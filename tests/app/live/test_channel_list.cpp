@@ -567,7 +567,7 @@ TEST_F(ChannelListTest, PlaylistRowsComeWithTheFirstLists) {
   MainWorkers main_workers(window_);
   int filled = 0;
   const auto before = window_.get_playlist_rows();
-  load_first_lists(window_, state_, [&] { ++filled; });
+  load_first_lists(window_, window_, window_, state_, [&] { ++filled; });
   EXPECT_EQ(window_.get_playlist_rows(), before) << "counted at the call";
   for (int i = 0; i < 200 && filled == 0; ++i) wait_ms(10);
   ASSERT_EQ(filled, 1);
@@ -578,13 +578,27 @@ TEST_F(ChannelListTest, PlaylistRowsComeWithTheFirstLists) {
   EXPECT_TRUE(rows->rows()[0].detail.startsWith("2 channels in 1 group")) << rows->rows()[0].detail.toStdString();
 
   // Rows set on the UI thread before the worker's arrive are newer: the worker's are dropped.
-  load_first_lists(window_, state_, [&] { ++filled; });
+  load_first_lists(window_, window_, window_, state_, [&] { ++filled; });
   add_list("Second", {});
   refresh_playlist_rows(window_, state_);
   const auto own = window_.get_playlist_rows();
   for (int i = 0; i < 200 && filled == 1; ++i) wait_ms(10);
   ASSERT_EQ(filled, 2);
   EXPECT_EQ(window_.get_playlist_rows(), own);
+}
+
+// The worker's lists may land after the window that asked has gone: they touch nothing then.
+TEST_F(ChannelListTest, FirstListsLandingAfterTheirWindowHasGoneTouchNothing) {
+  add_list("Home", {channel(0, "a", "One", {}, "News"), channel(0, "b", "Two", {}, "News")});
+  MainWorkers main_workers(window_);
+  int filled = 0;
+  auto other = std::make_unique<MainWindow>(nullptr);
+  load_first_lists(*other, *other, *other, state_, [&] { ++filled; });
+  other.reset();
+  for (int i = 0; i < 200 && main_workers.workers.running() > 0; ++i) wait_ms(10);
+  ASSERT_EQ(main_workers.workers.running(), 0u);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(filled, 0);
 }
 
 TEST_F(ChannelListTest, GroupsOfTheIndexAreTheStoresGroups) {
@@ -619,7 +633,7 @@ TEST_F(ChannelListTest, FirstListsAreReadOnAWorkerAndFilledOnTheUiThread) {
   add_list("Home", {channel(0, "a", "One", {}, "News"), channel(0, "b", "Two", {}, "News"), channel(0, "c", "Three")});
   MainWorkers main_workers(window_);
   int filled = 0;
-  load_first_lists(window_, state_, [&] { ++filled; });
+  load_first_lists(window_, window_, window_, state_, [&] { ++filled; });
   // Nothing is read on this thread: the list says what it waits for until the worker hands the index back.
   EXPECT_EQ(filled, 0);
   EXPECT_EQ(empty_text(), std::string(kLoadingChannelsText));
@@ -632,7 +646,7 @@ TEST_F(ChannelListTest, FirstListsAreReadOnAWorkerAndFilledOnTheUiThread) {
   EXPECT_EQ(group_rows()[3].count, "2");
 
   // An index read on the UI thread before the worker's arrives is newer: the worker's is dropped.
-  load_first_lists(window_, state_, [&] { ++filled; });
+  load_first_lists(window_, window_, window_, state_, [&] { ++filled; });
   add_list("Second", {channel(0, "d", "Four")});
   refresh_groups(window_, state_, true);
   const SharedChannelIndex own = state_->read()->channel_index;
@@ -674,7 +688,7 @@ TEST_F(ChannelListTest, ALongListShowsItsFirstRowsBeforeTheRest) {
                                   [&] { fills.push_back(state_->read()->channels_shown->size()); });
     MainWorkers main_workers(window_);
     int filled = 0;
-    load_first_lists(window_, state_, [&] { ++filled; });
+    load_first_lists(window_, window_, window_, state_, [&] { ++filled; });
     for (int i = 0; i < 500 && filled == 0; ++i) wait_ms(10);
     ASSERT_EQ(filled, 1);
     QObject::disconnect(watch);

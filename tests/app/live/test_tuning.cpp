@@ -376,7 +376,7 @@ TEST_F(Tuning, PlayingARecordHiddenByTheGroupShowsAllChannels) {
 
   Channel record = sport;
   record.position = 99;  // a copy from elsewhere: only the reference counts
-  play_channel_record(window_, state_, *player_, record);
+  play_channel_record(window_, window_, window_, window_, window_, state_, *player_, record);
   EXPECT_EQ(state_->read()->selected_group_row, 0u);
   EXPECT_TRUE(state_->read()->find_text.empty());
   EXPECT_TRUE(window_.get_channel_finder_text().isEmpty());
@@ -389,7 +389,8 @@ TEST_F(Tuning, PlayingARecordHiddenByTheGroupShowsAllChannels) {
 }
 
 TEST_F(Tuning, PlayingARecordThatIsGoneSaysSo) {
-  play_channel_record(window_, state_, *player_, make_channel(42, "x", "Old Channel", "http://x/x"));
+  play_channel_record(window_, window_, window_, window_, window_, state_, *player_,
+                      make_channel(42, "x", "Old Channel", "http://x/x"));
   EXPECT_EQ(window_.get_toast_text().toStdString(), "\"Old Channel\" is not in your playlists any more");
   EXPECT_TRUE(player_->commands.empty());
 }

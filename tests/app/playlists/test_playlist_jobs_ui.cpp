@@ -101,14 +101,14 @@ TEST_F(PlaylistJobs, AJobFailingAfterItsRowExistsTakesItBackOnlyOnTheSignInScree
   for (const bool on_sign_in : {true, false}) {
     window_.set_sign_in_needed(on_sign_in);
     const uint64_t job =
-        start_playlist_job(window_, state_, modules_.playlists, std::nullopt, "Alpha",
+        start_playlist_job(window_, window_, state_, modules_.playlists, std::nullopt, "Alpha",
                            jobs::XtreamSource{"http://127.0.0.1:1", "alice", "pw", std::nullopt}, "pw");
     const int64_t id = add_row("Alpha", PlaylistKind::Xtream, "http://127.0.0.1:1", "alice");
-    deliver_job_message(window_, state_, *modules_.playlists, job, jobs::CreatedMessage{id, false});
+    deliver_job_message(window_, window_, state_, *modules_.playlists, job, jobs::CreatedMessage{id, false});
     ASSERT_EQ(get_playlist_password(id), std::optional<std::string>("pw"));
     // The screen may change meanwhile: what counts is where the playlist was added.
     window_.set_sign_in_needed(!on_sign_in);
-    deliver_job_message(window_, state_, *modules_.playlists, job,
+    deliver_job_message(window_, window_, state_, *modules_.playlists, job,
                         jobs::FailedMessage{"The download stopped before the end."});
     QCoreApplication::processEvents();
     EXPECT_EQ(status(), "The download stopped before the end.");
@@ -172,7 +172,7 @@ TEST_F(PlaylistJobs, ARefusedDoubleUpdateMovesTheQueueOn) {
 
   window_.invoke_refresh_playlist_clicked(0);
   modules_.playlists->update_queue = {slow, next};
-  start_next_queued_update(window_, state_, modules_.playlists);
+  start_next_queued_update(window_, window_, state_, modules_.playlists);
   EXPECT_TRUE(modules_.playlists->update_queue.empty());
   EXPECT_EQ(playlist_jobs_running(*modules_.playlists), 2u);
   ASSERT_TRUE(wait_for_jobs());
@@ -182,14 +182,14 @@ TEST_F(PlaylistJobs, ARefusedDoubleUpdateMovesTheQueueOn) {
 TEST_F(PlaylistJobs, TheQueueSkipsPlaylistsRemovedMeanwhile) {
   window_.set_update_status_text(QStringLiteral("before"));
   modules_.playlists->update_queue = {777, 778};
-  start_next_queued_update(window_, state_, modules_.playlists);
+  start_next_queued_update(window_, window_, state_, modules_.playlists);
   EXPECT_TRUE(modules_.playlists->update_queue.empty());
   EXPECT_EQ(playlist_jobs_running(*modules_.playlists), 0u);
   EXPECT_EQ(status(), "before");
 
   const int64_t id = add_row("Here", PlaylistKind::M3U, dead_link());
   modules_.playlists->update_queue = {777, id, 778};
-  start_next_queued_update(window_, state_, modules_.playlists);
+  start_next_queued_update(window_, window_, state_, modules_.playlists);
   EXPECT_EQ(modules_.playlists->update_queue, std::deque<int64_t>{778});
   EXPECT_TRUE(modules_.playlists->updating.contains(id));
   ASSERT_TRUE(wait_for_jobs());
@@ -200,7 +200,7 @@ TEST_F(PlaylistJobs, UpdateAllRunsEveryPlaylistOneAfterTheOther) {
   const int64_t off = add_row("Off", PlaylistKind::M3U, "http://127.0.0.1:9/other.m3u");
   ASSERT_TRUE(set_playlist_enabled(state_->write()->db, off, false));
 
-  queue_all_playlist_updates(window_, state_, modules_.playlists);
+  queue_all_playlist_updates(window_, window_, state_, modules_.playlists);
   EXPECT_EQ(modules_.playlists->update_queue, std::deque<int64_t>{off});
   EXPECT_EQ(playlist_jobs_running(*modules_.playlists), 1u);
   ASSERT_TRUE(wait_until([&] { return last_error(off).has_value(); }));
@@ -217,7 +217,7 @@ TEST_F(PlaylistJobs, AClosedWindowDropsTheMessagesButTheJobFinishes) {
   server.route("/list.m3u", slow);
   auto other = std::make_unique<MainWindow>(nullptr);
   set_main_handback(HandBack::create(other.get()));
-  submit_playlist_form(*other, state_, modules_.playlists, "m3u", "Gone", "", "", "",
+  submit_playlist_form(*other, *other, state_, modules_.playlists, "m3u", "Gone", "", "", "",
                        QString::fromStdString(server.url("/list.m3u")));
   other.reset();
   ASSERT_TRUE(wait_until([this] { return workers_.running() == 0; }));

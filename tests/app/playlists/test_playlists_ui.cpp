@@ -22,7 +22,7 @@ class PlaylistsUi : public PlaylistUiTest {
   PlaylistsStatePtr playlists_ = modules_.playlists;
   void SetUp() override {
     PlaylistUiTest::SetUp();
-    timer_ = register_playlists_ui(window_, state_, playlists_);
+    timer_ = register_playlists_ui(window_, window_, window_, window_, window_, window_, state_, playlists_);
   }
   void TearDown() override {
     set_now_ms_for_tests(std::nullopt);
@@ -54,6 +54,22 @@ TEST_F(PlaylistsUi, RegistrationReturnsTheFiveMinuteCheck) {
   EXPECT_FALSE(timer_->isSingleShot());
 }
 
+// The check timer outlives a window it was registered on: a check after the window has gone queues nothing.
+TEST_F(PlaylistsUi, ACheckAfterItsWindowHasGoneTouchesNothing) {
+  store("update_every", "1");
+  add_row("Never", PlaylistKind::M3U, "http://127.0.0.1:9/a.m3u");
+  auto other = std::make_unique<MainWindow>(nullptr);
+  const auto timer = register_playlists_ui(*other, *other, *other, *other, *other, *other, state_, playlists_);
+  other.reset();
+  int fired = 0;
+  QObject::connect(timer.get(), &QTimer::timeout, [&fired] { ++fired; });
+  timer->setInterval(1);
+  ASSERT_TRUE(wait_until([&] { return fired > 0; }));
+  EXPECT_TRUE(playlists_->update_queue.empty());
+  EXPECT_TRUE(playlists_->updating.empty());
+  EXPECT_EQ(playlist_jobs_running(*playlists_), 0u);
+}
+
 class PlaylistStartUpUpdate : public PlaylistUiTest {
  protected:
   PlaylistsStatePtr playlists_ = modules_.playlists;
@@ -70,7 +86,7 @@ TEST_F(PlaylistStartUpUpdate, UpdatesEveryPlaylistFiveSecondsAfterStartWhenAsked
   const int64_t off = add_row("Off", PlaylistKind::M3U, "http://127.0.0.1:9/b.m3u");
   ASSERT_TRUE(set_playlist_enabled(state_->write()->db, off, false));
   ASSERT_TRUE(set_setting(state_->write()->db, "update_on_start", std::string("1")));
-  const auto timer = register_playlists_ui(window_, state_, playlists_);
+  const auto timer = register_playlists_ui(window_, window_, window_, window_, window_, window_, state_, playlists_);
   EXPECT_EQ(playlist_jobs_running(*playlists_), 0u);
   ASSERT_TRUE(wait_until([&] { return failed(on) && failed(off); }, std::chrono::seconds(15)));
   ASSERT_TRUE(wait_for_jobs());
@@ -93,7 +109,7 @@ TEST_F(PlaylistStartUpUpdate, RunsAgainAnUpdateThatDidNotFinish) {
     ASSERT_TRUE(mark_lists_pending(s->db, unfinished));
     ASSERT_TRUE(set_playlist_enabled(s->db, disabled, false));
   }
-  const auto timer = register_playlists_ui(window_, state_, playlists_);
+  const auto timer = register_playlists_ui(window_, window_, window_, window_, window_, window_, state_, playlists_);
   EXPECT_EQ(playlist_jobs_running(*playlists_), 0u);
   ASSERT_TRUE(wait_until([&] { return failed(stopped) && failed(unfinished); }, std::chrono::seconds(15)))
       << "the unfinished playlists were not updated";
@@ -187,19 +203,19 @@ TEST_F(PlaylistsUi, ThePeriodicCheckQueuesWhatIsDueUnlessBusy) {
   set_last_updated(stale, now - 6 * kHour - 1);
 
   // No interval chosen, a job running, or updates still queued: nothing is queued.
-  check_playlist_updates(window_, state_, playlists_);
+  check_playlist_updates(window_, window_, state_, playlists_);
   EXPECT_TRUE(playlists_->update_queue.empty());
   store("update_every", "1");
   window_.set_update_running(true);
-  check_playlist_updates(window_, state_, playlists_);
+  check_playlist_updates(window_, window_, state_, playlists_);
   EXPECT_TRUE(playlists_->update_queue.empty());
   window_.set_update_running(false);
   playlists_->update_queue = {42};
-  check_playlist_updates(window_, state_, playlists_);
+  check_playlist_updates(window_, window_, state_, playlists_);
   EXPECT_EQ(playlists_->update_queue, std::deque<int64_t>{42});
   playlists_->update_queue.clear();
 
-  check_playlist_updates(window_, state_, playlists_);
+  check_playlist_updates(window_, window_, state_, playlists_);
   // The first due playlist runs, the second waits.
   EXPECT_TRUE(playlists_->updating.contains(stale));
   EXPECT_EQ(playlists_->update_queue, std::deque<int64_t>{never});

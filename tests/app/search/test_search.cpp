@@ -198,7 +198,7 @@ class SearchTest : public TuningTest {
   void wire() {
     ModuleStates modules;
     search_ = modules.search;
-    register_search(window_, state_, player_, search_);
+    register_search(window_, window_, window_, window_, window_, window_, window_, window_, state_, player_, search_);
     // The flows reach this session, as the program's wiring makes them do.
     install_module_hooks(modules);
     install_window_flows(window_, modules);
@@ -479,6 +479,26 @@ TEST_F(SearchTest, RememberingOffRecordsNothing) {
   window_.invoke_play_search_result(0);
   EXPECT_TRUE(stored_history().empty());
   EXPECT_TRUE(recent().empty());
+}
+
+// A search that falls due after its window has gone runs nothing.
+TEST_F(SearchTest, ASearchDueAfterItsWindowHasGoneRunsNothing) {
+  search_ = std::make_shared<SearchSession>();
+  auto other = std::make_unique<MainWindow>(nullptr);
+  register_search(*other, *other, *other, *other, *other, *other, *other, *other, state_, player_, search_);
+  other->invoke_search_text_changed(QStringLiteral("news"));
+  ASSERT_TRUE(search_->debounce.isActive());
+  other.reset();
+  bool due = false;
+  QObject::connect(&search_->debounce, &QTimer::timeout, [&due] { due = true; });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!due && std::chrono::steady_clock::now() < deadline) {
+    QCoreApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(due);
+  EXPECT_FALSE(search_->worker);
+  EXPECT_FALSE(search_->results);
 }
 
 TEST_F(SearchTest, ResultsOpenPlayOrRemind) {

@@ -59,7 +59,7 @@ class VodPlaybackTest : public VodTest {
     if (pos) player_->doubles["time-pos"] = *pos;
     if (dur) player_->doubles["duration"] = *dur;
     player_->text["eof-reached"] = eof ? "yes" : "no";
-    tick_on_demand(window_, state_, *player_);
+    tick_on_demand(window_, window_, window_, window_, window_, window_, window_, state_, *player_);
   }
   std::optional<WatchPosition> history(const std::string& kind, const std::string& key) {
     auto p = get_watch_position(state_->write()->db, 1, kind, ref(key));
@@ -94,6 +94,24 @@ TEST_F(VodPlaybackTest, TheEpisodeToPlayFollowsTheHistory) {
   }
   auto s = state_->write();
   EXPECT_EQ(choose_episode_to_play(s->db, 1, {}).first, std::nullopt);
+}
+
+// The second timer outlives a window it was installed on: a tick after the window has gone touches nothing.
+TEST_F(VodPlaybackTest, ATickAfterItsWindowHasGoneTouchesNothing) {
+  state_->write()->vod.now_playing = VodPlayRequest{.title = "Harbour", .kind = "MOVIE", .reference = ref("f1")};
+  player_->doubles["time-pos"] = 600.0;
+  player_->doubles["duration"] = 5400.0;
+  auto other = std::make_unique<MainWindow>(nullptr);
+  const auto timer =
+      install_vod_ui(*other, *other, *other, *other, *other, *other, *other, *other, state_, player_, vod_);
+  other.reset();
+  int ticks = 0;
+  QObject::connect(timer.get(), &QTimer::timeout, [&ticks] { ++ticks; });
+  timer->setInterval(1);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (ticks == 0 && std::chrono::steady_clock::now() < deadline) QCoreApplication::processEvents();
+  ASSERT_GT(ticks, 0);
+  EXPECT_FALSE(history("MOVIE", "f1"));
 }
 
 TEST_F(VodPlaybackTest, AFilmResumesWhereItStoppedAndStopShowsTheNewPosition) {

@@ -152,7 +152,7 @@ TEST_F(PosterViewer, ViewingThenSavingWritesTheBytesShownWithoutASecondDownload)
   // The proposed name goes to the dialog, which answers later; the PNG lands under poster.png.
   std::string proposed;
   std::function<void(std::optional<std::filesystem::path>)> answer;
-  vod_->save_path_asker = [&](MainWindow&, const std::string& name, const std::optional<std::filesystem::path>&,
+  vod_->save_path_asker = [&](WindowScreen&, const std::string& name, const std::optional<std::filesystem::path>&,
                               std::function<void(std::optional<std::filesystem::path>)> done) {
     proposed = name;
     answer = std::move(done);
@@ -190,6 +190,25 @@ TEST_F(PosterViewer, APictureForAnotherTitleIsDroppedAndALateOneIsStillKept) {
   settle();
   EXPECT_EQ(text(window_.get_toast_text()), "Poster saved: p.JPEG (1280 × 720)");
   EXPECT_EQ(server_.request_count("/wide.jpg"), before);
+}
+
+// The save dialog may answer after its window has gone: nothing is fetched or written then.
+TEST_F(PosterViewer, APathChosenAfterItsWindowHasGoneSavesNothing) {
+  select(u("/upright.png"));
+  std::function<void(std::optional<std::filesystem::path>)> answer;
+  vod_->save_path_asker = [&](WindowScreen&, const std::string&, const std::optional<std::filesystem::path>&,
+                              std::function<void(std::optional<std::filesystem::path>)> done) {
+    answer = std::move(done);
+  };
+  auto other = std::make_unique<MainWindow>(nullptr);
+  save_poster(*other, *other, *other, state_, *vod_);
+  ASSERT_TRUE(answer);
+  other.reset();
+  const size_t before = server_.request_count("/upright.png");
+  answer(dir_.file("late.png"));
+  settle();
+  EXPECT_FALSE(std::filesystem::exists(dir_.file("late.png")));
+  EXPECT_EQ(server_.request_count("/upright.png"), before);
 }
 
 TEST_F(PosterViewer, NoPictureAndUnwritableTargetsSaySo) {

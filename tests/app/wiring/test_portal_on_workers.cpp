@@ -96,7 +96,10 @@ TEST_F(PortalOnWorkers, EachRoadComesBackAtOnceAndPlaysWhenThePortalAnswers) {
   } cases[] = {
       {"tuning", [&] { show({channel_}), tune_channel(window_, window_, window_, state_, *player_, 0); },
        [&] { return info() == kTuningText; }, [&] { return loaded_from_portal(); }},
-      {"an archive programme", [&] { play_programme_guarded(window_, state_, *player_, channel_, programme()); },
+      {"an archive programme",
+       [&] {
+         play_programme_guarded(window_, window_, window_, window_, window_, state_, *player_, channel_, programme());
+       },
        [&] { return info() == kTuningText; }, [&] { return loaded_from_portal() && window_.get_vod_from_archive(); }},
       {"Watch later's archive",
        [&] {
@@ -146,7 +149,7 @@ TEST_F(PortalOnWorkers, AnArchiveLinkOvertakenByAnotherPlayIsDropped) {
   const int64_t plain = add_list(PlaylistKind::M3U, "http://127.0.0.1:9/list.m3u");
   const Channel other = make_channel(plain, "2", "Plain", "http://127.0.0.1:9/plain.ts");
   show({other});
-  play_programme_guarded(window_, state_, *player_, channel_, programme());
+  play_programme_guarded(window_, window_, window_, window_, window_, state_, *player_, channel_, programme());
   // The person tunes another channel before the portal has answered.
   tune_channel(window_, window_, window_, state_, *player_, 0);
   int ticks = 0;
@@ -164,7 +167,7 @@ TEST_F(PortalOnWorkers, ALinkAnsweredAfterItsWindowHasGoneTouchesNothing) {
   } cases[] = {
       {"tuning", [&](MainWindow& w) { show({channel_}), tune_channel(w, w, w, state_, *player_, 0); }},
       {"an archive programme",
-       [&](MainWindow& w) { play_programme_guarded(w, state_, *player_, channel_, programme()); }},
+       [&](MainWindow& w) { play_programme_guarded(w, w, w, w, w, state_, *player_, channel_, programme()); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.road);
