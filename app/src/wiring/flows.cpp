@@ -72,7 +72,7 @@ void stop_on_demand_before_profile_switch(MainWindow& window, const AppStateBox&
     playing = s->vod.now_playing.has_value() || s->vod.other_playing;
   }
   if (!playing) return;
-  if (auto player = main_player()) stop_on_demand(window, state, *player);
+  if (auto player = main_player()) stop_on_demand(window, window, window, window, window, window, state, *player);
 }
 
 }  // namespace
