@@ -7,16 +7,19 @@
 #include "base/clock.h"
 #include "base/text.h"
 #include "db/marks.h"
+#include "dialogs_screen.h"
 #include "engine_binding.h"
+#include "guide_screen.h"
 #include "live/channel_list.h"
 #include "live/row_builders.h"
 #include "live/stream_resolution.h"
 #include "live/tuning.h"
-#include "main_window.h"
+#include "live_screen.h"
 #include "multiview/tile_renderer.h"
 #include "names/names.h"
 #include "playback/mpv_names.h"
 #include "playback/mpv_player.h"
+#include "player_screen.h"
 #include "screen_guard.h"
 #include "spine/event_actions.h"
 #include "spine/qt_text.h"
@@ -25,6 +28,7 @@
 #include "spine/worker_slots.h"
 #include "theme.h"
 #include "vod/vod_texts.h"
+#include "window_screen.h"
 
 namespace kr {
 
@@ -132,46 +136,65 @@ std::function<void(A...)> with_multiview(const std::weak_ptr<MultiviewState>& ow
   };
 }
 
-void install_window_handlers(MainWindow& main_window, const std::weak_ptr<MultiviewState>& own, MultiviewWindow& w) {
+// The main window's screens that leaving for a channel plays in, each held weakly.
+struct MainScreens {
+  ScreenGuard<WindowScreen> window;
+  ScreenGuard<DialogsScreen> dialogs;
+  ScreenGuard<LiveScreen> live;
+  ScreenGuard<PlayerScreen> player;
+  ScreenGuard<GuideScreen> guide;
+};
+
+void install_window_handlers(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+                             PlayerScreen& player_screen, GuideScreen& guide_screen,
+                             const std::weak_ptr<MultiviewState>& own, MultiviewWindow& w) {
+  const MainScreens weak{ScreenGuard<WindowScreen>(window_screen), ScreenGuard<DialogsScreen>(dialogs_screen),
+                         ScreenGuard<LiveScreen>(live_screen), ScreenGuard<PlayerScreen>(player_screen),
+                         ScreenGuard<GuideScreen>(guide_screen)};
   w.on_layout_chosen(with_multiview<int>(own, &choose_layout));
-  w.on_change_tile(with_main<LiveScreen, int32_t>(main_window, own, &open_tile_picker));
-  w.on_search_edited([weak = QPointer<MainWindow>(&main_window), own](const QString& text) {
+  w.on_change_tile(with_main<LiveScreen, int32_t>(live_screen, own, &open_tile_picker));
+  w.on_search_edited([weak_live = weak.live, own](const QString& text) {
     const auto mv = own.lock();
     const AppStateBox state = main_app();
-    if (window_here(weak) && mv && state) search_multiview_channels(*weak, state, *mv, text.toStdString());
+    if (window_here(weak_live.window_object()) && mv && state)
+      search_multiview_channels(*weak_live, state, *mv, text.toStdString());
   });
-  w.on_channel_picked(with_main<WindowScreen, int32_t>(main_window, own, &pick_channel));
+  w.on_channel_picked(with_main<WindowScreen, int32_t>(window_screen, own, &pick_channel));
   w.on_hear_tile(with_multiview<int32_t>(own, &hear_tile));
   w.on_remove_tile([own](int tile) {
     if (const auto mv = own.lock(); mv && valid_tile(tile)) stop_tile(*mv, static_cast<uint32_t>(tile));
   });
-  w.on_full_screen_tile([weak = QPointer<MainWindow>(&main_window), own](int32_t tile) {
+  w.on_full_screen_tile([weak, own](int32_t tile) {
     const auto mv = own.lock();
     const AppStateBox state = main_app();
-    if (window_here(weak) && mv && state) full_screen_tile(*weak, state, *mv, tile);
+    if (window_here(weak.window.window_object()) && mv && state)
+      full_screen_tile(*weak.window, *weak.dialogs, *weak.live, *weak.player, *weak.guide, state, *mv, tile);
   });
-  w.on_close_clicked([weak = QPointer<MainWindow>(&main_window), own] {
+  w.on_close_clicked([weak, own] {
     const auto mv = own.lock();
     const AppStateBox state = main_app();
-    if (window_here(weak) && mv && state) leave_multiview(*weak, state, *mv, std::nullopt);
+    if (window_here(weak.window.window_object()) && mv && state)
+      leave_multiview(*weak.window, *weak.dialogs, *weak.live, *weak.player, *weak.guide, state, *mv, std::nullopt);
   });
   w.on_toggle_sound(with_multiview<>(own, &toggle_tile_sound));
 }
 
 // Creates the state, its window and its notifier; a failure is shown in the main window.
-std::shared_ptr<MultiviewState> create_multiview(MainWindow& main_window, const MultiviewModuleState& module) {
+std::shared_ptr<MultiviewState> create_multiview(WindowScreen& window_screen, DialogsScreen& dialogs_screen,
+                                                 LiveScreen& live_screen, PlayerScreen& player_screen,
+                                                 GuideScreen& guide_screen, const MultiviewModuleState& module) {
   auto mv = std::make_shared<MultiviewState>();
   mv->tile_players = module.tile_players;
   mv->clock = module.clock;
   const std::weak_ptr<MultiviewState> own = mv;
-  Theme* theme = main_theme(main_window);
+  Theme* theme = main_theme(window_screen);
   if (!theme) {
     mv->own_theme = std::make_unique<Theme>(nullptr);
     theme = mv->own_theme.get();
   }
   auto built = new_multiview_window(theme);
   if (!built) {
-    show_toast(main_window, QStringLiteral("Multiview could not start: ") + built.error());
+    show_toast(dialogs_screen, QStringLiteral("Multiview could not start: ") + built.error());
     return nullptr;
   }
   mv->handle = std::move(*built);
@@ -188,12 +211,12 @@ std::shared_ptr<MultiviewState> create_multiview(MainWindow& main_window, const 
   mv->refresh_timer->start(kMultiviewRefreshMs);
   mv->renderer = TileRenderer::install(mv->handle->window, mv);
   if (!mv->renderer) {
-    show_toast(main_window, QStringLiteral("Multiview could not start: rendering notifier: the window is missing"));
+    show_toast(dialogs_screen, QStringLiteral("Multiview could not start: rendering notifier: the window is missing"));
     return nullptr;
   }
-  install_window_handlers(main_window, own, w);
+  install_window_handlers(window_screen, dialogs_screen, live_screen, player_screen, guide_screen, own, w);
   // Closing the main window ends the program: the multiview window must not hold it open.
-  if (QQuickWindow* native = native_window_of(main_window)) {
+  if (QQuickWindow* native = native_window_of(window_screen)) {
     QObject::connect(native, &QWindow::visibleChanged, mv->handle->window, [native, own] {
       const auto state = own.lock();
       if (!native->isVisible() && state && state->handle) state->handle->window->hide();
@@ -260,45 +283,48 @@ std::expected<std::shared_ptr<Player>, std::string> create_tile_player() {
   return std::make_shared<MpvPlayer>(*handle, std::make_shared<MpvSlots>());
 }
 
-void open_multiview(MainWindow& main_window, const AppStateBox& state, MultiviewModuleState& module,
-                    std::optional<Channel> channel) {
+void open_multiview(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+                    PlayerScreen& player_screen, GuideScreen& guide_screen, const AppStateBox& state,
+                    MultiviewModuleState& module, std::optional<Channel> channel) {
   if (!module.open) {
-    auto created = create_multiview(main_window, module);
+    auto created = create_multiview(window_screen, dialogs_screen, live_screen, player_screen, guide_screen, module);
     if (!created) return;
     module.open = std::move(created);
   }
   const std::shared_ptr<MultiviewState> mv = module.open;
-  if (main_window.get_vod_mode()) main_window.invoke_stop_vod_playback();
-  set_fullscreen(main_window, main_window, state, false);
+  if (player_screen.get_vod_mode()) player_screen.invoke_stop_vod_playback();
+  set_fullscreen(window_screen, player_screen, state, false);
   if (const auto player = main_player()) player->stop();
-  main_window.set_stream_loading(false);
+  player_screen.set_stream_loading(false);
   std::optional<Channel> current;
   {
     auto s = state->write();
     s->status_text = kOnInMultiview;
     current = s->current_channel;
   }
-  main_window.set_current_stream_info(kOnInMultiview);
+  player_screen.set_current_stream_info(kOnInMultiview);
   if (!channel) channel = std::move(current);
-  if (channel) place_channel(main_window, state, *mv, *channel);
+  if (channel) place_channel(window_screen, state, *mv, *channel);
   QQuickWindow* window = platform_window(*mv);
   if (window && !window->isVisible()) {
     // Where the main window is, at the window's own size (the tile layout is made for it).
-    if (QQuickWindow* main = native_window_of(main_window)) window->setPosition(main->position());
+    if (QQuickWindow* main = native_window_of(window_screen)) window->setPosition(main->position());
     window->show();
   }
   refresh_tile_status(*mv);
 }
 
-void open_multiview_at(MainWindow& main_window, const AppStateBox& state, MultiviewModuleState& module,
-                       uint32_t position) {
+void open_multiview_at(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+                       PlayerScreen& player_screen, GuideScreen& guide_screen, const AppStateBox& state,
+                       MultiviewModuleState& module, uint32_t position) {
   std::optional<Channel> channel;
   {
     auto s = state->read();
     if (position < s->channels_shown->size()) channel = (*s->channels_shown)[position];
   }
   // A position past the list opens the window with the channel that plays, as the menu's other ways do.
-  open_multiview(main_window, state, module, std::move(channel));
+  open_multiview(window_screen, dialogs_screen, live_screen, player_screen, guide_screen, state, module,
+                 std::move(channel));
 }
 
 void tune_tile(WindowScreen& main_window, const AppStateBox& state, MultiviewState& mv, uint32_t tile,
@@ -387,8 +413,9 @@ void set_audio_tile(MultiviewState& mv, uint32_t tile) {
   refresh_tile_status(mv);
 }
 
-void leave_multiview(MainWindow& main_window, const AppStateBox& state, MultiviewState& mv,
-                     std::optional<Channel> channel) {
+void leave_multiview(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+                     PlayerScreen& player_screen, GuideScreen& guide_screen, const AppStateBox& state,
+                     MultiviewState& mv, std::optional<Channel> channel) {
   for (uint32_t i = 0; i < mv.tiles.size(); ++i) stop_tile(mv, i);
   mv.window().set_picker_tile(-1);
   mv.window().set_status_text(QString());
@@ -396,8 +423,9 @@ void leave_multiview(MainWindow& main_window, const AppStateBox& state, Multivie
   const std::shared_ptr<Player> player = main_player();
   if (!player) return;
   if (channel) {
-    play_channel_record(main_window, main_window, main_window, main_window, main_window, state, *player, *channel);
-    set_fullscreen(main_window, main_window, state, true);
+    play_channel_record(window_screen, dialogs_screen, live_screen, player_screen, guide_screen, state, *player,
+                        *channel);
+    set_fullscreen(window_screen, player_screen, state, true);
     return;
   }
   std::optional<uint32_t> index;
@@ -406,9 +434,9 @@ void leave_multiview(MainWindow& main_window, const AppStateBox& state, Multivie
     index = s->current_index;
   }
   if (index) {
-    tune_channel(main_window, main_window, main_window, state, *player, *index);
+    tune_channel(live_screen, player_screen, guide_screen, state, *player, *index);
   } else {
-    resume_last_channel(main_window, main_window, main_window, state, *player);
+    resume_last_channel(live_screen, player_screen, guide_screen, state, *player);
   }
 }
 
@@ -501,10 +529,12 @@ void hear_tile(MultiviewState& mv, int32_t tile) {
   if (valid_tile(tile)) set_audio_tile(mv, static_cast<uint32_t>(tile));
 }
 
-void full_screen_tile(MainWindow& main_window, const AppStateBox& state, MultiviewState& mv, int32_t tile) {
+void full_screen_tile(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+                      PlayerScreen& player_screen, GuideScreen& guide_screen, const AppStateBox& state,
+                      MultiviewState& mv, int32_t tile) {
   if (!valid_tile(tile) || !mv.tiles[static_cast<size_t>(tile)].channel) return;
   const Channel channel = *mv.tiles[static_cast<size_t>(tile)].channel;
-  leave_multiview(main_window, state, mv, channel);
+  leave_multiview(window_screen, dialogs_screen, live_screen, player_screen, guide_screen, state, mv, channel);
 }
 
 void toggle_tile_sound(MultiviewState& mv) {
@@ -592,9 +622,15 @@ void multiview_step_choose(const MultiviewModuleState& module, int32_t row) {
   if (const auto mv = module.open) mv->window().invoke_channel_picked(row);
 }
 
-void install_show_multiview(MainWindow& main_window, const AppStateBox& state, MultiviewModulePtr module) {
-  main_window.on_show_multiview([weak = QPointer<MainWindow>(&main_window), state, module = std::move(module)] {
-    if (window_here(weak)) open_multiview(*weak, state, *module, std::nullopt);
+void install_show_multiview(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+                            PlayerScreen& player_screen, GuideScreen& guide_screen, const AppStateBox& state,
+                            MultiviewModulePtr module) {
+  const MainScreens weak{ScreenGuard<WindowScreen>(window_screen), ScreenGuard<DialogsScreen>(dialogs_screen),
+                         ScreenGuard<LiveScreen>(live_screen), ScreenGuard<PlayerScreen>(player_screen),
+                         ScreenGuard<GuideScreen>(guide_screen)};
+  live_screen.on_show_multiview([weak, state, module = std::move(module)] {
+    if (window_here(weak.window.window_object()))
+      open_multiview(*weak.window, *weak.dialogs, *weak.live, *weak.player, *weak.guide, state, *module, std::nullopt);
   });
 }
 

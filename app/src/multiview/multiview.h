@@ -3,11 +3,13 @@
 // One tile is heard, the others are muted; while the window is open the main player is stopped.
 //
 // Ways in:
-// - `open_multiview(main_window, state, module, channel)`: with a channel record, else the channel that plays;
-// - `open_multiview_at(main_window, state, module, position)`: the channel at that position of the shown list
+// - `open_multiview(screens…, state, module, channel)`: with a channel record, else the channel that plays;
+// - `open_multiview_at(screens…, state, module, position)`: the channel at that position of the shown list
 //   (the channel list's menu entry);
 // - the main window's `show_multiview` callback, installed by `install_show_multiview`, opens it with no
 //   channel.
+// The screens are the main window's window, dialogs, live, player and guide screens: it stops what plays
+// there, and leaving for a tile's channel plays it there.
 // The module's own state (`MultiviewModuleState`) holds the open window's state. Everything here runs on the
 // UI thread.
 
@@ -34,8 +36,10 @@
 
 namespace kr {
 
+class DialogsScreen;
+class GuideScreen;
 class LiveScreen;
-class MainWindow;
+class PlayerScreen;
 class Theme;
 class TileRenderer;
 class WindowScreen;
@@ -93,19 +97,22 @@ struct MultiviewState : std::enable_shared_from_this<MultiviewState> {
 // initialised. Errors read "mpv: ...".
 std::expected<std::shared_ptr<Player>, std::string> create_tile_player();
 
-void open_multiview(MainWindow& main_window, const AppStateBox& state, MultiviewModuleState& module,
-                    std::optional<Channel> channel = std::nullopt);
+void open_multiview(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+                    PlayerScreen& player_screen, GuideScreen& guide_screen, const AppStateBox& state,
+                    MultiviewModuleState& module, std::optional<Channel> channel = std::nullopt);
 // A position past the shown list counts as no channel: the channel that plays goes on a tile.
-void open_multiview_at(MainWindow& main_window, const AppStateBox& state, MultiviewModuleState& module,
-                       uint32_t position);
+void open_multiview_at(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+                       PlayerScreen& player_screen, GuideScreen& guide_screen, const AppStateBox& state,
+                       MultiviewModuleState& module, uint32_t position);
 // `main_window`: a stream link answered once it has gone loads nothing.
 void tune_tile(WindowScreen& main_window, const AppStateBox& state, MultiviewState& mv, uint32_t tile,
                const Channel& channel);
 void stop_tile(MultiviewState& mv, uint32_t tile);
 // The tile is heard with its sound on; a "Sound off" or "Sound on" line no longer holds and goes.
 void set_audio_tile(MultiviewState& mv, uint32_t tile);
-void leave_multiview(MainWindow& main_window, const AppStateBox& state, MultiviewState& mv,
-                     std::optional<Channel> channel);
+void leave_multiview(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+                     PlayerScreen& player_screen, GuideScreen& guide_screen, const AppStateBox& state,
+                     MultiviewState& mv, std::optional<Channel> channel);
 // Rewrites the tile rows that changed; `now` is the monotonic time the status rules count from.
 void refresh_tile_status(MultiviewState& mv, SteadyTime now);
 void refresh_tile_status(MultiviewState& mv);
@@ -120,7 +127,9 @@ void choose_layout(MultiviewState& mv, int32_t count);
 void open_tile_picker(LiveScreen& main_window, const AppStateBox& state, MultiviewState& mv, int32_t tile);
 void pick_channel(WindowScreen& main_window, const AppStateBox& state, MultiviewState& mv, int32_t row);
 void hear_tile(MultiviewState& mv, int32_t tile);
-void full_screen_tile(MainWindow& main_window, const AppStateBox& state, MultiviewState& mv, int32_t tile);
+void full_screen_tile(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+                      PlayerScreen& player_screen, GuideScreen& guide_screen, const AppStateBox& state,
+                      MultiviewState& mv, int32_t tile);
 // Mutes or unmutes the heard tile and says which in the status line.
 void toggle_tile_sound(MultiviewState& mv);
 
@@ -144,8 +153,10 @@ void multiview_step_pick(const MultiviewModuleState& module, int32_t tile);
 void multiview_step_find(const MultiviewModuleState& module, const std::string& text);
 void multiview_step_choose(const MultiviewModuleState& module, int32_t row);
 
-// Installs the main window's `show_multiview`.
-void install_show_multiview(MainWindow& main_window, const AppStateBox& state, MultiviewModulePtr module);
+// Installs the live screen's `show_multiview`.
+void install_show_multiview(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+                            PlayerScreen& player_screen, GuideScreen& guide_screen, const AppStateBox& state,
+                            MultiviewModulePtr module);
 
 // Hides the window, frees its render contexts with the scene graph, then destroys every tile player.
 // main calls it before the application object goes.

@@ -302,8 +302,9 @@ void recordings_search_multiview(const AddStep& add) {
         register_search(c.window, c.window, c.window, c.window, c.window, c.window, c.window, c.window, c.state,
                         c.player, c.modules.search);
       });
-  add("multiview", {"show_multiview"},
-      [](WiringContext& c, WiredParts&) { install_show_multiview(c.window, c.state, c.modules.multiview); });
+  add("multiview", {"show_multiview"}, [](WiringContext& c, WiredParts&) {
+    install_show_multiview(c.window, c.window, c.window, c.window, c.window, c.state, c.modules.multiview);
+  });
 }
 
 // The main group interleaved with its timers first, then each module's step, in this fixed order.

@@ -179,7 +179,7 @@ void install_module_hooks(const ModuleStates& modules) {
   };
   live.open_multiview = [multiview = modules.multiview](MainWindow& window, const AppStateBox& state,
                                                         const Channel& channel) {
-    open_multiview(window, state, *multiview, channel);
+    open_multiview(window, window, window, window, window, state, *multiview, channel);
   };
   live.toggle_channel_lock = [profiles = modules.profiles](DialogsScreen& dialogs_screen, LiveScreen& live_screen,
                                                            GuideScreen& guide_screen, ProfilesScreen& profiles_screen,
