@@ -1,6 +1,5 @@
 #include "extras/extras_ui.h"
 
-#include <QPointer>
 #include <ctime>
 #include <utility>
 
@@ -10,17 +9,23 @@
 #include "db/settings.h"
 #include "db/settings_table.h"
 #include "db/vod.h"
+#include "dialogs_screen.h"
 #include "guide/guide_model.h"
 #include "guide/guide_page.h"
 #include "guide/programme_times.h"
+#include "guide_screen.h"
 #include "live/channel_list.h"
 #include "live/live_controls.h"
 #include "live/live_overlay.h"
 #include "live/stream_resolution.h"
 #include "live/tuning.h"
-#include "main_window.h"
+#include "live_screen.h"
+#include "player_screen.h"
 #include "record_model.h"
 #include "recordings/recordings_ui.h"
+#include "recordings_screen.h"
+#include "screen_guard.h"
+#include "settings_screen.h"
 #include "spine/event_actions.h"
 #include "spine/password_store.h"
 #include "spine/qt_text.h"
@@ -28,6 +33,8 @@
 #include "spine/worker_slots.h"
 #include "stalker/vod.h"
 #include "vod/vod_handoff.h"
+#include "vod_screen.h"
+#include "window_screen.h"
 #include "xtream/client.h"
 #include "xtream/details.h"
 
@@ -90,7 +97,9 @@ void toggle_programme_reminder(DialogsScreen& dialogs_screen, GuideScreen& guide
   if (guide) mark_all_rows_changed(*guide);
 }
 
-void watch_reminded_programme(MainWindow& window, const AppStateBox& state, Player& player) {
+void watch_reminded_programme(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+                              PlayerScreen& player_screen, GuideScreen& guide_screen, const AppStateBox& state,
+                              Player& player) {
   std::optional<Reminder> front;
   std::optional<Channel> channel;
   {
@@ -102,32 +111,39 @@ void watch_reminded_programme(MainWindow& window, const AppStateBox& state, Play
     if (found) channel = *found;
   }
   if (channel) {
-    play_channel_record(window, window, window, window, window, state, player, *channel);
+    play_channel_record(window_screen, dialogs_screen, live_screen, player_screen, guide_screen, state, player,
+                        *channel);
   } else {
-    toast(window, front->channel_name + " is no longer in your playlists");
+    toast(dialogs_screen, front->channel_name + " is no longer in your playlists");
   }
-  show_reminder_toast(window, state);
+  show_reminder_toast(dialogs_screen, state);
 }
 
-void play_watch_later_item(MainWindow& window, const AppStateBox& state, const ExtrasState& extras, Player& player,
-                           int32_t row) {
+void play_watch_later_item(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+                           PlayerScreen& player_screen, GuideScreen& guide_screen, const AppStateBox& state,
+                           const ExtrasState& extras, Player& player, int32_t row) {
   std::optional<WatchLaterItem> entry;
   if (row >= 0 && static_cast<size_t>(row) < extras.watch_later_shown.size())
     entry = extras.watch_later_shown[static_cast<size_t>(row)];
   if (!entry) return;
   const auto channel = find_cached_channel(state, entry->channel_ref);
-  if (!channel) return toast(window, "That channel is no longer in your playlists");
+  if (!channel) return toast(dialogs_screen, "That channel is no longer in your playlists");
   const int64_t now = now_ms();
   const bool on_now = entry->start_ms <= now && now < entry->end_ms;
   const bool from_archive = entry->start_ms < now && in_archive_window(*channel, entry->start_ms, now);
   if (on_now && !from_archive)
-    return play_channel_record(window, window, window, window, window, state, player, *channel);
+    return play_channel_record(window_screen, dialogs_screen, live_screen, player_screen, guide_screen, state, player,
+                               *channel);
   (void)player;  // a portal's archive link comes later: it plays on the main player then
-  play_archive(window, window, state, *channel, entry->start_ms, entry->end_ms,
-               [title = entry->title + " · " + channel->name, weak = QPointer<MainWindow>(&window)](
-                   const AppStateBox& st, Player& p, const std::string& address) {
-                 if (window_here(weak)) play_on_demand_file(*weak, *weak, *weak, *weak, st, p, address, title);
-               });
+  play_archive(
+      dialogs_screen, player_screen, state, *channel, entry->start_ms, entry->end_ms,
+      [title = entry->title + " · " + channel->name, weak_window = ScreenGuard<WindowScreen>(window_screen),
+       weak_dialogs = ScreenGuard<DialogsScreen>(dialogs_screen), weak_live = ScreenGuard<LiveScreen>(live_screen),
+       weak_player = ScreenGuard<PlayerScreen>(player_screen)](const AppStateBox& st, Player& p,
+                                                               const std::string& address) {
+        if (window_here(weak_window.window_object()))
+          play_on_demand_file(*weak_window, *weak_dialogs, *weak_live, *weak_player, st, p, address, title);
+      });
 }
 
 void remove_watch_later_item(RecordingsScreen& window, const AppStateBox& state, ExtrasState& extras, int32_t row) {
@@ -257,30 +273,31 @@ std::optional<int64_t> parse_custom_start_time(std::string_view input, int64_t n
   return start;
 }
 
-void schedule_custom_recording(MainWindow& window, const AppStateBox& state, const ExtrasState& extras,
+void schedule_custom_recording(const RecordingScreens& screens, const AppStateBox& state, const ExtrasState& extras,
                                const RecordingsStatePtr& recordings) {
+  RecordingsScreen& page = screens.recordings;
   const std::optional<Channel> channel = extras.custom_recording_channel;
   if (!channel) return;
-  const auto start = parse_custom_start_time(window.get_custom_recording_start_text().toStdString(), now_ms());
-  if (!start) return toast(window, "Write the time as hours:minutes, for example 20:30");
+  const auto start = parse_custom_start_time(page.get_custom_recording_start_text().toStdString(), now_ms());
+  if (!start) return toast(screens.dialogs, "Write the time as hours:minutes, for example 20:30");
   static constexpr int64_t kLengths[] = {30, 60, 90, 120, 180, 240};
-  const int32_t length_index = window.get_custom_recording_length_index();
+  const int32_t length_index = page.get_custom_recording_length_index();
   const int64_t minutes = length_index >= 0 && length_index < 6 ? kLengths[length_index] : 60;
-  const int32_t repeat_index = window.get_custom_recording_repeat_index();
+  const int32_t repeat_index = page.get_custom_recording_repeat_index();
   const std::optional<std::string> repeat =
       repeat_index == 1 ? std::optional<std::string>("DAILY")
                         : (repeat_index == 2 ? std::optional<std::string>("WEEKLY") : std::nullopt);
-  std::string title = trimmed(window.get_custom_recording_title().toStdString());
+  std::string title = trimmed(page.get_custom_recording_title().toStdString());
   if (title.empty()) title = channel->name;
   Result<int64_t> added = [&] {
     auto s = state->write();
     return add_recording(s->db, channel->playlist_id, channel->source_key, channel->name, title, *start,
                          *start + minutes * 60'000, RecordingState::Scheduled, repeat, 0, 0);
   }();
-  toast(window,
+  toast(screens.dialogs,
         added ? title + " will be recorded at " + format_clock_time(*start) : display_core_error(added.error()));
-  window.set_custom_recording_open(false);
-  run_recording(RecordingScreens{window, window, window, window, window}, state, recordings);
+  page.set_custom_recording_open(false);
+  run_recording(screens, state, recordings);
 }
 
 std::expected<std::vector<FollowAccount>, KeyringWaiting> collect_follow_accounts(const AppStateBox& state,
@@ -409,50 +426,76 @@ void show_follow_notice(WindowScreen& window_screen, DialogsScreen& dialogs_scre
   window_screen.invoke_keep_text_in_app_state(to_qstring(notice.reference));
 }
 
-std::unique_ptr<QTimer> register_extras(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player,
-                                        ExtrasStatePtr extras, RecordingsStatePtr recordings) {
-  QPointer<MainWindow> weak(&window);
-  window.on_toggle_programme_watch_later([weak, state] {
-    if (weak) toggle_programme_watch_later(*weak, *weak, state);
+std::unique_ptr<QTimer> register_extras(const RecordingScreens& screens, WindowScreen& window_screen,
+                                        PlayerScreen& player_screen, VodScreen& vod_screen, const AppStateBox& state,
+                                        std::shared_ptr<Player> player, ExtrasStatePtr extras,
+                                        RecordingsStatePtr recordings) {
+  // The screens the handlers reach, each held weakly: a handler does nothing once the window has gone.
+  struct Screens {
+    ScreenGuard<WindowScreen> window;
+    ScreenGuard<DialogsScreen> dialogs;
+    ScreenGuard<LiveScreen> live;
+    ScreenGuard<PlayerScreen> player;
+    ScreenGuard<GuideScreen> guide;
+    ScreenGuard<VodScreen> vod;
+    ScreenGuard<RecordingsScreen> recordings;
+    ScreenGuard<SettingsScreen> settings;
+  };
+  const Screens weak{ScreenGuard<WindowScreen>(window_screen),
+                     ScreenGuard<DialogsScreen>(screens.dialogs),
+                     ScreenGuard<LiveScreen>(screens.live),
+                     ScreenGuard<PlayerScreen>(player_screen),
+                     ScreenGuard<GuideScreen>(screens.guide),
+                     ScreenGuard<VodScreen>(vod_screen),
+                     ScreenGuard<RecordingsScreen>(screens.recordings),
+                     ScreenGuard<SettingsScreen>(screens.settings)};
+  screens.guide.on_toggle_programme_watch_later([weak, state] {
+    if (weak.window) toggle_programme_watch_later(*weak.dialogs, *weak.guide, state);
   });
-  window.on_play_watch_later_item([weak, state, extras, player](int32_t row) {
-    if (weak) play_watch_later_item(*weak, state, *extras, *player, row);
+  screens.recordings.on_play_watch_later_item([weak, state, extras, player](int32_t row) {
+    if (weak.window)
+      play_watch_later_item(*weak.window, *weak.dialogs, *weak.live, *weak.player, *weak.guide, state, *extras, *player,
+                            row);
   });
-  window.on_remove_watch_later_item([weak, state, extras](int32_t row) {
-    if (weak) remove_watch_later_item(*weak, state, *extras, row);
+  screens.recordings.on_remove_watch_later_item([weak, state, extras](int32_t row) {
+    if (weak.window) remove_watch_later_item(*weak.recordings, state, *extras, row);
   });
-  window.on_schedule_custom_recording([weak, state, extras, recordings] {
-    if (weak) schedule_custom_recording(*weak, state, *extras, recordings);
+  screens.recordings.on_schedule_custom_recording([weak, state, extras, recordings] {
+    if (weak.window)
+      schedule_custom_recording(
+          RecordingScreens{*weak.dialogs, *weak.live, *weak.guide, *weak.recordings, *weak.settings}, state, *extras,
+          recordings);
   });
-  window.on_keep_text_in_app_state([extras](const QString& text) { extras->kept_text = text.toStdString(); });
-  window.on_open_notice([weak, state, extras] {
-    if (weak) open_notice(*weak, *weak, *weak, state, *extras);
+  window_screen.on_keep_text_in_app_state([extras](const QString& text) { extras->kept_text = text.toStdString(); });
+  screens.dialogs.on_open_notice([weak, state, extras] {
+    if (weak.window) open_notice(*weak.window, *weak.dialogs, *weak.vod, state, *extras);
   });
-  window.on_dismiss_notice([weak] {
-    if (weak) weak->set_notice_text({});
+  screens.dialogs.on_dismiss_notice([weak] {
+    if (weak.window) weak.dialogs->set_notice_text({});
   });
-  window.on_toggle_programme_reminder([weak, state] {
-    if (weak) toggle_programme_reminder(*weak, *weak, state);
+  screens.guide.on_toggle_programme_reminder([weak, state] {
+    if (weak.window) toggle_programme_reminder(*weak.dialogs, *weak.guide, state);
   });
-  window.on_watch_reminded_programme([weak, state, player] {
-    if (weak) watch_reminded_programme(*weak, state, *player);
+  screens.dialogs.on_watch_reminded_programme([weak, state, player] {
+    if (weak.window)
+      watch_reminded_programme(*weak.window, *weak.dialogs, *weak.live, *weak.player, *weak.guide, state, *player);
   });
-  window.on_dismiss_reminder([weak, state] {
-    if (!weak) return;
+  screens.dialogs.on_dismiss_reminder([weak, state] {
+    if (!weak.window) return;
     {
       auto s = state->write();
       if (!s->reminder_queue.empty()) s->reminder_queue.pop_front();
     }
-    show_reminder_toast(*weak, state);
+    show_reminder_toast(*weak.dialogs, state);
   });
   // Filled at start, and again each time the Recordings page opens.
-  refresh_watch_later(window, state, *extras);
-  QTimer::singleShot(40'000, &window, [weak, state] {
-    if (weak) check_followed_series(*weak, *weak, state);
+  refresh_watch_later(screens.recordings, state, *extras);
+  QTimer::singleShot(40'000, window_screen.window_object(), [weak, state] {
+    if (weak.window) check_followed_series(*weak.window, *weak.dialogs, state);
   });
   auto timer = std::make_unique<QTimer>();
   QObject::connect(timer.get(), &QTimer::timeout, [weak, state] {
-    if (weak) check_followed_series(*weak, *weak, state);
+    if (weak.window) check_followed_series(*weak.window, *weak.dialogs, state);
   });
   timer->start(21'600'000);
   return timer;

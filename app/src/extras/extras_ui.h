@@ -21,6 +21,7 @@
 #include "playback/player.h"
 #include "recording_records.h"
 #include "recordings/recordings_state.h"
+#include "recordings/recordings_ui.h"
 #include "spine/app_state.h"
 #include "spine/secrets_ui.h"
 #include "stalker/device.h"
@@ -29,14 +30,18 @@
 namespace kr {
 
 class DialogsScreen;
-class MainWindow;
+class PlayerScreen;
 class RecordingsScreen;
+class VodScreen;
 class WindowScreen;
 
 // Called right after the downloads registration: installs the Watch later, reminder, notice and custom
-// recording callbacks, arms the first follow check at 40 s and returns the six-hourly one.
-std::unique_ptr<QTimer> register_extras(MainWindow& window, const AppStateBox& state, std::shared_ptr<Player> player,
-                                        ExtrasStatePtr extras, RecordingsStatePtr recordings);
+// recording callbacks, arms the first follow check at 40 s and returns the six-hourly one. A kept programme or
+// a reminded one plays in the window, live and player screens; the notice opens its series on the films page.
+std::unique_ptr<QTimer> register_extras(const RecordingScreens& screens, WindowScreen& window_screen,
+                                        PlayerScreen& player_screen, VodScreen& vod_screen, const AppStateBox& state,
+                                        std::shared_ptr<Player> player, ExtrasStatePtr extras,
+                                        RecordingsStatePtr recordings);
 
 void refresh_watch_later(RecordingsScreen& window, const AppStateBox& state, ExtrasState& extras);
 std::vector<WatchLaterRowData> build_watch_later_rows(
@@ -50,7 +55,8 @@ void open_custom_recording(RecordingsScreen& window, ExtrasState& extras, const 
 // "20:30", "20.30", "20h30", "20h", "20", "now" or empty: the next such local time (up to a minute past
 // counts as now), or none; a local time that a clock change skips or repeats gives none.
 std::optional<int64_t> parse_custom_start_time(std::string_view text, int64_t now);
-void schedule_custom_recording(MainWindow& window, const AppStateBox& state, const ExtrasState& extras,
+// Reads the dialog on the recordings page, says what came of it, and runs the schedule on `screens`.
+void schedule_custom_recording(const RecordingScreens& screens, const AppStateBox& state, const ExtrasState& extras,
                                const RecordingsStatePtr& recordings);
 
 // Followed series.

@@ -230,7 +230,9 @@ void playlists_menu_and_extras(const AddStep& add, const AddOne& one) {
        "remove_watch_later_item", "schedule_custom_recording", "toggle_programme_reminder",
        "toggle_programme_watch_later", "watch_reminded_programme"},
       [](WiringContext& c, WiredParts& parts) {
-        parts.timers.push_back(register_extras(c.window, c.state, c.player, c.modules.extras, c.modules.recordings));
+        parts.timers.push_back(register_extras(RecordingScreens{c.window, c.window, c.window, c.window, c.window},
+                                               c.window, c.window, c.window, c.state, c.player, c.modules.extras,
+                                               c.modules.recordings));
       });
 }
 

@@ -177,7 +177,8 @@ class ExtrasTest : public TuningTest {
     ASSERT_TRUE(rows);
     state_->write()->rows_db = std::make_shared<Db>(std::move(*rows));
     set_now_ms_for_tests(kSat2100);
-    timer_ = register_extras(window_, state_, player_, extras_, recordings_);
+    timer_ = register_extras(RecordingScreens{window_, window_, window_, window_, window_}, window_, window_, window_,
+                             state_, player_, extras_, recordings_);
   }
   void select_programme(int64_t start, int64_t stop, const std::string& title) {
     auto& db = state_->write()->db;
@@ -300,6 +301,30 @@ TEST_F(ExtrasTest, TheFollowNoticeOpensItsSeriesOnce) {
   window_.set_current_page("live");
   window_.invoke_open_notice();  // the target was taken
   EXPECT_EQ(window_.get_current_page(), "live");
+}
+
+TEST_F(ExtrasTest, AFollowCheckDueAfterItsWindowHasGoneTouchesNothing) {
+  const std::string key = "follow:" + std::to_string(playlist_) + ":s1";
+  {
+    auto s = state_->write();
+    Episode one;
+    one.playlist_id = playlist_;
+    one.series_key = "s1";
+    one.source_key = "s1-1";
+    ASSERT_OK(replace_episodes(s->db, playlist_, "s1", std::vector<Episode>{one}));
+    ASSERT_OK(set_setting(s->db, key, "0"));
+  }
+  auto gone = std::make_unique<MainWindow>(nullptr);
+  auto timer = register_extras(RecordingScreens{*gone, *gone, *gone, *gone, *gone}, *gone, *gone, *gone, state_,
+                               player_, extras_, recordings_);
+  gone.reset();
+  timer->start(0);
+  QCoreApplication::processEvents();
+  settle();
+  // Not counted: the check never ran.
+  const auto stored = get_setting(state_->write()->db, key);
+  ASSERT_TRUE(stored && *stored);
+  EXPECT_EQ(**stored, "0");
 }
 
 }  // namespace

@@ -51,7 +51,8 @@ class GuidePageTest : public TuningTest {
     }
     install_guide_page_callbacks(window_, window_, window_, window_, window_, window_, state_, player_,
                                  std::make_shared<LiveState>());
-    timer_ = register_extras(window_, state_, player_, extras_, recordings_);
+    timer_ = register_extras(RecordingScreens{window_, window_, window_, window_, window_}, window_, window_, window_,
+                             state_, player_, extras_, recordings_);
   }
 
   void add(const std::string& epg_id, int64_t start, int64_t stop, const std::string& title) {

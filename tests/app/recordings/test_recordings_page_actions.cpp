@@ -26,7 +26,8 @@ class RecordingsPageActions : public RecordingsTest {
     timers_.push_back(
         resume_downloads(window_, window_, window_, window_, window_, state_, player_, modules_.downloads));
     modules_.recordings = recordings_;
-    timers_.push_back(register_extras(window_, state_, player_, modules_.extras, recordings_));
+    timers_.push_back(register_extras(RecordingScreens{window_, window_, window_, window_, window_}, window_, window_,
+                                      window_, state_, player_, modules_.extras, recordings_));
     timers_.push_back(recover_recordings(screens_, window_, window_, state_, recordings_, player_));
   }
   void TearDown() override {

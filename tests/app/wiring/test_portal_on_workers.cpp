@@ -39,7 +39,8 @@ class PortalOnWorkers : public TuningTest {
     auto rows = open_database(dir_.file("library.db"));
     ASSERT_TRUE(rows);
     state_->write()->rows_db = std::make_shared<Db>(std::move(*rows));
-    timer_ = register_extras(window_, state_, player_, extras_, recordings_);
+    timer_ = register_extras(RecordingScreens{window_, window_, window_, window_, window_}, window_, window_, window_,
+                             state_, player_, extras_, recordings_);
     portal_.set_simple_table(
         "55", "2025-06-15", "0",
         nlohmann::json{
