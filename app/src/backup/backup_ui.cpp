@@ -1,6 +1,5 @@
 #include "backup/backup_ui.h"
 
-#include <QPointer>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,20 +11,27 @@
 #include "backup/import.h"
 #include "base/clock.h"
 #include "base/text.h"
+#include "dialogs_screen.h"
 #include "general/file_dialog.h"
 #include "jobs/playlist_job.h"
 #include "live/tuning.h"
-#include "main_window.h"
+#include "live_screen.h"
 #include "playback/status_text.h"
+#include "player_screen.h"
 #include "playlists/playlist_jobs_ui.h"
+#include "playlists_screen.h"
 #include "profiles/guards.h"
 #include "profiles/profile_rows.h"
+#include "profiles_screen.h"
+#include "screen_guard.h"
+#include "settings_screen.h"
 #include "spine/console.h"
 #include "spine/event_actions.h"
 #include "spine/folders.h"
 #include "spine/password_store.h"
 #include "spine/secrets_ui.h"
 #include "spine/worker_slots.h"
+#include "window_screen.h"
 
 namespace kr {
 namespace {
@@ -82,6 +88,28 @@ std::expected<std::string, BackupRefusal> read_backup_file(const std::string& pa
 // the earlier answers stale.
 uint64_t g_backup_task = 0;
 bool g_restore_running = false;
+
+// A weak handle to a restore's screens, for the check's answer that lands later: false once the window has gone.
+struct RestoreScreensGuard {
+  explicit RestoreScreensGuard(const RestoreScreens& screens)
+      : window(screens.window),
+        dialogs(screens.dialogs),
+        live(screens.live),
+        player(screens.player),
+        settings(screens.settings),
+        profiles(screens.profiles),
+        playlists(screens.playlists) {}
+  explicit operator bool() const { return window && dialogs && live && player && settings && profiles && playlists; }
+  RestoreScreens operator*() const { return {*window, *dialogs, *live, *player, *settings, *profiles, *playlists}; }
+
+  ScreenGuard<WindowScreen> window;
+  ScreenGuard<DialogsScreen> dialogs;
+  ScreenGuard<LiveScreen> live;
+  ScreenGuard<PlayerScreen> player;
+  ScreenGuard<SettingsScreen> settings;
+  ScreenGuard<ProfilesScreen> profiles;
+  ScreenGuard<PlaylistsScreen> playlists;
+};
 
 // Reads and checks the file on a worker, then hands the outcome to `done` on the UI thread while the
 // window exists and no later task has begun. False when no worker could start.
@@ -275,82 +303,85 @@ void forget_restore_choice(SettingsScreen& window) {
   window.set_restore_warning_text(QString::fromUtf8(kRestoreWarningText));
 }
 
-void finish_restore(MainWindow& window, const AppStateBox& state, ProfilesState& profiles,
+void finish_restore(const RestoreScreens& screens, const AppStateBox& state, ProfilesState& profiles,
                     const PlaylistsStatePtr& playlists, const CheckedBackup& checked) {
   Result<ImportOutcome> outcome = [&] {
     auto s = state->write();
     return import_backup(s->db, checked);
   }();
-  if (!outcome) return set_status(window, q(display_core_error(outcome.error())), true);
+  if (!outcome) return set_status(screens.settings, q(display_core_error(outcome.error())), true);
 
-  forget_restore_choice(window);
+  forget_restore_choice(screens.settings);
   // A later "Save a backup…" must not seal with this passphrase unasked.
-  window.set_backup_passphrase(QString());
+  screens.settings.set_backup_passphrase(QString());
   // New ids start again at 1: the entries of the playlists that were replaced must not serve the new ones.
   for (int64_t old_id : outcome->replaced_playlist_ids) delete_playlist_password(old_id);
   for (const auto& [id, secret] : outcome->playlist_secrets)
-    if (secret) save_secret_from_ui(window, id, *secret);
+    if (secret) save_secret_from_ui(screens.dialogs, id, *secret);
   {
     auto s = state->write();
     s->stalker_sessions.clear();
     s->active_profile_id = 1;
   }
-  refresh_parental_settings(window, state);
+  refresh_parental_settings(screens.profiles, state);
   const size_t n = outcome->playlist_secrets.size();
-  set_status(window, q(restored_text(n, outcome->has_saved_passwords)), false);
-  queue_all_playlist_updates(window, window, state, playlists);
-  if (n > 0 && window.get_sign_in_needed()) {
-    window.set_sign_in_needed(false);
+  set_status(screens.settings, q(restored_text(n, outcome->has_saved_passwords)), false);
+  queue_all_playlist_updates(screens.window, screens.playlists, state, playlists);
+  if (n > 0 && screens.window.get_sign_in_needed()) {
+    screens.window.set_sign_in_needed(false);
     if (outcome->has_saved_passwords) {
-      window.set_current_page(QStringLiteral("live"));
+      screens.window.set_current_page(QStringLiteral("live"));
     } else {
-      window.set_current_page(QStringLiteral("settings"));
-      open_playlist_settings_guarded(window, window, window, window, state, profiles, 0);
+      screens.window.set_current_page(QStringLiteral("settings"));
+      open_playlist_settings_guarded(screens.live, screens.player, screens.settings, screens.profiles, state, profiles,
+                                     0);
     }
   }
 }
 
-void restore_backup(MainWindow& window, const AppStateBox& state, const ProfilesStatePtr& profiles,
+void restore_backup(const RestoreScreens& screens, const AppStateBox& state, const ProfilesStatePtr& profiles,
                     const PlaylistsStatePtr& playlists) {
   // One restore at a time: a second click while the first is read and checked waits for its answer.
   if (g_restore_running) return;
-  const std::string path = window.get_restore_file_path().toStdString();
-  const std::string passphrase = window.get_backup_passphrase().toStdString();
+  SettingsScreen& panel = screens.settings;
+  const std::string path = panel.get_restore_file_path().toStdString();
+  const std::string passphrase = panel.get_backup_passphrase().toStdString();
   // Reading, parsing and opening the passwords (a slow key derivation) run on a worker; only the
   // replacement itself, bounded by the file's cap, runs here on the library's connection.
   std::weak_ptr<BorrowCell<AppState>> weak_state = state;
-  const bool started = check_backup_file_off_the_ui_thread<MainWindow>(
-      QPointer<MainWindow>(&window), path, passphrase.empty() ? std::nullopt : std::optional(passphrase),
-      [weak_state, profiles, playlists](MainWindow& w, std::expected<CheckedBackup, BackupRefusal> checked) {
+  const bool started = check_backup_file_off_the_ui_thread<SettingsScreen>(
+      ScreenGuard<SettingsScreen>(panel), path, passphrase.empty() ? std::nullopt : std::optional(passphrase),
+      [weak = RestoreScreensGuard(screens), weak_state, profiles, playlists](
+          SettingsScreen& w, std::expected<CheckedBackup, BackupRefusal> checked) {
         g_restore_running = false;
         w.set_backup_busy(false);
         auto st = weak_state.lock();
         if (!st) return;
         if (!checked) return set_status(w, q(checked.error().text), true);
-        finish_restore(w, st, *profiles, playlists, *checked);
+        finish_restore(*weak, st, *profiles, playlists, *checked);
       });
-  if (!started) return set_status(window, QStringLiteral("The backup could not be read: no worker could start."), true);
+  if (!started) return set_status(panel, QStringLiteral("The backup could not be read: no worker could start."), true);
   g_restore_running = true;
-  window.set_backup_busy(true);
-  set_status(window, QStringLiteral("Reading the backup…"), false);
+  panel.set_backup_busy(true);
+  set_status(panel, QStringLiteral("Reading the backup…"), false);
 }
 
-void register_backup_ui(MainWindow& window, const AppStateBox& state, ProfilesStatePtr profiles,
+void register_backup_ui(const RestoreScreens& screens, const AppStateBox& state, ProfilesStatePtr profiles,
                         PlaylistsStatePtr playlists) {
-  QPointer<MainWindow> weak(&window);
-  window.on_save_backup_clicked([weak, state] {
-    if (window_here(weak)) save_backup(*weak, *weak, state);
+  const RestoreScreensGuard weak(screens);
+  screens.settings.on_save_backup_clicked([weak, state] {
+    if (window_here(weak.settings.window_object())) save_backup(*weak.window, *weak.settings, state);
   });
-  window.on_pick_backup_file([weak] {
-    if (window_here(weak)) choose_backup_file(*weak, *weak);
+  screens.settings.on_pick_backup_file([weak] {
+    if (window_here(weak.settings.window_object())) choose_backup_file(*weak.window, *weak.settings);
   });
-  window.on_restore_backup_clicked([weak, state, profiles, playlists] {
-    if (window_here(weak)) restore_backup(*weak, state, profiles, playlists);
+  screens.settings.on_restore_backup_clicked([weak, state, profiles, playlists] {
+    if (window_here(weak.settings.window_object())) restore_backup(*weak, state, profiles, playlists);
   });
-  window.on_clear_restore_choice([weak] {
-    if (!window_here(weak)) return;
-    forget_restore_choice(*weak);
-    weak->set_backup_passphrase(QString());
+  screens.settings.on_clear_restore_choice([weak] {
+    if (!window_here(weak.settings.window_object())) return;
+    forget_restore_choice(*weak.settings);
+    weak.settings->set_backup_passphrase(QString());
   });
 }
 

@@ -16,7 +16,11 @@
 
 namespace kr {
 
-class MainWindow;
+class DialogsScreen;
+class LiveScreen;
+class PlayerScreen;
+class PlaylistsScreen;
+class ProfilesScreen;
 class SettingsScreen;
 class WindowScreen;
 
@@ -26,14 +30,27 @@ inline constexpr const char* kDamagedBackupText = "This file is not an KORVANTE 
 inline constexpr const char* kRestoreWarningText =
     "This replaces the playlists, profiles, favourites and history on this computer. Recordings stay.";
 
+// Where a restore shows itself: the backup panel in Settings, the notices of the restored passwords, the
+// parental settings, the playlists' update, and the page it lands on (live, or the playlist settings behind
+// the PIN). The wiring hands one window for all seven.
+struct RestoreScreens {
+  WindowScreen& window;
+  DialogsScreen& dialogs;
+  LiveScreen& live;
+  PlayerScreen& player;
+  SettingsScreen& settings;
+  ProfilesScreen& profiles;
+  PlaylistsScreen& playlists;
+};
+
 // Installs save_backup_clicked, pick_backup_file, restore_backup_clicked and clear_restore_choice.
-void register_backup_ui(MainWindow& window, const AppStateBox& state, ProfilesStatePtr profiles,
+void register_backup_ui(const RestoreScreens& screens, const AppStateBox& state, ProfilesStatePtr profiles,
                         PlaylistsStatePtr playlists);
 void save_backup(WindowScreen& window_screen, SettingsScreen& settings_screen, const AppStateBox& state);
 void choose_backup_file(WindowScreen& window_screen, SettingsScreen& settings_screen);
 // Reads and checks the file on a worker (the status line says so meanwhile, and `backup_busy` is true),
 // then replaces the library on the UI thread.
-void restore_backup(MainWindow& window, const AppStateBox& state, const ProfilesStatePtr& profiles,
+void restore_backup(const RestoreScreens& screens, const AppStateBox& state, const ProfilesStatePtr& profiles,
                     const PlaylistsStatePtr& playlists);
 
 // The confirmation's warning once the file is known, naming what replaces the library: "This replaces …

@@ -249,7 +249,8 @@ void keys_sync_backup_profiles(const AddStep& add) {
   });
   add("backup", {"clear_restore_choice", "pick_backup_file", "restore_backup_clicked", "save_backup_clicked"},
       [](WiringContext& c, WiredParts&) {
-        register_backup_ui(c.window, c.state, c.modules.profiles, c.modules.playlists);
+        register_backup_ui(RestoreScreens{c.window, c.window, c.window, c.window, c.window, c.window, c.window},
+                           c.state, c.modules.profiles, c.modules.playlists);
       });
   add("profiles",
       {"add_profile_from_picker",

@@ -32,7 +32,8 @@ class BackupUiTest : public ::testing::Test {
     backup_path_ = dir_.file("backup.json").string();
     ::setenv("KR_TEST_BACKUP_PATH", backup_path_.c_str(), 1);
     state_ = open_test_state(dir_.file("library.db"));
-    register_backup_ui(window_, state_, std::make_shared<ProfilesState>(), std::make_shared<PlaylistsState>());
+    register_backup_ui(RestoreScreens{window_, window_, window_, window_, window_, window_, window_}, state_,
+                       std::make_shared<ProfilesState>(), std::make_shared<PlaylistsState>());
     set_main_player(player_);
     handback_ = HandBack::create(&window_);
     set_main_handback(handback_);
@@ -121,6 +122,24 @@ TEST_F(BackupUiTest, AFileCheckedAfterItsWindowHasGoneTouchesNothing) {
   EXPECT_TRUE(window_.get_restore_file_path().isEmpty());
 }
 
+TEST_F(BackupUiTest, ARestoreCheckedAfterItsWindowHasGoneTouchesNothing) {
+  add("Saved", PlaylistKind::M3U, "http://lists.example/saved.m3u");
+  window_.invoke_save_backup_clicked();
+  ASSERT_FALSE(window_.get_backup_status_is_error()) << status();
+  add("Later", PlaylistKind::M3U, "http://lists.example/later.m3u");
+  auto gone = std::make_unique<MainWindow>(nullptr);
+  gone->set_restore_file_path(QString::fromStdString(backup_path_));
+  restore_backup(RestoreScreens{*gone, *gone, *gone, *gone, *gone, *gone, *gone}, state_,
+                 std::make_shared<ProfilesState>(), std::make_shared<PlaylistsState>());
+  ASSERT_TRUE(gone->get_backup_busy());
+  gone.reset();
+  ASSERT_TRUE(wait_until([this] { return workers_.running() == 0; }));
+  QCoreApplication::processEvents();
+  auto kept = list_playlists(state_->write()->db);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->size(), 2u);
+}
+
 TEST_F(BackupUiTest, ThePassphraseNeedsEightCharactersOrNone) {
   constexpr const char* kShort = "The passphrase needs 8 characters or more (or leave it empty).";
   struct Case {
@@ -195,7 +214,8 @@ TEST_F(BackupUiTest, RestoreBringsThePasswordsBackAndDropsTheReplacedOnes) {
   AppStateBox fresh = open_test_state(other.file("library.db"));
   MainWindow window{nullptr};
   const auto profiles = std::make_shared<ProfilesState>();
-  register_backup_ui(window, fresh, profiles, std::make_shared<PlaylistsState>());
+  register_backup_ui(RestoreScreens{window, window, window, window, window, window, window}, fresh, profiles,
+                     std::make_shared<PlaylistsState>());
   register_profiles_ui(window, window, window, window, window, window, window, fresh, profiles);
   clear_password_cache_for_tests();
   ASSERT_TRUE(add_playlist(fresh->write()->db, "Old", PlaylistKind::M3U, "http://old.example/a.m3u", std::nullopt));
