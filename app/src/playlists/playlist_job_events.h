@@ -12,8 +12,6 @@
 
 namespace kr {
 
-class PlaylistsScreen;
-
 // What the window hears of a playlist job, its texts masked.
 namespace job_events {
 struct Step {
@@ -39,9 +37,9 @@ struct Done {
 }  // namespace job_events
 using PlaylistJobEvent = std::variant<job_events::Step, job_events::Created, job_events::Failed, job_events::Done>;
 
-// What the modules above do with each event; the wiring fills it.
+// What the modules above do with each event; the wiring fills it, bound to the window it wired.
 struct PlaylistHooks {
-  std::function<void(PlaylistsScreen&, const AppStateBox&, const PlaylistJobEvent&)> job_event;
+  std::function<void(const AppStateBox&, const PlaylistJobEvent&)> job_event;
 };
 
 }  // namespace kr

@@ -40,9 +40,8 @@ void finish_job(PlaylistsState& playlists, uint64_t job, const PlaylistJobRecord
   playlists.jobs.erase(job);
 }
 
-void raise(PlaylistsScreen& window, const AppStateBox& state, const PlaylistsState& playlists,
-           const PlaylistJobEvent& event) {
-  if (const auto& hook = playlists.hooks.job_event) hook(window, state, event);
+void raise(const AppStateBox& state, const PlaylistsState& playlists, const PlaylistJobEvent& event) {
+  if (const auto& hook = playlists.hooks.job_event) hook(state, event);
 }
 
 }  // namespace
@@ -76,39 +75,36 @@ uint64_t start_playlist_job(WindowScreen& window_screen, PlaylistsScreen& playli
   playlists->jobs[job] = std::move(record);
 
   ScreenGuard<WindowScreen> weak_window(window_screen);
-  ScreenGuard<PlaylistsScreen> weak_screen(playlists_screen);
   std::weak_ptr<BorrowCell<AppState>> weak_state = state;
   std::weak_ptr<PlaylistsState> weak_playlists = playlists;
-  const bool started = start_playlist_worker("playlist job", [=, name = std::move(name), source = std::move(source)](
-                                                                 const std::shared_ptr<HandBack>& back) {
-    jobs::run_playlist_job(db_path, existing_id, name, source,
-                           [back, weak_window, weak_screen, weak_state, weak_playlists, job](jobs::JobMessage m) {
-                             back->post([weak_window, weak_screen, weak_state, weak_playlists, job, m = std::move(m)] {
-                               auto st = weak_state.lock();
-                               auto own = weak_playlists.lock();
-                               if (weak_window && st && own)
-                                 deliver_job_message(*weak_window, *weak_screen, st, *own, job, m);
-                             });
-                           });
-  });
+  const bool started = start_playlist_worker(
+      "playlist job", [=, name = std::move(name), source = std::move(source)](const std::shared_ptr<HandBack>& back) {
+        jobs::run_playlist_job(db_path, existing_id, name, source,
+                               [back, weak_window, weak_state, weak_playlists, job](jobs::JobMessage m) {
+                                 back->post([weak_window, weak_state, weak_playlists, job, m = std::move(m)] {
+                                   auto st = weak_state.lock();
+                                   auto own = weak_playlists.lock();
+                                   if (weak_window && st && own) deliver_job_message(*weak_window, st, *own, job, m);
+                                 });
+                               });
+      });
   if (started) return job;
   // No worker could start (none set up, or shutdown has begun): the job ends as a failure, delivered
   // from the event loop like any other message.
   QMetaObject::invokeMethod(
       window_screen.window_object(),
-      [weak_window, weak_screen, weak_state, weak_playlists, job] {
+      [weak_window, weak_state, weak_playlists, job] {
         auto st = weak_state.lock();
         auto own = weak_playlists.lock();
         if (weak_window && st && own)
-          deliver_job_message(*weak_window, *weak_screen, st, *own, job,
-                              jobs::FailedMessage{"The update could not start."});
+          deliver_job_message(*weak_window, st, *own, job, jobs::FailedMessage{"The update could not start."});
       },
       Qt::QueuedConnection);
   return job;
 }
 
-void deliver_job_message(WindowScreen& window_screen, PlaylistsScreen& playlists_screen, const AppStateBox& state,
-                         PlaylistsState& playlists, uint64_t job, const jobs::JobMessage& message) {
+void deliver_job_message(WindowScreen& window_screen, const AppStateBox& state, PlaylistsState& playlists, uint64_t job,
+                         const jobs::JobMessage& message) {
   auto& records = playlists.jobs;
   auto found = records.find(job);
   if (found == records.end()) return;
@@ -116,7 +112,7 @@ void deliver_job_message(WindowScreen& window_screen, PlaylistsScreen& playlists
   PlaylistJobRecord record = found->second;
 
   if (const auto* step = std::get_if<jobs::StepMessage>(&message)) {
-    raise(playlists_screen, state, playlists, job_events::Step{shown_text(record, step->text)});
+    raise(state, playlists, job_events::Step{shown_text(record, step->text)});
   } else if (const auto* created = std::get_if<jobs::CreatedMessage>(&message)) {
     record.playlist_id = created->playlist_id;
     playlists.updating.insert(created->playlist_id);
@@ -124,13 +120,13 @@ void deliver_job_message(WindowScreen& window_screen, PlaylistsScreen& playlists
     // The secret goes to the handler alone and is kept no longer than this.
     job_events::Created event{created->playlist_id, created->plain, std::exchange(record.secret, std::nullopt)};
     if (auto again = records.find(job); again != records.end()) again->second = record;
-    raise(playlists_screen, state, playlists, event);
+    raise(state, playlists, event);
   } else if (const auto* failed = std::get_if<jobs::FailedMessage>(&message)) {
     finish_job(playlists, job, record);
-    raise(playlists_screen, state, playlists, job_events::Failed{shown_text(record, failed->text), record.sign_in_id});
+    raise(state, playlists, job_events::Failed{shown_text(record, failed->text), record.sign_in_id});
   } else if (const auto* done = std::get_if<jobs::DoneMessage>(&message)) {
     finish_job(playlists, job, record);
-    raise(playlists_screen, state, playlists,
+    raise(state, playlists,
           job_events::Done{shown_text(record, jobs::job_ready_text(done->summary)), done->summary.playlist_id});
   }
 }

@@ -39,8 +39,8 @@ uint64_t start_playlist_job(WindowScreen& window_screen, PlaylistsScreen& playli
 
 // UI thread: one message of job `job`, handed to `playlists.hooks.job_event`. Messages of a job that is no
 // longer known are dropped.
-void deliver_job_message(WindowScreen& window_screen, PlaylistsScreen& playlists_screen, const AppStateBox& state,
-                         PlaylistsState& playlists, uint64_t job, const jobs::JobMessage& message);
+void deliver_job_message(WindowScreen& window_screen, const AppStateBox& state, PlaylistsState& playlists, uint64_t job,
+                         const jobs::JobMessage& message);
 
 // Starts the update of the next queued playlist that still exists; ids of removed playlists are skipped.
 void start_next_queued_update(WindowScreen& window_screen, PlaylistsScreen& playlists_screen, const AppStateBox& state,

@@ -117,7 +117,7 @@ void main_timers(const AddStep& add) {
         install_playlist_callbacks(c.window, c.window, c.window, c.window, c.state, c.player, c.modules.playlists);
       });
   add("playlist_job_events", {},
-      [](WiringContext& c, WiredParts&) { install_playlist_job_events(c.player, c.modules); });
+      [](WiringContext& c, WiredParts&) { install_playlist_job_events(c.window, c.player, c.modules); });
   add("rows_timer", {}, [](WiringContext& c, WiredParts& parts) {
     repeat(parts, 30'000, [weak = Weak(&c.window), state = c.state] { refresh_rows_tick(weak, state); });
   });

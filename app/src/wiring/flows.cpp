@@ -122,17 +122,16 @@ void on_playlist_job_event(MainWindow& window, const AppStateBox& state, const M
   }
 }
 
-void install_playlist_job_events(std::shared_ptr<Player> player, ModuleStates modules) {
+void install_playlist_job_events(MainWindow& window, std::shared_ptr<Player> player, ModuleStates modules) {
   // The hook lives in the playlists state, so it holds that state weakly: each would keep the other alive.
   const PlaylistsStatePtr playlists = std::exchange(modules.playlists, nullptr);
   std::weak_ptr<PlaylistsState> own = playlists;
-  playlists->hooks.job_event = [player = std::move(player), others = std::move(modules), own](
-                                   PlaylistsScreen& screen, const AppStateBox& state, const PlaylistJobEvent& event) {
-    // The playlists hold their screen only; the handler reaches the whole window that screen is part of.
-    auto* window = qobject_cast<MainWindow*>(screen.window_object());
+  playlists->hooks.job_event = [weak = QPointer<MainWindow>(&window), player = std::move(player),
+                                others = std::move(modules),
+                                own](const AppStateBox& state, const PlaylistJobEvent& event) {
     ModuleStates all = others;
     all.playlists = own.lock();
-    if (window && all.playlists) on_playlist_job_event(*window, state, all, player, event);
+    if (window_here(weak) && all.playlists) on_playlist_job_event(*weak, state, all, player, event);
   };
 }
 

@@ -22,8 +22,9 @@ void apply_profile_switch(MainWindow& window, const AppStateBox& state, const Mo
 // What the window does with each event of a playlist job. `player` may be null (then "done" tunes nothing).
 void on_playlist_job_event(MainWindow& window, const AppStateBox& state, const ModuleStates& modules,
                            const std::shared_ptr<Player>& player, const PlaylistJobEvent& event);
-// Hands the playlist jobs' events to `on_playlist_job_event` with `player`.
-void install_playlist_job_events(std::shared_ptr<Player> player, ModuleStates modules);
+// Hands the playlist jobs' events to `on_playlist_job_event` on `window` with `player`, and drops them once the
+// window has gone.
+void install_playlist_job_events(MainWindow& window, std::shared_ptr<Player> player, ModuleStates modules);
 
 // Fills the modules' hooks: the flows above, and what the guide and live modules ask of those above them.
 void install_module_hooks(const ModuleStates& modules);

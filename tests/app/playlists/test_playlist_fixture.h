@@ -45,7 +45,7 @@ class PlaylistUiTest : public ::testing::Test {
     set_main_handback(handback_);
     set_main_workers(&workers_);
     install_playlist_callbacks(window_, window_, window_, window_, state_, player_, modules_.playlists);
-    install_playlist_job_events(player_, modules_);
+    install_playlist_job_events(window_, player_, modules_);
   }
 
   void TearDown() override {
@@ -96,7 +96,7 @@ class PlaylistUiTest : public ::testing::Test {
                                           QString::fromStdString(address), QString::fromStdString(second),
                                           QString::fromStdString(third), QString::fromStdString(fourth));
   }
-  void event(const PlaylistJobEvent& e) { modules_.playlists->hooks.job_event(window_, state_, e); }
+  void event(const PlaylistJobEvent& e) { modules_.playlists->hooks.job_event(state_, e); }
 
   TempDir dir_;
   MainWindow window_{nullptr};

@@ -104,11 +104,11 @@ TEST_F(PlaylistJobs, AJobFailingAfterItsRowExistsTakesItBackOnlyOnTheSignInScree
         start_playlist_job(window_, window_, state_, modules_.playlists, std::nullopt, "Alpha",
                            jobs::XtreamSource{"http://127.0.0.1:1", "alice", "pw", std::nullopt}, "pw");
     const int64_t id = add_row("Alpha", PlaylistKind::Xtream, "http://127.0.0.1:1", "alice");
-    deliver_job_message(window_, window_, state_, *modules_.playlists, job, jobs::CreatedMessage{id, false});
+    deliver_job_message(window_, state_, *modules_.playlists, job, jobs::CreatedMessage{id, false});
     ASSERT_EQ(get_playlist_password(id), std::optional<std::string>("pw"));
     // The screen may change meanwhile: what counts is where the playlist was added.
     window_.set_sign_in_needed(!on_sign_in);
-    deliver_job_message(window_, window_, state_, *modules_.playlists, job,
+    deliver_job_message(window_, state_, *modules_.playlists, job,
                         jobs::FailedMessage{"The download stopped before the end."});
     QCoreApplication::processEvents();
     EXPECT_EQ(status(), "The download stopped before the end.");
@@ -230,6 +230,16 @@ TEST_F(PlaylistJobs, AClosedWindowDropsTheMessagesButTheJobFinishes) {
   set_main_handback(handback_);
 }
 
+// The wiring binds the job events to its window: once that has gone, an event late from a worker does nothing.
+TEST_F(PlaylistJobs, AnEventAfterTheWiredWindowHasGoneTouchesNothing) {
+  auto other = std::make_unique<MainWindow>(nullptr);
+  install_playlist_job_events(*other, player_, modules_);
+  other.reset();
+  event(job_events::Failed{QStringLiteral("The playlist could not be loaded."), std::nullopt});
+  EXPECT_FALSE(window_.get_update_failed());
+  EXPECT_TRUE(window_.get_update_status_text().isEmpty());
+}
+
 class PortalJobs : public PlaylistJobs {
  protected:
   void SetUp() override {
@@ -275,7 +285,8 @@ TEST(PlaylistJobHook, KeepsNoModuleStateAlive) {
     ModuleStates modules;
     playlists = modules.playlists;
     live = modules.live;
-    install_playlist_job_events(nullptr, modules);
+    MainWindow window(nullptr);
+    install_playlist_job_events(window, nullptr, modules);
     ASSERT_TRUE(modules.playlists->hooks.job_event);
   }
   EXPECT_TRUE(playlists.expired());
