@@ -242,19 +242,11 @@ void give_way_to_settings(ProfilesScreen& window) {
   if (window.get_profile_picker_by_user()) window.set_profile_picker_open(false);
 }
 
-void register_profiles_ui(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                          PlayerScreen& player_screen, GuideScreen& guide_screen, SettingsScreen& settings_screen,
-                          ProfilesScreen& profiles_screen, const AppStateBox& state, ProfilesStatePtr profiles) {
-  const ProfileGuards weak{ScreenGuard<WindowScreen>(window_screen),    ScreenGuard<DialogsScreen>(dialogs_screen),
-                           ScreenGuard<LiveScreen>(live_screen),        ScreenGuard<PlayerScreen>(player_screen),
-                           ScreenGuard<GuideScreen>(guide_screen),      ScreenGuard<SettingsScreen>(settings_screen),
-                           ScreenGuard<ProfilesScreen>(profiles_screen)};
-  // Each handler runs only while its window is alive.
-  const auto on = [weak, state, profiles](auto f) {
-    return [weak, state, profiles, f](auto... args) {
-      if (window_here(weak.window.window_object())) f(*weak, state, profiles, args...);
-    };
-  };
+namespace {
+
+// The picker and the profile editor. `on` wraps a handler so that it runs only while its window is alive.
+template <class On>
+void install_picker_and_editor(ProfilesScreen& profiles_screen, const On& on) {
   profiles_screen.on_open_profile_picker(on([](const ProfileScreens& w, const AppStateBox&, const ProfilesStatePtr&) {
     w.profiles.set_profile_picker_by_user(true);
     w.profiles.set_profile_picker_open(true);
@@ -289,6 +281,11 @@ void register_profiles_ui(WindowScreen& window_screen, DialogsScreen& dialogs_sc
       on([](const ProfileScreens& w, const AppStateBox& s, const ProfilesStatePtr& p, int row) {
         delete_profile(w.dialogs, w.profiles, s, *p, row);
       }));
+}
+
+// A profile's own PIN and its keypad.
+template <class On>
+void install_profile_pins(DialogsScreen& dialogs_screen, ProfilesScreen& profiles_screen, const On& on) {
   profiles_screen.on_set_profile_pin(on([](const ProfileScreens& w, const AppStateBox& s, const ProfilesStatePtr& p) {
     change_profile_pin(w.dialogs, w.profiles, s, p, false);
   }));
@@ -313,6 +310,12 @@ void register_profiles_ui(WindowScreen& window_screen, DialogsScreen& dialogs_sc
     w.dialogs.set_message_title(QString());
     w.dialogs.set_message_text(QString());
   }));
+}
+
+// The parental PIN, what it protects, and the locks on channels and groups.
+template <class On>
+void install_parental_controls(LiveScreen& live_screen, SettingsScreen& settings_screen,
+                               ProfilesScreen& profiles_screen, const On& on) {
   profiles_screen.on_create_parental_pin(on([](const ProfileScreens& w, const AppStateBox&, const ProfilesStatePtr& p) {
     create_parental_pin(w.profiles, *p);
   }));
@@ -347,6 +350,26 @@ void register_profiles_ui(WindowScreen& window_screen, DialogsScreen& dialogs_sc
   live_screen.on_toggle_group_lock(on([](const ProfileScreens& w, const AppStateBox& s, const ProfilesStatePtr& p) {
     toggle_group_lock(w.dialogs, w.live, w.guide, w.profiles, s, *p);
   }));
+}
+
+}  // namespace
+
+void register_profiles_ui(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+                          PlayerScreen& player_screen, GuideScreen& guide_screen, SettingsScreen& settings_screen,
+                          ProfilesScreen& profiles_screen, const AppStateBox& state, ProfilesStatePtr profiles) {
+  const ProfileGuards weak{ScreenGuard<WindowScreen>(window_screen),    ScreenGuard<DialogsScreen>(dialogs_screen),
+                           ScreenGuard<LiveScreen>(live_screen),        ScreenGuard<PlayerScreen>(player_screen),
+                           ScreenGuard<GuideScreen>(guide_screen),      ScreenGuard<SettingsScreen>(settings_screen),
+                           ScreenGuard<ProfilesScreen>(profiles_screen)};
+  // Each handler runs only while its window is alive.
+  const auto on = [weak, state, profiles](auto f) {
+    return [weak, state, profiles, f](auto... args) {
+      if (window_here(weak.window.window_object())) f(*weak, state, profiles, args...);
+    };
+  };
+  install_picker_and_editor(profiles_screen, on);
+  install_profile_pins(dialogs_screen, profiles_screen, on);
+  install_parental_controls(live_screen, settings_screen, profiles_screen, on);
 }
 
 }  // namespace kr
