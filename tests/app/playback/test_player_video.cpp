@@ -271,9 +271,12 @@ TEST_F(VideoPlayback, TicksWhileAPictureIsPendingDropNoFrame) {
   };
   player_->load_url(url("hd.ts"));
   const auto drawn = [&] { return player_->renderer()->frames_drawn(); };
-  ASSERT_TRUE(ticks_until([&] { return drawn() > 0 && player_->reported_int_property("video-params/w"); }))
-      << "no picture";
-  EXPECT_EQ(iface().get_current_stream_info().toStdString().rfind("1280×720", 0), 0u);
+  // The engine reports the picture's size from its own thread, so a tick may run just before the size lands:
+  // the condition waits for a tick that has shown it.
+  ASSERT_TRUE(ticks_until([&] {
+    return drawn() > 0 && iface().get_current_stream_info().startsWith(QStringLiteral("1280×720"));
+  })) << "no picture; the stream line says "
+      << iface().get_current_stream_info().toStdString();
   player_->seek_percent(0.5);
   const uint64_t before_seek = drawn();
   ASSERT_TRUE(ticks_until([&] {
