@@ -106,9 +106,10 @@ void open_in_external_player(DialogsScreen& window, const AppStateBox& state, co
   if (!asked) show_toast(window, QString::fromUtf8(kWaitingForKeyring));
 }
 
-// The whole window: the multiview window opens over it and takes its place.
-void open_channel_in_multiview(MainWindow& window, const AppStateBox& state, const Channel& channel) {
-  live_hooks().open_multiview(window, state, channel);
+void open_channel_in_multiview(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+                               PlayerScreen& player_screen, GuideScreen& guide_screen, const AppStateBox& state,
+                               const Channel& channel) {
+  live_hooks().open_multiview(window_screen, dialogs_screen, live_screen, player_screen, guide_screen, state, channel);
 }
 
 void toggle_channel_favourite(DialogsScreen& dialogs_screen, LiveScreen& live_screen, GuideScreen& guide_screen,
@@ -169,7 +170,7 @@ void channel_menu_action(MainWindow& window, const AppStateBox& state, const Liv
   } else if (action == u"favourite") {
     toggle_channel_favourite(window, window, window, state, ref);
   } else if (action == u"multiview") {
-    open_channel_in_multiview(window, state, channel);
+    open_channel_in_multiview(window, window, window, window, window, state, channel);
   }
 }
 

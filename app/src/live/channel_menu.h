@@ -19,7 +19,9 @@ class DialogsScreen;
 class GuideScreen;
 class LiveScreen;
 class MainWindow;
+class PlayerScreen;
 class SettingsScreen;
+class WindowScreen;
 
 inline constexpr const char* kHiddenNoticeSuffix = " is hidden. Settings › Channels shows it again.";
 inline constexpr const char* kChoosePlayerText = "Choose a player first: Settings › Playback › Open in another player";
@@ -43,7 +45,9 @@ void toggle_channel_setting(DialogsScreen& dialogs_screen, LiveScreen& live_scre
                             SettingsScreen& settings_screen, const AppStateBox& state, const QString& key);
 
 // Opens the multiview window with the channel on a tile.
-void open_channel_in_multiview(MainWindow& window, const AppStateBox& state, const Channel& channel);
+void open_channel_in_multiview(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+                               PlayerScreen& player_screen, GuideScreen& guide_screen, const AppStateBox& state,
+                               const Channel& channel);
 
 // The program and shown name of the `external_player` choice; none when unset or unknown.
 struct ExternalPlayer {
