@@ -92,7 +92,9 @@ void register_channel_list_callbacks(MainWindow& window, const AppStateBox& stat
                                      std::shared_ptr<Player> player) {
   QPointer<MainWindow> weak(&window);
   window.on_channel_menu_action([weak, state, live, player](int row, const QString& action) {
-    if (window_here(weak)) channel_menu_action(*weak, state, live, *player, row, action);
+    if (window_here(weak))
+      channel_menu_action(ChannelMenuScreens{*weak, *weak, *weak, *weak, *weak, *weak, *weak, *weak}, state, live,
+                          *player, row, action);
   });
   window.on_group_menu_action([weak, state](int row, const QString& action) {
     if (window_here(weak)) group_menu_action(*weak, *weak, *weak, state, row, action);

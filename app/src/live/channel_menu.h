@@ -11,6 +11,7 @@
 #include "db/channels.h"
 #include "live/live_state.h"
 #include "playback/player.h"
+#include "screen_guard.h"
 #include "spine/app_state.h"
 
 namespace kr {
@@ -20,6 +21,9 @@ class GuideScreen;
 class LiveScreen;
 class MainWindow;
 class PlayerScreen;
+class PlaylistsScreen;
+class ProfilesScreen;
+class RecordingsScreen;
 class SettingsScreen;
 class WindowScreen;
 
@@ -30,9 +34,41 @@ inline constexpr const char* kOtherSystemPlayerText =
     "The player chosen is not available on this system: choose VLC in Settings › Playback › Open in another player";
 inline constexpr const char* kMissingPasswordText = "The password for this playlist is missing";
 
+// What the channel menu's actions reach: tuning and full screen, the notices, the lists, the PIN of a lock,
+// the guide matching, a custom recording and the multiview window. The wiring hands one window for all.
+struct ChannelMenuScreens {
+  WindowScreen& window;
+  DialogsScreen& dialogs;
+  LiveScreen& live;
+  PlayerScreen& player;
+  GuideScreen& guide;
+  RecordingsScreen& recordings;
+  ProfilesScreen& profiles;
+  PlaylistsScreen& playlists;
+};
+
+// A weak handle to them, for the handlers the window keeps: false (and no window object) once any has gone.
+class ChannelMenuScreensGuard {
+ public:
+  explicit ChannelMenuScreensGuard(const ChannelMenuScreens& screens);
+  explicit operator bool() const;
+  ChannelMenuScreens operator*() const;
+  QObject* window_object() const;
+
+ private:
+  ScreenGuard<WindowScreen> window_;
+  ScreenGuard<DialogsScreen> dialogs_;
+  ScreenGuard<LiveScreen> live_;
+  ScreenGuard<PlayerScreen> player_;
+  ScreenGuard<GuideScreen> guide_;
+  ScreenGuard<RecordingsScreen> recordings_;
+  ScreenGuard<ProfilesScreen> profiles_;
+  ScreenGuard<PlaylistsScreen> playlists_;
+};
+
 // Rows are positions of the shown list; rows outside it and unknown actions change nothing.
-void channel_menu_action(MainWindow& window, const AppStateBox& state, const LiveStatePtr& live, Player& player,
-                         int32_t row, const QString& action);
+void channel_menu_action(const ChannelMenuScreens& screens, const AppStateBox& state, const LiveStatePtr& live,
+                         Player& player, int32_t row, const QString& action);
 // Adds the channel to the active profile's favourites or removes it, and says which; a library failure is
 // shown as such and changes no mark.
 void toggle_channel_favourite(DialogsScreen& dialogs_screen, LiveScreen& live_screen, GuideScreen& guide_screen,
