@@ -19,7 +19,6 @@ namespace kr {
 class DialogsScreen;
 class GuideScreen;
 class LiveScreen;
-class MainWindow;
 class PlayerScreen;
 class PlaylistsScreen;
 class ProfilesScreen;
