@@ -40,6 +40,7 @@
 #include "guide/guide_model.h"
 #include "images/logos.h"
 #include "live/channel_list.h"
+#include "live/channel_menu.h"
 #include "live/channel_model.h"
 #include "live/tuning.h"
 #include "playback/playback.h"
@@ -320,7 +321,9 @@ int main(int argc, char** argv) {
     if (weak) kr::player_poll_tick(*weak, *player, Clock::now());
   });
   timers.push_back(kr::register_playback(window, window, window, state, modules.playback, player));
-  kr::register_channel_list_callbacks(window, state, modules.live, player);
+  kr::register_channel_list_callbacks(
+      kr::ChannelMenuScreens{window, window, window, window, window, window, window, window}, window, state,
+      modules.live, player);
   kr::set_main_app(state);
   // A view of the first screen asks for its logos, which arrive meanwhile.
   std::shared_ptr<QAbstractItemModel> first_rows = state->read()->channel_model;

@@ -7,12 +7,14 @@
 #include "component_records.h"
 #include "db/marks.h"
 #include "db/settings_table.h"
+#include "guide_screen.h"
 #include "list_records.h"
 #include "live/channel_list.h"
 #include "live/channel_menu.h"
-#include "main_window.h"
+#include "live_screen.h"
 #include "playback/status_text.h"
 #include "record_model.h"
+#include "settings_screen.h"
 #include "spine/event_actions.h"
 #include "spine/setting_saved.h"
 
@@ -87,26 +89,34 @@ void connect_find_channel(LiveScreen& live_screen, GuideScreen& guide_screen, co
   });
 }
 
-// The whole window, which the channel menu's actions take.
-void register_channel_list_callbacks(MainWindow& window, const AppStateBox& state, LiveStatePtr live,
-                                     std::shared_ptr<Player> player) {
-  QPointer<MainWindow> weak(&window);
-  window.on_channel_menu_action([weak, state, live, player](int row, const QString& action) {
-    if (window_here(weak)) channel_menu_action(*weak, state, live, *player, row, action);
+void register_channel_list_callbacks(const ChannelMenuScreens& screens, SettingsScreen& settings_screen,
+                                     const AppStateBox& state, LiveStatePtr live, std::shared_ptr<Player> player) {
+  const ChannelMenuScreensGuard weak(screens);
+  const ScreenGuard<SettingsScreen> weak_settings(settings_screen);
+  screens.live.on_channel_menu_action([weak, state, live, player](int row, const QString& action) {
+    if (window_here(weak.window_object())) channel_menu_action(*weak, state, live, *player, row, action);
   });
-  window.on_group_menu_action([weak, state](int row, const QString& action) {
-    if (window_here(weak)) group_menu_action(*weak, *weak, *weak, state, row, action);
+  screens.live.on_group_menu_action([weak, state](int row, const QString& action) {
+    if (!window_here(weak.window_object())) return;
+    const ChannelMenuScreens s = *weak;
+    group_menu_action(s.dialogs, s.live, s.guide, state, row, action);
   });
-  window.on_choose_channel_sort([weak, state](int index) {
-    if (window_here(weak)) choose_channel_sort(*weak, *weak, *weak, *weak, state, index);
+  settings_screen.on_choose_channel_sort([weak, weak_settings, state](int index) {
+    if (!window_here(weak.window_object()) || !weak_settings) return;
+    const ChannelMenuScreens s = *weak;
+    choose_channel_sort(s.dialogs, s.live, s.guide, *weak_settings, state, index);
   });
-  window.on_unhide_item([weak, state](int row) {
-    if (window_here(weak)) unhide_item(*weak, *weak, *weak, *weak, state, row);
+  settings_screen.on_unhide_item([weak, weak_settings, state](int row) {
+    if (!window_here(weak.window_object()) || !weak_settings) return;
+    const ChannelMenuScreens s = *weak;
+    unhide_item(s.dialogs, s.live, s.guide, *weak_settings, state, row);
   });
-  window.on_toggle_channel_setting([weak, state](const QString& key) {
-    if (window_here(weak)) toggle_channel_setting(*weak, *weak, *weak, *weak, state, key);
+  settings_screen.on_toggle_channel_setting([weak, weak_settings, state](const QString& key) {
+    if (!window_here(weak.window_object()) || !weak_settings) return;
+    const ChannelMenuScreens s = *weak;
+    toggle_channel_setting(s.dialogs, s.live, s.guide, *weak_settings, state, key);
   });
-  apply_channel_display_settings(window, window, state);
+  apply_channel_display_settings(screens.live, settings_screen, state);
 }
 
 }  // namespace kr

@@ -23,9 +23,9 @@ namespace kr {
 class DialogsScreen;
 class GuideScreen;
 class LiveScreen;
-class MainWindow;
 class PlaylistsScreen;
 class SettingsScreen;
+struct ChannelMenuScreens;
 
 // The finder rebuilds the list this long after the last keystroke.
 inline constexpr int kFindChannelDelayMs = 140;
@@ -93,7 +93,7 @@ void find_channel(const AppStateBox& state, QTimer& timer, const QString& text);
 void connect_find_channel(LiveScreen& live_screen, GuideScreen& guide_screen, const AppStateBox& state);
 // Installs the two context menus, `choose_channel_sort`, `unhide_item` and `toggle_channel_setting`, then
 // applies the display settings.
-void register_channel_list_callbacks(MainWindow& window, const AppStateBox& state, LiveStatePtr live,
-                                     std::shared_ptr<Player> player);
+void register_channel_list_callbacks(const ChannelMenuScreens& screens, SettingsScreen& settings_screen,
+                                     const AppStateBox& state, LiveStatePtr live, std::shared_ptr<Player> player);
 
 }  // namespace kr

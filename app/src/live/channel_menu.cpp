@@ -9,14 +9,21 @@
 
 #include "db/marks.h"
 #include "db/settings_table.h"
+#include "dialogs_screen.h"
+#include "guide_screen.h"
 #include "live/channel_list.h"
 #include "live/live_hooks.h"
 #include "live/stream_resolution.h"
 #include "live/tuning.h"
-#include "main_window.h"
+#include "live_screen.h"
 #include "names/names.h"
+#include "player_screen.h"
+#include "playlists_screen.h"
+#include "profiles_screen.h"
+#include "recordings_screen.h"
 #include "spine/event_actions.h"
 #include "spine/setting_saved.h"
+#include "window_screen.h"
 
 namespace kr {
 
@@ -106,9 +113,10 @@ void open_in_external_player(DialogsScreen& window, const AppStateBox& state, co
   if (!asked) show_toast(window, QString::fromUtf8(kWaitingForKeyring));
 }
 
-// The whole window: the multiview window opens over it and takes its place.
-void open_channel_in_multiview(MainWindow& window, const AppStateBox& state, const Channel& channel) {
-  live_hooks().open_multiview(window, state, channel);
+void open_channel_in_multiview(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+                               PlayerScreen& player_screen, GuideScreen& guide_screen, const AppStateBox& state,
+                               const Channel& channel) {
+  live_hooks().open_multiview(window_screen, dialogs_screen, live_screen, player_screen, guide_screen, state, channel);
 }
 
 void toggle_channel_favourite(DialogsScreen& dialogs_screen, LiveScreen& live_screen, GuideScreen& guide_screen,
@@ -129,9 +137,28 @@ void toggle_channel_favourite(DialogsScreen& dialogs_screen, LiveScreen& live_sc
   refresh_channel_list(live_screen, guide_screen, state);
 }
 
-// The whole window: the menu's actions reach eight of its screens and the multiview window.
-void channel_menu_action(MainWindow& window, const AppStateBox& state, const LiveStatePtr& live, Player& player,
-                         int32_t row, const QString& action) {
+ChannelMenuScreensGuard::ChannelMenuScreensGuard(const ChannelMenuScreens& screens)
+    : window_(screens.window),
+      dialogs_(screens.dialogs),
+      live_(screens.live),
+      player_(screens.player),
+      guide_(screens.guide),
+      recordings_(screens.recordings),
+      profiles_(screens.profiles),
+      playlists_(screens.playlists) {}
+
+ChannelMenuScreensGuard::operator bool() const {
+  return window_ && dialogs_ && live_ && player_ && guide_ && recordings_ && profiles_ && playlists_;
+}
+
+ChannelMenuScreens ChannelMenuScreensGuard::operator*() const {
+  return {*window_, *dialogs_, *live_, *player_, *guide_, *recordings_, *profiles_, *playlists_};
+}
+
+QObject* ChannelMenuScreensGuard::window_object() const { return *this ? window_.window_object() : nullptr; }
+
+void channel_menu_action(const ChannelMenuScreens& screens, const AppStateBox& state, const LiveStatePtr& live,
+                         Player& player, int32_t row, const QString& action) {
   Channel channel;
   int64_t profile = 0;
   {
@@ -143,33 +170,35 @@ void channel_menu_action(MainWindow& window, const AppStateBox& state, const Liv
   const std::string ref = channel_ref(channel);
   const auto position = static_cast<uint32_t>(row);
   if (action == u"play") {
-    tune_channel(window, window, window, state, player, position);
+    tune_channel(screens.live, screens.player, screens.guide, state, player, position);
   } else if (action == u"full") {
-    tune_channel(window, window, window, state, player, position);
-    set_fullscreen(window, window, state, true);
+    tune_channel(screens.live, screens.player, screens.guide, state, player, position);
+    set_fullscreen(screens.window, screens.player, state, true);
   } else if (action == u"up" || action == u"down") {
     (void)move_favorite(state->write()->db, profile, kMarkChannel, ref, action == u"up" ? -1 : 1);
-    refresh_channel_list(window, window, state);
+    refresh_channel_list(screens.live, screens.guide, state);
   } else if (action == u"hide") {
     (void)set_flag(state->write()->db, profile, kMarkChannel, ref, true, std::nullopt);
-    show_toast(window, text(channel.name + kHiddenNoticeSuffix));
-    refresh_groups(window, state, true);
-    refresh_channel_list(window, window, state);
+    show_toast(screens.dialogs, text(channel.name + kHiddenNoticeSuffix));
+    refresh_groups(screens.live, state, true);
+    refresh_channel_list(screens.live, screens.guide, state);
   } else if (action == u"lock") {
     bool was_locked = false;
     if (auto flagged = list_flagged_refs(state->write()->db, profile, kMarkChannel, true))
       was_locked = flagged->contains(ref);
-    live_hooks().toggle_channel_lock(window, window, window, window, state, ref, was_locked);
+    live_hooks().toggle_channel_lock(screens.dialogs, screens.live, screens.guide, screens.profiles, state, ref,
+                                     was_locked);
   } else if (action == u"match") {
-    window.invoke_open_guide_matching(row);
+    screens.playlists.invoke_open_guide_matching(row);
   } else if (action == u"custom") {
-    live_hooks().open_custom_recording(window, state, channel);
+    live_hooks().open_custom_recording(screens.recordings, state, channel);
   } else if (action == u"external") {
-    open_in_external_player(window, state, live, channel);
+    open_in_external_player(screens.dialogs, state, live, channel);
   } else if (action == u"favourite") {
-    toggle_channel_favourite(window, window, window, state, ref);
+    toggle_channel_favourite(screens.dialogs, screens.live, screens.guide, state, ref);
   } else if (action == u"multiview") {
-    open_channel_in_multiview(window, state, channel);
+    open_channel_in_multiview(screens.window, screens.dialogs, screens.live, screens.player, screens.guide, state,
+                              channel);
   }
 }
 

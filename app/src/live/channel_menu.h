@@ -11,6 +11,7 @@
 #include "db/channels.h"
 #include "live/live_state.h"
 #include "playback/player.h"
+#include "screen_guard.h"
 #include "spine/app_state.h"
 
 namespace kr {
@@ -18,8 +19,12 @@ namespace kr {
 class DialogsScreen;
 class GuideScreen;
 class LiveScreen;
-class MainWindow;
+class PlayerScreen;
+class PlaylistsScreen;
+class ProfilesScreen;
+class RecordingsScreen;
 class SettingsScreen;
+class WindowScreen;
 
 inline constexpr const char* kHiddenNoticeSuffix = " is hidden. Settings › Channels shows it again.";
 inline constexpr const char* kChoosePlayerText = "Choose a player first: Settings › Playback › Open in another player";
@@ -28,9 +33,41 @@ inline constexpr const char* kOtherSystemPlayerText =
     "The player chosen is not available on this system: choose VLC in Settings › Playback › Open in another player";
 inline constexpr const char* kMissingPasswordText = "The password for this playlist is missing";
 
+// What the channel menu's actions reach: tuning and full screen, the notices, the lists, the PIN of a lock,
+// the guide matching, a custom recording and the multiview window. The wiring hands one window for all.
+struct ChannelMenuScreens {
+  WindowScreen& window;
+  DialogsScreen& dialogs;
+  LiveScreen& live;
+  PlayerScreen& player;
+  GuideScreen& guide;
+  RecordingsScreen& recordings;
+  ProfilesScreen& profiles;
+  PlaylistsScreen& playlists;
+};
+
+// A weak handle to them, for the handlers the window keeps: false (and no window object) once any has gone.
+class ChannelMenuScreensGuard {
+ public:
+  explicit ChannelMenuScreensGuard(const ChannelMenuScreens& screens);
+  explicit operator bool() const;
+  ChannelMenuScreens operator*() const;
+  QObject* window_object() const;
+
+ private:
+  ScreenGuard<WindowScreen> window_;
+  ScreenGuard<DialogsScreen> dialogs_;
+  ScreenGuard<LiveScreen> live_;
+  ScreenGuard<PlayerScreen> player_;
+  ScreenGuard<GuideScreen> guide_;
+  ScreenGuard<RecordingsScreen> recordings_;
+  ScreenGuard<ProfilesScreen> profiles_;
+  ScreenGuard<PlaylistsScreen> playlists_;
+};
+
 // Rows are positions of the shown list; rows outside it and unknown actions change nothing.
-void channel_menu_action(MainWindow& window, const AppStateBox& state, const LiveStatePtr& live, Player& player,
-                         int32_t row, const QString& action);
+void channel_menu_action(const ChannelMenuScreens& screens, const AppStateBox& state, const LiveStatePtr& live,
+                         Player& player, int32_t row, const QString& action);
 // Adds the channel to the active profile's favourites or removes it, and says which; a library failure is
 // shown as such and changes no mark.
 void toggle_channel_favourite(DialogsScreen& dialogs_screen, LiveScreen& live_screen, GuideScreen& guide_screen,
@@ -43,7 +80,9 @@ void toggle_channel_setting(DialogsScreen& dialogs_screen, LiveScreen& live_scre
                             SettingsScreen& settings_screen, const AppStateBox& state, const QString& key);
 
 // Opens the multiview window with the channel on a tile.
-void open_channel_in_multiview(MainWindow& window, const AppStateBox& state, const Channel& channel);
+void open_channel_in_multiview(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
+                               PlayerScreen& player_screen, GuideScreen& guide_screen, const AppStateBox& state,
+                               const Channel& channel);
 
 // The program and shown name of the `external_player` choice; none when unset or unknown.
 struct ExternalPlayer {

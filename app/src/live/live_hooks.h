@@ -15,7 +15,6 @@ namespace kr {
 class DialogsScreen;
 class GuideScreen;
 class LiveScreen;
-class MainWindow;
 class PlayerScreen;
 class ProfilesScreen;
 class RecordingsScreen;
@@ -26,8 +25,9 @@ struct LiveHooks {
   std::function<bool(const AppStateBox&, const Channel&)> channel_recording;
   // The channel menu's "custom", "multiview" and "lock" (the lock through the parental PIN).
   std::function<void(RecordingsScreen&, const AppStateBox&, const Channel&)> open_custom_recording;
-  // The multiview window opens over the whole main window.
-  std::function<void(MainWindow&, const AppStateBox&, const Channel&)> open_multiview;
+  std::function<void(WindowScreen&, DialogsScreen&, LiveScreen&, PlayerScreen&, GuideScreen&, const AppStateBox&,
+                     const Channel&)>
+      open_multiview;
   std::function<void(DialogsScreen&, LiveScreen&, GuideScreen&, ProfilesScreen&, const AppStateBox&,
                      const std::string& channel_ref, bool was_locked)>
       toggle_channel_lock;

@@ -13,6 +13,7 @@
 #include "keys/key_handler.h"
 #include "keys/key_settings.h"
 #include "live/channel_list.h"
+#include "live/channel_menu.h"
 #include "live/guide_handlers.h"
 #include "live/live_controls.h"
 #include "live/tuning.h"
@@ -193,7 +194,9 @@ void playback_and_channels(const AddStep& add) {
   add("main",
       {"channel_menu_action", "group_menu_action", "choose_channel_sort", "unhide_item", "toggle_channel_setting"},
       [](WiringContext& c, WiredParts&) {
-        register_channel_list_callbacks(c.window, c.state, c.modules.live, c.player);
+        register_channel_list_callbacks(
+            ChannelMenuScreens{c.window, c.window, c.window, c.window, c.window, c.window, c.window, c.window},
+            c.window, c.state, c.modules.live, c.player);
       });
   add("live_controls", {"pause_clicked", "resume_playback", "previous_channel", "show_programme_details"},
       [](WiringContext& c, WiredParts&) {

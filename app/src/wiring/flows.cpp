@@ -176,9 +176,11 @@ void install_module_hooks(const ModuleStates& modules) {
                                                          const Channel& channel) {
     open_custom_recording(window, *extras, channel);
   };
-  live.open_multiview = [multiview = modules.multiview](MainWindow& window, const AppStateBox& state,
+  live.open_multiview = [multiview = modules.multiview](WindowScreen& window_screen, DialogsScreen& dialogs_screen,
+                                                        LiveScreen& live_screen, PlayerScreen& player_screen,
+                                                        GuideScreen& guide_screen, const AppStateBox& state,
                                                         const Channel& channel) {
-    open_multiview(window, window, window, window, window, state, *multiview, channel);
+    open_multiview(window_screen, dialogs_screen, live_screen, player_screen, guide_screen, state, *multiview, channel);
   };
   live.toggle_channel_lock = [profiles = modules.profiles](DialogsScreen& dialogs_screen, LiveScreen& live_screen,
                                                            GuideScreen& guide_screen, ProfilesScreen& profiles_screen,

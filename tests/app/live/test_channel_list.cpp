@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "db/settings.h"
 #include "list_records_print.h"
 #include "live/channel_list.h"
+#include "live/channel_menu.h"
 #include "live/channel_model.h"
 #include "record_model.h"
 #include "spine/handback.h"
@@ -507,7 +509,9 @@ TEST_F(ChannelListTest, UnhideBringsTheItemBack) {
     EXPECT_OK(set_flag(db, 1, kMarkChannel, channel_ref(id, "b"), true, std::nullopt));
     return 0;
   });
-  register_channel_list_callbacks(window_, state_, std::make_shared<LiveState>(), nullptr);
+  register_channel_list_callbacks(
+      ChannelMenuScreens{window_, window_, window_, window_, window_, window_, window_, window_}, window_, state_,
+      std::make_shared<LiveState>(), nullptr);
   rebuild();
   EXPECT_TRUE(shown().empty());
   window_.invoke_unhide_item(0);
@@ -519,6 +523,49 @@ TEST_F(ChannelListTest, UnhideBringsTheItemBack) {
   EXPECT_EQ(window_.get_toast_text(), "Two is back");
   EXPECT_EQ(shown(), (std::vector<std::string>{"One", "Two"}));
   EXPECT_EQ(window_.get_hidden_item_rows()->rowCount(), 0);
+}
+
+// The handlers the window keeps run only while every screen they were given is there: one screen of a
+// window that has gone stops them all.
+TEST_F(ChannelListTest, TheListsHandlersWithAScreenGoneTouchNothing) {
+  const int64_t id = add_list("Home", {channel(0, "a", "One", {}, "News"), channel(0, "b", "Two", {}, "News"),
+                                       channel(0, "c", "Three", {}, "Sport")});
+  with_db([&](Db& db) { return set_flag(db, 1, kMarkChannel, channel_ref(id, "b"), true, std::nullopt); });
+  rebuild();
+  const int32_t sport = group_row("Sport");
+  const auto hidden = [&](std::string_view kind) {
+    auto refs = with_db([&](Db& db) { return list_flagged_refs(db, 1, kind, false); });
+    return refs ? std::set<std::string>(refs->begin(), refs->end()) : std::set<std::string>{"<unreadable>"};
+  };
+  const auto stored = [&](std::string_view key) {
+    auto value = with_db([&](Db& db) { return get_setting(db, key); });
+    return value ? *value : std::optional<std::string>("<unreadable>");
+  };
+  const char* screens[] = {"window", "dialogs", "live", "player", "guide", "recordings", "profiles", "playlists"};
+  for (size_t gone_at = 0; gone_at < std::size(screens); ++gone_at) {
+    SCOPED_TRACE(screens[gone_at]);
+    auto gone = std::make_unique<MainWindow>(nullptr);
+    const auto pick = [&](size_t i) -> MainWindow& { return i == gone_at ? *gone : window_; };
+    register_channel_list_callbacks(
+        ChannelMenuScreens{pick(0), pick(1), pick(2), pick(3), pick(4), pick(5), pick(6), pick(7)}, window_, state_,
+        std::make_shared<LiveState>(), nullptr);
+    const bool menus_gone = gone_at == 2;  // the two menus are the live screen's
+    gone.reset();
+    window_.set_toast_text("");
+    // The unhiding first, so that no hiding below undoes it.
+    window_.invoke_unhide_item(0);
+    window_.invoke_choose_channel_sort(2);
+    window_.invoke_toggle_channel_setting("show_numbers");
+    if (!menus_gone) {
+      window_.invoke_channel_menu_action(0, "hide");
+      window_.invoke_group_menu_action(sport, "hide");
+    }
+    EXPECT_EQ(hidden(kMarkChannel), std::set<std::string>{channel_ref(id, "b")});
+    EXPECT_EQ(hidden(kMarkGroup), std::set<std::string>{});
+    EXPECT_EQ(stored("channel_sort"), std::nullopt);
+    EXPECT_EQ(stored("show_numbers"), std::nullopt);
+    EXPECT_EQ(window_.get_toast_text(), "");
+  }
 }
 
 TEST_F(ChannelListTest, FinderRebuildsOnceAfterTheLastKeystroke) {

@@ -51,7 +51,10 @@ class ChannelMenu : public TuningTest {
     TuningTest::TearDown();
   }
 
-  void act(int32_t row, const char* action) { channel_menu_action(window_, state_, live_, *player_, row, action); }
+  void act(int32_t row, const char* action) {
+    channel_menu_action(ChannelMenuScreens{window_, window_, window_, window_, window_, window_, window_, window_},
+                        state_, live_, *player_, row, action);
+  }
   LiveStatePtr live_ = std::make_shared<LiveState>();
   std::vector<std::string> shown_names() {
     std::vector<std::string> out;
