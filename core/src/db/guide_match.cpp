@@ -6,7 +6,6 @@
 #include <array>
 #include <iterator>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "base/text.h"
@@ -41,90 +40,8 @@ Status commit_if_own(std::optional<sql::Transaction>& tx) {
   return {};
 }
 
-// With the channels' keys read beforehand: each row gets the guide id it should have and only the rows
-// whose id changes are written, so that a refresh of the same guide writes none; clearing every match
-// and setting each again held the write lock for tens of milliseconds on a large playlist.
-Result<uint32_t> match_by_keys(Db& db, int64_t playlist_id, const NameKeys& keys) {
-  std::unordered_set<std::string> ids;
-  std::unordered_map<std::string, std::string> by_key;
-  {
-    KR_TRY_ASSIGN(auto st, db.prepare("SELECT epg_id, name_key FROM guide_channels WHERE playlist_id = ?1"));
-    st.bind(1, playlist_id);
-    for (;;) {
-      KR_TRY_ASSIGN(const bool row, st.step());
-      if (!row) break;
-      KR_TRY_ASSIGN(std::string id, st.column_text(0));
-      KR_TRY_ASSIGN(std::string key, st.column_text(1));
-      // Several guide channels may share a name key; the lowest guide id wins, so that two
-      // runs over the same data give the same match.
-      if (!key.empty()) {
-        auto [at, added] = by_key.try_emplace(std::move(key), id);
-        if (!added && id < at->second) at->second = id;
-      }
-      ids.insert(std::move(id));
-    }
-  }
-  std::unordered_set<std::string> overridden;
-  {
-    KR_TRY_ASSIGN(auto st, db.prepare("SELECT source_key FROM guide_overrides WHERE playlist_id = ?1"));
-    st.bind(1, playlist_id);
-    KR_TRY_ASSIGN(auto rows, sql::collect<std::string>(st, [](sql::Statement& s) { return s.column_text(0); }));
-    overridden.insert(std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
-  }
-  std::unordered_map<std::string, std::string> current;
-  {
-    KR_TRY_ASSIGN(auto st, db.prepare("SELECT source_key, epg_id FROM channels WHERE playlist_id = ?1 AND epg_id IS "
-                                      "NOT NULL AND generation = (SELECT channel_generation FROM playlists WHERE id = "
-                                      "?1)"));
-    st.bind(1, playlist_id);
-    for (;;) {
-      KR_TRY_ASSIGN(const bool row, st.step());
-      if (!row) break;
-      KR_TRY_ASSIGN(std::string source_key, st.column_text(0));
-      KR_TRY_ASSIGN(std::string id, st.column_text(1));
-      current.emplace(std::move(source_key), std::move(id));
-    }
-  }
-  // A row renamed or given another guide id since its key was read is only cleared.
-  KR_TRY_ASSIGN(auto set, db.prepare("UPDATE channels SET epg_id = iif(name = ?4 AND tvg_id IS ?5, ?3, NULL) WHERE "
-                                     "playlist_id = ?1 AND generation = (SELECT channel_generation FROM playlists "
-                                     "WHERE id = ?1) AND source_key = ?2"));
-  const auto write = [&](const std::string& source_key, const std::optional<std::string>& id, const std::string& name,
-                         const std::optional<std::string>& tvg_id) {
-    set.reset();
-    return set.bind_all(playlist_id, source_key, id, name, tvg_id).run();
-  };
-  for (const ChannelNameKey& c : keys) {
-    if (overridden.contains(c.source_key)) continue;  // the manual choice is applied below
-    std::optional<std::string> want;
-    if (c.tvg_id) {
-      // SQLite's lower(), which the other road uses, folds ASCII letters only.
-      std::string id = ascii_lower(*c.tvg_id);
-      if (ids.contains(id)) want = std::move(id);
-    }
-    if (!want && !c.key.empty()) {
-      if (auto hit = by_key.find(c.key); hit != by_key.end()) want = hit->second;
-    }
-    const auto have = current.find(c.source_key);
-    const bool same = have == current.end() ? !want : want && *want == have->second;
-    if (have != current.end()) current.erase(have);
-    if (!same) KR_TRY_VOID(write(c.source_key, want, c.name, c.tvg_id));
-  }
-  // Rows the keys did not know (none, unless a row came meanwhile) lose their match, as every row did before.
-  KR_TRY_ASSIGN(auto clear, db.prepare("UPDATE channels SET epg_id = NULL WHERE playlist_id = ?1 AND generation = "
-                                       "(SELECT channel_generation FROM playlists WHERE id = ?1) AND source_key = ?2"));
-  for (const auto& [source_key, id] : current) {
-    if (overridden.contains(source_key)) continue;
-    clear.reset();
-    KR_TRY_VOID(clear.bind_all(playlist_id, source_key).run());
-  }
-  KR_TRY_VOID(apply_guide_overrides(db, playlist_id));
-  return count_matched_channels(db, playlist_id);
-}
-
-// Without the keys: the matching over the stored rows.
-Result<uint32_t> match_in_transaction(Db& db, int64_t playlist_id, const NameKeys* keys = nullptr) {
-  if (keys) return match_by_keys(db, playlist_id, *keys);
+// The matching over the stored rows.
+Result<uint32_t> match_in_transaction(Db& db, int64_t playlist_id) {
   {
     // Rows already unmatched are left unwritten: after a replacement that is every row.
     KR_TRY_ASSIGN(auto st,
@@ -368,25 +285,11 @@ std::string guide_name_key(std::string_view name) {
   return out;
 }
 
-Result<uint32_t> match_guide_channels(Db& db, int64_t playlist_id, const NameKeys* keys) {
+Result<uint32_t> match_guide_channels(Db& db, int64_t playlist_id) {
   KR_TRY_ASSIGN(auto tx, begin_unless_in_transaction(db));
-  KR_TRY_ASSIGN(uint32_t matched, match_in_transaction(db, playlist_id, keys));
+  KR_TRY_ASSIGN(uint32_t matched, match_in_transaction(db, playlist_id));
   KR_TRY_VOID(commit_if_own(tx));
   return matched;
-}
-
-Result<NameKeys> channel_name_keys(Db& db, int64_t playlist_id) {
-  KR_TRY_ASSIGN(auto st, db.prepare("SELECT source_key, name, tvg_id FROM channels WHERE playlist_id = ?1 AND "
-                                    "generation = (SELECT channel_generation FROM playlists WHERE id = ?1)"));
-  st.bind(1, playlist_id);
-  return sql::collect<ChannelNameKey>(st, [](sql::Statement& s) -> Result<ChannelNameKey> {
-    ChannelNameKey c;
-    KR_TRY_ASSIGN(c.source_key, s.column_text(0));
-    KR_TRY_ASSIGN(c.name, s.column_text(1));
-    KR_TRY_ASSIGN(c.tvg_id, s.column_opt_text(2));
-    c.key = guide_name_key(c.name);
-    return c;
-  });
 }
 
 Result<uint32_t> count_matched_channels(Db& db, int64_t playlist_id) {

@@ -18,18 +18,7 @@ std::string guide_name_key(std::string_view name);
 // Recomputes channels.epg_id for every channel of the playlist: playlist guide id, then
 // name key, then the user's overrides. Joins the caller's transaction when there is one,
 // otherwise runs in its own. Gives the number of matched channels afterwards.
-// `keys` may hold the playlist's channel name keys, read beforehand by channel_name_keys
-// (before the write lock is taken, while no other connection writes the playlist's channels):
-// the guide id step then looks up only the channels' own ids, and the name step visits only the
-// channels whose key a guide channel has.
-struct ChannelNameKey {
-  std::string source_key;
-  std::string name;
-  std::string key;
-  std::optional<std::string> tvg_id;  // as stored
-};
-using NameKeys = std::vector<ChannelNameKey>;
-Result<uint32_t> match_guide_channels(Db& db, int64_t playlist_id, const NameKeys* keys = nullptr);
+Result<uint32_t> match_guide_channels(Db& db, int64_t playlist_id);
 
 // The guide match of channels about to be written, worked out as match_guide_channels would for
 // them (its guide id, then its name key) from the playlist's guide read once; the manual choices
@@ -81,9 +70,6 @@ class GuideMatchPlan {
 
 // Applies the playlist's manual guide choices to its shown channels; runs in the caller's transaction.
 Status apply_guide_overrides(Db& db, int64_t playlist_id);
-
-// The name key of every channel of the playlist.
-Result<NameKeys> channel_name_keys(Db& db, int64_t playlist_id);
 
 Result<uint32_t> count_matched_channels(Db& db, int64_t playlist_id);
 // The matched channels that have at least one programme of the guide readers see: what the guide shows.

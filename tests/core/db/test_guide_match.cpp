@@ -109,28 +109,6 @@ TEST_F(GuideMatchTest, MatchesByGuideIdThenNameThenOverride) {
   auto count = match_guide_channels(db_, pa_);
   ASSERT_OK(count);
   EXPECT_EQ(*count, 3u);
-  // The guide import's road, with the names and ids read beforehand, matches the same.
-  exec("UPDATE channels SET epg_id = NULL");
-  auto keys = channel_name_keys(db_, pa_);
-  ASSERT_OK(keys);
-  auto with_keys = match_guide_channels(db_, pa_, &*keys);
-  ASSERT_OK(with_keys);
-  EXPECT_EQ(*with_keys, 3u);
-  expect_matches();
-  auto counted = count_matched_channels(db_, pa_);
-  ASSERT_OK(counted);
-  EXPECT_EQ(*counted, 3u);
-  // Again over the same guide, that road writes the manual choice alone; a guide channel that goes takes its
-  // match along.
-  const int before = sqlite3_total_changes(db_.raw());
-  ASSERT_OK(match_guide_channels(db_, pa_, &*keys));
-  EXPECT_EQ(sqlite3_total_changes(db_.raw()) - before, 1);
-  expect_matches();
-  exec("DELETE FROM guide_channels WHERE epg_id = 'cnn.us'");
-  ASSERT_OK(match_guide_channels(db_, pa_, &*keys));
-  EXPECT_EQ(epg_of(pa_, "name"), std::nullopt);
-  EXPECT_EQ(epg_of(pa_, "tvg"), "bbc1.uk");
-  EXPECT_EQ(epg_of(pa_, "ov"), "Nowhere.ID");
 }
 
 TEST_F(GuideMatchTest, SharedNameKeysPickTheLowestGuideIdWhateverTheRowOrder) {
