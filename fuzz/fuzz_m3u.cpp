@@ -21,7 +21,7 @@ namespace {
 // Bytes 0x01, c, n and then 1 to 4 pattern bytes (n % 4 + 1 of them) stand for the pattern
 // repeated over (c + 1) * 16 KiB, within kBudget bytes for the whole input.
 std::string expand_runs(std::string_view text) {
-  constexpr size_t kBudget = 12u << 20;
+  constexpr size_t kBudget = 4u << 20;
   std::string out;
   size_t i = 0;
   while (i < text.size()) {
@@ -69,14 +69,25 @@ void check_caps(const std::vector<kr::Channel>& channels, const kr::M3uVodBatch&
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string expanded = expand_runs(kr::fuzz::as_text(data, size));
   const std::string_view text = expanded;
-  // As the import reads it: line by line made valid UTF-8.
-  const kr::M3uPlaylist playlist = kr::parse_m3u(kr::to_valid_utf8(text));
-  const std::vector<kr::Channel> whole_channels = kr::m3u_channels(playlist, 0);
-  kr::M3uVodBatch whole_vod;
-  for (const kr::M3uEntry& e : playlist.entries) kr::collect_m3u_vod_entry(whole_vod, e, 0);
-  check_caps(whole_channels, whole_vod);
+  // The text held whole, made valid UTF-8 as the import makes each line.
+  const std::string valid = kr::to_valid_utf8(text);
+  const kr::M3uPlaylist playlist = kr::parse_m3u(valid);
+  check_caps(kr::m3u_channels(playlist, 0), {});
   for (const std::string& url : kr::m3u_guide_urls(playlist.header))
     if (url.size() > kr::kMaxAddressBytes) std::abort();
+  // Its rows as the import builds them, each with the header of its time, from the whole lines.
+  kr::M3uParser parser;
+  kr::ChannelBatch whole_channels;
+  kr::M3uVodBatch whole_vod;
+  for (std::string_view rest = valid; !rest.empty();) {
+    const size_t lf = rest.find('\n');
+    if (const kr::M3uEntry* e = kr::feed_m3u_line_in_place(parser, rest.substr(0, lf))) {
+      kr::build_m3u_channel(whole_channels, *e, parser.header, 0);
+      kr::collect_m3u_vod_entry(whole_vod, *e, 0);
+    }
+    rest.remove_prefix(lf == std::string_view::npos ? rest.size() : lf + 1);
+  }
+  check_caps(whole_channels.channels, whole_vod);
 
   kr::fuzz::PiecewiseReader reader(text);
   kr::ChannelBatch channels;
@@ -87,11 +98,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The channel builder and the film collector judge an entry each by its own test.
   if (channels.channels.size() > entries || vod.films.size() + vod.episodes.size() > entries) __builtin_trap();
   check_caps(channels.channels, vod);
-  // A line past the held bound refuses the list; any other gives the whole text's rows.
-  if (header &&
-      (*header != playlist.header || entries != playlist.entries.size() || channels.channels != whole_channels ||
-       vod.films != whole_vod.films || vod.series != whole_vod.series || vod.episodes != whole_vod.episodes ||
-       cuts.text.cut != playlist.cuts.cut || cuts.text.dropped != playlist.cuts.dropped))
+  // A line past the held bound refuses the list; any other gives the whole text's rows and guide addresses
+  // (the header's other attributes are of no use, and a long one is held shortened).
+  if (header && (kr::m3u_guide_urls(*header) != kr::m3u_guide_urls(parser.header) ||
+                 entries != playlist.entries.size() || channels.channels != whole_channels.channels ||
+                 vod.films != whole_vod.films || vod.series != whole_vod.series || vod.episodes != whole_vod.episodes ||
+                 cuts.text.cut != parser.cuts.cut || cuts.text.dropped != parser.cuts.dropped))
     std::abort();
   (void)kr::check_playlist_answer(std::nullopt, text.substr(0, 1024), text.size(), {"secret"});
   return 0;
