@@ -174,7 +174,8 @@ WholeParse parse_whole(const std::string& text) {
 // One field of megabytes is read however the reads split it, with only its first MiB held: it is cut or left out by
 // its cap, as the parser does with the whole line in hand, and the rest of the line and the playlist are whole.
 TEST(M3uImport, AFieldOfMegabytesIsReadWithinItsCapWithoutHoldingIt) {
-  constexpr size_t kBytes = 6u << 20;
+  // Past the line's bound: only the shortened runs fit it.
+  constexpr size_t kBytes = kMaxM3uLineBytes + (4u << 20);
   const std::string v(kBytes, 'v'), past(kM3uRunKeptBytes + 5, 'p');
   std::string cyrillic;
   while (cyrillic.size() < kBytes) cyrillic += "\xD0\x96";
