@@ -191,7 +191,7 @@ struct Rows {
   // The channels landed already (a panel's, while its films downloaded), with their warning.
   bool channels_landed = false;
   std::optional<std::string> warning;
-  // Provider texts past their caps (a panel's or a portal's lists).
+  // Provider texts past their caps (a playlist's, a panel's or a portal's lists).
   TextCuts cuts;
 };
 
@@ -233,6 +233,11 @@ JobResult<Rows> import_m3u_link(Job& job, std::optional<int64_t> existing_id, co
       return failed(job.display(header.error()));
     return failed("The download stopped before the end (" + job.display(header.error()) + ")");
   }
+  if (const uint64_t left_out = store->cuts().entries_left_out; entries == 0 && left_out > 0)
+    return failed((left_out == 1 ? std::string("The playlist's only entry has a stream address")
+                                 : "The playlist's " + format_count(left_out) + " entries all have stream addresses") +
+                  " longer than " + byte_cap_text(kMaxAddressBytes) +
+                  ", which no stream needs, so it was not imported.");
   if (entries == 0) {
     std::vector<std::string> secrets = url_secret_values(link.fetched);
     for (const auto& s : job.secrets) add_secret(secrets, s);
@@ -251,6 +256,7 @@ JobResult<Rows> import_m3u_link(Job& job, std::optional<int64_t> existing_id, co
 
   Rows rows;
   rows.playlist_id = *id;
+  rows.cuts = store->cuts().text;
   rows.m3u = std::move(store);
   return rows;
 }

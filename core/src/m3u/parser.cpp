@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <span>
 
 #include "base/text.h"
 
@@ -87,6 +88,44 @@ const std::string* first_present(const M3uAttributes& attrs, std::string_view na
   return (v && !is_blank(*v)) ? v : nullptr;
 }
 
+// The attributes a row keeps as an address or an id, and those read as numbers.
+constexpr std::string_view kEntryAddressKeys[] = {"tvg-logo", "tvg-id", "catchup-source"};
+constexpr std::string_view kHeaderAddressKeys[] = {"x-tvg-url", "url-tvg", "tvg-url", "catchup-source"};
+constexpr std::string_view kNumberKeys[] = {"tvg-chno", "channel-number", "catchup-days", "timeshift", "tvg-rec"};
+
+// Counted as left out when past the cap (entry_part_too_long without its copy).
+bool address_too_long(const std::string& text, TextCuts& cuts) {
+  if (text.size() <= kMaxAddressBytes) return false;
+  ++cuts.dropped;
+  return true;
+}
+
+void cap_attributes(M3uAttributes& attrs, std::span<const std::string_view> addresses, TextCuts& cuts) {
+  for (std::string_view key : addresses) {
+    std::string* v = attrs.find(key);
+    if (v && address_too_long(*v, cuts)) v->clear();
+  }
+  // Not kept as text: a number of megabytes of leading zeros is none, not a cut one.
+  for (std::string_view key : kNumberKeys)
+    if (std::string* v = attrs.find(key); v && v->size() > kMaxTitleBytes) v->clear();
+}
+
+void cap_title(std::string& text, TextCuts& cuts) {
+  if (text.size() <= kMaxTitleBytes) return;
+  // What the cut keeps and one byte more, so that it still cuts.
+  text.resize(kMaxTitleBytes + 1);
+  text = capped_text(std::move(text), kMaxTitleBytes, &cuts).value_or(std::string());
+}
+
+// False when the entry is left out: part of an address is none.
+bool cap_entry(M3uEntry& entry, TextCuts& cuts) {
+  if (address_too_long(entry.url, cuts)) return false;
+  cap_title(entry.title, cuts);
+  if (entry.group) cap_title(*entry.group, cuts);
+  cap_attributes(entry.attributes, kEntryAddressKeys, cuts);
+  return true;
+}
+
 }  // namespace
 
 size_t M3uAttributes::slot_of(std::string_view key) const {
@@ -100,6 +139,11 @@ size_t M3uAttributes::slot_of(std::string_view key) const {
 }
 
 const std::string* M3uAttributes::find(std::string_view key) const {
+  const size_t i = slot_of(key);
+  return i < size_ ? &items_[i].second : nullptr;
+}
+
+std::string* M3uAttributes::find(std::string_view key) {
   const size_t i = slot_of(key);
   return i < size_ ? &items_[i].second : nullptr;
 }
@@ -184,6 +228,7 @@ const M3uEntry* feed_m3u_line_in_place(M3uParser& parser, std::string_view line)
 
   if (line.starts_with("#EXTM3U")) {
     parse_m3u_attributes_into(line.substr(7), parser.header);
+    cap_attributes(parser.header, kHeaderAddressKeys, parser.cuts);
     return nullptr;
   }
   if (line.starts_with("#EXTINF:")) {
@@ -204,10 +249,13 @@ const M3uEntry* feed_m3u_line_in_place(M3uParser& parser, std::string_view line)
   }
   if (line.starts_with("#EXTGRP:")) {
     const std::string_view g = trim(line.substr(8));
-    if (g.empty())
+    if (g.empty()) {
       parser.group.reset();
-    else
+    } else {
+      // Cut once here, not again in every entry it names.
       parser.group = std::string(g);
+      cap_title(*parser.group, parser.cuts);
+    }
     return nullptr;
   }
   if (line.front() == '#') return nullptr;
@@ -222,6 +270,10 @@ const M3uEntry* feed_m3u_line_in_place(M3uParser& parser, std::string_view line)
       entry.title = *name;
     else
       entry.title = entry.url;
+  }
+  if (!cap_entry(entry, parser.cuts)) {
+    ++parser.entries_left_out;
+    return nullptr;
   }
   return &entry;
 }
@@ -243,6 +295,7 @@ M3uPlaylist parse_m3u(std::string_view text) {
     text.remove_prefix(lf + 1);
   }
   out.header = std::move(parser.header);
+  out.cuts = parser.cuts;
   return out;
 }
 

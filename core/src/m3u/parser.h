@@ -13,15 +13,21 @@
 #include <utility>
 #include <vector>
 
+#include "base/field_caps.h"
 #include "db/channels.h"
 #include "m3u/key_counter.h"
 
 namespace kr {
 
-// Longest line the import reads; a longer one refuses the playlist, since a line cut short
-// loses its title and group. Real lines reach tens of KiB (a logo written inline as a data:
-// URL), so the bound only stops hostile input.
+// Most bytes of a line the import holds; a line past it refuses the playlist, since a line cut
+// short loses its title and group. The import keeps of each run of bytes that the line's grammar
+// does not read (no quote, comma, equals sign or white space) only its first kM3uRunKeptBytes, so
+// that one field of megabytes is read, cut or left out by its cap, and the line past this bound
+// is one of many long parts, which no channel or film needs.
 inline constexpr size_t kMaxM3uLineBytes = 8 * 1024 * 1024;
+// Past every field's cap, so that a field shortened to it is still past its cap, and its first
+// bytes are those of the playlist.
+inline constexpr size_t kM3uRunKeptBytes = kMaxAddressBytes + 1;
 inline constexpr std::string_view kM3uLineTooLong =
     "The playlist has a line longer than 8 MiB, which no channel or film needs, so it was not imported.";
 
@@ -30,6 +36,7 @@ inline constexpr std::string_view kM3uLineTooLong =
 class M3uAttributes {
  public:
   const std::string* find(std::string_view key) const;
+  std::string* find(std::string_view key);
   void set(std::string_view key, std::string_view value);
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
@@ -71,11 +78,14 @@ struct M3uParser {
   bool pending = false;              // entry holds an #EXTINF line whose URL line has not come yet
   std::optional<std::string> group;  // the current #EXTGRP group
   M3uAttributes header;              // of the latest #EXTM3U line
+  TextCuts cuts;                     // what the field caps took
+  uint64_t entries_left_out = 0;     // for their stream addresses past the cap
 };
 
 struct M3uPlaylist {
   std::vector<M3uEntry> entries;
   M3uAttributes header;
+  TextCuts cuts;
 };
 
 struct ChannelBatch {
@@ -92,6 +102,11 @@ struct ParsedAttributes {
 ParsedAttributes parse_m3u_attributes(std::string_view text);
 // The same into existing attributes; returns the title, a view into `text`.
 std::string_view parse_m3u_attributes_into(std::string_view text, M3uAttributes& out);
+
+// The parser gives entries and headers within the field caps of base/field_caps.h: a title or a
+// group is cut at kMaxTitleBytes, a logo, a guide id, a catch-up source or a guide address past
+// kMaxAddressBytes is left out (made blank, as an absent one is), and an entry whose stream
+// address is past kMaxAddressBytes is left out whole. A number past kMaxTitleBytes is none.
 
 // Returns the entry a URL line completes.
 std::optional<M3uEntry> feed_m3u_line(M3uParser& parser, std::string_view line);

@@ -128,6 +128,13 @@ void append(std::vector<T>& to, std::vector<T>&& rows) {
 
 size_t vod_rows(const M3uRows& rows) { return rows.films.size() + rows.series.size() + rows.episodes.size(); }
 
+template <class Row>
+uint64_t text_bytes(const std::vector<Row>& rows) {
+  uint64_t bytes = 0;
+  for (const Row& row : rows) bytes += row_text_bytes(row);
+  return bytes;
+}
+
 }  // namespace
 
 M3uStore::~M3uStore() {
@@ -194,16 +201,26 @@ Status M3uStore::take(M3uRows& rows) {
   if (channel_fill_) {
     KR_TRY_VOID(channel_fill_->add(*paced_, rows.channels));
   } else {
+    kept_channel_bytes_ += text_bytes(rows.channels);
     append(kept_.channels, std::move(rows.channels));
-    if (!channels_checked_ && kept_.channels.size() >= PacedWrite::min_rows()) KR_TRY_VOID(start_channel_fill());
+    peak_kept_bytes_ = std::max(peak_kept_bytes_, kept_channel_bytes_ + kept_vod_bytes_);
+    if (!channels_checked_ && (kept_.channels.size() >= PacedWrite::min_rows() || kept_channel_bytes_ >= kKeptBytes)) {
+      kept_channel_bytes_ = 0;
+      KR_TRY_VOID(start_channel_fill());
+    }
   }
   if (vod_fill_) {
     KR_TRY_VOID(vod_fill_->add(*paced_, rows.films, rows.series, rows.episodes));
   } else {
+    kept_vod_bytes_ += text_bytes(rows.films) + text_bytes(rows.series) + text_bytes(rows.episodes);
     append(kept_.films, std::move(rows.films));
     append(kept_.series, std::move(rows.series));
     append(kept_.episodes, std::move(rows.episodes));
-    if (!vod_checked_ && vod_rows(kept_) >= PacedWrite::min_rows()) KR_TRY_VOID(start_vod_fill());
+    peak_kept_bytes_ = std::max(peak_kept_bytes_, kept_channel_bytes_ + kept_vod_bytes_);
+    if (!vod_checked_ && (vod_rows(kept_) >= PacedWrite::min_rows() || kept_vod_bytes_ >= kKeptBytes)) {
+      kept_vod_bytes_ = 0;
+      KR_TRY_VOID(start_vod_fill());
+    }
   }
   return {};
 }
@@ -216,16 +233,20 @@ Result<M3uAttributes> M3uStore::read(ByteReader& stream, uint64_t& entries, cons
   vod.series_keys.spill_after(kKeysInMemory);
   Result<M3uAttributes> header = M3uAttributes{};
   peak_keys_in_memory_ = 0;
+  cuts_ = {};
   const auto note_peak = [&] {
     for (const KeyCounter* c : {&channels.key_counts, &vod.key_counts, &vod.series_keys})
       peak_keys_in_memory_ = std::max(peak_keys_in_memory_, c->size() - c->spilled());
   };
   const Status stored = store_rows(
       [&](const RowSink& rows, const StepSink&, const M3uProgress& line) -> Status {
-        header = import_m3u_stream(stream, channels, vod, entries, line, [&](ChannelBatch& c, M3uVodBatch& v) {
-          note_peak();
-          return rows(take_rows(c, v));
-        });
+        header = import_m3u_stream(
+            stream, channels, vod, entries, line,
+            [&](ChannelBatch& c, M3uVodBatch& v) {
+              note_peak();
+              return rows(take_rows(c, v));
+            },
+            &cuts_);
         note_peak();
         if (!header) return fail(header.error());
         (void)rows(take_rows(channels, vod));

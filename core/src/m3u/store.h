@@ -6,7 +6,8 @@
 //
 // The store's rules stay those of replace_channels and replace_vod_titles: a kind with fewer
 // than PacedWrite::min_rows() rows is kept until the end and replaced in one transaction; a larger
-// list is written in short transactions from the moment it passes that size, a first one shown
+// list (or one whose rows hold kKeptBytes of text, so that memory stays bounded whatever the rows
+// hold) is written in short transactions from the moment it passes that size, a first one shown
 // as it goes, a refresh under the list's next generation shown whole by finish. A fill that does
 // not finish (a read or write failure, or the store dropped before finish) is taken back.
 //
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/field_caps.h"
 #include "base/reader.h"
 #include "db/channels.h"
 #include "db/database.h"
@@ -56,6 +58,12 @@ class M3uStore {
   static constexpr size_t kKeysInMemory = size_t{1} << 18;
   // The most digests a key count of the last read() held in memory, seen at each chunk.
   size_t peak_keys_in_memory() const { return peak_keys_in_memory_; }
+  // What the field caps took in the last read().
+  const M3uCuts& cuts() const { return cuts_; }
+  // Text bytes of a kind's rows the store keeps before it writes them.
+  static constexpr uint64_t kKeptBytes = 64ull << 20;
+  // The most text bytes of rows the store kept at once.
+  uint64_t peak_kept_bytes() const { return peak_kept_bytes_; }
 
   // Takes each chunk of rows; false once the store has stopped taking (it failed writing).
   using RowSink = std::function<bool(M3uRows&&)>;
@@ -92,6 +100,8 @@ class M3uStore {
   std::optional<int64_t> id_;
   bool failed_writing_ = false;
   size_t peak_keys_in_memory_ = 0;
+  M3uCuts cuts_;
+  uint64_t kept_channel_bytes_ = 0, kept_vod_bytes_ = 0, peak_kept_bytes_ = 0;
   uint64_t channel_count_ = 0, film_count_ = 0, series_count_ = 0;
 
   // Rows kept for a replace at the end (or until a kind passes the paced size).

@@ -385,12 +385,14 @@ TEST_F(PlaylistJob, AListLargerThanTheCapStopsThereWithASentence) {
   set_job_limits_for_tests({});
 }
 
-// A line past the reader's cap refuses the list with its sentence; a refresh keeps the list it had.
+// A line past the reader's cap, even with its long fields shortened to their first MiB, refuses the list with its
+// sentence; a refresh keeps the list it had.
 TEST_F(PlaylistJob, AnM3uLinePastTheCapRefusesTheListWithASentence) {
   server_.route("/list.m3u", Reply::text(sample_m3u("")));
   ASSERT_TRUE(run(std::nullopt, M3uSource{server_.url("/list.m3u"), std::nullopt}).back().starts_with("done: "));
-  const std::string huge = "#EXTM3U\n#EXTINF:-1 tvg-logo=\"data:image/png;base64," + std::string(9 << 20, 'Q') +
-                           "\" group-title=\"News\",Huge\nhttp://s.test/live/9.ts\n";
+  std::string huge = "#EXTM3U\n#EXTINF:-1";
+  for (int i = 0; i < 9; ++i) huge += " x-" + std::to_string(i) + "=\"" + std::string(2 << 20, 'Q') + "\"";
+  huge += " group-title=\"News\",Huge\nhttp://s.test/live/9.ts\n";
   server_.route("/list.m3u", Reply::text(huge, "audio/x-mpegurl"));
   EXPECT_EQ(run(1, M3uSource{server_.url("/list.m3u"), std::nullopt}).back(),
             "failed: " + std::string(kM3uLineTooLong));
@@ -858,6 +860,124 @@ TEST_F(PlaylistJob, TextFieldsPastTheirCapsAreCutOrLeftOutAndSaid) {
   EXPECT_EQ(query_int("SELECT LENGTH(CAST(plot AS BLOB)) FROM movies WHERE source_key = '201'"),
             int64_t{kMaxPlotBytes});
   EXPECT_EQ(text_column("SELECT poster FROM movies WHERE source_key = '202'"), "http://i/c.png");
+}
+
+// Every text field an M3U list gives a row, each with a value of 32 MiB in its own list: what is stored is within
+// the field's cap (a title cut at it, an address or an id left out, an entry whose stream address is past its cap
+// left out whole), nothing of megabytes reaches the library, and the Ready line says what the caps took.
+struct M3uFieldCase {
+  std::string field;
+  std::string header;  // after #EXTM3U; "{v}" stands for the value
+  std::string entry;   // the entry's lines
+  std::string stored;  // a query of the row's field as stored
+  int64_t want;
+  std::string note;  // what the Ready line says of it, empty for nothing
+};
+
+constexpr std::string_view kCutNote = " 1 title or plot the provider sent was too long and cut short.";
+constexpr std::string_view kLeftOutNote = " 1 entry or address the provider sent was too long and left out.";
+
+const std::vector<M3uFieldCase>& m3u_field_cases() {
+  const std::string title_cap = std::to_string(kMaxTitleBytes);
+  const std::string cut(kCutNote), left_out(kLeftOutNote);
+  const std::string big_channel = " FROM channels WHERE stream_url = 'http://s.test/live/1.ts'";
+  const std::string film = " FROM movies WHERE stream_url = 'http://s.test/movie/a/b/9.mkv'";
+  static const std::vector<M3uFieldCase> cases = {
+      {"name", "", "#EXTINF:-1 group-title=\"G\",{v}\nhttp://s.test/live/1.ts\n",
+       "SELECT LENGTH(CAST(name AS BLOB))" + big_channel, int64_t{kMaxTitleBytes}, cut},
+      {"name in letters of two bytes", "", "#EXTINF:-1,{u}\nhttp://s.test/live/1.ts\n",
+       "SELECT LENGTH(CAST(name AS BLOB)) > " + title_cap + " - 4 AND LENGTH(CAST(name AS BLOB)) <= " + title_cap +
+           " AND substr(name, -1) = '" ELLIPSIS "'" + big_channel,
+       1, cut},
+      {"tvg-name standing for the name", "", "#EXTINF:-1 tvg-name=\"{v}\",\nhttp://s.test/live/1.ts\n",
+       "SELECT LENGTH(CAST(name AS BLOB))" + big_channel, int64_t{kMaxTitleBytes}, cut},
+      {"group-title", "", "#EXTINF:-1 group-title=\"{v}\",Big\nhttp://s.test/live/1.ts\n",
+       "SELECT LENGTH(CAST(group_name AS BLOB))" + big_channel, int64_t{kMaxTitleBytes}, cut},
+      // Cut once, not again for every entry under it.
+      {"#EXTGRP group", "", "#EXTGRP:{v}\n#EXTINF:-1,Big\nhttp://s.test/live/1.ts\n",
+       "SELECT LENGTH(CAST(group_name AS BLOB))" + big_channel, int64_t{kMaxTitleBytes}, cut},
+      {"tvg-id", "", "#EXTINF:-1 tvg-id=\"{v}\",Big\nhttp://s.test/live/1.ts\n", "SELECT tvg_id IS NULL" + big_channel,
+       1, left_out},
+      {"tvg-logo", "", "#EXTINF:-1 tvg-logo=\"{v}\",Big\nhttp://s.test/live/1.ts\n",
+       "SELECT logo IS NULL" + big_channel, 1, left_out},
+      {"catch-up source", "", "#EXTINF:-1 catchup=\"default\" catchup-source=\"{v}\",Big\nhttp://s.test/live/1.ts\n",
+       "SELECT catchup_source IS NULL AND catchup_mode IS NULL" + big_channel, 1, left_out},
+      {"catch-up source of the header", " catchup=\"default\" catchup-source=\"{v}\"",
+       "#EXTINF:-1,Big\nhttp://s.test/live/1.ts\n", "SELECT catchup_source IS NULL" + big_channel, 1, left_out},
+      {"guide address of the header", " x-tvg-url=\"http://{v}\"", "#EXTINF:-1,Big\nhttp://s.test/live/1.ts\n",
+       "SELECT epg_url IS NULL FROM playlists WHERE id = (SELECT MAX(id) FROM playlists)", 1, left_out},
+      {"stream address", "", "#EXTINF:-1,Big\nhttp://s.test/live/{v}.ts\n",
+       "SELECT COUNT(*) FROM channels WHERE name = 'Big'", 0, left_out},
+      {"film name", "", "#EXTINF:-1 tvg-type=\"movie\" group-title=\"Films\",{v}\nhttp://s.test/movie/a/b/9.mkv\n",
+       "SELECT LENGTH(CAST(name AS BLOB))" + film, int64_t{kMaxTitleBytes}, cut},
+      {"film category", "", "#EXTINF:-1 tvg-type=\"movie\" group-title=\"{v}\",Heat\nhttp://s.test/movie/a/b/9.mkv\n",
+       "SELECT LENGTH(CAST(category AS BLOB))" + film, int64_t{kMaxTitleBytes}, cut},
+      {"film poster", "", "#EXTINF:-1 tvg-type=\"movie\" tvg-logo=\"{v}\",Heat\nhttp://s.test/movie/a/b/9.mkv\n",
+       "SELECT poster IS NULL" + film, 1, left_out},
+      {"film stream address", "", "#EXTINF:-1 tvg-type=\"movie\",Heat\nhttp://s.test/movie/{v}.mkv\n",
+       "SELECT COUNT(*) FROM movies", 0, left_out},
+      {"series and episode name", "", "#EXTINF:-1 group-title=\"Series\",{v} S01E02\nhttp://s.test/series/a/b/10.mp4\n",
+       "SELECT (SELECT LENGTH(CAST(name AS BLOB)) FROM series) + (SELECT LENGTH(CAST(title AS BLOB)) FROM episodes)",
+       2 * int64_t{kMaxTitleBytes}, cut},
+      {"series poster and episode picture", "",
+       "#EXTINF:-1 tvg-logo=\"{v}\",Show S01E02\nhttp://s.test/series/a/b/10.mp4\n",
+       "SELECT (SELECT poster IS NULL FROM series) + (SELECT image IS NULL FROM episodes)", 2, left_out},
+      // Read as numbers, never stored as text: one of megabytes is none.
+      {"channel number", "", "#EXTINF:-1 tvg-chno=\"{0}7\",Big\nhttp://s.test/live/1.ts\n",
+       "SELECT number IS NULL" + big_channel, 1, ""},
+      {"attribute of no use", "", "#EXTINF:-1 x-extra=\"{v}\",Big\nhttp://s.test/live/1.ts\n",
+       "SELECT COUNT(*)" + big_channel, 1, ""},
+  };
+  return cases;
+}
+
+std::string m3u_with_value(const M3uFieldCase& c, size_t bytes) {
+  const std::string plain(bytes, 'v'), zeros(bytes, '0');
+  std::string two_bytes;
+  while (two_bytes.size() < bytes) two_bytes += "\xD0\x96";
+  std::string text = "#EXTM3U" + c.header + "\n" + c.entry + "#EXTINF:-1,Plain\nhttp://s.test/live/2.ts\n";
+  for (const auto& [mark, value] : {std::pair{"{v}", &plain}, {"{u}", &two_bytes}, {"{0}", &zeros}})
+    if (const size_t at = text.find(mark); at != std::string::npos) text.replace(at, 3, *value);
+  return text;
+}
+
+TEST_F(PlaylistJob, EveryM3uTextFieldKeepsItsCapAndTheReadyLineSaysSo) {
+  for (const M3uFieldCase& c : m3u_field_cases()) {
+    SCOPED_TRACE(c.field);
+    server_.route("/list.m3u", Reply::text(m3u_with_value(c, 32u << 20), "audio/x-mpegurl"));
+    exec("DELETE FROM playlists");
+    const auto messages = run(std::nullopt, M3uSource{server_.url("/list.m3u"), std::nullopt});
+    ASSERT_FALSE(messages.empty());
+    const std::string& ready = messages.back();
+    ASSERT_TRUE(ready.starts_with("done: Ready: ")) << ready.substr(0, 300);
+    if (c.note.empty())
+      EXPECT_EQ(ready.find("too long"), std::string::npos) << ready.substr(0, 300);
+    else
+      EXPECT_NE(ready.find(c.note), std::string::npos) << ready.substr(0, 300);
+    EXPECT_EQ(query_int(c.stored), c.want);
+    // The entry after it is whole, and nothing of megabytes was stored.
+    EXPECT_EQ(
+        query_int("SELECT COUNT(*) FROM channels WHERE name = 'Plain' AND stream_url = 'http://s.test/live/2.ts'"), 1);
+    EXPECT_LT(query_int("SELECT page_count * page_size FROM pragma_page_count(), pragma_page_size()"), 4 << 20);
+  }
+}
+
+// A list whose only entries have stream addresses past their cap is refused with a sentence that says so.
+TEST_F(PlaylistJob, AListOfOnlyOverlongStreamAddressesIsRefusedWithASentence) {
+  const std::string address = "http://s.test/live/" + std::string(kMaxAddressBytes, 'u') + ".ts\n";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"#EXTM3U\n#EXTINF:-1,Big\n" + address,
+       "failed: The playlist's only entry has a stream address longer than 1 MB, which no stream needs, so it was not "
+       "imported."},
+      {"#EXTM3U\n#EXTINF:-1,Big\n" + address + "#EXTINF:-1,Bigger\n" + address,
+       "failed: The playlist's 2 entries all have stream addresses longer than 1 MB, which no stream needs, so it was "
+       "not imported."},
+  };
+  for (const auto& [list, want] : cases) {
+    server_.route("/list.m3u", Reply::text(list, "audio/x-mpegurl"));
+    EXPECT_EQ(run(std::nullopt, M3uSource{server_.url("/list.m3u"), std::nullopt}).back(), want);
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM playlists"), 0);
+  }
 }
 
 // An answer past the client's 1 GiB cap (sent packed here) ends with a sentence, not the HTTP client's words.

@@ -7,13 +7,17 @@
 #include <thread>
 #include <utility>
 
+#include "base/field_caps.h"
+#include "base/text.h"
 #include "db/channels.h"
 #include "db/playlists.h"
 #include "db/vod.h"
 #include "http/fetch.h"
 #include "m3u/diagnosis.h"
 #include "m3u/import.h"
+#include "m3u/parser.h"
 #include "m3u/store.h"
+#include "m3u/vod_entries.h"
 #include "support/db_fixture.h"
 #include "support/http_server.h"
 
@@ -56,13 +60,14 @@ struct ImportRun {
   M3uVodBatch vod;
   uint64_t entries = 0;
   std::vector<std::string> progress;
+  M3uCuts cuts;
 };
 
 ImportRun import_text(std::string text, size_t piece = 1 << 20, bool fail_at_end = false) {
   PieceReader reader(std::move(text), piece, fail_at_end);
-  ImportRun r{M3uAttributes{}, {}, {}, 0, {}};
-  r.header =
-      import_m3u_stream(reader, r.channels, r.vod, r.entries, [&](const std::string& p) { r.progress.push_back(p); });
+  ImportRun r{M3uAttributes{}, {}, {}, 0, {}, {}};
+  r.header = import_m3u_stream(
+      reader, r.channels, r.vod, r.entries, [&](const std::string& p) { r.progress.push_back(p); }, {}, &r.cuts);
   return r;
 }
 
@@ -113,13 +118,24 @@ TEST(M3uImport, InvalidBytesNeverFail) {
   EXPECT_EQ(r.channels.channels[1].name, "After");
 }
 
-// A line past the cap would lose what follows its cut (a title, a group, the address itself): the
-// playlist is refused with a sentence. A line of exactly the cap is read whole.
+// Bytes in runs shorter than the import shortens: a blank after every 64 KiB.
+std::string spaced(size_t bytes, char c) {
+  std::string out(bytes, c);
+  for (size_t at = 65'536; at < bytes; at += 65'536) out[at] = ' ';
+  return out;
+}
+
+// A line that holds more than the cap once its long runs are shortened would lose what follows its cut (a title, a
+// group, the address itself): the playlist is refused with a sentence. A line of exactly the cap is read whole.
 TEST(M3uImport, ALineLongerThanTheCapRefusesThePlaylist) {
   const std::string attrs = "#EXTINF:-1 tvg-logo=\"data:image/png;base64,";
   const auto extinf = [&](size_t bytes) {
-    return attrs + std::string(bytes - attrs.size() - 26, 'Q') + "\" group-title=\"News\",Huge\n";
+    return attrs + spaced(bytes - attrs.size() - 26, 'Q') + "\" group-title=\"News\",Huge\n";
   };
+  // Nine values, each past the runs' bound.
+  std::string many = "#EXTINF:-1";
+  for (int i = 0; i < 9; ++i) many += " k" + std::to_string(i) + "=\"" + std::string(kM3uRunKeptBytes + 9, 'K') + "\"";
+  many += ",Huge\nhttp://s/2\n";
   for (const size_t piece : {size_t{100'000}, size_t{1} << 20, size_t{16} << 20}) {
     SCOPED_TRACE(piece);
     const ImportRun fits =
@@ -129,14 +145,115 @@ TEST(M3uImport, ALineLongerThanTheCapRefusesThePlaylist) {
     EXPECT_EQ(fits.channels.channels[1].name, "Huge");
     EXPECT_EQ(fits.channels.channels[1].group_name, "News");
     EXPECT_EQ(fits.channels.channels[1].stream_url, "http://s/2");
+    // Past 1 MiB, the logo is left out.
+    EXPECT_EQ(fits.channels.channels[1].logo, std::nullopt);
     for (const std::string& tail : {extinf(kMaxM3uLineBytes + 2) + "http://s/2\n",
-                                    "#EXTINF:-1,Huge\n" + std::string(kMaxM3uLineBytes + 1, 'u')}) {
+                                    "#EXTINF:-1,Huge\n" + spaced(kMaxM3uLineBytes + 1, 'u'), many}) {
       const ImportRun over =
           import_text("#EXTINF:-1,Before\nhttp://s/1\n" + tail + "\n#EXTINF:-1,After\nhttp://s/3\n", piece);
       ASSERT_FALSE(over.header);
       EXPECT_EQ(over.header.error(), CoreError::message(std::string(kM3uLineTooLong)));
     }
   }
+}
+
+// What the parser makes of a text held whole, its lines made valid UTF-8 as the import makes them.
+struct WholeParse {
+  M3uPlaylist playlist;
+  std::vector<Channel> channels;
+  M3uVodBatch vod;
+};
+WholeParse parse_whole(const std::string& text) {
+  WholeParse out;
+  out.playlist = parse_m3u(to_valid_utf8(text));
+  out.channels = m3u_channels(out.playlist, 0);
+  for (const M3uEntry& e : out.playlist.entries) collect_m3u_vod_entry(out.vod, e, 0);
+  return out;
+}
+
+// One field of megabytes is read however the reads split it, with only its first MiB held: it is cut or left out by
+// its cap, as the parser does with the whole line in hand, and the rest of the line and the playlist are whole.
+TEST(M3uImport, AFieldOfMegabytesIsReadWithinItsCapWithoutHoldingIt) {
+  // Past the line's bound: only the shortened runs fit it.
+  constexpr size_t kBytes = kMaxM3uLineBytes + (4u << 20);
+  const std::string v(kBytes, 'v'), past(kM3uRunKeptBytes + 5, 'p');
+  std::string cyrillic;
+  while (cyrillic.size() < kBytes) cyrillic += "\xD0\x96";
+  std::string boms;
+  for (int i = 0; i < 400'000; ++i) boms += "\xEF\xBB\xBF";
+  const std::string tail = "#EXTINF:-1 tvg-id=t group-title=\"After\",After\nhttp://s/after\n";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"title", "#EXTINF:-1 group-title=\"G\",T" + v + "\nhttp://s/1\n"},
+      {"title in letters of two bytes", "#EXTINF:-1," + cyrillic + "\nhttp://s/1\n"},
+      {"logo before the group", "#EXTINF:-1 tvg-logo=\"" + v + "\" group-title=\"News\" tvg-id=n,News\nhttp://s/1\n"},
+      // U+00A0, U+3000 and U+2000 end the values.
+      {"values ended by white space past ASCII", "#EXTINF:-1 tvg-id=" + past + "\xC2\xA0group-title=" + past +
+                                                     "\xE3\x80\x80tvg-logo=" + past +
+                                                     "\xE2\x80\x80tvg-name=N,\nhttp://s/1\n"},
+      {"quoted value with white space past ASCII",
+       "#EXTINF:-1 tvg-logo=\"" + past + "\xC2\xA0" + past + "\" tvg-id=x,X\nhttp://s/1\n"},
+      {"unquoted value", "#EXTINF:-1 tvg-id=" + v + " group-title=G,X\nhttp://s/1\n"},
+      {"unclosed quote", "#EXTINF:-1 tvg-logo=\"" + v + "\nhttp://s/1\n"},
+      {"key", "#EXTINF:-1 " + v + "=1 group-title=G,X\nhttp://s/1\n"},
+      {"film name", "#EXTINF:-1 tvg-type=movie," + v + " (1999)\nhttp://s/movie/1.mkv\n"},
+      {"stream address", "#EXTINF:-1,X\nhttp://s/" + v + "\n"},
+      {"#EXTGRP group", "#EXTGRP:" + v + "\n#EXTINF:-1,X\nhttp://s/1\n"},
+      {"header", "#EXTM3U x-tvg-url=\"" + v + "\" catchup=default catchup-source=\"" + v + "\"\n"},
+      {"channel number", "#EXTINF:-1 tvg-chno=" + std::string(kBytes, '0') + "7,X\nhttp://s/1\n"},
+      {"byte-order marks before the line", boms + "#EXTINF:-1,X" + v + "\nhttp://s/1\n"},
+      {"invalid bytes", "#EXTINF:-1," + std::string(4u << 20, '\xFF') + "\nhttp://s/1\n"},
+  };
+  for (const auto& [field, line] : cases) {
+    SCOPED_TRACE(field);
+    const std::string text = "#EXTM3U\n" + line + tail;
+    const WholeParse want = parse_whole(text);
+    ASSERT_FALSE(want.channels.empty());
+    EXPECT_EQ(want.channels.back().name, "After");
+    EXPECT_EQ(want.channels.back().tvg_id, "t");
+    for (const size_t piece : {size_t{100'000}, size_t{1} << 20, size_t{48} << 20}) {
+      SCOPED_TRACE(piece);
+      const ImportRun r = import_text(text, piece);
+      ASSERT_TRUE(r.header);
+      EXPECT_EQ(*r.header, want.playlist.header);
+      EXPECT_EQ(r.channels.channels, want.channels);
+      EXPECT_EQ(r.vod.films, want.vod.films);
+      EXPECT_EQ(r.cuts.text.cut, want.playlist.cuts.cut);
+      EXPECT_EQ(r.cuts.text.dropped, want.playlist.cuts.dropped);
+      EXPECT_GE(r.cuts.text.cut + r.cuts.text.dropped, field == "channel number" || field == "key" ? 0u : 1u);
+      for (const Channel& c : r.channels.channels) {
+        EXPECT_LE(c.name.size(), kMaxTitleBytes);
+        EXPECT_LE(c.group_name.value_or("").size(), kMaxTitleBytes);
+        EXPECT_LE(c.logo.value_or("").size(), kMaxAddressBytes);
+        EXPECT_LE(c.tvg_id.value_or("").size(), kMaxAddressBytes);
+      }
+    }
+  }
+}
+
+// The rows of an entry are handed over before they hold kM3uChunkBytes of text, however few the entries.
+TEST(M3uImport, RowsAreHandedOverBeforeTheyHoldTheChunkBound) {
+  const std::string logo = "data:image/png;base64," + std::string(kMaxAddressBytes - 100, 'Q');
+  std::string text = "#EXTM3U\n";
+  for (int i = 0; i < 80; ++i)
+    text += "#EXTINF:-1 tvg-logo=\"" + logo + "\",C" + std::to_string(i) + "\nhttp://s/" + std::to_string(i) + "\n";
+  PieceReader reader(std::move(text), 1 << 20);
+  ChannelBatch channels;
+  M3uVodBatch vod;
+  uint64_t entries = 0, taken = 0, most_held = 0;
+  int chunks = 0;
+  ASSERT_TRUE(import_m3u_stream(reader, channels, vod, entries, {}, [&](ChannelBatch& c, M3uVodBatch&) {
+    uint64_t held = 0;
+    for (const Channel& row : c.channels) held += row_text_bytes(row);
+    most_held = std::max(most_held, held);
+    taken += c.channels.size();
+    c.taken += static_cast<uint32_t>(c.channels.size());
+    c.channels.clear();
+    ++chunks;
+    return true;
+  }));
+  EXPECT_EQ(taken + channels.channels.size(), 80u);
+  EXPECT_GE(chunks, 2);
+  EXPECT_LE(most_held, kM3uChunkBytes + kMaxAddressBytes);
 }
 
 // Real playlists write logos inline as data: URLs of tens of KiB; such a line keeps its title,
@@ -378,6 +495,27 @@ TEST_F(M3uStoreTest, KeyCountsOfAReadStayWithinTheirBound) {
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM channels WHERE playlist_id = " + std::to_string(id)), int64_t{kEntries});
   EXPECT_GT(s.peak_keys_in_memory(), M3uStore::kKeysInMemory / 2);  // it did count them
   EXPECT_LE(s.peak_keys_in_memory(), M3uStore::kKeysInMemory);
+}
+
+// A list of few rows that hold megabytes each is written as it is read once they pass the store's bound, so that
+// the store never keeps much more than that bound in memory; every row lands.
+TEST_F(M3uStoreTest, RowsOfMegabytesAreWrittenOnceTheyPassTheKeptBound) {
+  const std::string logo = "data:image/png;base64," + std::string(kMaxAddressBytes - 100, 'Q');
+  constexpr int kEntries = 120;
+  std::string text = "#EXTM3U\n";
+  for (int i = 0; i < kEntries; ++i)
+    text += "#EXTINF:-1 tvg-logo=\"" + logo + "\",C" + std::to_string(i) + "\nhttp://s/" + std::to_string(i) + "\n";
+  const int64_t id = new_playlist();
+  PieceReader reader(std::move(text), 1 << 20);
+  M3uStore s(db_, [&]() -> Result<int64_t> { return id; });
+  uint64_t entries = 0;
+  ASSERT_OK(s.read(reader, entries, {}));
+  ASSERT_OK(s.finish_channels());
+  ASSERT_OK(s.finish_vod());
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM channels WHERE playlist_id = " + std::to_string(id)), kEntries);
+  EXPECT_EQ(query_int("SELECT MIN(LENGTH(logo)) FROM channels"), static_cast<int64_t>(logo.size()));
+  EXPECT_GT(s.peak_kept_bytes(), M3uStore::kKeptBytes / 2);  // it did keep them
+  EXPECT_LE(s.peak_kept_bytes(), M3uStore::kKeptBytes + kM3uChunkBytes + kMaxAddressBytes);
 }
 
 // A playlist without rows loses what was streamed before the failure; one with rows keeps them.
