@@ -69,7 +69,8 @@ Status walk_categories(StalkerSession& session, std::string_view type, const Sta
   if (!categories.is_array()) return {};
   for (const auto& category : categories) {
     auto id = json_text_field(category, "id");
-    if (!id || *id == "*") continue;
+    // The id goes into every page's request: past its cap the category is left out, counted.
+    if (!id || *id == "*" || entry_part_too_long(id, kMaxTitleBytes, cuts)) continue;
     const auto title = capped_text(json_text_field(category, "title"), kMaxTitleBytes, cuts);
     KR_TRY_ASSIGN(const auto items, stalker_ordered_list(session, type, *id));
     for (const auto& item : items) {
