@@ -301,9 +301,10 @@ TEST(HttpClient, ATricklingBodyIsGivenUpUnderTheLowSpeedRule) {
 // its stream.
 TEST(FetchStream, AReaderThatDawdlesIsNotTakenForASlowServer) {
   HttpServer server;
-  server.route("/list", Reply::text(std::string(3 << 20, 'x')));
-  // The reader takes 256 KiB each 150 ms, under the rule's 4 MiB a second.
-  http::set_list_low_speed_for_tests(http::LowSpeed{4 << 20, 300ms});
+  // More than the client holds for its reader at once, so it goes back to the network several times.
+  server.route("/list", Reply::text(std::string(6 << 20, 'x')));
+  // The reader takes 256 KiB each 100 ms, under the rule's 8 MiB a second.
+  http::set_list_low_speed_for_tests(http::LowSpeed{8 << 20, 200ms});
   auto s = fetch_stream(server.url("/list"));
   http::set_list_low_speed_for_tests(std::nullopt);
   ASSERT_TRUE(s);
@@ -314,9 +315,9 @@ TEST(FetchStream, AReaderThatDawdlesIsNotTakenForASlowServer) {
     ASSERT_TRUE(n) << display_core_error(n.error());
     if (*n == 0) break;
     got += *n;
-    std::this_thread::sleep_for(150ms);
+    std::this_thread::sleep_for(100ms);
   }
-  EXPECT_EQ(got, uint64_t{3} << 20);
+  EXPECT_EQ(got, uint64_t{6} << 20);
 }
 
 TEST(HttpClient, BodyLimitIsExact) {
