@@ -278,6 +278,15 @@ FieldRow portal_member_row(std::string object, std::string key, size_t cap, std:
       cap, std::move(said));
 }
 
+// The portal's words for a device it does not know are the job's sentence, shown and stored as the last error.
+Kept run_portal_refusal(const std::string& huge) {
+  test::FakeStalkerPortal portal;
+  portal.set_profile(test::FakeStalkerPortal::Profile::Unregistered, huge);
+  Kept kept = run_job(jobs::StalkerSource{portal.base_url() + "/c/", "00:1A:79:12:34:56", {}});
+  kept.longest = std::max(kept.longest, kept.sentence.size());
+  return kept;
+}
+
 // The account's status is shown in the account line, never stored.
 Kept run_portal_status(const std::string& huge) {
   test::FakeStalkerPortal portal;
@@ -301,6 +310,7 @@ std::vector<FieldRow> portal_rows() {
                  },
                  kNothingKept, {"failed: The portal answered, but a line of its head is longer than 100 KB"}),
       {"portal", "account status", run_portal_status, kMaxAccountWordBytes, {CAPS_ELLIPSIS}},
+      {"portal", "get_profile msg", run_portal_refusal, kMaxTitleBytes + 64, {"failed: xxx", CAPS_ELLIPSIS}},
       portal_member_row("genre", "id", kMaxTitleBytes, {"2 channels in 0 groups", kLeftOut}),
       portal_member_row("genre", "title", kMaxTitleBytes, {kCut}),
       portal_member_row("channel", "id", kNothingKept, {kLeftOut}),
