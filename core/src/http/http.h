@@ -49,7 +49,7 @@ struct Limits {
   std::chrono::milliseconds stall{0};    // no body byte for this long
   uint64_t max_body = 0;                 // bytes of a body read whole
   int max_redirects = 10;
-  LowSpeed low_speed;  // of the body
+  LowSpeed low_speed{};  // of the body
 };
 
 struct ClientOptions {

@@ -12,25 +12,29 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "ads/ad_feed.h"
 #include "backup/export.h"
 #include "backup/import.h"
+#include "base/error.h"
 #include "base/field_caps.h"
+#include "base/sqlite.h"
 #include "core/sync_service/sync_pair.h"
 #include "db/database.h"
 #include "jobs/playlist_job.h"
 #include "stalker/channels.h"
 #include "stalker/session.h"
-#include "support/db_fixture.h"
 #include "support/fake_stalker.h"
 #include "support/fake_xtream.h"
+#include "support/http_server.h"
 #include "support/temp_dir.h"
 #include "sync_service/transport.h"
 #include "xtream/client.h"
@@ -187,7 +191,7 @@ Kept run_panel_status(const std::string& huge) {
   auto account = xtream::xtream_login(xtream::new_xtream_client(panel.base_url(), "user", "pass"));
   EXPECT_TRUE(account);
   const std::string status = account ? account->status.value_or("") : "";
-  return {status.size(), status};
+  return {status.size(), status, ""};
 }
 
 std::vector<FieldRow> xtream_rows() {
@@ -297,7 +301,7 @@ Kept run_portal_status(const std::string& huge) {
   auto info = stalker_account_info(**session);
   EXPECT_TRUE(info);
   const std::string status = info ? info->status.value_or("") : "";
-  return {status.size(), status};
+  return {status.size(), status, ""};
 }
 
 std::vector<FieldRow> portal_rows() {
@@ -377,7 +381,7 @@ FieldRow ad_row(std::string key, size_t cap, std::vector<std::string> said, bool
             auto parsed = ads::parse_feed(feed.dump());
             EXPECT_TRUE(parsed) << (parsed ? "" : parsed.error());
             if (!parsed) return Kept{};
-            return Kept{longest_ad_text(*parsed), ads::feed_cuts_note(parsed->cuts).value_or("")};
+            return Kept{longest_ad_text(*parsed), ads::feed_cuts_note(parsed->cuts).value_or(""), ""};
           },
           cap, std::move(said)};
 }
