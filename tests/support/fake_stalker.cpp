@@ -105,6 +105,14 @@ void FakeStalkerPortal::set_handshake_without_token(bool on) {
   std::lock_guard g(mutex_);
   no_token_ = on;
 }
+void FakeStalkerPortal::set_handshake_token(std::optional<std::string> token) {
+  std::lock_guard g(mutex_);
+  fixed_token_ = std::move(token);
+}
+void FakeStalkerPortal::set_handshake_headers(HeaderList headers) {
+  std::lock_guard g(mutex_);
+  handshake_headers_ = std::move(headers);
+}
 void FakeStalkerPortal::expire_tokens_once() {
   std::lock_guard g(mutex_);
   valid_tokens_.clear();
@@ -328,9 +336,11 @@ Reply FakeStalkerPortal::portal_answer(const HttpRequest&, const Call& call) {
   if (call.type == "stb" && call.action == "handshake") {
     ++handshakes_;
     if (no_token_) return js(json::object());
-    const std::string token = "T" + std::to_string(next_token_++) + "X0A";
+    const std::string token = fixed_token_ ? *fixed_token_ : "T" + std::to_string(next_token_++) + "X0A";
     valid_tokens_.insert(token);
-    return js({{"token", token}, {"random", "1f2e3d"}});
+    Reply reply = js({{"token", token}, {"random", "1f2e3d"}});
+    reply.headers.insert(reply.headers.end(), handshake_headers_.begin(), handshake_headers_.end());
+    return reply;
   }
   if (!token_ok) return refusal();
   if (call.type == "stb" && call.action == "get_profile") {

@@ -54,6 +54,10 @@ class FakeStalkerPortal {
   void set_profile(Profile profile, std::optional<std::string> msg = std::nullopt);
   // A handshake answer without a token.
   void set_handshake_without_token(bool on);
+  // Handshakes give this token (every one of them valid) instead of numbered ones.
+  void set_handshake_token(std::optional<std::string> token);
+  // Headers sent with every handshake answer (a cookie, say).
+  void set_handshake_headers(HeaderList headers);
   // Every token issued so far is refused from now on; later handshakes give working ones.
   void expire_tokens_once();
   // The same, once this many more calls have been answered.
@@ -128,6 +132,8 @@ class FakeStalkerPortal {
   Profile profile_ = Profile::Registered;
   std::optional<std::string> profile_msg_;
   bool no_token_ = false;
+  std::optional<std::string> fixed_token_;
+  HeaderList handshake_headers_;
   bool always_refuse_ = false;
   bool refuse_with_status_ = false;
   std::chrono::milliseconds delay_{0};

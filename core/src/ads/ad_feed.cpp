@@ -1,5 +1,6 @@
 #include "ads/ad_feed.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -46,6 +47,50 @@ bool read_ad(const JsonNode& node, Ad& ad, JsonError& error) {
          sync::read_opt_string(f(24), ad.scan_url, error);
 }
 
+bool code_too_long(const std::string& text, TextCuts& cuts) {
+  return entry_part_too_long(text, kMaxAdCodeBytes, &cuts);
+}
+
+bool code_too_long(const std::optional<std::string>& text, TextCuts& cuts) {
+  return entry_part_too_long(text, kMaxAdCodeBytes, &cuts);
+}
+
+bool codes_too_long(const std::vector<std::string>& list, TextCuts& cuts) {
+  return std::any_of(list.begin(), list.end(), [&](const std::string& s) { return code_too_long(s, cuts); });
+}
+
+bool address_too_long(const std::optional<std::string>& text, TextCuts& cuts) {
+  return entry_part_too_long(text, kMaxAddressBytes, &cuts);
+}
+
+void cap_words(std::string& text, size_t cap, TextCuts& cuts) { text = *capped_text(std::move(text), cap, &cuts); }
+
+void cap_words(std::optional<std::string>& text, size_t cap, TextCuts& cuts) {
+  text = capped_text(std::move(text), cap, &cuts);
+}
+
+// The ad within its caps, or false when it is to be left out (counted once).
+bool cap_ad(Ad& ad, TextCuts& cuts) {
+  TextCuts mine;
+  const bool out =
+      code_too_long(ad.id, mine) || code_too_long(ad.kind, mine) || code_too_long(ad.category, mine) ||
+      codes_too_long(ad.placements, mine) || codes_too_long(ad.platforms, mine) || codes_too_long(ad.stores, mine) ||
+      codes_too_long(ad.countries, mine) || codes_too_long(ad.exclude_countries, mine) ||
+      codes_too_long(ad.languages, mine) || code_too_long(ad.starts_at, mine) || code_too_long(ad.ends_at, mine) ||
+      address_too_long(ad.image, mine) || address_too_long(ad.poster, mine) || address_too_long(ad.video, mine) ||
+      address_too_long(ad.link_url, mine) || address_too_long(ad.scan_url, mine);
+  if (out) {
+    ++cuts.dropped;
+    return false;
+  }
+  cap_words(ad.advertiser, kMaxAdWordsBytes, cuts);
+  cap_words(ad.headline, kMaxAdWordsBytes, cuts);
+  cap_words(ad.body, kMaxAdBodyBytes, cuts);
+  cap_words(ad.cta, kMaxAdWordsBytes, cuts);
+  cap_words(ad.link_label, kMaxAdWordsBytes, cuts);
+  return true;
+}
+
 bool read_feed(const JsonNode& node, AdFeed& feed, JsonError& error) {
   if (node.type != JsonNode::Type::Object) return sync::json_type_error(node, "struct RawFeed", error);
   RecordReader r(node, "RawFeed", kFeedFields, error);
@@ -61,7 +106,7 @@ bool read_feed(const JsonNode& node, AdFeed& feed, JsonError& error) {
     for (const JsonNode& item : ads->items) {
       Ad ad;
       if (!read_ad(item, ad, error)) return false;
-      feed.ads.push_back(std::move(ad));
+      if (cap_ad(ad, feed.cuts)) feed.ads.push_back(std::move(ad));
     }
   }
   return true;
@@ -72,7 +117,21 @@ bool read_feed(const JsonNode& node, AdFeed& feed, JsonError& error) {
 std::expected<AdFeed, std::string> parse_feed(std::string_view bytes) {
   auto feed = read_document<AdFeed>(bytes, read_feed);
   if (!feed) return std::unexpected("not an ads feed: " + feed.error());
+  if (code_too_long(feed->generated_at, feed->cuts)) feed->generated_at.reset();
   return feed;
+}
+
+std::optional<std::string> feed_cuts_note(const TextCuts& cuts) {
+  if (cuts.cut == 0 && cuts.dropped == 0) return std::nullopt;
+  const auto count = [](uint64_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  };
+  std::string note = "the feed held ";
+  if (cuts.cut > 0) note += count(cuts.cut, "text", "texts") + " too long to show whole, cut short";
+  if (cuts.cut > 0 && cuts.dropped > 0) note += ", and ";
+  if (cuts.dropped > 0)
+    note += count(cuts.dropped, "ad or time", "ads or times") + " with an id, a code or an address too long, left out";
+  return note;
 }
 
 std::expected<void, std::string> write_file_atomically(const std::filesystem::path& path, std::string_view bytes) {

@@ -10,7 +10,16 @@
 #include <string_view>
 #include <vector>
 
+#include "base/field_caps.h"
+
 namespace kr::ads {
+
+// The caps of the feed's texts, as the provider readers' (base/field_caps.h): the words an ad shows are cut at
+// a character, with an ellipsis; an ad whose id, code, time or address is past its cap is left out, since part
+// of one is none. The feed's own time past its cap is dropped.
+inline constexpr size_t kMaxAdCodeBytes = 256;  // ids, kinds, categories, placements, platform and place codes, times
+inline constexpr size_t kMaxAdWordsBytes = kMaxTitleBytes;  // advertiser, headline, call to action, link label
+inline constexpr size_t kMaxAdBodyBytes = kMaxPlotBytes;
 
 struct Ad {
   std::string id;
@@ -48,13 +57,17 @@ struct AdFeed {
   bool paused = false;
   int32_t grace_hours = 24;
   std::vector<Ad> ads;
+  TextCuts cuts;  // what the caps took
   bool operator==(const AdFeed&) const = default;
 };
 
 inline constexpr size_t kFeedBodyLimit = 10 * 1024 * 1024;
 
-// The feed, or "not an ads feed: " and the reader's description of the first fault with its place.
+// The feed, or "not an ads feed: " and the reader's description of the first fault with its place. Its texts
+// are within their caps, counted in `cuts`.
 std::expected<AdFeed, std::string> parse_feed(std::string_view bytes);
+// What the caps took from a feed, as a line of the ads log; none when they took nothing.
+std::optional<std::string> feed_cuts_note(const TextCuts& cuts);
 
 // Writes `<path>.tmp` and renames it over `path`; on a failed rename the target is deleted and the rename
 // tried once more. The error is the system's text.

@@ -18,6 +18,8 @@ namespace kr {
 inline constexpr size_t kMaxTitleBytes = 4096;
 inline constexpr size_t kMaxPlotBytes = 65'536;
 inline constexpr size_t kMaxAddressBytes = 1'048'576;
+// One word of an account's state shown in a line ("Active", "Expired"), or a time zone's name.
+inline constexpr size_t kMaxAccountWordBytes = 256;
 
 // What the caps took, for the update's note.
 struct TextCuts {
@@ -28,6 +30,7 @@ struct TextCuts {
     dropped += other.dropped;
     return *this;
   }
+  bool operator==(const TextCuts&) const = default;
 };
 
 // The text within `cap` bytes, cut at a character with an ellipsis.

@@ -40,6 +40,7 @@ Result<std::string> fetch_text(std::string_view url, const FetchSettings& settin
   http::ClientOptions options;
   options.limits.total = settings.text_total;
   options.limits.max_body = settings.text_max_body;
+  options.limits.low_speed = http::list_low_speed();
   http::Client client(std::move(options));
   auto response = client.get(url);
   if (!response) return fail(http::map_fetch_error(response.error()));
@@ -52,6 +53,7 @@ Result<FetchStream> fetch_stream(std::string_view url, const FetchSettings& sett
   options.limits.connect = settings.stream_connect;
   options.limits.head = settings.stream_head;
   options.limits.stall = settings.stream_stall;
+  options.limits.low_speed = http::list_low_speed();
   http::Client client(std::move(options));
   auto body = client.open(url);
   if (!body) return fail(http::map_fetch_error(body.error()));

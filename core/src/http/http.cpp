@@ -147,21 +147,26 @@ class Transfer {
 
   // Runs the transfer until the head of the final response is in, or it ends.
   void drive_until_head() {
+    driving_since_ = Clock::now();
     while (!head_done_ && !finished_) drive_once();
+    stop_driving();
   }
 
   // Runs the transfer until body bytes are buffered, or it ends.
   void drive_until_data() {
-    reader_waited_since_ = Clock::now();
+    reader_waited_since_ = driving_since_ = Clock::now();
     if (paused_) {
       paused_ = false;
       curl_easy_pause(easy_, CURLPAUSE_CONT);
     }
     while (buffer_.size() == buffer_pos_ && !finished_) drive_once();
+    stop_driving();
   }
 
   void drive_to_end() {
+    driving_since_ = Clock::now();
     while (!finished_) drive_once();
+    stop_driving();
   }
 
   bool finished() const { return finished_; }
@@ -263,7 +268,38 @@ class Transfer {
     }
     head_done_ = true;
     phase_ = Phase::Body;
-    last_byte_ = Clock::now();
+    last_byte_ = body_since_ = Clock::now();
+  }
+
+  // The time the body has spent waiting on the network so far: only while a drive loop runs.
+  Clock::duration body_waited(Clock::time_point now) const {
+    if (phase_ != Phase::Body) return Clock::duration::zero();
+    return body_waited_ + (now - std::max(driving_since_, body_since_));
+  }
+
+  void stop_driving() {
+    if (phase_ == Phase::Body) body_waited_ = body_waited(Clock::now());
+    driving_since_ = Clock::time_point::max();
+  }
+
+  // Ends the transfer when the last window of waiting brought fewer bytes than the rule asks.
+  bool too_slow(Clock::time_point now) {
+    const LowSpeed& rule = limits_.low_speed;
+    if (rule.bytes_per_second == 0 || rule.window.count() <= 0 || phase_ != Phase::Body) return false;
+    const Clock::duration waited = body_waited(now);
+    if (waited - window_from_ < rule.window) return false;
+    const auto window_ms = static_cast<uint64_t>(rule.window.count());
+    if ((body_bytes_ - window_bytes_) * 1000 < rule.bytes_per_second * window_ms) {
+      const std::string window =
+          window_ms % 1000 == 0 ? std::to_string(window_ms / 1000) + " s" : std::to_string(window_ms) + " ms";
+      finish(make_failure(Failure::Kind::TooSlow, std::string(kTooSlow) + "fewer than " +
+                                                      std::to_string(rule.bytes_per_second) + " bytes a second for " +
+                                                      window));
+      return true;
+    }
+    window_from_ = waited;
+    window_bytes_ = body_bytes_;
+    return false;
   }
 
   void drive_once() {
@@ -301,6 +337,7 @@ class Transfer {
       finish(make_failure(Failure::Kind::Timeout, std::string("timeout: ") + phase_name));
       return;
     }
+    if (too_slow(now)) return;
     // A stream with bytes to hand out, or held back for its reader, goes back to the reader now.
     if (streaming_ && (paused_ || buffer_pos_ < buffer_.size())) return;
     int wait_ms = 200;
@@ -359,6 +396,12 @@ class Transfer {
         return make_failure(K::Malformed, "malformed answer from the server");
       case CURLE_BAD_CONTENT_ENCODING:
         return make_failure(K::Malformed, "malformed answer: bad gzip data");
+      case CURLE_OUT_OF_MEMORY:
+        // libcurl's words for a head line past its 100 KiB (a cookie of megabytes).
+        if (!head_done_)
+          return make_failure(K::HeadTooLarge, std::string(kHeadTooLarge) + "a line of its head is longer than " +
+                                                   std::to_string(CURL_MAX_HTTP_HEADER / 1024) + " KB");
+        return make_failure(K::Other, curl_easy_strerror(code));
       case CURLE_PARTIAL_FILE:
         return make_failure(K::Other, "connection closed before the end of the answer");
       case CURLE_RECV_ERROR:
@@ -408,6 +451,10 @@ class Transfer {
 
   Phase phase_ = Phase::Connecting;
   Clock::time_point start_, phase_start_, last_byte_, reader_waited_since_;
+  // The LowSpeed rule's measure: waiting time of the body before the current drive, its window's start and bytes.
+  Clock::time_point body_since_, driving_since_ = Clock::time_point::max();
+  Clock::duration body_waited_{}, window_from_{};
+  uint64_t window_bytes_ = 0;
   bool saw_https_ = false;
   bool head_done_ = false;
   bool finished_ = false;
@@ -522,6 +569,21 @@ class CurlBodyStream final : public BodyStream {
 };
 
 }  // namespace
+
+namespace {
+std::mutex low_speed_lock;
+std::optional<LowSpeed> low_speed_for_tests;
+}  // namespace
+
+LowSpeed list_low_speed() {
+  std::lock_guard guard(low_speed_lock);
+  return low_speed_for_tests.value_or(kListLowSpeed);
+}
+
+void set_list_low_speed_for_tests(std::optional<LowSpeed> rule) {
+  std::lock_guard guard(low_speed_lock);
+  low_speed_for_tests = rule;
+}
 
 std::optional<std::string> Response::header(std::string_view name) const { return find_header(headers, name); }
 

@@ -23,6 +23,24 @@ using Headers = std::vector<std::pair<std::string, std::string>>;
 
 inline constexpr std::string_view kUserAgent = "KORVANTE Desktop";
 
+// Too little progress for too long: fewer than `bytes_per_second` on average over `window` of the time a
+// transfer spends waiting on the network (time its reader spends elsewhere is not counted). Zero is off.
+struct LowSpeed {
+  uint64_t bytes_per_second = 0;
+  std::chrono::milliseconds window{0};
+};
+
+// The rule of every fetch of a list, a guide or a feed: a provider that trickles its answer is given up.
+inline constexpr LowSpeed kListLowSpeed{1024, std::chrono::milliseconds(60'000)};
+// kListLowSpeed, or what a test set in its place.
+LowSpeed list_low_speed();
+void set_list_low_speed_for_tests(std::optional<LowSpeed> rule);
+
+// How the description of a transfer given up under its LowSpeed rule begins.
+inline constexpr std::string_view kTooSlow = "too slow: ";
+// How the description of an answer whose head holds a line too long to read begins.
+inline constexpr std::string_view kHeadTooLarge = "header too large: ";
+
 // Every limit of a client; zero means no limit.
 struct Limits {
   std::chrono::milliseconds total{0};    // the whole exchange, body included
@@ -31,6 +49,7 @@ struct Limits {
   std::chrono::milliseconds stall{0};    // no body byte for this long
   uint64_t max_body = 0;                 // bytes of a body read whole
   int max_redirects = 10;
+  LowSpeed low_speed{};  // of the body
 };
 
 struct ClientOptions {
@@ -44,7 +63,21 @@ struct ClientOptions {
 
 // Why a request failed. `description` is the one-line text shown after "network: ".
 struct Failure {
-  enum class Kind { Status, Timeout, Connect, Resolve, Tls, Redirects, BodyLimit, BadUrl, Malformed, Cancelled, Other };
+  enum class Kind {
+    Status,
+    Timeout,
+    TooSlow,
+    Connect,
+    Resolve,
+    Tls,
+    Redirects,
+    BodyLimit,
+    HeadTooLarge,
+    BadUrl,
+    Malformed,
+    Cancelled,
+    Other
+  };
   Kind kind = Kind::Other;
   uint16_t status = 0;  // for Kind::Status
   std::string description;

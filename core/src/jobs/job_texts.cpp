@@ -9,6 +9,7 @@
 #include "base/field_caps.h"
 #include "base/text.h"
 #include "epg/xmltv.h"
+#include "http/http.h"
 #include "http/url.h"
 #include "jobs/link_parts.h"
 #include "jobs/playlist_job.h"
@@ -57,6 +58,12 @@ std::string describe_load_error(const CoreError& error) {
       return "Could not save the playlist (" + error.detail() + ")";
     case CoreError::Kind::Network: {
       const std::string& text = error.detail();
+      if (text.starts_with(http::kTooSlow))
+        return "The provider sent too little for too long (" + text.substr(http::kTooSlow.size()) +
+               "), so the download was given up. Try again later.";
+      if (text.starts_with(http::kHeadTooLarge))
+        return "The server answered, but " + text.substr(http::kHeadTooLarge.size()) +
+               ", far longer than any server sends, so it could not be read.";
       if (names_connection_trouble(text)) return "Could not reach the server. Check the address and your connection.";
       const auto status = status_code_of(text);
       if (!status) return "The server did not answer properly (" + text + ")";
@@ -116,6 +123,8 @@ std::string short_error_text(const CoreError& error) {
     case CoreError::Kind::Network: {
       const std::string& text = error.detail();
       const std::string lower = ascii_lower(text);
+      if (text.starts_with(http::kTooSlow)) return "the provider sent too little for too long";
+      if (text.starts_with(http::kHeadTooLarge)) return "the provider's answer had a line too long to read";
       if (lower.find("timeout") != std::string::npos || lower.find("timed out") != std::string::npos)
         return "the provider took too long";
       if (const auto status = status_code_of(text)) return "error " + std::to_string(*status);

@@ -231,6 +231,9 @@ JobResult<Rows> import_m3u_link(Job& job, std::optional<int64_t> existing_id, co
   if (!header) {
     if (store->failed_writing() || capped.over() || header.error().detail() == kM3uLineTooLong)
       return failed(job.display(header.error()));
+    // A provider that trickles is given up on: that is its own sentence, not a break in the download.
+    if (header.error().kind() == CoreError::Kind::Network && header.error().detail().starts_with(http::kTooSlow))
+      return failed(job.describe(header.error()));
     return failed("The download stopped before the end (" + job.display(header.error()) + ")");
   }
   if (const uint64_t left_out = store->cuts().entries_left_out; entries == 0 && left_out > 0)
@@ -662,7 +665,8 @@ JobResult<JobSummary> run_xtream(Job& job, const XtreamSource& src) {
 
   job.step("Checking the account" KR_ELLIPSIS);
   const auto client = xtream::new_xtream_client(src.server, src.username, src.password);
-  auto account = xtream::xtream_login(client);
+  TextCuts login_cuts;
+  auto account = xtream::xtream_login(client, &login_cuts);
   if (!account) return fall_back(account.error());
 
   job.step("Downloading the channel list" KR_ELLIPSIS);
@@ -689,6 +693,7 @@ JobResult<JobSummary> run_xtream(Job& job, const XtreamSource& src) {
   };
   auto lists = store_xtream_lists(*rows.m3u, client, channels_in, [&](const std::string& s) { job.step(s); });
   if (!lists) return failed(job.display(lists.error()));
+  rows.cuts += login_cuts;
   rows.cuts += lists->cuts;
   if (!lists->channels) {
     // A row made for the channels that came before the failure keeps the reason instead.

@@ -15,6 +15,8 @@ StalkerGenreMap stalker_genre_map(const json& answer, TextCuts* cuts) {
   for (const auto& g : answer) {
     auto id = json_text_field(g, "id");
     auto title = json_text_field(g, "title");
+    // A genre whose id is past its cap is no genre: its channels stay without a group, counted.
+    if (entry_part_too_long(id, kMaxTitleBytes, cuts)) continue;
     if (id && title) genres.insert_or_assign(std::move(*id), *capped_text(std::move(title), kMaxTitleBytes, cuts));
   }
   return genres;
@@ -48,7 +50,7 @@ std::optional<Channel> read_stalker_channel(const StalkerSession& session, const
       number && *number > 0 && *number <= std::numeric_limits<uint32_t>::max()) {
     ch.number = static_cast<uint32_t>(*number);
   }
-  if (auto genre = json_text_field(item, "tv_genre_id")) {
+  if (auto genre = json_text_field(item, "tv_genre_id"); !entry_part_too_long(genre, kMaxTitleBytes, cuts) && genre) {
     if (auto it = genres.find(*genre); it != genres.end()) ch.group_name = it->second;
   }
   if (auto logo = capped_address(json_text_field(item, "logo"), cuts))
@@ -93,7 +95,7 @@ Result<StalkerAccountInfo> stalker_account_info(StalkerSession& session) {
   StalkerAccountInfo info;
   auto answer = stalker_call(session, "account_info", "get_main_info");
   if (!answer) return info;
-  info.status = json_text_field(*answer, "status");
+  info.status = capped_text(json_text_field(*answer, "status"), kMaxAccountWordBytes, nullptr);
   auto end = json_text_field(*answer, "end_date");
   if (!end) end = json_text_field(*answer, "expire_billing_date");
   if (end) info.expires = parse_portal_time(*end);

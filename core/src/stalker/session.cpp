@@ -23,6 +23,12 @@ constexpr std::string_view kProfileVersion =
     "ImageDescription: 0.2.18-r23-250; ImageDate: Fri Jan 15 15:20:44 EET 2016; PORTAL version: 5.6.1; API Version: "
     "JS API version: 328; STB API version: 134; Player Engine version: 0x566";
 
+std::string size_text(uint64_t n) {
+  if (n >= (uint64_t{1} << 20)) return std::to_string(n >> 20) + " MB";
+  if (n >= 1024) return std::to_string(n >> 10) + " KB";
+  return std::to_string(n) + " bytes";
+}
+
 bool has_white_space(std::string_view s) {
   size_t pos = 0;
   while (pos < s.size()) {
@@ -198,6 +204,7 @@ Result<StalkerSessionPtr> stalker_connect(std::string_view address, std::string_
   options.limits.total = std::chrono::seconds(60);
   options.limits.connect = std::chrono::seconds(15);
   options.limits.max_body = kMaxAnswerBytes;
+  options.limits.low_speed = http::list_low_speed();
   options.headers = {
       {"X-User-Agent", "Model: MAG250; Link: WiFi"},
       {"Cookie", "mac=" + replace_all_of(s->mac, ':', "%3A") +
@@ -240,6 +247,11 @@ Result<json> stalker_request(StalkerSession& session, std::string_view url, std:
     // Busy answers to requests sent at one width narrow it once, not once each.
     if (is_busy_answer(answer.error())) session.pages_in_flight.compare_exchange_strong(width, std::max(1, width / 2));
     if (answer.error().kind == http::Failure::Kind::BodyLimit) return fail(answer_too_large(kMaxAnswerBytes));
+    // The portal answered: what it sent is at fault, and no other address of it would do better.
+    if (answer.error().kind == http::Failure::Kind::HeadTooLarge)
+      return fail(CoreError::message(
+          "The portal answered, but " + answer.error().description.substr(http::kHeadTooLarge.size()) +
+          " (a cookie, perhaps), far longer than any portal sends, so it could not be read."));
     return fail(without_identity(session, http::map_fetch_error(answer.error())));
   }
 
@@ -271,6 +283,8 @@ Status handshake(StalkerSession& session, bool force, const std::string* refused
   for (const auto& url : urls) {
     auto hello = stalker_request(session, url, "stb", "handshake", std::nullopt, {{"token", ""}, {"prehash", "0"}});
     if (!hello) {
+      // Our own sentence about what the portal sent ends the search: the other addresses are not the portal's.
+      if (hello.error().kind() == CoreError::Kind::Message) return fail(hello.error());
       last = hello.error();
       continue;
     }
@@ -279,6 +293,10 @@ Status handshake(StalkerSession& session, bool force, const std::string* refused
       last = CoreError::not_playlist("no token");
       continue;
     }
+    if (token->size() > kMaxPortalTokenBytes)
+      return fail(CoreError::message("The portal answered, but the sign-in token it sent is " +
+                                     size_text(token->size()) + " long, far longer than any portal's (at most " +
+                                     size_text(kMaxPortalTokenBytes) + "), so it could not be used."));
     const int64_t now_s = now_ms() / 1000;
     const PortalParams profile_params = {
         {"hd", "1"},
@@ -303,12 +321,13 @@ Status handshake(StalkerSession& session, bool force, const std::string* refused
     };
     auto profile = stalker_request(session, url, "stb", "get_profile", *token, profile_params);
     if (!profile) {
+      if (profile.error().kind() == CoreError::Kind::Message) return fail(profile.error());
       last = profile.error();
       continue;
     }
     if (json_text_field(*profile, "status") == "1" && !json_text_field(*profile, "id")) {
-      return fail(CoreError::message(
-          json_text_field(*profile, "msg").value_or("This device (its MAC address) is not registered on the portal")));
+      return fail(CoreError::message(capped_text(json_text_field(*profile, "msg"), kMaxTitleBytes, nullptr)
+                                         .value_or("This device (its MAC address) is not registered on the portal")));
     }
     if (is_portal_flag_set(*profile, "blocked")) return fail(CoreError::message("The portal has blocked this device"));
     session.active_portal = ActivePortal{url, std::move(*token)};

@@ -30,6 +30,9 @@ struct ActivePortal {
   std::string token;
 };
 
+// A portal's token goes into the head of every later request: real ones are some dozens of characters.
+inline constexpr size_t kMaxPortalTokenBytes = 4096;
+
 // Requests one session keeps in flight to its portal at most.
 inline constexpr int kStalkerMaxInFlight = 4;
 

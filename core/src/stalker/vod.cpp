@@ -69,7 +69,8 @@ Status walk_categories(StalkerSession& session, std::string_view type, const Sta
   if (!categories.is_array()) return {};
   for (const auto& category : categories) {
     auto id = json_text_field(category, "id");
-    if (!id || *id == "*") continue;
+    // The id goes into every page's request: past its cap the category is left out, counted.
+    if (!id || *id == "*" || entry_part_too_long(id, kMaxTitleBytes, cuts)) continue;
     const auto title = capped_text(json_text_field(category, "title"), kMaxTitleBytes, cuts);
     KR_TRY_ASSIGN(const auto items, stalker_ordered_list(session, type, *id));
     for (const auto& item : items) {
@@ -261,7 +262,8 @@ Result<std::vector<Episode>> stalker_series_episodes(StalkerSession& session, in
     if (!season.is_object()) continue;
     ++counter;
     auto cmd = json_text_field(season, "cmd");
-    if (!cmd) continue;
+    // It goes into every episode's key and link, as a panel's episode id does: past an address's cap, none.
+    if (!cmd || entry_part_too_long(cmd, kMaxAddressBytes, nullptr)) continue;
     const auto given = json_int_field(season, "season_number");
     const uint32_t season_no = given && *given > 0 && *given <= kU32Max ? static_cast<uint32_t>(*given) : counter;
     auto list = season.find("series");

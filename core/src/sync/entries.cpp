@@ -68,10 +68,26 @@ void write_entry(std::string& out, const SyncEntry& e) {
   out.push_back('}');
 }
 
+bool within_cap(const std::string& text, const JsonNode& n, JsonError& error) {
+  if (text.size() <= kMaxEntryTextBytes) return true;
+  error = JsonError{"invalid length: a text of " + std::to_string(text.size()) + " bytes, expected at most " +
+                        std::to_string(kMaxEntryTextBytes),
+                    n.end};
+  return false;
+}
+
+bool read_text(const JsonNode& n, std::string& out, JsonError& error) {
+  return read_string(n, out, error) && within_cap(out, n, error);
+}
+
+bool read_opt_text(const JsonNode* n, std::optional<std::string>& out, JsonError& error) {
+  return read_opt_string(n, out, error) && (!out || within_cap(*out, *n, error));
+}
+
 bool read_fav(const JsonNode& n, WFav& out, JsonError& error) {
   RecordReader r(n, "WFav", {"kind", "ref", "addedAt"}, error);
-  return r.ok() && r.require(0) && r.require(1) && r.require(2) && read_string(*r.field(0), out.kind, error) &&
-         read_string(*r.field(1), out.ref, error) && read_i64(*r.field(2), out.added_at, error);
+  return r.ok() && r.require(0) && r.require(1) && r.require(2) && read_text(*r.field(0), out.kind, error) &&
+         read_text(*r.field(1), out.ref, error) && read_i64(*r.field(2), out.added_at, error);
 }
 
 bool read_hist(const JsonNode& n, WHist& out, JsonError& error) {
@@ -80,8 +96,8 @@ bool read_hist(const JsonNode& n, WHist& out, JsonError& error) {
   if (!r.ok()) return false;
   for (size_t i = 0; i < 7; ++i)
     if (!r.require(i)) return false;
-  return read_string(*r.field(0), out.kind, error) && read_string(*r.field(1), out.ref, error) &&
-         read_string(*r.field(2), out.title, error) && read_i64(*r.field(3), out.last_watched_at, error) &&
+  return read_text(*r.field(0), out.kind, error) && read_text(*r.field(1), out.ref, error) &&
+         read_text(*r.field(2), out.title, error) && read_i64(*r.field(3), out.last_watched_at, error) &&
          read_i64(*r.field(4), out.position_ms, error) && read_i64(*r.field(5), out.duration_ms, error) &&
          read_i64(*r.field(6), out.total_watch_ms, error);
 }
@@ -92,10 +108,10 @@ bool read_later(const JsonNode& n, WLater& out, JsonError& error) {
   if (!r.ok()) return false;
   for (size_t i : {0, 1, 2, 3, 4, 7})
     if (!r.require(i)) return false;
-  return read_string(*r.field(0), out.ref, error) && read_i64(*r.field(1), out.start_ms, error) &&
-         read_i64(*r.field(2), out.end_ms, error) && read_string(*r.field(3), out.title, error) &&
-         read_string(*r.field(4), out.channel_name, error) && read_opt_string(r.field(5), out.epg_id, error) &&
-         read_opt_string(r.field(6), out.description, error) && read_i64(*r.field(7), out.added_at, error);
+  return read_text(*r.field(0), out.ref, error) && read_i64(*r.field(1), out.start_ms, error) &&
+         read_i64(*r.field(2), out.end_ms, error) && read_text(*r.field(3), out.title, error) &&
+         read_text(*r.field(4), out.channel_name, error) && read_opt_text(r.field(5), out.epg_id, error) &&
+         read_opt_text(r.field(6), out.description, error) && read_i64(*r.field(7), out.added_at, error);
 }
 
 template <class T, class Read>
@@ -156,8 +172,8 @@ size_t written_entry_size(const SyncEntry& entry) {
 
 bool read_entry(const JsonNode& n, SyncEntry& out, JsonError& error) {
   RecordReader r(n, "SyncEntry", {"key", "p", "ts", "f", "h", "w"}, error);
-  return r.ok() && r.require(0) && r.require(1) && r.require(2) && read_string(*r.field(0), out.key, error) &&
-         read_string(*r.field(1), out.p, error) && read_i64(*r.field(2), out.ts, error) &&
+  return r.ok() && r.require(0) && r.require(1) && r.require(2) && read_text(*r.field(0), out.key, error) &&
+         read_text(*r.field(1), out.p, error) && read_i64(*r.field(2), out.ts, error) &&
          read_optional_record(r.field(3), out.f, read_fav, error) &&
          read_optional_record(r.field(4), out.h, read_hist, error) &&
          read_optional_record(r.field(5), out.w, read_later, error);

@@ -12,6 +12,10 @@
 
 namespace kr::sync {
 
+// The longest text of an entry a peer may send. The library's own texts are within their readers' caps, far
+// shorter; a message holding a longer one is refused whole, as any other fault of it is.
+inline constexpr size_t kMaxEntryTextBytes = 1'048'576;
+
 struct WFav {
   std::string kind;
   std::string ref;

@@ -84,6 +84,8 @@ std::optional<SenderLabel> read_sender(const JsonNode& n) {
   }
   if (!name || !kind || name->type != JsonNode::Type::String || kind->type != JsonNode::Type::String)
     return std::nullopt;
+  // A label is a device's name and kind: one of megabytes is no label, and the peer's is left as it was.
+  if (name->s.size() > kMaxSenderLabelBytes || kind->s.size() > kMaxSenderLabelBytes) return std::nullopt;
   return SenderLabel{name->s, kind->s};
 }
 

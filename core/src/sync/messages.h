@@ -41,6 +41,8 @@ struct Sealed {
 // The writer's device name and kind, inside a sealed message: the greeting's are unsigned, so only these
 // may change what is remembered of a known peer. Peers that do not send them leave them out; readers of
 // other programs skip them.
+inline constexpr size_t kMaxSenderLabelBytes = 4096;
+
 struct SenderLabel {
   std::string name;
   std::string kind;

@@ -29,6 +29,7 @@ http::ClientOptions agent_options() {
   // The body has its own 900 s limit below; a body that stops altogether must not hang longer.
   o.limits.stall = kBodyTimeLimit;
   o.limits.max_body = 0;  // the answer reader holds the 2^30-byte limit, with its own message
+  o.limits.low_speed = http::list_low_speed();
   return o;
 }
 
@@ -243,28 +244,32 @@ Status xtream_request_elements(const XtreamClient& client, const std::string& ac
                       });
 }
 
-XtreamAccount read_xtream_account(const Json& answer) {
+XtreamAccount read_xtream_account(const Json& answer, TextCuts* cuts) {
   XtreamAccount account;
   const Json& user = member(answer, "user_info");
   if (user.is_object()) {
-    account.status = xtream_text(member(user, "status"));
+    account.status = capped_text(xtream_text(member(user, "status")), kMaxAccountWordBytes, cuts);
     if (auto exp = xtream_int(member(user, "exp_date")); exp && *exp > 0) account.exp_date = exp;
     account.max_connections = low_32(member(user, "max_connections"));
     account.active_cons = low_32(member(user, "active_cons"));
   }
   const Json& server = member(answer, "server_info");
-  if (server.is_object()) account.timezone = xtream_text(member(server, "timezone"));
+  // Part of a zone's name is no zone: past its cap, catch-up times are read in UTC, as without one.
+  if (server.is_object()) {
+    account.timezone = xtream_text(member(server, "timezone"));
+    if (entry_part_too_long(account.timezone, kMaxAccountWordBytes, cuts)) account.timezone.reset();
+  }
   return account;
 }
 
-Result<XtreamAccount> xtream_login(const XtreamClient& client) {
+Result<XtreamAccount> xtream_login(const XtreamClient& client, TextCuts* cuts) {
   KR_TRY_ASSIGN(const Json answer, xtream_request(client, std::nullopt));
   if (!answer.is_object() || !answer.contains("user_info")) return fail(CoreError::not_playlist("no user_info"));
   const Json& user = answer["user_info"];
   if (user.is_object() && !user.empty()) {
     if (auto auth = xtream_int(member(user, "auth")); auth && *auth == 0) return fail(CoreError::login_refused());
   }
-  return read_xtream_account(answer);
+  return read_xtream_account(answer, cuts);
 }
 
 }  // namespace kr::xtream

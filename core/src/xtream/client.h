@@ -91,7 +91,9 @@ Result<std::vector<Row>> gather_rows(const Rows& rows) {
   return out;
 }
 
-Result<XtreamAccount> xtream_login(const XtreamClient& client);
-XtreamAccount read_xtream_account(const Json& answer);  // after the user_info checks of xtream_login
+// The status within kMaxAccountWordBytes (cut) and a time zone past it left out, counted in `cuts`.
+Result<XtreamAccount> xtream_login(const XtreamClient& client, TextCuts* cuts = nullptr);
+// After the user_info checks of xtream_login.
+XtreamAccount read_xtream_account(const Json& answer, TextCuts* cuts = nullptr);
 
 }  // namespace kr::xtream

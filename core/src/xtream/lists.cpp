@@ -67,10 +67,9 @@ std::optional<VodTitle> read_xtream_vod_stream(const Json& element, const Catego
   VodTitle t;
   t.playlist_id = playlist_id;
   t.name = *capped_text(trimmed(xtream_trimmed_text(member(element, "name")).value_or(*id)), kMaxTitleBytes, cuts);
-  if (!categories.empty()) {
-    if (auto cat = xtream_trimmed_text(member(element, "category_id"))) {
-      if (auto it = categories.find(*cat); it != categories.end()) t.category = it->second;
-    }
+  if (auto cat = xtream_trimmed_text(member(element, "category_id"));
+      !entry_part_too_long(cat, kMaxTitleBytes, cuts) && cat && !categories.empty()) {
+    if (auto it = categories.find(*cat); it != categories.end()) t.category = it->second;
   }
   t.poster = capped_address(xtream_trimmed_text(member(element, "stream_icon")), cuts);
   t.rating = positive_rating(member(element, "rating"));
@@ -94,10 +93,9 @@ std::optional<SeriesTitle> read_xtream_series_element(const Json& element, const
   SeriesTitle t;
   t.playlist_id = playlist_id;
   t.name = *capped_text(trimmed(xtream_trimmed_text(member(element, "name")).value_or(*id)), kMaxTitleBytes, cuts);
-  if (!categories.empty()) {
-    if (auto cat = xtream_trimmed_text(member(element, "category_id"))) {
-      if (auto it = categories.find(*cat); it != categories.end()) t.category = it->second;
-    }
+  if (auto cat = xtream_trimmed_text(member(element, "category_id"));
+      !entry_part_too_long(cat, kMaxTitleBytes, cuts) && cat && !categories.empty()) {
+    if (auto it = categories.find(*cat); it != categories.end()) t.category = it->second;
   }
   t.poster = capped_address(xtream_trimmed_text(member(element, "cover")), cuts);
   t.rating = positive_rating(member(element, "rating"));

@@ -31,6 +31,8 @@ CategoryMap build_category_map(const Json& list, std::string_view id_member, std
     if (!element.is_object()) continue;
     auto id = reader(member(element, id_member));
     auto name = reader(member(element, name_member));
+    // A category whose id is past its cap is no category: its entries stay without one, counted.
+    if (entry_part_too_long(id, kMaxTitleBytes, cuts)) continue;
     if (id && name) map.insert_or_assign(std::move(*id), *capped_text(std::move(name), kMaxTitleBytes, cuts));
   }
   return map;
@@ -46,10 +48,9 @@ std::optional<Channel> read_xtream_live_stream(const Json& element, const Catego
   Channel ch;
   ch.playlist_id = playlist_id;
   ch.name = *capped_text(trimmed(xtream_text(member(element, "name")).value_or(*id)), kMaxTitleBytes, cuts);
-  if (!categories.empty()) {
-    if (auto cat = xtream_text(member(element, "category_id"))) {
-      if (auto it = categories.find(*cat); it != categories.end()) ch.group_name = it->second;
-    }
+  if (auto cat = xtream_text(member(element, "category_id"));
+      !entry_part_too_long(cat, kMaxTitleBytes, cuts) && cat && !categories.empty()) {
+    if (auto it = categories.find(*cat); it != categories.end()) ch.group_name = it->second;
   }
   if (auto num = xtream_int(member(element, "num")); num && *num >= 1 && *num <= 4294967295) {
     ch.number = static_cast<uint32_t>(*num);

@@ -269,6 +269,57 @@ TEST(HttpClient, SlowButSteadyBodyIsNotCutOff) {
   EXPECT_EQ(res->body, std::string(12, 'x'));
 }
 
+// A body that trickles, never stalling, is given up once a window of waiting brings fewer bytes than the
+// rule asks; one that keeps the rate is read whole.
+TEST(HttpClient, ATricklingBodyIsGivenUpUnderTheLowSpeedRule) {
+  HttpServer server;
+  Reply trickle = Reply::text(std::string(200, 'x'));
+  trickle.drip_bytes = 1;
+  trickle.drip_interval = 50ms;  // 20 bytes a second, never 300 ms without a byte
+  server.route("/trickle", trickle);
+  Reply steady = Reply::text(std::string(4000, 'x'));
+  steady.drip_bytes = 100;
+  steady.drip_interval = 50ms;  // 2000 bytes a second
+  server.route("/steady", steady);
+  const http::LowSpeed rule{1000, 500ms};
+
+  auto client = client_with({.stall = 300ms, .low_speed = rule});
+  const auto began = std::chrono::steady_clock::now();
+  auto slow = client.get(server.url("/trickle"));
+  ASSERT_FALSE(slow);
+  EXPECT_EQ(slow.error().kind, http::Failure::Kind::TooSlow);
+  EXPECT_EQ(slow.error().description, "too slow: fewer than 1000 bytes a second for 500 ms");
+  // Given up after its first window, long before the 10 s the whole body would take.
+  EXPECT_LT(std::chrono::steady_clock::now() - began, 3s);
+
+  auto fine = client.get(server.url("/steady"));
+  ASSERT_TRUE(fine) << fine.error().description;
+  EXPECT_EQ(fine->body.size(), 4000u);
+}
+
+// Time the reader of a stream spends elsewhere is not the server's: a fast server whose reader dawdles keeps
+// its stream.
+TEST(FetchStream, AReaderThatDawdlesIsNotTakenForASlowServer) {
+  HttpServer server;
+  // More than the client holds for its reader at once, so it goes back to the network several times.
+  server.route("/list", Reply::text(std::string(6 << 20, 'x')));
+  // The reader takes 256 KiB each 100 ms, under the rule's 8 MiB a second.
+  http::set_list_low_speed_for_tests(http::LowSpeed{8 << 20, 200ms});
+  auto s = fetch_stream(server.url("/list"));
+  http::set_list_low_speed_for_tests(std::nullopt);
+  ASSERT_TRUE(s);
+  std::string buf(256 * 1024, '\0');
+  uint64_t got = 0;
+  while (true) {
+    auto n = s->reader->read(std::span<char>(buf.data(), buf.size()));
+    ASSERT_TRUE(n) << display_core_error(n.error());
+    if (*n == 0) break;
+    got += *n;
+    std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_EQ(got, uint64_t{6} << 20);
+}
+
 TEST(HttpClient, BodyLimitIsExact) {
   HttpServer server;
   server.route("/ten", Reply::text("0123456789"));

@@ -16,6 +16,7 @@
 #include "db/marks.h"
 #include "db/playlists.h"
 #include "db/vod.h"
+#include "http/http.h"
 #include "jobs/playlist_job.h"
 #include "m3u/diagnosis.h"
 #include "m3u/parser.h"
@@ -454,6 +455,50 @@ TEST_F(PlaylistJob, AStalledGuideGivesUpAtTheListsStallLimit) {
       << messages.back();
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM " + test::all_programmes(db_)), 0);
   set_job_limits_for_tests({});
+}
+
+// A provider that trickles (a byte at a time, never stalling) is given up on with a sentence, for a list, a
+// panel's list and a guide alike, once a window of the rule brings too little.
+TEST_F(PlaylistJob, AProviderThatTricklesIsGivenUpWithASentence) {
+  http::set_list_low_speed_for_tests(http::LowSpeed{1024, std::chrono::milliseconds(1000)});
+  const auto trickling = [](std::string body, std::string type) {
+    Reply reply = Reply::text(std::move(body), std::move(type));
+    reply.drip_bytes = 1;
+    reply.drip_interval = std::chrono::milliseconds(100);
+    return reply;
+  };
+  constexpr std::string_view kGivenUp =
+      "The provider sent too little for too long (fewer than 1024 bytes a second for 1 s), so the download was "
+      "given up. Try again later.";
+  const auto began = std::chrono::steady_clock::now();
+
+  server_.route("/slow.m3u", trickling(sample_m3u(""), "audio/x-mpegurl"));
+  auto messages = run(std::nullopt, M3uSource{server_.url("/slow.m3u"), std::nullopt});
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.back(), "failed: " + std::string(kGivenUp));
+
+  server_.route("/list.m3u",
+                Reply::text(sample_m3u(" x-tvg-url=\"" + server_.url("/guide.xml") + "\""), "audio/x-mpegurl"));
+  server_.route("/guide.xml", trickling(guide_xml({"one.uk", "two.uk"}), "application/xml"));
+  messages = run(std::nullopt, M3uSource{server_.url("/list.m3u"), std::nullopt});
+  ASSERT_FALSE(messages.empty());
+  EXPECT_TRUE(messages.back().starts_with("done: Ready: 3 channels in 2 groups, 1 film and 1 series. No TV guide: " +
+                                          std::string(kGivenUp.substr(0, kGivenUp.find(" Try")))))
+      << messages.back();
+
+  test::FakeXtreamPanel panel;
+  set_small_catalogue(panel);
+  panel.set_action_reply("get_vod_streams",
+                         trickling(R"([{"name":"Heat","stream_id":201,"category_id":"10"}])", "application/json"));
+  messages = run(std::nullopt, XtreamSource{panel.base_url(), "user", "pass", std::nullopt});
+  ASSERT_FALSE(messages.empty());
+  EXPECT_NE(messages.back().find(" The film list did not load (the provider sent too little for too long)."),
+            std::string::npos)
+      << messages.back();
+
+  // Each was given up after about a second, not after the minutes its whole answer takes at that pace.
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(30));
+  http::set_list_low_speed_for_tests(std::nullopt);
 }
 
 // Another program holds the library's write lock during an update: the update says so in a sentence, at

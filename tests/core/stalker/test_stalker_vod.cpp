@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/field_caps.h"
 #include "stalker/vod.h"
 #include "support/db_fixture.h"
 #include "support/fake_stalker.h"
@@ -288,6 +289,20 @@ TEST_F(StalkerVodTest, EpisodesAreSortedBySeason) {
   auto none = stalker_series_episodes(*s, 1, "empty");
   ASSERT_OK(none);
   EXPECT_TRUE(none->empty());
+}
+
+// A season's command goes into each of its episodes' keys and links: one past an address's cap gives no episode,
+// and the other seasons are whole.
+TEST_F(StalkerVodTest, ASeasonWhoseCommandIsPastItsCapGivesNoEpisodes) {
+  json seasons = json::parse(R"({"data": [{"cmd": "c1", "season_number": 1, "series": [1, 2]}]})");
+  seasons["data"].push_back({{"cmd", std::string(kMaxAddressBytes + 1, 'c')}, {"season_number", 2}, {"series", {1}}});
+  portal_.set_seasons("9", seasons);
+  auto s = connect();
+  auto eps = stalker_series_episodes(*s, 1, "9");
+  ASSERT_OK(eps);
+  std::vector<std::string> keys;
+  for (const auto& e : *eps) keys.push_back(e.source_key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"c1#1", "c1#2"}));
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "sync/messages.h"
 
 namespace kr::sync {
@@ -147,6 +151,47 @@ TEST(SyncMessages, TheSealedMessagesCarryTheWritersNameAndKindWhenGiven) {
 }
 
 // Within the limit the text is the writer's own; past it there is none, whichever part runs over.
+// A peer's entry texts and its label are held to their caps: a state holding a longer text is refused whole,
+// with its place, and a label past its cap is no label; texts at their caps are read as sent.
+TEST(SyncMessages, EveryEntryTextAndTheLabelKeepToTheirCaps) {
+  const std::string at_cap(kMaxEntryTextBytes, 't');
+  const std::string past = at_cap + "t";
+  const auto later = [](const std::string& title, const std::string& channel, std::optional<std::string> desc) {
+    return SyncEntry{"k", "main", 1, std::nullopt, std::nullopt, WLater{"1:n", 1, 2, title, channel, "e", desc, 3}};
+  };
+  const auto hist = [](const std::string& ref, const std::string& title) {
+    return SyncEntry{"k", "main", 1, std::nullopt, WHist{"MOVIE", ref, title, 1, 2, 3, 4}, std::nullopt};
+  };
+  const auto fav = [](const std::string& kind, const std::string& ref) {
+    return SyncEntry{"k", "main", 1, WFav{kind, ref, 1}, std::nullopt, std::nullopt};
+  };
+  const std::vector<SyncEntry> too_long = {
+      later(past, "N", std::nullopt),
+      later("T", past, std::nullopt),
+      later("T", "N", past),
+      hist(past, "T"),
+      hist("1:f", past),
+      fav(past, "1:x"),
+      fav("CHANNEL", past),
+      SyncEntry{past, "main", 1, {}, {}, {}},
+      SyncEntry{"k", past, 1, {}, {}, {}},
+  };
+  for (const SyncEntry& entry : too_long) {
+    auto read = read_state_reply(write_state_reply({{"main"}, {entry}, std::nullopt}));
+    ASSERT_FALSE(read);
+    EXPECT_TRUE(read.error().starts_with("invalid length: a text of 1048577 bytes, expected at most 1048576 at line 1"))
+        << read.error().substr(0, 200);
+  }
+  auto whole = read_state_reply(write_state_reply({{"main"}, {later(at_cap, at_cap, at_cap)}, std::nullopt}));
+  ASSERT_TRUE(whole) << whole.error().substr(0, 200);
+  EXPECT_EQ(whole->entries[0].w->description, at_cap);
+
+  const SenderLabel long_name{std::string(kMaxSenderLabelBytes + 1, 'n'), "desktop"};
+  EXPECT_EQ(read_state_reply(write_state_reply({{}, {}, long_name}))->sender, std::nullopt);
+  const SenderLabel longest{std::string(kMaxSenderLabelBytes, 'n'), "desktop"};
+  EXPECT_EQ(read_state_reply(write_state_reply({{}, {}, longest}))->sender, longest);
+}
+
 TEST(SyncMessages, LimitedWritersGiveTheTextOrNothing) {
   SyncEntry e{"f|p|CHANNEL|a:1", "p", 5, WFav{"CHANNEL", "a:1", 5}, std::nullopt, std::nullopt};
   const ApplyRequest apply{7, "n", {{e, e}, {e}}, {{"f|p|CHANNEL|a:1", 5}}, SenderLabel{"D", "desktop"}};

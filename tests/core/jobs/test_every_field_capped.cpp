@@ -1,0 +1,539 @@
+// Every text field that a reader of outside input stores or shows, fed a 32 MiB value: what is kept stays within
+// the field's cap, and the reader's sentence (the Ready line, the ads log line, the refusal) says what the cap took.
+// A field added to a reader without a cap fails its row here.
+//
+// To add a field: one row in the table of its reader below (kXtreamRows, kPortalRows, ...), naming the field,
+// how the huge value goes in (a change to that reader's small fixture), the cap and the words the sentence must
+// hold. A new reader gets a function that runs it on a fixture and gives back a Kept: the longest text it stored
+// (every text column of the library, or of the records it keeps) and its sentence.
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "ads/ad_feed.h"
+#include "backup/export.h"
+#include "backup/import.h"
+#include "base/error.h"
+#include "base/field_caps.h"
+#include "base/sqlite.h"
+#include "core/sync_service/sync_pair.h"
+#include "db/database.h"
+#include "jobs/playlist_job.h"
+#include "stalker/channels.h"
+#include "stalker/session.h"
+#include "support/fake_stalker.h"
+#include "support/fake_xtream.h"
+#include "support/http_server.h"
+#include "support/temp_dir.h"
+#include "sync_service/transport.h"
+#include "xtream/client.h"
+
+namespace kr::field_caps_table {
+namespace {
+
+using nlohmann::json;
+
+constexpr size_t kHugeBytes = size_t{32} << 20;
+#define CAPS_ELLIPSIS "\xE2\x80\xA6"
+
+// What a reader kept of its input and what it said.
+struct Kept {
+  size_t longest = 0;    // bytes of the longest text it stored or shows
+  std::string sentence;  // the Ready line, the reader's own line, or its refusal
+  std::string where;     // the table and column of that text, when it is the library's
+};
+
+struct FieldRow {
+  std::string reader;  // for the test's name
+  std::string field;
+  std::function<Kept(const std::string& huge)> run;
+  size_t cap;                     // the longest text the reader may keep with this field huge
+  std::vector<std::string> said;  // words the sentence must hold
+};
+
+// The cap of a row whose reader keeps nothing of the field, nor anything else: the fixtures' texts are shorter.
+constexpr size_t kNothingKept = 1024;
+
+void PrintTo(const FieldRow& row, std::ostream* out) { *out << row.reader << " " << row.field; }
+
+// The longest text in any column of any table of the library, and where it is.
+Kept longest_library_text(Db& db) {
+  std::vector<std::pair<std::string, std::string>> columns;
+  {
+    auto tables = db.prepare("SELECT name FROM sqlite_master WHERE type = 'table'");
+    EXPECT_TRUE(tables);
+    std::vector<std::string> names;
+    while (tables && sqlite3_step(tables->raw()) == SQLITE_ROW)
+      names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(tables->raw(), 0)));
+    for (const std::string& table : names) {
+      auto info = db.prepare("SELECT name FROM pragma_table_info(?1)");
+      EXPECT_TRUE(info);
+      if (!info) continue;
+      sqlite3_bind_text(info->raw(), 1, table.c_str(), -1, SQLITE_TRANSIENT);
+      while (sqlite3_step(info->raw()) == SQLITE_ROW)
+        columns.emplace_back(table, reinterpret_cast<const char*>(sqlite3_column_text(info->raw(), 0)));
+    }
+  }
+  Kept out;
+  for (const auto& [table, column] : columns) {
+    auto st = db.prepare("SELECT COALESCE(MAX(LENGTH(CAST(\"" + column + "\" AS BLOB))), 0) FROM \"" + table + "\"");
+    EXPECT_TRUE(st) << table << "." << column;
+    if (!st) continue;
+    if (auto n = sql::scalar<int64_t>(*st); n && static_cast<size_t>(*n) > out.longest) {
+      out.longest = static_cast<size_t>(*n);
+      out.where = table + "." + column;
+    }
+  }
+  return out;
+}
+
+Kept longest_library_text(const std::filesystem::path& path) {
+  auto db = open_database(path);
+  EXPECT_TRUE(db);
+  return db ? longest_library_text(*db) : Kept{};
+}
+
+// The job's last message: the Ready line after "done: ", or its sentence after "failed: ".
+Kept run_job(const jobs::JobSource& source) {
+  test::TempDir dir;
+  std::string last;
+  jobs::run_playlist_job(dir.file("library.db"), std::nullopt, "Mine", source, [&](jobs::JobMessage m) {
+    if (const auto* done = std::get_if<jobs::DoneMessage>(&m)) last = "done: " + jobs::job_ready_text(done->summary);
+    if (const auto* failed = std::get_if<jobs::FailedMessage>(&m)) last = "failed: " + failed->text;
+  });
+  Kept kept = longest_library_text(dir.file("library.db"));
+  kept.sentence = last;
+  return kept;
+}
+
+constexpr const char* kCut = "1 title or plot the provider sent was too long and cut short";
+constexpr const char* kLeftOut = "1 entry or address the provider sent was too long and left out";
+
+// ---- Xtream: the playlist job on a fake panel with a small catalogue ----
+
+struct PanelLists {
+  json user_info = {{"username", "user"}, {"password", "pass"}, {"auth", 1}, {"status", "Active"}};
+  json server_info = {{"timezone", "Europe/London"}, {"url", "127.0.0.1"}};
+  json live_categories = json::parse(R"([{"category_id":"1","category_name":"News"}])");
+  json live_streams = json::parse(R"([
+      {"num":1,"name":"One","stream_id":1,"epg_channel_id":"one.uk","category_id":"1","stream_icon":"http://i/1.png",
+       "tv_archive":1,"tv_archive_duration":3},
+      {"num":2,"name":"Two","stream_id":2,"category_id":"1"}])");
+  json vod_categories = json::parse(R"([{"category_id":"10","category_name":"Action"}])");
+  json vod_streams = json::parse(R"([
+      {"name":"Heat","stream_id":201,"category_id":"10","container_extension":"mkv","stream_icon":"http://i/h.png",
+       "plot":"A heist.","rating":"7.5","year":"1995","added":"1500000000"},
+      {"name":"Cars","stream_id":202,"category_id":"10","container_extension":"mp4"}])");
+  json series_categories = json::parse(R"([{"category_id":"20","category_name":"Drama"}])");
+  json series = json::parse(R"([
+      {"name":"Dark","series_id":303,"category_id":"20","cover":"http://i/d.png","plot":"Caves.",
+       "releaseDate":"2017-12-01","rating":"8","last_modified":"1500000000"},
+      {"name":"Lost","series_id":304,"category_id":"20"}])");
+};
+
+Kept run_panel(const std::function<void(PanelLists&)>& change) {
+  PanelLists lists;
+  change(lists);
+  test::FakeXtreamPanel panel;
+  panel.set_user_info(lists.user_info);
+  panel.set_server_info(lists.server_info);
+  panel.set_list("get_live_categories", lists.live_categories);
+  panel.set_list("get_live_streams", lists.live_streams);
+  panel.set_list("get_vod_categories", lists.vod_categories);
+  panel.set_list("get_vod_streams", lists.vod_streams);
+  panel.set_list("get_series_categories", lists.series_categories);
+  panel.set_list("get_series", lists.series);
+  // The panel's own guide would carry the channels' names: the guide's reader has rows of its own.
+  panel.set_guide([] {
+    return std::string(R"(<?xml version="1.0" encoding="UTF-8"?><tv><channel id="one.uk"><display-name>One)"
+                       R"(</display-name></channel></tv>)");
+  });
+  return run_job(jobs::XtreamSource{panel.base_url(), "user", "pass", std::nullopt});
+}
+
+// The panel's answer `list` with member `key` of its first element huge.
+FieldRow panel_row(std::string list, std::string key, size_t cap, std::vector<std::string> said) {
+  const std::string field = list + "." + key;
+  return {"xtream", field,
+          [list, key](const std::string& huge) {
+            return run_panel([&](PanelLists& l) {
+              json* target = list == "user_info"           ? &l.user_info
+                             : list == "server_info"       ? &l.server_info
+                             : list == "live_categories"   ? &l.live_categories[0]
+                             : list == "live_streams"      ? &l.live_streams[0]
+                             : list == "vod_categories"    ? &l.vod_categories[0]
+                             : list == "vod_streams"       ? &l.vod_streams[0]
+                             : list == "series_categories" ? &l.series_categories[0]
+                                                           : &l.series[0];
+              (*target)[key] = huge;
+            });
+          },
+          cap, std::move(said)};
+}
+
+// The login's status is shown in the account line, never stored.
+Kept run_panel_status(const std::string& huge) {
+  PanelLists lists;
+  lists.user_info["status"] = huge;
+  test::FakeXtreamPanel panel;
+  panel.set_user_info(lists.user_info);
+  auto account = xtream::xtream_login(xtream::new_xtream_client(panel.base_url(), "user", "pass"));
+  EXPECT_TRUE(account);
+  const std::string status = account ? account->status.value_or("") : "";
+  return {status.size(), status, ""};
+}
+
+std::vector<FieldRow> xtream_rows() {
+  return {
+      {"xtream", "user_info.status", run_panel_status, kMaxAccountWordBytes, {CAPS_ELLIPSIS}},
+      panel_row("server_info", "timezone", kMaxAccountWordBytes, {kLeftOut}),
+      panel_row("live_categories", "category_id", kMaxTitleBytes, {"2 channels in 0 groups", kLeftOut}),
+      panel_row("live_categories", "category_name", kMaxTitleBytes, {kCut}),
+      panel_row("live_streams", "stream_id", kNothingKept, {kLeftOut}),
+      panel_row("live_streams", "name", kMaxTitleBytes, {kCut}),
+      panel_row("live_streams", "category_id", kNothingKept, {kLeftOut}),
+      panel_row("live_streams", "stream_icon", kNothingKept, {kLeftOut}),
+      panel_row("live_streams", "epg_channel_id", kNothingKept, {kLeftOut}),
+      panel_row("live_streams", "num", kNothingKept, {"Ready: 2 channels"}),
+      panel_row("live_streams", "tv_archive_duration", kNothingKept, {"Ready: 2 channels"}),
+      panel_row("vod_categories", "category_id", kNothingKept, {kLeftOut}),
+      panel_row("vod_categories", "category_name", kMaxTitleBytes, {kCut}),
+      panel_row("vod_streams", "stream_id", kNothingKept, {kLeftOut}),
+      panel_row("vod_streams", "name", kMaxTitleBytes, {kCut}),
+      panel_row("vod_streams", "category_id", kNothingKept, {kLeftOut}),
+      panel_row("vod_streams", "stream_icon", kNothingKept, {kLeftOut}),
+      panel_row("vod_streams", "container_extension", kNothingKept, {kLeftOut}),
+      panel_row("vod_streams", "plot", kMaxPlotBytes, {kCut}),
+      panel_row("vod_streams", "rating", kNothingKept, {"2 films"}),
+      panel_row("vod_streams", "year", kNothingKept, {"2 films"}),
+      panel_row("vod_streams", "added", kNothingKept, {"2 films"}),
+      panel_row("series_categories", "category_id", kNothingKept, {kLeftOut}),
+      panel_row("series_categories", "category_name", kMaxTitleBytes, {kCut}),
+      panel_row("series", "series_id", kNothingKept, {kLeftOut}),
+      panel_row("series", "name", kMaxTitleBytes, {kCut}),
+      panel_row("series", "category_id", kNothingKept, {kLeftOut}),
+      panel_row("series", "cover", kNothingKept, {kLeftOut}),
+      panel_row("series", "plot", kMaxPlotBytes, {kCut}),
+      panel_row("series", "releaseDate", kNothingKept, {"2 series"}),
+      panel_row("series", "rating", kNothingKept, {"2 series"}),
+      panel_row("series", "last_modified", kNothingKept, {"2 series"}),
+  };
+}
+
+// ---- the portal: the playlist job on a fake portal ----
+
+struct PortalLists {
+  json genre = json::parse(R"({"id":"1","title":"News"})");
+  json channel = json::parse(R"({"id":1,"name":"One","cmd":"ffmpeg http://cdn/1.ts","tv_genre_id":"1",
+                                 "xmltv_id":"one.de","logo":"http://i/1.png","number":"1"})");
+  json film = json::parse(R"({"id":1,"name":"Film","cmd":"/media/1.mpg","screenshot_uri":"/i/1.png",
+                              "description":"About.","added":"2020-01-01 10:00:00","year":"2001"})");
+  json show = json::parse(R"({"id":9,"name":"Show","cmd":"/media/9.mpg","screenshot_uri":"/i/9.png",
+                              "description":"About."})");
+  std::string vod_category_id = "5", vod_category_title = "Drama";
+  std::string series_category_id = "6", series_category_title = "Shows";
+  std::optional<std::string> token;
+  test::HeaderList handshake_headers;
+};
+
+void set_portal(test::FakeStalkerPortal& portal, const PortalLists& l) {
+  portal.set_genres(json::array({l.genre}));
+  portal.set_channels({l.channel, json::parse(R"({"id":2,"name":"Two","cmd":"ffmpeg http://cdn/2.ts"})")});
+  portal.set_vod_categories({{l.vod_category_id, l.vod_category_title, {l.film}}});
+  portal.set_series_categories({{l.series_category_id, l.series_category_title, {l.show}}});
+  portal.set_handshake_token(l.token);
+  portal.set_handshake_headers(l.handshake_headers);
+}
+
+FieldRow portal_row(std::string field, std::function<void(PortalLists&, const std::string&)> change, size_t cap,
+                    std::vector<std::string> said) {
+  return {"portal", std::move(field),
+          [change](const std::string& huge) {
+            PortalLists lists;
+            change(lists, huge);
+            test::FakeStalkerPortal portal;
+            set_portal(portal, lists);
+            return run_job(jobs::StalkerSource{portal.base_url() + "/c/", "00:1A:79:12:34:56", {}});
+          },
+          cap, std::move(said)};
+}
+
+FieldRow portal_member_row(std::string object, std::string key, size_t cap, std::vector<std::string> said) {
+  return portal_row(
+      object + "." + key,
+      [object, key](PortalLists& l, const std::string& huge) {
+        json& target = object == "genre"     ? l.genre
+                       : object == "channel" ? l.channel
+                       : object == "film"    ? l.film
+                                             : l.show;
+        target[key] = huge;
+      },
+      cap, std::move(said));
+}
+
+// The portal's words for a device it does not know are the job's sentence, shown and stored as the last error.
+Kept run_portal_refusal(const std::string& huge) {
+  test::FakeStalkerPortal portal;
+  portal.set_profile(test::FakeStalkerPortal::Profile::Unregistered, huge);
+  Kept kept = run_job(jobs::StalkerSource{portal.base_url() + "/c/", "00:1A:79:12:34:56", {}});
+  kept.longest = std::max(kept.longest, kept.sentence.size());
+  return kept;
+}
+
+// The account's status is shown in the account line, never stored.
+Kept run_portal_status(const std::string& huge) {
+  test::FakeStalkerPortal portal;
+  portal.set_main_info({{"status", huge}});
+  auto session = stalker_connect(portal.base_url() + "/c/", "00:1A:79:12:34:56", {});
+  EXPECT_TRUE(session);
+  if (!session) return {};
+  auto info = stalker_account_info(**session);
+  EXPECT_TRUE(info);
+  const std::string status = info ? info->status.value_or("") : "";
+  return {status.size(), status, ""};
+}
+
+std::vector<FieldRow> portal_rows() {
+  return {
+      portal_row("handshake token", [](PortalLists& l, const std::string& huge) { l.token = huge; }, kNothingKept,
+                 {"failed: The portal answered, but the sign-in token it sent is 32 MB long"}),
+      portal_row("handshake cookie",
+                 [](PortalLists& l, const std::string& huge) {
+                   l.handshake_headers = {{"Set-Cookie", "s=" + huge}};
+                 },
+                 kNothingKept, {"failed: The portal answered, but a line of its head is longer than 100 KB"}),
+      {"portal", "account status", run_portal_status, kMaxAccountWordBytes, {CAPS_ELLIPSIS}},
+      {"portal", "get_profile msg", run_portal_refusal, kMaxTitleBytes + 64, {"failed: xxx", CAPS_ELLIPSIS}},
+      portal_member_row("genre", "id", kMaxTitleBytes, {"2 channels in 0 groups", kLeftOut}),
+      portal_member_row("genre", "title", kMaxTitleBytes, {kCut}),
+      portal_member_row("channel", "id", kNothingKept, {kLeftOut}),
+      portal_member_row("channel", "name", kMaxTitleBytes, {kCut}),
+      portal_member_row("channel", "cmd", kNothingKept, {kLeftOut}),
+      portal_member_row("channel", "tv_genre_id", kNothingKept, {kLeftOut}),
+      portal_member_row("channel", "xmltv_id", kNothingKept, {kLeftOut}),
+      portal_member_row("channel", "logo", kNothingKept, {kLeftOut}),
+      portal_member_row("channel", "number", kNothingKept, {"Ready: 2 channels"}),
+      portal_row("vod category id", [](PortalLists& l, const std::string& huge) { l.vod_category_id = huge; },
+                 kNothingKept, {kLeftOut}),
+      portal_row("vod category title", [](PortalLists& l, const std::string& huge) { l.vod_category_title = huge; },
+                 kMaxTitleBytes, {kCut}),
+      portal_member_row("film", "id", kNothingKept, {kLeftOut}),
+      portal_member_row("film", "name", kMaxTitleBytes, {kCut}),
+      portal_member_row("film", "cmd", kNothingKept, {kLeftOut}),
+      portal_member_row("film", "screenshot_uri", kNothingKept, {kLeftOut}),
+      portal_member_row("film", "description", kMaxPlotBytes, {kCut}),
+      portal_member_row("film", "added", kNothingKept, {"1 film"}),
+      portal_member_row("film", "year", kNothingKept, {"1 film"}),
+      portal_row("series category id", [](PortalLists& l, const std::string& huge) { l.series_category_id = huge; },
+                 kNothingKept, {kLeftOut}),
+      portal_row("series category title",
+                 [](PortalLists& l, const std::string& huge) { l.series_category_title = huge; }, kMaxTitleBytes,
+                 {kCut}),
+      portal_member_row("show", "id", kNothingKept, {kLeftOut}),
+      portal_member_row("show", "name", kMaxTitleBytes, {kCut}),
+      portal_member_row("show", "screenshot_uri", kNothingKept, {kLeftOut}),
+      portal_member_row("show", "description", kMaxPlotBytes, {kCut}),
+  };
+}
+
+// ---- the ads feed: its reader, which reads the fetched feed and the one kept on disk ----
+
+size_t longest_ad_text(const ads::AdFeed& feed) {
+  size_t longest = feed.generated_at ? feed.generated_at->size() : 0;
+  const auto take = [&](const std::string& s) { longest = std::max(longest, s.size()); };
+  const auto take_opt = [&](const std::optional<std::string>& s) {
+    if (s) take(*s);
+  };
+  for (const ads::Ad& ad : feed.ads) {
+    for (const std::string* s :
+         {&ad.id, &ad.kind, &ad.category, &ad.advertiser, &ad.headline, &ad.body, &ad.image, &ad.link_url})
+      take(*s);
+    for (const auto* s : {&ad.starts_at, &ad.ends_at, &ad.cta, &ad.poster, &ad.video, &ad.link_label, &ad.scan_url})
+      take_opt(*s);
+    for (const auto* list :
+         {&ad.placements, &ad.platforms, &ad.stores, &ad.countries, &ad.exclude_countries, &ad.languages})
+      for (const std::string& s : *list) take(s);
+  }
+  return longest;
+}
+
+FieldRow ad_row(std::string key, size_t cap, std::vector<std::string> said, bool in_list = false,
+                bool feed_level = false) {
+  return {"ads", key,
+          [key, in_list, feed_level](const std::string& huge) {
+            json ad = json::parse(R"({"id":"a1","placements":["channel_list"],"image":"https://i/a.png",
+                                      "linkUrl":"https://x/","headline":"H","body":"B"})");
+            json feed = {{"version", 1}, {"generatedAt", "2026-01-01T00:00:00Z"}};
+            json& target = feed_level ? feed : ad;
+            target[key] = in_list ? json::array({huge}) : json(huge);
+            feed["ads"] = json::array({ad});
+            auto parsed = ads::parse_feed(feed.dump());
+            EXPECT_TRUE(parsed) << (parsed ? "" : parsed.error());
+            if (!parsed) return Kept{};
+            return Kept{longest_ad_text(*parsed), ads::feed_cuts_note(parsed->cuts).value_or(""), ""};
+          },
+          cap, std::move(said)};
+}
+
+constexpr const char* kAdCut = "the feed held 1 text too long to show whole, cut short";
+constexpr const char* kAdLeftOut = "the feed held 1 ad or time with an id, a code or an address too long, left out";
+
+std::vector<FieldRow> ad_rows() {
+  std::vector<FieldRow> rows = {
+      ad_row("advertiser", ads::kMaxAdWordsBytes, {kAdCut}),
+      ad_row("headline", ads::kMaxAdWordsBytes, {kAdCut}),
+      ad_row("body", ads::kMaxAdBodyBytes, {kAdCut}),
+      ad_row("cta", ads::kMaxAdWordsBytes, {kAdCut}),
+      ad_row("linkLabel", ads::kMaxAdWordsBytes, {kAdCut}),
+      ad_row("generatedAt", ads::kMaxAdCodeBytes, {kAdLeftOut}, false, true),
+  };
+  for (const char* key :
+       {"id", "kind", "category", "startsAt", "endsAt", "image", "poster", "video", "linkUrl", "scanUrl"})
+    rows.push_back(ad_row(key, ads::kMaxAdCodeBytes, {kAdLeftOut}));
+  for (const char* key : {"placements", "platforms", "stores", "countries", "excludeCountries", "languages"})
+    rows.push_back(ad_row(key, ads::kMaxAdCodeBytes, {kAdLeftOut}, true));
+  return rows;
+}
+
+// ---- backups: a restore refuses a text past its cap, and the library keeps what it held ----
+
+FieldRow backup_row(std::string list, std::string key) {
+  return {"backup",
+          list + "." + key,
+          [list, key](const std::string& huge) {
+            test::TempDir dir;
+            auto db = open_database(dir.file("library.db"));
+            EXPECT_TRUE(db);
+            if (!db) return Kept{};
+            const char* fill = R"sql(
+              INSERT INTO playlists(id, name, kind, url, username, position) VALUES
+                (1, 'Account', 'XTREAM', 'http://panel.example', 'anna', 0);
+              INSERT INTO favorites VALUES (1, 'CHANNEL', '1:news', 0, 100);
+              INSERT INTO history VALUES (1, 'CHANNEL', '1:news', 'News', 500, 1, 2, 3);
+              INSERT INTO watch_later VALUES (1, '1:news', 1000, 2000, 'Show', 'News', 'news.uk', 'About', 900);
+            )sql";
+            EXPECT_TRUE(db->exec(fill));
+            auto doc = export_backup(
+                *db, [](int64_t) { return std::optional<std::string>(); }, std::nullopt, "desktop 0.1.0");
+            EXPECT_TRUE(doc);
+            if (!doc) return Kept{};
+            json tree = json::parse(doc->text);
+            json& target = list.empty() ? tree : tree[list][0];
+            EXPECT_TRUE(target.contains(key)) << list << "." << key;
+            target[key] = huge;
+            EXPECT_TRUE(db->exec("UPDATE playlists SET name = 'Before'"));
+            auto restored = import_backup(*db, tree.dump(), std::nullopt);
+            EXPECT_FALSE(restored) << "a 32 MiB " << key << " was restored";
+            auto name = db->prepare("SELECT name FROM playlists");
+            EXPECT_TRUE(name && *name->step() && *name->column_opt_text(0) == std::optional<std::string>("Before"))
+                << "the library changed";
+            Kept kept = longest_library_text(*db);
+            kept.sentence = restored ? "" : display_core_error(restored.error());
+            return kept;
+          },
+          kNothingKept,
+          {"backup"}};
+}
+
+std::vector<FieldRow> backup_rows() {
+  std::vector<FieldRow> rows;
+  for (const char* key : {"name", "url"}) rows.push_back(backup_row("playlists", key));
+  rows.push_back(backup_row("profiles", "name"));
+  for (const char* key : {"ref", "kind"}) rows.push_back(backup_row("favorites", key));
+  for (const char* key : {"ref", "title"}) rows.push_back(backup_row("history", key));
+  for (const char* key : {"channelRef", "title", "channelName", "epgId", "description"})
+    rows.push_back(backup_row("watchLater", key));
+  rows.push_back(backup_row("", "settingsJson"));
+  return rows;
+}
+
+// ---- sync: a device reads a peer's state; a peer whose entry holds a 32 MiB text moves nothing ----
+
+// The pair of devices of the sync tests, set up and taken down around one row.
+class RowPair : public sync::test::SyncPairTest {
+ public:
+  RowPair() {
+    SetUp();
+    add_m3u(a_, "http://provider.test/list.m3u");
+    add_m3u(b_, "http://provider.test/list.m3u");
+    start_both();
+  }
+  ~RowPair() override { TearDown(); }
+  void TestBody() override {}
+  using SyncPairTest::a_;
+  using SyncPairTest::b_;
+  using SyncPairTest::sync_a_with_b;
+};
+
+FieldRow sync_row(std::string field, std::string insert) {
+  return {"sync",
+          std::move(field),
+          [insert](const std::string& huge) {
+            RowPair pair;
+            const size_t at = insert.find("HUGE");
+            pair.b_.exec(insert.substr(0, at) + "'" + huge + "'" + insert.substr(at + 4));
+            const std::string said = pair.sync_a_with_b();
+            Kept kept = longest_library_text(pair.a_.db);
+            kept.sentence = said;
+            return kept;
+          },
+          kNothingKept,
+          {sync::kTooLargeThereText}};
+}
+
+std::vector<FieldRow> sync_rows() {
+  return {
+      sync_row("favourite ref", "INSERT INTO favorites VALUES (1, 'CHANNEL', '1:' || HUGE, 0, 100)"),
+      sync_row("favourite kind", "INSERT INTO favorites VALUES (1, HUGE, '1:news', 0, 100)"),
+      sync_row("history ref", "INSERT INTO history VALUES (1, 'MOVIE', '1:' || HUGE, 'Film', 200, 10, 90, 50)"),
+      sync_row("history title", "INSERT INTO history VALUES (1, 'MOVIE', '1:film', HUGE, 200, 10, 90, 50)"),
+      sync_row("watch later title", "INSERT INTO watch_later VALUES (1, '1:n', 500, 600, HUGE, 'News', NULL, NULL, 3)"),
+      sync_row("watch later channel", "INSERT INTO watch_later VALUES (1, '1:n', 500, 600, 'S', HUGE, NULL, NULL, 3)"),
+      sync_row("watch later guide id", "INSERT INTO watch_later VALUES (1, '1:n', 500, 600, 'S', 'N', HUGE, NULL, 3)"),
+      sync_row("watch later description",
+               "INSERT INTO watch_later VALUES (1, '1:n', 500, 600, 'S', 'N', NULL, HUGE, 3)"),
+      sync_row("profile name",
+               "UPDATE profiles SET name = HUGE WHERE id = 1; "
+               "INSERT INTO favorites VALUES (1, 'CHANNEL', '1:news', 0, 100)"),
+  };
+}
+
+class EveryFieldCapped : public ::testing::TestWithParam<FieldRow> {};
+
+TEST_P(EveryFieldCapped, KeepsItWithinItsCapAndSaysSo) {
+  const FieldRow& row = GetParam();
+  const std::string huge(kHugeBytes, 'x');
+  const Kept kept = row.run(huge);
+  EXPECT_LE(kept.longest, row.cap) << row.reader << " kept " << kept.longest << " bytes of " << row.field << " "
+                                   << kept.where;
+  for (const std::string& words : row.said)
+    EXPECT_NE(kept.sentence.find(words), std::string::npos)
+        << row.reader << " " << row.field << " said: " << kept.sentence.substr(0, 400);
+}
+
+std::string row_name(const ::testing::TestParamInfo<FieldRow>& info) {
+  std::string name = info.param.reader + "_" + info.param.field + "_" + std::to_string(info.index);
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Xtream, EveryFieldCapped, ::testing::ValuesIn(xtream_rows()), row_name);
+INSTANTIATE_TEST_SUITE_P(Portal, EveryFieldCapped, ::testing::ValuesIn(portal_rows()), row_name);
+INSTANTIATE_TEST_SUITE_P(AdsFeed, EveryFieldCapped, ::testing::ValuesIn(ad_rows()), row_name);
+INSTANTIATE_TEST_SUITE_P(Backup, EveryFieldCapped, ::testing::ValuesIn(backup_rows()), row_name);
+INSTANTIATE_TEST_SUITE_P(Sync, EveryFieldCapped, ::testing::ValuesIn(sync_rows()), row_name);
+
+}  // namespace
+}  // namespace kr::field_caps_table
