@@ -28,6 +28,7 @@ struct TextCuts {
     dropped += other.dropped;
     return *this;
   }
+  bool operator==(const TextCuts&) const = default;
 };
 
 // The text within `cap` bytes, cut at a character with an ellipsis.

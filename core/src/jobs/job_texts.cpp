@@ -100,7 +100,8 @@ std::string describe_guide_error(const CoreError& error, GuideSource source, std
 }
 
 std::optional<std::string> guide_window_note(const GuideCounts& counts) {
-  if (counts.programmes > 0 || counts.before_window + counts.after_window == 0) return std::nullopt;
+  // A guide read only in part says nothing of the programmes it did not reach.
+  if (counts.cut || counts.programmes > 0 || counts.before_window + counts.after_window == 0) return std::nullopt;
   if (counts.after_window == 0)
     return "Every programme of the TV guide ended before this computer's date: the provider's guide is out of "
            "date, or this computer's clock or date is wrong (then set it right and update the playlist)";
@@ -109,6 +110,17 @@ std::optional<std::string> guide_window_note(const GuideCounts& counts) {
            "computer's clock or date is probably wrong: set it right, then update the playlist";
   return "None of the TV guide's programmes is on between 6 hours before and 8 days after this computer's date: "
          "check its clock and date, then update the playlist";
+}
+
+std::optional<std::string> guide_cut_note(const GuideCounts& counts) {
+  if (!counts.cut) return std::nullopt;
+  const std::string note = "The TV guide could be read only up to byte " + format_count(counts.cut->at_byte) + " (" +
+                           counts.cut->cause + ")";
+  if (counts.kept) return note + ", so the " + format_count(counts.kept_programmes) + " programmes you had are kept";
+  if (counts.kept_unreached > 0)
+    return note + "; the " + count_text(counts.kept_unreached, "programme", "programmes") +
+           " you had for what comes after it " + (counts.kept_unreached == 1 ? "is" : "are") + " kept";
+  return note + ", so what comes after it is missing";
 }
 
 std::string short_error_text(const CoreError& error) {
