@@ -134,6 +134,15 @@ Field field_of(std::string_view name) {
   return Field::None;
 }
 
+// "<head> (<detail>)". Out of line: inlined into the reading loop, g++ 12 warns of bounds it does not pass.
+[[gnu::noinline]] CoreError with_detail(std::string_view head, std::string_view detail) {
+  std::string text(head);
+  text += " (";
+  text += detail;
+  text += ')';
+  return CoreError::message(std::move(text));
+}
+
 // The reading state of one document.
 class XmltvReader {
  public:
@@ -165,15 +174,14 @@ class XmltvReader {
           // Reading on past it would keep less than the guide holds.
           if (reader.over_tag_cap()) {
             const std::string& where = reader.error();
-            return fail(
-                CoreError::message(std::string(kGuideTagTooLong) + " (" + where.substr(where.find(" at ") + 1) + ")"));
+            return fail(with_detail(kGuideTagTooLong, where.substr(where.find(" at ") + 1)));
           }
           if (counts_.channels == 0 && counts_.programmes == 0) {
             return fail(CoreError::not_playlist("not an XMLTV guide (" + reader.error() + ")"));
           }
           // A guide that stops before its end is a download cut short, not a shorter guide.
           if (reader.ended_early()) {
-            return fail(CoreError::message(std::string(kGuideCutShort) + " (" + reader.error() + ")"));
+            return fail(with_detail(kGuideCutShort, reader.error()));
           }
           counts_.cut = GuideCut{reader.error_offset(), reader.error_cause()};
           return std::move(counts_);

@@ -100,8 +100,7 @@ std::string describe_guide_error(const CoreError& error, GuideSource source, std
 }
 
 std::optional<std::string> guide_window_note(const GuideCounts& counts) {
-  // A guide read only in part says nothing of the programmes it did not reach.
-  if (counts.cut || counts.programmes > 0 || counts.before_window + counts.after_window == 0) return std::nullopt;
+  if (counts.programmes > 0 || counts.before_window + counts.after_window == 0) return std::nullopt;
   if (counts.after_window == 0)
     return "Every programme of the TV guide ended before this computer's date: the provider's guide is out of "
            "date, or this computer's clock or date is wrong (then set it right and update the playlist)";

@@ -116,8 +116,8 @@ std::string describe_load_error(const CoreError& error);
 enum class GuideSource { Address, Portal };
 // Why a guide could not be taken (no trailing full stop). `head` is the first bytes of a downloaded answer.
 std::string describe_guide_error(const CoreError& error, GuideSource source, std::string_view head = {});
-// The note of a guide that landed no programme although it held some: they all lie outside the window,
-// which a computer clock far off explains; none when that is not the case.
+// The note of a guide read whole that landed no programme although it held some: they all lie outside the
+// window, which a computer clock far off explains; none when that is not the case.
 std::optional<std::string> guide_window_note(const GuideCounts& counts);
 // The note of a guide that malformed XML ended early: where, why, and what stayed of the playlist's own guide.
 std::optional<std::string> guide_cut_note(const GuideCounts& counts);
