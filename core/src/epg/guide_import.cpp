@@ -40,6 +40,8 @@ constexpr const char* kAttachStaging =
     "CREATE TABLE kr_import.channels(epg_id TEXT NOT NULL, name_key TEXT NOT NULL);";
 
 constexpr int64_t kFewestChunkRows = 500;
+// Rows of the shown guide one statement looks at when a cut guide keeps what it did not reach.
+constexpr int64_t kCopyRowsAtOnce = 2'000;
 constexpr int64_t kMostChunkRows = 1'000'000;
 
 // A refresh writes the new guide into a table of its own beside the playlist's shown one, which takes the
@@ -565,19 +567,25 @@ Result<uint64_t> keep_unreached(Db& db, int64_t playlist_id, int64_t generation,
                            "?2 AND s.stop > ?4 AND s.start < ?5 AND (r.until IS NULL OR s.start >= r.until)"));
   uint64_t kept = 0;
   for (int64_t from = 0; from < last_row;) {
-    const int64_t to = from + pacer.rows();
     KR_TRY_ASSIGN(auto tx, WriteTransaction::begin(db));
     // The shown guide may go meanwhile (the guides were cleared): nothing of it is kept then.
     KR_TRY_ASSIGN(const bool still, table_exists(db, shown));
     if (!still) return uint64_t{0};
     KR_TRY_VOID(check_playlist_exists(db, playlist_id));
-    copy.reset();
-    KR_TRY_VOID(copy.bind_all(from, to, generation, window_start, window_end).run());
-    kept += static_cast<uint64_t>(sqlite3_changes64(db.raw()));
+    // A few milliseconds a statement, so that a writer that comes to wait has its turn soon.
+    int64_t spanned = 0;
+    do {
+      const int64_t to = from + kCopyRowsAtOnce;
+      copy.reset();
+      KR_TRY_VOID(copy.bind_all(from, to, generation, window_start, window_end).run());
+      kept += static_cast<uint64_t>(sqlite3_changes64(db.raw()));
+      spanned += to - from;
+      from = to;
+    } while (from < last_row && spanned < pacer.rows() && !pacer.over_time(tx) &&
+             !another_writer_waits(db, tx.began()));
     const auto began = tx.began();
     KR_TRY_VOID(tx.commit());
-    pacer.committed(began, to - from);
-    from = to;
+    pacer.committed(began, spanned);
   }
   return kept;
 }
