@@ -1,5 +1,8 @@
 #include "epg/xmltv.h"
 
+#include <algorithm>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/text.h"

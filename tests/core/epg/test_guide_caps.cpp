@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
 #include "base/field_caps.h"
 #include "base/reader.h"
 #include "epg/guide_stream.h"
