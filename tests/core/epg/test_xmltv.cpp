@@ -526,6 +526,7 @@ TEST_F(GuideImport, ChannelsWithoutProgrammesKeepTheShownGuide) {
   auto again = import_xmltv(db_, playlist_, channels_only, kJan1, kMax);
   ASSERT_OK(again);
   EXPECT_TRUE(again->kept_shown);
+  EXPECT_EQ(again->kept_programmes, 2u);
   EXPECT_EQ(again->channels, 1u);
   EXPECT_EQ(again->programmes, 0u);
   EXPECT_EQ(again->matched, 2u);
