@@ -40,6 +40,8 @@ constexpr const char* kAttachStaging =
     "CREATE TABLE kr_import.channels(epg_id TEXT NOT NULL, name_key TEXT NOT NULL);";
 
 constexpr int64_t kFewestChunkRows = 500;
+// Rows of the shown guide one statement looks at when a cut guide keeps what it did not reach.
+constexpr int64_t kCopyRowsAtOnce = 2'000;
 constexpr int64_t kMostChunkRows = 1'000'000;
 
 // A refresh writes the new guide into a table of its own beside the playlist's shown one, which takes the
@@ -341,8 +343,9 @@ Status drop_guide_table(Db& db, std::string_view table, Pacer& pacer) {
 
 // Reads the guide on a second thread and hands each record to `writer` on this one.
 template <class Writer>
-Result<XmltvRead> read_guide(ByteReader& guide, int64_t window_start, int64_t window_end, Writer& writer) {
-  auto plain = open_guide_stream(guide);
+Result<XmltvRead> read_guide(ByteReader& guide, uint64_t max_bytes, int64_t window_start, int64_t window_end,
+                             Writer& writer) {
+  auto plain = open_guide_stream(guide, max_bytes);
   BatchPipe pipe;
   Result<XmltvRead> read = fail(CoreError::message("The guide was not read."));
   std::thread reader([&] {
@@ -481,7 +484,8 @@ class GenerationWriter {
 };
 
 Result<XmltvRead> write_generation(Db& db, std::string_view table, int64_t playlist_id, int64_t generation,
-                                   ByteReader& guide, int64_t window_start, int64_t window_end, Pacer& pacer) {
+                                   ByteReader& guide, uint64_t max_bytes, int64_t window_start, int64_t window_end,
+                                   Pacer& pacer) {
   KR_TRY_ASSIGN(auto channel_insert, db.prepare("INSERT INTO kr_import.channels(epg_id, name_key) VALUES (?1, ?2)"));
   const std::string insert = "INSERT OR REPLACE INTO " + std::string(table) +
                              "(playlist_id, generation, epg_id, start, stop, title, sub_title, description, "
@@ -492,7 +496,7 @@ Result<XmltvRead> write_generation(Db& db, std::string_view table, int64_t playl
   KR_TRY_ASSIGN(auto single_insert, db.prepare(insert + row));
   KR_TRY_ASSIGN(auto group_insert, db.prepare(group));
   GenerationWriter writer(db, playlist_id, generation, pacer, channel_insert, single_insert, group_insert);
-  auto read = read_guide(guide, window_start, window_end, writer);
+  auto read = read_guide(guide, max_bytes, window_start, window_end, writer);
   if (!read) {
     writer.abandon();
     return fail(read.error());
@@ -503,17 +507,8 @@ Result<XmltvRead> write_generation(Db& db, std::string_view table, int64_t playl
 
 struct ShownGuide {
   int64_t generation = 0;
-  bool has_programmes = false;
+  uint64_t programmes = 0;
 };
-
-Result<bool> table_has_rows(Db& db, const std::string& table) {
-  KR_TRY_ASSIGN(const bool there, table_exists(db, table));
-  if (!there) return false;
-  KR_TRY_ASSIGN(auto st, db.prepare("SELECT 1 FROM " + table + " LIMIT 1"));
-  KR_TRY_ASSIGN(const bool row, st.step());
-  st.reset();
-  return row;
-}
 
 Result<ShownGuide> shown_guide(Db& db, int64_t playlist_id) {
   ShownGuide shown;
@@ -522,7 +517,7 @@ Result<ShownGuide> shown_guide(Db& db, int64_t playlist_id) {
     st.bind(1, playlist_id);
     KR_TRY_ASSIGN(shown.generation, sql::scalar<int64_t>(st));
   }
-  KR_TRY_ASSIGN(shown.has_programmes, table_has_rows(db, guide_table(playlist_id)));
+  KR_TRY_ASSIGN(shown.programmes, count_guide_programmes(db, playlist_id));
   return shown;
 }
 
@@ -530,6 +525,69 @@ Status create_next_table(Db& db, int64_t playlist_id, int64_t generation) {
   KR_TRY_ASSIGN(auto tx, WriteTransaction::begin(db));
   KR_TRY_VOID(db.exec(guide_table_definition(next_table(playlist_id), playlist_id, generation).c_str()));
   return tx.commit();
+}
+
+// A guide that malformed XML ended early keeps what it did not reach: the shown guide's programmes of each
+// guide id from the end of the last one read for it (all of them, for an id it did not reach), within the window,
+// and the guide channels of the ids it did not reach. The programmes are copied into the new table in paced
+// transactions, before the switch, so that the switch is not longer for it. Gives the programmes kept.
+Result<uint64_t> keep_unreached(Db& db, int64_t playlist_id, int64_t generation, int64_t window_start,
+                                int64_t window_end, Pacer& pacer) {
+  const std::string shown = guide_table(playlist_id);
+  const std::string next = next_table(playlist_id);
+  // Staged beside the import's channels, where no lock of the library is taken.
+  KR_TRY_VOID(db.exec(("CREATE TABLE kr_import.reached(epg_id TEXT PRIMARY KEY, until INTEGER NOT NULL) WITHOUT "
+                       "ROWID;\n"
+                       "INSERT INTO kr_import.reached SELECT epg_id, MAX(stop) FROM " +
+                       next +
+                       " GROUP BY epg_id;\n"
+                       "CREATE INDEX kr_import.channels_by_id ON channels(epg_id);")
+                          .c_str()));
+  {
+    KR_TRY_ASSIGN(auto st, db.prepare("INSERT INTO kr_import.channels(epg_id, name_key) SELECT g.epg_id, g.name_key "
+                                      "FROM guide_channels g WHERE g.playlist_id = ?1 AND NOT EXISTS (SELECT 1 FROM "
+                                      "kr_import.channels c WHERE c.epg_id = g.epg_id) ORDER BY g.rowid"));
+    KR_TRY_VOID(st.bind(1, playlist_id).run());
+  }
+  KR_TRY_ASSIGN(const bool there, table_exists(db, shown));
+  if (!there) return uint64_t{0};
+  int64_t last_row = 0;
+  {
+    KR_TRY_ASSIGN(auto st, db.prepare("SELECT COALESCE(MAX(rowid), 0) FROM " + shown));
+    KR_TRY_ASSIGN(last_row, sql::scalar<int64_t>(st));
+    st.reset();
+  }
+  KR_TRY_ASSIGN(auto copy,
+                db.prepare("INSERT OR IGNORE INTO " + next +
+                           "(playlist_id, generation, epg_id, start, stop, title, sub_title, description, category) "
+                           "SELECT s.playlist_id, ?3, s.epg_id, s.start, s.stop, s.title, s.sub_title, s.description, "
+                           "s.category FROM " +
+                           shown +
+                           " s LEFT JOIN kr_import.reached r ON r.epg_id = s.epg_id WHERE s.rowid > ?1 AND s.rowid <= "
+                           "?2 AND s.stop > ?4 AND s.start < ?5 AND (r.until IS NULL OR s.start >= r.until)"));
+  uint64_t kept = 0;
+  for (int64_t from = 0; from < last_row;) {
+    KR_TRY_ASSIGN(auto tx, WriteTransaction::begin(db));
+    // The shown guide may go meanwhile (the guides were cleared): nothing of it is kept then.
+    KR_TRY_ASSIGN(const bool still, table_exists(db, shown));
+    if (!still) return uint64_t{0};
+    KR_TRY_VOID(check_playlist_exists(db, playlist_id));
+    // A few milliseconds a statement, so that a writer that comes to wait has its turn soon.
+    int64_t spanned = 0;
+    do {
+      const int64_t to = from + kCopyRowsAtOnce;
+      copy.reset();
+      KR_TRY_VOID(copy.bind_all(from, to, generation, window_start, window_end).run());
+      kept += static_cast<uint64_t>(sqlite3_changes64(db.raw()));
+      spanned += to - from;
+      from = to;
+    } while (from < last_row && spanned < pacer.rows() && !pacer.over_time(tx) &&
+             !another_writer_waits(db, tx.began()));
+    const auto began = tx.began();
+    KR_TRY_VOID(tx.commit());
+    pacer.committed(began, spanned);
+  }
+  return kept;
 }
 
 // The staged guide channels, which no other connection sees.
@@ -591,7 +649,7 @@ Status mark_guide_updated(Db& db, int64_t playlist_id, int64_t time_ms) {
 }
 
 Result<GuideImportCounts> import_xmltv(Db& db, int64_t playlist_id, ByteReader& guide, int64_t window_start,
-                                       int64_t window_end, const GuideImportPacing& pacing) {
+                                       int64_t window_end, const GuideImportPacing& pacing, uint64_t max_bytes) {
   ForeignKeysOff fk_off(db);
   KR_TRY_VOID(check_playlist_exists(db, playlist_id));
   ImportTurn turn(playlist_id);
@@ -607,17 +665,24 @@ Result<GuideImportCounts> import_xmltv(Db& db, int64_t playlist_id, ByteReader& 
   KR_TRY_VOID(create_next_table(db, playlist_id, next));
   auto done = [&]() -> Result<GuideImportCounts> {
     KR_TRY_ASSIGN(const XmltvRead read, write_generation(db, next_table(playlist_id), playlist_id, next, guide,
-                                                         window_start, window_end, pacer));
+                                                         max_bytes, window_start, window_end, pacer));
+    GuideImportCounts counts{read.channels,     read.programmes, 0, false,    read.before_window,
+                             read.after_window, read.cut,        0, read.cuts};
     // A guide of channels alone, where the shown one has programmes, is a broken one far more
     // often than a real one: the shown guide stays.
-    if (read.programmes == 0 && shown.has_programmes) {
+    if (read.programmes == 0 && shown.programmes > 0) {
       log_sync.restore();
-      KR_TRY_ASSIGN(const uint32_t matched, count_matched_channels(db, playlist_id));
-      return GuideImportCounts{read.channels, 0, matched, true, read.before_window, read.after_window};
+      KR_TRY_ASSIGN(counts.matched, count_matched_channels(db, playlist_id));
+      counts.kept_shown = true;
+      counts.kept_programmes = shown.programmes;
+      return counts;
+    }
+    if (read.cut) {
+      KR_TRY_ASSIGN(counts.kept_programmes, keep_unreached(db, playlist_id, next, window_start, window_end, pacer));
     }
     log_sync.restore();
-    KR_TRY_ASSIGN(const uint32_t matched, finish_import(db, playlist_id, next));
-    return GuideImportCounts{read.channels, read.programmes, matched, false, read.before_window, read.after_window};
+    KR_TRY_ASSIGN(counts.matched, finish_import(db, playlist_id, next));
+    return counts;
   }();
   const bool landed = done && !done->kept_shown;
   // The table that is not shown goes, whichever it is. What is left when even the second try fails goes with
@@ -631,9 +696,9 @@ Result<GuideImportCounts> import_xmltv(Db& db, int64_t playlist_id, ByteReader& 
 }
 
 Result<GuideImportCounts> import_xmltv(Db& db, int64_t playlist_id, std::string_view guide, int64_t window_start,
-                                       int64_t window_end, const GuideImportPacing& pacing) {
+                                       int64_t window_end, const GuideImportPacing& pacing, uint64_t max_bytes) {
   MemoryReader text(guide);
-  return import_xmltv(db, playlist_id, text, window_start, window_end, pacing);
+  return import_xmltv(db, playlist_id, text, window_start, window_end, pacing, max_bytes);
 }
 
 }  // namespace kr

@@ -3,12 +3,16 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "base/error.h"
+#include "base/field_caps.h"
 #include "base/reader.h"
 #include "db/database.h"
 #include "db/paced_write.h"
+#include "epg/guide_stream.h"
+#include "epg/xmltv.h"
 
 namespace kr {
 
@@ -20,6 +24,12 @@ struct GuideImportCounts {
   bool kept_shown = false;     // the guide had no programmes: the playlist's own stayed
   uint32_t before_window = 0;  // programmes read that ended before the window
   uint32_t after_window = 0;   // programmes read that start after it
+  // Malformed XML ended the guide there: the programmes of the shown guide that it did not reach stayed.
+  std::optional<GuideCut> cut;
+  // The shown guide's programmes that stayed: with kept_shown all of them (never none), else those a cut guide
+  // did not reach.
+  uint64_t kept_programmes = 0;
+  TextCuts cuts;  // texts of the guide cut or left out by the reader's caps
   bool operator==(const GuideImportCounts&) const = default;
 };
 
@@ -39,7 +49,10 @@ struct GuideImportPacing {
 // programmes that overlap [window_start, window_end), matches the playlist's channels to it
 // and stamps the playlist. On failure the playlist's guide, matches and stamp are as they were.
 // A guide that holds no programme at all while the playlist has some is not taken: the result
-// says so (kept_shown) and nothing changes.
+// says so (kept_shown) and nothing changes. A guide that malformed XML ends early (`cut`) never takes
+// away what it did not reach: each guide id's shown programmes that start at or after the last one read
+// for it (all of them, for an id it did not reach) stay, and so do the guide channels it did not reach.
+// Past `max_bytes` of XML (unpacked) the import fails with the reader's error and nothing changes.
 //
 // No write transaction is long, so that other connections never wait long, and the guide lands
 // whole or not at all: the programmes are written into a table of the playlist's own beside its shown
@@ -52,10 +65,12 @@ struct GuideImportPacing {
 // A downloaded guide is spooled to a file first (download_guide), so that the import never
 // waits on the network.
 Result<GuideImportCounts> import_xmltv(Db& db, int64_t playlist_id, ByteReader& guide, int64_t window_start,
-                                       int64_t window_end, const GuideImportPacing& pacing = GuideImportPacing{});
+                                       int64_t window_end, const GuideImportPacing& pacing = GuideImportPacing{},
+                                       uint64_t max_bytes = kMaxGuideUnpackedBytes);
 // The same for a guide held in memory.
 Result<GuideImportCounts> import_xmltv(Db& db, int64_t playlist_id, std::string_view guide, int64_t window_start,
-                                       int64_t window_end, const GuideImportPacing& pacing = GuideImportPacing{});
+                                       int64_t window_end, const GuideImportPacing& pacing = GuideImportPacing{},
+                                       uint64_t max_bytes = kMaxGuideUnpackedBytes);
 
 Status mark_guide_updated(Db& db, int64_t playlist_id, int64_t time_ms);
 

@@ -110,6 +110,37 @@ class GzipReader final : public ByteReader {
   bool done_ = false;
 };
 
+// The XML of a guide, ended with an error past the cap: it counts what the inflater gives, so that every member
+// of a packed guide counts, and asks it for no more than one byte past the cap.
+class CappedGuide final : public ByteReader {
+ public:
+  CappedGuide(std::unique_ptr<ByteReader> in, uint64_t max_bytes) : in_(std::move(in)), max_bytes_(max_bytes) {}
+
+  Result<size_t> read(std::span<char> out) override {
+    if (over_) return over();
+    // At the cap, one byte more tells the end of the guide from a guide past it.
+    const uint64_t room = std::max<uint64_t>(max_bytes_ - total_, 1);
+    if (out.size() > room) out = out.first(static_cast<size_t>(room));
+    KR_TRY_ASSIGN(const size_t got, in_->read(out));
+    total_ += got;
+    if (total_ > max_bytes_) {
+      over_ = true;
+      return over();
+    }
+    return got;
+  }
+
+ private:
+  Result<size_t> over() const {
+    return fail(CoreError::message(std::string(kGuideTooLarge) + byte_cap_text(max_bytes_) + " once unpacked"));
+  }
+
+  std::unique_ptr<ByteReader> in_;
+  uint64_t max_bytes_;
+  uint64_t total_ = 0;
+  bool over_ = false;
+};
+
 }  // namespace
 
 Result<size_t> MemoryReader::read(std::span<char> out) {
@@ -119,7 +150,7 @@ Result<size_t> MemoryReader::read(std::span<char> out) {
   return n;
 }
 
-std::unique_ptr<ByteReader> open_guide_stream(ByteReader& body) {
+std::unique_ptr<ByteReader> open_guide_stream(ByteReader& body, uint64_t max_bytes) {
   std::string head;
   std::optional<CoreError> error;
   char b[2];
@@ -134,9 +165,9 @@ std::unique_ptr<ByteReader> open_guide_stream(ByteReader& body) {
   }
   const bool gzip =
       head.size() == 2 && static_cast<unsigned char>(head[0]) == 0x1F && static_cast<unsigned char>(head[1]) == 0x8B;
-  auto peeked = std::make_unique<PeekedReader>(body, std::move(head), std::move(error));
-  if (!gzip) return peeked;
-  return std::make_unique<GzipReader>(std::move(peeked));
+  std::unique_ptr<ByteReader> xml = std::make_unique<PeekedReader>(body, std::move(head), std::move(error));
+  if (gzip) xml = std::make_unique<GzipReader>(std::move(xml));
+  return std::make_unique<CappedGuide>(std::move(xml), max_bytes);
 }
 
 }  // namespace kr

@@ -201,14 +201,17 @@ bool PullReader::more() {
 }
 
 Event PullReader::fail_here(std::string what) {
-  error_ = std::move(what) + " at byte " + std::to_string(offset());
+  error_at_ = offset();
+  cause_ = std::move(what);
+  error_ = cause_ + " at byte " + std::to_string(error_at_);
   final_ = Event::Error;
   return Event::Error;
 }
 
 Event PullReader::fail_at_end() {
   if (source_error_) {
-    error_ = source_error_->detail();
+    error_at_ = offset();
+    cause_ = error_ = source_error_->detail();
     final_ = Event::Error;
     return Event::Error;
   }

@@ -48,6 +48,9 @@ class PullReader {
 
   // Error: a one-line description ("... at byte N").
   const std::string& error() const { return error_; }
+  // Error: the same without its place ("a byte that is not UTF-8"), and the byte of the document where it stands.
+  const std::string& error_cause() const { return cause_; }
+  uint64_t error_offset() const { return error_at_; }
   // Error because the document stopped before its end: the stream ended inside an element or
   // another construct (a transfer cut short).
   bool ended_early() const { return ended_early_; }
@@ -110,6 +113,8 @@ class PullReader {
   bool cdata_ = false;
   std::string decoded_;
   std::string error_;
+  std::string cause_;
+  uint64_t error_at_ = 0;
 };
 
 // The value of an attribute of a start tag (as PullReader::tag gives it), normalised by the

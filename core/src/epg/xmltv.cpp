@@ -1,5 +1,8 @@
 #include "epg/xmltv.h"
 
+#include <algorithm>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/text.h"
@@ -35,6 +38,82 @@ int64_t digits(std::string_view s) {
 
 enum class Field { None, Title, SubTitle, Description, Category, DisplayName };
 
+size_t cap_of(Field field) { return field == Field::Description ? kMaxPlotBytes : kMaxTitleBytes; }
+
+bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// An element's text as it is read, held within the field's cap: what comes past the cap is only looked at,
+// so that a text of hundreds of megabytes takes no more memory than a short one.
+class CappedText {
+ public:
+  void start(size_t cap) {
+    text_.clear();
+    cap_ = cap;
+    full_ = false;
+    over_ = false;
+  }
+
+  void append(std::string_view piece) {
+    // Leading white space is trimmed anyway; it must not use up the cap.
+    if (text_.empty() && !full_) {
+      size_t k = 0;
+      while (k < piece.size() && is_ascii_space(piece[k])) ++k;
+      piece.remove_prefix(k);
+    }
+    if (over_) return;
+    if (!full_) {
+      const size_t room = cap_ - text_.size();
+      if (piece.size() <= room) {
+        text_.append(piece);
+        return;
+      }
+      size_t end = room;
+      while (end > 0 && (static_cast<unsigned char>(piece[end]) & 0xC0) == 0x80) --end;
+      text_.append(piece.substr(0, end));
+      // A piece may end inside a character (a long CDATA section's does): its start goes too.
+      if (end == 0) drop_open_character();
+      piece.remove_prefix(end);
+      full_ = true;
+    }
+    // Trailing white space past the cap is trimmed anyway: only more text makes the value too long.
+    for (const char c : piece) {
+      if (!is_ascii_space(c)) {
+        over_ = true;
+        return;
+      }
+    }
+  }
+
+  // The trimmed text within the cap; `cut` tells whether it was cut short (and ends with an ellipsis).
+  std::string_view value(bool& cut) {
+    const std::string_view trimmed = xml::trim_text(text_);
+    cut = over_;
+    if (!over_) return trimmed;
+    constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
+    size_t end = std::min(trimmed.size(), cap_ - kEllipsis.size());
+    while (end > 0 && end < trimmed.size() && (static_cast<unsigned char>(trimmed[end]) & 0xC0) == 0x80) --end;
+    shown_.assign(trimmed.substr(0, end));
+    shown_.append(kEllipsis);
+    return shown_;
+  }
+
+ private:
+  void drop_open_character() {
+    size_t lead = text_.size();
+    while (lead > 0 && text_.size() - lead < 4 && (static_cast<unsigned char>(text_[lead - 1]) & 0xC0) == 0x80) --lead;
+    if (lead == 0) return;
+    const auto c = static_cast<unsigned char>(text_[lead - 1]);
+    const size_t length = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+    if (text_.size() - (lead - 1) < length) text_.resize(lead - 1);
+  }
+
+  std::string text_;
+  std::string shown_;
+  size_t cap_ = 0;
+  bool full_ = false;  // bytes past the cap were left out
+  bool over_ = false;  // and some of them were more than white space
+};
+
 Field field_of(std::string_view name) {
   switch (name.size()) {
     case 4:
@@ -56,6 +135,15 @@ Field field_of(std::string_view name) {
       break;
   }
   return Field::None;
+}
+
+// "<head> (<detail>)". Out of line: inlined into the reading loop, g++ 12 warns of bounds it does not pass.
+[[gnu::noinline]] CoreError with_detail(std::string_view head, std::string_view detail) {
+  std::string text(head);
+  text += " (";
+  text += detail;
+  text += ')';
+  return CoreError::message(std::move(text));
 }
 
 // The reading state of one document.
@@ -89,16 +177,16 @@ class XmltvReader {
           // Reading on past it would keep less than the guide holds.
           if (reader.over_tag_cap()) {
             const std::string& where = reader.error();
-            return fail(
-                CoreError::message(std::string(kGuideTagTooLong) + " (" + where.substr(where.find(" at ") + 1) + ")"));
+            return fail(with_detail(kGuideTagTooLong, where.substr(where.find(" at ") + 1)));
           }
           if (counts_.channels == 0 && counts_.programmes == 0) {
             return fail(CoreError::not_playlist("not an XMLTV guide (" + reader.error() + ")"));
           }
           // A guide that stops before its end is a download cut short, not a shorter guide.
           if (reader.ended_early()) {
-            return fail(CoreError::message(std::string(kGuideCutShort) + " (" + reader.error() + ")"));
+            return fail(with_detail(kGuideCutShort, reader.error()));
           }
+          counts_.cut = GuideCut{reader.error_offset(), reader.error_cause()};
           return std::move(counts_);
       }
     }
@@ -121,7 +209,7 @@ class XmltvReader {
     if (field == Field::DisplayName ? !has_channel_ : !has_programme_) return;
     collecting_ = field;
     collect_generation_ = field == Field::DisplayName ? channel_generation_ : programme_generation_;
-    text_.clear();
+    text_.start(cap_of(field));
   }
 
   void open_programme(std::string_view tag) {
@@ -151,6 +239,7 @@ class XmltvReader {
     programme_.sub_title.reset();
     programme_.description.reset();
     programme_.category.reset();
+    programme_cuts_ = 0;
   }
 
   void close(std::string_view name) {
@@ -158,7 +247,12 @@ class XmltvReader {
       if (!has_channel_) return;
       has_channel_ = false;
       ++channel_generation_;
-      record(sink_.channel(to_lower(channel_id_), display_names_));
+      const std::string id = to_lower(channel_id_);
+      if (id.size() > kMaxGuideIdBytes) {
+        ++counts_.cuts.dropped;
+        return;
+      }
+      record(sink_.channel(id, display_names_));
       ++counts_.channels;
       return;
     }
@@ -168,6 +262,11 @@ class XmltvReader {
       ++programme_generation_;
       if (programme_.title.empty()) return;
       programme_.epg_id = lower_channel(programme_channel_);
+      if (programme_.epg_id.size() > kMaxGuideIdBytes) {
+        ++counts_.cuts.dropped;
+        return;
+      }
+      counts_.cuts.cut += programme_cuts_;
       record(sink_.programme(programme_));
       ++counts_.programmes;
       return;
@@ -175,34 +274,46 @@ class XmltvReader {
     if (field_of(name) == Field::None || collecting_ == Field::None) return;
     const Field field = collecting_;
     collecting_ = Field::None;
-    const std::string_view value = xml::trim_text(text_);
+    bool cut = false;
+    const std::string_view value = text_.value(cut);
     if (field == Field::DisplayName) {
       if (has_channel_ && collect_generation_ == channel_generation_ && !value.empty()) {
+        if (display_names_.size() >= kMaxDisplayNames) {
+          ++counts_.cuts.dropped;
+          return;
+        }
         display_names_.emplace_back(value);
+        counts_.cuts.cut += cut ? 1 : 0;
       }
       return;
     }
     if (!has_programme_ || collect_generation_ != programme_generation_) return;
+    bool taken = false;
     switch (field) {
       case Field::Title:
-        if (programme_.title.empty()) programme_.title.assign(value);
+        taken = programme_.title.empty() && !value.empty();
+        if (taken) programme_.title.assign(value);
         break;
       case Field::SubTitle:
-        set_once(programme_.sub_title, value);
+        taken = set_once(programme_.sub_title, value);
         break;
       case Field::Description:
-        set_once(programme_.description, value);
+        taken = set_once(programme_.description, value);
         break;
       case Field::Category:
-        set_once(programme_.category, value);
+        taken = set_once(programme_.category, value);
         break;
       default:
         break;
     }
+    // Counted when the programme is handed on: one that is dropped stores nothing cut.
+    if (taken && cut) ++programme_cuts_;
   }
 
-  static void set_once(std::optional<std::string>& slot, std::string_view value) {
-    if (!slot && !value.empty()) slot.emplace(value);
+  static bool set_once(std::optional<std::string>& slot, std::string_view value) {
+    if (slot || value.empty()) return false;
+    slot.emplace(value);
+    return true;
   }
 
   // Programmes of one channel usually come together: keep the last lower-casing.
@@ -233,10 +344,11 @@ class XmltvReader {
   std::string programme_channel_;  // as read; lower-cased when the programme is finished
   std::string attr_start_, attr_stop_;
   uint64_t programme_generation_ = 0;
+  uint32_t programme_cuts_ = 0;  // texts of the current programme cut at their caps
 
   Field collecting_ = Field::None;
   uint64_t collect_generation_ = 0;
-  std::string text_;
+  CappedText text_;
 
   std::string last_raw_channel_;
   std::string last_lower_channel_;

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "base/field_caps.h"
 #include "base/reader.h"
 #include "db/guide.h"
 
@@ -32,6 +33,21 @@ inline constexpr std::string_view kGuideTagTooLong = "The TV guide holds a tag l
 // The reader's error for a document without one channel or programme.
 inline constexpr std::string_view kGuideHasNoChannels = "the guide has no channels";
 
+// The caps of the texts the reader hands on: a title, sub-title, category or display name past kMaxTitleBytes and
+// a description past kMaxPlotBytes are cut (at a character, with an ellipsis); a channel or programme whose
+// guide id is past kMaxGuideIdBytes is left out, since part of an id names another channel. Each is counted.
+// An element's text is never held longer than its cap while it is read.
+inline constexpr size_t kMaxGuideIdBytes = kMaxTitleBytes;
+// Display names a guide channel keeps; the ones after them are left out (and counted).
+inline constexpr size_t kMaxDisplayNames = 64;
+
+// Where a read error ended the guide before its end, and why: what came before it was read.
+struct GuideCut {
+  uint64_t at_byte = 0;  // of the document as read (unpacked)
+  std::string cause;     // the XML reader's words, "a byte that is not UTF-8"
+  bool operator==(const GuideCut&) const = default;
+};
+
 struct XmltvRead {
   uint32_t channels = 0;    // channel elements with an id that were closed
   uint32_t programmes = 0;  // programmes handed to the sink
@@ -40,10 +56,13 @@ struct XmltvRead {
   uint32_t before_window = 0;
   uint32_t after_window = 0;
   std::optional<CoreError> sink_error;
+  // Set when malformed XML after some content ended the reading there.
+  std::optional<GuideCut> cut;
+  TextCuts cuts;  // texts cut and entries left out by the caps
 };
 
 // Reads a plain XML guide. Malformed XML after some content ends the document there (the
-// counts so far stand); before any, it is NotPlaylist. A failed read of the source, or a
+// counts so far stand, and `cut` says where and why); before any, it is NotPlaylist. A failed read of the source, or a
 // document that stops before its end (a root element never closed), is an error whatever was
 // read, so a broken transfer never passes for a short guide; so is a tag too long to read whole.
 Result<XmltvRead> read_xmltv(ByteReader& source, int64_t window_start, int64_t window_end, GuideSink& sink);

@@ -118,6 +118,17 @@ std::optional<std::string> guide_window_note(const GuideCounts& counts) {
          "check its clock and date, then update the playlist";
 }
 
+std::optional<std::string> guide_cut_note(const GuideCounts& counts) {
+  if (!counts.cut) return std::nullopt;
+  const std::string note = "The TV guide could be read only up to byte " + format_count(counts.cut->at_byte) + " (" +
+                           counts.cut->cause + ")";
+  if (counts.kept) return note + ", so the " + format_count(counts.kept_programmes) + " programmes you had are kept";
+  if (counts.kept_unreached > 0)
+    return note + "; the " + count_text(counts.kept_unreached, "programme", "programmes") +
+           " you had for what comes after it " + (counts.kept_unreached == 1 ? "is" : "are") + " kept";
+  return note + ", so what comes after it is missing";
+}
+
 std::string short_error_text(const CoreError& error) {
   switch (error.kind()) {
     case CoreError::Kind::Network: {

@@ -303,9 +303,11 @@ GuideOutcome guide_outcome(Job& job, int64_t playlist_id, const Result<GuideImpo
       return std::string("the disk is full, so the TV guide could not be saved");
     }
     const CoreError error = job.masked(counts.error());
-    // A transfer cut short leaves the guide the playlist had: that is said as such, not as no guide.
+    // A transfer cut short, or a guide refused at a cap, leaves the guide the playlist had: that is said as such,
+    // not as no guide.
     if (error.kind() == CoreError::Kind::Message &&
-        (error.detail().starts_with(kGuideCutShort) || error.detail().starts_with(kGuideTagTooLong))) {
+        (error.detail().starts_with(kGuideCutShort) || error.detail().starts_with(kGuideTagTooLong) ||
+         error.detail().starts_with(kGuideTooLarge))) {
       if (auto kept = kept_guide(job, playlist_id)) {
         kept->kept_because = error.detail();
         return *kept;
@@ -316,10 +318,13 @@ GuideOutcome guide_outcome(Job& job, int64_t playlist_id, const Result<GuideImpo
   GuideCounts out{counts->channels, counts->programmes, counts->matched};
   out.before_window = counts->before_window;
   out.after_window = counts->after_window;
-  if (counts->kept_shown) {
-    out.kept = true;
-    if (auto n = count_guide_programmes(*job.db, playlist_id)) out.kept_programmes = *n;
-  }
+  out.kept = counts->kept_shown;
+  if (counts->kept_shown)
+    out.kept_programmes = counts->kept_programmes;
+  else
+    out.kept_unreached = counts->kept_programmes;
+  if (counts->cut) out.cut = GuideCut{counts->cut->at_byte, job.mask(counts->cut->cause)};
+  out.cuts = counts->cuts;
   if (auto shown = count_channels_with_programmes(*job.db, playlist_id)) out.shown_channels = *shown;
   return out;
 }
@@ -357,7 +362,8 @@ GuideOutcome guide_from_url(Job& job, int64_t playlist_id, std::string_view url,
   }
   auto file = spooled->open();
   if (!file) return job.describe(file.error());
-  auto counts = import_xmltv(*job.db, playlist_id, **file, window.start, window.end);
+  auto counts =
+      import_xmltv(*job.db, playlist_id, **file, window.start, window.end, GuideImportPacing{}, list_size_cap.load());
   const std::string head =
       !counts && counts.error().kind() == CoreError::Kind::NotPlaylist ? answer_head(*spooled) : std::string();
   return guide_outcome(job, playlist_id, counts, GuideSource::Address, head);
@@ -559,7 +565,6 @@ Status save_vod_lists(Job& job, Rows& rows, const VodWarnings& failed_lists, std
   }
   add_warning(warning, film_warning);
   if (series_warning != film_warning) add_warning(warning, series_warning);
-  add_warning(warning, text_cuts_note(rows.cuts));
   if ((films > 0 && !kept.films) || (series > 0 && !kept.series))
     job.step("Saving " + count_text(films, "film", "films") + " and " + format_count(series) + " series" KR_ELLIPSIS);
   {
@@ -577,8 +582,10 @@ Status save_vod_lists(Job& job, Rows& rows, const VodWarnings& failed_lists, std
   return {};
 }
 
-// The playlist's guide by its kind's road; what was kept of the old one is said in `warning`.
-GuideOutcome load_guide(Job& job, const Rows& rows, const Road& road, std::optional<std::string>& warning) {
+// The playlist's guide by its kind's road; what was kept of the old one is said in `warning`, and what its caps
+// took is added to `cuts`.
+GuideOutcome load_guide(Job& job, const Rows& rows, const Road& road, std::optional<std::string>& warning,
+                        TextCuts& cuts) {
   Db& db = *job.db;
   const int64_t id = rows.playlist_id;
   job.step("Loading the TV guide" KR_ELLIPSIS);
@@ -597,15 +604,19 @@ GuideOutcome load_guide(Job& job, const Rows& rows, const Road& road, std::optio
     *error = without_trailing_stops(std::move(*error));
     (void)set_epg_error(db, id, *error);
   } else if (const auto* counts = std::get_if<GuideCounts>(&guide)) {
+    // `kept` comes with the count of what stayed, never with none.
     const std::string kept = format_count(counts->kept_programmes);
     if (counts->kept_because) {
       add_warning(warning, *counts->kept_because + ", so the " + kept + " programmes you had are kept");
-    } else if (auto note = guide_window_note(*counts)) {
-      const bool kept_some = counts->kept && counts->kept_programmes > 0;
-      add_warning(warning, kept_some ? *note + "; the " + kept + " programmes you had are kept" : *note);
-    } else if (counts->kept && counts->kept_programmes > 0) {
+    } else if (auto note = guide_cut_note(*counts)) {
+      add_warning(warning, std::move(note));
+    } else if (auto window_note = guide_window_note(*counts)) {
+      add_warning(warning,
+                  counts->kept ? *window_note + "; the " + kept + " programmes you had are kept" : *window_note);
+    } else if (counts->kept) {
       add_warning(warning, "The TV guide had no programmes this time; the " + kept + " you had are kept");
     }
+    cuts += counts->cuts;
   }
   return guide;
 }
@@ -636,7 +647,10 @@ JobResult<JobSummary> finish_job(Job& job, Rows rows, const Road& road) {
 
   // Every list is in.
   if (auto st = mark_playlist_updated(db, id, now_ms()); !st) return failed(job.display(st.error()));
-  GuideOutcome guide = load_guide(job, rows, road, warning);
+  TextCuts cuts = rows.cuts;
+  GuideOutcome guide = load_guide(job, rows, road, warning, cuts);
+  // Once, for the lists and the guide together.
+  add_warning(warning, text_cuts_note(cuts));
   return summary_of(db, id, std::move(guide), std::move(warning));
 }
 

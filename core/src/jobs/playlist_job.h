@@ -12,6 +12,8 @@
 #include <variant>
 
 #include "base/error.h"
+#include "base/field_caps.h"
+#include "epg/xmltv.h"
 #include "stalker/device.h"
 
 namespace kr::jobs {
@@ -42,7 +44,8 @@ struct GuideCounts {
   uint64_t matched_channels = 0;
   // The matched channels that have a programme to show; when it was not counted, the matched ones stand in.
   std::optional<uint64_t> shown_channels;
-  // The guide had no programmes, or stopped before its end: the playlist's own guide, of this many, stayed.
+  // The guide had no programmes, or stopped before its end: the playlist's own guide, of this many (never
+  // none), stayed.
   bool kept = false;
   uint64_t kept_programmes = 0;
   // Why it stayed, when the guide came but was cut short (the reader's sentence, no full stop).
@@ -50,6 +53,12 @@ struct GuideCounts {
   // Programmes of the guide that lie wholly before or after the guide's window.
   uint64_t before_window = 0;
   uint64_t after_window = 0;
+  // Malformed XML ended the guide early: where and why, and the programmes of the playlist's own guide that
+  // stayed for what it did not reach.
+  std::optional<GuideCut> cut;
+  uint64_t kept_unreached = 0;
+  // The guide's texts cut or left out by the reader's caps.
+  TextCuts cuts;
 };
 // Either the guide import's counts or the reason why the playlist has no guide (no trailing full stop).
 using GuideOutcome = std::variant<GuideCounts, std::string>;
@@ -107,9 +116,11 @@ std::string describe_load_error(const CoreError& error);
 enum class GuideSource { Address, Portal };
 // Why a guide could not be taken (no trailing full stop). `head` is the first bytes of a downloaded answer.
 std::string describe_guide_error(const CoreError& error, GuideSource source, std::string_view head = {});
-// The note of a guide that landed no programme although it held some: they all lie outside the window,
-// which a computer clock far off explains; none when that is not the case.
+// The note of a guide read whole that landed no programme although it held some: they all lie outside the
+// window, which a computer clock far off explains; none when that is not the case.
 std::optional<std::string> guide_window_note(const GuideCounts& counts);
+// The note of a guide that malformed XML ended early: where, why, and what stayed of the playlist's own guide.
+std::optional<std::string> guide_cut_note(const GuideCounts& counts);
 std::string short_error_text(const CoreError& error);
 std::optional<uint16_t> status_code_of(std::string_view text);
 

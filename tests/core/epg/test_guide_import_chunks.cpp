@@ -234,6 +234,46 @@ TEST_P(GuideImportChunks, WritersGetTheirTurnAndSeeOneWholeGuide) {
   expect_connection_restored();
 }
 
+// A refresh that malformed XML ends early keeps what it did not reach in transactions of its own before the
+// switch: other writers get their turn between them, and readers see the old guide whole until the new one.
+TEST_P(GuideImportChunks, ACutRefreshKeepsWhatItDidNotReachAndShowsOneWholeGuide) {
+  std::string old_doc = "<tv>";
+  for (int c = 0; c < 6; ++c)
+    for (int h = 0; h < 400; ++h) old_doc += prog("c" + std::to_string(c), h, "Old");
+  ASSERT_OK(import_xmltv(db_, playlist_, old_doc + "</tv>", kMin, kMax));
+  const std::string old_guide = by_channel(db_);
+  // Three hours of c0..c2, then c3's first title holds a bare ampersand.
+  std::string cut = "<tv>";
+  for (int c = 0; c < 3; ++c)
+    for (int h = 0; h < 3; ++h) cut += prog("c" + std::to_string(c), h, "New");
+  cut += prog("c3", 0, "Tom & Jerry") + prog("c3", 1, "New") + "</tv>";
+  Db ui = impatient();
+  std::vector<std::string> seen;
+  int writes = 0;
+  auto counts =
+      import_xmltv(db_, playlist_, cut, kMin, kMax, tiny([&] {
+                     EXPECT_OK(save_history(ui, 1, "channel", "1:" + std::to_string(writes++), "Channel", 0, 0, 0));
+                     seen.push_back(by_channel(ui));
+                   }));
+  ASSERT_OK(counts);
+  EXPECT_EQ(counts->programmes, 9u);
+  EXPECT_TRUE(counts->cut);
+  EXPECT_EQ(counts->kept_programmes, 3u * 397 + 3 * 400);
+  const std::string new_guide =
+      "c0=New*3 c0=Old*397 c1=New*3 c1=Old*397 c2=New*3 c2=Old*397 c3=Old*400 c4=Old*400 c5=Old*400 ";
+  EXPECT_EQ(by_channel(db_), new_guide);
+  // The nine programmes' transactions and the copy's (2,400 rows looked at, 2,000 a statement) came before the
+  // switch.
+  size_t i = 0;
+  while (i < seen.size() && seen[i] == old_guide) ++i;
+  EXPECT_GE(i, 9u + 2);
+  while (i < seen.size() && seen[i] == new_guide) ++i;
+  EXPECT_EQ(i, seen.size());
+  EXPECT_EQ(stored_programmes(), 2400);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM history"), writes);
+  expect_connection_restored();
+}
+
 // A first guide is written while it is read, and other connections get their turn all along.
 TEST_P(GuideImportChunks, AFirstGuideGivesWritersTheirTurnWhileItIsRead) {
   Db ui = impatient();

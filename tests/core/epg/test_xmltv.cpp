@@ -526,9 +526,90 @@ TEST_F(GuideImport, ChannelsWithoutProgrammesKeepTheShownGuide) {
   auto again = import_xmltv(db_, playlist_, channels_only, kJan1, kMax);
   ASSERT_OK(again);
   EXPECT_TRUE(again->kept_shown);
+  EXPECT_EQ(again->kept_programmes, 2u);
   EXPECT_EQ(again->channels, 1u);
   EXPECT_EQ(again->programmes, 0u);
   EXPECT_EQ(again->matched, 2u);
+  EXPECT_EQ(state(), before);
+}
+
+// A refresh that malformed XML ends early takes away nothing it did not reach: each guide id keeps its shown
+// programmes from the end of its last one read (all of them, for one not reached), within the window, and the
+// guide channels it did not reach stay with their matches.
+TEST_F(GuideImport, ACutGuideKeepsWhatItDidNotReach) {
+  const auto hour = [](int h) { return xmltv_time(kJan1 + h * kHour); };
+  const auto programmes = [&](const std::string& id, int from, int to, const std::string& title) {
+    std::string out;
+    for (int h = from; h < to; ++h) out += prog(id, hour(h), hour(h + 1), "<title>" + title + "</title>");
+    return out;
+  };
+  const std::string channels =
+      "<channel id=\"bbc1.uk\"><display-name>BBC One</display-name></channel>"
+      "<channel id=\"itv1\"><display-name>ITV 1</display-name></channel>";
+  const std::string nowhere = "<channel id=\"nowhere\"><display-name>Nowhere</display-name></channel>";
+  ASSERT_OK(import_xmltv(db_, playlist_,
+                         "<tv>" + channels + nowhere + programmes("bbc1.uk", 0, 4, "old") +
+                             programmes("itv1", 0, 4, "old") + programmes("nowhere", 0, 4, "old") + "</tv>",
+                         kMin, kMax));
+  ASSERT_EQ(query_int("SELECT COUNT(*) FROM channels WHERE epg_id IS NOT NULL"), 3);
+  const auto titles = [&](const std::string& id) {
+    return dump("SELECT (start - " + std::to_string(kJan1) + ") / " + std::to_string(kHour) + ", title FROM " +
+                test::all_programmes(db_) + " WHERE epg_id = '" + id + "' ORDER BY start");
+  };
+  // The new guide reaches bbc1.uk up to 03:00 and stops at the first programme of itv1; the channel element
+  // of nowhere comes after that.
+  const std::string cut = "<tv>" + channels + programmes("bbc1.uk", 1, 3, "new") +
+                          prog("itv1", hour(1), hour(2), "<title>Tom & Jerry</title>") +
+                          programmes("itv1", 2, 4, "never") + nowhere + "</tv>";
+  auto counts = import_xmltv(db_, playlist_, cut, kJan1 + kHour, kMax);
+  ASSERT_OK(counts);
+  EXPECT_EQ(counts->programmes, 2u);
+  ASSERT_TRUE(counts->cut);
+  EXPECT_EQ(*counts->cut, (GuideCut{cut.find('&'), "an ampersand that does not begin a reference"}));
+  // bbc1.uk 03:00; itv1 and nowhere 01:00 to 03:00; what ended at the window's start goes.
+  EXPECT_EQ(counts->kept_programmes, 7u);
+  EXPECT_FALSE(counts->kept_shown);
+  EXPECT_EQ(titles("bbc1.uk"), "1,new;2,new;3,old;");
+  EXPECT_EQ(titles("itv1"), "1,old;2,old;3,old;");
+  EXPECT_EQ(titles("nowhere"), "1,old;2,old;3,old;");
+  EXPECT_EQ(dump("SELECT epg_id, name_key FROM guide_channels ORDER BY rowid"),
+            "bbc1.uk,bbcone;itv1,itv1;nowhere,nowhere;");
+  EXPECT_EQ(counts->matched, 3u);
+  EXPECT_EQ(dump("SELECT source_key, epg_id FROM channels ORDER BY position"), "1,bbc1.uk;2,itv1;3,nowhere;");
+
+  // Cut at its first programme, the new guide leaves the shown one as it is.
+  const std::string before = state();
+  auto none = import_xmltv(db_, playlist_, "<tv>" + channels + prog("itv1", hour(1), hour(2), "<title>&</title>"),
+                           kJan1 + kHour, kMax);
+  ASSERT_OK(none);
+  EXPECT_TRUE(none->kept_shown);
+  EXPECT_TRUE(none->cut);
+  EXPECT_EQ(none->kept_programmes, 9u);
+  EXPECT_EQ(state(), before);
+}
+
+// A first guide that malformed XML ends early stores what came before, and says where it stopped.
+TEST_F(GuideImport, ACutFirstGuideStoresWhatCameBefore) {
+  const std::string doc = guide().substr(0, guide().find("Quiz")) + "Q & A</title></programme></tv>";
+  auto counts = import_xmltv(db_, playlist_, doc, kMin, kMax);
+  ASSERT_OK(counts);
+  EXPECT_EQ(counts->programmes, 1u);
+  EXPECT_EQ(counts->kept_programmes, 0u);
+  ASSERT_TRUE(counts->cut);
+  EXPECT_EQ(counts->cut->at_byte, doc.find('&'));
+  EXPECT_EQ(dump("SELECT epg_id, title FROM " + test::all_programmes(db_)), "bbc1.uk,News;");
+}
+
+// A packed guide that unpacks past the cap is refused whole; the shown guide stays.
+TEST_F(GuideImport, APackedGuidePastTheCapChangesNothing) {
+  ASSERT_OK(import_xmltv(db_, playlist_, guide(), kMin, kMax));
+  const std::string before = state();
+  std::string doc = guide();
+  doc.insert(doc.size() - 5, std::string(3 << 19, ' '));
+  auto counts = import_xmltv(db_, playlist_, test::gzip_compress(doc) + test::gzip_compress(std::string(3 << 19, ' ')),
+                             kMin, kMax, GuideImportPacing{}, 2 << 20);
+  ASSERT_FALSE(counts);
+  EXPECT_EQ(counts.error(), CoreError::message(std::string(kGuideTooLarge) + "2 MB once unpacked"));
   EXPECT_EQ(state(), before);
 }
 

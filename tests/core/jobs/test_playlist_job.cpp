@@ -1352,5 +1352,168 @@ TEST_F(PlaylistJob, UnopenableLibrary) {
   EXPECT_TRUE(out[0].starts_with("failed: database: ")) << out[0];
 }
 
+// An XMLTV time in UTC.
+std::string xmltv_utc(int64_t ms) {
+  const time_t t = static_cast<time_t>(ms / 1000);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y%m%d%H%M%S +0000", &tm);
+  return buf;
+}
+
+std::string guide_programme(const std::string& id, int64_t start, int64_t stop, const std::string& inner) {
+  return "<programme start=\"" + xmltv_utc(start) + "\" stop=\"" + xmltv_utc(stop) + "\" channel=\"" + id + "\">" +
+         inner + "</programme>";
+}
+
+// A guide that malformed XML ends early says where and why, never that the clock is wrong, and a refresh keeps
+// the programmes it did not reach.
+TEST_F(PlaylistJob, AGuideCutByMalformedXmlSaysWhereAndKeepsWhatItDidNotReach) {
+  constexpr int64_t kHourMs = 3'600'000;
+  const std::vector<std::string> ids = {"one.uk", "two.uk", "three.uk"};
+  std::string channels;
+  for (const auto& id : ids) channels += "<channel id=\"" + id + "\"><display-name>" + id + "</display-name></channel>";
+  const auto two_of = [&](const std::string& id, const std::string& title) {
+    return guide_programme(id, kNow, kNow + kHourMs, "<title>" + title + "</title>") +
+           guide_programme(id, kNow + kHourMs, kNow + 2 * kHourMs, "<title>" + title + "</title>");
+  };
+  std::string whole = "<tv>" + channels;
+  for (const auto& id : ids) whole += two_of(id, "T");
+  whole += "</tv>";
+  const std::string bare = guide_programme("two.uk", kNow, kNow + kHourMs, "<title>Tom & Jerry</title>");
+  const std::string half = "<tv>" + channels + two_of("one.uk", "N") + bare + two_of("three.uk", "N") + "</tv>";
+  const std::string first = "<tv>" + channels + bare + whole.substr(whole.find("<programme"));
+  // A first guide whose one programme before the cut is long over.
+  const std::string past = "<tv>" + channels +
+                           guide_programme("one.uk", kNow - 30 * kHourMs, kNow - 29 * kHourMs, "<title>Old</title>") +
+                           bare + "</tv>";
+  const auto cut_at = [](const std::string& doc) {
+    return "The TV guide could be read only up to byte " + format_count(doc.find('&')) +
+           " (an ampersand that does not begin a reference)";
+  };
+  const std::string ready = "done: Ready: 3 channels in 2 groups, 1 film and 1 series.";
+  server_.route("/list.m3u",
+                Reply::text(sample_m3u(" x-tvg-url=\"" + server_.url("/guide.xml") + "\""), "audio/x-mpegurl"));
+  const auto titles = [&](int64_t playlist) {
+    std::string out;
+    auto st = db_.prepare("SELECT epg_id, title FROM " + guide_table(playlist) + " ORDER BY epg_id, start");
+    EXPECT_TRUE(st);
+    while (st && *st->step()) out += *st->column_text(0) + ":" + *st->column_text(1) + " ";
+    return out;
+  };
+
+  server_.route("/guide.xml", Reply::text(past, "application/xml"));
+  EXPECT_EQ(run(std::nullopt, M3uSource{server_.url("/list.m3u"), std::nullopt}).back(),
+            ready + " The TV guide holds nothing current for these channels. " + cut_at(past) +
+                ", so what comes after it is missing.");
+
+  server_.route("/guide.xml", Reply::text(whole, "application/xml"));
+  ASSERT_EQ(run(1, M3uSource{server_.url("/list.m3u"), std::nullopt}).back(), ready + " TV guide for 3 of them.");
+  server_.route("/guide.xml", Reply::text(half, "application/xml"));
+  EXPECT_EQ(run(1, M3uSource{server_.url("/list.m3u"), std::nullopt}).back(),
+            ready + " TV guide for 3 of them. " + cut_at(half) +
+                "; the 4 programmes you had for what comes after it are kept.");
+  EXPECT_EQ(titles(1), "one.uk:N one.uk:N three.uk:T three.uk:T two.uk:T two.uk:T ");
+
+  server_.route("/guide.xml", Reply::text(first, "application/xml"));
+  EXPECT_EQ(run(1, M3uSource{server_.url("/list.m3u"), std::nullopt}).back(),
+            ready + " TV guide for 3 of them. " + cut_at(first) + ", so the 6 programmes you had are kept.");
+  EXPECT_EQ(titles(1), "one.uk:N one.uk:N three.uk:T three.uk:T two.uk:T two.uk:T ");
+}
+
+// Each text field the guide reader stores, a 32 MiB value in it: what is stored is within the field's cap,
+// and the Ready line says what the caps took. A value inside a tag (a guide id) passes the tag's cap first,
+// which refuses the guide.
+struct StoredFieldCase {
+  const char* field;
+  std::function<std::string(const std::string& value)> guide;  // a guide with the value in that field
+  std::string longest;  // SQL: the longest stored value's bytes, {p} the playlist
+  size_t cap;
+  std::string said;  // in the Ready line
+};
+
+std::vector<StoredFieldCase> guide_field_cases() {
+  const auto programme = [](const std::string& inner, const std::string& id = "one.uk") {
+    return "<tv><channel id=\"one.uk\"><display-name>one.uk</display-name></channel>" +
+           guide_programme(id, kNow, kNow + 3'600'000, inner) + "</tv>";
+  };
+  const auto column = [](const std::string& name) {
+    return "SELECT MAX(length(CAST(" + name + " AS BLOB))) FROM programmes_{p}";
+  };
+  const std::string cut = "1 title or plot the provider sent was too long and cut short.";
+  const std::string refused = "No TV guide: The TV guide holds a tag longer than 1 MiB (at byte ";
+  return {
+      {"title", [=](const std::string& v) { return programme("<title>" + v + "</title>"); }, column("title"),
+       kMaxTitleBytes, cut},
+      {"title in CDATA", [=](const std::string& v) { return programme("<title><![CDATA[" + v + "]]></title>"); },
+       column("title"), kMaxTitleBytes, cut},
+      {"sub-title", [=](const std::string& v) { return programme("<title>T</title><sub-title>" + v + "</sub-title>"); },
+       column("sub_title"), kMaxTitleBytes, cut},
+      {"description", [=](const std::string& v) { return programme("<title>T</title><desc>" + v + "</desc>"); },
+       column("description"), kMaxPlotBytes, cut},
+      {"category", [=](const std::string& v) { return programme("<title>T</title><category>" + v + "</category>"); },
+       column("category"), kMaxTitleBytes, cut},
+      {"display name",
+       [=](const std::string& v) {
+         return "<tv><channel id=\"one.uk\"><display-name>" + v + "</display-name></channel>" +
+                guide_programme("one.uk", kNow, kNow + 3'600'000, "<title>T</title>") + "</tv>";
+       },
+       "SELECT MAX(length(CAST(name_key AS BLOB))) FROM guide_channels WHERE playlist_id = {p}", kMaxTitleBytes, cut},
+      {"channel id",
+       [=](const std::string& v) { return "<tv><channel id=\"" + v + "\"></channel>" + programme("<title>T</title>"); },
+       "SELECT MAX(length(CAST(epg_id AS BLOB))) FROM guide_channels WHERE playlist_id = {p}", kMaxGuideIdBytes,
+       refused},
+      {"programme channel", [=](const std::string& v) { return programme("<title>T</title>", v); }, column("epg_id"),
+       kMaxGuideIdBytes, refused},
+  };
+}
+
+TEST_F(PlaylistJob, GuideTextsPastTheirCapsAreStoredWithinThemAndSaidOnce) {
+  const std::string value(32u << 20, 'v');
+  server_.route("/list.m3u",
+                Reply::text(sample_m3u(" x-tvg-url=\"" + server_.url("/guide.xml") + "\""), "audio/x-mpegurl"));
+  for (const StoredFieldCase& c : guide_field_cases()) {
+    SCOPED_TRACE(c.field);
+    server_.route("/guide.xml", Reply::text(c.guide(value), "application/xml"));
+    const auto messages = run(std::nullopt, M3uSource{server_.url("/list.m3u"), std::nullopt});
+    ASSERT_FALSE(messages.empty());
+    const std::string& ready = messages.back();
+    EXPECT_TRUE(ready.starts_with("done: Ready: ")) << ready;
+    EXPECT_NE(ready.find(c.said), std::string::npos) << ready.substr(0, 400);
+    EXPECT_EQ(ready.find(c.said), ready.rfind(c.said)) << "said more than once: " << ready.substr(0, 400);
+    const int64_t id = query_int("SELECT MAX(id) FROM playlists");
+    if (query_int("SELECT COUNT(*) FROM sqlite_master WHERE name = 'programmes_" + std::to_string(id) + "'") == 0)
+      continue;  // nothing stored
+    std::string sql = c.longest;
+    sql.replace(sql.find("{p}"), 3, std::to_string(id));
+    EXPECT_LE(query_int("SELECT COALESCE((" + sql + "), 0)"), static_cast<int64_t>(c.cap));
+  }
+}
+
+// A packed guide file (sent as it is, without Content-Encoding) that unpacks past the cap over its members is
+// refused with a sentence; a refresh keeps the guide it had.
+TEST_F(PlaylistJob, APackedGuidePastTheCapIsRefusedWithASentence) {
+  set_job_limits_for_tests({.max_list_bytes = 8 * 1024 * 1024});
+  const std::string spaces(3 << 20, ' ');
+  std::string bomb =
+      test::gzip_compress("<tv><channel id=\"one.uk\"><display-name>One</display-name></channel>" + spaces);
+  for (int m = 0; m < 4; ++m) bomb += test::gzip_compress(spaces);
+  server_.route("/list.m3u",
+                Reply::text(sample_m3u(" x-tvg-url=\"" + server_.url("/guide.xml.gz") + "\""), "audio/x-mpegurl"));
+  server_.route("/guide.xml.gz", Reply::text(bomb, "application/gzip"));
+  const std::string ready = "done: Ready: 3 channels in 2 groups, 1 film and 1 series.";
+  EXPECT_EQ(run(std::nullopt, M3uSource{server_.url("/list.m3u"), std::nullopt}).back(),
+            ready + " No TV guide: The TV guide is larger than 8 MB once unpacked.");
+  server_.route("/guide.xml.gz", Reply::text(test::gzip_compress(guide_xml({"one.uk", "two.uk"})), "application/gzip"));
+  ASSERT_EQ(run(1, M3uSource{server_.url("/list.m3u"), std::nullopt}).back(), ready + " TV guide for 2 of them.");
+  server_.route("/guide.xml.gz", Reply::text(bomb, "application/gzip"));
+  EXPECT_EQ(run(1, M3uSource{server_.url("/list.m3u"), std::nullopt}).back(),
+            ready +
+                " TV guide for 2 of them. The TV guide is larger than 8 MB once unpacked, so the 2 programmes you "
+                "had are kept.");
+  set_job_limits_for_tests({});
+}
+
 }  // namespace
 }  // namespace kr::jobs
