@@ -137,6 +137,10 @@ void FakeStalkerPortal::set_busy_above(std::optional<int> in_flight) {
   std::lock_guard g(mutex_);
   busy_above_ = in_flight;
 }
+void FakeStalkerPortal::set_link_delay(std::chrono::milliseconds delay) {
+  std::lock_guard g(mutex_);
+  link_delay_ = delay;
+}
 int FakeStalkerPortal::max_in_flight() const {
   std::lock_guard g(mutex_);
   return max_in_flight_;
@@ -317,7 +321,7 @@ Reply FakeStalkerPortal::answer(const HttpRequest& request) {
     std::lock_guard g(mutex_);
     busy = busy_above_ && in_flight_ >= *busy_above_;
     max_in_flight_ = std::max(max_in_flight_, ++in_flight_);
-    delay = delay_;
+    delay = delay_ + (call.action == "create_link" ? link_delay_ : std::chrono::milliseconds(0));
   }
   if (delay.count() > 0) std::this_thread::sleep_for(delay);
   std::lock_guard g(mutex_);

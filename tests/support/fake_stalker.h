@@ -68,6 +68,8 @@ class FakeStalkerPortal {
   void set_refuse_with_status(bool on);
   // Pause before every answer.
   void set_delay(std::chrono::milliseconds delay);
+  // A further pause before each create_link answer, as a portal slow to make links.
+  void set_link_delay(std::chrono::milliseconds delay);
   // A request that finds this many others in flight is answered 503, as a busy portal does.
   void set_busy_above(std::optional<int> in_flight);
   // The most requests that were in flight at once.
@@ -137,6 +139,7 @@ class FakeStalkerPortal {
   bool always_refuse_ = false;
   bool refuse_with_status_ = false;
   std::chrono::milliseconds delay_{0};
+  std::chrono::milliseconds link_delay_{0};
   std::optional<int> busy_above_;
   std::optional<size_t> expire_after_;
   int in_flight_ = 0;

@@ -33,8 +33,20 @@ QString player_title(const QString& programme_title, const QString& channel_name
   return QStringLiteral("Pick a channel");
 }
 
+namespace {
+
+// "1920×1080 · 25 fps · H264": the player's description of a picture that plays.
+bool describes_picture(const QString& text) {
+  qsizetype i = 0;
+  while (i < text.size() && text[i].isDigit()) ++i;
+  return i > 0 && i + 1 < text.size() && text[i] == QChar(0x00D7) && text[i + 1].isDigit();
+}
+
+}  // namespace
+
 bool stream_line_shown(const QString& programme_title, const QString& stream_info) {
-  return programme_title.isEmpty() || stream_info.startsWith(QLatin1String("Waiting for "));
+  if (programme_title.isEmpty()) return true;
+  return !stream_info.isEmpty() && !describes_picture(stream_info);
 }
 
 QString favourite_label(bool from_start_shown, double scale, double panel_width) {

@@ -29,8 +29,9 @@ QString player_detail_line(const QString& channel_number, const QString& channel
                            const QString& quality, const QString& message);
 // The big title: the programme on air, else the channel's name, else "Pick a channel".
 QString player_title(const QString& programme_title, const QString& channel_name);
-// Whether the stream line under the picture shows: always without a programme on air, and with one while
-// the stream waits for something (the keyring, …), which a person must be told.
+// Whether the stream line under the picture shows: always without a programme on air; with one whenever it
+// says more than the size of the picture that plays (tuning, waiting, a channel that did not play), as the
+// full-screen bar does.
 bool stream_line_shown(const QString& programme_title, const QString& stream_info);
 // Empty while the From the start pill shows and the column is narrower than 500 × scale.
 QString favourite_label(bool from_start_shown, double scale, double panel_width);

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryFile>
+#include <memory>
 #include <system_error>
 #include <variant>
 #include <vector>
@@ -99,18 +100,24 @@ void hand_to_external_player(DialogsScreen& window, const AppStateBox& state, Li
 
 void open_in_external_player(DialogsScreen& window, const AppStateBox& state, const LiveStatePtr& live,
                              const Channel& channel) {
+  const auto answered = std::make_shared<bool>(false);
   const bool asked = start_stream_link(
       state, channel.stream_url, channel.playlist_id,
-      [live, channel, weak = ScreenGuard<DialogsScreen>(window)](const AppStateBox& st, const LinkResult& r) {
+      [live, channel, answered, weak = ScreenGuard<DialogsScreen>(window)](const AppStateBox& st, const LinkResult& r) {
+        *answered = true;
         if (!window_here(weak.window_object())) return;
-        if (!r.ok) return show_toast(*weak, QString::fromUtf8(kMissingPasswordText));
+        // The one failure that is the password's keeps its short notice; any other says its own cause.
+        if (!r.ok)
+          return show_toast(*weak, r.text == kPasswordMissing ? QString::fromUtf8(kMissingPasswordText) : text(r.text));
         hand_to_external_player(*weak, st, *live, channel, r.text);
       },
       [weak = ScreenGuard<DialogsScreen>(window), state, live, channel] {
         clear_toast_if_unchanged(weak, QString::fromUtf8(kWaitingForKeyring));
         if (weak) open_in_external_player(*weak, state, live, channel);
       });
-  if (!asked) show_toast(window, QString::fromUtf8(kWaitingForKeyring));
+  if (!asked) return show_toast(window, QString::fromUtf8(kWaitingForKeyring));
+  // A portal's answer comes from a worker: the notice stands without its time limit until then.
+  if (!*answered) window.set_toast_text(QString::fromUtf8(kAskingPortalText));
 }
 
 void open_channel_in_multiview(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,

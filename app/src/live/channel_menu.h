@@ -32,6 +32,8 @@ inline constexpr const char* kChoosePlayerText = "Choose a player first: Setting
 inline constexpr const char* kOtherSystemPlayerText =
     "The player chosen is not available on this system: choose VLC in Settings › Playback › Open in another player";
 inline constexpr const char* kMissingPasswordText = "The password for this playlist is missing";
+// Stands until the portal answers with the channel's link or its refusal.
+inline constexpr const char* kAskingPortalText = "Asking the portal for this channel's link…";
 
 // What the channel menu's actions reach: tuning and full screen, the notices, the lists, the PIN of a lock,
 // the guide matching, a custom recording and the multiview window. The wiring hands one window for all.

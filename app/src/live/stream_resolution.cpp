@@ -45,6 +45,16 @@ std::optional<XtreamArchiveAccount> account_from_live_address(std::string_view u
 }
 
 const char* kPortalLinkPrefix = "The portal did not give a link: ";
+const char* kPortalUnreachedPrefix = "The portal could not be reached: ";
+
+// A link the portal did not give, in the words that say why: no answer at all, or the portal's own refusal.
+std::string portal_link_failure(const CoreError& error, const StalkerSession& session) {
+  const std::vector<std::string> secrets = portal_secrets(session);
+  // An HTTP status is an answer: the portal was reached and refused.
+  if (error.kind() == CoreError::Kind::Network && !error.detail().starts_with("http status"))
+    return kPortalUnreachedPrefix + http::mask_credentials(error.detail(), secrets);
+  return kPortalLinkPrefix + http::mask_credentials(display_core_error(error), secrets);
+}
 
 std::expected<std::string, std::string> failed(std::string text) { return std::unexpected(std::move(text)); }
 
@@ -138,9 +148,7 @@ LinkResult finish_stream(StreamPlan& plan, const std::shared_ptr<HandBack>& hand
   if (!reached) return {false, kPortalDetailsMissing};
   StalkerSession& session = **reached;
   auto link = stalker_create_link(session, plan.ref);
-  if (!link)
-    return {false,
-            kPortalLinkPrefix + http::mask_credentials(display_core_error(link.error()), portal_secrets(session))};
+  if (!link) return {false, portal_link_failure(link.error(), session)};
   return {true, std::move(*link)};
 }
 

@@ -47,6 +47,7 @@ inline constexpr const char* kPausedForCache = "paused-for-cache";
 inline constexpr const char* kEstimatedVfFps = "estimated-vf-fps";
 inline constexpr const char* kContainerFps = "container-fps";
 inline constexpr const char* kVideoFormat = "video-format";
+inline constexpr const char* kVoConfigured = "vo-configured";
 
 // Commands.
 inline constexpr const char* kLoadfile = "loadfile";

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <variant>
 
 #include "base/text.h"
@@ -86,7 +87,7 @@ class MpvEventPump {
     const char* name;
     mpv_format format;
   };
-  static constexpr std::array<Watch, 12> kWatched = {{
+  static constexpr std::array<Watch, 13> kWatched = {{
       {mpv::kVideoWidth, MPV_FORMAT_INT64},
       {mpv::kVideoHeight, MPV_FORMAT_INT64},
       {mpv::kIdleActive, MPV_FORMAT_FLAG},
@@ -99,9 +100,15 @@ class MpvEventPump {
       {mpv::kEstimatedVfFps, MPV_FORMAT_DOUBLE},
       {mpv::kContainerFps, MPV_FORMAT_DOUBLE},
       {mpv::kVideoFormat, MPV_FORMAT_STRING},
+      {mpv::kVoConfigured, MPV_FORMAT_FLAG},
   }};
+  static constexpr size_t kIdleIndex = 2;
+  static constexpr size_t kVoConfiguredIndex = 12;
 
-  explicit MpvEventPump(mpv_handle* handle) : handle_(handle) {
+  // `picture_gone` runs on the UI thread when the engine has no picture any more: it went idle or closed its
+  // video output (a stop, an address that failed, a stream without video).
+  MpvEventPump(mpv_handle* handle, std::function<void()> picture_gone)
+      : handle_(handle), picture_gone_(std::move(picture_gone)) {
     mpv_set_wakeup_callback(handle_, &MpvEventPump::wakeup, this);
     for (size_t i = 0; i < kWatched.size(); ++i)
       (void)mpv_observe_property(handle_, i + 1, kWatched[i].name, kWatched[i].format);
@@ -145,6 +152,13 @@ class MpvEventPump {
     }
   }
   void note(size_t i, const mpv_event_property& p) {
+    note_value(i, p);
+    const bool* flag = std::get_if<bool>(&values_[i]);
+    const bool idle = i == kIdleIndex && flag && *flag;
+    const bool no_output = i == kVoConfiguredIndex && !(flag && *flag);
+    if ((idle || no_output) && picture_gone_) picture_gone_();
+  }
+  void note_value(size_t i, const mpv_event_property& p) {
     Value& v = values_[i];
     if (!p.data) {
       v = std::monostate{};  // unavailable, e.g. no picture yet
@@ -167,11 +181,15 @@ class MpvEventPump {
   }
 
   mpv_handle* handle_;
+  std::function<void()> picture_gone_;
   QObject context_;
   std::atomic<bool> posted_{false};
   uint64_t drained_ = 0;
   std::array<Value, kWatched.size()> values_{};
 };
+
+static_assert(MpvEventPump::kWatched[MpvEventPump::kIdleIndex].name == mpv::kIdleActive &&
+              MpvEventPump::kWatched[MpvEventPump::kVoConfiguredIndex].name == mpv::kVoConfigured);
 
 namespace {
 
@@ -184,7 +202,12 @@ std::optional<T> held(const MpvReported& v) {
 }  // namespace
 
 MpvPlayer::MpvPlayer(MpvHandle handle, std::shared_ptr<MpvSlots> shared)
-    : handle_(std::move(handle)), slots_(std::move(shared)), pump_(std::make_unique<MpvEventPump>(handle_.get())) {}
+    : handle_(std::move(handle)), slots_(std::move(shared)) {
+  // The last frame drawn would otherwise stand, still, until another picture comes.
+  pump_ = std::make_unique<MpvEventPump>(handle_.get(), [this] {
+    if (VideoRenderer* r = renderer()) r->drop_picture();
+  });
+}
 
 MpvPlayer::~MpvPlayer() = default;
 

@@ -111,6 +111,10 @@ void VideoRenderer::before_rendering() {
   iface->set_video_frame(VideoFrame{drawn->texture, static_cast<int>(drawn->width), static_cast<int>(drawn->height)});
 }
 
+void VideoRenderer::drop_picture() {
+  if (iface_) iface_->set_video_frame(VideoFrame{});
+}
+
 void VideoRenderer::after_rendering() {
   if (auto path = std::exchange(slots_->snapshot_path, std::nullopt)) {
     // Read once the frame is complete, outside the scene graph's own rendering.

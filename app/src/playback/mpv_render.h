@@ -41,6 +41,8 @@ class VideoRenderer final : public QObject {
   bool has_render_context() const { return slot_.has_context(); }
   std::vector<TexturePair> pairs() const { return slot_.pairs(); }
   uint64_t frames_drawn() const { return slot_.frames_drawn(); }
+  // The window shows no picture until libmpv draws the next one.
+  void drop_picture();
   // Called after each libmpv draw with the context current and the drawn pair's framebuffer bound.
   void set_draw_observer(std::function<void(const TexturePair&)> observer) { observer_ = std::move(observer); }
 

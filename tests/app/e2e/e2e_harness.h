@@ -88,6 +88,15 @@ struct Providers {
                                         "#EXTINF:-1 group-title=\"Sport\",Gamma Sport\n" + base + "/clip.ts\n",
                                     "audio/x-mpegurl"));
     m3u.route("/catchup.xml", kr::test::Reply::text(catchup_guide_text(), "application/xml"));
+    // A channel that plays and one with a programme on air whose stream is gone (no route: 404).
+    m3u.route("/gone.m3u", kr::test::Reply::text("#EXTM3U x-tvg-url=\"" + base +
+                                                     "/guide.xml\"\n"
+                                                     "#EXTINF:-1 tvg-id=\"alpha\" group-title=\"News\",Alpha News\n" +
+                                                     base +
+                                                     "/clip.ts\n"
+                                                     "#EXTINF:-1 tvg-id=\"beta\" group-title=\"Sport\",Gone Sport\n" +
+                                                     base + "/gone.ts\n",
+                                                 "audio/x-mpegurl"));
     m3u.route("/page.html", kr::test::Reply::text("<!DOCTYPE html><html><head><title>Welcome</title></head>"
                                                   "<body>Sign in</body></html>",
                                                   "text/html"));
@@ -117,9 +126,15 @@ struct Providers {
     portal.set_genres(json::parse(R"([{"id":"1","title":"News"}])"));
     portal.set_channels(
         {json{{"id", 1}, {"name", "Portal One"}, {"tv_genre_id", "1"}, {"cmd", "ffrt http://localhost/ch/1_"}},
-         json{{"id", 2}, {"name", "Portal Two"}, {"tv_genre_id", "1"}, {"cmd", "ffrt http://localhost/ch/2_"}}});
+         json{{"id", 2}, {"name", "Portal Two"}, {"tv_genre_id", "1"}, {"cmd", "ffrt http://localhost/ch/2_"}},
+         json{{"id", 3}, {"name", "Portal Gone"}, {"tv_genre_id", "1"}, {"cmd", "ffrt http://localhost/ch/gone_"}}});
     portal.set_epg_info(json{{"data", json::object()}});
-    portal.server().route("/stream/itv", kr::test::Reply::from_file(clip, "video/mp2t"));
+    // The link of "Portal Gone" leads nowhere: its stream answers 404.
+    portal.server().route("/stream/itv", [clip](const kr::test::HttpRequest& request) {
+      if (request.param("cmd").value_or("").find("/ch/gone") != std::string::npos)
+        return kr::test::Reply::status_only(404, "Not Found");
+      return kr::test::Reply::from_file(clip, "video/mp2t");
+    });
   }
 
   // Two programmes on now for the two channels with guide ids.

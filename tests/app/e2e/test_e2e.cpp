@@ -60,7 +60,7 @@ const std::vector<Scenario>& scenarios() {
        {kUntilEnd, {"KR_TEST_STEPS", "addportal:{portal}/c/,{mac};until:imported;import;until:picture;playing;end"}},
        0,
        // The portal's own guide has nothing for its channels: said as such, not as a wrong address.
-       {"import: failed=false Ready: 2 channels in 1 group. No TV guide: the portal has no TV guide for these "
+       {"import: failed=false Ready: 3 channels in 1 group. No TV guide: the portal has no TV guide for these "
         "channels.",
         "playing: Portal One [640×360*", "playing: Portal One · 640×360*"},
        {},

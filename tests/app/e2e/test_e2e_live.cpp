@@ -1,5 +1,12 @@
 // The live view in the real program: a playing channel with its programme, now/next and coming-up, the
 // same channel paused behind live, back to live and its programme from the start, and a locked channel.
+#include <QRect>
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "db/channels.h"
 #include "e2e/e2e_harness.h"
 
@@ -8,6 +15,33 @@ namespace {
 using namespace kr::e2e;
 
 const QColor kAccent("#F2F2F0");
+// The video card's own colour, where no picture is drawn; a black picture is within the probes' tolerance.
+const QColor kEmptyCard("#050506");
+// The live view's video card in a 1440 x 900 window.
+const QRect kVideoCard(884, 116, 524, 294);
+
+// The clip's test pattern has pure colour bars; the card without a picture has none of them.
+size_t vivid_points(const std::filesystem::path& file, const QRect& area) {
+  const QImage picture(QString::fromStdString(file.string()));
+  EXPECT_FALSE(picture.isNull()) << file;
+  size_t vivid = 0;
+  for (int y = area.top(); y <= area.bottom(); y += 4)
+    for (int x = area.left(); x <= area.right(); x += 4) {
+      const QColor c = picture.pixelColor(x, y);
+      if (std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) > 180) ++vivid;
+    }
+  return vivid;
+}
+
+// The pictures named show the clip in the video card before, and nothing of it in the others.
+std::function<void(const std::filesystem::path&)> card_picture_goes(std::string before,
+                                                                    std::vector<std::string> after) {
+  return [before = std::move(before), after = std::move(after)](const std::filesystem::path& dir) {
+    EXPECT_GT(vivid_points(dir / before, kVideoCard), 300u) << before << " shows no picture in the card";
+    for (const std::string& name : after)
+      EXPECT_EQ(vivid_points(dir / name, kVideoCard), 0u) << name << " still shows the last channel's picture";
+  };
+}
 
 // Two playlists that both number their channels from 1, as two providers do; the first ends at 10.
 void two_numbered_playlists(kr::Db& db) {
@@ -70,6 +104,39 @@ const std::vector<Scenario>& scenarios() {
         {"locked.png", 1070, 328, kAccent, 10},
         {"locked.png", 1146, 304, QColor("#0B0B0D"), 3}},
        {}},
+      {"a channel whose stream is gone takes the last picture away and says it did not play under its programme",
+       {kUntilEnd,
+        {"KR_TEST_ADD", "m3u|{m3u}/gone.m3u"},
+        {"KR_TEST_STEPS",
+         "until:imported;import;channel:0;until:picture;shot:before;number:2;until:text:This channel did not play;"
+         "shot:failed;playing;end"}},
+       0,
+       {"import: failed=false *", "frame saved: {dir}/before.png (1440x900)", "step: number:2",
+        "frame saved: {dir}/failed.png (1440x900)",
+        "playing: Gone Sport [This channel did not play: it may be off air, or the provider refused it]*"},
+       {},
+       {"before.png", "failed.png"},
+       {"before.png"},
+       {},
+       {{"failed.png", kVideoCard.center().x(), kVideoCard.center().y(), kEmptyCard, 8}},
+       card_picture_goes("before.png", {"failed.png"})},
+      {"a portal slow to give a link shows Tuning… without the last picture, and a link that leads nowhere says so",
+       {kUntilEnd,
+        {"KR_TEST_STEPS",
+         "addportal:{portal}/c/,{mac};until:imported;import;until:picture;shot:before;channel:2;until:text:Tuning…;"
+         "shot:asking;until:text:This channel did not play;shot:failed;playing;end"}},
+       0,
+       {"frame saved: {dir}/before.png (1440x900)", "step: channel:2", "frame saved: {dir}/asking.png (1440x900)",
+        "frame saved: {dir}/failed.png (1440x900)",
+        "playing: Portal Gone [This channel did not play: it may be off air, or the provider refused it]*"},
+       {},
+       {"before.png", "asking.png", "failed.png"},
+       {"before.png"},
+       // Links come 5 s after they are asked for, as from a busy portal.
+       [](kr::Db&) { providers().portal.set_link_delay(std::chrono::seconds(5)); },
+       {{"asking.png", kVideoCard.center().x(), kVideoCard.center().y(), kEmptyCard, 8},
+        {"failed.png", kVideoCard.center().x(), kVideoCard.center().y(), kEmptyCard, 8}},
+       card_picture_goes("before.png", {"asking.png", "failed.png"})},
       {"the second playlist's channels go on from the first's numbers and are tuned by them",
        {kUntilEnd,
         {"KR_TEST_STEPS", "until:channels;shot:numbers;number:12;until:picture;playing;rail:guide;shot:guide;end"}},

@@ -20,6 +20,7 @@
 #include "multiview/multiview.h"
 #include "names/names.h"
 #include "parental/pin_store.h"
+#include "support/fake_stalker.h"
 #include "wiring/flows.h"
 
 namespace kr {
@@ -215,6 +216,40 @@ TEST_F(ChannelMenu, AnotherPlayerThatIsMissingOrAPlaylistWithoutItsPassword) {
   show({make_channel(xt, "7", "Locked away", "xtream:live:7:ts")});
   act(0, "external");
   EXPECT_EQ(toast(), "The password for this playlist is missing");
+}
+
+// A portal's link comes from a worker: a notice says the portal is asked until its answer, and a link it did
+// not give says why, never that a password is missing.
+TEST_F(ChannelMenu, AnotherPlayerWaitsForThePortalAndSaysWhyThereIsNoLink) {
+  fake_program("vlc", dir_.path() / "vlc-args.txt");
+  ASSERT_TRUE(set_setting(state_->write()->db, "external_player", std::string("1")));
+  constexpr const char* kMac = "00:1A:79:12:34:56";
+  test::FakeStalkerPortal slow;
+  slow.set_link_delay(std::chrono::milliseconds(300));
+  test::FakeStalkerPortal refusing;
+  refusing.set_profile(test::FakeStalkerPortal::Profile::Unregistered,
+                       "Box " + std::string(kMac) + " is not registered");
+  const auto portal_channel = [&](const std::string& address, const char* key) {
+    return make_channel(add_list(PlaylistKind::Stalker, address, kMac), key, "Portal " + std::string(key),
+                        "stalker-itv:ffmpeg http://localhost/ch/" + std::string(key));
+  };
+  show({portal_channel(slow.base_url() + "/c/", "1"), portal_channel("http://127.0.0.1:9/c/", "2"),
+        portal_channel(refusing.base_url() + "/c/", "3")});
+  const struct {
+    int32_t row;
+    std::string answer;
+  } cases[] = {
+      {0, "Opened in VLC"},
+      {1, "The portal could not be reached: could not connect to the server"},
+      {2, "The portal did not give a link: Box *** is not registered"},
+  };
+  for (const auto& c : cases) {
+    window_.set_toast_text({});
+    act(c.row, "external");
+    EXPECT_EQ(toast(), "Asking the portal for this channel's link…") << c.row;
+    settle();
+    EXPECT_EQ(toast(), c.answer) << c.row;
+  }
 }
 
 TEST_F(ChannelMenu, GroupMenuHidesOrLocksOnlyRealGroups) {

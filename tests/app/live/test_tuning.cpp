@@ -94,7 +94,10 @@ TEST_F(Tuning, FailuresEndInTheirSentence) {
   show({make_channel(no_mac, "1", "A", "stalker-itv:ffmpeg http://localhost/ch/1"),
         make_channel(no_password, "2", "B", "xtream:live:2"),
         make_channel(sp, "3", "C", "stalker-itv:ffmpeg http://localhost/ch/3"),
-        make_channel(add_list(PlaylistKind::M3U, "http://127.0.0.1:9/list.m3u"), "4", "D", "Ytdl://watch?v=1")});
+        make_channel(add_list(PlaylistKind::M3U, "http://127.0.0.1:9/list.m3u"), "4", "D", "Ytdl://watch?v=1"),
+        // A portal that does not answer at all.
+        make_channel(add_list(PlaylistKind::Stalker, "http://127.0.0.1:9/c/", kMac), "5", "E",
+                     "stalker-itv:ffmpeg http://localhost/ch/5")});
 
   const struct {
     uint32_t position;
@@ -104,6 +107,7 @@ TEST_F(Tuning, FailuresEndInTheirSentence) {
       {1, "The password for this playlist is missing: Settings › Playlists"},
       {2, "The portal did not give a link: Box *** is not registered"},
       {3, "This address begins with \"ytdl:\", which the player does not open."},
+      {4, "The portal could not be reached: could not connect to the server"},
   };
   for (const auto& c : cases) {
     player_->commands.clear();

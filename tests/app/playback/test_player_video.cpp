@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -329,6 +330,30 @@ TEST_F(VideoPlayback, ARefusedAddressWaitingForTheFirstFrameNeverReachesTheEngin
   EXPECT_EQ(player_->get_int_property("playlist-count"), 0) << player_->get_text_property("path").value_or("");
   player_->load_url(url("hd.ts"));
   ASSERT_TRUE(playing("hd.ts"));
+}
+
+// Once the engine has no picture (stopped, or the next address failed) the window shows none, not the last
+// frame standing still; the next stream's picture comes back.
+TEST_F(VideoPlayback, TheLastPictureGoesWhenNothingPlays) {
+  show();
+  const struct {
+    const char* what;
+    std::function<void()> end;
+  } cases[] = {
+      {"a stop", [&] { player_->stop(); }},
+      {"an address that answers 404", [&] { player_->load_url(url("missing.ts")); }},
+  };
+  for (const auto& c : cases) {
+    player_->load_url(url("hd.ts"));
+    ASSERT_TRUE(playing("hd.ts")) << c.what;
+    ASSERT_TRUE(wait_until([&] { return iface().get_video_frame().texture != 0; })) << c.what;
+    c.end();
+    EXPECT_TRUE(wait_until([&] { return iface().get_video_frame().texture == 0; }))
+        << c.what << ": the last frame still stands";
+  }
+  player_->load_url(url("hd.ts"));
+  ASSERT_TRUE(playing("hd.ts"));
+  EXPECT_TRUE(wait_until([&] { return iface().get_video_frame().texture != 0; }));
 }
 
 TEST_F(VideoPlayback, OnlyTheLastLoadBeforeTheFirstFrameIsPlayed) {

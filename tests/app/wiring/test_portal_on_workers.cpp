@@ -112,7 +112,7 @@ TEST_F(PortalOnWorkers, EachRoadComesBackAtOnceAndPlaysWhenThePortalAnswers) {
        },
        [&] { return info() == kTuningText; }, [&] { return loaded_from_portal(); }},
       {"another player", [&] { open_in_external_player(window_, state_, std::make_shared<LiveState>(), channel_); },
-       [&] { return toast().empty(); }, [&] { return toast() == kChoosePlayerText; }},
+       [&] { return toast() == kAskingPortalText; }, [&] { return toast() == kChoosePlayerText; }},
       {"the device check",
        [&] {
          window_.set_editing_playlist_index(0);

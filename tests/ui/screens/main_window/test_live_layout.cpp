@@ -86,18 +86,26 @@ TEST(LiveLayout, FavouriteLabelGivesWayToFromTheStart) {
   }
 }
 
-TEST(LiveLayout, StreamLineShowsWithoutAProgrammeOrWhileWaiting) {
+// With a programme on air the line is hidden only while it would describe the picture that plays.
+TEST(LiveLayout, StreamLineShowsWithoutAProgrammeOrWhenItSaysMoreThanThePicture) {
   const struct {
     const char* programme;
     const char* info;
     bool shown;
   } cases[] = {
-      {"", "Playing", true},
+      {"", "1280×720 · 25 fps · H264", true},
       {"", "", true},
-      {"News", "Playing", false},
-      {"News", "Tuning…", false},
+      {"News", "1280×720 · 25 fps · H264", false},
+      {"News", "640×360", false},
+      {"News", "", false},
+      {"News", "Tuning…", true},
+      {"News", "Buffering…", true},
+      {"News", "This channel did not play: it may be off air, or the provider refused it", true},
+      {"News", "The portal could not be reached: could not connect to the server", true},
       {"News", "Waiting for the system keyring to give the password…", true},
-      {"News", "The password is missing; Waiting for nothing", false},
+      {"News", "24 s behind live", true},
+      {"News", "×720", true},
+      {"News", "1280×", true},
   };
   for (const auto& c : cases)
     EXPECT_EQ(stream_line_shown(QString::fromUtf8(c.programme), QString::fromUtf8(c.info)), c.shown) << c.info;

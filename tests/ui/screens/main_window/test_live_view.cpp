@@ -169,11 +169,19 @@ TEST_F(LiveViewTest, PlayerTextsFollowTheChannelAndProgramme) {
   EXPECT_EQ(text("detail_line"), "Example TV · HD · No picture for 20 seconds");
   EXPECT_FALSE(h.loaded("live_stream_status_line"));
   EXPECT_TRUE(h.loaded("now_next_strip"));
-  // A stream that waits says so under the picture, programme or not.
-  w.set_current_stream_info("Waiting for the system keyring to give the password…");
-  h.settle();
-  EXPECT_TRUE(h.loaded("live_stream_status_line"));
-  w.set_current_stream_info("Playing");
+  // A stream that waits or did not play says so under the picture, programme or not, and a screen reader
+  // reads it there; the size of a picture that plays is left to the picture.
+  for (const char* said : {"Waiting for the system keyring to give the password…", "Tuning…",
+                           "This channel did not play: it may be off air, or the provider refused it"}) {
+    w.set_current_stream_info(QString::fromUtf8(said));
+    h.settle();
+    ASSERT_TRUE(h.loaded("live_stream_status_line")) << said;
+    const auto nodes = h.accessible_nodes();
+    EXPECT_NE(std::find(nodes.begin(), nodes.end(), AccessibleNode{QAccessible::StaticText, QString::fromUtf8(said)}),
+              nodes.end())
+        << said;
+  }
+  w.set_current_stream_info("1280×720 · 25 fps · H264");
   h.settle();
   EXPECT_FALSE(h.loaded("live_stream_status_line"));
 
