@@ -2,7 +2,7 @@
 // the field's cap, and the reader's sentence (the Ready line, the ads log line, the refusal) says what the cap took.
 // A field added to a reader without a cap fails its row here.
 //
-// To add a field: one row in the table of its reader below (kXtreamRows, kPortalRows, ...), naming the field,
+// To add a field: one row in the table of its reader below (m3u_rows, guide_rows, xtream_rows, ...), naming the field,
 // how the huge value goes in (a change to that reader's small fixture), the cap and the words the sentence must
 // hold. A new reader gets a function that runs it on a fixture and gives back a Kept: the longest text it stored
 // (every text column of the library, or of the records it keeps) and its sentence.
@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -24,6 +26,7 @@
 #include "ads/ad_feed.h"
 #include "backup/export.h"
 #include "backup/import.h"
+#include "base/clock.h"
 #include "base/error.h"
 #include "base/field_caps.h"
 #include "base/sqlite.h"
@@ -104,15 +107,20 @@ Kept longest_library_text(const std::filesystem::path& path) {
   return db ? longest_library_text(*db) : Kept{};
 }
 
-// The job's last message: the Ready line after "done: ", or its sentence after "failed: ".
-Kept run_job(const jobs::JobSource& source) {
+// The job's last message: the Ready line after "done: ", or its sentence after "failed: "; `check` looks at the
+// library first.
+Kept run_job(const jobs::JobSource& source, const std::function<void(Db&)>& check = {}) {
   test::TempDir dir;
   std::string last;
   jobs::run_playlist_job(dir.file("library.db"), std::nullopt, "Mine", source, [&](jobs::JobMessage m) {
     if (const auto* done = std::get_if<jobs::DoneMessage>(&m)) last = "done: " + jobs::job_ready_text(done->summary);
     if (const auto* failed = std::get_if<jobs::FailedMessage>(&m)) last = "failed: " + failed->text;
   });
-  Kept kept = longest_library_text(dir.file("library.db"));
+  auto db = open_database(dir.file("library.db"));
+  EXPECT_TRUE(db);
+  if (!db) return {};
+  if (check) check(*db);
+  Kept kept = longest_library_text(*db);
   kept.sentence = last;
   return kept;
 }
@@ -509,6 +517,199 @@ std::vector<FieldRow> sync_rows() {
   };
 }
 
+// ---- M3U: the playlist job on a list served on loopback ----
+
+int64_t query_int(Db& db, const std::string& sql) {
+  auto st = db.prepare(sql);
+  EXPECT_TRUE(st) << sql;
+  if (!st) return -1;
+  auto value = sql::scalar<int64_t>(*st);
+  EXPECT_TRUE(value) << sql;
+  return value ? *value : -1;
+}
+
+// An M3U list with the huge value in one field; "{v}" stands for it, "{u}" for as many bytes of two-byte
+// letters, "{0}" for as many zeros. A plain entry follows it, which must come through whole.
+std::string m3u_with_value(const std::string& header, const std::string& entry, const std::string& huge) {
+  std::string two_bytes;
+  two_bytes.reserve(huge.size() + 1);
+  while (two_bytes.size() < huge.size()) two_bytes += "\xD0\x96";
+  const std::string zeros(huge.size(), '0');
+  std::string text = "#EXTM3U" + header + "\n" + entry + "#EXTINF:-1,Plain\nhttp://s.test/live/2.ts\n";
+  for (const auto& [mark, value] : {std::pair{"{v}", &huge}, {"{u}", &two_bytes}, {"{0}", &zeros}})
+    if (const size_t at = text.find(mark); at != std::string::npos) text.replace(at, 3, *value);
+  return text;
+}
+
+// The field as stored (`stored`, a query giving `want`), the plain entry after it whole, and a Ready line
+// that speaks of a cut only where there was one.
+FieldRow m3u_row(std::string field, std::string header, std::string entry, std::string stored, int64_t want, size_t cap,
+                 std::string said) {
+  auto run = [header, entry, stored, want, said](const std::string& huge) {
+    test::HttpServer server;
+    server.route("/list.m3u", test::Reply::text(m3u_with_value(header, entry, huge), "audio/x-mpegurl"));
+    Kept kept = run_job(jobs::M3uSource{server.url("/list.m3u"), std::nullopt}, [&](Db& db) {
+      EXPECT_EQ(query_int(db, stored), want) << stored;
+      EXPECT_EQ(
+          query_int(db,
+                    "SELECT COUNT(*) FROM channels WHERE name = 'Plain' AND stream_url = 'http://s.test/live/2.ts'"),
+          1);
+    });
+    EXPECT_TRUE(kept.sentence.starts_with("done: Ready: ")) << kept.sentence.substr(0, 300);
+    if (said.empty()) EXPECT_EQ(kept.sentence.find("too long"), std::string::npos) << kept.sentence.substr(0, 300);
+    return kept;
+  };
+  std::vector<std::string> words;
+  if (!said.empty()) words.push_back(said);
+  return {"m3u", std::move(field), run, cap, std::move(words)};
+}
+
+// Every text field an M3U list gives a row: a title is cut at its cap, an address or an id is left out, an
+// entry whose stream address is past its cap is left out whole.
+std::vector<FieldRow> m3u_rows() {
+  // A row's key joins its title and its group (an episode's, its series' key too): what it may keep of a
+  // title cut at its cap.
+  constexpr size_t kKeyBytes = 3 * kMaxTitleBytes + 64;
+  const std::string title_cap = std::to_string(kMaxTitleBytes);
+  const std::string channel = " FROM channels WHERE stream_url = 'http://s.test/live/1.ts'";
+  const std::string film = " FROM movies WHERE stream_url = 'http://s.test/movie/a/b/9.mkv'";
+  return {
+      m3u_row("name", "", "#EXTINF:-1 group-title=\"G\",{v}\nhttp://s.test/live/1.ts\n",
+              "SELECT LENGTH(CAST(name AS BLOB))" + channel, int64_t{kMaxTitleBytes}, kKeyBytes, kCut),
+      m3u_row("name in letters of two bytes", "", "#EXTINF:-1,{u}\nhttp://s.test/live/1.ts\n",
+              "SELECT LENGTH(CAST(name AS BLOB)) > " + title_cap + " - 4 AND LENGTH(CAST(name AS BLOB)) <= " +
+                  title_cap + " AND substr(name, -1) = '" CAPS_ELLIPSIS "'" + channel,
+              1, kKeyBytes, kCut),
+      m3u_row("tvg-name standing for the name", "", "#EXTINF:-1 tvg-name=\"{v}\",\nhttp://s.test/live/1.ts\n",
+              "SELECT LENGTH(CAST(name AS BLOB))" + channel, int64_t{kMaxTitleBytes}, kKeyBytes, kCut),
+      m3u_row("group-title", "", "#EXTINF:-1 group-title=\"{v}\",Big\nhttp://s.test/live/1.ts\n",
+              "SELECT LENGTH(CAST(group_name AS BLOB))" + channel, int64_t{kMaxTitleBytes}, kKeyBytes, kCut),
+      // Cut once, not again for every entry under it.
+      m3u_row("#EXTGRP group", "", "#EXTGRP:{v}\n#EXTINF:-1,Big\nhttp://s.test/live/1.ts\n",
+              "SELECT LENGTH(CAST(group_name AS BLOB))" + channel, int64_t{kMaxTitleBytes}, kKeyBytes, kCut),
+      m3u_row("tvg-id", "", "#EXTINF:-1 tvg-id=\"{v}\",Big\nhttp://s.test/live/1.ts\n",
+              "SELECT tvg_id IS NULL" + channel, 1, kNothingKept, kLeftOut),
+      m3u_row("tvg-logo", "", "#EXTINF:-1 tvg-logo=\"{v}\",Big\nhttp://s.test/live/1.ts\n",
+              "SELECT logo IS NULL" + channel, 1, kNothingKept, kLeftOut),
+      m3u_row("catch-up source", "",
+              "#EXTINF:-1 catchup=\"default\" catchup-source=\"{v}\",Big\nhttp://s.test/live/1.ts\n",
+              "SELECT catchup_source IS NULL AND catchup_mode IS NULL" + channel, 1, kNothingKept, kLeftOut),
+      m3u_row("catch-up source of the header", " catchup=\"default\" catchup-source=\"{v}\"",
+              "#EXTINF:-1,Big\nhttp://s.test/live/1.ts\n", "SELECT catchup_source IS NULL" + channel, 1, kNothingKept,
+              kLeftOut),
+      m3u_row("guide address of the header", " x-tvg-url=\"http://{v}\"", "#EXTINF:-1,Big\nhttp://s.test/live/1.ts\n",
+              "SELECT epg_url IS NULL FROM playlists WHERE id = (SELECT MAX(id) FROM playlists)", 1, kNothingKept,
+              kLeftOut),
+      m3u_row("stream address", "", "#EXTINF:-1,Big\nhttp://s.test/live/{v}.ts\n",
+              "SELECT COUNT(*) FROM channels WHERE name = 'Big'", 0, kNothingKept, kLeftOut),
+      m3u_row("film name", "",
+              "#EXTINF:-1 tvg-type=\"movie\" group-title=\"Films\",{v}\nhttp://s.test/movie/a/b/9.mkv\n",
+              "SELECT LENGTH(CAST(name AS BLOB))" + film, int64_t{kMaxTitleBytes}, kKeyBytes, kCut),
+      m3u_row("film category", "",
+              "#EXTINF:-1 tvg-type=\"movie\" group-title=\"{v}\",Heat\nhttp://s.test/movie/a/b/9.mkv\n",
+              "SELECT LENGTH(CAST(category AS BLOB))" + film, int64_t{kMaxTitleBytes}, kKeyBytes, kCut),
+      m3u_row("film poster", "", "#EXTINF:-1 tvg-type=\"movie\" tvg-logo=\"{v}\",Heat\nhttp://s.test/movie/a/b/9.mkv\n",
+              "SELECT poster IS NULL" + film, 1, kNothingKept, kLeftOut),
+      m3u_row("film stream address", "", "#EXTINF:-1 tvg-type=\"movie\",Heat\nhttp://s.test/movie/{v}.mkv\n",
+              "SELECT COUNT(*) FROM movies", 0, kNothingKept, kLeftOut),
+      m3u_row("series and episode name", "",
+              "#EXTINF:-1 group-title=\"Series\",{v} S01E02\nhttp://s.test/series/a/b/10.mp4\n",
+              "SELECT (SELECT LENGTH(CAST(name AS BLOB)) FROM series) + "
+              "(SELECT LENGTH(CAST(title AS BLOB)) FROM episodes)",
+              2 * int64_t{kMaxTitleBytes}, kKeyBytes, kCut),
+      m3u_row("series poster and episode picture", "",
+              "#EXTINF:-1 tvg-logo=\"{v}\",Show S01E02\nhttp://s.test/series/a/b/10.mp4\n",
+              "SELECT (SELECT poster IS NULL FROM series) + (SELECT image IS NULL FROM episodes)", 2, kNothingKept,
+              kLeftOut),
+      // Read as numbers, never stored as text: one of megabytes is none.
+      m3u_row("channel number", "", "#EXTINF:-1 tvg-chno=\"{0}7\",Big\nhttp://s.test/live/1.ts\n",
+              "SELECT number IS NULL" + channel, 1, kNothingKept, ""),
+      m3u_row("attribute of no use", "", "#EXTINF:-1 x-extra=\"{v}\",Big\nhttp://s.test/live/1.ts\n",
+              "SELECT COUNT(*)" + channel, 1, kNothingKept, ""),
+  };
+}
+
+// ---- XMLTV: the guide an M3U list names, read by the same job ----
+
+std::string xmltv_utc(int64_t ms) {
+  const time_t t = static_cast<time_t>(ms / 1000);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y%m%d%H%M%S +0000", &tm);
+  return buf;
+}
+
+// A programme on now of channel `id` holding `inner`.
+std::string programme_now(const std::string& inner, const std::string& id = "one.uk") {
+  const int64_t now = now_ms();
+  return "<programme start=\"" + xmltv_utc(now - 600'000) + "\" stop=\"" + xmltv_utc(now + 3'600'000) +
+         "\" channel=\"" + id + "\">" + inner + "</programme>";
+}
+
+std::string one_channel_guide(const std::string& inner, const std::string& id = "one.uk") {
+  return "<tv><channel id=\"one.uk\"><display-name>one.uk</display-name></channel>" + programme_now(inner, id) +
+         "</tv>";
+}
+
+FieldRow guide_row(std::string field, std::function<std::string(const std::string&)> guide, size_t cap,
+                   std::string said) {
+  auto run = [guide](const std::string& huge) {
+    test::HttpServer server;
+    server.route("/guide.xml", test::Reply::text(guide(huge), "application/xml"));
+    server.route("/list.m3u", test::Reply::text("#EXTM3U x-tvg-url=\"" + server.url("/guide.xml") +
+                                                    "\"\n#EXTINF:-1 tvg-id=\"one.uk\",One\nhttp://s.test/live/1.ts\n",
+                                                "audio/x-mpegurl"));
+    Kept kept = run_job(jobs::M3uSource{server.url("/list.m3u"), std::nullopt});
+    EXPECT_TRUE(kept.sentence.starts_with("done: Ready: ")) << kept.sentence.substr(0, 300);
+    return kept;
+  };
+  return {"xmltv", std::move(field), run, cap, {std::move(said)}};
+}
+
+// Each text field the guide reader stores. A value inside a tag (a guide id) passes the tag's cap first,
+// which refuses the guide.
+std::vector<FieldRow> guide_rows() {
+  const std::string refused = "No TV guide: The TV guide holds a tag longer than 1 MiB (at byte ";
+  return {
+      guide_row(
+          "title", [](const std::string& v) { return one_channel_guide("<title>" + v + "</title>"); }, kMaxTitleBytes,
+          kCut),
+      guide_row(
+          "title in CDATA",
+          [](const std::string& v) { return one_channel_guide("<title><![CDATA[" + v + "]]></title>"); },
+          kMaxTitleBytes, kCut),
+      guide_row(
+          "sub-title",
+          [](const std::string& v) { return one_channel_guide("<title>T</title><sub-title>" + v + "</sub-title>"); },
+          kMaxTitleBytes, kCut),
+      guide_row(
+          "description",
+          [](const std::string& v) { return one_channel_guide("<title>T</title><desc>" + v + "</desc>"); },
+          kMaxPlotBytes, kCut),
+      guide_row(
+          "category",
+          [](const std::string& v) { return one_channel_guide("<title>T</title><category>" + v + "</category>"); },
+          kMaxTitleBytes, kCut),
+      guide_row(
+          "display name",
+          [](const std::string& v) {
+            return "<tv><channel id=\"one.uk\"><display-name>" + v + "</display-name></channel>" +
+                   programme_now("<title>T</title>") + "</tv>";
+          },
+          kMaxTitleBytes, kCut),
+      guide_row(
+          "channel id",
+          [](const std::string& v) {
+            return "<tv><channel id=\"" + v + "\"></channel>" + programme_now("<title>T</title>") + "</tv>";
+          },
+          kNothingKept, refused),
+      guide_row(
+          "programme channel", [](const std::string& v) { return one_channel_guide("<title>T</title>", v); },
+          kNothingKept, refused),
+  };
+}
+
 class EveryFieldCapped : public ::testing::TestWithParam<FieldRow> {};
 
 TEST_P(EveryFieldCapped, KeepsItWithinItsCapAndSaysSo) {
@@ -529,6 +730,8 @@ std::string row_name(const ::testing::TestParamInfo<FieldRow>& info) {
   return name;
 }
 
+INSTANTIATE_TEST_SUITE_P(M3u, EveryFieldCapped, ::testing::ValuesIn(m3u_rows()), row_name);
+INSTANTIATE_TEST_SUITE_P(Xmltv, EveryFieldCapped, ::testing::ValuesIn(guide_rows()), row_name);
 INSTANTIATE_TEST_SUITE_P(Xtream, EveryFieldCapped, ::testing::ValuesIn(xtream_rows()), row_name);
 INSTANTIATE_TEST_SUITE_P(Portal, EveryFieldCapped, ::testing::ValuesIn(portal_rows()), row_name);
 INSTANTIATE_TEST_SUITE_P(AdsFeed, EveryFieldCapped, ::testing::ValuesIn(ad_rows()), row_name);
