@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QObject>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
