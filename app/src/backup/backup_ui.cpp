@@ -88,6 +88,7 @@ std::expected<std::string, BackupRefusal> read_backup_file(const std::string& pa
 // the earlier answers stale.
 uint64_t g_backup_task = 0;
 bool g_restore_running = false;
+std::function<void()> g_check_hook;
 
 // A weak handle to a restore's screens, for the check's answer that lands later: false once the window has gone.
 struct RestoreScreensGuard {
@@ -122,7 +123,8 @@ bool check_backup_file_off_the_ui_thread(
   if (!handback || !workers) return false;
   const uint64_t task = ++g_backup_task;
   return workers->start("backup check", [path = std::move(path), passphrase = std::move(passphrase), handback, weak,
-                                         task, done = std::move(done)] {
+                                         task, done = std::move(done), hook = g_check_hook] {
+    if (hook) hook();
     std::expected<CheckedBackup, BackupRefusal> checked = [&]() -> std::expected<CheckedBackup, BackupRefusal> {
       auto bytes = read_backup_file(path);
       if (!bytes) return std::unexpected(bytes.error());
@@ -178,6 +180,8 @@ void write_backup(SettingsScreen& window, const AppStateBox& state, const std::s
 
 }  // namespace
 
+void set_backup_check_hook_for_tests(std::function<void()> hook) { g_check_hook = std::move(hook); }
+
 std::string restore_warning_text(const std::vector<std::string>& playlist_names) {
   constexpr size_t kNamed = 5;
   constexpr size_t kNameChars = 40;
@@ -201,6 +205,8 @@ std::string restore_warning_text(const std::vector<std::string>& playlist_names)
 }
 
 std::string restored_text(size_t playlists, bool passwords_carried) {
+  // Nothing to download and no password to type.
+  if (playlists == 0) return "Restored the backup, which holds no playlists: the library now has none.";
   const bool one = playlists == 1;
   // Not "remove and add": that would lose the favourites, locks and hidden items just restored.
   const std::string hint = passwords_carried ? ""

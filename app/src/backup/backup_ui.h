@@ -53,12 +53,16 @@ void choose_backup_file(WindowScreen& window_screen, SettingsScreen& settings_sc
 void restore_backup(const RestoreScreens& screens, const AppStateBox& state, const ProfilesStatePtr& profiles,
                     const PlaylistsStatePtr& playlists);
 
+// Runs where a chosen file is read and checked, before it is read: a test holds the check there to see that
+// the window goes on meanwhile. Set on the UI thread; none by default.
+void set_backup_check_hook_for_tests(std::function<void()> hook);
+
 // The confirmation's warning once the file is known, naming what replaces the library: "This replaces …
 // on this computer with the backup's 2 playlists: Home and Sport. Recordings stay."
 std::string restore_warning_text(const std::vector<std::string>& playlist_names);
 
 // The status line after a restore of `playlists` playlists, with a word on the passwords when the backup
-// carried none: "Restored 1 playlist. Downloading its channels…".
+// carried none: "Restored 1 playlist. Downloading its channels…". A backup without playlists is said as such.
 std::string restored_text(size_t playlists, bool passwords_carried);
 
 // "korvante-backup-20260305-210501.json" in local time.

@@ -32,6 +32,14 @@ struct ImportOutcome {
 inline constexpr size_t kMaxBackupBytes = size_t{128} << 20;
 inline constexpr size_t kMaxBackupTextBytes = size_t{8} << 20;
 inline constexpr int kMaxBackupDepth = 16;
+// The most entries of each list: many times what a large library holds, and few enough that a file of the
+// size cap made of the smallest entries still takes only a few times its size in memory.
+inline constexpr size_t kMaxBackupPlaylists = 10'000;
+inline constexpr size_t kMaxBackupFavourites = 100'000;
+inline constexpr size_t kMaxBackupHistory = 200'000;
+inline constexpr size_t kMaxBackupWatchLater = 100'000;
+inline constexpr size_t kMaxBackupChannelFlags = 200'000;
+inline constexpr size_t kMaxBackupGroupFlags = 50'000;
 
 struct BackupTree;
 
@@ -46,10 +54,13 @@ struct CheckedBackup {
 
 // The checks of a restore: the caps, the format, a document that lacks what every backup writes (its
 // playlists and profiles, each entry with its key, a playlist with its type), the version, repeats, the
-// number of profiles and, with a passphrase, the saved passwords. Each refusal is a whole sentence.
+// number of profiles, the number of entries of each list and, with a passphrase, the saved passwords. Each
+// refusal is a whole sentence. The file is read as it streams and only what the restore reads is kept; a
+// check that fails stops the read (the format and the version, which are said first, are still looked for).
 Result<CheckedBackup> check_backup(std::string_view document, std::optional<std::string_view> passphrase);
 
-// Replaces the library with a checked document in one transaction; a database error rolls everything back.
+// Replaces the library with a checked document in one transaction; a database error rolls everything back
+// (a full disk is said in a sentence of its own).
 Result<ImportOutcome> import_backup(Db& db, const CheckedBackup& backup);
 
 // check_backup, then the import: the refusals leave the library untouched.

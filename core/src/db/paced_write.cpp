@@ -96,8 +96,8 @@ Result<bool> PacedWrite::has_none(Db& db, std::string_view table, int64_t playli
 Status PacedWrite::remove_rows(Db& db, std::string_view table, int64_t playlist_id) {
   const std::string t(table);
   KR_TRY_ASSIGN(auto st, db.prepare("DELETE FROM " + t + " WHERE rowid IN (SELECT rowid FROM " + t +
-                                    " WHERE playlist_id = ?1 LIMIT 2000)"));
-  PacedWrite paced(db, std::nullopt);
+                                    " WHERE playlist_id = ?1 LIMIT " + std::to_string(kCleanUpRows) + ")"));
+  PacedWrite paced(db, std::nullopt, kCleanUpChunkTime);
   for (bool more = true; more;) {
     KR_TRY_VOID(paced.open());
     st.reset();
@@ -120,11 +120,11 @@ Status PacedWrite::remove_generations(Db& db, std::string_view table, int64_t pl
   KR_TRY_ASSIGN(const int64_t first, range.column_int64(0));
   KR_TRY_ASSIGN(const int64_t last, range.column_int64(1));
   range.reset();
-  constexpr int64_t kWindow = 2000;
+  constexpr int64_t kWindow = kCleanUpRows;
   KR_TRY_ASSIGN(auto st, db.prepare("DELETE FROM " + t + " WHERE rowid IN (SELECT rowid FROM " + t +
                                     " NOT INDEXED WHERE rowid >= ?3 AND rowid < ?3 + ?4 AND playlist_id = ?1 AND "
                                     "generation NOT IN (?2, -1))"));
-  PacedWrite paced(db, std::nullopt);
+  PacedWrite paced(db, std::nullopt, kCleanUpChunkTime);
   for (int64_t from = first; from <= last; from += kWindow) {
     KR_TRY_VOID(paced.open());
     st.reset();

@@ -54,6 +54,11 @@ class PacedWrite {
   // Longest time one transaction holds the write lock while no connection of this process waits
   // for it (another process's writer cannot be seen waiting).
   static constexpr std::chrono::milliseconds kChunkTime{400};
+  // The deletes of a clean-up (what a stopped fill wrote, or a replaced list): each transaction holds few
+  // of them, so that a writer that comes meanwhile (the window's) waits for little more than one small
+  // statement and a short commit.
+  static constexpr std::chrono::milliseconds kCleanUpChunkTime{50};
+  static constexpr int64_t kCleanUpRows = 500;
 
   // With a playlist, every commit first checks that it is still there (foreign keys are off for a
   // bulk write).
@@ -73,10 +78,10 @@ class PacedWrite {
   void abandon() { tx_.reset(); }
   // Whether the playlist has no rows in `table` (one of our own table names).
   static Result<bool> has_none(Db& db, std::string_view table, int64_t playlist_id);
-  // Deletes the playlist's rows of `table` in short transactions.
+  // Deletes the playlist's rows of `table` in a clean-up's short transactions.
   static Status remove_rows(Db& db, std::string_view table, int64_t playlist_id);
-  // Deletes the playlist's rows of `table` of every generation but `kept` and the lasting one, in short
-  // transactions.
+  // Deletes the playlist's rows of `table` of every generation but `kept` and the lasting one, in a clean-up's
+  // short transactions.
   static Status remove_generations(Db& db, std::string_view table, int64_t playlist_id, int64_t kept);
 
  private:

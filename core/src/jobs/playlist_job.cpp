@@ -229,6 +229,8 @@ JobResult<Rows> import_m3u_link(Job& job, std::optional<int64_t> existing_id, co
   auto header = store->read(recorder, entries, [&](const std::string& s) { job.step(s); });
   stream->reader.reset();
   if (!header) {
+    // Said at once: the rows stored until the cap take a while to take back, and the failure comes after them.
+    if (capped.over()) job.step(job.display(header.error()) + " Taking back what was stored of it" KR_ELLIPSIS);
     if (store->failed_writing() || capped.over() || header.error().detail() == kM3uLineTooLong)
       return failed(job.display(header.error()));
     // A provider that trickles is given up on: that is its own sentence, not a break in the download.

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QObject>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 #include "backup/backup_ui.h"
@@ -280,6 +283,9 @@ TEST(BackupTexts, RestoredCountsReadAsWords) {
             "bring it back). "
             "Downloading its channels…"},
            {3, true, "Restored 3 playlists. Downloading their channels…"},
+           // Nothing to download and no password to type, whether the backup carried passwords or not.
+           {0, false, "Restored the backup, which holds no playlists: the library now has none."},
+           {0, true, "Restored the backup, which holds no playlists: the library now has none."},
            {2, false,
             "Restored 2 playlists (their Xtream passwords were not in the backup: restore one saved with a passphrase "
             "to bring them back). "
@@ -297,9 +303,52 @@ TEST_F(BackupUiTest, AFileThatCannotBeReadIsReported) {
   EXPECT_EQ(window_.get_restore_file_path(), QString());
 }
 
+// Holds each check where it begins until the test lets it go, or for a while at most: a check run on the
+// UI thread holds the click that long instead.
+class CheckGate {
+ public:
+  static constexpr auto kPatience = std::chrono::seconds(10);
+  void hold() {
+    std::unique_lock lock(mutex_);
+    ++entered_;
+    if (!changed_.wait_for(lock, kPatience, [this] { return open_; })) timed_out_ = true;
+  }
+  void close() {
+    std::lock_guard lock(mutex_);
+    open_ = false;
+    timed_out_ = false;
+  }
+  void open() {
+    {
+      std::lock_guard lock(mutex_);
+      open_ = true;
+    }
+    changed_.notify_all();
+  }
+  int entered() {
+    std::lock_guard lock(mutex_);
+    return entered_;
+  }
+  bool timed_out() {
+    std::lock_guard lock(mutex_);
+    return timed_out_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int entered_ = 0;
+  bool open_ = false, timed_out_ = false;
+};
+
 // A file made to crash the program, one larger than any backup and one holding next to nothing: each is
 // read and checked on a worker while the window goes on, and refused with the library kept.
 TEST_F(BackupUiTest, ACraftedFileIsCheckedOffTheUiThreadAndRefusedWithTheLibraryKept) {
+  CheckGate gate;
+  set_backup_check_hook_for_tests([&gate] { gate.hold(); });
+  struct Unhook {
+    ~Unhook() { set_backup_check_hook_for_tests(nullptr); }
+  } unhook;
   add("Mine", PlaylistKind::M3U, "http://lists.example/mine.m3u");
   const auto write = [&](const std::string& text) { std::ofstream(backup_path_, std::ios::binary) << text; };
   const std::pair<const char*, std::function<void()>> files[] = {
@@ -320,9 +369,20 @@ TEST_F(BackupUiTest, ACraftedFileIsCheckedOffTheUiThreadAndRefusedWithTheLibrary
     SCOPED_TRACE(name);
     make();
     window_.set_restore_file_path(QString::fromStdString(backup_path_));
+    gate.close();
+    const int checks = gate.entered();
     window_.invoke_restore_backup_clicked();
+    EXPECT_FALSE(gate.timed_out()) << "the click waited for the check";
     EXPECT_EQ(status(), "Reading the backup…") << "the click returns at once";
     EXPECT_TRUE(window_.get_backup_busy());
+    // While the check is held, the window's own events still run.
+    ASSERT_TRUE(wait_until([&] { return gate.entered() > checks; }));
+    bool turned = false;
+    QMetaObject::invokeMethod(
+        &window_, [&turned] { turned = true; }, Qt::QueuedConnection);
+    EXPECT_TRUE(wait_until([&] { return turned; }, std::chrono::seconds(5)));
+    EXPECT_TRUE(window_.get_backup_busy());
+    gate.open();
     ASSERT_TRUE(wait_for_backup(window_));
     EXPECT_EQ(status(), "This file is not an KORVANTE backup, or it is damaged.");
     EXPECT_TRUE(window_.get_backup_status_is_error());

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <fstream>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <string>
+#include <tuple>
 
 #include "backup/export.h"
 #include "backup/import.h"
@@ -223,6 +229,15 @@ TEST_F(BackupTest, RefusalsLeaveTheLibraryUntouched) {
       {"twice", doc(R"(,"playlists":[{"key":1},{"key":1}])"), "The backup lists a playlist twice."},
       {"two without keys", doc(R"(,"playlists":[{},{"key":"0"}])"), "The backup lists a playlist twice."},
       {"seven profiles", doc(R"(,"profiles":)" + seven), "The backup has more than six profiles."},
+      // A later member that is said first in the checks' order still is, though the read stops early.
+      {"newer, after a repeat", doc(R"(,"playlists":[{},{}],"profiles":[7],"schemaVersion":3)"),
+       "This backup was made by a newer version of KORVANTE."},
+      {"other format, after a repeat", R"({"playlists":[0,0],"format":"other"})",
+       "This file is not an KORVANTE backup."},
+      {"a format that is no text, after a repeat", R"({"playlists":[0,0],"format":{"name":"korvante-backup"}})",
+       "This file is not an KORVANTE backup."},
+      {"a repeat after an entry without its type", doc(R"(,"playlists":[{"key":1},{"key":1,"type":"M3U"}])"),
+       "The backup lists a playlist twice."},
       {"wrong passphrase", sealed, "Wrong passphrase for the saved passwords."},
   };
   for (const auto& [name, text, sentence] : cases) {
@@ -289,6 +304,75 @@ TEST_F(BackupTest, ADocumentWithoutWhatEveryBackupWritesIsDamaged) {
   }
 }
 
+// Past what any library holds, a list is refused at the entry that passes its cap; at the cap it is read.
+TEST_F(BackupTest, AListPastItsCapIsRefusedAtTheEntryThatPassesIt) {
+  fill_library();
+  const auto doc = [](const char* list, size_t n, const std::function<std::string(size_t)>& entry) {
+    std::string text = R"({"format":"korvante-backup","profiles":[],"playlists":[)";
+    if (std::string_view(list) != "playlists") text += "],\"" + std::string(list) + "\":[";
+    for (size_t i = 0; i < n; ++i) text += (i ? "," : "") + entry(i);
+    return text + "]}";
+  };
+  const auto playlist = [](size_t i) { return R"({"type":"M3U","key":)" + std::to_string(i) + "}"; };
+  const auto empty = [](size_t) { return std::string("{}"); };
+  const auto zero = [](size_t) { return std::string("0"); };
+  const std::tuple<const char*, size_t, std::function<std::string(size_t)>, const char*> cases[] = {
+      {"playlists", kMaxBackupPlaylists, playlist, "playlists"},
+      {"favorites", kMaxBackupFavourites, empty, "favourites"},
+      {"history", kMaxBackupHistory, zero, "history entries"},
+      {"channelPrefs", kMaxBackupChannelFlags, empty, "hidden or locked channels"},
+      {"groups", kMaxBackupGroupFlags, zero, "hidden or locked groups"},
+  };
+  for (const auto& [list, most, entry, noun] : cases) {
+    EXPECT_TRUE(check_backup(doc(list, most, entry), std::nullopt)) << list;
+    auto r = import_backup(db_, doc(list, most + 1, entry), std::nullopt);
+    ASSERT_FALSE(r) << list;
+    EXPECT_EQ(display_core_error(r.error()), "This backup is damaged: it lists more than " + std::to_string(most) +
+                                                 " " + noun + ", more than any library holds.")
+        << list;
+    EXPECT_EQ(rows("playlists"), 4) << list;
+  }
+}
+
+// The check keeps what the restore reads, not the file's tree: a file at the size cap made of the smallest
+// entries once took 30 times its size. Measured in a child process, whose peak starts at what it inherits.
+TEST(BackupMemory, CheckingAFileTakesAFewTimesItsSizeAtMost) {
+  constexpr size_t kSize = size_t{32} << 20;
+  for (const char* entry : {"{}", "\"\"", "0"}) {
+    SCOPED_TRACE(entry);
+    const std::string head = R"({"format":"korvante-backup","profiles":[],"playlists":[)";
+    std::string text = head;
+    text.reserve(kSize + 16);
+    while (text.size() < kSize) (text += entry) += ",";
+    text += std::string(entry) + "]}";
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const auto peak_kib = [] {
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);)
+          if (line.starts_with("VmHWM:")) return std::stoll(line.substr(6));
+        return 0LL;
+      };
+      const long long before = peak_kib();
+      const bool refused = !check_backup(text, std::nullopt);
+      const long long grown[2] = {refused ? 1 : 0, (peak_kib() - before) * 1024};
+      (void)!::write(out[1], grown, sizeof grown);
+      ::_exit(0);
+    }
+    ::close(out[1]);
+    long long grown[2] = {0, -1};
+    const bool answered = ::read(out[0], grown, sizeof grown) == static_cast<ssize_t>(sizeof grown);
+    ::close(out[0]);
+    ::waitpid(child, nullptr, 0);
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(grown[0], 1) << "refused";
+    EXPECT_LT(grown[1], static_cast<long long>(3 * kSize)) << "bytes grown while checking";
+  }
+}
+
 TEST_F(BackupTest, TheCheckNamesThePlaylistsARestoreBringsBack) {
   fill_library();
   const std::string doc = export_with({{3, "pw"}}, "passphrase!");
@@ -350,6 +434,28 @@ TEST_F(BackupTest, ImportReadsLeniently) {
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM settings WHERE key = 'protect_settings' AND value = '1'"), 1);
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM settings WHERE key = 'ask_who' AND value = '1'"), 1);
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM settings WHERE key = 'active_profile' AND value = '1'"), 1);
+}
+
+// A restore larger than the disk's room: the rows written so far are rolled back, and the sentence says why.
+TEST_F(BackupTest, ARestoreOnAFullDiskSaysSoAndKeepsTheLibrary) {
+  const auto disk = library_on_small_disk(int64_t{4} << 20);
+  fill_library();
+  // Where no disk can be mounted, the library's page limit stands for it: the same SQLITE_FULL.
+  if (!disk->mounted()) exec("PRAGMA max_page_count = " + std::to_string(query_int("PRAGMA page_count")));
+  std::string doc = R"({"format":"korvante-backup","profiles":[],"playlists":[{"key":0,"type":"M3U"}],"history":[)";
+  for (int i = 0; i < 20'000; ++i)
+    doc += (i ? "," : "") + std::string(R"({"ref":"0:)") + std::to_string(i) + R"(","title":")" +
+           std::string(200, 't') + "\"}";
+  doc += "]}";
+  auto r = import_backup(db_, doc, std::nullopt);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(display_core_error(r.error()),
+            "The disk is full, so the backup could not be restored and the library you had is kept.")
+      << (disk->mounted() ? "on a tmpfs" : "under a page limit");
+  EXPECT_EQ(rows("playlists"), 4);
+  EXPECT_EQ(rows("favorites"), 5);
+  EXPECT_EQ(rows("history"), 1);
+  db_ = Db();
 }
 
 TEST_F(BackupTest, NoProfilesRestoresMainAndKeepsAskWho) {

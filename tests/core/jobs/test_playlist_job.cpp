@@ -386,6 +386,31 @@ TEST_F(PlaylistJob, AListLargerThanTheCapStopsThereWithASentence) {
   set_job_limits_for_tests({});
 }
 
+// The cap is said as soon as it is met, while the rows a first fill stored until then are still there to be
+// taken back; the failure comes once they are gone.
+TEST_F(PlaylistJob, TheCapIsSaidBeforeWhatWasStoredIsTakenBack) {
+  set_job_limits_for_tests({.max_list_bytes = 1024 * 1024});
+  const test::WriteRoadSwitch staged(test::WriteRoad::Staged);
+  std::string entries = "#EXTM3U\n";
+  for (int i = 0; entries.size() < 3 * 1024 * 1024; ++i)
+    entries += "#EXTINF:-1 group-title=\"G\",C" + std::to_string(i) + "\nhttp://s.test/" + std::to_string(i) + ".ts\n";
+  server_.route("/huge.m3u", Reply::text(entries, "audio/x-mpegurl"));
+  const std::string sentence = "The playlist is larger than 1 MB once unpacked, so it was not imported.";
+  std::vector<std::string> messages;
+  int64_t stored_when_said = -1;
+  run_playlist_job(dir_.file("library.db"), std::nullopt, "Mine", M3uSource{server_.url("/huge.m3u"), std::nullopt},
+                   [&](JobMessage m) {
+                     messages.push_back(message_text(m));
+                     if (messages.back() == "step: " + sentence + " Taking back what was stored of it\u2026")
+                       stored_when_said = query_int("SELECT COUNT(*) FROM channels");
+                   });
+  set_job_limits_for_tests({});
+  ASSERT_FALSE(messages.empty());
+  EXPECT_GT(stored_when_said, 0) << "said before the rows were taken back";
+  EXPECT_EQ(messages.back(), "failed: " + sentence);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM channels"), 0);
+}
+
 // A line past the reader's cap, even with its long fields shortened to their first MiB, refuses the list with its
 // sentence; a refresh keeps the list it had.
 TEST_F(PlaylistJob, AnM3uLinePastTheCapRefusesTheListWithASentence) {
