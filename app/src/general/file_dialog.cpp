@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <algorithm>
+#include <utility>
 
 #include "engine_binding.h"
 #include "live/tuning.h"

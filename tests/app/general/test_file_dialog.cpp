@@ -2,6 +2,7 @@
 // it answers with when it cannot open.
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QCoreApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -10,6 +11,7 @@
 #include <QUrl>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "engine_binding.h"

@@ -5,6 +5,9 @@
 
 #include <QAccessible>
 #include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
 
 #include "component_harness.h"
 #include "component_records.h"
