@@ -149,7 +149,7 @@ void fit_drawn_dialog(QQuickWindow* window, const QString& accept_label) {
   if (QObject* drawn = popup->parent(); drawn && drawn->inherits("QQuickPopup")) {
     if (QQmlEngine* engine = qmlEngine(window))
       if (const Theme* theme = bound_to_engine<Theme>(engine, "Theme")) dress_drawn_dialog(drawn, popup, *theme);
-    // Qt's 600 px leave the field 234 px, which shows only the end of a dated backup name.
+    // At Qt's 600 px the field shows only the end of a dated backup name.
     const double room = window->width() - 2 * kDrawnDialogMargin;
     drawn->setProperty("width", std::max(drawn->property("width").toDouble(), std::min(kDrawnDialogWidth, room)));
   }
