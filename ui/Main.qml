@@ -96,6 +96,12 @@ Window {
         top: messageLayer.active ? messageLayer : matchLayer.active ? matchLayer
              : recordingLayer.active ? recordingLayer : pinLayer.active ? pinLayer : null
     }
+    // A file dialog is drawn in the window's popup overlay, over everything else the window holds.
+    ModalCover {
+        objectName: "file_dialog_cover"
+        scope: root.contentItem
+        whole: MainWindow.file_dialogs_open > 0
+    }
 
     Connections {
         target: MainWindow

@@ -41,10 +41,23 @@ void ModalCover::set_top(QQuickItem* top) {
   emit top_changed();
 }
 
+void ModalCover::set_whole(bool whole) {
+  if (whole_ == whole) return;
+  uncover();
+  whole_ = whole;
+  cover();
+  emit whole_changed();
+}
+
 void ModalCover::cover() {
-  if (!scope_ || !top_) return again_.stop();
+  if (!scope_ || (!top_ && !whole_)) return again_.stop();
   const size_t before = hidden_.size();
   for (QQuickItem* layer : scope_->childItems()) {
+    if (whole_) {
+      // The popup overlay holds the dialog that is up.
+      if (!layer->inherits("QQuickOverlay")) hide_under(layer);
+      continue;
+    }
     if (layer == top_) break;
     hide_under(layer);
   }

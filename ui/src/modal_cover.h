@@ -23,6 +23,9 @@ class ModalCover : public QObject {
   Q_PROPERTY(QQuickItem* scope READ scope WRITE set_scope NOTIFY scope_changed)
   // The topmost modal layer shown, or null when none is.
   Q_PROPERTY(QQuickItem* top READ top WRITE set_top NOTIFY top_changed)
+  // A dialog drawn in the window's popup overlay (a file dialog) is up: every child of `scope` is covered
+  // but the overlay itself, whatever `top` says.
+  Q_PROPERTY(bool whole READ whole WRITE set_whole NOTIFY whole_changed)
   Q_PROPERTY(int hidden_count READ hidden_count NOTIFY hidden_count_changed)
 
  public:
@@ -33,12 +36,15 @@ class ModalCover : public QObject {
   void set_scope(QQuickItem* scope);
   QQuickItem* top() const { return top_; }
   void set_top(QQuickItem* top);
+  bool whole() const { return whole_; }
+  void set_whole(bool whole);
   // How many exposed items the cover holds out of the tree now.
   int hidden_count() const { return static_cast<int>(hidden_.size()); }
 
  signals:
   void scope_changed();
   void top_changed();
+  void whole_changed();
   void hidden_count_changed();
 
  private Q_SLOTS:
@@ -56,6 +62,7 @@ class ModalCover : public QObject {
   std::vector<QPointer<QObject>> hidden_;
   QTimer again_;
   bool writing_ = false;
+  bool whole_ = false;
 };
 
 }  // namespace kr

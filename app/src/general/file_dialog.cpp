@@ -1,5 +1,6 @@
 #include "general/file_dialog.h"
 
+#include <QColor>
 #include <QDir>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -10,12 +11,21 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <QUrl>
+#include <algorithm>
+#include <utility>
 
+#include "engine_binding.h"
 #include "live/tuning.h"
+#include "screen_guard.h"
+#include "theme.h"
 #include "window_screen.h"
 
 namespace kr {
 namespace {
+
+// The drawn dialog's width, and its least distance from the window's sides.
+constexpr double kDrawnDialogWidth = 860;
+constexpr double kDrawnDialogMargin = 40;
 
 // What the toolkit warns while a dialog is being made and opened: its only word on why none shows.
 thread_local QStringList* heard = nullptr;
@@ -64,9 +74,69 @@ void set_accessible_name(QQuickItem* item, const QString& name) {
   QQmlProperty(item, QStringLiteral("Accessible.name"), qmlContext(item)).write(name);
 }
 
+// The colours of the drawn dialog, from the window's own: Qt's are a light grey that glares in this program.
+void set_dark_palette(QObject* holder, const Theme& theme) {
+  auto colour = [&](const char* name) { return theme.property(name).value<QColor>(); };
+  auto over_panel = [&](const char* name) {
+    const QColor base = colour("panel");
+    const QColor top = colour(name);
+    const double a = top.alphaF();
+    return QColor::fromRgbF(static_cast<float>(base.redF() * (1 - a) + top.redF() * a),
+                            static_cast<float>(base.greenF() * (1 - a) + top.greenF() * a),
+                            static_cast<float>(base.blueF() * (1 - a) + top.blueF() * a));
+  };
+  auto* palette = holder->property("palette").value<QObject*>();
+  if (!palette) return;
+  const std::pair<const char*, QColor> roles[] = {
+      {"window", colour("panel")},
+      {"windowText", colour("text")},
+      {"base", colour("background")},
+      {"alternateBase", colour("card")},
+      {"text", colour("text")},
+      {"placeholderText", colour("text_muted")},
+      {"brightText", colour("text")},
+      {"button", over_panel("button_fill")},
+      {"buttonText", colour("text")},
+      {"light", over_panel("row_fill")},
+      {"midlight", over_panel("button_fill")},
+      {"mid", over_panel("button_hover_fill")},
+      {"dark", over_panel("strong_border")},
+      {"shadow", QColor(0, 0, 0)},
+      {"highlight", colour("accent")},
+      {"highlightedText", colour("accent_text")},
+      {"link", colour("accent")},
+      {"toolTipBase", colour("card")},
+      {"toolTipText", colour("text")},
+  };
+  for (const auto& [role, value] : roles) palette->setProperty(role, value);
+}
+
+void dress_drawn_dialog(QObject* popup, QQuickItem* popup_item, const Theme& theme) {
+  set_dark_palette(popup, theme);
+  // Qt 6.4 hands a popup's new palette on to few of the controls it already holds: each one is dressed,
+  // and so is the filter box's drop-down list. Those made later (rows, crumbs) take it as they are made.
+  find_item(popup_item, [&](QQuickItem* i) {
+    if (i->inherits("QQuickControl") || i->inherits("QQuickLabel") || i->inherits("QQuickTextField")) {
+      set_dark_palette(i, theme);
+      if (QObject* list = i->property("popup").value<QObject*>(); list && list->inherits("QQuickPopup"))
+        set_dark_palette(list, theme);
+    }
+    // The folder bar's frame has no colour of its own (white); its border and the marks between the
+    // folders take the button colour, which would vanish on the dark.
+    if (i->inherits("QQuickFolderBreadcrumbBar")) {
+      if (QObject* frame = i->property("background").value<QObject*>())
+        frame->setProperty("color", theme.property("background").value<QColor>());
+      if (QObject* palette = i->property("palette").value<QObject*>())
+        palette->setProperty("button", theme.property("text_faint").value<QColor>());
+    }
+    return false;
+  });
+}
+
 // Qt Quick's drawn dialog, when no platform dialog stood in for it: its file name field and its folder-up
 // button have no accessible names, and Return in the field does nothing. The field is named after its
 // caption, and Return presses the accept button, so a typed name is taken exactly as a click on it takes it.
+// It is dressed in the window's dark colours, and made wide enough to show a proposed name whole.
 void fit_drawn_dialog(QQuickWindow* window, const QString& accept_label) {
   QQuickItem* root = window->contentItem();
   while (root && root->parentItem()) root = root->parentItem();
@@ -76,6 +146,13 @@ void fit_drawn_dialog(QQuickWindow* window, const QString& accept_label) {
   // The field, the breadcrumb bar and the buttons all hang below the dialog's own popup item.
   QQuickItem* popup = field;
   while (popup->parentItem() && !popup->inherits("QQuickPopupItem")) popup = popup->parentItem();
+  if (QObject* drawn = popup->parent(); drawn && drawn->inherits("QQuickPopup")) {
+    if (QQmlEngine* engine = qmlEngine(window))
+      if (const Theme* theme = bound_to_engine<Theme>(engine, "Theme")) dress_drawn_dialog(drawn, popup, *theme);
+    // At Qt's 600 px the field shows only the end of a dated backup name.
+    const double room = window->width() - 2 * kDrawnDialogMargin;
+    drawn->setProperty("width", std::max(drawn->property("width").toDouble(), std::min(kDrawnDialogWidth, room)));
+  }
   set_accessible_name(field, QStringLiteral("File name"));
   if (QQuickItem* bar = find_item(popup, [](QQuickItem* i) { return i->inherits("QQuickFolderBreadcrumbBar"); }))
     set_accessible_name(bar->property("upButton").value<QQuickItem*>(), QStringLiteral("Parent folder"));
@@ -150,7 +227,13 @@ void ask_file(WindowScreen& window, const FileDialogAsk& ask, FileAnswerDone don
     dialog->deleteLater();
     return done(std::unexpected(file_dialog_failure_text(detail_of(warnings, QString()))));
   }
-  auto* relay = new FileDialogRelay(dialog, std::move(done));
+  // Counted open while it is up, so that what lies under it is covered for a screen reader.
+  window.set_file_dialogs_open(window.get_file_dialogs_open() + 1);
+  auto* relay = new FileDialogRelay(
+      dialog, [weak = ScreenGuard<WindowScreen>(window), done = std::move(done)](FileAnswer answer) {
+        if (weak) weak->set_file_dialogs_open(std::max(0, weak->get_file_dialogs_open() - 1));
+        done(std::move(answer));
+      });
   QObject::connect(dialog, SIGNAL(accepted()), relay, SLOT(accepted()));
   QObject::connect(dialog, SIGNAL(rejected()), relay, SLOT(rejected()));
 }

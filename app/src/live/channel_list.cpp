@@ -423,6 +423,19 @@ void refresh_playlist_rows(PlaylistsScreen& window, const AppStateBox& state) {
   window.set_playlist_rows(std::make_shared<RecordListModel<PlaylistRowData>>(std::move(rows)));
 }
 
+void refresh_playlist_ages(PlaylistsScreen& window, const AppStateBox& state) {
+  auto* rows = dynamic_cast<RecordListModel<PlaylistRowData>*>(window.get_playlist_rows().get());
+  if (!rows || rows->rows().empty()) return;
+  std::vector<Playlist> playlists;
+  {
+    auto s = state->write();
+    auto listed = list_playlists(s->db);
+    if (!listed) return;
+    playlists = std::move(*listed);
+  }
+  age_playlist_rows(*rows, playlists);
+}
+
 void apply_channel_display_settings(LiveScreen& live_screen, SettingsScreen& settings_screen,
                                     const AppStateBox& state) {
   bool tidy_prefixes = false;

@@ -70,6 +70,8 @@ void refresh_groups(LiveScreen& window, const AppStateBox& state, bool reload);
 // Rebuilds channels_shown and everything the channel list shows, with new models.
 void refresh_channel_list(LiveScreen& live_screen, GuideScreen& guide_screen, const AppStateBox& state);
 void refresh_playlist_rows(PlaylistsScreen& window, const AppStateBox& state);
+// The rows' "updated … ago" written again from the clock, in the rows the window holds.
+void refresh_playlist_ages(PlaylistsScreen& window, const AppStateBox& state);
 // The channel display switches, the sort choice and the hidden items.
 void apply_channel_display_settings(LiveScreen& live_screen, SettingsScreen& settings_screen, const AppStateBox& state);
 // (tidy prefixes, tidy suffixes): each on only when stored as "1".

@@ -50,13 +50,32 @@ std::vector<PlaylistRowData> build_playlist_rows(std::span<const Playlist> playl
   for (const Playlist& p : playlists) {
     const uint32_t channels = count_channels(db, p.id).value_or(0);
     const uint32_t groups = count_channel_groups(db, p.id).value_or(0);
-    std::string detail = jobs::format_channel_group_counts(channels, groups);
-    if (p.last_updated) detail += " · updated " + format_time_ago(*p.last_updated);
+    const std::string detail = jobs::format_channel_group_counts(channels, groups) + playlist_updated_text(p);
     const std::string error = p.last_error ? "Last update failed: " + *p.last_error : std::string();
     rows.push_back(
         {to_qstring(detail), to_qstring(error), to_qstring(playlist_kind_label(p.kind)), to_qstring(p.name)});
   }
   return rows;
+}
+
+std::string playlist_updated_text(const Playlist& playlist) {
+  return playlist.last_updated ? " · updated " + format_time_ago(*playlist.last_updated) : std::string();
+}
+
+bool age_playlist_rows(RecordListModel<PlaylistRowData>& rows, std::span<const Playlist> playlists) {
+  if (rows.rows().size() != playlists.size()) return false;
+  static const QString kUpdated = QStringLiteral(" · updated ");
+  bool changed = false;
+  for (size_t i = 0; i < playlists.size(); ++i) {
+    PlaylistRowData row = rows.rows()[i];
+    const qsizetype at = row.detail.lastIndexOf(kUpdated);
+    const QString aged = (at < 0 ? row.detail : row.detail.left(at)) + to_qstring(playlist_updated_text(playlists[i]));
+    if (aged == row.detail) continue;
+    row.detail = aged;
+    rows.set_row(i, std::move(row));
+    changed = true;
+  }
+  return changed;
 }
 
 std::vector<HiddenRowData> build_hidden_item_rows(std::span<const HiddenItem> items) {

@@ -14,6 +14,7 @@
 #include "db/marks.h"
 #include "db/playlists.h"
 #include "list_records.h"
+#include "record_model.h"
 
 namespace kr {
 
@@ -35,6 +36,11 @@ std::vector<ListEntryData> build_choice_rows(std::span<const CategoryEntry> entr
                                              int64_t current_number);
 // Counts that cannot be read count as 0.
 std::vector<PlaylistRowData> build_playlist_rows(std::span<const Playlist> playlists, Db& db);
+// The end of a playlist row's detail that tells its last update (" · updated 5 min ago"), or nothing.
+std::string playlist_updated_text(const Playlist& playlist);
+// Writes each row's update age again from the clock, without counting channels again; the rows follow the
+// playlists' order. Rows of another number (new ones on their way) are left alone. True when a row changed.
+bool age_playlist_rows(RecordListModel<PlaylistRowData>& rows, std::span<const Playlist> playlists);
 std::vector<HiddenRowData> build_hidden_item_rows(std::span<const HiddenItem> items);
 std::vector<PickerRowData> build_picker_rows(std::span<const Channel> channels, bool tidy_prefixes, bool tidy_suffixes);
 

@@ -302,7 +302,11 @@ std::string stalker_account_line(const Result<StalkerAccountInfo>& info) {
     return "Could not reach the portal (" + display_core_error(info.error()) + ").";
   }
   const std::optional<std::string> date = info->expires ? account_date_text(*info->expires) : std::nullopt;
-  return info->status.value_or("Active") + " · " + (date ? "expires " + *date : std::string("no end date given"));
+  // Portals often give their status as a bare code ("1"), which means nothing to a person: it is read as none.
+  const std::string_view status = info->status ? trim(*info->status) : std::string_view();
+  const bool words = !status.empty() && !is_ascii_digits(status);
+  return (words ? std::string(status) : std::string("Active")) + " · " +
+         (date ? "expires " + *date : std::string("no end date given"));
 }
 
 void check_playlist_account(PlaylistsScreen& window, const AppStateBox& state, const Playlist& playlist) {
@@ -311,10 +315,13 @@ void check_playlist_account(PlaylistsScreen& window, const AppStateBox& state, c
     if (window_here(weak.window_object()) && editing_this_playlist(*weak, state, playlist.id))
       check_playlist_account(*weak, state, playlist);
   };
+  // "Check again" is offered only where a check can tell something.
+  window.set_playlist_account_checkable(true);
   if (playlist.kind == PlaylistKind::Stalker) {
     auto reach = portal_reach_for(state, playlist.id, std::move(again));
     if (!reach) return window.set_playlist_account_text(QString::fromUtf8(kWaitingForKeyring));
     if (!*reach) {
+      window.set_playlist_account_checkable(false);
       window.set_playlist_account_text(QStringLiteral("This portal's MAC address is missing: add the playlist again."));
       return;
     }
@@ -339,6 +346,8 @@ void check_playlist_account(PlaylistsScreen& window, const AppStateBox& state, c
   }
   std::optional<XtreamCredentials> credentials = account_credentials(playlist, password);
   if (!credentials) {
+    // A password saved later makes an Xtream account checkable; a plain link never is.
+    window.set_playlist_account_checkable(playlist.kind == PlaylistKind::Xtream);
     window.set_playlist_account_text(playlist.kind == PlaylistKind::Xtream
                                          ? QStringLiteral("The password for “") +
                                                QString::fromStdString(playlist.name) +

@@ -70,8 +70,10 @@ void submit_create(DialogsScreen& dialogs_screen, ProfilesScreen& profiles_scree
     first = text;
     put_back(profiles, std::move(mode));
     clear_digits(profiles_screen, profiles);
+    // The second entry is plain to see: its own title, how many digits it waits for, and as many marks.
     profiles_screen.set_pin_prompt_title(QStringLiteral("Type it again"));
-    profiles_screen.set_pin_prompt_hint(QString());
+    profiles_screen.set_pin_prompt_hint(again_pin_hint(text.size()));
+    profiles_screen.set_pin_prompt_marks(static_cast<int>(text.size()));
     return;
   }
   if (*first != text) {
@@ -79,6 +81,8 @@ void submit_create(DialogsScreen& dialogs_screen, ProfilesScreen& profiles_scree
     put_back(profiles, std::move(mode));
     profiles_screen.set_pin_prompt_title(parental ? QString::fromUtf8(kChooseParentalTitle)
                                                   : QStringLiteral("Choose the profile's PIN"));
+    profiles_screen.set_pin_prompt_hint(QString::fromUtf8(kPinDigitsHint));
+    profiles_screen.set_pin_prompt_marks(0);
     clear_digits(profiles_screen, profiles);
     profiles_screen.set_pin_prompt_error(QStringLiteral("The two PINs were different. Start again."));
     return;
@@ -111,6 +115,10 @@ void submit_create(DialogsScreen& dialogs_screen, ProfilesScreen& profiles_scree
 
 }  // namespace
 
+QString again_pin_hint(size_t digits) {
+  return QStringLiteral("The same ") + QString::number(digits) + QStringLiteral(" digits, then OK");
+}
+
 QString wrong_pin_text(int64_t tries_left) {
   return QStringLiteral("Wrong PIN. ") + QString::number(tries_left) +
          (tries_left == 1 ? QStringLiteral(" try left.") : QStringLiteral(" tries left."));
@@ -132,6 +140,7 @@ void open_pin_dialog(ProfilesScreen& window, ProfilesState& profiles, PinPromptM
   window.set_pin_prompt_hint(hint);
   window.set_pin_prompt_error(QString());
   window.set_pin_prompt_length(0);
+  window.set_pin_prompt_marks(0);
   window.set_pin_prompt_mode_is_5(number == 5);
   window.set_pin_prompt_entered(QString());
   window.set_pin_prompt_mode_is_2(number == 2);

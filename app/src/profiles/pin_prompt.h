@@ -18,7 +18,8 @@ class ProfilesScreen;
 
 inline constexpr const char* kUnreadablePinText = "The PIN could not be checked: the library could not be read.";
 inline constexpr const char* kNeedParentalPinText = "Make a parental PIN first: Settings › Parental control";
-inline constexpr const char* kPinDigitsHint = "4 to 8 digits";
+// A new PIN is taken on OK (or Return): the hint says so, as four filled marks look like a finished entry.
+inline constexpr const char* kPinDigitsHint = "4 to 8 digits, then OK";
 inline constexpr const char* kChooseParentalTitle = "Choose a parental PIN";
 
 // Replaces any open mode (its action dropped unrun) and shows the dialog.
@@ -41,6 +42,8 @@ bool parental_pin_set(const AppStateBox& state);
 void change_profile_pin(DialogsScreen& dialogs_screen, ProfilesScreen& profiles_screen, const AppStateBox& state,
                         const ProfilesStatePtr& profiles, bool remove);
 
+// The hint of a new PIN's second entry: "The same 4 digits, then OK".
+QString again_pin_hint(size_t digits);
 // "Wrong PIN. 1 try left." and "Too many wrong PINs. Try again in 30 s."
 QString wrong_pin_text(int64_t tries_left);
 QString locked_pin_text(int64_t until_ms, int64_t now);

@@ -9,6 +9,7 @@
 #include "db/settings_table.h"
 #include "guide/guide_model.h"
 #include "guide/guide_page.h"
+#include "live/channel_list.h"
 #include "live/channel_model.h"
 #include "live/live_overlay.h"
 #include "spine/event_actions.h"
@@ -62,6 +63,8 @@ void refresh_rows_tick(const QPointer<MainWindow>& window, const AppStateBox& st
   if (guide) mark_all_rows_changed(*guide);
   refresh_guide_timeline(*window, state);
   refresh_now_next(*window, *window, state);
+  // "updated 2 min ago" moves on with the clock, not only when the list is read again.
+  refresh_playlist_ages(*window, state);
 }
 
 void reminder_tick(const ScreenGuard<DialogsScreen>& window, const AppStateBox& state) {

@@ -15,7 +15,8 @@ inline constexpr int kRefreshRowsIntervalMs = 30'000;
 inline constexpr int kReminderIntervalMs = 15'000;
 
 // Reports the channel list's rows (when they show programmes) and the guide's rows changed, then renews the
-// guide header and the live view's programme strip. Nothing once the window is gone or off its thread.
+// guide header, the live view's programme strip and the playlists' "updated … ago". Nothing once the window
+// is gone or off its thread.
 void refresh_rows_tick(const QPointer<MainWindow>& window, const AppStateBox& state);
 // Takes the reminders due within the `remind_before` lead (at least one tick) out of the library, queues
 // them and shows the front one.

@@ -11,6 +11,9 @@ const QColor kPage("#0B0B0D");
 // Theme.accent as the window starts (the light accent).
 const QColor kAccent("#F2F2F0");
 const QColor kAccentText("#0B0B0D");
+// Theme.panel, and the footer of the drawn file dialog (a row fill over the panel).
+const QColor kPanel("#151518");
+const QColor kDialogFooter("#1E1E21");
 
 TEST(EndToEndSettings, PlaylistsEditorAddPanelAndProfiles) {
   kr::test::TempDir dir;
@@ -42,7 +45,56 @@ TEST(EndToEndSettings, PlaylistsEditorAddPanelAndProfiles) {
        {"playlist-editor.png", 1120, 359, kAccentText},
        {"playlist-editor.png", 358, 720, kAccent},
        {"settings-profiles.png", 127, 164, kAccent},
-       {"settings-profiles.png", 127, 126, kPage}}};
+       {"settings-profiles.png", 127, 126, kPage},
+       // The add panel opened under the open editor is scrolled into view: its chosen kind, "M3U link", and
+       // its "Add playlist" button show, the button 12 px above the window's bottom edge.
+       {"add-panel.png", 525, 569, kAccent},
+       {"add-panel.png", 383, 806, kAccent}}};
+  run_scenario(s, dir);
+}
+
+// A plain M3U link has no account: its editor says so and offers no "Check again" where the Xtream
+// account's editor has it (x 1026..1148, y 433..469).
+TEST(EndToEndSettings, APlainLinkOffersNoAccountCheck) {
+  kr::test::TempDir dir;
+  const Scenario s{"settings: the editor of a plain M3U link",
+                   {kUntilEnd,
+                    {"KR_M3U", "{m3u}/list.m3u"},
+                    {"KR_TEST_STEPS",
+                     "until:channels;rail:settings;section:0;plopen:0;until:text:no account;account;"
+                     "shot:m3u-editor;end"}},
+                   0,
+                   {"step: plopen:0", "account: A plain M3U link: there is no account to check.",
+                    "frame saved: {dir}/m3u-editor.png (1440x900)"},
+                   {},
+                   {"m3u-editor.png"},
+                   {},
+                   {},
+                   {{"m3u-editor.png", 1035, 451, kPanel, 4}, {"m3u-editor.png", 1140, 451, kPanel, 4}}};
+  run_scenario(s, dir);
+}
+
+// The drawn save dialog over the dark window: dark itself (its list, its footer) and 860 wide, so that its
+// File name field has room for the proposed dated name.
+TEST(EndToEndSettings, TheSaveDialogIsDark) {
+  kr::test::TempDir dir;
+  const Scenario s{"settings: the save dialog of a backup",
+                   {kUntilEnd,
+                    {"KR_M3U", "{m3u}/list.m3u"},
+                    {"HOME", "{dir}"},
+                    {"KR_TEST_STEPS",
+                     "until:channels;rail:settings;section:5;invoke:backup-save;until:shown:fileNameTextField;"
+                     "shot:save-dialog;end"}},
+                   0,
+                   {"step: invoke:backup-save", "frame saved: {dir}/save-dialog.png (1440x900)"},
+                   {},
+                   {"save-dialog.png"},
+                   {},
+                   {},
+                   // Centred, x 290..1150: its list 12 px in from either side, and its footer.
+                   {{"save-dialog.png", 302, 520, kPanel, 4},
+                    {"save-dialog.png", 1138, 520, kPanel, 4},
+                    {"save-dialog.png", 302, 640, kDialogFooter, 4}}};
   run_scenario(s, dir);
 }
 

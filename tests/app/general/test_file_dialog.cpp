@@ -2,17 +2,23 @@
 // it answers with when it cannot open.
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QCoreApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QUrl>
+#include <chrono>
 #include <memory>
+#include <optional>
+#include <thread>
 
 #include "engine_binding.h"
 #include "general/file_dialog.h"
 #include "main_window.h"
 #include "support/temp_dir.h"
+#include "theme.h"
 
 namespace kr::test {
 namespace {
@@ -21,10 +27,12 @@ constexpr const char* kCannotOpen = "The file dialog could not open on this comp
 
 // The main window's interface with a real Quick window of its own engine, as the program makes it.
 struct WindowWithEngine {
-  WindowWithEngine() {
+  explicit WindowWithEngine(int width = 800, int height = 600) {
     bind_to_engine(&engine, "MainWindow", &iface);
+    bind_to_engine(&engine, "Theme", &theme);
     QQmlComponent component(&engine);
-    component.setData("import QtQuick\nWindow { width: 800; height: 600 }\n", QUrl());
+    component.setData(
+        QStringLiteral("import QtQuick\nWindow { width: %1; height: %2 }\n").arg(width).arg(height).toUtf8(), QUrl());
     window.reset(qobject_cast<QQuickWindow*>(component.create()));
   }
   QObject* open_dialog() const {
@@ -32,7 +40,16 @@ struct WindowWithEngine {
       if (child->property("fileMode").isValid() && child->property("visible").toBool()) return child;
     return nullptr;
   }
+  // An item of the drawn dialog by its object name.
+  QQuickItem* drawn(const QString& name, QQuickItem* from = nullptr) const {
+    if (!from) from = window->contentItem();
+    if (from->objectName() == name) return from;
+    for (QQuickItem* child : from->childItems())
+      if (QQuickItem* found = drawn(name, child)) return found;
+    return nullptr;
+  }
   MainWindow iface{nullptr};
+  Theme theme{nullptr};
   QQmlEngine engine;
   std::unique_ptr<QQuickWindow> window;
 };
@@ -107,6 +124,63 @@ TEST(FileDialog, OpensOverTheWindowAndHandsOnTheChoiceOnce) {
     else
       EXPECT_FALSE(answer->value().has_value());
   }
+}
+
+// The drawn save dialog over the program's 1440 × 900 window: dark as the window is, wide enough that the
+// proposed dated name shows whole in its field, and counted open (for the screen reader's cover) until
+// it is answered.
+TEST(FileDialog, TheDrawnDialogWearsTheWindowsColoursAndShowsTheWholeName) {
+  TempDir dir;
+  WindowWithEngine w(1440, 900);
+  ASSERT_TRUE(w.window);
+  std::optional<FileAnswer> answer;
+  FileDialogAsk ask;
+  ask.title = "Save a backup";
+  ask.proposed_name = "korvante-backup-20261227-102748.json";
+  ask.start_folder = dir.path();
+  ask.name_filters = {"KORVANTE backup (*.json)"};
+  EXPECT_EQ(w.iface.get_file_dialogs_open(), 0);
+  ask_file(w.iface, ask, [&](FileAnswer a) { answer = std::move(a); });
+  QObject* dialog = w.open_dialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(w.iface.get_file_dialogs_open(), 1);
+  w.window->show();
+  QQuickItem* field = w.drawn("fileNameTextField");
+  ASSERT_NE(field, nullptr);
+  // The dialog lays itself out on the window's next frames.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (field->width() <= 300 && std::chrono::steady_clock::now() < until) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  const double room =
+      field->width() - field->property("leftPadding").toDouble() - field->property("rightPadding").toDouble();
+  EXPECT_GE(room, field->property("contentWidth").toDouble()) << "the field is " << field->width() << " px";
+
+  QQuickItem* popup = field;
+  while (popup->parentItem() && !popup->inherits("QQuickPopupItem")) popup = popup->parentItem();
+  ASSERT_TRUE(popup->inherits("QQuickPopupItem"));
+  // Inside the window, centred.
+  const QRectF box = popup->mapRectToScene(QRectF(0, 0, popup->width(), popup->height()));
+  EXPECT_GE(box.left(), 0);
+  EXPECT_LE(box.right(), 1440);
+  EXPECT_NEAR(box.center().x(), 720, 1.0);
+  auto* background = popup->property("background").value<QQuickItem*>();
+  ASSERT_NE(background, nullptr);
+  EXPECT_EQ(background->property("color").value<QColor>(), w.theme.property("panel").value<QColor>());
+  // The header, the footer and the field: dark, with light text.
+  auto* palette = popup->property("palette").value<QObject*>();
+  ASSERT_NE(palette, nullptr);
+  for (const char* role : {"window", "light", "base", "button"})
+    EXPECT_LT(palette->property(role).value<QColor>().lightnessF(), 0.2) << role;
+  for (const char* role : {"text", "windowText", "buttonText"})
+    EXPECT_GT(palette->property(role).value<QColor>().lightnessF(), 0.8) << role;
+  EXPECT_GT(field->property("color").value<QColor>().lightnessF(), 0.8);
+
+  QMetaObject::invokeMethod(dialog, "reject");
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_EQ(w.iface.get_file_dialogs_open(), 0);
 }
 
 }  // namespace

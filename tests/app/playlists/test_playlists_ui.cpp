@@ -296,13 +296,28 @@ TEST_F(PlaylistsUi, TheAccountCheckWritesThePanelsAnswer) {
   EXPECT_EQ(account_text(), "The provider refused the username or password.");
 }
 
+// Neither offers "Check again"; an Xtream account whose password is not saved does, as a password saved
+// later makes it checkable, and so does an account checked again.
 TEST_F(PlaylistsUi, APlainLinkOrAPortalWithoutMacHasNothingToCheck) {
+  test::FakeXtreamPanel panel("bob", "pw-123");
   add_row("Plain", PlaylistKind::M3U, "http://127.0.0.1:9/a.m3u");
   add_row("Box", PlaylistKind::Stalker, "http://127.0.0.1:9/c/");
-  window_.invoke_edit_playlist(0);
-  EXPECT_EQ(account_text(), "A plain M3U link: there is no account to check.");
-  window_.invoke_edit_playlist(1);
-  EXPECT_EQ(account_text(), "This portal's MAC address is missing: add the playlist again.");
+  add_row("No password", PlaylistKind::Xtream, panel.base_url(), "bob");
+  const struct {
+    int row;
+    std::string text;
+    bool checkable;
+  } cases[] = {
+      {0, "A plain M3U link: there is no account to check.", false},
+      {1, "This portal's MAC address is missing: add the playlist again.", false},
+      {2, "The password for “No password” is not saved on this computer.", true},
+      {0, "A plain M3U link: there is no account to check.", false},
+  };
+  for (const auto& c : cases) {
+    window_.invoke_edit_playlist(c.row);
+    EXPECT_EQ(account_text(), c.text);
+    EXPECT_EQ(window_.get_playlist_account_checkable(), c.checkable) << c.text;
+  }
   EXPECT_EQ(workers_.running(), 0u);
 }
 
@@ -334,6 +349,12 @@ TEST(AccountLines, PortalAccountLines) {
   const std::pair<Result<StalkerAccountInfo>, std::string> cases[] = {
       {StalkerAccountInfo{std::nullopt, std::nullopt}, "Active · no end date given"},
       {StalkerAccountInfo{"On", 1798761600}, "On · expires " + date},
+      // A portal's bare status code says nothing to a person: the line reads as without one.
+      {StalkerAccountInfo{"1", 1798761600}, "Active · expires " + date},
+      {StalkerAccountInfo{"0", std::nullopt}, "Active · no end date given"},
+      {StalkerAccountInfo{" 2 ", std::nullopt}, "Active · no end date given"},
+      {StalkerAccountInfo{"", std::nullopt}, "Active · no end date given"},
+      {StalkerAccountInfo{"Tariff 2", std::nullopt}, "Tariff 2 · no end date given"},
       {std::unexpected(CoreError::message("The portal has blocked this device")),
        "The portal has blocked this device."},
       {std::unexpected(CoreError::network("could not connect to the server")),

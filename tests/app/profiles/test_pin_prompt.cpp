@@ -24,7 +24,8 @@ TEST_F(PinPromptTest, MakingAParentalPinWalksTheCreateStates) {
   window_.invoke_create_parental_pin();
   EXPECT_TRUE(window_.get_pin_prompt_open());
   EXPECT_EQ(title(), "Choose a parental PIN");
-  EXPECT_EQ(window_.get_pin_prompt_hint().toStdString(), "4 to 8 digits");
+  EXPECT_EQ(window_.get_pin_prompt_hint().toStdString(), "4 to 8 digits, then OK");
+  EXPECT_EQ(window_.get_pin_prompt_marks(), 0);
   EXPECT_FALSE(window_.get_pin_prompt_mode_is_2());
   EXPECT_FALSE(window_.get_pin_prompt_mode_is_5());
 
@@ -39,10 +40,13 @@ TEST_F(PinPromptTest, MakingAParentalPinWalksTheCreateStates) {
 
   type_pin("1234");
   EXPECT_EQ(title(), "Type it again");
-  EXPECT_EQ(window_.get_pin_prompt_hint().toStdString(), "");
+  EXPECT_EQ(window_.get_pin_prompt_hint().toStdString(), "The same 4 digits, then OK");
+  EXPECT_EQ(window_.get_pin_prompt_marks(), 4);
   type_pin("5678");
   EXPECT_EQ(title(), "Choose a parental PIN");
   EXPECT_EQ(error(), "The two PINs were different. Start again.");
+  EXPECT_EQ(window_.get_pin_prompt_hint().toStdString(), "4 to 8 digits, then OK");
+  EXPECT_EQ(window_.get_pin_prompt_marks(), 0);
   type_pin("1234");
   type_pin("1234");
   EXPECT_FALSE(window_.get_pin_prompt_open());
@@ -65,6 +69,10 @@ TEST_F(PinPromptTest, EightDigitsSubmitThemselvesAndANinthIsDropped) {
   window_.invoke_create_parental_pin();
   type_pin("12345678");
   EXPECT_EQ(title(), "Type it again");
+  // Eight digits typed as two runs of four become one first entry: the second step says how long it was.
+  EXPECT_EQ(window_.get_pin_prompt_hint().toStdString(), "The same 8 digits, then OK");
+  EXPECT_EQ(window_.get_pin_prompt_marks(), 8);
+  EXPECT_EQ(window_.get_pin_prompt_length(), 0);
   for (char c : std::string("123456789")) window_.invoke_press_pin_key(QString(QChar(c)));
   EXPECT_FALSE(window_.get_pin_prompt_open());
   EXPECT_EQ(verify_parental_pin(state_->write()->db, "12345678", now_ms()), PinOutcome::ok());

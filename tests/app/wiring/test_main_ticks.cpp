@@ -3,13 +3,18 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/clock.h"
 #include "db/lists.h"
+#include "db/playlists.h"
 #include "db/settings.h"
 #include "guide/guide_model.h"
 #include "guide/programme_times.h"
+#include "list_records.h"
+#include "live/channel_list.h"
 #include "live/channel_model.h"
+#include "record_model.h"
 #include "support/db_fixture.h"
 #include "wiring/main_ticks.h"
 
@@ -189,6 +194,48 @@ TEST_F(MainTicksTest, RowRefreshTouchesChannelRowsOnlyWithGuideData) {
     EXPECT_NE(window_.get_guide_time_label(), "");
     EXPECT_FALSE(window_.get_catchup_available());
   }
+}
+
+// The age under each playlist follows the clock: nothing but the tick changes it, and it changes in the rows
+// the window holds, so an editor open under a row stays open.
+TEST_F(MainTicksTest, ThePlaylistsUpdateAgesMoveOnWithTheClock) {
+  auto news = add_playlist(state_->write()->db, "News", PlaylistKind::M3U, "http://127.0.0.1:1/a.m3u", {});
+  auto films = add_playlist(state_->write()->db, "Films", PlaylistKind::M3U, "http://127.0.0.1:1/b.m3u", {});
+  ASSERT_OK(news);
+  ASSERT_OK(films);
+  ASSERT_OK(mark_playlist_updated(state_->write()->db, *news, kNow - 30 * kSec));
+  refresh_playlist_rows(window_, state_);
+  const auto model = window_.get_playlist_rows();
+  auto details = [&] {
+    std::vector<std::string> out;
+    for (int i = 0; i < model->rowCount(); ++i)
+      out.push_back(model->data(model->index(i, 0), RecordListModel<PlaylistRowData>::kRowRole)
+                        .value<PlaylistRowData>()
+                        .detail.toStdString());
+    return out;
+  };
+  const std::string counts = "0 channels in 0 groups";
+  ASSERT_EQ(details(), (std::vector<std::string>{counts + " · updated just now", counts}));
+  auto changes = count_changes(*model);
+
+  struct Step {
+    int64_t at;
+    std::string age;
+    int changed;
+  };
+  const Step steps[] = {
+      {kNow + 29 * kSec, "just now", 0},  // not yet a minute: no row is touched
+      {kNow + 30 * kSec, "1 min ago", 1},
+      {kNow + 150 * kSec, "3 min ago", 2},
+      {kNow + 2 * kHour, "2 h ago", 3},
+  };
+  for (const Step& step : steps) {
+    set_now_ms_for_tests(step.at);
+    refresh_rows_tick(QPointer<MainWindow>(&window_), state_);
+    EXPECT_EQ(details(), (std::vector<std::string>{counts + " · updated " + step.age, counts})) << step.age;
+    EXPECT_EQ(*changes, step.changed) << step.age;
+  }
+  EXPECT_EQ(window_.get_playlist_rows(), model);
 }
 
 }  // namespace

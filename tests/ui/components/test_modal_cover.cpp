@@ -70,5 +70,40 @@ TEST(ModalCover, HidesTheLayersBeneathTheDialogAndGivesBackWhatTheMarkupSays) {
   EXPECT_EQ(names(h), (Names{"Beneath", "Late", "Dialog", "Above"}));
 }
 
+// A dialog drawn in the window's popup overlay (the file dialogs) lies above every layer: all of the window
+// is covered but the overlay, whatever the top layer says, and all of it comes back when it goes.
+TEST(ModalCover, WholeCoversEverythingButThePopupOverlay) {
+  ComponentHarness h;
+  QQuickItem* root = h.load_qml(R"(
+import QtQuick.Controls
+Item {
+    id: page
+    property bool file_dialog: false
+    ModalCover {
+        objectName: "cover"
+        scope: page.Window.window ? page.Window.window.contentItem : null
+        whole: page.file_dialog
+    }
+    Text { text: "Page"; Accessible.role: Accessible.StaticText; Accessible.name: text }
+    Popup {
+        objectName: "popup"
+        Text { text: "File name"; Accessible.role: Accessible.StaticText; Accessible.name: text }
+    }
+}
+)");
+  ASSERT_NE(root, nullptr);
+  QObject* popup = root->findChild<QObject*>("popup");
+  ASSERT_NE(popup, nullptr);
+  QMetaObject::invokeMethod(popup, "open");
+  h.settle();
+  EXPECT_EQ(names(h), (Names{"Page", "File name"}));
+  h.set(root, "file_dialog", true);
+  h.settle();
+  EXPECT_EQ(names(h), (Names{"File name"}));
+  h.set(root, "file_dialog", false);
+  h.settle();
+  EXPECT_EQ(names(h), (Names{"Page", "File name"}));
+}
+
 }  // namespace
 }  // namespace kr::test

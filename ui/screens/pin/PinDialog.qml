@@ -103,6 +103,7 @@ FocusScope {
                 visible: active
                 sourceComponent: PinMarksRow {
                     length: MainWindow.pin_prompt_length
+                    least: MainWindow.pin_prompt_marks
                 }
             }
             Loader {

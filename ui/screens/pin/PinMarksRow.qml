@@ -1,12 +1,14 @@
 import QtQuick
 import Korvante
 
-// How many digits are typed, as marks: never fewer than four, the first `length` filled. The digits
-// themselves never reach the UI, and a screen reader finds nothing here.
+// How many digits are typed, as marks: never fewer than four nor than `least` (the length a second entry
+// waits for), the first `length` filled. The digits themselves never reach the UI, and a screen reader
+// finds nothing here.
 Item {
     id: marks
     property int length: 0
-    readonly property int count: Math.max(4, length)
+    property int least: 4
+    readonly property int count: Math.max(4, least, length)
 
     width: 340
     height: 20

@@ -106,7 +106,8 @@ Rectangle {
                 Text {
                     id: account_text
                     objectName: "account_text"
-                    width: Math.max(0, account_line.width - 10 - check_again.width)
+                    width: check_again.item ? Math.max(0, account_line.width - 10 - check_again.item.width)
+                                            : account_line.width
                     height: account_line.height
                     text: MainWindow.playlist_account_text
                     textFormat: Text.PlainText
@@ -117,14 +118,20 @@ Rectangle {
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
                 }
-                EditorPill {
+                // Offered only where there is an account to check.
+                Loader {
                     id: check_again
-                    objectName: "check_again"
+                    objectName: "check_again_place"
+                    active: MainWindow.playlist_account_checkable
+                    visible: active
                     x: account_text.width + 10
                     y: Math.max(account_line.height - 36, 0) / 2
-                    height: 36
-                    caption: "Check again"
-                    onClicked: MainWindow.invoke_check_playlist_account()
+                    sourceComponent: EditorPill {
+                        objectName: "check_again"
+                        height: 36
+                        caption: "Check again"
+                        onClicked: MainWindow.invoke_check_playlist_account()
+                    }
                 }
             }
         }

@@ -7,6 +7,8 @@ Item {
     id: section
     objectName: "playlists_settings"
     implicitHeight: box.height
+    // Asks the page to scroll `item` into view.
+    signal show_item(Item item)
 
     Column {
         id: box
@@ -44,9 +46,15 @@ Item {
             sourceComponent: Component { AddPlaylistButton {} }
         }
         Conditional {
+            id: add_panel
             objectName: "add_playlist_panel"
             active: MainWindow.add_playlist_open
             sourceComponent: Component { AddPlaylistPanel {} }
+            // Opened under a long list or an open editor, the form would begin below the window's edge.
+            onLoaded: Qt.callLater(() => {
+                box.forceLayout();
+                section.show_item(add_panel);
+            })
         }
     }
 }

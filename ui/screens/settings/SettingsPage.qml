@@ -22,6 +22,19 @@ Rectangle {
 
     color: Theme.background
 
+    // Scrolls the least that shows the whole item, its top first when it is taller than the view.
+    function bring_into_view(item) {
+        if (!item)
+            return;
+        const r = item.mapToItem(content_column, 0, 0, item.width, item.height);
+        let y = scroller.contentY;
+        if (r.y + r.height + 12 > y + scroller.height)
+            y = r.y + r.height + 12 - scroller.height;
+        if (r.y - 12 < y)
+            y = r.y - 12;
+        scroller.contentY = Math.max(0, Math.min(y, scroller.contentHeight - scroller.height));
+    }
+
     // Takes the pointer nothing above takes, so nothing of the window under the page reacts.
     Item {
         objectName: "page_touch_area"
@@ -151,7 +164,12 @@ Rectangle {
                     }
                 }
 
-                Component { id: playlists_section; PlaylistsSettings {} }
+                Component {
+                    id: playlists_section
+                    PlaylistsSettings {
+                        onShow_item: item => page.bring_into_view(item)
+                    }
+                }
                 Component { id: profiles_section; ProfilesSettings {} }
                 Component { id: parental_section; ParentalSettings {} }
                 Component { id: recording_section; RecordingSettings {} }

@@ -219,15 +219,18 @@ TEST_F(PinDialogTest, ButtonsRaiseTheirCallbacks) {
 TEST_F(PinDialogTest, MarksByLength) {
   struct Case {
     int length;
+    int least;  // the first entry's length while it is typed again, else 0
     int marks;
     int filled;
   };
   ASSERT_TRUE(load(0));
-  for (const Case& c : std::vector<Case>{{0, 4, 0}, {3, 4, 3}, {6, 6, 6}, {-1, 4, 0}}) {
+  for (const Case& c : std::vector<Case>{
+           {0, 0, 4, 0}, {3, 0, 4, 3}, {6, 0, 6, 6}, {-1, 0, 4, 0}, {0, 6, 6, 0}, {2, 8, 8, 2}, {5, 4, 5, 5}}) {
     h.main_window().set_pin_prompt_length(c.length);
+    h.main_window().set_pin_prompt_marks(c.least);
     h.settle();
     const auto marks = h.find_all("pin_mark");
-    ASSERT_EQ(static_cast<int>(marks.size()), c.marks) << "length " << c.length;
+    ASSERT_EQ(static_cast<int>(marks.size()), c.marks) << "length " << c.length << " least " << c.least;
     for (int i = 0; i < c.marks; ++i) {
       const bool filled = i < c.filled;
       KR_EXPECT_SOON(near(h.colour(marks[i], "color"), filled ? QColor("#F2F2F0") : QColor(0, 0, 0, 0)));
@@ -236,6 +239,7 @@ TEST_F(PinDialogTest, MarksByLength) {
       EXPECT_EQ(marks[i]->size(), QSizeF(14, 14));
     }
   }
+  h.main_window().set_pin_prompt_marks(0);
   h.main_window().set_pin_prompt_length(4);
   h.settle();
   QQuickItem* row = h.loaded("pin_marks");

@@ -356,6 +356,33 @@ TEST_F(PlaylistsSectionTest, ScreenReaderFindsTheEditorsItems) {
   EXPECT_EQ(QString::fromUtf8("\xE2\x88\x92 1 h").toUtf8().size(), 7);
 }
 
+// Where there is no account to check (a plain M3U link), the line has the row to itself and no "Check again"
+// is offered, to the eye or to a screen reader; it comes back for the next playlist that has one.
+TEST_F(PlaylistsSectionTest, CheckAgainOnlyWhereThereIsAnAccount) {
+  load(1);
+  record_callbacks();
+  h_.main_window().set_playlist_account_text("A plain M3U link: there is no account to check.");
+  open_editor(0);
+  for (bool checkable : {false, true, false}) {
+    SCOPED_TRACE(testing::Message() << "checkable " << checkable);
+    h_.main_window().set_playlist_account_checkable(checkable);
+    settle();
+    QQuickItem* pill = part("check_again");
+    QQuickItem* line = part("account_line");
+    QQuickItem* text = part("account_text");
+    ASSERT_EQ(pill != nullptr, checkable);
+    EXPECT_DOUBLE_EQ(text->width(), checkable ? line->width() - 10 - pill->width() : line->width());
+    const std::vector<AccessibleNode> nodes = h_.accessible_nodes();
+    EXPECT_EQ(std::count(nodes.begin(), nodes.end(), AccessibleNode{QAccessible::Button, "Check again"}),
+              checkable ? 1 : 0);
+    raised_.clear();
+    // Where the pill is (or would be): the line's right end.
+    h_.click(h_.rect_in(line).topRight() + QPointF(-20, line->height() / 2));
+    settle();
+    EXPECT_EQ(raised_, checkable ? std::vector<std::string>{"check"} : std::vector<std::string>{});
+  }
+}
+
 TEST_F(PlaylistsSectionTest, AddButtonOpensThePanelAndCancelClosesIt) {
   load(1);
   record_callbacks();

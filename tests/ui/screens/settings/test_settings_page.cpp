@@ -5,9 +5,14 @@
 
 #include <QAccessible>
 #include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
 
 #include "component_harness.h"
 #include "component_records.h"
+#include "list_records.h"
+#include "record_model.h"
 
 namespace kr::test {
 namespace {
@@ -55,6 +60,35 @@ TEST_F(SettingsPageTest, IndexShowsItsSectionHeadingAndMark) {
   EXPECT_EQ(heading(), "Recording");
   set_index(4);
   EXPECT_EQ(heading(), "Sync with your devices");
+}
+
+// At 1440 × 900 (a page of 1336 × 860) with the one playlist's Options open, "Add a playlist" opens its form
+// below the page's edge: the page scrolls it into view, as little as that takes.
+TEST_F(SettingsPageTest, TheAddPanelOpensInView) {
+  std::vector<PlaylistRowData> rows(1);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    rows[i].name = QString("Playlist %1").arg(i);
+    rows[i].kind_label = "M3U";
+    rows[i].detail = "1,204 channels in 12 groups · updated 3 h ago";
+  }
+  h_.main_window().set_playlist_rows(std::make_shared<RecordListModel<PlaylistRowData>>(std::move(rows)));
+  h_.main_window().set_editing_playlist_index(0);
+  QQuickItem* page = load(1336, 860);
+  h_.wait(30);
+  h_.settle();
+  QQuickItem* scroll = h_.find("settings_scroll");
+  ASSERT_TRUE(scroll);
+  ASSERT_TRUE(h_.find("playlist_editor"));
+  EXPECT_EQ(h_.get(scroll, "contentY").toDouble(), 0);
+  h_.click_item(h_.find("add_playlist_pill"));
+  h_.settle();
+  QQuickItem* panel = h_.find("add_playlist_panel");
+  ASSERT_TRUE(panel && h_.get(panel, "active").toBool());
+  // The panel is shorter than the page: all of it shows, just 12 px clear of the bottom edge.
+  ASSERT_LT(panel->height() + 24, page->height());
+  KR_EXPECT_SOON(std::abs(h_.rect_in(panel, page).bottom() - (page->height() - 12)) < 0.5);
+  EXPECT_GE(h_.rect_in(panel, page).top(), 12);
+  EXPECT_GT(h_.get(scroll, "contentY").toDouble(), 0);
 }
 
 TEST_F(SettingsPageTest, OutOfRangeIndexShowsAnEmptyHeadingAlone) {
