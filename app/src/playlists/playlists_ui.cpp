@@ -108,6 +108,11 @@ void install_playlists_callbacks(WindowScreen& window_screen, DialogsScreen& dia
   playlists_screen.on_move_playlist([weak_dialogs, weak_playlists, state](int direction) {
     if (weak_dialogs) move_playlist(*weak_dialogs, *weak_playlists, state, direction);
   });
+  playlists_screen.on_sign_in_playlist(
+      [weak_window, weak_dialogs, weak_playlists, state, playlists](QString username, QString password) {
+        if (weak_window)
+          sign_in_playlist(*weak_window, *weak_dialogs, *weak_playlists, state, playlists, username, password);
+      });
   playlists_screen.on_check_playlist_account([weak_playlists, state] {
     if (!weak_playlists) return;
     if (auto playlist = editing_playlist(*weak_playlists, state))
@@ -253,6 +258,8 @@ void open_playlist_editor(PlaylistsScreen& window, const AppStateBox& state, int
   window.set_editing_playlist_guide_link(QString::fromStdString(guide_link));
   window.set_editing_playlist_time_offset(QString::fromStdString(time_shift_label(playlist->time_offset_minutes)));
   window.set_editing_playlist_is_xtream(playlist->kind == PlaylistKind::Xtream);
+  window.set_editing_playlist_username(QString::fromStdString(playlist->username.value_or("")));
+  window.set_editing_playlist_password(QString());
   check_playlist_account(window, state, *playlist);
 }
 
@@ -311,6 +318,8 @@ void check_playlist_account(PlaylistsScreen& window, const AppStateBox& state, c
     if (window_here(weak.window_object()) && editing_this_playlist(*weak, state, playlist.id))
       check_playlist_account(*weak, state, playlist);
   };
+  // The password fields show only once the keyring has said it holds none for this account.
+  window.set_editing_playlist_needs_password(false);
   if (playlist.kind == PlaylistKind::Stalker) {
     auto reach = portal_reach_for(state, playlist.id, std::move(again));
     if (!reach) return window.set_playlist_account_text(QString::fromUtf8(kWaitingForKeyring));
@@ -339,11 +348,12 @@ void check_playlist_account(PlaylistsScreen& window, const AppStateBox& state, c
   }
   std::optional<XtreamCredentials> credentials = account_credentials(playlist, password);
   if (!credentials) {
-    window.set_playlist_account_text(playlist.kind == PlaylistKind::Xtream
-                                         ? QStringLiteral("The password for “") +
-                                               QString::fromStdString(playlist.name) +
-                                               QStringLiteral("” is not saved on this computer.")
-                                         : QStringLiteral("A plain M3U link: there is no account to check."));
+    if (playlist.kind != PlaylistKind::Xtream)
+      return window.set_playlist_account_text(QStringLiteral("A plain M3U link: there is no account to check."));
+    window.set_editing_playlist_needs_password(true);
+    window.set_playlist_account_text(QStringLiteral("The password for “") + QString::fromStdString(playlist.name) +
+                                     QStringLiteral("” is not saved on this computer: type the username and "
+                                                    "password below and press Sign in."));
     return;
   }
   window.set_playlist_account_text(QStringLiteral("Checking the account…"));
