@@ -268,9 +268,10 @@ TEST(EndToEndBackup, RestoredWithoutPasswordsTheEditorTakesThemAgain) {
        {"KR_DATA_DIR", "{dir}/fresh"},
        {"KR_TEST_BACKUP_PATH", "{dir}/backup.json"},
        {"KR_TEST_STEPS",
-        "invoke:backup-pick;until:backup;restorewarning;invoke:backup-restore;until:backup;backup;until:imported;"
-        "import;state;plopen:0;until:text:type the username and password below;account;shot:editor;"
-        "plsignin:demo|{secret};until:imported;import;account;channel:0;until:picture;shot:playing;end"}},
+        "invoke:backup-pick;until:backup;restorewarning;invoke:backup-restore;until:backup;backup;"
+        "until:text:open Options on the playlist;import;state;plopen:0;until:text:type the username and password "
+        "below;account;shot:editor;plsignin:demo|{secret};until:text:Ready: 4 channels;import;account;rail:live;"
+        "channel:0;until:picture;shot:playing;end"}},
       0,
       {"restore: This replaces the playlists, profiles, favourites and history on this computer with the backup's 1 "
        "playlist: *. Recordings stay. This backup was saved without a passphrase, so it carries no passwords: after "

@@ -180,7 +180,8 @@ TEST_F(KeyringReaders, EachSaysItWaitsForTheKeyringAndGoesOnOnceItAnswers) {
 }
 
 // A film's Play that waits for the keyring says so on the film's page for as long as it waits, through the
-// page's own refreshes (a late poster or details answer), not in a notice that goes after two seconds.
+// page's own refreshes (a late poster or details answer), not in a notice that goes after two seconds. Once
+// the keyring answers, the film plays, not the channel that was waiting for the same answer before it.
 TEST_F(KeyringReaders, TheFilmsPageSaysPlayWaitsUntilTheKeyringAnswers) {
   store(account_, {film("9", "Harbour", std::nullopt, "xtream:movie:9.mkv")}, {}, {});
   window_.invoke_show_page("films");
@@ -194,6 +195,10 @@ TEST_F(KeyringReaders, TheFilmsPageSaysPlayWaitsUntilTheKeyringAnswers) {
   settle();
   keyring_->lock_again(secrets());
   window_.set_toast_text(QString());
+  show({make_channel(account_, "7", "Alpha", "xtream:live:7")});
+  tune_channel(window_, window_, window_, state_, *player_, 0);
+  player_->commands.clear();
+  player_->loads_at.clear();
   window_.invoke_film_play_clicked();
   EXPECT_EQ(window_.get_vod_detail_status().toStdString(), kWaiting);
   EXPECT_TRUE(toast().empty()) << toast();
@@ -205,6 +210,8 @@ TEST_F(KeyringReaders, TheFilmsPageSaysPlayWaitsUntilTheKeyringAnswers) {
   show_vod_details(window_, state_);
   EXPECT_TRUE(window_.get_vod_detail_status().isEmpty());
   settle();
+  EXPECT_FALSE(loaded_with("/live/user/s3cr3t-pw/7.ts"));
+  EXPECT_TRUE(window_.get_vod_mode());
 }
 
 // Clicks on "Save a diagnostic report…" while the keyring waits open one save dialog once it answers.
