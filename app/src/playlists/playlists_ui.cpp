@@ -91,7 +91,10 @@ void install_playlists_callbacks(WindowScreen& window_screen, DialogsScreen& dia
     if (weak_playlists) open_playlist_editor(*weak_playlists, state, row);
   });
   playlists_screen.on_close_playlist_editor([weak_playlists] {
-    if (weak_playlists) weak_playlists->set_editing_playlist_index(-1);
+    if (!weak_playlists) return;
+    weak_playlists->set_editing_playlist_index(-1);
+    // A password typed and not taken does not wait in the window for the next editor.
+    weak_playlists->set_editing_playlist_password(QString());
   });
   playlists_screen.on_rename_playlist([weak_dialogs, weak_playlists, state](QString name) {
     if (weak_dialogs) rename_playlist(*weak_dialogs, *weak_playlists, state, name);
@@ -318,9 +321,8 @@ void check_playlist_account(PlaylistsScreen& window, const AppStateBox& state, c
     if (window_here(weak.window_object()) && editing_this_playlist(*weak, state, playlist.id))
       check_playlist_account(*weak, state, playlist);
   };
-  // The password fields show only once the keyring has said it holds none for this account.
-  window.set_editing_playlist_needs_password(false);
   if (playlist.kind == PlaylistKind::Stalker) {
+    window.set_editing_playlist_needs_password(false);
     auto reach = portal_reach_for(state, playlist.id, std::move(again));
     if (!reach) return window.set_playlist_account_text(QString::fromUtf8(kWaitingForKeyring));
     if (!*reach) {
@@ -343,14 +345,18 @@ void check_playlist_account(PlaylistsScreen& window, const AppStateBox& state, c
   std::optional<std::string> password;
   if (playlist.kind == PlaylistKind::Xtream || !xtream::parse_xtream_get_url(playlist.url)) {
     SecretAnswer asked = ask_playlist_secret(playlist.id, std::move(again));
-    if (!asked) return window.set_playlist_account_text(QString::fromUtf8(kWaitingForKeyring));
+    if (!asked) {
+      // The password fields show only once the keyring has said it holds none for this account.
+      window.set_editing_playlist_needs_password(false);
+      return window.set_playlist_account_text(QString::fromUtf8(kWaitingForKeyring));
+    }
     password = std::move(*asked);
   }
   std::optional<XtreamCredentials> credentials = account_credentials(playlist, password);
+  window.set_editing_playlist_needs_password(playlist.kind == PlaylistKind::Xtream && !credentials);
   if (!credentials) {
     if (playlist.kind != PlaylistKind::Xtream)
       return window.set_playlist_account_text(QStringLiteral("A plain M3U link: there is no account to check."));
-    window.set_editing_playlist_needs_password(true);
     window.set_playlist_account_text(QStringLiteral("The password for “") + QString::fromStdString(playlist.name) +
                                      QStringLiteral("” is not saved on this computer: type the username and "
                                                     "password below and press Sign in."));

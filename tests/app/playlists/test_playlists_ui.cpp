@@ -328,6 +328,10 @@ TEST_F(PlaylistsUi, OnlyAnAccountWithoutItsPasswordAsksForIt) {
     ASSERT_TRUE(wait_for_jobs());
   }
   EXPECT_FALSE(get_playlist_password(restored));
+  // Nor does one typed and left when the editor closes.
+  window_.set_editing_playlist_password(QStringLiteral("left behind"));
+  window_.invoke_close_playlist_editor();
+  EXPECT_TRUE(window_.get_editing_playlist_password().isEmpty());
 }
 
 // A playlist restored without the backup's passphrase has neither user name nor password: they are typed
