@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <string_view>
 
 #include "backup/export.h"
 #include "backup/format.h"
@@ -182,26 +183,45 @@ void write_backup(SettingsScreen& window, const AppStateBox& state, const std::s
 
 void set_backup_check_hook_for_tests(std::function<void()> hook) { g_check_hook = std::move(hook); }
 
-std::string restore_warning_text(const std::vector<std::string>& playlist_names) {
+namespace {
+
+// "Home, News and Sport", at most five names of at most 40 characters, then "and 3 more".
+std::string named_list(const std::vector<std::string>& names, std::string_view quote_open,
+                       std::string_view quote_close) {
   constexpr size_t kNamed = 5;
   constexpr size_t kNameChars = 40;
-  const std::string_view head = "This replaces the playlists, profiles, favourites and history on this computer";
-  const std::string_view tail = ". Recordings stay.";
-  if (playlist_names.empty()) return std::string(head) + " with a backup that holds no playlists" + std::string(tail);
   std::vector<std::string> shown;
-  for (size_t i = 0; i < playlist_names.size() && i < kNamed; ++i) {
-    const std::string& name = playlist_names[i];
+  for (size_t i = 0; i < names.size() && i < kNamed; ++i) {
+    const std::string& name = names[i];
     const std::string cut = take_chars(name, kNameChars);
-    shown.push_back(cut.size() < name.size() ? cut + "…" : cut);
+    shown.push_back(std::string(quote_open) + (cut.size() < name.size() ? cut + "…" : cut) + std::string(quote_close));
   }
-  if (playlist_names.size() > kNamed) shown.push_back(std::to_string(playlist_names.size() - kNamed) + " more");
+  if (names.size() > kNamed) shown.push_back(std::to_string(names.size() - kNamed) + " more");
   std::string list;
   for (size_t i = 0; i < shown.size(); ++i) {
     if (i > 0) list += i + 1 == shown.size() ? " and " : ", ";
     list += shown[i];
   }
+  return list;
+}
+
+}  // namespace
+
+std::string restore_warning_text(const std::vector<std::string>& playlist_names) {
+  const std::string_view head = "This replaces the playlists, profiles, favourites and history on this computer";
+  const std::string_view tail = ". Recordings stay.";
+  if (playlist_names.empty()) return std::string(head) + " with a backup that holds no playlists" + std::string(tail);
   return std::string(head) + " with the backup's " + jobs::count_text(playlist_names.size(), "playlist", "playlists") +
-         ": " + list + std::string(tail);
+         ": " + named_list(playlist_names, "", "") + std::string(tail);
+}
+
+std::string restore_password_note(const std::vector<std::string>& account_names, bool carries_passwords) {
+  if (carries_passwords || account_names.empty()) return {};
+  const bool one = account_names.size() == 1;
+  return "This backup was saved without a passphrase, so it carries no passwords: after the restore, type the "
+         "username and password of " +
+         named_list(account_names, "“", "”") +
+         (one ? " again in its playlist editor" : " again, each in its playlist editor") + " (Settings › Playlists).";
 }
 
 std::string restored_text(size_t playlists, bool passwords_carried) {
@@ -211,11 +231,11 @@ std::string restored_text(size_t playlists, bool passwords_carried) {
   // Not "remove and add": that would lose the favourites, locks and hidden items just restored.
   const std::string hint = passwords_carried ? ""
                            : one             ? std::string(
-                                                   " (its Xtream password was not in the backup: restore one saved with a "
-                                                               "passphrase to bring it back)")
+                                                   " (its Xtream password was not in the backup: type it in the "
+                                                               "playlist's editor)")
                                  : std::string(
-                                       " (their Xtream passwords were not in the backup: restore one saved with a "
-                                       "passphrase to bring them back)");
+                                       " (their Xtream passwords were not in the backup: type each one in its "
+                                       "playlist's editor)");
   return "Restored " + jobs::count_text(playlists, "playlist", "playlists") + hint + ". Downloading " +
          (one ? "its" : "their") + " channels…";
 }
@@ -295,7 +315,11 @@ void choose_backup_file(WindowScreen& window_screen, SettingsScreen& settings_sc
             if (!checked.error().unreadable) set_status(w, q(checked.error().text), true);
             return;
           }
-          w.set_restore_warning_text(q(restore_warning_text(checked->playlist_names)));
+          std::string warning = restore_warning_text(checked->playlist_names);
+          if (const std::string note = restore_password_note(checked->account_names, checked->carries_sealed_passwords);
+              !note.empty())
+            warning += " " + note;
+          w.set_restore_warning_text(q(warning));
         });
     if (!started) weak->set_backup_busy(false);
   });

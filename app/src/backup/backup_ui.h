@@ -61,6 +61,10 @@ void set_backup_check_hook_for_tests(std::function<void()> hook);
 // on this computer with the backup's 2 playlists: Home and Sport. Recordings stay."
 std::string restore_warning_text(const std::vector<std::string>& playlist_names);
 
+// What the person will have to type after restoring a backup that carries no passwords: the user name and
+// password of each Xtream Codes playlist in it. Empty when the backup carries them, or has no such playlist.
+std::string restore_password_note(const std::vector<std::string>& account_names, bool carries_passwords);
+
 // The status line after a restore of `playlists` playlists, with a word on the passwords when the backup
 // carried none: "Restored 1 playlist. Downloading its channels…". A backup without playlists is said as such.
 std::string restored_text(size_t playlists, bool passwords_carried);

@@ -1,14 +1,17 @@
 #include "general/about.h"
 
+#include <QPointer>
 #include <QSaveFile>
 #include <QString>
 #include <QSysInfo>
 #include <QUrl>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <vector>
 
 #include "base/clock.h"
 #include "base/regex.h"
@@ -200,16 +203,39 @@ void write_report(DialogsScreen& window, const std::string& report, const std::f
 
 }  // namespace
 
+namespace {
+
+// The windows whose report waits for the keyring: more clicks meanwhile wait for the same answer, so the
+// answer opens one dialog, not one per click.
+std::vector<QPointer<QObject>>& reports_waiting() {
+  static std::vector<QPointer<QObject>> waiting;
+  std::erase_if(waiting, [](const QPointer<QObject>& w) { return w.isNull(); });
+  return waiting;
+}
+
+bool report_waits(const QObject* window) {
+  return std::ranges::any_of(reports_waiting(), [window](const QPointer<QObject>& w) { return w.data() == window; });
+}
+
+}  // namespace
+
 void save_diagnostic_report(WindowScreen& window_screen, DialogsScreen& dialogs_screen, const AppStateBox& state,
                             Player& player) {
+  QObject* window = window_screen.window_object();
+  if (report_waits(window)) return show_toast(dialogs_screen, QString::fromUtf8(kWaitingForKeyring));
   const ScreenGuard<WindowScreen> weak_window(window_screen);
   const ScreenGuard<DialogsScreen> weak_dialogs(dialogs_screen);
   const auto built = build_diagnostic_report(state, player, [weak_window, weak_dialogs, state] {
+    std::erase_if(reports_waiting(),
+                  [window = weak_window.window_object()](const QPointer<QObject>& w) { return w.data() == window; });
     clear_toast_if_unchanged(weak_dialogs, QString::fromUtf8(kWaitingForKeyring));
     if (std::shared_ptr<Player> player = main_player(); weak_window && player)
       save_diagnostic_report(*weak_window, *weak_dialogs, state, *player);
   });
-  if (!built) return show_toast(dialogs_screen, QString::fromUtf8(kWaitingForKeyring));
+  if (!built) {
+    reports_waiting().emplace_back(window);
+    return show_toast(dialogs_screen, QString::fromUtf8(kWaitingForKeyring));
+  }
   const std::string& report = *built;
   if (const char* path = std::getenv("KR_DIAG_PATH"); path && *path) return write_report(dialogs_screen, report, path);
   FileDialogAsk ask;

@@ -174,15 +174,19 @@ void start_channel_stream(LiveScreen& live_screen, PlayerScreen& player_screen, 
                           const AppStateBox& state, Player& player, const Channel& channel, uint32_t position,
                           bool lock_passed) {
   const std::string ref = channel_ref(channel);
-  // Tuned again once the keyring has answered, while the channel is still the one picked.
+  const uint64_t request = state->read()->main_play_request;
+  // Tuned again once the keyring has answered, while the channel is still the one picked and nothing was
+  // asked to play since (a film's Play meanwhile waits for the same answer and goes first).
   auto tune_again = [weak_live = ScreenGuard<LiveScreen>(live_screen),
                      weak_player = ScreenGuard<PlayerScreen>(player_screen),
-                     weak_guide = ScreenGuard<GuideScreen>(guide_screen), state, ref, position, lock_passed] {
+                     weak_guide = ScreenGuard<GuideScreen>(guide_screen), state, ref, position, lock_passed, request] {
     std::shared_ptr<Player> current = main_player();
     if (!weak_live || !current) return;
     {
       auto s = state->read();
-      if (!s->current_channel || channel_ref(*s->current_channel) != ref || s->current_index != position) return;
+      if (!s->current_channel || channel_ref(*s->current_channel) != ref || s->current_index != position ||
+          s->main_play_request != request)
+        return;
     }
     tune_channel(*weak_live, *weak_player, *weak_guide, state, *current, position, lock_passed);
   };

@@ -425,6 +425,14 @@ const VerbTable& settings_verbs() {
       {"pass", [](const StepCall& c) { c.w.set_backup_passphrase(q(c.arg)); }},
       {"diag", [](const StepCall& c) { c.w.invoke_save_diagnostic_report(); }},
       {"plopen", [](const StepCall& c) { c.w.invoke_edit_playlist(c.n); }},
+      // The edited account's user name and password typed again, then "Sign in": "user|password".
+      {"plsignin",
+       [](const StepCall& c) {
+         const size_t bar = c.arg.find('|');
+         c.w.set_editing_playlist_username(q(c.arg.substr(0, bar)));
+         c.w.set_editing_playlist_password(q(bar == std::string::npos ? std::string() : c.arg.substr(bar + 1)));
+         c.w.invoke_sign_in_playlist(c.w.get_editing_playlist_username(), c.w.get_editing_playlist_password());
+       }},
       {"section", [](const StepCall& c) { c.w.invoke_choose_settings_section(c.n); }},
       {"refresh", [](const StepCall& c) { c.w.invoke_refresh_playlist_clicked(c.n); }},
       {"addform",
@@ -476,6 +484,7 @@ const VerbTable& printing_verbs() {
                    s(c.w.get_update_status_text()));
        }},
       {"account", [](const StepCall& c) { print_out("account: " + s(c.w.get_playlist_account_text())); }},
+      {"restorewarning", [](const StepCall& c) { print_out("restore: " + s(c.w.get_restore_warning_text())); }},
       {"playing",
        [](const StepCall& c) {
          const std::string status = c.target.player ? read_playback_status(*c.target.player) : "Not playing";
@@ -592,7 +601,7 @@ void run_scripted_step(const StepTarget& target, const std::string& step) {
   const std::string word = step.substr(0, colon);
   const std::string arg = colon == std::string::npos ? std::string() : step.substr(colon + 1);
   // A PIN, a recovery code or a passphrase typed by a step stays off standard output.
-  const bool secret = word == "pin" || word == "keys" || word == "text" || word == "pass";
+  const bool secret = word == "pin" || word == "keys" || word == "text" || word == "pass" || word == "plsignin";
   print_out("step: " + (secret && !arg.empty() ? word + ":(hidden)" : step));
   if (!w) return;
   const StepCall call{*w, target, arg, step_number(arg)};

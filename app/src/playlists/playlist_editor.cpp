@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "base/text.h"
 #include "db/database.h"
@@ -11,15 +13,22 @@
 #include "db/playlists.h"
 #include "dialogs_screen.h"
 #include "guide_screen.h"
+#include "http/http.h"
+#include "jobs/playlist_job.h"
 #include "live/channel_list.h"
 #include "live_screen.h"
 #include "playback/status_text.h"
+#include "playlists/playlist_form.h"
+#include "playlists/playlist_handlers.h"
 #include "playlists/playlist_jobs_ui.h"
 #include "playlists/playlists_ui.h"
 #include "playlists_screen.h"
 #include "spine/event_actions.h"
 #include "spine/flow_hooks.h"
 #include "spine/handback.h"
+#include "spine/secrets_ui.h"
+#include "window_screen.h"
+#include "xtream/client.h"
 
 namespace kr {
 namespace {
@@ -122,6 +131,70 @@ void move_playlist(DialogsScreen& dialogs_screen, PlaylistsScreen& playlists_scr
   playlists_screen.set_editing_playlist_index(row_of(state, playlist->id).value_or(0));
   refresh_playlist_rows(playlists_screen, state);
   flow_hooks().refresh_after_change(state);
+}
+
+void sign_in_playlist(WindowScreen& window_screen, DialogsScreen& dialogs_screen, PlaylistsScreen& playlists_screen,
+                      const AppStateBox& state, const PlaylistsStatePtr& playlists, const QString& username,
+                      const QString& password) {
+  const std::optional<Playlist> playlist = editing_playlist(playlists_screen, state);
+  if (!playlist || playlist->kind != PlaylistKind::Xtream || !playlists_screen.get_editing_playlist_needs_password())
+    return;
+  // A second click while the provider is asked asks nothing more.
+  if (!playlists->signing_in.insert(playlist->id).second) return;
+  auto request =
+      read_playlist_form("xtream", playlist->name, playlist->url, username.toStdString(), password.toStdString(), "");
+  if (!request) {
+    playlists->signing_in.erase(playlist->id);
+    return playlists_screen.set_playlist_account_text(QString::fromStdString(request.error()));
+  }
+  jobs::XtreamSource account = std::get<jobs::XtreamSource>(std::move(request->source));
+  playlists_screen.set_playlist_account_text(QStringLiteral("Checking the account…"));
+  const int64_t id = playlist->id;
+  ScreenGuard<WindowScreen> weak_window(window_screen);
+  ScreenGuard<DialogsScreen> weak_dialogs(dialogs_screen);
+  ScreenGuard<PlaylistsScreen> weak_playlists(playlists_screen);
+  std::weak_ptr<BorrowCell<AppState>> weak_state = state;
+  const bool started =
+      start_playlist_worker("account sign-in", [weak_window, weak_dialogs, weak_playlists, weak_state, playlists, id,
+                                                account = std::move(account)](const std::shared_ptr<HandBack>& back) {
+        const auto client = xtream::new_xtream_client(account.server, account.username, account.password);
+        const Result<xtream::XtreamAccount> login = xtream::xtream_login(client);
+        const std::string line = login ? http::mask_credentials(xtream_account_line(login))
+                                       : jobs::account_login_refusal(login.error(), {account.password});
+        back->post([weak_window, weak_dialogs, weak_playlists, weak_state, playlists, id, account,
+                    taken = login.has_value(), line] {
+          playlists->signing_in.erase(id);
+          auto st = weak_state.lock();
+          if (!window_here(weak_window.window_object()) || !weak_dialogs || !weak_playlists || !st) return;
+          const std::optional<Playlist> shown = editing_playlist(*weak_playlists, st);
+          const bool editing = weak_playlists->get_editing_playlist_index() >= 0 && shown && shown->id == id;
+          if (editing) weak_playlists->set_playlist_account_text(QString::fromStdString(line));
+          if (!taken) return;
+          // The playlist may have been removed meanwhile: its password then has no place to go.
+          const std::optional<int32_t> row = row_of(st, id);
+          if (!row) return;
+          Status stored;
+          {
+            auto s = st->write();
+            stored = set_playlist_username(s->db, id, account.username);
+          }
+          if (!stored) {
+            if (editing) weak_playlists->set_playlist_account_text(store_failure_text(stored.error()));
+            return;
+          }
+          save_secret_from_ui(*weak_dialogs, id, account.password);
+          if (editing) {
+            weak_playlists->set_editing_playlist_needs_password(false);
+            weak_playlists->set_editing_playlist_password(QString());
+          }
+          show_toast(*weak_dialogs, QStringLiteral("Password saved: updating the playlist…"));
+          refresh_playlist_clicked(*weak_window, *weak_playlists, st, playlists, *row);
+        });
+      });
+  if (!started) {
+    playlists->signing_in.erase(id);
+    playlists_screen.set_playlist_account_text(QStringLiteral("The check could not start."));
+  }
 }
 
 void clear_guide_data(DialogsScreen& dialogs_screen, LiveScreen& live_screen, GuideScreen& guide_screen,

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "base/error.h"
+#include "playlists/playlists_state.h"
 #include "spine/app_state.h"
 
 namespace kr {
@@ -16,6 +17,7 @@ class DialogsScreen;
 class GuideScreen;
 class LiveScreen;
 class PlaylistsScreen;
+class WindowScreen;
 
 // The archive time shift stays within twelve hours each way.
 inline constexpr int32_t kMaxTimeOffsetMinutes = 720;
@@ -36,6 +38,14 @@ void move_playlist(DialogsScreen& dialogs_screen, PlaylistsScreen& playlists_scr
 // however big the guide is; the notice and the refreshed channel list come when it is done.
 void clear_guide_data(DialogsScreen& dialogs_screen, LiveScreen& live_screen, GuideScreen& guide_screen,
                       const AppStateBox& state);
+
+// The editor of an Xtream Codes playlist whose password this computer does not hold (a restore without the
+// backup's passphrase brings none back) takes it again: the account is signed in to as an added one is, with
+// the same sentences, on a worker. Once the provider takes it, the user name goes into the library and the
+// password into the credential store only, and the playlist updates. Nothing is stored on a refusal.
+void sign_in_playlist(WindowScreen& window_screen, DialogsScreen& dialogs_screen, PlaylistsScreen& playlists_screen,
+                      const AppStateBox& state, const PlaylistsStatePtr& playlists, const QString& username,
+                      const QString& password);
 
 // "The change could not be saved (database: …)."
 QString store_failure_text(const CoreError& error);

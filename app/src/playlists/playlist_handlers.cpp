@@ -6,6 +6,7 @@
 #include "live_screen.h"
 #include "playlists/playlist_form.h"
 #include "playlists/playlist_jobs_ui.h"
+#include "playlists/playlists_ui.h"
 #include "playlists_screen.h"
 #include "spine/password_store.h"
 #include "spine/secrets_ui.h"
@@ -60,14 +61,10 @@ void refresh_playlist_clicked(WindowScreen& window_screen, PlaylistsScreen& play
       break;
     case PlaylistKind::Xtream:
       if (!password) {
-        // Removing the playlist to type the password again would lose its favourites, locks and hidden
-        // items (a restore without its passphrase brings those back without the password).
-        playlists_screen.set_update_status_text(
-            QStringLiteral("The password for ") + quoted_name(*playlist) +
-            QStringLiteral(" is not saved on this computer: restoring a backup saved "
-                           "with a passphrase brings it back. Removing the playlist and "
-                           "adding it again would lose its favourites, locks and hidden "
-                           "items."));
+        // The editor takes the password again and keeps what a restore without its passphrase brought
+        // back; removing the playlist and adding it again would lose that.
+        playlists_screen.set_update_status_text(QStringLiteral("The password for ") + quoted_name(*playlist) +
+                                                QString::fromUtf8(kPasswordNotSavedRoad));
         playlists_screen.set_update_running(false);
         playlists_screen.set_update_failed(true);
         start_next_queued_update(window_screen, playlists_screen, state, playlists);

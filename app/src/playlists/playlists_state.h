@@ -40,6 +40,8 @@ struct PlaylistsState {
   // Playlists whose update job runs now (a new playlist counts from its "created" message): at most one
   // job per playlist at a time.
   std::set<int64_t> updating;
+  // Playlists whose password, typed again in the editor, the provider is being asked about.
+  std::set<int64_t> signing_in;
   PlaylistHooks hooks;
 };
 

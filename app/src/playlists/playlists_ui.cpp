@@ -91,7 +91,10 @@ void install_playlists_callbacks(WindowScreen& window_screen, DialogsScreen& dia
     if (weak_playlists) open_playlist_editor(*weak_playlists, state, row);
   });
   playlists_screen.on_close_playlist_editor([weak_playlists] {
-    if (weak_playlists) weak_playlists->set_editing_playlist_index(-1);
+    if (!weak_playlists) return;
+    weak_playlists->set_editing_playlist_index(-1);
+    // A password typed and not taken does not wait in the window for the next editor.
+    weak_playlists->set_editing_playlist_password(QString());
   });
   playlists_screen.on_rename_playlist([weak_dialogs, weak_playlists, state](QString name) {
     if (weak_dialogs) rename_playlist(*weak_dialogs, *weak_playlists, state, name);
@@ -108,6 +111,11 @@ void install_playlists_callbacks(WindowScreen& window_screen, DialogsScreen& dia
   playlists_screen.on_move_playlist([weak_dialogs, weak_playlists, state](int direction) {
     if (weak_dialogs) move_playlist(*weak_dialogs, *weak_playlists, state, direction);
   });
+  playlists_screen.on_sign_in_playlist(
+      [weak_window, weak_dialogs, weak_playlists, state, playlists](QString username, QString password) {
+        if (weak_window)
+          sign_in_playlist(*weak_window, *weak_dialogs, *weak_playlists, state, playlists, username, password);
+      });
   playlists_screen.on_check_playlist_account([weak_playlists, state] {
     if (!weak_playlists) return;
     if (auto playlist = editing_playlist(*weak_playlists, state))
@@ -253,6 +261,8 @@ void open_playlist_editor(PlaylistsScreen& window, const AppStateBox& state, int
   window.set_editing_playlist_guide_link(QString::fromStdString(guide_link));
   window.set_editing_playlist_time_offset(QString::fromStdString(time_shift_label(playlist->time_offset_minutes)));
   window.set_editing_playlist_is_xtream(playlist->kind == PlaylistKind::Xtream);
+  window.set_editing_playlist_username(QString::fromStdString(playlist->username.value_or("")));
+  window.set_editing_playlist_password(QString());
   check_playlist_account(window, state, *playlist);
 }
 
@@ -318,6 +328,7 @@ void check_playlist_account(PlaylistsScreen& window, const AppStateBox& state, c
   // "Check again" is offered only where a check can tell something.
   window.set_playlist_account_checkable(true);
   if (playlist.kind == PlaylistKind::Stalker) {
+    window.set_editing_playlist_needs_password(false);
     auto reach = portal_reach_for(state, playlist.id, std::move(again));
     if (!reach) return window.set_playlist_account_text(QString::fromUtf8(kWaitingForKeyring));
     if (!*reach) {
@@ -341,18 +352,23 @@ void check_playlist_account(PlaylistsScreen& window, const AppStateBox& state, c
   std::optional<std::string> password;
   if (playlist.kind == PlaylistKind::Xtream || !xtream::parse_xtream_get_url(playlist.url)) {
     SecretAnswer asked = ask_playlist_secret(playlist.id, std::move(again));
-    if (!asked) return window.set_playlist_account_text(QString::fromUtf8(kWaitingForKeyring));
+    if (!asked) {
+      // The password fields show only once the keyring has said it holds none for this account.
+      window.set_editing_playlist_needs_password(false);
+      return window.set_playlist_account_text(QString::fromUtf8(kWaitingForKeyring));
+    }
     password = std::move(*asked);
   }
   std::optional<XtreamCredentials> credentials = account_credentials(playlist, password);
+  window.set_editing_playlist_needs_password(playlist.kind == PlaylistKind::Xtream && !credentials);
   if (!credentials) {
     // A password saved later makes an Xtream account checkable; a plain link never is.
     window.set_playlist_account_checkable(playlist.kind == PlaylistKind::Xtream);
-    window.set_playlist_account_text(playlist.kind == PlaylistKind::Xtream
-                                         ? QStringLiteral("The password for “") +
-                                               QString::fromStdString(playlist.name) +
-                                               QStringLiteral("” is not saved on this computer.")
-                                         : QStringLiteral("A plain M3U link: there is no account to check."));
+    if (playlist.kind != PlaylistKind::Xtream)
+      return window.set_playlist_account_text(QStringLiteral("A plain M3U link: there is no account to check."));
+    window.set_playlist_account_text(QStringLiteral("The password for “") + QString::fromStdString(playlist.name) +
+                                     QStringLiteral("” is not saved on this computer: type the username and "
+                                                    "password below and press Sign in."));
     return;
   }
   window.set_playlist_account_text(QStringLiteral("Checking the account…"));

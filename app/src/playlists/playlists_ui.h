@@ -58,8 +58,14 @@ void open_playlist_editor(PlaylistsScreen& window, const AppStateBox& state, int
 std::string time_shift_label(int32_t minutes);
 
 // Writes the progress line into playlist_account_text and checks the account or the portal device on a
-// worker, whose result line replaces it.
+// worker, whose result line replaces it. An Xtream Codes account whose password this computer does not hold
+// sets `editing_playlist_needs_password`, which shows the fields that take it again.
 void check_playlist_account(PlaylistsScreen& window, const AppStateBox& state, const Playlist& playlist);
+// What an update of an Xtream Codes playlist without its password says after the playlist's name.
+inline constexpr const char* kPasswordNotSavedRoad =
+    " is not saved on this computer: open Options on the playlist and type its username and password there. Its "
+    "favourites, locks and hidden items stay.";
+
 // The result lines of the two checks.
 std::string xtream_account_line(const Result<xtream::XtreamAccount>& account);
 std::string stalker_account_line(const Result<StalkerAccountInfo>& info);

@@ -69,6 +69,9 @@ struct VodPageState {
   bool end_armed = false;
   // A film or episode ended with a live channel still picked: live TV plays it again when it is shown.
   bool live_to_resume = false;
+  // The title (a film, or an episode's series) whose Play waits for the system keyring: its page says so
+  // until the keyring has answered.
+  std::optional<std::string> play_waiting_for;
   std::optional<PendingPoster> pending_poster;
   std::set<std::string> details_loading;
   // A grid query that runs on a worker: its number, and the title to select when it answers.

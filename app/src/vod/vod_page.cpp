@@ -639,7 +639,8 @@ void show_vod_details(VodScreen& window, const AppStateBox& state) {
     window.set_vod_can_start_over(view.can_start_over);
     window.set_vod_season_rows(model_of(std::vector<ListEntryData>{}));
     window.set_vod_episode_rows(model_of(std::vector<EpisodeRow>{}));
-    window.set_vod_detail_status(QString());
+    const bool play_waiting = state->read()->vod.play_waiting_for == item->reference();
+    window.set_vod_detail_status(play_waiting ? QString::fromUtf8(kWaitingForKeyring) : QString());
   }
 }
 

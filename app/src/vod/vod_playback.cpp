@@ -71,10 +71,13 @@ std::optional<Episode> episode_of_season(const VodPageState& page, int32_t index
 }  // namespace
 
 void resolve_vod_stream(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                        PlayerScreen& player_screen, const AppStateBox& state, const std::string& stream_ref,
-                        int64_t playlist_id, VodPlayRequest request) {
+                        PlayerScreen& player_screen, ScreenGuard<VodScreen> page, const AppStateBox& state,
+                        const std::string& stream_ref, int64_t playlist_id, VodPlayRequest request) {
   const uint64_t number = ++state->write()->main_play_request;
   const auto current = [number](const AppStateBox& st) { return st->read()->main_play_request == number; };
+  // The page of the film, or of the episode's series, says Play waits: a notice would be gone long before a
+  // keyring that asks for its own password answers.
+  const std::string waiting_title = request.series.value_or(request.reference);
   const bool asked = start_stream_link(
       state, stream_ref, playlist_id,
       [request, current, weak_window = ScreenGuard<WindowScreen>(window_screen),
@@ -85,13 +88,30 @@ void resolve_vod_stream(WindowScreen& window_screen, DialogsScreen& dialogs_scre
       },
       [weak_window = ScreenGuard<WindowScreen>(window_screen),
        weak_dialogs = ScreenGuard<DialogsScreen>(dialogs_screen), weak_live = ScreenGuard<LiveScreen>(live_screen),
-       weak_player = ScreenGuard<PlayerScreen>(player_screen), state, stream_ref, playlist_id, request, current] {
+       weak_player = ScreenGuard<PlayerScreen>(player_screen), page, state, stream_ref, playlist_id, request, current,
+       waiting_title] {
         clear_toast_if_unchanged(weak_dialogs, QString::fromUtf8(kWaitingForKeyring));
+        {
+          auto s = state->write();
+          if (s->vod.play_waiting_for == waiting_title) s->vod.play_waiting_for.reset();
+        }
+        if (page && page->get_vod_detail_status() == QString::fromUtf8(kWaitingForKeyring))
+          page->set_vod_detail_status(QString());
         if (weak_window && current(state))
-          resolve_vod_stream(*weak_window, *weak_dialogs, *weak_live, *weak_player, state, stream_ref, playlist_id,
-                             request);
+          resolve_vod_stream(*weak_window, *weak_dialogs, *weak_live, *weak_player, page, state, stream_ref,
+                             playlist_id, request);
       });
-  if (!asked) show_toast(dialogs_screen, QString::fromUtf8(kWaitingForKeyring));
+  if (asked) return;
+  if (!page) return show_toast(dialogs_screen, QString::fromUtf8(kWaitingForKeyring));
+  bool shown = false;
+  {
+    auto s = state->write();
+    s->vod.play_waiting_for = waiting_title;
+    const auto item = selected_vod_item(s->vod);
+    shown = item && item->reference() == waiting_title;
+  }
+  if (!shown) return show_toast(dialogs_screen, QString::fromUtf8(kWaitingForKeyring));
+  page->set_vod_detail_status(QString::fromUtf8(kWaitingForKeyring));
 }
 
 void resume_on_demand(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
@@ -193,7 +213,7 @@ void tick_on_demand(WindowScreen& window_screen, DialogsScreen& dialogs_screen, 
     if (auto both = player.reported_position_and_duration()) save_vod_progress(state, both->first, both->second);
     show_toast(dialogs_screen,
                to_qstring("Next: S" + std::to_string(next->season) + " E" + std::to_string(next->number)));
-    play_episode_at(window_screen, dialogs_screen, live_screen, player_screen, state, *next, 0);
+    play_episode_at(window_screen, dialogs_screen, live_screen, player_screen, vod_screen, state, *next, 0);
     return;
   }
   if (!ad_hooks().start_postroll_ad(state))
@@ -254,7 +274,7 @@ void resume_live_after_on_demand(LiveScreen& live_screen, PlayerScreen& player_s
 }
 
 void play_film(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-               PlayerScreen& player_screen, const AppStateBox& state, bool from_start) {
+               PlayerScreen& player_screen, VodScreen& vod_screen, const AppStateBox& state, bool from_start) {
   std::optional<VodItem> item;
   std::vector<Episode> episodes;
   {
@@ -270,21 +290,21 @@ void play_film(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveS
       choice = choose_episode_to_play(s->db, s->active_profile_id, episodes);
     }
     if (choice.first)
-      play_episode_at(window_screen, dialogs_screen, live_screen, player_screen, state, episodes[*choice.first],
-                      choice.second);
+      play_episode_at(window_screen, dialogs_screen, live_screen, player_screen, vod_screen, state,
+                      episodes[*choice.first], choice.second);
     return;
   }
   const std::string reference = item->reference();
   const int64_t position = from_start ? 0 : saved_position(state, kMarkMovie, reference).value_or(0);
   VodPlayRequest request{item->title.name, "MOVIE", reference, std::nullopt, position};
   if (is_portal_stream_ref(item->title.stream_url)) show_toast(dialogs_screen, QString::fromUtf8(kAskingPortal));
-  resolve_vod_stream(window_screen, dialogs_screen, live_screen, player_screen, state, item->title.stream_url,
-                     item->title.playlist_id, std::move(request));
+  resolve_vod_stream(window_screen, dialogs_screen, live_screen, player_screen, ScreenGuard<VodScreen>(vod_screen),
+                     state, item->title.stream_url, item->title.playlist_id, std::move(request));
 }
 
 void play_episode_at(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                     PlayerScreen& player_screen, const AppStateBox& state, const Episode& episode,
-                     int64_t position_ms) {
+                     PlayerScreen& player_screen, VodScreen& vod_screen, const AppStateBox& state,
+                     const Episode& episode, int64_t position_ms) {
   const std::string series_ref = title_reference(episode.playlist_id, episode.series_key);
   std::string series_name;
   {
@@ -305,17 +325,17 @@ void play_episode_at(WindowScreen& window_screen, DialogsScreen& dialogs_screen,
   VodPlayRequest request{episode_player_title(series_name, episode), "EPISODE",
                          title_reference(episode.playlist_id, episode.source_key), series_ref, position_ms};
   if (is_portal_stream_ref(episode.stream_url)) show_toast(dialogs_screen, QString::fromUtf8(kAskingPortal));
-  resolve_vod_stream(window_screen, dialogs_screen, live_screen, player_screen, state, episode.stream_url,
-                     episode.playlist_id, std::move(request));
+  resolve_vod_stream(window_screen, dialogs_screen, live_screen, player_screen, ScreenGuard<VodScreen>(vod_screen),
+                     state, episode.stream_url, episode.playlist_id, std::move(request));
 }
 
 void play_episode(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                  PlayerScreen& player_screen, const AppStateBox& state, int32_t index) {
+                  PlayerScreen& player_screen, VodScreen& vod_screen, const AppStateBox& state, int32_t index) {
   std::optional<Episode> episode = episode_of_season(state->read()->vod, index);
   if (!episode) return;
   const int64_t position =
       saved_position(state, kMarkEpisode, title_reference(episode->playlist_id, episode->source_key)).value_or(0);
-  play_episode_at(window_screen, dialogs_screen, live_screen, player_screen, state, *episode, position);
+  play_episode_at(window_screen, dialogs_screen, live_screen, player_screen, vod_screen, state, *episode, position);
 }
 
 void play_vod_reference(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
@@ -324,8 +344,8 @@ void play_vod_reference(WindowScreen& window_screen, DialogsScreen& dialogs_scre
   const std::string k = kind == "EPISODE" ? "EPISODE" : "MOVIE";
   const int64_t position = saved_position(state, k, reference).value_or(0);
   if (is_portal_stream_ref(stream_ref)) show_toast(dialogs_screen, QString::fromUtf8(kAskingPortal));
-  resolve_vod_stream(window_screen, dialogs_screen, live_screen, player_screen, state, stream_ref, 0,
-                     VodPlayRequest{title, k, reference, std::nullopt, position});
+  resolve_vod_stream(window_screen, dialogs_screen, live_screen, player_screen, ScreenGuard<VodScreen>(), state,
+                     stream_ref, 0, VodPlayRequest{title, k, reference, std::nullopt, position});
 }
 
 void play_on_demand(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "screen_guard.h"
 #include "spine/app_state.h"
 #include "spine/vod_state.h"
 #include "vod/vod_module_state.h"
@@ -26,10 +27,11 @@ class GuideScreen;
 class LiveScreen;
 
 // Resolves `stream_ref` (portal references on a worker) and starts it at the request's position; a failure
-// is shown as a notice.
+// is shown as a notice. While the keyring is still reading the password, `page` (the films and series page,
+// when Play came from it) says so until the keyring answers; without a page a notice says it.
 void resolve_vod_stream(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                        PlayerScreen& player_screen, const AppStateBox& state, const std::string& stream_ref,
-                        int64_t playlist_id, VodPlayRequest request);
+                        PlayerScreen& player_screen, ScreenGuard<VodScreen> page, const AppStateBox& state,
+                        const std::string& stream_ref, int64_t playlist_id, VodPlayRequest request);
 void resume_on_demand(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
                       PlayerScreen& player_screen, const AppStateBox& state, Player& player, const std::string& address,
                       VodPlayRequest request);
@@ -48,12 +50,12 @@ void resume_live_after_on_demand(LiveScreen& live_screen, PlayerScreen& player_s
                                  const AppStateBox& state, Player& player);
 
 void play_film(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-               PlayerScreen& player_screen, const AppStateBox& state, bool from_start);
+               PlayerScreen& player_screen, VodScreen& vod_screen, const AppStateBox& state, bool from_start);
 void play_episode_at(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                     PlayerScreen& player_screen, const AppStateBox& state, const Episode& episode,
-                     int64_t position_ms);
+                     PlayerScreen& player_screen, VodScreen& vod_screen, const AppStateBox& state,
+                     const Episode& episode, int64_t position_ms);
 void play_episode(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                  PlayerScreen& player_screen, const AppStateBox& state, int32_t index);
+                  PlayerScreen& player_screen, VodScreen& vod_screen, const AppStateBox& state, int32_t index);
 void play_vod_reference(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
                         PlayerScreen& player_screen, const AppStateBox& state, const std::string& stream_ref,
                         const std::string& kind, const std::string& reference, const std::string& title);

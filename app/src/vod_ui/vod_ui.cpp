@@ -48,16 +48,17 @@ void install_page_handlers(VodScreen& window, const auto& on) {
     if (pick.sponsored) return;
     select_vod_title(*w.vod, s, pick.index);
     auto item = selected_vod_item(s->read()->vod);
-    if (item && !item->series) play_film(*w.window, *w.dialogs, *w.live, *w.player, s, false);
+    if (item && !item->series) play_film(*w.window, *w.dialogs, *w.live, *w.player, *w.vod, s, false);
   }));
   window.on_filter_vod(
       on([](W w, S s, const QString& text) { set_vod_filter(*w.vod, *w.profiles, s, text.toStdString()); }));
-  window.on_film_play_clicked(on([](W w, S s) { play_film(*w.window, *w.dialogs, *w.live, *w.player, s, false); }));
-  window.on_start_over(on([](W w, S s) { play_film(*w.window, *w.dialogs, *w.live, *w.player, s, true); }));
+  window.on_film_play_clicked(
+      on([](W w, S s) { play_film(*w.window, *w.dialogs, *w.live, *w.player, *w.vod, s, false); }));
+  window.on_start_over(on([](W w, S s) { play_film(*w.window, *w.dialogs, *w.live, *w.player, *w.vod, s, true); }));
   window.on_my_list_clicked(on([](W w, S s) { toggle_my_list(*w.dialogs, *w.vod, s); }));
   window.on_choose_season(on([](W w, S s, int i) { set_vod_season(*w.vod, s, i); }));
   window.on_episode_play_clicked(
-      on([](W w, S s, int i) { play_episode(*w.window, *w.dialogs, *w.live, *w.player, s, i); }));
+      on([](W w, S s, int i) { play_episode(*w.window, *w.dialogs, *w.live, *w.player, *w.vod, s, i); }));
   window.on_vod_columns_changed(on([](W w, S s, int n) { set_vod_columns(*w.vod, *w.profiles, s, n); }));
   window.on_vod_record_action(on([](W w, S s, const QString& series, const QString& message) {
     apply_loaded_episodes(*w.vod, s, series.toStdString(), message.toStdString());

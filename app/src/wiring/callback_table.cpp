@@ -210,8 +210,8 @@ void playlists_menu_and_extras(const AddStep& add, const AddOne& one) {
   add("playlists_ui",
       {"edit_playlist", "close_playlist_editor", "rename_playlist", "toggle_playlist_enabled",
        "save_playlist_guide_link", "set_playlist_time_offset", "move_playlist", "check_playlist_account",
-       "toggle_update_setting", "choose_update_every", "update_now", "clear_guide_data", "open_guide_matching",
-       "filter_guide_channels", "choose_guide_channel"},
+       "sign_in_playlist", "toggle_update_setting", "choose_update_every", "update_now", "clear_guide_data",
+       "open_guide_matching", "filter_guide_channels", "choose_guide_channel"},
       [](WiringContext& c, WiredParts& parts) {
         parts.timers.push_back(register_playlists_ui(c.window, c.window, c.window, c.window, c.window, c.window,
                                                      c.state, c.modules.playlists));

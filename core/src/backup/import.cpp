@@ -625,6 +625,7 @@ Result<CheckedBackup> check_backup(std::string_view document, std::optional<std:
     const std::string type = read_text(*p, "type", "");
     if (type == "M3U" || type == "XTREAM" || type == "STALKER")
       checked.playlist_names.push_back(read_text(*p, "name", "Playlist"));
+    if (type == "XTREAM") checked.account_names.push_back(checked.playlist_names.back());
   }
   checked.tree = std::move(tree);
   return checked;

@@ -48,6 +48,9 @@ struct BackupTree;
 struct CheckedBackup {
   // The names of the playlists a restore brings back, in their order.
   std::vector<std::string> playlist_names;
+  // Those of them that are Xtream Codes accounts: without sealed passwords, each needs its user name and
+  // password typed again.
+  std::vector<std::string> account_names;
   bool carries_sealed_passwords = false;
   std::shared_ptr<const BackupTree> tree;
 };

@@ -110,6 +110,10 @@ Status set_playlist_name(Db& db, int64_t id, std::string_view name) {
   return update_one(db, "UPDATE playlists SET name = ?2 WHERE id = ?1", id, trim(name));
 }
 
+Status set_playlist_username(Db& db, int64_t id, std::string_view username) {
+  return update_one(db, "UPDATE playlists SET username = ?2 WHERE id = ?1", id, username);
+}
+
 Status set_playlist_enabled(Db& db, int64_t id, bool enabled) {
   return update_one(db, "UPDATE playlists SET enabled = ?2 WHERE id = ?1", id, enabled);
 }

@@ -56,6 +56,31 @@ using Sentence = std::unexpected<std::string>;
 
 Sentence failed(std::string sentence) { return Sentence(std::move(sentence)); }
 
+}  // namespace
+
+CoreError masked_error(const CoreError& e, const std::vector<std::string>& secrets) {
+  const auto mask = [&](std::string_view text) { return http::mask_credentials(text, secrets); };
+  switch (e.kind()) {
+    case CoreError::Kind::Database:
+      return CoreError::database(mask(e.detail()), e.db_code());
+    case CoreError::Kind::Network:
+      return CoreError::network(mask(e.detail()));
+    case CoreError::Kind::NotPlaylist:
+      return CoreError::not_playlist(mask(e.detail()));
+    case CoreError::Kind::LoginRefused:
+      return e;
+    case CoreError::Kind::Message:
+      break;
+  }
+  return CoreError::message(mask(e.detail()));
+}
+
+std::string account_login_refusal(const CoreError& error, const std::vector<std::string>& secrets) {
+  return describe_load_error(masked_error(error, secrets));
+}
+
+namespace {
+
 // What one run of the job carries from step to step.
 struct Job {
   Db* db = nullptr;
@@ -70,21 +95,7 @@ struct Job {
 
   // Only the texts that came from outside are masked: a short password must not garble the job's own words.
   std::string mask(std::string_view text) const { return http::mask_credentials(text, secrets); }
-  CoreError masked(const CoreError& e) const {
-    switch (e.kind()) {
-      case CoreError::Kind::Database:
-        return CoreError::database(mask(e.detail()), e.db_code());
-      case CoreError::Kind::Network:
-        return CoreError::network(mask(e.detail()));
-      case CoreError::Kind::NotPlaylist:
-        return CoreError::not_playlist(mask(e.detail()));
-      case CoreError::Kind::LoginRefused:
-        return e;
-      case CoreError::Kind::Message:
-        break;
-    }
-    return CoreError::message(mask(e.detail()));
-  }
+  CoreError masked(const CoreError& e) const { return masked_error(e, secrets); }
   std::string describe(const CoreError& e) const {
     if (is_library_busy(e)) return busy();
     return describe_load_error(masked(e));

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "base/error.h"
 #include "base/field_caps.h"
@@ -112,6 +113,10 @@ void set_job_limits_for_tests(const JobLimits& limits);
 
 // User wording of provider and network errors.
 std::string describe_load_error(const CoreError& error);
+// The error with each of `secrets` masked in the text that came from outside.
+CoreError masked_error(const CoreError& error, const std::vector<std::string>& secrets);
+// Why an account's login failed, in the words an added account's first update uses.
+std::string account_login_refusal(const CoreError& error, const std::vector<std::string>& secrets);
 // Where a guide came from, for the sentence of a failure that names it.
 enum class GuideSource { Address, Portal };
 // Why a guide could not be taken (no trailing full stop). `head` is the first bytes of a downloaded answer.

@@ -263,8 +263,7 @@ TEST_F(BackupUiTest, RestoreWithoutPasswordsLandsOnPlaylistSettings) {
   ASSERT_TRUE(wait_for_backup(window_));
   restore_and_wait(window_);
   EXPECT_EQ(status(),
-            "Restored 1 playlist (its Xtream password was not in the backup: restore one saved with a passphrase to "
-            "bring it back). "
+            "Restored 1 playlist (its Xtream password was not in the backup: type it in the playlist's editor). "
             "Downloading its channels…");
   EXPECT_EQ(window_.get_current_page().toStdString(), "settings");
   EXPECT_EQ(window_.get_settings_section_index(), 0);
@@ -279,17 +278,15 @@ TEST(BackupTexts, RestoredCountsReadAsWords) {
   for (const Case& c : std::vector<Case>{
            {1, true, "Restored 1 playlist. Downloading its channels…"},
            {1, false,
-            "Restored 1 playlist (its Xtream password was not in the backup: restore one saved with a passphrase to "
-            "bring it back). "
+            "Restored 1 playlist (its Xtream password was not in the backup: type it in the playlist's editor). "
             "Downloading its channels…"},
            {3, true, "Restored 3 playlists. Downloading their channels…"},
            // Nothing to download and no password to type, whether the backup carried passwords or not.
            {0, false, "Restored the backup, which holds no playlists: the library now has none."},
            {0, true, "Restored the backup, which holds no playlists: the library now has none."},
            {2, false,
-            "Restored 2 playlists (their Xtream passwords were not in the backup: restore one saved with a passphrase "
-            "to bring them back). "
-            "Downloading their channels…"},
+            "Restored 2 playlists (their Xtream passwords were not in the backup: type each one in its playlist's "
+            "editor). Downloading their channels…"},
        })
     EXPECT_EQ(restored_text(c.playlists, c.passwords), c.text);
 }
@@ -418,6 +415,46 @@ TEST_F(BackupUiTest, TheConfirmationNamesThePlaylistsThatReplaceTheLibrary) {
   EXPECT_EQ(status(), "This file is not an KORVANTE backup, or it is damaged.");
   EXPECT_TRUE(window_.get_backup_status_is_error());
   EXPECT_EQ(window_.get_restore_warning_text().toStdString(), kRestoreWarningText);
+}
+
+// Before Restore, a backup saved without a passphrase says that its accounts come back without their
+// passwords and what will have to be typed; one saved with a passphrase, or without accounts, says nothing.
+TEST_F(BackupUiTest, TheConfirmationSaysWhatABackupWithoutPasswordsLeavesToType) {
+  const std::string warning =
+      "This replaces the playlists, profiles, favourites and history on this computer with the backup's 2 "
+      "playlists: Home and Sport. Recordings stay.";
+  const int64_t home = add("Home", PlaylistKind::Xtream, "http://panel.example", "anna");
+  ASSERT_TRUE(save_playlist_password(home, "pw-1", false));
+  add("Sport", PlaylistKind::M3U, "http://lists.example/sport.m3u");
+  const struct {
+    const char* passphrase;
+    std::string text;
+  } cases[] = {
+      {"", warning + " This backup was saved without a passphrase, so it carries no passwords: after the restore, type "
+                     "the username and password of “Home” again in its playlist editor (Settings › Playlists)."},
+      {"a long passphrase", warning},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.passphrase);
+    window_.set_backup_passphrase(QString::fromUtf8(c.passphrase));
+    window_.invoke_save_backup_clicked();
+    window_.invoke_pick_backup_file();
+    ASSERT_TRUE(wait_for_backup(window_));
+    EXPECT_EQ(window_.get_restore_warning_text().toStdString(), c.text);
+    window_.invoke_clear_restore_choice();
+  }
+}
+
+TEST(BackupTexts, TheNoteNamesTheAccountsToTypeAgain) {
+  const std::string head =
+      "This backup was saved without a passphrase, so it carries no passwords: after the restore, type the "
+      "username and password of ";
+  EXPECT_EQ(restore_password_note({}, false), "");
+  EXPECT_EQ(restore_password_note({"Home"}, true), "");
+  EXPECT_EQ(restore_password_note({"Home"}, false),
+            head + "“Home” again in its playlist editor (Settings › Playlists).");
+  EXPECT_EQ(restore_password_note({"A", "B", "C"}, false),
+            head + "“A”, “B” and “C” again, each in its playlist editor (Settings › Playlists).");
 }
 
 TEST(BackupTexts, TheWarningNamesTheBackupsPlaylists) {

@@ -1,6 +1,8 @@
 // The real program, started as a user's machine would start it (under Xvfb with Mesa's software OpenGL),
 // driven by its scripted-step switches. Each scenario checks the exit code, the output lines and the saved
 // pictures.
+#include "db/marks.h"
+#include "db/playlists.h"
 #include "e2e/e2e_harness.h"
 
 namespace {
@@ -240,6 +242,62 @@ TEST(EndToEndBackup, SavedThenRestoredIntoAFreshDataFolder) {
       {},
       {"shot.png"}};
   run_scenario(restore, dir);
+}
+
+// A backup saved without a passphrase carries no password: on a fresh computer the panel says so before
+// Restore, and the playlist's editor takes the user name and password again; the account then updates and
+// plays with the favourite the backup brought back still there.
+TEST(EndToEndBackup, RestoredWithoutPasswordsTheEditorTakesThemAgain) {
+  kr::test::TempDir dir;
+  const Scenario save{
+      "save without a passphrase",
+      {kUntilEnd,
+       {"KR_TEST_ADD", "xtream|{xtream}|demo|{secret}"},
+       {"KR_TEST_BACKUP_PATH", "{dir}/backup.json"},
+       {"KR_TEST_STEPS",
+        "until:imported;import;channel:0;until:picture;invoke:favourite;invoke:backup-save;backup;end"}},
+      0,
+      {"import: failed=false Ready: 4 channels*",
+       "backup: error=false Saved to {dir}/backup.json, without the passwords"},
+      {},
+      {"shot.png"}};
+  run_scenario(save, dir);
+  const Scenario restore{
+      "restore and type the password again",
+      {kUntilEnd,
+       {"KR_DATA_DIR", "{dir}/fresh"},
+       {"KR_TEST_BACKUP_PATH", "{dir}/backup.json"},
+       {"KR_TEST_STEPS",
+        "invoke:backup-pick;until:backup;restorewarning;invoke:backup-restore;until:backup;backup;"
+        "until:text:open Options on the playlist;import;state;plopen:0;until:text:type the username and password "
+        "below;account;shot:editor;plsignin:demo|{secret};until:text:Ready: 4 channels;import;account;rail:live;"
+        "channel:0;until:picture;shot:playing;end"}},
+      0,
+      {"restore: This replaces the playlists, profiles, favourites and history on this computer with the backup's 1 "
+       "playlist: *. Recordings stay. This backup was saved without a passphrase, so it carries no passwords: after "
+       "the restore, type the username and password of “*” again in its playlist editor (Settings › Playlists).",
+       "backup: error=false Restored 1 playlist (its Xtream password was not in the backup: type it in the "
+       "playlist's editor). Downloading its channels…",
+       "import: failed=true The password for “*” is not saved on this computer: open Options on the playlist and "
+       "type its username and password there. Its favourites, locks and hidden items stay.",
+       "state: page=settings login=false *", "step: plopen:0",
+       "account: The password for “*” is not saved on this computer: type the username and password below and "
+       "press Sign in.",
+       "frame saved: {dir}/editor.png (1440x900)", "step: plsignin:(hidden)", "import: failed=false Ready: 4 channels*",
+       "account: Active · *", "frame saved: {dir}/playing.png (1440x900)"},
+      {},
+      {"editor.png", "playing.png"},
+      {"playing.png"}};
+  run_scenario(restore, dir);
+  auto db = kr::open_database(dir.path() / "fresh" / "library.db");
+  ASSERT_TRUE(db);
+  auto playlists = kr::list_playlists(*db);
+  ASSERT_TRUE(playlists);
+  ASSERT_EQ(playlists->size(), 1u);
+  EXPECT_EQ(playlists->front().username, "demo");
+  auto favourites = kr::list_favorite_refs(*db, 1, kr::kMarkChannel);
+  ASSERT_TRUE(favourites);
+  EXPECT_EQ(favourites->size(), 1u) << "the restored favourite stays";
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, EndToEnd, testing::Range<size_t>(0, scenarios().size()));

@@ -169,6 +169,21 @@ TEST(KeyringRun, SignInGoesOnWhileTheKeyringAsksAndThePasswordIsSavedOnceItIsAns
                    "backup: error=false Saved to {dir}/backup.json, with the passwords (encrypted)"},
                   {}, {"backup-waiting.png"});
   run_scenario(backup, dir);
+
+  // A film's Play while the keyring is locked: the film's page says Play waits (no notice that would go
+  // after two seconds) until the keyring has given the password, and then the film starts, ahead of the
+  // channel that was waiting for the same answer.
+  SlowKeyring film(dir.path(), "accept", dir.path() / "film-waiting.png", std::string("playlist-1=") + kSecret);
+  const Scenario play =
+      keyring_run("film while locked", film,
+                  "rail:films;until:text:Heat;poster:0,0;until:details:Heat;vplay;until:shown:vod_detail_status;"
+                  "until:text:Waiting for the system keyring;state;shot:film-waiting;until:title:Heat;vodstate;end",
+                  {},
+                  {"step: vplay", "until: \"Waiting for the system keyring\" on screen after *",
+                   "state: page=films * message=", "frame saved: {dir}/film-waiting.png (1440x900)",
+                   "vod: title=Heat (1995) mode=true *"},
+                  {}, {"film-waiting.png"});
+  run_scenario(play, dir);
 }
 
 // A keyring prompt that is cancelled: the person is told, the account stays and plays this run, and the

@@ -25,9 +25,8 @@ TEST_F(PlaylistRows, AnAccountWithoutItsPasswordCannotUpdateAndTheQueueMovesOn) 
   modules_.playlists->update_queue.clear();
   window_.invoke_refresh_playlist_clicked(0);
   EXPECT_EQ(status(),
-            "The password for “Mine” is not saved on this computer: restoring a backup saved with a passphrase "
-            "brings it back. Removing the playlist and adding it again would lose its favourites, locks and hidden "
-            "items.");
+            "The password for “Mine” is not saved on this computer: open Options on the playlist and type its "
+            "username and password there. Its favourites, locks and hidden items stay.");
   EXPECT_TRUE(window_.get_update_failed());
   EXPECT_FALSE(window_.get_update_running());
   EXPECT_EQ(playlist_jobs_running(*modules_.playlists), 0u);

@@ -2,7 +2,11 @@
 // playlist editor, the account check on a worker, and the guide-matching rows.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "base/clock.h"
+#include "db/channels.h"
 #include "db/guide.h"
 #include "db/settings.h"
 #include "playlists/playlists_ui.h"
@@ -259,8 +263,12 @@ TEST_F(PlaylistsUi, TheEditorShowsThePlaylistAndClosesAgain) {
   EXPECT_EQ(window_.get_editing_playlist_guide_link().toStdString(), "http://127.0.0.1:9/guide.xml");
   EXPECT_EQ(window_.get_editing_playlist_time_offset().toStdString(), "-90 min");
   EXPECT_TRUE(window_.get_editing_playlist_is_xtream());
-  // No password saved: nothing to check, and no worker started.
-  EXPECT_EQ(account_text(), "The password for “Second” is not saved on this computer.");
+  // No password saved: nothing to check, and no worker started; the editor asks for it instead.
+  EXPECT_EQ(account_text(),
+            "The password for “Second” is not saved on this computer: type the username and password below and "
+            "press Sign in.");
+  EXPECT_TRUE(window_.get_editing_playlist_needs_password());
+  EXPECT_EQ(window_.get_editing_playlist_username().toStdString(), "bob");
   EXPECT_EQ(workers_.running(), 0u);
   ASSERT_TRUE(editing_playlist(window_, state_));
   EXPECT_EQ(editing_playlist(window_, state_)->id, id);
@@ -296,6 +304,101 @@ TEST_F(PlaylistsUi, TheAccountCheckWritesThePanelsAnswer) {
   EXPECT_EQ(account_text(), "The provider refused the username or password.");
 }
 
+// Only an account whose password this computer does not hold asks for it; a saved one, a plain link and a
+// portal never do, and the editor moved to one of them stops asking.
+TEST_F(PlaylistsUi, OnlyAnAccountWithoutItsPasswordAsksForIt) {
+  const int64_t restored = add_row("Restored", PlaylistKind::Xtream, "http://127.0.0.1:9");
+  const int64_t saved = add_row("Saved", PlaylistKind::Xtream, "http://127.0.0.1:9", "bob");
+  ASSERT_TRUE(save_playlist_password(saved, "pw-123", false));
+  add_row("Plain", PlaylistKind::M3U, "http://127.0.0.1:9/a.m3u");
+  add_row("Portal", PlaylistKind::Stalker, "http://127.0.0.1:9/c/", "00:1A:79:12:34:56");
+  const struct {
+    int row;
+    bool asks;
+    const char* username;
+  } cases[] = {{0, true, ""}, {1, false, "bob"}, {2, false, ""}, {3, false, "00:1A:79:12:34:56"}, {0, true, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    window_.set_editing_playlist_password(QStringLiteral("typed before"));
+    window_.invoke_edit_playlist(c.row);
+    EXPECT_EQ(window_.get_editing_playlist_needs_password(), c.asks);
+    EXPECT_EQ(window_.get_editing_playlist_username().toStdString(), c.username);
+    // A password typed for another playlist is not offered to this one.
+    EXPECT_TRUE(window_.get_editing_playlist_password().isEmpty());
+    ASSERT_TRUE(wait_for_jobs());
+  }
+  EXPECT_FALSE(get_playlist_password(restored));
+  // Nor does one typed and left when the editor closes.
+  window_.set_editing_playlist_password(QStringLiteral("left behind"));
+  window_.invoke_close_playlist_editor();
+  EXPECT_TRUE(window_.get_editing_playlist_password().isEmpty());
+}
+
+// A playlist restored without the backup's passphrase has neither user name nor password: they are typed
+// again in its editor, checked as signing in checks them, and once the provider takes them the playlist
+// updates in place, so what the restore brought back stays.
+TEST_F(PlaylistsUi, TheEditorTakesThePasswordAgainAndThePlaylistUpdates) {
+  test::FakeXtreamPanel panel("alice", "s3cret-pw");
+  const int64_t id = add_row("Home", PlaylistKind::Xtream, panel.base_url());
+  window_.invoke_edit_playlist(0);
+  ASSERT_TRUE(window_.get_editing_playlist_needs_password());
+  const auto sign_in = [&](const char* user, const char* password) {
+    window_.invoke_sign_in_playlist(QString::fromUtf8(user), QString::fromUtf8(password));
+    return wait_until([this] { return account_text() != "Checking the account…"; });
+  };
+
+  // What sign-in refuses, this refuses in the same words, and nothing is kept.
+  const std::pair<const char*, const char*> refused[] = {{"", "s3cret-pw"}, {"alice", ""}};
+  for (const auto& [user, password] : refused) {
+    ASSERT_TRUE(sign_in(user, password));
+    EXPECT_EQ(account_text(), "Fill in the server address, username and password.");
+  }
+  ASSERT_TRUE(sign_in("alice", "wrong"));
+  EXPECT_EQ(account_text(), "The provider refused the username or password.");
+  EXPECT_TRUE(window_.get_editing_playlist_needs_password());
+  EXPECT_FALSE(get_playlist_password(id));
+  EXPECT_FALSE(playlists()[0].username);
+  EXPECT_TRUE(modules_.playlists->updating.empty());
+
+  ASSERT_TRUE(sign_in(" alice ", "s3cret-pw"));
+  EXPECT_EQ(account_text().rfind("Active · ", 0), 0u) << account_text();
+  EXPECT_FALSE(window_.get_editing_playlist_needs_password());
+  EXPECT_TRUE(window_.get_editing_playlist_password().isEmpty());
+  EXPECT_EQ(get_playlist_password(id), "s3cret-pw");
+  ASSERT_EQ(playlists().size(), 1u);
+  EXPECT_EQ(playlists()[0].id, id);
+  EXPECT_EQ(playlists()[0].username, "alice");
+  EXPECT_EQ(window_.get_toast_text().toStdString(), "Password saved: updating the playlist…");
+  EXPECT_TRUE(modules_.playlists->updating.contains(id));
+  ASSERT_TRUE(wait_for_jobs());
+  EXPECT_FALSE(window_.get_update_failed()) << status();
+  auto channels = count_channels(state_->write()->db, id);
+  ASSERT_TRUE(channels);
+  EXPECT_GT(*channels, 0u);
+
+  // The password went to the credential store only: the library's file never holds it.
+  std::ifstream file(dir_.file("library.db"), std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes.find("s3cret-pw"), std::string::npos);
+}
+
+// Two clicks while the provider is asked ask it once; a playlist removed meanwhile keeps no password.
+TEST_F(PlaylistsUi, ASignInAsksOnceAndARemovedPlaylistKeepsNoPassword) {
+  test::FakeXtreamPanel panel("alice", "s3cret-pw");
+  panel.set_delay(std::chrono::milliseconds(300));
+  const int64_t id = add_row("Home", PlaylistKind::Xtream, panel.base_url());
+  window_.invoke_edit_playlist(0);
+  window_.invoke_sign_in_playlist(QStringLiteral("alice"), QStringLiteral("s3cret-pw"));
+  window_.invoke_sign_in_playlist(QStringLiteral("alice"), QStringLiteral("s3cret-pw"));
+  window_.invoke_delete_playlist(0);
+  ASSERT_TRUE(wait_for_jobs());
+  EXPECT_TRUE(wait_until([&] { return modules_.playlists->signing_in.empty(); }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(panel.actions(), std::vector<std::string>{""});
+  EXPECT_FALSE(get_playlist_password(id));
+  EXPECT_TRUE(playlists().empty());
+}
+
 // Neither offers "Check again"; an Xtream account whose password is not saved does, as a password saved
 // later makes it checkable, and so does an account checked again.
 TEST_F(PlaylistsUi, APlainLinkOrAPortalWithoutMacHasNothingToCheck) {
@@ -310,7 +413,10 @@ TEST_F(PlaylistsUi, APlainLinkOrAPortalWithoutMacHasNothingToCheck) {
   } cases[] = {
       {0, "A plain M3U link: there is no account to check.", false},
       {1, "This portal's MAC address is missing: add the playlist again.", false},
-      {2, "The password for “No password” is not saved on this computer.", true},
+      {2,
+       "The password for “No password” is not saved on this computer: type the username and password below and press "
+       "Sign in.",
+       true},
       {0, "A plain M3U link: there is no account to check.", false},
   };
   for (const auto& c : cases) {

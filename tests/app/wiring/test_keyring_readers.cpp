@@ -4,11 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QUrl>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 
 #include "db/channels.h"
+#include "engine_binding.h"
 #include "general/about.h"
 #include "live/channel_menu.h"
 #include "live/live_controls.h"
@@ -20,6 +26,7 @@
 #include "support/fake_xtream.h"
 #include "support/locked_keyring.h"
 #include "vod/vod_fixture.h"
+#include "vod/vod_page.h"
 #include "vod/vod_playback.h"
 
 namespace kr::test {
@@ -118,14 +125,16 @@ TEST_F(KeyringReaders, EachSaysItWaitsForTheKeyringAndGoesOnOnceItAnswers) {
       {"portal channel's device record",
        [&] { show({portal_channel}), tune_channel(window_, window_, window_, state_, *player_, 0); },
        [&] { return info(); }, [&] { return loaded_with(portal_.base_url() + "/stream/"); }},
-      {"film Play", [&] { select("films", "Harbour"), window_.invoke_film_play_clicked(); }, [&] { return toast(); },
+      {"film Play", [&] { select("films", "Harbour"), window_.invoke_film_play_clicked(); },
+       [&] { return window_.get_vod_detail_status().toStdString(); },
        [&] { return loaded_with("/movie/user/s3cr3t-pw/9.mkv"); }},
       {"episode Play",
        [&] {
          select("series", "Harbour Lights");
          window_.invoke_episode_play_clicked(0);
        },
-       [&] { return toast(); }, [&] { return loaded_with("/series/user/s3cr3t-pw/411.mp4"); }},
+       [&] { return window_.get_vod_detail_status().toStdString(); },
+       [&] { return loaded_with("/series/user/s3cr3t-pw/411.mp4"); }},
       {"a series' episode list", [&] { select("series", "Lighthouse"); },
        [&] { return window_.get_vod_detail_status().toStdString(); },
        [&] { return window_.get_vod_episode_rows()->rowCount() == 1; }},
@@ -168,6 +177,72 @@ TEST_F(KeyringReaders, EachSaysItWaitsForTheKeyringAndGoesOnOnceItAnswers) {
   text << in.rdbuf();
   EXPECT_EQ(text.str().find(kPassword), std::string::npos) << text.str();
   unsetenv("KR_DIAG_PATH");
+}
+
+// A film's Play that waits for the keyring says so on the film's page for as long as it waits, through the
+// page's own refreshes (a late poster or details answer), not in a notice that goes after two seconds. Once
+// the keyring answers, the film plays, not the channel that was waiting for the same answer before it.
+TEST_F(KeyringReaders, TheFilmsPageSaysPlayWaitsUntilTheKeyringAnswers) {
+  store(account_, {film("9", "Harbour", std::nullopt, "xtream:movie:9.mkv")}, {}, {});
+  window_.invoke_show_page("films");
+  window_.invoke_vod_category_clicked(3);
+  const std::vector<std::string> names = grid_names();
+  const auto at = std::find(names.begin(), names.end(), "Harbour");
+  ASSERT_NE(at, names.end());
+  window_.invoke_select_poster(0, static_cast<int>(at - names.begin()));
+  keyring_->unlock();
+  ASSERT_TRUE(soon([&] { return window_.get_vod_detail_status().isEmpty(); }));
+  settle();
+  keyring_->lock_again(secrets());
+  window_.set_toast_text(QString());
+  show({make_channel(account_, "7", "Alpha", "xtream:live:7")});
+  tune_channel(window_, window_, window_, state_, *player_, 0);
+  player_->commands.clear();
+  player_->loads_at.clear();
+  window_.invoke_film_play_clicked();
+  EXPECT_EQ(window_.get_vod_detail_status().toStdString(), kWaiting);
+  EXPECT_TRUE(toast().empty()) << toast();
+  show_vod_details(window_, state_);
+  EXPECT_EQ(window_.get_vod_detail_status().toStdString(), kWaiting);
+  keyring_->unlock();
+  ASSERT_TRUE(soon([&] { return loaded_with("/movie/user/s3cr3t-pw/9.mkv"); }));
+  EXPECT_TRUE(window_.get_vod_detail_status().isEmpty());
+  show_vod_details(window_, state_);
+  EXPECT_TRUE(window_.get_vod_detail_status().isEmpty());
+  settle();
+  EXPECT_FALSE(loaded_with("/live/user/s3cr3t-pw/7.ts"));
+  EXPECT_TRUE(window_.get_vod_mode());
+}
+
+// Clicks on "Save a diagnostic report…" while the keyring waits open one save dialog once it answers.
+TEST_F(KeyringReaders, ClicksWhileTheKeyringWaitsOpenOneReportDialog) {
+  unsetenv("KR_DIAG_PATH");
+  MainWindow iface(nullptr);
+  QQmlEngine engine;
+  bind_to_engine(&engine, "MainWindow", &iface);
+  QQmlComponent component(&engine);
+  component.setData("import QtQuick\nWindow { width: 800; height: 600 }\n", QUrl());
+  std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(component.create()));
+  ASSERT_TRUE(window);
+  const auto dialogs = [&] {
+    int n = 0;
+    for (QObject* child : window->children())
+      if (child->property("fileMode").isValid() && child->property("visible").toBool()) ++n;
+    return n;
+  };
+  for (int click = 0; click < 3; ++click) save_diagnostic_report(iface, iface, state_, *player_);
+  EXPECT_EQ(iface.get_toast_text().toStdString(), kWaiting);
+  EXPECT_EQ(dialogs(), 0);
+  keyring_->unlock();
+  ASSERT_TRUE(soon([&] { return dialogs() > 0; }));
+  settle();
+  EXPECT_EQ(dialogs(), 1);
+  // Once it has answered, a click opens its own dialog at once.
+  for (QObject* child : window->children())
+    if (child->property("fileMode").isValid()) QMetaObject::invokeMethod(child, "reject");
+  QCoreApplication::processEvents();
+  save_diagnostic_report(iface, iface, state_, *player_);
+  EXPECT_EQ(dialogs(), 1);
 }
 
 // The report waits for the keyring; a window closed meanwhile gets none, and the open one still does.

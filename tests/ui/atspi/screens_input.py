@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""Three screens used as a person would: under a window manager, with real pointer and key events.
+"""Four screens used as a person would: under a window manager, with real pointer and key events.
 
 - Live TV, "2" typed, a film played from the Films page; during the film the sound and picture panel is
   opened and its "2×" is clicked; Escape, Live TV: the channel plays again under its name, and Watch shows
   it in full screen. Nothing says the channel did not play.
 - On the sign-in screen of an empty library at the smallest window (1280 × 640), a backup is picked in
   the open dialog: Restore and Cancel are in view without scrolling.
+- A backup saved without a passphrase, restored: the account's user name and password typed into its
+  editor and "Sign in" clicked; the account is checked and the playlist updates.
 
 Controls are found over AT-SPI and clicked at their centres with xdotool; pictures come from the X server
 (ffmpeg's x11grab) and are probed at single points. `--shots DIR` keeps the pictures.
@@ -295,6 +297,57 @@ def restore_at_the_smallest_window(pyatspi, args, work, port, shots):
         at.stop_all((program,))
 
 
+def password_again(pyatspi, args, work, port, shots):
+    """A backup saved without a passphrase, restored on a fresh computer: Options opens the account's editor,
+    the user name and password are typed into it and "Sign in" is clicked. The account line then reads the
+    account's state and the playlist updates, with no playlist removed and added again."""
+    backup = os.path.join(work, "no-passwords.json")
+    env = at.program_env(work, port, ["KR_TEST_STEPS=until:channels;invoke:backup-save",
+                                      f"KR_TEST_BACKUP_PATH={backup}", "KR_SNAPSHOT=/nonexistent/korvante.png",
+                                      "KR_SNAPSHOT_AFTER=900", f"HOME={work}"])
+    program, out, errors = at.start_program(args.program, env)
+    deadline = time.monotonic() + args.timeout
+    while time.monotonic() < deadline and not os.path.exists(backup):
+        time.sleep(0.3)
+    at.stop_all((program,))
+    if not os.path.exists(backup):
+        raise Failed("no backup was saved")
+    shutil.rmtree(os.path.join(work, "data"))
+
+    env = at.program_env(work, port, ["KR_TEST_STEPS=invoke:backup-pick;until:backup;invoke:backup-restore",
+                                      f"KR_TEST_BACKUP_PATH={backup}", "KR_SNAPSHOT=/nonexistent/korvante.png",
+                                      "KR_SNAPSHOT_AFTER=900", f"HOME={work}"], unset=("KR_XTREAM", "KR_USER", "KR_PASS"))
+    program, out, errors, app = at.launch(pyatspi, args.program, env, args.timeout)
+    try:
+        if app is None:
+            raise Failed("the program never showed up on the accessibility bus")
+        (options,) = wait_nodes(pyatspi, app, [("push button", lambda n: n == "Options")], args.timeout,
+                                "the restored playlist's row")
+        click(options)
+        user, password, sign_in = wait_nodes(
+            pyatspi, app, [("text", lambda n: n == "Username"), ("password text", lambda n: n == "Password"),
+                           ("push button", lambda n: n == "Sign in")], args.timeout, "the password fields")
+        click(user)
+        xdo("type", "--delay", "30", "demo")
+        click(password)
+        xdo("type", "--delay", "30", "demo")
+        grab(os.path.join(shots, "password-typed.png"))
+        click(sign_in)
+        wait_nodes(pyatspi, app, [("label", lambda n: n.startswith("Active · "))], args.timeout,
+                   "the account's state in the editor")
+        wait_nodes(pyatspi, app, [("label", lambda n: n.startswith("Ready: "))], args.timeout,
+                   "the playlist's update")
+        grab(os.path.join(shots, "password-taken.png"))
+        if any(r == "password text" and n == "Password" for r, n, _t, _b in nodes_with_places(pyatspi, app)):
+            fault("the password fields stay after the provider took the password")
+        print("the password typed in the editor was taken and the playlist updated")
+    except Failed:
+        print("\n".join(out.last(25)))
+        raise
+    finally:
+        at.stop_all((program,))
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--program", required=True)
@@ -302,7 +355,7 @@ def main():
     ap.add_argument("--media")
     ap.add_argument("--timeout", type=float, default=120)
     ap.add_argument("--shots", help="keep the pictures in this folder")
-    ap.add_argument("--only", choices=("film", "restore"))
+    ap.add_argument("--only", choices=("film", "restore", "password"))
     ap.add_argument("--keep-going", action="store_true", help="note each fault and go on (to see them all)")
     args = ap.parse_args()
     KEEP_GOING[:] = [] if args.keep_going else [None]
@@ -326,6 +379,8 @@ def main():
                 film_and_back(pyatspi, args, work.name, port, shots)
             if args.only in (None, "restore"):
                 restore_at_the_smallest_window(pyatspi, args, work.name, port, shots)
+            if args.only in (None, "password"):
+                password_again(pyatspi, args, work.name, port, shots)
         except Failed as e:
             sys.exit(str(e))
         if KEEP_GOING and KEEP_GOING != [None]:

@@ -1,8 +1,9 @@
 import QtQuick
 import Korvante
 
-// The inline editor of the playlist in `editing_playlist_index`: name, on/off, the account check, the
-// guide link, the archive time shift, its place in the list. It keeps nothing of its own: the fields are
+// The inline editor of the playlist in `editing_playlist_index`: name, on/off, the account check (with the
+// user name and password of an account this computer holds no password for), the guide link, the archive
+// time shift, its place in the list. It keeps nothing of its own: the fields are
 // the window's editing properties, and each control raises one window callback.
 Rectangle {
     id: editor
@@ -131,6 +132,55 @@ Rectangle {
                         height: 36
                         caption: "Check again"
                         onClicked: MainWindow.invoke_check_playlist_account()
+                    }
+                }
+            }
+            // Only for an account whose password this computer does not hold: it is typed again here, so
+            // the playlist keeps what a restore brought back.
+            Loader {
+                objectName: "password_block"
+                active: MainWindow.editing_playlist_needs_password
+                visible: active
+                width: editor.inner_width
+                sourceComponent: Component {
+                    Column {
+                        objectName: "password_fields"
+                        width: editor.inner_width
+                        spacing: 12
+                        TextField {
+                            objectName: "username_field"
+                            width: editor.inner_width
+                            label: "Username"
+                            text: MainWindow.editing_playlist_username
+                            onText_edited: value => MainWindow.editing_playlist_username = value
+                        }
+                        Item {
+                            id: password_row
+                            objectName: "password_row"
+                            width: editor.inner_width
+                            height: Math.max(password_field.implicitHeight, 44)
+                            Accessible.ignored: true
+                            TextField {
+                                id: password_field
+                                objectName: "password_field"
+                                width: Math.max(0, password_row.width - 10 - sign_in.width)
+                                height: password_row.height
+                                label: "Password"
+                                secret: true
+                                text: MainWindow.editing_playlist_password
+                                onText_edited: value => MainWindow.editing_playlist_password = value
+                            }
+                            EditorPill {
+                                id: sign_in
+                                objectName: "sign_in"
+                                x: password_field.width + 10
+                                y: Math.max(password_row.height - 44, 0)
+                                height: 44
+                                caption: "Sign in"
+                                onClicked: MainWindow.invoke_sign_in_playlist(MainWindow.editing_playlist_username,
+                                                                              MainWindow.editing_playlist_password)
+                            }
+                        }
                     }
                 }
             }

@@ -383,6 +383,92 @@ TEST_F(PlaylistsSectionTest, CheckAgainOnlyWhereThereIsAnAccount) {
   }
 }
 
+// An account whose password this computer does not hold: the account block takes the user name and the
+// password (masked), and "Sign in" hands both on as typed. Any other playlist's editor has no such fields.
+TEST_F(PlaylistsSectionTest, TheAccountBlockTakesAMissingPasswordAndSignsIn) {
+  load(1);
+  record_callbacks();
+  h_.main_window().on_sign_in_playlist(
+      [this](QString u, QString p) { raised_.push_back("sign in " + u.toStdString() + "|" + p.toStdString()); });
+  h_.main_window().set_playlist_account_text("The password for “Home” is not saved on this computer.");
+  open_editor(0);
+  QQuickItem* block = part("password_block");
+  ASSERT_TRUE(block);
+  EXPECT_FALSE(h_.get(block, "active").toBool());
+  const double closed_height = editor()->height();
+
+  h_.main_window().set_editing_playlist_username("bob");
+  h_.main_window().set_editing_playlist_needs_password(true);
+  settle();
+  ASSERT_TRUE(h_.get(block, "active").toBool());
+  QQuickItem* username = part("username_field");
+  QQuickItem* password = part("password_field");
+  QQuickItem* sign_in = part("sign_in");
+  ASSERT_TRUE(username && password && sign_in);
+  EXPECT_EQ(h_.get(username, "label").toString(), "Username");
+  EXPECT_EQ(h_.get(username, "text").toString(), "bob");
+  EXPECT_EQ(h_.get(password, "label").toString(), "Password");
+  EXPECT_TRUE(h_.get(password, "secret").toBool());
+  EXPECT_EQ(h_.get(h_.find("input", password), "echoMode").toInt(), 2) << "masked";
+
+  // Under the account line, 8 apart; the password beside "Sign in", which sits at the bottom of its row.
+  const double wi = 776;
+  const QRectF line = h_.rect_in(part("account_line"), part("account_block"));
+  EXPECT_DOUBLE_EQ(h_.rect_in(block, part("account_block")).y(), line.bottom() + 8);
+  EXPECT_EQ(h_.rect_in(username, block), QRectF(0, 0, wi, username->height()));
+  const QRectF row = h_.rect_in(part("password_row"), block);
+  EXPECT_DOUBLE_EQ(row.y(), username->height() + 12);
+  EXPECT_DOUBLE_EQ(password->width(), wi - 10 - sign_in->width());
+  EXPECT_DOUBLE_EQ(sign_in->x(), password->width() + 10);
+  EXPECT_DOUBLE_EQ(sign_in->y(), row.height() - 44);
+  EXPECT_EQ(sign_in->height(), 44);
+  EXPECT_NEAR(sign_in->width(), std::ceil(h_.loaded("pill_caption", sign_in)->implicitWidth()) + 40, 1.0);
+  EXPECT_DOUBLE_EQ(editor()->height(), closed_height + 8 + block->height());
+
+  // Typing writes the window's properties; the click sends both exactly as typed.
+  h_.click_item(h_.find("input", username));
+  QTest::keyClick(h_.window(), Qt::Key_End);
+  for (char c : std::string("by")) QTest::keyClick(h_.window(), c);
+  h_.click_item(h_.find("input", password));
+  for (char c : std::string(" pw 1")) QTest::keyClick(h_.window(), c);
+  settle();
+  EXPECT_EQ(h_.main_window().get_editing_playlist_username(), "bobby");
+  EXPECT_EQ(h_.main_window().get_editing_playlist_password(), " pw 1");
+  raised_.clear();
+  click(sign_in);
+  EXPECT_EQ(raised_, (std::vector<std::string>{"sign in bobby| pw 1"}));
+
+  // What a screen reader finds: the two fields by their labels (the password's value unread) and the button.
+  std::vector<AccessibleNode> nodes = h_.accessible_nodes();
+  const auto from = std::find(nodes.begin(), nodes.end(), AccessibleNode{QAccessible::StaticText, "Account"});
+  ASSERT_NE(from, nodes.end());
+  auto it = from;
+  for (const AccessibleNode& want : std::vector<AccessibleNode>{{QAccessible::Button, "Check again"},
+                                                                {QAccessible::StaticText, "Username"},
+                                                                {QAccessible::EditableText, "Username"},
+                                                                {QAccessible::StaticText, "Password"},
+                                                                {QAccessible::EditableText, "Password"},
+                                                                {QAccessible::Button, "Sign in"},
+                                                                {QAccessible::StaticText, "TV guide link (XMLTV)"}}) {
+    it = std::find(it, nodes.end(), want);
+    ASSERT_NE(it, nodes.end()) << want.name.toStdString() << " (role " << want.role << ")";
+  }
+  QAccessibleInterface* secret = QAccessible::queryAccessibleInterface(h_.find("input_access", password));
+  ASSERT_TRUE(secret);
+  EXPECT_TRUE(secret->state().passwordEdit);
+  ASSERT_TRUE(secret->textInterface());
+  EXPECT_EQ(secret->textInterface()->text(0, secret->textInterface()->characterCount()), "");
+
+  // A password the application empties leaves the field; once saved, the fields go.
+  h_.main_window().set_editing_playlist_password("");
+  settle();
+  EXPECT_EQ(h_.get(password, "text").toString(), "");
+  h_.main_window().set_editing_playlist_needs_password(false);
+  settle();
+  EXPECT_FALSE(h_.get(block, "active").toBool());
+  EXPECT_DOUBLE_EQ(editor()->height(), closed_height);
+}
+
 TEST_F(PlaylistsSectionTest, AddButtonOpensThePanelAndCancelClosesIt) {
   load(1);
   record_callbacks();
