@@ -17,7 +17,8 @@
 namespace kr {
 namespace {
 
-// What the toolkit warns while a dialog is being made and opened: its only word on why none shows.
+// What the toolkit warns while a dialog is being made and opened: its only word on why none shows. Namespace
+// slots: the toolkit's message handler is a bare function that is handed nothing of ours.
 thread_local QStringList* heard = nullptr;
 QtMessageHandler previous_handler = nullptr;
 
