@@ -27,14 +27,14 @@ def batch_sources(path):
 def alone_command(args, batch, source):
     """The batch's command with its source and object swapped for one source checked for syntax only."""
     out, skip = [], False
-    for i, a in enumerate(args):
+    for a in args:
         if skip:
             skip = False
             continue
-        if a in ("-o", "-c"):
+        if a in ("-o", "-c", "-MF", "-MT", "-MQ"):
             skip = True
             continue
-        if a == batch or a.startswith(("-MD", "-MF", "-MT", "-MQ")):
+        if a == batch or a in ("-MD", "-MMD"):
             continue
         out.append(a)
     if "clang" not in os.path.basename(out[0]):
