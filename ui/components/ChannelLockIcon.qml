@@ -1,8 +1,9 @@
 import QtQuick
+import Korvante
 
 // The padlock of a locked channel.
 StrokeIcon {
-    property color secondary_color: "#8E8E93"
+    property color secondary_color: Theme.text_muted
     y: 25.5
     width: 17
     height: 17

@@ -1,4 +1,5 @@
 import QtQuick
+import Korvante
 
 // The red line at the current time across one guide line; `position` is the time as a fraction of the
 // window and `area_width` the programme area's width.
@@ -10,6 +11,6 @@ Rectangle {
     y: 0
     width: 2
     height: 58
-    color: "#FF4D5E"
+    color: Theme.live_red
     Accessible.ignored: true
 }

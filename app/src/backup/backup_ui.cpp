@@ -86,7 +86,7 @@ std::expected<std::string, BackupRefusal> read_backup_file(const std::string& pa
 }
 
 // Tells apart the check or restore whose answer is still wanted: a later pick, cancel or restore makes
-// the earlier answers stale.
+// the earlier answers stale. Namespace slots: the window's callbacks that pick and restore carry no module state.
 uint64_t g_backup_task = 0;
 bool g_restore_running = false;
 std::function<void()> g_check_hook;

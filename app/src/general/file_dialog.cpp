@@ -27,7 +27,8 @@ namespace {
 constexpr double kDrawnDialogWidth = 860;
 constexpr double kDrawnDialogMargin = 40;
 
-// What the toolkit warns while a dialog is being made and opened: its only word on why none shows.
+// What the toolkit warns while a dialog is being made and opened: its only word on why none shows. Namespace
+// slots: the toolkit's message handler is a bare function that is handed nothing of ours.
 thread_local QStringList* heard = nullptr;
 QtMessageHandler previous_handler = nullptr;
 

@@ -20,6 +20,7 @@ constexpr QByteArrayView kAsk = "raise\n";
 constexpr QByteArrayView kAnswer = "raised\n";
 constexpr int kAnswerWaitMs = 5000;
 
+// A namespace slot: the scripted steps' wait reads it, and they hold no folder claim.
 std::atomic<int> answered_count{0};
 
 // Per user where the system gives a runtime folder, so that no other user's socket can stand in its place.

@@ -37,12 +37,7 @@ TileRenderer::TileRenderer(QQuickWindow* window, std::weak_ptr<MultiviewState> s
   for (auto& slot : slots_)
     slot = std::make_unique<RenderSlot>(
         RenderSlotTexts{"multiview render context", "multiview surface", "multiview render"});
-  connect(
-      window, &QQuickWindow::beforeSynchronizing, this, [this] { before_rendering(); }, Qt::DirectConnection);
-  connect(
-      window, &QQuickWindow::afterRendering, this, [this] { after_rendering(); }, Qt::DirectConnection);
-  connect(
-      window, &QQuickWindow::sceneGraphInvalidated, this, [this] { tear_down(); }, Qt::DirectConnection);
+  follow_frames(window, this, {[this] { before_rendering(); }, [this] { after_rendering(); }, [this] { tear_down(); }});
 }
 
 void TileRenderer::before_rendering() {

@@ -21,6 +21,7 @@ void drop_audio_error(const char*, int, const char*, int, const char*, ...) {}
 }  // namespace
 
 void quiet_audio_libraries() {
+  // Once a process: the audio library's error handler is the process's own.
   static std::once_flag once;
   std::call_once(once, [] {
     // libmpv links the audio library, so it is in the process already; it is not opened for this alone.

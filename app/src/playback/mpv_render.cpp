@@ -58,13 +58,7 @@ VideoRenderer::VideoRenderer(QQuickWindow* window, PlayerScreen* iface, MpvHandl
       slots_(std::move(shared)),
       slot_({"mpv render context", "video surface", "mpv render"}) {
   setObjectName(kRendererName);
-  // The basic render loop runs these on the UI thread; direct calls keep them inside the frame.
-  connect(
-      window, &QQuickWindow::beforeSynchronizing, this, [this] { before_rendering(); }, Qt::DirectConnection);
-  connect(
-      window, &QQuickWindow::afterRendering, this, [this] { after_rendering(); }, Qt::DirectConnection);
-  connect(
-      window, &QQuickWindow::sceneGraphInvalidated, this, [this] { tear_down(); }, Qt::DirectConnection);
+  follow_frames(window, this, {[this] { before_rendering(); }, [this] { after_rendering(); }, [this] { tear_down(); }});
 }
 
 // The slot frees the render context before the handle goes.

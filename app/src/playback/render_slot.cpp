@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "playback/mpv_player.h"
 
@@ -345,6 +346,12 @@ void RenderSlot::release(const GlTable* gl) {
   update_.reset();
   if (gl && gl->gl) delete_pairs(*gl);
   pairs_.clear();
+}
+
+void follow_frames(QQuickWindow* window, QObject* owner, FrameSteps steps) {
+  QObject::connect(window, &QQuickWindow::beforeSynchronizing, owner, std::move(steps.before), Qt::DirectConnection);
+  QObject::connect(window, &QQuickWindow::afterRendering, owner, std::move(steps.after), Qt::DirectConnection);
+  QObject::connect(window, &QQuickWindow::sceneGraphInvalidated, owner, std::move(steps.lost), Qt::DirectConnection);
 }
 
 }  // namespace kr

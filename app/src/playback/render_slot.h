@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+class QObject;
 class QQuickWindow;
 class QOpenGLExtraFunctions;
 struct mpv_handle;
@@ -42,6 +43,16 @@ void* gl_proc_address(const char* name);
 // Saves the window as the user sees it: physical size, 8-bit RGBA, every pixel opaque. Prints "frame
 // saved: {} ({}x{})" or "frame not saved: {}" on standard output.
 void save_window_frame(QQuickWindow* window, const std::string& path);
+
+// A renderer's steps in each frame of its window, run for as long as `owner` lives: before the scene graph
+// synchronises, after it has rendered, and when it is torn down. The basic render loop runs them on the UI
+// thread; direct calls keep them inside the frame.
+struct FrameSteps {
+  std::function<void()> before;
+  std::function<void()> after;
+  std::function<void()> lost;
+};
+void follow_frames(QQuickWindow* window, QObject* owner, FrameSteps steps);
 
 // The first words of a slot's error lines on standard error ("mpv render context", "video surface", ...).
 struct RenderSlotTexts {

@@ -21,36 +21,37 @@
 namespace kr {
 namespace {
 
-std::mutex g_cache_mutex;
-std::map<int64_t, std::string>& cache() {
-  static std::map<int64_t, std::string> c;
-  return c;
-}
-// Bumped by every write of an id's cache entry, so that a lookup that was queued before a save or delete
-// does not put back what that write replaced.
-std::map<int64_t, uint64_t>& generations() {
-  static std::map<int64_t, uint64_t> g;
-  return g;
-}
-// Lookups queued per id, and what waits for them; under the cache's mutex.
-std::map<int64_t, int>& lookups_queued() {
-  static std::map<int64_t, int> q;
-  return q;
-}
-// Ids the credential store has answered for once: a caller waits for the first answer only, so that one
-// retrying after a lookup that found nothing does not wait again and again.
-std::set<int64_t>& answered() {
-  static std::set<int64_t> a;
-  return a;
-}
-std::multimap<int64_t, std::function<void()>>& lookup_waiters() {
-  static std::multimap<int64_t, std::function<void()>> w;
-  return w;
-}
+// The credential store's state is the process's: the UI thread, the workers and the store's own thread reach
+// it through free functions that are handed no module's state.
+struct CredentialStoreState {
+  std::mutex cache_mutex;
+  std::map<int64_t, std::string> cache;
+  // Bumped by every write of an id's cache entry, so that a lookup that was queued before a save or delete
+  // does not put back what that write replaced.
+  std::map<int64_t, uint64_t> generations;
+  // Lookups queued per id, and what waits for them; under the cache's mutex.
+  std::map<int64_t, int> lookups_queued;
+  // Ids the credential store has answered for once: a caller waits for the first answer only, so that one
+  // retrying after a lookup that found nothing does not wait again and again.
+  std::set<int64_t> answered;
+  std::multimap<int64_t, std::function<void()>> lookup_waiters;
+  std::atomic<std::thread::id> waitless_thread{};
+  std::mutex backend_mutex;
+  std::shared_ptr<CredentialBackend> test_backend;
+};
 
-std::atomic<std::thread::id> g_waitless_thread{};
+CredentialStoreState& store_state() {
+  static CredentialStoreState state;
+  return state;
+}
+std::mutex& cache_mutex() { return store_state().cache_mutex; }
+std::map<int64_t, std::string>& cache() { return store_state().cache; }
+std::map<int64_t, uint64_t>& generations() { return store_state().generations; }
+std::map<int64_t, int>& lookups_queued() { return store_state().lookups_queued; }
+std::set<int64_t>& answered() { return store_state().answered; }
+std::multimap<int64_t, std::function<void()>>& lookup_waiters() { return store_state().lookup_waiters; }
 
-bool on_waitless_thread() { return g_waitless_thread.load() == std::this_thread::get_id(); }
+bool on_waitless_thread() { return store_state().waitless_thread.load() == std::this_thread::get_id(); }
 
 // One thread asks the credential store, in the order the calls came. It is never joined: a call held by a
 // keyring prompt must not hold up the program's exit.
@@ -111,13 +112,11 @@ class CredentialQueue {
   bool started_ = false;
 };
 
+// Never destroyed: its thread may still be held by a keyring prompt at exit.
 CredentialQueue& credential_queue() {
   static auto* queue = new CredentialQueue;
   return *queue;
 }
-
-std::mutex g_backend_mutex;
-std::shared_ptr<CredentialBackend> g_test_backend;
 
 #ifdef _WIN32
 
@@ -221,8 +220,8 @@ class SecretServiceBackend final : public CredentialBackend {
 
 std::shared_ptr<CredentialBackend> backend_for_entry() {
   {
-    std::lock_guard lock(g_backend_mutex);
-    if (g_test_backend) return g_test_backend;
+    std::lock_guard lock(store_state().backend_mutex);
+    if (store_state().test_backend) return store_state().test_backend;
   }
   return system_credential_backend();
 }
@@ -242,7 +241,7 @@ std::optional<std::string> look_up(int64_t playlist_id, uint64_t generation) {
   auto secret = backend_for_entry()->get(playlist_password_user(playlist_id));
   std::vector<std::function<void()>> waiting;
   {
-    std::lock_guard lock(g_cache_mutex);
+    std::lock_guard lock(cache_mutex());
     if (secret && generations()[playlist_id] == generation && !cache().contains(playlist_id))
       cache()[playlist_id] = *secret;
     answered().insert(playlist_id);
@@ -267,7 +266,7 @@ uint64_t note_lookup_locked(int64_t playlist_id) {
 void queue_lookup(int64_t playlist_id) {
   uint64_t generation = 0;
   {
-    std::lock_guard lock(g_cache_mutex);
+    std::lock_guard lock(cache_mutex());
     // One queued lookup per id is enough; the tuning and the rows may ask many times meanwhile.
     if (cache().contains(playlist_id) || lookups_queued().contains(playlist_id)) return;
     generation = note_lookup_locked(playlist_id);
@@ -290,8 +289,8 @@ std::shared_ptr<CredentialBackend> system_credential_backend() {
 }
 
 void set_credential_backend_for_tests(std::shared_ptr<CredentialBackend> backend) {
-  std::lock_guard lock(g_backend_mutex);
-  g_test_backend = std::move(backend);
+  std::lock_guard lock(store_state().backend_mutex);
+  store_state().test_backend = std::move(backend);
 }
 
 bool secrets_in_memory_only() {
@@ -299,11 +298,11 @@ bool secrets_in_memory_only() {
   return v && std::string_view(v) == "memory";
 }
 
-void keep_credential_store_off_this_thread() { g_waitless_thread = std::this_thread::get_id(); }
-void clear_waitless_thread_for_tests() { g_waitless_thread = std::thread::id{}; }
+void keep_credential_store_off_this_thread() { store_state().waitless_thread = std::this_thread::get_id(); }
+void clear_waitless_thread_for_tests() { store_state().waitless_thread = std::thread::id{}; }
 
 void cache_playlist_password(int64_t playlist_id, std::optional<std::string> secret) {
-  std::lock_guard lock(g_cache_mutex);
+  std::lock_guard lock(cache_mutex());
   write_cache_locked(playlist_id, std::move(secret));
 }
 
@@ -331,7 +330,7 @@ void save_playlist_password_in_background(int64_t playlist_id, std::string secre
 std::optional<std::string> get_playlist_password(int64_t playlist_id) {
   uint64_t generation = 0;
   {
-    std::lock_guard lock(g_cache_mutex);
+    std::lock_guard lock(cache_mutex());
     if (auto it = cache().find(playlist_id); it != cache().end()) return it->second;
     if (secrets_in_memory_only()) return std::nullopt;
     if (!on_waitless_thread()) generation = note_lookup_locked(playlist_id);
@@ -350,7 +349,7 @@ void load_playlist_passwords_in_background(const std::vector<int64_t>& playlist_
 }
 
 bool when_playlist_password_looked_up(int64_t playlist_id, std::function<void()> then) {
-  std::lock_guard lock(g_cache_mutex);
+  std::lock_guard lock(cache_mutex());
   if (!lookups_queued().contains(playlist_id) || answered().contains(playlist_id)) return false;
   lookup_waiters().emplace(playlist_id, std::move(then));
   return true;
@@ -370,7 +369,7 @@ void delete_playlist_password(int64_t playlist_id) {
 bool wait_for_password_writes(std::chrono::milliseconds limit) { return credential_queue().wait_for_writes(limit); }
 
 void clear_password_cache_for_tests() {
-  std::lock_guard lock(g_cache_mutex);
+  std::lock_guard lock(cache_mutex());
   cache().clear();
   generations().clear();
   answered().clear();

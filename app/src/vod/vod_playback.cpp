@@ -49,6 +49,17 @@ void finish_vod_link(WindowScreen& window_screen, DialogsScreen& dialogs_screen,
     resume_on_demand(window_screen, dialogs_screen, live_screen, player_screen, state, *player, result.text, request);
 }
 
+// The on-demand bar as a stream starts at `start_ms`: its title and start, nothing played yet, not paused.
+void start_on_demand_bar(PlayerScreen& player_screen, const std::string& title, int64_t start_ms) {
+  player_screen.set_vod_player_title(to_qstring(title));
+  player_screen.set_vod_position_text(to_qstring(vod_time_text(static_cast<double>(start_ms) / 1000.0)));
+  player_screen.set_vod_duration_text(QString());
+  player_screen.set_vod_player_progress(0.0f);
+  player_screen.set_vod_paused(false);
+  player_screen.set_vod_from_archive(false);
+  player_screen.set_vod_mode(true);
+}
+
 std::optional<int64_t> saved_position(const AppStateBox& state, std::string_view kind, const std::string& ref) {
   auto s = state->write();
   auto position = get_watch_position(s->db, s->active_profile_id, kind, ref);
@@ -119,13 +130,7 @@ void resume_on_demand(WindowScreen& window_screen, DialogsScreen& dialogs_screen
                       VodPlayRequest request) {
   if (auto refused = refused_address_text(address)) return show_toast(dialogs_screen, to_qstring(*refused));
   const int64_t start_ms = request.position_ms;
-  player_screen.set_vod_player_title(to_qstring(request.title));
-  player_screen.set_vod_position_text(to_qstring(vod_time_text(static_cast<double>(start_ms) / 1000.0)));
-  player_screen.set_vod_duration_text(QString());
-  player_screen.set_vod_player_progress(0.0f);
-  player_screen.set_vod_paused(false);
-  player_screen.set_vod_from_archive(false);
-  player_screen.set_vod_mode(true);
+  start_on_demand_bar(player_screen, request.title, start_ms);
   {
     auto s = state->write();
     s->vod.now_playing = std::move(request);
@@ -352,13 +357,7 @@ void play_on_demand(WindowScreen& window_screen, DialogsScreen& dialogs_screen, 
                     PlayerScreen& player_screen, const AppStateBox& state, Player& player, const std::string& url,
                     const std::string& title) {
   if (auto refused = refused_address_text(url)) return show_toast(dialogs_screen, to_qstring(*refused));
-  player_screen.set_vod_player_title(to_qstring(title));
-  player_screen.set_vod_position_text(QStringLiteral("0:00"));
-  player_screen.set_vod_duration_text(QString());
-  player_screen.set_vod_player_progress(0.0f);
-  player_screen.set_vod_paused(false);
-  player_screen.set_vod_from_archive(false);
-  player_screen.set_vod_mode(true);
+  start_on_demand_bar(player_screen, title, 0);
   {
     auto s = state->write();
     s->vod.other_playing = true;

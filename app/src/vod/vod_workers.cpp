@@ -20,6 +20,8 @@ struct DetailsCache {
   std::map<std::string, VodInfoEntry> entries;
 };
 
+// Stays a slot: details workers fill it from their threads, and the page, posters and player read it through
+// calls that carry no module state.
 DetailsCache& details_cache() {
   static DetailsCache* cache = new DetailsCache();
   return *cache;

@@ -11,6 +11,7 @@
 #include "base/clock.h"
 #include "base/regex.h"
 #include "db/guide.h"
+#include "db/marks.h"
 #include "db/playlists.h"
 #include "db/settings_table.h"
 #include "jobs/playlist_job.h"
@@ -198,27 +199,21 @@ Result<json> favorites_section(Db& db, const Keys& keys) {
 }
 
 Result<json> history_section(Db& db, const Keys& keys) {
+  KR_TRY_ASSIGN(auto history, list_all_history(db));
   json out = json::array();
-  KR_TRY_VOID(each_row(
-      db, "SELECT profile_id, kind, ref, title, last_watched_at, position_ms, duration_ms, total_watch_ms FROM history",
-      [&](sql::Statement& st) -> Status {
-        KR_TRY_ASSIGN(
-            auto row,
-            (st.columns<int64_t, std::string, std::string, std::string, int64_t, int64_t, int64_t, int64_t>()));
-        auto& [profile, kind, ref, title, watched, position, duration, total] = row;
-        auto pk = keys.profile(profile);
-        auto portable = to_portable_ref(ref, keys.playlists);
-        if (pk && portable)
-          out.push_back({{"durationMs", duration},
-                         {"kind", kind},
-                         {"lastWatchedAt", watched},
-                         {"positionMs", position},
-                         {"profile", *pk},
-                         {"ref", *portable},
-                         {"title", title},
-                         {"totalWatchMs", total}});
-        return {};
-      }));
+  for (const HistoryEntry& h : history) {
+    auto pk = keys.profile(h.profile_id);
+    auto portable = to_portable_ref(h.ref, keys.playlists);
+    if (pk && portable)
+      out.push_back({{"durationMs", h.duration_ms},
+                     {"kind", h.kind},
+                     {"lastWatchedAt", h.last_watched_at},
+                     {"positionMs", h.position_ms},
+                     {"profile", *pk},
+                     {"ref", *portable},
+                     {"title", h.title},
+                     {"totalWatchMs", h.total_watch_ms}});
+  }
   return out;
 }
 

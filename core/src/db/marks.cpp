@@ -126,6 +126,21 @@ Result<std::vector<std::string>> recent_channel_refs(Db& db, int64_t profile_id,
   return collect_texts(st);
 }
 
+Result<std::vector<HistoryEntry>> list_all_history(Db& db) {
+  KR_TRY_ASSIGN(auto st, db.prepare("SELECT profile_id, kind, ref, title, last_watched_at, position_ms, duration_ms, "
+                                    "total_watch_ms FROM history"));
+  std::vector<HistoryEntry> out;
+  while (true) {
+    KR_TRY_ASSIGN(bool row, st.step());
+    if (!row) break;
+    KR_TRY_ASSIGN(auto r,
+                  (st.columns<int64_t, std::string, std::string, std::string, int64_t, int64_t, int64_t, int64_t>()));
+    auto& [profile_id, kind, ref, title, watched, position, duration, total] = r;
+    out.push_back({profile_id, std::move(kind), std::move(ref), std::move(title), watched, position, duration, total});
+  }
+  return out;
+}
+
 Status delete_history(Db& db, int64_t profile_id) {
   KR_TRY_ASSIGN(auto st, db.prepare("DELETE FROM history WHERE profile_id = ?1"));
   return st.bind(1, profile_id).run();

@@ -67,6 +67,8 @@ Result<std::optional<WatchPosition>> get_watch_position(Db& db, int64_t profile_
 Result<std::unordered_map<std::string, WatchPosition>> list_watch_positions(Db& db, int64_t profile_id,
                                                                             std::string_view kind);
 Result<std::vector<std::string>> recent_channel_refs(Db& db, int64_t profile_id, uint32_t limit);
+// Every profile's whole history, in no order: what a backup and a sync carry.
+Result<std::vector<HistoryEntry>> list_all_history(Db& db);
 Status delete_history(Db& db, int64_t profile_id);
 
 // Flags

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "base/text.h"
+#include "db/marks.h"
 #include "profile/profile.h"
 
 namespace kr::sync {
@@ -102,24 +103,19 @@ Result<LocalSyncState> export_sync_state(Db& db, const AccountMaps& maps) {
     return {};
   }));
 
-  KR_TRY_VOID(each_row(
-      db, "SELECT profile_id, kind, ref, title, last_watched_at, position_ms, duration_ms, total_watch_ms FROM history",
-      [&](sql::Statement& st) -> Status {
-        KR_TRY_ASSIGN(
-            auto row,
-            (st.columns<int64_t, std::string, std::string, std::string, int64_t, int64_t, int64_t, int64_t>()));
-        auto& [profile_id, kind, ref, title, watched, position, duration, total] = row;
-        const std::string* p = profile_of(profile_id);
-        auto portable = to_portable_ref(maps.by_playlist, ref);
-        if (!p || !portable) return {};
-        SyncEntry e;
-        e.p = *p;
-        e.ts = watched;
-        e.key = history_key(*p, kind, *portable);
-        e.h = WHist{kind, std::move(*portable), std::move(title), watched, position, duration, total};
-        merge_sync_entry(state.entries, std::move(e));
-        return {};
-      }));
+  KR_TRY_ASSIGN(auto history, list_all_history(db));
+  for (HistoryEntry& h : history) {
+    const std::string* p = profile_of(h.profile_id);
+    auto portable = to_portable_ref(maps.by_playlist, h.ref);
+    if (!p || !portable) continue;
+    SyncEntry e;
+    e.p = *p;
+    e.ts = h.last_watched_at;
+    e.key = history_key(*p, h.kind, *portable);
+    e.h = WHist{h.kind,        std::move(*portable), std::move(h.title), h.last_watched_at,
+                h.position_ms, h.duration_ms,        h.total_watch_ms};
+    merge_sync_entry(state.entries, std::move(e));
+  }
 
   KR_TRY_VOID(each_row(
       db,

@@ -18,6 +18,7 @@
 #include "live/channel_list.h"
 #include "live/channel_menu.h"
 #include "live/channel_model.h"
+#include "main_window.h"
 #include "record_model.h"
 #include "spine/handback.h"
 #include "spine/worker_slots.h"

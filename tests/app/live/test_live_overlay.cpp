@@ -9,6 +9,7 @@
 #include "guide/guide_page.h"
 #include "guide_fixture.h"
 #include "live/live_overlay.h"
+#include "main_window.h"
 #include "record_model.h"
 #include "support/guide_table.h"
 
