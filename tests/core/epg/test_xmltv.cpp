@@ -27,6 +27,7 @@
 #include "support/failing_reader.h"
 #include "support/guide_table.h"
 #include "support/http_server.h"
+#include "support/xmltv_time.h"
 
 namespace kr {
 namespace {
@@ -97,15 +98,6 @@ class RecordingSink final : public GuideSink {
   std::vector<std::string> lines;
   std::optional<std::string> fail_on_title;
 };
-
-std::string xmltv_time(int64_t ms) {
-  const time_t t = static_cast<time_t>(ms / 1000);
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y%m%d%H%M%S +0000", &tm);
-  return buf;
-}
 
 std::string prog(std::string channel, std::string start, std::string stop, std::string inner) {
   return "<programme start=\"" + start + "\" stop=\"" + stop + "\" channel=\"" + channel + "\">" + inner +
@@ -537,7 +529,7 @@ TEST_F(GuideImport, ChannelsWithoutProgrammesKeepTheShownGuide) {
 // programmes from the end of its last one read (all of them, for one not reached), within the window, and the
 // guide channels it did not reach stay with their matches.
 TEST_F(GuideImport, ACutGuideKeepsWhatItDidNotReach) {
-  const auto hour = [](int h) { return xmltv_time(kJan1 + h * kHour); };
+  const auto hour = [](int h) { return test::xmltv_utc(kJan1 + h * kHour); };
   const auto programmes = [&](const std::string& id, int from, int to, const std::string& title) {
     std::string out;
     for (int h = from; h < to; ++h) out += prog(id, hour(h), hour(h + 1), "<title>" + title + "</title>");
@@ -622,7 +614,7 @@ TEST_F(GuideImport, LargeGuideKeepsDocumentOrder) {
   }
   for (const char* which : {"first", "second"}) {
     for (int i = 0; i < 5000; ++i) {
-      doc += prog("x", xmltv_time(kJan1 + i * 60'000), xmltv_time(kJan1 + (i + 1) * 60'000),
+      doc += prog("x", test::xmltv_utc(kJan1 + i * 60'000), test::xmltv_utc(kJan1 + (i + 1) * 60'000),
                   "<title>" + std::string(which) + "</title>");
     }
   }
@@ -671,7 +663,7 @@ class GuideDownload : public GuideImport {
   std::string big_guide(const std::string& title) {
     std::string doc = "<tv><channel id=\"itv1\"><display-name>ITV 1</display-name></channel>";
     for (int i = 0; i < 2000; ++i) {
-      doc += prog("itv1", xmltv_time(kJan1 + i * 60'000), xmltv_time(kJan1 + (i + 1) * 60'000),
+      doc += prog("itv1", test::xmltv_utc(kJan1 + i * 60'000), test::xmltv_utc(kJan1 + (i + 1) * 60'000),
                   "<title>" + title + "</title>");
     }
     return doc + "</tv>";

@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
-#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -39,6 +38,7 @@
 #include "support/fake_xtream.h"
 #include "support/http_server.h"
 #include "support/temp_dir.h"
+#include "support/xmltv_time.h"
 #include "sync_service/transport.h"
 #include "xtream/client.h"
 
@@ -631,19 +631,10 @@ std::vector<FieldRow> m3u_rows() {
 
 // ---- XMLTV: the guide an M3U list names, read by the same job ----
 
-std::string xmltv_utc(int64_t ms) {
-  const time_t t = static_cast<time_t>(ms / 1000);
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y%m%d%H%M%S +0000", &tm);
-  return buf;
-}
-
 // A programme on now of channel `id` holding `inner`.
 std::string programme_now(const std::string& inner, const std::string& id = "one.uk") {
   const int64_t now = now_ms();
-  return "<programme start=\"" + xmltv_utc(now - 600'000) + "\" stop=\"" + xmltv_utc(now + 3'600'000) +
+  return "<programme start=\"" + test::xmltv_utc(now - 600'000) + "\" stop=\"" + test::xmltv_utc(now + 3'600'000) +
          "\" channel=\"" + id + "\">" + inner + "</programme>";
 }
 

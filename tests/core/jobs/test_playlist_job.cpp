@@ -26,6 +26,7 @@
 #include "support/guide_table.h"
 #include "support/http_server.h"
 #include "support/write_roads.h"
+#include "support/xmltv_time.h"
 
 namespace kr::jobs {
 namespace {
@@ -1003,14 +1004,7 @@ TEST_F(PlaylistJob, AGuideThatFillsTheDiskSaysSoAndKeepsTheStoredOne) {
   ASSERT_TRUE(run(std::nullopt, source).back().starts_with("done: "));
   ASSERT_EQ(query_int("SELECT COUNT(*) FROM " + test::all_programmes(db_)), 2);
   // Sent packed, so that the spool file is small and only the library's rows fill the disk.
-  const auto utc = [](int64_t ms) {
-    const time_t t = static_cast<time_t>(ms / 1000);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%d%H%M%S +0000", &tm);
-    return std::string(buf);
-  };
+  const auto utc = test::xmltv_utc;
   std::string big = "<tv>";
   for (int c = 0; c < 20; ++c) {
     const std::string id = "c" + std::to_string(c);
@@ -1277,19 +1271,9 @@ TEST_F(PlaylistJob, UnopenableLibrary) {
   EXPECT_TRUE(out[0].starts_with("failed: database: ")) << out[0];
 }
 
-// An XMLTV time in UTC.
-std::string xmltv_utc(int64_t ms) {
-  const time_t t = static_cast<time_t>(ms / 1000);
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y%m%d%H%M%S +0000", &tm);
-  return buf;
-}
-
 std::string guide_programme(const std::string& id, int64_t start, int64_t stop, const std::string& inner) {
-  return "<programme start=\"" + xmltv_utc(start) + "\" stop=\"" + xmltv_utc(stop) + "\" channel=\"" + id + "\">" +
-         inner + "</programme>";
+  return "<programme start=\"" + test::xmltv_utc(start) + "\" stop=\"" + test::xmltv_utc(stop) + "\" channel=\"" + id +
+         "\">" + inner + "</programme>";
 }
 
 // A guide that malformed XML ends early says where and why, never that the clock is wrong, and a refresh keeps
