@@ -17,6 +17,7 @@
 #include "live_screen.h"
 #include "playback/playback.h"
 #include "player_screen.h"
+#include "setting_keys.h"
 #include "settings_screen.h"
 #include "spine/event_actions.h"
 #include "spine/setting_saved.h"
@@ -67,7 +68,7 @@ void apply_general_settings(PlayerScreen& player_screen, SettingsScreen& setting
 
 void toggle_general_setting(DialogsScreen& dialogs_screen, PlayerScreen& player_screen, SettingsScreen& settings_screen,
                             const AppStateBox& state, const std::string& key) {
-  if (key == "open_at_login") {
+  if (key == kOpenAtLoginKey) {
     const bool was_on = is_open_at_login();
     if (auto done = set_open_at_login(!was_on); !done) {
       show_toast(dialogs_screen, QString::fromStdString("Could not change it: " + done.error()));
