@@ -79,6 +79,8 @@ void toggle_general_setting(DialogsScreen& dialogs_screen, PlayerScreen& player_
   } else if (const setting::Switch* flag = setting::find_switch(key)) {
     const Status written = setting::write(state->write()->db, *flag, !load_flag_setting(state, *flag));
     setting_saved(dialogs_screen, written);
+  } else {
+    report_unknown_setting("toggle_general_setting", key);
   }
   apply_general_settings(player_screen, settings_screen, state);
 }
@@ -89,6 +91,8 @@ void choose_general_setting(WindowScreen& window_screen, DialogsScreen& dialogs_
   if (const setting::Index* choice = setting::find_index(key)) {
     const Status written = setting::write(state->write()->db, *choice, index);
     setting_saved(dialogs_screen, written);
+  } else {
+    report_unknown_setting("choose_general_setting", key);
   }
   apply_theme_settings(window_screen, state);
   apply_general_settings(player_screen, settings_screen, state);
