@@ -17,6 +17,7 @@
 #include "live_screen.h"
 #include "playback/playback.h"
 #include "player_screen.h"
+#include "setting_keys.h"
 #include "settings_screen.h"
 #include "spine/event_actions.h"
 #include "spine/setting_saved.h"
@@ -67,7 +68,7 @@ void apply_general_settings(PlayerScreen& player_screen, SettingsScreen& setting
 
 void toggle_general_setting(DialogsScreen& dialogs_screen, PlayerScreen& player_screen, SettingsScreen& settings_screen,
                             const AppStateBox& state, const std::string& key) {
-  if (key == "open_at_login") {
+  if (key == kOpenAtLoginKey) {
     const bool was_on = is_open_at_login();
     if (auto done = set_open_at_login(!was_on); !done) {
       show_toast(dialogs_screen, QString::fromStdString("Could not change it: " + done.error()));
@@ -78,6 +79,8 @@ void toggle_general_setting(DialogsScreen& dialogs_screen, PlayerScreen& player_
   } else if (const setting::Switch* flag = setting::find_switch(key)) {
     const Status written = setting::write(state->write()->db, *flag, !load_flag_setting(state, *flag));
     setting_saved(dialogs_screen, written);
+  } else {
+    report_unknown_setting("toggle_general_setting", key);
   }
   apply_general_settings(player_screen, settings_screen, state);
 }
@@ -88,6 +91,8 @@ void choose_general_setting(WindowScreen& window_screen, DialogsScreen& dialogs_
   if (const setting::Index* choice = setting::find_index(key)) {
     const Status written = setting::write(state->write()->db, *choice, index);
     setting_saved(dialogs_screen, written);
+  } else {
+    report_unknown_setting("choose_general_setting", key);
   }
   apply_theme_settings(window_screen, state);
   apply_general_settings(player_screen, settings_screen, state);

@@ -239,7 +239,7 @@ void group_menu_action(DialogsScreen& dialogs_screen, LiveScreen& live_screen, G
 void toggle_channel_setting(DialogsScreen& dialogs_screen, LiveScreen& live_screen, GuideScreen& guide_screen,
                             SettingsScreen& settings_screen, const AppStateBox& state, const QString& key) {
   const setting::Switch* flag = setting::find_switch(key.toStdString());
-  if (!flag) return;
+  if (!flag) return report_unknown_setting("toggle_channel_setting", key.toStdString());
   Status written;
   {
     auto s = state->write();

@@ -155,7 +155,7 @@ void toggle_playback_setting(DialogsScreen& dialogs_screen, PlayerScreen& player
                              SettingsScreen& settings_screen, const AppStateBox& state, Player& player,
                              const std::string& key) {
   const setting::Switch* flag = setting::find_switch(key);
-  if (!flag) return;
+  if (!flag) return report_unknown_setting("toggle_playback_setting", key);
   store_setting(dialogs_screen, state, *flag, !load_playback_flag(state, *flag));
   settings_changed(player_screen, settings_screen, state, player);
 }
@@ -164,7 +164,7 @@ void choose_playback_setting(DialogsScreen& dialogs_screen, PlayerScreen& player
                              SettingsScreen& settings_screen, const AppStateBox& state, Player& player,
                              const std::string& key, int index) {
   const setting::Index* choice = setting::find_index(key);
-  if (!choice) return;
+  if (!choice) return report_unknown_setting("choose_playback_setting", key);
   store_setting(dialogs_screen, state, *choice, index);
   settings_changed(player_screen, settings_screen, state, player);
 }

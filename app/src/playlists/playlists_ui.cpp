@@ -122,13 +122,7 @@ void install_playlists_callbacks(WindowScreen& window_screen, DialogsScreen& dia
       check_playlist_account(*weak_playlists, state, *playlist);
   });
   settings_screen.on_toggle_update_setting([weak_dialogs, weak_settings, state](QString key) {
-    if (!weak_dialogs) return;
-    const setting::Switch* flag = setting::find_switch(key.toStdString());
-    if (!flag) return;
-    const bool current = load_update_flag(state, *flag);
-    const Status written = setting::write(state->write()->db, *flag, !current);
-    setting_saved(*weak_dialogs, written);
-    apply_update_settings(*weak_settings, state);
+    if (weak_dialogs) toggle_update_setting(*weak_dialogs, *weak_settings, state, key.toStdString());
   });
   settings_screen.on_choose_update_every([weak_dialogs, weak_settings, state](int index) {
     if (!weak_dialogs) return;
@@ -182,6 +176,16 @@ std::unique_ptr<QTimer> register_playlists_ui(WindowScreen& window_screen, Dialo
   });
   timer->start();
   return timer;
+}
+
+void toggle_update_setting(DialogsScreen& dialogs_screen, SettingsScreen& settings_screen, const AppStateBox& state,
+                           const std::string& key) {
+  const setting::Switch* flag = setting::find_switch(key);
+  if (!flag) return report_unknown_setting("toggle_update_setting", key);
+  const bool current = load_update_flag(state, *flag);
+  const Status written = setting::write(state->write()->db, *flag, !current);
+  setting_saved(dialogs_screen, written);
+  apply_update_settings(settings_screen, state);
 }
 
 void apply_update_settings(SettingsScreen& window, const AppStateBox& state) {

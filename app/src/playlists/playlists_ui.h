@@ -39,6 +39,9 @@ std::unique_ptr<QTimer> register_playlists_ui(WindowScreen& window_screen, Dialo
 // Writes update_on_start_setting, update_every_index, dim_past_setting and guide_dim_past from the settings.
 void apply_update_settings(SettingsScreen& window, const AppStateBox& state);
 bool load_update_flag(const AppStateBox& state, const setting::Switch& key);
+// `toggle_update_setting`: turns over the named switch of the update and guide section.
+void toggle_update_setting(DialogsScreen& dialogs_screen, SettingsScreen& settings_screen, const AppStateBox& state,
+                           const std::string& key);
 // The `update_every` index 0 to 3; anything else reads as 0.
 int32_t load_update_every(const AppStateBox& state);
 // Hours between automatic updates for an `update_every` index: 0 (none), 6, 12, 24.

@@ -1,5 +1,8 @@
 #include "spine/setting_saved.h"
 
+#include <string>
+
+#include "spine/console.h"
 #include "spine/event_actions.h"
 
 namespace kr {
@@ -13,6 +16,11 @@ bool setting_saved(DialogsScreen& window, const Status& written) {
   if (written) return true;
   show_toast(window, setting_not_saved_text(written.error()));
   return false;
+}
+
+void report_unknown_setting(std::string_view callback, std::string_view key) {
+  print_err("Program fault: " + std::string(callback) + " was raised with the key \"" + std::string(key) +
+            "\", which names no setting it changes.");
 }
 
 }  // namespace kr

@@ -3,6 +3,7 @@
 // not move says why.
 
 #include <QString>
+#include <string_view>
 
 #include "base/error.h"
 #include "dialogs_screen.h"
@@ -13,5 +14,7 @@ namespace kr {
 QString setting_not_saved_text(const CoreError& error);
 // Shows the notice when `written` failed; true when the setting was stored.
 bool setting_saved(DialogsScreen& window, const Status& written);
+// A page named a key its callback does not change: a fault of the program, said on standard error.
+void report_unknown_setting(std::string_view callback, std::string_view key);
 
 }  // namespace kr

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -18,8 +19,11 @@
 #include "general/about.h"
 #include "general/general_settings.h"
 #include "general/open_at_login.h"
+#include "live/channel_menu.h"
 #include "live/test_tuning_support.h"
 #include "playback/mpv_names.h"
+#include "playback/player_handlers.h"
+#include "playlists/playlists_ui.h"
 #include "profiles/guards.h"
 #include "theme.h"
 
@@ -91,6 +95,43 @@ TEST_F(GeneralSettings, SwitchesTurnOverFromTheirStoredValue) {
   toggle_general_setting(window_, window_, window_, state_, "remember_searches");
   EXPECT_EQ(stored("remember_searches"), "1");
   EXPECT_TRUE(window_.get_remember_searches_setting());
+}
+
+// A key a callback does not change is a fault of the program and is said on standard error; a key it
+// changes says nothing there.
+TEST_F(GeneralSettings, UnknownSettingKeysAreReportedAsFaults) {
+  struct Case {
+    const char* callback;
+    const char* known;
+    std::function<void(const std::string&)> raise;
+  };
+  const Case cases[] = {
+      {"toggle_general_setting", "show_clock",
+       [&](const std::string& k) { toggle_general_setting(window_, window_, window_, state_, k); }},
+      {"choose_general_setting", "text_size",
+       [&](const std::string& k) { choose_general_setting(window_, window_, window_, window_, state_, k, 1); }},
+      {"toggle_playback_setting", "hwdec",
+       [&](const std::string& k) { toggle_playback_setting(window_, window_, window_, state_, *player_, k); }},
+      {"choose_playback_setting", "buffer",
+       [&](const std::string& k) { choose_playback_setting(window_, window_, window_, state_, *player_, k, 1); }},
+      {"toggle_channel_setting", "show_logos",
+       [&](const std::string& k) {
+         toggle_channel_setting(window_, window_, window_, window_, state_, QString::fromStdString(k));
+       }},
+      {"toggle_update_setting", "dim_past",
+       [&](const std::string& k) { toggle_update_setting(window_, window_, state_, k); }},
+  };
+  for (const Case& c : cases) {
+    testing::internal::CaptureStderr();
+    c.raise("show_numbrs");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              std::string("Program fault: ") + c.callback +
+                  " was raised with the key \"show_numbrs\", which names no setting it changes.\n");
+    testing::internal::CaptureStderr();
+    c.raise(c.known);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.callback;
+  }
+  EXPECT_EQ(stored("show_numbrs"), std::nullopt);
 }
 
 TEST_F(GeneralSettings, HistoriesAreClearedForTheActiveProfileOnly) {

@@ -33,7 +33,7 @@ Rectangle {
         objectName: "swatch_touch"
         anchors.fill: parent
         TapHandler {
-            onTapped: MainWindow.invoke_choose_general_setting("accent", swatch.swatch_index)
+            onTapped: MainWindow.invoke_choose_general_setting(SettingKeys.accent, swatch.swatch_index)
         }
         HoverHandler {
             cursorShape: Qt.PointingHandCursor

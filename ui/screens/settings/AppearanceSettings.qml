@@ -47,14 +47,14 @@ Item {
             title: "Text size"
             options: ["Small", "Medium", "Large"]
             selected: MainWindow.text_size_index
-            onChosen: index => MainWindow.invoke_choose_general_setting("text_size", index)
+            onChosen: index => MainWindow.invoke_choose_general_setting(SettingKeys.text_size, index)
         }
         SettingsToggleRow {
             objectName: "clock_row"
             width: column.width
             label: "Show the clock"
             is_on: MainWindow.show_clock_setting
-            onToggled: MainWindow.invoke_toggle_general_setting("show_clock")
+            onToggled: MainWindow.invoke_toggle_general_setting(SettingKeys.show_clock)
         }
         ChoiceRow {
             objectName: "remind_choices"
@@ -62,14 +62,14 @@ Item {
             title: "Remind me before a programme starts"
             options: ["At the start", "1 min", "2 min", "5 min", "10 min", "15 min"]
             selected: MainWindow.remind_before_index
-            onChosen: index => MainWindow.invoke_choose_general_setting("remind_before", index)
+            onChosen: index => MainWindow.invoke_choose_general_setting(SettingKeys.remind_before, index)
         }
         SettingsToggleRow {
             objectName: "login_row"
             width: column.width
             label: "Open KORVANTE when I log in to this computer"
             is_on: MainWindow.open_at_login_setting
-            onToggled: MainWindow.invoke_toggle_general_setting("open_at_login")
+            onToggled: MainWindow.invoke_toggle_general_setting(SettingKeys.open_at_login)
         }
         SettingsHeading {
             objectName: "history_heading"
@@ -83,7 +83,7 @@ Item {
             label: "Remember searches"
             description: "For this profile, on the Search page."
             is_on: MainWindow.remember_searches_setting
-            onToggled: MainWindow.invoke_toggle_general_setting("remember_searches")
+            onToggled: MainWindow.invoke_toggle_general_setting(SettingKeys.remember_searches)
         }
         Row {
             objectName: "history_button_row"

@@ -21,7 +21,7 @@ Item {
             label: "Leave out country codes"
             description: "“AR| SHASHA SPORT” shows as “SHASHA SPORT”."
             is_on: MainWindow.tidy_prefixes_setting
-            onToggled: MainWindow.invoke_toggle_channel_setting("tidy_prefixes")
+            onToggled: MainWindow.invoke_toggle_channel_setting(SettingKeys.tidy_prefixes)
         }
         SettingsToggleRow {
             objectName: "tidy_suffixes_row"
@@ -29,21 +29,21 @@ Item {
             label: "Leave out quality marks"
             description: "“BBC ONE HD” shows as “BBC ONE”."
             is_on: MainWindow.tidy_suffixes_setting
-            onToggled: MainWindow.invoke_toggle_channel_setting("tidy_suffixes")
+            onToggled: MainWindow.invoke_toggle_channel_setting(SettingKeys.tidy_suffixes)
         }
         SettingsToggleRow {
             objectName: "show_numbers_row"
             width: column.width
             label: "Show channel numbers"
             is_on: MainWindow.show_numbers_setting
-            onToggled: MainWindow.invoke_toggle_channel_setting("show_numbers")
+            onToggled: MainWindow.invoke_toggle_channel_setting(SettingKeys.show_numbers)
         }
         SettingsToggleRow {
             objectName: "show_logos_row"
             width: column.width
             label: "Show logos"
             is_on: MainWindow.show_logos_setting
-            onToggled: MainWindow.invoke_toggle_channel_setting("show_logos")
+            onToggled: MainWindow.invoke_toggle_channel_setting(SettingKeys.show_logos)
         }
         ChoiceRow {
             objectName: "sort_choices"

@@ -19,7 +19,7 @@ Item {
             width: column.width
             label: "Update playlists and guides when the app starts"
             is_on: MainWindow.update_on_start_setting
-            onToggled: MainWindow.invoke_toggle_update_setting("update_on_start")
+            onToggled: MainWindow.invoke_toggle_update_setting(SettingKeys.update_on_start)
         }
         ChoiceRow {
             objectName: "update_every_choices"
@@ -35,7 +35,7 @@ Item {
             label: "Dim programmes that are over"
             description: "In the TV guide grid."
             is_on: MainWindow.dim_past_setting
-            onToggled: MainWindow.invoke_toggle_update_setting("dim_past")
+            onToggled: MainWindow.invoke_toggle_update_setting(SettingKeys.dim_past)
         }
         Row {
             objectName: "guide_buttons_row"

@@ -21,7 +21,7 @@ Item {
             title: "Skip back"
             options: ["5 s", "10 s", "15 s", "30 s", "1 min"]
             selected: MainWindow.seek_back_index
-            onChosen: index => MainWindow.invoke_choose_playback_setting("seek_back", index)
+            onChosen: index => MainWindow.invoke_choose_playback_setting(SettingKeys.seek_back, index)
         }
         ChoiceRow {
             objectName: "seek_forward_choices"
@@ -29,7 +29,7 @@ Item {
             title: "Skip forward"
             options: ["10 s", "15 s", "30 s", "1 min", "2 min", "5 min"]
             selected: MainWindow.seek_forward_index
-            onChosen: index => MainWindow.invoke_choose_playback_setting("seek_forward", index)
+            onChosen: index => MainWindow.invoke_choose_playback_setting(SettingKeys.seek_forward, index)
         }
         SettingsNote {
             objectName: "skip_note"
@@ -41,14 +41,14 @@ Item {
             width: column.width
             label: "Play the next episode automatically"
             is_on: MainWindow.autoplay_next_setting
-            onToggled: MainWindow.invoke_toggle_playback_setting("autoplay_next")
+            onToggled: MainWindow.invoke_toggle_playback_setting(SettingKeys.autoplay_next)
         }
         SettingsToggleRow {
             objectName: "resume_row"
             width: column.width
             label: "Play the last channel at start"
             is_on: MainWindow.resume_last_setting
-            onToggled: MainWindow.invoke_toggle_playback_setting("resume_last")
+            onToggled: MainWindow.invoke_toggle_playback_setting(SettingKeys.resume_last)
         }
         ChoiceRow {
             objectName: "info_timeout_choices"
@@ -56,7 +56,7 @@ Item {
             title: "Hide the full-screen bar after"
             options: ["3 s", "5 s", "10 s", "Never"]
             selected: MainWindow.info_timeout_index
-            onChosen: index => MainWindow.invoke_choose_playback_setting("info_timeout", index)
+            onChosen: index => MainWindow.invoke_choose_playback_setting(SettingKeys.info_timeout, index)
         }
         ChoiceRow {
             objectName: "picture_choices"
@@ -64,7 +64,7 @@ Item {
             title: "Picture size"
             options: ["Fit", "Fill", "Stretch", "16:9", "4:3"]
             selected: MainWindow.picture_index
-            onChosen: index => MainWindow.invoke_choose_playback_setting("picture", index)
+            onChosen: index => MainWindow.invoke_choose_playback_setting(SettingKeys.picture, index)
         }
         LanguagesRow {
             objectName: "languages_row"
@@ -76,7 +76,7 @@ Item {
             label: "Subtitles on by default"
             description: "In the languages above when the channel or film has them."
             is_on: MainWindow.subs_on_setting
-            onToggled: MainWindow.invoke_toggle_playback_setting("subs_on")
+            onToggled: MainWindow.invoke_toggle_playback_setting(SettingKeys.subs_on)
         }
         SettingsToggleRow {
             objectName: "hwdec_row"
@@ -84,7 +84,7 @@ Item {
             label: "Hardware decoding"
             description: "Turn it off if the picture stutters or shows blocks."
             is_on: MainWindow.hwdec_setting
-            onToggled: MainWindow.invoke_toggle_playback_setting("hwdec")
+            onToggled: MainWindow.invoke_toggle_playback_setting(SettingKeys.hwdec)
         }
         ChoiceRow {
             objectName: "buffer_choices"
@@ -92,7 +92,7 @@ Item {
             title: "Buffer"
             options: ["Small", "Normal", "Large"]
             selected: MainWindow.buffer_index
-            onChosen: index => MainWindow.invoke_choose_playback_setting("buffer", index)
+            onChosen: index => MainWindow.invoke_choose_playback_setting(SettingKeys.buffer, index)
         }
         ChoiceRow {
             objectName: "external_player_choices"
@@ -102,7 +102,7 @@ Item {
             // IINA plays on the other desktop system only; a stored choice of it (a backup from there) stays.
             unavailable: [2]
             selected: MainWindow.external_player_index
-            onChosen: index => MainWindow.invoke_choose_playback_setting("external_player", index)
+            onChosen: index => MainWindow.invoke_choose_playback_setting(SettingKeys.external_player, index)
         }
         SettingsNote {
             objectName: "external_player_unavailable"

@@ -5,6 +5,7 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QMetaProperty>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -12,10 +13,12 @@
 
 #include "component_harness.h"
 #include "credits.h"
+#include "db/settings_table.h"
 #include "keys/key_bindings.h"
 #include "keys/key_settings.h"
 #include "list_records.h"
 #include "record_model.h"
+#include "setting_keys.h"
 
 namespace kr::test {
 namespace {
@@ -473,6 +476,48 @@ TEST(SettingsTexts, NameNoOtherSystem) {
     }
   }
   EXPECT_GT(files, 100);
+}
+
+// The key a switch names is in the settings table (or is the desktop's start-up entry); a choice names a list.
+bool key_resolves(const QString& callback, const QString& key) {
+  const std::string name = key.toStdString();
+  if (callback.startsWith("choose_")) return setting::find_index(name) != nullptr;
+  if (callback == "toggle_general_setting" && name == kOpenAtLoginKey) return true;
+  return setting::find_switch(name) != nullptr;
+}
+
+// Every key the settings pages name is a `SettingKeys` name, not a text, and reads as a setting the
+// callback changes; so does every name `SettingKeys` offers.
+TEST(SettingKeys, EveryKeyThePagesNameIsInTheTable) {
+  SettingKeys keys;
+  const QMetaObject& meta = SettingKeys::staticMetaObject;
+  const QRegularExpression call(QStringLiteral("invoke_(\\w+_setting)\\(\\s*([^,)]*)"));
+  const QRegularExpression named(QStringLiteral("^SettingKeys\\.(\\w+)$"));
+  int calls = 0;
+  QDirIterator it(KR_SOURCE_DIR "/ui/screens/settings", {"*.qml"}, QDir::Files);
+  while (it.hasNext()) {
+    QFile file(it.next());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    for (auto m = call.globalMatch(text); m.hasNext();) {
+      const auto found = m.next();
+      const QString where = file.fileName() + ": " + found.captured(0);
+      const auto key = named.match(found.captured(2).trimmed());
+      ASSERT_TRUE(key.hasMatch()) << where.toStdString();
+      const int index = meta.indexOfProperty(key.captured(1).toUtf8().constData());
+      ASSERT_GE(index, 0) << where.toStdString();
+      EXPECT_TRUE(key_resolves(found.captured(1), meta.property(index).read(&keys).toString())) << where.toStdString();
+      ++calls;
+    }
+  }
+  EXPECT_GT(calls, 0);
+  for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i) {
+    const QString value = meta.property(i).read(&keys).toString();
+    EXPECT_EQ(value, QString::fromUtf8(meta.property(i).name()));
+    EXPECT_TRUE(value == QString::fromUtf8(kOpenAtLoginKey.data(), kOpenAtLoginKey.size()) ||
+                setting::find_switch(value.toStdString()) || setting::find_index(value.toStdString()))
+        << value.toStdString();
+  }
 }
 
 }  // namespace
