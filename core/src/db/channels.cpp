@@ -372,17 +372,25 @@ Result<std::vector<ChannelGroup>> list_channel_groups(Db& db, int64_t profile_id
   // Counted per group and playlist from the group index alone, less the profile's hidden channels;
   // a part whose first channel is hidden looks up its first shown one. The group filters (hidden
   // groups, the kids test) apply to the few counted groups rather than to every channel.
+  // The names are found by stepping the index from one name to the next, and each part is counted
+  // on its own index range: grouping every channel row, with its playlist's shown generation looked
+  // up per row, took twice as long. Only enabled playlists are counted: the list shows no others.
   const std::string sql =
-      "WITH hidden AS MATERIALIZED (SELECT hc.rowid AS rid, hc.group_name AS g, hc.playlist_id AS pl, hc.position AS "
-      "pos FROM flags x JOIN channels hc ON hc.playlist_id = CAST(substr(x.ref, 1, instr(x.ref, ':') - 1) AS INTEGER) "
-      "AND hc.source_key = substr(x.ref, instr(x.ref, ':') + 1) WHERE x.profile_id = ?1 AND x.hidden = 1 AND x.kind "
+      "WITH RECURSIVE hidden AS MATERIALIZED (SELECT hc.rowid AS rid, hc.group_name AS g, hc.playlist_id AS pl, "
+      "hc.position AS pos FROM flags x JOIN channels hc ON hc.playlist_id = CAST(substr(x.ref, 1, instr(x.ref, ':') - "
+      "1) AS INTEGER) AND hc.source_key = substr(x.ref, instr(x.ref, ':') + 1) WHERE x.profile_id = ?1 AND x.hidden = "
+      "1 AND x.kind "
       "= 'CHANNEL' AND hc.playlist_id || ':' || hc.source_key = x.ref AND hc.group_name IS NOT NULL AND hc.generation "
       "= "
       "(SELECT channel_generation FROM playlists WHERE id = hc.playlist_id)),\n"
       "hid AS (SELECT g, pl, COUNT(*) AS n, MIN(pos) AS first FROM hidden GROUP BY g, pl),\n"
-      "parts AS (SELECT group_name AS g, playlist_id AS pl, COUNT(*) AS n, MIN(position) AS first FROM channels "
-      "WHERE group_name IS NOT NULL AND generation = (SELECT channel_generation FROM playlists WHERE id = "
-      "channels.playlist_id) GROUP BY group_name, playlist_id),\n"
+      "names(g) AS (SELECT (SELECT MIN(group_name) FROM channels) UNION ALL SELECT (SELECT MIN(group_name) FROM "
+      "channels WHERE group_name > names.g) FROM names WHERE names.g IS NOT NULL),\n"
+      "counted AS MATERIALIZED (SELECT m.g, p.id AS pl, p.channel_generation AS gen, (SELECT COUNT(*) FROM channels c "
+      "WHERE c.group_name = m.g AND c.playlist_id = p.id AND c.generation = p.channel_generation) AS n FROM names m "
+      "CROSS JOIN playlists p WHERE m.g IS NOT NULL AND p.enabled = 1),\n"
+      "parts AS MATERIALIZED (SELECT k.g, k.pl, k.n, (SELECT MIN(c.position) FROM channels c WHERE c.group_name = k.g "
+      "AND c.playlist_id = k.pl AND c.generation = k.gen) AS first FROM counted k WHERE k.n > 0),\n"
       "shown AS (SELECT a.g, a.pl, a.n - IFNULL(h.n, 0) AS n, CASE WHEN h.first IS NULL OR h.first > a.first THEN "
       "a.first ELSE (SELECT MIN(c.position) FROM channels c WHERE c.group_name = a.g AND c.playlist_id = a.pl AND "
       "c.generation = (SELECT channel_generation FROM playlists WHERE id = a.pl) AND "

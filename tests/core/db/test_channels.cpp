@@ -308,6 +308,38 @@ TEST_F(ChannelStoreTest, GroupsComeInTheOrderOfTheirFirstChannelWithSummedCounts
   EXPECT_EQ(*groups, (std::vector<ChannelGroup>{{"Beta", 1}, {"Alpha", 1}}));
 }
 
+TEST_F(ChannelStoreTest, GroupsCountOnlyTheShownRowsOfEnabledPlaylists) {
+  replace(pa_,
+          {make_channel("1", "a", "News", 0), make_channel("2", "b", "", 1), make_channel("3", "c", std::nullopt, 2),
+           make_channel("4", "d", "Sport", 3), make_channel("5", "e", "News", 4)});
+  replace(pb_, {make_channel("1", "f", "Sport", 0), make_channel("2", "g", "Adults", 1)});
+  // What a refresh that did not finish leaves: rows of the next generation, which nobody sees.
+  exec(
+      "INSERT INTO channels(playlist_id, source_key, name, group_name, stream_url, position, generation) SELECT id, "
+      "'n' || g, 'x', g, 'http://x.test/', 0, channel_generation + 1 FROM playlists, (SELECT 'Ghost' AS g UNION "
+      "ALL SELECT 'News' UNION ALL SELECT 'Sport')");
+  const int64_t kids = kids_profile();
+  ASSERT_OK(set_flag(db_, kids, kMarkChannel, channel_ref(pa_, "1"), true, std::nullopt));
+  struct Case {
+    const char* what;
+    int64_t profile;
+    bool b_enabled;
+    std::vector<ChannelGroup> want;
+  };
+  const Case cases[] = {
+      {"both playlists", 1, true, {{"News", 2}, {"", 1}, {"Sport", 2}, {"Adults", 1}}},
+      {"kids, first News hidden", kids, true, {{"", 1}, {"Sport", 2}, {"News", 1}}},
+      {"second playlist off", 1, false, {{"News", 2}, {"", 1}, {"Sport", 1}}},
+      {"kids, second playlist off", kids, false, {{"", 1}, {"Sport", 1}, {"News", 1}}},
+  };
+  for (const auto& c : cases) {
+    ASSERT_OK(set_playlist_enabled(db_, pb_, c.b_enabled));
+    auto groups = list_channel_groups(db_, c.profile);
+    ASSERT_OK(groups);
+    EXPECT_EQ(*groups, c.want) << c.what;
+  }
+}
+
 TEST_F(ChannelStoreTest, FindByReferenceWithColonsInTheKey) {
   replace(pa_, {make_channel("stalker:cmd:1", "Portal One", std::nullopt, 0)});
   struct Case {
