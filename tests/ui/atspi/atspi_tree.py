@@ -14,6 +14,7 @@ name (so it holds no "|"), each STATE must be set ("checked", "editable", ...), 
 nodes must match. `--secret TEXT` fails the run when any node's name, description, text or value holds it.
 """
 import argparse
+import contextlib
 import os
 import queue
 import re
@@ -313,6 +314,49 @@ def stop_all(procs):
                 proc.wait(timeout=10)
             except subprocess.TimeoutExpired:
                 proc.kill()
+
+
+def input_arguments(provider=True, shots=True):
+    """The options every run with real input takes: the program, the demo provider (unless the run serves
+    its own), how long a wait may last, and where the pictures are kept."""
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--program", required=True)
+    if provider:
+        ap.add_argument("--provider", required=True)
+        ap.add_argument("--media")
+    ap.add_argument("--timeout", type=float, default=120)
+    if shots:
+        ap.add_argument("--shots", help="keep the pictures in this folder")
+    return ap
+
+
+class InputSession:
+    def __init__(self, pyatspi, work, port, shots):
+        self.pyatspi, self.work, self.port, self.shots = pyatspi, work, port, shots
+
+
+@contextlib.contextmanager
+def input_session(args, prefix):
+    """What a run with real input stands on: the accessibility bus, openbox (keys and clicks go where a window
+    manager sends them), a work folder, a free port and, with --provider, the demo provider on it. Ends them
+    all on the way out."""
+    if "DBUS_SESSION_BUS_ADDRESS" not in os.environ:
+        sys.exit("run inside dbus-run-session: the controls are found over a private session bus")
+    bus = start_bus()
+    wm = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    work = tempfile.TemporaryDirectory(prefix=prefix)
+    shots = getattr(args, "shots", None) or os.path.join(work.name, "shots")
+    os.makedirs(shots, exist_ok=True)
+    port = free_port()
+    provider = start_provider(args.provider, work.name, port, args.media) if getattr(args, "provider", None) else None
+    try:
+        if provider is not None and not wait_for_port(port, 120):
+            sys.exit("the demo provider did not start")
+        import pyatspi  # after the bus is up: the registry connects on import
+        yield InputSession(pyatspi, work.name, port, shots)
+    finally:
+        stop_all((provider, wm, bus))
+        work.cleanup()
 
 
 def main():

@@ -9,12 +9,10 @@ through "Restore a backup" and waits for the restore card. No test switch stands
 Run inside a private D-Bus session under Xvfb (the ctest entry does both):
   dbus-run-session -- xvfb-run -a python3 file_dialog_input.py --program korvante --provider korvante-demo-provider
 """
-import argparse
 import json
 import os
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -102,86 +100,70 @@ def fail_on_given_up_waits(errors, leg):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--program", required=True)
-    ap.add_argument("--provider", required=True)
-    ap.add_argument("--media")
-    ap.add_argument("--timeout", type=float, default=120)
-    args = ap.parse_args()
-    if "DBUS_SESSION_BUS_ADDRESS" not in os.environ:
-        sys.exit("run inside dbus-run-session: the dialog is found over a private session bus")
+    args = at.input_arguments(shots=False).parse_args()
+    with at.input_session(args, "korvante-dialog-") as s:
+        pyatspi, work, port = s.pyatspi, s.work, s.port
+        programs = []
+        try:
+            # The diagnostic report: its dialog has no title of its own and takes the desktop's; the file name
+            # field is named for a reader, and Return in it saves as Save does.
+            program, out, errors, app, (_, field, _) = run_leg(
+                pyatspi, args, work, port, "until:channels;rail:settings;section:11;diag", "Save As", "Save",
+                ("text", lambda n, t: n == "File name" and t == "KORVANTE diagnostic report.txt"))
+            programs.append(program)
+            type_file_name(pyatspi, app, field, "report.txt", args.timeout)
+            xdo("key", "Return")
+            report = os.path.join(work, "report.txt")
+            deadline = time.monotonic() + args.timeout
+            while time.monotonic() < deadline and not os.path.exists(report):
+                time.sleep(0.3)
+            if not os.path.exists(report):
+                sys.exit(f"no report at {report} {args.timeout:.0f} s after Return in the dialog's file name field")
+            with open(report, encoding="utf-8") as f:
+                if not f.read().startswith("KORVANTE Desktop "):
+                    sys.exit(f"{report} is not the diagnostic report")
+            fail_on_given_up_waits(errors, "report dialog's run")
+            print(f"Return in the save dialog's file name field wrote {report}")
+            at.stop_all((program,))
 
-    bus = at.start_bus()
-    wm = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    work = tempfile.TemporaryDirectory(prefix="korvante-dialog-")
-    port = at.free_port()
-    provider = at.start_provider(args.provider, work.name, port, args.media)
-    programs = []
-    try:
-        if not at.wait_for_port(port, 120):
-            sys.exit("the demo provider did not start")
-        import pyatspi
+            # Save: the dialog proposes the dated name in the home folder; a name of our own is typed instead.
+            program, out, errors, app, (_, field, save) = run_leg(
+                pyatspi, args, work, port, "until:channels;invoke:backup-save", "Save a backup", "Save",
+                ("text", lambda n, t: n == "File name" and t.startswith("korvante-backup-")))
+            programs.append(program)
+            type_file_name(pyatspi, app, field, "picked.json", args.timeout)
+            click(save)
+            target = os.path.join(work, "picked.json")
+            deadline = time.monotonic() + args.timeout
+            while time.monotonic() < deadline and not os.path.exists(target):
+                time.sleep(0.3)
+            if not os.path.exists(target):
+                sys.exit(f"no backup at {target} {args.timeout:.0f} s after Save was clicked in the dialog")
+            with open(target, encoding="utf-8") as f:
+                document = json.load(f)
+            if "korvante-backup" not in json.dumps(document):
+                sys.exit(f"{target} is not a backup file")
+            fail_on_given_up_waits(errors, "save dialog's run")
+            print(f"the save dialog wrote {target}")
+            at.stop_all((program,))
 
-        # The diagnostic report: its dialog has no title of its own and takes the desktop's; the file name
-        # field is named for a reader, and Return in it saves as Save does.
-        program, out, errors, app, (_, field, _) = run_leg(
-            pyatspi, args, work.name, port, "until:channels;rail:settings;section:11;diag", "Save As", "Save",
-            ("text", lambda n, t: n == "File name" and t == "KORVANTE diagnostic report.txt"))
-        programs.append(program)
-        type_file_name(pyatspi, app, field, "report.txt", args.timeout)
-        xdo("key", "Return")
-        report = os.path.join(work.name, "report.txt")
-        deadline = time.monotonic() + args.timeout
-        while time.monotonic() < deadline and not os.path.exists(report):
-            time.sleep(0.3)
-        if not os.path.exists(report):
-            sys.exit(f"no report at {report} {args.timeout:.0f} s after Return in the dialog's file name field")
-        with open(report, encoding="utf-8") as f:
-            if not f.read().startswith("KORVANTE Desktop "):
-                sys.exit(f"{report} is not the diagnostic report")
-        fail_on_given_up_waits(errors, "report dialog's run")
-        print(f"Return in the save dialog's file name field wrote {report}")
-        at.stop_all((program,))
-
-        # Save: the dialog proposes the dated name in the home folder; a name of our own is typed instead.
-        program, out, errors, app, (_, field, save) = run_leg(
-            pyatspi, args, work.name, port, "until:channels;invoke:backup-save", "Save a backup", "Save",
-            ("text", lambda n, t: n == "File name" and t.startswith("korvante-backup-")))
-        programs.append(program)
-        type_file_name(pyatspi, app, field, "picked.json", args.timeout)
-        click(save)
-        target = os.path.join(work.name, "picked.json")
-        deadline = time.monotonic() + args.timeout
-        while time.monotonic() < deadline and not os.path.exists(target):
-            time.sleep(0.3)
-        if not os.path.exists(target):
-            sys.exit(f"no backup at {target} {args.timeout:.0f} s after Save was clicked in the dialog")
-        with open(target, encoding="utf-8") as f:
-            document = json.load(f)
-        if "korvante-backup" not in json.dumps(document):
-            sys.exit(f"{target} is not a backup file")
-        fail_on_given_up_waits(errors, "save dialog's run")
-        print(f"the save dialog wrote {target}")
-        at.stop_all((program,))
-
-        # Restore, in a library of its own with no playlist: the open dialog picks the file saved above.
-        os.rename(os.path.join(work.name, "data"), os.path.join(work.name, "first-data"))
-        # The open dialog has no name field: the file is picked in its list, as a person would.
-        program, out, errors, app, (_, entry, open_button) = run_leg(
-            pyatspi, args, work.name, port, "invoke:backup-pick", "Restore a backup", "Open",
-            ("label", named("picked.json")), unset=("KR_XTREAM", "KR_USER", "KR_PASS"))
-        programs.append(program)
-        click(entry)
-        click(open_button)
-        if wait_for_nodes(pyatspi, app, [("push button", named("Restore"))], args.timeout) is None:
-            print("\n".join(out.last(20)))
-            sys.exit("the restore card never came after the file was picked in the open dialog")
-        fail_on_given_up_waits(errors, "open dialog's run")
-        print("the open dialog picked the backup: the restore card is shown")
-        return 0
-    finally:
-        at.stop_all((*programs, provider, wm, bus))
-        work.cleanup()
+            # Restore, in a library of its own with no playlist: the open dialog picks the file saved above.
+            os.rename(os.path.join(work, "data"), os.path.join(work, "first-data"))
+            # The open dialog has no name field: the file is picked in its list, as a person would.
+            program, out, errors, app, (_, entry, open_button) = run_leg(
+                pyatspi, args, work, port, "invoke:backup-pick", "Restore a backup", "Open",
+                ("label", named("picked.json")), unset=("KR_XTREAM", "KR_USER", "KR_PASS"))
+            programs.append(program)
+            click(entry)
+            click(open_button)
+            if wait_for_nodes(pyatspi, app, [("push button", named("Restore"))], args.timeout) is None:
+                print("\n".join(out.last(20)))
+                sys.exit("the restore card never came after the file was picked in the open dialog")
+            fail_on_given_up_waits(errors, "open dialog's run")
+            print("the open dialog picked the backup: the restore card is shown")
+            return 0
+        finally:
+            at.stop_all(programs)
 
 
 if __name__ == "__main__":

@@ -16,13 +16,11 @@ Run inside a private D-Bus session under Xvfb (the ctest entry does both):
   dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24" python3 screens_input.py --program korvante \
       --provider korvante-demo-provider
 """
-import argparse
 import os
 import re
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -349,46 +347,24 @@ def password_again(pyatspi, args, work, port, shots):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--program", required=True)
-    ap.add_argument("--provider", required=True)
-    ap.add_argument("--media")
-    ap.add_argument("--timeout", type=float, default=120)
-    ap.add_argument("--shots", help="keep the pictures in this folder")
+    ap = at.input_arguments()
     ap.add_argument("--only", choices=("film", "restore", "password"))
     ap.add_argument("--keep-going", action="store_true", help="note each fault and go on (to see them all)")
     args = ap.parse_args()
     KEEP_GOING[:] = [] if args.keep_going else [None]
-    if "DBUS_SESSION_BUS_ADDRESS" not in os.environ:
-        sys.exit("run inside dbus-run-session: the controls are found over a private session bus")
-
-    bus = at.start_bus()
-    wm = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    work = tempfile.TemporaryDirectory(prefix="korvante-screens-")
-    shots = args.shots or os.path.join(work.name, "shots")
-    os.makedirs(shots, exist_ok=True)
-    port = at.free_port()
-    provider = at.start_provider(args.provider, work.name, port, args.media)
-    try:
-        if not at.wait_for_port(port, 120):
-            sys.exit("the demo provider did not start")
-        import pyatspi
-
+    with at.input_session(args, "korvante-screens-") as s:
         try:
             if args.only in (None, "film"):
-                film_and_back(pyatspi, args, work.name, port, shots)
+                film_and_back(s.pyatspi, args, s.work, s.port, s.shots)
             if args.only in (None, "restore"):
-                restore_at_the_smallest_window(pyatspi, args, work.name, port, shots)
+                restore_at_the_smallest_window(s.pyatspi, args, s.work, s.port, s.shots)
             if args.only in (None, "password"):
-                password_again(pyatspi, args, work.name, port, shots)
+                password_again(s.pyatspi, args, s.work, s.port, s.shots)
         except Failed as e:
             sys.exit(str(e))
         if KEEP_GOING and KEEP_GOING != [None]:
             sys.exit("faults:\n" + "\n".join(KEEP_GOING))
         return 0
-    finally:
-        at.stop_all((provider, wm, bus))
-        work.cleanup()
 
 
 if __name__ == "__main__":

@@ -12,14 +12,12 @@ x11grab) and are probed at single points. `--shots DIR` keeps the pictures.
 Run inside a private D-Bus session under Xvfb (the ctest entry does both):
   dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24" python3 tuning_input.py --program korvante
 """
-import argparse
 import functools
 import http.server
 import os
 import re
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 
@@ -129,36 +127,20 @@ def run(pyatspi, args, work, port, shots):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--program", required=True)
-    ap.add_argument("--timeout", type=float, default=120)
-    ap.add_argument("--shots", help="keep the pictures in this folder")
-    args = ap.parse_args()
-    if "DBUS_SESSION_BUS_ADDRESS" not in os.environ:
-        sys.exit("run inside dbus-run-session: the controls are found over a private session bus")
-
-    bus = at.start_bus()
-    wm = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    work = tempfile.TemporaryDirectory(prefix="korvante-tuning-")
-    shots = args.shots or os.path.join(work.name, "shots")
-    os.makedirs(shots, exist_ok=True)
-    media = os.path.join(work.name, "media")
-    os.makedirs(media)
-    port = at.free_port()
-    make_provider(media, port)
-    server = serve(media, port)
-    try:
-        import pyatspi
-
+    args = at.input_arguments(provider=False).parse_args()
+    with at.input_session(args, "korvante-tuning-") as s:
+        # The run serves its own list, guide and clip.
+        media = os.path.join(s.work, "media")
+        os.makedirs(media)
+        make_provider(media, s.port)
+        server = serve(media, s.port)
         try:
-            run(pyatspi, args, work.name, port, shots)
+            run(s.pyatspi, args, s.work, s.port, s.shots)
         except Failed as e:
             sys.exit(str(e))
+        finally:
+            server.shutdown()
         return 0
-    finally:
-        server.shutdown()
-        at.stop_all((wm, bus))
-        work.cleanup()
 
 
 if __name__ == "__main__":
