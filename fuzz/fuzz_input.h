@@ -7,7 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "base/reader.h"
@@ -35,5 +37,29 @@ class PiecewiseReader final : public ByteReader {
   std::string_view text_;
   size_t pos_ = 0;
 };
+
+// Bytes 0x01, c, n and then 1 to 4 pattern bytes (n % 4 + 1 of them) stand for the pattern
+// repeated over (c + 1) * 16 KiB, within kBudget bytes for the whole input.
+inline std::string expand_runs(std::string_view text) {
+  constexpr size_t kBudget = 4u << 20;
+  std::string out;
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] != '\x01' || i + 3 >= text.size()) {
+      out.push_back(text[i++]);
+      continue;
+    }
+    const size_t bytes = (static_cast<unsigned char>(text[i + 1]) + size_t{1}) * 16'384;
+    const size_t n = std::min<size_t>(static_cast<unsigned char>(text[i + 2]) % 4 + 1, text.size() - i - 3);
+    const std::string_view pattern = text.substr(i + 3, n);
+    i += 3 + n;
+    if (out.size() + bytes > kBudget) continue;
+    for (size_t made = 0; made + pattern.size() <= bytes; made += pattern.size()) out.append(pattern);
+  }
+  return out;
+}
+
+inline bool within(const std::string& text, size_t cap) { return text.size() <= cap; }
+inline bool within(const std::optional<std::string>& text, size_t cap) { return !text || text->size() <= cap; }
 
 }  // namespace kr::fuzz

@@ -1,5 +1,5 @@
 // The M3U parser, the import loop over a stream, and the channel and film builders. Runs of
-// megabytes come from a few bytes (see expand_runs), so that every field meets its cap: what
+// megabytes come from a few bytes (see kr::fuzz::expand_runs), so that every field meets its cap: what
 // is built stays within the caps (it aborts otherwise), and the import, which holds only the
 // first MiB of a long run, builds what the parser builds with the whole text in hand.
 #include <algorithm>
@@ -18,29 +18,7 @@
 
 namespace {
 
-// Bytes 0x01, c, n and then 1 to 4 pattern bytes (n % 4 + 1 of them) stand for the pattern
-// repeated over (c + 1) * 16 KiB, within kBudget bytes for the whole input.
-std::string expand_runs(std::string_view text) {
-  constexpr size_t kBudget = 4u << 20;
-  std::string out;
-  size_t i = 0;
-  while (i < text.size()) {
-    if (text[i] != '\x01' || i + 3 >= text.size()) {
-      out.push_back(text[i++]);
-      continue;
-    }
-    const size_t bytes = (static_cast<unsigned char>(text[i + 1]) + size_t{1}) * 16'384;
-    const size_t n = std::min<size_t>(static_cast<unsigned char>(text[i + 2]) % 4 + 1, text.size() - i - 3);
-    const std::string_view pattern = text.substr(i + 3, n);
-    i += 3 + n;
-    if (out.size() + bytes > kBudget) continue;
-    for (size_t made = 0; made + pattern.size() <= bytes; made += pattern.size()) out.append(pattern);
-  }
-  return out;
-}
-
-bool within(const std::string& text, size_t cap) { return text.size() <= cap; }
-bool within(const std::optional<std::string>& text, size_t cap) { return !text || text->size() <= cap; }
+using kr::fuzz::within;
 
 void check_caps(const std::vector<kr::Channel>& channels, const kr::M3uVodBatch& vod) {
   using kr::kMaxAddressBytes;
@@ -67,7 +45,7 @@ void check_caps(const std::vector<kr::Channel>& channels, const kr::M3uVodBatch&
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string expanded = expand_runs(kr::fuzz::as_text(data, size));
+  const std::string expanded = kr::fuzz::expand_runs(kr::fuzz::as_text(data, size));
   const std::string_view text = expanded;
   // The text held whole, made valid UTF-8 as the import makes each line.
   const std::string valid = kr::to_valid_utf8(text);
