@@ -99,6 +99,15 @@ def fail_on_given_up_waits(errors, leg):
         sys.exit(f"in the {leg}, a scripted wait gave up:\n" + "\n".join(given_up))
 
 
+def wait_for_file(path, seconds, missing, after):
+    """Waits until the dialog's file is written; ends the run saying what was done when it is not."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline and not os.path.exists(path):
+        time.sleep(0.3)
+    if not os.path.exists(path):
+        sys.exit(f"{missing} at {path} {seconds:.0f} s after {after}")
+
+
 def main():
     args = at.input_arguments(shots=False).parse_args()
     with at.input_session(args, "korvante-dialog-") as s:
@@ -114,11 +123,7 @@ def main():
             type_file_name(pyatspi, app, field, "report.txt", args.timeout)
             xdo("key", "Return")
             report = os.path.join(work, "report.txt")
-            deadline = time.monotonic() + args.timeout
-            while time.monotonic() < deadline and not os.path.exists(report):
-                time.sleep(0.3)
-            if not os.path.exists(report):
-                sys.exit(f"no report at {report} {args.timeout:.0f} s after Return in the dialog's file name field")
+            wait_for_file(report, args.timeout, "no report", "Return in the dialog's file name field")
             with open(report, encoding="utf-8") as f:
                 if not f.read().startswith("KORVANTE Desktop "):
                     sys.exit(f"{report} is not the diagnostic report")
@@ -134,11 +139,7 @@ def main():
             type_file_name(pyatspi, app, field, "picked.json", args.timeout)
             click(save)
             target = os.path.join(work, "picked.json")
-            deadline = time.monotonic() + args.timeout
-            while time.monotonic() < deadline and not os.path.exists(target):
-                time.sleep(0.3)
-            if not os.path.exists(target):
-                sys.exit(f"no backup at {target} {args.timeout:.0f} s after Save was clicked in the dialog")
+            wait_for_file(target, args.timeout, "no backup", "Save was clicked in the dialog")
             with open(target, encoding="utf-8") as f:
                 document = json.load(f)
             if "korvante-backup" not in json.dumps(document):
