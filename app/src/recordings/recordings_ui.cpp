@@ -192,7 +192,7 @@ void install_handlers(const RecordingScreens& screens, WindowScreen& window_scre
           if (rec && *rec) file = (*rec)->output_path;
         }
         if (file) {
-          // The player lets go of the file first (the window's Stop of what plays on demand): a file still
+          // The player lets go of the file first (the films player's own Stop): a file still
           // open cannot be removed everywhere.
           if (player && recordings->stop_on_demand && state->read()->vod.other_playing &&
               player->get_text_property(mpv::kPath) == *file)
