@@ -7,6 +7,11 @@ cycles among its folders, and each include that runs up or across the floors (fi
 core/ includes nothing of app/ or ui/. Exits 1 on any such include, a cycle, a folder on no floor, or a core
 include of app/ or ui/; with --report it only prints.
 
+The window's callbacks are a second way between app/src folders: a module installs a handler (`on_<name>`)
+and another raises it (`invoke_<name>`). Each callback of the ui/*.iface tables is mapped to the folders that
+install its handler, and a raise of one installed beside or above the raiser's floor fails as an include
+there would. `keys/` is let through: a key raises the callback the window's own button raises.
+
 An include names a folder of a layer when the file it names exists there (core/src has folders of the
 same names as app/src, such as search/ and ads/, so the name alone does not tell).
 """
@@ -141,6 +146,65 @@ def generated_in_ui(name):
     return header.suffix == ".h" and (UI / (header.stem + ".iface")).is_file()
 
 
+# What a window interface table declares: "callback name(kinds)" or "callback name(kinds) -> kind".
+CALLBACK = re.compile(r"^callback\s+([a-z0-9_]+)\s*\(")
+INSTALL = re.compile(r"(?:\.|->)on_([a-z0-9_]+)\s*\(")
+RAISE = re.compile(r"(?:\.|->|::)invoke_([a-z0-9_]+)\b")
+# The key handler turns a key into the callback a button of the window raises; it stands where the window
+# stands, not on a floor.
+RAISES_AS_INPUT = {"keys"}
+
+
+def window_callbacks():
+    names = set()
+    for table in sorted(UI.glob("*.iface")):
+        for line in table.read_text(encoding="utf-8").splitlines():
+            m = CALLBACK.match(line)
+            if m:
+                names.add(m.group(1))
+    return names
+
+
+def code_lines(path):
+    """Each line of a source with its number, leaving out whole-line comments."""
+    with path.open(encoding="utf-8", errors="replace") as f:
+        for number, line in enumerate(f, 1):
+            text = line.strip()
+            if not text.startswith(("//", "/*", "*")):
+                yield number, line
+
+
+def callback_uses(top, pattern, names):
+    """{callback: [(folder, file, line)]} of each install or raise of a window callback under `top`."""
+    found = defaultdict(list)
+    for path in sources(top):
+        parts = path.relative_to(top).parts
+        if len(parts) < 2:
+            continue
+        for number, line in code_lines(path):
+            for m in pattern.finditer(line):
+                if m.group(1) in names:
+                    found[m.group(1)].append((parts[0], path.relative_to(ROOT), number))
+    return found
+
+
+def callback_violations(top, floor):
+    """Each raise of a callback whose handler a folder beside or above the raiser's installs:
+    (path, line, callback, raiser, installer)."""
+    names = window_callbacks()
+    installers = {name: sorted({folder for folder, _, _ in uses})
+                  for name, uses in callback_uses(top, INSTALL, names).items()}
+    bad = []
+    for name, uses in sorted(callback_uses(top, RAISE, names).items()):
+        for here, path, number in uses:
+            if here in RAISES_AS_INPUT or here not in floor:
+                continue
+            for there in installers.get(name, []):
+                if there != here and there in floor and floor[there] >= floor[here]:
+                    bad.append((path, number, name, here, there))
+    return sorted(bad, key=lambda b: (str(b[0]), b[1], b[4]))
+
+
 def core_violations():
     bad = []
     for path in sources(CORE):
@@ -188,7 +252,14 @@ def check_layer(layer, top, quiet):
     print(f"clean: {' '.join(clean)}")
     if unplaced:
         print(f"folders in no floor: {' '.join(unplaced)}")
-    return not (upward or unplaced or loops)
+
+    raised = callback_violations(top, floor) if top == APP else []
+    if top == APP:
+        print(f"== callbacks raised up or across the floors ({len(raised)})")
+    for path, number, name, here, there in raised:
+        where = "above" if floor[there] > floor[here] else "on the same floor"
+        print(f"{path}:{number}: {here} raises invoke_{name}, whose handler {there} installs ({there} is {where})")
+    return not (upward or unplaced or loops or raised)
 
 
 def main():

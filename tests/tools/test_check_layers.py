@@ -19,7 +19,7 @@ README = """# A program
   3. `search/`, which uses the floors below.
 - `app/src/`: the application, on floors. From the floor up:
   1. `base/`, which uses only `core/`: the state.
-  2. `lists/`, `player/`, which use `base/`:
+  2. `lists/`, `player/`, `keys/`, which use `base/`:
      - `lists/`: the lists.
   3. `top/`, which uses everything.
 - `ui/`: the screens.
@@ -53,6 +53,11 @@ BASE = {
     "ui/src/window.h": "#pragma once\n",
     # A window interface table: its header is generated in the build tree, not kept beside it.
     "ui/main_window.iface": "",
+    # A screen's callbacks, whose handlers the player and the top install.
+    "ui/player_screen.iface": "contract PlayerScreen\n\nproperty bool playing\ncallback stop_film()\n"
+                              "callback seek(int, string) -> bool\n",
+    "app/src/player/handlers.cpp": '#include "player/player.h"\n\nvoid install(S& s) { s.on_stop_film([] {}); }\n',
+    "app/src/top/wiring.cpp": "void wire(S* s) {\n  s->on_seek([](int, auto) { return true; });\n}\n",
 }
 
 
@@ -79,6 +84,32 @@ class CheckLayers(unittest.TestCase):
             ("a core include across one floor", {"core/src/m3u/store.cpp": '#include "db/db.h"\n'},
              1, "core/src/m3u/store.cpp:1: m3u includes db/db.h (db is on the same floor)"),
             ("a core folder on no floor", {"core/src/extra/x.h": "#pragma once\n"}, 1, "folders in no floor: extra"),
+            ("callbacks raised by their own folder and from above",
+             {"app/src/player/stop.cpp": "void f(S& s) { s.invoke_stop_film(); }\n",
+              "app/src/top/steps.cpp": "void g(S* s) { s->invoke_stop_film(); s->invoke_seek(1, x); }\n"},
+             0, "callbacks raised up or across the floors (0)"),
+            ("a callback raised from below its handler's folder",
+             {"app/src/base/ask.cpp": "// stops the film\nvoid f(S& s) { s.invoke_stop_film(); }\n"},
+             1, "app/src/base/ask.cpp:2: base raises invoke_stop_film, whose handler player installs (player is above)"),
+            ("a callback raised beside its handler's folder",
+             {"app/src/lists/stop.cpp": "void f(S* s) {\n  if (s) s->invoke_stop_film();\n}\n"},
+             1, "app/src/lists/stop.cpp:2: lists raises invoke_stop_film, whose handler player installs "
+                "(player is on the same floor)"),
+            ("a callback raised through a member pointer",
+             {"app/src/lists/table.cpp": "auto run = &S::invoke_seek;\n"},
+             1, "app/src/lists/table.cpp:1: lists raises invoke_seek, whose handler top installs (top is above)"),
+            ("a handler beside the raiser fails though another is below it",
+             {"app/src/base/own.cpp": "void h(S& s) { s.on_stop_film([] {}); }\n",
+              "app/src/lists/both.cpp": "void f(S& s) { s.invoke_stop_film(); }\n"},
+             1, "app/src/lists/both.cpp:1: lists raises invoke_stop_film, whose handler player installs"),
+            ("a raise in a comment, or of a name no table declares",
+             {"app/src/base/note.cpp": "// s.invoke_stop_film() would reach the player\n"
+                                       "void f(S& s) { s.invoke_rewind(); }\n",
+              "app/src/player/rewind.cpp": "void r(S& s) { s.on_rewind([] {}); }\n"},
+             0, "callbacks raised up or across the floors (0)"),
+            ("keys raise what the window's buttons raise",
+             {"app/src/keys/keys.cpp": "void k(S& s) { s.invoke_stop_film(); s.invoke_seek(-1, x); }\n"},
+             0, "callbacks raised up or across the floors (0)"),
         ]
         for what, extra, code, line in cases:
             with self.subTest(what), tempfile.TemporaryDirectory() as d:

@@ -73,7 +73,7 @@ std::string shortest(double v) {
 class AdsModule final : public AdHooks, public std::enable_shared_from_this<AdsModule> {
  public:
   AdsModule(const AdScreens& screens, AdSlots& ad_slots, AppStateBox state, std::shared_ptr<ads::AdsClient> client,
-            std::shared_ptr<ImageCache> pictures, AdsClock clock)
+            std::shared_ptr<ImageCache> pictures, AdsClock clock, AdsFilmHooks film)
       : window_(screens.window),
         dialogs_(screens.dialogs),
         live_(screens.live),
@@ -83,7 +83,8 @@ class AdsModule final : public AdHooks, public std::enable_shared_from_this<AdsM
         state_(std::move(state)),
         client_(std::move(client)),
         pictures_(std::move(pictures)),
-        clock_(std::move(clock)) {}
+        clock_(std::move(clock)),
+        film_(std::move(film)) {}
 
   void start_refresh_timer() {
     start_ad_refresh();
@@ -367,8 +368,8 @@ class AdsModule final : public AdHooks, public std::enable_shared_from_this<AdsM
     std::optional<Ad> ad = pick_ad(ads::kPostroll);
     if (!ad) return false;
     // The film has ended under the ad: it stops as with the player's own Stop.
-    start_video_ad(std::move(*ad), ads::kPostroll, [](PlayerScreen& player_screen, const AppStateBox&) {
-      if (main_player()) player_screen.invoke_stop_vod_playback();
+    start_video_ad(std::move(*ad), ads::kPostroll, [stop = film_.stop_on_demand](PlayerScreen&, const AppStateBox&) {
+      if (main_player() && stop) stop();
     });
     return true;
   }
@@ -485,7 +486,7 @@ class AdsModule final : public AdHooks, public std::enable_shared_from_this<AdsM
     } else if (name == "state") {
       print_out(state_line());
     } else if (name == "vpause") {
-      if (player_screen_) player_screen_->invoke_toggle_vod_pause();
+      if (player_screen_ && film_.toggle_pause) film_.toggle_pause();
     } else {
       print_err("KR_TEST_STEPS: unknown ads step " + text);
     }
@@ -529,6 +530,7 @@ class AdsModule final : public AdHooks, public std::enable_shared_from_this<AdsM
   std::shared_ptr<ads::AdsClient> client_;
   std::shared_ptr<ImageCache> pictures_;
   AdsClock clock_;
+  AdsFilmHooks film_;
 
   std::string playing_key_;
   int64_t position_mark_ms_ = 0;
@@ -557,7 +559,8 @@ void install_ads_ui(const AdScreens& screens, AdSlots& ad_slots, const AppStateB
                     std::shared_ptr<ads::AdsClient> client, std::shared_ptr<ImageCache> pictures, bool refresh,
                     AdsClock clock) {
   stop_ads_ui(ads);
-  auto module = std::make_shared<AdsModule>(screens, ad_slots, state, std::move(client), pictures, std::move(clock));
+  auto module =
+      std::make_shared<AdsModule>(screens, ad_slots, state, std::move(client), pictures, std::move(clock), ads.film);
   if (refresh && module->client().ads_enabled()) module->start_refresh_timer();
   ads.running = module;
   if (pictures) {

@@ -196,7 +196,7 @@ void channel_menu_action(const ChannelMenuScreens& screens, const AppStateBox& s
     live_hooks().toggle_channel_lock(screens.dialogs, screens.live, screens.guide, screens.profiles, state, ref,
                                      was_locked);
   } else if (action == u"match") {
-    screens.playlists.invoke_open_guide_matching(row);
+    live_hooks().open_guide_matching(row);
   } else if (action == u"custom") {
     live_hooks().open_custom_recording(screens.recordings, state, channel);
   } else if (action == u"external") {
@@ -232,7 +232,7 @@ void group_menu_action(DialogsScreen& dialogs_screen, LiveScreen& live_screen, G
     state->write()->selected_group_row = static_cast<uint32_t>(row);
     refresh_groups(live_screen, state, true);
     refresh_channel_list(live_screen, guide_screen, state);
-    live_screen.invoke_toggle_group_lock();
+    live_hooks().toggle_group_lock();
   }
 }
 

@@ -2,6 +2,7 @@
 // What the live module asks of the modules above it, filled in when the program is wired up. UI thread only.
 
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -38,6 +39,11 @@ struct LiveHooks {
   std::function<void(WindowScreen&, DialogsScreen&, LiveScreen&, PlayerScreen&, const AppStateBox&, Player&,
                      const std::string& url, const std::string& title)>
       play_on_demand;
+  // The channel menu's "match" (the playlists module's guide matching for the row) and the group menu's "lock"
+  // of the group just selected (the profiles module's, through the parental PIN). They take no window: the
+  // wiring acts on the one it was wired to, and on none before or after.
+  std::function<void(int32_t row)> open_guide_matching;
+  std::function<void()> toggle_group_lock;
 };
 LiveHooks& live_hooks();
 

@@ -292,7 +292,7 @@ void open_multiview(WindowScreen& window_screen, DialogsScreen& dialogs_screen, 
     module.open = std::move(created);
   }
   const std::shared_ptr<MultiviewState> mv = module.open;
-  if (player_screen.get_vod_mode()) player_screen.invoke_stop_vod_playback();
+  if (player_screen.get_vod_mode() && module.stop_on_demand) module.stop_on_demand();
   set_fullscreen(window_screen, player_screen, state, false);
   if (const auto player = main_player()) player->stop();
   player_screen.set_stream_loading(false);

@@ -23,6 +23,9 @@ struct MultiviewModuleState {
   // Empty: the real tile player and the steady clock. The open window takes them when it is made.
   TilePlayerFactory tile_players;
   std::function<SteadyTime()> clock;
+  // The player's own Stop of what plays on demand (the films module's), filled by the wiring; opening stops
+  // a film first. Empty: nothing to stop it with.
+  std::function<void()> stop_on_demand;
 };
 
 using MultiviewModulePtr = std::shared_ptr<MultiviewModuleState>;

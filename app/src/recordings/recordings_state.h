@@ -4,6 +4,7 @@
 // the UI thread only (a recorder thread holds its own job, not this).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <unordered_map>
@@ -19,6 +20,9 @@ struct RecordingsState {
   std::vector<int64_t> row_ids;
   // Due rows whose portal link is being asked for.
   std::set<int64_t> awaiting_link;
+  // The player's own Stop of what plays on demand (the films module's), filled by the wiring: a recording
+  // being deleted is let go of first. Empty: nothing to stop it with.
+  std::function<void()> stop_on_demand;
 };
 
 using RecordingsStatePtr = std::shared_ptr<RecordingsState>;

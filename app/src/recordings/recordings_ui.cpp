@@ -192,10 +192,11 @@ void install_handlers(const RecordingScreens& screens, WindowScreen& window_scre
           if (rec && *rec) file = (*rec)->output_path;
         }
         if (file) {
-          // The player lets go of the file first (the window's Stop of what plays on demand): a file still
+          // The player lets go of the file first (the films player's own Stop): a file still
           // open cannot be removed everywhere.
-          if (player && state->read()->vod.other_playing && player->get_text_property(mpv::kPath) == *file)
-            weak_player->invoke_stop_vod_playback();
+          if (player && recordings->stop_on_demand && state->read()->vod.other_playing &&
+              player->get_text_property(mpv::kPath) == *file)
+            recordings->stop_on_demand();
           std::error_code ec;
           std::filesystem::remove(*file, ec);
           if (ec) {

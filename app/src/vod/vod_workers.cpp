@@ -37,12 +37,17 @@ bool start_worker(const char* name, std::function<void(std::shared_ptr<HandBack>
 void post_episodes(const std::shared_ptr<HandBack>& handback, ScreenGuard<VodScreen> weak, int64_t playlist_id,
                    const std::string& series_key, std::string message) {
   handback->post([weak, reference = std::to_string(playlist_id) + ":" + series_key, message = std::move(message)] {
-    if (window_here(weak.window_object()))
-      weak->invoke_vod_record_action(QString::fromStdString(reference), QString::fromStdString(message));
+    if (window_here(weak.window_object())) vod_worker_hooks().episodes_arrived(reference, message);
   });
 }
 
 }  // namespace
+
+// Stays a slot: the workers start from the page's functions, which carry no module state.
+VodWorkerHooks& vod_worker_hooks() {
+  static VodWorkerHooks hooks;
+  return hooks;
+}
 
 std::optional<VodInfoEntry> cached_vod_info(const std::string& reference) {
   DetailsCache& cache = details_cache();
@@ -82,7 +87,7 @@ bool start_details_worker(VodScreen& window, DetailsRequest request, std::string
     }
     store_vod_info(reference, std::move(entry));
     handback->post([weak, reference] {
-      if (window_here(weak.window_object())) weak->invoke_open_vod_details(QString::fromStdString(reference));
+      if (window_here(weak.window_object())) vod_worker_hooks().details_arrived(reference);
     });
   });
 }

@@ -1,10 +1,11 @@
 #pragma once
 // The films and series pages' slow work: provider details into the process-wide details cache, and a
 // series' episodes into the library. Each runs on a worker thread of its own with copies only and reports
-// back through the window's callbacks on the UI thread (open_vod_details, vod_record_action).
+// back on the UI thread through `vod_worker_hooks()`, unless the window it was started for has gone.
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -45,6 +46,16 @@ struct DetailsRequest {
   XtreamAccount account;
   std::variant<FilmDetails, SeriesDetails, SeriesByName> what;
 };
+
+// Where the workers' answers go, filled by the wiring with the films and series pages' handlers. They take no
+// window: the wiring acts on the one it was wired to. UI thread only.
+struct VodWorkerHooks {
+  // The title's details are in the cache.
+  std::function<void(const std::string& reference)> details_arrived;
+  // The series' episodes were stored, or `message` says why not.
+  std::function<void(const std::string& series_reference, const std::string& message)> episodes_arrived;
+};
+VodWorkerHooks& vod_worker_hooks();
 
 // Each returns false when no worker could be started (only at shutdown).
 bool start_details_worker(VodScreen& window, DetailsRequest request, std::string reference);

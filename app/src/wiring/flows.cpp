@@ -1,6 +1,8 @@
 #include "wiring/flows.h"
 
 #include <QPointer>
+#include <QString>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -27,6 +29,7 @@
 #include "spine/slots.h"
 #include "vod/vod_page.h"
 #include "vod/vod_playback.h"
+#include "vod/vod_workers.h"
 
 namespace kr {
 
@@ -147,14 +150,45 @@ void install_window_flows(MainWindow& window, const ModuleStates& modules) {
   flows.apply_profile_switch = [modules, weak](const AppStateBox& state) {
     if (window_here(weak)) apply_profile_switch(*weak, state, modules);
   };
+
+  // What a module asks of a handler that a module beside or above it installs on this window: it is raised as
+  // the window's own control raises it.
+  LiveHooks& live = live_hooks();
+  live.open_guide_matching = [weak](int32_t row) {
+    if (window_here(weak)) weak->invoke_open_guide_matching(row);
+  };
+  live.toggle_group_lock = [weak] {
+    if (window_here(weak)) weak->invoke_toggle_group_lock();
+  };
+  VodWorkerHooks& vod = vod_worker_hooks();
+  vod.details_arrived = [weak](const std::string& reference) {
+    if (window_here(weak)) weak->invoke_open_vod_details(QString::fromStdString(reference));
+  };
+  vod.episodes_arrived = [weak](const std::string& series_reference, const std::string& message) {
+    if (window_here(weak))
+      weak->invoke_vod_record_action(QString::fromStdString(series_reference), QString::fromStdString(message));
+  };
+  const auto stop_on_demand = [weak] {
+    if (window_here(weak)) weak->invoke_stop_vod_playback();
+  };
+  modules.multiview->stop_on_demand = stop_on_demand;
+  modules.recordings->stop_on_demand = stop_on_demand;
+  modules.ads->film.stop_on_demand = stop_on_demand;
+  modules.ads->film.toggle_pause = [weak] {
+    if (window_here(weak)) weak->invoke_toggle_vod_pause();
+  };
 }
 
 void install_module_hooks(const ModuleStates& modules) {
   FlowHooks& flows = flow_hooks();
-  // Until a window is wired there is none to refresh.
+  // Until a window is wired there is none to refresh or ask.
   flows.refresh_after_change = [](const AppStateBox&) {};
   flows.before_profile_switch = [](const AppStateBox&) {};
   flows.apply_profile_switch = [](const AppStateBox&) {};
+  live_hooks().open_guide_matching = [](int32_t) {};
+  live_hooks().toggle_group_lock = [] {};
+  vod_worker_hooks().details_arrived = [](const std::string&) {};
+  vod_worker_hooks().episodes_arrived = [](const std::string&, const std::string&) {};
 
   modules.vod->download_queue = [downloads = modules.downloads](DialogsScreen& dialogs_screen,
                                                                 RecordingsScreen& recordings_screen,

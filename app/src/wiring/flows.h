@@ -26,9 +26,12 @@ void on_playlist_job_event(MainWindow& window, const AppStateBox& state, const M
 // window has gone.
 void install_playlist_job_events(MainWindow& window, std::shared_ptr<Player> player, ModuleStates modules);
 
-// Fills the modules' hooks: the flows above, and what the guide and live modules ask of those above them.
+// Fills the modules' hooks: the flows above, and what the guide and live modules ask of those above them; those
+// that act on a window do nothing until one is wired.
 void install_module_hooks(const ModuleStates& modules);
-// Points the flows that refresh a window or switch its profile at `window`, after `install_module_hooks`.
+// Points at `window`, after `install_module_hooks`: the flows that refresh it or switch its profile, and the
+// hooks by which a module reaches a handler that a module beside or above it installs there (the live menus,
+// the films workers' answers, and the films player's Stop and pause for multiview, recordings and the ads).
 void install_window_flows(MainWindow& window, const ModuleStates& modules);
 
 }  // namespace kr

@@ -36,9 +36,10 @@ class AdsUiTest : public test::TuningTest {
       return true;
     });
     unsetenv("KR_SNAPSHOT");
-    // The window's Stop of a film, as the films page wires it.
-    window_.on_stop_vod_playback(
-        [this] { stop_on_demand(window_, window_, window_, window_, window_, window_, state_, *player_); });
+    // The films player's Stop, as the wiring fills it.
+    ads_.film.stop_on_demand = [this] {
+      stop_on_demand(window_, window_, window_, window_, window_, window_, state_, *player_);
+    };
   }
   void TearDown() override {
     stop_ads_ui(ads_);

@@ -15,6 +15,7 @@
 #include "db/settings.h"
 #include "live/channel_list.h"
 #include "live/channel_menu.h"
+#include "live/live_hooks.h"
 #include "live/test_tuning_support.h"
 #include "live/tuning.h"
 #include "multiview/multiview.h"
@@ -42,12 +43,14 @@ class ChannelMenu : public TuningTest {
     ASSERT_TRUE(replace_channels(state_->write()->db, list_, channels));
     refresh_groups(window_, state_, true);
     refresh_channel_list(window_, window_, state_);
-    window_.on_open_guide_matching([this](int row) { matched_ = row; });
+    // The playlists' guide matching and the profiles' group lock, which the wiring reaches through the hooks.
+    live_hooks().open_guide_matching = [this](int row) { matched_ = row; };
     window_.on_show_multiview([this] { ++multiview_; });
-    window_.on_toggle_group_lock([this] { group_lock_at_ = state_->read()->selected_group_row; });
+    live_hooks().toggle_group_lock = [this] { group_lock_at_ = state_->read()->selected_group_row; };
     path_ = getenv("PATH") ? getenv("PATH") : "";
   }
   void TearDown() override {
+    install_module_hooks(ModuleStates{});
     setenv("PATH", path_.c_str(), 1);
     TuningTest::TearDown();
   }

@@ -107,6 +107,20 @@ TEST_F(MultiviewTest, OpeningPutsThePlayingChannelOnTheFirstTileHeardAndStopsThe
   EXPECT_FALSE(tile_player(0).muted);
 }
 
+TEST_F(MultiviewTest, OpeningWhileAFilmPlaysStopsItWithTheFilmsPlayersStop) {
+  show_five();
+  int stopped = 0;
+  module_->stop_on_demand = [&] {
+    ++stopped;
+    window_.set_vod_mode(false);
+  };
+  window_.set_vod_mode(true);
+  open_multiview(window_, window_, window_, window_, window_, state_, *module_);
+  EXPECT_EQ(stopped, 1);
+  open_multiview(window_, window_, window_, window_, window_, state_, *module_);
+  EXPECT_EQ(stopped, 1) << "no film plays any more";
+}
+
 TEST_F(MultiviewTest, OpeningWithAChannelAlreadyOnATileOnlyMakesThatTileHeard) {
   fill_four();
   const Channel c = shown_at(2);

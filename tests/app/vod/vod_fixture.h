@@ -14,6 +14,7 @@
 #include "vod/vod_page.h"
 #include "vod/vod_workers.h"
 #include "vod_ui/vod_ui.h"
+#include "wiring/flows.h"
 
 namespace kr::test {
 
@@ -38,8 +39,11 @@ class VodTest : public TuningTest {
     clear_vod_info_cache_for_tests();
     timer_ =
         install_vod_ui(window_, window_, window_, window_, window_, window_, window_, window_, state_, player_, vod_);
+    // The workers' answers reach the page's handlers through the hooks the wiring points at the window.
+    install_window_flows(window_, ModuleStates{});
   }
   void TearDown() override {
+    install_module_hooks(ModuleStates{});
     install_ad_hooks(nullptr);
     timer_.reset();
     TuningTest::TearDown();

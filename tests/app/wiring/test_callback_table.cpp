@@ -2,13 +2,20 @@
 // list, never both; and keys reach their handlers through it.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "ad_slots.h"
+#include "live/live_hooks.h"
 #include "live/test_tuning_support.h"
 #include "main_window.h"
+#include "vod/vod_workers.h"
 #include "window_root.h"
 #include "wiring/callback_table.h"
+#include "wiring/flows.h"
 
 namespace kr {
 namespace {
@@ -16,11 +23,16 @@ namespace {
 class CallbackTable : public test::TuningTest {
  protected:
   void wire() {
-    WiringContext context{window_, state_, player_, &ads_, [this] { root_.note_channel_digit(); }};
+    WiringContext context{window_, state_, player_, &ads_, [this] { root_.note_channel_digit(); }, modules_};
     parts_ = wire_main_window(context);
+  }
+  void TearDown() override {
+    install_module_hooks(ModuleStates{});
+    test::TuningTest::TearDown();
   }
   AdSlots ads_{nullptr};
   WindowRoot root_{window_, ads_};
+  ModuleStates modules_;
   WiredParts parts_;
 };
 
@@ -49,6 +61,38 @@ TEST_F(CallbackTable, EveryCallbackIsInstalledOrPendingNotBoth) {
   for (std::string_view name : interface) EXPECT_EQ(window_.has_handler(name), listed.contains(name)) << name;
   // The four main timers; playback, playlists, films and series, downloads, watch later and recordings.
   EXPECT_EQ(parts_.timers.size(), 10u);
+}
+
+// A module reaches a handler that a module beside or above it installs only through a hook the wiring fills:
+// each raises that handler on the wired window.
+TEST_F(CallbackTable, EachHookRaisesTheHandlerOfTheWiredWindow) {
+  wire();
+  std::vector<std::string> raised;
+  const auto note = [&raised](std::string what) { raised.push_back(std::move(what)); };
+  window_.on_open_guide_matching([note](int row) { note("open_guide_matching " + std::to_string(row)); });
+  window_.on_toggle_group_lock([note] { note("toggle_group_lock"); });
+  window_.on_open_vod_details([note](const QString& ref) { note("open_vod_details " + ref.toStdString()); });
+  window_.on_vod_record_action([note](const QString& series, const QString& message) {
+    note("vod_record_action " + series.toStdString() + " " + message.toStdString());
+  });
+  window_.on_stop_vod_playback([note] { note("stop_vod_playback"); });
+  window_.on_toggle_vod_pause([note] { note("toggle_vod_pause"); });
+
+  const std::vector<std::pair<std::string, std::function<void()>>> cases = {
+      {"open_guide_matching 2", [] { live_hooks().open_guide_matching(2); }},
+      {"toggle_group_lock", [] { live_hooks().toggle_group_lock(); }},
+      {"open_vod_details 1:f", [] { vod_worker_hooks().details_arrived("1:f"); }},
+      {"vod_record_action 1:s No episodes", [] { vod_worker_hooks().episodes_arrived("1:s", "No episodes"); }},
+      {"stop_vod_playback", [this] { modules_.multiview->stop_on_demand(); }},
+      {"stop_vod_playback", [this] { modules_.recordings->stop_on_demand(); }},
+      {"stop_vod_playback", [this] { modules_.ads->film.stop_on_demand(); }},
+      {"toggle_vod_pause", [this] { modules_.ads->film.toggle_pause(); }},
+  };
+  for (const auto& [expected, call] : cases) {
+    raised.clear();
+    call();
+    EXPECT_EQ(raised, std::vector<std::string>{expected});
+  }
 }
 
 TEST_F(CallbackTable, EscapeLeavesFullScreenEnteredFromTheGuide) {

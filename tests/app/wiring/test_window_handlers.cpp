@@ -5,11 +5,13 @@
 #include "db/channels.h"
 #include "db/settings.h"
 #include "live/channel_list.h"
+#include "live/live_hooks.h"
 #include "live/test_tuning_support.h"
 #include "parental/pin_store.h"
 #include "profile/profile.h"
 #include "profiles/profile_actions.h"
 #include "spine/flow_hooks.h"
+#include "vod/vod_workers.h"
 #include "wiring/flows.h"
 #include "wiring/window_handlers.h"
 
@@ -56,6 +58,21 @@ TEST_F(WindowHandlers, AProfileSwitchAfterItsWindowHasGoneTouchesNothing) {
   flow_hooks().apply_profile_switch(state_);
   EXPECT_TRUE(state_->read()->vod.other_playing);
   EXPECT_EQ(state_->read()->find_text, "news");
+  install_module_hooks(ModuleStates{});
+}
+
+TEST_F(WindowHandlers, HooksToTheHandlersOfAWindowThatHasGoneRaiseNothing) {
+  auto gone = std::make_unique<MainWindow>(nullptr);
+  install_window_flows(*gone, modules_);
+  gone.reset();
+  live_hooks().open_guide_matching(0);
+  live_hooks().toggle_group_lock();
+  vod_worker_hooks().details_arrived("1:f");
+  vod_worker_hooks().episodes_arrived("1:s", "");
+  modules_.multiview->stop_on_demand();
+  modules_.recordings->stop_on_demand();
+  modules_.ads->film.stop_on_demand();
+  modules_.ads->film.toggle_pause();
   install_module_hooks(ModuleStates{});
 }
 
