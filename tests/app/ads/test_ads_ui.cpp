@@ -37,8 +37,7 @@ class AdsUiTest : public test::TuningTest {
     });
     unsetenv("KR_SNAPSHOT");
     // The window's Stop of a film, as the films page wires it.
-    window_.on_stop_vod_playback(
-        [this] { stop_on_demand(window_, window_, window_, window_, window_, window_, state_, *player_); });
+    window_.on_stop_vod_playback([this] { stop_on_demand(window_, state_, *player_); });
   }
   void TearDown() override {
     stop_ads_ui(ads_);
