@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
   const kr::ModuleStates modules;
   kr::install_module_hooks(modules);
   kr::install_window_flows(window, modules);
-  kr::install_guide_matching(window, window, window, window, state, modules.playlists);
+  kr::install_guide_matching(window, state, modules.playlists);
   QQmlEngine engine;
   engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
   kr::bind_to_engine(&engine, "Theme", &theme);

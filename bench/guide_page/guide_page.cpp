@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
   const kr::ModuleStates modules;
   kr::install_module_hooks(modules);
   kr::install_window_flows(window, modules);
-  kr::install_guide_page_callbacks(window, window, window, window, window, window, state, player, modules.live);
+  kr::install_guide_page_callbacks(window, state, player, modules.live);
   window.set_sign_in_needed(false);
   FrameCounter counter(quick);
 

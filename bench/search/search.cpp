@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
   kr::set_main_handback(handback);
   kr::set_main_workers(&workers);
   auto session = std::make_shared<kr::SearchSession>();
-  kr::register_search(window, window, window, window, window, window, window, window, state, nullptr, session);
+  kr::register_search(window, state, nullptr, session);
   // The page is opened, which starts the worker on its name lists, a moment before the first key.
   kr::search_page_opened(window, state, session);
 

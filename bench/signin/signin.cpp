@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
     s->db_path = db_path;
   }
   const kr::ModuleStates modules;
-  kr::install_playlist_callbacks(window, window, window, window, state, pw.player(), modules.playlists);
+  kr::install_playlist_callbacks(window, state, pw.player(), modules.playlists);
   kr::install_playlist_job_events(window, pw.player(), modules);
   kr::install_module_hooks(modules);
   kr::install_window_flows(window, modules);

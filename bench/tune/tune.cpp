@@ -313,7 +313,7 @@ int main(int argc, char** argv) {
   const kr::ModuleStates modules;
   kr::install_module_hooks(modules);
   kr::install_window_flows(window, modules);
-  kr::install_tuning_callbacks(window, window, window, window, state, player);
+  kr::install_tuning_callbacks(window, state, player);
   repeat(1'000, [weak, state, player] {
     if (weak) kr::playback_watchdog_tick(*weak, *weak, state, *player, Clock::now());
   });

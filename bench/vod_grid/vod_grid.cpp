@@ -118,8 +118,7 @@ int main(int argc, char** argv) {
   state->write()->poster_cache = std::make_shared<kr::ImageCache>(0, poster_queue);
   kr::install_module_hooks(kr::ModuleStates{});
   kr::install_window_flows(window, kr::ModuleStates{});
-  auto tick = kr::install_vod_ui(window, window, window, window, window, window, window, window, state, player,
-                                 std::make_shared<kr::VodState>());
+  auto tick = kr::install_vod_ui(window, state, player, std::make_shared<kr::VodState>());
   // As the program does at start: the posters a row holds at this width.
   const int columns = kr::poster_columns_for_width(quick->width());
   window.invoke_vod_columns_changed(columns);

@@ -16,6 +16,7 @@
 #include "profile/profile.h"
 #include "profiles_screen.h"
 #include "screen_guard.h"
+#include "screen_set.h"
 #include "spine/console.h"
 #include "spine/event_actions.h"
 #include "spine/folders.h"
@@ -74,11 +75,7 @@ class AdsModule final : public AdHooks, public std::enable_shared_from_this<AdsM
  public:
   AdsModule(const AdScreens& screens, AdSlots& ad_slots, AppStateBox state, std::shared_ptr<ads::AdsClient> client,
             std::shared_ptr<ImageCache> pictures, AdsClock clock, AdsFilmHooks film)
-      : window_(screens.window),
-        dialogs_(screens.dialogs),
-        live_(screens.live),
-        player_screen_(screens.player),
-        profiles_(screens.profiles),
+      : screens_(screens),
         slots_(&ad_slots),
         state_(std::move(state)),
         client_(std::move(client)),
@@ -90,7 +87,7 @@ class AdsModule final : public AdHooks, public std::enable_shared_from_this<AdsM
     start_ad_refresh();
     feed_timer_ = std::make_unique<QTimer>();
     QObject::connect(feed_timer_.get(), &QTimer::timeout, [weak = weak_from_this()] {
-      if (auto self = weak.lock(); self && self->window_) self->start_ad_refresh();
+      if (auto self = weak.lock(); self && self->screens_) self->start_ad_refresh();
     });
     feed_timer_->start(kRefreshEveryMs);
   }
@@ -98,7 +95,8 @@ class AdsModule final : public AdHooks, public std::enable_shared_from_this<AdsM
   void install_handlers() {
     std::weak_ptr<AdsModule> weak = weak_from_this();
     slots_->on_open_ad_link([weak](const QString& which) {
-      if (auto self = weak.lock(); self && self->dialogs_) self->open_ad_link(*self->dialogs_, which.toStdString());
+      if (auto self = weak.lock(); self && self->screens_)
+        self->open_ad_link((*self->screens_).dialogs, which.toStdString());
     });
     slots_->on_ad_page_changed([weak](const QString& page) {
       if (auto self = weak.lock(); self && page == QLatin1String("live")) self->pick_channel_ad();
@@ -152,9 +150,10 @@ class AdsModule final : public AdHooks, public std::enable_shared_from_this<AdsM
   }
 
   bool sponsored_channel_row(size_t channels) override {
-    if (!live_ || !profiles_ || !slots_) return false;
-    const bool shown = channel_pick_ && trim(live_->get_channel_finder_text().toStdString()).empty() &&
-                       !profiles_->get_active_profile_info().kids && channels > 2;
+    if (!screens_ || !slots_) return false;
+    const AdScreens s = *screens_;
+    const bool shown = channel_pick_ && trim(s.live.get_channel_finder_text().toStdString()).empty() &&
+                       !s.profiles.get_active_profile_info().kids && channels > 2;
     slots_->set_channel_ad_row(shown ? static_cast<int>(ChannelModel::kCardRow) : -1);
     return shown;
   }
@@ -262,7 +261,7 @@ class AdsModule final : public AdHooks, public std::enable_shared_from_this<AdsM
   }
 
   void preload() {
-    if (!window_ || !pictures_) return;
+    if (!screens_ || !pictures_) return;
     const bool kids = active_profile_is_kids();
     std::shared_ptr<ImageCache> posters = state_->read()->poster_cache;
     for (uint8_t placement = ads::kPoster; placement <= ads::kPreroll; ++placement) {
@@ -296,7 +295,7 @@ class AdsModule final : public AdHooks, public std::enable_shared_from_this<AdsM
     if (!video_timer_) {
       video_timer_ = std::make_unique<QTimer>();
       QObject::connect(video_timer_.get(), &QTimer::timeout, [weak = weak_from_this()] {
-        if (auto self = weak.lock(); self && self->window_) self->tick();
+        if (auto self = weak.lock(); self && self->screens_) self->tick();
       });
     }
     video_timer_->start(kVideoTickMs);
@@ -391,7 +390,7 @@ class AdsModule final : public AdHooks, public std::enable_shared_from_this<AdsM
         slots_->set_video_ad_seconds(countdown_seconds(ad));
       }
       clear_pause_ad();
-      if (player_screen_) player_screen_->set_sound_picture_open(false);
+      if (screens_) (*screens_).player.set_sound_picture_open(false);
       record_ad_view(ad, placement);
       return;
     }
@@ -411,9 +410,10 @@ class AdsModule final : public AdHooks, public std::enable_shared_from_this<AdsM
       slots_->set_video_ad(AdSlot{});
       slots_->set_video_ad_seconds(0);
     }
-    if (!window_ || !player_screen_) return;
-    window_->focus_key_handler();
-    if (resume) resume(*player_screen_, state_);
+    if (!screens_) return;
+    const AdScreens s = *screens_;
+    s.window.focus_key_handler();
+    if (resume) resume(s.player, state_);
   }
 
   void cancel_video_ad() override {
@@ -448,8 +448,8 @@ class AdsModule final : public AdHooks, public std::enable_shared_from_this<AdsM
   }
 
   void pause_ad_check() {
-    if (!player_screen_) return;
-    PlayerScreen& w = *player_screen_;
+    if (!screens_) return;
+    PlayerScreen& w = (*screens_).player;
     if (!w.get_vod_mode() || !w.get_vod_paused() || !w.get_fullscreen_mode()) return;
     if (video_ || !video_ads_allowed(state_) || w.get_sound_picture_open()) return;
     std::optional<Ad> ad = pick_ad(ads::kPause);
@@ -486,7 +486,7 @@ class AdsModule final : public AdHooks, public std::enable_shared_from_this<AdsM
     } else if (name == "state") {
       print_out(state_line());
     } else if (name == "vpause") {
-      if (player_screen_ && film_.toggle_pause) film_.toggle_pause();
+      if (screens_ && film_.toggle_pause) film_.toggle_pause();
     } else {
       print_err("KR_TEST_STEPS: unknown ads step " + text);
     }
@@ -520,11 +520,7 @@ class AdsModule final : public AdHooks, public std::enable_shared_from_this<AdsM
  private:
   Clock::time_point monotonic_now() const { return clock_ ? clock_() : Clock::now(); }
 
-  ScreenGuard<WindowScreen> window_;
-  ScreenGuard<DialogsScreen> dialogs_;
-  ScreenGuard<LiveScreen> live_;
-  ScreenGuard<PlayerScreen> player_screen_;
-  ScreenGuard<ProfilesScreen> profiles_;
+  ScreenSetGuard<WindowScreen, DialogsScreen, LiveScreen, PlayerScreen, ProfilesScreen> screens_;
   QPointer<AdSlots> slots_;
   AppStateBox state_;
   std::shared_ptr<ads::AdsClient> client_;

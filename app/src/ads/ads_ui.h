@@ -12,6 +12,7 @@
 #include "ads/ads_client.h"
 #include "ads/ads_state.h"
 #include "playback/ad_hooks.h"
+#include "screen_set.h"
 #include "spine/app_state.h"
 
 namespace kr {
@@ -27,13 +28,7 @@ class WindowScreen;
 // What the ads read and change of the main window besides its AdSlots: the notices of the links, the channel
 // finder and the profile that decide the channel card, and the player the full-screen and pause ads sit
 // over. The wiring hands one window for all five; the module holds them weakly.
-struct AdScreens {
-  WindowScreen& window;
-  DialogsScreen& dialogs;
-  LiveScreen& live;
-  PlayerScreen& player;
-  ProfilesScreen& profiles;
-};
+using AdScreens = ScreenSet<WindowScreen, DialogsScreen, LiveScreen, PlayerScreen, ProfilesScreen>;
 
 // Creates the engine from the environment and the build, the ad picture cache under the cache folder, the
 // refresh and its timer when ads are on, and installs the hooks and the three AdSlots handlers. The module runs

@@ -25,6 +25,7 @@
 #include "profiles/profile_rows.h"
 #include "profiles_screen.h"
 #include "screen_guard.h"
+#include "screen_set.h"
 #include "settings_screen.h"
 #include "spine/console.h"
 #include "spine/event_actions.h"
@@ -90,28 +91,6 @@ std::expected<std::string, BackupRefusal> read_backup_file(const std::string& pa
 uint64_t g_backup_task = 0;
 bool g_restore_running = false;
 std::function<void()> g_check_hook;
-
-// A weak handle to a restore's screens, for the check's answer that lands later: false once the window has gone.
-struct RestoreScreensGuard {
-  explicit RestoreScreensGuard(const RestoreScreens& screens)
-      : window(screens.window),
-        dialogs(screens.dialogs),
-        live(screens.live),
-        player(screens.player),
-        settings(screens.settings),
-        profiles(screens.profiles),
-        playlists(screens.playlists) {}
-  explicit operator bool() const { return window && dialogs && live && player && settings && profiles && playlists; }
-  RestoreScreens operator*() const { return {*window, *dialogs, *live, *player, *settings, *profiles, *playlists}; }
-
-  ScreenGuard<WindowScreen> window;
-  ScreenGuard<DialogsScreen> dialogs;
-  ScreenGuard<LiveScreen> live;
-  ScreenGuard<PlayerScreen> player;
-  ScreenGuard<SettingsScreen> settings;
-  ScreenGuard<ProfilesScreen> profiles;
-  ScreenGuard<PlaylistsScreen> playlists;
-};
 
 // Reads and checks the file on a worker, then hands the outcome to `done` on the UI thread while the
 // window exists and no later task has begun. False when no worker could start.
@@ -363,8 +342,7 @@ void finish_restore(const RestoreScreens& screens, const AppStateBox& state, Pro
       screens.window.set_current_page(QStringLiteral("live"));
     } else {
       screens.window.set_current_page(QStringLiteral("settings"));
-      open_playlist_settings_guarded(screens.live, screens.player, screens.settings, screens.profiles, state, profiles,
-                                     0);
+      open_playlist_settings_guarded(screens, state, profiles, 0);
     }
   }
 }
@@ -381,14 +359,14 @@ void restore_backup(const RestoreScreens& screens, const AppStateBox& state, con
   std::weak_ptr<BorrowCell<AppState>> weak_state = state;
   const bool started = check_backup_file_off_the_ui_thread<SettingsScreen>(
       ScreenGuard<SettingsScreen>(panel), path, passphrase.empty() ? std::nullopt : std::optional(passphrase),
-      [weak = RestoreScreensGuard(screens), weak_state, profiles, playlists](
+      [weak = ScreenSetGuard(screens), weak_state, profiles, playlists](
           SettingsScreen& w, std::expected<CheckedBackup, BackupRefusal> checked) {
         g_restore_running = false;
         w.set_backup_busy(false);
         auto st = weak_state.lock();
         if (!st) return;
         if (!checked) return set_status(w, q(checked.error().text), true);
-        finish_restore(*weak, st, *profiles, playlists, *checked);
+        if (weak) finish_restore(*weak, st, *profiles, playlists, *checked);
       });
   if (!started) return set_status(panel, QStringLiteral("The backup could not be read: no worker could start."), true);
   g_restore_running = true;
@@ -398,20 +376,21 @@ void restore_backup(const RestoreScreens& screens, const AppStateBox& state, con
 
 void register_backup_ui(const RestoreScreens& screens, const AppStateBox& state, ProfilesStatePtr profiles,
                         PlaylistsStatePtr playlists) {
-  const RestoreScreensGuard weak(screens);
+  const ScreenSetGuard weak(screens);
   screens.settings.on_save_backup_clicked([weak, state] {
-    if (window_here(weak.settings.window_object())) save_backup(*weak.window, *weak.settings, state);
+    if (weak.here()) save_backup((*weak).window, (*weak).settings, state);
   });
   screens.settings.on_pick_backup_file([weak] {
-    if (window_here(weak.settings.window_object())) choose_backup_file(*weak.window, *weak.settings);
+    if (weak.here()) choose_backup_file((*weak).window, (*weak).settings);
   });
   screens.settings.on_restore_backup_clicked([weak, state, profiles, playlists] {
-    if (window_here(weak.settings.window_object())) restore_backup(*weak, state, profiles, playlists);
+    if (weak.here()) restore_backup(*weak, state, profiles, playlists);
   });
   screens.settings.on_clear_restore_choice([weak] {
-    if (!window_here(weak.settings.window_object())) return;
-    forget_restore_choice(*weak.settings);
-    weak.settings->set_backup_passphrase(QString());
+    if (!weak.here()) return;
+    const RestoreScreens s = *weak;
+    forget_restore_choice(s.settings);
+    s.settings.set_backup_passphrase(QString());
   });
 }
 

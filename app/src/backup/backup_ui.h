@@ -12,6 +12,7 @@
 
 #include "playlists/playlists_state.h"
 #include "profiles/profiles_state.h"
+#include "screen_set.h"
 #include "spine/app_state.h"
 
 namespace kr {
@@ -33,15 +34,8 @@ inline constexpr const char* kRestoreWarningText =
 // Where a restore shows itself: the backup panel in Settings, the notices of the restored passwords, the
 // parental settings, the playlists' update, and the page it lands on (live, or the playlist settings behind
 // the PIN). The wiring hands one window for all seven.
-struct RestoreScreens {
-  WindowScreen& window;
-  DialogsScreen& dialogs;
-  LiveScreen& live;
-  PlayerScreen& player;
-  SettingsScreen& settings;
-  ProfilesScreen& profiles;
-  PlaylistsScreen& playlists;
-};
+using RestoreScreens =
+    ScreenSet<WindowScreen, DialogsScreen, LiveScreen, PlayerScreen, SettingsScreen, ProfilesScreen, PlaylistsScreen>;
 
 // Installs save_backup_clicked, pick_backup_file, restore_backup_clicked and clear_restore_choice.
 void register_backup_ui(const RestoreScreens& screens, const AppStateBox& state, ProfilesStatePtr profiles,

@@ -80,25 +80,21 @@ void start_worker(DialogsScreen& dialogs_screen, RecordingsScreen& recordings_sc
   }
 }
 
-void install_handlers(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                      PlayerScreen& player_screen, RecordingsScreen& recordings_screen, const AppStateBox& state,
-                      const DownloadsStatePtr& downloads, const std::shared_ptr<Player>& player) {
-  ScreenGuard<WindowScreen> weak_window(window_screen);
-  ScreenGuard<DialogsScreen> weak_dialogs(dialogs_screen);
-  ScreenGuard<LiveScreen> weak_live(live_screen);
-  ScreenGuard<PlayerScreen> weak_player(player_screen);
-  ScreenGuard<RecordingsScreen> weak_recordings(recordings_screen);
-  recordings_screen.on_play_download(
-      [weak_window, weak_dialogs, weak_live, weak_player, state, downloads, player](int32_t row) {
-        if (!weak_window) return;
-        auto d = download_at_row(state, *downloads, row);
-        if (!d) return;
-        std::error_code ec;
-        if (d->path && std::filesystem::is_regular_file(*d->path, ec))
-          return play_downloaded_title(*weak_window, *weak_dialogs, *weak_live, *weak_player, state, *player, *d);
-        toast(*weak_dialogs, "The file is no longer there");
-      });
-  recordings_screen.on_retry_download([weak_dialogs, weak_recordings, state, downloads](int32_t row) {
+void install_handlers(const DownloadScreens& w, const AppStateBox& state, const DownloadsStatePtr& downloads,
+                      const std::shared_ptr<Player>& player) {
+  const ScreenSetGuard weak_play{OnDemandScreens(w)};
+  ScreenGuard<DialogsScreen> weak_dialogs(w.dialogs);
+  ScreenGuard<RecordingsScreen> weak_recordings(w.recordings);
+  w.recordings.on_play_download([weak_play, state, downloads, player](int32_t row) {
+    if (!weak_play) return;
+    auto d = download_at_row(state, *downloads, row);
+    if (!d) return;
+    std::error_code ec;
+    if (d->path && std::filesystem::is_regular_file(*d->path, ec))
+      return play_downloaded_title(*weak_play, state, *player, *d);
+    toast((*weak_play).dialogs, "The file is no longer there");
+  });
+  w.recordings.on_retry_download([weak_dialogs, weak_recordings, state, downloads](int32_t row) {
     if (!weak_dialogs) return;
     auto d = download_at_row(state, *downloads, row);
     if (!d) return;
@@ -115,7 +111,7 @@ void install_handlers(WindowScreen& window_screen, DialogsScreen& dialogs_screen
     if (start) start_download(*weak_dialogs, *weak_recordings, state, downloads);
     refresh_downloads(*weak_recordings, state, *downloads);
   });
-  recordings_screen.on_delete_download([weak_dialogs, weak_recordings, state, downloads](int32_t row) {
+  w.recordings.on_delete_download([weak_dialogs, weak_recordings, state, downloads](int32_t row) {
     if (!weak_dialogs) return;
     auto d = download_at_row(state, *downloads, row);
     if (!d) return;
@@ -136,7 +132,7 @@ void install_handlers(WindowScreen& window_screen, DialogsScreen& dialogs_screen
     toast(*weak_dialogs, "Download deleted");
     refresh_downloads(*weak_recordings, state, *downloads);
   });
-  recordings_screen.on_open_downloads_folder([weak_dialogs, state] {
+  w.recordings.on_open_downloads_folder([weak_dialogs, state] {
     if (weak_dialogs) make_and_open_folder(*weak_dialogs, downloads_folder(state->write()->db));
   });
 }
@@ -325,9 +321,7 @@ std::optional<Download> download_at_row(const AppStateBox& state, const Download
   return find_download(state->write()->db, downloads.row_ids[static_cast<size_t>(row)]);
 }
 
-std::unique_ptr<QTimer> resume_downloads(WindowScreen& window_screen, DialogsScreen& dialogs_screen,
-                                         LiveScreen& live_screen, PlayerScreen& player_screen,
-                                         RecordingsScreen& recordings_screen, const AppStateBox& state,
+std::unique_ptr<QTimer> resume_downloads(const DownloadScreens& w, const AppStateBox& state,
                                          std::shared_ptr<Player> player, DownloadsStatePtr downloads) {
   {
     auto s = state->write();
@@ -336,12 +330,11 @@ std::unique_ptr<QTimer> resume_downloads(WindowScreen& window_screen, DialogsScr
         if (d.state == DownloadState::kDownloading)
           set_row(s->db, d.id, DownloadState::kQueued, d.bytes, d.total, std::nullopt);
   }
-  install_handlers(window_screen, dialogs_screen, live_screen, player_screen, recordings_screen, state, downloads,
-                   player);
-  start_download(dialogs_screen, recordings_screen, state, downloads);
+  install_handlers(w, state, downloads, player);
+  start_download(w.dialogs, w.recordings, state, downloads);
   auto timer = std::make_unique<QTimer>();
-  ScreenGuard<WindowScreen> weak_window(window_screen);
-  ScreenGuard<RecordingsScreen> weak_recordings(recordings_screen);
+  ScreenGuard<WindowScreen> weak_window(w.window);
+  ScreenGuard<RecordingsScreen> weak_recordings(w.recordings);
   QObject::connect(timer.get(), &QTimer::timeout, [weak_window, weak_recordings, state, downloads] {
     if (!weak_window || !state->read()->active_download) return;
     if (weak_window->get_current_page() == QStringLiteral("recordings"))

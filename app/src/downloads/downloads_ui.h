@@ -16,6 +16,7 @@
 #include "downloads/downloads_state.h"
 #include "playback/player.h"
 #include "recording_records.h"
+#include "screen_set.h"
 #include "spine/app_state.h"
 
 namespace kr {
@@ -26,11 +27,12 @@ class PlayerScreen;
 class RecordingsScreen;
 class WindowScreen;
 
+// The downloads list on the recordings page, its notices, and what playing a finished download reaches.
+using DownloadScreens = ScreenSet<WindowScreen, DialogsScreen, LiveScreen, PlayerScreen, RecordingsScreen>;
+
 // The module's registration: puts interrupted rows back in the queue, installs the four download
 // callbacks, starts the queue and returns the 1-second progress timer.
-std::unique_ptr<QTimer> resume_downloads(WindowScreen& window_screen, DialogsScreen& dialogs_screen,
-                                         LiveScreen& live_screen, PlayerScreen& player_screen,
-                                         RecordingsScreen& recordings_screen, const AppStateBox& state,
+std::unique_ptr<QTimer> resume_downloads(const DownloadScreens& w, const AppStateBox& state,
                                          std::shared_ptr<Player> player, DownloadsStatePtr downloads);
 void queue_download(DialogsScreen& dialogs_screen, RecordingsScreen& recordings_screen, const AppStateBox& state,
                     const DownloadsStatePtr& downloads, const std::string& ref, const std::string& kind,

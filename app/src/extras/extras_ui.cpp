@@ -97,9 +97,7 @@ void toggle_programme_reminder(DialogsScreen& dialogs_screen, GuideScreen& guide
   if (guide) mark_all_rows_changed(*guide);
 }
 
-void watch_reminded_programme(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                              PlayerScreen& player_screen, GuideScreen& guide_screen, const AppStateBox& state,
-                              Player& player) {
+void watch_reminded_programme(const ChannelPlayScreens& w, const AppStateBox& state, Player& player) {
   std::optional<Reminder> front;
   std::optional<Channel> channel;
   {
@@ -111,39 +109,31 @@ void watch_reminded_programme(WindowScreen& window_screen, DialogsScreen& dialog
     if (found) channel = *found;
   }
   if (channel) {
-    play_channel_record(window_screen, dialogs_screen, live_screen, player_screen, guide_screen, state, player,
-                        *channel);
+    play_channel_record(w, state, player, *channel);
   } else {
-    toast(dialogs_screen, front->channel_name + " is no longer in your playlists");
+    toast(w.dialogs, front->channel_name + " is no longer in your playlists");
   }
-  show_reminder_toast(dialogs_screen, state);
+  show_reminder_toast(w.dialogs, state);
 }
 
-void play_watch_later_item(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                           PlayerScreen& player_screen, GuideScreen& guide_screen, const AppStateBox& state,
-                           const ExtrasState& extras, Player& player, int32_t row) {
+void play_watch_later_item(const ChannelPlayScreens& w, const AppStateBox& state, const ExtrasState& extras,
+                           Player& player, int32_t row) {
   std::optional<WatchLaterItem> entry;
   if (row >= 0 && static_cast<size_t>(row) < extras.watch_later_shown.size())
     entry = extras.watch_later_shown[static_cast<size_t>(row)];
   if (!entry) return;
   const auto channel = find_cached_channel(state, entry->channel_ref);
-  if (!channel) return toast(dialogs_screen, "That channel is no longer in your playlists");
+  if (!channel) return toast(w.dialogs, "That channel is no longer in your playlists");
   const int64_t now = now_ms();
   const bool on_now = entry->start_ms <= now && now < entry->end_ms;
   const bool from_archive = entry->start_ms < now && in_archive_window(*channel, entry->start_ms, now);
-  if (on_now && !from_archive)
-    return play_channel_record(window_screen, dialogs_screen, live_screen, player_screen, guide_screen, state, player,
-                               *channel);
+  if (on_now && !from_archive) return play_channel_record(w, state, player, *channel);
   (void)player;  // a portal's archive link comes later: it plays on the main player then
-  play_archive(
-      dialogs_screen, player_screen, state, *channel, entry->start_ms, entry->end_ms,
-      [title = entry->title + " · " + channel->name, weak_window = ScreenGuard<WindowScreen>(window_screen),
-       weak_dialogs = ScreenGuard<DialogsScreen>(dialogs_screen), weak_live = ScreenGuard<LiveScreen>(live_screen),
-       weak_player = ScreenGuard<PlayerScreen>(player_screen)](const AppStateBox& st, Player& p,
-                                                               const std::string& address) {
-        if (window_here(weak_window.window_object()))
-          play_on_demand_file(*weak_window, *weak_dialogs, *weak_live, *weak_player, st, p, address, title);
-      });
+  play_archive(w.dialogs, w.player, state, *channel, entry->start_ms, entry->end_ms,
+               [title = entry->title + " · " + channel->name, weak = ScreenSetGuard(OnDemandScreens(w))](
+                   const AppStateBox& st, Player& p, const std::string& address) {
+                 if (weak.here()) play_on_demand_file(*weak, st, p, address, title);
+               });
 }
 
 void remove_watch_later_item(RecordingsScreen& window, const AppStateBox& state, ExtrasState& extras, int32_t row) {
@@ -426,76 +416,54 @@ void show_follow_notice(WindowScreen& window_screen, DialogsScreen& dialogs_scre
   window_screen.invoke_keep_text_in_app_state(to_qstring(notice.reference));
 }
 
-std::unique_ptr<QTimer> register_extras(const RecordingScreens& screens, WindowScreen& window_screen,
-                                        PlayerScreen& player_screen, VodScreen& vod_screen, const AppStateBox& state,
+std::unique_ptr<QTimer> register_extras(const ExtrasScreens& screens, const AppStateBox& state,
                                         std::shared_ptr<Player> player, ExtrasStatePtr extras,
                                         RecordingsStatePtr recordings) {
-  // The screens the handlers reach, each held weakly: a handler does nothing once the window has gone.
-  struct Screens {
-    ScreenGuard<WindowScreen> window;
-    ScreenGuard<DialogsScreen> dialogs;
-    ScreenGuard<LiveScreen> live;
-    ScreenGuard<PlayerScreen> player;
-    ScreenGuard<GuideScreen> guide;
-    ScreenGuard<VodScreen> vod;
-    ScreenGuard<RecordingsScreen> recordings;
-    ScreenGuard<SettingsScreen> settings;
-  };
-  const Screens weak{ScreenGuard<WindowScreen>(window_screen),
-                     ScreenGuard<DialogsScreen>(screens.dialogs),
-                     ScreenGuard<LiveScreen>(screens.live),
-                     ScreenGuard<PlayerScreen>(player_screen),
-                     ScreenGuard<GuideScreen>(screens.guide),
-                     ScreenGuard<VodScreen>(vod_screen),
-                     ScreenGuard<RecordingsScreen>(screens.recordings),
-                     ScreenGuard<SettingsScreen>(screens.settings)};
+  // A handler does nothing once the window has gone.
+  const ScreenSetGuard weak(screens);
   screens.guide.on_toggle_programme_watch_later([weak, state] {
-    if (weak.window) toggle_programme_watch_later(*weak.dialogs, *weak.guide, state);
+    if (weak) toggle_programme_watch_later((*weak).dialogs, (*weak).guide, state);
   });
   screens.recordings.on_play_watch_later_item([weak, state, extras, player](int32_t row) {
-    if (weak.window)
-      play_watch_later_item(*weak.window, *weak.dialogs, *weak.live, *weak.player, *weak.guide, state, *extras, *player,
-                            row);
+    if (weak) play_watch_later_item(*weak, state, *extras, *player, row);
   });
   screens.recordings.on_remove_watch_later_item([weak, state, extras](int32_t row) {
-    if (weak.window) remove_watch_later_item(*weak.recordings, state, *extras, row);
+    if (weak) remove_watch_later_item((*weak).recordings, state, *extras, row);
   });
   screens.recordings.on_schedule_custom_recording([weak, state, extras, recordings] {
-    if (weak.window)
-      schedule_custom_recording(
-          RecordingScreens{*weak.dialogs, *weak.live, *weak.guide, *weak.recordings, *weak.settings}, state, *extras,
-          recordings);
+    if (weak) schedule_custom_recording(*weak, state, *extras, recordings);
   });
-  window_screen.on_keep_text_in_app_state([extras](const QString& text) { extras->kept_text = text.toStdString(); });
+  screens.window.on_keep_text_in_app_state([extras](const QString& text) { extras->kept_text = text.toStdString(); });
   screens.dialogs.on_open_notice([weak, state, extras] {
-    if (weak.window) open_notice(*weak.window, *weak.dialogs, *weak.vod, state, *extras);
+    if (!weak) return;
+    const ExtrasScreens s = *weak;
+    open_notice(s.window, s.dialogs, s.vod, state, *extras);
   });
   screens.dialogs.on_dismiss_notice([weak] {
-    if (weak.window) weak.dialogs->set_notice_text({});
+    if (weak) (*weak).dialogs.set_notice_text({});
   });
   screens.guide.on_toggle_programme_reminder([weak, state] {
-    if (weak.window) toggle_programme_reminder(*weak.dialogs, *weak.guide, state);
+    if (weak) toggle_programme_reminder((*weak).dialogs, (*weak).guide, state);
   });
   screens.dialogs.on_watch_reminded_programme([weak, state, player] {
-    if (weak.window)
-      watch_reminded_programme(*weak.window, *weak.dialogs, *weak.live, *weak.player, *weak.guide, state, *player);
+    if (weak) watch_reminded_programme(*weak, state, *player);
   });
   screens.dialogs.on_dismiss_reminder([weak, state] {
-    if (!weak.window) return;
+    if (!weak) return;
     {
       auto s = state->write();
       if (!s->reminder_queue.empty()) s->reminder_queue.pop_front();
     }
-    show_reminder_toast(*weak.dialogs, state);
+    show_reminder_toast((*weak).dialogs, state);
   });
   // Filled at start, and again each time the Recordings page opens.
   refresh_watch_later(screens.recordings, state, *extras);
-  QTimer::singleShot(40'000, window_screen.window_object(), [weak, state] {
-    if (weak.window) check_followed_series(*weak.window, *weak.dialogs, state);
+  QTimer::singleShot(40'000, screens.window.window_object(), [weak, state] {
+    if (weak) check_followed_series((*weak).window, (*weak).dialogs, state);
   });
   auto timer = std::make_unique<QTimer>();
   QObject::connect(timer.get(), &QTimer::timeout, [weak, state] {
-    if (weak.window) check_followed_series(*weak.window, *weak.dialogs, state);
+    if (weak) check_followed_series((*weak).window, (*weak).dialogs, state);
   });
   timer->start(21'600'000);
   return timer;

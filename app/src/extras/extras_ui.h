@@ -22,6 +22,7 @@
 #include "recording_records.h"
 #include "recordings/recordings_state.h"
 #include "recordings/recordings_ui.h"
+#include "screen_set.h"
 #include "spine/app_state.h"
 #include "spine/secrets_ui.h"
 #include "stalker/device.h"
@@ -30,16 +31,20 @@
 namespace kr {
 
 class DialogsScreen;
+class GuideScreen;
+class LiveScreen;
 class PlayerScreen;
 class RecordingsScreen;
+class SettingsScreen;
 class VodScreen;
 class WindowScreen;
 
 // Called right after the downloads registration: installs the Watch later, reminder, notice and custom
 // recording callbacks, arms the first follow check at 40 s and returns the six-hourly one. A kept programme or
 // a reminded one plays in the window, live and player screens; the notice opens its series on the films page.
-std::unique_ptr<QTimer> register_extras(const RecordingScreens& screens, WindowScreen& window_screen,
-                                        PlayerScreen& player_screen, VodScreen& vod_screen, const AppStateBox& state,
+using ExtrasScreens = ScreenSet<WindowScreen, DialogsScreen, LiveScreen, PlayerScreen, GuideScreen, VodScreen,
+                                RecordingsScreen, SettingsScreen>;
+std::unique_ptr<QTimer> register_extras(const ExtrasScreens& screens, const AppStateBox& state,
                                         std::shared_ptr<Player> player, ExtrasStatePtr extras,
                                         RecordingsStatePtr recordings);
 

@@ -85,17 +85,16 @@ void toggle_general_setting(DialogsScreen& dialogs_screen, PlayerScreen& player_
   apply_general_settings(player_screen, settings_screen, state);
 }
 
-void choose_general_setting(WindowScreen& window_screen, DialogsScreen& dialogs_screen, PlayerScreen& player_screen,
-                            SettingsScreen& settings_screen, const AppStateBox& state, const std::string& key,
+void choose_general_setting(const GeneralChoiceScreens& w, const AppStateBox& state, const std::string& key,
                             int index) {
   if (const setting::Index* choice = setting::find_index(key)) {
     const Status written = setting::write(state->write()->db, *choice, index);
-    setting_saved(dialogs_screen, written);
+    setting_saved(w.dialogs, written);
   } else {
     report_unknown_setting("choose_general_setting", key);
   }
-  apply_theme_settings(window_screen, state);
-  apply_general_settings(player_screen, settings_screen, state);
+  apply_theme_settings(w.window, state);
+  apply_general_settings(w.player, w.settings, state);
 }
 
 void clear_watch_history(DialogsScreen& dialogs_screen, LiveScreen& live_screen, GuideScreen& guide_screen,
@@ -116,39 +115,35 @@ void clear_search_history(DialogsScreen& window, const AppStateBox& state) {
   show_toast(window, QStringLiteral("Search history cleared for this profile"));
 }
 
-void register_general(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                      PlayerScreen& player_screen, GuideScreen& guide_screen, SettingsScreen& settings_screen,
-                      const AppStateBox& state, const std::shared_ptr<Player>& player) {
-  if (Theme* theme = window_theme(window_screen)) {
+void register_general(const GeneralScreens& w, const AppStateBox& state, const std::shared_ptr<Player>& player) {
+  if (Theme* theme = window_theme(w.window)) {
     theme->set_animations(desktop_animations_enabled());
     apply_theme_settings(*theme, state);
   }
-  apply_general_settings(player_screen, settings_screen, state);
-  const ScreenGuard<WindowScreen> weak_window(window_screen);
-  const ScreenGuard<DialogsScreen> weak_dialogs(dialogs_screen);
-  const ScreenGuard<LiveScreen> weak_live(live_screen);
-  const ScreenGuard<PlayerScreen> weak_player(player_screen);
-  const ScreenGuard<GuideScreen> weak_guide(guide_screen);
-  const ScreenGuard<SettingsScreen> weak_settings(settings_screen);
-  settings_screen.on_choose_general_setting(
-      [weak_window, weak_dialogs, weak_player, weak_settings, state](const QString& key, int index) {
-        if (weak_window)
-          choose_general_setting(*weak_window, *weak_dialogs, *weak_player, *weak_settings, state, key.toStdString(),
-                                 index);
+  apply_general_settings(w.player, w.settings, state);
+  const ScreenGuard<WindowScreen> weak_window(w.window);
+  const ScreenGuard<DialogsScreen> weak_dialogs(w.dialogs);
+  const ScreenGuard<LiveScreen> weak_live(w.live);
+  const ScreenGuard<PlayerScreen> weak_player(w.player);
+  const ScreenGuard<GuideScreen> weak_guide(w.guide);
+  const ScreenGuard<SettingsScreen> weak_settings(w.settings);
+  w.settings.on_choose_general_setting(
+      [weak = ScreenSetGuard(GeneralChoiceScreens(w)), state](const QString& key, int index) {
+        if (weak) choose_general_setting(*weak, state, key.toStdString(), index);
       });
-  settings_screen.on_toggle_general_setting([weak_dialogs, weak_player, weak_settings, state](const QString& key) {
+  w.settings.on_toggle_general_setting([weak_dialogs, weak_player, weak_settings, state](const QString& key) {
     if (weak_dialogs) toggle_general_setting(*weak_dialogs, *weak_player, *weak_settings, state, key.toStdString());
   });
-  settings_screen.on_clear_watch_history([weak_dialogs, weak_live, weak_guide, state] {
+  w.settings.on_clear_watch_history([weak_dialogs, weak_live, weak_guide, state] {
     if (weak_dialogs) clear_watch_history(*weak_dialogs, *weak_live, *weak_guide, state);
   });
-  settings_screen.on_clear_search_history([weak_dialogs, state] {
+  w.settings.on_clear_search_history([weak_dialogs, state] {
     if (weak_dialogs) clear_search_history(*weak_dialogs, state);
   });
-  settings_screen.on_save_diagnostic_report([weak_window, weak_dialogs, state, player] {
+  w.settings.on_save_diagnostic_report([weak_window, weak_dialogs, state, player] {
     if (weak_window) save_diagnostic_report(*weak_window, *weak_dialogs, state, *player);
   });
-  settings_screen.on_refresh_about_info([weak_settings, state, player] {
+  w.settings.on_refresh_about_info([weak_settings, state, player] {
     if (weak_settings) refresh_about_info(*weak_settings, state, *player);
   });
 }

@@ -8,6 +8,7 @@
 
 #include "db/settings_table.h"
 #include "playback/player.h"
+#include "screen_set.h"
 #include "spine/app_state.h"
 
 namespace kr {
@@ -28,18 +29,19 @@ void apply_theme_settings(Theme& theme, const AppStateBox& state);
 void apply_theme_settings(WindowScreen& window, const AppStateBox& state);
 void apply_general_settings(PlayerScreen& player_screen, SettingsScreen& settings_screen, const AppStateBox& state);
 
+// The general settings' screens: the theme on the window, the notices, the player's own settings and the section.
+using GeneralChoiceScreens = ScreenSet<WindowScreen, DialogsScreen, PlayerScreen, SettingsScreen>;
+// The same with the live list and the guide, which clearing the watch history redraws.
+using GeneralScreens = ScreenSet<WindowScreen, DialogsScreen, LiveScreen, PlayerScreen, GuideScreen, SettingsScreen>;
+
 void toggle_general_setting(DialogsScreen& dialogs_screen, PlayerScreen& player_screen, SettingsScreen& settings_screen,
                             const AppStateBox& state, const std::string& key);
-void choose_general_setting(WindowScreen& window_screen, DialogsScreen& dialogs_screen, PlayerScreen& player_screen,
-                            SettingsScreen& settings_screen, const AppStateBox& state, const std::string& key,
-                            int index);
+void choose_general_setting(const GeneralChoiceScreens& w, const AppStateBox& state, const std::string& key, int index);
 void clear_watch_history(DialogsScreen& dialogs_screen, LiveScreen& live_screen, GuideScreen& guide_screen,
                          const AppStateBox& state);
 void clear_search_history(DialogsScreen& window, const AppStateBox& state);
 
 // Applies the settings, then installs the appearance, general, history, About and report handlers.
-void register_general(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                      PlayerScreen& player_screen, GuideScreen& guide_screen, SettingsScreen& settings_screen,
-                      const AppStateBox& state, const std::shared_ptr<Player>& player);
+void register_general(const GeneralScreens& w, const AppStateBox& state, const std::shared_ptr<Player>& player);
 
 }  // namespace kr

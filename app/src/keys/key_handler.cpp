@@ -7,6 +7,7 @@
 #include "keys/key_text.h"
 #include "live_screen.h"
 #include "player_screen.h"
+#include "screen_set.h"
 #include "window_screen.h"
 
 namespace kr {
@@ -18,11 +19,7 @@ const QString kBackspace = QString(QChar(0x08));
 const QString kReturn = QStringLiteral("\n");
 
 // The screens whose callbacks the actions raise.
-struct KeyScreens {
-  WindowScreen& window;
-  LiveScreen& live;
-  PlayerScreen& player;
-};
+using KeyScreens = ScreenSet<WindowScreen, LiveScreen, PlayerScreen>;
 
 struct ShortcutAction {
   std::string_view id;

@@ -128,10 +128,9 @@ void refresh_key_rows(LiveScreen& live_screen, PlayerScreen& player_screen, Sett
   player_screen.set_key_hint_fullscreen(QString::fromStdString(fullscreen_key_hint(load_key_bindings(state, "vod"))));
 }
 
-void capture_key(DialogsScreen& dialogs_screen, LiveScreen& live_screen, PlayerScreen& player_screen,
-                 SettingsScreen& settings_screen, const AppStateBox& state, const QString& key_text) {
-  const std::string waiting = settings_screen.get_key_capture_action().toStdString();
-  settings_screen.set_key_capture_action(QString());
+void capture_key(const KeySettingsScreens& w, const AppStateBox& state, const QString& key_text) {
+  const std::string waiting = w.settings.get_key_capture_action().toStdString();
+  w.settings.set_key_capture_action(QString());
   const size_t colon = waiting.find(':');
   if (colon == std::string::npos) return;
   const std::string scope = waiting.substr(0, colon);
@@ -139,66 +138,55 @@ void capture_key(DialogsScreen& dialogs_screen, LiveScreen& live_screen, PlayerS
   const auto name = key_display_name(key_text);
   if (!name)
     return show_toast(
-        dialogs_screen,
-        QStringLiteral("That key keeps its job: Esc, the number keys and Ctrl shortcuts cannot be changed"));
+        w.dialogs, QStringLiteral("That key keeps its job: Esc, the number keys and Ctrl shortcuts cannot be changed"));
   KeyBindings bindings = load_key_bindings(state, scope);
   std::optional<std::string> old;
   if (auto it = bindings.find(*name); it != bindings.end()) old = it->second;
   std::erase_if(bindings, [&](const auto& entry) { return entry.second == action; });
   bindings[*name] = action;
-  if (!setting_saved(dialogs_screen, save_key_bindings(state, scope, bindings)))
-    return refresh_key_rows(live_screen, player_screen, settings_screen, state);
+  if (!setting_saved(w.dialogs, save_key_bindings(state, scope, bindings)))
+    return refresh_key_rows(w.live, w.player, w.settings, state);
   const std::string caption = key_action_caption(scope, action);
   const bool orphaned = old && *old != action &&
                         std::none_of(bindings.begin(), bindings.end(), [&](const auto& e) { return e.second == *old; });
   const std::string notice =
       orphaned ? *name + " now does “" + caption + "”. “" + key_action_caption(scope, *old) + "” has no key any more."
                : *name + " now does “" + caption + "”";
-  show_toast(dialogs_screen, QString::fromStdString(notice));
-  refresh_key_rows(live_screen, player_screen, settings_screen, state);
+  show_toast(w.dialogs, QString::fromStdString(notice));
+  refresh_key_rows(w.live, w.player, w.settings, state);
 }
 
-void clear_action_keys(DialogsScreen& dialogs_screen, LiveScreen& live_screen, PlayerScreen& player_screen,
-                       SettingsScreen& settings_screen, const AppStateBox& state, const std::string& scope,
+void clear_action_keys(const KeySettingsScreens& w, const AppStateBox& state, const std::string& scope,
                        const std::string& action_id) {
   KeyBindings bindings = load_key_bindings(state, scope);
   std::erase_if(bindings, [&](const auto& entry) { return entry.second == action_id; });
-  setting_saved(dialogs_screen, save_key_bindings(state, scope, bindings));
-  refresh_key_rows(live_screen, player_screen, settings_screen, state);
+  setting_saved(w.dialogs, save_key_bindings(state, scope, bindings));
+  refresh_key_rows(w.live, w.player, w.settings, state);
 }
 
-void reset_keys(DialogsScreen& dialogs_screen, LiveScreen& live_screen, PlayerScreen& player_screen,
-                SettingsScreen& settings_screen, const AppStateBox& state, const std::string& scope) {
+void reset_keys(const KeySettingsScreens& w, const AppStateBox& state, const std::string& scope) {
   const Status written = setting::write(state->write()->db, key_bindings_setting(scope), std::nullopt);
-  if (setting_saved(dialogs_screen, written)) show_toast(dialogs_screen, QStringLiteral("Keys back as they came"));
-  refresh_key_rows(live_screen, player_screen, settings_screen, state);
+  if (setting_saved(w.dialogs, written)) show_toast(w.dialogs, QStringLiteral("Keys back as they came"));
+  refresh_key_rows(w.live, w.player, w.settings, state);
 }
 
-void refresh_key_rows_if_shown(WindowScreen& window_screen, LiveScreen& live_screen, PlayerScreen& player_screen,
-                               SettingsScreen& settings_screen, const AppStateBox& state) {
-  if (window_screen.get_current_page() == QStringLiteral("settings") &&
-      settings_screen.get_settings_section_index() == kKeyboardSection)
-    refresh_key_rows(live_screen, player_screen, settings_screen, state);
+void refresh_key_rows_if_shown(const KeyRowScreens& w, const AppStateBox& state) {
+  if (w.window.get_current_page() == QStringLiteral("settings") &&
+      w.settings.get_settings_section_index() == kKeyboardSection)
+    refresh_key_rows(w.live, w.player, w.settings, state);
 }
 
-void register_keys(DialogsScreen& dialogs_screen, LiveScreen& live_screen, PlayerScreen& player_screen,
-                   SettingsScreen& settings_screen, const AppStateBox& state) {
-  refresh_key_rows(live_screen, player_screen, settings_screen, state);
-  const ScreenGuard<DialogsScreen> weak_dialogs(dialogs_screen);
-  const ScreenGuard<LiveScreen> weak_live(live_screen);
-  const ScreenGuard<PlayerScreen> weak_player(player_screen);
-  const ScreenGuard<SettingsScreen> weak_settings(settings_screen);
-  settings_screen.on_capture_key([weak_dialogs, weak_live, weak_player, weak_settings, state](const QString& key) {
-    if (weak_dialogs) capture_key(*weak_dialogs, *weak_live, *weak_player, *weak_settings, state, key);
+void register_keys(const KeySettingsScreens& w, const AppStateBox& state) {
+  refresh_key_rows(w.live, w.player, w.settings, state);
+  const ScreenSetGuard weak(w);
+  w.settings.on_capture_key([weak, state](const QString& key) {
+    if (weak) capture_key(*weak, state, key);
   });
-  settings_screen.on_clear_key_binding(
-      [weak_dialogs, weak_live, weak_player, weak_settings, state](const QString& scope, const QString& action) {
-        if (weak_dialogs)
-          clear_action_keys(*weak_dialogs, *weak_live, *weak_player, *weak_settings, state, scope.toStdString(),
-                            action.toStdString());
-      });
-  settings_screen.on_reset_keys([weak_dialogs, weak_live, weak_player, weak_settings, state](const QString& scope) {
-    if (weak_dialogs) reset_keys(*weak_dialogs, *weak_live, *weak_player, *weak_settings, state, scope.toStdString());
+  w.settings.on_clear_key_binding([weak, state](const QString& scope, const QString& action) {
+    if (weak) clear_action_keys(*weak, state, scope.toStdString(), action.toStdString());
+  });
+  w.settings.on_reset_keys([weak, state](const QString& scope) {
+    if (weak) reset_keys(*weak, state, scope.toStdString());
   });
 }
 

@@ -9,6 +9,7 @@
 
 #include "keys/key_bindings.h"
 #include "list_records.h"
+#include "screen_set.h"
 #include "spine/app_state.h"
 
 namespace kr {
@@ -27,24 +28,23 @@ std::vector<KeyRowData> build_key_rows(std::string_view scope, const KeyBindings
 std::string live_key_hint(const KeyBindings& live);
 std::string fullscreen_key_hint(const KeyBindings& vod);
 
+// The Keyboard section's rows and its notices, and the hints on the live page and the player that show the keys.
+using KeySettingsScreens = ScreenSet<DialogsScreen, LiveScreen, PlayerScreen, SettingsScreen>;
+using KeyRowScreens = ScreenSet<WindowScreen, LiveScreen, PlayerScreen, SettingsScreen>;
+
 void refresh_key_rows(LiveScreen& live_screen, PlayerScreen& player_screen, SettingsScreen& settings_screen,
                       const AppStateBox& state);
 // Gives the key to the action waiting in `key_capture_action` ("scope:action"); the wait ends whatever
 // the key is.
-void capture_key(DialogsScreen& dialogs_screen, LiveScreen& live_screen, PlayerScreen& player_screen,
-                 SettingsScreen& settings_screen, const AppStateBox& state, const QString& key_text);
-void clear_action_keys(DialogsScreen& dialogs_screen, LiveScreen& live_screen, PlayerScreen& player_screen,
-                       SettingsScreen& settings_screen, const AppStateBox& state, const std::string& scope,
+void capture_key(const KeySettingsScreens& w, const AppStateBox& state, const QString& key_text);
+void clear_action_keys(const KeySettingsScreens& w, const AppStateBox& state, const std::string& scope,
                        const std::string& action_id);
-void reset_keys(DialogsScreen& dialogs_screen, LiveScreen& live_screen, PlayerScreen& player_screen,
-                SettingsScreen& settings_screen, const AppStateBox& state, const std::string& scope);
+void reset_keys(const KeySettingsScreens& w, const AppStateBox& state, const std::string& scope);
 
 // The rows again from the stored keys while settings shows the Keyboard section.
-void refresh_key_rows_if_shown(WindowScreen& window_screen, LiveScreen& live_screen, PlayerScreen& player_screen,
-                               SettingsScreen& settings_screen, const AppStateBox& state);
+void refresh_key_rows_if_shown(const KeyRowScreens& w, const AppStateBox& state);
 
 // Rows and hints, then the capture, clear and reset handlers.
-void register_keys(DialogsScreen& dialogs_screen, LiveScreen& live_screen, PlayerScreen& player_screen,
-                   SettingsScreen& settings_screen, const AppStateBox& state);
+void register_keys(const KeySettingsScreens& w, const AppStateBox& state);
 
 }  // namespace kr

@@ -7,16 +7,22 @@
 #include "component_records.h"
 #include "db/marks.h"
 #include "db/settings_table.h"
+#include "dialogs_screen.h"
 #include "guide_screen.h"
 #include "list_records.h"
 #include "live/channel_list.h"
 #include "live/channel_menu.h"
 #include "live_screen.h"
 #include "playback/status_text.h"
+#include "player_screen.h"
+#include "playlists_screen.h"
+#include "profiles_screen.h"
 #include "record_model.h"
+#include "recordings_screen.h"
 #include "settings_screen.h"
 #include "spine/event_actions.h"
 #include "spine/setting_saved.h"
+#include "window_screen.h"
 
 namespace kr {
 
@@ -47,17 +53,15 @@ void select_group(LiveScreen& live_screen, GuideScreen& guide_screen, const AppS
   print_timing("group click", start);
 }
 
-void choose_channel_sort(DialogsScreen& dialogs_screen, LiveScreen& live_screen, GuideScreen& guide_screen,
-                         SettingsScreen& settings_screen, const AppStateBox& state, int32_t index) {
+void choose_channel_sort(const ChannelListScreens& w, const AppStateBox& state, int32_t index) {
   const Status written = setting::write(state->write()->db, setting::kChannelSort, index);
-  setting_saved(dialogs_screen, written);
-  apply_channel_display_settings(live_screen, settings_screen, state);
-  refresh_channel_list(live_screen, guide_screen, state);
+  setting_saved(w.dialogs, written);
+  apply_channel_display_settings(w.live, w.settings, state);
+  refresh_channel_list(w.live, w.guide, state);
 }
 
-void unhide_item(DialogsScreen& dialogs_screen, LiveScreen& live_screen, GuideScreen& guide_screen,
-                 SettingsScreen& settings_screen, const AppStateBox& state, int32_t row) {
-  auto* model = dynamic_cast<RecordListModel<HiddenRowData>*>(settings_screen.get_hidden_item_rows().get());
+void unhide_item(const ChannelListScreens& w, const AppStateBox& state, int32_t row) {
+  auto* model = dynamic_cast<RecordListModel<HiddenRowData>*>(w.settings.get_hidden_item_rows().get());
   if (!model || row < 0 || static_cast<size_t>(row) >= model->rows().size()) return;
   const HiddenRowData item = model->rows()[static_cast<size_t>(row)];
   {
@@ -65,10 +69,10 @@ void unhide_item(DialogsScreen& dialogs_screen, LiveScreen& live_screen, GuideSc
     (void)set_flag(s->db, s->active_profile_id, item.is_group ? kMarkGroup : kMarkChannel, item.ref.toStdString(),
                    false, std::nullopt);
   }
-  show_toast(dialogs_screen, item.name + QStringLiteral(" is back"));
-  refresh_groups(live_screen, state, true);
-  refresh_channel_list(live_screen, guide_screen, state);
-  apply_channel_display_settings(live_screen, settings_screen, state);
+  show_toast(w.dialogs, item.name + QStringLiteral(" is back"));
+  refresh_groups(w.live, state, true);
+  refresh_channel_list(w.live, w.guide, state);
+  apply_channel_display_settings(w.live, w.settings, state);
 }
 
 void find_channel(const AppStateBox& state, QTimer& timer, const QString& text) {
@@ -91,7 +95,7 @@ void connect_find_channel(LiveScreen& live_screen, GuideScreen& guide_screen, co
 
 void register_channel_list_callbacks(const ChannelMenuScreens& screens, SettingsScreen& settings_screen,
                                      const AppStateBox& state, LiveStatePtr live, std::shared_ptr<Player> player) {
-  const ChannelMenuScreensGuard weak(screens);
+  const ScreenSetGuard weak(screens);
   const ScreenGuard<SettingsScreen> weak_settings(settings_screen);
   screens.live.on_channel_menu_action([weak, state, live, player](int row, const QString& action) {
     if (window_here(weak.window_object())) channel_menu_action(*weak, state, live, *player, row, action);
@@ -104,17 +108,17 @@ void register_channel_list_callbacks(const ChannelMenuScreens& screens, Settings
   settings_screen.on_choose_channel_sort([weak, weak_settings, state](int index) {
     if (!window_here(weak.window_object()) || !weak_settings) return;
     const ChannelMenuScreens s = *weak;
-    choose_channel_sort(s.dialogs, s.live, s.guide, *weak_settings, state, index);
+    choose_channel_sort(ChannelListScreens{s.dialogs, s.live, s.guide, *weak_settings}, state, index);
   });
   settings_screen.on_unhide_item([weak, weak_settings, state](int row) {
     if (!window_here(weak.window_object()) || !weak_settings) return;
     const ChannelMenuScreens s = *weak;
-    unhide_item(s.dialogs, s.live, s.guide, *weak_settings, state, row);
+    unhide_item(ChannelListScreens{s.dialogs, s.live, s.guide, *weak_settings}, state, row);
   });
   settings_screen.on_toggle_channel_setting([weak, weak_settings, state](const QString& key) {
     if (!window_here(weak.window_object()) || !weak_settings) return;
     const ChannelMenuScreens s = *weak;
-    toggle_channel_setting(s.dialogs, s.live, s.guide, *weak_settings, state, key);
+    toggle_channel_setting(ChannelListScreens{s.dialogs, s.live, s.guide, *weak_settings}, state, key);
   });
   apply_channel_display_settings(screens.live, settings_screen, state);
 }

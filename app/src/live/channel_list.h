@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "live/live_screens.h"
 #include "live/live_state.h"
 #include "playback/player.h"
 #include "spine/app_state.h"
@@ -25,7 +26,6 @@ class GuideScreen;
 class LiveScreen;
 class PlaylistsScreen;
 class SettingsScreen;
-struct ChannelMenuScreens;
 
 // The finder rebuilds the list this long after the last keystroke.
 inline constexpr int kFindChannelDelayMs = 140;
@@ -84,10 +84,8 @@ int32_t read_channel_sort_index(Db& db);
 
 // Handlers of the window's channel list callbacks.
 void select_group(LiveScreen& live_screen, GuideScreen& guide_screen, const AppStateBox& state, int32_t row);
-void choose_channel_sort(DialogsScreen& dialogs_screen, LiveScreen& live_screen, GuideScreen& guide_screen,
-                         SettingsScreen& settings_screen, const AppStateBox& state, int32_t index);
-void unhide_item(DialogsScreen& dialogs_screen, LiveScreen& live_screen, GuideScreen& guide_screen,
-                 SettingsScreen& settings_screen, const AppStateBox& state, int32_t row);
+void choose_channel_sort(const ChannelListScreens& w, const AppStateBox& state, int32_t index);
+void unhide_item(const ChannelListScreens& w, const AppStateBox& state, int32_t row);
 // Keeps the finder text and (re)starts the single-shot timer that rebuilds the list.
 void find_channel(const AppStateBox& state, QTimer& timer, const QString& text);
 

@@ -22,6 +22,7 @@
 #include "playlists_screen.h"
 #include "profiles_screen.h"
 #include "recordings_screen.h"
+#include "screen_guard.h"
 #include "spine/event_actions.h"
 #include "spine/setting_saved.h"
 #include "window_screen.h"
@@ -120,10 +121,8 @@ void open_in_external_player(DialogsScreen& window, const AppStateBox& state, co
   if (!*answered) window.set_toast_text(QString::fromUtf8(kAskingPortalText));
 }
 
-void open_channel_in_multiview(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                               PlayerScreen& player_screen, GuideScreen& guide_screen, const AppStateBox& state,
-                               const Channel& channel) {
-  live_hooks().open_multiview(window_screen, dialogs_screen, live_screen, player_screen, guide_screen, state, channel);
+void open_channel_in_multiview(const ChannelPlayScreens& w, const AppStateBox& state, const Channel& channel) {
+  live_hooks().open_multiview(w, state, channel);
 }
 
 void toggle_channel_favourite(DialogsScreen& dialogs_screen, LiveScreen& live_screen, GuideScreen& guide_screen,
@@ -143,26 +142,6 @@ void toggle_channel_favourite(DialogsScreen& dialogs_screen, LiveScreen& live_sc
   refresh_groups(live_screen, state, false);
   refresh_channel_list(live_screen, guide_screen, state);
 }
-
-ChannelMenuScreensGuard::ChannelMenuScreensGuard(const ChannelMenuScreens& screens)
-    : window_(screens.window),
-      dialogs_(screens.dialogs),
-      live_(screens.live),
-      player_(screens.player),
-      guide_(screens.guide),
-      recordings_(screens.recordings),
-      profiles_(screens.profiles),
-      playlists_(screens.playlists) {}
-
-ChannelMenuScreensGuard::operator bool() const {
-  return window_ && dialogs_ && live_ && player_ && guide_ && recordings_ && profiles_ && playlists_;
-}
-
-ChannelMenuScreens ChannelMenuScreensGuard::operator*() const {
-  return {*window_, *dialogs_, *live_, *player_, *guide_, *recordings_, *profiles_, *playlists_};
-}
-
-QObject* ChannelMenuScreensGuard::window_object() const { return *this ? window_.window_object() : nullptr; }
 
 void channel_menu_action(const ChannelMenuScreens& screens, const AppStateBox& state, const LiveStatePtr& live,
                          Player& player, int32_t row, const QString& action) {
@@ -193,8 +172,7 @@ void channel_menu_action(const ChannelMenuScreens& screens, const AppStateBox& s
     bool was_locked = false;
     if (auto flagged = list_flagged_refs(state->write()->db, profile, kMarkChannel, true))
       was_locked = flagged->contains(ref);
-    live_hooks().toggle_channel_lock(screens.dialogs, screens.live, screens.guide, screens.profiles, state, ref,
-                                     was_locked);
+    live_hooks().toggle_channel_lock(screens, state, ref, was_locked);
   } else if (action == u"match") {
     live_hooks().open_guide_matching(row);
   } else if (action == u"custom") {
@@ -204,8 +182,7 @@ void channel_menu_action(const ChannelMenuScreens& screens, const AppStateBox& s
   } else if (action == u"favourite") {
     toggle_channel_favourite(screens.dialogs, screens.live, screens.guide, state, ref);
   } else if (action == u"multiview") {
-    open_channel_in_multiview(screens.window, screens.dialogs, screens.live, screens.player, screens.guide, state,
-                              channel);
+    open_channel_in_multiview(screens, state, channel);
   }
 }
 
@@ -236,8 +213,7 @@ void group_menu_action(DialogsScreen& dialogs_screen, LiveScreen& live_screen, G
   }
 }
 
-void toggle_channel_setting(DialogsScreen& dialogs_screen, LiveScreen& live_screen, GuideScreen& guide_screen,
-                            SettingsScreen& settings_screen, const AppStateBox& state, const QString& key) {
+void toggle_channel_setting(const ChannelListScreens& w, const AppStateBox& state, const QString& key) {
   const setting::Switch* flag = setting::find_switch(key.toStdString());
   if (!flag) return report_unknown_setting("toggle_channel_setting", key.toStdString());
   Status written;
@@ -245,9 +221,9 @@ void toggle_channel_setting(DialogsScreen& dialogs_screen, LiveScreen& live_scre
     auto s = state->write();
     written = setting::write(s->db, *flag, !setting::read(s->db, *flag));
   }
-  setting_saved(dialogs_screen, written);
-  apply_channel_display_settings(live_screen, settings_screen, state);
-  refresh_channel_list(live_screen, guide_screen, state);
+  setting_saved(w.dialogs, written);
+  apply_channel_display_settings(w.live, w.settings, state);
+  refresh_channel_list(w.live, w.guide, state);
   std::optional<Channel> playing;
   bool prefixes = false;
   bool suffixes = false;
@@ -256,7 +232,7 @@ void toggle_channel_setting(DialogsScreen& dialogs_screen, LiveScreen& live_scre
     playing = s->current_channel;
     std::tie(prefixes, suffixes) = load_tidy_flags(s->db);
   }
-  if (playing) live_screen.set_current_channel_name(text(tidy_channel_name(playing->name, prefixes, suffixes)));
+  if (playing) w.live.set_current_channel_name(text(tidy_channel_name(playing->name, prefixes, suffixes)));
 }
 
 }  // namespace kr

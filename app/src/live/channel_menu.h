@@ -9,9 +9,9 @@
 #include <string>
 
 #include "db/channels.h"
+#include "live/live_screens.h"
 #include "live/live_state.h"
 #include "playback/player.h"
-#include "screen_guard.h"
 #include "spine/app_state.h"
 
 namespace kr {
@@ -35,38 +35,6 @@ inline constexpr const char* kMissingPasswordText = "The password for this playl
 // Stands until the portal answers with the channel's link or its refusal.
 inline constexpr const char* kAskingPortalText = "Asking the portal for this channel's link…";
 
-// What the channel menu's actions reach: tuning and full screen, the notices, the lists, the PIN of a lock,
-// the guide matching, a custom recording and the multiview window. The wiring hands one window for all.
-struct ChannelMenuScreens {
-  WindowScreen& window;
-  DialogsScreen& dialogs;
-  LiveScreen& live;
-  PlayerScreen& player;
-  GuideScreen& guide;
-  RecordingsScreen& recordings;
-  ProfilesScreen& profiles;
-  PlaylistsScreen& playlists;
-};
-
-// A weak handle to them, for the handlers the window keeps: false (and no window object) once any has gone.
-class ChannelMenuScreensGuard {
- public:
-  explicit ChannelMenuScreensGuard(const ChannelMenuScreens& screens);
-  explicit operator bool() const;
-  ChannelMenuScreens operator*() const;
-  QObject* window_object() const;
-
- private:
-  ScreenGuard<WindowScreen> window_;
-  ScreenGuard<DialogsScreen> dialogs_;
-  ScreenGuard<LiveScreen> live_;
-  ScreenGuard<PlayerScreen> player_;
-  ScreenGuard<GuideScreen> guide_;
-  ScreenGuard<RecordingsScreen> recordings_;
-  ScreenGuard<ProfilesScreen> profiles_;
-  ScreenGuard<PlaylistsScreen> playlists_;
-};
-
 // Rows are positions of the shown list; rows outside it and unknown actions change nothing.
 void channel_menu_action(const ChannelMenuScreens& screens, const AppStateBox& state, const LiveStatePtr& live,
                          Player& player, int32_t row, const QString& action);
@@ -78,13 +46,10 @@ void toggle_channel_favourite(DialogsScreen& dialogs_screen, LiveScreen& live_sc
 void group_menu_action(DialogsScreen& dialogs_screen, LiveScreen& live_screen, GuideScreen& guide_screen,
                        const AppStateBox& state, int32_t row, const QString& action);
 // Turns a channel display switch over and redraws the list and the playing channel's name.
-void toggle_channel_setting(DialogsScreen& dialogs_screen, LiveScreen& live_screen, GuideScreen& guide_screen,
-                            SettingsScreen& settings_screen, const AppStateBox& state, const QString& key);
+void toggle_channel_setting(const ChannelListScreens& w, const AppStateBox& state, const QString& key);
 
 // Opens the multiview window with the channel on a tile.
-void open_channel_in_multiview(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                               PlayerScreen& player_screen, GuideScreen& guide_screen, const AppStateBox& state,
-                               const Channel& channel);
+void open_channel_in_multiview(const ChannelPlayScreens& w, const AppStateBox& state, const Channel& channel);
 
 // The program and shown name of the `external_player` choice; none when unset or unknown.
 struct ExternalPlayer {

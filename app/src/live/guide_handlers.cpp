@@ -112,42 +112,32 @@ void watch_guide_programme(LiveScreen& live_screen, PlayerScreen& player_screen,
   refresh_now_next(live_screen, guide_screen, state);
 }
 
-void play_guide_programme(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                          PlayerScreen& player_screen, ProfilesScreen& profiles_screen, const AppStateBox& state,
-                          Player& player) {
+void play_guide_programme(const ArchivePlayScreens& w, const AppStateBox& state, Player& player) {
   const auto selected = selected_guide_programme(state);
   if (!selected) return;
-  play_programme_guarded(window_screen, dialogs_screen, live_screen, player_screen, profiles_screen, state, player,
-                         selected->first, selected->second);
+  play_programme_guarded(w, state, player, selected->first, selected->second);
 }
 
-void install_guide_page_callbacks(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                                  PlayerScreen& player_screen, GuideScreen& guide_screen,
-                                  ProfilesScreen& profiles_screen, const AppStateBox& state,
-                                  std::shared_ptr<Player> player, LiveStatePtr live) {
-  const ScreenGuard<WindowScreen> weak_window(window_screen);
-  const ScreenGuard<DialogsScreen> weak_dialogs(dialogs_screen);
-  const ScreenGuard<LiveScreen> weak_live(live_screen);
-  const ScreenGuard<PlayerScreen> weak_player(player_screen);
-  const ScreenGuard<GuideScreen> weak_guide(guide_screen);
-  const ScreenGuard<ProfilesScreen> weak_profiles(profiles_screen);
-  guide_screen.on_shift_guide_time([weak_guide, state](int step) {
+void install_guide_page_callbacks(const LiveControlScreens& w, const AppStateBox& state, std::shared_ptr<Player> player,
+                                  LiveStatePtr live) {
+  const ScreenGuard<LiveScreen> weak_live(w.live);
+  const ScreenGuard<PlayerScreen> weak_player(w.player);
+  const ScreenGuard<GuideScreen> weak_guide(w.guide);
+  const ScreenSetGuard weak_archive{ArchivePlayScreens(w)};
+  w.guide.on_shift_guide_time([weak_guide, state](int step) {
     if (window_here(weak_guide.window_object())) shift_guide_window(*weak_guide, state, step);
   });
-  guide_screen.on_select_guide_programme(
-      [weak_live, weak_player, weak_guide, state, player, live](int row, int programme) {
-        if (window_here(weak_live.window_object()))
-          select_guide_programme(*weak_live, *weak_player, *weak_guide, state, *player, *live, row, programme);
-      });
-  guide_screen.on_watch_guide_programme([weak_live, weak_player, weak_guide, state, player](int row) {
+  w.guide.on_select_guide_programme([weak_live, weak_player, weak_guide, state, player, live](int row, int programme) {
+    if (window_here(weak_live.window_object()))
+      select_guide_programme(*weak_live, *weak_player, *weak_guide, state, *player, *live, row, programme);
+  });
+  w.guide.on_watch_guide_programme([weak_live, weak_player, weak_guide, state, player](int row) {
     if (window_here(weak_live.window_object()))
       watch_guide_programme(*weak_live, *weak_player, *weak_guide, state, *player, row);
   });
-  guide_screen.on_play_guide_programme(
-      [weak_window, weak_dialogs, weak_live, weak_player, weak_profiles, state, player] {
-        if (window_here(weak_window.window_object()))
-          play_guide_programme(*weak_window, *weak_dialogs, *weak_live, *weak_player, *weak_profiles, state, *player);
-      });
+  w.guide.on_play_guide_programme([weak_archive, state, player] {
+    if (weak_archive.here()) play_guide_programme(*weak_archive, state, *player);
+  });
 }
 
 }  // namespace kr

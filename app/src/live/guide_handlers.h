@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "live/live_screens.h"
 #include "live/live_state.h"
 #include "playback/player.h"
 #include "spine/app_state.h"
@@ -26,13 +27,9 @@ void select_guide_programme(LiveScreen& live_screen, PlayerScreen& player_screen
 void watch_guide_programme(LiveScreen& live_screen, PlayerScreen& player_screen, GuideScreen& guide_screen,
                            const AppStateBox& state, Player& player, int32_t row);
 // "Play from the archive": the programme picked in the grid, through the archive and the channel's lock check.
-void play_guide_programme(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                          PlayerScreen& player_screen, ProfilesScreen& profiles_screen, const AppStateBox& state,
-                          Player& player);
+void play_guide_programme(const ArchivePlayScreens& w, const AppStateBox& state, Player& player);
 // Connects shift_guide_time, select_guide_programme, watch_guide_programme and play_guide_programme.
-void install_guide_page_callbacks(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                                  PlayerScreen& player_screen, GuideScreen& guide_screen,
-                                  ProfilesScreen& profiles_screen, const AppStateBox& state,
-                                  std::shared_ptr<Player> player, LiveStatePtr live);
+void install_guide_page_callbacks(const LiveControlScreens& w, const AppStateBox& state, std::shared_ptr<Player> player,
+                                  LiveStatePtr live);
 
 }  // namespace kr

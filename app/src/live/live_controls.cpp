@@ -23,21 +23,18 @@ namespace kr {
 namespace {
 
 // The archive stream of the programme, or the resolver's sentence.
-void play_from_archive(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                       PlayerScreen& player_screen, const AppStateBox& state, const Channel& channel,
+void play_from_archive(const OnDemandScreens& w, const AppStateBox& state, const Channel& channel,
                        const Programme& programme) {
-  play_archive(
-      dialogs_screen, player_screen, state, channel, programme.start, programme.stop,
-      [title = catchup_title(channel, programme), weak_window = ScreenGuard<WindowScreen>(window_screen),
-       weak_dialogs = ScreenGuard<DialogsScreen>(dialogs_screen), weak_live = ScreenGuard<LiveScreen>(live_screen),
-       weak_player = ScreenGuard<PlayerScreen>(player_screen)](const AppStateBox& st, Player& player,
-                                                               const std::string& address) {
-        if (!window_here(weak_window.window_object())) return;
-        live_hooks().play_on_demand(*weak_window, *weak_dialogs, *weak_live, *weak_player, st, player, address, title);
-        // The channel's own past: its controls offer the way back to live, and its previews do not
-        // say LIVE.
-        weak_player->set_vod_from_archive(true);
-      });
+  play_archive(w.dialogs, w.player, state, channel, programme.start, programme.stop,
+               [title = catchup_title(channel, programme), weak = ScreenSetGuard(w)](
+                   const AppStateBox& st, Player& player, const std::string& address) {
+                 if (!weak.here()) return;
+                 const OnDemandScreens s = *weak;
+                 live_hooks().play_on_demand(s, st, player, address, title);
+                 // The channel's own past: its controls offer the way back to live, and its previews do not
+                 // say LIVE.
+                 s.player.set_vod_from_archive(true);
+               });
 }
 
 }  // namespace
@@ -97,13 +94,12 @@ void pause_clicked(PlayerScreen& window, const AppStateBox& state, Player& playe
   window.show_player_bar();
 }
 
-void resume_playback(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                     PlayerScreen& player_screen, GuideScreen& guide_screen, const AppStateBox& state, Player& player) {
+void resume_playback(const ChannelPlayScreens& w, const AppStateBox& state, Player& player) {
   // From the channel's archive the on-demand playback ends where it is, full screen kept, and live follows.
-  if (player_screen.get_vod_from_archive()) {
+  if (w.player.get_vod_from_archive()) {
     state->write()->vod.other_playing = false;
-    player_screen.set_vod_from_archive(false);
-    player_screen.set_vod_mode(false);
+    w.player.set_vod_from_archive(false);
+    w.player.set_vod_mode(false);
   }
   player.set_pause(false);
   std::optional<uint32_t> index;
@@ -115,23 +111,18 @@ void resume_playback(WindowScreen& window_screen, DialogsScreen& dialogs_screen,
     index = s->current_index;
     channel = s->current_channel;
   }
-  player_screen.set_paused(false);
-  player_screen.set_paused_text(QString());
-  if (index) return tune_channel(live_screen, player_screen, guide_screen, state, player, *index);
+  w.player.set_paused(false);
+  w.player.set_paused_text(QString());
+  if (index) return tune_channel(w.live, w.player, w.guide, state, player, *index);
   // The channel left the list shown (finder, another group): back to it, not to some other channel.
-  if (channel)
-    return play_channel_record(window_screen, dialogs_screen, live_screen, player_screen, guide_screen, state, player,
-                               *channel);
-  resume_last_channel(live_screen, player_screen, guide_screen, state, player);
+  if (channel) return play_channel_record(w, state, player, *channel);
+  resume_last_channel(w.live, w.player, w.guide, state, player);
 }
 
-void previous_channel(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                      PlayerScreen& player_screen, GuideScreen& guide_screen, const AppStateBox& state,
-                      Player& player) {
+void previous_channel(const ChannelPlayScreens& w, const AppStateBox& state, Player& player) {
   std::optional<Channel> previous = state->read()->previous_channel_record;
-  if (!previous) return show_toast(dialogs_screen, QString::fromUtf8(kNoPreviousChannelText));
-  play_channel_record(window_screen, dialogs_screen, live_screen, player_screen, guide_screen, state, player,
-                      *previous);
+  if (!previous) return show_toast(w.dialogs, QString::fromUtf8(kNoPreviousChannelText));
+  play_channel_record(w, state, player, *previous);
 }
 
 std::string catchup_title(const Channel& channel, const Programme& programme) {
@@ -139,9 +130,8 @@ std::string catchup_title(const Channel& channel, const Programme& programme) {
          format_clock_time(programme.start);
 }
 
-void play_programme_guarded(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                            PlayerScreen& player_screen, ProfilesScreen& profiles_screen, const AppStateBox& state,
-                            Player& player, const Channel& channel, const Programme& programme) {
+void play_programme_guarded(const ArchivePlayScreens& w, const AppStateBox& state, Player& player,
+                            const Channel& channel, const Programme& programme) {
   (void)player;  // the archive's link may come later: it plays on the main player then
   bool ask = false;
   {
@@ -150,21 +140,15 @@ void play_programme_guarded(WindowScreen& window_screen, DialogsScreen& dialogs_
     const bool locked = is_channel_locked(s->db, s->active_profile_id, channel).value_or(false);
     ask = locked && now_ms() >= s->unlocked_until_ms;
   }
-  if (!ask)
-    return play_from_archive(window_screen, dialogs_screen, live_screen, player_screen, state, channel, programme);
+  if (!ask) return play_from_archive(w, state, channel, programme);
   live_hooks().require_parental_pin(
-      profiles_screen, state, QStringLiteral("PIN to watch this channel"), false,
-      [channel, programme, weak_window = ScreenGuard<WindowScreen>(window_screen),
-       weak_dialogs = ScreenGuard<DialogsScreen>(dialogs_screen), weak_live = ScreenGuard<LiveScreen>(live_screen),
-       weak_player = ScreenGuard<PlayerScreen>(player_screen)](const AppStateBox& st) {
-        if (!window_here(weak_window.window_object())) return;
-        play_from_archive(*weak_window, *weak_dialogs, *weak_live, *weak_player, st, channel, programme);
+      w.profiles, state, QStringLiteral("PIN to watch this channel"), false,
+      [channel, programme, weak = ScreenSetGuard(OnDemandScreens(w))](const AppStateBox& st) {
+        if (weak.here()) play_from_archive(*weak, st, channel, programme);
       });
 }
 
-void play_on_air_from_start(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                            PlayerScreen& player_screen, ProfilesScreen& profiles_screen, const AppStateBox& state,
-                            Player& player) {
+void play_on_air_from_start(const ArchivePlayScreens& w, const AppStateBox& state, Player& player) {
   std::optional<Channel> channel;
   std::shared_ptr<Db> rows_db;
   {
@@ -177,36 +161,25 @@ void play_on_air_from_start(WindowScreen& window_screen, DialogsScreen& dialogs_
   if (rows_db) {
     if (auto read = now_next_programmes(*rows_db, *channel, now_ms())) on_air = read->first;
   }
-  if (!on_air) return show_toast(dialogs_screen, QString::fromUtf8(kNoProgrammeInfoText));
-  play_programme_guarded(window_screen, dialogs_screen, live_screen, player_screen, profiles_screen, state, player,
-                         *channel, *on_air);
+  if (!on_air) return show_toast(w.dialogs, QString::fromUtf8(kNoProgrammeInfoText));
+  play_programme_guarded(w, state, player, *channel, *on_air);
 }
 
-void install_live_controls(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                           PlayerScreen& player_screen, GuideScreen& guide_screen, ProfilesScreen& profiles_screen,
-                           const AppStateBox& state, std::shared_ptr<Player> player) {
-  ScreenGuard<WindowScreen> weak_window(window_screen);
-  ScreenGuard<DialogsScreen> weak_dialogs(dialogs_screen);
-  ScreenGuard<LiveScreen> weak_live(live_screen);
-  ScreenGuard<PlayerScreen> weak_player(player_screen);
-  ScreenGuard<GuideScreen> weak_guide(guide_screen);
-  ScreenGuard<ProfilesScreen> weak_profiles(profiles_screen);
-  player_screen.on_pause_clicked([weak_player, state, player] {
+void install_live_controls(const LiveControlScreens& w, const AppStateBox& state, std::shared_ptr<Player> player) {
+  const ScreenSetGuard weak(w);
+  const ScreenGuard<PlayerScreen> weak_player(w.player);
+  w.player.on_pause_clicked([weak_player, state, player] {
     if (window_here(weak_player.window_object())) pause_clicked(*weak_player, state, *player);
   });
-  player_screen.on_resume_playback([weak_window, weak_dialogs, weak_live, weak_player, weak_guide, state, player] {
-    if (window_here(weak_window.window_object()))
-      resume_playback(*weak_window, *weak_dialogs, *weak_live, *weak_player, *weak_guide, state, *player);
+  w.player.on_resume_playback([weak, state, player] {
+    if (weak.here()) resume_playback(*weak, state, *player);
   });
-  live_screen.on_previous_channel([weak_window, weak_dialogs, weak_live, weak_player, weak_guide, state, player] {
-    if (window_here(weak_window.window_object()))
-      previous_channel(*weak_window, *weak_dialogs, *weak_live, *weak_player, *weak_guide, state, *player);
+  w.live.on_previous_channel([weak, state, player] {
+    if (weak.here()) previous_channel(*weak, state, *player);
   });
-  live_screen.on_show_programme_details(
-      [weak_window, weak_dialogs, weak_live, weak_player, weak_profiles, state, player] {
-        if (window_here(weak_window.window_object()))
-          play_on_air_from_start(*weak_window, *weak_dialogs, *weak_live, *weak_player, *weak_profiles, state, *player);
-      });
+  w.live.on_show_programme_details([weak, state, player] {
+    if (weak.here()) play_on_air_from_start(*weak, state, *player);
+  });
 }
 
 }  // namespace kr

@@ -12,6 +12,7 @@
 
 #include "db/channels.h"
 #include "db/guide.h"
+#include "live/live_screens.h"
 #include "playback/player.h"
 #include "spine/app_state.h"
 
@@ -31,10 +32,8 @@ inline constexpr const char* kNoPreviousChannelText = "No previous channel yet";
 void pause_clicked(PlayerScreen& window, const AppStateBox& state, Player& player,
                    std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
 // "Back to live": unpaused, no time shift, the channel tuned again from scratch.
-void resume_playback(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                     PlayerScreen& player_screen, GuideScreen& guide_screen, const AppStateBox& state, Player& player);
-void previous_channel(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                      PlayerScreen& player_screen, GuideScreen& guide_screen, const AppStateBox& state, Player& player);
+void resume_playback(const ChannelPlayScreens& w, const AppStateBox& state, Player& player);
+void previous_channel(const ChannelPlayScreens& w, const AppStateBox& state, Player& player);
 
 // What the player's title reads for an archive programme: "Title · Channel · Tue 4 Mar 20:00".
 std::string catchup_title(const Channel& channel, const Programme& programme);
@@ -47,17 +46,12 @@ using ArchivePlay = std::function<void(const AppStateBox&, Player&, const std::s
 void play_archive(DialogsScreen& dialogs_screen, PlayerScreen& player_screen, const AppStateBox& state,
                   const Channel& channel, int64_t start_ms, int64_t stop_ms, ArchivePlay play);
 // Plays a programme of the channel from its start through the archive, after the channel's lock check.
-void play_programme_guarded(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                            PlayerScreen& player_screen, ProfilesScreen& profiles_screen, const AppStateBox& state,
-                            Player& player, const Channel& channel, const Programme& programme);
+void play_programme_guarded(const ArchivePlayScreens& w, const AppStateBox& state, Player& player,
+                            const Channel& channel, const Programme& programme);
 // "From the start": the programme on air on the playing channel, else the no-information notice.
-void play_on_air_from_start(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                            PlayerScreen& player_screen, ProfilesScreen& profiles_screen, const AppStateBox& state,
-                            Player& player);
+void play_on_air_from_start(const ArchivePlayScreens& w, const AppStateBox& state, Player& player);
 
 // Installs pause_clicked, resume_playback, previous_channel and show_programme_details.
-void install_live_controls(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                           PlayerScreen& player_screen, GuideScreen& guide_screen, ProfilesScreen& profiles_screen,
-                           const AppStateBox& state, std::shared_ptr<Player> player);
+void install_live_controls(const LiveControlScreens& w, const AppStateBox& state, std::shared_ptr<Player> player);
 
 }  // namespace kr

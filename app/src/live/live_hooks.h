@@ -7,6 +7,7 @@
 #include <string>
 
 #include "db/channels.h"
+#include "live/live_screens.h"
 #include "playback/player.h"
 #include "spine/app_state.h"
 #include "spine/pin_modes.h"
@@ -26,18 +27,15 @@ struct LiveHooks {
   std::function<bool(const AppStateBox&, const Channel&)> channel_recording;
   // The channel menu's "custom", "multiview" and "lock" (the lock through the parental PIN).
   std::function<void(RecordingsScreen&, const AppStateBox&, const Channel&)> open_custom_recording;
-  std::function<void(WindowScreen&, DialogsScreen&, LiveScreen&, PlayerScreen&, GuideScreen&, const AppStateBox&,
-                     const Channel&)>
-      open_multiview;
-  std::function<void(DialogsScreen&, LiveScreen&, GuideScreen&, ProfilesScreen&, const AppStateBox&,
-                     const std::string& channel_ref, bool was_locked)>
+  std::function<void(const ChannelPlayScreens&, const AppStateBox&, const Channel&)> open_multiview;
+  std::function<void(const ChannelLockScreens&, const AppStateBox&, const std::string& channel_ref, bool was_locked)>
       toggle_channel_lock;
   // Runs the action now, or after the parental PIN.
   std::function<void(ProfilesScreen&, const AppStateBox&, const QString& prompt, bool always_ask, PinAction)>
       require_parental_pin;
   // A programme from the archive plays as on-demand playback does.
-  std::function<void(WindowScreen&, DialogsScreen&, LiveScreen&, PlayerScreen&, const AppStateBox&, Player&,
-                     const std::string& url, const std::string& title)>
+  std::function<void(const OnDemandScreens&, const AppStateBox&, Player&, const std::string& url,
+                     const std::string& title)>
       play_on_demand;
   // The channel menu's "match" (the playlists module's guide matching for the row) and the group menu's "lock"
   // of the group just selected (the profiles module's, through the parental PIN). They take no window: the

@@ -290,9 +290,8 @@ void resume_last_channel(LiveScreen& live_screen, PlayerScreen& player_screen, G
   live_screen.set_lock_screen_shown(false);
 }
 
-void play_channel_record(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                         PlayerScreen& player_screen, GuideScreen& guide_screen, const AppStateBox& state,
-                         Player& player, const Channel& channel) {
+void play_channel_record(const ChannelPlayScreens& w, const AppStateBox& state, Player& player,
+                         const Channel& channel) {
   const std::string ref = channel_ref(channel);
   const auto find = [&]() -> std::optional<uint32_t> {
     SharedChannels channels = state->read()->channels_shown;
@@ -307,18 +306,18 @@ void play_channel_record(WindowScreen& window_screen, DialogsScreen& dialogs_scr
       s->selected_group_row = 0;
       s->find_text.clear();
     }
-    live_screen.set_channel_finder_text(QString());
-    refresh_groups(live_screen, state, true);
-    refresh_channel_list(live_screen, guide_screen, state);
+    w.live.set_channel_finder_text(QString());
+    refresh_groups(w.live, state, true);
+    refresh_channel_list(w.live, w.guide, state);
     position = find();
   }
   if (!position) {
-    show_toast(dialogs_screen, QString::fromStdString("\"" + channel.name + "\" is not in your playlists any more"));
+    show_toast(w.dialogs, QString::fromStdString("\"" + channel.name + "\" is not in your playlists any more"));
     return;
   }
-  window_screen.set_current_page(QStringLiteral("live"));
-  tune_channel(live_screen, player_screen, guide_screen, state, player, *position);
-  window_screen.focus_key_handler();
+  w.window.set_current_page(QStringLiteral("live"));
+  tune_channel(w.live, w.player, w.guide, state, player, *position);
+  w.window.focus_key_handler();
 }
 
 void set_fullscreen(WindowScreen& window_screen, PlayerScreen& player_screen, const AppStateBox& state, bool on) {
@@ -356,30 +355,23 @@ void play_channel_row(LiveScreen& live_screen, PlayerScreen& player_screen, Guid
   tune_channel(live_screen, player_screen, guide_screen, state, player, static_cast<uint32_t>(row));
 }
 
-void play_channel_fullscreen(WindowScreen& window_screen, LiveScreen& live_screen, PlayerScreen& player_screen,
-                             GuideScreen& guide_screen, const AppStateBox& state, Player& player, int32_t row) {
+void play_channel_fullscreen(const FullScreenTuneScreens& w, const AppStateBox& state, Player& player, int32_t row) {
   if (row < 0 || static_cast<size_t>(row) >= state->read()->channels_shown->size()) return;
-  tune_channel(live_screen, player_screen, guide_screen, state, player, static_cast<uint32_t>(row));
-  set_fullscreen(window_screen, player_screen, state, true);
+  tune_channel(w.live, w.player, w.guide, state, player, static_cast<uint32_t>(row));
+  set_fullscreen(w.window, w.player, state, true);
 }
 
-void install_tuning_callbacks(WindowScreen& window_screen, LiveScreen& live_screen, PlayerScreen& player_screen,
-                              GuideScreen& guide_screen, const AppStateBox& state, std::shared_ptr<Player> player) {
-  ScreenGuard<WindowScreen> weak_window(window_screen);
-  ScreenGuard<LiveScreen> weak_live(live_screen);
-  ScreenGuard<PlayerScreen> weak_player(player_screen);
-  ScreenGuard<GuideScreen> weak_guide(guide_screen);
-  live_screen.on_play_channel_row([weak_window, weak_live, weak_player, weak_guide, state, player](int row) {
-    if (window_here(weak_window.window_object()))
-      play_channel_row(*weak_live, *weak_player, *weak_guide, state, *player, row);
+void install_tuning_callbacks(const FullScreenTuneScreens& w, const AppStateBox& state,
+                              std::shared_ptr<Player> player) {
+  const ScreenSetGuard weak(w);
+  w.live.on_play_channel_row([weak, state, player](int row) {
+    if (weak.here()) play_channel_row((*weak).live, (*weak).player, (*weak).guide, state, *player, row);
   });
-  live_screen.on_play_channel_fullscreen([weak_window, weak_live, weak_player, weak_guide, state, player](int row) {
-    if (window_here(weak_window.window_object()))
-      play_channel_fullscreen(*weak_window, *weak_live, *weak_player, *weak_guide, state, *player, row);
+  w.live.on_play_channel_fullscreen([weak, state, player](int row) {
+    if (weak.here()) play_channel_fullscreen(*weak, state, *player, row);
   });
-  live_screen.on_tune_channel_index([weak_window, weak_live, weak_player, weak_guide, state, player](int step) {
-    if (window_here(weak_window.window_object()))
-      zap_channels(*weak_live, *weak_player, *weak_guide, state, *player, step);
+  w.live.on_tune_channel_index([weak, state, player](int step) {
+    if (weak.here()) zap_channels((*weak).live, (*weak).player, (*weak).guide, state, *player, step);
   });
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "db/channels.h"
+#include "live/live_screens.h"
 #include "playback/player.h"
 #include "spine/app_state.h"
 #include "spine/slots.h"
@@ -68,9 +69,7 @@ void apply_stream_result(PlayerScreen& window, const AppStateBox& state, const s
 void resume_last_channel(LiveScreen& live_screen, PlayerScreen& player_screen, GuideScreen& guide_screen,
                          const AppStateBox& state, Player& player);
 // A channel given as a record (search, reminders, multiview): shows all channels when it is not listed.
-void play_channel_record(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                         PlayerScreen& player_screen, GuideScreen& guide_screen, const AppStateBox& state,
-                         Player& player, const Channel& channel);
+void play_channel_record(const ChannelPlayScreens& w, const AppStateBox& state, Player& player, const Channel& channel);
 void set_fullscreen(WindowScreen& window_screen, PlayerScreen& player_screen, const AppStateBox& state, bool on);
 // Tunes the channel `step` places from the current one, wrapping at both ends; with none current the step
 // counts from -1. Nothing on an empty list.
@@ -84,10 +83,8 @@ QColor channel_tint(const Channel& channel);
 // The channel list's handlers; rows outside the list are ignored.
 void play_channel_row(LiveScreen& live_screen, PlayerScreen& player_screen, GuideScreen& guide_screen,
                       const AppStateBox& state, Player& player, int32_t row);
-void play_channel_fullscreen(WindowScreen& window_screen, LiveScreen& live_screen, PlayerScreen& player_screen,
-                             GuideScreen& guide_screen, const AppStateBox& state, Player& player, int32_t row);
+void play_channel_fullscreen(const FullScreenTuneScreens& w, const AppStateBox& state, Player& player, int32_t row);
 // Connects play_channel_row, play_channel_fullscreen and tune_channel_index (zap_channels).
-void install_tuning_callbacks(WindowScreen& window_screen, LiveScreen& live_screen, PlayerScreen& player_screen,
-                              GuideScreen& guide_screen, const AppStateBox& state, std::shared_ptr<Player> player);
+void install_tuning_callbacks(const FullScreenTuneScreens& w, const AppStateBox& state, std::shared_ptr<Player> player);
 
 }  // namespace kr

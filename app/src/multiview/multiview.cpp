@@ -136,30 +136,18 @@ std::function<void(A...)> with_multiview(const std::weak_ptr<MultiviewState>& ow
   };
 }
 
-// The main window's screens that leaving for a channel plays in, each held weakly.
-struct MainScreens {
-  ScreenGuard<WindowScreen> window;
-  ScreenGuard<DialogsScreen> dialogs;
-  ScreenGuard<LiveScreen> live;
-  ScreenGuard<PlayerScreen> player;
-  ScreenGuard<GuideScreen> guide;
-};
-
-void install_window_handlers(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                             PlayerScreen& player_screen, GuideScreen& guide_screen,
-                             const std::weak_ptr<MultiviewState>& own, MultiviewWindow& w) {
-  const MainScreens weak{ScreenGuard<WindowScreen>(window_screen), ScreenGuard<DialogsScreen>(dialogs_screen),
-                         ScreenGuard<LiveScreen>(live_screen), ScreenGuard<PlayerScreen>(player_screen),
-                         ScreenGuard<GuideScreen>(guide_screen)};
+void install_window_handlers(const ChannelPlayScreens& screens, const std::weak_ptr<MultiviewState>& own,
+                             MultiviewWindow& w) {
+  const ScreenSetGuard weak(screens);
   w.on_layout_chosen(with_multiview<int>(own, &choose_layout));
-  w.on_change_tile(with_main<LiveScreen, int32_t>(live_screen, own, &open_tile_picker));
-  w.on_search_edited([weak_live = weak.live, own](const QString& text) {
+  w.on_change_tile(with_main<LiveScreen, int32_t>(screens.live, own, &open_tile_picker));
+  w.on_search_edited([weak_live = ScreenGuard<LiveScreen>(screens.live), own](const QString& text) {
     const auto mv = own.lock();
     const AppStateBox state = main_app();
     if (window_here(weak_live.window_object()) && mv && state)
       search_multiview_channels(*weak_live, state, *mv, text.toStdString());
   });
-  w.on_channel_picked(with_main<WindowScreen, int32_t>(window_screen, own, &pick_channel));
+  w.on_channel_picked(with_main<WindowScreen, int32_t>(screens.window, own, &pick_channel));
   w.on_hear_tile(with_multiview<int32_t>(own, &hear_tile));
   w.on_remove_tile([own](int tile) {
     if (const auto mv = own.lock(); mv && valid_tile(tile)) stop_tile(*mv, static_cast<uint32_t>(tile));
@@ -167,34 +155,31 @@ void install_window_handlers(WindowScreen& window_screen, DialogsScreen& dialogs
   w.on_full_screen_tile([weak, own](int32_t tile) {
     const auto mv = own.lock();
     const AppStateBox state = main_app();
-    if (window_here(weak.window.window_object()) && mv && state)
-      full_screen_tile(*weak.window, *weak.dialogs, *weak.live, *weak.player, *weak.guide, state, *mv, tile);
+    if (weak.here() && mv && state) full_screen_tile(*weak, state, *mv, tile);
   });
   w.on_close_clicked([weak, own] {
     const auto mv = own.lock();
     const AppStateBox state = main_app();
-    if (window_here(weak.window.window_object()) && mv && state)
-      leave_multiview(*weak.window, *weak.dialogs, *weak.live, *weak.player, *weak.guide, state, *mv, std::nullopt);
+    if (weak.here() && mv && state) leave_multiview(*weak, state, *mv, std::nullopt);
   });
   w.on_toggle_sound(with_multiview<>(own, &toggle_tile_sound));
 }
 
 // Creates the state, its window and its notifier; a failure is shown in the main window.
-std::shared_ptr<MultiviewState> create_multiview(WindowScreen& window_screen, DialogsScreen& dialogs_screen,
-                                                 LiveScreen& live_screen, PlayerScreen& player_screen,
-                                                 GuideScreen& guide_screen, const MultiviewModuleState& module) {
+std::shared_ptr<MultiviewState> create_multiview(const ChannelPlayScreens& screens,
+                                                 const MultiviewModuleState& module) {
   auto mv = std::make_shared<MultiviewState>();
   mv->tile_players = module.tile_players;
   mv->clock = module.clock;
   const std::weak_ptr<MultiviewState> own = mv;
-  Theme* theme = main_theme(window_screen);
+  Theme* theme = main_theme(screens.window);
   if (!theme) {
     mv->own_theme = std::make_unique<Theme>(nullptr);
     theme = mv->own_theme.get();
   }
   auto built = new_multiview_window(theme);
   if (!built) {
-    show_toast(dialogs_screen, QStringLiteral("Multiview could not start: ") + built.error());
+    show_toast(screens.dialogs, QStringLiteral("Multiview could not start: ") + built.error());
     return nullptr;
   }
   mv->handle = std::move(*built);
@@ -211,12 +196,12 @@ std::shared_ptr<MultiviewState> create_multiview(WindowScreen& window_screen, Di
   mv->refresh_timer->start(kMultiviewRefreshMs);
   mv->renderer = TileRenderer::install(mv->handle->window, mv);
   if (!mv->renderer) {
-    show_toast(dialogs_screen, QStringLiteral("Multiview could not start: rendering notifier: the window is missing"));
+    show_toast(screens.dialogs, QStringLiteral("Multiview could not start: rendering notifier: the window is missing"));
     return nullptr;
   }
-  install_window_handlers(window_screen, dialogs_screen, live_screen, player_screen, guide_screen, own, w);
+  install_window_handlers(screens, own, w);
   // Closing the main window ends the program: the multiview window must not hold it open.
-  if (QQuickWindow* native = native_window_of(window_screen)) {
+  if (QQuickWindow* native = native_window_of(screens.window)) {
     QObject::connect(native, &QWindow::visibleChanged, mv->handle->window, [native, own] {
       const auto state = own.lock();
       if (!native->isVisible() && state && state->handle) state->handle->window->hide();
@@ -283,48 +268,45 @@ std::expected<std::shared_ptr<Player>, std::string> create_tile_player() {
   return std::make_shared<MpvPlayer>(*handle, std::make_shared<MpvSlots>());
 }
 
-void open_multiview(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                    PlayerScreen& player_screen, GuideScreen& guide_screen, const AppStateBox& state,
-                    MultiviewModuleState& module, std::optional<Channel> channel) {
+void open_multiview(const ChannelPlayScreens& w, const AppStateBox& state, MultiviewModuleState& module,
+                    std::optional<Channel> channel) {
   if (!module.open) {
-    auto created = create_multiview(window_screen, dialogs_screen, live_screen, player_screen, guide_screen, module);
+    auto created = create_multiview(w, module);
     if (!created) return;
     module.open = std::move(created);
   }
   const std::shared_ptr<MultiviewState> mv = module.open;
-  if (player_screen.get_vod_mode() && module.stop_on_demand) module.stop_on_demand();
-  set_fullscreen(window_screen, player_screen, state, false);
+  if (w.player.get_vod_mode() && module.stop_on_demand) module.stop_on_demand();
+  set_fullscreen(w.window, w.player, state, false);
   if (const auto player = main_player()) player->stop();
-  player_screen.set_stream_loading(false);
+  w.player.set_stream_loading(false);
   std::optional<Channel> current;
   {
     auto s = state->write();
     s->status_text = kOnInMultiview;
     current = s->current_channel;
   }
-  player_screen.set_current_stream_info(kOnInMultiview);
+  w.player.set_current_stream_info(kOnInMultiview);
   if (!channel) channel = std::move(current);
-  if (channel) place_channel(window_screen, state, *mv, *channel);
+  if (channel) place_channel(w.window, state, *mv, *channel);
   QQuickWindow* window = platform_window(*mv);
   if (window && !window->isVisible()) {
     // Where the main window is, at the window's own size (the tile layout is made for it).
-    if (QQuickWindow* main = native_window_of(window_screen)) window->setPosition(main->position());
+    if (QQuickWindow* main = native_window_of(w.window)) window->setPosition(main->position());
     window->show();
   }
   refresh_tile_status(*mv);
 }
 
-void open_multiview_at(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                       PlayerScreen& player_screen, GuideScreen& guide_screen, const AppStateBox& state,
-                       MultiviewModuleState& module, uint32_t position) {
+void open_multiview_at(const ChannelPlayScreens& w, const AppStateBox& state, MultiviewModuleState& module,
+                       uint32_t position) {
   std::optional<Channel> channel;
   {
     auto s = state->read();
     if (position < s->channels_shown->size()) channel = (*s->channels_shown)[position];
   }
   // A position past the list opens the window with the channel that plays, as the menu's other ways do.
-  open_multiview(window_screen, dialogs_screen, live_screen, player_screen, guide_screen, state, module,
-                 std::move(channel));
+  open_multiview(w, state, module, std::move(channel));
 }
 
 void tune_tile(WindowScreen& main_window, const AppStateBox& state, MultiviewState& mv, uint32_t tile,
@@ -413,9 +395,8 @@ void set_audio_tile(MultiviewState& mv, uint32_t tile) {
   refresh_tile_status(mv);
 }
 
-void leave_multiview(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                     PlayerScreen& player_screen, GuideScreen& guide_screen, const AppStateBox& state,
-                     MultiviewState& mv, std::optional<Channel> channel) {
+void leave_multiview(const ChannelPlayScreens& w, const AppStateBox& state, MultiviewState& mv,
+                     std::optional<Channel> channel) {
   for (uint32_t i = 0; i < mv.tiles.size(); ++i) stop_tile(mv, i);
   mv.window().set_picker_tile(-1);
   mv.window().set_status_text(QString());
@@ -423,9 +404,8 @@ void leave_multiview(WindowScreen& window_screen, DialogsScreen& dialogs_screen,
   const std::shared_ptr<Player> player = main_player();
   if (!player) return;
   if (channel) {
-    play_channel_record(window_screen, dialogs_screen, live_screen, player_screen, guide_screen, state, *player,
-                        *channel);
-    set_fullscreen(window_screen, player_screen, state, true);
+    play_channel_record(w, state, *player, *channel);
+    set_fullscreen(w.window, w.player, state, true);
     return;
   }
   std::optional<uint32_t> index;
@@ -434,9 +414,9 @@ void leave_multiview(WindowScreen& window_screen, DialogsScreen& dialogs_screen,
     index = s->current_index;
   }
   if (index) {
-    tune_channel(live_screen, player_screen, guide_screen, state, *player, *index);
+    tune_channel(w.live, w.player, w.guide, state, *player, *index);
   } else {
-    resume_last_channel(live_screen, player_screen, guide_screen, state, *player);
+    resume_last_channel(w.live, w.player, w.guide, state, *player);
   }
 }
 
@@ -529,12 +509,10 @@ void hear_tile(MultiviewState& mv, int32_t tile) {
   if (valid_tile(tile)) set_audio_tile(mv, static_cast<uint32_t>(tile));
 }
 
-void full_screen_tile(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                      PlayerScreen& player_screen, GuideScreen& guide_screen, const AppStateBox& state,
-                      MultiviewState& mv, int32_t tile) {
+void full_screen_tile(const ChannelPlayScreens& w, const AppStateBox& state, MultiviewState& mv, int32_t tile) {
   if (!valid_tile(tile) || !mv.tiles[static_cast<size_t>(tile)].channel) return;
   const Channel channel = *mv.tiles[static_cast<size_t>(tile)].channel;
-  leave_multiview(window_screen, dialogs_screen, live_screen, player_screen, guide_screen, state, mv, channel);
+  leave_multiview(w, state, mv, channel);
 }
 
 void toggle_tile_sound(MultiviewState& mv) {
@@ -622,15 +600,9 @@ void multiview_step_choose(const MultiviewModuleState& module, int32_t row) {
   if (const auto mv = module.open) mv->window().invoke_channel_picked(row);
 }
 
-void install_show_multiview(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                            PlayerScreen& player_screen, GuideScreen& guide_screen, const AppStateBox& state,
-                            MultiviewModulePtr module) {
-  const MainScreens weak{ScreenGuard<WindowScreen>(window_screen), ScreenGuard<DialogsScreen>(dialogs_screen),
-                         ScreenGuard<LiveScreen>(live_screen), ScreenGuard<PlayerScreen>(player_screen),
-                         ScreenGuard<GuideScreen>(guide_screen)};
-  live_screen.on_show_multiview([weak, state, module = std::move(module)] {
-    if (window_here(weak.window.window_object()))
-      open_multiview(*weak.window, *weak.dialogs, *weak.live, *weak.player, *weak.guide, state, *module, std::nullopt);
+void install_show_multiview(const ChannelPlayScreens& w, const AppStateBox& state, MultiviewModulePtr module) {
+  w.live.on_show_multiview([weak = ScreenSetGuard(w), state, module = std::move(module)] {
+    if (weak.here()) open_multiview(*weak, state, *module, std::nullopt);
   });
 }
 

@@ -27,6 +27,7 @@
 
 #include "db/channels.h"
 #include "list_records.h"
+#include "live/live_screens.h"
 #include "multiview/multiview_module_state.h"
 #include "multiview_window.h"
 #include "multiview_window_handle.h"
@@ -97,22 +98,19 @@ struct MultiviewState : std::enable_shared_from_this<MultiviewState> {
 // initialised. Errors read "mpv: ...".
 std::expected<std::shared_ptr<Player>, std::string> create_tile_player();
 
-void open_multiview(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                    PlayerScreen& player_screen, GuideScreen& guide_screen, const AppStateBox& state,
-                    MultiviewModuleState& module, std::optional<Channel> channel = std::nullopt);
+void open_multiview(const ChannelPlayScreens& w, const AppStateBox& state, MultiviewModuleState& module,
+                    std::optional<Channel> channel = std::nullopt);
 // A position past the shown list counts as no channel: the channel that plays goes on a tile.
-void open_multiview_at(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                       PlayerScreen& player_screen, GuideScreen& guide_screen, const AppStateBox& state,
-                       MultiviewModuleState& module, uint32_t position);
+void open_multiview_at(const ChannelPlayScreens& w, const AppStateBox& state, MultiviewModuleState& module,
+                       uint32_t position);
 // `main_window`: a stream link answered once it has gone loads nothing.
 void tune_tile(WindowScreen& main_window, const AppStateBox& state, MultiviewState& mv, uint32_t tile,
                const Channel& channel);
 void stop_tile(MultiviewState& mv, uint32_t tile);
 // The tile is heard with its sound on; a "Sound off" or "Sound on" line no longer holds and goes.
 void set_audio_tile(MultiviewState& mv, uint32_t tile);
-void leave_multiview(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                     PlayerScreen& player_screen, GuideScreen& guide_screen, const AppStateBox& state,
-                     MultiviewState& mv, std::optional<Channel> channel);
+void leave_multiview(const ChannelPlayScreens& w, const AppStateBox& state, MultiviewState& mv,
+                     std::optional<Channel> channel);
 // Rewrites the tile rows that changed; `now` is the monotonic time the status rules count from.
 void refresh_tile_status(MultiviewState& mv, SteadyTime now);
 void refresh_tile_status(MultiviewState& mv);
@@ -127,9 +125,7 @@ void choose_layout(MultiviewState& mv, int32_t count);
 void open_tile_picker(LiveScreen& main_window, const AppStateBox& state, MultiviewState& mv, int32_t tile);
 void pick_channel(WindowScreen& main_window, const AppStateBox& state, MultiviewState& mv, int32_t row);
 void hear_tile(MultiviewState& mv, int32_t tile);
-void full_screen_tile(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                      PlayerScreen& player_screen, GuideScreen& guide_screen, const AppStateBox& state,
-                      MultiviewState& mv, int32_t tile);
+void full_screen_tile(const ChannelPlayScreens& w, const AppStateBox& state, MultiviewState& mv, int32_t tile);
 // Mutes or unmutes the heard tile and says which in the status line.
 void toggle_tile_sound(MultiviewState& mv);
 
@@ -154,9 +150,7 @@ void multiview_step_find(const MultiviewModuleState& module, const std::string& 
 void multiview_step_choose(const MultiviewModuleState& module, int32_t row);
 
 // Installs the live screen's `show_multiview`.
-void install_show_multiview(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                            PlayerScreen& player_screen, GuideScreen& guide_screen, const AppStateBox& state,
-                            MultiviewModulePtr module);
+void install_show_multiview(const ChannelPlayScreens& w, const AppStateBox& state, MultiviewModulePtr module);
 
 // Hides the window, frees its render contexts with the scene graph, then destroys every tile player.
 // main calls it before the application object goes.

@@ -39,12 +39,11 @@ void open_guide_matching(PlaylistsScreen& window, const AppStateBox& state, Play
   window.set_matching_open(true);
 }
 
-void choose_guide_channel(DialogsScreen& dialogs_screen, LiveScreen& live_screen, GuideScreen& guide_screen,
-                          PlaylistsScreen& playlists_screen, const AppStateBox& state, const PlaylistsState& playlists,
+void choose_guide_channel(const GuideMatchingScreens& w, const AppStateBox& state, const PlaylistsState& playlists,
                           int32_t row) {
   std::optional<std::string> choice;
   if (row >= 0) {
-    const auto& rows = playlists_screen.get_matching_rows();
+    const auto& rows = w.playlists.get_matching_rows();
     if (!rows || row >= rows->rowCount()) return;
     choice = rows->data(rows->index(row, 0), RecordListModel<QString>::kRowRole).toString().toStdString();
   }
@@ -56,34 +55,31 @@ void choose_guide_channel(DialogsScreen& dialogs_screen, LiveScreen& live_screen
     (void)set_guide_override(s->db, playlist_id, source_key, choice);
     s->channel_index.reset();
   }
-  playlists_screen.set_matching_open(false);
-  refresh_channel_list(live_screen, guide_screen, state);
-  refresh_now_next(live_screen, guide_screen, state);
-  show_toast(dialogs_screen,
+  w.playlists.set_matching_open(false);
+  refresh_channel_list(w.live, w.guide, state);
+  refresh_now_next(w.live, w.guide, state);
+  show_toast(w.dialogs,
              choice ? QString::fromStdString("Matched to " + *choice) : QStringLiteral("Back to automatic matching"));
 }
 
-void install_guide_matching(DialogsScreen& dialogs_screen, LiveScreen& live_screen, GuideScreen& guide_screen,
-                            PlaylistsScreen& playlists_screen, const AppStateBox& state,
+void install_guide_matching(const GuideMatchingScreens& w, const AppStateBox& state,
                             const PlaylistsStatePtr& playlists) {
-  ScreenGuard<DialogsScreen> weak_dialogs(dialogs_screen);
-  ScreenGuard<LiveScreen> weak_live(live_screen);
-  ScreenGuard<GuideScreen> weak_guide(guide_screen);
-  ScreenGuard<PlaylistsScreen> weak_playlists(playlists_screen);
-  playlists_screen.on_open_guide_matching(
+  ScreenGuard<DialogsScreen> weak_dialogs(w.dialogs);
+  ScreenGuard<LiveScreen> weak_live(w.live);
+  ScreenGuard<GuideScreen> weak_guide(w.guide);
+  ScreenGuard<PlaylistsScreen> weak_playlists(w.playlists);
+  w.playlists.on_open_guide_matching(
       [weak_dialogs, weak_live, weak_guide, weak_playlists, state, playlists](int32_t index) {
         if (window_here(weak_dialogs.window_object())) open_guide_matching(*weak_playlists, state, *playlists, index);
       });
-  playlists_screen.on_filter_guide_channels(
+  w.playlists.on_filter_guide_channels(
       [weak_dialogs, weak_live, weak_guide, weak_playlists, state, playlists](const QString& text) {
         if (window_here(weak_dialogs.window_object()))
           fill_guide_matching_rows(*weak_playlists, state, *playlists, text.toStdString());
       });
-  playlists_screen.on_choose_guide_channel(
-      [weak_dialogs, weak_live, weak_guide, weak_playlists, state, playlists](int32_t row) {
-        if (window_here(weak_dialogs.window_object()))
-          choose_guide_channel(*weak_dialogs, *weak_live, *weak_guide, *weak_playlists, state, *playlists, row);
-      });
+  w.playlists.on_choose_guide_channel([weak = ScreenSetGuard(w), state, playlists](int32_t row) {
+    if (weak.here()) choose_guide_channel(*weak, state, *playlists, row);
+  });
 }
 
 }  // namespace kr

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "playlists/playlists_state.h"
+#include "screen_set.h"
 #include "spine/app_state.h"
 
 namespace kr {
@@ -17,17 +18,18 @@ class GuideScreen;
 class LiveScreen;
 class PlaylistsScreen;
 
+// The matching page, its notices, and the channel list and guide that a new match redraws.
+using GuideMatchingScreens = ScreenSet<DialogsScreen, LiveScreen, GuideScreen, PlaylistsScreen>;
+
 // Installs the three callbacks of the dialog.
-void install_guide_matching(DialogsScreen& dialogs_screen, LiveScreen& live_screen, GuideScreen& guide_screen,
-                            PlaylistsScreen& playlists_screen, const AppStateBox& state,
+void install_guide_matching(const GuideMatchingScreens& w, const AppStateBox& state,
                             const PlaylistsStatePtr& playlists);
 
 // Opens the dialog for the channel at `index` of the list shown; an index past the end changes nothing.
 void open_guide_matching(PlaylistsScreen& window, const AppStateBox& state, PlaylistsState& playlists, int32_t index);
 // A negative row gives the channel back to automatic matching; a row the list no longer has changes
 // nothing, so a click that lands after the rows were replaced never drops a manual match.
-void choose_guide_channel(DialogsScreen& dialogs_screen, LiveScreen& live_screen, GuideScreen& guide_screen,
-                          PlaylistsScreen& playlists_screen, const AppStateBox& state, const PlaylistsState& playlists,
+void choose_guide_channel(const GuideMatchingScreens& w, const AppStateBox& state, const PlaylistsState& playlists,
                           int32_t row);
 
 // "Matched by hand to …", "Not matched to the guide" or "Matched automatically to …".

@@ -89,8 +89,7 @@ void refresh_playlist_clicked(WindowScreen& window_screen, PlaylistsScreen& play
                      std::move(source));
 }
 
-void delete_playlist(WindowScreen& window_screen, LiveScreen& live_screen, GuideScreen& guide_screen,
-                     PlaylistsScreen& playlists_screen, const AppStateBox& state, Player& player, int32_t row) {
+void delete_playlist(const PlaylistListScreens& w, const AppStateBox& state, Player& player, int32_t row) {
   const std::optional<Playlist> playlist = playlist_at(state, row);
   if (!playlist) return;
   bool was_playing = false;
@@ -109,15 +108,15 @@ void delete_playlist(WindowScreen& window_screen, LiveScreen& live_screen, Guide
   }
   if (was_playing) {
     player.stop();
-    live_screen.set_current_channel_name(QString());
-    live_screen.set_current_channel_number(QString());
+    w.live.set_current_channel_name(QString());
+    w.live.set_current_channel_number(QString());
   }
-  playlists_screen.set_update_status_text(QStringLiteral("Removed ") + quoted_name(*playlist) + QStringLiteral("."));
-  playlists_screen.set_update_running(false);
-  playlists_screen.set_update_failed(false);
-  refresh_playlist_rows(playlists_screen, state);
-  refresh_groups(live_screen, state, true);
-  refresh_channel_list(live_screen, guide_screen, state);
+  w.playlists.set_update_status_text(QStringLiteral("Removed ") + quoted_name(*playlist) + QStringLiteral("."));
+  w.playlists.set_update_running(false);
+  w.playlists.set_update_failed(false);
+  refresh_playlist_rows(w.playlists, state);
+  refresh_groups(w.live, state, true);
+  refresh_channel_list(w.live, w.guide, state);
 
   bool none_left = false;
   {
@@ -126,32 +125,28 @@ void delete_playlist(WindowScreen& window_screen, LiveScreen& live_screen, Guide
     none_left = playlists && playlists->empty();
   }
   if (!none_left) return;
-  playlists_screen.set_update_status_text(QString());
-  playlists_screen.set_update_running(false);
-  playlists_screen.set_update_failed(false);
-  window_screen.set_current_page(QStringLiteral("live"));
-  window_screen.set_sign_in_needed(true);
+  w.playlists.set_update_status_text(QString());
+  w.playlists.set_update_running(false);
+  w.playlists.set_update_failed(false);
+  w.window.set_current_page(QStringLiteral("live"));
+  w.window.set_sign_in_needed(true);
 }
 
-void install_playlist_callbacks(WindowScreen& window_screen, LiveScreen& live_screen, GuideScreen& guide_screen,
-                                PlaylistsScreen& playlists_screen, const AppStateBox& state,
-                                std::shared_ptr<Player> player, PlaylistsStatePtr playlists) {
-  ScreenGuard<WindowScreen> weak_window(window_screen);
-  ScreenGuard<LiveScreen> weak_live(live_screen);
-  ScreenGuard<GuideScreen> weak_guide(guide_screen);
-  ScreenGuard<PlaylistsScreen> weak_playlists(playlists_screen);
-  playlists_screen.on_add_playlist_submitted([weak_window, weak_playlists, state, playlists](
-                                                 QString kind, QString name, QString address, QString second,
-                                                 QString third, QString fourth) {
+void install_playlist_callbacks(const PlaylistListScreens& w, const AppStateBox& state, std::shared_ptr<Player> player,
+                                PlaylistsStatePtr playlists) {
+  ScreenGuard<WindowScreen> weak_window(w.window);
+  ScreenGuard<PlaylistsScreen> weak_playlists(w.playlists);
+  w.playlists.on_add_playlist_submitted([weak_window, weak_playlists, state, playlists](QString kind, QString name,
+                                                                                        QString address, QString second,
+                                                                                        QString third, QString fourth) {
     if (weak_window)
       submit_playlist_form(*weak_window, *weak_playlists, state, playlists, kind, name, address, second, third, fourth);
   });
-  playlists_screen.on_refresh_playlist_clicked([weak_window, weak_playlists, state, playlists](int row) {
+  w.playlists.on_refresh_playlist_clicked([weak_window, weak_playlists, state, playlists](int row) {
     if (weak_window) refresh_playlist_clicked(*weak_window, *weak_playlists, state, playlists, row);
   });
-  playlists_screen.on_delete_playlist([weak_window, weak_live, weak_guide, weak_playlists, state, player](int row) {
-    if (weak_window && player)
-      delete_playlist(*weak_window, *weak_live, *weak_guide, *weak_playlists, state, *player, row);
+  w.playlists.on_delete_playlist([weak = ScreenSetGuard(w), state, player](int row) {
+    if (weak && player) delete_playlist(*weak, state, *player, row);
   });
 }
 

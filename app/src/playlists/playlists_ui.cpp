@@ -77,96 +77,89 @@ std::optional<XtreamCredentials> account_credentials(const Playlist& playlist,
   return XtreamCredentials{link->server, link->username, link->password};
 }
 
-void install_playlists_callbacks(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                                 GuideScreen& guide_screen, SettingsScreen& settings_screen,
-                                 PlaylistsScreen& playlists_screen, const AppStateBox& state,
+void install_playlists_callbacks(const PlaylistsUiScreens& w, const AppStateBox& state,
                                  const PlaylistsStatePtr& playlists) {
-  ScreenGuard<WindowScreen> weak_window(window_screen);
-  ScreenGuard<DialogsScreen> weak_dialogs(dialogs_screen);
-  ScreenGuard<LiveScreen> weak_live(live_screen);
-  ScreenGuard<GuideScreen> weak_guide(guide_screen);
-  ScreenGuard<SettingsScreen> weak_settings(settings_screen);
-  ScreenGuard<PlaylistsScreen> weak_playlists(playlists_screen);
-  playlists_screen.on_edit_playlist([weak_playlists, state](int row) {
+  ScreenGuard<WindowScreen> weak_window(w.window);
+  ScreenGuard<DialogsScreen> weak_dialogs(w.dialogs);
+  ScreenGuard<LiveScreen> weak_live(w.live);
+  ScreenGuard<GuideScreen> weak_guide(w.guide);
+  ScreenGuard<SettingsScreen> weak_settings(w.settings);
+  ScreenGuard<PlaylistsScreen> weak_playlists(w.playlists);
+  w.playlists.on_edit_playlist([weak_playlists, state](int row) {
     if (weak_playlists) open_playlist_editor(*weak_playlists, state, row);
   });
-  playlists_screen.on_close_playlist_editor([weak_playlists] {
+  w.playlists.on_close_playlist_editor([weak_playlists] {
     if (!weak_playlists) return;
     weak_playlists->set_editing_playlist_index(-1);
     // A password typed and not taken does not wait in the window for the next editor.
     weak_playlists->set_editing_playlist_password(QString());
   });
-  playlists_screen.on_rename_playlist([weak_dialogs, weak_playlists, state](QString name) {
+  w.playlists.on_rename_playlist([weak_dialogs, weak_playlists, state](QString name) {
     if (weak_dialogs) rename_playlist(*weak_dialogs, *weak_playlists, state, name);
   });
-  playlists_screen.on_toggle_playlist_enabled([weak_dialogs, weak_playlists, state] {
+  w.playlists.on_toggle_playlist_enabled([weak_dialogs, weak_playlists, state] {
     if (weak_dialogs) toggle_playlist_enabled(*weak_dialogs, *weak_playlists, state);
   });
-  playlists_screen.on_save_playlist_guide_link([weak_dialogs, weak_playlists, state](QString link) {
+  w.playlists.on_save_playlist_guide_link([weak_dialogs, weak_playlists, state](QString link) {
     if (weak_dialogs) save_playlist_guide_link(*weak_dialogs, *weak_playlists, state, link);
   });
-  playlists_screen.on_set_playlist_time_offset([weak_dialogs, weak_playlists, state](int change) {
+  w.playlists.on_set_playlist_time_offset([weak_dialogs, weak_playlists, state](int change) {
     if (weak_dialogs) set_playlist_time_offset(*weak_dialogs, *weak_playlists, state, change);
   });
-  playlists_screen.on_move_playlist([weak_dialogs, weak_playlists, state](int direction) {
+  w.playlists.on_move_playlist([weak_dialogs, weak_playlists, state](int direction) {
     if (weak_dialogs) move_playlist(*weak_dialogs, *weak_playlists, state, direction);
   });
-  playlists_screen.on_sign_in_playlist(
+  w.playlists.on_sign_in_playlist(
       [weak_window, weak_dialogs, weak_playlists, state, playlists](QString username, QString password) {
         if (weak_window)
           sign_in_playlist(*weak_window, *weak_dialogs, *weak_playlists, state, playlists, username, password);
       });
-  playlists_screen.on_check_playlist_account([weak_playlists, state] {
+  w.playlists.on_check_playlist_account([weak_playlists, state] {
     if (!weak_playlists) return;
     if (auto playlist = editing_playlist(*weak_playlists, state))
       check_playlist_account(*weak_playlists, state, *playlist);
   });
-  settings_screen.on_toggle_update_setting([weak_dialogs, weak_settings, state](QString key) {
+  w.settings.on_toggle_update_setting([weak_dialogs, weak_settings, state](QString key) {
     if (weak_dialogs) toggle_update_setting(*weak_dialogs, *weak_settings, state, key.toStdString());
   });
-  settings_screen.on_choose_update_every([weak_dialogs, weak_settings, state](int index) {
+  w.settings.on_choose_update_every([weak_dialogs, weak_settings, state](int index) {
     if (!weak_dialogs) return;
     const Status written = setting::write(state->write()->db, setting::kUpdateEvery, index);
     setting_saved(*weak_dialogs, written);
     apply_update_settings(*weak_settings, state);
   });
-  settings_screen.on_update_now([weak_window, weak_dialogs, weak_playlists, state, playlists] {
+  w.settings.on_update_now([weak_window, weak_dialogs, weak_playlists, state, playlists] {
     if (!weak_window) return;
     if (weak_playlists->get_update_running())
       return show_toast(*weak_dialogs, QStringLiteral("An update is already running"));
     queue_all_playlist_updates(*weak_window, *weak_playlists, state, playlists);
     if (weak_window) show_toast(*weak_dialogs, QStringLiteral("Updating playlists and guides…"));
   });
-  settings_screen.on_clear_guide_data([weak_dialogs, weak_live, weak_guide, state] {
+  w.settings.on_clear_guide_data([weak_dialogs, weak_live, weak_guide, state] {
     if (weak_dialogs) clear_guide_data(*weak_dialogs, *weak_live, *weak_guide, state);
   });
-  install_guide_matching(dialogs_screen, live_screen, guide_screen, playlists_screen, state, playlists);
+  install_guide_matching(w, state, playlists);
 }
 
 }  // namespace
 
-std::unique_ptr<QTimer> register_playlists_ui(WindowScreen& window_screen, DialogsScreen& dialogs_screen,
-                                              LiveScreen& live_screen, GuideScreen& guide_screen,
-                                              SettingsScreen& settings_screen, PlaylistsScreen& playlists_screen,
-                                              const AppStateBox& state, const PlaylistsStatePtr& playlists) {
-  apply_update_settings(settings_screen, state);
-  install_playlists_callbacks(window_screen, dialogs_screen, live_screen, guide_screen, settings_screen,
-                              playlists_screen, state, playlists);
-  ScreenGuard<WindowScreen> weak_window(window_screen);
-  ScreenGuard<PlaylistsScreen> weak_playlists(playlists_screen);
+std::unique_ptr<QTimer> register_playlists_ui(const PlaylistsUiScreens& w, const AppStateBox& state,
+                                              const PlaylistsStatePtr& playlists) {
+  apply_update_settings(w.settings, state);
+  install_playlists_callbacks(w, state, playlists);
+  ScreenGuard<WindowScreen> weak_window(w.window);
+  ScreenGuard<PlaylistsScreen> weak_playlists(w.playlists);
   if (load_update_flag(state, setting::kUpdateOnStart)) {
-    QTimer::singleShot(kStartUpUpdateMs, window_screen.window_object(),
-                       [weak_window, weak_playlists, state, playlists] {
-                         if (window_here(weak_window.window_object()))
-                           queue_all_playlist_updates(*weak_window, *weak_playlists, state, playlists);
-                       });
+    QTimer::singleShot(kStartUpUpdateMs, w.window.window_object(), [weak_window, weak_playlists, state, playlists] {
+      if (window_here(weak_window.window_object()))
+        queue_all_playlist_updates(*weak_window, *weak_playlists, state, playlists);
+    });
   } else {
     // An update that did not finish (the program was closed or stopped during it) runs again.
-    QTimer::singleShot(kStartUpUpdateMs, window_screen.window_object(),
-                       [weak_window, weak_playlists, state, playlists] {
-                         if (window_here(weak_window.window_object()) && !weak_playlists->get_update_running())
-                           queue_unfinished_playlist_updates(*weak_window, *weak_playlists, state, playlists);
-                       });
+    QTimer::singleShot(kStartUpUpdateMs, w.window.window_object(), [weak_window, weak_playlists, state, playlists] {
+      if (window_here(weak_window.window_object()) && !weak_playlists->get_update_running())
+        queue_unfinished_playlist_updates(*weak_window, *weak_playlists, state, playlists);
+    });
   }
   auto timer = std::make_unique<QTimer>();
   timer->setInterval(kCheckIntervalMs);

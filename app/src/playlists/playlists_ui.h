@@ -16,6 +16,7 @@
 #include "db/playlists.h"
 #include "db/settings_table.h"
 #include "playlists/playlists_state.h"
+#include "screen_set.h"
 #include "spine/app_state.h"
 #include "stalker/channels.h"
 #include "xtream/client.h"
@@ -29,12 +30,13 @@ class PlaylistsScreen;
 class SettingsScreen;
 class WindowScreen;
 
+using PlaylistsUiScreens =
+    ScreenSet<WindowScreen, DialogsScreen, LiveScreen, GuideScreen, SettingsScreen, PlaylistsScreen>;
+
 // Called once by main. Installs the callbacks this module handles, arms the start-up update when
 // `update_on_start` is on and returns the 300-second check timer (dropping it stops the checks).
-std::unique_ptr<QTimer> register_playlists_ui(WindowScreen& window_screen, DialogsScreen& dialogs_screen,
-                                              LiveScreen& live_screen, GuideScreen& guide_screen,
-                                              SettingsScreen& settings_screen, PlaylistsScreen& playlists_screen,
-                                              const AppStateBox& state, const PlaylistsStatePtr& playlists);
+std::unique_ptr<QTimer> register_playlists_ui(const PlaylistsUiScreens& w, const AppStateBox& state,
+                                              const PlaylistsStatePtr& playlists);
 
 // Writes update_on_start_setting, update_every_index, dim_past_setting and guide_dim_past from the settings.
 void apply_update_settings(SettingsScreen& window, const AppStateBox& state);

@@ -54,15 +54,14 @@ bool refuse_without_pin(DialogsScreen& window, const AppStateBox& state) {
 
 // The channel's lock flag turned over after the PIN; `current` also marks the playing channel, whose lock
 // takes effect at its next tune.
-void ask_to_toggle_channel_lock(DialogsScreen& dialogs_screen, LiveScreen& live_screen, GuideScreen& guide_screen,
-                                ProfilesScreen& profiles_screen, const AppStateBox& state, ProfilesState& profiles,
+void ask_to_toggle_channel_lock(const ChannelLockScreens& w, const AppStateBox& state, ProfilesState& profiles,
                                 const std::string& ref, bool was_locked, const QString& locked_notice, bool current) {
   require_parental_pin(
-      profiles_screen, state, profiles,
+      w.profiles, state, profiles,
       was_locked ? QStringLiteral("PIN to unlock the channel") : QStringLiteral("PIN to lock the channel"), false,
-      [ref, was_locked, locked_notice, current, weak_dialogs = ScreenGuard<DialogsScreen>(dialogs_screen),
-       weak_live = ScreenGuard<LiveScreen>(live_screen),
-       weak_guide = ScreenGuard<GuideScreen>(guide_screen)](const AppStateBox& st) {
+      [ref, was_locked, locked_notice, current, weak_dialogs = ScreenGuard<DialogsScreen>(w.dialogs),
+       weak_live = ScreenGuard<LiveScreen>(w.live),
+       weak_guide = ScreenGuard<GuideScreen>(w.guide)](const AppStateBox& st) {
         if (!window_here(weak_dialogs.window_object())) return;
         {
           auto s = st->write();
@@ -76,9 +75,8 @@ void ask_to_toggle_channel_lock(DialogsScreen& dialogs_screen, LiveScreen& live_
 
 }  // namespace
 
-void open_settings_guarded(WindowScreen& window_screen, LiveScreen& live_screen, PlayerScreen& player_screen,
-                           SettingsScreen& settings_screen, ProfilesScreen& profiles_screen, const AppStateBox& state,
-                           const ProfilesStatePtr& profiles, int32_t section) {
+void open_settings_guarded(const SettingsGateScreens& w, const AppStateBox& state, const ProfilesStatePtr& profiles,
+                           int32_t section) {
   bool kids = false;
   bool protect = false;
   {
@@ -87,15 +85,11 @@ void open_settings_guarded(WindowScreen& window_screen, LiveScreen& live_screen,
     protect = protect_settings_on(s->db);
   }
   // The action waits inside the dialog's own state: it holds that state weakly, so neither keeps the other.
-  PinAction open = [section, held = std::weak_ptr(profiles), weak_window = ScreenGuard<WindowScreen>(window_screen),
-                    weak_live = ScreenGuard<LiveScreen>(live_screen),
-                    weak_player = ScreenGuard<PlayerScreen>(player_screen),
-                    weak_settings = ScreenGuard<SettingsScreen>(settings_screen),
-                    weak_profiles = ScreenGuard<ProfilesScreen>(profiles_screen)](const AppStateBox& st) {
-    if (!window_here(weak_window.window_object())) return;
+  PinAction open = [section, held = std::weak_ptr(profiles), weak = ScreenSetGuard(w)](const AppStateBox& st) {
+    if (!weak.here()) return;
     const ProfilesStatePtr profiles = held.lock();
     if (!profiles) return;
-    weak_window->set_current_page(QStringLiteral("settings"));
+    (*weak).window.set_current_page(QStringLiteral("settings"));
     // Opening the page changes no playlist: while they are behind the PIN it opens on Profiles, and the PIN
     // is asked only when the Playlists section itself is chosen.
     bool playlists_locked = false;
@@ -103,55 +97,49 @@ void open_settings_guarded(WindowScreen& window_screen, LiveScreen& live_screen,
       const bool protect = protect_playlists_on(st->write()->db);
       playlists_locked = protect && parental_pin_set(st) && !is_unlocked(st);
     }
-    open_playlist_settings_guarded(*weak_live, *weak_player, *weak_settings, *weak_profiles, st, *profiles,
-                                   playlists_locked ? kProfilesSection : section);
+    open_playlist_settings_guarded(*weak, st, *profiles, playlists_locked ? kProfilesSection : section);
   };
   if (protect || kids) {
-    return require_parental_pin(profiles_screen, state, *profiles, QStringLiteral("Parental PIN to open Settings"),
-                                kids, std::move(open));
+    return require_parental_pin(w.profiles, state, *profiles, QStringLiteral("Parental PIN to open Settings"), kids,
+                                std::move(open));
   }
   open(state);
 }
 
-void open_playlist_settings_guarded(LiveScreen& live_screen, PlayerScreen& player_screen,
-                                    SettingsScreen& settings_screen, ProfilesScreen& profiles_screen,
-                                    const AppStateBox& state, ProfilesState& profiles, int32_t section) {
+void open_playlist_settings_guarded(const PlaylistSettingsGateScreens& w, const AppStateBox& state,
+                                    ProfilesState& profiles, int32_t section) {
   bool protect = false;
   if (section == kPlaylistsSection) protect = protect_playlists_on(state->write()->db);
   if (protect && parental_pin_set(state) && !is_unlocked(state)) {
-    if (settings_screen.get_settings_section_index() == kPlaylistsSection)
-      settings_screen.set_settings_section_index(kProfilesSection);
-    return require_parental_pin(profiles_screen, state, profiles, QStringLiteral("Parental PIN to change playlists"),
-                                false,
-                                [weak_settings = ScreenGuard<SettingsScreen>(settings_screen)](const AppStateBox&) {
+    if (w.settings.get_settings_section_index() == kPlaylistsSection)
+      w.settings.set_settings_section_index(kProfilesSection);
+    return require_parental_pin(w.profiles, state, profiles, QStringLiteral("Parental PIN to change playlists"), false,
+                                [weak_settings = ScreenGuard<SettingsScreen>(w.settings)](const AppStateBox&) {
                                   if (!window_here(weak_settings.window_object())) return;
                                   weak_settings->set_settings_section_index(0);
                                 });
   }
-  load_section(live_screen, player_screen, settings_screen, state, section);
-  settings_screen.set_settings_section_index(section);
+  load_section(w.live, w.player, w.settings, state, section);
+  w.settings.set_settings_section_index(section);
 }
 
-void unlock_current_channel(LiveScreen& live_screen, PlayerScreen& player_screen, GuideScreen& guide_screen,
-                            ProfilesScreen& profiles_screen, const AppStateBox& state, ProfilesState& profiles) {
+void unlock_current_channel(const UnlockScreens& w, const AppStateBox& state, ProfilesState& profiles) {
   std::optional<uint32_t> index = state->read()->current_index;
   if (!index) return;
   // Without a parental PIN the lock cannot be checked: the button makes one and nothing plays meanwhile.
-  if (!parental_pin_set(state)) return create_parental_pin(profiles_screen, profiles);
-  require_parental_pin(profiles_screen, state, profiles, QStringLiteral("PIN to watch this channel"), false,
-                       [row = *index, weak_live = ScreenGuard<LiveScreen>(live_screen),
-                        weak_player = ScreenGuard<PlayerScreen>(player_screen),
-                        weak_guide = ScreenGuard<GuideScreen>(guide_screen)](const AppStateBox& st) {
-                         if (!window_here(weak_live.window_object())) return;
-                         if (auto player = main_player())
-                           tune_channel(*weak_live, *weak_player, *weak_guide, st, *player, row, true);
-                       });
+  if (!parental_pin_set(state)) return create_parental_pin(w.profiles, profiles);
+  require_parental_pin(
+      w.profiles, state, profiles, QStringLiteral("PIN to watch this channel"), false,
+      [row = *index, weak_live = ScreenGuard<LiveScreen>(w.live), weak_player = ScreenGuard<PlayerScreen>(w.player),
+       weak_guide = ScreenGuard<GuideScreen>(w.guide)](const AppStateBox& st) {
+        if (!window_here(weak_live.window_object())) return;
+        if (auto player = main_player()) tune_channel(*weak_live, *weak_player, *weak_guide, st, *player, row, true);
+      });
 }
 
-void toggle_current_channel_lock(DialogsScreen& dialogs_screen, LiveScreen& live_screen, GuideScreen& guide_screen,
-                                 ProfilesScreen& profiles_screen, const AppStateBox& state, ProfilesState& profiles) {
+void toggle_current_channel_lock(const ChannelLockScreens& w, const AppStateBox& state, ProfilesState& profiles) {
   std::optional<Channel> channel = state->read()->current_channel;
-  if (!channel || refuse_without_pin(dialogs_screen, state)) return;
+  if (!channel || refuse_without_pin(w.dialogs, state)) return;
   const std::string ref = channel_ref(*channel);
   bool was_locked = false;
   {
@@ -159,12 +147,11 @@ void toggle_current_channel_lock(DialogsScreen& dialogs_screen, LiveScreen& live
     if (auto flagged = list_flagged_refs(s->db, s->active_profile_id, kMarkChannel, true))
       was_locked = flagged->contains(ref);
   }
-  ask_to_toggle_channel_lock(dialogs_screen, live_screen, guide_screen, profiles_screen, state, profiles, ref,
-                             was_locked, QStringLiteral("Channel locked: the PIN is asked before it plays"), true);
+  ask_to_toggle_channel_lock(w, state, profiles, ref, was_locked,
+                             QStringLiteral("Channel locked: the PIN is asked before it plays"), true);
 }
 
-void toggle_group_lock(DialogsScreen& dialogs_screen, LiveScreen& live_screen, GuideScreen& guide_screen,
-                       ProfilesScreen& profiles_screen, const AppStateBox& state, ProfilesState& profiles) {
+void toggle_group_lock(const ChannelLockScreens& w, const AppStateBox& state, ProfilesState& profiles) {
   std::string group;
   {
     auto s = state->read();
@@ -173,7 +160,7 @@ void toggle_group_lock(DialogsScreen& dialogs_screen, LiveScreen& live_screen, G
     if (!view) return;
     group = view->name;
   }
-  if (refuse_without_pin(dialogs_screen, state)) return;
+  if (refuse_without_pin(w.dialogs, state)) return;
   bool was_locked = false;
   {
     auto s = state->write();
@@ -181,11 +168,11 @@ void toggle_group_lock(DialogsScreen& dialogs_screen, LiveScreen& live_screen, G
       was_locked = flagged->contains(group);
   }
   require_parental_pin(
-      profiles_screen, state, profiles,
+      w.profiles, state, profiles,
       was_locked ? QStringLiteral("PIN to unlock the group") : QStringLiteral("PIN to lock the group"), false,
-      [group, was_locked, weak_dialogs = ScreenGuard<DialogsScreen>(dialogs_screen),
-       weak_live = ScreenGuard<LiveScreen>(live_screen),
-       weak_guide = ScreenGuard<GuideScreen>(guide_screen)](const AppStateBox& st) {
+      [group, was_locked, weak_dialogs = ScreenGuard<DialogsScreen>(w.dialogs),
+       weak_live = ScreenGuard<LiveScreen>(w.live),
+       weak_guide = ScreenGuard<GuideScreen>(w.guide)](const AppStateBox& st) {
         if (!window_here(weak_dialogs.window_object())) return;
         {
           auto s = st->write();
@@ -197,12 +184,10 @@ void toggle_group_lock(DialogsScreen& dialogs_screen, LiveScreen& live_screen, G
       });
 }
 
-void toggle_channel_row_lock(DialogsScreen& dialogs_screen, LiveScreen& live_screen, GuideScreen& guide_screen,
-                             ProfilesScreen& profiles_screen, const AppStateBox& state, ProfilesState& profiles,
+void toggle_channel_row_lock(const ChannelLockScreens& w, const AppStateBox& state, ProfilesState& profiles,
                              const std::string& channel_ref, bool was_locked) {
-  if (refuse_without_pin(dialogs_screen, state)) return;
-  ask_to_toggle_channel_lock(dialogs_screen, live_screen, guide_screen, profiles_screen, state, profiles, channel_ref,
-                             was_locked, QStringLiteral("Channel locked"), false);
+  if (refuse_without_pin(w.dialogs, state)) return;
+  ask_to_toggle_channel_lock(w, state, profiles, channel_ref, was_locked, QStringLiteral("Channel locked"), false);
 }
 
 }  // namespace kr

@@ -32,30 +32,6 @@ std::optional<Profile> profile_at(const std::vector<Profile>& all, int32_t row) 
   return all[static_cast<size_t>(row)];
 }
 
-// The screens the module's handlers reach.
-struct ProfileScreens {
-  WindowScreen& window;
-  DialogsScreen& dialogs;
-  LiveScreen& live;
-  PlayerScreen& player;
-  GuideScreen& guide;
-  SettingsScreen& settings;
-  ProfilesScreen& profiles;
-};
-
-// One guard per screen; they all end with their window.
-struct ProfileGuards {
-  ScreenGuard<WindowScreen> window;
-  ScreenGuard<DialogsScreen> dialogs;
-  ScreenGuard<LiveScreen> live;
-  ScreenGuard<PlayerScreen> player;
-  ScreenGuard<GuideScreen> guide;
-  ScreenGuard<SettingsScreen> settings;
-  ScreenGuard<ProfilesScreen> profiles;
-
-  ProfileScreens operator*() const { return {*window, *dialogs, *live, *player, *guide, *settings, *profiles}; }
-};
-
 }  // namespace
 
 void switch_to_profile(DialogsScreen& dialogs_screen, ProfilesScreen& profiles_screen, const AppStateBox& state,
@@ -259,12 +235,12 @@ void install_picker_and_editor(ProfilesScreen& profiles_screen, const On& on) {
   profiles_screen.on_add_profile_from_picker(
       on([](const ProfileScreens& w, const AppStateBox& s, const ProfilesStatePtr& p) {
         give_way_to_settings(w.profiles);
-        open_settings_guarded(w.window, w.live, w.player, w.settings, w.profiles, s, p, 1);
+        open_settings_guarded(w, s, p, 1);
         if (w.window.get_current_page() == QStringLiteral("settings")) open_profile_editor(w.profiles, s, *p, -1);
       }));
   profiles_screen.on_manage_profiles(on([](const ProfileScreens& w, const AppStateBox& s, const ProfilesStatePtr& p) {
     give_way_to_settings(w.profiles);
-    open_settings_guarded(w.window, w.live, w.player, w.settings, w.profiles, s, p, 1);
+    open_settings_guarded(w, s, p, 1);
   }));
   profiles_screen.on_edit_profile(on([](const ProfileScreens& w, const AppStateBox& s, const ProfilesStatePtr& p,
                                         int row) { open_profile_editor(w.profiles, s, *p, row); }));
@@ -337,39 +313,31 @@ void install_parental_controls(LiveScreen& live_screen, SettingsScreen& settings
       }));
   settings_screen.on_choose_settings_section(
       on([](const ProfileScreens& w, const AppStateBox& s, const ProfilesStatePtr& p, int index) {
-        open_playlist_settings_guarded(w.live, w.player, w.settings, w.profiles, s, *p, index);
+        open_playlist_settings_guarded(w, s, *p, index);
       }));
-  live_screen.on_unlock_current_channel(
-      on([](const ProfileScreens& w, const AppStateBox& s, const ProfilesStatePtr& p) {
-        unlock_current_channel(w.live, w.player, w.guide, w.profiles, s, *p);
-      }));
+  live_screen.on_unlock_current_channel(on([](const ProfileScreens& w, const AppStateBox& s,
+                                              const ProfilesStatePtr& p) { unlock_current_channel(w, s, *p); }));
   live_screen.on_toggle_current_channel_lock(
       on([](const ProfileScreens& w, const AppStateBox& s, const ProfilesStatePtr& p) {
-        toggle_current_channel_lock(w.dialogs, w.live, w.guide, w.profiles, s, *p);
+        toggle_current_channel_lock(w, s, *p);
       }));
-  live_screen.on_toggle_group_lock(on([](const ProfileScreens& w, const AppStateBox& s, const ProfilesStatePtr& p) {
-    toggle_group_lock(w.dialogs, w.live, w.guide, w.profiles, s, *p);
-  }));
+  live_screen.on_toggle_group_lock(on(
+      [](const ProfileScreens& w, const AppStateBox& s, const ProfilesStatePtr& p) { toggle_group_lock(w, s, *p); }));
 }
 
 }  // namespace
 
-void register_profiles_ui(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                          PlayerScreen& player_screen, GuideScreen& guide_screen, SettingsScreen& settings_screen,
-                          ProfilesScreen& profiles_screen, const AppStateBox& state, ProfilesStatePtr profiles) {
-  const ProfileGuards weak{ScreenGuard<WindowScreen>(window_screen),    ScreenGuard<DialogsScreen>(dialogs_screen),
-                           ScreenGuard<LiveScreen>(live_screen),        ScreenGuard<PlayerScreen>(player_screen),
-                           ScreenGuard<GuideScreen>(guide_screen),      ScreenGuard<SettingsScreen>(settings_screen),
-                           ScreenGuard<ProfilesScreen>(profiles_screen)};
+void register_profiles_ui(const ProfileScreens& screens, const AppStateBox& state, ProfilesStatePtr profiles) {
+  const ScreenSetGuard weak(screens);
   // Each handler runs only while its window is alive.
   const auto on = [weak, state, profiles](auto f) {
     return [weak, state, profiles, f](auto... args) {
-      if (window_here(weak.window.window_object())) f(*weak, state, profiles, args...);
+      if (weak.here()) f(*weak, state, profiles, args...);
     };
   };
-  install_picker_and_editor(profiles_screen, on);
-  install_profile_pins(dialogs_screen, profiles_screen, on);
-  install_parental_controls(live_screen, settings_screen, profiles_screen, on);
+  install_picker_and_editor(screens.profiles, on);
+  install_profile_pins(screens.dialogs, screens.profiles, on);
+  install_parental_controls(screens.live, screens.settings, screens.profiles, on);
 }
 
 }  // namespace kr

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "profiles/profiles_state.h"
+#include "screen_set.h"
 #include "spine/app_state.h"
 
 namespace kr {
@@ -19,10 +20,10 @@ class ProfilesScreen;
 class SettingsScreen;
 class WindowScreen;
 
+using ProfileScreens =
+    ScreenSet<WindowScreen, DialogsScreen, LiveScreen, PlayerScreen, GuideScreen, SettingsScreen, ProfilesScreen>;
 // Installs the handlers of the profile, PIN dialog and parental-control callbacks (once, from main).
-void register_profiles_ui(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                          PlayerScreen& player_screen, GuideScreen& guide_screen, SettingsScreen& settings_screen,
-                          ProfilesScreen& profiles_screen, const AppStateBox& state, ProfilesStatePtr profiles);
+void register_profiles_ui(const ProfileScreens& screens, const AppStateBox& state, ProfilesStatePtr profiles);
 // Sets the active profile from `active_profile` and shows the picker when it is needed; true when it shows.
 bool check_profile_at_start(ProfilesScreen& window, const AppStateBox& state);
 void choose_profile(DialogsScreen& dialogs_screen, ProfilesScreen& profiles_screen, const AppStateBox& state,

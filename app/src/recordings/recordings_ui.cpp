@@ -23,6 +23,7 @@
 #include "recordings/folder_access.h"
 #include "recordings/recording_rows.h"
 #include "recordings_screen.h"
+#include "screen_guard.h"
 #include "settings_screen.h"
 #include "spine/console.h"
 #include "spine/event_actions.h"
@@ -100,7 +101,7 @@ void begin_job(const RecordingScreens& screens, const AppStateBox& state, const 
   const int64_t stop_at = padded_end(rec);
   const int64_t id = rec.id;
   auto handback = main_handback();
-  const RecordingScreensGuard weak(screens);
+  const ScreenSetGuard weak(screens);
   WorkerRegistry* workers = main_workers();
   const bool started =
       handback && workers &&
@@ -143,7 +144,7 @@ void start_due_row(const RecordingScreens& screens, const AppStateBox& state, co
   // the keyring has answered.
   const bool asked = start_stream_link(
       state, channel->stream_url, channel->playlist_id,
-      [id, in_call, recordings, weak = RecordingScreensGuard(screens)](const AppStateBox& st, const LinkResult& r) {
+      [id, in_call, recordings, weak = ScreenSetGuard(screens)](const AppStateBox& st, const LinkResult& r) {
         if (!window_here(weak.window_object())) return;
         recordings->awaiting_link.erase(id);
         std::optional<Recording> now;
@@ -161,7 +162,7 @@ void start_due_row(const RecordingScreens& screens, const AppStateBox& state, co
         }
         if (!*in_call) refresh_list(*weak, st, *recordings);
       },
-      [weak = RecordingScreensGuard(screens), state, recordings] {
+      [weak = ScreenSetGuard(screens), state, recordings] {
         if (weak) run_recording(*weak, state, recordings);
       });
   *in_call = false;
@@ -171,7 +172,7 @@ void start_due_row(const RecordingScreens& screens, const AppStateBox& state, co
 void install_handlers(const RecordingScreens& screens, WindowScreen& window_screen, PlayerScreen& player_screen,
                       const AppStateBox& state, const RecordingsStatePtr& recordings,
                       const std::shared_ptr<Player>& player) {
-  const RecordingScreensGuard weak(screens);
+  const ScreenSetGuard weak(screens);
   screens.recordings.on_cancel_recording([weak, state, recordings](int32_t row) {
     if (!weak) return;
     const RecordingScreens s = *weak;
@@ -222,8 +223,8 @@ void install_handlers(const RecordingScreens& screens, WindowScreen& window_scre
     }
     if (!rec || !rec->output_path) return;
     const RecordingScreens s = *weak;
-    play_on_demand_file(*weak_window, s.dialogs, s.live, *weak_player, state, *player, *rec->output_path,
-                        rec->title + " · " + rec->channel_name + " · " + recording_when_text(*rec));
+    play_on_demand_file(OnDemandScreens{*weak_window, s.dialogs, s.live, *weak_player}, state, *player,
+                        *rec->output_path, rec->title + " · " + rec->channel_name + " · " + recording_when_text(*rec));
   });
   screens.recordings.on_open_recordings_folder([weak, state] {
     if (!weak) return;
@@ -256,19 +257,6 @@ void install_handlers(const RecordingScreens& screens, WindowScreen& window_scre
 }
 
 }  // namespace
-
-RecordingScreensGuard::RecordingScreensGuard(const RecordingScreens& screens)
-    : dialogs_(screens.dialogs),
-      live_(screens.live),
-      guide_(screens.guide),
-      recordings_(screens.recordings),
-      settings_(screens.settings) {}
-
-RecordingScreensGuard::operator bool() const { return dialogs_ && live_ && guide_ && recordings_ && settings_; }
-
-RecordingScreens RecordingScreensGuard::operator*() const {
-  return {*dialogs_, *live_, *guide_, *recordings_, *settings_};
-}
 
 std::string masked_for_playlist(int64_t playlist_id, const std::string& text) {
   std::vector<std::string> secrets;
@@ -322,7 +310,7 @@ std::unique_ptr<QTimer> recover_recordings(const RecordingScreens& screens, Wind
   }
   install_handlers(screens, window_screen, player_screen, state, recordings, player);
   auto timer = std::make_unique<QTimer>();
-  QObject::connect(timer.get(), &QTimer::timeout, [weak = RecordingScreensGuard(screens), state, recordings] {
+  QObject::connect(timer.get(), &QTimer::timeout, [weak = ScreenSetGuard(screens), state, recordings] {
     if (weak) run_recording(*weak, state, recordings);
   });
   timer->start(5000);

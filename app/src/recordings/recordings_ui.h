@@ -16,7 +16,7 @@
 #include "db/recordings.h"
 #include "playback/player.h"
 #include "recordings/recordings_state.h"
-#include "screen_guard.h"
+#include "screen_set.h"
 #include "spine/app_state.h"
 
 namespace kr {
@@ -31,29 +31,7 @@ class WindowScreen;
 
 // Where the schedule shows itself: its notices, the recordings page with the recording settings, and the
 // Record buttons of the live page and the guide. The wiring hands one window for all five.
-struct RecordingScreens {
-  DialogsScreen& dialogs;
-  LiveScreen& live;
-  GuideScreen& guide;
-  RecordingsScreen& recordings;
-  SettingsScreen& settings;
-};
-
-// A weak handle to them, for a job's end and a stream link that land later: false once the window has gone.
-class RecordingScreensGuard {
- public:
-  explicit RecordingScreensGuard(const RecordingScreens& screens);
-  explicit operator bool() const;
-  RecordingScreens operator*() const;
-  QObject* window_object() const { return dialogs_.window_object(); }
-
- private:
-  ScreenGuard<DialogsScreen> dialogs_;
-  ScreenGuard<LiveScreen> live_;
-  ScreenGuard<GuideScreen> guide_;
-  ScreenGuard<RecordingsScreen> recordings_;
-  ScreenGuard<SettingsScreen> settings_;
-};
+using RecordingScreens = ScreenSet<DialogsScreen, LiveScreen, GuideScreen, RecordingsScreen, SettingsScreen>;
 
 // The module's registration, last of all: settles interrupted rows, installs the six recording callbacks
 // and the two recording toggles, runs one pass and returns the 5-second timer. A recording is played on

@@ -220,19 +220,14 @@ void write_search_results(SearchScreen& window, const AppStateBox& state, Search
   search.results = std::move(results);
 }
 
-void open_channel_result(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                         PlayerScreen& player_screen, GuideScreen& guide_screen, SearchScreen& search_screen,
-                         const AppStateBox& state, SearchSession& search, int32_t index) {
+void open_channel_result(const SearchPlayScreens& w, const AppStateBox& state, SearchSession& search, int32_t index) {
   if (!search.results || index < 0 || static_cast<size_t>(index) >= search.results->channels.size()) return;
   const Channel channel = search.results->channels[static_cast<size_t>(index)];
-  remember_search(search_screen, state, search);
-  if (auto player = search.player.lock())
-    play_channel_record(window_screen, dialogs_screen, live_screen, player_screen, guide_screen, state, *player,
-                        channel);
+  remember_search(w.search, state, search);
+  if (auto player = search.player.lock()) play_channel_record(w, state, *player, channel);
 }
 
-void open_vod_result(WindowScreen& window_screen, VodScreen& vod_screen, SearchScreen& search_screen,
-                     ProfilesScreen& profiles_screen, const AppStateBox& state, SearchSession& search, bool series,
+void open_vod_result(const SearchVodScreens& w, const AppStateBox& state, SearchSession& search, bool series,
                      int32_t index) {
   if (!search.results || index < 0) return;
   const size_t i = static_cast<size_t>(index);
@@ -240,21 +235,18 @@ void open_vod_result(WindowScreen& window_screen, VodScreen& vod_screen, SearchS
   if (series && i < search.results->series.size()) item = VodItem{as_vod_title(search.results->series[i]), true};
   if (!series && i < search.results->films.size()) item = VodItem{search.results->films[i], false};
   if (!item) return;
-  remember_search(search_screen, state, search);
-  open_vod_title(window_screen, vod_screen, profiles_screen, state, *item);
+  remember_search(w.search, state, search);
+  open_vod_title(w.window, w.vod, w.profiles, state, *item);
 }
 
-void remind_programme_result(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                             PlayerScreen& player_screen, GuideScreen& guide_screen, SearchScreen& search_screen,
-                             const AppStateBox& state, SearchSession& search, int32_t index) {
+void remind_programme_result(const SearchPlayScreens& w, const AppStateBox& state, SearchSession& search,
+                             int32_t index) {
   if (!search.results || index < 0 || static_cast<size_t>(index) >= search.results->programmes.size()) return;
   const ProgrammeHit hit = search.results->programmes[static_cast<size_t>(index)];
-  remember_search(search_screen, state, search);
+  remember_search(w.search, state, search);
   const int64_t now = now_ms();
   if (hit.programme.start <= now && now < hit.programme.stop) {
-    if (auto player = search.player.lock())
-      play_channel_record(window_screen, dialogs_screen, live_screen, player_screen, guide_screen, state, *player,
-                          hit.channel);
+    if (auto player = search.player.lock()) play_channel_record(w, state, *player, hit.channel);
     return;
   }
   const std::string ref = channel_ref(hit.channel);
@@ -267,9 +259,9 @@ void remind_programme_result(WindowScreen& window_screen, DialogsScreen& dialogs
               .value_or(false);
     reminded = has_reminder(s->db, ref, hit.programme.start).value_or(false);
   }
-  show_toast(dialogs_screen, set ? to_qstring("Reminder set for " + hit.programme.title + " at " +
-                                              format_clock_time(hit.programme.start))
-                                 : QStringLiteral("Reminder removed"));
+  show_toast(w.dialogs, set ? to_qstring("Reminder set for " + hit.programme.title + " at " +
+                                         format_clock_time(hit.programme.start))
+                            : QStringLiteral("Reminder removed"));
   if (search.guide_rows)
     search.guide_rows->set_row(static_cast<size_t>(index),
                                build_search_programme_row(hit.channel, hit.programme, now, reminded));
@@ -376,30 +368,15 @@ void reset_search_for_profile(SearchScreen& window, const AppStateBox& state, co
   refresh_recent_searches(window, state, *search);
 }
 
-void register_search(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                     PlayerScreen& player_screen, GuideScreen& guide_screen, VodScreen& vod_screen,
-                     SearchScreen& search_screen, ProfilesScreen& profiles_screen, const AppStateBox& state,
-                     std::shared_ptr<Player> player, const SearchSessionPtr& search) {
+void register_search(const SearchScreens& screens, const AppStateBox& state, std::shared_ptr<Player> player,
+                     const SearchSessionPtr& search) {
   search->player = std::move(player);
   search->registered = true;
-  // The screens the results open, each held weakly.
-  struct Screens {
-    ScreenGuard<WindowScreen> window;
-    ScreenGuard<DialogsScreen> dialogs;
-    ScreenGuard<LiveScreen> live;
-    ScreenGuard<PlayerScreen> player;
-    ScreenGuard<GuideScreen> guide;
-    ScreenGuard<VodScreen> vod;
-    ScreenGuard<SearchScreen> search;
-    ScreenGuard<ProfilesScreen> profiles;
-  };
-  const Screens weak{ScreenGuard<WindowScreen>(window_screen), ScreenGuard<DialogsScreen>(dialogs_screen),
-                     ScreenGuard<LiveScreen>(live_screen),     ScreenGuard<PlayerScreen>(player_screen),
-                     ScreenGuard<GuideScreen>(guide_screen),   ScreenGuard<VodScreen>(vod_screen),
-                     ScreenGuard<SearchScreen>(search_screen), ScreenGuard<ProfilesScreen>(profiles_screen)};
+  const ScreenSetGuard weak(screens);
+  const ScreenGuard<SearchScreen> weak_search_screen(screens.search);
   std::weak_ptr<BorrowCell<AppState>> weak_state = state;
   std::weak_ptr<SearchSession> weak_search = search;
-  QObject::connect(&search->debounce, &QTimer::timeout, [weak_screen = weak.search, weak_state, weak_search] {
+  QObject::connect(&search->debounce, &QTimer::timeout, [weak_screen = weak_search_screen, weak_state, weak_search] {
     auto s = weak_state.lock();
     auto session = weak_search.lock();
     if (window_here(weak_screen.window_object()) && s && session) start_search(*weak_screen, s, *session);
@@ -408,28 +385,22 @@ void register_search(WindowScreen& window_screen, DialogsScreen& dialogs_screen,
   // Each handler does nothing once the window has gone.
   auto on = [weak, state, search](auto body) {
     return [weak, state, search, body](auto... args) {
-      if (window_here(weak.search.window_object())) body(weak, state, *search, args...);
+      if (weak.here()) body(*weak, state, *search, args...);
     };
   };
-  using W = const Screens&;
+  using W = const SearchScreens&;
   using S = const AppStateBox&;
   using R = SearchSession&;
-  search_screen.on_search_text_changed(
-      on([](W w, S s, R r, const QString& text) { set_search_query(*w.search, s, r, text.toStdString()); }));
-  search_screen.on_search_query_check(on([](W w, S s, R r) { submit_search(*w.search, s, r); }));
-  search_screen.on_open_search_channel(on([](W w, S s, R r, int i) {
-    open_channel_result(*w.window, *w.dialogs, *w.live, *w.player, *w.guide, *w.search, s, r, i);
-  }));
-  search_screen.on_remind_search_programme(on([](W w, S s, R r, int i) {
-    remind_programme_result(*w.window, *w.dialogs, *w.live, *w.player, *w.guide, *w.search, s, r, i);
-  }));
-  search_screen.on_play_search_result(
-      on([](W w, S s, R r, int i) { open_vod_result(*w.window, *w.vod, *w.search, *w.profiles, s, r, false, i); }));
-  search_screen.on_play_search_vod_result(
-      on([](W w, S s, R r, int i) { open_vod_result(*w.window, *w.vod, *w.search, *w.profiles, s, r, true, i); }));
-  search_screen.on_use_recent_search(on([](W w, S s, R r, int i) { rerun_recent_search(*w.search, s, r, i); }));
-  search_screen.on_remove_recent_search(on([](W w, S s, R r, int i) { forget_search(*w.search, s, r, i); }));
-  search_screen.on_clear_recent_searches(on([](W w, S s, R r) { forget_all_searches(*w.search, s, r); }));
+  screens.search.on_search_text_changed(
+      on([](W w, S s, R r, const QString& text) { set_search_query(w.search, s, r, text.toStdString()); }));
+  screens.search.on_search_query_check(on([](W w, S s, R r) { submit_search(w.search, s, r); }));
+  screens.search.on_open_search_channel(on([](W w, S s, R r, int i) { open_channel_result(w, s, r, i); }));
+  screens.search.on_remind_search_programme(on([](W w, S s, R r, int i) { remind_programme_result(w, s, r, i); }));
+  screens.search.on_play_search_result(on([](W w, S s, R r, int i) { open_vod_result(w, s, r, false, i); }));
+  screens.search.on_play_search_vod_result(on([](W w, S s, R r, int i) { open_vod_result(w, s, r, true, i); }));
+  screens.search.on_use_recent_search(on([](W w, S s, R r, int i) { rerun_recent_search(w.search, s, r, i); }));
+  screens.search.on_remove_recent_search(on([](W w, S s, R r, int i) { forget_search(w.search, s, r, i); }));
+  screens.search.on_clear_recent_searches(on([](W w, S s, R r) { forget_all_searches(w.search, s, r); }));
 
   std::shared_ptr<ImageCache> logos;
   std::shared_ptr<ImageCache> posters;
@@ -446,7 +417,7 @@ void register_search(WindowScreen& window_screen, DialogsScreen& dialogs_screen,
       if (s && session) update_search_images(s, *session, url);
     });
   }
-  clear_result_rows(search_screen, *search);
+  clear_result_rows(screens.search, *search);
 }
 
 }  // namespace kr

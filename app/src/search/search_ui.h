@@ -14,6 +14,7 @@
 #include "component_records.h"
 #include "guide_records.h"
 #include "record_model.h"
+#include "screen_set.h"
 #include "search/search_library.h"
 #include "search/search_worker.h"
 #include "spine/app_state.h"
@@ -56,26 +57,25 @@ struct SearchSession : std::enable_shared_from_this<SearchSession> {
 };
 using SearchSessionPtr = std::shared_ptr<SearchSession>;
 
+using SearchScreens = ScreenSet<WindowScreen, DialogsScreen, LiveScreen, PlayerScreen, GuideScreen, VodScreen,
+                                SearchScreen, ProfilesScreen>;
+// A channel or programme result tunes it; a film or series result opens it on its page.
+using SearchPlayScreens = ScreenSet<WindowScreen, DialogsScreen, LiveScreen, PlayerScreen, GuideScreen, SearchScreen>;
+using SearchVodScreens = ScreenSet<WindowScreen, VodScreen, SearchScreen, ProfilesScreen>;
 // Installs the nine search handlers on `search` and the logo and poster listeners.
-void register_search(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                     PlayerScreen& player_screen, GuideScreen& guide_screen, VodScreen& vod_screen,
-                     SearchScreen& search_screen, ProfilesScreen& profiles_screen, const AppStateBox& state,
-                     std::shared_ptr<Player> player, const SearchSessionPtr& search);
+void register_search(const SearchScreens& screens, const AppStateBox& state, std::shared_ptr<Player> player,
+                     const SearchSessionPtr& search);
 
 void set_search_query(SearchScreen& window, const AppStateBox& state, SearchSession& search, const std::string& text);
 void start_search(SearchScreen& window, const AppStateBox& state, SearchSession& search);
 void submit_search(SearchScreen& window, const AppStateBox& state, SearchSession& search);
 void write_search_results(SearchScreen& window, const AppStateBox& state, SearchSession& search, SearchResults results);
 
-void open_channel_result(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                         PlayerScreen& player_screen, GuideScreen& guide_screen, SearchScreen& search_screen,
-                         const AppStateBox& state, SearchSession& search, int32_t index);
-void open_vod_result(WindowScreen& window_screen, VodScreen& vod_screen, SearchScreen& search_screen,
-                     ProfilesScreen& profiles_screen, const AppStateBox& state, SearchSession& search, bool series,
+void open_channel_result(const SearchPlayScreens& w, const AppStateBox& state, SearchSession& search, int32_t index);
+void open_vod_result(const SearchVodScreens& w, const AppStateBox& state, SearchSession& search, bool series,
                      int32_t index);
-void remind_programme_result(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                             PlayerScreen& player_screen, GuideScreen& guide_screen, SearchScreen& search_screen,
-                             const AppStateBox& state, SearchSession& search, int32_t index);
+void remind_programme_result(const SearchPlayScreens& w, const AppStateBox& state, SearchSession& search,
+                             int32_t index);
 
 void remember_search(SearchScreen& window, const AppStateBox& state, SearchSession& search);
 void refresh_recent_searches(SearchScreen& window, const AppStateBox& state, SearchSession& search);

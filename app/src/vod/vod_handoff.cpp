@@ -10,17 +10,14 @@
 
 namespace kr {
 
-void play_on_demand_file(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                         PlayerScreen& player_screen, const AppStateBox& state, Player& player,
-                         const std::string& address, const std::string& title) {
-  play_on_demand(window_screen, dialogs_screen, live_screen, player_screen, state, player, address, title);
+void play_on_demand_file(const OnDemandScreens& w, const AppStateBox& state, Player& player, const std::string& address,
+                         const std::string& title) {
+  play_on_demand(w, state, player, address, title);
 }
 
 // The local file stands in for the stream, so the film or episode keeps its watch position.
-void play_downloaded_title(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                           PlayerScreen& player_screen, const AppStateBox& state, Player&, const Download& download) {
-  play_vod_reference(window_screen, dialogs_screen, live_screen, player_screen, state, download.path.value_or(""),
-                     download.kind, download.ref, download.title);
+void play_downloaded_title(const OnDemandScreens& w, const AppStateBox& state, Player&, const Download& download) {
+  play_vod_reference(w, state, download.path.value_or(""), download.kind, download.ref, download.title);
 }
 
 void open_followed_series(WindowScreen& window_screen, VodScreen& vod_screen, const AppStateBox&,

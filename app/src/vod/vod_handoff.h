@@ -5,6 +5,7 @@
 
 #include "db/downloads.h"
 #include "db/vod.h"
+#include "live/live_screens.h"
 #include "playback/player.h"
 #include "spine/app_state.h"
 
@@ -17,12 +18,10 @@ class VodScreen;
 class WindowScreen;
 
 // On-demand playback of an address or a local file from its start, full screen, under `title`.
-void play_on_demand_file(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                         PlayerScreen& player_screen, const AppStateBox& state, Player& player,
-                         const std::string& address, const std::string& title);
+void play_on_demand_file(const OnDemandScreens& w, const AppStateBox& state, Player& player, const std::string& address,
+                         const std::string& title);
 // A finished download played as its film or episode (the path in place of the stream reference).
-void play_downloaded_title(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                           PlayerScreen& player_screen, const AppStateBox& state, Player& player,
+void play_downloaded_title(const OnDemandScreens& w, const AppStateBox& state, Player& player,
                            const Download& download);
 // A followed series opened on the series page.
 void open_followed_series(WindowScreen& window_screen, VodScreen& vod_screen, const AppStateBox& state,

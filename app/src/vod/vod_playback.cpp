@@ -40,13 +40,11 @@ namespace {
 
 constexpr const char* kAskingPortal = "Asking the portal for the film…";
 
-void finish_vod_link(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                     PlayerScreen& player_screen, const AppStateBox& state, const VodPlayRequest& request,
+void finish_vod_link(const OnDemandScreens& w, const AppStateBox& state, const VodPlayRequest& request,
                      const LinkResult& result) {
-  if (!result.ok) return show_toast(dialogs_screen, to_qstring(result.text));
+  if (!result.ok) return show_toast(w.dialogs, to_qstring(result.text));
   std::shared_ptr<Player> player = main_player();
-  if (player)
-    resume_on_demand(window_screen, dialogs_screen, live_screen, player_screen, state, *player, result.text, request);
+  if (player) resume_on_demand(w, state, *player, result.text, request);
 }
 
 // The on-demand bar as a stream starts at `start_ms`: its title and start, nothing played yet, not paused.
@@ -81,8 +79,7 @@ std::optional<Episode> episode_of_season(const VodPageState& page, int32_t index
 
 }  // namespace
 
-void resolve_vod_stream(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                        PlayerScreen& player_screen, ScreenGuard<VodScreen> page, const AppStateBox& state,
+void resolve_vod_stream(const OnDemandScreens& w, ScreenGuard<VodScreen> page, const AppStateBox& state,
                         const std::string& stream_ref, int64_t playlist_id, VodPlayRequest request) {
   const uint64_t number = ++state->write()->main_play_request;
   const auto current = [number](const AppStateBox& st) { return st->read()->main_play_request == number; };
@@ -91,16 +88,11 @@ void resolve_vod_stream(WindowScreen& window_screen, DialogsScreen& dialogs_scre
   const std::string waiting_title = request.series.value_or(request.reference);
   const bool asked = start_stream_link(
       state, stream_ref, playlist_id,
-      [request, current, weak_window = ScreenGuard<WindowScreen>(window_screen),
-       weak_dialogs = ScreenGuard<DialogsScreen>(dialogs_screen), weak_live = ScreenGuard<LiveScreen>(live_screen),
-       weak_player = ScreenGuard<PlayerScreen>(player_screen)](const AppStateBox& st, const LinkResult& r) {
-        if (window_here(weak_window.window_object()) && current(st))
-          finish_vod_link(*weak_window, *weak_dialogs, *weak_live, *weak_player, st, request, r);
+      [request, current, weak = ScreenSetGuard(w)](const AppStateBox& st, const LinkResult& r) {
+        if (weak.here() && current(st)) finish_vod_link(*weak, st, request, r);
       },
-      [weak_window = ScreenGuard<WindowScreen>(window_screen),
-       weak_dialogs = ScreenGuard<DialogsScreen>(dialogs_screen), weak_live = ScreenGuard<LiveScreen>(live_screen),
-       weak_player = ScreenGuard<PlayerScreen>(player_screen), page, state, stream_ref, playlist_id, request, current,
-       waiting_title] {
+      [weak = ScreenSetGuard(w), weak_dialogs = ScreenGuard<DialogsScreen>(w.dialogs), page, state, stream_ref,
+       playlist_id, request, current, waiting_title] {
         clear_toast_if_unchanged(weak_dialogs, QString::fromUtf8(kWaitingForKeyring));
         {
           auto s = state->write();
@@ -108,12 +100,10 @@ void resolve_vod_stream(WindowScreen& window_screen, DialogsScreen& dialogs_scre
         }
         if (page && page->get_vod_detail_status() == QString::fromUtf8(kWaitingForKeyring))
           page->set_vod_detail_status(QString());
-        if (weak_window && current(state))
-          resolve_vod_stream(*weak_window, *weak_dialogs, *weak_live, *weak_player, page, state, stream_ref,
-                             playlist_id, request);
+        if (weak && current(state)) resolve_vod_stream(*weak, page, state, stream_ref, playlist_id, request);
       });
   if (asked) return;
-  if (!page) return show_toast(dialogs_screen, QString::fromUtf8(kWaitingForKeyring));
+  if (!page) return show_toast(w.dialogs, QString::fromUtf8(kWaitingForKeyring));
   bool shown = false;
   {
     auto s = state->write();
@@ -121,16 +111,15 @@ void resolve_vod_stream(WindowScreen& window_screen, DialogsScreen& dialogs_scre
     const auto item = selected_vod_item(s->vod);
     shown = item && item->reference() == waiting_title;
   }
-  if (!shown) return show_toast(dialogs_screen, QString::fromUtf8(kWaitingForKeyring));
+  if (!shown) return show_toast(w.dialogs, QString::fromUtf8(kWaitingForKeyring));
   page->set_vod_detail_status(QString::fromUtf8(kWaitingForKeyring));
 }
 
-void resume_on_demand(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                      PlayerScreen& player_screen, const AppStateBox& state, Player& player, const std::string& address,
+void resume_on_demand(const OnDemandScreens& w, const AppStateBox& state, Player& player, const std::string& address,
                       VodPlayRequest request) {
-  if (auto refused = refused_address_text(address)) return show_toast(dialogs_screen, to_qstring(*refused));
+  if (auto refused = refused_address_text(address)) return show_toast(w.dialogs, to_qstring(*refused));
   const int64_t start_ms = request.position_ms;
-  start_on_demand_bar(player_screen, request.title, start_ms);
+  start_on_demand_bar(w.player, request.title, start_ms);
   {
     auto s = state->write();
     s->vod.now_playing = std::move(request);
@@ -138,11 +127,11 @@ void resume_on_demand(WindowScreen& window_screen, DialogsScreen& dialogs_screen
     s->vod.end_armed = false;
     s->pending_catchup.reset();
   }
-  live_screen.set_current_channel_name(QString());
-  live_screen.set_current_channel_number(QString());
+  w.live.set_current_channel_name(QString());
+  w.live.set_current_channel_number(QString());
   reset_track_choices(state, player);
   ad_hooks().start_preroll_ad(state, player, address, start_ms);
-  set_fullscreen(window_screen, player_screen, state, true);
+  set_fullscreen(w.window, w.player, state, true);
 }
 
 void save_vod_progress(const AppStateBox& state, double position_s, double duration_s) {
@@ -167,9 +156,7 @@ void show_seek_target(PlayerScreen& window, const AppStateBox& state, Player& pl
     window.set_vod_position_text(to_qstring(vod_time_text(target * *duration)));
 }
 
-void tick_on_demand(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                    PlayerScreen& player_screen, GuideScreen& guide_screen, VodScreen& vod_screen,
-                    ProfilesScreen& profiles_screen, const AppStateBox& state, Player& player) {
+void tick_on_demand(const OnDemandTickScreens& w, const AppStateBox& state, Player& player) {
   int64_t stamp = 0;
   {
     auto s = state->read();
@@ -182,9 +169,9 @@ void tick_on_demand(WindowScreen& window_screen, DialogsScreen& dialogs_screen, 
   const auto position = player.reported_double_property(mpv::kTimePos);
   const auto duration = player.reported_double_property(mpv::kDuration);
   if (position && duration) {
-    player_screen.set_vod_position_text(to_qstring(vod_time_text(*position)));
-    player_screen.set_vod_duration_text(to_qstring(vod_time_text(*duration)));
-    player_screen.set_vod_player_progress(*duration > 0 ? static_cast<float>(*position / *duration) : 0.0f);
+    w.player.set_vod_position_text(to_qstring(vod_time_text(*position)));
+    w.player.set_vod_duration_text(to_qstring(vod_time_text(*duration)));
+    w.player.set_vod_player_progress(*duration > 0 ? static_cast<float>(*position / *duration) : 0.0f);
     if (now_ms() - stamp >= 10'000) save_vod_progress(state, *position, *duration);
     ad_hooks().check_midroll_ad(state, player, *position, *duration);
   }
@@ -216,35 +203,31 @@ void tick_on_demand(WindowScreen& window_screen, DialogsScreen& dialogs_screen, 
   }
   if (next && load_playback_flag(state, setting::kAutoplayNext)) {
     if (auto both = player.reported_position_and_duration()) save_vod_progress(state, both->first, both->second);
-    show_toast(dialogs_screen,
-               to_qstring("Next: S" + std::to_string(next->season) + " E" + std::to_string(next->number)));
-    play_episode_at(window_screen, dialogs_screen, live_screen, player_screen, vod_screen, state, *next, 0);
+    show_toast(w.dialogs, to_qstring("Next: S" + std::to_string(next->season) + " E" + std::to_string(next->number)));
+    play_episode_at(w, state, *next, 0);
     return;
   }
-  if (!ad_hooks().start_postroll_ad(state))
-    stop_on_demand(window_screen, live_screen, player_screen, guide_screen, vod_screen, profiles_screen, state, player);
+  if (!ad_hooks().start_postroll_ad(state)) stop_on_demand(w, state, player);
 }
 
-void stop_on_demand(WindowScreen& window_screen, LiveScreen& live_screen, PlayerScreen& player_screen,
-                    GuideScreen& guide_screen, VodScreen& vod_screen, ProfilesScreen& profiles_screen,
-                    const AppStateBox& state, Player& player) {
+void stop_on_demand(const OnDemandStopScreens& w, const AppStateBox& state, Player& player) {
   ad_hooks().cancel_video_ad();
   bool other = false;
   {
     auto s = state->write();
     other = std::exchange(s->vod.other_playing, false);
   }
-  player_screen.set_vod_from_archive(false);
+  w.player.set_vod_from_archive(false);
   if (other) {
     player.stop();
-    player_screen.set_vod_mode(false);
-    set_fullscreen(window_screen, player_screen, state, false);
+    w.player.set_vod_mode(false);
+    set_fullscreen(w.window, w.player, state, false);
     std::optional<uint32_t> current;
     current = state->read()->current_index;
     if (current) {
-      tune_channel(live_screen, player_screen, guide_screen, state, player, *current);
+      tune_channel(w.live, w.player, w.guide, state, player, *current);
     } else {
-      resume_last_channel(live_screen, player_screen, guide_screen, state, player);
+      resume_last_channel(w.live, w.player, w.guide, state, player);
     }
     return;
   }
@@ -258,12 +241,11 @@ void stop_on_demand(WindowScreen& window_screen, LiveScreen& live_screen, Player
   player.stop();
   // The live channel's start is long past: the watchdog must not take the stopped film for its failure.
   clear_playback_start();
-  player_screen.set_vod_mode(false);
-  set_fullscreen(window_screen, player_screen, state, false);
-  fill_poster_grid(vod_screen, profiles_screen, state);
-  show_vod_details(vod_screen, state);
-  if (window_screen.get_current_page() == u"live")
-    resume_live_after_on_demand(live_screen, player_screen, guide_screen, state, player);
+  w.player.set_vod_mode(false);
+  set_fullscreen(w.window, w.player, state, false);
+  fill_poster_grid(w.vod, w.profiles, state);
+  show_vod_details(w.vod, state);
+  if (w.window.get_current_page() == u"live") resume_live_after_on_demand(w.live, w.player, w.guide, state, player);
 }
 
 void resume_live_after_on_demand(LiveScreen& live_screen, PlayerScreen& player_screen, GuideScreen& guide_screen,
@@ -278,8 +260,7 @@ void resume_live_after_on_demand(LiveScreen& live_screen, PlayerScreen& player_s
   resume_last_channel(live_screen, player_screen, guide_screen, state, player);
 }
 
-void play_film(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-               PlayerScreen& player_screen, VodScreen& vod_screen, const AppStateBox& state, bool from_start) {
+void play_film(const VodPlayScreens& w, const AppStateBox& state, bool from_start) {
   std::optional<VodItem> item;
   std::vector<Episode> episodes;
   {
@@ -294,22 +275,18 @@ void play_film(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveS
       auto s = state->write();
       choice = choose_episode_to_play(s->db, s->active_profile_id, episodes);
     }
-    if (choice.first)
-      play_episode_at(window_screen, dialogs_screen, live_screen, player_screen, vod_screen, state,
-                      episodes[*choice.first], choice.second);
+    if (choice.first) play_episode_at(w, state, episodes[*choice.first], choice.second);
     return;
   }
   const std::string reference = item->reference();
   const int64_t position = from_start ? 0 : saved_position(state, kMarkMovie, reference).value_or(0);
   VodPlayRequest request{item->title.name, "MOVIE", reference, std::nullopt, position};
-  if (is_portal_stream_ref(item->title.stream_url)) show_toast(dialogs_screen, QString::fromUtf8(kAskingPortal));
-  resolve_vod_stream(window_screen, dialogs_screen, live_screen, player_screen, ScreenGuard<VodScreen>(vod_screen),
-                     state, item->title.stream_url, item->title.playlist_id, std::move(request));
+  if (is_portal_stream_ref(item->title.stream_url)) show_toast(w.dialogs, QString::fromUtf8(kAskingPortal));
+  resolve_vod_stream(w, ScreenGuard<VodScreen>(w.vod), state, item->title.stream_url, item->title.playlist_id,
+                     std::move(request));
 }
 
-void play_episode_at(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                     PlayerScreen& player_screen, VodScreen& vod_screen, const AppStateBox& state,
-                     const Episode& episode, int64_t position_ms) {
+void play_episode_at(const VodPlayScreens& w, const AppStateBox& state, const Episode& episode, int64_t position_ms) {
   const std::string series_ref = title_reference(episode.playlist_id, episode.series_key);
   std::string series_name;
   {
@@ -329,35 +306,32 @@ void play_episode_at(WindowScreen& window_screen, DialogsScreen& dialogs_screen,
   }
   VodPlayRequest request{episode_player_title(series_name, episode), "EPISODE",
                          title_reference(episode.playlist_id, episode.source_key), series_ref, position_ms};
-  if (is_portal_stream_ref(episode.stream_url)) show_toast(dialogs_screen, QString::fromUtf8(kAskingPortal));
-  resolve_vod_stream(window_screen, dialogs_screen, live_screen, player_screen, ScreenGuard<VodScreen>(vod_screen),
-                     state, episode.stream_url, episode.playlist_id, std::move(request));
+  if (is_portal_stream_ref(episode.stream_url)) show_toast(w.dialogs, QString::fromUtf8(kAskingPortal));
+  resolve_vod_stream(w, ScreenGuard<VodScreen>(w.vod), state, episode.stream_url, episode.playlist_id,
+                     std::move(request));
 }
 
-void play_episode(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                  PlayerScreen& player_screen, VodScreen& vod_screen, const AppStateBox& state, int32_t index) {
+void play_episode(const VodPlayScreens& w, const AppStateBox& state, int32_t index) {
   std::optional<Episode> episode = episode_of_season(state->read()->vod, index);
   if (!episode) return;
   const int64_t position =
       saved_position(state, kMarkEpisode, title_reference(episode->playlist_id, episode->source_key)).value_or(0);
-  play_episode_at(window_screen, dialogs_screen, live_screen, player_screen, vod_screen, state, *episode, position);
+  play_episode_at(w, state, *episode, position);
 }
 
-void play_vod_reference(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                        PlayerScreen& player_screen, const AppStateBox& state, const std::string& stream_ref,
+void play_vod_reference(const OnDemandScreens& w, const AppStateBox& state, const std::string& stream_ref,
                         const std::string& kind, const std::string& reference, const std::string& title) {
   const std::string k = kind == "EPISODE" ? "EPISODE" : "MOVIE";
   const int64_t position = saved_position(state, k, reference).value_or(0);
-  if (is_portal_stream_ref(stream_ref)) show_toast(dialogs_screen, QString::fromUtf8(kAskingPortal));
-  resolve_vod_stream(window_screen, dialogs_screen, live_screen, player_screen, ScreenGuard<VodScreen>(), state,
-                     stream_ref, 0, VodPlayRequest{title, k, reference, std::nullopt, position});
+  if (is_portal_stream_ref(stream_ref)) show_toast(w.dialogs, QString::fromUtf8(kAskingPortal));
+  resolve_vod_stream(w, ScreenGuard<VodScreen>(), state, stream_ref, 0,
+                     VodPlayRequest{title, k, reference, std::nullopt, position});
 }
 
-void play_on_demand(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                    PlayerScreen& player_screen, const AppStateBox& state, Player& player, const std::string& url,
+void play_on_demand(const OnDemandScreens& w, const AppStateBox& state, Player& player, const std::string& url,
                     const std::string& title) {
-  if (auto refused = refused_address_text(url)) return show_toast(dialogs_screen, to_qstring(*refused));
-  start_on_demand_bar(player_screen, title, 0);
+  if (auto refused = refused_address_text(url)) return show_toast(w.dialogs, to_qstring(*refused));
+  start_on_demand_bar(w.player, title, 0);
   {
     auto s = state->write();
     s->vod.other_playing = true;
@@ -365,11 +339,11 @@ void play_on_demand(WindowScreen& window_screen, DialogsScreen& dialogs_screen, 
     s->vod.end_armed = false;
     s->pending_catchup.reset();
   }
-  live_screen.set_current_channel_name(QString());
-  live_screen.set_current_channel_number(QString());
+  w.live.set_current_channel_name(QString());
+  w.live.set_current_channel_number(QString());
   reset_track_choices(state, player);
   player.load_url_at(url, 0);
-  set_fullscreen(window_screen, player_screen, state, true);
+  set_fullscreen(w.window, w.player, state, true);
 }
 
 void toggle_my_list(DialogsScreen& dialogs_screen, VodScreen& vod_screen, const AppStateBox& state) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "live/live_screens.h"
 #include "screen_guard.h"
 #include "spine/app_state.h"
 #include "spine/vod_state.h"
@@ -26,41 +27,37 @@ class WindowScreen;
 class GuideScreen;
 class LiveScreen;
 
+// The same with the films page the title was picked on.
+using VodPlayScreens = ScreenSet<WindowScreen, DialogsScreen, LiveScreen, PlayerScreen, VodScreen>;
+// What the stop hands back: the page played from, live TV and its guide, and the profile's view.
+using OnDemandStopScreens = ScreenSet<WindowScreen, LiveScreen, PlayerScreen, GuideScreen, VodScreen, ProfilesScreen>;
+// What the once-a-second tick reaches: the start's screens for the next episode, the stop's at the end.
+using OnDemandTickScreens =
+    ScreenSet<WindowScreen, DialogsScreen, LiveScreen, PlayerScreen, GuideScreen, VodScreen, ProfilesScreen>;
+
 // Resolves `stream_ref` (portal references on a worker) and starts it at the request's position; a failure
 // is shown as a notice. While the keyring is still reading the password, `page` (the films and series page,
 // when Play came from it) says so until the keyring answers; without a page a notice says it.
-void resolve_vod_stream(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                        PlayerScreen& player_screen, ScreenGuard<VodScreen> page, const AppStateBox& state,
+void resolve_vod_stream(const OnDemandScreens& w, ScreenGuard<VodScreen> page, const AppStateBox& state,
                         const std::string& stream_ref, int64_t playlist_id, VodPlayRequest request);
-void resume_on_demand(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                      PlayerScreen& player_screen, const AppStateBox& state, Player& player, const std::string& address,
+void resume_on_demand(const OnDemandScreens& w, const AppStateBox& state, Player& player, const std::string& address,
                       VodPlayRequest request);
-void tick_on_demand(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                    PlayerScreen& player_screen, GuideScreen& guide_screen, VodScreen& vod_screen,
-                    ProfilesScreen& profiles_screen, const AppStateBox& state, Player& player);
+void tick_on_demand(const OnDemandTickScreens& w, const AppStateBox& state, Player& player);
 // Moves the seek bar and the elapsed time to where a seek to `fraction` of the item goes, before the
 // next tick reads the player's position.
 void show_seek_target(PlayerScreen& window, const AppStateBox& state, Player& player, double fraction);
 void save_vod_progress(const AppStateBox& state, double position_s, double duration_s);
-void stop_on_demand(WindowScreen& window_screen, LiveScreen& live_screen, PlayerScreen& player_screen,
-                    GuideScreen& guide_screen, VodScreen& vod_screen, ProfilesScreen& profiles_screen,
-                    const AppStateBox& state, Player& player);
+void stop_on_demand(const OnDemandStopScreens& w, const AppStateBox& state, Player& player);
 // Live TV shown again after a film or episode stopped: the channel that was picked plays again.
 void resume_live_after_on_demand(LiveScreen& live_screen, PlayerScreen& player_screen, GuideScreen& guide_screen,
                                  const AppStateBox& state, Player& player);
 
-void play_film(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-               PlayerScreen& player_screen, VodScreen& vod_screen, const AppStateBox& state, bool from_start);
-void play_episode_at(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                     PlayerScreen& player_screen, VodScreen& vod_screen, const AppStateBox& state,
-                     const Episode& episode, int64_t position_ms);
-void play_episode(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                  PlayerScreen& player_screen, VodScreen& vod_screen, const AppStateBox& state, int32_t index);
-void play_vod_reference(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                        PlayerScreen& player_screen, const AppStateBox& state, const std::string& stream_ref,
+void play_film(const VodPlayScreens& w, const AppStateBox& state, bool from_start);
+void play_episode_at(const VodPlayScreens& w, const AppStateBox& state, const Episode& episode, int64_t position_ms);
+void play_episode(const VodPlayScreens& w, const AppStateBox& state, int32_t index);
+void play_vod_reference(const OnDemandScreens& w, const AppStateBox& state, const std::string& stream_ref,
                         const std::string& kind, const std::string& reference, const std::string& title);
-void play_on_demand(WindowScreen& window_screen, DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                    PlayerScreen& player_screen, const AppStateBox& state, Player& player, const std::string& url,
+void play_on_demand(const OnDemandScreens& w, const AppStateBox& state, Player& player, const std::string& url,
                     const std::string& title);
 
 void toggle_my_list(DialogsScreen& dialogs_screen, VodScreen& vod_screen, const AppStateBox& state);

@@ -20,61 +20,42 @@ namespace kr {
 
 namespace {
 
-// The screens the handlers reach, each held weakly.
-struct Screens {
-  ScreenGuard<WindowScreen> window;
-  ScreenGuard<DialogsScreen> dialogs;
-  ScreenGuard<LiveScreen> live;
-  ScreenGuard<PlayerScreen> player;
-  ScreenGuard<GuideScreen> guide;
-  ScreenGuard<VodScreen> vod;
-  ScreenGuard<RecordingsScreen> recordings;
-  ScreenGuard<ProfilesScreen> profiles;
-};
-
-using W = const Screens&;
+// A handler gets the screens it reaches once it knows they are all still there.
+using W = const VodUiScreens&;
 using S = const AppStateBox&;
 
 // The grid and the detail column.
 void install_page_handlers(VodScreen& window, const auto& on) {
-  window.on_vod_category_clicked(on([](W w, S s, int i) { set_vod_category(*w.vod, *w.profiles, s, i); }));
+  window.on_vod_category_clicked(on([](W w, S s, int i) { set_vod_category(w.vod, w.profiles, s, i); }));
   window.on_select_poster(on([](W w, S s, int row, int column) {
     const PosterPick pick = resolve_poster_index(s->read()->vod, row, column);
-    if (pick.sponsored) return ad_hooks().open_ad_link(*w.dialogs, "poster");
-    select_vod_title(*w.vod, s, pick.index);
+    if (pick.sponsored) return ad_hooks().open_ad_link(w.dialogs, "poster");
+    select_vod_title(w.vod, s, pick.index);
   }));
   window.on_poster_play_clicked(on([](W w, S s, int row, int column) {
     const PosterPick pick = resolve_poster_index(s->read()->vod, row, column);
     if (pick.sponsored) return;
-    select_vod_title(*w.vod, s, pick.index);
+    select_vod_title(w.vod, s, pick.index);
     auto item = selected_vod_item(s->read()->vod);
-    if (item && !item->series) play_film(*w.window, *w.dialogs, *w.live, *w.player, *w.vod, s, false);
+    if (item && !item->series) play_film(w, s, false);
   }));
   window.on_filter_vod(
-      on([](W w, S s, const QString& text) { set_vod_filter(*w.vod, *w.profiles, s, text.toStdString()); }));
-  window.on_film_play_clicked(
-      on([](W w, S s) { play_film(*w.window, *w.dialogs, *w.live, *w.player, *w.vod, s, false); }));
-  window.on_start_over(on([](W w, S s) { play_film(*w.window, *w.dialogs, *w.live, *w.player, *w.vod, s, true); }));
-  window.on_my_list_clicked(on([](W w, S s) { toggle_my_list(*w.dialogs, *w.vod, s); }));
-  window.on_choose_season(on([](W w, S s, int i) { set_vod_season(*w.vod, s, i); }));
-  window.on_episode_play_clicked(
-      on([](W w, S s, int i) { play_episode(*w.window, *w.dialogs, *w.live, *w.player, *w.vod, s, i); }));
-  window.on_vod_columns_changed(on([](W w, S s, int n) { set_vod_columns(*w.vod, *w.profiles, s, n); }));
+      on([](W w, S s, const QString& text) { set_vod_filter(w.vod, w.profiles, s, text.toStdString()); }));
+  window.on_film_play_clicked(on([](W w, S s) { play_film(w, s, false); }));
+  window.on_start_over(on([](W w, S s) { play_film(w, s, true); }));
+  window.on_my_list_clicked(on([](W w, S s) { toggle_my_list(w.dialogs, w.vod, s); }));
+  window.on_choose_season(on([](W w, S s, int i) { set_vod_season(w.vod, s, i); }));
+  window.on_episode_play_clicked(on([](W w, S s, int i) { play_episode(w, s, i); }));
+  window.on_vod_columns_changed(on([](W w, S s, int n) { set_vod_columns(w.vod, w.profiles, s, n); }));
   window.on_vod_record_action(on([](W w, S s, const QString& series, const QString& message) {
-    apply_loaded_episodes(*w.vod, s, series.toStdString(), message.toStdString());
+    apply_loaded_episodes(w.vod, s, series.toStdString(), message.toStdString());
   }));
 }
 
 // The on-demand player bar.
-void install_player_bar(WindowScreen& window_screen, LiveScreen& live_screen, PlayerScreen& player_screen,
-                        GuideScreen& guide_screen, VodScreen& vod_screen, ProfilesScreen& profiles_screen,
-                        const AppStateBox& state, const std::shared_ptr<Player>& player) {
-  ScreenGuard<WindowScreen> weak_window(window_screen);
-  ScreenGuard<LiveScreen> weak_live(live_screen);
-  ScreenGuard<PlayerScreen> weak_player(player_screen);
-  ScreenGuard<GuideScreen> weak_guide(guide_screen);
-  ScreenGuard<VodScreen> weak_vod(vod_screen);
-  ScreenGuard<ProfilesScreen> weak_profiles(profiles_screen);
+void install_player_bar(const OnDemandStopScreens& w, const AppStateBox& state, const std::shared_ptr<Player>& player) {
+  PlayerScreen& player_screen = w.player;
+  const ScreenGuard<PlayerScreen> weak_player(player_screen);
   player_screen.on_toggle_vod_pause([weak_player, player] {
     if (!weak_player) return;
     const bool paused = player->toggle_pause();
@@ -91,41 +72,38 @@ void install_player_bar(WindowScreen& window_screen, LiveScreen& live_screen, Pl
     // The knob goes where it was let go at once, not at the next tick after the seek has landed.
     if (weak_player) show_seek_target(*weak_player, state, *player, fraction);
   });
-  player_screen.on_stop_vod_playback([weak_window, weak_live, weak_player, weak_guide, weak_vod, weak_profiles, state,
-                                      player] {
-    if (weak_window)
-      stop_on_demand(*weak_window, *weak_live, *weak_player, *weak_guide, *weak_vod, *weak_profiles, state, *player);
+  player_screen.on_stop_vod_playback([weak = ScreenSetGuard(w), state, player] {
+    if (weak) stop_on_demand(*weak, state, *player);
   });
 }
 
 // The title's own actions, the poster viewer and the page switch.
 void install_title_handlers(WindowScreen& window_screen, VodScreen& vod_screen, const VodStatePtr& vod,
                             const auto& on) {
-  vod_screen.on_play_trailer(on([](W w, S s) { play_trailer(*w.dialogs, *w.vod, s); }));
+  vod_screen.on_play_trailer(on([](W w, S s) { play_trailer(w.dialogs, w.vod, s); }));
   vod_screen.on_similar_title_clicked(on([](W w, S s, int i) {
     std::optional<VodItem> item;
     {
       auto r = s->read();
       if (i >= 0 && static_cast<size_t>(i) < r->vod.similar.size()) item = r->vod.similar[static_cast<size_t>(i)];
     }
-    if (item) open_vod_title(*w.window, *w.vod, *w.profiles, s, *item);
+    if (item) open_vod_title(w.window, w.vod, w.profiles, s, *item);
   }));
-  vod_screen.on_toggle_follow_series(on([](W w, S s) { toggle_follow_series(*w.dialogs, *w.vod, s); }));
-  vod_screen.on_download_film(on([vod](W w, S s) { download_film(*w.dialogs, *w.recordings, s, *vod); }));
-  vod_screen.on_save_poster_clicked(on([vod](W w, S s) { save_poster(*w.window, *w.dialogs, *w.vod, s, *vod); }));
-  vod_screen.on_poster_view_clicked(on([](W w, S s) { show_full_poster(*w.vod, s); }));
-  vod_screen.on_download_episode(
-      on([vod](W w, S s, int i) { download_episode(*w.dialogs, *w.recordings, s, *vod, i); }));
+  vod_screen.on_toggle_follow_series(on([](W w, S s) { toggle_follow_series(w.dialogs, w.vod, s); }));
+  vod_screen.on_download_film(on([vod](W w, S s) { download_film(w.dialogs, w.recordings, s, *vod); }));
+  vod_screen.on_save_poster_clicked(on([vod](W w, S s) { save_poster(w.window, w.dialogs, w.vod, s, *vod); }));
+  vod_screen.on_poster_view_clicked(on([](W w, S s) { show_full_poster(w.vod, s); }));
+  vod_screen.on_download_episode(on([vod](W w, S s, int i) { download_episode(w.dialogs, w.recordings, s, *vod, i); }));
   vod_screen.on_open_vod_details(on([](W w, S s, const QString& reference) {
     auto item = selected_vod_item(s->read()->vod);
-    if (item && item->reference() == reference.toStdString()) show_vod_details(*w.vod, s);
+    if (item && item->reference() == reference.toStdString()) show_vod_details(w.vod, s);
   }));
 
   if (!window_screen.has_show_page_handler()) {
     window_screen.on_show_page(on([](W w, S s, const QString& page) {
-      w.window->set_current_page(page);
+      w.window.set_current_page(page);
       if (page == QLatin1String("films") || page == QLatin1String("series"))
-        switch_vod_kind(*w.vod, *w.profiles, s, page == QLatin1String("series"));
+        switch_vod_kind(w.vod, w.profiles, s, page == QLatin1String("series"));
     }));
   }
 }
@@ -157,36 +135,23 @@ void watch_pictures(VodScreen& window, const AppStateBox& state) {
 
 }  // namespace
 
-std::unique_ptr<QTimer> install_vod_ui(WindowScreen& window_screen, DialogsScreen& dialogs_screen,
-                                       LiveScreen& live_screen, PlayerScreen& player_screen, GuideScreen& guide_screen,
-                                       VodScreen& vod_screen, RecordingsScreen& recordings_screen,
-                                       ProfilesScreen& profiles_screen, const AppStateBox& state,
+std::unique_ptr<QTimer> install_vod_ui(const VodUiScreens& screens, const AppStateBox& state,
                                        std::shared_ptr<Player> player, VodStatePtr vod) {
-  const Screens weak{ScreenGuard<WindowScreen>(window_screen),
-                     ScreenGuard<DialogsScreen>(dialogs_screen),
-                     ScreenGuard<LiveScreen>(live_screen),
-                     ScreenGuard<PlayerScreen>(player_screen),
-                     ScreenGuard<GuideScreen>(guide_screen),
-                     ScreenGuard<VodScreen>(vod_screen),
-                     ScreenGuard<RecordingsScreen>(recordings_screen),
-                     ScreenGuard<ProfilesScreen>(profiles_screen)};
+  const ScreenSetGuard weak(screens);
   // Every handler does nothing once the window has gone.
   auto on = [weak, state](auto body) {
     return [weak, state, body](auto... args) {
-      if (weak.vod) body(weak, state, args...);
+      if (weak) body(*weak, state, args...);
     };
   };
-  install_page_handlers(vod_screen, on);
-  install_player_bar(window_screen, live_screen, player_screen, guide_screen, vod_screen, profiles_screen, state,
-                     player);
-  install_title_handlers(window_screen, vod_screen, vod, on);
-  watch_pictures(vod_screen, state);
+  install_page_handlers(screens.vod, on);
+  install_player_bar(screens, state, player);
+  install_title_handlers(screens.window, screens.vod, vod, on);
+  watch_pictures(screens.vod, state);
 
   auto timer = std::make_unique<QTimer>();
   QObject::connect(timer.get(), &QTimer::timeout, [weak, state, player] {
-    if (weak.vod)
-      tick_on_demand(*weak.window, *weak.dialogs, *weak.live, *weak.player, *weak.guide, *weak.vod, *weak.profiles,
-                     state, *player);
+    if (weak) tick_on_demand(*weak, state, *player);
   });
   timer->start(1000);
   return timer;

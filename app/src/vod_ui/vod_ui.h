@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <memory>
 
+#include "screen_set.h"
 #include "spine/app_state.h"
 #include "vod/vod_module_state.h"
 
@@ -21,13 +22,13 @@ class RecordingsScreen;
 class VodScreen;
 class WindowScreen;
 
+using VodUiScreens = ScreenSet<WindowScreen, DialogsScreen, LiveScreen, PlayerScreen, GuideScreen, VodScreen,
+                               RecordingsScreen, ProfilesScreen>;
+
 // Installs the handlers on the window and returns the 1-second on-demand timer, which the caller keeps for
 // the life of the program. Until the window's page switch has a handler of its own, one is installed here
 // that shows the page and, for "films" and "series", switches the page's kind.
-std::unique_ptr<QTimer> install_vod_ui(WindowScreen& window_screen, DialogsScreen& dialogs_screen,
-                                       LiveScreen& live_screen, PlayerScreen& player_screen, GuideScreen& guide_screen,
-                                       VodScreen& vod_screen, RecordingsScreen& recordings_screen,
-                                       ProfilesScreen& profiles_screen, const AppStateBox& state,
+std::unique_ptr<QTimer> install_vod_ui(const VodUiScreens& screens, const AppStateBox& state,
                                        std::shared_ptr<Player> player, VodStatePtr vod);
 
 }  // namespace kr

@@ -88,9 +88,7 @@ void main_group(const AddStep& add, const AddOne& one) {
     });
   });
   add("tuning", {"play_channel_row", "play_channel_fullscreen", "tune_channel_index"},
-      [](WiringContext& c, WiredParts&) {
-        install_tuning_callbacks(c.window, c.window, c.window, c.window, c.state, c.player);
-      });
+      [](WiringContext& c, WiredParts&) { install_tuning_callbacks(c.window, c.state, c.player); });
   one("find_channel", [](WiringContext& c) { connect_find_channel(c.window, c.window, c.state); });
   one("toggle_current_favourite", [](WiringContext& c) {
     c.window.on_toggle_current_favourite(on_window(c.window, c.state, &toggle_current_favourite));
@@ -115,7 +113,7 @@ void main_group(const AddStep& add, const AddOne& one) {
 void main_timers(const AddStep& add) {
   add("playlist_callbacks", {"add_playlist_submitted", "refresh_playlist_clicked", "delete_playlist"},
       [](WiringContext& c, WiredParts&) {
-        install_playlist_callbacks(c.window, c.window, c.window, c.window, c.state, c.player, c.modules.playlists);
+        install_playlist_callbacks(c.window, c.state, c.player, c.modules.playlists);
       });
   add("playlist_job_events", {},
       [](WiringContext& c, WiredParts&) { install_playlist_job_events(c.window, c.player, c.modules); });
@@ -137,10 +135,7 @@ void main_timers(const AddStep& add) {
     });
   });
   add("guide_page", {"shift_guide_time", "select_guide_programme", "watch_guide_programme", "play_guide_programme"},
-      [](WiringContext& c, WiredParts&) {
-        install_guide_page_callbacks(c.window, c.window, c.window, c.window, c.window, c.window, c.state, c.player,
-                                     c.modules.live);
-      });
+      [](WiringContext& c, WiredParts&) { install_guide_page_callbacks(c.window, c.state, c.player, c.modules.live); });
 }
 
 // Films and series, then the ads on the pages and in playback.
@@ -153,14 +148,11 @@ void films_and_ads(const AddStep& add) {
        "start_over",           "stop_vod_playback",   "toggle_follow_series",  "toggle_vod_pause",
        "vod_category_clicked", "vod_columns_changed", "vod_record_action"},
       [](WiringContext& c, WiredParts& parts) {
-        parts.timers.push_back(install_vod_ui(c.window, c.window, c.window, c.window, c.window, c.window, c.window,
-                                              c.window, c.state, c.player, c.modules.vod));
+        parts.timers.push_back(install_vod_ui(c.window, c.state, c.player, c.modules.vod));
       });
   // The ads: AdSlots' three handlers, the hooks of the pages and playback, and the feed's refresh.
   add("ads", {}, [](WiringContext& c, WiredParts&) {
-    if (c.ads)
-      start_ads_ui(AdScreens{c.window, c.window, c.window, c.window, c.window}, *c.ads, c.state, *c.modules.ads,
-                   data_folder());
+    if (c.ads) start_ads_ui(c.window, *c.ads, c.state, *c.modules.ads, data_folder());
   });
 }
 
@@ -170,9 +162,7 @@ void playback_and_channels(const AddStep& add) {
   add("general",
       {"choose_general_setting", "toggle_general_setting", "clear_watch_history", "clear_search_history",
        "save_diagnostic_report", "refresh_about_info"},
-      [](WiringContext& c, WiredParts&) {
-        register_general(c.window, c.window, c.window, c.window, c.window, c.window, c.state, c.player);
-      });
+      [](WiringContext& c, WiredParts&) { register_general(c.window, c.state, c.player); });
   add("playback",
       {"open_sound_and_picture", "choose_audio_track", "choose_subtitle_track", "choose_picture_size", "choose_speed",
        "choose_sleep_timer", "skip_step", "type_channel_number", "choose_playback_setting", "toggle_playback_setting",
@@ -194,14 +184,10 @@ void playback_and_channels(const AddStep& add) {
   add("main",
       {"channel_menu_action", "group_menu_action", "choose_channel_sort", "unhide_item", "toggle_channel_setting"},
       [](WiringContext& c, WiredParts&) {
-        register_channel_list_callbacks(
-            ChannelMenuScreens{c.window, c.window, c.window, c.window, c.window, c.window, c.window, c.window},
-            c.window, c.state, c.modules.live, c.player);
+        register_channel_list_callbacks(c.window, c.window, c.state, c.modules.live, c.player);
       });
   add("live_controls", {"pause_clicked", "resume_playback", "previous_channel", "show_programme_details"},
-      [](WiringContext& c, WiredParts&) {
-        install_live_controls(c.window, c.window, c.window, c.window, c.window, c.window, c.state, c.player);
-      });
+      [](WiringContext& c, WiredParts&) { install_live_controls(c.window, c.state, c.player); });
 }
 
 // The playlists' settings, the program's slot, the menu bar, downloads, and watch later with the
@@ -213,8 +199,7 @@ void playlists_menu_and_extras(const AddStep& add, const AddOne& one) {
        "sign_in_playlist", "toggle_update_setting", "choose_update_every", "update_now", "clear_guide_data",
        "open_guide_matching", "filter_guide_channels", "choose_guide_channel"},
       [](WiringContext& c, WiredParts& parts) {
-        parts.timers.push_back(register_playlists_ui(c.window, c.window, c.window, c.window, c.window, c.window,
-                                                     c.state, c.modules.playlists));
+        parts.timers.push_back(register_playlists_ui(c.window, c.state, c.modules.playlists));
       });
   add("app_slot", {}, [](WiringContext& c, WiredParts&) { set_main_app(c.state); });
   one("menu_command", [](WiringContext& c) {
@@ -225,17 +210,14 @@ void playlists_menu_and_extras(const AddStep& add, const AddOne& one) {
   });
   add("downloads", {"delete_download", "open_downloads_folder", "play_download", "retry_download"},
       [](WiringContext& c, WiredParts& parts) {
-        parts.timers.push_back(
-            resume_downloads(c.window, c.window, c.window, c.window, c.window, c.state, c.player, c.modules.downloads));
+        parts.timers.push_back(resume_downloads(c.window, c.state, c.player, c.modules.downloads));
       });
   add("watch_later_and_reminders",
       {"dismiss_notice", "dismiss_reminder", "keep_text_in_app_state", "open_notice", "play_watch_later_item",
        "remove_watch_later_item", "schedule_custom_recording", "toggle_programme_reminder",
        "toggle_programme_watch_later", "watch_reminded_programme"},
       [](WiringContext& c, WiredParts& parts) {
-        parts.timers.push_back(register_extras(RecordingScreens{c.window, c.window, c.window, c.window, c.window},
-                                               c.window, c.window, c.window, c.state, c.player, c.modules.extras,
-                                               c.modules.recordings));
+        parts.timers.push_back(register_extras(c.window, c.state, c.player, c.modules.extras, c.modules.recordings));
       });
 }
 
@@ -243,7 +225,7 @@ void playlists_menu_and_extras(const AddStep& add, const AddOne& one) {
 void keys_sync_backup_profiles(const AddStep& add) {
   add("keys", {"capture_key", "clear_key_binding", "reset_keys", "action_for_key", "key_pressed", "handle_shortcut"},
       [](WiringContext& c, WiredParts&) {
-        register_keys(c.window, c.window, c.window, c.window, c.state);
+        register_keys(c.window, c.state);
         install_keys_section(c.window, c.state);
         install_keys(c);
       });
@@ -252,8 +234,7 @@ void keys_sync_backup_profiles(const AddStep& add) {
   });
   add("backup", {"clear_restore_choice", "pick_backup_file", "restore_backup_clicked", "save_backup_clicked"},
       [](WiringContext& c, WiredParts&) {
-        register_backup_ui(RestoreScreens{c.window, c.window, c.window, c.window, c.window, c.window, c.window},
-                           c.state, c.modules.profiles, c.modules.playlists);
+        register_backup_ui(c.window, c.state, c.modules.profiles, c.modules.playlists);
       });
   add("profiles",
       {"add_profile_from_picker",
@@ -283,10 +264,7 @@ void keys_sync_backup_profiles(const AddStep& add) {
        "toggle_group_lock",
        "toggle_pin_protection",
        "unlock_current_channel"},
-      [](WiringContext& c, WiredParts&) {
-        register_profiles_ui(c.window, c.window, c.window, c.window, c.window, c.window, c.window, c.state,
-                             c.modules.profiles);
-      });
+      [](WiringContext& c, WiredParts&) { register_profiles_ui(c.window, c.state, c.modules.profiles); });
 }
 
 // The recordings and their page, search, and the multiview window.
@@ -295,8 +273,8 @@ void recordings_search_multiview(const AddStep& add) {
       {"cancel_recording", "choose_recording_padding", "delete_recording", "open_recordings_folder",
        "pick_recordings_folder", "play_recording", "record_guide_programme", "toggle_recording_current"},
       [](WiringContext& c, WiredParts& parts) {
-        parts.timers.push_back(recover_recordings(RecordingScreens{c.window, c.window, c.window, c.window, c.window},
-                                                  c.window, c.window, c.state, c.modules.recordings, c.player));
+        parts.timers.push_back(
+            recover_recordings(c.window, c.window, c.window, c.state, c.modules.recordings, c.player));
       });
   add("recordings_page", {},
       [](WiringContext& c, WiredParts&) { install_recordings_page(c.window, c.state, c.modules); });
@@ -304,13 +282,9 @@ void recordings_search_multiview(const AddStep& add) {
       {"search_text_changed", "search_query_check", "open_search_channel", "remind_search_programme",
        "play_search_result", "play_search_vod_result", "use_recent_search", "remove_recent_search",
        "clear_recent_searches"},
-      [](WiringContext& c, WiredParts&) {
-        register_search(c.window, c.window, c.window, c.window, c.window, c.window, c.window, c.window, c.state,
-                        c.player, c.modules.search);
-      });
-  add("multiview", {"show_multiview"}, [](WiringContext& c, WiredParts&) {
-    install_show_multiview(c.window, c.window, c.window, c.window, c.window, c.state, c.modules.multiview);
-  });
+      [](WiringContext& c, WiredParts&) { register_search(c.window, c.state, c.player, c.modules.search); });
+  add("multiview", {"show_multiview"},
+      [](WiringContext& c, WiredParts&) { install_show_multiview(c.window, c.state, c.modules.multiview); });
 }
 
 // The main group interleaved with its timers first, then each module's step, in this fixed order.

@@ -75,7 +75,7 @@ void stop_on_demand_before_profile_switch(MainWindow& window, const AppStateBox&
     playing = s->vod.now_playing.has_value() || s->vod.other_playing;
   }
   if (!playing) return;
-  if (auto player = main_player()) stop_on_demand(window, window, window, window, window, window, state, *player);
+  if (auto player = main_player()) stop_on_demand(window, state, *player);
 }
 
 }  // namespace
@@ -210,18 +210,13 @@ void install_module_hooks(const ModuleStates& modules) {
                                                          const Channel& channel) {
     open_custom_recording(window, *extras, channel);
   };
-  live.open_multiview = [multiview = modules.multiview](WindowScreen& window_screen, DialogsScreen& dialogs_screen,
-                                                        LiveScreen& live_screen, PlayerScreen& player_screen,
-                                                        GuideScreen& guide_screen, const AppStateBox& state,
+  live.open_multiview = [multiview = modules.multiview](const ChannelPlayScreens& screens, const AppStateBox& state,
                                                         const Channel& channel) {
-    open_multiview(window_screen, dialogs_screen, live_screen, player_screen, guide_screen, state, *multiview, channel);
+    open_multiview(screens, state, *multiview, channel);
   };
-  live.toggle_channel_lock = [profiles = modules.profiles](DialogsScreen& dialogs_screen, LiveScreen& live_screen,
-                                                           GuideScreen& guide_screen, ProfilesScreen& profiles_screen,
-                                                           const AppStateBox& state, const std::string& channel_ref,
-                                                           bool was_locked) {
-    toggle_channel_row_lock(dialogs_screen, live_screen, guide_screen, profiles_screen, state, *profiles, channel_ref,
-                            was_locked);
+  live.toggle_channel_lock = [profiles = modules.profiles](const ChannelLockScreens& screens, const AppStateBox& state,
+                                                           const std::string& channel_ref, bool was_locked) {
+    toggle_channel_row_lock(screens, state, *profiles, channel_ref, was_locked);
   };
   live.require_parental_pin = [profiles = modules.profiles](ProfilesScreen& window, const AppStateBox& state,
                                                             const QString& prompt, bool always_ask, PinAction action) {

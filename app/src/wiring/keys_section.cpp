@@ -11,7 +11,7 @@ namespace kr {
 void install_keys_section(MainWindow& window, const AppStateBox& state) {
   const QPointer<MainWindow> weak(&window);
   const auto refresh_on_open = [weak, state] {
-    if (weak) refresh_key_rows_if_shown(*weak, *weak, *weak, *weak, state);
+    if (weak) refresh_key_rows_if_shown(*weak, state);
   };
   QObject::connect(&window, &MainWindow::settings_section_index_changed, &window, refresh_on_open);
   QObject::connect(&window, &MainWindow::current_page_changed, &window, refresh_on_open);

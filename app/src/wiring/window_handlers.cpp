@@ -62,8 +62,7 @@ void show_page(MainWindow& window, const AppStateBox& state, const ModuleStates&
   } else if (page == u"guide" || page == u"recordings") {
     window.set_current_page(page);
   } else if (page == u"settings") {
-    open_settings_guarded(window, window, window, window, window, state, modules.profiles,
-                          window.get_settings_section_index());
+    open_settings_guarded(window, state, modules.profiles, window.get_settings_section_index());
   }
 }
 
@@ -74,7 +73,7 @@ void menu_command(MainWindow& window, const AppStateBox& state, const ProfilesSt
     QCoreApplication::quit();
   } else if (command == u"about") {
     // The section goes with the guard, so the PIN opens About and a cancelled PIN leaves the section as it was.
-    open_settings_guarded(window, window, window, window, window, state, profiles, kAboutSection);
+    open_settings_guarded(window, state, profiles, kAboutSection);
   } else if (command == u"record") {
     window.invoke_toggle_recording_current();
   } else if (is_channel_command(command)) {
@@ -96,8 +95,7 @@ void type_channel_number(MainWindow& window, const AppStateBox& state, Player& p
   }
   if (SharedChannelIndex index = load_channel_index(state)) {
     for (const Channel& channel : *index->channels) {
-      if (channel_number_matches(channel.number, digits))
-        return play_channel_record(window, window, window, window, window, state, player, channel);
+      if (channel_number_matches(channel.number, digits)) return play_channel_record(window, state, player, channel);
     }
   }
   if (auto n = whole_number(digits); n && *n >= 1 && *n <= shown->size())

@@ -37,9 +37,7 @@ class AdsUiTest : public test::TuningTest {
     });
     unsetenv("KR_SNAPSHOT");
     // The films player's Stop, as the wiring fills it.
-    ads_.film.stop_on_demand = [this] {
-      stop_on_demand(window_, window_, window_, window_, window_, window_, state_, *player_);
-    };
+    ads_.film.stop_on_demand = [this] { stop_on_demand(window_, state_, *player_); };
   }
   void TearDown() override {
     stop_ads_ui(ads_);

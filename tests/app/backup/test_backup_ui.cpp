@@ -219,7 +219,7 @@ TEST_F(BackupUiTest, RestoreBringsThePasswordsBackAndDropsTheReplacedOnes) {
   const auto profiles = std::make_shared<ProfilesState>();
   register_backup_ui(RestoreScreens{window, window, window, window, window, window, window}, fresh, profiles,
                      std::make_shared<PlaylistsState>());
-  register_profiles_ui(window, window, window, window, window, window, window, fresh, profiles);
+  register_profiles_ui(window, fresh, profiles);
   clear_password_cache_for_tests();
   ASSERT_TRUE(add_playlist(fresh->write()->db, "Old", PlaylistKind::M3U, "http://old.example/a.m3u", std::nullopt));
   const int64_t old_id = list_playlists(fresh->write()->db)->front().id;

@@ -61,7 +61,7 @@ class DownloadsTest : public TuningTest {
 };
 
 TEST_F(DownloadsTest, AQueuedFilmDownloadsAndFinishes) {
-  auto timer = resume_downloads(window_, window_, window_, window_, window_, state_, player_, queue_state_);
+  auto timer = resume_downloads(window_, state_, player_, queue_state_);
   queue("1:film", "Alien: Director/Cut", "/movie/1.mkv");
   ASSERT_TRUE(idle());
   ASSERT_EQ(downloads().size(), 1u);
@@ -107,7 +107,7 @@ TEST_F(DownloadsTest, DuplicatesAreRefusedUnlessTheEarlierOneFailed) {
 }
 
 TEST_F(DownloadsTest, PauseThenResumeContinuesFromTheFileSize) {
-  auto timer = resume_downloads(window_, window_, window_, window_, window_, state_, player_, queue_state_);
+  auto timer = resume_downloads(window_, state_, player_, queue_state_);
   queue("1:slow", "Slow", "/movie/slow.mp4");
   ASSERT_TRUE(wait_for([&] {
     auto s = state_->read();
@@ -133,7 +133,7 @@ TEST_F(DownloadsTest, PauseThenResumeContinuesFromTheFileSize) {
 }
 
 TEST_F(DownloadsTest, DeletingTheRunningDownloadRemovesItsFileAndStartsTheNext) {
-  auto timer = resume_downloads(window_, window_, window_, window_, window_, state_, player_, queue_state_);
+  auto timer = resume_downloads(window_, state_, player_, queue_state_);
   queue("1:slow", "Slow", "/movie/slow.mp4");
   queue("1:next", "Next", "/movie/1.mkv");
   ASSERT_TRUE(wait_for([&] {
@@ -160,7 +160,7 @@ TEST_F(DownloadsTest, ARowLeftDownloadingIsResumedAtStart) {
                          path.string());
   ASSERT_TRUE(id);
   ASSERT_OK(update_download(state_->write()->db, *id, DownloadState::kDownloading, 700'000, 2'000'000, std::nullopt));
-  auto timer = resume_downloads(window_, window_, window_, window_, window_, state_, player_, queue_state_);
+  auto timer = resume_downloads(window_, state_, player_, queue_state_);
   ASSERT_TRUE(idle());
   EXPECT_EQ(server_.last_request()->header("Range"), "bytes=700000-");
   EXPECT_EQ(downloads()[0].state, DownloadState::kCompleted);
@@ -168,7 +168,7 @@ TEST_F(DownloadsTest, ARowLeftDownloadingIsResumedAtStart) {
 }
 
 TEST_F(DownloadsTest, FailuresKeepTheRowsCountsAndPlayingAMissingFileSaysSo) {
-  auto timer = resume_downloads(window_, window_, window_, window_, window_, state_, player_, queue_state_);
+  auto timer = resume_downloads(window_, state_, player_, queue_state_);
   server_.route("/movie/gone.mp4", Reply::status_only(404));
   queue("1:gone", "Gone", "/movie/gone.mp4");
   ASSERT_TRUE(idle());
@@ -183,7 +183,7 @@ TEST_F(DownloadsTest, FailuresKeepTheRowsCountsAndPlayingAMissingFileSaysSo) {
 
 TEST_F(DownloadsTest, TheProgressTimerAfterItsWindowHasGoneTouchesNothing) {
   auto gone = std::make_unique<MainWindow>(nullptr);
-  auto timer = resume_downloads(*gone, *gone, *gone, *gone, *gone, state_, player_, queue_state_);
+  auto timer = resume_downloads(*gone, state_, player_, queue_state_);
   gone->set_current_page("recordings");
   gone.reset();
   state_->write()->active_download = ActiveDownload{};

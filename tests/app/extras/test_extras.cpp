@@ -177,8 +177,7 @@ class ExtrasTest : public TuningTest {
     ASSERT_TRUE(rows);
     state_->write()->rows_db = std::make_shared<Db>(std::move(*rows));
     set_now_ms_for_tests(kSat2100);
-    timer_ = register_extras(RecordingScreens{window_, window_, window_, window_, window_}, window_, window_, window_,
-                             state_, player_, extras_, recordings_);
+    timer_ = register_extras(window_, state_, player_, extras_, recordings_);
   }
   void select_programme(int64_t start, int64_t stop, const std::string& title) {
     auto& db = state_->write()->db;
@@ -315,8 +314,7 @@ TEST_F(ExtrasTest, AFollowCheckDueAfterItsWindowHasGoneTouchesNothing) {
     ASSERT_OK(set_setting(s->db, key, "0"));
   }
   auto gone = std::make_unique<MainWindow>(nullptr);
-  auto timer = register_extras(RecordingScreens{*gone, *gone, *gone, *gone, *gone}, *gone, *gone, *gone, state_,
-                               player_, extras_, recordings_);
+  auto timer = register_extras(*gone, state_, player_, extras_, recordings_);
   gone.reset();
   timer->start(0);
   QCoreApplication::processEvents();

@@ -73,15 +73,15 @@ TEST_F(GeneralSettings, StoredAccentAndTextSizeReachTheTheme) {
 }
 
 TEST_F(GeneralSettings, ChoicesAreStoredAndShown) {
-  choose_general_setting(window_, window_, window_, window_, state_, "accent", 1);
-  choose_general_setting(window_, window_, window_, window_, state_, "text_size", 2);
-  choose_general_setting(window_, window_, window_, window_, state_, "remind_before", 4);
+  choose_general_setting(window_, state_, "accent", 1);
+  choose_general_setting(window_, state_, "text_size", 2);
+  choose_general_setting(window_, state_, "remind_before", 4);
   EXPECT_EQ(stored("accent"), "1");
   EXPECT_EQ(window_.get_accent_index(), 1);
   EXPECT_EQ(window_.get_text_size_index(), 2);
   EXPECT_EQ(window_.get_remind_before_index(), 4);
   // A stored index past the list shows the default.
-  choose_general_setting(window_, window_, window_, window_, state_, "remind_before", 6);
+  choose_general_setting(window_, state_, "remind_before", 6);
   EXPECT_EQ(window_.get_remind_before_index(), 1);
 }
 
@@ -109,15 +109,13 @@ TEST_F(GeneralSettings, UnknownSettingKeysAreReportedAsFaults) {
       {"toggle_general_setting", "show_clock",
        [&](const std::string& k) { toggle_general_setting(window_, window_, window_, state_, k); }},
       {"choose_general_setting", "text_size",
-       [&](const std::string& k) { choose_general_setting(window_, window_, window_, window_, state_, k, 1); }},
+       [&](const std::string& k) { choose_general_setting(window_, state_, k, 1); }},
       {"toggle_playback_setting", "hwdec",
        [&](const std::string& k) { toggle_playback_setting(window_, window_, window_, state_, *player_, k); }},
       {"choose_playback_setting", "buffer",
        [&](const std::string& k) { choose_playback_setting(window_, window_, window_, state_, *player_, k, 1); }},
       {"toggle_channel_setting", "show_logos",
-       [&](const std::string& k) {
-         toggle_channel_setting(window_, window_, window_, window_, state_, QString::fromStdString(k));
-       }},
+       [&](const std::string& k) { toggle_channel_setting(window_, state_, QString::fromStdString(k)); }},
       {"toggle_update_setting", "dim_past",
        [&](const std::string& k) { toggle_update_setting(window_, window_, state_, k); }},
   };
@@ -369,12 +367,12 @@ TEST_F(OpenAtLogin, OpeningAppearanceShowsAnEntryChangedOutsideTheProgram) {
   std::filesystem::remove(autostart_entry_path());
   store("accent", "3");
   ProfilesState profiles;
-  open_playlist_settings_guarded(window_, window_, window_, window_, state_, profiles, 9);
+  open_playlist_settings_guarded(window_, state_, profiles, 9);
   EXPECT_FALSE(window_.get_open_at_login_setting());
   EXPECT_EQ(window_.get_accent_index(), 3);
   EXPECT_EQ(window_.get_settings_section_index(), 9);
   ASSERT_TRUE(set_open_at_login(true, "/usr/bin/korvante"));
-  open_playlist_settings_guarded(window_, window_, window_, window_, state_, profiles, 9);
+  open_playlist_settings_guarded(window_, state_, profiles, 9);
   EXPECT_TRUE(window_.get_open_at_login_setting());
   ASSERT_TRUE(set_open_at_login(false, "/usr/bin/korvante"));
 }

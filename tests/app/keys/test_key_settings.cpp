@@ -15,7 +15,7 @@ class KeySettings : public TuningTest {
  protected:
   void SetUp() override {
     TuningTest::SetUp();
-    register_keys(window_, window_, window_, window_, state_);
+    register_keys(window_, state_);
     install_keys_section(window_, state_);
   }
   std::optional<std::string> stored(std::string_view key) { return get_setting(state_->write()->db, key).value(); }

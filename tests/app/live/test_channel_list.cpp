@@ -436,7 +436,7 @@ TEST_F(ChannelListTest, AChannelWithoutANumberKeepsItsAllChannelsNumberEverywher
   select_group(window_, window_, state_, 0);
   EXPECT_EQ(numbers(), (std::vector<std::string>{"4 North News", "5 North Sport"}));
   state_->write()->find_text.clear();
-  choose_channel_sort(window_, window_, window_, window_, state_, 1);  // by name
+  choose_channel_sort(window_, state_, 1);  // by name
   EXPECT_EQ(numbers(),
             (std::vector<std::string>{"1 News One", "4 North News", "5 North Sport", "2 Sport One", "3 Sport Two"}));
 }
@@ -464,7 +464,7 @@ TEST_F(ChannelListTest, GroupRowsCountAndSelectGroupMovesTheMark) {
 TEST_F(ChannelListTest, ChooseSortStoresItAndReorders) {
   add_list("Home", {channel(0, "a", "Zed"), channel(0, "b", "Alpha")});
   rebuild();
-  choose_channel_sort(window_, window_, window_, window_, state_, 1);
+  choose_channel_sort(window_, state_, 1);
   EXPECT_EQ(with_db([](Db& db) { return get_setting(db, "channel_sort"); }).value(), "1");
   EXPECT_EQ(window_.get_channel_sort_index(), 1);
   EXPECT_EQ(shown(), (std::vector<std::string>{"Alpha", "Zed"}));

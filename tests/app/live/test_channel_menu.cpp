@@ -284,13 +284,13 @@ TEST_F(ChannelMenu, DisplaySwitchesTurnOverFromTheirDefaults) {
     const char* stored;
   } cases[] = {{"show_logos", "0"}, {"show_numbers", "0"}, {"tidy_prefixes", "1"}, {"tidy_suffixes", "1"}};
   for (const auto& c : cases) {
-    toggle_channel_setting(window_, window_, window_, window_, state_, c.key);
+    toggle_channel_setting(window_, state_, c.key);
     EXPECT_EQ(setting(c.key), c.stored) << c.key;
   }
   EXPECT_FALSE(window_.get_channel_logos_visible());
   EXPECT_FALSE(window_.get_channel_numbers_visible());
   ASSERT_TRUE(set_setting(state_->write()->db, "show_logos", std::string("true")));
-  toggle_channel_setting(window_, window_, window_, window_, state_, "show_logos");
+  toggle_channel_setting(window_, state_, "show_logos");
   EXPECT_EQ(setting("show_logos"), "1") << "anything but \"1\" reads as off";
 }
 
@@ -298,7 +298,7 @@ TEST_F(ChannelMenu, ASwitchWhilePlayingRewritesTheName) {
   show({make_channel(list_, "u", "UK: Alpha HD", "http://127.0.0.1:9/u.ts")});
   tune_channel(window_, window_, window_, state_, *player_, 0);
   ASSERT_TRUE(set_setting(state_->write()->db, "tidy_prefixes", std::string("1")));
-  toggle_channel_setting(window_, window_, window_, window_, state_, "show_numbers");
+  toggle_channel_setting(window_, state_, "show_numbers");
   EXPECT_EQ(window_.get_current_channel_name().toStdString(), tidy_channel_name("UK: Alpha HD", true, false));
   EXPECT_NE(window_.get_current_channel_name(), "UK: Alpha HD");
 }

@@ -49,10 +49,8 @@ class GuidePageTest : public TuningTest {
       s->guide_start_ms = kSat2100 - 90 * kMin;
       s->guide_model = new_guide_model(s->channels_shown, nullptr, s->rows_db, s->guide_start_ms, false, false);
     }
-    install_guide_page_callbacks(window_, window_, window_, window_, window_, window_, state_, player_,
-                                 std::make_shared<LiveState>());
-    timer_ = register_extras(RecordingScreens{window_, window_, window_, window_, window_}, window_, window_, window_,
-                             state_, player_, extras_, recordings_);
+    install_guide_page_callbacks(window_, state_, player_, std::make_shared<LiveState>());
+    timer_ = register_extras(window_, state_, player_, extras_, recordings_);
   }
 
   void add(const std::string& epg_id, int64_t start, int64_t stop, const std::string& title) {

@@ -78,7 +78,7 @@ TEST_F(LiveControls, PausedStretchesAddUpAndBackToLiveClearsThem) {
 
   window_.set_paused_text("5 s behind live");
   player_->commands.clear();
-  resume_playback(window_, window_, window_, window_, window_, state_, *player_);
+  resume_playback(window_, state_, *player_);
   EXPECT_EQ(behind(), 0.0);
   EXPECT_FALSE(state_->read()->paused_at);
   EXPECT_FALSE(window_.get_paused());
@@ -102,32 +102,32 @@ TEST_F(LiveControls, BackToLiveReturnsToTheChannelEvenWhenTheListNoLongerHoldsIt
   refresh_channel_list(window_, window_, state_);
   ASSERT_FALSE(state_->read()->current_index);
   player_->commands.clear();
-  resume_playback(window_, window_, window_, window_, window_, state_, *player_);
+  resume_playback(window_, state_, *player_);
   EXPECT_EQ(window_.get_current_channel_name(), "Beta");
   EXPECT_EQ(loaded(), std::vector<std::string>{"http://127.0.0.1:9/b.ts"});
 }
 
 TEST_F(LiveControls, PreviousChannel) {
-  previous_channel(window_, window_, window_, window_, window_, state_, *player_);
+  previous_channel(window_, state_, *player_);
   EXPECT_EQ(toast(), "No previous channel yet");
   tune_channel(window_, window_, window_, state_, *player_, 0);
   tune_channel(window_, window_, window_, state_, *player_, 1);
-  previous_channel(window_, window_, window_, window_, window_, state_, *player_);
+  previous_channel(window_, state_, *player_);
   EXPECT_EQ(window_.get_current_channel_name(), "Alpha");
 }
 
 TEST_F(LiveControls, FromTheStartPlaysTheProgrammeOnAirFromTheArchive) {
-  play_on_air_from_start(window_, window_, window_, window_, window_, state_, *player_);
+  play_on_air_from_start(window_, state_, *player_);
   EXPECT_TRUE(player_->commands.empty()) << "nothing plays without a channel";
 
   tune_channel(window_, window_, window_, state_, *player_, 1);
-  play_on_air_from_start(window_, window_, window_, window_, window_, state_, *player_);
+  play_on_air_from_start(window_, state_, *player_);
   EXPECT_EQ(toast(), "No programme information for this channel");
 
   add_programme(kNow - 30 * kMin, kNow + 30 * kMin, "Evening news");
   tune_channel(window_, window_, window_, state_, *player_, 0);
   player_->loads_at.clear();
-  play_on_air_from_start(window_, window_, window_, window_, window_, state_, *player_);
+  play_on_air_from_start(window_, state_, *player_);
   ASSERT_EQ(player_->loads_at.size(), 1u);
   EXPECT_EQ(player_->loads_at[0].first, "http://127.0.0.1:9/a.ts?utc=" + std::to_string((kNow - 30 * kMin) / 1000));
   EXPECT_TRUE(window_.get_vod_mode());
@@ -141,18 +141,18 @@ TEST_F(LiveControls, BackToLiveLeavesTheArchiveInFullScreen) {
   add_programme(kNow - 30 * kMin, kNow + 30 * kMin, "Evening news");
   tune_channel(window_, window_, window_, state_, *player_, 0);
   window_.set_fullscreen_mode(true);
-  play_on_air_from_start(window_, window_, window_, window_, window_, state_, *player_);
+  play_on_air_from_start(window_, state_, *player_);
   ASSERT_TRUE(window_.get_vod_mode());
   EXPECT_TRUE(window_.get_vod_from_archive());
   player_->loads_at.clear();
-  resume_playback(window_, window_, window_, window_, window_, state_, *player_);
+  resume_playback(window_, state_, *player_);
   EXPECT_FALSE(window_.get_vod_mode());
   EXPECT_FALSE(window_.get_vod_from_archive());
   EXPECT_FALSE(state_->read()->vod.other_playing);
   EXPECT_TRUE(window_.get_fullscreen_mode());
   ASSERT_FALSE(loaded().empty());
   EXPECT_EQ(loaded().back().find("utc="), std::string::npos) << loaded().back();
-  play_on_demand(window_, window_, window_, window_, state_, *player_, "http://127.0.0.1:9/film.mp4", "Film");
+  play_on_demand(window_, state_, *player_, "http://127.0.0.1:9/film.mp4", "Film");
   EXPECT_FALSE(window_.get_vod_from_archive());
 }
 
@@ -166,8 +166,7 @@ TEST_F(LiveControls, ALockedChannelAsksForThePinBeforeItsArchivePlays) {
     s->unlocked_until_ms = 0;
   }
   player_->loads_at.clear();
-  play_programme_guarded(window_, window_, window_, window_, window_, state_, *player_, alpha_,
-                         Programme{"alpha", kNow - 30 * kMin, kNow, "News"});
+  play_programme_guarded(window_, state_, *player_, alpha_, Programme{"alpha", kNow - 30 * kMin, kNow, "News"});
   EXPECT_TRUE(window_.get_pin_prompt_open());
   EXPECT_EQ(window_.get_pin_prompt_title(), "PIN to watch this channel");
   EXPECT_TRUE(player_->loads_at.empty());
@@ -175,15 +174,13 @@ TEST_F(LiveControls, ALockedChannelAsksForThePinBeforeItsArchivePlays) {
   // While the PIN's unlock holds it plays at once.
   window_.set_pin_prompt_open(false);
   state_->write()->unlocked_until_ms = kNow + kMin;
-  play_programme_guarded(window_, window_, window_, window_, window_, state_, *player_, alpha_,
-                         Programme{"alpha", kNow - 30 * kMin, kNow, "News"});
+  play_programme_guarded(window_, state_, *player_, alpha_, Programme{"alpha", kNow - 30 * kMin, kNow, "News"});
   EXPECT_FALSE(window_.get_pin_prompt_open());
   EXPECT_EQ(player_->loads_at.size(), 1u);
 }
 
 TEST_F(LiveControls, AnArchiveThatCannotBeMadeIsSaid) {
-  play_programme_guarded(window_, window_, window_, window_, window_, state_, *player_, beta_,
-                         Programme{"beta", kNow - kMin, kNow, "News"});
+  play_programme_guarded(window_, state_, *player_, beta_, Programme{"beta", kNow - kMin, kNow, "News"});
   EXPECT_EQ(toast(), "This channel has no archive");
   EXPECT_TRUE(player_->loads_at.empty());
 }

@@ -171,7 +171,7 @@ TEST_F(Tuning, TheLockScreenWithoutAPinMakesOneAndPlaysNothing) {
   ASSERT_TRUE(window_.get_lock_screen_shown());
   player_->commands.clear();
   ProfilesState profiles;
-  unlock_current_channel(window_, window_, window_, window_, state_, profiles);
+  unlock_current_channel(window_, state_, profiles);
   settle();
   EXPECT_TRUE(loaded().empty());
   EXPECT_TRUE(window_.get_lock_screen_shown());
@@ -380,7 +380,7 @@ TEST_F(Tuning, PlayingARecordHiddenByTheGroupShowsAllChannels) {
 
   Channel record = sport;
   record.position = 99;  // a copy from elsewhere: only the reference counts
-  play_channel_record(window_, window_, window_, window_, window_, state_, *player_, record);
+  play_channel_record(window_, state_, *player_, record);
   EXPECT_EQ(state_->read()->selected_group_row, 0u);
   EXPECT_TRUE(state_->read()->find_text.empty());
   EXPECT_TRUE(window_.get_channel_finder_text().isEmpty());
@@ -393,15 +393,14 @@ TEST_F(Tuning, PlayingARecordHiddenByTheGroupShowsAllChannels) {
 }
 
 TEST_F(Tuning, PlayingARecordThatIsGoneSaysSo) {
-  play_channel_record(window_, window_, window_, window_, window_, state_, *player_,
-                      make_channel(42, "x", "Old Channel", "http://x/x"));
+  play_channel_record(window_, state_, *player_, make_channel(42, "x", "Old Channel", "http://x/x"));
   EXPECT_EQ(window_.get_toast_text().toStdString(), "\"Old Channel\" is not in your playlists any more");
   EXPECT_TRUE(player_->commands.empty());
 }
 
 TEST_F(Tuning, ZapWrapsAtBothEnds) {
   const int64_t pid = add_list(PlaylistKind::M3U, "http://127.0.0.1:9/list.m3u");
-  install_tuning_callbacks(window_, window_, window_, window_, state_, player_);
+  install_tuning_callbacks(window_, state_, player_);
   const struct {
     size_t count;
     std::optional<uint32_t> current;
@@ -438,7 +437,7 @@ TEST_F(Tuning, ZapWrapsAtBothEnds) {
 TEST_F(Tuning, RowHandlersTuneAndFullScreenOnlyInsideTheList) {
   const int64_t pid = add_list(PlaylistKind::M3U, "http://127.0.0.1:9/list.m3u");
   show({make_channel(pid, "a", "A", "http://x/a"), make_channel(pid, "b", "B", "http://x/b")});
-  install_tuning_callbacks(window_, window_, window_, window_, state_, player_);
+  install_tuning_callbacks(window_, state_, player_);
   int focused = 0;
   QObject::connect(&window_, &MainWindow::focus_key_handler_called, [&] { ++focused; });
 

@@ -82,7 +82,7 @@ class MultiviewTest : public test::TuningTest {
   // Fills tiles 0 to 3 with channels a to d (a from the open).
   void fill_four() {
     show_five();
-    open_multiview(window_, window_, window_, window_, window_, state_, *module_);
+    open_multiview(window_, state_, *module_);
     for (uint32_t i = 1; i < 4; ++i) tune_tile(window_, state_, mv(), i, shown_at(i));
   }
 
@@ -95,7 +95,7 @@ class MultiviewTest : public test::TuningTest {
 
 TEST_F(MultiviewTest, OpeningPutsThePlayingChannelOnTheFirstTileHeardAndStopsTheMainPlayer) {
   show_five();
-  open_multiview(window_, window_, window_, window_, window_, state_, *module_);
+  open_multiview(window_, state_, *module_);
   EXPECT_EQ(stops(), 1u);
   EXPECT_EQ(info(), "On in Multiview");
   EXPECT_EQ(status(), "On in Multiview");
@@ -115,16 +115,16 @@ TEST_F(MultiviewTest, OpeningWhileAFilmPlaysStopsItWithTheFilmsPlayersStop) {
     window_.set_vod_mode(false);
   };
   window_.set_vod_mode(true);
-  open_multiview(window_, window_, window_, window_, window_, state_, *module_);
+  open_multiview(window_, state_, *module_);
   EXPECT_EQ(stopped, 1);
-  open_multiview(window_, window_, window_, window_, window_, state_, *module_);
+  open_multiview(window_, state_, *module_);
   EXPECT_EQ(stopped, 1) << "no film plays any more";
 }
 
 TEST_F(MultiviewTest, OpeningWithAChannelAlreadyOnATileOnlyMakesThatTileHeard) {
   fill_four();
   const Channel c = shown_at(2);
-  open_multiview(window_, window_, window_, window_, window_, state_, *module_, c);
+  open_multiview(window_, state_, *module_, c);
   EXPECT_EQ(mv().audio_tile, 2u);
   EXPECT_EQ(tile_loads(2).size(), 1u);  // not tuned again
   EXPECT_EQ(mutes(), (std::vector<bool>{true, true, false, true}));
@@ -133,10 +133,10 @@ TEST_F(MultiviewTest, OpeningWithAChannelAlreadyOnATileOnlyMakesThatTileHeard) {
 
 TEST_F(MultiviewTest, OpeningWhenEveryTileOfTheLayoutIsBusySaysSoAndPlacesNothing) {
   show_five();
-  open_multiview(window_, window_, window_, window_, window_, state_, *module_);
+  open_multiview(window_, state_, *module_);
   choose_layout(mv(), 2);
   tune_tile(window_, state_, mv(), 1, shown_at(1));
-  open_multiview(window_, window_, window_, window_, window_, state_, *module_, shown_at(4));
+  open_multiview(window_, state_, *module_, shown_at(4));
   EXPECT_EQ(w().get_status_text().toStdString(), kEveryTileBusy);
   EXPECT_FALSE(mv().tiles[2].channel);  // only the first two tiles count
   EXPECT_FALSE(mv().tiles[3].channel);
@@ -147,7 +147,7 @@ TEST_F(MultiviewTest, OpeningWhenEveryTileOfTheLayoutIsBusySaysSoAndPlacesNothin
 
 TEST_F(MultiviewTest, OpeningAtAPositionOfTheShownList) {
   show_five();
-  open_multiview_at(window_, window_, window_, window_, window_, state_, *module_, 3);
+  open_multiview_at(window_, state_, *module_, 3);
   EXPECT_EQ(mv().tiles[0].channel->name, "Channel d");
 }
 
@@ -176,7 +176,7 @@ TEST_F(MultiviewTest, FourTilesStopsNothingAndKeepsTheHeardTile) {
 TEST_F(MultiviewTest, PickingAChannelTunesThePickersTileAndHearsIt) {
   show_five();
   window_.set_current_group_name("All channels");
-  open_multiview(window_, window_, window_, window_, window_, state_, *module_);
+  open_multiview(window_, state_, *module_);
   open_tile_picker(window_, state_, mv(), 1);
   EXPECT_EQ(w().get_picker_tile(), 1);
   EXPECT_EQ(w().get_picker_note(), "All channels · type to search every channel");
@@ -190,7 +190,7 @@ TEST_F(MultiviewTest, PickingAChannelTunesThePickersTileAndHearsIt) {
 
 TEST_F(MultiviewTest, PickingAfterThePickerClosedOnlyClosesIt) {
   show_five();
-  open_multiview(window_, window_, window_, window_, window_, state_, *module_);
+  open_multiview(window_, state_, *module_);
   open_tile_picker(window_, state_, mv(), 1);
   w().set_picker_tile(-1);  // Cancel
   pick_channel(window_, state_, mv(), 2);
@@ -257,7 +257,7 @@ TEST_F(MultiviewTest, TheWindowOpensAtItsOwnSizeWhereTheMainWindowIs) {
   std::unique_ptr<QObject> main(component.create());
   ASSERT_TRUE(main) << component.errorString().toStdString();
   show_five();
-  open_multiview(window_, window_, window_, window_, window_, state_, *module_);
+  open_multiview(window_, state_, *module_);
   QQuickWindow* window = mv().handle->window;
   EXPECT_EQ(window->size(), QSize(1280, 760));
   EXPECT_EQ(window->minimumSize(), QSize(760, 460));
@@ -275,7 +275,7 @@ TEST_F(MultiviewTest, RemovingATileStopsItAndEmptiesItsRow) {
 
 TEST_F(MultiviewTest, APlayerThatCannotBeMadeSaysSoAndTheTileKeepsWhatItHad) {
   show_five();
-  open_multiview(window_, window_, window_, window_, window_, state_, *module_);
+  open_multiview(window_, state_, *module_);
   refuse_players_ = true;
   tune_tile(window_, state_, mv(), 1, shown_at(1));
   EXPECT_EQ(w().get_status_text(), "mpv: libmpv refused the call with error -1 (test)");
@@ -295,7 +295,7 @@ class TileStatus : public MultiviewTest, public testing::WithParamInterface<Stat
 TEST_P(TileStatus, FollowsTheRulesInOrder) {
   const StatusCase& c = GetParam();
   show_five();
-  open_multiview(window_, window_, window_, window_, window_, state_, *module_);
+  open_multiview(window_, state_, *module_);
   FakePlayer& p = tile_player(0);
   if (c.loaded_and_idle) p.text["idle-active"] = "yes";
   if (c.picture) p.ints["video-params/w"] = 640;
@@ -313,7 +313,7 @@ INSTANTIATE_TEST_SUITE_P(Rules, TileStatus,
 
 TEST_F(MultiviewTest, TuningAgainRestartsTheClock) {
   show_five();
-  open_multiview(window_, window_, window_, window_, window_, state_, *module_);
+  open_multiview(window_, state_, *module_);
   tile_player(0).text["idle-active"] = "yes";
   now_ += 1500ms;
   tune_tile(window_, state_, mv(), 0, shown_at(1));
@@ -323,7 +323,7 @@ TEST_F(MultiviewTest, TuningAgainRestartsTheClock) {
 
 TEST_F(MultiviewTest, ALockedChannelShowsTheLockAndLoadsNothing) {
   show_five();
-  open_multiview(window_, window_, window_, window_, window_, state_, *module_);
+  open_multiview(window_, state_, *module_);
   const Channel c = shown_at(1);
   EXPECT_TRUE(set_flag(state_->write()->db, 1, kMarkChannel, channel_ref(c), std::nullopt, true));
   tune_tile(window_, state_, mv(), 1, c);
@@ -338,7 +338,7 @@ TEST_F(MultiviewTest, ALockedChannelShowsTheLockAndLoadsNothing) {
 
 TEST_F(MultiviewTest, AResolutionErrorStaysPastTwentySeconds) {
   show_five();
-  open_multiview(window_, window_, window_, window_, window_, state_, *module_);
+  open_multiview(window_, state_, *module_);
   const int64_t xtream = add_list(PlaylistKind::Xtream, "http://127.0.0.1:9/", "user");  // no password
   tune_tile(window_, state_, mv(), 1, make_channel(xtream, "7", "Seven", "xtream:live:7"));
   refresh_tile_status(mv(), now_ + 25s);
@@ -348,7 +348,7 @@ TEST_F(MultiviewTest, AResolutionErrorStaysPastTwentySeconds) {
 
 TEST_F(MultiviewTest, ATileWaitsForTheKeyringAndPlaysOnceItHasAnswered) {
   show_five();
-  open_multiview(window_, window_, window_, window_, window_, state_, *module_);
+  open_multiview(window_, state_, *module_);
   const int64_t xtream = add_list(PlaylistKind::Xtream, "http://127.0.0.1:9/", "user");
   test::LockedKeyringScope keyring({{playlist_password_user(xtream), "pw"}});
   tune_tile(window_, state_, mv(), 1, make_channel(xtream, "7", "Seven", "xtream:live:7"));
@@ -368,7 +368,7 @@ TEST_F(MultiviewTest, ATileWaitsForTheKeyringAndPlaysOnceItHasAnswered) {
 
 TEST_F(MultiviewTest, AKeyringAnswerAfterTheMainWindowHasGoneLoadsNothing) {
   show_five();
-  open_multiview(window_, window_, window_, window_, window_, state_, *module_);
+  open_multiview(window_, state_, *module_);
   const int64_t xtream = add_list(PlaylistKind::Xtream, "http://127.0.0.1:9/", "user");
   test::LockedKeyringScope keyring({{playlist_password_user(xtream), "pw"}});
   auto gone = std::make_unique<MainWindow>(nullptr);
@@ -394,7 +394,7 @@ TEST_F(MultiviewTest, AnOlderPortalLinkNeverLoadsOverANewerChannel) {
   portal.set_delay(100ms);
   const int64_t sp = add_list(PlaylistKind::Stalker, portal.base_url() + "/c/", kMac);
   show_five();
-  open_multiview(window_, window_, window_, window_, window_, state_, *module_);
+  open_multiview(window_, state_, *module_);
   const Channel a = make_channel(sp, "1", "Portal One", "stalker-itv:ffmpeg http://localhost/ch/1");
   const Channel b = make_channel(sp, "2", "Portal Two", "stalker-itv:ffmpeg http://localhost/ch/2");
   tune_tile(window_, state_, mv(), 1, a);
@@ -435,7 +435,7 @@ TEST_F(MultiviewTest, TheWindowFramesCloseLeavesLikeClose) {
   EXPECT_FALSE(mv().handle->window->isVisible());
   EXPECT_EQ(loaded(), std::vector<std::string>{"http://127.0.0.1:9/a.ts"});
   // It opens again in the same window.
-  open_multiview(window_, window_, window_, window_, window_, state_, *module_);
+  open_multiview(window_, state_, *module_);
   EXPECT_TRUE(mv().handle->window->isVisible());
   EXPECT_EQ(mv().tiles[0].channel->name, "Channel a");
 }
@@ -453,7 +453,7 @@ TEST_F(MultiviewTest, FullScreenPlaysTheTilesChannelInTheMainWindow) {
 TEST_F(MultiviewTest, TheWindowsButtonsAfterTheMainWindowHasGoneTouchNothing) {
   show_five();
   auto gone = std::make_unique<MainWindow>(nullptr);
-  open_multiview(*gone, *gone, *gone, *gone, *gone, state_, *module_);
+  open_multiview(*gone, state_, *module_);
   tune_tile(window_, state_, mv(), 1, shown_at(1));
   gone.reset();
   const auto picker_rows = mv().picker_rows;
@@ -471,7 +471,7 @@ TEST_F(MultiviewTest, TheWindowsButtonsAfterTheMainWindowHasGoneTouchNothing) {
 
 TEST_F(MultiviewTest, ShowMultiviewOpensWithNoChannelAndTheStepsPrintTheTiles) {
   show_five();
-  install_show_multiview(window_, window_, window_, window_, window_, state_, module_);
+  install_show_multiview(window_, state_, module_);
   testing::internal::CaptureStdout();
   multiview_print_state(*module_);
   window_.invoke_show_multiview();
@@ -503,7 +503,7 @@ TEST_F(PickerSearch, WithoutAQueryTheFirst500ShownChannels) {
   std::vector<Channel> channels;
   for (int i = 0; i < 800; ++i) channels.push_back(plain("k" + std::to_string(i), "Channel " + std::to_string(i)));
   store(channels);
-  open_multiview(window_, window_, window_, window_, window_, state_, *module_);
+  open_multiview(window_, state_, *module_);
   search_multiview_channels(window_, state_, mv(), "   ");
   EXPECT_EQ(mv().picker_results.size(), 500u);
   EXPECT_EQ(names().front(), "Channel 0");
@@ -514,7 +514,7 @@ TEST_F(PickerSearch, WithoutAQueryTheFirst500ShownChannels) {
 
 TEST_F(PickerSearch, TrimmedLowerCaseSubstringOfTheName) {
   store({plain("1", "BBC One"), plain("2", "CBBC"), plain("3", "ITV"), plain("4", "bbc news")});
-  open_multiview(window_, window_, window_, window_, window_, state_, *module_);
+  open_multiview(window_, state_, *module_);
   search_multiview_channels(window_, state_, mv(), " BBC ");
   EXPECT_EQ(names(), (std::vector<std::string>{"BBC One", "CBBC", "bbc news"}));
   EXPECT_EQ(w().get_picker_note(), "3 found");

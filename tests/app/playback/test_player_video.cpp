@@ -263,7 +263,7 @@ TEST_F(VideoPlayback, TicksWhileAPictureIsPendingDropNoFrame) {
       iface().set_stream_loading(true);
       player_poll_tick(iface(), *player_, start + 1s);
       playback_watchdog_tick(iface(), iface(), state_, *player_, std::chrono::steady_clock::now());
-      tick_on_demand(iface(), iface(), iface(), iface(), iface(), iface(), iface(), state_, *player_);
+      tick_on_demand(iface(), state_, *player_);
       if (done()) return true;
       QCoreApplication::processEvents();
       std::this_thread::sleep_for(1ms);

@@ -32,7 +32,7 @@ class GuideMatching : public test::TuningTest {
     add_guide_ids({{"news.one", "newsone"}, {"news.two", "newstwo"}, {"sport.hd", "sporthd"}});
     ASSERT_TRUE(match_guide_channels(state_->write()->db, playlist_));
     refresh_channel_list(window_, window_, state_);
-    install_guide_matching(window_, window_, window_, window_, state_, std::make_shared<PlaylistsState>());
+    install_guide_matching(window_, state_, std::make_shared<PlaylistsState>());
   }
   void add_guide_ids(const std::vector<std::pair<std::string, std::string>>& ids) {
     auto s = state_->write();

@@ -22,8 +22,7 @@ class PlaylistEditor : public test::PlaylistUiTest {
  protected:
   void SetUp() override {
     PlaylistUiTest::SetUp();
-    timer_ = register_playlists_ui(window_, window_, window_, window_, window_, window_, state_,
-                                   std::make_shared<PlaylistsState>());
+    timer_ = register_playlists_ui(window_, state_, std::make_shared<PlaylistsState>());
     install_window_flows(window_, ModuleStates{});
   }
   void TearDown() override {

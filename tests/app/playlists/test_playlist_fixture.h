@@ -44,7 +44,7 @@ class PlaylistUiTest : public ::testing::Test {
     handback_ = HandBack::create(&window_);
     set_main_handback(handback_);
     set_main_workers(&workers_);
-    install_playlist_callbacks(window_, window_, window_, window_, state_, player_, modules_.playlists);
+    install_playlist_callbacks(window_, state_, player_, modules_.playlists);
     install_playlist_job_events(window_, player_, modules_);
   }
 

@@ -26,7 +26,7 @@ class PlaylistsUi : public PlaylistUiTest {
   PlaylistsStatePtr playlists_ = modules_.playlists;
   void SetUp() override {
     PlaylistUiTest::SetUp();
-    timer_ = register_playlists_ui(window_, window_, window_, window_, window_, window_, state_, playlists_);
+    timer_ = register_playlists_ui(window_, state_, playlists_);
   }
   void TearDown() override {
     set_now_ms_for_tests(std::nullopt);
@@ -63,7 +63,7 @@ TEST_F(PlaylistsUi, ACheckAfterItsWindowHasGoneTouchesNothing) {
   store("update_every", "1");
   add_row("Never", PlaylistKind::M3U, "http://127.0.0.1:9/a.m3u");
   auto other = std::make_unique<MainWindow>(nullptr);
-  const auto timer = register_playlists_ui(*other, *other, *other, *other, *other, *other, state_, playlists_);
+  const auto timer = register_playlists_ui(*other, state_, playlists_);
   other.reset();
   int fired = 0;
   QObject::connect(timer.get(), &QTimer::timeout, [&fired] { ++fired; });
@@ -90,7 +90,7 @@ TEST_F(PlaylistStartUpUpdate, UpdatesEveryPlaylistFiveSecondsAfterStartWhenAsked
   const int64_t off = add_row("Off", PlaylistKind::M3U, "http://127.0.0.1:9/b.m3u");
   ASSERT_TRUE(set_playlist_enabled(state_->write()->db, off, false));
   ASSERT_TRUE(set_setting(state_->write()->db, "update_on_start", std::string("1")));
-  const auto timer = register_playlists_ui(window_, window_, window_, window_, window_, window_, state_, playlists_);
+  const auto timer = register_playlists_ui(window_, state_, playlists_);
   EXPECT_EQ(playlist_jobs_running(*playlists_), 0u);
   ASSERT_TRUE(wait_until([&] { return failed(on) && failed(off); }, std::chrono::seconds(15)));
   ASSERT_TRUE(wait_for_jobs());
@@ -113,7 +113,7 @@ TEST_F(PlaylistStartUpUpdate, RunsAgainAnUpdateThatDidNotFinish) {
     ASSERT_TRUE(mark_lists_pending(s->db, unfinished));
     ASSERT_TRUE(set_playlist_enabled(s->db, disabled, false));
   }
-  const auto timer = register_playlists_ui(window_, window_, window_, window_, window_, window_, state_, playlists_);
+  const auto timer = register_playlists_ui(window_, state_, playlists_);
   EXPECT_EQ(playlist_jobs_running(*playlists_), 0u);
   ASSERT_TRUE(wait_until([&] { return failed(stopped) && failed(unfinished); }, std::chrono::seconds(15)))
       << "the unfinished playlists were not updated";

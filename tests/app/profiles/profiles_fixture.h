@@ -26,7 +26,7 @@ class ProfilesTest : public ::testing::Test {
   void SetUp() override {
     state_ = open_test_state(dir_.file("library.db"));
     set_main_player(player_);
-    register_profiles_ui(window_, window_, window_, window_, window_, window_, window_, state_, profiles_);
+    register_profiles_ui(window_, state_, profiles_);
     install_window_flows(window_, ModuleStates{});
   }
   void TearDown() override {

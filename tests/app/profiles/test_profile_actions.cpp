@@ -116,8 +116,8 @@ TEST_F(ProfileActionsTest, APinTypedAfterItsWindowHasGoneTouchesNothing) {
   } cases[] = {
       {"a switch to a profile with its own PIN", [&](MainWindow& w) { choose_profile(w, w, state_, *profiles_, 1); },
        "1111"},
-      {"Settings behind the parental PIN",
-       [&](MainWindow& w) { open_settings_guarded(w, w, w, w, w, state_, profiles_, 1); }, "1234"},
+      {"Settings behind the parental PIN", [&](MainWindow& w) { open_settings_guarded(w, state_, profiles_, 1); },
+       "1234"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -298,8 +298,7 @@ TEST_F(ProfileActionsTest, OpeningSettingsAsksNoPinForPlaylistsNotChosen) {
   make_parental_pin("1234");
   window_.invoke_lock_now();
   window_.set_settings_section_index(0);
-  open_settings_guarded(window_, window_, window_, window_, window_, state_, profiles_,
-                        window_.get_settings_section_index());
+  open_settings_guarded(window_, state_, profiles_, window_.get_settings_section_index());
   EXPECT_EQ(window_.get_current_page(), "settings");
   EXPECT_FALSE(window_.get_pin_prompt_open()) << title();
   EXPECT_EQ(window_.get_settings_section_index(), 1);

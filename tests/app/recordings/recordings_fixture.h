@@ -32,9 +32,7 @@ class RecordingsTest : public TuningTest {
     server_.route("/live/empty.m3u8", Reply::text(MediaPlaylist{.endlist = true}.text()));
     news_ = store_channel("news", "News One", server_.url("/live/news.m3u8"));
     // The films player's Stop of what plays on demand, as the wiring fills it.
-    recordings_->stop_on_demand = [this] {
-      stop_on_demand(window_, window_, window_, window_, window_, window_, state_, *player_);
-    };
+    recordings_->stop_on_demand = [this] { stop_on_demand(window_, state_, *player_); };
   }
 
   Channel store_channel(const std::string& key, const std::string& name, const std::string& url) {

@@ -23,11 +23,9 @@ class RecordingsPageActions : public RecordingsTest {
  protected:
   void SetUp() override {
     RecordingsTest::SetUp();
-    timers_.push_back(
-        resume_downloads(window_, window_, window_, window_, window_, state_, player_, modules_.downloads));
+    timers_.push_back(resume_downloads(window_, state_, player_, modules_.downloads));
     modules_.recordings = recordings_;
-    timers_.push_back(register_extras(RecordingScreens{window_, window_, window_, window_, window_}, window_, window_,
-                                      window_, state_, player_, modules_.extras, recordings_));
+    timers_.push_back(register_extras(window_, state_, player_, modules_.extras, recordings_));
     timers_.push_back(recover_recordings(screens_, window_, window_, state_, recordings_, player_));
   }
   void TearDown() override {

@@ -198,7 +198,7 @@ class SearchTest : public TuningTest {
   void wire() {
     ModuleStates modules;
     search_ = modules.search;
-    register_search(window_, window_, window_, window_, window_, window_, window_, window_, state_, player_, search_);
+    register_search(window_, state_, player_, search_);
     // The flows reach this session, as the program's wiring makes them do.
     install_module_hooks(modules);
     install_window_flows(window_, modules);
@@ -485,7 +485,7 @@ TEST_F(SearchTest, RememberingOffRecordsNothing) {
 TEST_F(SearchTest, ASearchDueAfterItsWindowHasGoneRunsNothing) {
   search_ = std::make_shared<SearchSession>();
   auto other = std::make_unique<MainWindow>(nullptr);
-  register_search(*other, *other, *other, *other, *other, *other, *other, *other, state_, player_, search_);
+  register_search(*other, state_, player_, search_);
   other->invoke_search_text_changed(QStringLiteral("news"));
   ASSERT_TRUE(search_->debounce.isActive());
   other.reset();

@@ -35,10 +35,10 @@ TEST_F(SettingWrites, AFailedWriteIsToldAndKeepsTheStoredValue) {
   };
   const Case cases[] = {
       {"show_numbers", "1",
-       [](auto& w, auto& s, auto&) { toggle_channel_setting(w, w, w, w, s, QStringLiteral("show_numbers")); }},
-      {"channel_sort", "1", [](auto& w, auto& s, auto&) { choose_channel_sort(w, w, w, w, s, 2); }},
+       [](auto& w, auto& s, auto&) { toggle_channel_setting(w, s, QStringLiteral("show_numbers")); }},
+      {"channel_sort", "1", [](auto& w, auto& s, auto&) { choose_channel_sort(w, s, 2); }},
       {"show_clock", std::nullopt, [](auto& w, auto& s, auto&) { toggle_general_setting(w, w, w, s, "show_clock"); }},
-      {"accent", "3", [](auto& w, auto& s, auto&) { choose_general_setting(w, w, w, w, s, "accent", 5); }},
+      {"accent", "3", [](auto& w, auto& s, auto&) { choose_general_setting(w, s, "accent", 5); }},
       {"subs_on", "0", [](auto& w, auto& s, auto& p) { toggle_playback_setting(w, w, w, s, p, "subs_on"); }},
       {"seek_back", std::nullopt,
        [](auto& w, auto& s, auto& p) { choose_playback_setting(w, w, w, s, p, "seek_back", 3); }},
@@ -48,7 +48,7 @@ TEST_F(SettingWrites, AFailedWriteIsToldAndKeepsTheStoredValue) {
       {"protect_settings", std::nullopt,
        [&profiles](auto& w, auto& s, auto&) { toggle_pin_protection(w, w, s, profiles, QStringLiteral("settings")); }},
       {"unlock_duration", "4", [](auto& w, auto& s, auto&) { choose_unlock_duration(w, w, s, 1); }},
-      {"keys_live", R"({"K":"mute"})", [](auto& w, auto& s, auto&) { reset_keys(w, w, w, w, s, "live"); }},
+      {"keys_live", R"({"K":"mute"})", [](auto& w, auto& s, auto&) { reset_keys(w, s, "live"); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
@@ -65,10 +65,10 @@ TEST_F(SettingWrites, AFailedWriteIsToldAndKeepsTheStoredValue) {
 
 TEST_F(SettingWrites, AStoredSettingShowsNoNotice) {
   window_.set_toast_text(QString());
-  toggle_channel_setting(window_, window_, window_, window_, state_, QStringLiteral("show_logos"));
+  toggle_channel_setting(window_, state_, QStringLiteral("show_logos"));
   EXPECT_EQ(stored("show_logos"), "0");
   EXPECT_EQ(toast(), "");
-  reset_keys(window_, window_, window_, window_, state_, "live");
+  reset_keys(window_, state_, "live");
   EXPECT_EQ(toast(), "Keys back as they came");
 }
 

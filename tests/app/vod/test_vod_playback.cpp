@@ -59,7 +59,7 @@ class VodPlaybackTest : public VodTest {
     if (pos) player_->doubles["time-pos"] = *pos;
     if (dur) player_->doubles["duration"] = *dur;
     player_->text["eof-reached"] = eof ? "yes" : "no";
-    tick_on_demand(window_, window_, window_, window_, window_, window_, window_, state_, *player_);
+    tick_on_demand(window_, state_, *player_);
   }
   std::optional<WatchPosition> history(const std::string& kind, const std::string& key) {
     auto p = get_watch_position(state_->write()->db, 1, kind, ref(key));
@@ -102,8 +102,7 @@ TEST_F(VodPlaybackTest, ATickAfterItsWindowHasGoneTouchesNothing) {
   player_->doubles["time-pos"] = 600.0;
   player_->doubles["duration"] = 5400.0;
   auto other = std::make_unique<MainWindow>(nullptr);
-  const auto timer =
-      install_vod_ui(*other, *other, *other, *other, *other, *other, *other, *other, state_, player_, vod_);
+  const auto timer = install_vod_ui(*other, state_, player_, vod_);
   other.reset();
   int ticks = 0;
   QObject::connect(timer.get(), &QTimer::timeout, [&ticks] { ++ticks; });

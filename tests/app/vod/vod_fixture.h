@@ -37,8 +37,7 @@ class VodTest : public TuningTest {
     ASSERT_TRUE(rows);
     state_->write()->rows_db = std::make_shared<Db>(std::move(*rows));
     clear_vod_info_cache_for_tests();
-    timer_ =
-        install_vod_ui(window_, window_, window_, window_, window_, window_, window_, window_, state_, player_, vod_);
+    timer_ = install_vod_ui(window_, state_, player_, vod_);
     // The workers' answers reach the page's handlers through the hooks the wiring points at the window.
     install_window_flows(window_, ModuleStates{});
   }

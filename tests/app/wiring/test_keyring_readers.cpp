@@ -147,7 +147,7 @@ TEST_F(KeyringReaders, EachSaysItWaitsForTheKeyringAndGoesOnOnceItAnswers) {
        [&] {
          play_archive(window_, window_, state_, archive, kNow - 7'200'000, kNow - 3'600'000,
                       [this](const AppStateBox& st, Player& p, const std::string& address) {
-                        play_on_demand(window_, window_, window_, window_, st, p, address, "Archive");
+                        play_on_demand(window_, st, p, address, "Archive");
                       });
        },
        [&] { return toast(); }, [&] { return loaded_with("/timeshift/user/s3cr3t-pw/"); }},

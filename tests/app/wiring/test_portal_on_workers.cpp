@@ -39,8 +39,7 @@ class PortalOnWorkers : public TuningTest {
     auto rows = open_database(dir_.file("library.db"));
     ASSERT_TRUE(rows);
     state_->write()->rows_db = std::make_shared<Db>(std::move(*rows));
-    timer_ = register_extras(RecordingScreens{window_, window_, window_, window_, window_}, window_, window_, window_,
-                             state_, player_, extras_, recordings_);
+    timer_ = register_extras(window_, state_, player_, extras_, recordings_);
     portal_.set_simple_table(
         "55", "2025-06-15", "0",
         nlohmann::json{
@@ -97,10 +96,7 @@ TEST_F(PortalOnWorkers, EachRoadComesBackAtOnceAndPlaysWhenThePortalAnswers) {
   } cases[] = {
       {"tuning", [&] { show({channel_}), tune_channel(window_, window_, window_, state_, *player_, 0); },
        [&] { return info() == kTuningText; }, [&] { return loaded_from_portal(); }},
-      {"an archive programme",
-       [&] {
-         play_programme_guarded(window_, window_, window_, window_, window_, state_, *player_, channel_, programme());
-       },
+      {"an archive programme", [&] { play_programme_guarded(window_, state_, *player_, channel_, programme()); },
        [&] { return info() == kTuningText; }, [&] { return loaded_from_portal() && window_.get_vod_from_archive(); }},
       {"Watch later's archive",
        [&] {
@@ -150,7 +146,7 @@ TEST_F(PortalOnWorkers, AnArchiveLinkOvertakenByAnotherPlayIsDropped) {
   const int64_t plain = add_list(PlaylistKind::M3U, "http://127.0.0.1:9/list.m3u");
   const Channel other = make_channel(plain, "2", "Plain", "http://127.0.0.1:9/plain.ts");
   show({other});
-  play_programme_guarded(window_, window_, window_, window_, window_, state_, *player_, channel_, programme());
+  play_programme_guarded(window_, state_, *player_, channel_, programme());
   // The person tunes another channel before the portal has answered.
   tune_channel(window_, window_, window_, state_, *player_, 0);
   int ticks = 0;
@@ -168,7 +164,7 @@ TEST_F(PortalOnWorkers, ALinkAnsweredAfterItsWindowHasGoneTouchesNothing) {
   } cases[] = {
       {"tuning", [&](MainWindow& w) { show({channel_}), tune_channel(w, w, w, state_, *player_, 0); }},
       {"an archive programme",
-       [&](MainWindow& w) { play_programme_guarded(w, w, w, w, w, state_, *player_, channel_, programme()); }},
+       [&](MainWindow& w) { play_programme_guarded(w, state_, *player_, channel_, programme()); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.road);

@@ -112,7 +112,7 @@ TEST_F(WindowHandlers, MenuCommands) {
 }
 
 TEST_F(WindowHandlers, AboutBehindTheSettingsPinOpensAboutOnlyAfterThePin) {
-  register_profiles_ui(window_, window_, window_, window_, window_, window_, window_, state_, modules_.profiles);
+  register_profiles_ui(window_, state_, modules_.profiles);
   {
     auto s = state_->write();
     set_parental_pin(s->db, "2468");

@@ -3,12 +3,14 @@
 // cannot re-enter itself.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QStringListModel>
 #include <memory>
 #include <vector>
 
 #include "ad_slots.h"
 #include "main_window.h"
+#include "screen_set.h"
 
 namespace kr {
 namespace {
@@ -208,6 +210,52 @@ TEST(MainWindowInterface, AScreenGuardFollowsTheWindowsLife) {
   EXPECT_EQ(guard.get(), nullptr);
   EXPECT_EQ(guard.window_object(), nullptr);
   EXPECT_FALSE(ScreenGuard<LiveScreen>());
+}
+
+// A set made from the whole window names each screen of it; a smaller set made from it reaches the same ones.
+TEST(MainWindowInterface, AScreenSetIsTheWindowsScreensByName) {
+  MainWindow w(nullptr);
+  const ScreenSet<WindowScreen, LiveScreen, VodScreen, ProfilesScreen> all(w);
+  EXPECT_EQ(&all.window, static_cast<WindowScreen*>(&w));
+  EXPECT_EQ(&all.live, static_cast<LiveScreen*>(&w));
+  EXPECT_EQ(&all.vod, static_cast<VodScreen*>(&w));
+  EXPECT_EQ(&all.profiles, static_cast<ProfilesScreen*>(&w));
+  const ScreenSet<VodScreen, LiveScreen> some(all);
+  EXPECT_EQ(&some.vod, static_cast<VodScreen*>(&w));
+  EXPECT_EQ(&some.live, static_cast<LiveScreen*>(&w));
+}
+
+// Work posted back under a set's guard runs only while every screen of the set is there: one screen of a
+// window that has gone is enough to drop it, whichever it is.
+TEST(MainWindowInterface, PostedWorkUnderAScreenSetGuardRunsOnlyWhileEveryScreenIsThere) {
+  MainWindow stays(nullptr);
+  const char* names[] = {"none", "window", "live", "player", "vod"};
+  for (size_t gone_at = 0; gone_at < std::size(names); ++gone_at) {
+    SCOPED_TRACE(names[gone_at]);
+    auto gone = std::make_unique<MainWindow>(nullptr);
+    const auto pick = [&](size_t i) -> MainWindow& { return i == gone_at ? *gone : stays; };
+    const ScreenSetGuard guard(
+        ScreenSet<WindowScreen, LiveScreen, PlayerScreen, VodScreen>(pick(1), pick(2), pick(3), pick(4)));
+    EXPECT_TRUE(guard.here());
+    gone.reset();
+    bool ran = false;
+    QMetaObject::invokeMethod(
+        &stays,
+        [guard, &ran] {
+          if (guard.here()) ran = true;
+        },
+        Qt::QueuedConnection);
+    QCoreApplication::sendPostedEvents();
+    const bool all_alive = gone_at == 0;
+    EXPECT_EQ(ran, all_alive);
+    EXPECT_EQ(static_cast<bool>(guard), all_alive);
+    EXPECT_EQ(guard.window_object() != nullptr, all_alive);
+    if (all_alive) {
+      (*guard).live.set_key_hint_live("posted");
+      EXPECT_EQ(stays.get_key_hint_live(), "posted");
+    }
+  }
+  EXPECT_FALSE(ScreenSetGuard<LiveScreen>());
 }
 
 TEST(MainWindowInterface, RaisingWithoutHandlerDoesNothingAndGivesTheDefault) {
