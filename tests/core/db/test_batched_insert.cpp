@@ -2,6 +2,7 @@
 // later row of a repeated key winning, the same row ids.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
