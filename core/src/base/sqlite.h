@@ -55,7 +55,12 @@ class Statement {
   // Binds ?1, ?2, ... in order.
   template <class... A>
   Statement& bind_all(const A&... args) {
-    int i = 0;
+    return bind_all_at(1, args...);
+  }
+  // Binds ?first, ?first+1, ... in order.
+  template <class... A>
+  Statement& bind_all_at(int first, const A&... args) {
+    int i = first - 1;
     (bind(++i, args), ...);
     return *this;
   }

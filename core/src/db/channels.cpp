@@ -7,6 +7,7 @@
 
 #include "base/clock.h"
 #include "base/text.h"
+#include "db/batched_insert.h"
 #include "db/guide_match.h"
 #include "db/index_rebuild.h"
 #include "db/paced_write.h"
@@ -116,28 +117,33 @@ namespace {
 
 // An upsert rather than INSERT OR REPLACE: the stored row is the same (a later duplicate key
 // wins), but with foreign keys on SQLite's REPLACE path costs about three times as much.
-constexpr const char* kInsertChannel =
-    "INSERT INTO channels(playlist_id, source_key, name, number, group_name, logo, stream_url, tvg_id, position,\n"
-    "    catchup_mode, catchup_days, catchup_source, generation, epg_id)\n"
-    "  VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)\n"
-    "  ON CONFLICT(playlist_id, source_key, generation) DO UPDATE SET name = excluded.name, number = "
+constexpr std::string_view kInsertChannelInto =
+    "channels(playlist_id, source_key, name, number, group_name, logo, stream_url, tvg_id, position, catchup_mode, "
+    "catchup_days, catchup_source, generation, epg_id)";
+constexpr int kInsertChannelColumns = 14;
+constexpr std::string_view kInsertChannelUpsert =
+    " ON CONFLICT(playlist_id, source_key, generation) DO UPDATE SET name = excluded.name, number = "
     "excluded.number, group_name = excluded.group_name, logo = excluded.logo, stream_url = excluded.stream_url, "
     "tvg_id = excluded.tvg_id, position = excluded.position, epg_id = excluded.epg_id, catchup_mode = "
     "excluded.catchup_mode, "
     "catchup_days = excluded.catchup_days, catchup_source = excluded.catchup_source";
 
-// `epg_id` is the row's guide match when the caller worked it out (a staged list), else none.
-Status insert_channel(sql::Statement& st, int64_t playlist_id, int64_t generation, const Channel& c,
-                      const std::optional<std::string>& epg_id = std::nullopt) {
-  st.reset();
-  st.bind_all(playlist_id, c.source_key, c.name, c.number, c.group_name, c.logo, c.stream_url, c.tvg_id, c.position);
+Result<BatchedInsert> prepare_channel_insert(Db& db) {
+  return BatchedInsert::prepare(db, kInsertChannelInto, kInsertChannelColumns, kInsertChannelUpsert);
+}
+
+// Binds a row's values from parameter `first` on. `epg_id` is the row's guide match when the caller worked it
+// out (a staged list), else none.
+void bind_channel(sql::Statement& st, int first, int64_t playlist_id, int64_t generation, const Channel& c,
+                  const std::optional<std::string>& epg_id) {
+  st.bind_all_at(first, playlist_id, c.source_key, c.name, c.number, c.group_name, c.logo, c.stream_url, c.tvg_id,
+                 c.position);
   if (c.catchup) {
-    st.bind(10, catchup_mode_text(c.catchup->mode)).bind(11, c.catchup->days).bind(12, c.catchup->source);
+    st.bind_all_at(first + 9, catchup_mode_text(c.catchup->mode), c.catchup->days, c.catchup->source);
   } else {
-    st.bind(10, sql::Null{}).bind(11, sql::Null{}).bind(12, sql::Null{});
+    st.bind_all_at(first + 9, sql::Null{}, sql::Null{}, sql::Null{});
   }
-  st.bind(13, generation).bind(14, epg_id);
-  return st.run();
+  st.bind_all_at(first + 12, generation, epg_id);
 }
 
 // The end of every replacement, inside its (last) transaction. A playlist whose update is under
@@ -176,8 +182,7 @@ Status fill_channels(Db& db, int64_t playlist_id, std::span<const Channel> chann
 }  // namespace
 
 Result<ChannelFill> ChannelFill::prepare(Db& db, int64_t playlist_id) {
-  KR_TRY_ASSIGN(auto st, db.prepare(kInsertChannel));
-  st.borrow_texts();
+  KR_TRY_ASSIGN(auto st, prepare_channel_insert(db));
   KR_TRY_ASSIGN(const int64_t shown, shown_generation(db, "channels", playlist_id));
   return ChannelFill(db, playlist_id, std::move(st), shown, std::nullopt);
 }
@@ -187,19 +192,21 @@ Result<ChannelFill> ChannelFill::prepare_staged(Db& db, int64_t playlist_id) {
   // What a refresh stopped before its switch left.
   KR_TRY_VOID(PacedWrite::remove_generations(db, "channels", playlist_id, shown));
   KR_TRY_ASSIGN(auto matcher, GuideMatcher::load(db, playlist_id));
-  KR_TRY_ASSIGN(auto st, db.prepare(kInsertChannel));
-  st.borrow_texts();
+  KR_TRY_ASSIGN(auto st, prepare_channel_insert(db));
   return ChannelFill(db, playlist_id, std::move(st), shown + 1, std::move(matcher));
 }
 
 Status ChannelFill::add(PacedWrite& paced, std::span<const Channel> channels) {
-  for (const Channel& c : channels) {
-    KR_TRY_VOID(paced.open());
-    KR_TRY_VOID(insert_channel(insert_, playlist_id_, generation_, c,
-                               matcher_ ? matcher_->match(c.name, c.tvg_id) : std::nullopt));
-    KR_TRY_VOID(paced.wrote());
+  // The matches live until their rows' statement has run: the texts are borrowed.
+  matches_.clear();
+  if (matcher_) {
+    matches_.reserve(channels.size());
+    for (const Channel& c : channels) matches_.push_back(matcher_->match(c.name, c.tvg_id));
   }
-  return {};
+  static const std::optional<std::string> kNoMatch;
+  return insert_.insert(channels.size(), &paced, [&](sql::Statement& st, int first, size_t i) {
+    bind_channel(st, first, playlist_id_, generation_, channels[i], matcher_ ? matches_[i] : kNoMatch);
+  });
 }
 
 Status ChannelFill::finish(PacedWrite& paced) {
@@ -248,9 +255,10 @@ Status replace_channels(Db& db, int64_t playlist_id, std::span<const Channel> ch
     KR_TRY_VOID(st.bind(1, playlist_id).run());
   }
   {
-    KR_TRY_ASSIGN(auto st, db.prepare(kInsertChannel));
-    st.borrow_texts();
-    for (const Channel& c : channels) KR_TRY_VOID(insert_channel(st, playlist_id, generation, c));
+    KR_TRY_ASSIGN(auto st, prepare_channel_insert(db));
+    KR_TRY_VOID(st.insert(channels.size(), nullptr, [&](sql::Statement& s, int first, size_t i) {
+      bind_channel(s, first, playlist_id, generation, channels[i], std::nullopt);
+    }));
   }
   KR_TRY_VOID(indexes.rebuild());
   KR_TRY_VOID(stamp_and_match(db, playlist_id));

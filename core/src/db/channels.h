@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "db/batched_insert.h"
 #include "db/database.h"
 #include "db/guide_match.h"
 #include "db/paced_write.h"
@@ -120,7 +121,7 @@ class ChannelFill {
   Status take_back();
 
  private:
-  ChannelFill(Db& db, int64_t playlist_id, sql::Statement insert, int64_t generation,
+  ChannelFill(Db& db, int64_t playlist_id, BatchedInsert insert, int64_t generation,
               std::optional<GuideMatcher> matcher)
       : db_(db),
         playlist_id_(playlist_id),
@@ -129,9 +130,10 @@ class ChannelFill {
         matcher_(std::move(matcher)) {}
   Db& db_;
   int64_t playlist_id_;
-  sql::Statement insert_;
+  BatchedInsert insert_;
   int64_t generation_;
   std::optional<GuideMatcher> matcher_;  // for a staged fill
+  std::vector<std::optional<std::string>> matches_;
   bool shown_ = false;
 };
 

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "base/text.h"
+#include "db/batched_insert.h"
 #include "db/index_rebuild.h"
 #include "db/paced_write.h"
 #include "db/write_transaction.h"
@@ -105,26 +106,42 @@ namespace {
 
 // Upserts rather than INSERT OR REPLACE: the stored row is the same (a later duplicate key
 // wins), but with foreign keys on SQLite's REPLACE path costs about three times as much.
-constexpr const char* kInsertEpisode =
-    "INSERT INTO episodes(playlist_id, series_key, source_key, season, number, title, plot, duration_secs, image, "
-    "stream_url, generation) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11) ON CONFLICT(playlist_id, "
-    "source_key, generation) DO UPDATE SET "
+constexpr std::string_view kInsertEpisodeInto =
+    "episodes(playlist_id, series_key, source_key, season, number, title, plot, duration_secs, image, "
+    "stream_url, generation)";
+constexpr std::string_view kInsertEpisodeUpsert =
+    " ON CONFLICT(playlist_id, source_key, generation) DO UPDATE SET "
     "series_key = excluded.series_key, season = excluded.season, number = excluded.number, title = excluded.title, "
     "plot = excluded.plot, duration_secs = excluded.duration_secs, image = excluded.image, stream_url = "
     "excluded.stream_url";
-constexpr const char* kInsertFilm =
-    "INSERT INTO movies(playlist_id, source_key, name, category, poster, rating, year, added, stream_url, plot, "
-    "position, generation) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12) ON CONFLICT(playlist_id, "
-    "source_key, generation) DO UPDATE SET name = excluded.name, category = excluded.category, poster = "
-    "excluded.poster, rating = excluded.rating, year "
-    "= excluded.year, added = excluded.added, stream_url = excluded.stream_url, plot = excluded.plot, position = "
-    "excluded.position";
-constexpr const char* kInsertSeries =
-    "INSERT INTO series(playlist_id, source_key, name, category, poster, rating, year, added, plot, position, "
-    "generation) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11) ON CONFLICT(playlist_id, source_key, "
-    "generation) DO UPDATE SET name = "
-    "excluded.name, category = excluded.category, poster = excluded.poster, rating = excluded.rating, year = "
-    "excluded.year, added = excluded.added, plot = excluded.plot, position = excluded.position";
+constexpr std::string_view kInsertFilmInto =
+    "movies(playlist_id, source_key, name, category, poster, rating, year, added, stream_url, plot, "
+    "position, generation)";
+constexpr std::string_view kInsertFilmUpsert =
+    " ON CONFLICT(playlist_id, source_key, generation) DO UPDATE SET name = excluded.name, category = "
+    "excluded.category, poster = excluded.poster, rating = excluded.rating, year = excluded.year, added = "
+    "excluded.added, stream_url = excluded.stream_url, plot = excluded.plot, position = excluded.position";
+constexpr std::string_view kInsertSeriesInto =
+    "series(playlist_id, source_key, name, category, poster, rating, year, added, plot, position, "
+    "generation)";
+constexpr std::string_view kInsertSeriesUpsert =
+    " ON CONFLICT(playlist_id, source_key, generation) DO UPDATE SET name = excluded.name, category = "
+    "excluded.category, poster = excluded.poster, rating = excluded.rating, year = excluded.year, added = "
+    "excluded.added, plot = excluded.plot, position = excluded.position";
+
+// Each table's insert: its text around the values, and the values a row binds.
+struct InsertSql {
+  std::string_view into;
+  int columns;
+  std::string_view upsert;
+};
+constexpr InsertSql kInsertEpisode{kInsertEpisodeInto, 11, kInsertEpisodeUpsert};
+constexpr InsertSql kInsertFilm{kInsertFilmInto, 12, kInsertFilmUpsert};
+constexpr InsertSql kInsertSeries{kInsertSeriesInto, 11, kInsertSeriesUpsert};
+
+Result<BatchedInsert> prepare_insert(Db& db, const InsertSql& sql) {
+  return BatchedInsert::prepare(db, sql.into, sql.columns, sql.upsert);
+}
 
 // A staged fill's look at a key's stored rows, bound as the insert is (plus the shown generation): each
 // row's id, generation and whether it holds the values the insert would store.
@@ -141,28 +158,27 @@ constexpr const char* kLookupSeries =
     "added IS ?8 AND plot IS ?9 AND position IS ?10 FROM series WHERE playlist_id = ?1 AND source_key = ?2 AND "
     "(+generation = ?11 OR +generation = ?12 OR +generation = -1)";
 
-void bind_row(sql::Statement& st, int64_t playlist_id, int64_t generation, const Episode& e) {
-  st.bind_all(playlist_id, e.series_key, e.source_key, e.season, e.number, e.title, e.plot, e.duration_secs, e.image,
-              e.stream_url, generation);
+// Binds a row's values from parameter `first` on.
+void bind_row(sql::Statement& st, int first, int64_t playlist_id, int64_t generation, const Episode& e) {
+  st.bind_all_at(first, playlist_id, e.series_key, e.source_key, e.season, e.number, e.title, e.plot, e.duration_secs,
+                 e.image, e.stream_url, generation);
 }
-void bind_row(sql::Statement& st, int64_t playlist_id, int64_t generation, const VodTitle& t) {
-  st.bind_all(playlist_id, t.source_key, t.name, t.category, t.poster, t.rating, t.year, t.added, t.stream_url, t.plot,
-              t.position, generation);
+void bind_row(sql::Statement& st, int first, int64_t playlist_id, int64_t generation, const VodTitle& t) {
+  st.bind_all_at(first, playlist_id, t.source_key, t.name, t.category, t.poster, t.rating, t.year, t.added,
+                 t.stream_url, t.plot, t.position, generation);
 }
-void bind_row(sql::Statement& st, int64_t playlist_id, int64_t generation, const SeriesTitle& t) {
-  st.bind_all(playlist_id, t.source_key, t.name, t.category, t.poster, t.rating, t.year, t.added, t.plot, t.position,
-              generation);
+void bind_row(sql::Statement& st, int first, int64_t playlist_id, int64_t generation, const SeriesTitle& t) {
+  st.bind_all_at(first, playlist_id, t.source_key, t.name, t.category, t.poster, t.rating, t.year, t.added, t.plot,
+                 t.position, generation);
 }
 
-// Inserts every row with `st` under `generation`.
+// Inserts every row with `insert` under `generation`, in `paced`'s transactions when given.
 template <class Row>
-Status insert_rows(sql::Statement& st, int64_t playlist_id, int64_t generation, std::span<const Row> rows) {
-  for (const Row& row : rows) {
-    st.reset();
-    bind_row(st, playlist_id, generation, row);
-    KR_TRY_VOID(st.run());
-  }
-  return {};
+Status insert_rows(BatchedInsert& insert, int64_t playlist_id, int64_t generation, std::span<const Row> rows,
+                   PacedWrite* paced) {
+  return insert.insert(rows.size(), paced, [&](sql::Statement& st, int first, size_t i) {
+    bind_row(st, first, playlist_id, generation, rows[i]);
+  });
 }
 
 // One row of a fill. A staged fill writes it under the next generation unless the row shown for its key
@@ -175,7 +191,7 @@ Status fill_row(VodTableFill& t, int64_t playlist_id, const Row& row) {
   if (t.lookup) {
     sql::Statement& look = *t.lookup;
     look.reset();
-    bind_row(look, playlist_id, t.next, row);
+    bind_row(look, 1, playlist_id, t.next, row);
     look.bind(t.shown_param, t.shown);
     while (true) {
       KR_TRY_ASSIGN(const bool found, look.step());
@@ -192,15 +208,18 @@ Status fill_row(VodTableFill& t, int64_t playlist_id, const Row& row) {
     look.reset();
     if (stored && same && !written) return t.lasting->keep(stored->first, stored->second);
   }
-  t.insert.reset();
-  bind_row(t.insert, playlist_id, t.next, row);
-  KR_TRY_VOID(t.insert.run());
+  sql::Statement& insert = t.insert.one();
+  insert.reset();
+  bind_row(insert, 1, playlist_id, t.next, row);
+  KR_TRY_VOID(insert.run());
   return stored ? t.lasting->replace(stored->first, stored->second) : Status{};
 }
 
 // Every row, in `paced`'s transactions.
 template <class Row>
 Status fill_rows(VodTableFill& t, int64_t playlist_id, std::span<const Row> rows, PacedWrite& paced) {
+  // With nothing to look up (a first fill) the rows go several to a statement.
+  if (!t.lookup) return insert_rows(t.insert, playlist_id, t.next, rows, &paced);
   for (const Row& row : rows) {
     KR_TRY_VOID(paced.open());
     KR_TRY_VOID(fill_row(t, playlist_id, row));
@@ -211,11 +230,10 @@ Status fill_rows(VodTableFill& t, int64_t playlist_id, std::span<const Row> rows
 
 // In the lasting generation, shown whatever the list's shown generation is.
 template <class Row>
-Status insert_rows(Db& db, const char* sql, std::span<const Row> rows, int64_t playlist_id) {
+Status insert_rows(Db& db, const InsertSql& sql, std::span<const Row> rows, int64_t playlist_id) {
   if (rows.empty()) return {};
-  KR_TRY_ASSIGN(auto st, db.prepare(sql));
-  st.borrow_texts();
-  return insert_rows(st, playlist_id, kLastingGeneration, rows);
+  KR_TRY_ASSIGN(auto insert, prepare_insert(db, sql));
+  return insert_rows(insert, playlist_id, kLastingGeneration, rows, nullptr);
 }
 
 constexpr std::string_view kVodTables[] = {"movies", "series", "episodes"};
@@ -253,10 +271,9 @@ Result<bool> has_no_vod_titles(Db& db, int64_t playlist_id) {
 Result<VodFill> VodFill::prepare_with(Db& db, int64_t playlist_id, bool staged) {
   KR_TRY_ASSIGN(const int64_t film_generation, shown_generation(db, "movies", playlist_id));
   KR_TRY_ASSIGN(const int64_t series_generation, shown_generation(db, "series", playlist_id));
-  auto table = [&](std::string_view name, const char* insert, const char* lookup, int shown_param,
+  auto table = [&](std::string_view name, const InsertSql& insert, const char* lookup, int shown_param,
                    int64_t shown) -> Result<VodTableFill> {
-    KR_TRY_ASSIGN(auto write, db.prepare(insert));
-    write.borrow_texts();
+    KR_TRY_ASSIGN(auto write, prepare_insert(db, insert));
     VodTableFill t(std::move(write));
     if (!staged) return t;
     // What a refresh stopped before its switch left.

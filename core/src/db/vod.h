@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "db/batched_insert.h"
 #include "db/database.h"
 #include "db/paced_write.h"
 
@@ -95,8 +96,8 @@ Status replace_vod_titles(Db& db, int64_t playlist_id, std::span<const VodTitle>
 // After a failure, take_back() removes what was written.
 // One table's part of a VodFill: what it writes with, and in a staged fill the lookup of each key's stored rows.
 struct VodTableFill {
-  explicit VodTableFill(sql::Statement write) : insert(std::move(write)) {}
-  sql::Statement insert;
+  explicit VodTableFill(BatchedInsert write) : insert(std::move(write)) {}
+  BatchedInsert insert;
   std::optional<sql::Statement> lookup;
   // The lookup's parameter for the generation shown before the fill.
   int shown_param = 0;
