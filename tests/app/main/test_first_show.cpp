@@ -1,8 +1,9 @@
 // The window's first show at start: at the first of the list's first rows and the deadline, once.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QGuiApplication>
+#include <QEventLoop>
 #include <QWindow>
 #include <chrono>
 #include <memory>
