@@ -2,8 +2,9 @@
 // channels in 300 groups and FILMS films, as a big account leaves it.
 // korvante-bench startup APP DIR [RUNS]: starts the player APP (under a display) on the library in DIR with
 // KR_TIMING set, RUNS times, and prints the medians of the time from `main` to the window's first frame, to
-// the first rows shown and to the first channel list filled; how many runs missed the goal of the first frame
-// and the first rows within 700 ms; and the longest stall of the UI thread until the list was filled, both
+// the first rows shown and to the first channel list filled; how many runs drew their first frame before the
+// first rows were in; how many runs missed the goal of the first frame and the first rows within 700 ms; and
+// the longest stall of the UI thread until the list was filled, both
 // whole (with the drawing of the first frame) and its part after the first frame, once the window shows.
 
 #include <poll.h>
@@ -179,6 +180,7 @@ int startup(const std::vector<std::string>& args) {
   std::vector<double> stalls;
   std::vector<double> stalls_after;
   int over_goal = 0;
+  int frame_before_rows = 0;
   for (int i = 0; i < runs; ++i) {
     auto run = run_once(args[0], args[1]);
     if (!run) {
@@ -192,10 +194,12 @@ int startup(const std::vector<std::string>& args) {
     stalls.push_back(run->longest_stall_ms);
     stalls_after.push_back(longest_stall_after(*run, *run->first_frame_ms));
     if (std::max(frames.back(), first_rows.back()) > kReadyGoalMs) ++over_goal;
+    if (frames.back() < first_rows.back()) ++frame_before_rows;
   }
   std::printf("first_frame_ms: %.0f\n", median(frames));
   std::printf("first rows shown: %.0f ms\n", median(first_rows));
   std::printf("first_list_filled_ms: %.0f\n", median(lists));
+  std::printf("first frame before the first rows: %d of %d runs\n", frame_before_rows, runs);
   std::printf("runs_over_%.0f_ms: %d of %d (first frame or first rows later)\n", kReadyGoalMs, over_goal, runs);
   std::printf("longest_ui_stall_ms: %.0f (the longest of all runs: %.0f)\n", median(stalls),
               *std::max_element(stalls.begin(), stalls.end()));

@@ -3,10 +3,12 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "base/text.h"
@@ -170,7 +172,7 @@ SharedChannelIndex load_channel_index(const AppStateBox& state) {
 }
 
 void load_first_lists(LiveScreen& live_screen, GuideScreen& guide_screen, PlaylistsScreen& playlists_screen,
-                      const AppStateBox& state, std::function<void()> then) {
+                      const AppStateBox& state, std::function<void()> then, std::function<void()> rows_in) {
   std::filesystem::path path;
   int64_t profile = 0;
   bool first_rows = false;
@@ -182,13 +184,18 @@ void load_first_lists(LiveScreen& live_screen, GuideScreen& guide_screen, Playli
     first_rows = starts_with_first_rows(*s);
   }
   const RowsBefore rows_before = playlists_screen.get_playlist_rows();
-  const auto fill = [rows_before](LiveScreen& live, GuideScreen& guide, PlaylistsScreen& playlists,
-                                  const AppStateBox& st, const std::function<void()>& after) {
+  // Copies of the callback share it, so that it runs once, for whichever rows come first.
+  const auto tell_rows_in = [once = std::make_shared<std::function<void()>>(std::move(rows_in))] {
+    if (auto told = std::exchange(*once, {})) told();
+  };
+  const auto fill = [rows_before, tell_rows_in](LiveScreen& live, GuideScreen& guide, PlaylistsScreen& playlists,
+                                                const AppStateBox& st, const std::function<void()>& after) {
     // The worker's rows did not come: they are read here.
     if (rows_unchanged(playlists, rows_before)) refresh_playlist_rows(playlists, st);
     refresh_groups(live, st, false);
     refresh_channel_list(live, guide, st);
     print_timing("lists filled", process_start());
+    tell_rows_in();
     if (after) after();
   };
   const std::shared_ptr<HandBack> handback = main_handback();
@@ -197,7 +204,7 @@ void load_first_lists(LiveScreen& live_screen, GuideScreen& guide_screen, Playli
 
   live_screen.set_channel_list_empty_text(to_qstring(std::string(kLoadingChannelsText)));
   const bool started =
-      workers->start("channel index", [path, profile, first_rows, handback, fill, then,
+      workers->start("channel index", [path, profile, first_rows, handback, fill, then, tell_rows_in,
                                        weak_live = ScreenGuard<LiveScreen>(live_screen),
                                        weak_guide = ScreenGuard<GuideScreen>(guide_screen),
                                        weak_playlists = ScreenGuard<PlaylistsScreen>(playlists_screen),
@@ -208,7 +215,8 @@ void load_first_lists(LiveScreen& live_screen, GuideScreen& guide_screen, Playli
         if (db && first_rows) {
           // The first screenful, shown while the rest of a long list is read.
           if (auto rows = list_first_channels(*db, profile, kFirstRowsShown); rows && *rows && !(*rows)->empty()) {
-            handback->post([first = index_of_channels(std::move(**rows)), profile, weak_live, weak_guide, weak_state] {
+            handback->post([first = index_of_channels(std::move(**rows)), profile, weak_live, weak_guide, weak_state,
+                            tell_rows_in] {
               const auto st = weak_state.lock();
               if (!st || !weak_live) return;
               {
@@ -217,6 +225,7 @@ void load_first_lists(LiveScreen& live_screen, GuideScreen& guide_screen, Playli
               }
               fill_channel_list(*weak_live, *weak_guide, st, first);
               print_timing("first rows shown", process_start());
+              tell_rows_in();
             });
           }
         }

@@ -61,10 +61,11 @@ SharedChannels channels_for_view(const ChannelIndex& index, const ChannelListVie
 SharedChannelIndex load_channel_index(const AppStateBox& state);
 // The first lists at start, read on a worker with its own connection while the window is already usable: a
 // long list's first screenful, the playlist rows with their counts, then the index, after which both channel
-// lists are filled on the UI thread and `then` runs. Without the main worker registry everything happens at
-// once.
+// lists are filled on the UI thread and `then` runs. `rows_in` runs once, on the UI thread, as soon as the
+// channel list holds its first rows (the early screenful, or else the whole list). Without the main worker
+// registry everything happens at once.
 void load_first_lists(LiveScreen& live_screen, GuideScreen& guide_screen, PlaylistsScreen& playlists_screen,
-                      const AppStateBox& state, std::function<void()> then);
+                      const AppStateBox& state, std::function<void()> then, std::function<void()> rows_in = {});
 // Rebuilds group_views and group_rows; `reload` drops the cached index first.
 void refresh_groups(LiveScreen& window, const AppStateBox& state, bool reload);
 // Rebuilds channels_shown and everything the channel list shows, with new models.

@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <utility>
 
 #include "ads/ads_ui.h"
 #include "backup/backup_ui.h"
@@ -27,6 +29,7 @@
 #include "live/live_overlay.h"
 #include "live/tuning.h"
 #include "m3u/parser.h"
+#include "main/first_show.h"
 #include "main/scripted_steps.h"
 #include "main/single_instance.h"
 #include "main/start_plan.h"
@@ -274,6 +277,7 @@ struct MainRun {
   std::unique_ptr<MainWindowHandle> handle;
   MainWindow* window = nullptr;
   QPointer<QQuickWindow> platform_window;
+  std::shared_ptr<FirstShow> first_show;
   std::shared_ptr<HandBack> handback;
   WorkerRegistry workers;
   std::shared_ptr<Player> player;
@@ -314,6 +318,7 @@ std::optional<int> open_window_and_player(MainRun& run) {
   run.handle = std::move(*built);
   run.window = run.handle->iface.get();
   run.platform_window = run.handle->window;
+  run.first_show = FirstShow::create(run.handle->window);
   run.handback = HandBack::create(run.window);
   auto created = create_player(
       *run.window, *run.window,
@@ -424,16 +429,18 @@ LibraryStart check_profile_and_library(MainRun& run) {
 }
 
 // 17-19. The first lists (read on a worker, so the window is usable at once with a big library), and the
-// rows that show a logo refreshed when it arrives. The last channel resumes once the list is there. No
-// playlist: the sign-in screen.
+// rows that show a logo refreshed when it arrives. The window's first show waits for the list's first rows.
+// The last channel resumes once the list is there. No playlist: the sign-in screen.
 void show_first_lists(MainRun& run, const LibraryStart& start) {
   MainWindow& window = *run.window;
-  load_first_lists(window, window, window, run.state,
-                   [&window, state = run.state, weak_player = std::weak_ptr<Player>(run.player),
-                    resume = start.resume_last_channel] {
-                     if (auto p = weak_player.lock(); p && resume)
-                       resume_last_channel(window, window, window, state, *p);
-                   });
+  auto then_resume = [&window, state = run.state, weak_player = std::weak_ptr<Player>(run.player),
+                      resume = start.resume_last_channel] {
+    if (auto p = weak_player.lock(); p && resume) resume_last_channel(window, window, window, state, *p);
+  };
+  auto rows_in = [weak_show = std::weak_ptr<FirstShow>(run.first_show)] {
+    if (auto show = weak_show.lock()) show->rows_in();
+  };
+  load_first_lists(window, window, window, run.state, std::move(then_resume), std::move(rows_in));
   refresh_rows_on_each_logo(*run.logos, run.state);
   window.set_sign_in_needed(start.sign_in_needed);
 }
@@ -487,9 +494,10 @@ int run_main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   MainRun run;
   if (auto ended = start_up(run)) return *ended;
-  // 23. The event loop.
+  // 23. The event loop. The window shows with the list's first rows, or after a short wait without them; the
+  // welcome covers the list, so it shows at once.
   print_startup_timings(run.handle->window);
-  run.handle->window->show();
+  run.first_show->start_done(!run.window->get_startup_flag(), kFirstRowsWait);
   const int loop = QGuiApplication::exec();
   shut_down(run);
   if (loop != 0) return fatal("The event loop ended with code " + std::to_string(loop) + ".");

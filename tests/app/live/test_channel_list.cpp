@@ -710,12 +710,14 @@ TEST_F(ChannelListTest, ALongListShowsItsFirstRowsBeforeTheRest) {
     bool stored_in_order;
     uint32_t start_group_row;   // 0: all channels
     std::vector<size_t> fills;  // the lengths of the lists shown, in turn
+    bool on_worker;
   };
   const uint32_t n = kFirstRowsShown + 36;
   const Case cases[] = {
-      {"stored in list order", true, 0, {kFirstRowsShown, n}},
-      {"stored out of order: only the whole list", false, 0, {n}},
-      {"another group shown at start: only the whole list", true, 3, {n}},
+      {"stored in list order", true, 0, {kFirstRowsShown, n}, true},
+      {"stored out of order: only the whole list", false, 0, {n}, true},
+      {"another group shown at start: only the whole list", true, 3, {n}, true},
+      {"without the main workers: the whole list at once", true, 0, {n}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -734,13 +736,19 @@ TEST_F(ChannelListTest, ALongListShowsItsFirstRowsBeforeTheRest) {
     std::vector<size_t> fills;
     auto watch = QObject::connect(&window_, &MainWindow::channel_rows_changed,
                                   [&] { fills.push_back(state_->read()->channels_shown->size()); });
-    MainWorkers main_workers(window_);
+    std::optional<MainWorkers> main_workers;
+    if (c.on_worker) main_workers.emplace(window_);
     int filled = 0;
-    load_first_lists(window_, window_, window_, state_, [&] { ++filled; });
+    // The lengths of the list when it told its first rows were in: once, with the first list shown.
+    std::vector<size_t> rows_in;
+    load_first_lists(
+        window_, window_, window_, state_, [&] { ++filled; },
+        [&] { rows_in.push_back(state_->read()->channels_shown->size()); });
     for (int i = 0; i < 500 && filled == 0; ++i) wait_ms(10);
     ASSERT_EQ(filled, 1);
     QObject::disconnect(watch);
     EXPECT_EQ(fills, c.fills);
+    EXPECT_EQ(rows_in, std::vector<size_t>{c.fills.front()});
     EXPECT_EQ(shown().size(), n);
     if (c.stored_in_order) EXPECT_EQ(shown().front(), "Ch 0");
   }
