@@ -71,7 +71,8 @@ Result<Channel> read_channel_row(sql::Statement& st, int first = 0);
 // equality decides; the key terms before it are implied by it and let the join use the
 // primary key), so the list compares row ids instead of building a reference per row. The
 // adult test runs once per distinct group name (the LIMIT keeps it out of the DISTINCT scan)
-// rather than once per channel.
+// rather than once per channel, and only on a kids profile: in a selected column SQLite builds the
+// adult groups' list even when the AND before it is false, and a CASE does not.
 inline constexpr std::string_view kChannelVisibilityFilter =
     "c.rowid NOT IN (SELECT hc.rowid FROM flags x JOIN channels hc ON hc.playlist_id = "
     "CAST(substr(x.ref, 1, instr(x.ref, ':') - 1) AS INTEGER) AND hc.source_key = substr(x.ref, instr(x.ref, ':') + 1) "
@@ -79,8 +80,9 @@ inline constexpr std::string_view kChannelVisibilityFilter =
     "x.ref) "
     "AND (c.group_name IS NULL OR c.group_name NOT IN (SELECT x.ref FROM flags x WHERE x.profile_id = ?3 AND "
     "x.hidden = 1 AND x.kind = 'GROUP')) "
-    "AND NOT (COALESCE((SELECT is_kids FROM profiles WHERE id = ?3), 0) = 1 AND c.group_name IS NOT NULL AND "
-    "c.group_name IN (SELECT g FROM (SELECT DISTINCT group_name AS g FROM channels LIMIT -1) WHERE kr_adult(g)))";
+    "AND NOT CASE WHEN COALESCE((SELECT is_kids FROM profiles WHERE id = ?3), 0) = 1 THEN c.group_name IS NOT NULL "
+    "AND c.group_name IN (SELECT g FROM (SELECT DISTINCT group_name AS g FROM channels LIMIT -1) WHERE kr_adult(g)) "
+    "ELSE 0 END";
 
 // Which channels a list shows.
 struct ChannelView {
