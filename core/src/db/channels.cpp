@@ -203,7 +203,7 @@ Result<ChannelFill> ChannelFill::prepare_staged(Db& db, int64_t playlist_id) {
   // What a refresh stopped before its switch left.
   KR_TRY_VOID(PacedWrite::remove_generations(db, "channels", playlist_id, shown));
   KR_TRY_ASSIGN(auto matcher, GuideMatcher::load(db, playlist_id));
-  // The manual choices the switch applies: a row that has one is stored with it, and found unchanged by it.
+  // The manual choices the switch applies, which a stored row already holds.
   std::unordered_map<std::string, std::string> overrides;
   {
     KR_TRY_ASSIGN(auto st, db.prepare("SELECT source_key, epg_id FROM guide_overrides WHERE playlist_id = ?1"));
@@ -231,13 +231,16 @@ Result<ChannelFill> ChannelFill::prepare_staged(Db& db, int64_t playlist_id) {
 }
 
 Status ChannelFill::write_or_keep(const Channel& c) {
-  const auto choice = staged_->overrides.find(c.source_key);
-  const std::optional<std::string> epg_id =
-      choice != staged_->overrides.end() ? choice->second : staged_->matcher.match(c.name, c.tvg_id);
+  const std::optional<std::string> epg_id = staged_->matcher.match(c.name, c.tvg_id);
   std::optional<std::pair<int64_t, int64_t>> stored;  // the shown row's id and generation
   if (staged_->lookup) {
+    // A stored row holds the manual choice the switch would give it. (The statement borrows the texts it is bound
+    // to: they must outlive its steps.)
+    const auto choice = staged_->overrides.find(c.source_key);
+    const std::optional<std::string> stored_epg_id =
+        choice != staged_->overrides.end() ? std::optional<std::string>(choice->second) : epg_id;
     sql::Statement& look = *staged_->lookup;
-    bind_channel(look, playlist_id_, generation_, c, epg_id);
+    bind_channel(look, playlist_id_, generation_, c, stored_epg_id);
     look.bind(15, shown_generation_);
     bool same = false;
     bool written = false;  // an earlier row of the fill had this key: the later one wins

@@ -436,6 +436,35 @@ TEST_F(PacedWriteTest, ARefreshKeepsItsUnchangedChannelsAndShowsTheNewListWhole)
   EXPECT_EQ(ids(), before);
 }
 
+// A manual guide choice taken back while a refresh writes: the channel ends with the guide's own match, as after a
+// refresh that began without the choice.
+TEST_F(PacedWriteTest, AManualChoiceTakenBackDuringARefreshLeavesTheGuidesMatch) {
+  exec("INSERT INTO guide_channels(playlist_id, epg_id, name_key) VALUES (" + std::to_string(playlist_) +
+       ", 'id7', 'new7')");
+  ASSERT_OK(set_guide_override(db_, playlist_, "k7", std::string("manual.id")));
+  auto list = channels(playlist_);
+  ASSERT_OK(replace_channels(db_, playlist_, list));
+  for (Channel& c : list) {
+    if (c.source_key == "k7") c.name = "New 7";
+  }
+  auto window = open_database(dir_.file("library.db"));
+  ASSERT_OK(window);
+  {
+    PacedWrite paced(db_, playlist_);
+    auto fill = ChannelFill::prepare_staged(db_, playlist_);
+    ASSERT_OK(fill);
+    ASSERT_OK(fill->add(paced, list));
+    ASSERT_OK(paced.finish());
+    ASSERT_OK(set_guide_override(*window, playlist_, "k7", std::nullopt));
+    ASSERT_OK(fill->finish(paced));
+    ASSERT_OK(fill->remove_old());
+  }
+  auto k7 = find_channel_by_ref(db_, channel_ref(playlist_, "k7"));
+  ASSERT_OK(k7);
+  ASSERT_TRUE(k7->has_value());
+  EXPECT_EQ((*k7)->epg_id, std::optional<std::string>("id7"));
+}
+
 // Stored row ids too far apart to mark: the refresh writes every row again, and shows the new list all the same.
 TEST_F(PacedWriteTest, ARefreshOverRowIdsFarApartShowsTheNewListWhole) {
   auto list = films(playlist_, PacedWrite::kMinRows);
