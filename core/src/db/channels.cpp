@@ -4,6 +4,8 @@
 #include <array>
 #include <limits>
 #include <numeric>
+#include <string>
+#include <unordered_map>
 
 #include "base/clock.h"
 #include "base/text.h"
@@ -132,6 +134,14 @@ Result<BatchedInsert> prepare_channel_insert(Db& db) {
   return BatchedInsert::prepare(db, kInsertChannelInto, kInsertChannelColumns, kInsertChannelUpsert);
 }
 
+// A staged fill's look at a key's stored rows, bound as the insert is (plus the shown generation): each row's id,
+// generation and whether it holds the values the insert would store.
+constexpr const char* kLookupChannel =
+    "SELECT rowid, generation, name IS ?3 AND number IS ?4 AND group_name IS ?5 AND logo IS ?6 AND stream_url IS ?7 "
+    "AND tvg_id IS ?8 AND position IS ?9 AND catchup_mode IS ?10 AND catchup_days IS ?11 AND catchup_source IS ?12 AND "
+    "epg_id IS ?14 FROM channels WHERE playlist_id = ?1 AND source_key = ?2 AND (+generation = ?13 OR +generation = "
+    "?15 OR +generation = -1)";
+
 // Binds a row's values from parameter `first` on. `epg_id` is the row's guide match when the caller worked it
 // out (a staged list), else none.
 void bind_channel(sql::Statement& st, int first, int64_t playlist_id, int64_t generation, const Channel& c,
@@ -144,6 +154,13 @@ void bind_channel(sql::Statement& st, int first, int64_t playlist_id, int64_t ge
     st.bind_all_at(first + 9, sql::Null{}, sql::Null{}, sql::Null{});
   }
   st.bind_all_at(first + 12, generation, epg_id);
+}
+
+Status insert_channel(sql::Statement& st, int64_t playlist_id, int64_t generation, const Channel& c,
+                      const std::optional<std::string>& epg_id) {
+  st.reset();
+  bind_channel(st, 1, playlist_id, generation, c, epg_id);
+  return st.run();
 }
 
 // The end of every replacement, inside its (last) transaction. A playlist whose update is under
@@ -184,7 +201,8 @@ Status fill_channels(Db& db, int64_t playlist_id, std::span<const Channel> chann
 Result<ChannelFill> ChannelFill::prepare(Db& db, int64_t playlist_id) {
   KR_TRY_ASSIGN(auto st, prepare_channel_insert(db));
   KR_TRY_ASSIGN(const int64_t shown, shown_generation(db, "channels", playlist_id));
-  return ChannelFill(db, playlist_id, std::move(st), shown, std::nullopt);
+  // In the lasting generation, which a refresh leaves its unchanged rows in.
+  return ChannelFill(db, playlist_id, std::move(st), shown, kLastingGeneration);
 }
 
 Result<ChannelFill> ChannelFill::prepare_staged(Db& db, int64_t playlist_id) {
@@ -192,29 +210,97 @@ Result<ChannelFill> ChannelFill::prepare_staged(Db& db, int64_t playlist_id) {
   // What a refresh stopped before its switch left.
   KR_TRY_VOID(PacedWrite::remove_generations(db, "channels", playlist_id, shown));
   KR_TRY_ASSIGN(auto matcher, GuideMatcher::load(db, playlist_id));
+  // The manual choices the switch applies, which a stored row already holds.
+  std::unordered_map<std::string, std::string> overrides;
+  {
+    KR_TRY_ASSIGN(auto st, db.prepare("SELECT source_key, epg_id FROM guide_overrides WHERE playlist_id = ?1"));
+    st.bind(1, playlist_id);
+    for (;;) {
+      KR_TRY_ASSIGN(const bool row, st.step());
+      if (!row) break;
+      KR_TRY_ASSIGN(std::string key, st.column_text(0));
+      KR_TRY_ASSIGN(std::string epg_id, st.column_text(1));
+      overrides.emplace(std::move(key), std::move(epg_id));
+    }
+  }
+  KR_TRY_ASSIGN(auto lasting, LastingRows::prepare(db, "channels", playlist_id, shown));
+  std::optional<sql::Statement> lookup;
+  if (lasting.can_keep()) {
+    KR_TRY_ASSIGN(auto look, db.prepare(kLookupChannel));
+    look.borrow_texts();
+    lookup.emplace(std::move(look));
+  }
   KR_TRY_ASSIGN(auto st, prepare_channel_insert(db));
-  return ChannelFill(db, playlist_id, std::move(st), shown + 1, std::move(matcher));
+  ChannelFill fill(db, playlist_id, std::move(st), shown, shown + 1);
+  fill.staged_.emplace(Staged{std::move(matcher), std::move(overrides), std::move(lasting), std::move(lookup)});
+  return fill;
+}
+
+Status ChannelFill::write_or_keep(const Channel& c) {
+  const std::optional<std::string> epg_id = staged_->matcher.match(c.name, c.tvg_id);
+  std::optional<std::pair<int64_t, int64_t>> stored;  // the shown row's id and generation
+  if (staged_->lookup) {
+    // A stored row holds the manual choice the switch would give it. (The statement borrows the texts it is bound
+    // to: they must outlive its steps.)
+    const auto choice = staged_->overrides.find(c.source_key);
+    const std::optional<std::string> stored_epg_id =
+        choice != staged_->overrides.end() ? std::optional<std::string>(choice->second) : epg_id;
+    sql::Statement& look = *staged_->lookup;
+    look.reset();
+    bind_channel(look, 1, playlist_id_, generation_, c, stored_epg_id);
+    look.bind(15, shown_generation_);
+    bool same = false;
+    bool written = false;  // an earlier row of the fill had this key: the later one wins
+    while (true) {
+      KR_TRY_ASSIGN(const bool found, look.step());
+      if (!found) break;
+      KR_TRY_ASSIGN(const int64_t rowid, look.column_int64(0));
+      KR_TRY_ASSIGN(const int64_t generation, look.column_int64(1));
+      if (generation == generation_) {
+        written = true;
+        continue;
+      }
+      KR_TRY_ASSIGN(same, look.column_bool(2));
+      stored.emplace(rowid, generation);
+    }
+    look.reset();
+    if (stored && same && !written) return staged_->lasting.keep(stored->first, stored->second);
+  }
+  KR_TRY_VOID(insert_channel(insert_.one(), playlist_id_, generation_, c, epg_id));
+  return stored ? staged_->lasting.replace(stored->first, stored->second) : Status{};
 }
 
 Status ChannelFill::add(PacedWrite& paced, std::span<const Channel> channels) {
+  if (staged_ && staged_->lookup) {
+    // Each row is looked up first: one at a time.
+    for (const Channel& c : channels) {
+      KR_TRY_VOID(paced.open());
+      KR_TRY_VOID(write_or_keep(c));
+      KR_TRY_VOID(paced.wrote());
+    }
+    return {};
+  }
   // The matches live until their rows' statement has run: the texts are borrowed.
   matches_.clear();
-  if (matcher_) {
+  if (staged_) {
     matches_.reserve(channels.size());
-    for (const Channel& c : channels) matches_.push_back(matcher_->match(c.name, c.tvg_id));
+    for (const Channel& c : channels) matches_.push_back(staged_->matcher.match(c.name, c.tvg_id));
   }
   static const std::optional<std::string> kNoMatch;
   return insert_.insert(channels.size(), &paced, [&](sql::Statement& st, int first, size_t i) {
-    bind_channel(st, first, playlist_id_, generation_, channels[i], matcher_ ? matches_[i] : kNoMatch);
+    bind_channel(st, first, playlist_id_, generation_, channels[i], staged_ ? matches_[i] : kNoMatch);
   });
 }
 
 Status ChannelFill::finish(PacedWrite& paced) {
-  KR_TRY_VOID(paced.open());
-  if (!matcher_) {
+  if (!staged_) {
+    KR_TRY_VOID(paced.open());
     KR_TRY_VOID(stamp_and_match(db_, playlist_id_));
     return paced.finish();
   }
+  // The lasting rows this list no longer has leave with the old generation.
+  KR_TRY_VOID(staged_->lasting.retire_unkept(paced));
+  KR_TRY_VOID(paced.open());
   // The rows were matched as they were written: the switch is short.
   KR_TRY_VOID(show_generation(db_, "channels", playlist_id_, generation_));
   KR_TRY_VOID(apply_guide_overrides(db_, playlist_id_));
@@ -225,15 +311,15 @@ Status ChannelFill::finish(PacedWrite& paced) {
 }
 
 Status ChannelFill::remove_old() {
-  if (!matcher_ || !shown_) return {};
+  if (!staged_ || !shown_) return {};
   return PacedWrite::remove_generations(db_, "channels", playlist_id_, generation_);
 }
 
 Status ChannelFill::take_back() {
   return take_back_write(db_, [this]() -> Status {
-    if (!matcher_) return PacedWrite::remove_rows(db_, "channels", playlist_id_);
+    if (!staged_) return PacedWrite::remove_rows(db_, "channels", playlist_id_);
     // Every generation but the shown one.
-    if (!shown_) return PacedWrite::remove_generations(db_, "channels", playlist_id_, generation_ - 1);
+    if (!shown_) return PacedWrite::remove_generations(db_, "channels", playlist_id_, shown_generation_);
     return {};
   });
 }
@@ -300,7 +386,9 @@ Result<std::vector<Channel>> list_channels(Db& db, const ChannelView& view, std:
   // Left to itself the planner walks the whole list through the group index, one random row
   // read per channel; reading the table in its own order is several times faster.
   sql += whole ? "\nFROM channels c NOT INDEXED" : "\nFROM channels c";
-  sql += " JOIN playlists p ON p.id = c.playlist_id\nWHERE p.enabled = 1 AND c.generation = p.channel_generation AND ";
+  sql +=
+      " JOIN playlists p ON p.id = c.playlist_id\nWHERE p.enabled = 1 AND c.generation IN (-1, p.channel_generation) "
+      "AND ";
   sql += cond;
   sql += " AND (?1 = '' OR c.name LIKE ?1 ESCAPE '\\') AND ?2 = ?2 AND ";
   sql += kChannelVisibilityFilter;
@@ -351,8 +439,8 @@ Result<std::optional<std::vector<Channel>>> list_first_channels(Db& db, int64_t 
   sql += ", ";
   sql += kChannelVisibilityFilter;
   sql +=
-      "\nFROM channels c NOT INDEXED WHERE c.playlist_id = ?1 AND c.generation = (SELECT channel_generation FROM "
-      "playlists WHERE id = ?1) AND ?2 = ?2 LIMIT ?4";
+      "\nFROM channels c NOT INDEXED WHERE c.playlist_id = ?1 AND c.generation IN (-1, (SELECT channel_generation FROM "
+      "playlists WHERE id = ?1)) AND ?2 = ?2 LIMIT ?4";
   KR_TRY_ASSIGN(auto st, db.prepare(sql));
   st.bind_all(std::get<0>(playlists[0]), 0, profile_id, static_cast<int64_t>(count));
   std::vector<Channel> shown;
@@ -389,19 +477,20 @@ Result<std::vector<ChannelGroup>> list_channel_groups(Db& db, int64_t profile_id
       "1) AS INTEGER) AND hc.source_key = substr(x.ref, instr(x.ref, ':') + 1) WHERE x.profile_id = ?1 AND x.hidden = "
       "1 AND x.kind "
       "= 'CHANNEL' AND hc.playlist_id || ':' || hc.source_key = x.ref AND hc.group_name IS NOT NULL AND hc.generation "
-      "= "
-      "(SELECT channel_generation FROM playlists WHERE id = hc.playlist_id)),\n"
+      "IN (-1, "
+      "(SELECT channel_generation FROM playlists WHERE id = hc.playlist_id))),\n"
       "hid AS (SELECT g, pl, COUNT(*) AS n, MIN(pos) AS first FROM hidden GROUP BY g, pl),\n"
       "names(g) AS (SELECT (SELECT MIN(group_name) FROM channels) UNION ALL SELECT (SELECT MIN(group_name) FROM "
       "channels WHERE group_name > names.g) FROM names WHERE names.g IS NOT NULL),\n"
       "counted AS MATERIALIZED (SELECT m.g, p.id AS pl, p.channel_generation AS gen, (SELECT COUNT(*) FROM channels c "
-      "WHERE c.group_name = m.g AND c.playlist_id = p.id AND c.generation = p.channel_generation) AS n FROM names m "
+      "WHERE c.group_name = m.g AND c.playlist_id = p.id AND c.generation IN (-1, p.channel_generation)) AS n FROM "
+      "names m "
       "CROSS JOIN playlists p WHERE m.g IS NOT NULL AND p.enabled = 1),\n"
       "parts AS MATERIALIZED (SELECT k.g, k.pl, k.n, (SELECT MIN(c.position) FROM channels c WHERE c.group_name = k.g "
-      "AND c.playlist_id = k.pl AND c.generation = k.gen) AS first FROM counted k WHERE k.n > 0),\n"
+      "AND c.playlist_id = k.pl AND c.generation IN (-1, k.gen)) AS first FROM counted k WHERE k.n > 0),\n"
       "shown AS (SELECT a.g, a.pl, a.n - IFNULL(h.n, 0) AS n, CASE WHEN h.first IS NULL OR h.first > a.first THEN "
       "a.first ELSE (SELECT MIN(c.position) FROM channels c WHERE c.group_name = a.g AND c.playlist_id = a.pl AND "
-      "c.generation = (SELECT channel_generation FROM playlists WHERE id = a.pl) AND "
+      "c.generation IN (-1, (SELECT channel_generation FROM playlists WHERE id = a.pl)) AND "
       "c.rowid NOT IN (SELECT rid FROM hidden)) END AS first FROM parts a LEFT JOIN hid h ON h.g = a.g AND h.pl = "
       "a.pl)\n"
       "SELECT v.g, SUM(v.n) FROM shown v JOIN playlists p ON p.id = v.pl WHERE p.enabled = 1 AND v.n > 0\n"
@@ -423,8 +512,8 @@ Result<std::optional<Channel>> find_channel_by_ref(Db& db, std::string_view ref)
   if (!parsed) return std::optional<Channel>{};
   const std::string sql =
       "SELECT " + std::string(kChannelColumns) +
-      " FROM channels c WHERE c.playlist_id = ?1 AND c.source_key = ?2 AND c.generation = (SELECT channel_generation "
-      "FROM playlists WHERE id = ?1)";
+      " FROM channels c WHERE c.playlist_id = ?1 AND c.source_key = ?2 AND c.generation IN (-1, (SELECT "
+      "channel_generation FROM playlists WHERE id = ?1))";
   KR_TRY_ASSIGN(auto st, db.prepare(sql));
   st.bind_all(parsed->playlist_id, parsed->source_key);
   KR_TRY_ASSIGN(bool row, st.step());

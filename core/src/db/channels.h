@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "db/batched_insert.h"
@@ -107,8 +108,9 @@ Status replace_channels(Db& db, int64_t playlist_id, std::span<const Channel> ch
 
 // A playlist's large channel list written as the rows arrive, in the transactions of a PacedWrite
 // that other fills may share; finish() stamps and matches as replace_channels does. The first fill
-// (the playlist has no channels yet) writes the shown rows; a staged one writes the next
-// generation, matched to the guide as it goes, and finish() shows it in one short transaction;
+// (the playlist has no channels yet) writes the shown rows, in the lasting generation; a staged one
+// writes the next generation, matched to the guide as it goes, but for the rows it finds unchanged,
+// which it leaves where they are (see LastingRows), and finish() shows it in one short transaction;
 // remove_old() then removes the old rows, which readers no longer see. After a failure, take_back()
 // removes what was written.
 class ChannelFill {
@@ -123,19 +125,30 @@ class ChannelFill {
   Status take_back();
 
  private:
-  ChannelFill(Db& db, int64_t playlist_id, BatchedInsert insert, int64_t generation,
-              std::optional<GuideMatcher> matcher)
+  ChannelFill(Db& db, int64_t playlist_id, BatchedInsert insert, int64_t shown, int64_t generation)
       : db_(db),
         playlist_id_(playlist_id),
         insert_(std::move(insert)),
-        generation_(generation),
-        matcher_(std::move(matcher)) {}
+        shown_generation_(shown),
+        generation_(generation) {}
+  // A staged fill's row: written under the next generation, or left where it is when the row shown for its key holds
+  // the same values.
+  Status write_or_keep(const Channel& c);
+
   Db& db_;
   int64_t playlist_id_;
   BatchedInsert insert_;
+  int64_t shown_generation_;
   int64_t generation_;
-  std::optional<GuideMatcher> matcher_;  // for a staged fill
-  std::vector<std::optional<std::string>> matches_;
+  // For a staged fill.
+  struct Staged {
+    GuideMatcher matcher;
+    std::unordered_map<std::string, std::string> overrides;  // source key -> the manual guide choice
+    LastingRows lasting;
+    std::optional<sql::Statement> lookup;  // none when no row can be kept
+  };
+  std::optional<Staged> staged_;
+  std::vector<std::optional<std::string>> matches_;  // a staged fill's guide matches of the rows being written
   bool shown_ = false;
 };
 

@@ -614,7 +614,7 @@ Result<int64_t> count_shown_rows(Db& db, std::string_view table, std::string_vie
 
 Result<LibraryCounts> count_library_rows(Db& db) {
   LibraryCounts c;
-  KR_TRY_ASSIGN(c.channels, count_shown_rows(db, "channels", "t.generation = p.channel_generation"));
+  KR_TRY_ASSIGN(c.channels, count_shown_rows(db, "channels", "t.generation IN (-1, p.channel_generation)"));
   KR_TRY_ASSIGN(c.movies, count_shown_rows(db, "movies", "t.generation IN (-1, p.film_generation)"));
   KR_TRY_ASSIGN(c.series, count_shown_rows(db, "series", "t.generation IN (-1, p.series_generation)"));
   KR_TRY_ASSIGN(c.episodes, count_shown_rows(db, "episodes", "t.generation IN (-1, p.series_generation)"));

@@ -171,7 +171,7 @@ std::string programme_hits_sql(std::span<const int64_t> playlists) {
          guide_rows(playlists, "stop > ?2 AND title LIKE ?1 ESCAPE '\\'") +
          " g CROSS JOIN channels c ON c.playlist_id = g.playlist_id AND c.epg_id = g.epg_id\n"
          "JOIN playlists p ON p.id = g.playlist_id\n"
-         "WHERE p.enabled = 1 AND c.generation = p.channel_generation AND " +
+         "WHERE p.enabled = 1 AND c.generation IN (-1, p.channel_generation) AND " +
          std::string(kChannelVisibilityFilter) + "\nORDER BY g.start, p.position, c.position LIMIT ?4";
 }
 

@@ -45,8 +45,8 @@ Result<uint32_t> match_in_transaction(Db& db, int64_t playlist_id) {
   {
     // Rows already unmatched are left unwritten: after a replacement that is every row.
     KR_TRY_ASSIGN(auto st,
-                  db.prepare("UPDATE channels SET epg_id = NULL WHERE playlist_id = ?1 AND generation = (SELECT "
-                             "channel_generation FROM playlists WHERE id = ?1) AND epg_id IS NOT NULL"));
+                  db.prepare("UPDATE channels SET epg_id = NULL WHERE playlist_id = ?1 AND generation IN (-1, (SELECT "
+                             "channel_generation FROM playlists WHERE id = ?1)) AND epg_id IS NOT NULL"));
     KR_TRY_VOID(st.bind(1, playlist_id).run());
   }
   // A playlist without a guide (a first channel list comes before its guide) matches by nothing
@@ -60,8 +60,8 @@ Result<uint32_t> match_in_transaction(Db& db, int64_t playlist_id) {
   }
   if (has_guide) {
     KR_TRY_ASSIGN(auto st,
-                  db.prepare("UPDATE channels SET epg_id = lower(tvg_id) WHERE playlist_id = ?1 AND generation = "
-                             "(SELECT channel_generation FROM playlists WHERE id = ?1) AND tvg_id "
+                  db.prepare("UPDATE channels SET epg_id = lower(tvg_id) WHERE playlist_id = ?1 AND generation IN (-1, "
+                             "(SELECT channel_generation FROM playlists WHERE id = ?1)) AND tvg_id "
                              "IS NOT NULL\n"
                              "         AND EXISTS(SELECT 1 FROM guide_channels g WHERE g.playlist_id = ?1 "
                              "AND g.epg_id = lower(channels.tvg_id))"));
@@ -87,8 +87,9 @@ Result<uint32_t> match_in_transaction(Db& db, int64_t playlist_id) {
     using Pair = std::pair<std::string, std::string>;
     std::vector<Pair> unmatched;
     {
-      KR_TRY_ASSIGN(auto st, db.prepare("SELECT source_key, name FROM channels WHERE playlist_id = ?1 AND generation = "
-                                        "(SELECT channel_generation FROM playlists WHERE id = ?1) AND epg_id IS NULL"));
+      KR_TRY_ASSIGN(auto st,
+                    db.prepare("SELECT source_key, name FROM channels WHERE playlist_id = ?1 AND generation IN (-1, "
+                               "(SELECT channel_generation FROM playlists WHERE id = ?1)) AND epg_id IS NULL"));
       st.bind(1, playlist_id);
       KR_TRY_ASSIGN(unmatched, sql::collect<Pair>(st, [](sql::Statement& s) -> Result<Pair> {
                       KR_TRY_ASSIGN(auto key, s.column_text(0));
@@ -96,8 +97,9 @@ Result<uint32_t> match_in_transaction(Db& db, int64_t playlist_id) {
                       return Pair{std::move(key), std::move(name)};
                     }));
     }
-    KR_TRY_ASSIGN(auto st, db.prepare("UPDATE channels SET epg_id = ?3 WHERE playlist_id = ?1 AND generation = (SELECT "
-                                      "channel_generation FROM playlists WHERE id = ?1) AND source_key = ?2"));
+    KR_TRY_ASSIGN(auto st,
+                  db.prepare("UPDATE channels SET epg_id = ?3 WHERE playlist_id = ?1 AND generation IN (-1, (SELECT "
+                             "channel_generation FROM playlists WHERE id = ?1)) AND source_key = ?2"));
     for (const auto& [source_key, name] : unmatched) {
       st.reset();
       const std::string key = guide_name_key(name);
@@ -115,14 +117,13 @@ Result<uint32_t> match_in_transaction(Db& db, int64_t playlist_id) {
 
 Status apply_guide_overrides(Db& db, int64_t playlist_id) {
   {
-    KR_TRY_ASSIGN(
-        auto st,
-        db.prepare(
-            "UPDATE channels SET epg_id = (SELECT o.epg_id FROM guide_overrides o WHERE o.playlist_id "
-            "= channels.playlist_id AND o.source_key = channels.source_key)\n"
-            "         WHERE playlist_id = ?1 AND generation = (SELECT channel_generation FROM playlists WHERE id = ?1) "
-            "AND source_key IN (SELECT source_key FROM "
-            "guide_overrides WHERE playlist_id = ?1)"));
+    KR_TRY_ASSIGN(auto st,
+                  db.prepare("UPDATE channels SET epg_id = (SELECT o.epg_id FROM guide_overrides o WHERE o.playlist_id "
+                             "= channels.playlist_id AND o.source_key = channels.source_key)\n"
+                             "         WHERE playlist_id = ?1 AND generation IN (-1, (SELECT channel_generation FROM "
+                             "playlists WHERE id = ?1)) "
+                             "AND source_key IN (SELECT source_key FROM "
+                             "guide_overrides WHERE playlist_id = ?1)"));
     KR_TRY_VOID(st.bind(1, playlist_id).run());
   }
   return {};
@@ -195,7 +196,7 @@ Result<GuideMatchPlan> GuideMatchPlan::work_out(Db& db, int64_t playlist_id, con
   std::unordered_map<std::string_view, std::string_view> overridden;
   for (const auto& [source_key, id] : plan.stamp_.overrides) overridden.emplace(source_key, id);
   KR_TRY_ASSIGN(auto st, db.prepare("SELECT rowid, source_key, name, tvg_id, epg_id FROM channels WHERE playlist_id = "
-                                    "?1 AND generation = ?2"));
+                                    "?1 AND generation IN (-1, ?2)"));
   st.bind_all(playlist_id, plan.stamp_.channel_generation);
   for (;;) {
     KR_TRY_ASSIGN(const bool row, st.step());
@@ -293,8 +294,9 @@ Result<uint32_t> match_guide_channels(Db& db, int64_t playlist_id) {
 }
 
 Result<uint32_t> count_matched_channels(Db& db, int64_t playlist_id) {
-  KR_TRY_ASSIGN(auto st, db.prepare("SELECT COUNT(*) FROM channels WHERE playlist_id = ?1 AND generation = (SELECT "
-                                    "channel_generation FROM playlists WHERE id = ?1) AND epg_id IS NOT NULL"));
+  KR_TRY_ASSIGN(auto st,
+                db.prepare("SELECT COUNT(*) FROM channels WHERE playlist_id = ?1 AND generation IN (-1, (SELECT "
+                           "channel_generation FROM playlists WHERE id = ?1)) AND epg_id IS NOT NULL"));
   st.bind(1, playlist_id);
   return sql::scalar<uint32_t>(st);
 }
@@ -304,8 +306,8 @@ Result<uint32_t> count_channels_with_programmes(Db& db, int64_t playlist_id) {
   KR_TRY_ASSIGN(const auto guides, playlists_with_guide_tables(db));
   if (!std::binary_search(guides.begin(), guides.end(), playlist_id)) return uint32_t{0};
   KR_TRY_ASSIGN(auto st,
-                db.prepare("SELECT COUNT(*) FROM channels c WHERE c.playlist_id = ?1 AND c.generation = (SELECT "
-                           "channel_generation FROM playlists WHERE id = ?1) AND c.epg_id IS NOT NULL AND EXISTS "
+                db.prepare("SELECT COUNT(*) FROM channels c WHERE c.playlist_id = ?1 AND c.generation IN (-1, (SELECT "
+                           "channel_generation FROM playlists WHERE id = ?1)) AND c.epg_id IS NOT NULL AND EXISTS "
                            "(SELECT 1 FROM " +
                            guide_table(playlist_id) + " p WHERE p.epg_id = c.epg_id)"));
   st.bind(1, playlist_id);
@@ -329,8 +331,9 @@ Status set_guide_override(Db& db, int64_t playlist_id, std::string_view source_k
                                         "VALUES (?1, ?2, ?3)"));
       KR_TRY_VOID(st.bind_all(playlist_id, source_key, *epg_id).run());
     }
-    KR_TRY_ASSIGN(auto st, db.prepare("UPDATE channels SET epg_id = ?3 WHERE playlist_id = ?1 AND generation = (SELECT "
-                                      "channel_generation FROM playlists WHERE id = ?1) AND source_key = ?2"));
+    KR_TRY_ASSIGN(auto st,
+                  db.prepare("UPDATE channels SET epg_id = ?3 WHERE playlist_id = ?1 AND generation IN (-1, (SELECT "
+                             "channel_generation FROM playlists WHERE id = ?1)) AND source_key = ?2"));
     return st.bind_all(playlist_id, source_key, *epg_id).run();
   }
   // Removal and the re-match commit together, so no reader sees a half-matched playlist.

@@ -175,12 +175,13 @@ Result<std::vector<HiddenItem>> list_hidden_items(Db& db, int64_t profile_id) {
   // channels' primary key instead of scanning every channel for every hidden item.
   KR_TRY_ASSIGN(
       auto st,
-      db.prepare("SELECT f.kind, f.ref, COALESCE((SELECT c.name FROM channels c WHERE f.kind = "
-                 "'CHANNEL' AND c.playlist_id = CAST(substr(f.ref, 1, instr(f.ref, ':') - 1) AS "
-                 "INTEGER) AND c.source_key = substr(f.ref, instr(f.ref, ':') + 1) AND "
-                 "c.playlist_id || ':' || c.source_key = f.ref AND c.generation = (SELECT channel_generation FROM "
-                 "playlists WHERE id = c.playlist_id)), f.ref)\n"
-                 "FROM flags f WHERE f.profile_id = ?1 AND f.hidden = 1 ORDER BY f.kind DESC, 3"));
+      db.prepare(
+          "SELECT f.kind, f.ref, COALESCE((SELECT c.name FROM channels c WHERE f.kind = "
+          "'CHANNEL' AND c.playlist_id = CAST(substr(f.ref, 1, instr(f.ref, ':') - 1) AS "
+          "INTEGER) AND c.source_key = substr(f.ref, instr(f.ref, ':') + 1) AND "
+          "c.playlist_id || ':' || c.source_key = f.ref AND c.generation IN (-1, (SELECT channel_generation FROM "
+          "playlists WHERE id = c.playlist_id))), f.ref)\n"
+          "FROM flags f WHERE f.profile_id = ?1 AND f.hidden = 1 ORDER BY f.kind DESC, 3"));
   st.bind(1, profile_id);
   return sql::collect<HiddenItem>(st, [](sql::Statement& s) -> Result<HiddenItem> {
     HiddenItem h;

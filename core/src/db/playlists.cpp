@@ -132,8 +132,8 @@ Status set_playlist_timezone(Db& db, int64_t id, const std::optional<std::string
 
 Result<uint32_t> count_channels(Db& db, int64_t playlist_id) {
   return count_u32(db,
-                   "SELECT COUNT(*) FROM channels WHERE playlist_id = ?1 AND generation = (SELECT channel_generation "
-                   "FROM playlists WHERE id = ?1)",
+                   "SELECT COUNT(*) FROM channels WHERE playlist_id = ?1 AND generation IN (-1, (SELECT "
+                   "channel_generation FROM playlists WHERE id = ?1))",
                    playlist_id);
 }
 
@@ -143,8 +143,8 @@ Result<uint32_t> count_channel_groups(Db& db, int64_t playlist_id) {
   return count_u32(
       db,
       "SELECT COUNT(*) FROM (SELECT group_name FROM channels INDEXED BY channels_by_group WHERE "
-      "group_name IS NOT NULL AND playlist_id = ?1 AND generation = (SELECT channel_generation FROM playlists "
-      "WHERE id = ?1) GROUP BY group_name)",
+      "group_name IS NOT NULL AND playlist_id = ?1 AND generation IN (-1, (SELECT channel_generation FROM playlists "
+      "WHERE id = ?1)) GROUP BY group_name)",
       playlist_id);
 }
 

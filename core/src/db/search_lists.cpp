@@ -62,7 +62,7 @@ Result<std::vector<NameRow>> list_channel_names(Db& db) {
   // The table in its own order, each row's playlist looked up.
   return read_names(db,
                     "SELECT c.rowid, c.playlist_id, c.position, c.name, c.group_name FROM channels c CROSS JOIN "
-                    "playlists p ON p.id = c.playlist_id AND p.channel_generation = c.generation");
+                    "playlists p ON p.id = c.playlist_id AND c.generation IN (-1, p.channel_generation)");
 }
 
 Result<std::vector<NameRow>> list_vod_names(Db& db, VodKind kind) {
@@ -140,7 +140,7 @@ Result<std::vector<ProgrammeHit>> programme_hits_by_ids(Db& db, std::span<const 
       rows +
       " g CROSS JOIN channels c ON c.playlist_id = g.playlist_id AND c.epg_id = g.epg_id\n"
       "JOIN playlists p ON p.id = g.playlist_id\n"
-      "WHERE c.generation = p.channel_generation AND g.stop > ?2 AND g.title LIKE ?4 ESCAPE '\\' AND "
+      "WHERE c.generation IN (-1, p.channel_generation) AND g.stop > ?2 AND g.title LIKE ?4 ESCAPE '\\' AND "
       "p.enabled = 1 AND " +
       std::string(kChannelVisibilityFilter) + "\nORDER BY g.start, p.position, c.position LIMIT ?5";
   KR_TRY_ASSIGN(auto st, db.prepare(sql));
@@ -251,8 +251,8 @@ Result<SearchFilters> read_search_filters(Db& db, int64_t profile_id) {
 Result<std::vector<std::optional<Channel>>> fetch_channels_by_ids(Db& db, std::span<const int64_t> ids) {
   KR_TRY_ASSIGN(auto st,
                 db.prepare("SELECT c.rowid, " + std::string(kChannelColumns) +
-                           " FROM channels c WHERE c.rowid IN (SELECT value FROM json_each(?1)) AND c.generation = "
-                           "(SELECT channel_generation FROM playlists WHERE id = c.playlist_id)"));
+                           " FROM channels c WHERE c.rowid IN (SELECT value FROM json_each(?1)) AND c.generation IN "
+                           "(-1, (SELECT channel_generation FROM playlists WHERE id = c.playlist_id))"));
   st.bind(1, id_list(ids));
   std::unordered_map<int64_t, Channel> found;
   for (;;) {

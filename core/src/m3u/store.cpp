@@ -174,8 +174,9 @@ Status M3uStore::start_channel_fill() {
   if (paced_->holds()) KR_TRY_VOID(paced_->finish());
   KR_TRY_ASSIGN(auto fill, first ? ChannelFill::prepare(db_, id) : ChannelFill::prepare_staged(db_, id));
   channel_fill_.emplace(std::move(fill));
-  KR_TRY_VOID(channel_fill_->add(*paced_, kept_.channels));
-  kept_.channels = {};
+  for (const std::vector<Channel>& chunk : kept_channels_) KR_TRY_VOID(channel_fill_->add(*paced_, chunk));
+  kept_channels_ = {};
+  kept_channel_rows_ = 0;
   return {};
 }
 
@@ -187,10 +188,10 @@ Status M3uStore::start_vod_fill() {
   if (paced_->holds()) KR_TRY_VOID(paced_->finish());
   KR_TRY_ASSIGN(auto fill, first ? VodFill::prepare(db_, id) : VodFill::prepare_staged(db_, id));
   vod_fill_.emplace(std::move(fill));
-  KR_TRY_VOID(vod_fill_->add(*paced_, kept_.films, kept_.series, kept_.episodes));
-  kept_.films = {};
-  kept_.series = {};
-  kept_.episodes = {};
+  for (const M3uRows& chunk : kept_vod_)
+    KR_TRY_VOID(vod_fill_->add(*paced_, chunk.films, chunk.series, chunk.episodes));
+  kept_vod_ = {};
+  kept_vod_rows_ = 0;
   return {};
 }
 
@@ -202,9 +203,10 @@ Status M3uStore::take(M3uRows& rows) {
     KR_TRY_VOID(channel_fill_->add(*paced_, rows.channels));
   } else {
     kept_channel_bytes_ += text_bytes(rows.channels);
-    append(kept_.channels, std::move(rows.channels));
+    kept_channel_rows_ += rows.channels.size();
+    if (!rows.channels.empty()) kept_channels_.push_back(std::move(rows.channels));
     peak_kept_bytes_ = std::max(peak_kept_bytes_, kept_channel_bytes_ + kept_vod_bytes_);
-    if (!channels_checked_ && (kept_.channels.size() >= PacedWrite::min_rows() || kept_channel_bytes_ >= kKeptBytes)) {
+    if (!channels_checked_ && (kept_channel_rows_ >= PacedWrite::min_rows() || kept_channel_bytes_ >= kKeptBytes)) {
       kept_channel_bytes_ = 0;
       KR_TRY_VOID(start_channel_fill());
     }
@@ -213,11 +215,16 @@ Status M3uStore::take(M3uRows& rows) {
     KR_TRY_VOID(vod_fill_->add(*paced_, rows.films, rows.series, rows.episodes));
   } else {
     kept_vod_bytes_ += text_bytes(rows.films) + text_bytes(rows.series) + text_bytes(rows.episodes);
-    append(kept_.films, std::move(rows.films));
-    append(kept_.series, std::move(rows.series));
-    append(kept_.episodes, std::move(rows.episodes));
+    kept_vod_rows_ += vod_rows(rows);
+    if (vod_rows(rows) > 0) {
+      M3uRows chunk;
+      chunk.films = std::move(rows.films);
+      chunk.series = std::move(rows.series);
+      chunk.episodes = std::move(rows.episodes);
+      kept_vod_.push_back(std::move(chunk));
+    }
     peak_kept_bytes_ = std::max(peak_kept_bytes_, kept_channel_bytes_ + kept_vod_bytes_);
-    if (!vod_checked_ && (vod_rows(kept_) >= PacedWrite::min_rows() || kept_vod_bytes_ >= kKeptBytes)) {
+    if (!vod_checked_ && (kept_vod_rows_ >= PacedWrite::min_rows() || kept_vod_bytes_ >= kKeptBytes)) {
       kept_vod_bytes_ = 0;
       KR_TRY_VOID(start_vod_fill());
     }
@@ -342,9 +349,11 @@ Status M3uStore::finish_channels() {
   }
   // The run of short transactions may hold the films' rows: they go first.
   if (paced_) KR_TRY_VOID(paced_->finish());
-  KR_TRY_VOID(replace_channels(db_, id, kept_.channels));
-  kept_.channels = {};
-  return {};
+  std::vector<Channel> channels;
+  for (std::vector<Channel>& chunk : kept_channels_) append(channels, std::move(chunk));
+  kept_channels_ = {};
+  kept_channel_rows_ = 0;
+  return replace_channels(db_, id, channels);
 }
 
 Status M3uStore::finish_vod(KeptVod kept) {
@@ -354,8 +363,15 @@ Status M3uStore::finish_vod(KeptVod kept) {
     vod_fill_.reset();
   } else {
     if (paced_) KR_TRY_VOID(paced_->finish());
-    KR_TRY_VOID(replace_vod_titles(db_, id, kept_.films, kept_.series, kept_.episodes, kept));
-    kept_ = {};
+    M3uRows rows;
+    for (M3uRows& chunk : kept_vod_) {
+      append(rows.films, std::move(chunk.films));
+      append(rows.series, std::move(chunk.series));
+      append(rows.episodes, std::move(chunk.episodes));
+    }
+    kept_vod_ = {};
+    kept_vod_rows_ = 0;
+    KR_TRY_VOID(replace_vod_titles(db_, id, rows.films, rows.series, rows.episodes, kept));
   }
   KR_TRY_VOID(remove_old_channels());
   // The connection is itself again for what the job does next (the guide).

@@ -104,8 +104,11 @@ class M3uStore {
   uint64_t kept_channel_bytes_ = 0, kept_vod_bytes_ = 0, peak_kept_bytes_ = 0;
   uint64_t channel_count_ = 0, film_count_ = 0, series_count_ = 0;
 
-  // Rows kept for a replace at the end (or until a kind passes the paced size).
-  M3uRows kept_;
+  // Rows kept for a replace at the end (or until a kind passes the paced size), in the chunks they came in: one block
+  // grown to hold them all is a block the heap may not use again for the next import, which then needs more memory.
+  std::vector<std::vector<Channel>> kept_channels_;
+  std::vector<M3uRows> kept_vod_;  // films, series and episodes
+  size_t kept_channel_rows_ = 0, kept_vod_rows_ = 0;
   bool channels_checked_ = false, vod_checked_ = false;
 
   // The first fills, sharing one run of short transactions.

@@ -1,15 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "base/clock.h"
+#include "base/sqlite.h"
 #include "db/channels.h"
+#include "db/database.h"
+#include "db/guide_match.h"
 #include "db/marks.h"
 #include "db/playlists.h"
+#include "db/search_lists.h"
 #include "profile/profile.h"
 #include "support/db_fixture.h"
+#include "support/write_roads.h"
 
 namespace kr {
 namespace {
@@ -466,6 +473,90 @@ TEST_F(FirstChannelsTest, GivesTheListsFirstPlacesOrNothing) {
       }
     }
     ASSERT_OK(db_.exec("DELETE FROM profiles WHERE is_kids = 1"));
+  }
+}
+
+// A list stored on either road, and then stored again as a refresh that finds every row unchanged, is seen whole by
+// every reader of the channels, whichever generation its rows are in.
+class ChannelReaders : public ChannelStoreTest, public ::testing::WithParamInterface<test::WriteRoad> {
+ protected:
+  test::WriteRoadSwitch road_{GetParam()};
+};
+KR_BOTH_WRITE_ROADS(ChannelReaders);
+
+TEST_P(ChannelReaders, SeeTheWholeListAfterAFirstFillAndARefresh) {
+  for (const char* id : {"bbc.one", "news.24"}) {
+    exec("INSERT INTO guide_channels(playlist_id, epg_id, name_key) VALUES (" + std::to_string(pa_) + ", '" + id +
+         "', '')");
+  }
+  std::vector<Channel> list = {make_channel("n1", "News 1", "News", 0),   make_channel("n2", "News 2", "News", 1),
+                               make_channel("s1", "Sport 1", "Sport", 2), make_channel("s2", "Sport 2", "Sport", 3),
+                               make_channel("m1", "Film 1", "Films", 4),  make_channel("u1", "Loose", std::nullopt, 5)};
+  list[0].tvg_id = "BBC.One";
+  list[2].tvg_id = "news.24";
+  ASSERT_OK(set_flag(db_, 1, kMarkChannel, channel_ref(pa_, "s2"), true, std::nullopt));
+  ASSERT_OK(set_guide_override(db_, pa_, "u1", std::string("manual.u1")));
+  const auto rowids = [&] {
+    auto st = db_.prepare("SELECT rowid FROM channels");
+    EXPECT_OK(st);
+    auto ids = sql::collect<int64_t>(*st, [](sql::Statement& s) { return s.column_int64(0); });
+    EXPECT_OK(ids);
+    return ids ? *ids : std::vector<int64_t>{};
+  };
+  struct Reader {
+    const char* name;
+    std::function<int64_t()> read;
+    int64_t want;
+  };
+  const Reader readers[] = {
+      {"count_channels", [&] { return int64_t{*count_channels(db_, pa_)}; }, 6},
+      {"count_channel_groups", [&] { return int64_t{*count_channel_groups(db_, pa_)}; }, 3},
+      {"count_library_rows", [&] { return count_library_rows(db_)->channels; }, 6},
+      {"count_matched_channels", [&] { return int64_t{*count_matched_channels(db_, pa_)}; }, 3},
+      {"list_channels all, less the hidden one",
+       [&] { return static_cast<int64_t>(list_channels(db_, ChannelView::all(), std::nullopt, 1)->size()); }, 5},
+      {"list_channels of a group",
+       [&] { return static_cast<int64_t>(list_channels(db_, ChannelView::group("News"), std::nullopt, 1)->size()); },
+       2},
+      {"list_first_channels",
+       [&] {
+         auto first = list_first_channels(db_, 1, 3);
+         return first->has_value() ? static_cast<int64_t>((*first)->size()) : -1;
+       },
+       3},
+      {"list_channel_groups",
+       [&] {
+         int64_t n = 0;
+         const auto groups = list_channel_groups(db_, 1);
+         for (const ChannelGroup& g : *groups) n += g.count;
+         return n;
+       },
+       4},
+      {"find_channel_by_ref", [&] { return int64_t{find_channel_by_ref(db_, channel_ref(pa_, "m1"))->has_value()}; },
+       1},
+      {"list_channel_names", [&] { return static_cast<int64_t>(list_channel_names(db_)->size()); }, 6},
+      {"fetch_channels_by_ids",
+       [&] {
+         int64_t n = 0;
+         const auto fetched = fetch_channels_by_ids(db_, rowids());
+         for (const auto& c : *fetched) n += c.has_value();
+         return n;
+       },
+       6},
+      {"list_hidden_items names the channel",
+       [&] { return int64_t{list_hidden_items(db_, 1)->at(0).name == "Sport 2"}; }, 1},
+      {"a manual guide choice made before the list",
+       [&] { return query_int("SELECT COUNT(*) FROM channels WHERE epg_id = 'manual.u1'"); }, 1},
+      {"a manual guide choice made now",
+       [&] {
+         EXPECT_OK(set_guide_override(db_, pa_, "n1", std::string("manual.n1")));
+         return query_int("SELECT COUNT(*) FROM channels WHERE epg_id = 'manual.n1'");
+       },
+       1},
+  };
+  for (const char* pass : {"first fill", "refresh"}) {
+    replace(pa_, list);
+    for (const Reader& r : readers) EXPECT_EQ(r.read(), r.want) << pass << ": " << r.name;
   }
 }
 

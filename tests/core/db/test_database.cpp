@@ -219,8 +219,8 @@ TEST_F(DbTest, LibraryCountsAreOfTheRowsShown) {
          "(playlist_id, epg_id, start, stop, title) VALUES (7, 'a', 1, 2, 't'), (7, 'b', 1, 2, 't')");
   auto counts = count_library_rows(db_);
   ASSERT_OK(counts);
-  // Channels and programmes show their list's generation; films, series and episodes the lasting one too.
-  EXPECT_EQ(counts->channels, 2);
+  // Programmes show their list's generation; channels, films, series and episodes the lasting one too.
+  EXPECT_EQ(counts->channels, 4);
   EXPECT_EQ(counts->movies, 4);
   EXPECT_EQ(counts->series, 4);
   EXPECT_EQ(counts->episodes, 4);

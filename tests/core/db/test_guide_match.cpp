@@ -239,8 +239,8 @@ class GuideMatchPlanTest : public GuideMatchTest, public ::testing::WithParamInt
   std::map<std::string, std::optional<std::string>> matches() {
     std::map<std::string, std::optional<std::string>> out;
     auto st = db_.prepare(
-        "SELECT source_key, epg_id FROM channels WHERE playlist_id = ?1 AND generation = (SELECT "
-        "channel_generation FROM playlists WHERE id = ?1)");
+        "SELECT source_key, epg_id FROM channels WHERE playlist_id = ?1 AND generation IN (-1, (SELECT "
+        "channel_generation FROM playlists WHERE id = ?1))");
     EXPECT_OK(st);
     if (!st) return out;
     st->bind(1, pa_);

@@ -32,13 +32,15 @@ constexpr int kGuideChannels = 200;
 
 // The channels readers see.
 constexpr const char* kShownChannels =
-    "(SELECT c.* FROM channels c JOIN playlists p ON p.id = c.playlist_id AND c.generation = p.channel_generation)";
+    "(SELECT c.* FROM channels c JOIN playlists p ON p.id = c.playlist_id AND c.generation IN (-1, "
+    "p.channel_generation))";
 constexpr const char* kShownFilms =
     "(SELECT v.* FROM movies v JOIN playlists p ON p.id = v.playlist_id AND v.generation IN (-1, p.film_generation))";
 constexpr const char* kShownSeries =
     "(SELECT s.* FROM series s JOIN playlists p ON p.id = s.playlist_id AND s.generation IN (-1, p.series_generation))";
 
-// Generation g: its channel count tells it apart, and every name and title carries it.
+// Generation g: its channel count tells it apart, and every tenth channel name and every title carries it: a
+// refresh finds the other channels unchanged.
 int channel_count(int g) { return g == 0 ? 500 : 30'000 + g; }
 
 std::vector<Channel> channels_of(int64_t playlist_id, int g) {
@@ -47,7 +49,7 @@ std::vector<Channel> channels_of(int64_t playlist_id, int g) {
     Channel& c = out[i];
     c.playlist_id = playlist_id;
     c.source_key = "k" + std::to_string(i);
-    c.name = "g" + std::to_string(g) + " channel " + std::to_string(i);
+    c.name = (i % 10 == 0 ? "g" + std::to_string(g) + " " : std::string()) + "channel " + std::to_string(i);
     c.group_name = "Group " + std::to_string(i % 40);
     c.stream_url = "http://s/live/" + std::to_string(i) + ".ts";
     c.tvg_id = "c" + std::to_string(i % kGuideChannels);
@@ -167,15 +169,17 @@ TEST_P(KilledListImport, LeavesTheLastCommittedLibraryAndOpens) {
     });
     if (HasFatalFailure()) return;
 
-    // The channels shown are one whole generation: its count and every name agree; the store's
+    // The channels shown are one whole generation: its count and the names that carry it agree; the store's
     // own readers see the same.
     const std::string first = text("SELECT name FROM " + std::string(kShownChannels) + " ORDER BY position LIMIT 1");
     ASSERT_TRUE(first.starts_with("g")) << first;
     const int g = std::stoi(first.substr(1));
     EXPECT_EQ(query_int("SELECT COUNT(*) FROM " + std::string(kShownChannels)), channel_count(g)) << after_ms;
-    EXPECT_EQ(query_int("SELECT COUNT(*) FROM " + std::string(kShownChannels) + " WHERE name NOT LIKE 'g" +
+    EXPECT_EQ(query_int("SELECT COUNT(DISTINCT source_key) FROM " + std::string(kShownChannels)), channel_count(g));
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM " + std::string(kShownChannels) + " WHERE name LIKE 'g" +
                         std::to_string(g) + " %'"),
-              0);
+              (channel_count(g) + 9) / 10)
+        << after_ms;
     EXPECT_EQ(*count_channels(db_, *id), static_cast<uint32_t>(channel_count(g))) << after_ms;
     auto listed = list_channels(db_, ChannelView::all(), std::nullopt, 1);
     ASSERT_OK(listed);

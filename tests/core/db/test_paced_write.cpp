@@ -340,6 +340,131 @@ TEST_F(PacedWriteTest, ARefreshKeepsItsUnchangedRowsAndShowsTheNewListWhole) {
   EXPECT_EQ(ids(), before);
 }
 
+// The channels readers see of a playlist, every stored column but the playlist, in key order.
+std::string shown_channels(Db& db, int64_t playlist_id) {
+  auto st = db.prepare(
+      "SELECT group_concat(r, '\n') FROM (SELECT c.source_key || '|' || c.name || '|' || ifnull(c.number, '-') || '|' "
+      "|| ifnull(c.group_name, '-') || '|' || c.stream_url || '|' || ifnull(c.tvg_id, '-') || '|' || c.position || '|' "
+      "|| ifnull(c.epg_id, '-') || '|' || ifnull(c.catchup_mode, '-') || '|' || ifnull(c.catchup_days, '-') AS r FROM "
+      "channels c JOIN playlists p ON p.id = c.playlist_id AND c.generation IN (-1, p.channel_generation) WHERE "
+      "c.playlist_id = ?1 ORDER BY c.source_key)");
+  EXPECT_TRUE(st);
+  if (!st) return {};
+  st->bind(1, playlist_id);
+  auto v = sql::scalar<std::optional<std::string>>(*st);
+  EXPECT_TRUE(v);
+  return v && *v ? **v : std::string();
+}
+
+// As for the films: a channel refresh leaves the rows it finds unchanged (guide match included) where they are, and
+// readers see the old list until the switch and then the new one, matched as a first fill of it would be.
+TEST_F(PacedWriteTest, ARefreshKeepsItsUnchangedChannelsAndShowsTheNewListWhole) {
+  for (const int64_t p : {playlist_, other_}) {
+    for (int i = 0; i < 300; ++i) {
+      exec("INSERT INTO guide_channels(playlist_id, epg_id, name_key) VALUES (" + std::to_string(p) + ", 'id" +
+           std::to_string(i) + "', 'channel" + std::to_string(1000 + i) + "')");
+    }
+    ASSERT_OK(set_guide_override(db_, p, "k7", std::string("manual.id")));
+  }
+  const auto old_list = channels(playlist_);
+  ASSERT_OK(replace_channels(db_, playlist_, old_list));
+  const std::string old_shown = shown_channels(db_, playlist_);
+  const auto id_of = [&](const std::string& key) {
+    return query_int("SELECT rowid FROM channels WHERE playlist_id = " + std::to_string(playlist_) +
+                     " AND source_key = '" + key + "'");
+  };
+  // Unchanged and matched to the guide by its name.
+  const int64_t unchanged_id = id_of("k1052");
+
+  // Changed, moved, dropped and new rows, new guide matches, and a key given twice, once as stored and then changed.
+  auto list = old_list;
+  for (size_t i = 0; i < list.size(); i += 5) list[i].name = "Changed " + list[i].name;
+  for (size_t i = 3; i < list.size(); i += 50) list[i].position += 100000;
+  for (size_t i = 9; i < list.size(); i += 40) list[i].tvg_id = "ID" + std::to_string(i % 300);
+  for (size_t i = 11; i < list.size(); i += 40) list[i].catchup.reset();
+  list.resize(list.size() - 700);
+  for (size_t i = 0; i < 200; ++i) {
+    Channel c = list[i + 1];
+    c.source_key = "new" + std::to_string(i);
+    list.push_back(c);
+  }
+  Channel twice = list[61];
+  twice.group_name = "Later";
+  list.push_back(twice);
+
+  auto reader = open_database(dir_.file("library.db"));
+  ASSERT_OK(reader);
+  {
+    PacedWrite paced(db_, playlist_);
+    auto fill = ChannelFill::prepare_staged(db_, playlist_);
+    ASSERT_OK(fill);
+    ASSERT_OK(fill->add(paced, list));
+    ASSERT_OK(paced.finish());
+    EXPECT_EQ(shown_channels(*reader, playlist_), old_shown);
+    ASSERT_OK(fill->finish(paced));
+    ASSERT_OK(fill->remove_old());
+  }
+  ASSERT_OK(replace_channels(db_, other_, list));
+  const std::string fresh = shown_channels(db_, other_);
+  EXPECT_EQ(shown_channels(*reader, playlist_), fresh);
+  EXPECT_NE(fresh, old_shown);
+  EXPECT_EQ(id_of("k1052"), unchanged_id);
+  EXPECT_EQ(query_int("SELECT epg_id = 'id52' FROM channels WHERE rowid = " + std::to_string(unchanged_id)), 1);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM channels WHERE playlist_id = " + std::to_string(playlist_) +
+                      " AND epg_id = 'manual.id'"),
+            1);
+  // Nothing but the shown rows is left, and the store's readers see them.
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM channels WHERE playlist_id = " + std::to_string(playlist_)),
+            query_int("SELECT COUNT(*) FROM channels WHERE playlist_id = " + std::to_string(other_)));
+  EXPECT_EQ(*count_channels(*reader, playlist_), *count_channels(*reader, other_));
+  auto listed = list_channels(*reader, ChannelView::all(), std::nullopt, 1);
+  ASSERT_OK(listed);
+  EXPECT_EQ(listed->size(), 2 * static_cast<size_t>(*count_channels(*reader, other_)));
+
+  // The same list again rewrites no row, not even the one whose manual guide choice differs from the guide's match,
+  // but for the key given twice.
+  const auto ids = [&] {
+    auto st = db_.prepare("SELECT group_concat(rowid) FROM (SELECT rowid FROM channels WHERE playlist_id = " +
+                          std::to_string(playlist_) + " AND source_key != 'k61' ORDER BY rowid)");
+    EXPECT_TRUE(st);
+    auto v = st ? sql::scalar<std::string>(*st) : Result<std::string>(std::string());
+    return v ? *v : std::string();
+  };
+  const std::string before = ids();
+  ASSERT_OK(replace_channels(db_, playlist_, list));
+  EXPECT_EQ(shown_channels(db_, playlist_), fresh);
+  EXPECT_EQ(ids(), before);
+}
+
+// A manual guide choice taken back while a refresh writes: the channel ends with the guide's own match, as after a
+// refresh that began without the choice.
+TEST_F(PacedWriteTest, AManualChoiceTakenBackDuringARefreshLeavesTheGuidesMatch) {
+  exec("INSERT INTO guide_channels(playlist_id, epg_id, name_key) VALUES (" + std::to_string(playlist_) +
+       ", 'id7', 'new7')");
+  ASSERT_OK(set_guide_override(db_, playlist_, "k7", std::string("manual.id")));
+  auto list = channels(playlist_);
+  ASSERT_OK(replace_channels(db_, playlist_, list));
+  for (Channel& c : list) {
+    if (c.source_key == "k7") c.name = "New 7";
+  }
+  auto window = open_database(dir_.file("library.db"));
+  ASSERT_OK(window);
+  {
+    PacedWrite paced(db_, playlist_);
+    auto fill = ChannelFill::prepare_staged(db_, playlist_);
+    ASSERT_OK(fill);
+    ASSERT_OK(fill->add(paced, list));
+    ASSERT_OK(paced.finish());
+    ASSERT_OK(set_guide_override(*window, playlist_, "k7", std::nullopt));
+    ASSERT_OK(fill->finish(paced));
+    ASSERT_OK(fill->remove_old());
+  }
+  auto k7 = find_channel_by_ref(db_, channel_ref(playlist_, "k7"));
+  ASSERT_OK(k7);
+  ASSERT_TRUE(k7->has_value());
+  EXPECT_EQ((*k7)->epg_id, std::optional<std::string>("id7"));
+}
+
 // Stored row ids too far apart to mark: the refresh writes every row again, and shows the new list all the same.
 TEST_F(PacedWriteTest, ARefreshOverRowIdsFarApartShowsTheNewListWhole) {
   auto list = films(playlist_, PacedWrite::kMinRows);
