@@ -47,8 +47,9 @@ constexpr int64_t kMostChunkRows = 1'000'000;
 constexpr int64_t kDeleteRowsAtOnce = 2'000;
 
 // A refresh writes the new guide into a table of its own beside the playlist's shown one, which takes the
-// shown table's name in the last transaction; the old table then goes whole. Dropping a table frees its pages
-// without visiting each row through the table and its indexes, and no other playlist's guide is touched.
+// shown table's name in the last transaction; the old table then goes whole, or for the most part row by row when
+// it is large. Dropping a table frees its pages without visiting each row through the table and its indexes, and
+// no other playlist's guide is touched.
 std::string next_table(int64_t playlist_id) { return guide_table(playlist_id) + "_next"; }
 std::string old_table(int64_t playlist_id) { return guide_table(playlist_id) + "_old"; }
 
