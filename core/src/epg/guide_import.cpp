@@ -656,6 +656,32 @@ Result<GuideMatcher> staged_guide(Db& db) {
   return guide;
 }
 
+// Whether the playlist's stored guide channels are the staged ones in the same order (a refresh of the same guide):
+// the switch then leaves them as they are. Reading them is much quicker than rewriting them.
+Result<bool> guide_channels_unchanged(Db& db, int64_t playlist_id) {
+  KR_TRY_ASSIGN(auto stored, db.prepare("SELECT epg_id, name_key FROM guide_channels WHERE playlist_id = ?1 ORDER "
+                                        "BY rowid"));
+  stored.bind(1, playlist_id);
+  KR_TRY_ASSIGN(auto staged, db.prepare("SELECT epg_id, name_key FROM kr_import.channels ORDER BY rowid"));
+  bool same = true;
+  while (same) {
+    KR_TRY_ASSIGN(const bool a, stored.step());
+    KR_TRY_ASSIGN(const bool b, staged.step());
+    if (!a || !b) {
+      same = a == b;
+      break;
+    }
+    for (int column = 0; column < 2 && same; ++column) {
+      KR_TRY_ASSIGN(const std::string x, stored.column_text(column));
+      KR_TRY_ASSIGN(const std::string y, staged.column_text(column));
+      same = x == y;
+    }
+  }
+  stored.reset();
+  staged.reset();
+  return same;
+}
+
 // The new guide table takes the shown one's name, and the guide channels, the matches, the shown
 // generation and the stamp change with it, in one transaction.
 Result<uint32_t> finish_import(Db& db, int64_t playlist_id, int64_t generation) {
@@ -672,11 +698,12 @@ Result<uint32_t> finish_import(Db& db, int64_t playlist_id, int64_t generation) 
   if (had_table) rename = "ALTER TABLE " + shown + " RENAME TO " + old_table(playlist_id) + ";\n";
   rename += "ALTER TABLE " + next_table(playlist_id) + " RENAME TO " + shown;
   KR_TRY_VOID(db.exec(rename.c_str()));
-  {
-    KR_TRY_ASSIGN(auto st, db.prepare("DELETE FROM guide_channels WHERE playlist_id = ?1"));
-    KR_TRY_VOID(st.bind(1, playlist_id).run());
-  }
-  {
+  KR_TRY_ASSIGN(const bool unchanged, guide_channels_unchanged(db, playlist_id));
+  if (!unchanged) {
+    {
+      KR_TRY_ASSIGN(auto st, db.prepare("DELETE FROM guide_channels WHERE playlist_id = ?1"));
+      KR_TRY_VOID(st.bind(1, playlist_id).run());
+    }
     KR_TRY_ASSIGN(auto st, db.prepare("INSERT INTO guide_channels(playlist_id, epg_id, name_key) SELECT ?1, epg_id, "
                                       "name_key FROM kr_import.channels ORDER BY rowid"));
     KR_TRY_VOID(st.bind(1, playlist_id).run());

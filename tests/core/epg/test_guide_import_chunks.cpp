@@ -312,6 +312,50 @@ TEST_P(GuideImportChunks, AnOldGuideThatStopsGoingHalfwayGoesWithTheNextImport) 
   expect_connection_restored();
 }
 
+// A refresh that lists the same guide channels in the same order leaves their rows as they were; a change to
+// their names, their order or their number replaces them.
+TEST_P(GuideImportChunks, ARefreshRewritesTheGuideChannelsOnlyWhenTheyChange) {
+  const auto listed = [&] {
+    auto st = db_.prepare(
+        "SELECT group_concat(x, ',') FROM (SELECT epg_id || '=' || name_key AS x FROM guide_channels WHERE "
+        "playlist_id = " +
+        std::to_string(playlist_) + " ORDER BY rowid)");
+    EXPECT_TRUE(st);
+    if (!st || sqlite3_step(st->raw()) != SQLITE_ROW) return std::string();
+    return std::string(reinterpret_cast<const char*>(sqlite3_column_text(st->raw(), 0)));
+  };
+  std::string reordered = "<tv>";
+  for (int c = 2; c >= 0; --c)
+    reordered += "<channel id=\"c" + std::to_string(c) + "\"><display-name>Channel " + std::to_string(c) +
+                 "</display-name></channel>";
+  reordered += prog("c0", 0, "New") + "</tv>";
+  struct Case {
+    const char* name;
+    std::string doc;
+    std::string channels;
+    bool rewritten;
+  };
+  const Case cases[] = {
+      {"same channels, new programmes", guide(3, "New"), "c0=channel0,c1=channel1,c2=channel2", false},
+      {"renamed", guide(3, "New", "Renamed"), "c0=renamed0,c1=renamed1,c2=renamed2", true},
+      {"reordered", reordered, "c2=channel2,c1=channel1,c0=channel0", true},
+      {"one fewer", guide(2, "New"), "c0=channel0,c1=channel1", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_OK(import_xmltv(db_, playlist_, guide(3, "Old"), kMin, kMax));
+    ASSERT_EQ(listed(), "c0=channel0,c1=channel1,c2=channel2");
+    exec(
+        "CREATE TEMP TABLE removed(epg_id TEXT); CREATE TEMP TRIGGER count_removed AFTER DELETE ON "
+        "main.guide_channels BEGIN INSERT INTO removed VALUES (OLD.epg_id); END");
+    ASSERT_OK(import_xmltv(db_, playlist_, c.doc, kMin, kMax));
+    EXPECT_EQ(listed(), c.channels);
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM temp.removed") > 0, c.rewritten);
+    exec("DROP TRIGGER count_removed; DROP TABLE temp.removed");
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM channels WHERE epg_id IS NOT NULL"), c.name[0] == 'o' ? 2 : 3);
+  }
+}
+
 // A refresh that malformed XML ends early keeps what it did not reach in transactions of its own before the
 // switch: other writers get their turn between them, and readers see the old guide whole until the new one.
 TEST_P(GuideImportChunks, ACutRefreshKeepsWhatItDidNotReachAndShowsOneWholeGuide) {
