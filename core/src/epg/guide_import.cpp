@@ -45,6 +45,9 @@ constexpr int64_t kCopyRowsAtOnce = 2'000;
 constexpr int64_t kMostChunkRows = 1'000'000;
 // Rows of a replaced guide table one statement deletes when it is emptied before its drop: a few milliseconds.
 constexpr int64_t kDeleteRowsAtOnce = 2'000;
+// Longest time one transaction of that emptying holds the lock: its commit writes every page it changed, and a
+// waiting writer waits for that too.
+constexpr std::chrono::milliseconds kEmptyingChunkTime{20};
 
 // A refresh writes the new guide into a table of its own beside the playlist's shown one, which takes the
 // shown table's name in the last transaction; the old table then goes whole, or for the most part row by row when
@@ -347,7 +350,7 @@ Status empty_large_table(Db& db, std::string_view table, Pacer& pacer, const Gui
   if (first > end) return {};
   KR_TRY_ASSIGN(auto remove, db.prepare("DELETE FROM " + std::string(table) + " WHERE rowid >= ?1 AND rowid < ?2"));
   const int64_t at_once = std::min(kDeleteRowsAtOnce, pacer.rows());
-  const auto chunk_time = std::min(pacing.chunk_time, PacedWrite::kCleanUpChunkTime);
+  const auto chunk_time = std::min(pacing.chunk_time, kEmptyingChunkTime);
   for (int64_t from = first; from <= end;) {
     KR_TRY_ASSIGN(auto tx, WriteTransaction::begin(db));
     KR_TRY_ASSIGN(const bool still, table_exists(db, table));
