@@ -1,6 +1,8 @@
-// korvante-bench ui-writes DIR [ENTRIES] [GUIDE_CHANNELS]: a whole M3U playlist job (playlist and guide served on
-// loopback) while another connection makes one small write every 50 ms, as the UI does when it tunes. The figure
+// korvante-bench ui-writes DIR [ENTRIES] [GUIDE_CHANNELS] [lean]: a whole M3U playlist job (playlist and guide served
+// on loopback) while another connection makes one small write every 50 ms, as the UI does when it tunes. The figure
 // that matters is how long such a write waits for the job's transactions.
+// A GUIDE_CHANNELS of 10,000 gives a week guide of 3.35M programmes; 15,000 with "lean" (titles and categories
+// only, to stay within the 1 GiB a guide may unpack to) one of 5.0M.
 // KR_BENCH_TRACE=1 writes the job steps and every wait over the 50 ms goal to standard error.
 
 #include <algorithm>
@@ -20,6 +22,7 @@
 #include "bench/guide_gen.h"
 #include "db/bulk_writes.h"
 #include "db/database.h"
+#include "db/guide.h"
 #include "db/marks.h"
 #include "jobs/playlist_job.h"
 #include "support/http_server.h"
@@ -41,8 +44,8 @@ bool write_playlist(const std::filesystem::path& file, const std::filesystem::pa
   return static_cast<bool>(out);
 }
 
-bool write_guide(const std::filesystem::path& file, int64_t channels, int64_t start_ms) {
-  kr::bench::GuideGenerator gen(channels, kGuideDays, start_ms);
+bool write_guide(const std::filesystem::path& file, int64_t channels, int64_t start_ms, bool lean) {
+  kr::bench::GuideGenerator gen(channels, kGuideDays, start_ms, lean);
   std::ofstream out(file, std::ios::binary);
   std::vector<char> buf(1 << 20);
   for (;;) {
@@ -61,8 +64,8 @@ double percentile(std::vector<double> v, double p) {
 }
 
 int ui_writes(const std::vector<std::string>& args) {
-  if (args.empty() || args.size() > 3) {
-    std::fprintf(stderr, "usage: korvante-bench ui-writes DIR [ENTRIES] [GUIDE_CHANNELS]\n");
+  if (args.empty() || args.size() > 4 || (args.size() == 4 && args[3] != "lean")) {
+    std::fprintf(stderr, "usage: korvante-bench ui-writes DIR [ENTRIES] [GUIDE_CHANNELS] [lean]\n");
     return 2;
   }
   const std::filesystem::path dir(args[0]);
@@ -82,7 +85,7 @@ int ui_writes(const std::vector<std::string>& args) {
   if (!write_playlist(dir / "playlist.m3u", raw, server.url("/guide.xml"))) return 1;
   std::filesystem::remove(raw, ec);
   const int64_t now = kr::now_ms();
-  if (!write_guide(dir / "guide.xml", guide_channels, now - now % kHourMs - 6 * kHourMs)) return 1;
+  if (!write_guide(dir / "guide.xml", guide_channels, now - now % kHourMs - 6 * kHourMs, args.size() == 4)) return 1;
   server.route("/playlist.m3u", kr::test::Reply::from_file(dir / "playlist.m3u", "audio/x-mpegurl"));
   server.route("/guide.xml", kr::test::Reply::from_file(dir / "guide.xml", "application/xml"));
 
@@ -131,9 +134,16 @@ int ui_writes(const std::vector<std::string>& args) {
     return !outcome.starts_with("failed");
   };
   if (!measure(std::nullopt, "")) return 1;
+  {
+    auto db = kr::open_database(db_path);
+    if (!db) return fail_with(db.error());
+    auto programmes = kr::count_guide_programmes(*db, 1);
+    if (!programmes) return fail_with(programmes.error());
+    std::printf("guide_programmes: %llu\n", static_cast<unsigned long long>(*programmes));
+  }
   return measure(1, "refresh_") ? 0 : 1;
 }
 
-const kr::bench::Register reg("ui-writes", "DIR [ENTRIES] [GUIDE_CHANNELS]", ui_writes);
+const kr::bench::Register reg("ui-writes", "DIR [ENTRIES] [GUIDE_CHANNELS] [lean]", ui_writes);
 
 }  // namespace

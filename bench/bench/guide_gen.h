@@ -28,8 +28,10 @@ class GuideGenerator final : public ByteReader {
  public:
   static constexpr int64_t kSlotMs = 30 * 60 * 1000;
 
-  GuideGenerator(int64_t channels, int64_t days, int64_t start_ms)
-      : channels_(channels), slots_(days * 48), start_ms_(start_ms) {
+  // A lean guide gives each programme a title and a category only, as many providers do, so that one of 5M
+  // programmes stays within the 1 GiB an imported guide may unpack to.
+  GuideGenerator(int64_t channels, int64_t days, int64_t start_ms, bool lean = false)
+      : channels_(channels), slots_(days * 48), start_ms_(start_ms), lean_(lean) {
     pending_ =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE tv SYSTEM \"xmltv.dtd\">\n"
         "<tv generator-info-name=\"bench\">\n";
@@ -68,9 +70,14 @@ class GuideGenerator final : public ByteReader {
       const int64_t serial = prog_channel_ * slots_ + slot_;
       pending_ += "  <programme start=\"" + time_text(start) + "\" stop=\"" + time_text(start + kSlotMs) +
                   "\" channel=\"" + id + "\">\n    <title lang=\"en\">Programme " + std::to_string(serial) +
-                  "</title>\n    <sub-title>Episode " + std::to_string(slot_ % 24 + 1) +
-                  "</sub-title>\n    <desc lang=\"en\">Guests &amp; news, part " + std::to_string(serial % 997) +
-                  ".</desc>\n    <category lang=\"en\">" + kGuideGenres[serial % 6] + "</category>\n  </programme>\n";
+                  "</title>\n";
+      if (!lean_) {
+        pending_ += "    <sub-title>Episode " + std::to_string(slot_ % 24 + 1) +
+                    "</sub-title>\n    <desc lang=\"en\">Guests &amp; news, part " + std::to_string(serial % 997) +
+                    ".</desc>\n";
+      }
+      pending_ +=
+          "    <category lang=\"en\">" + std::string(kGuideGenres[serial % 6]) + "</category>\n  </programme>\n";
     }
     if (slot_ >= slots_) {
       slot_ = 0;
@@ -81,6 +88,7 @@ class GuideGenerator final : public ByteReader {
   static std::string time_text(int64_t ms) { return format_xmltv_time(ms / 1000); }
 
   int64_t channels_, slots_, start_ms_;
+  bool lean_;
   int64_t channel_ = 0, prog_channel_ = 0, slot_ = 0;
   std::string pending_;
   size_t used_ = 0;

@@ -43,10 +43,16 @@ constexpr int64_t kFewestChunkRows = 500;
 // Rows of the shown guide one statement looks at when a cut guide keeps what it did not reach.
 constexpr int64_t kCopyRowsAtOnce = 2'000;
 constexpr int64_t kMostChunkRows = 1'000'000;
+// Rows of a replaced guide table one statement deletes when it is emptied before its drop: a few milliseconds.
+constexpr int64_t kDeleteRowsAtOnce = 2'000;
+// Longest time one transaction of that emptying holds the lock: its commit writes every page it changed, and a
+// waiting writer waits for that too.
+constexpr std::chrono::milliseconds kEmptyingChunkTime{20};
 
 // A refresh writes the new guide into a table of its own beside the playlist's shown one, which takes the
-// shown table's name in the last transaction; the old table then goes whole. Dropping a table frees its pages
-// without visiting each row through the table and its indexes, and no other playlist's guide is touched.
+// shown table's name in the last transaction; the old table then goes whole, or for the most part row by row when
+// it is large. Dropping a table frees its pages without visiting each row through the table and its indexes, and
+// no other playlist's guide is touched.
 std::string next_table(int64_t playlist_id) { return guide_table(playlist_id) + "_next"; }
 std::string old_table(int64_t playlist_id) { return guide_table(playlist_id) + "_old"; }
 
@@ -321,12 +327,57 @@ Result<std::vector<std::pair<std::string, std::string>>> index_definitions(Db& d
   });
 }
 
+// Empties a guide table that is too large to drop whole down to `drop_whole_rows` rows (by row id), a few
+// milliseconds a statement, in short transactions that hand the lock to a waiting writer as soon as one waits.
+// Dropping a table frees every page of its trees in one transaction: for a table of millions of programmes that
+// held the lock for over 100 ms. Nobody reads or writes the table meanwhile but a clearing of the guides, which
+// may drop it.
+Status empty_large_table(Db& db, std::string_view table, Pacer& pacer, const GuideImportPacing& pacing) {
+  int64_t first = 0;
+  int64_t last = 0;
+  {
+    KR_TRY_ASSIGN(auto st,
+                  db.prepare("SELECT COALESCE(MIN(rowid), 0), COALESCE(MAX(rowid), 0) FROM " + std::string(table)));
+    KR_TRY_ASSIGN(const bool row, st.step());
+    if (row) {
+      KR_TRY_ASSIGN(first, st.column_int64(0));
+      KR_TRY_ASSIGN(last, st.column_int64(1));
+    }
+    st.reset();
+  }
+  // Row ids above `end` stay for the drop; the span of row ids counts every row, and gaps as rows.
+  const int64_t end = last - std::max<int64_t>(0, pacing.drop_whole_rows);
+  if (first > end) return {};
+  KR_TRY_ASSIGN(auto remove, db.prepare("DELETE FROM " + std::string(table) + " WHERE rowid >= ?1 AND rowid < ?2"));
+  const int64_t at_once = std::min(kDeleteRowsAtOnce, pacer.rows());
+  const auto chunk_time = std::min(pacing.chunk_time, kEmptyingChunkTime);
+  for (int64_t from = first; from <= end;) {
+    KR_TRY_ASSIGN(auto tx, WriteTransaction::begin(db));
+    KR_TRY_ASSIGN(const bool still, table_exists(db, table));
+    if (!still) return {};
+    int64_t spanned = 0;
+    do {
+      const int64_t to = std::min(from + at_once, end + 1);
+      remove.reset();
+      KR_TRY_VOID(remove.bind_all(from, to).run());
+      spanned += to - from;
+      from = to;
+    } while (from <= end && spanned < pacer.rows() && Clock::now() - tx.began() < chunk_time &&
+             !another_writer_waits(db, tx.began()));
+    const auto began = tx.began();
+    KR_TRY_VOID(tx.commit());
+    pacer.committed(began, 0);
+  }
+  return {};
+}
+
 // Drops a guide table, when there, each index in a transaction of its own and then the table, so that
-// no transaction frees more than one tree.
-Status drop_guide_table(Db& db, std::string_view table, Pacer& pacer) {
+// no transaction frees more than one tree; a large one is emptied first.
+Status drop_guide_table(Db& db, std::string_view table, Pacer& pacer, const GuideImportPacing& pacing) {
   KR_TRY_ASSIGN(const bool there, table_exists(db, table));
   if (!there) return {};
   QuickDrops quick(db);
+  KR_TRY_VOID(empty_large_table(db, table, pacer, pacing));
   KR_TRY_ASSIGN(const auto indexes, index_definitions(db, table));
   std::vector<std::string> drops;
   for (const auto& index : indexes) drops.push_back("DROP INDEX \"" + index.first + "\"");
@@ -334,6 +385,9 @@ Status drop_guide_table(Db& db, std::string_view table, Pacer& pacer) {
   for (const std::string& drop : drops) {
     KR_TRY_ASSIGN(auto tx, WriteTransaction::begin(db));
     const auto began = tx.began();
+    // Cleared with the guides meanwhile.
+    KR_TRY_ASSIGN(const bool still, table_exists(db, table));
+    if (!still) return {};
     KR_TRY_VOID(db.exec(drop.c_str()));
     KR_TRY_VOID(tx.commit());
     pacer.committed(began, 0);
@@ -605,6 +659,32 @@ Result<GuideMatcher> staged_guide(Db& db) {
   return guide;
 }
 
+// Whether the playlist's stored guide channels are the staged ones in the same order (a refresh of the same guide):
+// the switch then leaves them as they are. Reading them is much quicker than rewriting them.
+Result<bool> guide_channels_unchanged(Db& db, int64_t playlist_id) {
+  KR_TRY_ASSIGN(auto stored, db.prepare("SELECT epg_id, name_key FROM guide_channels WHERE playlist_id = ?1 ORDER "
+                                        "BY rowid"));
+  stored.bind(1, playlist_id);
+  KR_TRY_ASSIGN(auto staged, db.prepare("SELECT epg_id, name_key FROM kr_import.channels ORDER BY rowid"));
+  bool same = true;
+  while (same) {
+    KR_TRY_ASSIGN(const bool a, stored.step());
+    KR_TRY_ASSIGN(const bool b, staged.step());
+    if (!a || !b) {
+      same = a == b;
+      break;
+    }
+    for (int column = 0; column < 2 && same; ++column) {
+      KR_TRY_ASSIGN(const std::string x, stored.column_text(column));
+      KR_TRY_ASSIGN(const std::string y, staged.column_text(column));
+      same = x == y;
+    }
+  }
+  stored.reset();
+  staged.reset();
+  return same;
+}
+
 // The new guide table takes the shown one's name, and the guide channels, the matches, the shown
 // generation and the stamp change with it, in one transaction.
 Result<uint32_t> finish_import(Db& db, int64_t playlist_id, int64_t generation) {
@@ -621,11 +701,12 @@ Result<uint32_t> finish_import(Db& db, int64_t playlist_id, int64_t generation) 
   if (had_table) rename = "ALTER TABLE " + shown + " RENAME TO " + old_table(playlist_id) + ";\n";
   rename += "ALTER TABLE " + next_table(playlist_id) + " RENAME TO " + shown;
   KR_TRY_VOID(db.exec(rename.c_str()));
-  {
-    KR_TRY_ASSIGN(auto st, db.prepare("DELETE FROM guide_channels WHERE playlist_id = ?1"));
-    KR_TRY_VOID(st.bind(1, playlist_id).run());
-  }
-  {
+  KR_TRY_ASSIGN(const bool unchanged, guide_channels_unchanged(db, playlist_id));
+  if (!unchanged) {
+    {
+      KR_TRY_ASSIGN(auto st, db.prepare("DELETE FROM guide_channels WHERE playlist_id = ?1"));
+      KR_TRY_VOID(st.bind(1, playlist_id).run());
+    }
     KR_TRY_ASSIGN(auto st, db.prepare("INSERT INTO guide_channels(playlist_id, epg_id, name_key) SELECT ?1, epg_id, "
                                       "name_key FROM kr_import.channels ORDER BY rowid"));
     KR_TRY_VOID(st.bind(1, playlist_id).run());
@@ -659,8 +740,8 @@ Result<GuideImportCounts> import_xmltv(Db& db, int64_t playlist_id, ByteReader& 
   LogSyncDeferred log_sync(db);
   Pacer pacer(db, pacing, log);
   // What an earlier import left behind when it was stopped.
-  KR_TRY_VOID(drop_guide_table(db, next_table(playlist_id), pacer));
-  KR_TRY_VOID(drop_guide_table(db, old_table(playlist_id), pacer));
+  KR_TRY_VOID(drop_guide_table(db, next_table(playlist_id), pacer, pacing));
+  KR_TRY_VOID(drop_guide_table(db, old_table(playlist_id), pacer, pacing));
   const int64_t next = shown.generation + 1;
   KR_TRY_VOID(create_next_table(db, playlist_id, next));
   auto done = [&]() -> Result<GuideImportCounts> {
@@ -688,7 +769,7 @@ Result<GuideImportCounts> import_xmltv(Db& db, int64_t playlist_id, ByteReader& 
   // The table that is not shown goes, whichever it is. What is left when even the second try fails goes with
   // the next import; a guide that landed stays landed.
   const std::string gone = landed ? old_table(playlist_id) : next_table(playlist_id);
-  const Status cleaned = take_back_write(db, [&] { return drop_guide_table(db, gone, pacer); });
+  const Status cleaned = take_back_write(db, [&] { return drop_guide_table(db, gone, pacer, pacing); });
   if (!done) return fail(done.error());
   (void)cleaned;
   log.checkpoint();

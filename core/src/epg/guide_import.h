@@ -43,6 +43,9 @@ struct GuideImportPacing {
   uint32_t chunk_rows = 20'000;               // programmes of the first one
   bool fixed_rows = false;                    // every one takes chunk_rows instead (tests)
   std::function<void()> between_chunks;       // runs between two of them, with none open (tests)
+  // A replaced guide table of up to this many rows is dropped whole; a larger one is emptied first, a few
+  // milliseconds a statement, since freeing a table's pages holds the lock for a time that grows with it.
+  int64_t drop_whole_rows = 200'000;
 };
 
 // Replaces the playlist's guide with the one read from `guide` (plain or gzip), keeping the
@@ -58,9 +61,9 @@ struct GuideImportPacing {
 // whole or not at all: the programmes are written into a table of the playlist's own beside its shown
 // guide table while the guide is read, in short transactions that readers do not see (they read the
 // shown table), and one last transaction gives that table the shown one's name together with the
-// guide channels, the matches and the stamp. The old table is then dropped, a tree per transaction;
-// a table left by an import that was stopped goes with the next one. No other playlist's guide is
-// read or written.
+// guide channels, the matches and the stamp. The old table is then dropped, a tree per transaction, after a
+// large one was emptied in short transactions; a table left by an import that was stopped goes with the next one. No
+// other playlist's guide is read or written.
 //
 // A downloaded guide is spooled to a file first (download_guide), so that the import never
 // waits on the network.

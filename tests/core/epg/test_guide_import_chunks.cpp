@@ -190,11 +190,12 @@ class GuideImportChunks : public test::DbTest, public ::testing::WithParamInterf
   }
 
   // The smallest write transactions (a channel's programmes when moving them, a single row when
-  // writing a first guide), with `hook` between them.
+  // writing a first guide or emptying a replaced one), with `hook` between them.
   static GuideImportPacing tiny(std::function<void()> hook) {
     GuideImportPacing p;
     p.chunk_rows = 1;
     p.fixed_rows = true;
+    p.drop_whole_rows = 2;
     p.between_chunks = std::move(hook);
     return p;
   }
@@ -232,6 +233,127 @@ TEST_P(GuideImportChunks, WritersGetTheirTurnAndSeeOneWholeGuide) {
   EXPECT_EQ(stored_programmes(), 18);
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM history"), writes);
   expect_connection_restored();
+}
+
+// The table a refresh leaves, the old guide once the new one is shown or the new one when the refresh fails, goes
+// a few rows a transaction down to what is dropped whole, so that no transaction holds the lock to free a large
+// table; other writers get their turn between them, and readers see the guide that stays, whole.
+TEST_P(GuideImportChunks, TheTableARefreshLeavesGoesInShortTransactions) {
+  struct Case {
+    const char* name;
+    bool lands;
+  };
+  const std::string old_guide = "c0=Old*3 c1=Old*3 c2=Old*3 c3=Old*3 c4=Old*3 c5=Old*3 ";
+  const std::string new_guide = "c0=New*3 c1=New*3 c2=New*3 c3=New*3 c4=New*3 c5=New*3 ";
+  int writes = 0;
+  for (const Case c : {Case{"landed", true}, Case{"failed", false}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_OK(import_xmltv(db_, playlist_, guide(6, "Old"), kMin, kMax));
+    const std::string left_table = guide_table(playlist_) + (c.lands ? "_old" : "_next");
+    Db ui = impatient();
+    // At each turn: the rows of the table that goes (-1 once it has gone) and the guide readers see.
+    std::vector<std::pair<int64_t, std::string>> turns;
+    GuideImportPacing pacing = tiny([&] {
+      EXPECT_OK(save_history(ui, 1, "channel", "1:" + std::to_string(writes++), "Channel", 0, 0, 0));
+      const bool there = query_int("SELECT COUNT(*) FROM sqlite_master WHERE name = '" + left_table + "'") == 1;
+      turns.emplace_back(there ? query_int("SELECT COUNT(*) FROM " + left_table) : -1, by_channel(ui));
+    });
+    const std::string doc = guide(6, "New");
+    // The last programme is cut off by a connection reset.
+    FailingReader cut(doc.substr(0, doc.size() - 20));
+    auto counts = c.lands ? import_xmltv(db_, playlist_, doc, kMin, kMax, pacing)
+                          : import_xmltv(db_, playlist_, cut, kMin, kMax, pacing);
+    ASSERT_EQ(counts.has_value(), c.lands);
+    const std::string stays = c.lands ? new_guide : old_guide;
+    EXPECT_EQ(by_channel(db_), stays);
+    EXPECT_EQ(stored_programmes(), 18);
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM history"), writes);
+
+    ASSERT_FALSE(turns.empty());
+    EXPECT_EQ(turns.back().first, -1);
+    const auto peak = std::max_element(turns.begin(), turns.end());
+    // The 17 programmes the failed refresh wrote; of the old guide's 18, those left after the first transaction.
+    ASSERT_EQ(peak->first, 17);
+    // From the most it held on: a row a turn, readers seeing the guide that stays, until the two rows left are
+    // dropped with the table.
+    std::vector<int64_t> seen;
+    for (auto at = peak; at != turns.end(); ++at) {
+      EXPECT_EQ(at->second, stays) << at->first << " rows left";
+      if (at->first >= 0 && (seen.empty() || seen.back() != at->first)) seen.push_back(at->first);
+    }
+    std::vector<int64_t> expected;
+    for (int64_t n = peak->first; n >= 2; --n) expected.push_back(n);
+    EXPECT_EQ(seen, expected);
+  }
+  expect_connection_restored();
+}
+
+// A landed refresh whose old table cannot be emptied to its end stays landed; the next import takes what is left.
+TEST_P(GuideImportChunks, AnOldGuideThatStopsGoingHalfwayGoesWithTheNextImport) {
+  ASSERT_OK(import_xmltv(db_, playlist_, guide(6, "Old"), kMin, kMax));
+  const std::string old_table = guide_table(playlist_) + "_old";
+  bool refused = false;
+  auto counts = import_xmltv(
+      db_, playlist_, guide(6, "New"), kMin, kMax, tiny([&] {
+        if (refused || query_int("SELECT COUNT(*) FROM sqlite_master WHERE name = '" + old_table + "'") == 0) return;
+        if (query_int("SELECT COUNT(*) FROM " + old_table) > 9) return;
+        exec("CREATE TRIGGER refuse BEFORE DELETE ON " + old_table +
+             " BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
+        refused = true;
+      }));
+  ASSERT_OK(counts);
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(by_channel(db_), "c0=New*3 c1=New*3 c2=New*3 c3=New*3 c4=New*3 c5=New*3 ");
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM " + old_table), 9);
+  exec("DROP TRIGGER refuse");
+  ASSERT_OK(import_xmltv(db_, playlist_, guide(6, "Newer"), kMin, kMax, tiny({})));
+  EXPECT_EQ(by_channel(db_), "c0=Newer*3 c1=Newer*3 c2=Newer*3 c3=Newer*3 c4=Newer*3 c5=Newer*3 ");
+  EXPECT_EQ(stored_programmes(), 18);
+  expect_connection_restored();
+}
+
+// A refresh that lists the same guide channels in the same order leaves their rows as they were; a change to
+// their names, their order or their number replaces them.
+TEST_P(GuideImportChunks, ARefreshRewritesTheGuideChannelsOnlyWhenTheyChange) {
+  const auto listed = [&] {
+    auto st = db_.prepare(
+        "SELECT group_concat(x, ',') FROM (SELECT epg_id || '=' || name_key AS x FROM guide_channels WHERE "
+        "playlist_id = " +
+        std::to_string(playlist_) + " ORDER BY rowid)");
+    EXPECT_TRUE(st);
+    if (!st || sqlite3_step(st->raw()) != SQLITE_ROW) return std::string();
+    return std::string(reinterpret_cast<const char*>(sqlite3_column_text(st->raw(), 0)));
+  };
+  std::string reordered = "<tv>";
+  for (int c = 2; c >= 0; --c)
+    reordered += "<channel id=\"c" + std::to_string(c) + "\"><display-name>Channel " + std::to_string(c) +
+                 "</display-name></channel>";
+  reordered += prog("c0", 0, "New") + "</tv>";
+  struct Case {
+    const char* name;
+    std::string doc;
+    std::string channels;
+    bool rewritten;
+  };
+  const Case cases[] = {
+      {"same channels, new programmes", guide(3, "New"), "c0=channel0,c1=channel1,c2=channel2", false},
+      {"renamed", guide(3, "New", "Renamed"), "c0=renamed0,c1=renamed1,c2=renamed2", true},
+      {"reordered", reordered, "c2=channel2,c1=channel1,c0=channel0", true},
+      {"one fewer", guide(2, "New"), "c0=channel0,c1=channel1", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_OK(import_xmltv(db_, playlist_, guide(3, "Old"), kMin, kMax));
+    ASSERT_EQ(listed(), "c0=channel0,c1=channel1,c2=channel2");
+    exec(
+        "CREATE TEMP TABLE removed(epg_id TEXT); CREATE TEMP TRIGGER count_removed AFTER DELETE ON "
+        "main.guide_channels BEGIN INSERT INTO removed VALUES (OLD.epg_id); END");
+    ASSERT_OK(import_xmltv(db_, playlist_, c.doc, kMin, kMax));
+    EXPECT_EQ(listed(), c.channels);
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM temp.removed") > 0, c.rewritten);
+    exec("DROP TRIGGER count_removed; DROP TABLE temp.removed");
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM channels WHERE epg_id IS NOT NULL"), c.name[0] == 'o' ? 2 : 3);
+  }
 }
 
 // A refresh that malformed XML ends early keeps what it did not reach in transactions of its own before the
