@@ -115,16 +115,24 @@ Status NameIndex::renew(Db& db) {
     KR_TRY_VOID(load(db, series_, std::move(rows)));
     ++reads_.series;
   }
-  if (all || stamps.guide != stamps_->guide || !guide_.loaded) {
+  const bool guide_read = all || stamps.guide != stamps_->guide || !guide_.loaded;
+  if (guide_read) {
     KR_TRY_VOID(load_guide(db));
     ++reads_.guide;
   }
-  KR_TRY_ASSIGN(auto carried, read_carried_guide_ids(db));
-  guide_.carried.assign(guide_.channels.size(), false);
+  KR_TRY_ASSIGN(auto carried_ids, read_carried_guide_ids(db));
+  std::vector<bool> carried(guide_.channels.size(), false);
   for (size_t i = 0; i < guide_.channels.size(); ++i) {
     const auto& [playlist, epg_id] = guide_.channels[i];
-    const auto it = carried.find(playlist);
-    guide_.carried[i] = it != carried.end() && it->second.contains(epg_id);
+    const auto it = carried_ids.find(playlist);
+    carried[i] = it != carried_ids.end() && it->second.contains(epg_id);
+  }
+  if (guide_read || carried != guide_.carried) {
+    guide_.carried = std::move(carried);
+    guide_.shown.clear();
+    for (size_t i = 0; i < guide_.items.size(); ++i) {
+      if (guide_.carried[guide_.items[i].channel]) guide_.shown.push_back(static_cast<uint32_t>(i));
+    }
   }
   stamps_ = std::move(stamps);
   data_version_ = version;
@@ -292,15 +300,15 @@ Result<std::vector<ProgrammeHit>> NameIndex::programmes(Db& db, std::string_view
     batch_size *= 4;
     return {};
   };
+  // A programme no channel shows cannot be a hit: only the shown ones are walked, and the library is not
+  // asked about the others.
   const auto& items = guide_.items;
-  for (size_t i = 0; i < items.size() && hits.size() < count; ++i) {
-    const Guide::Item& item = items[i];
-    // A programme no channel shows cannot be a hit: the library is not asked about it.
-    if (!matched[item.title] || !guide_.carried[item.channel] ||
-        item.start + static_cast<int64_t>(item.length_s) * 1000 <= now)
-      continue;
+  const auto& shown = guide_.shown;
+  for (size_t i = 0; i < shown.size() && hits.size() < count; ++i) {
+    const Guide::Item& item = items[shown[i]];
+    if (!matched[item.title] || item.start + static_cast<int64_t>(item.length_s) * 1000 <= now) continue;
     batch.push_back(ProgrammeRef{guide_.channels[item.channel].first, item.rowid});
-    const bool start_ends = i + 1 == items.size() || items[i + 1].start != item.start;
+    const bool start_ends = i + 1 == shown.size() || items[shown[i + 1]].start != item.start;
     if (batch.size() >= batch_size && start_ends) KR_TRY_VOID(flush());
   }
   if (!batch.empty() && hits.size() < count) KR_TRY_VOID(flush());

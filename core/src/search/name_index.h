@@ -85,6 +85,9 @@ class NameIndex {
     // Per guide channel, whether a channel of its playlist carries its guide id: read on every change to the
     // library, since a guide match or a chosen guide channel gives channels guide ids without a new list.
     std::vector<bool> carried;
+    // The items of carried guide channels, as places in `items`, in the same order: a search walks these
+    // alone, so programmes no channel shows cost nothing. Made again when `carried` changes.
+    std::vector<uint32_t> shown;
     bool loaded = false;
   };
 
