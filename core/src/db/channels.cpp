@@ -433,35 +433,43 @@ Result<std::optional<std::vector<Channel>>> list_first_channels(Db& db, int64_t 
   if (playlists.size() == 2 && std::get<1>(playlists[1]) == std::get<1>(playlists[0])) return Rows();
 
   // The table's own order, which an import leaves in list order: its first rows are the list's first
-  // places when they are places 0, 1, ... of that playlist, whatever else the table holds.
-  std::string sql = "SELECT ";
-  sql += kChannelColumns;
-  sql += ", ";
-  sql += kChannelVisibilityFilter;
-  sql +=
-      "\nFROM channels c NOT INDEXED WHERE c.playlist_id = ?1 AND c.generation IN (-1, (SELECT channel_generation FROM "
-      "playlists WHERE id = ?1)) AND ?2 = ?2 LIMIT ?4";
-  KR_TRY_ASSIGN(auto st, db.prepare(sql));
-  st.bind_all(std::get<0>(playlists[0]), 0, profile_id, static_cast<int64_t>(count));
-  std::vector<Channel> shown;
-  std::vector<bool> seen(count, false);
-  uint32_t read = 0;
-  for (;;) {
-    KR_TRY_ASSIGN(const bool row, st.step());
-    if (!row) break;
-    KR_TRY_ASSIGN(Channel c, read_channel_row(st, 0));
-    KR_TRY_ASSIGN(const bool visible, st.column_bool(kChannelColumnCount));
-    if (c.position >= count || seen[c.position]) return Rows();
-    seen[c.position] = true;
-    ++read;
-    if (visible) shown.push_back(std::move(c));
-  }
-  // A playlist shorter than `count` gives the start of the list all the same.
-  for (uint32_t p = 0; p < read; ++p) {
-    if (!seen[p]) return Rows();
-  }
-  std::ranges::stable_sort(shown, {}, &Channel::position);
-  return Rows(std::move(shown));
+  // places when they are places 0, 1, ... of that playlist, whatever else the table holds. A refresh writes
+  // the rows it changes at the table's end; then one pass over the table finds the first places, still far
+  // less than reading and sorting the whole list.
+  const auto first_places = [&](bool in_table_order) -> Result<Rows> {
+    std::string sql = "SELECT ";
+    sql += kChannelColumns;
+    sql += ", ";
+    sql += kChannelVisibilityFilter;
+    sql +=
+        "\nFROM channels c NOT INDEXED WHERE c.playlist_id = ?1 AND c.generation IN (-1, (SELECT channel_generation "
+        "FROM playlists WHERE id = ?1)) AND ?2 = ?2";
+    sql += in_table_order ? " LIMIT ?4" : " AND c.position < ?4";
+    KR_TRY_ASSIGN(auto st, db.prepare(sql));
+    st.bind_all(std::get<0>(playlists[0]), 0, profile_id, static_cast<int64_t>(count));
+    std::vector<Channel> shown;
+    std::vector<bool> seen(count, false);
+    uint32_t read = 0;
+    for (;;) {
+      KR_TRY_ASSIGN(const bool row, st.step());
+      if (!row) break;
+      KR_TRY_ASSIGN(Channel c, read_channel_row(st, 0));
+      KR_TRY_ASSIGN(const bool visible, st.column_bool(kChannelColumnCount));
+      if (c.position >= count || seen[c.position]) return Rows();
+      seen[c.position] = true;
+      ++read;
+      if (visible) shown.push_back(std::move(c));
+    }
+    // A playlist shorter than `count` gives the start of the list all the same.
+    for (uint32_t p = 0; p < read; ++p) {
+      if (!seen[p]) return Rows();
+    }
+    std::ranges::stable_sort(shown, {}, &Channel::position);
+    return Rows(std::move(shown));
+  };
+  KR_TRY_ASSIGN(Rows in_order, first_places(true));
+  if (in_order) return in_order;
+  return first_places(false);
 }
 
 Result<std::vector<ChannelGroup>> list_channel_groups(Db& db, int64_t profile_id) {

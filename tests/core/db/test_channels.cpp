@@ -428,10 +428,18 @@ TEST_F(FirstChannelsTest, GivesTheListsFirstPlacesOrNothing) {
          ASSERT_OK(set_playlist_enabled(db_, pa_, false));
        },
        true},
+      // As a refresh leaves them when it writes a changed row at the table's end.
       {"rows stored out of their order",
        [this] {
          auto rows = numbered("A", 40);
          std::swap(rows[3], rows[30]);
+         replace(pa_, rows);
+       },
+       true},
+      {"a place given twice",
+       [this] {
+         auto rows = numbered("A", 40);
+         rows[5].position = 3;
          replace(pa_, rows);
        },
        false},
