@@ -258,18 +258,25 @@ TEST_F(PacedWriteTest, AFailedOrKeptRefreshLeavesTheOldListWhole) {
   EXPECT_EQ(counts->second, PacedWrite::kMinRows);
 }
 
-// The films readers see of a playlist, every stored column but the playlist, in key order.
-std::string shown_films(Db& db, int64_t playlist_id) {
-  auto st = db.prepare(
-      "SELECT group_concat(r, '\n') FROM (SELECT v.source_key || '|' || v.name || '|' || ifnull(v.category, '-') || "
-      "'|' || v.stream_url || '|' || v.position AS r FROM movies v JOIN playlists p ON p.id = v.playlist_id AND "
-      "v.generation IN (-1, p.film_generation) WHERE v.playlist_id = ?1 ORDER BY v.source_key)");
+// The one text a query of a playlist (?1) gives, or none.
+std::string playlist_text(Db& db, const char* sql, int64_t playlist_id) {
+  auto st = db.prepare(sql);
   EXPECT_TRUE(st);
   if (!st) return {};
   st->bind(1, playlist_id);
   auto v = sql::scalar<std::optional<std::string>>(*st);
   EXPECT_TRUE(v);
   return v && *v ? **v : std::string();
+}
+
+// The films readers see of a playlist, every stored column but the playlist, in key order.
+std::string shown_films(Db& db, int64_t playlist_id) {
+  return playlist_text(
+      db,
+      "SELECT group_concat(r, '\n') FROM (SELECT v.source_key || '|' || v.name || '|' || ifnull(v.category, '-') || "
+      "'|' || v.stream_url || '|' || v.position AS r FROM movies v JOIN playlists p ON p.id = v.playlist_id AND "
+      "v.generation IN (-1, p.film_generation) WHERE v.playlist_id = ?1 ORDER BY v.source_key)",
+      playlist_id);
 }
 
 // A refresh leaves the rows it finds unchanged where they are: they keep their ids, and what readers
@@ -342,18 +349,14 @@ TEST_F(PacedWriteTest, ARefreshKeepsItsUnchangedRowsAndShowsTheNewListWhole) {
 
 // The channels readers see of a playlist, every stored column but the playlist, in key order.
 std::string shown_channels(Db& db, int64_t playlist_id) {
-  auto st = db.prepare(
+  return playlist_text(
+      db,
       "SELECT group_concat(r, '\n') FROM (SELECT c.source_key || '|' || c.name || '|' || ifnull(c.number, '-') || '|' "
       "|| ifnull(c.group_name, '-') || '|' || c.stream_url || '|' || ifnull(c.tvg_id, '-') || '|' || c.position || '|' "
       "|| ifnull(c.epg_id, '-') || '|' || ifnull(c.catchup_mode, '-') || '|' || ifnull(c.catchup_days, '-') AS r FROM "
       "channels c JOIN playlists p ON p.id = c.playlist_id AND c.generation IN (-1, p.channel_generation) WHERE "
-      "c.playlist_id = ?1 ORDER BY c.source_key)");
-  EXPECT_TRUE(st);
-  if (!st) return {};
-  st->bind(1, playlist_id);
-  auto v = sql::scalar<std::optional<std::string>>(*st);
-  EXPECT_TRUE(v);
-  return v && *v ? **v : std::string();
+      "c.playlist_id = ?1 ORDER BY c.source_key)",
+      playlist_id);
 }
 
 // As for the films: a channel refresh leaves the rows it finds unchanged (guide match included) where they are, and
