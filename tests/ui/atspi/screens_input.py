@@ -16,6 +16,7 @@ Run inside a private D-Bus session under Xvfb (the ctest entry does both):
   dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24" python3 screens_input.py --program korvante \
       --provider korvante-demo-provider
 """
+import contextlib
 import os
 import re
 import shutil
@@ -45,6 +46,32 @@ def fault(text):
         raise Failed(text)
     KEEP_GOING.append(text)
     print("FAULT: " + text, flush=True)
+
+
+@contextlib.contextmanager
+def ended_with_its_lines(program, out):
+    """Ends the program on the way out; a failed check first prints the program's last lines."""
+    try:
+        yield
+    except Failed:
+        print("\n".join(out.last(25)))
+        raise
+    finally:
+        at.stop_all((program,))
+
+
+def save_backup(args, work, port, backup):
+    """A backup of the demo account, saved by the program itself without a passphrase, at `backup`."""
+    env = at.program_env(work, port, ["KR_TEST_STEPS=until:channels;invoke:backup-save",
+                                      f"KR_TEST_BACKUP_PATH={backup}", "KR_SNAPSHOT=/nonexistent/korvante.png",
+                                      "KR_SNAPSHOT_AFTER=900", f"HOME={work}"])
+    program, _out, _errors = at.start_program(args.program, env)
+    deadline = time.monotonic() + args.timeout
+    while time.monotonic() < deadline and not os.path.exists(backup):
+        time.sleep(0.3)
+    at.stop_all((program,))
+    if not os.path.exists(backup):
+        raise Failed("no backup was saved")
 
 
 def wait_nodes(pyatspi, app, wanted, seconds, what):
@@ -101,7 +128,7 @@ def film_and_back(pyatspi, args, work, port, shots):
                                       "KR_SNAPSHOT=/nonexistent/korvante.png", "KR_SNAPSHOT_AFTER=900",
                                       f"HOME={work}"])
     program, out, errors, app = at.launch(pyatspi, args.program, env, args.timeout)
-    try:
+    with ended_with_its_lines(program, out):
         if app is None:
             raise Failed("the program never showed up on the accessibility bus")
         if out.wait_for(re.compile(r"^step: state$"), args.timeout) is None:
@@ -204,11 +231,6 @@ def film_and_back(pyatspi, args, work, port, shots):
         if near(colour, (0, 0, 0), 12):
             fault(f"full screen shows a black picture ({colour})")
         print("Watch: World Report in full screen, named")
-    except Failed:
-        print("\n".join(out.last(25)))
-        raise
-    finally:
-        at.stop_all((program,))
     given_up = errors.waits_given_up()
     if given_up:
         raise Failed("a scripted wait gave up:\n" + "\n".join(given_up))
@@ -217,22 +239,13 @@ def film_and_back(pyatspi, args, work, port, shots):
 def restore_at_the_smallest_window(pyatspi, args, work, port, shots):
     # A backup of the demo account to pick (made by the program itself; the pick below is the real dialog).
     backup = os.path.join(work, "picked.json")
-    env = at.program_env(work, port, ["KR_TEST_STEPS=until:channels;invoke:backup-save",
-                                      f"KR_TEST_BACKUP_PATH={backup}", "KR_SNAPSHOT=/nonexistent/korvante.png",
-                                      "KR_SNAPSHOT_AFTER=900", f"HOME={work}"])
-    program, out, errors = at.start_program(args.program, env)
-    deadline = time.monotonic() + args.timeout
-    while time.monotonic() < deadline and not os.path.exists(backup):
-        time.sleep(0.3)
-    at.stop_all((program,))
-    if not os.path.exists(backup):
-        raise Failed("no backup was saved to pick")
+    save_backup(args, work, port, backup)
     shutil.move(os.path.join(work, "data"), os.path.join(work, "first-data"))
 
     env = at.program_env(work, port, ["KR_SNAPSHOT=/nonexistent/korvante.png", "KR_SNAPSHOT_AFTER=900",
                                       f"HOME={work}"], unset=("KR_XTREAM", "KR_USER", "KR_PASS"))
     program, out, errors, app = at.launch(pyatspi, args.program, env, args.timeout)
-    try:
+    with ended_with_its_lines(program, out):
         if app is None:
             raise Failed("the program never showed up on the accessibility bus")
         (offer,) = wait_nodes(pyatspi, app, [("push button", lambda n: n.startswith("Restore a backup"))],
@@ -288,11 +301,6 @@ def restore_at_the_smallest_window(pyatspi, args, work, port, shots):
                 fault(f"{label} opens out of sight (y {y - fy}..{y + h - fy} of {fh})")
         if not hidden:
             print("the restore card opens in view: Restore and Cancel are on the screen")
-    except Failed:
-        print("\n".join(out.last(25)))
-        raise
-    finally:
-        at.stop_all((program,))
 
 
 def password_again(pyatspi, args, work, port, shots):
@@ -300,23 +308,14 @@ def password_again(pyatspi, args, work, port, shots):
     the user name and password are typed into it and "Sign in" is clicked. The account line then reads the
     account's state and the playlist updates, with no playlist removed and added again."""
     backup = os.path.join(work, "no-passwords.json")
-    env = at.program_env(work, port, ["KR_TEST_STEPS=until:channels;invoke:backup-save",
-                                      f"KR_TEST_BACKUP_PATH={backup}", "KR_SNAPSHOT=/nonexistent/korvante.png",
-                                      "KR_SNAPSHOT_AFTER=900", f"HOME={work}"])
-    program, out, errors = at.start_program(args.program, env)
-    deadline = time.monotonic() + args.timeout
-    while time.monotonic() < deadline and not os.path.exists(backup):
-        time.sleep(0.3)
-    at.stop_all((program,))
-    if not os.path.exists(backup):
-        raise Failed("no backup was saved")
+    save_backup(args, work, port, backup)
     shutil.rmtree(os.path.join(work, "data"))
 
     env = at.program_env(work, port, ["KR_TEST_STEPS=invoke:backup-pick;until:backup;invoke:backup-restore",
                                       f"KR_TEST_BACKUP_PATH={backup}", "KR_SNAPSHOT=/nonexistent/korvante.png",
                                       "KR_SNAPSHOT_AFTER=900", f"HOME={work}"], unset=("KR_XTREAM", "KR_USER", "KR_PASS"))
     program, out, errors, app = at.launch(pyatspi, args.program, env, args.timeout)
-    try:
+    with ended_with_its_lines(program, out):
         if app is None:
             raise Failed("the program never showed up on the accessibility bus")
         (options,) = wait_nodes(pyatspi, app, [("push button", lambda n: n == "Options")], args.timeout,
@@ -339,11 +338,6 @@ def password_again(pyatspi, args, work, port, shots):
         if any(r == "password text" and n == "Password" for r, n, _t, _b in nodes_with_places(pyatspi, app)):
             fault("the password fields stay after the provider took the password")
         print("the password typed in the editor was taken and the playlist updated")
-    except Failed:
-        print("\n".join(out.last(25)))
-        raise
-    finally:
-        at.stop_all((program,))
 
 
 def main():

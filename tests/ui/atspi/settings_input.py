@@ -24,7 +24,8 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import atspi_tree as at  # noqa: E402
 from file_dialog_input import click, nodes_with_places, xdo  # noqa: E402
-from screens_input import Failed, fault, frame_box, grab, key, KEEP_GOING, pixel, wait_nodes  # noqa: E402
+from screens_input import (Failed, ended_with_its_lines, fault, frame_box, grab, key, KEEP_GOING, pixel,  # noqa: E402
+                           wait_nodes)
 
 
 def start(pyatspi, args, work, port, steps, wait):
@@ -56,7 +57,7 @@ def type_keys(digits):
 def choose_pin(pyatspi, args, work, port, shots):
     program, out, app, create = start(pyatspi, args, work, port, "until:channels;rail:settings;section:2",
                                       ("push button", lambda n: n == "Create a PIN"))
-    try:
+    with ended_with_its_lines(program, out):
         # The window manager may still be handing the focus to the new window: the click is the person's.
         for attempt in range(3):
             click(create)
@@ -104,17 +105,12 @@ def choose_pin(pyatspi, args, work, port, shots):
         key("Return")
         wait_label(pyatspi, app, "Write down your recovery code", 30, "the recovery code after the second entry")
         print("1234 Return 1234 Return: the PIN is made, the recovery code shows")
-    except Failed:
-        print("\n".join(out.last(25)))
-        raise
-    finally:
-        at.stop_all((program,))
 
 
 def add_panel_in_view(pyatspi, args, work, port, shots):
     program, out, app, add = start(pyatspi, args, work, port, "until:channels;rail:settings;section:0;plopen:0",
                                    ("push button", lambda n: n == "Add a playlist"))
-    try:
+    with ended_with_its_lines(program, out):
         # The button moves down when the editor opens: found again under it.
         _down, add = wait_nodes(pyatspi, app, [("push button", lambda n: n == "Move down"),
                                                ("push button", lambda n: n == "Add a playlist")], args.timeout,
@@ -154,17 +150,12 @@ def add_panel_in_view(pyatspi, args, work, port, shots):
             wait_nodes(pyatspi, app, [("label", lambda n: "server address" in n.lower() or "fill in" in n.lower())],
                        30, "the form's answer to an empty submission")
             print("the add form opened in view; its button takes a click")
-    except Failed:
-        print("\n".join(out.last(25)))
-        raise
-    finally:
-        at.stop_all((program,))
 
 
 def file_dialog_covers(pyatspi, args, work, port, shots):
     program, out, app, dialog = start(pyatspi, args, work, port, "until:channels;rail:settings;section:5",
                                       ("push button", lambda n: n == "Save a backup…"))
-    try:
+    with ended_with_its_lines(program, out):
         for attempt in range(3):
             click(dialog)
             try:
@@ -208,11 +199,6 @@ def file_dialog_covers(pyatspi, args, work, port, shots):
         wait_nodes(pyatspi, app, [("push button", lambda n: n == "Save a backup…")], 30,
                    "the page read again once the dialog is gone")
         print("the dialog gone, the page is read again")
-    except Failed:
-        print("\n".join(out.last(25)))
-        raise
-    finally:
-        at.stop_all((program,))
 
 
 def main():

@@ -24,7 +24,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import atspi_tree as at  # noqa: E402
 from file_dialog_input import click, xdo  # noqa: E402
-from screens_input import Failed, frame_box, grab, names, pixel, wait_nodes  # noqa: E402
+from screens_input import Failed, ended_with_its_lines, frame_box, grab, names, pixel, wait_nodes  # noqa: E402
 
 DID_NOT_PLAY = "This channel did not play: it may be off air, or the provider refused it"
 
@@ -80,7 +80,7 @@ def run(pyatspi, args, work, port, shots):
                                       "KR_SNAPSHOT_AFTER=900", f"HOME={work}"],
                          unset=["KR_XTREAM", "KR_USER", "KR_PASS"])
     program, out, _errors, app = at.launch(pyatspi, args.program, env, args.timeout)
-    try:
+    with ended_with_its_lines(program, out):
         if app is None:
             raise Failed("the program never showed up on the accessibility bus")
         if out.wait_for(re.compile(r"^import: "), args.timeout) is None:
@@ -119,11 +119,6 @@ def run(pyatspi, args, work, port, shots):
         if still:
             raise Failed(f"the video card still shows Alpha News's picture at {still}")
         print("the video card shows no picture: " + ", ".join(f"{c}" for _x, _y, c in shown[:3]))
-    except Failed:
-        print("\n".join(out.last(25)))
-        raise
-    finally:
-        at.stop_all((program,))
 
 
 def main():
