@@ -68,7 +68,10 @@ int import_m3u(const std::vector<std::string>& args) {
       if (!f) return fail_with(f.error());
       reader = std::make_unique<kr::BufferedReader>(std::move(*f), kr::FetchSettings{}.stream_buffer);
     }
-    kr::M3uStore store(*db, [&]() -> kr::Result<int64_t> { return *id; });
+    // The playlist is listed (added above), as the program tells the store when it updates one; its first import
+    // finds no rows to prepare a refresh of.
+    kr::M3uStore store(
+        *db, [&]() -> kr::Result<int64_t> { return *id; }, *id);
     uint64_t entries = 0;
     auto header = store.read(*reader, entries, {});
     if (!header) return fail_with(header.error());
