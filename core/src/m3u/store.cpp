@@ -10,6 +10,10 @@
 #include <thread>
 #include <utility>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace kr {
 
 namespace {
@@ -421,6 +425,11 @@ Status M3uStore::finish_vod(KeptVod kept) {
   paced_.reset();
   fk_off_.reset();
   cache_.reset();
+#if defined(__GLIBC__)
+  // The page cache and the rows' chunks are freed by now, but glibc keeps freed heap resident, and the next update
+  // would start from this one's peak. A few milliseconds.
+  malloc_trim(0);
+#endif
   return {};
 }
 
