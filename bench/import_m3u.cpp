@@ -1,5 +1,6 @@
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,24 @@ namespace {
 
 using kr::bench::fail_with;
 using kr::bench::peak_rss_mb;
+
+// Sets the process's high-water mark of resident memory back to what it holds now (Linux), so that a later
+// peak_since_reset_mb() is the peak of what ran since.
+bool reset_peak_rss() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+  clear.flush();
+  return static_cast<bool>(clear);
+}
+
+double peak_since_reset_mb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("VmHWM:")) return std::stod(line.substr(6)) / 1024.0;
+  }
+  return 0;
+}
 
 // import-m3u [--serve|--refresh] FILE DB: adds an M3U playlist to DB and imports FILE into it. With
 // --serve the file is served on 127.0.0.1 (gzip-encoded when it ends in .gz) and fetched; with
@@ -68,7 +87,10 @@ int import_m3u(const std::vector<std::string>& args) {
       if (!f) return fail_with(f.error());
       reader = std::make_unique<kr::BufferedReader>(std::move(*f), kr::FetchSettings{}.stream_buffer);
     }
-    kr::M3uStore store(*db, [&]() -> kr::Result<int64_t> { return *id; });
+    // The playlist is listed (added above), as the program tells the store when it updates one; its first import
+    // finds no rows to prepare a refresh of.
+    kr::M3uStore store(
+        *db, [&]() -> kr::Result<int64_t> { return *id; }, *id);
     uint64_t entries = 0;
     auto header = store.read(*reader, entries, {});
     if (!header) return fail_with(header.error());
@@ -83,8 +105,11 @@ int import_m3u(const std::vector<std::string>& args) {
   const double first_read_secs = read_secs;
   const double first_peak_mb = peak_rss_mb();
   double refresh_secs = 0;
+  double refresh_peak_mb = 0;
   if (refresh) {
+    const bool reset = reset_peak_rss();
     if (const int rc = import(refresh_secs); rc != 0) return rc;
+    if (reset) refresh_peak_mb = peak_since_reset_mb();
   }
   auto counts = kr::count_library_rows(*db);
   if (!counts) return fail_with(counts.error());
@@ -98,8 +123,11 @@ int import_m3u(const std::vector<std::string>& args) {
   if (refresh) {
     std::printf("refresh_seconds: %.3f\n", refresh_secs);
     std::printf("first_peak_rss_mb: %.1f\n", first_peak_mb);
+    // The refresh's own peak, from what the first import left resident.
+    if (refresh_peak_mb > 0) std::printf("refresh_peak_rss_mb: %.1f\n", refresh_peak_mb);
   }
-  std::printf("peak_rss_mb: %.1f\n", peak_rss_mb());
+  // The process's peak: the mark set back before the refresh had the first import's.
+  std::printf("peak_rss_mb: %.1f\n", std::max(first_peak_mb, peak_rss_mb()));
   return 0;
 }
 

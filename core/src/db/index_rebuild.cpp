@@ -45,14 +45,24 @@ Status IndexRebuild::rebuild() {
   return {};
 }
 
-BulkWriteCache::BulkWriteCache(Db& db) : db_(db), bulk_(db) {
-  auto st = db.prepare("PRAGMA cache_size");
+BulkWriteCache::BulkWriteCache(Db& db, int64_t kibibytes) : db_(db), bulk_(db) { raise_to(kibibytes); }
+
+void BulkWriteCache::raise_to(int64_t kibibytes) {
+  if (saved_) {
+    if (kibibytes > kibibytes_ && db_.exec(("PRAGMA cache_size = " + std::to_string(-kibibytes)).c_str()))
+      kibibytes_ = kibibytes;
+    return;
+  }
+  auto st = db_.prepare("PRAGMA cache_size");
   if (!st) return;
   auto size = sql::scalar<int64_t>(*st);
   st->reset();
   // A size given in pages (positive) or a larger one than ours stays as it is.
-  if (!size || *size >= 0 || -*size >= kKibibytes) return;
-  if (db.exec(("PRAGMA cache_size = " + std::to_string(-kKibibytes)).c_str())) saved_ = *size;
+  if (!size || *size >= 0 || -*size >= kibibytes) return;
+  if (db_.exec(("PRAGMA cache_size = " + std::to_string(-kibibytes)).c_str())) {
+    saved_ = *size;
+    kibibytes_ = kibibytes;
+  }
 }
 
 BulkWriteCache::~BulkWriteCache() {

@@ -43,9 +43,15 @@ class IndexRebuild {
 class BulkWriteCache {
  public:
   static constexpr int64_t kKibibytes = 16'384;
+  // For a refresh's staged fills: they look each row up among the stored ones, pages scattered over the table and its
+  // key index that a larger cache would mostly spend itself on (the refresh then needed more memory than the first
+  // import), and they write only the rows that changed.
+  static constexpr int64_t kStagedKibibytes = 4'096;
 
-  explicit BulkWriteCache(Db& db);
+  explicit BulkWriteCache(Db& db, int64_t kibibytes = kKibibytes);
   ~BulkWriteCache();
+  // At least `kibibytes` from now on (a first fill joins a staged one).
+  void raise_to(int64_t kibibytes);
   BulkWriteCache(const BulkWriteCache&) = delete;
   BulkWriteCache& operator=(const BulkWriteCache&) = delete;
 
@@ -53,6 +59,7 @@ class BulkWriteCache {
   Db& db_;
   BulkWriting bulk_;
   std::optional<int64_t> saved_;
+  int64_t kibibytes_ = 0;
 };
 
 // Foreign-key checks make SQLite keep a statement journal for every insert, which costs more

@@ -222,15 +222,18 @@ JobResult<Rows> import_m3u_link(Job& job, std::optional<int64_t> existing_id, co
 
   Db& db = *job.db;
   // A new playlist's row is made when its first rows are to be stored: an answer without entries adds none.
-  auto store = std::make_unique<M3uStore>(db, [&job, &db, existing_id, &link]() -> Result<int64_t> {
-    if (existing_id) {
-      KR_TRY_VOID(mark_lists_pending(db, *existing_id));
-      return *existing_id;
-    }
-    KR_TRY_ASSIGN(const int64_t id, add_job_playlist(db, job.name, PlaylistKind::M3U, link.stored, std::nullopt));
-    job.created(id, !link.keep_secret);
-    return id;
-  });
+  auto store = std::make_unique<M3uStore>(
+      db,
+      [&job, &db, existing_id, &link]() -> Result<int64_t> {
+        if (existing_id) {
+          KR_TRY_VOID(mark_lists_pending(db, *existing_id));
+          return *existing_id;
+        }
+        KR_TRY_ASSIGN(const int64_t id, add_job_playlist(db, job.name, PlaylistKind::M3U, link.stored, std::nullopt));
+        job.created(id, !link.keep_secret);
+        return id;
+      },
+      existing_id);
   const uint64_t cap = list_size_cap.load();
   SizeCappedReader capped(
       *stream->reader, cap,

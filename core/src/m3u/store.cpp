@@ -10,6 +10,10 @@
 #include <thread>
 #include <utility>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace kr {
 
 namespace {
@@ -154,13 +158,16 @@ Result<int64_t> M3uStore::playlist_id() {
   return *id_;
 }
 
-Result<PacedWrite*> M3uStore::paced() {
+Result<PacedWrite*> M3uStore::paced(bool staged) {
+  const int64_t cache_kib = staged ? BulkWriteCache::kStagedKibibytes : BulkWriteCache::kKibibytes;
   if (!paced_) {
     KR_TRY_ASSIGN(const int64_t id, playlist_id());
     // Both switch the connection only outside a transaction: before the first fill's first one.
-    cache_.emplace(db_);
+    cache_.emplace(db_, cache_kib);
     fk_off_.emplace(db_);
     paced_.emplace(db_, id);
+  } else {
+    cache_->raise_to(cache_kib);
   }
   return &*paced_;
 }
@@ -169,12 +176,21 @@ Status M3uStore::start_channel_fill() {
   channels_checked_ = true;
   KR_TRY_ASSIGN(const int64_t id, playlist_id());
   KR_TRY_ASSIGN(const bool first, PacedWrite::has_none(db_, "channels", id));
-  KR_TRY_VOID(paced());
+  KR_TRY_VOID(paced(!first));
   // Before the first transaction of the run: a staged fill may remove what a stopped one left.
   if (paced_->holds()) KR_TRY_VOID(paced_->finish());
-  KR_TRY_ASSIGN(auto fill, first ? ChannelFill::prepare(db_, id) : ChannelFill::prepare_staged(db_, id));
-  channel_fill_.emplace(std::move(fill));
-  for (const std::vector<Channel>& chunk : kept_channels_) KR_TRY_VOID(channel_fill_->add(*paced_, chunk));
+  if (prepared_channels_ && !first && refreshed_ == id) {
+    channel_fill_.emplace(std::move(*prepared_channels_));
+  } else {
+    KR_TRY_ASSIGN(auto fill, first ? ChannelFill::prepare(db_, id) : ChannelFill::prepare_staged(db_, id));
+    channel_fill_.emplace(std::move(fill));
+  }
+  prepared_channels_.reset();
+  // Each chunk goes once written: a staged fill looks its rows up one by one while the reader's chunks pile up.
+  for (std::vector<Channel>& chunk : kept_channels_) {
+    KR_TRY_VOID(channel_fill_->add(*paced_, chunk));
+    chunk = {};
+  }
   kept_channels_ = {};
   kept_channel_rows_ = 0;
   return {};
@@ -184,14 +200,39 @@ Status M3uStore::start_vod_fill() {
   vod_checked_ = true;
   KR_TRY_ASSIGN(const int64_t id, playlist_id());
   KR_TRY_ASSIGN(const bool first, VodFill::has_none(db_, id));
-  KR_TRY_VOID(paced());
+  KR_TRY_VOID(paced(!first));
   if (paced_->holds()) KR_TRY_VOID(paced_->finish());
-  KR_TRY_ASSIGN(auto fill, first ? VodFill::prepare(db_, id) : VodFill::prepare_staged(db_, id));
-  vod_fill_.emplace(std::move(fill));
-  for (const M3uRows& chunk : kept_vod_)
+  if (prepared_vod_ && !first && refreshed_ == id) {
+    vod_fill_.emplace(std::move(*prepared_vod_));
+  } else {
+    KR_TRY_ASSIGN(auto fill, first ? VodFill::prepare(db_, id) : VodFill::prepare_staged(db_, id));
+    vod_fill_.emplace(std::move(fill));
+  }
+  prepared_vod_.reset();
+  for (M3uRows& chunk : kept_vod_) {
     KR_TRY_VOID(vod_fill_->add(*paced_, chunk.films, chunk.series, chunk.episodes));
+    chunk = {};
+  }
   kept_vod_ = {};
   kept_vod_rows_ = 0;
+  return {};
+}
+
+Status M3uStore::prepare_refresh() {
+  if (!refreshed_ || refresh_prepared_) return {};
+  refresh_prepared_ = true;
+  const int64_t id = *refreshed_;
+  // With the connection's own page cache: what the preparation reads is not what the fills read next.
+  KR_TRY_ASSIGN(const bool no_channels, PacedWrite::has_none(db_, "channels", id));
+  if (!no_channels) {
+    KR_TRY_ASSIGN(auto fill, ChannelFill::prepare_staged(db_, id));
+    prepared_channels_.emplace(std::move(fill));
+  }
+  KR_TRY_ASSIGN(const bool no_vod, VodFill::has_none(db_, id));
+  if (!no_vod) {
+    KR_TRY_ASSIGN(auto fill, VodFill::prepare_staged(db_, id));
+    prepared_vod_.emplace(std::move(fill));
+  }
   return {};
 }
 
@@ -291,6 +332,9 @@ Status M3uStore::store_rows(const RowSource& source, const M3uProgress& progress
 
   Status written;
   try {
+    // While the first chunks are read.
+    written = prepare_refresh();
+    if (!written) queue.stop();
     for (;;) {
       auto item = queue.pop(false);
       // While the parser catches up the open transaction stays, as short as wrote() makes it,
@@ -341,6 +385,8 @@ Status M3uStore::store_rows(const RowSource& source, const M3uProgress& progress
 
 Status M3uStore::finish_channels() {
   KR_TRY_ASSIGN(const int64_t id, playlist_id());
+  // A list that stayed small is replaced whole.
+  prepared_channels_.reset();
   if (channel_fill_) {
     KR_TRY_VOID(channel_fill_->finish(*paced_));
     shown_channels_.emplace(std::move(*channel_fill_));
@@ -358,6 +404,7 @@ Status M3uStore::finish_channels() {
 
 Status M3uStore::finish_vod(KeptVod kept) {
   KR_TRY_ASSIGN(const int64_t id, playlist_id());
+  prepared_vod_.reset();
   if (vod_fill_) {
     KR_TRY_VOID(vod_fill_->finish(*paced_, kept));
     vod_fill_.reset();
@@ -378,6 +425,11 @@ Status M3uStore::finish_vod(KeptVod kept) {
   paced_.reset();
   fk_off_.reset();
   cache_.reset();
+#if defined(__GLIBC__)
+  // The page cache and the rows' chunks are freed by now, but glibc keeps freed heap resident, and the next update
+  // would start from this one's peak. A few milliseconds.
+  malloc_trim(0);
+#endif
   return {};
 }
 

@@ -44,7 +44,12 @@ class M3uStore {
   // the playlist's row then.
   using PlaylistId = std::function<Result<int64_t>()>;
 
-  M3uStore(Db& db, PlaylistId playlist) : db_(db), playlist_(std::move(playlist)) {}
+  // `refreshed` is the id of the playlist being refreshed, when it exists already (`playlist` still runs when the first
+  // row is written). The refresh of a list it holds is then prepared as the reading starts, while no rows are kept:
+  // the preparation reads the stored list's key index, and at the fill's start that held the writer while the rows
+  // kept so far and the chunks read meanwhile were all in memory, with the page cache filled by the read.
+  M3uStore(Db& db, PlaylistId playlist, std::optional<int64_t> refreshed = std::nullopt)
+      : db_(db), playlist_(std::move(playlist)), refreshed_(refreshed) {}
   ~M3uStore();
   M3uStore(const M3uStore&) = delete;
   M3uStore& operator=(const M3uStore&) = delete;
@@ -91,9 +96,12 @@ class M3uStore {
  private:
   // Writes or keeps the rows; what it keeps it moves out of `rows`.
   Status take(M3uRows& rows);
-  Result<PacedWrite*> paced();
+  // The run of short transactions, its page cache sized for a staged fill or a first one.
+  Result<PacedWrite*> paced(bool staged);
   Status start_channel_fill();
   Status start_vod_fill();
+  // The refreshed playlist's staged fills, for the lists it holds (see the constructor).
+  Status prepare_refresh();
 
   Db& db_;
   PlaylistId playlist_;
@@ -117,6 +125,11 @@ class M3uStore {
   std::optional<PacedWrite> paced_;
   std::optional<ChannelFill> channel_fill_;
   std::optional<VodFill> vod_fill_;
+  // A refresh's fills prepared before their lists pass the paced size (for playlist refreshed_), and taken up then.
+  std::optional<int64_t> refreshed_;
+  std::optional<ChannelFill> prepared_channels_;
+  std::optional<VodFill> prepared_vod_;
+  bool refresh_prepared_ = false;
   // A refresh's channels once shown: their old rows go after the films, so that the step that shows
   // them stays short while the films download (what arrives meanwhile waits in memory).
   std::optional<ChannelFill> shown_channels_;

@@ -121,6 +121,33 @@ TEST_F(IndexRebuildTest, TheBulkCacheGivesTheConnectionItsSizeBack) {
   }
 }
 
+// A refresh's staged cache is raised to the bulk size when a first fill joins it, from whichever size the connection
+// kept, and the connection gets its own size back after either.
+TEST_F(IndexRebuildTest, AStagedCacheRaisedForAFirstFillStillGivesTheSizeBack) {
+  auto size = [&] { return query_int("PRAGMA cache_size"); };
+  const int64_t staged = -BulkWriteCache::kStagedKibibytes;
+  const int64_t bulk = -BulkWriteCache::kKibibytes;
+  struct Case {
+    int64_t own;
+    int64_t staged_size;
+    int64_t raised;
+  };
+  const int64_t between = (staged + bulk) / 2;
+  for (const Case c : {Case{-2000, staged, bulk}, Case{between, between, bulk}, Case{bulk * 2, bulk * 2, bulk * 2},
+                       Case{500, 500, 500}}) {
+    ASSERT_OK(db_.exec(("PRAGMA cache_size = " + std::to_string(c.own)).c_str()));
+    {
+      BulkWriteCache cache(db_, BulkWriteCache::kStagedKibibytes);
+      EXPECT_EQ(size(), c.staged_size) << c.own;
+      cache.raise_to(BulkWriteCache::kKibibytes);
+      EXPECT_EQ(size(), c.raised) << c.own;
+      cache.raise_to(BulkWriteCache::kStagedKibibytes);  // never lowered
+      EXPECT_EQ(size(), c.raised) << c.own;
+    }
+    EXPECT_EQ(size(), c.own);
+  }
+}
+
 // Indexes are dropped only for a table the transaction has emptied and only for a large
 // batch; a transaction that rolls back brings them back by itself.
 TEST_F(IndexRebuildTest, DropsOnlyWhenWorthwhileAndRollsBack) {

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <optional>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -365,10 +367,13 @@ class M3uStoreTest : public test::DbTest {
   // Reads `text` into the playlist through the store; the read's error, or the finish's.
   Status store(int64_t id, std::string text, bool fail_at_end = false) {
     PieceReader reader(std::move(text), 4096, fail_at_end);
-    M3uStore s(db_, [&]() -> Result<int64_t> {
-      ++id_asked_;
-      return id;
-    });
+    M3uStore s(
+        db_,
+        [&]() -> Result<int64_t> {
+          ++id_asked_;
+          return id;
+        },
+        as_update_ ? std::optional<int64_t>(id) : std::nullopt);
     uint64_t entries = 0;
     auto header = s.read(reader, entries, {});
     failed_writing_ = s.failed_writing();
@@ -393,6 +398,8 @@ class M3uStoreTest : public test::DbTest {
     return n;
   }
 
+  // The store is told the playlist it updates, as the program's update of a listed playlist tells it.
+  bool as_update_ = false;
   int id_asked_ = 0;
   bool failed_writing_ = false;
 };
@@ -437,6 +444,71 @@ TEST_F(M3uStoreTest, StreamedFirstFillStoresWhatTheWholeBatchesStore) {
     auto shown = list_channels(db_, ChannelView::all(), std::nullopt, 1);
     ASSERT_OK(shown);
     EXPECT_EQ(std::count_if(shown->begin(), shown->end(), [](const Channel& c) { return c.name.starts_with("Old"); }),
+              0);
+  }
+}
+
+// An update of a listed playlist prepares the refresh of each list it holds as the reading starts, and takes the
+// preparation up once the list passes the paced size: whatever the lists were and become, the rows are the ones the
+// whole batches store, and only the shown generation is left.
+TEST_F(M3uStoreTest, AnUpdatePreparedAsItsReadingStartsStoresWhatTheBatchesStore) {
+  as_update_ = true;
+  std::string renamed = mixed_entries(45'000);
+  for (size_t at = renamed.find("Channel "); at != std::string::npos; at = renamed.find("Channel ", at + 4))
+    renamed.replace(at, 8, "Old ");
+  struct Case {
+    const char* name;
+    std::string old_text;
+    std::string new_text;
+    bool stopped_refresh;  // the rows a refresh stopped before its switch wrote are there too
+  };
+  const Case cases[] = {
+      {"large lists, renamed channels", renamed, mixed_entries(60'000), false},
+      {"lists that become small", mixed_entries(60'000), mixed_entries(3'000), false},
+      {"channels only, then films too", live_entries(30'000), mixed_entries(60'000), false},
+      {"a stopped refresh's rows", mixed_entries(60'000), mixed_entries(60'000), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int64_t batch_id = new_playlist();
+    ImportRun r = import_text(c.new_text);
+    ASSERT_TRUE(r.header);
+    ASSERT_OK(replace_channels(db_, batch_id, r.channels.channels));
+    ASSERT_OK(replace_vod_titles(db_, batch_id, r.vod.films, r.vod.series, r.vod.episodes));
+
+    const int64_t id = new_playlist();
+    const std::string of_id = std::to_string(id);
+    ASSERT_OK(store(id, c.old_text));
+    if (c.stopped_refresh) {
+      exec(
+          "INSERT INTO channels(playlist_id, source_key, name, stream_url, position, generation) SELECT playlist_id, "
+          "'stale' || source_key, 'Stale', stream_url, position, 1 + (SELECT channel_generation FROM playlists WHERE "
+          "id = " +
+          of_id + ") FROM channels WHERE playlist_id = " + of_id);
+      exec(
+          "INSERT INTO movies(playlist_id, source_key, name, stream_url, position, generation) SELECT playlist_id, "
+          "'stale' || source_key, 'Stale', stream_url, position, 1 + (SELECT film_generation FROM playlists WHERE id "
+          "= " +
+          of_id + ") FROM movies WHERE playlist_id = " + of_id);
+    }
+    ASSERT_OK(store(id, c.new_text));
+    EXPECT_EQ(rows_of(id), rows_of(batch_id));
+    EXPECT_EQ(differing_rows("channels",
+                             "source_key, name, number, group_name, logo, stream_url, tvg_id, position, epg_id, "
+                             "catchup_mode, catchup_days, catchup_source",
+                             batch_id, id),
+              0);
+    EXPECT_EQ(differing_rows("movies", "source_key, name, category, poster, year, stream_url, position", batch_id, id),
+              0);
+    EXPECT_EQ(differing_rows("series", "source_key, name, category, poster, position", batch_id, id), 0);
+    EXPECT_EQ(
+        differing_rows("episodes", "series_key, source_key, season, number, title, image, stream_url", batch_id, id),
+        0);
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM channels c JOIN playlists p ON p.id = c.playlist_id WHERE p.id = " +
+                        of_id + " AND c.generation NOT IN (-1, p.channel_generation)"),
+              0);
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM movies v JOIN playlists p ON p.id = v.playlist_id WHERE p.id = " + of_id +
+                        " AND v.generation NOT IN (-1, p.film_generation)"),
               0);
   }
 }
@@ -520,7 +592,9 @@ TEST_F(M3uStoreTest, RowsOfMegabytesAreWrittenOnceTheyPassTheKeptBound) {
 
 // A playlist without rows loses what was streamed before the failure; one with rows keeps them.
 TEST_F(M3uStoreTest, ReadFailureLeavesThePlaylistAsItWas) {
-  for (const bool refresh : {false, true}) {
+  // A refresh both as an update of a listed playlist and not.
+  for (const auto& [refresh, update] : {std::pair{false, false}, std::pair{true, false}, std::pair{true, true}}) {
+    as_update_ = update;
     const int64_t id = new_playlist();
     if (refresh) ASSERT_OK(store(id, mixed_entries(50'000)));
     const int64_t before = rows_of(id);
