@@ -75,6 +75,15 @@ class PlaylistsUi : public PlaylistUiTest {
       ASSERT_TRUE(st->run());
     }
   }
+  // Once the update that follows a sign-in has run: it did not fail, the marks are still there, and the
+  // playlist's channel count.
+  uint64_t updated_in_place(int64_t id) {
+    EXPECT_TRUE(wait_for_jobs());
+    EXPECT_FALSE(window_.get_update_failed()) << status();
+    EXPECT_EQ(marks(id), 3);
+    auto channels = count_channels(state_->write()->db, id);
+    return channels ? *channels : 0;
+  }
   int64_t marks(int64_t id) {
     const std::string ref = std::to_string(id) + ":kept";
     auto s = state_->write();
@@ -486,12 +495,7 @@ TEST_F(PlaylistsUi, APortalWithoutItsMacTakesItAgainAndUpdatesInPlace) {
   EXPECT_EQ(read_device_json(*secret)->serial, "SN-7Q2Z91");
   EXPECT_EQ(read_device_json(*secret)->device_id, "DEV-4XK83");
   EXPECT_EQ(window_.get_toast_text().toStdString(), "MAC address saved: updating the playlist…");
-  ASSERT_TRUE(wait_for_jobs());
-  EXPECT_FALSE(window_.get_update_failed()) << status();
-  auto channels = count_channels(state_->write()->db, id);
-  ASSERT_TRUE(channels);
-  EXPECT_EQ(*channels, 1u);
-  EXPECT_EQ(marks(id), 3);
+  EXPECT_EQ(updated_in_place(id), 1u);
   EXPECT_TRUE(portal.problems().empty()) << portal.problems().front();
   const std::string bytes = library_bytes();
   EXPECT_EQ(bytes.find("SN-7Q2Z91"), std::string::npos);
@@ -541,12 +545,7 @@ TEST_F(PlaylistsUi, AMaskedLinkTakesItAgainAndUpdatesInPlace) {
   EXPECT_EQ(playlists()[0].url, base + "alice&type=m3u_plus");
   EXPECT_EQ(get_playlist_password(id), "s3cret-pw");
   EXPECT_EQ(window_.get_toast_text().toStdString(), "Playlist link saved: updating the playlist…");
-  ASSERT_TRUE(wait_for_jobs());
-  EXPECT_FALSE(window_.get_update_failed()) << status();
-  auto channels = count_channels(state_->write()->db, id);
-  ASSERT_TRUE(channels);
-  EXPECT_GT(*channels, 0u);
-  EXPECT_EQ(marks(id), 3);
+  EXPECT_GT(updated_in_place(id), 0u);
   // The provider's own list names each stream with the account in its path, and the M3U road keeps those
   // addresses as given; the typed link's password is nowhere else in the library's file.
   const std::string bytes = library_bytes();

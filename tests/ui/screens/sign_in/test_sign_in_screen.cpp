@@ -153,6 +153,16 @@ TEST(SignInScreen, TheRestoreCardComesIntoViewWhenItOpens) {
     const QRectF shown = s.h.rect_in(card);
     EXPECT_GE(shown.top(), 0);
     EXPECT_LE(shown.bottom(), 320);
+    // The file read, a note makes the card taller: its buttons come into view again.
+    s.w().set_restore_password_note(
+        "This backup was saved without a passphrase, so it carries no passwords: after the restore, type the "
+        "username and password of “Home” again in its playlist editor (Settings › Playlists).");
+    s.h.settle();
+    for (const char* name : {"restore_confirm", "restore_cancel"}) {
+      const QRectF button = s.h.rect_in(s.find(name));
+      EXPECT_GE(button.top(), 0) << name;
+      EXPECT_LE(button.bottom(), 320) << name << " in view with the note";
+    }
   }
 }
 
