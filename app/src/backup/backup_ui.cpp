@@ -366,11 +366,13 @@ void finish_restore(const RestoreScreens& screens, const AppStateBox& state, Pro
   }
   refresh_parental_settings(screens.profiles, state);
   const size_t n = outcome->playlist_secrets.size();
-  set_status(screens.settings, q(restored_text(n, secrets_to_type(checked, outcome->has_saved_passwords))), false);
+  const SecretsToType to_type = secrets_to_type(checked, outcome->has_saved_passwords);
+  set_status(screens.settings, q(restored_text(n, to_type)), false);
   queue_all_playlist_updates(screens.window, screens.playlists, state, playlists);
   if (n > 0 && screens.window.get_sign_in_needed()) {
     screens.window.set_sign_in_needed(false);
-    if (outcome->has_saved_passwords) {
+    // The playlists' page only when something is to be typed there.
+    if (to_type.size() == 0) {
       screens.window.set_current_page(QStringLiteral("live"));
     } else {
       screens.window.set_current_page(QStringLiteral("settings"));

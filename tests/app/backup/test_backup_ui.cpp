@@ -255,6 +255,8 @@ TEST_F(BackupUiTest, RestoreBringsThePasswordsBackAndDropsTheReplacedOnes) {
   EXPECT_EQ(window.get_current_page().toStdString(), "live");
 }
 
+// On the sign-in screen, a restore that leaves something to type lands where it is typed; one that leaves
+// nothing (a plain link carries no secret) lands on live TV, passphrase or not.
 TEST_F(BackupUiTest, RestoreWithoutPasswordsLandsOnPlaylistSettings) {
   add("Account", PlaylistKind::Xtream, "http://panel.example", "anna");
   window_.invoke_save_backup_clicked();
@@ -267,6 +269,22 @@ TEST_F(BackupUiTest, RestoreWithoutPasswordsLandsOnPlaylistSettings) {
             "Downloading its channels…");
   EXPECT_EQ(window_.get_current_page().toStdString(), "settings");
   EXPECT_EQ(window_.get_settings_section_index(), 0);
+
+  {
+    auto s = state_->write();
+    for (const Playlist& p : list_playlists(s->db).value_or(std::vector<Playlist>{}))
+      ASSERT_TRUE(remove_playlist(s->db, p.id));
+  }
+  add("Plain", PlaylistKind::M3U, "http://lists.example/plain.m3u");
+  window_.invoke_save_backup_clicked();
+  window_.set_sign_in_needed(true);
+  window_.set_current_page(QStringLiteral("live"));
+  window_.invoke_pick_backup_file();
+  ASSERT_TRUE(wait_for_backup(window_));
+  restore_and_wait(window_);
+  EXPECT_EQ(status(), "Restored 1 playlist. Downloading its channels…");
+  EXPECT_FALSE(window_.get_sign_in_needed());
+  EXPECT_EQ(window_.get_current_page().toStdString(), "live");
 }
 
 TEST(BackupTexts, RestoredCountsReadAsWords) {
