@@ -164,6 +164,16 @@ void set_backup_check_hook_for_tests(std::function<void()> hook) { g_check_hook 
 
 namespace {
 
+// "Home, News and Sport".
+std::string joined(const std::vector<std::string>& parts) {
+  std::string out;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) out += i + 1 == parts.size() ? " and " : ", ";
+    out += parts[i];
+  }
+  return out;
+}
+
 // "Home, News and Sport", at most five names of at most 40 characters, then "and 3 more".
 std::string named_list(const std::vector<std::string>& names, std::string_view quote_open,
                        std::string_view quote_close) {
@@ -176,12 +186,7 @@ std::string named_list(const std::vector<std::string>& names, std::string_view q
     shown.push_back(std::string(quote_open) + (cut.size() < name.size() ? cut + "…" : cut) + std::string(quote_close));
   }
   if (names.size() > kNamed) shown.push_back(std::to_string(names.size() - kNamed) + " more");
-  std::string list;
-  for (size_t i = 0; i < shown.size(); ++i) {
-    if (i > 0) list += i + 1 == shown.size() ? " and " : ", ";
-    list += shown[i];
-  }
-  return list;
+  return joined(shown);
 }
 
 }  // namespace
@@ -194,27 +199,52 @@ std::string restore_warning_text(const std::vector<std::string>& playlist_names)
          ": " + named_list(playlist_names, "", "") + std::string(tail);
 }
 
-std::string restore_password_note(const std::vector<std::string>& account_names, bool carries_passwords) {
-  if (carries_passwords || account_names.empty()) return {};
-  const bool one = account_names.size() == 1;
-  return "This backup was saved without a passphrase, so it carries no passwords: after the restore, type the "
-         "username and password of " +
-         named_list(account_names, "“", "”") +
-         (one ? " again in its playlist editor" : " again, each in its playlist editor") + " (Settings › Playlists).";
+SecretsToType secrets_to_type(const CheckedBackup& checked, bool passwords_restored) {
+  if (passwords_restored) return {};
+  return {checked.account_names, checked.portal_names, checked.link_names};
 }
 
-std::string restored_text(size_t playlists, bool passwords_carried) {
+namespace {
+
+// "the username and password of “Home” and the MAC address of “Box”": what is to be typed, kind by kind.
+std::string what_to_type(const SecretsToType& to_type) {
+  std::vector<std::string> parts;
+  if (!to_type.accounts.empty())
+    parts.push_back("the username and password of " + named_list(to_type.accounts, "“", "”"));
+  if (!to_type.portals.empty()) parts.push_back("the MAC address of " + named_list(to_type.portals, "“", "”"));
+  if (!to_type.links.empty()) parts.push_back("the playlist link of " + named_list(to_type.links, "“", "”"));
+  return joined(parts);
+}
+
+}  // namespace
+
+std::string restore_password_note(const SecretsToType& to_type) {
+  if (to_type.size() == 0) return {};
+  return "This backup was saved without a passphrase, so it carries no passwords: after the restore, type " +
+         what_to_type(to_type) +
+         (to_type.size() == 1 ? " again in its playlist editor" : " again, each in its playlist editor") +
+         " (Settings › Playlists).";
+}
+
+std::string restored_text(size_t playlists, const SecretsToType& to_type) {
   // Nothing to download and no password to type.
   if (playlists == 0) return "Restored the backup, which holds no playlists: the library now has none.";
   const bool one = playlists == 1;
+  const size_t missing = to_type.size();
   // Not "remove and add": that would lose the favourites, locks and hidden items just restored.
-  const std::string hint = passwords_carried ? ""
-                           : one             ? std::string(
-                                                   " (its Xtream password was not in the backup: type it in the "
-                                                               "playlist's editor)")
-                                 : std::string(
-                                       " (their Xtream passwords were not in the backup: type each one in its "
-                                       "playlist's editor)");
+  std::string hint;
+  if (missing > 0) {
+    std::vector<std::string> words;
+    const auto word = [&](size_t n, const char* single, const char* plural) {
+      if (n > 0) words.emplace_back(n == 1 ? single : plural);
+    };
+    word(to_type.accounts.size(), "Xtream password", "Xtream passwords");
+    word(to_type.portals.size(), "MAC address", "MAC addresses");
+    word(to_type.links.size(), "playlist link", "playlist links");
+    const std::string owner = missing == playlists ? (one ? "its" : "their") : "the";
+    hint = " (" + owner + " " + joined(words) + (missing == 1 ? " was" : " were") + " not in the backup: type " +
+           (missing == 1 ? "it in the playlist's editor" : "each one in its playlist's editor") + ")";
+  }
   return "Restored " + jobs::count_text(playlists, "playlist", "playlists") + hint + ". Downloading " +
          (one ? "its" : "their") + " channels…";
 }
@@ -282,6 +312,7 @@ void choose_backup_file(WindowScreen& window_screen, SettingsScreen& settings_sc
     if (!window_here(weak.window_object())) return;
     weak->set_restore_file_path(path);
     weak->set_restore_warning_text(QString::fromUtf8(kRestoreWarningText));
+    weak->set_restore_password_note(QString());
     set_status(*weak, QString(), false);
     // What the file holds is read off the UI thread; the panel names it once it is known.
     weak->set_backup_busy(true);
@@ -295,10 +326,10 @@ void choose_backup_file(WindowScreen& window_screen, SettingsScreen& settings_sc
             return;
           }
           std::string warning = restore_warning_text(checked->playlist_names);
-          if (const std::string note = restore_password_note(checked->account_names, checked->carries_sealed_passwords);
-              !note.empty())
-            warning += " " + note;
+          const std::string note = restore_password_note(secrets_to_type(*checked, checked->carries_sealed_passwords));
+          if (!note.empty()) warning += " " + note;
           w.set_restore_warning_text(q(warning));
+          w.set_restore_password_note(q(note));
         });
     if (!started) weak->set_backup_busy(false);
   });
@@ -310,6 +341,7 @@ void forget_restore_choice(SettingsScreen& window) {
   window.set_backup_busy(false);
   window.set_restore_file_path(QString());
   window.set_restore_warning_text(QString::fromUtf8(kRestoreWarningText));
+  window.set_restore_password_note(QString());
 }
 
 void finish_restore(const RestoreScreens& screens, const AppStateBox& state, ProfilesState& profiles,
@@ -334,11 +366,13 @@ void finish_restore(const RestoreScreens& screens, const AppStateBox& state, Pro
   }
   refresh_parental_settings(screens.profiles, state);
   const size_t n = outcome->playlist_secrets.size();
-  set_status(screens.settings, q(restored_text(n, outcome->has_saved_passwords)), false);
+  const SecretsToType to_type = secrets_to_type(checked, outcome->has_saved_passwords);
+  set_status(screens.settings, q(restored_text(n, to_type)), false);
   queue_all_playlist_updates(screens.window, screens.playlists, state, playlists);
   if (n > 0 && screens.window.get_sign_in_needed()) {
     screens.window.set_sign_in_needed(false);
-    if (outcome->has_saved_passwords) {
+    // The playlists' page only when something is to be typed there.
+    if (to_type.size() == 0) {
       screens.window.set_current_page(QStringLiteral("live"));
     } else {
       screens.window.set_current_page(QStringLiteral("settings"));

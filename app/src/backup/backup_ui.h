@@ -3,6 +3,7 @@
 // replaces them), the export and import, the restored passwords, and one status line.
 
 #include <QString>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "backup/import.h"
 #include "playlists/playlists_state.h"
 #include "profiles/profiles_state.h"
 #include "screen_set.h"
@@ -55,13 +57,22 @@ void set_backup_check_hook_for_tests(std::function<void()> hook);
 // on this computer with the backup's 2 playlists: Home and Sport. Recordings stay."
 std::string restore_warning_text(const std::vector<std::string>& playlist_names);
 
-// What the person will have to type after restoring a backup that carries no passwords: the user name and
-// password of each Xtream Codes playlist in it. Empty when the backup carries them, or has no such playlist.
-std::string restore_password_note(const std::vector<std::string>& account_names, bool carries_passwords);
+// The playlists of a backup whose secrets a restore without its saved passwords leaves to be typed again.
+struct SecretsToType {
+  std::vector<std::string> accounts;  // Xtream Codes: the user name and password
+  std::vector<std::string> portals;   // the MAC address
+  std::vector<std::string> links;     // an M3U link the backup holds masked
+  size_t size() const { return accounts.size() + portals.size() + links.size(); }
+};
+// None when the restore brings the saved passwords back.
+SecretsToType secrets_to_type(const CheckedBackup& checked, bool passwords_restored);
 
-// The status line after a restore of `playlists` playlists, with a word on the passwords when the backup
-// carried none: "Restored 1 playlist. Downloading its channels…". A backup without playlists is said as such.
-std::string restored_text(size_t playlists, bool passwords_carried);
+// What the person will have to type after the restore, each in its playlist editor; empty when nothing.
+std::string restore_password_note(const SecretsToType& to_type);
+
+// The status line after a restore of `playlists` playlists, with a word on what was not in the backup:
+// "Restored 1 playlist. Downloading its channels…".
+std::string restored_text(size_t playlists, const SecretsToType& to_type);
 
 // "korvante-backup-20260305-210501.json" in local time.
 std::string default_backup_file_name(int64_t unix_ms);

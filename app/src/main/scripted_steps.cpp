@@ -425,13 +425,24 @@ const VerbTable& settings_verbs() {
       {"pass", [](const StepCall& c) { c.w.set_backup_passphrase(q(c.arg)); }},
       {"diag", [](const StepCall& c) { c.w.invoke_save_diagnostic_report(); }},
       {"plopen", [](const StepCall& c) { c.w.invoke_edit_playlist(c.n); }},
-      // The edited account's user name and password typed again, then "Sign in": "user|password".
+      // The edited playlist's missing secret typed again, then "Sign in": "user|password", "mac|serial|device id"
+      // or a link.
       {"plsignin",
        [](const StepCall& c) {
-         const size_t bar = c.arg.find('|');
-         c.w.set_editing_playlist_username(q(c.arg.substr(0, bar)));
-         c.w.set_editing_playlist_password(q(bar == std::string::npos ? std::string() : c.arg.substr(bar + 1)));
-         c.w.invoke_sign_in_playlist(c.w.get_editing_playlist_username(), c.w.get_editing_playlist_password());
+         const size_t one = c.arg.find('|');
+         const size_t two = one == std::string::npos ? one : c.arg.find('|', one + 1);
+         const auto field = [&](size_t from, size_t to) {
+           return from == std::string::npos || from >= c.arg.size() ? QString() : q(c.arg.substr(from, to - from));
+         };
+         const QString first = field(0, one);
+         const QString second = one == std::string::npos ? QString() : field(one + 1, two);
+         const QString third = two == std::string::npos ? QString() : field(two + 1, std::string::npos);
+         c.w.set_editing_playlist_username(first);
+         c.w.set_editing_playlist_link(first);
+         c.w.set_editing_playlist_password(second);
+         c.w.set_editing_playlist_serial(second);
+         c.w.set_editing_playlist_device_id(third);
+         c.w.invoke_sign_in_playlist(first, second, third);
        }},
       {"section", [](const StepCall& c) { c.w.invoke_choose_settings_section(c.n); }},
       {"refresh", [](const StepCall& c) { c.w.invoke_refresh_playlist_clicked(c.n); }},

@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "backup/export.h"
 #include "base/text.h"
 #include "db/database.h"
 #include "db/guide.h"
@@ -27,6 +28,8 @@
 #include "spine/flow_hooks.h"
 #include "spine/handback.h"
 #include "spine/secrets_ui.h"
+#include "stalker/channels.h"
+#include "stalker/session.h"
 #include "window_screen.h"
 #include "xtream/client.h"
 
@@ -133,61 +136,138 @@ void move_playlist(DialogsScreen& dialogs_screen, PlaylistsScreen& playlists_scr
   flow_hooks().refresh_after_change(state);
 }
 
+namespace {
+
+// What a sign-in from the editor keeps once it is taken: the library's part and the credential store's.
+struct TypedSecret {
+  std::optional<std::string> username;  // an account's user name, a portal's MAC address
+  std::optional<std::string> url;       // an M3U link, without the password of an account link
+  std::optional<std::string> secret;    // a password, a device record
+};
+
+TypedSecret typed_secret(PlaylistKind kind, const PlaylistRequest& request) {
+  if (const auto* x = std::get_if<jobs::XtreamSource>(&request.source)) {
+    // An account link typed for an M3U playlist stays an M3U link: its channels keep their keys.
+    if (kind == PlaylistKind::M3U) return {std::nullopt, x->fallback_link, x->password};
+    return {x->username, std::nullopt, x->password};
+  }
+  if (const auto* p = std::get_if<jobs::StalkerSource>(&request.source)) return {p->mac, std::nullopt, request.secret};
+  return {std::nullopt, std::get<jobs::M3uSource>(request.source).url, std::nullopt};
+}
+
+struct SignInAnswer {
+  bool taken = false;
+  std::string line;  // empty when nothing was asked of the provider
+};
+
+// Worker thread: what sign-in asks of the provider, with its sentences.
+SignInAnswer check_sign_in(const jobs::JobSource& source) {
+  const std::vector<std::string> secrets = jobs::secrets_of(source);
+  if (const auto* x = std::get_if<jobs::XtreamSource>(&source)) {
+    const auto client = xtream::new_xtream_client(x->server, x->username, x->password);
+    const Result<xtream::XtreamAccount> login = xtream::xtream_login(client);
+    if (login) return {true, http::mask_credentials(xtream_account_line(login), secrets)};
+    // Sign-in falls back to an account link's playlist file unless the panel refused the account.
+    if (x->fallback_link && login.error().kind() != CoreError::Kind::LoginRefused) return {true, {}};
+    return {false, jobs::account_login_refusal(login.error(), secrets)};
+  }
+  if (const auto* p = std::get_if<jobs::StalkerSource>(&source)) {
+    auto session = stalker_connect(p->portal, p->mac, p->device);
+    if (session && !*session) session = std::unexpected(CoreError::message("The portal gave no session"));
+    if (!session) return {false, jobs::account_login_refusal(session.error(), secrets)};
+    const Result<StalkerAccountInfo> info = stalker_account_info(**session);
+    if (!info) return {false, jobs::account_login_refusal(info.error(), secrets)};
+    return {true, http::mask_credentials(stalker_account_line(info), secrets)};
+  }
+  // A plain link: its download, which the update makes, is sign-in's only check.
+  return {true, {}};
+}
+
+QString saved_toast(PlaylistKind kind) {
+  const char* what = kind == PlaylistKind::Xtream    ? "Password"
+                     : kind == PlaylistKind::Stalker ? "MAC address"
+                                                     : "Playlist link";
+  return QString::fromUtf8(what) + QStringLiteral(" saved: updating the playlist…");
+}
+
+Status store_typed(Db& db, int64_t id, const TypedSecret& typed) {
+  if (typed.username) KR_TRY_VOID(set_playlist_username(db, id, *typed.username));
+  if (typed.url) KR_TRY_VOID(set_playlist_url(db, id, *typed.url));
+  return {};
+}
+
+}  // namespace
+
 void sign_in_playlist(WindowScreen& window_screen, DialogsScreen& dialogs_screen, PlaylistsScreen& playlists_screen,
-                      const AppStateBox& state, const PlaylistsStatePtr& playlists, const QString& username,
-                      const QString& password) {
+                      const AppStateBox& state, const PlaylistsStatePtr& playlists, const QString& first,
+                      const QString& second, const QString& third) {
   const std::optional<Playlist> playlist = editing_playlist(playlists_screen, state);
-  if (!playlist || playlist->kind != PlaylistKind::Xtream || !playlists_screen.get_editing_playlist_needs_password())
-    return;
+  if (!playlist || !playlists_screen.get_editing_playlist_needs_password()) return;
   // A second click while the provider is asked asks nothing more.
   if (!playlists->signing_in.insert(playlist->id).second) return;
-  auto request =
-      read_playlist_form("xtream", playlist->name, playlist->url, username.toStdString(), password.toStdString(), "");
-  if (!request) {
-    playlists->signing_in.erase(playlist->id);
-    return playlists_screen.set_playlist_account_text(QString::fromStdString(request.error()));
-  }
-  jobs::XtreamSource account = std::get<jobs::XtreamSource>(std::move(request->source));
-  playlists_screen.set_playlist_account_text(QStringLiteral("Checking the account…"));
   const int64_t id = playlist->id;
+  const auto refuse = [&](const QString& sentence) {
+    playlists->signing_in.erase(id);
+    playlists_screen.set_playlist_account_text(sentence);
+  };
+  // The add form's own check, with the address the library already has; an M3U link is the form's fourth text.
+  const bool m3u = playlist->kind == PlaylistKind::M3U;
+  auto request = read_playlist_form(playlist_form_kind(playlist->kind), playlist->name, m3u ? "" : playlist->url,
+                                    m3u ? "" : first.toStdString(), second.toStdString(),
+                                    m3u ? first.toStdString() : third.toStdString());
+  if (!request) return refuse(QString::fromStdString(request.error()));
+  TypedSecret typed = typed_secret(playlist->kind, *request);
+  if (typed.url && is_masked_address(*typed.url))
+    return refuse(
+        QStringLiteral("This link still holds “***” where the backup left out its secrets: type the "
+                       "link as your provider gave it."));
+  playlists_screen.set_playlist_account_text(playlist->kind == PlaylistKind::Stalker
+                                                 ? QStringLiteral("Checking the device on the portal…")
+                                                 : QStringLiteral("Checking the account…"));
+  const PlaylistKind kind = playlist->kind;
   ScreenGuard<WindowScreen> weak_window(window_screen);
   ScreenGuard<DialogsScreen> weak_dialogs(dialogs_screen);
   ScreenGuard<PlaylistsScreen> weak_playlists(playlists_screen);
   std::weak_ptr<BorrowCell<AppState>> weak_state = state;
-  const bool started =
-      start_playlist_worker("account sign-in", [weak_window, weak_dialogs, weak_playlists, weak_state, playlists, id,
-                                                account = std::move(account)](const std::shared_ptr<HandBack>& back) {
-        const auto client = xtream::new_xtream_client(account.server, account.username, account.password);
-        const Result<xtream::XtreamAccount> login = xtream::xtream_login(client);
-        const std::string line = login ? http::mask_credentials(xtream_account_line(login))
-                                       : jobs::account_login_refusal(login.error(), {account.password});
-        back->post([weak_window, weak_dialogs, weak_playlists, weak_state, playlists, id, account,
-                    taken = login.has_value(), line] {
+  const bool started = start_playlist_worker(
+      "account sign-in",
+      [weak_window, weak_dialogs, weak_playlists, weak_state, playlists, id, kind, typed = std::move(typed),
+       source = std::move(request->source)](const std::shared_ptr<HandBack>& back) {
+        const SignInAnswer answer = check_sign_in(source);
+        back->post([weak_window, weak_dialogs, weak_playlists, weak_state, playlists, id, kind, typed, answer] {
           playlists->signing_in.erase(id);
           auto st = weak_state.lock();
           if (!window_here(weak_window.window_object()) || !weak_dialogs || !weak_playlists || !st) return;
           const std::optional<Playlist> shown = editing_playlist(*weak_playlists, st);
           const bool editing = weak_playlists->get_editing_playlist_index() >= 0 && shown && shown->id == id;
-          if (editing) weak_playlists->set_playlist_account_text(QString::fromStdString(line));
-          if (!taken) return;
-          // The playlist may have been removed meanwhile: its password then has no place to go.
+          if (editing && !answer.line.empty())
+            weak_playlists->set_playlist_account_text(QString::fromStdString(answer.line));
+          if (!answer.taken) return;
+          // The playlist may have been removed meanwhile: its secret then has no place to go.
           const std::optional<int32_t> row = row_of(st, id);
           if (!row) return;
           Status stored;
           {
             auto s = st->write();
-            stored = set_playlist_username(s->db, id, account.username);
+            stored = store_typed(s->db, id, typed);
           }
           if (!stored) {
             if (editing) weak_playlists->set_playlist_account_text(store_failure_text(stored.error()));
             return;
           }
-          save_secret_from_ui(*weak_dialogs, id, account.password);
+          if (typed.secret) save_secret_from_ui(*weak_dialogs, id, *typed.secret);
+          {
+            auto s = st->write();
+            s->stalker_sessions.erase(id);
+          }
           if (editing) {
             weak_playlists->set_editing_playlist_needs_password(false);
-            weak_playlists->set_editing_playlist_password(QString());
+            forget_typed_secrets(*weak_playlists);
+            // Nothing was asked of the provider: the line says what the playlist now is.
+            if (answer.line.empty())
+              if (auto now = editing_playlist(*weak_playlists, st)) check_playlist_account(*weak_playlists, st, *now);
           }
-          show_toast(*weak_dialogs, QStringLiteral("Password saved: updating the playlist…"));
+          show_toast(*weak_dialogs, saved_toast(kind));
           refresh_playlist_clicked(*weak_window, *weak_playlists, st, playlists, *row);
         });
       });

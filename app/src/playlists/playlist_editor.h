@@ -39,13 +39,16 @@ void move_playlist(DialogsScreen& dialogs_screen, PlaylistsScreen& playlists_scr
 void clear_guide_data(DialogsScreen& dialogs_screen, LiveScreen& live_screen, GuideScreen& guide_screen,
                       const AppStateBox& state);
 
-// The editor of an Xtream Codes playlist whose password this computer does not hold (a restore without the
-// backup's passphrase brings none back) takes it again: the account is signed in to as an added one is, with
-// the same sentences, on a worker. Once the provider takes it, the user name goes into the library and the
-// password into the credential store only, and the playlist updates. Nothing is stored on a refusal.
+// The editor of a playlist that lacks its secret on this computer (a restore without the backup's passphrase
+// brings none back) takes it again, in the fields sign-in asks for its kind, in their order on screen: an
+// account's user name and password, a portal's MAC address, serial number and device ID, or an M3U link. They
+// pass the add form's check, then the account is signed in to or the portal's handshake made on a worker,
+// with sign-in's sentences. Once taken, a user name, MAC address or link without its password goes into the
+// library and the password or device record into the credential store only, and the playlist updates in
+// place. Nothing is stored on a refusal.
 void sign_in_playlist(WindowScreen& window_screen, DialogsScreen& dialogs_screen, PlaylistsScreen& playlists_screen,
-                      const AppStateBox& state, const PlaylistsStatePtr& playlists, const QString& username,
-                      const QString& password);
+                      const AppStateBox& state, const PlaylistsStatePtr& playlists, const QString& first,
+                      const QString& second, const QString& third);
 
 // "The change could not be saved (database: …)."
 QString store_failure_text(const CoreError& error);

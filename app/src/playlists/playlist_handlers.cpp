@@ -52,6 +52,15 @@ void refresh_playlist_clicked(WindowScreen& window_screen, PlaylistsScreen& play
     return;
   }
   const std::optional<std::string> password = std::move(*asked);
+  if (lacks_secret(*playlist, password)) {
+    // The editor takes the secret again and keeps what a restore without its passphrase brought back;
+    // removing the playlist and adding it again would lose that.
+    playlists_screen.set_update_status_text(QString::fromStdString(secret_not_saved_text(*playlist)));
+    playlists_screen.set_update_running(false);
+    playlists_screen.set_update_failed(true);
+    start_next_queued_update(window_screen, playlists_screen, state, playlists);
+    return;
+  }
 
   jobs::JobSource source;
   switch (playlist->kind) {
@@ -60,17 +69,7 @@ void refresh_playlist_clicked(WindowScreen& window_screen, PlaylistsScreen& play
       source = jobs::M3uSource{playlist->url, password};
       break;
     case PlaylistKind::Xtream:
-      if (!password) {
-        // The editor takes the password again and keeps what a restore without its passphrase brought
-        // back; removing the playlist and adding it again would lose that.
-        playlists_screen.set_update_status_text(QStringLiteral("The password for ") + quoted_name(*playlist) +
-                                                QString::fromUtf8(kPasswordNotSavedRoad));
-        playlists_screen.set_update_running(false);
-        playlists_screen.set_update_failed(true);
-        start_next_queued_update(window_screen, playlists_screen, state, playlists);
-        return;
-      }
-      source = jobs::XtreamSource{playlist->url, playlist->username.value_or(""), *password, std::nullopt};
+      source = jobs::XtreamSource{playlist->url, playlist->username.value_or(""), password.value_or(""), std::nullopt};
       break;
     case PlaylistKind::Stalker: {
       Device device;

@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "backup/export.h"
 #include "base/clock.h"
 #include "base/text.h"
 #include "db/guide.h"
@@ -10,6 +11,7 @@
 #include "dialogs_screen.h"
 #include "guide_screen.h"
 #include "http/http.h"
+#include "jobs/link_parts.h"
 #include "jobs/playlist_job.h"
 #include "live/stream_resolution.h"
 #include "live_screen.h"
@@ -91,8 +93,8 @@ void install_playlists_callbacks(const PlaylistsUiScreens& w, const AppStateBox&
   w.playlists.on_close_playlist_editor([weak_playlists] {
     if (!weak_playlists) return;
     weak_playlists->set_editing_playlist_index(-1);
-    // A password typed and not taken does not wait in the window for the next editor.
-    weak_playlists->set_editing_playlist_password(QString());
+    // A secret typed and not taken does not wait in the window for the next editor.
+    forget_typed_secrets(*weak_playlists);
   });
   w.playlists.on_rename_playlist([weak_dialogs, weak_playlists, state](QString name) {
     if (weak_dialogs) rename_playlist(*weak_dialogs, *weak_playlists, state, name);
@@ -110,9 +112,9 @@ void install_playlists_callbacks(const PlaylistsUiScreens& w, const AppStateBox&
     if (weak_dialogs) move_playlist(*weak_dialogs, *weak_playlists, state, direction);
   });
   w.playlists.on_sign_in_playlist(
-      [weak_window, weak_dialogs, weak_playlists, state, playlists](QString username, QString password) {
+      [weak_window, weak_dialogs, weak_playlists, state, playlists](QString first, QString second, QString third) {
         if (weak_window)
-          sign_in_playlist(*weak_window, *weak_dialogs, *weak_playlists, state, playlists, username, password);
+          sign_in_playlist(*weak_window, *weak_dialogs, *weak_playlists, state, playlists, first, second, third);
       });
   w.playlists.on_check_playlist_account([weak_playlists, state] {
     if (!weak_playlists) return;
@@ -258,8 +260,9 @@ void open_playlist_editor(PlaylistsScreen& window, const AppStateBox& state, int
   window.set_editing_playlist_guide_link(QString::fromStdString(guide_link));
   window.set_editing_playlist_time_offset(QString::fromStdString(time_shift_label(playlist->time_offset_minutes)));
   window.set_editing_playlist_is_xtream(playlist->kind == PlaylistKind::Xtream);
+  window.set_editing_playlist_kind(QString::fromStdString(playlist_form_kind(playlist->kind)));
   window.set_editing_playlist_username(QString::fromStdString(playlist->username.value_or("")));
-  window.set_editing_playlist_password(QString());
+  forget_typed_secrets(window);
   check_playlist_account(window, state, *playlist);
 }
 
@@ -316,6 +319,56 @@ std::string stalker_account_line(const Result<StalkerAccountInfo>& info) {
          (date ? "expires " + *date : std::string("no end date given"));
 }
 
+bool lacks_secret(const Playlist& playlist, const std::optional<std::string>& secret) {
+  const bool no_secret = !secret || secret->empty();
+  switch (playlist.kind) {
+    case PlaylistKind::Xtream:
+      return !playlist.username || playlist.username->empty() || no_secret;
+    case PlaylistKind::Stalker:
+      // The device record is optional: the portal may know the box by its MAC address alone.
+      return trim(playlist.username.value_or("")).empty();
+    case PlaylistKind::M3U:
+      return is_masked_address(playlist.url) ||
+             (jobs::is_account_link(playlist.url) && !jobs::link_password(playlist.url) && no_secret);
+  }
+  return false;
+}
+
+std::string missing_secret_subject(const Playlist& playlist) {
+  const char* what = playlist.kind == PlaylistKind::Xtream    ? "The password for “"
+                     : playlist.kind == PlaylistKind::Stalker ? "The MAC address of “"
+                                                              : "The playlist link of “";
+  return what + playlist.name + "”";
+}
+
+std::string secret_not_saved_text(const Playlist& playlist) {
+  const bool account = playlist.kind == PlaylistKind::Xtream;
+  return missing_secret_subject(playlist) + " is not saved on this computer: open Options on the playlist and type " +
+         (account ? "its username and password" : "it") + " there. Its favourites, locks and hidden items stay.";
+}
+
+std::string playlist_form_kind(PlaylistKind kind) { return ascii_lower(playlist_kind_text(kind)); }
+
+void forget_typed_secrets(PlaylistsScreen& window) {
+  window.set_editing_playlist_password(QString());
+  window.set_editing_playlist_serial(QString());
+  window.set_editing_playlist_device_id(QString());
+  window.set_editing_playlist_link(QString());
+}
+
+namespace {
+
+// The editor shows the fields that take the missing secret again.
+void ask_for_secret(PlaylistsScreen& window, const Playlist& playlist) {
+  window.set_editing_playlist_needs_password(true);
+  const bool account = playlist.kind == PlaylistKind::Xtream;
+  window.set_playlist_account_text(
+      QString::fromStdString(missing_secret_subject(playlist) + " is not saved on this computer: type " +
+                             (account ? "the username and password" : "it") + " below and press Sign in."));
+}
+
+}  // namespace
+
 void check_playlist_account(PlaylistsScreen& window, const AppStateBox& state, const Playlist& playlist) {
   // Checked again once the keyring has answered, while the editor still shows this playlist.
   auto again = [weak = ScreenGuard<PlaylistsScreen>(window), state, playlist] {
@@ -324,14 +377,13 @@ void check_playlist_account(PlaylistsScreen& window, const AppStateBox& state, c
   };
   // "Check again" is offered only where a check can tell something.
   window.set_playlist_account_checkable(true);
+  window.set_editing_playlist_needs_password(false);
   if (playlist.kind == PlaylistKind::Stalker) {
-    window.set_editing_playlist_needs_password(false);
     auto reach = portal_reach_for(state, playlist.id, std::move(again));
     if (!reach) return window.set_playlist_account_text(QString::fromUtf8(kWaitingForKeyring));
     if (!*reach) {
       window.set_playlist_account_checkable(false);
-      window.set_playlist_account_text(QStringLiteral("This portal's MAC address is missing: add the playlist again."));
-      return;
+      return ask_for_secret(window, playlist);
     }
     window.set_playlist_account_text(QStringLiteral("Checking the device on the portal…"));
     start_account_worker(window, state, playlist.id, "portal device check",
@@ -347,26 +399,23 @@ void check_playlist_account(PlaylistsScreen& window, const AppStateBox& state, c
     return;
   }
   std::optional<std::string> password;
-  if (playlist.kind == PlaylistKind::Xtream || !xtream::parse_xtream_get_url(playlist.url)) {
+  // A masked link lacks its secret whatever the keyring holds.
+  const bool masked = playlist.kind == PlaylistKind::M3U && is_masked_address(playlist.url);
+  if (!masked && (playlist.kind == PlaylistKind::Xtream || !xtream::parse_xtream_get_url(playlist.url))) {
     SecretAnswer asked = ask_playlist_secret(playlist.id, std::move(again));
-    if (!asked) {
-      // The password fields show only once the keyring has said it holds none for this account.
-      window.set_editing_playlist_needs_password(false);
-      return window.set_playlist_account_text(QString::fromUtf8(kWaitingForKeyring));
-    }
+    // The fields show only once the keyring has said it holds none for this playlist.
+    if (!asked) return window.set_playlist_account_text(QString::fromUtf8(kWaitingForKeyring));
     password = std::move(*asked);
   }
-  std::optional<XtreamCredentials> credentials = account_credentials(playlist, password);
-  window.set_editing_playlist_needs_password(playlist.kind == PlaylistKind::Xtream && !credentials);
-  if (!credentials) {
-    // A password saved later makes an Xtream account checkable; a plain link never is.
+  if (lacks_secret(playlist, password)) {
+    // A password saved later makes an Xtream account checkable; a link is checked once it is typed.
     window.set_playlist_account_checkable(playlist.kind == PlaylistKind::Xtream);
-    if (playlist.kind != PlaylistKind::Xtream)
-      return window.set_playlist_account_text(QStringLiteral("A plain M3U link: there is no account to check."));
-    window.set_playlist_account_text(QStringLiteral("The password for “") + QString::fromStdString(playlist.name) +
-                                     QStringLiteral("” is not saved on this computer: type the username and "
-                                                    "password below and press Sign in."));
-    return;
+    return ask_for_secret(window, playlist);
+  }
+  std::optional<XtreamCredentials> credentials = account_credentials(playlist, password);
+  if (!credentials) {
+    window.set_playlist_account_checkable(false);
+    return window.set_playlist_account_text(QStringLiteral("A plain M3U link: there is no account to check."));
   }
   window.set_playlist_account_text(QStringLiteral("Checking the account…"));
   start_account_worker(window, state, playlist.id, "account check", [c = std::move(*credentials)] {

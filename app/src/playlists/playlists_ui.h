@@ -63,13 +63,21 @@ void open_playlist_editor(PlaylistsScreen& window, const AppStateBox& state, int
 std::string time_shift_label(int32_t minutes);
 
 // Writes the progress line into playlist_account_text and checks the account or the portal device on a
-// worker, whose result line replaces it. An Xtream Codes account whose password this computer does not hold
+// worker, whose result line replaces it. A playlist that lacks its secret on this computer (`lacks_secret`)
 // sets `editing_playlist_needs_password`, which shows the fields that take it again.
 void check_playlist_account(PlaylistsScreen& window, const AppStateBox& state, const Playlist& playlist);
-// What an update of an Xtream Codes playlist without its password says after the playlist's name.
-inline constexpr const char* kPasswordNotSavedRoad =
-    " is not saved on this computer: open Options on the playlist and type its username and password there. Its "
-    "favourites, locks and hidden items stay.";
+// What a playlist cannot be updated or watched without and this computer does not hold, given the keyring's
+// answer `secret`: an account's user name or password, a portal's MAC address, or the link of an M3U
+// playlist that a backup holds masked or whose account password is not saved.
+bool lacks_secret(const Playlist& playlist, const std::optional<std::string>& secret);
+// "The password for “Home”", "The MAC address of “Box”", "The playlist link of “Sport”".
+std::string missing_secret_subject(const Playlist& playlist);
+// What an update of such a playlist says: where to type it, and that what the playlist holds stays.
+std::string secret_not_saved_text(const Playlist& playlist);
+// The kind as the add form names it: "xtream", "m3u" or "stalker".
+std::string playlist_form_kind(PlaylistKind kind);
+// The secrets typed in the editor leave the window.
+void forget_typed_secrets(PlaylistsScreen& window);
 
 // The result lines of the two checks.
 std::string xtream_account_line(const Result<xtream::XtreamAccount>& account);

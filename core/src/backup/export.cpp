@@ -106,6 +106,8 @@ std::optional<std::string> to_portable_ref(std::string_view ref, const std::map<
   return std::to_string(key->second) + ":" + std::string(parts->second);
 }
 
+bool is_masked_address(std::string_view address) { return address.find("***") != std::string_view::npos; }
+
 namespace {
 
 // Each playlist and profile by its place in the backup: references name these keys, never the library's ids.

@@ -29,6 +29,8 @@ Result<BackupDocument> export_backup(Db& db, const PasswordLookup& passwords,
 // Query values of credential-like names, the two segments after live/movie/series/timeshift, and user
 // information become "***".
 std::string redact_credentials(std::string_view text);
+// An address whose credentials a backup masked as "***": it cannot be fetched until it is typed again.
+bool is_masked_address(std::string_view address);
 // The stored reference with its playlist id replaced by the playlist's key; none when it cannot be placed.
 std::optional<std::string> to_portable_ref(std::string_view ref, const std::map<int64_t, int64_t>& playlist_keys);
 

@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "backup/export.h"
 #include "backup/format.h"
 #include "backup/sealing.h"
 #include "base/clock.h"
@@ -626,6 +627,9 @@ Result<CheckedBackup> check_backup(std::string_view document, std::optional<std:
     if (type == "M3U" || type == "XTREAM" || type == "STALKER")
       checked.playlist_names.push_back(read_text(*p, "name", "Playlist"));
     if (type == "XTREAM") checked.account_names.push_back(checked.playlist_names.back());
+    if (type == "STALKER") checked.portal_names.push_back(checked.playlist_names.back());
+    if (type == "M3U" && is_masked_address(read_text(*p, "url", "")))
+      checked.link_names.push_back(checked.playlist_names.back());
   }
   checked.tree = std::move(tree);
   return checked;
@@ -681,8 +685,9 @@ Result<IdMap> import_playlists(Db& db, const std::vector<Entry>& playlists, cons
     std::string url = saved_text(saved.playlist_urls, key).value_or(read_text(p, "url", ""));
     Credentials credentials;
     if (auto item = saved_text(saved.items, key); item && item->size() >= 2) credentials = read_item(*item);
-    // The library keeps an M3U account link without its password, which goes to the credential store.
-    if (type == "M3U") {
+    // The library keeps an M3U account link without its password, which goes to the credential store. A
+    // masked link's "***" is no password: it is kept as it is, to be typed again.
+    if (type == "M3U" && !is_masked_address(url)) {
       if (auto password = jobs::link_password(url)) {
         url = jobs::strip_link_password(url);
         credentials.secret = *password;
@@ -708,7 +713,7 @@ Status import_guide_links(Db& db, const BackupTree& tree, const IdMap& playlist_
     if (!key) continue;
     auto address = saved_text(tree.saved.epg_urls, *key);
     if (!address) address = read_text(source, "url");
-    if (!address || address->find("***") != std::string::npos) continue;
+    if (!address || is_masked_address(*address)) continue;
     guide_addresses[*key] = *address;
   }
   for (const Entry& a : tree.lists[kAssignments]) {

@@ -51,6 +51,10 @@ struct CheckedBackup {
   // Those of them that are Xtream Codes accounts: without sealed passwords, each needs its user name and
   // password typed again.
   std::vector<std::string> account_names;
+  // The portals among them (each needs its MAC address typed again) and the M3U playlists whose link the
+  // backup holds masked (each needs its link typed again).
+  std::vector<std::string> portal_names;
+  std::vector<std::string> link_names;
   bool carries_sealed_passwords = false;
   std::shared_ptr<const BackupTree> tree;
 };

@@ -114,6 +114,10 @@ Status set_playlist_username(Db& db, int64_t id, std::string_view username) {
   return update_one(db, "UPDATE playlists SET username = ?2 WHERE id = ?1", id, username);
 }
 
+Status set_playlist_url(Db& db, int64_t id, std::string_view url) {
+  return update_one(db, "UPDATE playlists SET url = ?2 WHERE id = ?1", id, url);
+}
+
 Status set_playlist_enabled(Db& db, int64_t id, bool enabled) {
   return update_one(db, "UPDATE playlists SET enabled = ?2 WHERE id = ?1", id, enabled);
 }

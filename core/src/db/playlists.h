@@ -40,6 +40,8 @@ Status set_playlist_name(Db& db, int64_t id, std::string_view name);
 Status set_playlist_enabled(Db& db, int64_t id, bool enabled);
 // An account's user name, typed again after a restore that could not bring it back.
 Status set_playlist_username(Db& db, int64_t id, std::string_view username);
+// A link typed again after a restore that kept it masked.
+Status set_playlist_url(Db& db, int64_t id, std::string_view url);
 Status set_playlist_offset_minutes(Db& db, int64_t id, int32_t minutes);
 Status set_playlist_error(Db& db, int64_t id, std::string_view message);
 Status set_playlist_timezone(Db& db, int64_t id, const std::optional<std::string>& zone);

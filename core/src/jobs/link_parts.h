@@ -1,5 +1,5 @@
 #pragma once
-// Account links seen by the playlist job (private to the job).
+// Account links as the playlist job reads them (the backup and the playlist editor read them too).
 
 #include <optional>
 #include <string>

@@ -129,6 +129,8 @@ void add_secret(std::vector<std::string>& secrets, std::string_view value) {
   secrets.emplace_back(value);
 }
 
+}  // namespace
+
 std::vector<std::string> secrets_of(const JobSource& source) {
   std::vector<std::string> out;
   auto add_link_values = [&](std::string_view link) {
@@ -156,6 +158,8 @@ std::vector<std::string> secrets_of(const JobSource& source) {
   }
   return out;
 }
+
+namespace {
 
 std::string without_trailing_stops(std::string text) {
   while (!text.empty() && text.back() == '.') text.pop_back();

@@ -115,6 +115,9 @@ void set_job_limits_for_tests(const JobLimits& limits);
 std::string describe_load_error(const CoreError& error);
 // The error with each of `secrets` masked in the text that came from outside.
 CoreError masked_error(const CoreError& error, const std::vector<std::string>& secrets);
+// The texts of a source that no sentence may show: its passwords, its link's secret values, a portal's MAC
+// address and device record.
+std::vector<std::string> secrets_of(const JobSource& source);
 // Why an account's login failed, in the words an added account's first update uses.
 std::string account_login_refusal(const CoreError& error, const std::vector<std::string>& secrets);
 // Where a guide came from, for the sentence of a failure that names it.

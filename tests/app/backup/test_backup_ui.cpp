@@ -255,6 +255,8 @@ TEST_F(BackupUiTest, RestoreBringsThePasswordsBackAndDropsTheReplacedOnes) {
   EXPECT_EQ(window.get_current_page().toStdString(), "live");
 }
 
+// On the sign-in screen, a restore that leaves something to type lands where it is typed; one that leaves
+// nothing (a plain link carries no secret) lands on live TV, passphrase or not.
 TEST_F(BackupUiTest, RestoreWithoutPasswordsLandsOnPlaylistSettings) {
   add("Account", PlaylistKind::Xtream, "http://panel.example", "anna");
   window_.invoke_save_backup_clicked();
@@ -267,28 +269,60 @@ TEST_F(BackupUiTest, RestoreWithoutPasswordsLandsOnPlaylistSettings) {
             "Downloading its channels…");
   EXPECT_EQ(window_.get_current_page().toStdString(), "settings");
   EXPECT_EQ(window_.get_settings_section_index(), 0);
+
+  {
+    auto s = state_->write();
+    for (const Playlist& p : list_playlists(s->db).value_or(std::vector<Playlist>{}))
+      ASSERT_TRUE(remove_playlist(s->db, p.id));
+  }
+  add("Plain", PlaylistKind::M3U, "http://lists.example/plain.m3u");
+  window_.invoke_save_backup_clicked();
+  window_.set_sign_in_needed(true);
+  window_.set_current_page(QStringLiteral("live"));
+  window_.invoke_pick_backup_file();
+  ASSERT_TRUE(wait_for_backup(window_));
+  restore_and_wait(window_);
+  EXPECT_EQ(status(), "Restored 1 playlist. Downloading its channels…");
+  EXPECT_FALSE(window_.get_sign_in_needed());
+  EXPECT_EQ(window_.get_current_page().toStdString(), "live");
 }
 
 TEST(BackupTexts, RestoredCountsReadAsWords) {
+  const SecretsToType none;
+  const SecretsToType home{{"Home"}, {}, {}};
   struct Case {
     size_t playlists;
-    bool passwords;
+    SecretsToType to_type;
     const char* text;
   };
   for (const Case& c : std::vector<Case>{
-           {1, true, "Restored 1 playlist. Downloading its channels…"},
-           {1, false,
+           {1, none, "Restored 1 playlist. Downloading its channels…"},
+           {1, home,
             "Restored 1 playlist (its Xtream password was not in the backup: type it in the playlist's editor). "
             "Downloading its channels…"},
-           {3, true, "Restored 3 playlists. Downloading their channels…"},
-           // Nothing to download and no password to type, whether the backup carried passwords or not.
-           {0, false, "Restored the backup, which holds no playlists: the library now has none."},
-           {0, true, "Restored the backup, which holds no playlists: the library now has none."},
-           {2, false,
+           {3, none, "Restored 3 playlists. Downloading their channels…"},
+           // Nothing to download and nothing to type, whether the backup carried passwords or not.
+           {0, none, "Restored the backup, which holds no playlists: the library now has none."},
+           {0, home, "Restored the backup, which holds no playlists: the library now has none."},
+           {2,
+            {{"A", "B"}, {}, {}},
             "Restored 2 playlists (their Xtream passwords were not in the backup: type each one in its playlist's "
             "editor). Downloading their channels…"},
+           {1,
+            {{}, {"Box"}, {}},
+            "Restored 1 playlist (its MAC address was not in the backup: type it in the playlist's editor). "
+            "Downloading its channels…"},
+           {4,
+            {{"A"}, {"Box", "Hall"}, {"Links"}},
+            "Restored 4 playlists (their Xtream password, MAC addresses and playlist link were not in the backup: "
+            "type each one in its playlist's editor). Downloading their channels…"},
+           // A plain link lacks nothing; of three playlists, one is to be typed.
+           {3,
+            {{}, {}, {"Links"}},
+            "Restored 3 playlists (the playlist link was not in the backup: type it in the playlist's editor). "
+            "Downloading their channels…"},
        })
-    EXPECT_EQ(restored_text(c.playlists, c.passwords), c.text);
+    EXPECT_EQ(restored_text(c.playlists, c.to_type), c.text);
 }
 
 TEST_F(BackupUiTest, AFileThatCannotBeReadIsReported) {
@@ -417,22 +451,30 @@ TEST_F(BackupUiTest, TheConfirmationNamesThePlaylistsThatReplaceTheLibrary) {
   EXPECT_EQ(window_.get_restore_warning_text().toStdString(), kRestoreWarningText);
 }
 
-// Before Restore, a backup saved without a passphrase says that its accounts come back without their
-// passwords and what will have to be typed; one saved with a passphrase, or without accounts, says nothing.
+// Before Restore, a backup saved without a passphrase says what its restore leaves to be typed again (an
+// account's user name and password, a portal's MAC address, an account link) on the settings panel and, alone,
+// for the first-run card; one saved with a passphrase says nothing, nor does a plain link.
 TEST_F(BackupUiTest, TheConfirmationSaysWhatABackupWithoutPasswordsLeavesToType) {
   const std::string warning =
-      "This replaces the playlists, profiles, favourites and history on this computer with the backup's 2 "
-      "playlists: Home and Sport. Recordings stay.";
+      "This replaces the playlists, profiles, favourites and history on this computer with the backup's 4 "
+      "playlists: Home, Sport, Box and Links. Recordings stay.";
   const int64_t home = add("Home", PlaylistKind::Xtream, "http://panel.example", "anna");
   ASSERT_TRUE(save_playlist_password(home, "pw-1", false));
   add("Sport", PlaylistKind::M3U, "http://lists.example/sport.m3u");
+  add("Box", PlaylistKind::Stalker, "http://portal.example/c/", "00:1A:79:12:34:56");
+  const int64_t links = add("Links", PlaylistKind::M3U, "http://panel.example/get.php?username=anna&type=m3u");
+  ASSERT_TRUE(save_playlist_password(links, "pw-2", false));
+  const std::string note =
+      "This backup was saved without a passphrase, so it carries no passwords: after the restore, type the username "
+      "and password of “Home”, the MAC address of “Box” and the playlist link of “Links” again, each in its playlist "
+      "editor (Settings › Playlists).";
   const struct {
     const char* passphrase;
     std::string text;
+    std::string note;
   } cases[] = {
-      {"", warning + " This backup was saved without a passphrase, so it carries no passwords: after the restore, type "
-                     "the username and password of “Home” again in its playlist editor (Settings › Playlists)."},
-      {"a long passphrase", warning},
+      {"", warning + " " + note, note},
+      {"a long passphrase", warning, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.passphrase);
@@ -441,20 +483,40 @@ TEST_F(BackupUiTest, TheConfirmationSaysWhatABackupWithoutPasswordsLeavesToType)
     window_.invoke_pick_backup_file();
     ASSERT_TRUE(wait_for_backup(window_));
     EXPECT_EQ(window_.get_restore_warning_text().toStdString(), c.text);
+    EXPECT_EQ(window_.get_restore_password_note().toStdString(), c.note);
     window_.invoke_clear_restore_choice();
+    EXPECT_TRUE(window_.get_restore_password_note().isEmpty());
   }
 }
 
-TEST(BackupTexts, TheNoteNamesTheAccountsToTypeAgain) {
+TEST(BackupTexts, TheNoteNamesWhatToTypeAgain) {
   const std::string head =
-      "This backup was saved without a passphrase, so it carries no passwords: after the restore, type the "
-      "username and password of ";
-  EXPECT_EQ(restore_password_note({}, false), "");
-  EXPECT_EQ(restore_password_note({"Home"}, true), "");
-  EXPECT_EQ(restore_password_note({"Home"}, false),
-            head + "“Home” again in its playlist editor (Settings › Playlists).");
-  EXPECT_EQ(restore_password_note({"A", "B", "C"}, false),
-            head + "“A”, “B” and “C” again, each in its playlist editor (Settings › Playlists).");
+      "This backup was saved without a passphrase, so it carries no passwords: after the restore, type ";
+  const std::string tail = " (Settings › Playlists).";
+  struct Case {
+    SecretsToType to_type;
+    std::string text;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{}, ""},
+           {{{"Home"}, {}, {}}, head + "the username and password of “Home” again in its playlist editor" + tail},
+           {{{"A", "B", "C"}, {}, {}},
+            head + "the username and password of “A”, “B” and “C” again, each in its playlist editor" + tail},
+           {{{}, {"Box"}, {}}, head + "the MAC address of “Box” again in its playlist editor" + tail},
+           {{{}, {}, {"Links"}}, head + "the playlist link of “Links” again in its playlist editor" + tail},
+           {{{"Home"}, {"Box", "Hall"}, {"Links"}},
+            head +
+                "the username and password of “Home”, the MAC address of “Box” and “Hall” and the playlist link of "
+                "“Links” again, each in its playlist editor" +
+                tail},
+       })
+    EXPECT_EQ(restore_password_note(c.to_type), c.text);
+  // A backup that carries its passwords, or whose restore opened them, leaves nothing to type.
+  CheckedBackup checked;
+  checked.account_names = {"Home"};
+  checked.portal_names = {"Box"};
+  EXPECT_EQ(secrets_to_type(checked, true).size(), 0u);
+  EXPECT_EQ(secrets_to_type(checked, false).portals, std::vector<std::string>{"Box"});
 }
 
 TEST(BackupTexts, TheWarningNamesTheBackupsPlaylists) {

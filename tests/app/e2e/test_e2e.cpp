@@ -1,6 +1,10 @@
 // The real program, started as a user's machine would start it (under Xvfb with Mesa's software OpenGL),
 // driven by its scripted-step switches. Each scenario checks the exit code, the output lines and the saved
 // pictures.
+#include <fstream>
+#include <map>
+#include <string>
+
 #include "db/marks.h"
 #include "db/playlists.h"
 #include "e2e/e2e_harness.h"
@@ -244,60 +248,126 @@ TEST(EndToEndBackup, SavedThenRestoredIntoAFreshDataFolder) {
   run_scenario(restore, dir);
 }
 
-// A backup saved without a passphrase carries no password: on a fresh computer the panel says so before
-// Restore, and the playlist's editor takes the user name and password again; the account then updates and
-// plays with the favourite the backup brought back still there.
+// A backup saved without a passphrase carries no secret: on a fresh computer the panel says so before
+// Restore, and the playlist's editor takes it again (an account's user name and password, a portal's MAC
+// address, an M3U account link); the playlist then updates and plays, with the favourite the backup brought
+// back still there.
+struct SecretRoad {
+  const char* name;
+  std::map<std::string, std::string> save_env;  // empty: the backup is written by hand instead
+  std::string restore_note;                     // what the panel says is to be typed
+  std::string restored;                         // the word after "its" in "Restored 1 playlist (its …"
+  std::string row;                              // the update's sentence, after the playlist's name
+  std::string asked;                            // the editor's line, after the playlist's name
+  std::string typed;                            // plsignin's argument
+  std::string channels;                         // "Ready: 4 channels"
+  std::string account_after;
+  std::string username;
+};
+
 TEST(EndToEndBackup, RestoredWithoutPasswordsTheEditorTakesThemAgain) {
-  kr::test::TempDir dir;
-  const Scenario save{
-      "save without a passphrase",
-      {kUntilEnd,
-       {"KR_TEST_ADD", "xtream|{xtream}|demo|{secret}"},
-       {"KR_TEST_BACKUP_PATH", "{dir}/backup.json"},
-       {"KR_TEST_STEPS",
-        "until:imported;import;channel:0;until:picture;invoke:favourite;invoke:backup-save;backup;end"}},
-      0,
-      {"import: failed=false Ready: 4 channels*",
-       "backup: error=false Saved to {dir}/backup.json, without the passwords"},
-      {},
-      {"shot.png"}};
-  run_scenario(save, dir);
-  const Scenario restore{
-      "restore and type the password again",
-      {kUntilEnd,
-       {"KR_DATA_DIR", "{dir}/fresh"},
-       {"KR_TEST_BACKUP_PATH", "{dir}/backup.json"},
-       {"KR_TEST_STEPS",
-        "invoke:backup-pick;until:backup;restorewarning;invoke:backup-restore;until:backup;backup;"
-        "until:text:open Options on the playlist;import;state;plopen:0;until:text:type the username and password "
-        "below;account;shot:editor;plsignin:demo|{secret};until:text:Ready: 4 channels;import;account;rail:live;"
-        "channel:0;until:picture;shot:playing;end"}},
-      0,
-      {"restore: This replaces the playlists, profiles, favourites and history on this computer with the backup's 1 "
-       "playlist: *. Recordings stay. This backup was saved without a passphrase, so it carries no passwords: after "
-       "the restore, type the username and password of “*” again in its playlist editor (Settings › Playlists).",
-       "backup: error=false Restored 1 playlist (its Xtream password was not in the backup: type it in the "
-       "playlist's editor). Downloading its channels…",
-       "import: failed=true The password for “*” is not saved on this computer: open Options on the playlist and "
-       "type its username and password there. Its favourites, locks and hidden items stay.",
-       "state: page=settings login=false *", "step: plopen:0",
-       "account: The password for “*” is not saved on this computer: type the username and password below and "
-       "press Sign in.",
-       "frame saved: {dir}/editor.png (1440x900)", "step: plsignin:(hidden)", "import: failed=false Ready: 4 channels*",
-       "account: Active · *", "frame saved: {dir}/playing.png (1440x900)"},
-      {},
-      {"editor.png", "playing.png"},
-      {"playing.png"}};
-  run_scenario(restore, dir);
-  auto db = kr::open_database(dir.path() / "fresh" / "library.db");
-  ASSERT_TRUE(db);
-  auto playlists = kr::list_playlists(*db);
-  ASSERT_TRUE(playlists);
-  ASSERT_EQ(playlists->size(), 1u);
-  EXPECT_EQ(playlists->front().username, "demo");
-  auto favourites = kr::list_favorite_refs(*db, 1, kr::kMarkChannel);
-  ASSERT_TRUE(favourites);
-  EXPECT_EQ(favourites->size(), 1u) << "the restored favourite stays";
+  const std::string saved_steps =
+      "until:imported;import;channel:0;until:picture;invoke:favourite;invoke:backup-save;"
+      "backup;end";
+  // The panel's password, percent-encoded as a link carries it.
+  const std::string encoded = "s3cr%2Ft%3F%23%25%26pw";
+  const SecretRoad roads[] = {
+      {"an Xtream account",
+       {{"KR_TEST_ADD", "xtream|{xtream}|demo|{secret}"}, {"KR_TEST_STEPS", saved_steps}},
+       "the username and password of “*”",
+       "Xtream password",
+       "The password for “*” is not saved on this computer: open Options on the playlist and type its username and "
+       "password there.",
+       "The password for “*” is not saved on this computer: type the username and password below and press Sign in.",
+       "demo|{secret}",
+       "Ready: 4 channels",
+       "account: Active · *",
+       "demo"},
+      {"a portal",
+       {{"KR_TEST_STEPS", "addportal:{portal}/c/,{mac};" + saved_steps}},
+       "the MAC address of “*”",
+       "MAC address",
+       "The MAC address of “*” is not saved on this computer: open Options on the playlist and type it there.",
+       "The MAC address of “*” is not saved on this computer: type it below and press Sign in.",
+       "{mac}|SN-E2E|",
+       "Ready: 3 channels",
+       "account: Active · *",
+       kMac},
+      // Another device's backup of an M3U account link, masked.
+      {"an M3U account link",
+       {},
+       "the playlist link of “Links”",
+       "playlist link",
+       "The playlist link of “Links” is not saved on this computer: open Options on the playlist and type it there.",
+       "The playlist link of “Links” is not saved on this computer: type it below and press Sign in.",
+       "{xtream}/get.php?username=demo&password=" + encoded + "&type=m3u_plus",
+       "Ready: 4 channels",
+       "account: Active · *",
+       ""},
+  };
+  for (const SecretRoad& road : roads) {
+    SCOPED_TRACE(road.name);
+    kr::test::TempDir dir;
+    if (!road.save_env.empty()) {
+      Scenario save{"save without a passphrase",
+                    {kUntilEnd, {"KR_TEST_BACKUP_PATH", "{dir}/backup.json"}},
+                    0,
+                    {"import: failed=false " + road.channels + "*",
+                     "backup: error=false Saved to {dir}/backup.json, without the passwords"},
+                    {},
+                    {"shot.png"}};
+      for (const auto& [key, value] : road.save_env) save.env[key] = value;
+      run_scenario(save, dir);
+    } else {
+      std::ofstream(dir.path() / "backup.json") << providers().expand(
+          R"({"format":"korvante-backup","schemaVersion":2,"playlists":[{"key":0,"type":"M3U","name":"Links",)"
+          R"("url":"{xtream}/get.php?username=***&password=***&type=m3u_plus","position":0}],"profiles":[],)"
+          R"("encryptedCredentials":null})");
+    }
+    // A fresh computer's data folder beside the one that saved the backup.
+    const std::string data = road.save_env.empty() ? "data" : "fresh";
+    const Scenario restore{
+        "restore and type the secret again",
+        {kUntilEnd,
+         {"KR_DATA_DIR", "{dir}/" + data},
+         {"KR_TEST_BACKUP_PATH", "{dir}/backup.json"},
+         {"KR_TEST_STEPS",
+          "invoke:backup-pick;until:backup;restorewarning;invoke:backup-restore;until:backup;backup;"
+          "until:text:open Options on the playlist;import;state;plopen:0;until:text:below and press Sign in;account;"
+          "shot:editor;plsignin:" +
+              road.typed + ";until:text:" + road.channels +
+              ";import;account;rail:live;channel:0;until:picture;"
+              "shot:playing;end"}},
+        0,
+        {"restore: This replaces the playlists, profiles, favourites and history on this computer with the backup's 1 "
+         "playlist: *. Recordings stay. This backup was saved without a passphrase, so it carries no passwords: after "
+         "the restore, type " +
+             road.restore_note + " again in its playlist editor (Settings › Playlists).",
+         "backup: error=false Restored 1 playlist (its " + road.restored +
+             " was not in the backup: type it in the playlist's editor). Downloading its channels…",
+         "import: failed=true " + road.row + " Its favourites, locks and hidden items stay.",
+         "state: page=settings login=false *", "step: plopen:0", "account: " + road.asked,
+         "frame saved: {dir}/editor.png (1440x900)", "step: plsignin:(hidden)",
+         "import: failed=false " + road.channels + "*", road.account_after,
+         "frame saved: {dir}/playing.png (1440x900)"},
+        {},
+        {"editor.png", "playing.png"},
+        {"playing.png"}};
+    run_scenario(restore, dir);
+    auto db = kr::open_database(dir.path() / data / "library.db");
+    ASSERT_TRUE(db);
+    auto playlists = kr::list_playlists(*db);
+    ASSERT_TRUE(playlists);
+    ASSERT_EQ(playlists->size(), 1u);
+    EXPECT_EQ(playlists->front().username.value_or(""), road.username);
+    if (road.save_env.empty()) {
+      EXPECT_EQ(playlists->front().url, providers().expand("{xtream}/get.php?username=demo&type=m3u_plus"));
+      continue;
+    }
+    auto favourites = kr::list_favorite_refs(*db, 1, kr::kMarkChannel);
+    ASSERT_TRUE(favourites);
+    EXPECT_EQ(favourites->size(), 1u) << "the restored favourite stays";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, EndToEnd, testing::Range<size_t>(0, scenarios().size()));

@@ -4,14 +4,20 @@
 
 #include <fstream>
 #include <iterator>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
 
 #include "base/clock.h"
+#include "base/sqlite.h"
 #include "db/channels.h"
 #include "db/guide.h"
 #include "db/settings.h"
 #include "playlists/playlists_ui.h"
 #include "playlists/test_playlist_fixture.h"
 #include "record_model.h"
+#include "stalker/device.h"
+#include "support/fake_stalker.h"
 #include "support/fake_xtream.h"
 
 namespace kr {
@@ -47,6 +53,47 @@ class PlaylistsUi : public PlaylistUiTest {
     ASSERT_TRUE(st->run());
   }
   std::string account_text() const { return window_.get_playlist_account_text().toStdString(); }
+  // "Sign in" in the editor with its fields in their order on screen, and the wait for the answer.
+  bool sign_in(const char* first, const char* second = "", const char* third = "") {
+    window_.invoke_sign_in_playlist(QString::fromUtf8(first), QString::fromUtf8(second), QString::fromUtf8(third));
+    return wait_until([this] { return !account_text().starts_with("Checking "); });
+  }
+  std::string library_bytes() const {
+    std::ifstream file(dir_.file("library.db"), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  }
+  // A favourite, a locked channel and a hidden group of the playlist, as a restore brings them back.
+  void mark(int64_t id) {
+    const std::string ref = "'" + std::to_string(id) + ":kept'";
+    auto s = state_->write();
+    for (const std::string& sql :
+         std::vector<std::string>{"INSERT INTO favorites VALUES (1, 'CHANNEL', " + ref + ", 0, 1)",
+                                  "INSERT INTO flags VALUES (1, 'CHANNEL', " + ref + ", 0, 1)",
+                                  "INSERT INTO flags VALUES (1, 'GROUP', 'Kept', 1, 0)"}) {
+      auto st = s->db.prepare(sql);
+      ASSERT_TRUE(st);
+      ASSERT_TRUE(st->run());
+    }
+  }
+  // Once the update that follows a sign-in has run: it did not fail, the marks are still there, and the
+  // playlist's channel count.
+  uint64_t updated_in_place(int64_t id) {
+    EXPECT_TRUE(wait_for_jobs());
+    EXPECT_FALSE(window_.get_update_failed()) << status();
+    EXPECT_EQ(marks(id), 3);
+    auto channels = count_channels(state_->write()->db, id);
+    return channels ? *channels : 0;
+  }
+  int64_t marks(int64_t id) {
+    const std::string ref = std::to_string(id) + ":kept";
+    auto s = state_->write();
+    auto st = s->db.prepare(
+        "SELECT (SELECT COUNT(*) FROM favorites WHERE ref = ?1) + (SELECT COUNT(*) FROM flags WHERE ref = ?1 AND "
+        "locked = 1) + (SELECT COUNT(*) FROM flags WHERE ref = 'Kept' AND hidden = 1)");
+    if (!st) return -1;
+    st->bind_all(ref);
+    return sql::scalar<int64_t>(*st).value_or(-1);
+  }
 
   std::unique_ptr<QTimer> timer_;
 };
@@ -304,34 +351,54 @@ TEST_F(PlaylistsUi, TheAccountCheckWritesThePanelsAnswer) {
   EXPECT_EQ(account_text(), "The provider refused the username or password.");
 }
 
-// Only an account whose password this computer does not hold asks for it; a saved one, a plain link and a
-// portal never do, and the editor moved to one of them stops asking.
-TEST_F(PlaylistsUi, OnlyAnAccountWithoutItsPasswordAsksForIt) {
+// Only a playlist whose secret this computer does not hold asks for it: an account without its password, a
+// portal without its MAC address, an M3U link a backup masked or an account link whose password is not saved.
+// A saved account, a plain link, a portal with its MAC address and an account link with its password never
+// do, and the editor moved to one of them stops asking.
+TEST_F(PlaylistsUi, OnlyAPlaylistWithoutItsSecretAsksForIt) {
   const int64_t restored = add_row("Restored", PlaylistKind::Xtream, "http://127.0.0.1:9");
   const int64_t saved = add_row("Saved", PlaylistKind::Xtream, "http://127.0.0.1:9", "bob");
   ASSERT_TRUE(save_playlist_password(saved, "pw-123", false));
   add_row("Plain", PlaylistKind::M3U, "http://127.0.0.1:9/a.m3u");
   add_row("Portal", PlaylistKind::Stalker, "http://127.0.0.1:9/c/", "00:1A:79:12:34:56");
+  add_row("Box", PlaylistKind::Stalker, "http://127.0.0.1:9/c/");
+  add_row("Masked", PlaylistKind::M3U, "http://127.0.0.1:9/list.m3u?username=***&password=***");
+  add_row("No password", PlaylistKind::M3U, "http://127.0.0.1:9/get.php?username=bob&type=m3u_plus");
+  const int64_t link = add_row("Saved link", PlaylistKind::M3U, "http://127.0.0.1:9/get.php?username=bob&type=m3u");
+  ASSERT_TRUE(save_playlist_password(link, "pw-123", false));
   const struct {
     int row;
     bool asks;
     const char* username;
-  } cases[] = {{0, true, ""}, {1, false, "bob"}, {2, false, ""}, {3, false, "00:1A:79:12:34:56"}, {0, true, ""}};
+    const char* kind;
+  } cases[] = {{0, true, "", "xtream"},  {1, false, "bob", "xtream"},
+               {2, false, "", "m3u"},    {3, false, "00:1A:79:12:34:56", "stalker"},
+               {4, true, "", "stalker"}, {5, true, "", "m3u"},
+               {6, true, "", "m3u"},     {7, false, "", "m3u"},
+               {0, true, "", "xtream"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.row);
-    window_.set_editing_playlist_password(QStringLiteral("typed before"));
+    for (auto set : {&MainWindow::set_editing_playlist_password, &MainWindow::set_editing_playlist_serial,
+                     &MainWindow::set_editing_playlist_device_id, &MainWindow::set_editing_playlist_link})
+      (window_.*set)(QStringLiteral("typed before"));
     window_.invoke_edit_playlist(c.row);
     EXPECT_EQ(window_.get_editing_playlist_needs_password(), c.asks);
     EXPECT_EQ(window_.get_editing_playlist_username().toStdString(), c.username);
-    // A password typed for another playlist is not offered to this one.
+    EXPECT_EQ(window_.get_editing_playlist_kind().toStdString(), c.kind);
+    // A secret typed for another playlist is not offered to this one.
     EXPECT_TRUE(window_.get_editing_playlist_password().isEmpty());
+    EXPECT_TRUE(window_.get_editing_playlist_serial().isEmpty());
+    EXPECT_TRUE(window_.get_editing_playlist_device_id().isEmpty());
+    EXPECT_TRUE(window_.get_editing_playlist_link().isEmpty());
     ASSERT_TRUE(wait_for_jobs());
   }
   EXPECT_FALSE(get_playlist_password(restored));
   // Nor does one typed and left when the editor closes.
   window_.set_editing_playlist_password(QStringLiteral("left behind"));
+  window_.set_editing_playlist_link(QStringLiteral("http://h/get.php?username=u&password=left"));
   window_.invoke_close_playlist_editor();
   EXPECT_TRUE(window_.get_editing_playlist_password().isEmpty());
+  EXPECT_TRUE(window_.get_editing_playlist_link().isEmpty());
 }
 
 // A playlist restored without the backup's passphrase has neither user name nor password: they are typed
@@ -342,10 +409,6 @@ TEST_F(PlaylistsUi, TheEditorTakesThePasswordAgainAndThePlaylistUpdates) {
   const int64_t id = add_row("Home", PlaylistKind::Xtream, panel.base_url());
   window_.invoke_edit_playlist(0);
   ASSERT_TRUE(window_.get_editing_playlist_needs_password());
-  const auto sign_in = [&](const char* user, const char* password) {
-    window_.invoke_sign_in_playlist(QString::fromUtf8(user), QString::fromUtf8(password));
-    return wait_until([this] { return account_text() != "Checking the account…"; });
-  };
 
   // What sign-in refuses, this refuses in the same words, and nothing is kept.
   const std::pair<const char*, const char*> refused[] = {{"", "s3cret-pw"}, {"alice", ""}};
@@ -377,9 +440,117 @@ TEST_F(PlaylistsUi, TheEditorTakesThePasswordAgainAndThePlaylistUpdates) {
   EXPECT_GT(*channels, 0u);
 
   // The password went to the credential store only: the library's file never holds it.
-  std::ifstream file(dir_.file("library.db"), std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(bytes.find("s3cret-pw"), std::string::npos);
+  EXPECT_EQ(library_bytes().find("s3cret-pw"), std::string::npos);
+}
+
+// A portal restored without the backup's passphrase has no MAC address: the editor takes what the portal
+// sign-in form asks but the address, checks it as sign-in does (the form, then the handshake and profile on
+// a worker) and, once the portal takes the box, keeps the MAC address in the library, the device record in
+// the credential store only, and updates the playlist in place.
+TEST_F(PlaylistsUi, APortalWithoutItsMacTakesItAgainAndUpdatesInPlace) {
+  test::FakeStalkerPortal portal;
+  portal.expect_mac("00:1A:79:12:34:56");
+  portal.set_channels({nlohmann::json::parse(R"({"id":1,"name":"One","cmd":"ffmpeg http://cdn/1.ts"})")});
+  const int64_t id = add_row("Box", PlaylistKind::Stalker, portal.base_url() + "/c/");
+  mark(id);
+  // An update points to the editor instead of asking the portal with no MAC address.
+  window_.invoke_refresh_playlist_clicked(0);
+  EXPECT_EQ(status(),
+            "The MAC address of “Box” is not saved on this computer: open Options on the playlist and type it there. "
+            "Its favourites, locks and hidden items stay.");
+  EXPECT_TRUE(window_.get_update_failed());
+  EXPECT_TRUE(modules_.playlists->updating.empty());
+  window_.invoke_edit_playlist(0);
+  ASSERT_TRUE(window_.get_editing_playlist_needs_password());
+  EXPECT_EQ(account_text(), "The MAC address of “Box” is not saved on this computer: type it below and press Sign in.");
+
+  const std::pair<const char*, const char*> refused[] = {
+      {"", "Fill in the portal address and the MAC address."},
+      {"00:1A:79", "The MAC address must look like 00:1A:79:12:34:56."}};
+  for (const auto& [mac, sentence] : refused) {
+    ASSERT_TRUE(sign_in(mac, "SN-7Q2Z91", "DEV-4XK83"));
+    EXPECT_EQ(account_text(), sentence);
+  }
+  portal.set_profile(test::FakeStalkerPortal::Profile::Unregistered, "Box 00:1A:79:12:34:56 is not registered");
+  ASSERT_TRUE(sign_in("00:1a:79:12:34:56", "SN-7Q2Z91", "DEV-4XK83"));
+  EXPECT_NE(account_text().find("is not registered"), std::string::npos) << account_text();
+  EXPECT_EQ(account_text().find("00:1A:79:12:34:56"), std::string::npos) << "the MAC address is masked";
+  EXPECT_TRUE(window_.get_editing_playlist_needs_password());
+  EXPECT_FALSE(playlists()[0].username);
+  EXPECT_FALSE(get_playlist_password(id));
+  EXPECT_TRUE(modules_.playlists->updating.empty());
+
+  portal.set_profile(test::FakeStalkerPortal::Profile::Registered);
+  ASSERT_TRUE(sign_in("00:1a:79:12:34:56", "SN-7Q2Z91", "DEV-4XK83"));
+  EXPECT_EQ(account_text().rfind("Active · ", 0), 0u) << account_text();
+  EXPECT_FALSE(window_.get_editing_playlist_needs_password());
+  EXPECT_TRUE(window_.get_editing_playlist_serial().isEmpty());
+  EXPECT_TRUE(window_.get_editing_playlist_device_id().isEmpty());
+  ASSERT_EQ(playlists().size(), 1u);
+  EXPECT_EQ(playlists()[0].id, id);
+  EXPECT_EQ(playlists()[0].username, "00:1A:79:12:34:56");
+  const auto secret = get_playlist_password(id);
+  ASSERT_TRUE(secret);
+  ASSERT_TRUE(read_device_json(*secret));
+  EXPECT_EQ(read_device_json(*secret)->serial, "SN-7Q2Z91");
+  EXPECT_EQ(read_device_json(*secret)->device_id, "DEV-4XK83");
+  EXPECT_EQ(window_.get_toast_text().toStdString(), "MAC address saved: updating the playlist…");
+  EXPECT_EQ(updated_in_place(id), 1u);
+  EXPECT_TRUE(portal.problems().empty()) << portal.problems().front();
+  const std::string bytes = library_bytes();
+  EXPECT_EQ(bytes.find("SN-7Q2Z91"), std::string::npos);
+  EXPECT_EQ(bytes.find("DEV-4XK83"), std::string::npos);
+}
+
+// An M3U account link restored without the passphrase is masked: the editor takes the link as the M3U
+// sign-in form does, refuses a link still masked and an account the panel refuses, and once taken keeps the
+// link without its password in the library and the password in the credential store only; the playlist
+// stays an M3U playlist and updates in place.
+TEST_F(PlaylistsUi, AMaskedLinkTakesItAgainAndUpdatesInPlace) {
+  test::FakeXtreamPanel panel("alice", "s3cret-pw");
+  const std::string base = panel.base_url() + "/get.php?username=";
+  const int64_t id = add_row("Links", PlaylistKind::M3U, base + "***&password=***&type=m3u_plus");
+  mark(id);
+  window_.invoke_refresh_playlist_clicked(0);
+  EXPECT_EQ(status(),
+            "The playlist link of “Links” is not saved on this computer: open Options on the playlist and type it "
+            "there. Its favourites, locks and hidden items stay.");
+  EXPECT_TRUE(modules_.playlists->updating.empty());
+  window_.invoke_edit_playlist(0);
+  ASSERT_TRUE(window_.get_editing_playlist_needs_password());
+  EXPECT_EQ(account_text(),
+            "The playlist link of “Links” is not saved on this computer: type it below and press Sign in.");
+
+  const std::pair<std::string, const char*> refused[] = {
+      {"tv.example/list.m3u", "The playlist link starts with http:// or https://."},
+      {base + "***&password=***&type=m3u_plus",
+       "This link still holds “***” where the backup left out its secrets: type the link as your provider gave it."},
+      {base + "alice&password=wrong&type=m3u_plus", "The provider refused the username or password."}};
+  for (const auto& [link, sentence] : refused) {
+    ASSERT_TRUE(sign_in(link.c_str()));
+    EXPECT_EQ(account_text(), sentence);
+  }
+  EXPECT_TRUE(window_.get_editing_playlist_needs_password());
+  EXPECT_FALSE(get_playlist_password(id));
+  EXPECT_TRUE(modules_.playlists->updating.empty());
+
+  window_.set_editing_playlist_link(QString::fromStdString(base + "alice&password=s3cret-pw&type=m3u_plus"));
+  ASSERT_TRUE(sign_in((base + "alice&password=s3cret-pw&type=m3u_plus").c_str()));
+  EXPECT_EQ(account_text().rfind("Active · ", 0), 0u) << account_text();
+  EXPECT_FALSE(window_.get_editing_playlist_needs_password());
+  EXPECT_TRUE(window_.get_editing_playlist_link().isEmpty());
+  ASSERT_EQ(playlists().size(), 1u);
+  EXPECT_EQ(playlists()[0].id, id);
+  EXPECT_EQ(playlists()[0].kind, PlaylistKind::M3U);
+  EXPECT_EQ(playlists()[0].url, base + "alice&type=m3u_plus");
+  EXPECT_EQ(get_playlist_password(id), "s3cret-pw");
+  EXPECT_EQ(window_.get_toast_text().toStdString(), "Playlist link saved: updating the playlist…");
+  EXPECT_GT(updated_in_place(id), 0u);
+  // The provider's own list names each stream with the account in its path, and the M3U road keeps those
+  // addresses as given; the typed link's password is nowhere else in the library's file.
+  const std::string bytes = library_bytes();
+  for (size_t at = bytes.find("s3cret-pw"); at != std::string::npos; at = bytes.find("s3cret-pw", at + 1))
+    EXPECT_EQ(bytes.compare(at - 7, 7, "/alice/"), 0) << bytes.substr(at - 40, 60);
 }
 
 // Two clicks while the provider is asked ask it once; a playlist removed meanwhile keeps no password.
@@ -388,8 +559,8 @@ TEST_F(PlaylistsUi, ASignInAsksOnceAndARemovedPlaylistKeepsNoPassword) {
   panel.set_delay(std::chrono::milliseconds(300));
   const int64_t id = add_row("Home", PlaylistKind::Xtream, panel.base_url());
   window_.invoke_edit_playlist(0);
-  window_.invoke_sign_in_playlist(QStringLiteral("alice"), QStringLiteral("s3cret-pw"));
-  window_.invoke_sign_in_playlist(QStringLiteral("alice"), QStringLiteral("s3cret-pw"));
+  window_.invoke_sign_in_playlist(QStringLiteral("alice"), QStringLiteral("s3cret-pw"), QString());
+  window_.invoke_sign_in_playlist(QStringLiteral("alice"), QStringLiteral("s3cret-pw"), QString());
   window_.invoke_delete_playlist(0);
   ASSERT_TRUE(wait_for_jobs());
   EXPECT_TRUE(wait_until([&] { return modules_.playlists->signing_in.empty(); }));
@@ -412,7 +583,7 @@ TEST_F(PlaylistsUi, APlainLinkOrAPortalWithoutMacHasNothingToCheck) {
     bool checkable;
   } cases[] = {
       {0, "A plain M3U link: there is no account to check.", false},
-      {1, "This portal's MAC address is missing: add the playlist again.", false},
+      {1, "The MAC address of “Box” is not saved on this computer: type it below and press Sign in.", false},
       {2,
        "The password for “No password” is not saved on this computer: type the username and password below and press "
        "Sign in.",

@@ -203,6 +203,10 @@ TEST_F(BackupTest, RoundTripRestoresEverythingWithNewIdsAndSecrets) {
 
 TEST_F(BackupTest, WithoutThePassphraseNoSecretsAndNoMaskedGuides) {
   fill_library();
+  // An account link that still holds its password: masked, its "***" is no password to keep.
+  exec(
+      "INSERT INTO playlists(id, name, kind, url, position) VALUES (30, 'Old', 'M3U', "
+      "'http://acc.example/get.php?username=bob&password=bobpw&type=m3u', 4)");
   const std::string doc = export_with({{3, "pw"}}, "passphrase!");
   auto outcome = import_backup(db_, doc, std::nullopt);
   ASSERT_OK(outcome);
@@ -210,9 +214,12 @@ TEST_F(BackupTest, WithoutThePassphraseNoSecretsAndNoMaskedGuides) {
   for (const auto& [id, secret] : outcome->playlist_secrets) EXPECT_FALSE(secret) << id;
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM playlists WHERE username IS NOT NULL"), 0);
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM playlists WHERE epg_url IS NOT NULL"), 0);
-  EXPECT_EQ(query_int("SELECT COUNT(*) FROM playlists WHERE url LIKE '%***%'"), 1);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM playlists WHERE url LIKE '%***%'"), 2);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM playlists WHERE url = "
+                      "'http://acc.example/get.php?username=***&password=***&type=m3u'"),
+            1);
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM search_history"), 0);
-  EXPECT_EQ(outcome->replaced_playlist_ids, (std::vector<int64_t>{7, 3, 12, 20}));
+  EXPECT_EQ(outcome->replaced_playlist_ids, (std::vector<int64_t>{7, 3, 12, 20, 30}));
 }
 
 TEST_F(BackupTest, RefusalsLeaveTheLibraryUntouched) {
@@ -379,6 +386,10 @@ TEST_F(BackupTest, TheCheckNamesThePlaylistsARestoreBringsBack) {
   auto checked = check_backup(doc, std::nullopt);
   ASSERT_OK(checked);
   EXPECT_EQ(checked->playlist_names, (std::vector<std::string>{"Links", "Account", "Portal", "Guide"}));
+  // What a restore without the saved passwords leaves to type: the account's, the portal's, the masked link's.
+  EXPECT_EQ(checked->account_names, std::vector<std::string>{"Account"});
+  EXPECT_EQ(checked->portal_names, std::vector<std::string>{"Portal"});
+  EXPECT_EQ(checked->link_names, std::vector<std::string>{"Links"});
   EXPECT_TRUE(checked->carries_sealed_passwords);
   EXPECT_EQ(rows("playlists"), 4) << "a check changes nothing";
   // Restore order, not document order; a type the restore skips is not named.

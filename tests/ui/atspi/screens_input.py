@@ -7,7 +7,8 @@
 - On the sign-in screen of an empty library at the smallest window (1280 × 640), a backup is picked in
   the open dialog: Restore and Cancel are in view without scrolling.
 - A backup saved without a passphrase, restored: the account's user name and password typed into its
-  editor and "Sign in" clicked; the account is checked and the playlist updates.
+  editor and "Sign in" clicked; the account is checked and the playlist updates. The same for another
+  device's backup of an M3U account link, whose masked link is typed again.
 
 Controls are found over AT-SPI and clicked at their centres with xdotool; pictures come from the X server
 (ffmpeg's x11grab) and are probed at single points. `--shots DIR` keeps the pictures.
@@ -303,13 +304,40 @@ def restore_at_the_smallest_window(pyatspi, args, work, port, shots):
             print("the restore card opens in view: Restore and Cancel are on the screen")
 
 
-def password_again(pyatspi, args, work, port, shots):
-    """A backup saved without a passphrase, restored on a fresh computer: Options opens the account's editor,
-    the user name and password are typed into it and "Sign in" is clicked. The account line then reads the
-    account's state and the playlist updates, with no playlist removed and added again."""
+def masked_link_backup(args, work, port):
+    """Another device's backup of an M3U account link on the demo provider, saved without a passphrase: the
+    link comes masked."""
+    backup = os.path.join(work, "masked-link.json")
+    with open(backup, "w", encoding="utf-8") as f:
+        f.write('{"format":"korvante-backup","schemaVersion":2,"playlists":[{"key":0,"type":"M3U","name":"Links",'
+                f'"url":"http://127.0.0.1:{port}/get.php?username=***&password=***&type=m3u_plus","position":0}}],'
+                '"profiles":[],"encryptedCredentials":null}')
+    return backup
+
+
+def saved_backup(args, work, port):
     backup = os.path.join(work, "no-passwords.json")
     save_backup(args, work, port, backup)
-    shutil.rmtree(os.path.join(work, "data"))
+    return backup
+
+
+# What a restore without the passphrase leaves to type, by kind: the backup, the fields (role, name) with
+# what is typed into each, and the picture names.
+SECRET_ROADS = (
+    ("password", saved_backup, (("text", "Username", "demo"), ("password text", "Password", "demo"))),
+    ("link", masked_link_backup,
+     (("text", "Playlist link (M3U)", "http://127.0.0.1:{port}/get.php?username=demo&password=demo&type=m3u_plus"),)),
+)
+
+
+def secret_again(pyatspi, args, work, port, shots, road):
+    """A backup saved without a passphrase, restored on a fresh computer: Options opens the playlist's editor,
+    its missing secret is typed into the fields sign-in asks for (an account's user name and password, an M3U
+    link) and "Sign in" is clicked. The account line then reads the account's state and the playlist updates,
+    with no playlist removed and added again."""
+    name, make_backup, fields = road
+    backup = make_backup(args, work, port)
+    shutil.rmtree(os.path.join(work, "data"), ignore_errors=True)
 
     env = at.program_env(work, port, ["KR_TEST_STEPS=invoke:backup-pick;until:backup;invoke:backup-restore",
                                       f"KR_TEST_BACKUP_PATH={backup}", "KR_SNAPSHOT=/nonexistent/korvante.png",
@@ -321,28 +349,28 @@ def password_again(pyatspi, args, work, port, shots):
         (options,) = wait_nodes(pyatspi, app, [("push button", lambda n: n == "Options")], args.timeout,
                                 "the restored playlist's row")
         click(options)
-        user, password, sign_in = wait_nodes(
-            pyatspi, app, [("text", lambda n: n == "Username"), ("password text", lambda n: n == "Password"),
-                           ("push button", lambda n: n == "Sign in")], args.timeout, "the password fields")
-        click(user)
-        xdo("type", "--delay", "30", "demo")
-        click(password)
-        xdo("type", "--delay", "30", "demo")
-        grab(os.path.join(shots, "password-typed.png"))
+        wanted = [(role, lambda n, label=label: n == label) for role, label, _typed in fields]
+        *boxes, sign_in = wait_nodes(pyatspi, app, wanted + [("push button", lambda n: n == "Sign in")],
+                                     args.timeout, f"the {name} fields")
+        for box, (_role, _label, typed) in zip(boxes, fields):
+            click(box)
+            xdo("type", "--delay", "30", typed.replace("{port}", str(port)))
+        grab(os.path.join(shots, f"{name}-typed.png"))
         click(sign_in)
         wait_nodes(pyatspi, app, [("label", lambda n: n.startswith("Active · "))], args.timeout,
                    "the account's state in the editor")
         wait_nodes(pyatspi, app, [("label", lambda n: n.startswith("Ready: "))], args.timeout,
                    "the playlist's update")
-        grab(os.path.join(shots, "password-taken.png"))
-        if any(r == "password text" and n == "Password" for r, n, _t, _b in nodes_with_places(pyatspi, app)):
-            fault("the password fields stay after the provider took the password")
-        print("the password typed in the editor was taken and the playlist updated")
+        grab(os.path.join(shots, f"{name}-taken.png"))
+        shown = {(r, n) for r, n, _t, _b in nodes_with_places(pyatspi, app)}
+        if any((role, label) in shown for role, label, _typed in fields):
+            fault(f"the {name} fields stay after the provider took what was typed")
+        print(f"the {name} typed in the editor was taken and the playlist updated")
 
 
 def main():
     ap = at.input_arguments()
-    ap.add_argument("--only", choices=("film", "restore", "password"))
+    ap.add_argument("--only", choices=("film", "restore", "password", "link"))
     ap.add_argument("--keep-going", action="store_true", help="note each fault and go on (to see them all)")
     args = ap.parse_args()
     KEEP_GOING[:] = [] if args.keep_going else [None]
@@ -352,8 +380,9 @@ def main():
                 film_and_back(s.pyatspi, args, s.work, s.port, s.shots)
             if args.only in (None, "restore"):
                 restore_at_the_smallest_window(s.pyatspi, args, s.work, s.port, s.shots)
-            if args.only in (None, "password"):
-                password_again(s.pyatspi, args, s.work, s.port, s.shots)
+            for road in SECRET_ROADS:
+                if args.only in (None, road[0]):
+                    secret_again(s.pyatspi, args, s.work, s.port, s.shots, road)
         except Failed as e:
             sys.exit(str(e))
         if KEEP_GOING and KEEP_GOING != [None]:

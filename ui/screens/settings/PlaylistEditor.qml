@@ -2,8 +2,8 @@ import QtQuick
 import Korvante
 
 // The inline editor of the playlist in `editing_playlist_index`: name, on/off, the account check (with the
-// user name and password of an account this computer holds no password for), the guide link, the archive
-// time shift, its place in the list. It keeps nothing of its own: the fields are
+// fields that take a secret this computer does not hold: an account's user name and password, a portal's
+// MAC address, an M3U link), the guide link, the archive time shift, its place in the list. It keeps nothing of its own: the fields are
 // the window's editing properties, and each control raises one window callback.
 Rectangle {
     id: editor
@@ -22,37 +22,48 @@ Rectangle {
         settings_shape: true
         text: caption
     }
-    // A labelled field with its "Save" pill at the bottom of the row.
+    // A labelled field with its pill ("Save" unless told) at the bottom of the row.
     component FieldRow: Item {
         id: field_row
         property string label
         property string placeholder
         property string value
+        property string action: "Save"
+        property string field_name: "field"
+        property string action_name: "save"
+        property bool secret: false
+        property bool mask_link: false
         signal edited(string value)
         signal saved
         height: Math.max(row_field.implicitHeight, 44)
         Accessible.ignored: true
         TextField {
             id: row_field
-            objectName: "field"
+            objectName: field_row.field_name
             x: 0
             y: 0
             width: Math.max(0, field_row.width - 10 - row_save.width)
             height: field_row.height
             label: field_row.label
             placeholder: field_row.placeholder
+            secret: field_row.secret
+            mask_link: field_row.mask_link
             text: field_row.value
             onText_edited: value => field_row.edited(value)
         }
         EditorPill {
             id: row_save
-            objectName: "save"
+            objectName: field_row.action_name
             x: row_field.width + 10
             y: Math.max(field_row.height - 44, 0)
             height: 44
-            caption: "Save"
+            caption: field_row.action
             onClicked: field_row.saved()
         }
+    }
+    // "Sign in" hands on the typed fields in their order on screen.
+    function sign_in(first, second, third) {
+        MainWindow.invoke_sign_in_playlist(first, second, third)
     }
 
     Column {
@@ -135,53 +146,115 @@ Rectangle {
                     }
                 }
             }
-            // Only for an account whose password this computer does not hold: it is typed again here, so
-            // the playlist keeps what a restore brought back.
+            // Only for a playlist whose secret this computer does not hold: it is typed again here, in the
+            // fields sign-in asks for its kind, so the playlist keeps what a restore brought back.
             Loader {
                 objectName: "password_block"
                 active: MainWindow.editing_playlist_needs_password
                 visible: active
                 width: editor.inner_width
-                sourceComponent: Component {
-                    Column {
-                        objectName: "password_fields"
+                sourceComponent: MainWindow.editing_playlist_kind === "stalker"
+                                 ? portal_fields : (MainWindow.editing_playlist_kind === "m3u" ? link_fields
+                                                                                                 : account_fields)
+            }
+            Component {
+                id: account_fields
+                Column {
+                    objectName: "password_fields"
+                    width: editor.inner_width
+                    spacing: 12
+                    TextField {
+                        objectName: "username_field"
                         width: editor.inner_width
-                        spacing: 12
-                        TextField {
-                            objectName: "username_field"
-                            width: editor.inner_width
-                            label: "Username"
-                            text: MainWindow.editing_playlist_username
-                            onText_edited: value => MainWindow.editing_playlist_username = value
+                        label: "Username"
+                        text: MainWindow.editing_playlist_username
+                        onText_edited: value => MainWindow.editing_playlist_username = value
+                    }
+                    FieldRow {
+                        objectName: "password_row"
+                        width: editor.inner_width
+                        label: "Password"
+                        secret: true
+                        field_name: "password_field"
+                        action_name: "sign_in"
+                        action: "Sign in"
+                        value: MainWindow.editing_playlist_password
+                        onEdited: value => MainWindow.editing_playlist_password = value
+                        onSaved: editor.sign_in(MainWindow.editing_playlist_username,
+                                                MainWindow.editing_playlist_password, "")
+                    }
+                }
+            }
+            // The portal's fields as sign-in asks for them, but its address, which the library has.
+            Component {
+                id: portal_fields
+                Column {
+                    objectName: "portal_fields"
+                    width: editor.inner_width
+                    spacing: 12
+                    TextField {
+                        objectName: "mac_field"
+                        width: editor.inner_width
+                        label: "MAC address"
+                        placeholder: "00:1A:79:12:34:56"
+                        text: MainWindow.editing_playlist_username
+                        onText_edited: value => MainWindow.editing_playlist_username = value
+                    }
+                    Text {
+                        objectName: "optional_note"
+                        width: editor.inner_width
+                        text: "Only if your provider gave them to you:"
+                        textFormat: Text.PlainText
+                        color: Theme.text_muted
+                        font.pointSize: TextSize.points(12 * Theme.scale)
+                        wrapMode: Text.WordWrap
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                    FieldPair {
+                        id: device_pair
+                        objectName: "device_pair"
+                        width: editor.inner_width
+                        height: implicitHeight
+                        first.objectName: "serial_field"
+                        first.label: "Serial number (optional)"
+                        first.text: MainWindow.editing_playlist_serial
+                        second.objectName: "device_id_field"
+                        second.label: "Device ID (optional)"
+                        second.text: MainWindow.editing_playlist_device_id
+                        Connections {
+                            target: device_pair.first
+                            function onText_edited(value) { MainWindow.editing_playlist_serial = value }
                         }
-                        Item {
-                            id: password_row
-                            objectName: "password_row"
-                            width: editor.inner_width
-                            height: Math.max(password_field.implicitHeight, 44)
-                            Accessible.ignored: true
-                            TextField {
-                                id: password_field
-                                objectName: "password_field"
-                                width: Math.max(0, password_row.width - 10 - sign_in.width)
-                                height: password_row.height
-                                label: "Password"
-                                secret: true
-                                text: MainWindow.editing_playlist_password
-                                onText_edited: value => MainWindow.editing_playlist_password = value
-                            }
-                            EditorPill {
-                                id: sign_in
-                                objectName: "sign_in"
-                                x: password_field.width + 10
-                                y: Math.max(password_row.height - 44, 0)
-                                height: 44
-                                caption: "Sign in"
-                                onClicked: MainWindow.invoke_sign_in_playlist(MainWindow.editing_playlist_username,
-                                                                              MainWindow.editing_playlist_password)
-                            }
+                        Connections {
+                            target: device_pair.second
+                            function onText_edited(value) { MainWindow.editing_playlist_device_id = value }
                         }
                     }
+                    EditorPill {
+                        objectName: "sign_in"
+                        height: 44
+                        caption: "Sign in"
+                        onClicked: editor.sign_in(MainWindow.editing_playlist_username,
+                                                  MainWindow.editing_playlist_serial,
+                                                  MainWindow.editing_playlist_device_id)
+                    }
+                }
+            }
+            Component {
+                id: link_fields
+                FieldRow {
+                    objectName: "link_row"
+                    width: editor.inner_width
+                    label: "Playlist link (M3U)"
+                    placeholder: "http://tv.example.net/get.php?username=…"
+                    mask_link: true
+                    field_name: "link_field"
+                    action_name: "sign_in"
+                    action: "Sign in"
+                    value: MainWindow.editing_playlist_link
+                    onEdited: value => MainWindow.editing_playlist_link = value
+                    onSaved: editor.sign_in(MainWindow.editing_playlist_link, "", "")
                 }
             }
         }

@@ -1,13 +1,16 @@
 import QtQuick
 import Korvante
 
-// The first-run restore card: which file, its passphrase, and Restore or Cancel. The passphrase lives in
-// the window (`backup_passphrase`), so a cancelled card leaves it for the next one.
+// The first-run restore card: which file, what will have to be typed again when the file carries no
+// passwords, its passphrase, and Restore or Cancel. The passphrase lives in the window
+// (`backup_passphrase`), so a cancelled card leaves it for the next one.
 Rectangle {
     id: card
     readonly property real row_width: Math.max(0, width - 44)
 
-    implicitHeight: 22 + title.height + 12 + passphrase.implicitHeight + 12 + 44 + 22
+    readonly property real note_space: note.active ? note.height + 12 : 0
+
+    implicitHeight: 22 + title.height + 12 + note_space + passphrase.implicitHeight + 12 + 44 + 22
     implicitWidth: Math.max(title_min.implicitWidth, passphrase.implicitWidth, restore.width + 10 + cancel.width) + 44
     height: implicitHeight
     radius: 18
@@ -39,11 +42,32 @@ Rectangle {
         font: title.font
         Accessible.ignored: true
     }
+    // The settings panel's sentence on what a backup without passwords leaves to type.
+    Loader {
+        id: note
+        objectName: "restore_note"
+        active: MainWindow.restore_password_note !== ""
+        visible: active
+        x: 22
+        y: title.y + title.height + 12
+        width: card.row_width
+        sourceComponent: Text {
+            objectName: "restore_note_text"
+            width: card.row_width
+            text: MainWindow.restore_password_note
+            textFormat: Text.PlainText
+            color: Theme.text_secondary
+            font.pointSize: TextSize.points(14 * Theme.scale)
+            wrapMode: Text.WordWrap
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+    }
     TextField {
         id: passphrase
         objectName: "passphrase_field"
         x: 22
-        y: title.y + title.height + 12
+        y: title.y + title.height + 12 + card.note_space
         width: card.row_width
         height: implicitHeight
         label: "Passphrase (if the backup has one)"

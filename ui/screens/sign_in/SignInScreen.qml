@@ -273,8 +273,15 @@ Item {
                     width: screen.content_width
                 }
                 // A file picked at the foot of a long form opens its card there: the card comes into view,
-                // Restore and Cancel with it.
+                // Restore and Cancel with it, and again once the file is read and its note makes it taller.
                 onLoaded: Qt.callLater(screen.bring_into_view, restore_card)
+                Connections {
+                    target: MainWindow
+                    function onRestore_password_note_changed() {
+                        if (restore_card.item)
+                            Qt.callLater(screen.bring_into_view, restore_card)
+                    }
+                }
             }
             Loader {
                 id: message

@@ -75,6 +75,9 @@ class PlaylistsSectionTest : public ::testing::Test {
     w.on_save_playlist_guide_link([this](QString l) { raised_.push_back("link " + l.toStdString()); });
     w.on_set_playlist_time_offset([this](int m) { raised_.push_back("offset " + std::to_string(m)); });
     w.on_move_playlist([this](int d) { raised_.push_back("move " + std::to_string(d)); });
+    w.on_sign_in_playlist([this](QString a, QString b, QString c) {
+      raised_.push_back("sign in " + a.toStdString() + "|" + b.toStdString() + "|" + c.toStdString());
+    });
     w.on_add_playlist_submitted([this](QString k, QString n, QString a, QString, QString, QString) {
       raised_.push_back("add " + k.toStdString() + " " + n.toStdString() + " " + a.toStdString());
     });
@@ -388,8 +391,6 @@ TEST_F(PlaylistsSectionTest, CheckAgainOnlyWhereThereIsAnAccount) {
 TEST_F(PlaylistsSectionTest, TheAccountBlockTakesAMissingPasswordAndSignsIn) {
   load(1);
   record_callbacks();
-  h_.main_window().on_sign_in_playlist(
-      [this](QString u, QString p) { raised_.push_back("sign in " + u.toStdString() + "|" + p.toStdString()); });
   h_.main_window().set_playlist_account_text("The password for “Home” is not saved on this computer.");
   open_editor(0);
   QQuickItem* block = part("password_block");
@@ -436,7 +437,7 @@ TEST_F(PlaylistsSectionTest, TheAccountBlockTakesAMissingPasswordAndSignsIn) {
   EXPECT_EQ(h_.main_window().get_editing_playlist_password(), " pw 1");
   raised_.clear();
   click(sign_in);
-  EXPECT_EQ(raised_, (std::vector<std::string>{"sign in bobby| pw 1"}));
+  EXPECT_EQ(raised_, (std::vector<std::string>{"sign in bobby| pw 1|"}));
 
   // What a screen reader finds: the two fields by their labels (the password's value unread) and the button.
   std::vector<AccessibleNode> nodes = h_.accessible_nodes();
@@ -467,6 +468,112 @@ TEST_F(PlaylistsSectionTest, TheAccountBlockTakesAMissingPasswordAndSignsIn) {
   settle();
   EXPECT_FALSE(h_.get(block, "active").toBool());
   EXPECT_DOUBLE_EQ(editor()->height(), closed_height);
+}
+
+// A portal or an M3U link whose secret this computer does not hold: the account block takes what sign-in
+// asks for that kind (a portal's address excepted, which the library has), each typed field writes its window
+// property, and "Sign in" hands them on in their order on screen.
+TEST_F(PlaylistsSectionTest, APortalOrALinkWithoutItsSecretTakesWhatSignInAsks) {
+  load(1);
+  record_callbacks();
+  open_editor(0);
+  const double wi = 776;
+  const auto type_into = [&](QQuickItem* field, const std::string& text) {
+    h_.click_item(h_.find("input", field));
+    for (char c : text) QTest::keyClick(h_.window(), c);
+  };
+  const auto reader_finds = [&](const std::vector<AccessibleNode>& wanted) {
+    std::vector<AccessibleNode> nodes = h_.accessible_nodes();
+    auto it = std::find(nodes.begin(), nodes.end(), AccessibleNode{QAccessible::StaticText, "Account"});
+    ASSERT_NE(it, nodes.end());
+    for (const AccessibleNode& want : wanted) {
+      it = std::find(it, nodes.end(), want);
+      ASSERT_NE(it, nodes.end()) << want.name.toStdString() << " (role " << want.role << ")";
+    }
+  };
+
+  h_.main_window().set_editing_playlist_kind("stalker");
+  h_.main_window().set_editing_playlist_needs_password(true);
+  settle();
+  QQuickItem* block = part("password_block");
+  ASSERT_TRUE(h_.get(block, "active").toBool());
+  EXPECT_FALSE(part("password_field")) << "no account fields for a portal";
+  QQuickItem* mac = part("mac_field");
+  QQuickItem* note = part("optional_note");
+  QQuickItem* pair = part("device_pair");
+  QQuickItem* serial = part("serial_field");
+  QQuickItem* device = part("device_id_field");
+  QQuickItem* sign_in = part("sign_in");
+  ASSERT_TRUE(mac && note && pair && serial && device && sign_in);
+  EXPECT_EQ(h_.get(mac, "label").toString(), "MAC address");
+  EXPECT_EQ(h_.get(mac, "placeholder").toString(), "00:1A:79:12:34:56");
+  EXPECT_EQ(h_.get(note, "text").toString(), "Only if your provider gave them to you:");
+  EXPECT_EQ(h_.get(serial, "label").toString(), "Serial number (optional)");
+  EXPECT_EQ(h_.get(device, "label").toString(), "Device ID (optional)");
+  // One under the other, 12 apart, as wide as the editor; "Sign in" under them at its caption's width.
+  EXPECT_EQ(h_.rect_in(mac, block), QRectF(0, 0, wi, mac->height()));
+  EXPECT_DOUBLE_EQ(h_.rect_in(note, block).y(), mac->height() + 12);
+  const QRectF pair_at = h_.rect_in(pair, block);
+  EXPECT_DOUBLE_EQ(pair_at.y(), h_.rect_in(note, block).bottom() + 12);
+  EXPECT_DOUBLE_EQ(pair_at.width(), wi);
+  EXPECT_DOUBLE_EQ(h_.rect_in(device, block).right(), wi);
+  const QRectF button = h_.rect_in(sign_in, block);
+  EXPECT_EQ(button, QRectF(0, pair_at.bottom() + 12, button.width(), 44));
+  EXPECT_NEAR(button.width(), std::ceil(h_.loaded("pill_caption", sign_in)->implicitWidth()) + 40, 1.0);
+  EXPECT_DOUBLE_EQ(block->height(), button.bottom());
+
+  type_into(mac, "00:1a:79:12:34:56");
+  type_into(serial, "SN 1");
+  type_into(device, "D1");
+  settle();
+  EXPECT_EQ(h_.main_window().get_editing_playlist_username(), "00:1a:79:12:34:56");
+  EXPECT_EQ(h_.main_window().get_editing_playlist_serial(), "SN 1");
+  EXPECT_EQ(h_.main_window().get_editing_playlist_device_id(), "D1");
+  raised_.clear();
+  click(sign_in);
+  EXPECT_EQ(raised_, (std::vector<std::string>{"sign in 00:1a:79:12:34:56|SN 1|D1"}));
+  reader_finds({{QAccessible::StaticText, "MAC address"},
+                {QAccessible::EditableText, "MAC address"},
+                {QAccessible::StaticText, "Only if your provider gave them to you:"},
+                {QAccessible::EditableText, "Serial number (optional)"},
+                {QAccessible::EditableText, "Device ID (optional)"},
+                {QAccessible::Button, "Sign in"},
+                {QAccessible::StaticText, "TV guide link (XMLTV)"}});
+  // A value the application empties leaves its field.
+  h_.main_window().set_editing_playlist_serial("");
+  settle();
+  EXPECT_EQ(h_.get(serial, "text").toString(), "");
+
+  h_.main_window().set_editing_playlist_kind("m3u");
+  settle();
+  EXPECT_FALSE(part("mac_field"));
+  QQuickItem* link = part("link_field");
+  QQuickItem* link_sign_in = part("sign_in");
+  ASSERT_TRUE(link && link_sign_in);
+  EXPECT_EQ(h_.get(link, "label").toString(), "Playlist link (M3U)");
+  EXPECT_TRUE(h_.get(link, "mask_link").toBool());
+  EXPECT_FALSE(h_.get(link, "secret").toBool()) << "the link stays readable, as in the add form";
+  const QRectF row = h_.rect_in(part("link_row"), block);
+  EXPECT_EQ(row, QRectF(0, 0, wi, row.height()));
+  EXPECT_DOUBLE_EQ(link->width(), wi - 10 - link_sign_in->width());
+  EXPECT_DOUBLE_EQ(link_sign_in->x(), link->width() + 10);
+  EXPECT_DOUBLE_EQ(link_sign_in->y(), row.height() - 44);
+  const std::string typed = "http://tv.example/get.php?username=anna&password=pw-9931";
+  type_into(link, typed);
+  settle();
+  EXPECT_EQ(h_.main_window().get_editing_playlist_link().toStdString(), typed);
+  EXPECT_EQ(h_.get(link, "accessible_value").toString().indexOf("pw-9931"), -1) << "read with its password masked";
+  raised_.clear();
+  click(link_sign_in);
+  EXPECT_EQ(raised_, (std::vector<std::string>{"sign in " + typed + "||"}));
+  reader_finds({{QAccessible::StaticText, "Playlist link (M3U)"},
+                {QAccessible::EditableText, "Playlist link (M3U)"},
+                {QAccessible::Button, "Sign in"},
+                {QAccessible::StaticText, "TV guide link (XMLTV)"}});
+
+  h_.main_window().set_editing_playlist_needs_password(false);
+  settle();
+  EXPECT_FALSE(h_.get(block, "active").toBool());
 }
 
 TEST_F(PlaylistsSectionTest, AddButtonOpensThePanelAndCancelClosesIt) {

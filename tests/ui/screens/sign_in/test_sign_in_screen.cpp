@@ -153,6 +153,16 @@ TEST(SignInScreen, TheRestoreCardComesIntoViewWhenItOpens) {
     const QRectF shown = s.h.rect_in(card);
     EXPECT_GE(shown.top(), 0);
     EXPECT_LE(shown.bottom(), 320);
+    // The file read, a note makes the card taller: its buttons come into view again.
+    s.w().set_restore_password_note(
+        "This backup was saved without a passphrase, so it carries no passwords: after the restore, type the "
+        "username and password of “Home” again in its playlist editor (Settings › Playlists).");
+    s.h.settle();
+    for (const char* name : {"restore_confirm", "restore_cancel"}) {
+      const QRectF button = s.h.rect_in(s.find(name));
+      EXPECT_GE(button.top(), 0) << name;
+      EXPECT_LE(button.bottom(), 320) << name << " in view with the note";
+    }
   }
 }
 
@@ -296,6 +306,49 @@ TEST(SignInScreen, RestoreOfferAndCardReplaceEachOther) {
   s.h.settle();
   EXPECT_TRUE(s.loaded("restore_offer"));
   EXPECT_FALSE(s.loaded("restore_card"));
+}
+
+// A backup that carries no passwords: the card says, under its title, what will have to be typed again, in
+// the settings panel's sentence; the passphrase field and the buttons move down by the note and its gap.
+TEST(SignInScreen, TheRestoreCardSaysWhatABackupWithoutPasswordsLeavesToType) {
+  SignIn s({1000, 1150});
+  ASSERT_TRUE(s.screen);
+  s.w().set_restore_file_path("/home/anna/korvante-backup.json");
+  s.h.settle();
+  QQuickItem* card = s.loaded("restore_card");
+  ASSERT_TRUE(card);
+  QQuickItem* note = s.find("restore_note");
+  ASSERT_TRUE(note);
+  EXPECT_FALSE(s.h.get(note, "active").toBool());
+  const double bare = card->height();
+  QQuickItem* field = s.find("passphrase_field");
+  const double field_y = s.h.rect_in(field, card).y();
+
+  const QString sentence =
+      "This backup was saved without a passphrase, so it carries no passwords: after the restore, type the MAC "
+      "address of “Box” again in its playlist editor (Settings › Playlists).";
+  s.w().set_restore_password_note(sentence);
+  s.h.settle();
+  ASSERT_TRUE(s.h.get(note, "active").toBool());
+  QQuickItem* text = s.find("restore_note_text");
+  ASSERT_TRUE(text);
+  EXPECT_EQ(s.h.get(text, "text").toString(), sentence);
+  const QRectF title = s.h.rect_in(s.find("restore_title"), card);
+  const QRectF placed = s.h.rect_in(text, card);
+  EXPECT_EQ(placed.x(), 22);
+  EXPECT_EQ(placed.width(), card->width() - 44);
+  EXPECT_NEAR(placed.y(), title.bottom() + 12, 1e-6);
+  EXPECT_GT(placed.height(), text->implicitHeight() - 1) << "the whole sentence, wrapped";
+  EXPECT_GT(s.h.get(text, "lineCount").toInt(), 1);
+  EXPECT_NEAR(s.h.rect_in(field, card).y(), field_y + placed.height() + 12, 1e-6);
+  EXPECT_NEAR(card->height(), bare + placed.height() + 12, 1e-6);
+  const auto nodes = s.h.accessible_nodes();
+  EXPECT_NE(std::find(nodes.begin(), nodes.end(), AccessibleNode{QAccessible::StaticText, sentence}), nodes.end());
+
+  s.w().set_restore_password_note("");
+  s.h.settle();
+  EXPECT_FALSE(s.h.get(note, "active").toBool());
+  EXPECT_NEAR(card->height(), bare, 1e-6);
 }
 
 TEST(SignInScreen, ScreenReaderTexts) {
