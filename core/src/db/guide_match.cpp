@@ -241,6 +241,44 @@ Result<uint32_t> GuideMatchPlan::apply(Db& db) const {
   return count_matched_channels(db, playlist_id_);
 }
 
+Result<size_t> GuideMatchPlan::write_ahead(Db& db, size_t next, const std::function<bool()>& enough,
+                                           bool& stale) const {
+  KR_TRY_ASSIGN(auto set, db.prepare("UPDATE channels SET epg_id = ?2 WHERE rowid = ?1 AND epg_id IS ?3 AND name = ?4 "
+                                     "AND tvg_id IS ?5"));
+  while (next < changes_.size()) {
+    const Change& c = changes_[next];
+    set.reset();
+    KR_TRY_VOID(set.bind_all(c.row, c.to, c.from, c.name, c.tvg_id).run());
+    if (sqlite3_changes(db.raw()) != 1) {
+      stale = true;
+      break;
+    }
+    ++next;
+    if (enough()) break;
+  }
+  return next;
+}
+
+Result<size_t> GuideMatchPlan::take_back_ahead(Db& db, size_t next, size_t end,
+                                               const std::function<bool()>& enough) const {
+  KR_TRY_ASSIGN(auto set, db.prepare("UPDATE channels SET epg_id = ?2 WHERE rowid = ?1 AND epg_id IS ?3 AND name = ?4 "
+                                     "AND tvg_id IS ?5"));
+  end = std::min(end, changes_.size());
+  while (next < end) {
+    const Change& c = changes_[next];
+    set.reset();
+    KR_TRY_VOID(set.bind_all(c.row, c.from, c.to, c.name, c.tvg_id).run());
+    ++next;
+    if (enough()) break;
+  }
+  return next;
+}
+
+Result<bool> GuideMatchPlan::still_current(Db& db) const {
+  KR_TRY_ASSIGN(const Stamp now, read_stamp(db, playlist_id_));
+  return now == stamp_;
+}
+
 std::optional<std::string> GuideMatcher::match(std::string_view name, const std::optional<std::string>& tvg_id) const {
   if (tvg_id && !ids_.empty()) {
     std::string id = ascii_lower(*tvg_id);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,6 +47,16 @@ class GuideMatchPlan {
   Result<uint32_t> apply(Db& db) const;
   // The channels whose match the plan changes.
   size_t changes() const { return changes_.size(); }
+
+  // Before the switch, in the caller's transaction: writes the changes from `next` on, each only where the row is as
+  // the plan read it, until `enough()` says so after one. Gives the first change not written; `stale` says a row was
+  // found otherwise, and then nothing more is written.
+  Result<size_t> write_ahead(Db& db, size_t next, const std::function<bool()>& enough, bool& stale) const;
+  // Takes back the changes [next, end) written ahead, in the caller's transaction, each where the row still holds it,
+  // until `enough()` says so after one. Gives the first change not taken back.
+  Result<size_t> take_back_ahead(Db& db, size_t next, size_t end, const std::function<bool()>& enough) const;
+  // Whether the channel list and the manual choices are as the plan read them.
+  Result<bool> still_current(Db& db) const;
 
   // What the plan relies on that a change of the channel list or of a manual choice moves.
   struct Stamp {

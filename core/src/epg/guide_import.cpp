@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -48,6 +49,9 @@ constexpr int64_t kDeleteRowsAtOnce = 2'000;
 // Longest time one transaction of that emptying holds the lock: its commit writes every page it changed, and a
 // waiting writer waits for that too.
 constexpr std::chrono::milliseconds kEmptyingChunkTime{20};
+// The same for the matches written ahead of a first guide's switch: each one changes pages of the channels table and
+// its guide-id index anywhere, so that the commit takes about half as long again.
+constexpr std::chrono::milliseconds kMatchChunkTime{10};
 
 // A refresh writes the new guide into a table of its own beside the playlist's shown one, which takes the
 // shown table's name in the last transaction; the old table then goes whole, or for the most part row by row when
@@ -659,6 +663,70 @@ Result<GuideMatcher> staged_guide(Db& db) {
   return guide;
 }
 
+// Whether the playlist shows no programme: it has no guide table, or an empty one.
+Result<bool> shows_no_programmes(Db& db, int64_t playlist_id) {
+  const std::string shown = guide_table(playlist_id);
+  KR_TRY_ASSIGN(const bool there, table_exists(db, shown));
+  if (!there) return true;
+  KR_TRY_ASSIGN(auto st, db.prepare("SELECT NOT EXISTS(SELECT 1 FROM " + shown + ")"));
+  KR_TRY_ASSIGN(const int64_t none, sql::scalar<int64_t>(st));
+  st.reset();
+  return none != 0;
+}
+
+// The matches to a guide for a playlist that shows no programme yet (a first guide), written before the switch in
+// short transactions: a match shows nothing until its channel has programmes, and every channel's match changes,
+// which in the switch held the lock for over 100 ms on a large playlist. The switch writes what is left. A guide
+// that does not land takes them back.
+class MatchesAhead {
+ public:
+  Status write(Db& db, int64_t playlist_id, Pacer& pacer, const GuideImportPacing& pacing) {
+    KR_TRY_ASSIGN(const GuideMatcher guide, staged_guide(db));
+    KR_TRY_ASSIGN(plan_, GuideMatchPlan::work_out(db, playlist_id, guide));
+    bool stale = false;
+    while (written_ < plan_->changes() && !stale) {
+      KR_TRY_ASSIGN(auto tx, WriteTransaction::begin(db));
+      // A changed channel list or manual choice, or programmes shown meanwhile: the switch matches on its own.
+      KR_TRY_ASSIGN(const bool current, plan_->still_current(db));
+      KR_TRY_ASSIGN(const bool none_shown, shows_no_programmes(db, playlist_id));
+      if (!current || !none_shown) break;
+      KR_TRY_ASSIGN(written_, plan_->write_ahead(db, written_, enough(db, tx, pacer, pacing), stale));
+      const auto began = tx.began();
+      KR_TRY_VOID(tx.commit());
+      pacer.committed(began, 0);
+    }
+    return {};
+  }
+
+  // The channels written ahead hold the matches they had before again, but those changed since (by a new channel
+  // list or a manual choice), which stay as that change left them.
+  Status take_back(Db& db, Pacer& pacer, const GuideImportPacing& pacing) {
+    if (!plan_) return {};
+    while (taken_back_ < written_) {
+      KR_TRY_ASSIGN(auto tx, WriteTransaction::begin(db));
+      KR_TRY_ASSIGN(taken_back_, plan_->take_back_ahead(db, taken_back_, written_, enough(db, tx, pacer, pacing)));
+      const auto began = tx.began();
+      KR_TRY_VOID(tx.commit());
+      pacer.committed(began, 0);
+    }
+    return {};
+  }
+
+ private:
+  // Whether the transaction has written enough, counting a row each call.
+  static std::function<bool()> enough(Db& db, const WriteTransaction& tx, const Pacer& pacer,
+                                      const GuideImportPacing& pacing) {
+    const auto chunk_time = std::min(pacing.chunk_time, kMatchChunkTime);
+    return [&db, &tx, &pacer, chunk_time, rows = int64_t{0}]() mutable {
+      return ++rows >= pacer.rows() || Clock::now() - tx.began() >= chunk_time || another_writer_waits(db, tx.began());
+    };
+  }
+
+  std::optional<GuideMatchPlan> plan_;
+  size_t written_ = 0;
+  size_t taken_back_ = 0;
+};
+
 // Whether the playlist's stored guide channels are the staged ones in the same order (a refresh of the same guide):
 // the switch then leaves them as they are. Reading them is much quicker than rewriting them.
 Result<bool> guide_channels_unchanged(Db& db, int64_t playlist_id) {
@@ -685,8 +753,8 @@ Result<bool> guide_channels_unchanged(Db& db, int64_t playlist_id) {
   return same;
 }
 
-// The new guide table takes the shown one's name, and the guide channels, the matches, the shown
-// generation and the stamp change with it, in one transaction.
+// The new guide table takes the shown one's name, and the guide channels, the matches (those not written ahead), the
+// shown generation and the stamp change with it, in one transaction.
 Result<uint32_t> finish_import(Db& db, int64_t playlist_id, int64_t generation) {
   // Worked out before the write lock: matching every channel inside it held the lock for tens of milliseconds on
   // a large playlist, and a refresh of the same guide changes almost no match.
@@ -744,6 +812,7 @@ Result<GuideImportCounts> import_xmltv(Db& db, int64_t playlist_id, ByteReader& 
   KR_TRY_VOID(drop_guide_table(db, old_table(playlist_id), pacer, pacing));
   const int64_t next = shown.generation + 1;
   KR_TRY_VOID(create_next_table(db, playlist_id, next));
+  MatchesAhead ahead;
   auto done = [&]() -> Result<GuideImportCounts> {
     KR_TRY_ASSIGN(const XmltvRead read, write_generation(db, next_table(playlist_id), playlist_id, next, guide,
                                                          max_bytes, window_start, window_end, pacer));
@@ -761,11 +830,13 @@ Result<GuideImportCounts> import_xmltv(Db& db, int64_t playlist_id, ByteReader& 
     if (read.cut) {
       KR_TRY_ASSIGN(counts.kept_programmes, keep_unreached(db, playlist_id, next, window_start, window_end, pacer));
     }
+    if (shown.programmes == 0) KR_TRY_VOID(ahead.write(db, playlist_id, pacer, pacing));
     log_sync.restore();
     KR_TRY_ASSIGN(counts.matched, finish_import(db, playlist_id, next));
     return counts;
   }();
   const bool landed = done && !done->kept_shown;
+  if (!landed) (void)take_back_write(db, [&] { return ahead.take_back(db, pacer, pacing); });
   // The table that is not shown goes, whichever it is. What is left when even the second try fails goes with
   // the next import; a guide that landed stays landed.
   const std::string gone = landed ? old_table(playlist_id) : next_table(playlist_id);

@@ -61,7 +61,9 @@ struct GuideImportPacing {
 // whole or not at all: the programmes are written into a table of the playlist's own beside its shown
 // guide table while the guide is read, in short transactions that readers do not see (they read the
 // shown table), and one last transaction gives that table the shown one's name together with the
-// guide channels, the matches and the stamp. The old table is then dropped, a tree per transaction, after a
+// guide channels, the matches and the stamp. Where the playlist shows no programme yet (a first guide), a match shows
+// nothing until then, so the matches go before it in short transactions, and are taken back when it does not land.
+// The old table is then dropped, a tree per transaction, after a
 // large one was emptied in short transactions; a table left by an import that was stopped goes with the next one. No
 // other playlist's guide is read or written.
 //

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "base/clock.h"
 #include "db/channels.h"
 #include "db/guide.h"
+#include "db/guide_match.h"
 #include "db/marks.h"
 #include "db/playlists.h"
 #include "epg/guide_import.h"
@@ -88,6 +90,12 @@ class GuideImportChunks : public test::DbTest, public ::testing::WithParamInterf
     ASSERT_OK(id);
     playlist_ = *id;
     add_other_guide(db_);
+    ASSERT_OK(replace_channels(db_, playlist_, channel_list()));
+    synchronous_ = query_int("PRAGMA synchronous");
+  }
+
+  // Channels 0..5 named "Channel N", of guide id CN.
+  static std::vector<Channel> channel_list() {
     std::vector<Channel> channels(6);
     for (uint32_t i = 0; i < channels.size(); ++i) {
       channels[i].source_key = std::to_string(i);
@@ -96,8 +104,7 @@ class GuideImportChunks : public test::DbTest, public ::testing::WithParamInterf
       channels[i].stream_url = "http://example.test/" + std::to_string(i);
       channels[i].position = i;
     }
-    ASSERT_OK(replace_channels(db_, playlist_, channels));
-    synchronous_ = query_int("PRAGMA synchronous");
+    return channels;
   }
 
   // Beside another guide: a second playlist whose guide holds one programme or more than the tests' guides hold.
@@ -161,6 +168,28 @@ class GuideImportChunks : public test::DbTest, public ::testing::WithParamInterf
              std::to_string(sqlite3_column_int64(st->raw(), 2)) + " ";
     }
     return out;
+  }
+
+  // The playlist's shown channels with their matches, as readers see them.
+  std::string matches(Db& db) {
+    auto st = db.prepare(
+        "SELECT group_concat(x, ' ') FROM (SELECT c.source_key || ':' || ifnull(c.epg_id, '-') AS x FROM channels c "
+        "JOIN playlists p ON p.id = c.playlist_id WHERE c.playlist_id = ?1 AND c.generation IN (-1, "
+        "p.channel_generation) ORDER BY c.position)");
+    EXPECT_TRUE(st);
+    if (!st) return {};
+    st->bind(1, playlist_);
+    if (sqlite3_step(st->raw()) != SQLITE_ROW) return {};
+    const auto* text = sqlite3_column_text(st->raw(), 0);
+    return text ? reinterpret_cast<const char*>(text) : "";
+  }
+
+  // The matches, and whether matching the playlist again would change any.
+  std::string matches_as_a_new_match_leaves_them() {
+    const std::string now = matches(db_);
+    EXPECT_OK(match_guide_channels(db_, playlist_));
+    EXPECT_EQ(matches(db_), now);
+    return now;
   }
 
   // Everything an import changes: programmes, guide channels, matches and the stamp.
@@ -432,6 +461,130 @@ TEST_P(GuideImportChunks, AFailedFirstGuideIsRemovedAgain) {
   EXPECT_EQ(counts.error().kind(), CoreError::Kind::Database);
   EXPECT_GE(turns, 6);
   EXPECT_EQ(state(), before);
+  expect_connection_restored();
+}
+
+// A first guide's matches are written before the switch, a channel a transaction here, with other writers' turns
+// between them; the switch writes none. Readers see no programmes until they see them all, with every match.
+TEST_P(GuideImportChunks, AFirstGuidesMatchesGoBeforeTheSwitch) {
+  // The shown guide generation at each write of a match, on the import's connection: 0 before the switch.
+  exec(
+      "CREATE TEMP TABLE match_writes(generation INTEGER);\n"
+      "CREATE TEMP TRIGGER count_match_writes AFTER UPDATE OF epg_id ON main.channels BEGIN INSERT INTO "
+      "match_writes SELECT guide_generation FROM main.playlists WHERE id = NEW.playlist_id; END");
+  Db ui = impatient();
+  struct Turn {
+    std::string programmes, matches;
+    int64_t shown_channels;
+  };
+  std::vector<Turn> turns;
+  int writes = 0;
+  auto counts =
+      import_xmltv(db_, playlist_, guide(6, "New"), kMin, kMax, tiny([&] {
+                     EXPECT_OK(save_history(ui, 1, "channel", "1:" + std::to_string(writes++), "Channel", 0, 0, 0));
+                     auto shown = count_channels_with_programmes(ui, playlist_);
+                     EXPECT_OK(shown);
+                     turns.push_back(Turn{by_channel(ui), matches(ui), shown.value_or(-1)});
+                   }));
+  ASSERT_OK(counts);
+  EXPECT_EQ(counts->matched, 6u);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM temp.match_writes WHERE generation = 0"), 6);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM temp.match_writes WHERE generation != 0"), 0);
+  exec("DROP TRIGGER count_match_writes; DROP TABLE temp.match_writes");
+
+  const std::string all = "0:c0 1:c1 2:c2 3:c3 4:c4 5:c5";
+  const std::string new_guide = "c0=New*3 c1=New*3 c2=New*3 c3=New*3 c4=New*3 c5=New*3 ";
+  std::vector<std::string> before_switch;
+  for (const Turn& t : turns) {
+    if (t.programmes.empty()) {
+      EXPECT_EQ(t.shown_channels, 0) << t.matches;
+      if (before_switch.empty() || before_switch.back() != t.matches) before_switch.push_back(t.matches);
+    } else {
+      EXPECT_EQ(t.programmes, new_guide);
+      EXPECT_EQ(t.matches, all);
+      EXPECT_EQ(t.shown_channels, 6);
+    }
+  }
+  EXPECT_EQ(before_switch,
+            (std::vector<std::string>{"0:- 1:- 2:- 3:- 4:- 5:-", "0:c0 1:- 2:- 3:- 4:- 5:-",
+                                      "0:c0 1:c1 2:- 3:- 4:- 5:-", "0:c0 1:c1 2:c2 3:- 4:- 5:-",
+                                      "0:c0 1:c1 2:c2 3:c3 4:- 5:-", "0:c0 1:c1 2:c2 3:c3 4:c4 5:-", all}));
+  EXPECT_EQ(by_channel(db_), new_guide);
+  EXPECT_EQ(matches_as_a_new_match_leaves_them(), all);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM history"), writes);
+  expect_connection_restored();
+}
+
+// A refresh whose matches change writes them in the switch only: readers see the old guide with its matches, then
+// the new one with its own.
+TEST_P(GuideImportChunks, ARefreshsNewMatchesComeWithItsProgrammes) {
+  ASSERT_OK(import_xmltv(db_, playlist_, guide(6, "Old"), kMin, kMax));
+  // The same channels under other guide ids, matched by name.
+  std::string renamed = guide(6, "New");
+  for (size_t at = 0; (at = renamed.find("\"c", at)) != std::string::npos; at += 2) renamed[at + 1] = 'd';
+  Db ui = impatient();
+  std::set<std::string> seen;
+  ASSERT_OK(import_xmltv(db_, playlist_, renamed, kMin, kMax,
+                         tiny([&] { seen.insert(by_channel(ui) + "| " + matches(ui)); })));
+  EXPECT_EQ(seen, (std::set<std::string>{
+                      "c0=Old*3 c1=Old*3 c2=Old*3 c3=Old*3 c4=Old*3 c5=Old*3 | 0:c0 1:c1 2:c2 3:c3 4:c4 5:c5",
+                      "d0=New*3 d1=New*3 d2=New*3 d3=New*3 d4=New*3 d5=New*3 | 0:d0 1:d1 2:d2 3:d3 4:d4 5:d5"}));
+}
+
+// A first guide whose switch is refused, or whose channel list or manual choices change while its matches are
+// written ahead, leaves the matches as matching the playlist to the guide it then has would.
+TEST_P(GuideImportChunks, MatchesWrittenAheadEndAsAMatchOfThePlaylist) {
+  enum class Change { None, ManualChoice, ChannelList };
+  struct Case {
+    const char* name;
+    Change change;
+    bool lands;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"switch refused", Change::None, false, "0:- 1:- 2:- 3:- 4:- 5:-"},
+      {"manual choice, landed", Change::ManualChoice, true, "0:c0 1:c4 2:c2 3:c3 4:c1 5:c5"},
+      {"manual choice, switch refused", Change::ManualChoice, false, "0:- 1:c4 2:- 3:- 4:c1 5:-"},
+      {"channel list, landed", Change::ChannelList, true, "0:c0 1:c1 2:c2 3:c3 4:c5 5:c5"},
+      {"channel list, switch refused", Change::ChannelList, false, "0:- 1:- 2:- 3:- 4:- 5:-"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_OK(clear_programmes(db_));
+    exec("DELETE FROM guide_channels; DELETE FROM guide_overrides");
+    ASSERT_OK(replace_channels(db_, playlist_, channel_list()));
+    ASSERT_OK(match_guide_channels(db_, playlist_));
+    const std::string before = state();
+    if (!c.lands) {
+      exec("CREATE TRIGGER refuse BEFORE INSERT ON guide_channels BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
+    }
+    Db ui = impatient();
+    bool changed = false;
+    bool written_ahead = false;
+    auto counts = import_xmltv(db_, playlist_, guide(6, "New"), kMin, kMax, tiny([&] {
+                                 // Once two matches are written ahead.
+                                 if (by_channel(ui).empty() && matches(ui).starts_with("0:c0 1:c1 2:-")) {
+                                   written_ahead = true;
+                                   if (std::exchange(changed, true)) return;
+                                   if (c.change == Change::ManualChoice) {
+                                     // One of a channel written ahead, one of a channel not yet.
+                                     EXPECT_OK(set_guide_override(ui, playlist_, "1", "c4"));
+                                     EXPECT_OK(set_guide_override(ui, playlist_, "4", "c1"));
+                                   } else if (c.change == Change::ChannelList) {
+                                     auto list = channel_list();
+                                     list[4].tvg_id = "C5";
+                                     EXPECT_OK(replace_channels(ui, playlist_, list));
+                                   }
+                                 }
+                               }));
+    EXPECT_TRUE(written_ahead);
+    ASSERT_EQ(counts.has_value(), c.lands);
+    if (!c.lands) {
+      exec("DROP TRIGGER refuse");
+      if (c.change == Change::None) EXPECT_EQ(state(), before);
+    }
+    EXPECT_EQ(matches_as_a_new_match_leaves_them(), c.expected);
+  }
   expect_connection_restored();
 }
 
