@@ -1,18 +1,14 @@
 #include "credits.h"
 
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/joined.h"
+
 namespace kr {
 
 namespace {
-
-// "A", "A and B", "A, B and C".
-std::string joined_names(const std::vector<std::string_view>& names) {
-  std::string out;
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (i > 0) out += i + 1 == names.size() ? " and " : ", ";
-    out += names[i];
-  }
-  return out;
-}
 
 // One credits line: neighbours under the same licence share it ("nlohmann-json and date (MIT)").
 std::string credits_line(int line) {
@@ -22,7 +18,7 @@ std::string credits_line(int line) {
   const auto flush = [&] {
     if (group.empty()) return;
     if (!out.empty()) out += ", ";
-    out += joined_names(group) + " (" + std::string(licence) + ")";
+    out += joined_with_and(group) + " (" + std::string(licence) + ")";
     group.clear();
   };
   for (const Credit& c : credits()) {

@@ -11,6 +11,7 @@
 #include "backup/format.h"
 #include "backup/import.h"
 #include "base/clock.h"
+#include "base/joined.h"
 #include "base/text.h"
 #include "dialogs_screen.h"
 #include "general/file_dialog.h"
@@ -164,16 +165,6 @@ void set_backup_check_hook_for_tests(std::function<void()> hook) { g_check_hook 
 
 namespace {
 
-// "Home, News and Sport".
-std::string joined(const std::vector<std::string>& parts) {
-  std::string out;
-  for (size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) out += i + 1 == parts.size() ? " and " : ", ";
-    out += parts[i];
-  }
-  return out;
-}
-
 // "Home, News and Sport", at most five names of at most 40 characters, then "and 3 more".
 std::string named_list(const std::vector<std::string>& names, std::string_view quote_open,
                        std::string_view quote_close) {
@@ -186,7 +177,7 @@ std::string named_list(const std::vector<std::string>& names, std::string_view q
     shown.push_back(std::string(quote_open) + (cut.size() < name.size() ? cut + "…" : cut) + std::string(quote_close));
   }
   if (names.size() > kNamed) shown.push_back(std::to_string(names.size() - kNamed) + " more");
-  return joined(shown);
+  return joined_with_and(shown);
 }
 
 }  // namespace
@@ -213,7 +204,7 @@ std::string what_to_type(const SecretsToType& to_type) {
     parts.push_back("the username and password of " + named_list(to_type.accounts, "“", "”"));
   if (!to_type.portals.empty()) parts.push_back("the MAC address of " + named_list(to_type.portals, "“", "”"));
   if (!to_type.links.empty()) parts.push_back("the playlist link of " + named_list(to_type.links, "“", "”"));
-  return joined(parts);
+  return joined_with_and(parts);
 }
 
 }  // namespace
@@ -242,7 +233,8 @@ std::string restored_text(size_t playlists, const SecretsToType& to_type) {
     word(to_type.portals.size(), "MAC address", "MAC addresses");
     word(to_type.links.size(), "playlist link", "playlist links");
     const std::string owner = missing == playlists ? (one ? "its" : "their") : "the";
-    hint = " (" + owner + " " + joined(words) + (missing == 1 ? " was" : " were") + " not in the backup: type " +
+    hint = " (" + owner + " " + joined_with_and(words) + (missing == 1 ? " was" : " were") +
+           " not in the backup: type " +
            (missing == 1 ? "it in the playlist's editor" : "each one in its playlist's editor") + ")";
   }
   return "Restored " + jobs::count_text(playlists, "playlist", "playlists") + hint + ". Downloading " +
