@@ -229,13 +229,16 @@ std::string restored_text(size_t playlists, const SecretsToType& to_type) {
     const auto word = [&](size_t n, const char* single, const char* plural) {
       if (n > 0) words.emplace_back(n == 1 ? single : plural);
     };
-    word(to_type.accounts.size(), "Xtream password", "Xtream passwords");
+    // An account's editor asks for both: the username went with the password.
+    word(to_type.accounts.size(), "Xtream username and password", "Xtream usernames and passwords");
     word(to_type.portals.size(), "MAC address", "MAC addresses");
     word(to_type.links.size(), "playlist link", "playlist links");
     const std::string owner = missing == playlists ? (one ? "its" : "their") : "the";
-    hint = " (" + owner + " " + joined_with_and(words) + (missing == 1 ? " was" : " were") +
-           " not in the backup: type " +
-           (missing == 1 ? "it in the playlist's editor" : "each one in its playlist's editor") + ")";
+    const bool single = missing == 1 && to_type.accounts.empty();
+    hint = " (" + owner + " " + joined_with_and(words) + (single ? " was" : " were") + " not in the backup: type " +
+           (missing == 1 ? (single ? "it" : "them") + std::string(" in the playlist's editor")
+                         : "each one in its playlist's editor") +
+           ")";
   }
   return "Restored " + jobs::count_text(playlists, "playlist", "playlists") + hint + ". Downloading " +
          (one ? "its" : "their") + " channels…";
@@ -359,7 +362,9 @@ void finish_restore(const RestoreScreens& screens, const AppStateBox& state, Pro
   refresh_parental_settings(screens.profiles, state);
   const size_t n = outcome->playlist_secrets.size();
   const SecretsToType to_type = secrets_to_type(checked, outcome->has_saved_passwords);
-  set_status(screens.settings, q(restored_text(n, to_type)), false);
+  const QString restored = q(restored_text(n, to_type));
+  set_status(screens.settings, restored, false);
+  screens.playlists.set_playlists_restore_text(QString());
   queue_all_playlist_updates(screens.window, screens.playlists, state, playlists);
   if (n > 0 && screens.window.get_sign_in_needed()) {
     screens.window.set_sign_in_needed(false);
@@ -368,6 +373,8 @@ void finish_restore(const RestoreScreens& screens, const AppStateBox& state, Pro
       screens.window.set_current_page(QStringLiteral("live"));
     } else {
       screens.window.set_current_page(QStringLiteral("settings"));
+      // The sign-in screen that said it is gone: the section it lands on says it instead.
+      screens.playlists.set_playlists_restore_text(restored);
       open_playlist_settings_guarded(screens, state, profiles, 0);
     }
   }

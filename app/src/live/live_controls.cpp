@@ -1,8 +1,10 @@
 #include "live/live_controls.h"
 
 #include <QPointer>
+#include <utility>
 
 #include "base/clock.h"
+#include "db/channels.h"
 #include "db/marks.h"
 #include "dialogs_screen.h"
 #include "guide/programme_times.h"
@@ -26,7 +28,7 @@ namespace {
 void play_from_archive(const OnDemandScreens& w, const AppStateBox& state, const Channel& channel,
                        const Programme& programme) {
   play_archive(w.dialogs, w.player, state, channel, programme.start, programme.stop,
-               [title = catchup_title(channel, programme), weak = ScreenSetGuard(w)](
+               [title = catchup_title(channel, programme), channel, weak = ScreenSetGuard(w)](
                    const AppStateBox& st, Player& player, const std::string& address) {
                  if (!weak.here()) return;
                  const OnDemandScreens s = *weak;
@@ -34,6 +36,7 @@ void play_from_archive(const OnDemandScreens& w, const AppStateBox& state, const
                  // The channel's own past: its controls offer the way back to live, and its previews do not
                  // say LIVE.
                  s.player.set_vod_from_archive(true);
+                 st->write()->archive_channel = channel;
                });
 }
 
@@ -96,8 +99,11 @@ void pause_clicked(PlayerScreen& window, const AppStateBox& state, Player& playe
 
 void resume_playback(const ChannelPlayScreens& w, const AppStateBox& state, Player& player) {
   // From the channel's archive the on-demand playback ends where it is, full screen kept, and live follows.
+  std::optional<Channel> archive;
   if (w.player.get_vod_from_archive()) {
-    state->write()->vod.other_playing = false;
+    auto s = state->write();
+    s->vod.other_playing = false;
+    archive = std::exchange(s->archive_channel, std::nullopt);
     w.player.set_vod_from_archive(false);
     w.player.set_vod_mode(false);
   }
@@ -106,6 +112,7 @@ void resume_playback(const ChannelPlayScreens& w, const AppStateBox& state, Play
   std::optional<Channel> channel;
   {
     auto s = state->write();
+    s->archive_channel.reset();
     s->behind_live_seconds = 0.0;
     s->paused_at.reset();
     index = s->current_index;
@@ -113,6 +120,9 @@ void resume_playback(const ChannelPlayScreens& w, const AppStateBox& state, Play
   }
   w.player.set_paused(false);
   w.player.set_paused_text(QString());
+  // The archive of a channel other than the one tuned before: its own live picture.
+  if (archive && (!channel || channel_ref(*channel) != channel_ref(*archive)))
+    return play_channel_record(w, state, player, *archive);
   if (index) return tune_channel(w.live, w.player, w.guide, state, player, *index);
   // The channel left the list shown (finder, another group): back to it, not to some other channel.
   if (channel) return play_channel_record(w, state, player, *channel);

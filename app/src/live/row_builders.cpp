@@ -1,5 +1,7 @@
 #include "live/row_builders.h"
 
+#include "backup/export.h"
+#include "base/text.h"
 #include "jobs/playlist_job.h"
 #include "names/names.h"
 #include "playback/status_text.h"
@@ -44,6 +46,21 @@ std::string playlist_kind_label(PlaylistKind kind) {
   return "M3U";
 }
 
+std::optional<std::string> secret_to_type_text(const Playlist& playlist) {
+  switch (playlist.kind) {
+    case PlaylistKind::Xtream:
+      if (trim(playlist.username.value_or("")).empty()) return "Type the username and password in Options";
+      break;
+    case PlaylistKind::Stalker:
+      if (trim(playlist.username.value_or("")).empty()) return "Type the MAC address in Options";
+      break;
+    case PlaylistKind::M3U:
+      if (is_masked_address(playlist.url)) return "Type the playlist link in Options";
+      break;
+  }
+  return std::nullopt;
+}
+
 std::vector<PlaylistRowData> build_playlist_rows(std::span<const Playlist> playlists, Db& db) {
   std::vector<PlaylistRowData> rows;
   rows.reserve(playlists.size());
@@ -51,7 +68,11 @@ std::vector<PlaylistRowData> build_playlist_rows(std::span<const Playlist> playl
     const uint32_t channels = count_channels(db, p.id).value_or(0);
     const uint32_t groups = count_channel_groups(db, p.id).value_or(0);
     const std::string detail = jobs::format_channel_group_counts(channels, groups) + playlist_updated_text(p);
-    const std::string error = p.last_error ? "Last update failed: " + *p.last_error : std::string();
+    // The gap comes first: until it is filled every update fails for it.
+    const std::optional<std::string> to_type = secret_to_type_text(p);
+    const std::string error = to_type        ? *to_type
+                              : p.last_error ? "Last update failed: " + *p.last_error
+                                             : std::string();
     rows.push_back(
         {to_qstring(detail), to_qstring(error), to_qstring(playlist_kind_label(p.kind)), to_qstring(p.name)});
   }

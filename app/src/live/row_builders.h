@@ -34,6 +34,9 @@ std::vector<ListEntryData> build_group_rows(std::span<const GroupEntry> entries,
                                             int64_t current_number);
 std::vector<ListEntryData> build_choice_rows(std::span<const CategoryEntry> entries, int64_t first_number,
                                              int64_t current_number);
+// What a playlist whose secret a restore without its passphrase left out needs typed, and where ("Type the
+// MAC address in Options"); nothing when the playlist itself shows no such gap.
+std::optional<std::string> secret_to_type_text(const Playlist& playlist);
 // Counts that cannot be read count as 0.
 std::vector<PlaylistRowData> build_playlist_rows(std::span<const Playlist> playlists, Db& db);
 // The end of a playlist row's detail that tells its last update (" · updated 5 min ago"), or nothing.

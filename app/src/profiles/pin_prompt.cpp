@@ -50,8 +50,8 @@ bool passes(const PinOutcome& outcome) {
 bool valid_new_pin(const std::string& text) { return text.size() >= 4 && text.size() <= 8 && is_ascii_digits(text); }
 
 void open_create_parental(ProfilesScreen& window, ProfilesState& profiles, std::optional<std::string> code,
-                          PinAction after) {
-  open_pin_dialog(window, profiles, CreateParentalMode{std::nullopt, std::move(code), std::move(after)},
+                          PinAction after, bool guard_dropped = false) {
+  open_pin_dialog(window, profiles, CreateParentalMode{std::nullopt, std::move(code), std::move(after), guard_dropped},
                   QString::fromUtf8(kChooseParentalTitle), QString::fromUtf8(kPinDigitsHint));
 }
 
@@ -104,8 +104,9 @@ void submit_create(DialogsScreen& dialogs_screen, ProfilesScreen& profiles_scree
     arm_unlock(state);
     if (code) {
       dialogs_screen.set_message_title(QStringLiteral("Write down your recovery code"));
-      dialogs_screen.set_message_text(
-          q(*code + "\n\nIf the PIN is forgotten, this code sets a new one. It is shown only now."));
+      std::string text = *code + "\n\nIf the PIN is forgotten, this code sets a new one. It is shown only now.";
+      if (create.guard_dropped) text += "\n\nWhat the forgotten PIN was asked for was not done: ask for it again.";
+      dialogs_screen.set_message_text(q(text));
     }
     after = std::move(create.after);
   }
@@ -210,10 +211,11 @@ void submit_pin_dialog(DialogsScreen& dialogs_screen, ProfilesScreen& profiles_s
     close_pin_dialog(profiles_screen, profiles);
     return run_action(state, action);
   }
-  if (std::holds_alternative<RecoveryCodeMode>(mode)) {
+  if (auto* recovery = std::get_if<RecoveryCodeMode>(&mode)) {
     if (verify_recovery_code(state->write()->db, text)) {
+      const bool guard_dropped = recovery->guard_dropped;
       close_pin_dialog(profiles_screen, profiles);
-      return open_create_parental(profiles_screen, profiles, text, {});
+      return open_create_parental(profiles_screen, profiles, text, {}, guard_dropped);
     }
     put_back(profiles, std::move(mode));
     profiles_screen.set_pin_prompt_error(QStringLiteral("That is not the recovery code."));
@@ -338,8 +340,10 @@ void choose_unlock_duration(DialogsScreen& dialogs_screen, ProfilesScreen& profi
 }
 
 void forgot_pin(ProfilesScreen& window, ProfilesState& profiles) {
+  const auto* guard = profiles.pin_prompt ? std::get_if<ParentalGuardMode>(&*profiles.pin_prompt) : nullptr;
+  const bool guard_dropped = guard && guard->action;
   close_pin_dialog(window, profiles);
-  open_pin_dialog(window, profiles, RecoveryCodeMode{}, QStringLiteral("Type the recovery code"),
+  open_pin_dialog(window, profiles, RecoveryCodeMode{guard_dropped}, QStringLiteral("Type the recovery code"),
                   QStringLiteral("The code you wrote down when the PIN was made, like R4HN8-DC3VP."));
 }
 

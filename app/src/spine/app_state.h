@@ -60,6 +60,8 @@ struct AppState {
   // Stays here though only the live module reads it: every tune writes it, and tuning's many callers carry
   // no module state.
   std::optional<Channel> previous_channel_record;
+  // The channel whose past plays from its archive: "Back to live" tunes it, not the one tuned before.
+  std::optional<Channel> archive_channel;
   std::optional<std::string> status_text;
   std::optional<std::chrono::steady_clock::time_point> paused_at;
   double behind_live_seconds = 0.0;

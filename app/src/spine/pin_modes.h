@@ -22,6 +22,8 @@ struct CreateParentalMode {
   std::optional<std::string> first_entry;
   std::optional<std::string> recovery_code;
   PinAction after;  // may be empty
+  // The PIN was forgotten at a guard: its action went unrun, and the new PIN's note says so.
+  bool guard_dropped = false;
 };
 struct CreateProfileMode {
   int64_t profile_id = 0;
@@ -35,7 +37,9 @@ struct ProfileGuardMode {
   PinAction action;
   int64_t profile_id = 0;
 };
-struct RecoveryCodeMode {};
+struct RecoveryCodeMode {
+  bool guard_dropped = false;
+};
 
 // The numbers the dialog sees: 0, 1, 2, 3 and 5.
 using PinPromptMode =

@@ -72,6 +72,9 @@ struct VodPageState {
   // The title (a film, or an episode's series) whose Play waits for the system keyring: its page says so
   // until the keyring has answered.
   std::optional<std::string> play_waiting_for;
+  // The play request of that Play; a page asked for meanwhile drops it, so the film never takes the screen
+  // over what the person went on to.
+  std::optional<uint64_t> play_waiting_request;
   std::optional<PendingPoster> pending_poster;
   std::set<std::string> details_loading;
   // A grid query that runs on a worker: its number, and the title to select when it answers.

@@ -92,17 +92,22 @@ void resolve_vod_stream(const OnDemandScreens& w, ScreenGuard<VodScreen> page, c
         if (weak.here() && current(st)) finish_vod_link(*weak, st, request, r);
       },
       [weak = ScreenSetGuard(w), weak_dialogs = ScreenGuard<DialogsScreen>(w.dialogs), page, state, stream_ref,
-       playlist_id, request, current, waiting_title] {
+       playlist_id, request, current, number, waiting_title] {
         clear_toast_if_unchanged(weak_dialogs, QString::fromUtf8(kWaitingForKeyring));
+        bool dropped = false;
         {
           auto s = state->write();
           if (s->vod.play_waiting_for == waiting_title) s->vod.play_waiting_for.reset();
+          dropped = s->vod.play_waiting_request != number;
+          if (!dropped) s->vod.play_waiting_request.reset();
         }
         if (page && page->get_vod_detail_status() == QString::fromUtf8(kWaitingForKeyring))
           page->set_vod_detail_status(QString());
-        if (weak && current(state)) resolve_vod_stream(*weak, page, state, stream_ref, playlist_id, request);
+        if (weak && current(state) && !dropped)
+          resolve_vod_stream(*weak, page, state, stream_ref, playlist_id, request);
       });
   if (asked) return;
+  state->write()->vod.play_waiting_request = number;
   if (!page) return show_toast(w.dialogs, QString::fromUtf8(kWaitingForKeyring));
   bool shown = false;
   {
@@ -209,6 +214,8 @@ void tick_on_demand(const OnDemandTickScreens& w, const AppStateBox& state, Play
   }
   if (!ad_hooks().start_postroll_ad(state)) stop_on_demand(w, state, player);
 }
+
+void drop_waiting_play(const AppStateBox& state) { state->write()->vod.play_waiting_request.reset(); }
 
 void stop_on_demand(const OnDemandStopScreens& w, const AppStateBox& state, Player& player) {
   ad_hooks().cancel_video_ad();
@@ -334,6 +341,8 @@ void play_on_demand(const OnDemandScreens& w, const AppStateBox& state, Player& 
   start_on_demand_bar(w.player, title, 0);
   {
     auto s = state->write();
+    // Another thing to play: a film waiting for its link no longer takes the screen.
+    ++s->main_play_request;
     s->vod.other_playing = true;
     s->vod.now_playing.reset();
     s->vod.end_armed = false;

@@ -48,6 +48,8 @@ void tick_on_demand(const OnDemandTickScreens& w, const AppStateBox& state, Play
 void show_seek_target(PlayerScreen& window, const AppStateBox& state, Player& player, double fraction);
 void save_vod_progress(const AppStateBox& state, double position_s, double duration_s);
 void stop_on_demand(const OnDemandStopScreens& w, const AppStateBox& state, Player& player);
+// Another page asked for: a film's Play that still waits for the keyring is given up.
+void drop_waiting_play(const AppStateBox& state);
 // Live TV shown again after a film or episode stopped: the channel that was picked plays again.
 void resume_live_after_on_demand(LiveScreen& live_screen, PlayerScreen& player_screen, GuideScreen& guide_screen,
                                  const AppStateBox& state, Player& player);

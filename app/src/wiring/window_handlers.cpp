@@ -48,6 +48,8 @@ std::optional<uint64_t> whole_number(std::string_view text) {
 }  // namespace
 
 void show_page(MainWindow& window, const AppStateBox& state, const ModuleStates& modules, const QString& page) {
+  if (page != window.get_current_page()) drop_waiting_play(state);
+  if (page != u"settings") window.set_playlists_restore_text(QString());
   if (page == u"live") {
     window.set_current_page(page);
     if (std::shared_ptr<Player> player = main_player())

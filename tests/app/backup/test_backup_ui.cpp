@@ -13,6 +13,7 @@
 #include "backup/import.h"
 #include "db/playlists.h"
 #include "db/settings.h"
+#include "live/row_builders.h"
 #include "main_window.h"
 #include "profiles/profile_actions.h"
 #include "spine/app_state.h"
@@ -265,10 +266,12 @@ TEST_F(BackupUiTest, RestoreWithoutPasswordsLandsOnPlaylistSettings) {
   ASSERT_TRUE(wait_for_backup(window_));
   restore_and_wait(window_);
   EXPECT_EQ(status(),
-            "Restored 1 playlist (its Xtream password was not in the backup: type it in the playlist's editor). "
+            "Restored 1 playlist (its Xtream username and password were not in the backup: type them in the playlist's "
+            "editor). "
             "Downloading its channels…");
   EXPECT_EQ(window_.get_current_page().toStdString(), "settings");
   EXPECT_EQ(window_.get_settings_section_index(), 0);
+  EXPECT_EQ(window_.get_playlists_restore_text().toStdString(), status()) << "said where it lands";
 
   {
     auto s = state_->write();
@@ -285,6 +288,47 @@ TEST_F(BackupUiTest, RestoreWithoutPasswordsLandsOnPlaylistSettings) {
   EXPECT_EQ(status(), "Restored 1 playlist. Downloading its channels…");
   EXPECT_FALSE(window_.get_sign_in_needed());
   EXPECT_EQ(window_.get_current_page().toStdString(), "live");
+  EXPECT_TRUE(window_.get_playlists_restore_text().isEmpty());
+}
+
+// After a restore without a passphrase each playlist that lacks its secret says on its own row what to type
+// and where; a plain link lacks nothing and shows its counts.
+TEST_F(BackupUiTest, EachRestoredRowSaysWhatItNeedsTyped) {
+  const int64_t home = add("Home", PlaylistKind::Xtream, "http://panel.example", "anna");
+  ASSERT_TRUE(save_playlist_password(home, "pw-1", false));
+  const int64_t away = add("Away", PlaylistKind::Xtream, "http://other.example", "bo");
+  ASSERT_TRUE(save_playlist_password(away, "pw-2", false));
+  add("Box", PlaylistKind::Stalker, "http://portal.example/c/", "00:1A:79:12:34:56");
+  add("Sport", PlaylistKind::M3U, "http://lists.example/sport.m3u");
+  const int64_t links = add("Links", PlaylistKind::M3U, "http://panel.example/get.php?username=anna&type=m3u");
+  ASSERT_TRUE(save_playlist_password(links, "pw-3", false));
+  window_.invoke_save_backup_clicked();
+  window_.invoke_pick_backup_file();
+  ASSERT_TRUE(wait_for_backup(window_));
+  restore_and_wait(window_);
+  ASSERT_FALSE(window_.get_backup_status_is_error()) << status();
+  std::vector<PlaylistRowData> rows;
+  {
+    auto s = state_->write();
+    rows = build_playlist_rows(list_playlists(s->db).value_or(std::vector<Playlist>{}), s->db);
+  }
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"Home", "Type the username and password in Options"},
+      {"Away", "Type the username and password in Options"},
+      {"Box", "Type the MAC address in Options"},
+      {"Sport", ""},  // its update to a made-up address may fail, but nothing is to be typed
+      {"Links", "Type the playlist link in Options"},
+  };
+  ASSERT_EQ(rows.size(), expected.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i].name.toStdString(), expected[i].first);
+    const std::string error = rows[i].error.toStdString();
+    if (expected[i].second.empty()) {
+      EXPECT_EQ(error.find("Options"), std::string::npos) << error;
+    } else {
+      EXPECT_EQ(error, expected[i].second) << expected[i].first;
+    }
+  }
 }
 
 TEST(BackupTexts, RestoredCountsReadAsWords) {
@@ -298,7 +342,8 @@ TEST(BackupTexts, RestoredCountsReadAsWords) {
   for (const Case& c : std::vector<Case>{
            {1, none, "Restored 1 playlist. Downloading its channels…"},
            {1, home,
-            "Restored 1 playlist (its Xtream password was not in the backup: type it in the playlist's editor). "
+            "Restored 1 playlist (its Xtream username and password were not in the backup: type them in the playlist's "
+            "editor). "
             "Downloading its channels…"},
            {3, none, "Restored 3 playlists. Downloading their channels…"},
            // Nothing to download and nothing to type, whether the backup carried passwords or not.
@@ -306,15 +351,16 @@ TEST(BackupTexts, RestoredCountsReadAsWords) {
            {0, home, "Restored the backup, which holds no playlists: the library now has none."},
            {2,
             {{"A", "B"}, {}, {}},
-            "Restored 2 playlists (their Xtream passwords were not in the backup: type each one in its playlist's "
-            "editor). Downloading their channels…"},
+            "Restored 2 playlists (their Xtream usernames and passwords were not in the backup: type each one in its "
+            "playlist's editor). Downloading their channels…"},
            {1,
             {{}, {"Box"}, {}},
             "Restored 1 playlist (its MAC address was not in the backup: type it in the playlist's editor). "
             "Downloading its channels…"},
            {4,
             {{"A"}, {"Box", "Hall"}, {"Links"}},
-            "Restored 4 playlists (their Xtream password, MAC addresses and playlist link were not in the backup: "
+            "Restored 4 playlists (their Xtream username and password, MAC addresses and playlist link were not in the "
+            "backup: "
             "type each one in its playlist's editor). Downloading their channels…"},
            // A plain link lacks nothing; of three playlists, one is to be typed.
            {3,

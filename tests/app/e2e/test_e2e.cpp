@@ -256,7 +256,7 @@ struct SecretRoad {
   const char* name;
   std::map<std::string, std::string> save_env;  // empty: the backup is written by hand instead
   std::string restore_note;                     // what the panel says is to be typed
-  std::string restored;                         // the word after "its" in "Restored 1 playlist (its …"
+  std::string restored;                         // what follows "its" in "Restored 1 playlist (its …)"
   std::string row;                              // the update's sentence, after the playlist's name
   std::string asked;                            // the editor's line, after the playlist's name
   std::string typed;                            // plsignin's argument
@@ -275,7 +275,7 @@ TEST(EndToEndBackup, RestoredWithoutPasswordsTheEditorTakesThemAgain) {
       {"an Xtream account",
        {{"KR_TEST_ADD", "xtream|{xtream}|demo|{secret}"}, {"KR_TEST_STEPS", saved_steps}},
        "the username and password of “*”",
-       "Xtream password",
+       "Xtream username and password were not in the backup: type them in the playlist's editor",
        "The password for “*” is not saved on this computer: open Options on the playlist and type its username and "
        "password there.",
        "The password for “*” is not saved on this computer: type the username and password below and press Sign in.",
@@ -286,7 +286,7 @@ TEST(EndToEndBackup, RestoredWithoutPasswordsTheEditorTakesThemAgain) {
       {"a portal",
        {{"KR_TEST_STEPS", "addportal:{portal}/c/,{mac};" + saved_steps}},
        "the MAC address of “*”",
-       "MAC address",
+       "MAC address was not in the backup: type it in the playlist's editor",
        "The MAC address of “*” is not saved on this computer: open Options on the playlist and type it there.",
        "The MAC address of “*” is not saved on this computer: type it below and press Sign in.",
        "{mac}|SN-E2E|",
@@ -297,7 +297,7 @@ TEST(EndToEndBackup, RestoredWithoutPasswordsTheEditorTakesThemAgain) {
       {"an M3U account link",
        {},
        "the playlist link of “Links”",
-       "playlist link",
+       "playlist link was not in the backup: type it in the playlist's editor",
        "The playlist link of “Links” is not saved on this computer: open Options on the playlist and type it there.",
        "The playlist link of “Links” is not saved on this computer: type it below and press Sign in.",
        "{xtream}/get.php?username=demo&password=" + encoded + "&type=m3u_plus",
@@ -343,8 +343,7 @@ TEST(EndToEndBackup, RestoredWithoutPasswordsTheEditorTakesThemAgain) {
          "playlist: *. Recordings stay. This backup was saved without a passphrase, so it carries no passwords: after "
          "the restore, type " +
              road.restore_note + " again in its playlist editor (Settings › Playlists).",
-         "backup: error=false Restored 1 playlist (its " + road.restored +
-             " was not in the backup: type it in the playlist's editor). Downloading its channels…",
+         "backup: error=false Restored 1 playlist (its " + road.restored + "). Downloading its channels…",
          "import: failed=true " + road.row + " Its favourites, locks and hidden items stay.",
          "state: page=settings login=false *", "step: plopen:0", "account: " + road.asked,
          "frame saved: {dir}/editor.png (1440x900)", "step: plsignin:(hidden)",

@@ -156,6 +156,25 @@ TEST_F(LiveControls, BackToLiveLeavesTheArchiveInFullScreen) {
   EXPECT_FALSE(window_.get_vod_from_archive());
 }
 
+// Another channel's past played from the guide: back to live is that channel live, not the one tuned before.
+TEST_F(LiveControls, BackToLiveAfterAnotherChannelsArchiveTunesThatChannel) {
+  tune_channel(window_, window_, window_, state_, *player_, 1);
+  play_programme_guarded(window_, state_, *player_, alpha_,
+                         Programme{"alpha", kNow - 90 * kMin, kNow - 30 * kMin, "News"});
+  ASSERT_TRUE(window_.get_vod_from_archive());
+  player_->commands.clear();
+  player_->loads_at.clear();
+  resume_playback(window_, state_, *player_);
+  EXPECT_FALSE(window_.get_vod_mode());
+  EXPECT_EQ(window_.get_current_channel_name(), "Alpha");
+  EXPECT_EQ(loaded(), std::vector<std::string>{"http://127.0.0.1:9/a.ts"});
+  // Once back, a later "Back to live" stays on it.
+  player_->commands.clear();
+  player_->loads_at.clear();
+  resume_playback(window_, state_, *player_);
+  EXPECT_EQ(window_.get_current_channel_name(), "Alpha");
+}
+
 TEST_F(LiveControls, ALockedChannelAsksForThePinBeforeItsArchivePlays) {
   add_programme(kNow - 30 * kMin, kNow + 30 * kMin, "Evening news");
   tune_channel(window_, window_, window_, state_, *player_, 0);

@@ -82,7 +82,8 @@ class PlaylistRowBuilder : public test::DbTest {
 TEST_F(PlaylistRowBuilder, DetailErrorAndKindLabel) {
   auto m3u = add_playlist(db_, "Home", PlaylistKind::M3U, "http://example.invalid/a.m3u", std::nullopt);
   auto xtream = add_playlist(db_, "Panel", PlaylistKind::Xtream, "http://panel.invalid", std::string("me"));
-  auto stalker = add_playlist(db_, "Portal", PlaylistKind::Stalker, "http://portal.invalid", std::nullopt);
+  auto stalker =
+      add_playlist(db_, "Portal", PlaylistKind::Stalker, "http://portal.invalid", std::string("00:1A:79:00:00:01"));
   ASSERT_OK(m3u);
   ASSERT_OK(xtream);
   ASSERT_OK(stalker);

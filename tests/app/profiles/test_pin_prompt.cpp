@@ -178,6 +178,10 @@ TEST_F(PinPromptTest, ARecoveryCodeSetsANewPin) {
   type_pin("4321");
   EXPECT_EQ(runs_, 0) << "the guard's action went with the forgotten PIN";
   const std::string message = window_.get_message_text().toStdString();
+  EXPECT_TRUE(
+      message.ends_with("It is shown only now.\n\nWhat the forgotten PIN was asked for was not done: ask "
+                        "for it again."))
+      << message;
   auto s = state_->write();
   EXPECT_FALSE(verify_recovery_code(s->db, code));
   EXPECT_TRUE(verify_recovery_code(s->db, message.substr(0, 11)));

@@ -28,6 +28,8 @@
 #include "vod/vod_fixture.h"
 #include "vod/vod_page.h"
 #include "vod/vod_playback.h"
+#include "wiring/module_states.h"
+#include "wiring/window_handlers.h"
 
 namespace kr::test {
 namespace {
@@ -212,6 +214,49 @@ TEST_F(KeyringReaders, TheFilmsPageSaysPlayWaitsUntilTheKeyringAnswers) {
   settle();
   EXPECT_FALSE(loaded_with("/live/user/s3cr3t-pw/7.ts"));
   EXPECT_TRUE(window_.get_vod_mode());
+}
+
+// A film's Play that waits for the keyring is given up once the person asks for another page or another
+// thing to play: the film never takes the screen over it when the keyring answers.
+TEST_F(KeyringReaders, AWaitingFilmIsDroppedForAnotherPageOrPlay) {
+  store(account_, {film("9", "Harbour", std::nullopt, "xtream:movie:9.mkv")}, {}, {});
+  const struct {
+    const char* what;
+    std::function<void()> then;
+    const char* page;
+    bool on_demand;  // what the person went on to plays on demand
+  } cases[] = {
+      {"another page", [&] { show_page(window_, state_, ModuleStates{}, "guide"); }, "guide", false},
+      {"a recording played",
+       [&] { play_on_demand(window_, state_, *player_, "http://127.0.0.1:9/recording.ts", "Recording"); }, "films",
+       true},
+  };
+  for (const auto& c : cases) {
+    window_.invoke_show_page("films");
+    window_.invoke_vod_category_clicked(3);
+    const std::vector<std::string> names = grid_names();
+    const auto at = std::find(names.begin(), names.end(), "Harbour");
+    ASSERT_NE(at, names.end()) << c.what;
+    window_.invoke_select_poster(0, static_cast<int>(at - names.begin()));
+    keyring_->unlock();
+    ASSERT_TRUE(soon([&] { return window_.get_vod_detail_status().isEmpty(); })) << c.what;
+    settle();
+    keyring_->lock_again(secrets());
+    player_->commands.clear();
+    player_->loads_at.clear();
+    window_.set_vod_mode(false);
+    window_.invoke_film_play_clicked();
+    ASSERT_EQ(window_.get_vod_detail_status().toStdString(), kWaiting) << c.what;
+    c.then();
+    keyring_->unlock();
+    ASSERT_TRUE(soon([&] { return window_.get_vod_detail_status().isEmpty(); })) << c.what;
+    settle();
+    EXPECT_FALSE(loaded_with("/movie/user/s3cr3t-pw/9.mkv")) << c.what;
+    EXPECT_EQ(window_.get_vod_mode(), c.on_demand) << c.what;
+    if (c.on_demand) EXPECT_EQ(window_.get_vod_player_title().toStdString(), "Recording") << c.what;
+    EXPECT_EQ(window_.get_current_page().toStdString(), c.page) << c.what;
+    stop_on_demand(window_, state_, *player_);
+  }
 }
 
 // Clicks on "Save a diagnostic report…" while the keyring waits open one save dialog once it answers.

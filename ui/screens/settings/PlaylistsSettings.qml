@@ -1,8 +1,9 @@
 import QtQuick
 import Korvante
 
-// Section 0 of the settings page, "Playlists": one row per playlist, then the empty-list hint, the update
-// status line and the "Add a playlist" button or its panel, 14 px apart. Only what exists takes a place.
+// Section 0 of the settings page, "Playlists": the first-run restore's sentence, one row per playlist, then the
+// empty-list hint, the update status line and the "Add a playlist" button or its panel, 14 px apart. Only what
+// exists takes a place.
 Item {
     id: section
     objectName: "playlists_settings"
@@ -15,6 +16,23 @@ Item {
         objectName: "playlists_box"
         width: section.width
         spacing: 14
+
+        Conditional {
+            objectName: "playlists_restore_line"
+            active: MainWindow.playlists_restore_text !== ""
+            sourceComponent: Component {
+                Text {
+                    objectName: "restore_text"
+                    text: MainWindow.playlists_restore_text
+                    textFormat: Text.PlainText
+                    wrapMode: Text.WordWrap
+                    font.pointSize: TextSize.points(14 * Theme.scale)
+                    color: Theme.text_secondary
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+            }
+        }
 
         Repeater {
             id: rows

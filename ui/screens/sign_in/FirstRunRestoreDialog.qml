@@ -9,9 +9,11 @@ Rectangle {
     readonly property real row_width: Math.max(0, width - 44)
 
     readonly property real note_space: note.active ? note.height + 12 : 0
+    readonly property real passphrase_space: passphrase.item ? passphrase.height + 12 : 0
 
-    implicitHeight: 22 + title.height + 12 + note_space + passphrase.implicitHeight + 12 + 44 + 22
-    implicitWidth: Math.max(title_min.implicitWidth, passphrase.implicitWidth, restore.width + 10 + cancel.width) + 44
+    implicitHeight: 22 + title.height + 12 + note_space + passphrase_space + 44 + 22
+    implicitWidth: Math.max(title_min.implicitWidth, passphrase.item ? passphrase.item.implicitWidth : 0,
+                            restore.width + 10 + cancel.width) + 44
     height: implicitHeight
     radius: 18
     color: Theme.panel
@@ -63,23 +65,31 @@ Rectangle {
             Accessible.name: text
         }
     }
-    TextField {
+    // A backup the note says has no passphrase asks for none.
+    Loader {
         id: passphrase
-        objectName: "passphrase_field"
+        objectName: "passphrase_place"
+        active: !note.active
+        visible: active
         x: 22
         y: title.y + title.height + 12 + card.note_space
         width: card.row_width
-        height: implicitHeight
-        label: "Passphrase (if the backup has one)"
-        secret: true
-        text: MainWindow.backup_passphrase
-        onText_edited: value => MainWindow.backup_passphrase = value
+        height: item ? item.implicitHeight : 0
+        sourceComponent: TextField {
+            objectName: "passphrase_field"
+            width: card.row_width
+            height: implicitHeight
+            label: "Passphrase (if the backup has one)"
+            secret: true
+            text: MainWindow.backup_passphrase
+            onText_edited: value => MainWindow.backup_passphrase = value
+        }
     }
     PillButton {
         id: restore
         objectName: "restore_confirm"
         x: 22
-        y: passphrase.y + passphrase.height + 12
+        y: title.y + title.height + 12 + card.note_space + card.passphrase_space
         height: 44
         accent: true
         text: "Restore"

@@ -136,6 +136,30 @@ TEST_F(PlaylistsSectionTest, CellsByState) {
   EXPECT_EQ(cell("add_playlist_panel")->y(), 0);
 }
 
+// The first-run restore's sentence heads the section, wrapped, and the rows follow it.
+TEST_F(PlaylistsSectionTest, TheRestoreSentenceHeadsTheSection) {
+  load(2, 460);
+  EXPECT_FALSE(cell("playlists_restore_line"));
+  const QString sentence =
+      "Restored 2 playlists (their MAC addresses were not in the backup: type each one in its playlist's editor). "
+      "Downloading their channels…";
+  h_.main_window().set_playlists_restore_text(sentence);
+  settle();
+  QQuickItem* line = cell("playlists_restore_line");
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->y(), 0);
+  QQuickItem* text = h_.find("restore_text");
+  EXPECT_EQ(h_.get(text, "text").toString(), sentence);
+  EXPECT_GT(h_.get(text, "lineCount").toInt(), 1);
+  EXPECT_EQ(row(0)->y(), line->height() + 14);
+  const auto nodes = h_.accessible_nodes();
+  EXPECT_NE(std::find(nodes.begin(), nodes.end(), AccessibleNode{QAccessible::StaticText, sentence}), nodes.end());
+  h_.main_window().set_playlists_restore_text("");
+  settle();
+  EXPECT_FALSE(cell("playlists_restore_line"));
+  EXPECT_EQ(row(0)->y(), 0);
+}
+
 TEST_F(PlaylistsSectionTest, LongStatusWrapsAndPushesTheButtonDown) {
   load(1, 460);
   h_.main_window().set_update_status_text(

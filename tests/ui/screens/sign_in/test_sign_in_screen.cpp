@@ -309,7 +309,7 @@ TEST(SignInScreen, RestoreOfferAndCardReplaceEachOther) {
 }
 
 // A backup that carries no passwords: the card says, under its title, what will have to be typed again, in
-// the settings panel's sentence; the passphrase field and the buttons move down by the note and its gap.
+// the settings panel's sentence, and asks for no passphrase; the buttons take the field's place under the note.
 TEST(SignInScreen, TheRestoreCardSaysWhatABackupWithoutPasswordsLeavesToType) {
   SignIn s({1000, 1150});
   ASSERT_TRUE(s.screen);
@@ -322,7 +322,10 @@ TEST(SignInScreen, TheRestoreCardSaysWhatABackupWithoutPasswordsLeavesToType) {
   EXPECT_FALSE(s.h.get(note, "active").toBool());
   const double bare = card->height();
   QQuickItem* field = s.find("passphrase_field");
+  ASSERT_TRUE(field);
   const double field_y = s.h.rect_in(field, card).y();
+  const double field_height = field->height();
+  QQuickItem* restore = s.find("restore_confirm");
 
   const QString sentence =
       "This backup was saved without a passphrase, so it carries no passwords: after the restore, type the MAC "
@@ -340,14 +343,21 @@ TEST(SignInScreen, TheRestoreCardSaysWhatABackupWithoutPasswordsLeavesToType) {
   EXPECT_NEAR(placed.y(), title.bottom() + 12, 1e-6);
   EXPECT_GT(placed.height(), text->implicitHeight() - 1) << "the whole sentence, wrapped";
   EXPECT_GT(s.h.get(text, "lineCount").toInt(), 1);
-  EXPECT_NEAR(s.h.rect_in(field, card).y(), field_y + placed.height() + 12, 1e-6);
-  EXPECT_NEAR(card->height(), bare + placed.height() + 12, 1e-6);
+  EXPECT_FALSE(s.find("passphrase_field")) << "no passphrase asked of a backup that has none";
+  EXPECT_NEAR(s.h.rect_in(restore, card).y(), placed.bottom() + 12, 1e-6);
+  EXPECT_NEAR(card->height(), bare + placed.height() + 12 - field_height - 12, 1e-6);
   const auto nodes = s.h.accessible_nodes();
   EXPECT_NE(std::find(nodes.begin(), nodes.end(), AccessibleNode{QAccessible::StaticText, sentence}), nodes.end());
+  EXPECT_EQ(std::find(nodes.begin(), nodes.end(),
+                      AccessibleNode{QAccessible::EditableText, "Passphrase (if the backup has one)"}),
+            nodes.end());
 
   s.w().set_restore_password_note("");
   s.h.settle();
   EXPECT_FALSE(s.h.get(note, "active").toBool());
+  field = s.find("passphrase_field");
+  ASSERT_TRUE(field);
+  EXPECT_NEAR(s.h.rect_in(field, card).y(), field_y, 1e-6);
   EXPECT_NEAR(card->height(), bare, 1e-6);
 }
 
