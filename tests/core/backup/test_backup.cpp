@@ -69,6 +69,17 @@ class BackupTest : public test::DbTest {
   }
 
   int64_t rows(const char* table) { return query_int(std::string("SELECT COUNT(*) FROM ") + table); }
+
+  // The import refuses `text` as damaged and leaves the playlists, their channels and the profiles as they were.
+  void expect_damaged(const char* name, const std::string& text) {
+    const int64_t playlists = rows("playlists"), channels = rows("channels"), profiles = rows("profiles");
+    auto r = import_backup(db_, text, std::nullopt);
+    ASSERT_FALSE(r) << name;
+    EXPECT_EQ(display_core_error(r.error()), "This file is not an KORVANTE backup, or it is damaged.") << name;
+    EXPECT_EQ(rows("playlists"), playlists) << name;
+    EXPECT_EQ(rows("channels"), channels) << name;
+    EXPECT_EQ(rows("profiles"), profiles) << name;
+  }
 };
 
 TEST_F(BackupTest, AnEmptyLibraryGivesTheBareDocument) {
@@ -286,10 +297,24 @@ TEST_F(BackupTest, ADocumentDeeperOrLargerThanABackupCanBeIsDamaged) {
   EXPECT_OK(check_backup(fits, std::nullopt));  // as deep as the cap allows
 }
 
+// A backup names each of these once: a document that names one twice is not one to trust with the library,
+// whichever of its two values a reader would keep.
+TEST_F(BackupTest, ADocumentNamingAMemberTwiceIsDamaged) {
+  fill_library();
+  const std::string one = R"("playlists":[{"key":0,"type":"M3U","name":"B","url":"http://b.example/x.m3u"}])";
+  const std::pair<const char*, std::string> cases[] = {
+      {"the format", R"({"format":"korvante-backup","format":"korvante-backup","playlists":[],"profiles":[]})"},
+      {"the version",
+       R"({"format":"korvante-backup","schemaVersion":1,"schemaVersion":1,"playlists":[],"profiles":[]})"},
+      {"the playlists", R"({"format":"korvante-backup","playlists":[],"profiles":[],)" + one + "}"},
+      {"the profiles", R"({"format":"korvante-backup",)" + one + R"(,"profiles":[],"profiles":[]})"},
+  };
+  for (const auto& [name, text] : cases) expect_damaged(name, text);
+}
+
 // Each of these once restored "0 playlists" and emptied the library.
 TEST_F(BackupTest, ADocumentWithoutWhatEveryBackupWritesIsDamaged) {
   fill_library();
-  const int64_t channels = rows("channels");
   const auto doc = [](std::string rest) { return R"({"format":"korvante-backup")" + rest + "}"; };
   const std::pair<const char*, std::string> cases[] = {
       {"the format alone", doc("")},
@@ -301,14 +326,7 @@ TEST_F(BackupTest, ADocumentWithoutWhatEveryBackupWritesIsDamaged) {
       {"a playlist without its key", doc(R"(,"playlists":[{"type":"M3U"}],"profiles":[])")},
       {"a profile that is not an entry", doc(R"(,"playlists":[],"profiles":[7])")},
   };
-  for (const auto& [name, text] : cases) {
-    auto r = import_backup(db_, text, std::nullopt);
-    ASSERT_FALSE(r) << name;
-    EXPECT_EQ(display_core_error(r.error()), "This file is not an KORVANTE backup, or it is damaged.") << name;
-    EXPECT_EQ(rows("playlists"), 4) << name;
-    EXPECT_EQ(rows("channels"), channels) << name;
-    EXPECT_EQ(rows("profiles"), 3) << name;
-  }
+  for (const auto& [name, text] : cases) expect_damaged(name, text);
 }
 
 // Past what any library holds, a list is refused at the entry that passes its cap; at the cap it is read.
