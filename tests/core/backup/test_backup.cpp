@@ -155,14 +155,16 @@ TEST_F(BackupTest, APassphraseWithNothingToSealWritesNull) {
 
 TEST_F(BackupTest, RoundTripRestoresEverythingWithNewIdsAndSecrets) {
   fill_library();
-  // The M3U link's own password stays in its address here; an account link stored without it gets it back
-  // from the credential store.
+  // The links stored without their passwords get them back from the credential store: an account link, and a
+  // plain link that keeps the place of its password. The first M3U link still holds its own in its address.
   exec(
       "INSERT INTO playlists(id, name, kind, url, position) VALUES (30, 'Acc', 'M3U', "
-      "'http://acc.example/get.php?username=bob&type=m3u_plus', 4)");
+      "'http://acc.example/get.php?username=bob&type=m3u_plus', 4), (31, 'Kept', 'M3U', "
+      "'http://u:***@kept.example/list.m3u', 5)");
   const std::string device = R"({"serial":"SN1","device_id":"D1","device_id2":"","signature":""})";
-  const std::string doc = export_with({{3, "x|pw"}, {12, device}, {30, "bobpw"}}, "passphrase!");
+  const std::string doc = export_with({{3, "x|pw"}, {12, device}, {30, "bobpw"}, {31, "keptpw"}}, "passphrase!");
   EXPECT_EQ(doc.find("bobpw"), std::string::npos);
+  EXPECT_EQ(doc.find("keptpw"), std::string::npos);
 
   test::TempDir other;
   auto fresh = open_database(other.file("library.db"));
@@ -171,7 +173,7 @@ TEST_F(BackupTest, RoundTripRestoresEverythingWithNewIdsAndSecrets) {
   ASSERT_OK(outcome);
   EXPECT_TRUE(outcome->has_saved_passwords);
   const std::vector<std::pair<int64_t, std::optional<std::string>>> secrets = {
-      {1, std::nullopt}, {2, "x|pw"}, {3, device}, {4, std::nullopt}, {5, "bobpw"}};
+      {1, "pw"}, {2, "x|pw"}, {3, device}, {4, std::nullopt}, {5, "bobpw"}, {6, "keptpw"}};
   EXPECT_EQ(outcome->playlist_secrets, secrets);
 
   auto st = fresh->prepare(
@@ -186,11 +188,12 @@ TEST_F(BackupTest, RoundTripRestoresEverythingWithNewIdsAndSecrets) {
                   (enabled ? "on" : "off") + " " + std::to_string(offset) + " " + epg);
   }
   const std::vector<std::string> expected = {
-      "1 Links M3U http://m3u.example/list.m3u?username=anna&password=pw - on 0 -",
+      "1 Links M3U http://m3u.example/list.m3u?username=anna&password=*** - on 0 -",
       "2 Account XTREAM http://panel.example:8080 anna off -60 -",
       "3 Portal STALKER http://portal.example/c/ 00:1A:79:00:00:01 on 0 -",
       "4 Guide M3U http://plain.example/tv.m3u - on 0 http://guide.example/x.xml?token=t0k",
       "5 Acc M3U http://acc.example/get.php?username=bob&type=m3u_plus - on 0 -",
+      "6 Kept M3U http://u:***@kept.example/list.m3u - on 0 -",
   };
   EXPECT_EQ(got, expected);
 
