@@ -23,7 +23,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ui", "atspi"))
-from atspi_tree import free_port, wait_for_port  # noqa: E402  (the demo provider's port, as the screens' checks find it)
+from atspi_tree import free_port, own_home, wait_for_port  # noqa: E402  (the demo provider's port, as the screens' checks find it)
 
 APP_ID = "app.korvante.Korvante"
 
@@ -118,9 +118,8 @@ def hidden_folders_command(folders, command):
 def start_installed(program, work, port, build, source, timeout):
     env = {k: v for k, v in os.environ.items()
            if k not in ("LD_LIBRARY_PATH", "QML_IMPORT_PATH", "QML2_IMPORT_PATH", "QT_PLUGIN_PATH")}
+    env.update(own_home(work))
     env.update({
-        "HOME": work,
-        "XDG_CONFIG_HOME": os.path.join(work, "config"),
         "KR_DATA_DIR": os.path.join(work, "data"),
         "KR_SECRETS": "memory",
         "KR_NO_SPLASH": "1",

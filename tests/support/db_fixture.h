@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +15,17 @@
 #include "support/temp_dir.h"
 
 namespace kr::test {
+
+// Every byte the library at `path` keeps on disk, as another program would read them: the file, its log and
+// its journal.
+inline std::string library_file_bytes(const std::filesystem::path& path) {
+  std::string out;
+  for (const char* tail : {"", "-wal", "-journal"}) {
+    std::ifstream in(path.string() + tail, std::ios::binary);
+    out.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return out;
+}
 
 // A test with a freshly created and migrated library database in its own folder.
 class DbTest : public ::testing::Test {

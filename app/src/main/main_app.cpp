@@ -24,6 +24,7 @@
 #include "guide/guide_model.h"
 #include "http/fetch.h"
 #include "images/logos.h"
+#include "jobs/playlist_job.h"
 #include "live/channel_list.h"
 #include "live/channel_model.h"
 #include "live/live_overlay.h"
@@ -39,6 +40,7 @@
 #include "playback/playback_timers.h"
 #include "playback/player.h"
 #include "playback/status_text.h"
+#include "playlists/link_passwords.h"
 #include "playlists/playlist_handlers.h"
 #include "playlists/playlists_ui.h"
 #include "profiles/profile_actions.h"
@@ -65,8 +67,9 @@ void preload_m3u(Db& db, const std::string& url) {
   auto playlists = list_playlists(db);
   if (!playlists) return import_failed(display_core_error(playlists.error()));
   std::optional<int64_t> id;
+  // A password in the link moves to the credential store at start: the row keeps its place only.
   for (const Playlist& p : *playlists)
-    if (p.url == url) id = p.id;
+    if (p.url == url || p.url == jobs::strip_link_password(url)) id = p.id;
   if (!id) {
     auto added = add_playlist(db, "Playlist", PlaylistKind::M3U, url, std::nullopt);
     if (!added) return import_failed(display_core_error(added.error()));
@@ -424,6 +427,7 @@ LibraryStart check_profile_and_library(MainRun& run) {
     auto s = run.state->write();
     start = library_start(list_playlists(s->db), setting::read(s->db, setting::kResumeLast), picker_shown);
   }
+  move_link_passwords_to_store(run.state);
   load_playlist_passwords_in_background(start.password_ids);
   return start;
 }

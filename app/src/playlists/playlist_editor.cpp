@@ -141,7 +141,7 @@ namespace {
 // What a sign-in from the editor keeps once it is taken: the library's part and the credential store's.
 struct TypedSecret {
   std::optional<std::string> username;  // an account's user name, a portal's MAC address
-  std::optional<std::string> url;       // an M3U link, without the password of an account link
+  std::optional<std::string> url;       // an M3U link, without its password in the clear
   std::optional<std::string> secret;    // a password, a device record
 };
 
@@ -152,7 +152,8 @@ TypedSecret typed_secret(PlaylistKind kind, const PlaylistRequest& request) {
     return {x->username, std::nullopt, x->password};
   }
   if (const auto* p = std::get_if<jobs::StalkerSource>(&request.source)) return {p->mac, std::nullopt, request.secret};
-  return {std::nullopt, std::get<jobs::M3uSource>(request.source).url, std::nullopt};
+  // The form took a plain link's password as its secret.
+  return {std::nullopt, jobs::strip_link_password(std::get<jobs::M3uSource>(request.source).url), request.secret};
 }
 
 struct SignInAnswer {
@@ -217,7 +218,7 @@ void sign_in_playlist(WindowScreen& window_screen, DialogsScreen& dialogs_screen
                                     m3u ? first.toStdString() : third.toStdString());
   if (!request) return refuse(QString::fromStdString(request.error()));
   TypedSecret typed = typed_secret(playlist->kind, *request);
-  if (typed.url && is_masked_address(*typed.url))
+  if (m3u && is_masked_address(first.toStdString()))
     return refuse(
         QStringLiteral("This link still holds “***” where the backup left out its secrets: type the "
                        "link as your provider gave it."));

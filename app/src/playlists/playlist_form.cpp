@@ -2,6 +2,7 @@
 
 #include "base/text.h"
 #include "db/playlists.h"
+#include "jobs/link_parts.h"
 #include "playback/status_text.h"
 #include "playlists/playlist_jobs_ui.h"
 #include "playlists_screen.h"
@@ -64,6 +65,8 @@ std::expected<PlaylistRequest, std::string> read_playlist_form(std::string_view 
       request.source =
           jobs::XtreamSource{account->server, account->username, account->password, jobs::strip_link_password(link)};
     } else {
+      // A password in a plain link goes to the credential store; the job keeps it out of the library.
+      request.secret = jobs::link_password(link);
       request.source = jobs::M3uSource{link, std::nullopt};
     }
   }

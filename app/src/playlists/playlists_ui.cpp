@@ -327,9 +327,11 @@ bool lacks_secret(const Playlist& playlist, const std::optional<std::string>& se
     case PlaylistKind::Stalker:
       // The device record is optional: the portal may know the box by its MAC address alone.
       return trim(playlist.username.value_or("")).empty();
-    case PlaylistKind::M3U:
-      return is_masked_address(playlist.url) ||
-             (jobs::is_account_link(playlist.url) && !jobs::link_password(playlist.url) && no_secret);
+    case PlaylistKind::M3U: {
+      // The link as it is fetched: a "***" the saved password does not fill is what a backup left out.
+      const std::string fetched = no_secret ? playlist.url : jobs::add_link_password(playlist.url, *secret);
+      return is_masked_address(fetched) || (jobs::is_account_link(fetched) && !jobs::link_password(fetched));
+    }
   }
   return false;
 }
@@ -399,8 +401,10 @@ void check_playlist_account(PlaylistsScreen& window, const AppStateBox& state, c
     return;
   }
   std::optional<std::string> password;
-  // A masked link lacks its secret whatever the keyring holds.
-  const bool masked = playlist.kind == PlaylistKind::M3U && is_masked_address(playlist.url);
+  // A link a backup masked lacks its secret whatever the keyring holds; one that only keeps the place of its
+  // password takes the keyring's.
+  const bool masked =
+      playlist.kind == PlaylistKind::M3U && is_masked_address(jobs::add_link_password(playlist.url, "-"));
   if (!masked && (playlist.kind == PlaylistKind::Xtream || !xtream::parse_xtream_get_url(playlist.url))) {
     SecretAnswer asked = ask_playlist_secret(playlist.id, std::move(again));
     // The fields show only once the keyring has said it holds none for this playlist.

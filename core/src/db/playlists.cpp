@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/text.h"
+#include "db/database.h"
 #include "db/guide.h"
 #include "db/write_transaction.h"
 
@@ -116,6 +117,23 @@ Status set_playlist_username(Db& db, int64_t id, std::string_view username) {
 
 Status set_playlist_url(Db& db, int64_t id, std::string_view url) {
   return update_one(db, "UPDATE playlists SET url = ?2 WHERE id = ?1", id, url);
+}
+
+Status erase_playlist_url(Db& db, int64_t id, std::string_view was, std::string_view url) {
+  std::optional<int64_t> before;
+  if (auto st = db.prepare("PRAGMA secure_delete")) {
+    if (auto v = sql::scalar<int64_t>(*st)) before = *v;
+  }
+  KR_TRY_VOID(db.exec("PRAGMA secure_delete = ON"));
+  Status changed = [&]() -> Status {
+    KR_TRY_ASSIGN(auto st, db.prepare("UPDATE playlists SET url = ?3 WHERE id = ?1 AND url = ?2"));
+    return st.bind_all(id, was, url).run();
+  }();
+  if (before) (void)db.exec(("PRAGMA secure_delete = " + std::to_string(*before)).c_str());
+  KR_TRY_VOID(changed);
+  // The page with the old text is still in the file until the log is copied back over it.
+  return_log_space(db);
+  return {};
 }
 
 Status set_playlist_enabled(Db& db, int64_t id, bool enabled) {

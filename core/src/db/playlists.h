@@ -42,6 +42,9 @@ Status set_playlist_enabled(Db& db, int64_t id, bool enabled);
 Status set_playlist_username(Db& db, int64_t id, std::string_view username);
 // A link typed again after a restore that kept it masked.
 Status set_playlist_url(Db& db, int64_t id, std::string_view url);
+// The link replaced while it still reads `was`, with the old text erased from the library's files: the freed
+// bytes of its page are zeroed and the log copied back into the file (as far as readers let it).
+Status erase_playlist_url(Db& db, int64_t id, std::string_view was, std::string_view url);
 Status set_playlist_offset_minutes(Db& db, int64_t id, int32_t minutes);
 Status set_playlist_error(Db& db, int64_t id, std::string_view message);
 Status set_playlist_timezone(Db& db, int64_t id, const std::optional<std::string>& zone);

@@ -1,6 +1,9 @@
 #include "http/url.h"
 
 #include <algorithm>
+#include <vector>
+
+#include "base/text.h"
 
 namespace kr::http {
 
@@ -49,6 +52,85 @@ bool is_network_stream_scheme(std::string_view scheme) {
                                                   "rtmpt", "rtmpte", "rtmpts",   "rtsp",      "rtsps", "rtp",   "srtp",
                                                   "udp",   "srt",    "rist",     "mms",       "mmsh",  "mmst",  "ftp"};
   return std::find(std::begin(kSchemes), std::end(kSchemes), scheme) != std::end(kSchemes);
+}
+
+namespace {
+
+bool is_web_address(std::string_view link) { return link.starts_with("http://") || link.starts_with("https://"); }
+
+// Where the password of the address's user part lies (between its ':' and its '@'); none without one.
+struct UserPassword {
+  size_t at = 0;
+  size_t size = 0;
+};
+std::optional<UserPassword> user_password(std::string_view base) {
+  const size_t scheme = base.find("://");
+  if (scheme == std::string_view::npos) return std::nullopt;
+  const size_t start = scheme + 3;
+  const size_t end = base.find_first_of("/@", start);
+  if (end == std::string_view::npos || base[end] != '@') return std::nullopt;
+  const size_t colon = base.find(':', start);
+  if (colon == std::string_view::npos || colon > end) return std::nullopt;
+  return UserPassword{colon + 1, end - colon - 1};
+}
+
+// A `password` query parameter's value; none for any other parameter.
+std::optional<std::string_view> password_value(std::string_view piece) {
+  const size_t eq = piece.find('=');
+  if (eq == std::string_view::npos || piece.substr(0, eq) != "password") return std::nullopt;
+  return piece.substr(eq + 1);
+}
+
+bool in_the_clear(std::string_view value) { return !value.empty() && value != kKeptPassword; }
+
+}  // namespace
+
+LinkParts split_link(std::string_view link) {
+  LinkParts parts;
+  if (const size_t hash = link.find('#'); hash != std::string_view::npos) {
+    parts.fragment = link.substr(hash);
+    link = link.substr(0, hash);
+  }
+  const size_t q = link.find('?');
+  parts.base = link.substr(0, q);
+  if (q != std::string_view::npos)
+    for (std::string_view piece : split(link.substr(q + 1), '&'))
+      if (!piece.empty()) parts.params.push_back(piece);
+  return parts;
+}
+
+std::string join_link(const LinkParts& parts) {
+  std::string out(parts.base);
+  for (size_t i = 0; i < parts.params.size(); ++i) {
+    out += i == 0 ? '?' : '&';
+    out += parts.params[i];
+  }
+  out += parts.fragment;
+  return out;
+}
+
+std::optional<std::string> raw_link_password(std::string_view link) {
+  if (!is_web_address(link)) return std::nullopt;
+  const LinkParts parts = split_link(link);
+  for (std::string_view piece : parts.params)
+    if (auto v = password_value(piece); v && in_the_clear(*v)) return std::string(*v);
+  if (auto user = user_password(parts.base))
+    if (const std::string_view v = parts.base.substr(user->at, user->size); in_the_clear(v)) return std::string(v);
+  return std::nullopt;
+}
+
+std::string replace_link_passwords(std::string_view link, std::string_view from, std::string_view to) {
+  if (!is_web_address(link)) return std::string(link);
+  const auto wanted = [&](std::string_view v) { return from.empty() ? in_the_clear(v) : v == from; };
+  LinkParts parts = split_link(link);
+  std::string base(parts.base);
+  if (auto user = user_password(parts.base); user && wanted(base.substr(user->at, user->size)))
+    base.replace(user->at, user->size, to);
+  parts.base = base;
+  const std::string replaced = "password=" + std::string(to);
+  for (std::string_view& piece : parts.params)
+    if (const auto v = password_value(piece); v && wanted(*v)) piece = replaced;
+  return join_link(parts);
 }
 
 }  // namespace kr::http

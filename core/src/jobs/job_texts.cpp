@@ -210,38 +210,11 @@ std::string job_ready_text(const JobSummary& summary) {
 
 namespace {
 
-struct LinkParts {
-  std::string_view base;  // up to and without the '?'
-  std::vector<std::string_view> params;
-  std::string_view fragment;  // from the '#' on, or empty
-};
-
-LinkParts split_link(std::string_view link) {
-  LinkParts parts;
-  const size_t hash = link.find('#');
-  if (hash != std::string_view::npos) {
-    parts.fragment = link.substr(hash);
-    link = link.substr(0, hash);
-  }
-  const size_t q = link.find('?');
-  parts.base = link.substr(0, q);
-  if (q != std::string_view::npos)
-    for (std::string_view piece : split(link.substr(q + 1), '&'))
-      if (!piece.empty()) parts.params.push_back(piece);
-  return parts;
-}
+using http::join_link;
+using http::LinkParts;
+using http::split_link;
 
 std::string_view param_name(std::string_view piece) { return piece.substr(0, piece.find('=')); }
-
-std::string join_link(const LinkParts& parts) {
-  std::string out(parts.base);
-  for (size_t i = 0; i < parts.params.size(); ++i) {
-    out += i == 0 ? '?' : '&';
-    out += parts.params[i];
-  }
-  out += parts.fragment;
-  return out;
-}
 
 void drop_passwords(LinkParts& parts) {
   std::erase_if(parts.params, [](std::string_view p) { return param_name(p) == "password"; });
@@ -256,7 +229,10 @@ bool is_account_link(std::string_view link) {
 }
 
 std::optional<std::string> link_password(std::string_view link) {
-  if (!is_account_link(link)) return std::nullopt;
+  if (!is_account_link(link)) {
+    if (auto raw = http::raw_link_password(link)) return xtream::percent_decode(*raw);
+    return std::nullopt;
+  }
   for (std::string_view piece : split_link(link).params) {
     if (param_name(piece) != "password") continue;
     const size_t eq = piece.find('=');
@@ -267,14 +243,16 @@ std::optional<std::string> link_password(std::string_view link) {
 }
 
 std::string strip_link_password(std::string_view link) {
-  if (!is_account_link(link)) return std::string(link);
+  if (!is_account_link(link)) return http::replace_link_passwords(link, {}, http::kKeptPassword);
   LinkParts parts = split_link(link);
   drop_passwords(parts);
   return join_link(parts);
 }
 
 std::string add_link_password(std::string_view link, std::string_view password) {
-  if (password.empty() || !is_account_link(link)) return std::string(link);
+  if (password.empty()) return std::string(link);
+  if (!is_account_link(link))
+    return http::replace_link_passwords(link, http::kKeptPassword, http::percent_encode(password));
   LinkParts parts = split_link(link);
   drop_passwords(parts);
   const std::string piece = "password=" + http::percent_encode(password);

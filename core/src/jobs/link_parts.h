@@ -9,7 +9,8 @@ namespace kr::jobs {
 
 // An Xtream account link: an http(s) address whose path ends in get.php or xmltv.php.
 bool is_account_link(std::string_view link);
-// The decoded value of its first non-empty password parameter.
+// The decoded password a link holds in the clear: an account link's first non-empty password parameter; any
+// other http(s) link's first `password` query value, or else the password of its user part (u:p@host).
 std::optional<std::string> link_password(std::string_view link);
 
 }  // namespace kr::jobs

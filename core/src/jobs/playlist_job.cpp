@@ -185,10 +185,11 @@ struct M3uLink {
 };
 
 M3uLink m3u_link(std::string_view url, const std::optional<std::string>& password) {
-  if (password && !password->empty() && is_account_link(url)) {
+  if (password && !password->empty()) {
+    // A link whose password the credential store keeps.
     M3uLink link{strip_link_password(url), {}, *password, true};
     link.fetched = add_link_password(link.stored, *password);
-    return link;
+    if (link.fetched != link.stored) return link;
   }
   // A link that came with its password in it: fetch it as given, keep it out of the row.
   if (auto own = link_password(url)) return M3uLink{strip_link_password(url), std::string(url), std::move(own), true};
@@ -397,7 +398,7 @@ std::optional<std::string> stored_guide_url(Job& job, int64_t playlist_id) {
 
 GuideOutcome m3u_guide(Job& job, int64_t playlist_id, const M3uLink& link, GuideWindow window) {
   if (auto url = stored_guide_url(job, playlist_id)) {
-    if (link.password && is_account_link(*url) && !link_password(*url)) *url = add_link_password(*url, *link.password);
+    if (link.password && !link_password(*url)) *url = add_link_password(*url, *link.password);
     return guide_from_url(job, playlist_id, *url, window);
   }
   if (auto account = xtream::parse_xtream_get_url(link.fetched))

@@ -28,8 +28,8 @@ struct XtreamSource {
   std::optional<std::string> fallback_link;
 };
 struct M3uSource {
-  std::string url;  // as stored: an account link keeps no password
-  // The saved password of an account link (`get.php?username=…`), added to the link only when it is fetched.
+  std::string url;  // as stored: a link keeps no password in the clear (strip_link_password)
+  // The saved password of the link, put back into it only when it is fetched.
   std::optional<std::string> password;
 };
 struct StalkerSource {
@@ -132,9 +132,10 @@ std::optional<std::string> guide_cut_note(const GuideCounts& counts);
 std::string short_error_text(const CoreError& error);
 std::optional<uint16_t> status_code_of(std::string_view text);
 
-// An Xtream account link (get.php or xmltv.php) without its password parameter (what is stored), and the
-// same link with the password put back after the user name (what is fetched). Links of any other form come
-// back unchanged.
+// A playlist link as the library keeps it, and the same link with the password put back (what is fetched):
+// an Xtream account link (get.php or xmltv.php) is kept without its password parameter, which goes back after
+// the user name; any other http(s) link keeps "***" where its password was (a `password` query value, the
+// password of its user part), which the password takes again. A link without a password comes back unchanged.
 std::string strip_link_password(std::string_view link);
 std::string add_link_password(std::string_view link, std::string_view password);
 

@@ -6,6 +6,7 @@
 #include "base/clock.h"
 #include "base/text.h"
 #include "crypto/crypto.h"
+#include "http/url.h"
 #include "sync_service/peers.h"
 
 namespace kr::sync {
@@ -14,8 +15,12 @@ std::vector<SyncAccount> local_accounts(SyncService& service, const std::vector<
   std::vector<SyncAccount> out;
   for (const Playlist& p : playlists) {
     std::optional<std::string> password;
-    if (p.kind == PlaylistKind::Xtream && service.credentials) password = service.credentials(p.id);
-    const auto identity = account_identity(p.kind, p.url, p.username, password);
+    if (p.kind != PlaylistKind::Stalker && service.credentials) password = service.credentials(p.id);
+    // A plain link's account is the link as fetched: its password stands in the place the library keeps.
+    std::string url = p.url;
+    if (p.kind == PlaylistKind::M3U && password && !password->empty())
+      url = http::replace_link_passwords(p.url, http::kKeptPassword, http::percent_encode(*password));
+    const auto identity = account_identity(p.kind, url, p.username, password);
     if (!identity) continue;
     const Bytes digest = sha256(as_bytes(*identity));
     std::optional<std::pair<std::string, Bytes>> cached;

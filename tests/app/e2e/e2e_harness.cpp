@@ -97,6 +97,13 @@ QProcessEnvironment program_env(const Scenario& s, const std::string& d) {
   env.insert("KR_SYNC", "off");
   env.insert("KR_ADS_FEED_URL", "");  // no ad feed
   env.insert("LIBGL_ALWAYS_SOFTWARE", "1");
+  // A home of the run's own: what the program writes there (recordings, autostart entries, caches) stays
+  // in the run's folder, never in the home of whoever runs the tests.
+  env.insert("HOME", QString::fromStdString(d));
+  env.insert("XDG_CONFIG_HOME", QString::fromStdString(d + "/config"));
+  env.insert("XDG_DATA_HOME", QString::fromStdString(d + "/share"));
+  env.insert("XDG_CACHE_HOME", QString::fromStdString(d + "/cache"));
+  env.insert("XDG_STATE_HOME", QString::fromStdString(d + "/state"));
   env.insert("XDG_RUNTIME_DIR", QString::fromStdString(d));
   // The toolkit's own messages carry a mark, so a run can tell them from the program's lines.
   env.insert("QT_MESSAGE_PATTERN", QString::fromLatin1(kToolkitMark) + "%{type}: %{message}");

@@ -55,6 +55,8 @@ struct Clips {
     std::ofstream(d + "subs.srt") << "1\n00:00:00,000 --> 00:00:02,500\nBonjour\n";
     ffmpeg("-f lavfi -i testsrc2=s=320x180:r=25:d=3 -i " + d + "subs.srt -map 0 -map 1" + h264 +
            "-c:s srt -metadata:s:s:0 language=fre " + d + "subs.mkv");
+    // Sound alone, long enough that it never ends while a test waits on it: a radio channel.
+    ffmpeg("-f lavfi -i sine=f=440:d=40 -c:a aac -b:a 32k " + d + "radio.ts");
     fs::create_directories(d + "hls");
     ffmpeg("-f lavfi -i testsrc2=s=320x180:r=25:d=4" + h264 +
            "-f hls -hls_time 1 -hls_playlist_type vod -hls_segment_filename " + d + "hls/seg%d.ts " + d +
@@ -332,8 +334,8 @@ TEST_F(VideoPlayback, ARefusedAddressWaitingForTheFirstFrameNeverReachesTheEngin
   ASSERT_TRUE(playing("hd.ts"));
 }
 
-// Once the engine has no picture (stopped, or the next address failed) the window shows none, not the last
-// frame standing still; the next stream's picture comes back.
+// Once the engine has no picture (stopped, the next address failed, or the next stream has sound alone) the
+// window shows none, not the last frame standing still; the next stream's picture comes back.
 TEST_F(VideoPlayback, TheLastPictureGoesWhenNothingPlays) {
   show();
   const struct {
@@ -342,6 +344,8 @@ TEST_F(VideoPlayback, TheLastPictureGoesWhenNothingPlays) {
   } cases[] = {
       {"a stop", [&] { player_->stop(); }},
       {"an address that answers 404", [&] { player_->load_url(url("missing.ts")); }},
+      // The engine never goes idle here: only its closed video output says the picture is gone.
+      {"a stream with sound alone", [&] { player_->load_url(url("radio.ts")); }},
   };
   for (const auto& c : cases) {
     player_->load_url(url("hd.ts"));

@@ -5,6 +5,7 @@
 #include "db/channels.h"
 #include "playlists/playlist_form.h"
 #include "playlists/test_playlist_fixture.h"
+#include "support/http_server.h"
 
 namespace kr {
 namespace {
@@ -110,10 +111,29 @@ TEST(PlaylistFormFields, AccountLinkOnTheM3uTabBecomesAnAccountWhoseFallbackHasN
   EXPECT_EQ(request->secret, std::optional<std::string>("s3cret"));
   EXPECT_EQ(request->name, "tv.example");
 
+  // Any other link stays an M3U link; a password in it is a secret to keep apart all the same.
   auto plain = read_playlist_form("m3u", "", "", "", "", "http://tv.example/list.m3u?password=x");
   ASSERT_TRUE(plain);
   EXPECT_TRUE(std::holds_alternative<jobs::M3uSource>(plain->source));
-  EXPECT_FALSE(plain->secret);
+  EXPECT_EQ(plain->secret, std::optional<std::string>("x"));
+  auto bare = read_playlist_form("m3u", "", "", "", "", "http://tv.example/list.m3u");
+  ASSERT_TRUE(bare);
+  EXPECT_FALSE(bare->secret);
+}
+
+// A plain link with its password, added on the M3U tab: it is fetched with the password, which goes to the
+// credential store, and the library keeps the link with "***" in its place.
+TEST_F(PlaylistForm, APlainLinksPasswordGoesToTheCredentialStore) {
+  test::HttpServer server;
+  server.route("/list.m3u", test::Reply::text("#EXTM3U\n#EXTINF:-1,One\nhttp://s.test/1.ts\n", "audio/x-mpegurl"));
+  submit("m3u", "", "", "", "", server.url("/list.m3u?username=u&password=s3cret-pw"));
+  ASSERT_TRUE(wait_for_jobs());
+  EXPECT_TRUE(status().starts_with("Ready: 1 channel in 0 groups.")) << status();
+  ASSERT_EQ(playlists().size(), 1u);
+  EXPECT_EQ(playlists()[0].url, server.url("/list.m3u?username=u&password=***"));
+  EXPECT_EQ(get_playlist_password(playlists()[0].id), std::optional<std::string>("s3cret-pw"));
+  ASSERT_EQ(server.request_count("/list.m3u"), 1u);
+  EXPECT_EQ(server.requests()[0].param("password"), "s3cret-pw");
 }
 
 // ---- the job's events ----

@@ -19,6 +19,7 @@
 #include "stalker/device.h"
 #include "support/fake_stalker.h"
 #include "support/fake_xtream.h"
+#include "support/http_server.h"
 
 namespace kr {
 namespace {
@@ -352,9 +353,9 @@ TEST_F(PlaylistsUi, TheAccountCheckWritesThePanelsAnswer) {
 }
 
 // Only a playlist whose secret this computer does not hold asks for it: an account without its password, a
-// portal without its MAC address, an M3U link a backup masked or an account link whose password is not saved.
-// A saved account, a plain link, a portal with its MAC address and an account link with its password never
-// do, and the editor moved to one of them stops asking.
+// portal without its MAC address, an M3U link a backup masked, an account link or a link keeping the place of
+// its password whose password is not saved. A saved account, a plain link, a portal with its MAC address and a
+// link with its saved password never do, and the editor moved to one of them stops asking.
 TEST_F(PlaylistsUi, OnlyAPlaylistWithoutItsSecretAsksForIt) {
   const int64_t restored = add_row("Restored", PlaylistKind::Xtream, "http://127.0.0.1:9");
   const int64_t saved = add_row("Saved", PlaylistKind::Xtream, "http://127.0.0.1:9", "bob");
@@ -366,6 +367,10 @@ TEST_F(PlaylistsUi, OnlyAPlaylistWithoutItsSecretAsksForIt) {
   add_row("No password", PlaylistKind::M3U, "http://127.0.0.1:9/get.php?username=bob&type=m3u_plus");
   const int64_t link = add_row("Saved link", PlaylistKind::M3U, "http://127.0.0.1:9/get.php?username=bob&type=m3u");
   ASSERT_TRUE(save_playlist_password(link, "pw-123", false));
+  // Plain links that keep the place of their password: one saved, one not.
+  const int64_t kept = add_row("Kept", PlaylistKind::M3U, "http://127.0.0.1:9/list.m3u?username=u&password=***");
+  ASSERT_TRUE(save_playlist_password(kept, "pw-123", false));
+  add_row("Kept, not saved", PlaylistKind::M3U, "http://u:***@127.0.0.1:9/list.m3u");
   const struct {
     int row;
     bool asks;
@@ -375,6 +380,7 @@ TEST_F(PlaylistsUi, OnlyAPlaylistWithoutItsSecretAsksForIt) {
                {2, false, "", "m3u"},    {3, false, "00:1A:79:12:34:56", "stalker"},
                {4, true, "", "stalker"}, {5, true, "", "m3u"},
                {6, true, "", "m3u"},     {7, false, "", "m3u"},
+               {8, false, "", "m3u"},    {9, true, "", "m3u"},
                {0, true, "", "xtream"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.row);
@@ -551,6 +557,25 @@ TEST_F(PlaylistsUi, AMaskedLinkTakesItAgainAndUpdatesInPlace) {
   const std::string bytes = library_bytes();
   for (size_t at = bytes.find("s3cret-pw"); at != std::string::npos; at = bytes.find("s3cret-pw", at + 1))
     EXPECT_EQ(bytes.compare(at - 7, 7, "/alice/"), 0) << bytes.substr(at - 40, 60);
+}
+
+// A plain link a backup masked, typed again with its password: the library keeps the link with "***" in the
+// password's place and the credential store the password, with which the playlist updates in place.
+TEST_F(PlaylistsUi, APlainLinkTypedAgainKeepsItsPasswordApart) {
+  test::HttpServer server;
+  server.route("/list.m3u", test::Reply::text("#EXTM3U\n#EXTINF:-1,One\nhttp://s.test/1.ts\n", "audio/x-mpegurl"));
+  const int64_t id = add_row("Links", PlaylistKind::M3U, server.url("/list.m3u?username=***&password=***"));
+  mark(id);
+  window_.invoke_edit_playlist(0);
+  ASSERT_TRUE(window_.get_editing_playlist_needs_password());
+  ASSERT_TRUE(sign_in(server.url("/list.m3u?username=u&password=s3cret-pw").c_str()));
+  EXPECT_FALSE(window_.get_editing_playlist_needs_password()) << account_text();
+  EXPECT_EQ(playlists()[0].url, server.url("/list.m3u?username=u&password=***"));
+  EXPECT_EQ(get_playlist_password(id), "s3cret-pw");
+  EXPECT_EQ(updated_in_place(id), 1u);
+  ASSERT_GE(server.request_count("/list.m3u"), 1u);
+  EXPECT_EQ(server.last_request()->param("password"), "s3cret-pw");
+  EXPECT_EQ(library_bytes().find("s3cret-pw"), std::string::npos);
 }
 
 // Two clicks while the provider is asked ask it once; a playlist removed meanwhile keeps no password.

@@ -6,7 +6,9 @@
 
 #include "ads/ads_client.h"
 #include "base/clock.h"
+#include "http/http.h"
 #include "support/fake_ads.h"
+#include "support/http_server.h"
 #include "support/temp_dir.h"
 
 namespace kr::ads {
@@ -204,6 +206,26 @@ TEST_F(AdsClientTest, FailedChecksKeepTheOldFeed) {
   testing::internal::CaptureStderr();
   lost.refresh_ads();
   EXPECT_TRUE(testing::internal::GetCapturedStderr().starts_with("ads: feed check failed: "));
+}
+
+// A feed that trickles (a byte at a time, never stalling) is given up on by the list rule, and the old feed
+// stays.
+TEST_F(AdsClientTest, AFeedThatTricklesIsGivenUp) {
+  test::HttpServer slow;
+  // Four seconds in all at ten bytes a second, where the rule gives up after its first second.
+  test::Reply trickling =
+      test::Reply::text(R"({"checkEverySec":3600,"ads":[]})" + std::string(8, ' '), "application/json");
+  trickling.drip_bytes = 1;
+  trickling.drip_interval = std::chrono::milliseconds(100);
+  slow.route("/feed.json", trickling);
+  AdsConfig c = config();
+  c.feed_url = slow.url("/feed.json");
+  http::set_list_low_speed_for_tests(http::LowSpeed{1024, std::chrono::milliseconds(1000)});
+  auto r = client(c)->fetch_ad_feed();
+  http::set_list_low_speed_for_tests(std::nullopt);
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().starts_with(http::kTooSlow)) << r.error();
+  EXPECT_FALSE(std::filesystem::exists(ads_file("feed.json")));
 }
 
 class AdsReportTest : public AdsClientTest {

@@ -69,6 +69,17 @@ class BackupTest : public test::DbTest {
   }
 
   int64_t rows(const char* table) { return query_int(std::string("SELECT COUNT(*) FROM ") + table); }
+
+  // The import refuses `text` as damaged and leaves the playlists, their channels and the profiles as they were.
+  void expect_damaged(const char* name, const std::string& text) {
+    const int64_t playlists = rows("playlists"), channels = rows("channels"), profiles = rows("profiles");
+    auto r = import_backup(db_, text, std::nullopt);
+    ASSERT_FALSE(r) << name;
+    EXPECT_EQ(display_core_error(r.error()), "This file is not an KORVANTE backup, or it is damaged.") << name;
+    EXPECT_EQ(rows("playlists"), playlists) << name;
+    EXPECT_EQ(rows("channels"), channels) << name;
+    EXPECT_EQ(rows("profiles"), profiles) << name;
+  }
 };
 
 TEST_F(BackupTest, AnEmptyLibraryGivesTheBareDocument) {
@@ -144,14 +155,16 @@ TEST_F(BackupTest, APassphraseWithNothingToSealWritesNull) {
 
 TEST_F(BackupTest, RoundTripRestoresEverythingWithNewIdsAndSecrets) {
   fill_library();
-  // The M3U link's own password stays in its address here; an account link stored without it gets it back
-  // from the credential store.
+  // The links stored without their passwords get them back from the credential store: an account link, and a
+  // plain link that keeps the place of its password. The first M3U link still holds its own in its address.
   exec(
       "INSERT INTO playlists(id, name, kind, url, position) VALUES (30, 'Acc', 'M3U', "
-      "'http://acc.example/get.php?username=bob&type=m3u_plus', 4)");
+      "'http://acc.example/get.php?username=bob&type=m3u_plus', 4), (31, 'Kept', 'M3U', "
+      "'http://u:***@kept.example/list.m3u', 5)");
   const std::string device = R"({"serial":"SN1","device_id":"D1","device_id2":"","signature":""})";
-  const std::string doc = export_with({{3, "x|pw"}, {12, device}, {30, "bobpw"}}, "passphrase!");
+  const std::string doc = export_with({{3, "x|pw"}, {12, device}, {30, "bobpw"}, {31, "keptpw"}}, "passphrase!");
   EXPECT_EQ(doc.find("bobpw"), std::string::npos);
+  EXPECT_EQ(doc.find("keptpw"), std::string::npos);
 
   test::TempDir other;
   auto fresh = open_database(other.file("library.db"));
@@ -160,7 +173,7 @@ TEST_F(BackupTest, RoundTripRestoresEverythingWithNewIdsAndSecrets) {
   ASSERT_OK(outcome);
   EXPECT_TRUE(outcome->has_saved_passwords);
   const std::vector<std::pair<int64_t, std::optional<std::string>>> secrets = {
-      {1, std::nullopt}, {2, "x|pw"}, {3, device}, {4, std::nullopt}, {5, "bobpw"}};
+      {1, "pw"}, {2, "x|pw"}, {3, device}, {4, std::nullopt}, {5, "bobpw"}, {6, "keptpw"}};
   EXPECT_EQ(outcome->playlist_secrets, secrets);
 
   auto st = fresh->prepare(
@@ -175,11 +188,12 @@ TEST_F(BackupTest, RoundTripRestoresEverythingWithNewIdsAndSecrets) {
                   (enabled ? "on" : "off") + " " + std::to_string(offset) + " " + epg);
   }
   const std::vector<std::string> expected = {
-      "1 Links M3U http://m3u.example/list.m3u?username=anna&password=pw - on 0 -",
+      "1 Links M3U http://m3u.example/list.m3u?username=anna&password=*** - on 0 -",
       "2 Account XTREAM http://panel.example:8080 anna off -60 -",
       "3 Portal STALKER http://portal.example/c/ 00:1A:79:00:00:01 on 0 -",
       "4 Guide M3U http://plain.example/tv.m3u - on 0 http://guide.example/x.xml?token=t0k",
       "5 Acc M3U http://acc.example/get.php?username=bob&type=m3u_plus - on 0 -",
+      "6 Kept M3U http://u:***@kept.example/list.m3u - on 0 -",
   };
   EXPECT_EQ(got, expected);
 
@@ -286,10 +300,24 @@ TEST_F(BackupTest, ADocumentDeeperOrLargerThanABackupCanBeIsDamaged) {
   EXPECT_OK(check_backup(fits, std::nullopt));  // as deep as the cap allows
 }
 
+// A backup names each of these once: a document that names one twice is not one to trust with the library,
+// whichever of its two values a reader would keep.
+TEST_F(BackupTest, ADocumentNamingAMemberTwiceIsDamaged) {
+  fill_library();
+  const std::string one = R"("playlists":[{"key":0,"type":"M3U","name":"B","url":"http://b.example/x.m3u"}])";
+  const std::pair<const char*, std::string> cases[] = {
+      {"the format", R"({"format":"korvante-backup","format":"korvante-backup","playlists":[],"profiles":[]})"},
+      {"the version",
+       R"({"format":"korvante-backup","schemaVersion":1,"schemaVersion":1,"playlists":[],"profiles":[]})"},
+      {"the playlists", R"({"format":"korvante-backup","playlists":[],"profiles":[],)" + one + "}"},
+      {"the profiles", R"({"format":"korvante-backup",)" + one + R"(,"profiles":[],"profiles":[]})"},
+  };
+  for (const auto& [name, text] : cases) expect_damaged(name, text);
+}
+
 // Each of these once restored "0 playlists" and emptied the library.
 TEST_F(BackupTest, ADocumentWithoutWhatEveryBackupWritesIsDamaged) {
   fill_library();
-  const int64_t channels = rows("channels");
   const auto doc = [](std::string rest) { return R"({"format":"korvante-backup")" + rest + "}"; };
   const std::pair<const char*, std::string> cases[] = {
       {"the format alone", doc("")},
@@ -301,14 +329,7 @@ TEST_F(BackupTest, ADocumentWithoutWhatEveryBackupWritesIsDamaged) {
       {"a playlist without its key", doc(R"(,"playlists":[{"type":"M3U"}],"profiles":[])")},
       {"a profile that is not an entry", doc(R"(,"playlists":[],"profiles":[7])")},
   };
-  for (const auto& [name, text] : cases) {
-    auto r = import_backup(db_, text, std::nullopt);
-    ASSERT_FALSE(r) << name;
-    EXPECT_EQ(display_core_error(r.error()), "This file is not an KORVANTE backup, or it is damaged.") << name;
-    EXPECT_EQ(rows("playlists"), 4) << name;
-    EXPECT_EQ(rows("channels"), channels) << name;
-    EXPECT_EQ(rows("profiles"), 3) << name;
-  }
+  for (const auto& [name, text] : cases) expect_damaged(name, text);
 }
 
 // Past what any library holds, a list is refused at the entry that passes its cap; at the cap it is read.

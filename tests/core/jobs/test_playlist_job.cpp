@@ -250,6 +250,59 @@ TEST_F(PlaylistJob, PanelWithoutChannelListFallsBackToItsPlaylistFile) {
   EXPECT_EQ(panel.server().request_count("/xmltv.php"), 1u);
 }
 
+// A plain link that carries its account, in its query or in its address, is fetched with its password, which
+// never reaches the library: the row keeps its place, and so does the guide address the playlist names with
+// it. An update with the saved password fetches both with it again.
+TEST_F(PlaylistJob, APlainLinksPasswordNeverReachesTheLibrary) {
+  const std::string password = "s3cret-pw";
+  const std::string guide = server_.url("/guide.xml?username=u&password=" + password);
+  server_.route("/list.m3u", Reply::text(sample_m3u(" x-tvg-url=\"" + guide + "\""), "audio/x-mpegurl"));
+  server_.route("/guide.xml", Reply::text(guide_xml({"one.uk", "two.uk"}), "application/xml"));
+  const std::string host = server_.base_url().substr(std::string_view("http://").size());
+  const struct {
+    std::string link;
+    std::string stored;
+    bool in_address;
+  } cases[] = {
+      {server_.url("/list.m3u?username=u&password=" + password + "&type=m3u"),
+       server_.url("/list.m3u?username=u&password=***&type=m3u"), false},
+      {"http://u:" + password + "@" + host + "/list.m3u", "http://u:***@" + host + "/list.m3u", true},
+  };
+  // The list and the guide, each asked for once with the password.
+  const auto fetched_with_password = [&](const auto& c, const char* when) {
+    ASSERT_EQ(server_.request_count("/list.m3u"), 1u) << c.link << when;
+    ASSERT_EQ(server_.request_count("/guide.xml"), 1u) << c.link << when;
+    for (const test::HttpRequest& r : server_.requests()) {
+      if (r.path == "/guide.xml") EXPECT_EQ(r.param("password"), password) << c.link << when;
+      if (r.path != "/list.m3u") continue;
+      if (c.in_address)
+        EXPECT_EQ(r.header("Authorization"), "Basic dTpzM2NyZXQtcHc=") << c.link << when;  // u:s3cret-pw
+      else
+        EXPECT_EQ(r.param("password"), password) << c.link << when;
+    }
+  };
+  int64_t id = 0;
+  for (const auto& c : cases) {
+    ++id;
+    server_.clear_requests();
+    auto messages = run(std::nullopt, M3uSource{c.link, std::nullopt});
+    // Not a plain playlist: its password is the credential store's to keep.
+    EXPECT_NE(std::find(messages.begin(), messages.end(), "created " + std::to_string(id)), messages.end()) << c.link;
+    ASSERT_TRUE(messages.back().starts_with("done: Ready: 3 channels")) << messages.back();
+    EXPECT_EQ(playlist(id).url, c.stored);
+    EXPECT_EQ(text_column("SELECT epg_url FROM playlists WHERE id = " + std::to_string(id)),
+              server_.url("/guide.xml?username=u&password=***"));
+    fetched_with_password(c, " (added)");
+
+    server_.clear_requests();
+    messages = run(id, M3uSource{c.stored, password});
+    ASSERT_TRUE(messages.back().starts_with("done: Ready: 3 channels")) << messages.back();
+    fetched_with_password(c, " (updated)");
+  }
+  db_ = Db();
+  EXPECT_EQ(test::library_file_bytes(dir_.file("library.db")).find(password), std::string::npos);
+}
+
 TEST_F(PlaylistJob, FailedFallbackGivesThePanelsSentence) {
   test::FakeXtreamPanel panel;
   panel.set_action_reply("get_live_streams", Reply::status_only(500));

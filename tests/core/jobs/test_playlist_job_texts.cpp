@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "jobs/link_parts.h"
 #include "jobs/playlist_job.h"
 
 namespace kr::jobs {
@@ -169,12 +170,35 @@ TEST(PlaylistJobTexts, LinkPassword) {
       {"http://h/get.php?password=p", "http://h/get.php"},
       {"https://h/p/xmltv.php?username=u&password=p", "https://h/p/xmltv.php?username=u"},
       {"http://h/get.php?username=u&password=p#top", "http://h/get.php?username=u#top"},
-      // Not an account link: unchanged.
-      {"http://h/list.m3u?username=u&password=p", "http://h/list.m3u?username=u&password=p"},
+      // Any other web link keeps the place of its password.
+      {"http://h/list.m3u?username=u&password=p", "http://h/list.m3u?username=u&password=***"},
+      {"http://h/get.php.bak?password=p&x=1#top", "http://h/get.php.bak?password=***&x=1#top"},
+      {"http://u:p%40ss@h:8080/list.m3u", "http://u:***@h:8080/list.m3u"},
+      {"https://u:p@h?mail=a@b", "https://u:***@h?mail=a@b"},
+      {"http://u:p@h/x?password=q", "http://u:***@h/x?password=***"},
+      {"http://h/list.m3u?password=", "http://h/list.m3u?password="},
+      {"http://u@h/list.m3u", "http://u@h/list.m3u"},
+      {"http://u:@h/list.m3u", "http://u:@h/list.m3u"},
+      {"http://h/a:b@c/list.m3u", "http://h/a:b@c/list.m3u"},
+      {"http://h/list.m3u?username=u&password=***", "http://h/list.m3u?username=u&password=***"},
+      // Not a web link: unchanged.
       {"get.php?username=u&password=p", "get.php?username=u&password=p"},
-      {"http://h/get.php.bak?password=p", "http://h/get.php.bak?password=p"},
+      {"ftp://u:p@h/list.m3u", "ftp://u:p@h/list.m3u"},
   };
   for (const auto& c : cases) EXPECT_EQ(strip_link_password(c.link), c.stripped) << c.link;
+
+  // The password a link holds in the clear, decoded; a kept place holds none.
+  const std::pair<const char*, std::optional<std::string>> passwords[] = {
+      {"http://h/get.php?username=u&password=p%2Bq", "p+q"},
+      {"http://h/list.m3u?username=u&password=p%2Bq", "p+q"},
+      {"http://u:p%40ss@h/list.m3u", "p@ss"},
+      {"http://u:p@h/x?password=q", "q"},
+      {"http://h/list.m3u?username=u&password=***", std::nullopt},
+      {"http://u:***@h/list.m3u", std::nullopt},
+      {"http://u@h/list.m3u?username=u", std::nullopt},
+      {"ftp://u:p@h/list.m3u", std::nullopt},
+  };
+  for (const auto& [link, password] : passwords) EXPECT_EQ(link_password(link), password) << link;
 
   // The password goes back right after the user name, percent-encoded; the rest keeps its order.
   EXPECT_EQ(add_link_password("http://h:8080/get.php?username=u&type=m3u_plus&output=ts", "p"),
@@ -187,9 +211,17 @@ TEST(PlaylistJobTexts, LinkPassword) {
   EXPECT_EQ(add_link_password("http://h/get.php", "p"), "http://h/get.php?password=p");
   EXPECT_EQ(add_link_password("http://h/get.php?username=u", ""), "http://h/get.php?username=u");
   EXPECT_EQ(add_link_password("http://h/list.m3u?username=u", "p"), "http://h/list.m3u?username=u");
+  // A plain link's password takes its kept place again, percent-encoded; a link without one stays as it is.
+  EXPECT_EQ(add_link_password("http://h/list.m3u?username=u&password=***&x=1", "p&w"),
+            "http://h/list.m3u?username=u&password=p%26w&x=1");
+  EXPECT_EQ(add_link_password("http://u:***@h/list.m3u", "p@ss"), "http://u:p%40ss@h/list.m3u");
+  EXPECT_EQ(add_link_password("http://h/list.m3u?username=***&password=***", "p"),
+            "http://h/list.m3u?username=***&password=p");
+  EXPECT_EQ(add_link_password("http://h/list.m3u?password=old", "new"), "http://h/list.m3u?password=old");
   // What is stored and what is fetched meet again.
-  const std::string link = "http://h/get.php?username=u&password=p&type=m3u_plus";
-  EXPECT_EQ(add_link_password(strip_link_password(link), "p"), link);
+  for (const std::string link : {"http://h/get.php?username=u&password=p&type=m3u_plus",
+                                 "http://h/list.m3u?username=u&password=p&type=m3u", "http://u:p@h:8080/list.m3u"})
+    EXPECT_EQ(add_link_password(strip_link_password(link), "p"), link);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "base/clock.h"
+#include "http/http.h"
 #include "stalker/session.h"
 #include "support/db_fixture.h"
 #include "support/fake_stalker.h"
@@ -300,6 +301,25 @@ TEST_F(StalkerSessionTest, AnswerForms) {
   ASSERT_OK(stalker_request(**s, raw.url("/portal.php"), "itv", "x", "TK", {{"a b", "c&d=e"}}));
   EXPECT_EQ(raw.last_request()->header("Authorization"), "Bearer TK");
   EXPECT_EQ(raw.last_request()->param("a b"), "c&d=e");
+}
+
+// A portal that trickles its answer (a byte at a time, never stalling) is given up on by the list rule, not
+// waited on until the whole answer has come.
+TEST_F(StalkerSessionTest, APortalThatTricklesIsGivenUp) {
+  test::HttpServer raw;
+  // 40 bytes at ten a second: four seconds in all, where the rule gives up after its first second.
+  test::Reply trickling = test::Reply::text(R"({"js": {"token": "TOKEN"}})" + std::string(14, ' '), "application/json");
+  trickling.drip_bytes = 1;
+  trickling.drip_interval = std::chrono::milliseconds(100);
+  raw.route("/portal.php", trickling);
+  http::set_list_low_speed_for_tests(http::LowSpeed{1024, std::chrono::milliseconds(1000)});
+  auto s = stalker_connect(raw.url("/portal.php"), kMac, {});
+  http::set_list_low_speed_for_tests(std::nullopt);
+  ASSERT_OK(s);
+  auto r = stalker_request(**s, raw.url("/portal.php"), "stb", "handshake", std::nullopt, {});
+  ASSERT_FALSE(r) << r->dump();
+  EXPECT_EQ(r.error().kind(), CoreError::Kind::Network) << display_core_error(r.error());
+  EXPECT_TRUE(r.error().detail().starts_with(http::kTooSlow)) << r.error().detail();
 }
 
 TEST_F(StalkerSessionTest, ConcurrentCallersShareOneHandshake) {

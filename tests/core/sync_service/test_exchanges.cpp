@@ -34,6 +34,29 @@ class ExchangeTest : public SyncPairTest {
   }
 };
 
+// A plain link whose password the credential store keeps, "***" in its place, is the same account as the link
+// that holds the password, as a device that has not moved it over keeps it; without the password it is not.
+TEST(LocalAccounts, APlainLinksKeptPasswordIsPutBackForItsAccount) {
+  SyncService service;
+  service.credentials = [](int64_t id) -> std::optional<std::string> {
+    if (id == 1) return "p w";
+    return std::nullopt;
+  };
+  const auto m3u = [](int64_t id, std::string url) {
+    Playlist p;
+    p.id = id;
+    p.url = std::move(url);
+    return p;
+  };
+  const std::vector<Playlist> playlists = {m3u(1, "http://p.test/list.m3u?username=u&password=***"),
+                                           m3u(2, "http://p.test/list.m3u?username=u&password=p%20w"),
+                                           m3u(3, "http://p.test/list.m3u?username=u&password=***")};
+  const auto accounts = local_accounts(service, playlists);
+  ASSERT_EQ(accounts.size(), 3u);
+  EXPECT_EQ(accounts[0].account_id, accounts[1].account_id);
+  EXPECT_NE(accounts[2].account_id, accounts[1].account_id);
+}
+
 TEST_F(ExchangeTest, FirstExchangeCopiesEachSidesListsToTheOther) {
   a_.exec("INSERT INTO favorites VALUES (1, 'CHANNEL', '1:news', 0, 100)");
   a_.exec("INSERT INTO watch_later VALUES (1, '1:news', 500, 600, 'Show', 'News', NULL, NULL, 300)");

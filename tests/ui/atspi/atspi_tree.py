@@ -61,10 +61,23 @@ def start_provider(provider, work, port, media=None):
                              "--user", "demo", "--pass", "demo"], stdout=subprocess.DEVNULL)
 
 
+def own_home(work):
+    """HOME and the XDG folders inside `work`: what the program writes there (recordings, autostart entries,
+    caches) stays in the run's folder, never in the home of whoever runs the tests."""
+    return {
+        "HOME": work,
+        "XDG_CONFIG_HOME": os.path.join(work, "config"),
+        "XDG_DATA_HOME": os.path.join(work, "share"),
+        "XDG_CACHE_HOME": os.path.join(work, "cache"),
+        "XDG_STATE_HOME": os.path.join(work, "state"),
+    }
+
+
 def program_env(work, port, extra=(), unset=()):
     """The program's environment: a fresh data folder in `work`, the demo provider on `port` as its Xtream
     account, the accessibility bridge on; `extra` holds NAME=VALUE items ("{work}" is the run's folder)."""
     env = dict(os.environ)
+    env.update(own_home(work))
     env.update({
         "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
         "QT_ACCESSIBILITY": "1",
