@@ -128,6 +128,7 @@ Window {
         y: 0
         width: root.width
         visible: !MainWindow.fullscreen_mode
+        onKeys_back: root.give_keys_back()
     }
 
     Item {

@@ -295,6 +295,51 @@ TEST_F(MainWindowTest, AButtonGivesTheKeysBackBeforeItsCall) {
   EXPECT_TRUE(typed.empty());
 }
 
+// A menu of the menu row closed with Escape, or left by choosing an entry, hands the keys back to the
+// window's handler (Qt gives them to the menu row's item) and leaves no title lit.
+TEST_F(MainWindowTest, TheKeysComeBackAfterAMenuOfTheMenuRow) {
+  std::vector<QString> typed;
+  w().on_key_pressed([&](int, const QString& text, int) {
+    typed.push_back(text);
+    return true;
+  });
+  std::vector<QString> commands;
+  w().on_menu_command([&](const QString& id) { commands.push_back(id); });
+  QQuickItem* bar = find("menu_bar");
+  ASSERT_TRUE(bar);
+  QQuickItem* view = nullptr;
+  for (QQuickItem* item : bar->findChildren<QQuickItem*>())
+    if (item->inherits("QQuickMenuBarItem") && item->property("text").toString() == "View") view = item;
+  ASSERT_TRUE(view);
+  QObject* menu = view->property("menu").value<QObject*>();
+  ASSERT_TRUE(menu);
+  for (const bool choose : {false, true}) {
+    SCOPED_TRACE(choose ? "an entry chosen" : "Escape");
+    QTest::mouseClick(handle->window, Qt::LeftButton, {},
+                      view->mapToScene(QPointF(view->width() / 2, view->height() / 2)).toPoint());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }, 3000));
+    if (choose) {
+      QQuickItem* entry = nullptr;
+      QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, 0));
+      ASSERT_TRUE(entry);
+      QTest::mouseClick(handle->window, Qt::LeftButton, {},
+                        entry->mapToScene(QPointF(entry->width() / 2, entry->height() / 2)).toPoint());
+    } else {
+      QTest::keyClick(handle->window, Qt::Key_Escape);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }, 3000));
+    settle();
+    // The pointer leaves the row, as it does when a person goes back to the page.
+    QTest::mouseMove(handle->window, QPoint(700, 500));
+    settle();
+    typed.clear();
+    QTest::keyClick(handle->window, Qt::Key_4);
+    EXPECT_EQ(typed, std::vector<QString>{"4"});
+    EXPECT_FALSE(view->property("highlighted").toBool());
+  }
+  EXPECT_EQ(commands, std::vector<QString>{"live"});
+}
+
 TEST_F(MainWindowTest, ScrollChannelIntoViewMovesTheListAsLittleAsPossible) {
   w().set_channel_rows(channels(60));
   settle();
