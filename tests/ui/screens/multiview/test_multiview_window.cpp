@@ -480,10 +480,20 @@ TEST_F(MultiviewFrameTest, WhatAScreenReaderIsTold) {
   };
   EXPECT_TRUE(has(QAccessible::StaticText, "Multiview"));
   for (const char* name : {"2 channels", "4 channels", "Close"}) EXPECT_TRUE(has(QAccessible::Button, name)) << name;
-  EXPECT_TRUE(has(QAccessible::StaticText, "1  News"));
+  EXPECT_TRUE(has(QAccessible::StaticText, "1  News · heard")) << "the heard tile says so";
   EXPECT_TRUE(has(QAccessible::StaticText, "Tuning…"));
   EXPECT_EQ(std::count(nodes.begin(), nodes.end(), AccessibleNode{QAccessible::Button, "Add a channel"}), 3);
   EXPECT_TRUE(has(QAccessible::StaticText, "Tile 4"));
+
+  // The sound goes to the second tile: so does the word.
+  set_row(0, TileRow{"News", "", false, false});
+  set_row(1, TileRow{"Sport", "", false, true});
+  const auto now = h_.accessible_nodes();
+  const auto has_now = [&](const QString& name) {
+    return std::find(now.begin(), now.end(), AccessibleNode{QAccessible::StaticText, name}) != now.end();
+  };
+  EXPECT_TRUE(has_now("1  News"));
+  EXPECT_TRUE(has_now("2  Sport · heard"));
 }
 
 TEST(MultiviewWindowHandle, BuildsHiddenWithFourEmptyTilesAndTheSharedTheme) {
