@@ -7,6 +7,7 @@
 #include <QQuickItem>
 #include <QScreen>
 #include <QTest>
+#include <functional>
 
 #include "component_harness.h"
 #include "component_records.h"
@@ -338,6 +339,61 @@ TEST_F(MainWindowTest, TheKeysComeBackAfterAMenuOfTheMenuRow) {
     EXPECT_FALSE(view->property("highlighted").toBool());
   }
   EXPECT_EQ(commands, std::vector<QString>{"live"});
+}
+
+// Under a modal dialog (the PIN, recording, guide-match, message and file dialogs) the menu row is covered
+// as the page is: a click on its title opens no menu, and a screen reader does not meet it. It comes back
+// with the dialog's going.
+TEST_F(MainWindowTest, AModalDialogCoversTheMenuRow) {
+  QQuickItem* bar = find("menu_bar");
+  ASSERT_TRUE(bar);
+  QQuickItem* view = nullptr;
+  for (QQuickItem* item : bar->findChildren<QQuickItem*>())
+    if (item->inherits("QQuickMenuBarItem") && item->property("text").toString() == "View") view = item;
+  ASSERT_TRUE(view);
+  QObject* menu = view->property("menu").value<QObject*>();
+  const QPoint at = view->mapToScene(QPointF(view->width() / 2, view->height() / 2)).toPoint();
+  const auto read = [&] {
+    std::vector<QString> names;
+    std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+      if (!node) return;
+      if (node->role() == QAccessible::MenuBar) names.push_back(node->text(QAccessible::Name));
+      for (int i = 0; i < node->childCount(); ++i) walk(node->child(i));
+    };
+    walk(QAccessible::queryAccessibleInterface(handle->window));
+    return names;
+  };
+  const auto opens = [&] {
+    QTest::mouseClick(handle->window, Qt::LeftButton, {}, at);
+    const bool opened = QTest::qWaitFor([&] { return menu->property("visible").toBool(); }, 500);
+    if (opened) QTest::keyClick(handle->window, Qt::Key_Escape);
+    QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }, 3000);
+    QTest::qWait(300);  // past a double click
+    return opened;
+  };
+  struct Case {
+    const char* dialog;
+    std::function<void(bool)> show;
+  };
+  const Case cases[] = {
+      {"PIN", [&](bool up) { w().set_pin_prompt_open(up); }},
+      {"recording", [&](bool up) { w().set_custom_recording_open(up); }},
+      {"guide match", [&](bool up) { w().set_matching_open(up); }},
+      {"message", [&](bool up) { w().set_message_title(up ? "Write down your recovery code" : ""); }},
+      {"file", [&](bool up) { w().set_file_dialogs_open(up ? 1 : 0); }},
+  };
+  ASSERT_FALSE(read().empty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dialog);
+    c.show(true);
+    settle();
+    EXPECT_EQ(read(), std::vector<QString>{});
+    EXPECT_FALSE(opens());
+    c.show(false);
+    settle();
+    EXPECT_FALSE(read().empty());
+    EXPECT_TRUE(opens());
+  }
 }
 
 TEST_F(MainWindowTest, ScrollChannelIntoViewMovesTheListAsLittleAsPossible) {
