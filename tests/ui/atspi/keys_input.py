@@ -9,7 +9,8 @@
 - "Who's watching?" with two profiles: Right and Return, with no pointer, choose the second.
 Nothing the program prints may be a QML error.
 
-Controls are found over AT-SPI and clicked at their centres with xdotool.
+Controls are found over AT-SPI and clicked at their centres with xdotool; pictures come from the X server
+(ffmpeg's x11grab) and are probed at single points. `--shots DIR` keeps the pictures.
 
 Run inside a private D-Bus session under Xvfb (the ctest entry does both):
   dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24" python3 keys_input.py --program korvante \
@@ -23,7 +24,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import atspi_tree as at  # noqa: E402
 from file_dialog_input import click, xdo  # noqa: E402
-from screens_input import Failed, ended_with_its_lines, names, wait_nodes  # noqa: E402
+from screens_input import Failed, ended_with_its_lines, grab, names, pixel, wait_nodes  # noqa: E402
 
 QML_ERROR = re.compile(r"qrc:/|ReferenceError|TypeError")
 
@@ -70,7 +71,7 @@ def printed_errors(errors):
     return [line for line in errors.last(1000) if QML_ERROR.search(line)]
 
 
-def row_menu_then_number(pyatspi, args, work, port):
+def row_menu_then_number(pyatspi, args, work, port, shots):
     env = at.program_env(work, port, ["KR_TEST_STEPS=until:channels", "KR_SNAPSHOT=/nonexistent/korvante.png",
                                       "KR_SNAPSHOT_AFTER=900", f"HOME={work}"])
     program, out, errors, app = at.launch(pyatspi, args.program, env, args.timeout)
@@ -99,6 +100,12 @@ def row_menu_then_number(pyatspi, args, work, port):
         xdo("key", "--clearmodifiers", "Escape")
         # The pointer goes back to the page, with no click, as a person's does.
         xdo("mousemove", "--sync", str(row[0] + row[2] // 2), str(row[1] + 200))
+        # The title is lit (white at 12 % over the near-black row) only while its menu is open or the pointer
+        # is on it.
+        lit = pixel(grab(os.path.join(shots, "view-closed.png")), view[0] + 3, view[1] + view[3] // 2)
+        print(f"View after Escape, the pointer gone: {lit}")
+        if max(lit) > 26:
+            raise Failed(f"View stays lit after its menu was closed with Escape ({lit})")
         xdo("key", "--clearmodifiers", "2")
         wait_nodes(pyatspi, app, playing("2", "World Report"), args.timeout,
                    "World Report tuned after View was closed with Escape and \"2\" typed")
@@ -165,7 +172,7 @@ def main():
     args = at.input_arguments().parse_args()
     with at.input_session(args, "korvante-keys-") as s:
         try:
-            row_menu_then_number(s.pyatspi, args, s.work, s.port)
+            row_menu_then_number(s.pyatspi, args, s.work, s.port, s.shots)
             picker_by_keys(s.pyatspi, args, s.work, s.port)
         except Failed as e:
             sys.exit(str(e))
