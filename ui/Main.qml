@@ -36,6 +36,10 @@ Window {
     // pictures show again at once.
     readonly property bool content_covered: signInLayer.visible || pickerLayer.active
                                             || !!(welcomeLayer.item && welcomeLayer.item.covers_window)
+    // A modal dialog of the window's layers is up; with a file dialog, any modal dialog.
+    readonly property bool layer_dialog_up: messageLayer.active || matchLayer.active || recordingLayer.active
+                                            || pinLayer.active
+    readonly property bool modal_up: layer_dialog_up || MainWindow.file_dialogs_open > 0
     readonly property bool page_shown: vodLayer.active || guideLayer.active || searchLayer.active
                                        || recordingsLayer.active || settingsLayer.active
     onContent_coveredChanged: root.keep_keys()
@@ -121,13 +125,37 @@ Window {
         sourceComponent: emptyLayer
     }
 
-    MainMenuBar {
-        id: menuBar
-        objectName: "menu_bar"
+    // The menu row lies above the dialogs' layers, out of their scrim's reach: a modal dialog covers it
+    // as it covers the page (left out of the accessibility tree, dimmed, deaf to the pointer).
+    Item {
+        id: menuRow
+        objectName: "menu_row"
         x: 0
         y: 0
         width: root.width
-        visible: !MainWindow.fullscreen_mode
+        height: menuBar.height
+        Accessible.ignored: true
+        MainMenuBar {
+            id: menuBar
+            objectName: "menu_bar"
+            width: root.width
+            visible: !MainWindow.fullscreen_mode
+            enabled: !root.modal_up
+            onKeys_back: root.give_keys_back()
+        }
+        // A file dialog dims the whole window itself.
+        Rectangle {
+            objectName: "menu_row_scrim"
+            anchors.fill: parent
+            visible: root.layer_dialog_up && menuBar.visible
+            color: "#B8000000"
+            Accessible.ignored: true
+        }
+    }
+    ModalCover {
+        objectName: "menu_row_cover"
+        scope: menuRow
+        whole: root.modal_up
     }
 
     Item {

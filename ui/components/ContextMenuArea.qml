@@ -1,11 +1,15 @@
 import QtQuick
 import QtQuick.Controls
+import Korvante
 
 // The context-menu pattern: a right click (or open_menu) builds a fresh menu from `entries()`, which
 // returns the entries present at this opening: {title: string or function, action: word} or
 // {separator: true}. A function title is bound, so it follows the owner's data while the menu is open.
 // Entries never act: choosing one raises `chosen` with its action word. The menu belongs to this area,
 // so it goes away with its owner and a late choice does nothing.
+// The menu has the window's keys while it is open. A choice gives them back to the window's key handler
+// before it is raised: what it does may rebuild the list that holds this area, destroying the menu (and
+// with it Qt's own return of the focus) under the choice, and a dialog it opens takes the keys itself.
 Item {
     id: area
     property var entries: function () { return []; }
@@ -80,7 +84,10 @@ Item {
         id: itemComponent
         MenuItem {
             property string action_word
-            onTriggered: area.chosen(action_word)
+            onTriggered: {
+                MainWindow.focus_key_handler();
+                area.chosen(action_word);
+            }
         }
     }
     Component {

@@ -43,6 +43,9 @@ Rectangle {
             easing.type: Easing.Linear
         }
     }
+    // A pill that a screen's keys move to (the profile picker's) shows a ring while it has them.
+    border.width: activeFocus ? 2 : 0
+    border.color: Theme.text
     Accessible.role: Accessible.Button
     Accessible.name: text
 

@@ -2,13 +2,18 @@ import QtQuick
 import Korvante
 
 // The one-line find box: magnifier, placeholder, and an underline that lights up with the focus.
-// Escape and Return end the search (`finished`) and are not typed; other keys pass on.
+// Escape and Return end the search (`finished`) and are not typed; other keys pass on. A box over a list
+// of results (`steps`) keeps the keys for it: Down and Up move through the results (`stepped`) and Return
+// chooses (`returned`), while the text goes on taking what is typed.
 Item {
     id: field
     property alias text: input.text
     property string placeholder
+    property bool steps: false
     signal edited(string text)
     signal finished
+    signal stepped(int by)
+    signal returned
 
     function focus_input() { input.forceActiveFocus(); }
 
@@ -70,7 +75,13 @@ Item {
             readOnly: false
             onTextEdited: field.edited(input.text)
             Keys.onPressed: event => {
-                if (event.key === Qt.Key_Escape || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                if (field.steps && (event.key === Qt.Key_Down || event.key === Qt.Key_Up)) {
+                    event.accepted = true;
+                    field.stepped(event.key === Qt.Key_Down ? 1 : -1);
+                } else if (field.steps && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter)) {
+                    event.accepted = true;
+                    field.returned();
+                } else if (event.key === Qt.Key_Escape || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
                     event.accepted = true;
                     field.finished();
                 }

@@ -211,8 +211,8 @@ TEST_F(MainWindowA11y, FullScreenFilmControls) {
 }
 
 TEST_F(MainWindowA11y, Dialogs) {
-  // A modal dialog leaves the rail and the live page out of the tree while it is up; the poster viewer is
-  // no modal dialog.
+  // A modal dialog leaves the menu row, the rail and the live page out of the tree while it is up; the
+  // poster viewer is no modal dialog.
   struct Case {
     const char* table;
     std::function<void(MainWindow&)> open;
@@ -241,7 +241,7 @@ TEST_F(MainWindowA11y, Dialogs) {
     SCOPED_TRACE(c.table);
     c.open(w());
     if (c.modal)
-      expect_tables(window(), {"menu_bar", "!rail", "!live", c.table});
+      expect_tables(window(), {"!menu_bar", "!rail", "!live", c.table});
     else
       expect_tables(window(), {"menu_bar", "rail", "live", c.table});
     SetUp();
@@ -295,7 +295,7 @@ TEST_F(MainWindowA11y, ProfilePickerAndPinDialog) {
   expect_tables(window(), {"menu_bar", "!rail", "!live", "profile_picker"});
   w().set_pin_prompt_title("PIN for Mia");
   w().set_pin_prompt_open(true);
-  expect_tables(window(), {"menu_bar", "!rail", "!live", "pin_dialog"});
+  expect_tables(window(), {"!menu_bar", "!rail", "!live", "pin_dialog"});
 }
 
 // Every settings section with the data the demo account gives: one playlist, the main profile, and the

@@ -235,26 +235,6 @@ TEST(ChannelEntry, ClickDoubleClickAndMenu) {
   EXPECT_EQ(clicked.count(), 3) << "menu use raises no click";
 }
 
-// The toolkit's warnings while it lives.
-class ToolkitWarnings {
- public:
-  ToolkitWarnings() {
-    seen().clear();
-    previous_ = qInstallMessageHandler(&ToolkitWarnings::handle);
-  }
-  ~ToolkitWarnings() { qInstallMessageHandler(previous_); }
-  static QStringList& seen() {
-    static QStringList lines;
-    return lines;
-  }
-
- private:
-  static void handle(QtMsgType type, const QMessageLogContext&, const QString& text) {
-    if (type != QtDebugMsg && type != QtInfoMsg) seen() << text;
-  }
-  QtMessageHandler previous_ = nullptr;
-};
-
 // Each opening builds its entries inside the scene, so the toolkit says nothing, and closing the menu
 // takes its entries with it.
 TEST(ChannelEntry, OpeningTheMenuWarnsOfNothingAndItsEntriesGoWithIt) {

@@ -413,16 +413,16 @@ TEST_F(MainWindowBuilt, AModalDialogHidesWhatItCoversFromAssistiveTechnology) {
   EXPECT_TRUE(exposed_under("live_view").empty());
   EXPECT_FALSE(exposed_under("layer_pin_dialog").empty());
   EXPECT_FALSE(exposed_under("layer_notice_toast").empty());
-  EXPECT_FALSE(exposed_under("menu_bar").empty()) << "the scrim leaves the menu row uncovered";
+  EXPECT_TRUE(exposed_under("menu_bar").empty()) << "the menu row above the scrim is covered too";
 
-  // The recovery code's message over both: only the message and the menu row are left.
+  // The recovery code's message over both: only the message is left.
   w.set_message_text("ABCDE-FGHJK");
   w.set_message_title("Write down your recovery code");
   process_events();
   for (const char* covered : {"live_view", "layer_pin_dialog", "layer_notice_toast"})
     EXPECT_TRUE(exposed_under(covered).empty()) << covered;
   for (QQuickItem* item : exposed_items(root))
-    EXPECT_TRUE(lies_under(item, find("layer_message")) || lies_under(item, find("menu_bar")))
+    EXPECT_TRUE(lies_under(item, find("layer_message")))
         << item->objectName().toStdString() << " " << item->metaObject()->className() << " under "
         << (item->parentItem() ? item->parentItem()->objectName().toStdString() : "");
 

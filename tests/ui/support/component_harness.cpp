@@ -241,6 +241,20 @@ void ComponentHarness::destroy_root() {
 
 QImage ComponentHarness::grab() { return window_->grabWindow(); }
 
+ToolkitWarnings::ToolkitWarnings() {
+  seen().clear();
+  previous_ = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type != QtDebugMsg && type != QtInfoMsg) seen() << text;
+  });
+}
+
+ToolkitWarnings::~ToolkitWarnings() { qInstallMessageHandler(previous_); }
+
+QStringList& ToolkitWarnings::seen() {
+  static QStringList lines;
+  return lines;
+}
+
 QStringList menu_titles(QObject* menu) {
   QStringList out;
   if (!menu) return out;

@@ -12,9 +12,11 @@
 #include <QQuickWindow>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <QTest>
 #include <QVariant>
 #include <QVariantMap>
+#include <QtGlobal>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -109,6 +111,17 @@ class ComponentHarness {
   std::unique_ptr<QQuickWindow> window_;
   QQuickItem* root_ = nullptr;
   QPointF last_mouse_{-1, -1};
+};
+
+// The toolkit's warnings (a QML handler's ReferenceError among them) while it lives.
+class ToolkitWarnings {
+ public:
+  ToolkitWarnings();
+  ~ToolkitWarnings();
+  static QStringList& seen();
+
+ private:
+  QtMessageHandler previous_ = nullptr;
 };
 
 // Menu entries as shown: the title of each entry, "-" for a separator.

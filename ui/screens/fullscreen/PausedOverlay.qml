@@ -52,9 +52,10 @@ Item {
             anchors.fill: parent
             TapHandler {
                 id: tap
+                // Back to live takes this overlay away: the keys go back first.
                 onTapped: {
-                    MainWindow.invoke_resume_playback();
                     overlay.keys_back();
+                    MainWindow.invoke_resume_playback();
                 }
             }
             HoverHandler {

@@ -48,9 +48,10 @@ Item {
         caption: "Back to live"
         caption_weight: 700
         caption_size: 14
+        // Back to live takes this bar away: the keys go back first.
         onClicked: {
-            MainWindow.invoke_resume_playback();
             bar.keys_back();
+            MainWindow.invoke_resume_playback();
         }
     }
 }

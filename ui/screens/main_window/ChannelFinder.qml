@@ -15,6 +15,22 @@ Item {
     // Hands the keys back to the window (after Escape or Return in the find box, a click on a row).
     signal keys_back
 
+    // A row's click or menu choice may rebuild the list and destroy the row while its handler runs, so the
+    // row hands it here in one call (nothing of the row is read after the application is asked), and the
+    // keys go back first.
+    function row_clicked(channel_index) {
+        finder.keys_back();
+        MainWindow.invoke_play_channel_row(channel_index);
+    }
+    function row_menu_action(channel_index, action) {
+        finder.keys_back();
+        MainWindow.invoke_channel_menu_action(channel_index, action);
+    }
+    function ad_clicked() {
+        finder.keys_back();
+        AdSlots.invoke_open_ad_link("channel");
+    }
+
     // Brings a channel's row fully into view, moving as little as possible, at once.
     function scroll_into_view(index) {
         const y = LiveLayout.channel_scroll_y(index, ad_row, list.contentY, list.height);
@@ -145,15 +161,9 @@ Item {
                     show_number: MainWindow.channel_numbers_visible
                     show_logo: MainWindow.channel_logos_visible
                     reorderable: MainWindow.current_group_name === "Favourites"
-                    onClicked: {
-                        MainWindow.invoke_play_channel_row(slot.channel_index);
-                        finder.keys_back();
-                    }
+                    onClicked: finder.row_clicked(slot.channel_index)
                     onDouble_clicked: MainWindow.invoke_play_channel_fullscreen(slot.channel_index)
-                    onMenu_action: action => {
-                        MainWindow.invoke_channel_menu_action(slot.channel_index, action);
-                        finder.keys_back();
-                    }
+                    onMenu_action: action => finder.row_menu_action(slot.channel_index, action)
                 }
             }
             Loader {
@@ -165,10 +175,7 @@ Item {
                     height: 72
                     media_width: (MainWindow.channel_numbers_visible ? 40 : 0) + (MainWindow.channel_logos_visible ? 42 : 0)
                     text_scale: Theme.scale
-                    onClicked: {
-                        AdSlots.invoke_open_ad_link("channel");
-                        finder.keys_back();
-                    }
+                    onClicked: finder.ad_clicked()
                 }
             }
         }

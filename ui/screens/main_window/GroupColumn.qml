@@ -13,6 +13,17 @@ Item {
                                                  height, 2, 34, 12, 0)
     signal row_clicked
 
+    // Selecting a group rebuilds the list under the row that asked, so the row hands its index here in one
+    // call and the keys go back before the application is asked.
+    function select(index) {
+        column.row_clicked();
+        MainWindow.invoke_select_group(index);
+    }
+    function menu_action(index, action) {
+        column.row_clicked();
+        MainWindow.invoke_group_menu_action(index, action);
+    }
+
     width: 236 * Theme.scale
     Accessible.ignored: true
 
@@ -51,11 +62,8 @@ Item {
             width: list.row_width
             entry: row
             menu_enabled: index > 2
-            onClicked: {
-                MainWindow.invoke_select_group(index);
-                column.row_clicked();
-            }
-            onMenu_action: action => MainWindow.invoke_group_menu_action(index, action)
+            onClicked: column.select(index)
+            onMenu_action: action => column.menu_action(index, action)
         }
         Accessible.role: Accessible.List
         // A list is named by the heading above it, not a label of its own.

@@ -12,6 +12,25 @@ MenuBar {
     implicitHeight: 40
     Accessible.role: Accessible.MenuBar
     Accessible.name: "Menu"
+    // The keys go back to the window's key handler.
+    signal keys_back
+
+    // When a menu closes (Escape, or an entry chosen), Qt gives the keys to the menu row's item and leaves
+    // it lit, so the page's keys did nothing until a row was clicked. They go back to the window, unless
+    // another menu of the row is open or what the entry opened (a dialog, the search field) took them.
+    function menu_closed(item) {
+        for (let i = 0; i < bar.count; ++i) {
+            const menu = bar.menuAt(i);
+            if (menu && menu.visible)
+                return;
+        }
+        item.highlighted = false;
+        let held = bar.Window.activeFocusItem;
+        while (held && held !== bar)
+            held = held.parent;
+        if (held === bar || !bar.Window.activeFocusItem || bar.Window.activeFocusItem === bar.Window.contentItem)
+            bar.keys_back();
+    }
 
     component Entry: Action {
         property int menu_role: 0
@@ -79,6 +98,10 @@ MenuBar {
     delegate: MenuBarItem {
         id: top_item
         height: 40
+        Connections {
+            target: top_item.menu
+            function onClosed() { bar.menu_closed(top_item) }
+        }
         contentItem: Text {
             text: top_item.text
             color: top_item.highlighted ? Theme.text : Theme.text_secondary

@@ -254,9 +254,10 @@ Item {
                     objectName: "icon_lock"
                     path: MainWindow.current_channel_locked ? "M6 11h12v10H6zM8 11V8a4 4 0 0 1 7.5-2" : "M6 11h12v10H6zM8 11V8a4 4 0 0 1 8 0v3"
                     label: MainWindow.current_channel_locked ? "Unlock this channel" : "Lock this channel"
+                    // The keys go back before the call: a PIN prompt the lock opens takes them itself.
                     onClicked: {
-                        MainWindow.invoke_toggle_current_channel_lock();
                         column.keys_back();
+                        MainWindow.invoke_toggle_current_channel_lock();
                     }
                 }
                 IconBarButton {
@@ -265,8 +266,8 @@ Item {
                     path: MainWindow.muted ? "M4 9v6h4l5 4V5L8 9H4zM17 9l4 6M21 9l-4 6" : "M4 9v6h4l5 4V5L8 9H4zM16.5 8.5a5 5 0 0 1 0 7"
                     label: MainWindow.muted ? "Sound on" : "Mute"
                     onClicked: {
-                        MainWindow.invoke_toggle_mute();
                         column.keys_back();
+                        MainWindow.invoke_toggle_mute();
                     }
                 }
                 IconBarButton {
@@ -396,8 +397,8 @@ Item {
             label: column.favourite_label
             accessible_name: "Favourite"
             onClicked: {
-                MainWindow.invoke_toggle_current_favourite();
                 column.keys_back();
+                MainWindow.invoke_toggle_current_favourite();
             }
         }
         ActionPill {
@@ -409,8 +410,8 @@ Item {
             // Read as "Stop" or "Record" even while a narrow row drops the caption.
             accessible_name: MainWindow.current_channel_recording ? "Stop" : "Record"
             onClicked: {
-                MainWindow.invoke_toggle_recording_current();
                 column.keys_back();
+                MainWindow.invoke_toggle_recording_current();
             }
         }
         Loader {

@@ -6,6 +6,9 @@ import Korvante
 // The channel picker of the multiview window: a dimmed layer with a card holding the title, the search
 // field, the application's note, the channels found and "Cancel". The application fills the list on every
 // edit and closes the picker when a row is chosen.
+// Its search field has the keys from the start, so typing searches at once; Down and Up move the current
+// row through the results, Return chooses it, and Escape hands the keys back to the window (a second one
+// closes the picker).
 // The picker is modal: its touch areas take their presses with an exclusive grab, so no press inside it
 // reaches the header or the tiles beneath. `closed_by_press` reports where a click closed it.
 Rectangle {
@@ -15,6 +18,20 @@ Rectangle {
 
     readonly property real card_w: Math.min(width - 80, 560)
     readonly property real card_h: Math.min(height - 80, 620)
+    // The row that Down and Up reached (-1: none); a new search starts again from none.
+    property int current_row: -1
+
+    Component.onCompleted: search.focus_input()
+    Connections {
+        target: MultiviewWindow
+        function onPicker_rows_changed() { picker.current_row = -1 }
+    }
+    function step(by) {
+        if (list.count === 0)
+            return;
+        picker.current_row = Math.max(0, Math.min(list.count - 1, picker.current_row + by));
+        list.positionViewAtIndex(picker.current_row, ListView.Contain);
+    }
 
     color: "#B3000000"
     Accessible.ignored: true
@@ -69,7 +86,14 @@ Rectangle {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 44
                 placeholder: "Find a channel"
+                steps: true
                 onEdited: text => MultiviewWindow.invoke_search_edited(text)
+                onStepped: by => picker.step(by)
+                onReturned: {
+                    if (picker.current_row >= 0)
+                        MultiviewWindow.invoke_channel_picked(picker.current_row);
+                }
+                onFinished: picker.keys_wanted()
             }
             Text {
                 objectName: "picker_note"
@@ -103,6 +127,7 @@ Rectangle {
                     width: list.width
                     row_index: index
                     picker_row: row
+                    current: index === picker.current_row
                     onPicked_at: at => picker.closed_by_press(at)
                 }
             }

@@ -192,6 +192,8 @@ Item {
         anchors.fill: parent
         active: MultiviewWindow.picker_tile >= 0
         visible: active
+        // Its search field had the keys: however it closed, they go back to the key handler.
+        onActiveChanged: if (!active) frame.give_keys_back()
         sourceComponent: MultiviewChannelPicker {
             onKeys_wanted: frame.give_keys_back()
             onClosed_by_press: at => pressGuard.arm(frame.mapFromItem(null, at))

@@ -7,14 +7,20 @@ Rectangle {
     id: entry
     property int row_index: 0
     property var picker_row: ({ group: "", name: "", number: "" })
+    // Reached with Down and Up from the search field: lit as under the pointer, and read as selected.
+    property bool current: false
     // Where the click that chose the row was, for the picker that it usually closes.
     signal picked_at(point scene_position)
 
     height: 46
     radius: 10
-    color: hover.hovered ? Theme.button_fill : "transparent"
+    color: hover.hovered || current ? Theme.button_fill : "transparent"
+    border.width: current ? 1 : 0
+    border.color: Theme.strong_border
     Accessible.role: Accessible.ListItem
     Accessible.name: picker_row.name
+    Accessible.selectable: true
+    Accessible.selected: current
     Accessible.onPressAction: MultiviewWindow.invoke_channel_picked(entry.row_index)
 
     // The default drag threshold keeps the list flickable under a press on a row.

@@ -56,8 +56,8 @@ Item {
             anchors.fill: parent
             TapHandler {
                 onTapped: {
-                    MultiviewWindow.invoke_hear_tile(tile.tile_index);
                     tile.keys_wanted();
+                    MultiviewWindow.invoke_hear_tile(tile.tile_index);
                 }
                 onDoubleTapped: {
                     if (tile.tile_row.empty)

@@ -43,6 +43,7 @@ Rectangle {
         font.pointSize: TextSize.points(13 * Theme.scale)
         font.weight: 700
         Accessible.role: Accessible.StaticText
-        Accessible.name: text
+        // The speaker is drawn only: a screen reader is told in the title which tile is heard.
+        Accessible.name: pill.heard ? text + " · heard" : text
     }
 }

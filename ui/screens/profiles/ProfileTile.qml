@@ -9,6 +9,15 @@ Item {
     property profileInfo profile
     property bool is_add: false
     readonly property bool hovered: hover.hovered
+    // The pointer over it or the keys on it: the circle rises and the name brightens either way.
+    readonly property bool lit: hovered || activeFocus
+    readonly property string caption: {
+        if (is_add)
+            return "";
+        if (profile.kids)
+            return profile.has_pin ? "Kids · PIN" : "Kids";
+        return profile.has_pin ? "PIN" : "";
+    }
     signal clicked
 
     width: 156
@@ -17,7 +26,12 @@ Item {
     Layout.maximumWidth: 156
     Layout.minimumHeight: 206
     Layout.maximumHeight: 206
-    Accessible.ignored: true
+    Accessible.role: Accessible.Button
+    Accessible.name: is_add ? "Add profile" : profile.name
+    Accessible.description: caption
+    Accessible.focusable: true
+    Accessible.focused: activeFocus
+    Accessible.onPressAction: tile.clicked()
 
     Item {
         objectName: "tile_touch"
@@ -34,7 +48,7 @@ Item {
 
     ProfileTileCircle {
         objectName: "tile_circle"
-        hovered: tile.hovered
+        hovered: tile.lit
         add_tile: tile.is_add
         profile: tile.profile
     }
@@ -57,7 +71,7 @@ Item {
                 textFormat: Text.PlainText
                 font.pointSize: TextSize.points(16 * Theme.scale)
                 font.weight: 700
-                color: tile.hovered ? Theme.text : Theme.text_secondary
+                color: tile.lit ? Theme.text : Theme.text_secondary
                 horizontalAlignment: Text.AlignHCenter
                 elide: Text.ElideRight
                 wrapMode: Text.NoWrap
@@ -68,13 +82,7 @@ Item {
             Text {
                 objectName: "tile_caption"
                 Layout.preferredWidth: 156
-                text: {
-                    if (tile.is_add)
-                        return "";
-                    if (tile.profile.kids)
-                        return tile.profile.has_pin ? "Kids · PIN" : "Kids";
-                    return tile.profile.has_pin ? "PIN" : "";
-                }
+                text: tile.caption
                 textFormat: Text.PlainText
                 font.pointSize: TextSize.points(12 * Theme.scale)
                 color: Theme.text_faint

@@ -7,7 +7,9 @@
 #include <QQuickItem>
 #include <QScreen>
 #include <QTest>
+#include <functional>
 
+#include "component_harness.h"
 #include "component_records.h"
 #include "fonts.h"
 #include "main_window_handle.h"
@@ -164,6 +166,233 @@ TEST_F(MainWindowTest, TheSearchPageTakesTheKeysFromAnyPage) {
     QTest::keyClick(handle->window, 'q');
     EXPECT_EQ(w().get_search_query_text(), "q") << label;
     w().set_search_query_text("");
+  }
+}
+
+// A row's menu whose choice rebuilds the list under it (a favourite added, a channel hidden, a group hidden,
+// an episode queued) destroys the row and its menu while the choice runs: the keys still reach the
+// window's key handler after it, and nothing is printed.
+TEST_F(MainWindowTest, TheKeysComeBackAfterARowMenuRebuildsItsList) {
+  std::vector<QString> typed;
+  w().on_key_pressed([&](int, const QString& text, int) {
+    typed.push_back(text);
+    return true;
+  });
+  const auto groups = [] {
+    std::vector<ListEntryData> rows;
+    for (const char* g : {"All channels", "Favourites", "Recently watched", "News", "Sport"})
+      rows.push_back({QString(), QString(g), rows.empty()});
+    return std::make_shared<RecordListModel<ListEntryData>>(std::move(rows));
+  };
+  const auto episodes = [] {
+    std::vector<EpisodeRow> rows(3);
+    for (int i = 0; i < 3; ++i) rows[static_cast<size_t>(i)].title = QString("Episode %1").arg(i + 1);
+    return std::make_shared<RecordListModel<EpisodeRow>>(std::move(rows));
+  };
+  std::vector<QString> chosen;
+  w().on_channel_menu_action([&](int i, const QString& action) {
+    chosen.push_back(QString("channel %1 %2").arg(i).arg(action));
+    w().set_channel_rows(channels(5));
+  });
+  w().on_group_menu_action([&](int i, const QString& action) {
+    chosen.push_back(QString("group %1 %2").arg(i).arg(action));
+    w().set_group_rows(groups());
+  });
+  w().on_download_episode([&](int i) {
+    chosen.push_back(QString("episode %1 download").arg(i));
+    w().set_vod_episode_rows(episodes());
+  });
+  w().on_episode_play_clicked([&](int i) {
+    chosen.push_back(QString("episode %1 play").arg(i));
+    w().set_vod_episode_rows(episodes());
+  });
+  struct Case {
+    const char* page;
+    const char* row;
+    const char* entry;
+    const char* raised;
+  };
+  const Case cases[] = {
+      {"live", "channel_slot_1", "Add to favourites", "channel 1 favourite"},
+      {"live", "channel_slot_2", "Lock this channel", "channel 2 lock"},
+      {"live", "channel_slot_0", "Hide this channel", "channel 0 hide"},
+      {"live", "group_entry_3", "Hide this group", "group 3 hide"},
+      {"live", "group_entry_4", "Lock or unlock this group", "group 4 lock"},
+      {"series", "vod_episode_1", "Download this episode", "episode 1 download"},
+      {"series", "vod_episode_0", "Play", "episode 0 play"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    w().set_current_page(c.page);
+    w().set_channel_rows(channels(5));
+    w().set_group_rows(groups());
+    w().set_vod_episode_rows(episodes());
+    settle();
+    ToolkitWarnings warnings;
+    QQuickItem* row = find(c.row);
+    ASSERT_TRUE(row);
+    QTest::mouseClick(handle->window, Qt::RightButton, {},
+                      row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+    settle();
+    QObject* menu = nullptr;
+    for (QObject* o : row->findChildren<QObject*>())
+      if (o->property("menu").value<QObject*>()) menu = o->property("menu").value<QObject*>();
+    ASSERT_TRUE(menu);
+    QQuickItem* item = nullptr;
+    for (int i = 0; i < menu->property("count").toInt() && !item; ++i) {
+      QQuickItem* at = nullptr;
+      QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, at), Q_ARG(int, i));
+      if (at && at->property("text").toString() == c.entry) item = at;
+    }
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item->isVisible() && item->height() > 0; }, 3000));
+    QTest::mouseClick(handle->window, Qt::LeftButton, {},
+                      item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !chosen.empty(); }, 3000));
+    EXPECT_EQ(chosen.back(), c.raised);
+    settle();
+    typed.clear();
+    QTest::keyClick(handle->window, Qt::Key_4);
+    EXPECT_EQ(typed, std::vector<QString>{"4"});
+    EXPECT_EQ(warnings.seen(), QStringList{});
+    chosen.clear();
+  }
+}
+
+// A button whose call takes it away ("Back to live" ends the pause that shows it) gives the keys back all
+// the same, and one whose call opens the PIN prompt leaves the keys to the prompt.
+TEST_F(MainWindowTest, AButtonGivesTheKeysBackBeforeItsCall) {
+  std::vector<QString> typed;
+  w().on_key_pressed([&](int, const QString& text, int) {
+    typed.push_back(text);
+    return true;
+  });
+  std::vector<QString> pin_keys;
+  w().on_press_pin_key([&](const QString& key) { pin_keys.push_back(key); });
+  w().on_resume_playback([&] { w().set_paused_text(""); });
+  w().on_toggle_current_channel_lock([&] { w().set_pin_prompt_open(true); });
+  w().set_channel_rows(channels(3));
+  w().set_paused_text("Paused · 0:12 behind live");
+  settle();
+  ToolkitWarnings warnings;
+  QQuickItem* back = find("back_to_live_button");
+  ASSERT_TRUE(back);
+  QTest::mouseClick(handle->window, Qt::LeftButton, {},
+                    back->mapToScene(QPointF(back->width() / 2, back->height() / 2)).toPoint());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w().get_paused_text().isEmpty(); }, 3000));
+  settle();
+  QTest::keyClick(handle->window, Qt::Key_4);
+  EXPECT_EQ(typed, std::vector<QString>{"4"});
+  EXPECT_EQ(warnings.seen(), QStringList{});
+
+  QQuickItem* lock = find("icon_lock");
+  ASSERT_TRUE(lock);
+  QMetaObject::invokeMethod(lock, "clicked");
+  ASSERT_TRUE(w().get_pin_prompt_open());
+  settle();
+  typed.clear();
+  QTest::keyClick(handle->window, Qt::Key_7);
+  EXPECT_EQ(pin_keys, std::vector<QString>{"7"});
+  EXPECT_TRUE(typed.empty());
+}
+
+// A menu of the menu row closed with Escape, or left by choosing an entry, hands the keys back to the
+// window's handler (Qt gives them to the menu row's item) and leaves no title lit.
+TEST_F(MainWindowTest, TheKeysComeBackAfterAMenuOfTheMenuRow) {
+  std::vector<QString> typed;
+  w().on_key_pressed([&](int, const QString& text, int) {
+    typed.push_back(text);
+    return true;
+  });
+  std::vector<QString> commands;
+  w().on_menu_command([&](const QString& id) { commands.push_back(id); });
+  QQuickItem* bar = find("menu_bar");
+  ASSERT_TRUE(bar);
+  QQuickItem* view = nullptr;
+  for (QQuickItem* item : bar->findChildren<QQuickItem*>())
+    if (item->inherits("QQuickMenuBarItem") && item->property("text").toString() == "View") view = item;
+  ASSERT_TRUE(view);
+  QObject* menu = view->property("menu").value<QObject*>();
+  ASSERT_TRUE(menu);
+  for (const bool choose : {false, true}) {
+    SCOPED_TRACE(choose ? "an entry chosen" : "Escape");
+    QTest::mouseClick(handle->window, Qt::LeftButton, {},
+                      view->mapToScene(QPointF(view->width() / 2, view->height() / 2)).toPoint());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }, 3000));
+    if (choose) {
+      QQuickItem* entry = nullptr;
+      QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, 0));
+      ASSERT_TRUE(entry);
+      QTest::mouseClick(handle->window, Qt::LeftButton, {},
+                        entry->mapToScene(QPointF(entry->width() / 2, entry->height() / 2)).toPoint());
+    } else {
+      QTest::keyClick(handle->window, Qt::Key_Escape);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }, 3000));
+    settle();
+    // The pointer leaves the row, as it does when a person goes back to the page.
+    QTest::mouseMove(handle->window, QPoint(700, 500));
+    settle();
+    typed.clear();
+    QTest::keyClick(handle->window, Qt::Key_4);
+    EXPECT_EQ(typed, std::vector<QString>{"4"});
+    EXPECT_FALSE(view->property("highlighted").toBool());
+  }
+  EXPECT_EQ(commands, std::vector<QString>{"live"});
+}
+
+// Under a modal dialog (the PIN, recording, guide-match, message and file dialogs) the menu row is covered
+// as the page is: a click on its title opens no menu, and a screen reader does not meet it. It comes back
+// with the dialog's going.
+TEST_F(MainWindowTest, AModalDialogCoversTheMenuRow) {
+  QQuickItem* bar = find("menu_bar");
+  ASSERT_TRUE(bar);
+  QQuickItem* view = nullptr;
+  for (QQuickItem* item : bar->findChildren<QQuickItem*>())
+    if (item->inherits("QQuickMenuBarItem") && item->property("text").toString() == "View") view = item;
+  ASSERT_TRUE(view);
+  QObject* menu = view->property("menu").value<QObject*>();
+  const QPoint at = view->mapToScene(QPointF(view->width() / 2, view->height() / 2)).toPoint();
+  const auto read = [&] {
+    std::vector<QString> names;
+    std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+      if (!node) return;
+      if (node->role() == QAccessible::MenuBar) names.push_back(node->text(QAccessible::Name));
+      for (int i = 0; i < node->childCount(); ++i) walk(node->child(i));
+    };
+    walk(QAccessible::queryAccessibleInterface(handle->window));
+    return names;
+  };
+  const auto opens = [&] {
+    QTest::mouseClick(handle->window, Qt::LeftButton, {}, at);
+    const bool opened = QTest::qWaitFor([&] { return menu->property("visible").toBool(); }, 500);
+    if (opened) QTest::keyClick(handle->window, Qt::Key_Escape);
+    QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }, 3000);
+    QTest::qWait(300);  // past a double click
+    return opened;
+  };
+  struct Case {
+    const char* dialog;
+    std::function<void(bool)> show;
+  };
+  const Case cases[] = {
+      {"PIN", [&](bool up) { w().set_pin_prompt_open(up); }},
+      {"recording", [&](bool up) { w().set_custom_recording_open(up); }},
+      {"guide match", [&](bool up) { w().set_matching_open(up); }},
+      {"message", [&](bool up) { w().set_message_title(up ? "Write down your recovery code" : ""); }},
+      {"file", [&](bool up) { w().set_file_dialogs_open(up ? 1 : 0); }},
+  };
+  ASSERT_FALSE(read().empty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dialog);
+    c.show(true);
+    settle();
+    EXPECT_EQ(read(), std::vector<QString>{});
+    EXPECT_FALSE(opens());
+    c.show(false);
+    settle();
+    EXPECT_FALSE(read().empty());
+    EXPECT_TRUE(opens());
   }
 }
 

@@ -2,6 +2,7 @@
 // the keys, the header, the tile faces, the picker, and what a screen reader is told.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QTest>
 
 #include "component_harness.h"
@@ -398,6 +399,71 @@ TEST_F(MultiviewFrameTest, ThePickerSearchesPicksAndCloses) {
   EXPECT_EQ(w_.get_picker_tile(), -1);
 }
 
+// Without a pointer: the picker's field has the keys as it opens, so typing searches at once; Down and Up
+// move the current row (read as selected), Return chooses it, and a new search starts from no row. Escape
+// hands the keys back to the window, whose Escape closes the picker; the keys are the window's after it.
+TEST_F(MultiviewFrameTest, ThePickerIsUsedWithTheKeys) {
+  std::vector<QString> searched;
+  std::vector<int> picked;
+  std::vector<int> heard;
+  w_.on_search_edited([&](const QString& t) { searched.push_back(t); });
+  w_.on_channel_picked([&](int r) { picked.push_back(r); });
+  w_.on_hear_tile([&](int i) { heard.push_back(i); });
+  const auto rows = [] {
+    return std::make_shared<RecordListModel<PickerRowData>>(
+        std::vector<PickerRowData>{{"News", "Alpha", "1"}, {"", "Beta", "2"}, {"", "Gamma", "3"}});
+  };
+  w_.set_picker_rows(rows());
+  ASSERT_TRUE(open());
+  open_picker(0);
+  QQuickItem* picker = h_.loaded("picker");
+  ASSERT_TRUE(picker);
+  key(Qt::Key_A);
+  EXPECT_EQ(searched, std::vector<QString>{"a"});
+  const auto selected = [&] {
+    std::vector<int> out;
+    QQuickItem* list = h_.find("picker_list", picker);
+    QQuickItem* content = list->property("contentItem").value<QQuickItem*>();
+    for (QQuickItem* row : content->childItems()) {
+      QAccessibleInterface* read = QAccessible::queryAccessibleInterface(row);
+      if (read && read->state().selected) out.push_back(row->property("row_index").toInt());
+    }
+    return out;
+  };
+  EXPECT_EQ(selected(), std::vector<int>{});
+  key(Qt::Key_Return);
+  EXPECT_TRUE(picked.empty()) << "no row reached yet";
+  key(Qt::Key_Down);
+  EXPECT_EQ(selected(), std::vector<int>{0});
+  key(Qt::Key_Down);
+  key(Qt::Key_Down);
+  key(Qt::Key_Down);
+  EXPECT_EQ(selected(), std::vector<int>{2}) << "it stops at the last row";
+  key(Qt::Key_Up);
+  EXPECT_EQ(selected(), std::vector<int>{1});
+  key(Qt::Key_Return);
+  EXPECT_EQ(picked, std::vector<int>{1});
+  w_.set_picker_rows(rows());
+  h_.settle();
+  EXPECT_EQ(selected(), std::vector<int>{});
+  key(Qt::Key_Down);
+  key(Qt::Key_Enter);
+  EXPECT_EQ(picked, (std::vector<int>{1, 0}));
+
+  key(Qt::Key_Escape);
+  EXPECT_EQ(w_.get_picker_tile(), 0) << "the first Escape leaves the field";
+  key(Qt::Key_Escape);
+  EXPECT_EQ(w_.get_picker_tile(), -1);
+  key(Qt::Key_2);
+  EXPECT_EQ(heard, std::vector<int>{1});
+  // Closed by the application after a pick, the picker leaves the keys to the window too.
+  open_picker(1);
+  key(Qt::Key_Down);
+  open_picker(-1);
+  key(Qt::Key_1);
+  EXPECT_EQ(heard, (std::vector<int>{1, 0}));
+}
+
 TEST_F(MultiviewFrameTest, ThePickerCardAtTheSmallestWindow) {
   ASSERT_TRUE(open({760, 460}));
   w_.set_picker_tile(1);
@@ -414,10 +480,20 @@ TEST_F(MultiviewFrameTest, WhatAScreenReaderIsTold) {
   };
   EXPECT_TRUE(has(QAccessible::StaticText, "Multiview"));
   for (const char* name : {"2 channels", "4 channels", "Close"}) EXPECT_TRUE(has(QAccessible::Button, name)) << name;
-  EXPECT_TRUE(has(QAccessible::StaticText, "1  News"));
+  EXPECT_TRUE(has(QAccessible::StaticText, "1  News · heard")) << "the heard tile says so";
   EXPECT_TRUE(has(QAccessible::StaticText, "Tuning…"));
   EXPECT_EQ(std::count(nodes.begin(), nodes.end(), AccessibleNode{QAccessible::Button, "Add a channel"}), 3);
   EXPECT_TRUE(has(QAccessible::StaticText, "Tile 4"));
+
+  // The sound goes to the second tile: so does the word.
+  set_row(0, TileRow{"News", "", false, false});
+  set_row(1, TileRow{"Sport", "", false, true});
+  const auto now = h_.accessible_nodes();
+  const auto has_now = [&](const QString& name) {
+    return std::find(now.begin(), now.end(), AccessibleNode{QAccessible::StaticText, name}) != now.end();
+  };
+  EXPECT_TRUE(has_now("1  News"));
+  EXPECT_TRUE(has_now("2  Sport · heard"));
 }
 
 TEST(MultiviewWindowHandle, BuildsHiddenWithFourEmptyTilesAndTheSharedTheme) {

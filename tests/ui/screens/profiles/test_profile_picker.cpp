@@ -3,6 +3,7 @@
 // pictures, and what a screen reader finds.
 #include <gtest/gtest.h>
 
+#include <QKeySequence>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -144,14 +145,57 @@ TEST_F(PickerTest, ButtonsAndEscapeFollowTheDismissFlag) {
   }
 }
 
-TEST_F(PickerTest, OtherKeysAreNeverConsumed) {
+// Without a pointer: the first tile has the keys at once; Right, Left, Tab and Shift+Tab go through the
+// tiles and buttons (round at the ends), the one with the keys is lit, and Return or Space chooses it.
+// Letters and digits pass on.
+TEST_F(PickerTest, TheKeysGoThroughTheTilesAndButtonsAndChooseOne) {
   QQuickItem* outer = load(2, true);
   ASSERT_TRUE(outer);
-  const std::vector<Qt::Key> keys = {Qt::Key_A, Qt::Key_Return, Qt::Key_Left, Qt::Key_Space, Qt::Key_1};
-  for (Qt::Key key : keys) QTest::keyClick(h.window(), key);
-  h.settle();
-  EXPECT_EQ(outer->property("keys").toInt(), static_cast<int>(keys.size()));
-  EXPECT_TRUE(raised.empty());
+  const auto lit = [&] {
+    std::vector<std::string> out;
+    for (QQuickItem* t : tiles())
+      if (t->hasActiveFocus()) out.push_back(h.get(t, "profile").value<ProfileInfo>().name.toStdString());
+    if (add_tile() && add_tile()->hasActiveFocus()) out.push_back("add");
+    if (h.find("picker_manage")->hasActiveFocus()) out.push_back("manage");
+    if (h.loaded("picker_cancel") && h.loaded("picker_cancel")->hasActiveFocus()) out.push_back("cancel");
+    return out;
+  };
+  using Lit = std::vector<std::string>;
+  EXPECT_EQ(lit(), Lit{"Person 0"});
+  EXPECT_TRUE(h.get(tiles()[0], "lit").toBool()) << "the tile with the keys rises as under the pointer";
+  EXPECT_FALSE(h.get(tiles()[1], "lit").toBool());
+  struct Step {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    Lit after;
+  };
+  const Step steps[] = {
+      {Qt::Key_Right, {}, {"Person 1"}},
+      {Qt::Key_Tab, {}, {"add"}},
+      {Qt::Key_Tab, {}, {"manage"}},
+      {Qt::Key_Right, {}, {"cancel"}},
+      {Qt::Key_Right, {}, {"Person 0"}},
+      {Qt::Key_Left, {}, {"cancel"}},
+      {Qt::Key_Tab, Qt::ShiftModifier, {"manage"}},
+      {Qt::Key_Left, {}, {"add"}},
+      {Qt::Key_Left, {}, {"Person 1"}},
+  };
+  for (const Step& s : steps) {
+    QTest::keyClick(h.window(), s.key, s.modifiers);
+    EXPECT_EQ(lit(), s.after) << QKeySequence(s.key | s.modifiers).toString().toStdString();
+  }
+  EXPECT_NE(h.get(h.find("picker_manage"), "border").value<QObject*>()->property("width").toDouble(), 2);
+  QTest::keyClick(h.window(), Qt::Key_Return);
+  QTest::keyClick(h.window(), Qt::Key_Right);
+  QTest::keyClick(h.window(), Qt::Key_Space);
+  QTest::keyClick(h.window(), Qt::Key_Right);
+  EXPECT_EQ(h.get(h.find("picker_manage"), "border").value<QObject*>()->property("width").toDouble(), 2)
+      << "a ring on the button with the keys";
+  QTest::keyClick(h.window(), Qt::Key_Enter);
+  EXPECT_EQ(raised, (std::vector<std::string>{"pick 1", "add", "manage"}));
+  outer->setProperty("keys", 0);
+  for (Qt::Key key : {Qt::Key_A, Qt::Key_1}) QTest::keyClick(h.window(), key);
+  EXPECT_EQ(outer->property("keys").toInt(), 2);
 }
 
 TEST_F(PickerTest, ClicksRaiseTheirCallbacksAndNothingReachesBeneath) {
@@ -192,19 +236,26 @@ TEST_F(PickerTest, WhatAScreenReaderFinds) {
   for (const AccessibleNode& n : h.accessible_nodes())
     if (!n.name.isEmpty()) named.push_back(n);
   const auto text = [](const char* s) { return AccessibleNode{QAccessible::StaticText, s}; };
-  // The letters are the avatars' own; the captions follow the names.
+  const auto button = [](const char* s) { return AccessibleNode{QAccessible::Button, s}; };
+  // Each tile is a button named after its profile; the letters are the avatars' own; the captions follow
+  // the names.
   EXPECT_EQ(named, (std::vector<AccessibleNode>{text("Who's watching?"),
+                                                button("Anna"),
                                                 text("A"),
                                                 text("Anna"),
+                                                button("Mia"),
                                                 text("M"),
                                                 text("Mia"),
                                                 text("Kids · PIN"),
+                                                button("Sam"),
                                                 text("S"),
                                                 text("Sam"),
                                                 text("PIN"),
+                                                button("Leo"),
                                                 text("L"),
                                                 text("Leo"),
                                                 text("Kids"),
+                                                button("Add profile"),
                                                 text("Add profile"),
                                                 {QAccessible::Button, "Manage profiles"},
                                                 text("Manage profiles"),

@@ -409,28 +409,10 @@ TEST_F(VodPageTest, PlayRowAndTheChosenSeason) {
   EXPECT_EQ(seasons, std::vector<int>{0});
 }
 
-// Collects the QML engine's warnings while it lives.
-class QmlWarnings {
- public:
-  QmlWarnings() { previous_ = qInstallMessageHandler(&QmlWarnings::handle); }
-  ~QmlWarnings() { qInstallMessageHandler(previous_); }
-  static QStringList& seen() {
-    static QStringList lines;
-    return lines;
-  }
-
- private:
-  static void handle(QtMsgType type, const QMessageLogContext&, const QString& text) {
-    if (type == QtWarningMsg) seen() << text;
-  }
-  QtMessageHandler previous_ = nullptr;
-};
-
 // "Watched" sits 14 px from the row's right end and the text column stops 12 px before it, with no
 // binding loop between the mark's place and its width.
 TEST_F(VodPageTest, WatchedMarkSitsAtTheRightWithoutABindingLoop) {
-  QmlWarnings warnings;
-  QmlWarnings::seen().clear();
+  ToolkitWarnings warnings;
   EpisodeRow done = episode(1);
   done.watched = true;
   EpisodeRow half = episode(2);
@@ -444,7 +426,7 @@ TEST_F(VodPageTest, WatchedMarkSitsAtTheRightWithoutABindingLoop) {
   EXPECT_NEAR(h_.rect_in(mark, row).right(), row->width() - 14, 0.01);
   EXPECT_NEAR(h_.num(row, "column_width"), row->width() - 52 - 14 - mark->width() - 12, 0.01);
   EXPECT_FALSE(h_.loaded("episode_watched", h_.find("vod_episode_1")));
-  for (const QString& line : QmlWarnings::seen()) EXPECT_FALSE(line.contains("Binding loop")) << line.toStdString();
+  for (const QString& line : ToolkitWarnings::seen()) EXPECT_FALSE(line.contains("Binding loop")) << line.toStdString();
 }
 
 // The card's sentence keeps one blank when the ad has no link label.
