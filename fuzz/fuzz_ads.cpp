@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   auto feed = parse_feed(text);
   if (!feed) return 0;
-  (void)feed_cuts_note(feed->cuts);
+  (void)feed_cuts_note(*feed);
   for (const Ad& ad : feed->ads) check_ad(ad);
   ChoiceContext context;
   context.now_ms = 1'798'761'600'000;  // 2027-01-01

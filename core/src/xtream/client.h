@@ -47,6 +47,11 @@ std::string xtream_request_url(const XtreamClient& client, const std::optional<s
 
 Result<Json> xtream_request(const XtreamClient& client, const std::optional<std::string>& action,
                             const std::optional<Extra>& extra = std::nullopt);
+// What a list of categories is read for.
+inline constexpr std::string_view kCategoryKeys[] = {"category_id", "category_name"};
+// The answer with only the object members named in `keys` (see parse_json_wanted).
+Result<Json> xtream_request_wanted(const XtreamClient& client, const std::optional<std::string>& action,
+                                   std::span<const std::string_view> keys);
 
 // A list action read element by element (see parse_json_elements); an answer that is
 // valid JSON but not an array gives no elements and no error. The body is parsed as it

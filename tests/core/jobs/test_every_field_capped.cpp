@@ -389,7 +389,7 @@ FieldRow ad_row(std::string key, size_t cap, std::vector<std::string> said, bool
             auto parsed = ads::parse_feed(feed.dump());
             EXPECT_TRUE(parsed) << (parsed ? "" : parsed.error());
             if (!parsed) return Kept{};
-            return Kept{longest_ad_text(*parsed), ads::feed_cuts_note(parsed->cuts).value_or(""), ""};
+            return Kept{longest_ad_text(*parsed), ads::feed_cuts_note(*parsed).value_or(""), ""};
           },
           cap, std::move(said)};
 }
@@ -700,6 +700,73 @@ std::vector<FieldRow> guide_rows() {
           kNothingKept, refused),
   };
 }
+
+// ---- counts: a list past its count cap keeps at most the cap, and the reader's sentence says so ----
+
+struct CountRow {
+  std::string reader, list;
+  std::function<Kept(size_t n)> run;  // `n` items in the list; `longest` is how many the reader kept
+  size_t cap;
+  std::vector<std::string> said;
+};
+
+void PrintTo(const CountRow& row, std::ostream* out) { *out << row.reader << " " << row.list; }
+
+// An ad whose list `key` holds `n` codes beside a plain ad (or the feed's `n` ads): the plain ad stays.
+CountRow ad_count_row(std::string key) {
+  return {
+      "ads",
+      key,
+      [key](size_t n) {
+        const json plain = json::parse(R"({"id":"plain","image":"https://i/a.png","linkUrl":"https://x/"})");
+        json many = json::array();
+        for (size_t i = 0; i < n; ++i) many.push_back(key == "ads" ? json{{"id", "a" + std::to_string(i)}} : "xx");
+        json ad = plain;
+        ad["id"] = "big";
+        ad[key] = many;
+        const json feed = {{"ads", key == "ads" ? many : json::array({ad, plain})}};
+        auto parsed = ads::parse_feed(feed.dump());
+        EXPECT_TRUE(parsed) << (parsed ? "" : parsed.error());
+        if (!parsed) return Kept{};
+        size_t kept = key == "ads" ? parsed->ads.size() : 0;
+        for (const ads::Ad& a : parsed->ads)
+          for (const auto* list :
+               {&a.placements, &a.platforms, &a.stores, &a.countries, &a.exclude_countries, &a.languages})
+            kept = std::max(kept, list->size());
+        if (key != "ads") EXPECT_TRUE(parsed->ads.size() == 1 && parsed->ads[0].id == "plain");
+        return Kept{kept, ads::feed_cuts_note(*parsed).value_or(""), ""};
+      },
+      ads::kMaxAdListItems,
+      {key == "ads" ? "the feed held " + std::to_string(200'000 - ads::kMaxAdListItems) + " ads left out as too many"
+                    : "the feed held 1 ad left out as too many"}};
+}
+
+std::vector<CountRow> count_rows() {
+  std::vector<CountRow> rows;
+  for (const char* key : {"placements", "platforms", "stores", "countries", "excludeCountries", "languages", "ads"})
+    rows.push_back(ad_count_row(key));
+  return rows;
+}
+
+class EveryListCapped : public ::testing::TestWithParam<CountRow> {};
+
+TEST_P(EveryListCapped, KeepsAtMostItsCapAndSaysSo) {
+  const CountRow& row = GetParam();
+  const Kept kept = row.run(200'000);
+  EXPECT_LE(kept.longest, row.cap) << row.reader << " kept " << kept.longest << " items of " << row.list;
+  for (const std::string& words : row.said)
+    EXPECT_NE(kept.sentence.find(words), std::string::npos)
+        << row.reader << " " << row.list << " said: " << kept.sentence.substr(0, 400);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, EveryListCapped, ::testing::ValuesIn(count_rows()),
+                         [](const ::testing::TestParamInfo<CountRow>& info) {
+                           std::string name =
+                               info.param.reader + "_" + info.param.list + "_" + std::to_string(info.index);
+                           for (char& c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
 
 class EveryFieldCapped : public ::testing::TestWithParam<FieldRow> {};
 
