@@ -14,6 +14,7 @@
 
 #include "base/error.h"
 #include "http/http.h"
+#include "m3u/key_counter.h"
 #include "xtream/json_read.h"
 
 namespace kr::xtream {
@@ -81,6 +82,12 @@ Status xtream_request_rows(const XtreamClient& client, const std::string& action
         return on_row(std::move(*row));
       },
       on_size_hint);
+}
+
+// Counts a row whose id an earlier row of its list had: the library keeps one row an id, the later one.
+template <class Row>
+void count_repeated(KeyCounter& seen, const std::optional<Row>& row, TextCuts* cuts) {
+  if (row && seen.add(row->source_key) > 1 && cuts) ++cuts->repeated;
 }
 
 // The rows of a reader of that form (`rows` (on_row, on_size_hint)) gathered, reserved once.

@@ -135,8 +135,11 @@ Status xtream_vod_rows(const XtreamClient& client, int64_t playlist_id, const st
                        const std::function<void(size_t)>& on_size_hint, TextCuts* cuts) {
   KR_TRY_ASSIGN(const Json categories, xtream_request_wanted(client, "get_vod_categories", kCategoryKeys));
   const CategoryMap map = vod_category_map(categories, cuts);
+  KeyCounter seen;
   const auto read = [&](const Json& element, uint32_t position) {
-    return read_xtream_vod_stream(element, map, playlist_id, position, cuts);
+    auto row = read_xtream_vod_stream(element, map, playlist_id, position, cuts);
+    count_repeated(seen, row, cuts);
+    return row;
   };
   return xtream_request_rows(client, "get_vod_streams", kVodStreamKeys, read, on_film, on_size_hint);
 }
@@ -146,8 +149,11 @@ Status xtream_series_rows(const XtreamClient& client, int64_t playlist_id,
                           const std::function<void(size_t)>& on_size_hint, TextCuts* cuts) {
   KR_TRY_ASSIGN(const Json categories, xtream_request_wanted(client, "get_series_categories", kCategoryKeys));
   const CategoryMap map = vod_category_map(categories, cuts);
+  KeyCounter seen;
   const auto read = [&](const Json& element, uint32_t position) {
-    return read_xtream_series_element(element, map, playlist_id, position, cuts);
+    auto row = read_xtream_series_element(element, map, playlist_id, position, cuts);
+    count_repeated(seen, row, cuts);
+    return row;
   };
   return xtream_request_rows(client, "get_series", kSeriesKeys, read, on_series, on_size_hint);
 }

@@ -127,6 +127,7 @@ Kept run_job(const jobs::JobSource& source, const std::function<void(Db&)>& chec
 
 constexpr const char* kCut = "1 title or plot the provider sent was too long and cut short";
 constexpr const char* kLeftOut = "1 entry or address the provider sent was too long and left out";
+constexpr const char* kZeroByte = "1 text or address the provider sent holds a NUL byte";
 
 // ---- Xtream: the playlist job on a fake panel with a small catalogue ----
 
@@ -236,6 +237,18 @@ std::vector<FieldRow> xtream_rows() {
       panel_row("series", "releaseDate", kNothingKept, {"2 series"}),
       panel_row("series", "rating", kNothingKept, {"2 series"}),
       panel_row("series", "last_modified", kNothingKept, {"2 series"}),
+      // Not a text: 20 streams under one id are one channel, and the sentence says how many took another's place.
+      {"xtream",
+       "live_streams repeated stream_id",
+       [](const std::string&) {
+         return run_panel([](PanelLists& l) {
+           const json one = l.live_streams[0];
+           l.live_streams = json::array();
+           for (int i = 0; i < 20; ++i) l.live_streams.push_back(one);
+         });
+       },
+       kNothingKept,
+       {"Ready: 1 channel", "19 entries the provider sent repeated the id of an earlier one"}},
   };
 }
 
@@ -535,8 +548,9 @@ std::string m3u_with_value(const std::string& header, const std::string& entry, 
   two_bytes.reserve(huge.size() + 1);
   while (two_bytes.size() < huge.size()) two_bytes += "\xD0\x96";
   const std::string zeros(huge.size(), '0');
+  const std::string nul(1, '\0');
   std::string text = "#EXTM3U" + header + "\n" + entry + "#EXTINF:-1,Plain\nhttp://s.test/live/2.ts\n";
-  for (const auto& [mark, value] : {std::pair{"{v}", &huge}, {"{u}", &two_bytes}, {"{0}", &zeros}})
+  for (const auto& [mark, value] : {std::pair{"{v}", &huge}, {"{u}", &two_bytes}, {"{0}", &zeros}, {"{n}", &nul}})
     if (const size_t at = text.find(mark); at != std::string::npos) text.replace(at, 3, *value);
   return text;
 }
@@ -626,6 +640,11 @@ std::vector<FieldRow> m3u_rows() {
               "SELECT number IS NULL" + channel, 1, kNothingKept, ""),
       m3u_row("attribute of no use", "", "#EXTINF:-1 x-extra=\"{v}\",Big\nhttp://s.test/live/1.ts\n",
               "SELECT COUNT(*)" + channel, 1, kNothingKept, ""),
+      // A NUL byte ends a text and spoils an address: the name is kept up to it, the entry of the address left out.
+      m3u_row("name with a NUL byte", "", "#EXTINF:-1,Big{n}{v}\nhttp://s.test/live/1.ts\n",
+              "SELECT name = 'Big'" + channel, 1, kNothingKept, kZeroByte),
+      m3u_row("stream address with a NUL byte", "", "#EXTINF:-1,Big\nhttp://s.test/live/1{n}x.ts\n",
+              "SELECT COUNT(*) FROM channels WHERE name = 'Big'", 0, kNothingKept, kZeroByte),
   };
 }
 
@@ -689,6 +708,18 @@ std::vector<FieldRow> guide_rows() {
                    programme_now("<title>T</title>") + "</tv>";
           },
           kMaxTitleBytes, kCut),
+      guide_row(
+          "title with a NUL byte",
+          [](const std::string& v) { return one_channel_guide("<title>T" + std::string(1, '\0') + v + "</title>"); },
+          kNothingKept, kZeroByte),
+      guide_row(
+          "display names past their count",
+          [](const std::string&) {
+            std::string names;
+            for (int i = 0; i < 100'000; ++i) names += "<display-name>n</display-name>";
+            return "<tv><channel id=\"one.uk\">" + names + "</channel>" + programme_now("<title>T</title>") + "</tv>";
+          },
+          kNothingKept, "99,936 entries the provider sent were more than its list may hold and left out"),
       guide_row(
           "channel id",
           [](const std::string& v) {
