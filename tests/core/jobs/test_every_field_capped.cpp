@@ -497,9 +497,9 @@ class RowPair : public sync::test::SyncPairTest {
   using SyncPairTest::sync_a_with_b;
 };
 
-FieldRow sync_row(std::string field, std::string insert) {
-  return {"sync",
-          std::move(field),
+FieldRow sync_row(std::string field, std::string insert, size_t cap = kNothingKept,
+                  std::vector<std::string> said = {sync::kTooLargeThereText}) {
+  return {"sync", std::move(field),
           [insert](const std::string& huge) {
             RowPair pair;
             const size_t at = insert.find("HUGE");
@@ -509,8 +509,7 @@ FieldRow sync_row(std::string field, std::string insert) {
             kept.sentence = said;
             return kept;
           },
-          kNothingKept,
-          {sync::kTooLargeThereText}};
+          cap, std::move(said)};
 }
 
 std::vector<FieldRow> sync_rows() {
@@ -524,6 +523,13 @@ std::vector<FieldRow> sync_rows() {
       sync_row("watch later guide id", "INSERT INTO watch_later VALUES (1, '1:n', 500, 600, 'S', 'N', HUGE, NULL, 3)"),
       sync_row("watch later description",
                "INSERT INTO watch_later VALUES (1, '1:n', 500, 600, 'S', 'N', NULL, HUGE, 3)"),
+      // A peer holding the key sends a megabyte, which fits a message: stored within the library's caps.
+      sync_row("history title of a megabyte",
+               "INSERT INTO history VALUES (1, 'MOVIE', '1:film', substr(HUGE, 1, 1048576), 200, 10, 90, 50)",
+               kMaxTitleBytes, {}),
+      sync_row("watch later description of a megabyte",
+               "INSERT INTO watch_later VALUES (1, '1:n', 500, 600, 'S', 'N', NULL, substr(HUGE, 1, 1048576), 3)",
+               kMaxPlotBytes, {}),
       sync_row("profile name",
                "UPDATE profiles SET name = HUGE WHERE id = 1; "
                "INSERT INTO favorites VALUES (1, 'CHANNEL', '1:news', 0, 100)"),
