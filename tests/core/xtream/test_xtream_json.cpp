@@ -197,20 +197,6 @@ TEST(XtreamJsonElementsTest, PanelAnswersLikeNlohmann) {
   }
 }
 
-// The whole value by nlohmann with the members not in `keys` taken out at every depth.
-Json only_wanted(const Json& v, std::span<const std::string_view> keys) {
-  if (v.is_array()) {
-    Json out = Json::array();
-    for (const Json& item : v) out.push_back(only_wanted(item, keys));
-    return out;
-  }
-  if (!v.is_object()) return v;
-  Json out = Json::object();
-  for (auto it = v.begin(); it != v.end(); ++it)
-    if (std::find(keys.begin(), keys.end(), it.key()) != keys.end()) out[it.key()] = only_wanted(*it, keys);
-  return out;
-}
-
 TEST(XtreamJsonWantedTest, TheWholeValueWithOnlyTheWantedMembersAtEveryDepth) {
   const std::vector<std::string_view> keys = {"user_info", "status", "list"};
   for (const std::string text :
@@ -234,7 +220,7 @@ TEST(XtreamJsonWantedTest, TheWholeValueWithOnlyTheWantedMembersAtEveryDepth) {
       const std::optional<Json> got = parse_json_wanted(next, keys);
       ASSERT_EQ(got.has_value(), whole.has_value()) << "pieces of " << step;
       if (got) {
-        EXPECT_TRUE(test::same_json(*got, only_wanted(*whole, keys))) << got->dump();
+        EXPECT_TRUE(test::same_json(*got, test::only_wanted(*whole, keys))) << got->dump();
       }
     }
   }
