@@ -1,6 +1,6 @@
 // The ad feed and the ad engine's state file: whatever they hold, a feed that reads keeps its texts within
-// their caps and every ad can be chosen, counted and shown; a state that reads writes back as itself. Long
-// texts come from a few bytes (see kr::fuzz::expand_runs).
+// their caps and its lists within their count caps, and every ad can be chosen, counted and shown; a state
+// that reads writes back as itself. Long texts come from a few bytes (see kr::fuzz::expand_runs).
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -26,8 +26,11 @@ void check_ad(const kr::ads::Ad& ad) {
        within(ad.cta, kMaxAdWordsBytes) && within(ad.link_label, kMaxAdWordsBytes) && within(ad.body, kMaxAdBodyBytes));
   must(within(ad.id, kMaxAdCodeBytes) && within(ad.kind, kMaxAdCodeBytes) && within(ad.starts_at, kMaxAdCodeBytes) &&
        within(ad.ends_at, kMaxAdCodeBytes));
-  for (const auto* list : {&ad.placements, &ad.platforms, &ad.stores, &ad.countries, &ad.exclude_countries})
+  for (const auto* list :
+       {&ad.placements, &ad.platforms, &ad.stores, &ad.countries, &ad.exclude_countries, &ad.languages}) {
+    must(list->size() <= kMaxAdListItems);
     for (const auto& code : *list) must(within(code, kMaxAdCodeBytes));
+  }
   must(within(ad.image, kr::kMaxAddressBytes) && within(ad.link_url, kr::kMaxAddressBytes) &&
        within(ad.poster, kr::kMaxAddressBytes) && within(ad.video, kr::kMaxAddressBytes) &&
        within(ad.scan_url, kr::kMaxAddressBytes));
@@ -50,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   auto feed = parse_feed(text);
   if (!feed) return 0;
-  (void)feed_cuts_note(feed->cuts);
+  (void)feed_cuts_note(*feed);
+  must(feed->ads.size() <= kMaxAdListItems);
   for (const Ad& ad : feed->ads) check_ad(ad);
   ChoiceContext context;
   context.now_ms = 1'798'761'600'000;  // 2027-01-01

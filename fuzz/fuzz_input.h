@@ -39,10 +39,16 @@ class PiecewiseReader final : public ByteReader {
 };
 
 // Bytes 0x01, c, n and then 1 to 4 pattern bytes (n % 4 + 1 of them) stand for the pattern
-// repeated over (c + 1) * 16 KiB, within kBudget bytes for the whole input.
-inline std::string expand_runs(std::string_view text) {
-  constexpr size_t kBudget = 4u << 20;
+// repeated over (c + 1) * 16 KiB, within a budget for the whole input: most inputs grow to `small` bytes at
+// most, past the caps of titles (and plots, where a reader has them); one in 64, chosen by a digest of the
+// input, to 1.125 MiB, past the caps of addresses. Megabytes for every input would hold a run to a few units
+// a second.
+inline std::string expand_runs(std::string_view text, size_t small = size_t{80} << 10) {
+  uint64_t digest = 0xcbf29ce484222325;  // FNV-1a
+  for (const char c : text) digest = (digest ^ static_cast<unsigned char>(c)) * 0x100000001b3;
+  const size_t budget = digest % 64 == 0 ? size_t{1152} << 10 : small;
   std::string out;
+  std::string run;
   size_t i = 0;
   while (i < text.size()) {
     if (text[i] != '\x01' || i + 3 >= text.size()) {
@@ -53,8 +59,12 @@ inline std::string expand_runs(std::string_view text) {
     const size_t n = std::min<size_t>(static_cast<unsigned char>(text[i + 2]) % 4 + 1, text.size() - i - 3);
     const std::string_view pattern = text.substr(i + 3, n);
     i += 3 + n;
-    if (out.size() + bytes > kBudget) continue;
-    for (size_t made = 0; made + pattern.size() <= bytes; made += pattern.size()) out.append(pattern);
+    if (out.size() + bytes > budget) continue;
+    // Whole patterns only, doubled rather than appended one by one.
+    run.assign(pattern);
+    while (run.size() * 2 <= bytes) run += run;
+    run.append(run, 0, (bytes - run.size()) / pattern.size() * pattern.size());
+    out += run;
   }
   return out;
 }

@@ -45,10 +45,11 @@ void check_caps(const std::vector<kr::Channel>& channels, const kr::M3uVodBatch&
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string expanded = kr::fuzz::expand_runs(kr::fuzz::as_text(data, size));
+  // An M3U list has no field of a plot's cap: runs past a title's are enough, but for the rare address-long ones.
+  const std::string expanded = kr::fuzz::expand_runs(kr::fuzz::as_text(data, size), size_t{32} << 10);
   const std::string_view text = expanded;
   // The text held whole, made valid UTF-8 as the import makes each line.
-  const std::string valid = kr::to_valid_utf8(text);
+  const std::string valid = kr::is_valid_utf8(text) ? std::string(text) : kr::to_valid_utf8(text);
   const kr::M3uPlaylist playlist = kr::parse_m3u(valid);
   check_caps(kr::m3u_channels(playlist, 0), {});
   for (const std::string& url : kr::m3u_guide_urls(playlist.header))

@@ -1,13 +1,22 @@
 // What a stranger on the network can make the sync server read: the request head and body off a real
 // socket, the sealed envelope around the body and, as a peer holding the key would send them, the
-// messages inside it. Sealed bodies open under a fixed key, so the seeds reach the inner readers.
+// messages inside it, whose entries must come out of the apply's checks as the library's own writers
+// would make them. Sealed bodies open under a fixed key, so the seeds reach the inner readers.
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
+#include "base/field_caps.h"
+#include "db/marks.h"
 #include "fuzz_input.h"
+#include "sync/entries.h"
 #include "sync/keys.h"
 #include "sync/messages.h"
 #include "sync_service/transport.h"
@@ -16,11 +25,43 @@ namespace {
 
 constexpr const char* kServer = "fuzz-server";
 
+void must(bool held) {
+  if (!held) std::abort();
+}
+
+bool one_of(const std::string& kind, std::initializer_list<std::string_view> kinds) {
+  return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+}
+
+// What the library would store of each entry: what fit_entry lets through is what the program's own writers
+// store, within the library's caps.
+void check_entries(const std::vector<kr::sync::SyncEntry>& entries) {
+  using namespace kr;
+  must(entries.size() <= sync::kMaxSyncListItems);
+  for (sync::SyncEntry e : entries) {
+    if (!sync::fit_entry(e)) continue;
+    must(e.ts >= 0);
+    if (e.f) {
+      must(one_of(e.f->kind, {kMarkChannel, kMarkMovie, kMarkSeries}) && !e.f->ref.empty() && e.f->added_at >= 0);
+    } else if (e.h) {
+      must(one_of(e.h->kind, {kMarkChannel, kMarkMovie, kMarkSeries, kMarkEpisode}) && e.h->position_ms >= 0 &&
+           e.h->duration_ms >= 0 && e.h->total_watch_ms >= 0 && e.h->title.size() <= kMaxTitleBytes);
+    } else {
+      must(e.w && e.w->end_ms > e.w->start_ms && e.w->start_ms >= 0 && e.w->title.size() <= kMaxTitleBytes &&
+           e.w->channel_name.size() <= kMaxTitleBytes && (!e.w->epg_id || e.w->epg_id->size() <= kMaxTitleBytes) &&
+           (!e.w->description || e.w->description->size() <= kMaxPlotBytes));
+    }
+  }
+}
+
 void read_inner(const std::string& path, std::string_view text) {
   if (path == "/sync/state") {
     (void)kr::sync::read_state_request(text);
   } else if (path == "/sync/apply") {
-    (void)kr::sync::read_apply_request(text);
+    if (const auto request = kr::sync::read_apply_request(text)) {
+      check_entries(request->changes.upserts);
+      check_entries(request->changes.deletes);
+    }
   } else {
     (void)kr::sync::read_hello(text);
   }

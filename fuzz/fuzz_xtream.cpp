@@ -1,6 +1,6 @@
 // The Xtream answer readers: whole answers, streamed list elements and every row reader. The
 // element reader, over the whole text and over uneven pieces of it, must give what nlohmann's
-// whole parse gives (it aborts otherwise).
+// whole parse gives, and so must the reader of wanted members (it aborts otherwise).
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -66,6 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ok = kr::xtream::parse_json_elements(
       pieces, kr::xtream::kLiveStreamKeys, [&](Json&& element) { got.push_back(std::move(element)); }, &is_array);
   if (!agrees()) std::abort();
+  // The whole value with the wanted members only, as the login and the category lists read it.
+  at = 0;
+  const std::optional<Json> wanted = kr::xtream::parse_json_wanted(pieces, kr::xtream::kLiveStreamKeys);
+  if (wanted.has_value() != whole.has_value() ||
+      (wanted && !kr::test::same_json(*wanted, kr::test::only_wanted(*whole, kr::xtream::kLiveStreamKeys))))
+    std::abort();
   (void)kr::xtream::title_match_key(text);
   return 0;
 }

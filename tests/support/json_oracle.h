@@ -41,4 +41,18 @@ inline std::vector<xtream::Json> wanted_elements(const xtream::Json& whole, std:
   return out;
 }
 
+// The value with the members not in `keys` taken out at every depth, as parse_json_wanted reads it.
+inline xtream::Json only_wanted(const xtream::Json& v, std::span<const std::string_view> keys) {
+  if (v.is_array()) {
+    xtream::Json out = xtream::Json::array();
+    for (const xtream::Json& item : v) out.push_back(only_wanted(item, keys));
+    return out;
+  }
+  if (!v.is_object()) return v;
+  xtream::Json out = xtream::Json::object();
+  for (auto it = v.begin(); it != v.end(); ++it)
+    if (std::find(keys.begin(), keys.end(), it.key()) != keys.end()) out[it.key()] = only_wanted(*it, keys);
+  return out;
+}
+
 }  // namespace kr::test

@@ -23,7 +23,14 @@ const std::vector<const char*> kAdFields = {
 
 const std::vector<const char*> kFeedFields = {"version", "generatedAt", "checkEverySec", "paused", "graceHours", "ads"};
 
-bool read_ad(const JsonNode& node, Ad& ad, JsonError& error) {
+// Whether one of the ad's lists holds more codes than the feed's cap keeps.
+bool crowded(const RecordReader& r) {
+  for (size_t i = 3; i <= 8; ++i)
+    if (const JsonNode* list = r.field(i); list && list->left_out > 0) return true;
+  return false;
+}
+
+bool read_ad(const JsonNode& node, Ad& ad, bool& too_many, JsonError& error) {
   if (node.type != JsonNode::Type::Object) return sync::json_type_error(node, "struct RawAd", error);
   RecordReader r(node, "RawAd", kAdFields, error);
   if (!r.ok()) return false;
@@ -32,6 +39,7 @@ bool read_ad(const JsonNode& node, Ad& ad, JsonError& error) {
     if (r.field(0)) return sync::json_type_error(*r.field(0), "a string", error);
     return r.require(0);
   }
+  too_many = crowded(r);
   return sync::read_string(*f(0), ad.id, error) && opt_text(f(1), ad.kind, error) &&
          opt_text(f(2), ad.category, error) && opt_list(f(3), ad.placements, error) &&
          opt_list(f(4), ad.platforms, error) && opt_list(f(5), ad.stores, error) &&
@@ -103,10 +111,15 @@ bool read_feed(const JsonNode& node, AdFeed& feed, JsonError& error) {
   if (const JsonNode* ads = f(5)) {
     if (ads->type != JsonNode::Type::Array) return sync::json_type_error(*ads, "a sequence", error);
     feed.ads.reserve(ads->items.size());
+    feed.crowded += ads->left_out;
     for (const JsonNode& item : ads->items) {
       Ad ad;
-      if (!read_ad(item, ad, error)) return false;
-      if (cap_ad(ad, feed.cuts)) feed.ads.push_back(std::move(ad));
+      bool too_many = false;
+      if (!read_ad(item, ad, too_many, error)) return false;
+      if (too_many)
+        ++feed.crowded;
+      else if (cap_ad(ad, feed.cuts))
+        feed.ads.push_back(std::move(ad));
     }
   }
   return true;
@@ -115,14 +128,15 @@ bool read_feed(const JsonNode& node, AdFeed& feed, JsonError& error) {
 }  // namespace
 
 std::expected<AdFeed, std::string> parse_feed(std::string_view bytes) {
-  auto feed = read_document<AdFeed>(bytes, read_feed);
+  auto feed = read_document<AdFeed>(bytes, read_feed, {kMaxAdListItems, kMaxAdMembers});
   if (!feed) return std::unexpected("not an ads feed: " + feed.error());
   if (code_too_long(feed->generated_at, feed->cuts)) feed->generated_at.reset();
   return feed;
 }
 
-std::optional<std::string> feed_cuts_note(const TextCuts& cuts) {
-  if (cuts.cut == 0 && cuts.dropped == 0) return std::nullopt;
+std::optional<std::string> feed_cuts_note(const AdFeed& feed) {
+  const TextCuts& cuts = feed.cuts;
+  if (cuts.cut == 0 && cuts.dropped == 0 && feed.crowded == 0) return std::nullopt;
   const auto count = [](uint64_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
   };
@@ -131,6 +145,10 @@ std::optional<std::string> feed_cuts_note(const TextCuts& cuts) {
   if (cuts.cut > 0 && cuts.dropped > 0) note += ", and ";
   if (cuts.dropped > 0)
     note += count(cuts.dropped, "ad or time", "ads or times") + " with an id, a code or an address too long, left out";
+  if ((cuts.cut > 0 || cuts.dropped > 0) && feed.crowded > 0) note += ", and ";
+  if (feed.crowded > 0)
+    note += count(feed.crowded, "ad", "ads") + " left out as too many (a feed keeps " +
+            std::to_string(kMaxAdListItems) + " ads, an ad " + std::to_string(kMaxAdListItems) + " codes in a list)";
   return note;
 }
 

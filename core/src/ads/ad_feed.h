@@ -20,6 +20,11 @@ namespace kr::ads {
 inline constexpr size_t kMaxAdCodeBytes = 256;  // ids, kinds, categories, placements, platform and place codes, times
 inline constexpr size_t kMaxAdWordsBytes = kMaxTitleBytes;  // advertiser, headline, call to action, link label
 inline constexpr size_t kMaxAdBodyBytes = kMaxPlotBytes;
+// The count caps: a list of codes holds at most this many (every country there is fits), and so does the feed's
+// list of ads; an ad whose list is longer is left out, as the ads past the feed's cap are. An object of more
+// members refuses the feed: no real one has a tenth of them.
+inline constexpr size_t kMaxAdListItems = 256;
+inline constexpr size_t kMaxAdMembers = 256;
 
 struct Ad {
   std::string id;
@@ -57,7 +62,8 @@ struct AdFeed {
   bool paused = false;
   int32_t grace_hours = 24;
   std::vector<Ad> ads;
-  TextCuts cuts;  // what the caps took
+  TextCuts cuts;         // what the caps took
+  uint64_t crowded = 0;  // ads left out for a list past kMaxAdListItems, or past it in the feed's list
   bool operator==(const AdFeed&) const = default;
 };
 
@@ -67,7 +73,7 @@ inline constexpr size_t kFeedBodyLimit = 10 * 1024 * 1024;
 // are within their caps, counted in `cuts`.
 std::expected<AdFeed, std::string> parse_feed(std::string_view bytes);
 // What the caps took from a feed, as a line of the ads log; none when they took nothing.
-std::optional<std::string> feed_cuts_note(const TextCuts& cuts);
+std::optional<std::string> feed_cuts_note(const AdFeed& feed);
 
 // Writes `<path>.tmp` and renames it over `path`; on a failed rename the target is deleted and the rename
 // tried once more. The error is the system's text.

@@ -210,7 +210,7 @@ std::expected<FeedCheck, std::string> AdsClient::fetch_ad_feed() {
   if (!is_valid_utf8(response->body)) return std::unexpected("the feed is not UTF-8 text");
   auto feed = parse_feed(response->body);
   if (!feed) return std::unexpected(feed.error());
-  if (auto note = feed_cuts_note(feed->cuts)) ads_line(*note);
+  if (auto note = feed_cuts_note(*feed)) ads_line(*note);
   std::lock_guard lock(mutex_);
   std::error_code ec;
   std::filesystem::create_directories(ads_dir_, ec);

@@ -35,14 +35,14 @@ inline bool opt_bool(const sync::JsonNode* n, bool& out, sync::JsonError& error)
 }
 
 template <class T, class Read>
-std::expected<T, std::string> read_document(std::string_view text, Read&& read) {
+std::expected<T, std::string> read_document(std::string_view text, Read&& read, const sync::JsonLimits& limits = {}) {
   size_t first = 0;
   while (first < text.size() &&
          (text[first] == ' ' || text[first] == '\t' || text[first] == '\n' || text[first] == '\r'))
     ++first;
   if (first < text.size() && text[first] != '{')
     return std::unexpected("expected an object" + sync::json_position(text, first + 1));
-  return sync::read_message<T>(text, std::forward<Read>(read));
+  return sync::read_message<T>(text, std::forward<Read>(read), limits);
 }
 
 }  // namespace kr::ads

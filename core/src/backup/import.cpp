@@ -589,6 +589,56 @@ std::vector<const Entry*> sorted_by(const std::vector<Entry>& list, std::string_
   return out;
 }
 
+// The document as the parser pulls it, ended early where a run of number bytes outside a text is longer than any
+// number a backup writes: the parser would gather the whole run in memory before it could say it is too long,
+// and the early end is a damaged file as any other cut one is.
+class NumberCappedIter {
+ public:
+  using iterator_category = std::forward_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char*;
+  using reference = const char&;
+
+  static constexpr size_t kMaxNumberBytes = 64;
+
+  NumberCappedIter(const char* p, const char* end) : p_(p), end_(end) {}
+  reference operator*() const { return *p_; }
+  NumberCappedIter& operator++() {
+    const char c = *p_++;
+    if (in_text_) {
+      if (escaped_)
+        escaped_ = false;
+      else if (c == '\\')
+        escaped_ = true;
+      else if (c == '"')
+        in_text_ = false;
+    } else if (c == '"') {
+      in_text_ = true;
+      run_ = 0;
+    } else if ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E') {
+      if (++run_ > kMaxNumberBytes) p_ = end_;
+    } else {
+      run_ = 0;
+    }
+    return *this;
+  }
+  NumberCappedIter operator++(int) {
+    NumberCappedIter old = *this;
+    ++*this;
+    return old;
+  }
+  bool operator==(const NumberCappedIter& o) const { return p_ == o.p_; }
+  bool operator!=(const NumberCappedIter& o) const { return p_ != o.p_; }
+
+ private:
+  const char* p_;
+  const char* end_;
+  size_t run_ = 0;
+  bool in_text_ = false;
+  bool escaped_ = false;
+};
+
 std::optional<std::string> saved_text(const std::map<std::string, std::string, std::less<>>& map, int64_t key) {
   auto it = map.find(std::to_string(key));
   return it == map.end() ? std::nullopt : std::optional(it->second);
@@ -609,7 +659,8 @@ Result<CheckedBackup> check_backup(std::string_view document, std::optional<std:
   auto tree = std::make_shared<BackupTree>();
   {
     BackupReader reader(*tree);
-    (void)json::sax_parse(document, &reader);
+    const char* end = document.data() + document.size();
+    (void)json::sax_parse(NumberCappedIter(document.data(), end), NumberCappedIter(end, end), &reader);
     if (reader.refusal()) return fail(CoreError::message(reader.refusal()->sentence));
   }
 

@@ -26,6 +26,19 @@ bool entry_part_too_long(const std::optional<std::string>& text, size_t cap, Tex
   return true;
 }
 
+void cut_at_zero_byte(std::string& text, TextCuts& cuts) {
+  if (const size_t at = text.find('\0'); at != std::string::npos) {
+    text.resize(at);
+    ++cuts.zero_byte;
+  }
+}
+
+bool holds_zero_byte(std::string_view text, TextCuts& cuts) {
+  if (text.find('\0') == std::string_view::npos) return false;
+  ++cuts.zero_byte;
+  return true;
+}
+
 CoreError answer_too_large(uint64_t cap) {
   return CoreError::message(std::string(kAnswerTooLarge) + byte_cap_text(cap) + ", so it was not read.");
 }

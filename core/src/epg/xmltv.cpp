@@ -275,11 +275,16 @@ class XmltvReader {
     const Field field = collecting_;
     collecting_ = Field::None;
     bool cut = false;
-    const std::string_view value = text_.value(cut);
+    std::string_view value = text_.value(cut);
+    // No guide text holds a NUL byte: what follows one is no part of it.
+    if (const size_t zero = value.find('\0'); zero != std::string_view::npos) {
+      value = value.substr(0, zero);
+      ++counts_.cuts.zero_byte;
+    }
     if (field == Field::DisplayName) {
       if (has_channel_ && collect_generation_ == channel_generation_ && !value.empty()) {
         if (display_names_.size() >= kMaxDisplayNames) {
-          ++counts_.cuts.dropped;
+          ++counts_.cuts.too_many;
           return;
         }
         display_names_.emplace_back(value);

@@ -493,6 +493,16 @@ std::optional<std::string> text_cuts_note(const TextCuts& cuts) {
   if (cuts.dropped > 0)
     add_warning(note, count_text(cuts.dropped, "entry or address", "entries or addresses") + " the provider sent " +
                           (cuts.dropped == 1 ? "was" : "were") + " too long and left out");
+  if (cuts.too_many > 0)
+    add_warning(note, count_text(cuts.too_many, "entry", "entries") + " the provider sent " +
+                          (cuts.too_many == 1 ? "was" : "were") + " more than its list may hold and left out");
+  if (cuts.repeated > 0)
+    add_warning(note, count_text(cuts.repeated, "entry", "entries") + " the provider sent repeated the id of an " +
+                          "earlier one and took its place");
+  if (cuts.zero_byte > 0)
+    add_warning(note, count_text(cuts.zero_byte, "text or address", "texts or addresses") + " the provider sent " +
+                          (cuts.zero_byte == 1 ? "holds" : "hold") +
+                          " a NUL byte: a text is cut there, an address or an entry left out");
   return note;
 }
 

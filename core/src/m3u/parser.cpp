@@ -103,7 +103,7 @@ bool address_too_long(const std::string& text, TextCuts& cuts) {
 void cap_attributes(M3uAttributes& attrs, std::span<const std::string_view> addresses, TextCuts& cuts) {
   for (std::string_view key : addresses) {
     std::string* v = attrs.find(key);
-    if (v && address_too_long(*v, cuts)) v->clear();
+    if (v && (address_too_long(*v, cuts) || holds_zero_byte(*v, cuts))) v->clear();
   }
   // Not kept as text: a number of megabytes of leading zeros is none, not a cut one.
   for (std::string_view key : kNumberKeys)
@@ -111,6 +111,7 @@ void cap_attributes(M3uAttributes& attrs, std::span<const std::string_view> addr
 }
 
 void cap_title(std::string& text, TextCuts& cuts) {
+  cut_at_zero_byte(text, cuts);
   if (text.size() <= kMaxTitleBytes) return;
   // What the cut keeps and one byte more, so that it still cuts.
   text.resize(kMaxTitleBytes + 1);
@@ -119,7 +120,7 @@ void cap_title(std::string& text, TextCuts& cuts) {
 
 // False when the entry is left out: part of an address is none.
 bool cap_entry(M3uEntry& entry, TextCuts& cuts) {
-  if (address_too_long(entry.url, cuts)) return false;
+  if (address_too_long(entry.url, cuts) || holds_zero_byte(entry.url, cuts)) return false;
   cap_title(entry.title, cuts);
   if (entry.group) cap_title(*entry.group, cuts);
   cap_attributes(entry.attributes, kEntryAddressKeys, cuts);

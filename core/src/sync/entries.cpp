@@ -1,6 +1,8 @@
 #include "sync/entries.h"
 
+#include "base/field_caps.h"
 #include "base/text.h"
+#include "db/marks.h"
 
 namespace kr::sync {
 
@@ -124,7 +126,50 @@ bool read_optional_record(const JsonNode* n, std::optional<T>& out, Read read, J
   return true;
 }
 
+constexpr int64_t kLatestMs = 4'102'444'800'000;  // 2100-01-01
+constexpr int64_t kDayMs = 86'400'000;
+constexpr int64_t kMaxPlayMs = 31 * kDayMs;              // a position or a duration
+constexpr int64_t kMaxWatchedMs = 100LL * 366 * kDayMs;  // the time watched, added up
+// A portable reference: an account id, a colon and an id that the readers keep within a title's cap.
+constexpr size_t kMaxRefBytes = kMaxTitleBytes + 128;
+
+bool a_time(int64_t t) { return t >= 0 && t <= kLatestMs; }
+bool a_span(int64_t t, int64_t most) { return t >= 0 && t <= most; }
+bool a_ref(const std::string& ref) { return !ref.empty() && ref.size() <= kMaxRefBytes; }
+
+void cap(std::string& text, size_t most) { text = *capped_text(std::move(text), most, nullptr); }
+
 }  // namespace
+
+bool fit_entry(SyncEntry& e) {
+  if (!a_time(e.ts)) return false;
+  if (e.f) {
+    const std::string& kind = e.f->kind;
+    return (kind == kMarkChannel || kind == kMarkMovie || kind == kMarkSeries) && a_ref(e.f->ref) &&
+           a_time(e.f->added_at);
+  }
+  if (e.h) {
+    WHist& h = *e.h;
+    if (!(h.kind == kMarkChannel || h.kind == kMarkMovie || h.kind == kMarkSeries || h.kind == kMarkEpisode) ||
+        !a_ref(h.ref) || !a_time(h.last_watched_at) || !a_span(h.position_ms, kMaxPlayMs) ||
+        !a_span(h.duration_ms, kMaxPlayMs) || !a_span(h.total_watch_ms, kMaxWatchedMs))
+      return false;
+    cap(h.title, kMaxTitleBytes);
+    return true;
+  }
+  if (e.w) {
+    WLater& w = *e.w;
+    if (!a_ref(w.ref) || !a_time(w.start_ms) || !a_time(w.end_ms) || w.end_ms <= w.start_ms ||
+        w.end_ms - w.start_ms > kMaxPlayMs || !a_time(w.added_at))
+      return false;
+    cap(w.title, kMaxTitleBytes);
+    cap(w.channel_name, kMaxTitleBytes);
+    if (w.epg_id && w.epg_id->size() > kMaxTitleBytes) w.epg_id.reset();
+    if (w.description) cap(*w.description, kMaxPlotBytes);
+    return true;
+  }
+  return false;
+}
 
 std::string normalize_profile_name(std::string_view name) { return to_lower(trim(name)); }
 
@@ -182,6 +227,10 @@ bool read_entry(const JsonNode& n, SyncEntry& out, JsonError& error) {
 bool read_entries(const JsonNode& n, std::vector<SyncEntry>& out, JsonError& error) {
   if (n.type != JsonNode::Type::Array) {
     return json_type_error(n, "a sequence", error);
+  }
+  if (n.left_out > 0) {
+    error = JsonError{"invalid length: more than " + std::to_string(kMaxSyncListItems) + " entries", n.end};
+    return false;
   }
   out.clear();
   out.reserve(n.items.size());

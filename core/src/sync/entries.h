@@ -66,6 +66,17 @@ struct SyncChanges {
 // Surrounding Unicode white space removed, then the full lower-case mapping.
 std::string normalize_profile_name(std::string_view name);
 
+// The most entries, profiles or base keys one message may list, and the members of one object: several times
+// what the largest library holds (a backup's lists together); a message with more is refused whole.
+inline constexpr size_t kMaxSyncListItems = 400'000;
+inline constexpr JsonLimits kSyncLimits{kMaxSyncListItems, kMaxSyncListItems};
+
+// What a peer's entry may store, as the program's own writers store it: a kind they write, a reference within
+// its cap, times between 1970 and 2100, positions and durations that a playback can have and a watch-later
+// entry that ends after it starts and lasts at most 31 days. False when the entry is to be left out; its texts
+// are cut to the library's caps (a title at 4 KiB, a description at 64 KiB).
+bool fit_entry(SyncEntry& e);
+
 std::string favourite_key(std::string_view p, std::string_view kind, std::string_view ref);
 std::string history_key(std::string_view p, std::string_view kind, std::string_view ref);
 std::string watch_later_key(std::string_view p, std::string_view ref, int64_t start_ms);

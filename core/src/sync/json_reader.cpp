@@ -40,7 +40,8 @@ struct CountingIter {
 
 class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
  public:
-  TreeBuilder(const char* begin, const char** cursor) : begin_(begin), cursor_(cursor) {}
+  TreeBuilder(const char* begin, const char** cursor, const JsonLimits& limits)
+      : begin_(begin), cursor_(cursor), limits_(limits) {}
 
   bool null() override { return put(JsonNode{}); }
   bool boolean(bool v) override {
@@ -77,6 +78,10 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
   bool start_object(std::size_t) override { return open(JsonNode::Type::Object); }
   bool key(string_t& k) override {
     JsonNode& top = stack_.back();
+    if (top.members.size() >= limits_.max_members) {
+      error_ = JsonError{"an object of more than " + std::to_string(limits_.max_members) + " members", pos()};
+      return false;
+    }
     top.members.emplace_back(std::move(k), JsonNode{});
     top.key_ends.push_back(pos());
     return true;
@@ -123,7 +128,9 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
       return true;
     }
     JsonNode& top = stack_.back();
-    if (top.type == JsonNode::Type::Array)
+    if (top.type == JsonNode::Type::Array && top.items.size() >= limits_.max_items)
+      ++top.left_out;
+    else if (top.type == JsonNode::Type::Array)
       top.items.push_back(std::move(n));
     else
       top.members.back().second = std::move(n);
@@ -132,6 +139,7 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
 
   const char* begin_;
   const char** cursor_;
+  JsonLimits limits_;
   std::vector<JsonNode> stack_;
 };
 
@@ -166,9 +174,9 @@ bool json_type_error(const JsonNode& n, const char* expected, JsonError& error) 
   return false;
 }
 
-std::expected<JsonNode, std::string> parse_json_tree(std::string_view text) {
+std::expected<JsonNode, std::string> parse_json_tree(std::string_view text, const JsonLimits& limits) {
   const char* cursor = text.data();
-  TreeBuilder builder(text.data(), &cursor);
+  TreeBuilder builder(text.data(), &cursor, limits);
   // Only one value: a second one (or anything but white space after it) is an error of our own.
   CountingIter first{text.data(), &cursor};
   size_t value_end = text.size();

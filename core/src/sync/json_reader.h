@@ -32,6 +32,7 @@ struct JsonNode {
   std::vector<JsonMember> members;  // object members, in order
   std::vector<size_t> key_ends;     // where each member's key ended
   size_t end = 0;                   // byte offset just after the value
+  size_t left_out = 0;              // array items past the reader's count cap, read but not kept
 };
 
 struct JsonMember {
@@ -45,8 +46,15 @@ struct JsonError {
   size_t at = 0;
 };
 
+// Count caps of a tree: an array keeps its first `max_items` items and counts the rest in `left_out`; an object
+// of more than `max_members` members is a fault, since which of them a reader wants is not known here.
+struct JsonLimits {
+  size_t max_items = SIZE_MAX;
+  size_t max_members = SIZE_MAX;
+};
+
 // The whole text must be one JSON value followed by white space only. Nesting deeper than 64 is refused.
-std::expected<JsonNode, std::string> parse_json_tree(std::string_view text);
+std::expected<JsonNode, std::string> parse_json_tree(std::string_view text, const JsonLimits& limits = {});
 
 // " at line L column C" for a byte offset of the text.
 std::string json_position(std::string_view text, size_t at);
@@ -87,8 +95,8 @@ bool read_time_map(const JsonNode& n, std::unordered_map<std::string, int64_t>& 
 
 // Parses `text` and runs `read` on the root; the error text carries the position.
 template <class T, class Read>
-std::expected<T, std::string> read_message(std::string_view text, Read&& read) {
-  auto tree = parse_json_tree(text);
+std::expected<T, std::string> read_message(std::string_view text, Read&& read, const JsonLimits& limits = {}) {
+  auto tree = parse_json_tree(text, limits);
   if (!tree) return std::unexpected(tree.error());
   JsonError error;
   T out{};

@@ -257,7 +257,10 @@ Result<uint32_t> apply_sync_changes(Db& db, const AccountMaps& maps, const SyncC
   KR_TRY_ASSIGN(auto tx, sql::Transaction::begin(db));
   uint32_t count = 0;
   NextPositions next;
-  for (const SyncEntry& e : changes.upserts) {
+  for (const SyncEntry& sent : changes.upserts) {
+    // Stored only as the program's own writers would store it.
+    SyncEntry e = sent;
+    if (!fit_entry(e)) continue;
     const auto t = target_of(by_name, maps, e);
     if (!t) continue;
     KR_TRY_ASSIGN(const uint32_t n, apply_upsert(db, *t, e, next));

@@ -1,6 +1,7 @@
 #include "sync/messages.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace kr::sync {
 
@@ -44,6 +45,12 @@ class ObjectWriter {
   std::string out_;
   bool first_ = true;
 };
+
+// Every message is read with the count caps of one.
+template <class T, class Read>
+MessageResult<T> read_capped(std::string_view text, Read&& read) {
+  return read_message<T>(text, std::forward<Read>(read), kSyncLimits);
+}
 
 bool require_all(RecordReader& r, std::initializer_list<size_t> fields) {
   if (!r.ok()) return false;
@@ -179,19 +186,19 @@ std::optional<std::string> write_apply_request_within(const ApplyRequest& m, siz
 std::string write_apply_reply(const ApplyReply& m) { return ObjectWriter().num("changed", m.changed).done(); }
 
 MessageResult<Hello> read_hello(std::string_view text) {
-  return read_message<Hello>(text, [](const JsonNode& n, Hello& out, JsonError& e) {
+  return read_capped<Hello>(text, [](const JsonNode& n, Hello& out, JsonError& e) {
     return read_greeting(n, out, "Hello", "from", out.from, e);
   });
 }
 
 MessageResult<HelloReply> read_hello_reply(std::string_view text) {
-  return read_message<HelloReply>(text, [](const JsonNode& n, HelloReply& out, JsonError& e) {
+  return read_capped<HelloReply>(text, [](const JsonNode& n, HelloReply& out, JsonError& e) {
     return read_greeting(n, out, "HelloReply", "id", out.id, e);
   });
 }
 
 MessageResult<Sealed> read_sealed(std::string_view text) {
-  return read_message<Sealed>(text, [](const JsonNode& n, Sealed& out, JsonError& e) {
+  return read_capped<Sealed>(text, [](const JsonNode& n, Sealed& out, JsonError& e) {
     RecordReader r(n, "Sealed", {"from", "accounts", "data"}, e);
     return require_all(r, {0, 1, 2}) && read_string(*r.field(0), out.from, e) &&
            read_string_list(*r.field(1), out.accounts, e) && take_string(*r.field(2), out.data, e);
@@ -199,7 +206,7 @@ MessageResult<Sealed> read_sealed(std::string_view text) {
 }
 
 MessageResult<StateRequest> read_state_request(std::string_view text) {
-  return read_message<StateRequest>(text, [](const JsonNode& n, StateRequest& out, JsonError& e) {
+  return read_capped<StateRequest>(text, [](const JsonNode& n, StateRequest& out, JsonError& e) {
     RecordReader r(n, "StateRequest", {"ts", "nonce"}, e);
     out.sender = read_sender(n);
     return require_all(r, {0, 1}) && read_i64(*r.field(0), out.ts, e) && read_string(*r.field(1), out.nonce, e);
@@ -207,7 +214,7 @@ MessageResult<StateRequest> read_state_request(std::string_view text) {
 }
 
 MessageResult<StateReply> read_state_reply(std::string_view text) {
-  return read_message<StateReply>(text, [](const JsonNode& n, StateReply& out, JsonError& e) {
+  return read_capped<StateReply>(text, [](const JsonNode& n, StateReply& out, JsonError& e) {
     RecordReader r(n, "StateReply", {"profiles", "entries"}, e);
     out.sender = read_sender(n);
     return require_all(r, {0, 1}) && read_string_list(*r.field(0), out.profiles, e) &&
@@ -216,7 +223,7 @@ MessageResult<StateReply> read_state_reply(std::string_view text) {
 }
 
 MessageResult<ApplyRequest> read_apply_request(std::string_view text) {
-  return read_message<ApplyRequest>(text, [](const JsonNode& n, ApplyRequest& out, JsonError& e) {
+  return read_capped<ApplyRequest>(text, [](const JsonNode& n, ApplyRequest& out, JsonError& e) {
     RecordReader r(n, "ApplyRequest", {"ts", "nonce", "changes", "base"}, e);
     out.sender = read_sender(n);
     return require_all(r, {0, 1, 2, 3}) && read_i64(*r.field(0), out.ts, e) && read_string(*r.field(1), out.nonce, e) &&
@@ -225,15 +232,15 @@ MessageResult<ApplyRequest> read_apply_request(std::string_view text) {
 }
 
 MessageResult<ApplyReply> read_apply_reply(std::string_view text) {
-  return read_message<ApplyReply>(text, [](const JsonNode& n, ApplyReply& out, JsonError& e) {
+  return read_capped<ApplyReply>(text, [](const JsonNode& n, ApplyReply& out, JsonError& e) {
     RecordReader r(n, "ApplyReply", {"changed"}, e);
     return require_all(r, {0}) && read_i32(*r.field(0), out.changed, e);
   });
 }
 
 MessageResult<BaseMap> read_base(std::string_view text) {
-  return read_message<BaseMap>(text,
-                               [](const JsonNode& n, BaseMap& out, JsonError& e) { return read_time_map(n, out, e); });
+  return read_capped<BaseMap>(text,
+                              [](const JsonNode& n, BaseMap& out, JsonError& e) { return read_time_map(n, out, e); });
 }
 
 }  // namespace kr::sync

@@ -165,8 +165,8 @@ Outcome call_peer_sync(const SyncServicePtr& service, std::string& peer_key, con
     if (!apply_reply) return failure(apply_reply.error());
   }
 
-  save_peer_base(s, hello->id, request.base);
   mark_peer_synced(s, hello->id, state->sender);
+  save_peer_base(s, hello->id, request.base);
   std::fprintf(stderr, "synced with %s: here %zu+/%zu-, there %zu+/%zu-\n", hello->id.substr(0, 6).c_str(),
                plan.here.upserts.size(), plan.here.deletes.size(), request.changes.upserts.size(),
                request.changes.deletes.size());

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "base/text.h"
@@ -116,6 +117,19 @@ BaseMap load_peer_base_file(const std::filesystem::path& sync_folder, std::strin
 
 void save_peer_base_file(const std::filesystem::path& sync_folder, std::string_view peer_id, const BaseMap& base) {
   (void)write_file_replacing(sync_folder / peer_base_name(peer_id), write_base(base));
+}
+
+void remove_other_base_files(const std::filesystem::path& sync_folder, const std::vector<std::string>& peer_ids) {
+  std::set<std::string> kept;
+  for (const std::string& id : peer_ids) kept.insert(peer_base_name(id));
+  std::error_code ec;
+  std::vector<std::filesystem::path> gone;
+  for (auto it = std::filesystem::directory_iterator(sync_folder, ec);
+       !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.starts_with("base-") && name.ends_with(".json") && !kept.contains(name)) gone.push_back(it->path());
+  }
+  for (const auto& path : gone) std::filesystem::remove(path, ec);
 }
 
 }  // namespace kr::sync

@@ -29,6 +29,8 @@ void save_peers_file(const std::filesystem::path& sync_folder, const std::vector
 std::string peer_base_name(std::string_view peer_id);
 BaseMap load_peer_base_file(const std::filesystem::path& sync_folder, std::string_view peer_id);
 void save_peer_base_file(const std::filesystem::path& sync_folder, std::string_view peer_id, const BaseMap& base);
+// Removes the base files of the folder that belong to none of `peer_ids`.
+void remove_other_base_files(const std::filesystem::path& sync_folder, const std::vector<std::string>& peer_ids);
 
 // Writes `text` to `path` through "<path>.tmp" and a rename, so the file always holds a whole text.
 bool write_file_replacing(const std::filesystem::path& path, std::string_view text);

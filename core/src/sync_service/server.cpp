@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
+#include <vector>
 
 #include "base/clock.h"
 #include "base/text.h"
@@ -87,8 +89,8 @@ ServedReply serve_sealed(SyncService& service, const std::string& path, std::str
     if (!accept_fresh_request(service, request->ts, request->nonce)) return kRefused403;
     auto applied = apply_incoming_changes(service, *db, maps, request->changes);
     if (!applied) return failed(path, applied.error());
-    save_peer_base(service, sealed->from, request->base);
     mark_peer_synced(service, sealed->from, request->sender);
+    save_peer_base(service, sealed->from, request->base);
     reply = write_apply_reply({static_cast<int32_t>(*applied)});
   }
   lock.unlock();
@@ -186,7 +188,16 @@ BaseMap load_peer_base(SyncService& service, const std::string& peer_id) {
 }
 
 void save_peer_base(SyncService& service, const std::string& peer_id, const BaseMap& base) {
+  // Only a device the program knows keeps a base: a sender id of its own choosing must not leave a file each.
+  std::vector<std::string> known_ids;
+  {
+    std::lock_guard lock(service.known_mutex);
+    for (const Peer& p : service.known) known_ids.push_back(p.id);
+  }
+  if (std::find(known_ids.begin(), known_ids.end(), peer_id) == known_ids.end()) return;
+  std::lock_guard order(service.save_mutex);
   save_peer_base_file(service.sync_folder, peer_id, base);
+  remove_other_base_files(service.sync_folder, known_ids);
 }
 
 }  // namespace kr::sync

@@ -219,6 +219,17 @@ Result<Json> xtream_request(const XtreamClient& client, const std::optional<std:
   return std::move(*value);
 }
 
+Result<Json> xtream_request_wanted(const XtreamClient& client, const std::optional<std::string>& action,
+                                   std::span<const std::string_view> keys) {
+  std::optional<Json> value;
+  KR_TRY_VOID(parse_answer(client, xtream_request_url(client, action, std::nullopt),
+                           [&](std::istream&, auto, AnswerBuffer& buffer) {
+                             value = parse_json_wanted([&] { return buffer.next_block(); }, keys);
+                             return value.has_value();
+                           }));
+  return std::move(*value);
+}
+
 Status xtream_request_elements(const XtreamClient& client, const std::string& action,
                                std::span<const std::string_view> keys, const std::function<bool(Json&&)>& on_element,
                                const std::function<void(size_t)>& on_size_hint) {
@@ -262,8 +273,12 @@ XtreamAccount read_xtream_account(const Json& answer, TextCuts* cuts) {
   return account;
 }
 
+// What the login reads of its answer: panels send far more (output formats, ports, the user's own words).
+constexpr std::string_view kLoginKeys[] = {"user_info", "server_info",     "auth",        "status",
+                                           "exp_date",  "max_connections", "active_cons", "timezone"};
+
 Result<XtreamAccount> xtream_login(const XtreamClient& client, TextCuts* cuts) {
-  KR_TRY_ASSIGN(const Json answer, xtream_request(client, std::nullopt));
+  KR_TRY_ASSIGN(const Json answer, xtream_request_wanted(client, std::nullopt, kLoginKeys));
   if (!answer.is_object() || !answer.contains("user_info")) return fail(CoreError::not_playlist("no user_info"));
   const Json& user = answer["user_info"];
   if (user.is_object() && !user.empty()) {

@@ -14,6 +14,7 @@
 
 #include "base/error.h"
 #include "http/http.h"
+#include "m3u/key_counter.h"
 #include "xtream/json_read.h"
 
 namespace kr::xtream {
@@ -47,6 +48,11 @@ std::string xtream_request_url(const XtreamClient& client, const std::optional<s
 
 Result<Json> xtream_request(const XtreamClient& client, const std::optional<std::string>& action,
                             const std::optional<Extra>& extra = std::nullopt);
+// What a list of categories is read for.
+inline constexpr std::string_view kCategoryKeys[] = {"category_id", "category_name"};
+// The answer with only the object members named in `keys` (see parse_json_wanted).
+Result<Json> xtream_request_wanted(const XtreamClient& client, const std::optional<std::string>& action,
+                                   std::span<const std::string_view> keys);
 
 // A list action read element by element (see parse_json_elements); an answer that is
 // valid JSON but not an array gives no elements and no error. The body is parsed as it
@@ -76,6 +82,12 @@ Status xtream_request_rows(const XtreamClient& client, const std::string& action
         return on_row(std::move(*row));
       },
       on_size_hint);
+}
+
+// Counts a row whose id an earlier row of its list had: the library keeps one row an id, the later one.
+template <class Row>
+void count_repeated(KeyCounter& seen, const std::optional<Row>& row, TextCuts* cuts) {
+  if (row && seen.add(row->source_key) > 1 && cuts) ++cuts->repeated;
 }
 
 // The rows of a reader of that form (`rows` (on_row, on_size_hint)) gathered, reserved once.

@@ -100,6 +100,17 @@ class ElementReader {
                 const std::function<void(Json&&)>& on_element)
       : p_(text.data()), end_(text.data() + text.size()), more_(more), keys_(keys), on_element_(on_element) {}
 
+  // The whole value into `out`, each object with only the wanted members.
+  bool read_wanted(Json& out) {
+    wanted_only_ = true;
+    bool ok = true;
+    if (peek() == 0xEF) {
+      ++p_;
+      ok = next() == 0xBB && next() == 0xBF;
+    }
+    return ok && value<true>(&out, 0) && space() <= 0;
+  }
+
   bool read(bool* is_array) {
     bool top_array = false;
     bool ok = true;
@@ -322,13 +333,14 @@ class ElementReader {
       if constexpr (kBuild) {
         std::string_view key;
         if (!read_text(key_, key)) return false;
-        slot = &(*out)[std::string(key)];  // a later duplicate overwrites it, as in a whole parse
+        // A later duplicate overwrites it, as in a whole parse.
+        if (!wanted_only_ || wanted(key)) slot = &(*out)[std::string(key)];
       } else if (!text_tail<false>(nullptr)) {
         return false;
       }
       if (space() != ':') return false;
       ++p_;
-      if (!value<kBuild>(slot, depth)) return false;
+      if (!(slot ? value<kBuild>(slot, depth) : value<false>(nullptr, depth))) return false;
       c = space();
       if (c == '}') return ++p_, true;
       if (c != ',') return false;
@@ -621,6 +633,7 @@ class ElementReader {
   std::string key_;
   std::string text_;
   std::string number_;
+  bool wanted_only_ = false;
 };
 
 }  // namespace
@@ -713,6 +726,13 @@ bool parse_json_elements(std::string_view text, std::span<const std::string_view
 bool parse_json_elements(const TextPieces& next_piece, std::span<const std::string_view> keys,
                          const std::function<void(Json&&)>& on_element, bool* is_array) {
   return ElementReader(std::string_view(), &next_piece, keys, on_element).read(is_array);
+}
+
+std::optional<Json> parse_json_wanted(const TextPieces& next_piece, std::span<const std::string_view> keys) {
+  const std::function<void(Json &&)> none = [](Json&&) {};
+  Json out;
+  if (!ElementReader(std::string_view(), &next_piece, keys, none).read_wanted(out)) return std::nullopt;
+  return out;
 }
 
 }  // namespace kr::xtream

@@ -57,5 +57,9 @@ bool parse_json_elements(std::string_view text, std::span<const std::string_view
 using TextPieces = std::function<std::string_view()>;
 bool parse_json_elements(const TextPieces& next_piece, std::span<const std::string_view> keys,
                          const std::function<void(Json&&)>& on_element, bool* is_array = nullptr);
+// One JSON value whole, as parse_json gives it, but with only the object members named in `keys`, at every
+// depth: the others are checked but not built, at the speed the text is read, so that members of no use (a
+// list of millions, or millions of unknown keys) cost no memory. Texts as parse_json_elements keeps them.
+std::optional<Json> parse_json_wanted(const TextPieces& next_piece, std::span<const std::string_view> keys);
 
 }  // namespace kr::xtream

@@ -133,10 +133,13 @@ std::vector<SeriesTitle> read_xtream_series(const Json& categories, const Json& 
 
 Status xtream_vod_rows(const XtreamClient& client, int64_t playlist_id, const std::function<bool(VodTitle&&)>& on_film,
                        const std::function<void(size_t)>& on_size_hint, TextCuts* cuts) {
-  KR_TRY_ASSIGN(const Json categories, xtream_request(client, "get_vod_categories"));
+  KR_TRY_ASSIGN(const Json categories, xtream_request_wanted(client, "get_vod_categories", kCategoryKeys));
   const CategoryMap map = vod_category_map(categories, cuts);
+  KeyCounter seen;
   const auto read = [&](const Json& element, uint32_t position) {
-    return read_xtream_vod_stream(element, map, playlist_id, position, cuts);
+    auto row = read_xtream_vod_stream(element, map, playlist_id, position, cuts);
+    count_repeated(seen, row, cuts);
+    return row;
   };
   return xtream_request_rows(client, "get_vod_streams", kVodStreamKeys, read, on_film, on_size_hint);
 }
@@ -144,10 +147,13 @@ Status xtream_vod_rows(const XtreamClient& client, int64_t playlist_id, const st
 Status xtream_series_rows(const XtreamClient& client, int64_t playlist_id,
                           const std::function<bool(SeriesTitle&&)>& on_series,
                           const std::function<void(size_t)>& on_size_hint, TextCuts* cuts) {
-  KR_TRY_ASSIGN(const Json categories, xtream_request(client, "get_series_categories"));
+  KR_TRY_ASSIGN(const Json categories, xtream_request_wanted(client, "get_series_categories", kCategoryKeys));
   const CategoryMap map = vod_category_map(categories, cuts);
+  KeyCounter seen;
   const auto read = [&](const Json& element, uint32_t position) {
-    return read_xtream_series_element(element, map, playlist_id, position, cuts);
+    auto row = read_xtream_series_element(element, map, playlist_id, position, cuts);
+    count_repeated(seen, row, cuts);
+    return row;
   };
   return xtream_request_rows(client, "get_series", kSeriesKeys, read, on_series, on_size_hint);
 }
@@ -176,7 +182,7 @@ std::string title_match_key(std::string_view text) {
 
 Result<std::optional<VodInfo>> xtream_find_series_info(const XtreamClient& client, std::string_view category_name,
                                                        std::string_view series_name) {
-  KR_TRY_ASSIGN(const Json categories, xtream_request(client, "get_series_categories"));
+  KR_TRY_ASSIGN(const Json categories, xtream_request_wanted(client, "get_series_categories", kCategoryKeys));
   if (!categories.is_array()) return std::optional<VodInfo>();
   const std::string_view wanted = trim(category_name);
   const Json* found = nullptr;

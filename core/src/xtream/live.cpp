@@ -83,10 +83,13 @@ std::vector<Channel> read_xtream_live_streams(const Json& categories, const Json
 Status xtream_live_stream_rows(const XtreamClient& client, int64_t playlist_id,
                                const std::function<bool(Channel&&)>& on_channel,
                                const std::function<void(size_t)>& on_size_hint, TextCuts* cuts) {
-  KR_TRY_ASSIGN(const Json categories, xtream_request(client, "get_live_categories"));
+  KR_TRY_ASSIGN(const Json categories, xtream_request_wanted(client, "get_live_categories", kCategoryKeys));
   const CategoryMap map = build_category_map(categories, "category_id", "category_name", xtream_text, cuts);
+  KeyCounter seen;
   const auto read = [&](const Json& element, uint32_t position) {
-    return read_xtream_live_stream(element, map, playlist_id, position, cuts);
+    auto row = read_xtream_live_stream(element, map, playlist_id, position, cuts);
+    count_repeated(seen, row, cuts);
+    return row;
   };
   return xtream_request_rows(client, "get_live_streams", kLiveStreamKeys, read, on_channel, on_size_hint);
 }

@@ -87,6 +87,18 @@ TEST(AdFeed, FaultsNameTheirPlace) {
   EXPECT_FALSE(parse_feed("{\"x\": " + deep + std::string(70, ']') + "}"));
 }
 
+TEST(AdFeed, AnObjectOfMoreMembersThanAnyAdHasRefusesTheFeed) {
+  std::string members;
+  for (size_t i = 0; i <= kMaxAdMembers; ++i) members += ",\"k" + std::to_string(i) + "\":0";
+  for (const std::string& text : {"{\"ads\":[{\"id\":\"a\"" + members + "}]}", "{\"x\":1" + members + "}"}) {
+    auto feed = parse_feed(text);
+    ASSERT_FALSE(feed);
+    EXPECT_NE(feed.error().find("an object of more than 256 members"), std::string::npos) << feed.error();
+  }
+  members.resize(members.rfind(','));
+  EXPECT_TRUE(parse_feed("{\"ads\":[{\"id\":\"a\"" + members.substr(members.find(',', 1)) + "}]}"));
+}
+
 TEST(AdState, RoundTripsInItsCompactForm) {
   AdState s;
   s.etag = "\"v\\1\"";

@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -16,6 +17,7 @@
 #include "base/clock.h"
 #include "db/settings.h"
 #include "support/db_fixture.h"
+#include "support/peak_memory.h"
 
 namespace kr {
 namespace {
@@ -364,40 +366,26 @@ TEST_F(BackupTest, AListPastItsCapIsRefusedAtTheEntryThatPassesIt) {
 
 // The check keeps what the restore reads, not the file's tree: a file at the size cap made of the smallest
 // entries once took 30 times its size. Measured in a child process, whose peak starts at what it inherits.
+// One number of the file's size, in a member the restore reads or in one it skips, is refused as it is read.
 TEST(BackupMemory, CheckingAFileTakesAFewTimesItsSizeAtMost) {
   constexpr size_t kSize = size_t{32} << 20;
-  for (const char* entry : {"{}", "\"\"", "0"}) {
+  for (const char* entry : {"{}", "\"\"", "0", "schemaVersion", "unknown"}) {
     SCOPED_TRACE(entry);
     const std::string head = R"({"format":"korvante-backup","profiles":[],"playlists":[)";
     std::string text = head;
-    text.reserve(kSize + 16);
-    while (text.size() < kSize) (text += entry) += ",";
-    text += std::string(entry) + "]}";
-    int out[2];
-    ASSERT_EQ(::pipe(out), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      const auto peak_kib = [] {
-        std::ifstream status("/proc/self/status");
-        for (std::string line; std::getline(status, line);)
-          if (line.starts_with("VmHWM:")) return std::stoll(line.substr(6));
-        return 0LL;
-      };
-      const long long before = peak_kib();
-      const bool refused = !check_backup(text, std::nullopt);
-      const long long grown[2] = {refused ? 1 : 0, (peak_kib() - before) * 1024};
-      (void)!::write(out[1], grown, sizeof grown);
-      ::_exit(0);
+    text.reserve(kSize + 64);
+    if (std::isalpha(static_cast<unsigned char>(entry[0]))) {
+      text += std::string("],\"") + entry + "\":";
+      text.resize(kSize, '7');
+      text += "}";
+    } else {
+      while (text.size() < kSize) (text += entry) += ",";
+      text += std::string(entry) + "]}";
     }
-    ::close(out[1]);
-    long long grown[2] = {0, -1};
-    const bool answered = ::read(out[0], grown, sizeof grown) == static_cast<ssize_t>(sizeof grown);
-    ::close(out[0]);
-    ::waitpid(child, nullptr, 0);
-    ASSERT_TRUE(answered);
-    EXPECT_EQ(grown[0], 1) << "refused";
-    EXPECT_LT(grown[1], static_cast<long long>(3 * kSize)) << "bytes grown while checking";
+    const auto grown = test::grown_in_child([&] { return !check_backup(text, std::nullopt); });
+    ASSERT_TRUE(grown);
+    EXPECT_TRUE(grown->held) << "refused";
+    EXPECT_LT(grown->bytes, static_cast<long long>(3 * kSize)) << "bytes grown while checking";
   }
 }
 

@@ -177,7 +177,7 @@ TEST(GuideCaps, IdsPastTheirCapLeaveTheirEntryOut) {
   EXPECT_EQ(sink.names.back(), "N" + std::to_string(kMaxDisplayNames - 1));
   ASSERT_EQ(sink.programmes.size(), 1u);
   EXPECT_EQ(sink.programmes[0].title, "kept");
-  EXPECT_EQ(read->cuts, (TextCuts{0, 2 + 3}));
+  EXPECT_EQ(read->cuts, (TextCuts{.dropped = 2, .too_many = 3}));
   EXPECT_EQ(read->channels, 1u);
   EXPECT_EQ(read->programmes, 1u);
 }

@@ -127,6 +127,7 @@ Kept run_job(const jobs::JobSource& source, const std::function<void(Db&)>& chec
 
 constexpr const char* kCut = "1 title or plot the provider sent was too long and cut short";
 constexpr const char* kLeftOut = "1 entry or address the provider sent was too long and left out";
+constexpr const char* kZeroByte = "1 text or address the provider sent holds a NUL byte";
 
 // ---- Xtream: the playlist job on a fake panel with a small catalogue ----
 
@@ -236,6 +237,18 @@ std::vector<FieldRow> xtream_rows() {
       panel_row("series", "releaseDate", kNothingKept, {"2 series"}),
       panel_row("series", "rating", kNothingKept, {"2 series"}),
       panel_row("series", "last_modified", kNothingKept, {"2 series"}),
+      // Not a text: 20 streams under one id are one channel, and the sentence says how many took another's place.
+      {"xtream",
+       "live_streams repeated stream_id",
+       [](const std::string&) {
+         return run_panel([](PanelLists& l) {
+           const json one = l.live_streams[0];
+           l.live_streams = json::array();
+           for (int i = 0; i < 20; ++i) l.live_streams.push_back(one);
+         });
+       },
+       kNothingKept,
+       {"Ready: 1 channel", "19 entries the provider sent repeated the id of an earlier one"}},
   };
 }
 
@@ -389,7 +402,7 @@ FieldRow ad_row(std::string key, size_t cap, std::vector<std::string> said, bool
             auto parsed = ads::parse_feed(feed.dump());
             EXPECT_TRUE(parsed) << (parsed ? "" : parsed.error());
             if (!parsed) return Kept{};
-            return Kept{longest_ad_text(*parsed), ads::feed_cuts_note(parsed->cuts).value_or(""), ""};
+            return Kept{longest_ad_text(*parsed), ads::feed_cuts_note(*parsed).value_or(""), ""};
           },
           cap, std::move(said)};
 }
@@ -484,9 +497,9 @@ class RowPair : public sync::test::SyncPairTest {
   using SyncPairTest::sync_a_with_b;
 };
 
-FieldRow sync_row(std::string field, std::string insert) {
-  return {"sync",
-          std::move(field),
+FieldRow sync_row(std::string field, std::string insert, size_t cap = kNothingKept,
+                  std::vector<std::string> said = {sync::kTooLargeThereText}) {
+  return {"sync", std::move(field),
           [insert](const std::string& huge) {
             RowPair pair;
             const size_t at = insert.find("HUGE");
@@ -496,8 +509,7 @@ FieldRow sync_row(std::string field, std::string insert) {
             kept.sentence = said;
             return kept;
           },
-          kNothingKept,
-          {sync::kTooLargeThereText}};
+          cap, std::move(said)};
 }
 
 std::vector<FieldRow> sync_rows() {
@@ -511,6 +523,13 @@ std::vector<FieldRow> sync_rows() {
       sync_row("watch later guide id", "INSERT INTO watch_later VALUES (1, '1:n', 500, 600, 'S', 'N', HUGE, NULL, 3)"),
       sync_row("watch later description",
                "INSERT INTO watch_later VALUES (1, '1:n', 500, 600, 'S', 'N', NULL, HUGE, 3)"),
+      // A peer holding the key sends a megabyte, which fits a message: stored within the library's caps.
+      sync_row("history title of a megabyte",
+               "INSERT INTO history VALUES (1, 'MOVIE', '1:film', substr(HUGE, 1, 1048576), 200, 10, 90, 50)",
+               kMaxTitleBytes, {}),
+      sync_row("watch later description of a megabyte",
+               "INSERT INTO watch_later VALUES (1, '1:n', 500, 600, 'S', 'N', NULL, substr(HUGE, 1, 1048576), 3)",
+               kMaxPlotBytes, {}),
       sync_row("profile name",
                "UPDATE profiles SET name = HUGE WHERE id = 1; "
                "INSERT INTO favorites VALUES (1, 'CHANNEL', '1:news', 0, 100)"),
@@ -535,8 +554,9 @@ std::string m3u_with_value(const std::string& header, const std::string& entry, 
   two_bytes.reserve(huge.size() + 1);
   while (two_bytes.size() < huge.size()) two_bytes += "\xD0\x96";
   const std::string zeros(huge.size(), '0');
+  const std::string nul(1, '\0');
   std::string text = "#EXTM3U" + header + "\n" + entry + "#EXTINF:-1,Plain\nhttp://s.test/live/2.ts\n";
-  for (const auto& [mark, value] : {std::pair{"{v}", &huge}, {"{u}", &two_bytes}, {"{0}", &zeros}})
+  for (const auto& [mark, value] : {std::pair{"{v}", &huge}, {"{u}", &two_bytes}, {"{0}", &zeros}, {"{n}", &nul}})
     if (const size_t at = text.find(mark); at != std::string::npos) text.replace(at, 3, *value);
   return text;
 }
@@ -626,6 +646,11 @@ std::vector<FieldRow> m3u_rows() {
               "SELECT number IS NULL" + channel, 1, kNothingKept, ""),
       m3u_row("attribute of no use", "", "#EXTINF:-1 x-extra=\"{v}\",Big\nhttp://s.test/live/1.ts\n",
               "SELECT COUNT(*)" + channel, 1, kNothingKept, ""),
+      // A NUL byte ends a text and spoils an address: the name is kept up to it, the entry of the address left out.
+      m3u_row("name with a NUL byte", "", "#EXTINF:-1,Big{n}{v}\nhttp://s.test/live/1.ts\n",
+              "SELECT name = 'Big'" + channel, 1, kNothingKept, kZeroByte),
+      m3u_row("stream address with a NUL byte", "", "#EXTINF:-1,Big\nhttp://s.test/live/1{n}x.ts\n",
+              "SELECT COUNT(*) FROM channels WHERE name = 'Big'", 0, kNothingKept, kZeroByte),
   };
 }
 
@@ -690,6 +715,18 @@ std::vector<FieldRow> guide_rows() {
           },
           kMaxTitleBytes, kCut),
       guide_row(
+          "title with a NUL byte",
+          [](const std::string& v) { return one_channel_guide("<title>T" + std::string(1, '\0') + v + "</title>"); },
+          kNothingKept, kZeroByte),
+      guide_row(
+          "display names past their count",
+          [](const std::string&) {
+            std::string names;
+            for (int i = 0; i < 100'000; ++i) names += "<display-name>n</display-name>";
+            return "<tv><channel id=\"one.uk\">" + names + "</channel>" + programme_now("<title>T</title>") + "</tv>";
+          },
+          kNothingKept, "99,936 entries the provider sent were more than its list may hold and left out"),
+      guide_row(
           "channel id",
           [](const std::string& v) {
             return "<tv><channel id=\"" + v + "\"></channel>" + programme_now("<title>T</title>") + "</tv>";
@@ -700,6 +737,73 @@ std::vector<FieldRow> guide_rows() {
           kNothingKept, refused),
   };
 }
+
+// ---- counts: a list past its count cap keeps at most the cap, and the reader's sentence says so ----
+
+struct CountRow {
+  std::string reader, list;
+  std::function<Kept(size_t n)> run;  // `n` items in the list; `longest` is how many the reader kept
+  size_t cap;
+  std::vector<std::string> said;
+};
+
+void PrintTo(const CountRow& row, std::ostream* out) { *out << row.reader << " " << row.list; }
+
+// An ad whose list `key` holds `n` codes beside a plain ad (or the feed's `n` ads): the plain ad stays.
+CountRow ad_count_row(std::string key) {
+  return {
+      "ads",
+      key,
+      [key](size_t n) {
+        const json plain = json::parse(R"({"id":"plain","image":"https://i/a.png","linkUrl":"https://x/"})");
+        json many = json::array();
+        for (size_t i = 0; i < n; ++i) many.push_back(key == "ads" ? json{{"id", "a" + std::to_string(i)}} : "xx");
+        json ad = plain;
+        ad["id"] = "big";
+        ad[key] = many;
+        const json feed = {{"ads", key == "ads" ? many : json::array({ad, plain})}};
+        auto parsed = ads::parse_feed(feed.dump());
+        EXPECT_TRUE(parsed) << (parsed ? "" : parsed.error());
+        if (!parsed) return Kept{};
+        size_t kept = key == "ads" ? parsed->ads.size() : 0;
+        for (const ads::Ad& a : parsed->ads)
+          for (const auto* list :
+               {&a.placements, &a.platforms, &a.stores, &a.countries, &a.exclude_countries, &a.languages})
+            kept = std::max(kept, list->size());
+        if (key != "ads") EXPECT_TRUE(parsed->ads.size() == 1 && parsed->ads[0].id == "plain");
+        return Kept{kept, ads::feed_cuts_note(*parsed).value_or(""), ""};
+      },
+      ads::kMaxAdListItems,
+      {key == "ads" ? "the feed held " + std::to_string(200'000 - ads::kMaxAdListItems) + " ads left out as too many"
+                    : "the feed held 1 ad left out as too many"}};
+}
+
+std::vector<CountRow> count_rows() {
+  std::vector<CountRow> rows;
+  for (const char* key : {"placements", "platforms", "stores", "countries", "excludeCountries", "languages", "ads"})
+    rows.push_back(ad_count_row(key));
+  return rows;
+}
+
+class EveryListCapped : public ::testing::TestWithParam<CountRow> {};
+
+TEST_P(EveryListCapped, KeepsAtMostItsCapAndSaysSo) {
+  const CountRow& row = GetParam();
+  const Kept kept = row.run(200'000);
+  EXPECT_LE(kept.longest, row.cap) << row.reader << " kept " << kept.longest << " items of " << row.list;
+  for (const std::string& words : row.said)
+    EXPECT_NE(kept.sentence.find(words), std::string::npos)
+        << row.reader << " " << row.list << " said: " << kept.sentence.substr(0, 400);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, EveryListCapped, ::testing::ValuesIn(count_rows()),
+                         [](const ::testing::TestParamInfo<CountRow>& info) {
+                           std::string name =
+                               info.param.reader + "_" + info.param.list + "_" + std::to_string(info.index);
+                           for (char& c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
 
 class EveryFieldCapped : public ::testing::TestWithParam<FieldRow> {};
 

@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/field_caps.h"
 #include "support/db_fixture.h"
 #include "sync/library.h"
 
@@ -95,6 +102,76 @@ TEST_F(SyncLibraryTest, AppliesUpsertsAndDeletesUnderTheMergeRules) {
   changes = {};
   changes.upserts = {hist("main", kA + ":m", 99, 900)};  // older than the local row
   EXPECT_EQ(*apply_sync_changes(db_, maps_, changes), 0u);
+}
+
+SyncEntry later(const std::string& ref, int64_t start, int64_t end) {
+  SyncEntry e;
+  e.p = "main";
+  e.ts = 1;
+  e.key = watch_later_key("main", ref, start);
+  e.w = WLater{ref, start, end, "T", "C", {}, {}, 1};
+  return e;
+}
+
+// What a peer holding the key may store is what the program's own writers store: each entry below is one that
+// none of them writes, and it is left out while the good one beside it is stored.
+TEST_F(SyncLibraryTest, AnEntryNoWriterMakesIsLeftOut) {
+  constexpr int64_t kFar = 4'102'444'800'001;  // past 2100
+  const std::string ref = kA + ":x";
+  const std::vector<std::pair<std::string, std::function<void(SyncEntry&)>>> cases = {
+      {"a favourite kind no writer uses", [](SyncEntry& e) { e.f->kind = "EVIL"; }},
+      {"a long kind", [](SyncEntry& e) { e.f->kind = std::string(1000, 'K'); }},
+      {"a reference of a megabyte", [](SyncEntry& e) { e.f->ref = kA + ":" + std::string(1 << 20, 'r'); }},
+      {"a time before 1970", [](SyncEntry& e) { e.f->added_at = -1; }},
+      {"an entry time past 2100", [&](SyncEntry& e) { e.ts = kFar; }},
+      {"a history kind no writer uses",
+       [](SyncEntry& e) { e.f.reset(), e.h = WHist{"GROUP", kA + ":x", "T", 5, 0, 0, 0}; }},
+      {"a position below zero", [](SyncEntry& e) { e.f.reset(), e.h = WHist{"MOVIE", kA + ":x", "T", 5, -5, 10, 0}; }},
+      {"the longest duration",
+       [](SyncEntry& e) { e.f.reset(), e.h = WHist{"MOVIE", kA + ":x", "T", 5, 0, INT64_MAX, 0}; }},
+      {"a time watched below zero",
+       [](SyncEntry& e) { e.f.reset(), e.h = WHist{"MOVIE", kA + ":x", "T", 5, 0, 0, -1}; }},
+      {"a watch-later that ends before it starts", [&](SyncEntry& e) { e = later(ref, 500, 400); }},
+      {"a watch-later of no length", [&](SyncEntry& e) { e = later(ref, 500, 500); }},
+      {"a watch-later of a year", [&](SyncEntry& e) { e = later(ref, 0, 366LL * 86'400'000); }},
+      {"a watch-later past 2100", [&](SyncEntry& e) { e = later(ref, kFar - 10, kFar); }},
+      {"a record of none of the three kinds", [](SyncEntry& e) { e.f.reset(); }},
+  };
+  for (const auto& [what, spoil] : cases) {
+    SCOPED_TRACE(what);
+    exec("DELETE FROM favorites; DELETE FROM history; DELETE FROM watch_later");
+    SyncChanges changes;
+    SyncEntry bad = fav("main", ref, 10);
+    spoil(bad);
+    changes.upserts = {bad, fav("main", kA + ":good", 10)};
+    auto n = apply_sync_changes(db_, maps_, changes);
+    ASSERT_OK(n);
+    EXPECT_EQ(*n, 1u);
+    EXPECT_EQ(query_int("SELECT (SELECT COUNT(*) FROM favorites WHERE ref = '12:good') + (SELECT COUNT(*) FROM "
+                        "favorites) + (SELECT COUNT(*) FROM history) + (SELECT COUNT(*) FROM watch_later)"),
+              2);
+  }
+}
+
+// The texts of a peer's entry are cut at the caps the library's texts have everywhere else.
+TEST_F(SyncLibraryTest, APeersTextsAreCutAtTheLibrarysCaps) {
+  const std::string huge(1 << 20, 'x');
+  SyncChanges changes;
+  SyncEntry h = hist("main", kA + ":m", 100, 20);
+  h.h->title = huge;
+  SyncEntry w = later(kA + ":c", 5, 10);
+  w.w->title = w.w->channel_name = huge;
+  w.w->description = huge;
+  w.w->epg_id = huge;
+  changes.upserts = {h, w};
+  auto n = apply_sync_changes(db_, maps_, changes);
+  ASSERT_OK(n);
+  EXPECT_EQ(*n, 2u);
+  EXPECT_EQ(query_int("SELECT LENGTH(CAST(title AS BLOB)) FROM history"), int64_t{kMaxTitleBytes});
+  EXPECT_EQ(query_int("SELECT MAX(LENGTH(CAST(title AS BLOB)), LENGTH(CAST(channel_name AS BLOB))) FROM watch_later"),
+            int64_t{kMaxTitleBytes});
+  EXPECT_EQ(query_int("SELECT LENGTH(CAST(description AS BLOB)) FROM watch_later"), int64_t{kMaxPlotBytes});
+  EXPECT_EQ(query_int("SELECT epg_id IS NULL FROM watch_later"), 1);
 }
 
 TEST_F(SyncLibraryTest, AFailingStatementLeavesTheLibraryAsItWas) {

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "base/clock.h"
 #include "support/temp_dir.h"
@@ -89,6 +93,28 @@ TEST(SyncServiceFiles, BaseFileNamesNeverCollide) {
   EXPECT_EQ(load_peer_base_file(dir.path(), "x"), (BaseMap{{"k", 5}}));
   write(dir.path() / peer_base_name("y"), "{\"k\":\"5\"}");
   EXPECT_TRUE(load_peer_base_file(dir.path(), "y").empty());
+}
+
+// A base is what a known device last agreed on: an id of a sender's own choosing leaves no file, and the files of
+// devices the program no longer knows go when a known one's is saved.
+TEST(SyncServiceFiles, BaseFilesAreKeptOnlyForKnownDevices) {
+  kr::test::TempDir dir;
+  write(dir.file("sync") / "peers.json",
+        R"([{"id":"known","name":"K","kind":"tv","lastSyncAt":0,"sameAccount":true}])");
+  write(dir.file("sync") / peer_base_name("forgotten"), "{}");
+  write(dir.file("sync") / "device-name-kept.txt", "x");
+  auto s = make(dir.file("sync"));
+  for (int i = 0; i < 10; ++i) save_peer_base(*s, "stranger-" + std::to_string(i), {{"k", i}});
+  EXPECT_FALSE(std::filesystem::exists(dir.file("sync") / peer_base_name("stranger-0")));
+  EXPECT_TRUE(std::filesystem::exists(dir.file("sync") / peer_base_name("forgotten")));
+  save_peer_base(*s, "known", {{"k", 5}});
+  EXPECT_EQ(load_peer_base(*s, "known"), (BaseMap{{"k", 5}}));
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.file("sync")))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names,
+            (std::vector<std::string>{peer_base_name("known"), "device-id", "device-name-kept.txt", "peers.json"}));
 }
 
 TEST(SyncServiceFiles, StatusListsKnownPeersNewestFirstThenOnlineOthers) {

@@ -1,8 +1,11 @@
 // The element reader against nlohmann's own parser: the same accepted texts, the same elements
 // with the same value types, however the text is cut into pieces.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +13,7 @@
 #include "http/http.h"
 #include "support/fake_xtream.h"
 #include "support/json_oracle.h"
+#include "support/peak_memory.h"
 #include "xtream/json_read.h"
 #include "xtream/lists.h"
 #include "xtream/live.h"
@@ -191,6 +195,57 @@ TEST(XtreamJsonElementsTest, PanelAnswersLikeNlohmann) {
       ASSERT_TRUE(same(streamed(text, cuts, keys), want)) << "pieces of " << step << ": " << text.substr(0, 200);
     }
   }
+}
+
+TEST(XtreamJsonWantedTest, TheWholeValueWithOnlyTheWantedMembersAtEveryDepth) {
+  const std::vector<std::string_view> keys = {"user_info", "status", "list"};
+  for (const std::string text :
+       {R"({"user_info":{"status":"Active","allowed_output_formats":["m3u8","ts"],"x":{"status":1}},"y":2})",
+        R"([{"status":[{"status":true,"no":null}],"a":"b"},7,"t",{"list":[{"q":1},[{"status":2}]]}])",
+        R"({"status":"a","status":"b","skipped":{"deep":[1,2,{"x":"é"}]}})", R"("plain")", "12.5", "{}",
+        R"({"user_info":{"status":})", R"({"skipped":[1,]})", R"({"a":1} x)",
+        "\xEF\xBB\xBF"
+        R"({"status":1})"}) {
+    SCOPED_TRACE(text);
+    const std::optional<Json> whole = parse_json(text);
+    for (size_t step : {0, 1, 5}) {
+      size_t from = 0;
+      std::string buffer;
+      const TextPieces next = [&]() -> std::string_view {
+        const size_t to = step == 0 ? text.size() : std::min(text.size(), from + step);
+        buffer.assign(text.substr(from, to - from));
+        from = to;
+        return buffer;
+      };
+      const std::optional<Json> got = parse_json_wanted(next, keys);
+      ASSERT_EQ(got.has_value(), whole.has_value()) << "pieces of " << step;
+      if (got) {
+        EXPECT_TRUE(test::same_json(*got, test::only_wanted(*whole, keys))) << got->dump();
+      }
+    }
+  }
+}
+
+// A login answer with millions of output formats and of unknown members is read within a small part of its size.
+TEST(XtreamJsonWantedTest, MembersOfNoUseCostNoMemory) {
+  std::string text = R"({"user_info":{"auth":1,"status":"Active","allowed_output_formats":[)";
+  for (size_t i = 0; i < 2'000'000; ++i) text += i ? ",\"m3u8\"" : "\"m3u8\"";
+  text += "]";
+  for (size_t i = 0; i < 1'000'000; ++i) text += ",\"k" + std::to_string(i) + "\":1";
+  text += R"(},"server_info":{"timezone":"UTC"}})";
+  const auto grown = test::grown_in_child([&] {
+    bool given = false;
+    const TextPieces next = [&]() -> std::string_view {
+      if (given) return {};
+      given = true;
+      return text;
+    };
+    const std::optional<Json> got = parse_json_wanted(next, std::vector<std::string_view>{"user_info", "status"});
+    return got && member(member(*got, "user_info"), "status") == "Active";
+  });
+  ASSERT_TRUE(grown);
+  EXPECT_TRUE(grown->held) << "the status was read";
+  EXPECT_LT(grown->bytes, static_cast<long long>(text.size() / 4)) << "bytes grown while reading";
 }
 
 }  // namespace
