@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "db/vod.h"
@@ -72,6 +73,8 @@ struct VodPageState {
   // The title (a film, or an episode's series) whose Play waits for the system keyring: its page says so
   // until the keyring has answered.
   std::optional<std::string> play_waiting_for;
+  // The film whose Download was asked on its page, and what it was told.
+  std::optional<std::pair<std::string, std::string>> download_said;
   std::optional<PendingPoster> pending_poster;
   std::set<std::string> details_loading;
   // A grid query that runs on a worker: its number, and the title to select when it answers.
