@@ -31,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)kr::read_stalker_channel(session, genres, 1, 0, *items);
     (void)kr::is_portal_flag_set(*items, "censored");
     (void)kr::json_text_field(*items, "cmd");
+    (void)kr::portal_refusal_reason(*items);
     (void)kr::json_int_field(*items, "id");
   }
   return 0;

@@ -190,6 +190,10 @@ void FakeStalkerPortal::set_link_answer(std::optional<json> js) {
   std::lock_guard g(mutex_);
   link_answer_ = std::move(js);
 }
+void FakeStalkerPortal::set_link_status(int status) {
+  std::lock_guard g(mutex_);
+  link_status_ = status;
+}
 void FakeStalkerPortal::set_main_info(json js) {
   std::lock_guard g(mutex_);
   main_info_ = std::move(js);
@@ -389,6 +393,7 @@ Reply FakeStalkerPortal::portal_answer(const HttpRequest&, const Call& call) {
     return js(list_page(call.type == "vod" ? vod_ : series_, call));
   }
   if (call.action == "create_link") {
+    if (link_status_ != 0) return Reply::status_only(link_status_);
     if (link_answer_) return js(*link_answer_);
     return js({{"cmd", "ffmpeg " + server_.base_url() + "/stream/" + call.type +
                            "?cmd=" + encode_component(call.param("cmd").value_or("")) +

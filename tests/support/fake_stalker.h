@@ -94,6 +94,7 @@ class FakeStalkerPortal {
   // create_link answers {"cmd": "ffmpeg http://127.0.0.1:PORT/stream/TYPE?cmd=...&series=..."}
   // unless an answer is set here.
   void set_link_answer(std::optional<nlohmann::json> js);
+  void set_link_status(int status);  // 0: answer normally
   void set_main_info(nlohmann::json js);
   void set_main_info_status(int status);  // 0: answer normally
   // The `js` of get_simple_data_table for one channel, date and page.
@@ -159,6 +160,7 @@ class FakeStalkerPortal {
   std::optional<nlohmann::json> page_items_field_;
   std::map<std::string, nlohmann::json> seasons_;
   std::optional<nlohmann::json> link_answer_;
+  int link_status_ = 0;
   nlohmann::json main_info_ = nlohmann::json::object();
   int main_info_status_ = 0;
   std::map<std::string, nlohmann::json> simple_tables_;

@@ -252,7 +252,10 @@ std::expected<void, std::string> write_file_replacing(const std::filesystem::pat
   std::filesystem::path temp = path;
   temp += ".part";
   std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) return std::unexpected(std::string(std::strerror(errno)));
+  if (!f) {
+    const int err = errno;
+    return std::unexpected(missing_folder_text(path).value_or(std::strerror(err)));
+  }
   const bool wrote = std::fwrite(text.data(), 1, text.size(), f) == text.size();
   int err = errno;
   const bool closed = std::fclose(f) == 0;

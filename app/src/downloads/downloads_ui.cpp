@@ -193,9 +193,10 @@ std::vector<DownloadRowData> build_download_rows(std::span<const Download> downl
   return rows;
 }
 
-void queue_download(DialogsScreen& dialogs_screen, RecordingsScreen& recordings_screen, const AppStateBox& state,
-                    const DownloadsStatePtr& downloads, const std::string& ref, const std::string& kind,
-                    const std::string& title, int64_t playlist_id, const std::string& stored_ref) {
+std::optional<std::string> queue_download(DialogsScreen& dialogs_screen, RecordingsScreen& recordings_screen,
+                                          const AppStateBox& state, const DownloadsStatePtr& downloads,
+                                          const std::string& ref, const std::string& kind, const std::string& title,
+                                          int64_t playlist_id, const std::string& stored_ref) {
   Result<int64_t> added = std::unexpected(CoreError::message(""));
   {
     auto s = state->write();
@@ -203,8 +204,9 @@ void queue_download(DialogsScreen& dialogs_screen, RecordingsScreen& recordings_
     if (auto all = list_downloads(s->db)) rows = std::move(*all);
     for (const Download& d : rows) {
       if (d.ref == ref && d.state != DownloadState::kFailed) {
-        toast(dialogs_screen, "Already in Downloads (on the Recordings page)");
-        return;
+        const std::string said = "Already in Downloads (on the Recordings page)";
+        toast(dialogs_screen, said);
+        return said;
       }
     }
     const std::filesystem::path folder = downloads_folder(s->db);
@@ -221,12 +223,13 @@ void queue_download(DialogsScreen& dialogs_screen, RecordingsScreen& recordings_
         first_free_path(folder, download_file_stem(title), download_extension(stored_ref), taken);
     added = add_download(s->db, ref, kind, title, playlist_id, stored_ref, path.string());
   }
-  if (added) {
+  std::optional<std::string> refused;
+  if (added)
     toast(dialogs_screen, "Downloading “" + title + "”: follow it on the Recordings page");
-  } else {
-    toast(dialogs_screen, display_core_error(added.error()));
-  }
+  else
+    toast(dialogs_screen, *(refused = display_core_error(added.error())));
   start_download(dialogs_screen, recordings_screen, state, downloads);
+  return refused;
 }
 
 void start_download(DialogsScreen& dialogs_screen, RecordingsScreen& recordings_screen, const AppStateBox& state,

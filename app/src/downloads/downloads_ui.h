@@ -34,9 +34,11 @@ using DownloadScreens = ScreenSet<WindowScreen, DialogsScreen, LiveScreen, Playe
 // callbacks, starts the queue and returns the 1-second progress timer.
 std::unique_ptr<QTimer> resume_downloads(const DownloadScreens& w, const AppStateBox& state,
                                          std::shared_ptr<Player> player, DownloadsStatePtr downloads);
-void queue_download(DialogsScreen& dialogs_screen, RecordingsScreen& recordings_screen, const AppStateBox& state,
-                    const DownloadsStatePtr& downloads, const std::string& ref, const std::string& kind,
-                    const std::string& title, int64_t playlist_id, const std::string& stored_ref);
+// None when the download was queued; otherwise the notice that said why not.
+std::optional<std::string> queue_download(DialogsScreen& dialogs_screen, RecordingsScreen& recordings_screen,
+                                          const AppStateBox& state, const DownloadsStatePtr& downloads,
+                                          const std::string& ref, const std::string& kind, const std::string& title,
+                                          int64_t playlist_id, const std::string& stored_ref);
 void start_download(DialogsScreen& dialogs_screen, RecordingsScreen& recordings_screen, const AppStateBox& state,
                     const DownloadsStatePtr& downloads);
 // The worker's report, on the UI thread.

@@ -197,7 +197,9 @@ void write_report(DialogsScreen& window, const std::string& report, const std::f
   QSaveFile file(QString::fromStdString(path.string()));
   if (!file.open(QIODevice::WriteOnly) || file.write(report.data(), static_cast<qint64>(report.size())) < 0 ||
       !file.commit())
-    return show_toast(window, QStringLiteral("The report could not be saved: ") + file.errorString());
+    return show_toast(window,
+                      QStringLiteral("The report could not be saved: ") +
+                          QString::fromStdString(missing_folder_text(path).value_or(file.errorString().toStdString())));
   show_toast(window, QStringLiteral("Report saved"));
 }
 
@@ -239,6 +241,7 @@ void save_diagnostic_report(WindowScreen& window_screen, DialogsScreen& dialogs_
   const std::string& report = *built;
   if (const char* path = std::getenv("KR_DIAG_PATH"); path && *path) return write_report(dialogs_screen, report, path);
   FileDialogAsk ask;
+  ask.title = "Save a diagnostic report";
   ask.proposed_name = "KORVANTE diagnostic report.txt";
   ask_file(window_screen, ask, [weak_dialogs, report](FileAnswer chosen) {
     if (!weak_dialogs) return;

@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QUrl>
 #include <algorithm>
+#include <cctype>
+#include <system_error>
 #include <utility>
 
 #include "engine_binding.h"
@@ -134,11 +136,12 @@ void dress_drawn_dialog(QObject* popup, QQuickItem* popup_item, const Theme& the
   });
 }
 
-// Qt Quick's drawn dialog, when no platform dialog stood in for it: its file name field and its folder-up
-// button have no accessible names, and Return in the field does nothing. The field is named after its
-// caption, and Return presses the accept button, so a typed name is taken exactly as a click on it takes it.
-// It is dressed in the window's dark colours, and made wide enough to show a proposed name whole.
-void fit_drawn_dialog(QQuickWindow* window, const QString& accept_label) {
+// Qt Quick's drawn dialog, when no platform dialog stood in for it: its file name field, its folder-up button
+// and its rows have no accessible names, Return in the field does nothing and a typed path is not taken as one.
+// The field is named after its caption and shown in the open dialog too, so a path can be typed there as well;
+// Return presses the accept button, so a typed name is taken exactly as a click on it takes it. It is dressed
+// in the window's dark colours, and made wide enough to show a proposed name whole.
+void fit_drawn_dialog(QQuickWindow* window, bool save, const TypedPath& typed) {
   QQuickItem* root = window->contentItem();
   while (root && root->parentItem()) root = root->parentItem();
   QQuickItem* field =
@@ -147,29 +150,71 @@ void fit_drawn_dialog(QQuickWindow* window, const QString& accept_label) {
   // The field, the breadcrumb bar and the buttons all hang below the dialog's own popup item.
   QQuickItem* popup = field;
   while (popup->parentItem() && !popup->inherits("QQuickPopupItem")) popup = popup->parentItem();
-  if (QObject* drawn = popup->parent(); drawn && drawn->inherits("QQuickPopup")) {
-    if (QQmlEngine* engine = qmlEngine(window))
-      if (const Theme* theme = bound_to_engine<Theme>(engine, "Theme")) dress_drawn_dialog(drawn, popup, *theme);
-    // At Qt's 600 px the field shows only the end of a dated backup name.
-    const double room = window->width() - 2 * kDrawnDialogMargin;
-    drawn->setProperty("width", std::max(drawn->property("width").toDouble(), std::min(kDrawnDialogWidth, room)));
-  }
+  QObject* drawn = popup->parent();
+  if (!drawn || !drawn->inherits("QQuickPopup")) return;
+  if (QQmlEngine* engine = qmlEngine(window))
+    if (const Theme* theme = bound_to_engine<Theme>(engine, "Theme")) dress_drawn_dialog(drawn, popup, *theme);
+  // At Qt's 600 px the field shows only the end of a dated backup name.
+  const double room = window->width() - 2 * kDrawnDialogMargin;
+  drawn->setProperty("width", std::max(drawn->property("width").toDouble(), std::min(kDrawnDialogWidth, room)));
   set_accessible_name(field, QStringLiteral("File name"));
+  if (!save) {
+    field->setVisible(true);
+    if (QQuickItem* caption = find_item(popup, [](QQuickItem* i) {
+          return i->inherits("QQuickLabel") && i->property("text").toString() == QLatin1String("File name");
+        }))
+      caption->setVisible(true);
+  }
   if (QQuickItem* bar = find_item(popup, [](QQuickItem* i) { return i->inherits("QQuickFolderBreadcrumbBar"); }))
     set_accessible_name(bar->property("upButton").value<QQuickItem*>(), QStringLiteral("Parent folder"));
+  if (QQuickItem* list =
+          find_item(popup, [](QQuickItem* i) { return i->objectName() == QLatin1String("fileDialogListView"); }))
+    if (auto* rows = list->property("contentItem").value<QQuickItem*>()) {
+      auto* namer = new RowNamer(rows);
+      QObject::connect(rows, SIGNAL(childrenChanged()), namer, SLOT(name_rows()));
+      namer->name_rows();
+    }
+  const QString accept_label = save ? QStringLiteral("Save") : QStringLiteral("Open");
   QPointer<QQuickItem> accept = find_item(popup, [&](QQuickItem* i) {
     return i->inherits("QQuickAbstractButton") && i->property("text").toString() == accept_label;
   });
   if (!accept) return;
-  // The button box acts on its buttons' clicked signal; Qt 6.4's buttons have no click() to call.
-  QObject::connect(field, SIGNAL(accepted()), new ReturnAccepts(field, accept), SLOT(accept()));
+  // The button box acts on its buttons' clicked signal; Qt 6.4's buttons have no click() to call. The toolkit's
+  // own handling of a left field comes first (it was connected first); the taker mends what it made of a path.
+  auto* taker = new TypedNameTaker(field, drawn, accept, typed);
+  QObject::connect(drawn, SIGNAL(selectedFileChanged(QUrl)), taker, SLOT(chosen_elsewhere()));
+  QObject::connect(field, SIGNAL(accepted()), taker, SLOT(returned()));
+  QObject::connect(field, SIGNAL(editingFinished()), taker, SLOT(left()));
 }
+
+std::string quoted(const std::filesystem::path& path) { return "“" + path.string() + "”"; }
 
 }  // namespace
 
 std::string file_dialog_failure_text(const std::string& detail) {
   return "The file dialog could not open on this computer" + (detail.empty() ? std::string() : " (" + detail + ")") +
          ".";
+}
+
+std::filesystem::path typed_file_path(const std::string& typed, const std::filesystem::path& folder,
+                                      const std::filesystem::path& home) {
+  std::filesystem::path path;
+  if (typed == "~")
+    path = home;
+  else if (typed.starts_with("~/"))
+    path = home / typed.substr(2);
+  else if (typed.starts_with('/'))
+    path = typed;
+  else
+    path = folder / typed;
+  return path.lexically_normal();
+}
+
+std::optional<std::string> missing_folder_text(const std::filesystem::path& file) {
+  const std::filesystem::path folder = file.parent_path();
+  std::error_code ec;
+  if (folder.empty() || std::filesystem::is_directory(folder, ec)) return std::nullopt;
+  return "the folder " + quoted(folder) + " does not exist";
 }
 
 std::optional<std::filesystem::path> chosen_file_path(const QUrl& url) {
@@ -181,7 +226,62 @@ std::optional<std::filesystem::path> chosen_file_path(const QUrl& url) {
 }
 
 void FileDialogRelay::accepted() {
-  finish(chosen_file_path(dialog_ ? dialog_->property("selectedFile").toUrl() : QUrl()));
+  std::optional<std::filesystem::path> chosen =
+      typed_ && *typed_ ? **typed_ : chosen_file_path(dialog_ ? dialog_->property("selectedFile").toUrl() : QUrl());
+  // A path typed into the open dialog may name nothing: say so rather than hand on a file that is not there.
+  std::error_code ec;
+  if (!save_ && chosen && !std::filesystem::is_regular_file(*chosen, ec)) {
+    std::string why = missing_folder_text(*chosen).value_or("there is no file " + quoted(*chosen));
+    why[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(why[0])));
+    return finish(std::unexpected(why + "."));
+  }
+  finish(chosen);
+}
+
+void TypedNameTaker::returned() {
+  // Return first ends the editing: the path was taken then, and the field has gone on to show its file's name.
+  const QString text = field_ ? field_->property("text").toString() : QString();
+  if (!*typed_ || text != QString::fromStdString((*typed_)->filename().string())) take(text);
+  if (button_) QMetaObject::invokeMethod(button_, "clicked");
+}
+
+void TypedNameTaker::left() {
+  if (!drawn_) return;
+  // The toolkit has made the typed text the bare path "<folder>/<typed>"; a chosen row is a file address.
+  const QUrl chosen = drawn_->property("selectedFile").toUrl();
+  if (chosen.isEmpty() || !chosen.scheme().isEmpty()) return;
+  const QString prefix = drawn_->property("currentFolder").toUrl().path() + u'/';
+  const QString path = chosen.path();
+  take(path.startsWith(prefix) ? path.mid(prefix.size()) : path);
+}
+
+void TypedNameTaker::take(const QString& typed) {
+  if (!drawn_ || typed.trimmed().isEmpty()) return;
+  const std::filesystem::path folder = drawn_->property("currentFolder").toUrl().toLocalFile().toStdString();
+  const std::filesystem::path path =
+      typed_file_path(typed.toStdString(), folder, std::filesystem::path(QDir::homePath().toStdString()));
+  *typed_ = path;
+  // A file address: the toolkit then opens a typed folder instead of accepting it, as it does a chosen one.
+  drawn_->setProperty("selectedFile", local_url(path));
+}
+
+void TypedNameTaker::chosen_elsewhere() {
+  if (drawn_ && *typed_ && drawn_->property("selectedFile").toUrl() != local_url(**typed_)) typed_->reset();
+}
+
+void RowNamer::name_rows() {
+  auto* rows = qobject_cast<QQuickItem*>(rows_.data());
+  if (!rows) return;
+  for (QQuickItem* row : rows->childItems()) {
+    if (!row->property("fileName").isValid()) continue;
+    set_accessible_name(row, row->property("fileName").toString());
+    // A row kept while the folder is read again may show another file.
+    QObject::connect(row, SIGNAL(fileNameChanged()), this, SLOT(name_sender()), Qt::UniqueConnection);
+  }
+}
+
+void RowNamer::name_sender() {
+  if (auto* row = qobject_cast<QQuickItem*>(sender())) set_accessible_name(row, row->property("fileName").toString());
 }
 
 void FileDialogRelay::rejected() { finish(std::nullopt); }
@@ -222,7 +322,8 @@ void ask_file(WindowScreen& window, const FileDialogAsk& ask, FileAnswerDone don
       dialog->setProperty("selectedFile", local_url(folder / ask.proposed_name));
     QMetaObject::invokeMethod(dialog, "open");
   }
-  fit_drawn_dialog(parent, ask.save ? QStringLiteral("Save") : QStringLiteral("Open"));
+  const auto typed = std::make_shared<std::optional<std::filesystem::path>>();
+  fit_drawn_dialog(parent, ask.save, typed);
   // Neither the platform nor Qt Quick could make one: the dialog stays hidden and says so only in a warning.
   if (!dialog->property("visible").toBool()) {
     dialog->deleteLater();
@@ -231,7 +332,7 @@ void ask_file(WindowScreen& window, const FileDialogAsk& ask, FileAnswerDone don
   // Counted open while it is up, so that what lies under it is covered for a screen reader.
   window.set_file_dialogs_open(window.get_file_dialogs_open() + 1);
   auto* relay = new FileDialogRelay(
-      dialog, [weak = ScreenGuard<WindowScreen>(window), done = std::move(done)](FileAnswer answer) {
+      dialog, ask.save, typed, [weak = ScreenGuard<WindowScreen>(window), done = std::move(done)](FileAnswer answer) {
         if (weak) weak->set_file_dialogs_open(std::max(0, weak->get_file_dialogs_open() - 1));
         done(std::move(answer));
       });

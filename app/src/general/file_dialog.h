@@ -8,6 +8,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,12 +38,26 @@ std::string file_dialog_failure_text(const std::string& detail);
 // The file a dialog's selected address names, when it names a local file.
 std::optional<std::filesystem::path> chosen_file_path(const QUrl& url);
 
+// A name typed into a dialog's file name field, taken as desktop dialogs take it: a whole path as it is, "~"
+// as the home folder, anything else inside the folder the dialog shows.
+std::filesystem::path typed_file_path(const std::string& typed, const std::filesystem::path& folder,
+                                      const std::filesystem::path& home);
+
+// "the folder “…” does not exist" when the folder that would hold `file` is not there: the cause a failed
+// save names, as the system's own "No such file or directory" does not say which folder.
+std::optional<std::string> missing_folder_text(const std::filesystem::path& file);
+
+// The path last typed into a drawn dialog's field, while it is still the dialog's choice. The open dialog keeps
+// no choice of a file that does not exist, and such a typed path is answered with a sentence.
+using TypedPath = std::shared_ptr<std::optional<std::filesystem::path>>;
+
 // Hands the dialog's answer on once, then goes with the dialog.
 class FileDialogRelay : public QObject {
   Q_OBJECT
 
  public:
-  FileDialogRelay(QObject* dialog, FileAnswerDone done) : QObject(dialog), dialog_(dialog), done_(std::move(done)) {}
+  FileDialogRelay(QObject* dialog, bool save, TypedPath typed, FileAnswerDone done)
+      : QObject(dialog), dialog_(dialog), save_(save), typed_(std::move(typed)), done_(std::move(done)) {}
 
  public Q_SLOTS:
   void accepted();
@@ -51,23 +66,48 @@ class FileDialogRelay : public QObject {
  private:
   void finish(FileAnswer answer);
   QPointer<QObject> dialog_;
+  bool save_;
+  TypedPath typed_;
   FileAnswerDone done_;
 };
 
-// Return in a drawn dialog's file name field: a click on its accept button.
-class ReturnAccepts : public QObject {
+// The drawn dialog's file name field. The toolkit makes any typed text a name inside the folder shown, so
+// "/some/folder/b.json" would become "<folder>//some/folder/b.json": the typed text is taken as a path instead,
+// on Return (which then presses the accept button, as a click on it does) and when the field is left.
+class TypedNameTaker : public QObject {
   Q_OBJECT
 
  public:
-  ReturnAccepts(QObject* field, QObject* button) : QObject(field), button_(button) {}
+  TypedNameTaker(QObject* field, QObject* drawn, QObject* button, TypedPath typed)
+      : QObject(field), field_(field), drawn_(drawn), button_(button), typed_(std::move(typed)) {}
 
  public Q_SLOTS:
-  void accept() {
-    if (button_) QMetaObject::invokeMethod(button_, "clicked");
-  }
+  void returned();
+  void left();
+  // A row picked, or a folder opened: the typed path is no longer the choice.
+  void chosen_elsewhere();
 
  private:
+  void take(const QString& typed);
+  TypedPath typed_;
+  QPointer<QObject> field_;
+  QPointer<QObject> drawn_;
   QPointer<QObject> button_;
+};
+
+// Names each row of the drawn dialog's list after its file or folder, as the toolkit leaves them nameless.
+class RowNamer : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit RowNamer(QObject* rows) : QObject(rows), rows_(rows) {}
+
+ public Q_SLOTS:
+  void name_rows();
+  void name_sender();
+
+ private:
+  QPointer<QObject> rows_;
 };
 
 }  // namespace kr

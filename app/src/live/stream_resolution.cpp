@@ -1,6 +1,7 @@
 #include "live/stream_resolution.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "base/clock.h"
 #include "base/text.h"
@@ -51,9 +52,18 @@ const char* kPortalUnreachedPrefix = "The portal could not be reached: ";
 std::string portal_link_failure(const CoreError& error, const StalkerSession& session) {
   const std::vector<std::string> secrets = portal_secrets(session);
   // An HTTP status is an answer: the portal was reached and refused.
-  if (error.kind() == CoreError::Kind::Network && !error.detail().starts_with("http status"))
+  constexpr std::string_view status_prefix = "http status: ";
+  if (error.kind() == CoreError::Kind::Network && !error.detail().starts_with(status_prefix))
     return kPortalUnreachedPrefix + http::mask_credentials(error.detail(), secrets);
-  return kPortalLinkPrefix + http::mask_credentials(display_core_error(error), secrets);
+  // One cause, as the portal gave it: not a "network" failure, nor a username and password it never asked for.
+  std::string cause;
+  if (error.kind() == CoreError::Kind::Network)
+    cause = "it answered with HTTP status " + error.detail().substr(status_prefix.size());
+  else if (error.kind() == CoreError::Kind::LoginRefused)
+    cause = "it refused this box";
+  else
+    cause = display_core_error(error);
+  return kPortalLinkPrefix + http::mask_credentials(cause, secrets);
 }
 
 std::expected<std::string, std::string> failed(std::string text) { return std::unexpected(std::move(text)); }
@@ -236,7 +246,9 @@ std::expected<std::string, std::string> finish_archive(ArchivePlan& plan, const 
     if (!reached) return failed("This playlist's portal details are missing");
     StalkerSession& session = **reached;
     auto link = stalker_archive_link(session, plan.channel_id, plan.start);
-    if (!link) return failed(http::mask_credentials(display_core_error(link.error()), portal_secrets(session)));
+    if (!link)
+      return failed(link.error().detail() == kNotInPortalArchive ? std::string(kNotInPortalArchive)
+                                                                 : portal_link_failure(link.error(), session));
     return std::move(*link);
   }
   if (!plan.catchup) return failed("This channel has no archive");

@@ -160,6 +160,8 @@ void show_tuned_channel(LiveScreen& live_screen, PlayerScreen& player_screen, co
   live_screen.set_current_channel_name(view.name);
   live_screen.set_current_channel_number(view.number);
   player_screen.set_current_stream_info(QString::fromUtf8(kTuningText));
+  // The last channel's picture size is not this one's.
+  player_screen.set_quality_badge_text(QString());
   clear_playback_start();
   live_screen.set_current_channel_favourite(view.favourite);
   player_screen.set_paused(false);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 #include "base/clock.h"
 #include "dialogs_screen.h"
@@ -62,18 +63,24 @@ void playback_watchdog_tick(WindowScreen& window_screen, PlayerScreen& player_sc
     // The playing channel, even when the list shown no longer holds it (finder text, another group).
     has_channel = s->current_channel.has_value();
   }
+  const bool from_player = !status;
+  constexpr std::string_view tuning = "Tuning…";
   if (!status) status = read_playback_status(player);
   const bool live = has_channel && !player_screen.get_vod_mode();
   const auto start = playback_start();
   const double elapsed = start ? elapsed_seconds(now, *start) : 0.0;
-  if (*status == "Tuning…" && start && live && elapsed > 20.0) {
+  if (*status == tuning && start && live && elapsed > 20.0) {
     status = kNoPictureText;
-  } else if (*status == "Not playing" && start && live && elapsed > 3.0) {
-    status = kDidNotPlayText;
+  } else if (*status == "Not playing" && start && live) {
+    // Idle so soon after a tune is the engine not yet started or already failed: still tuning until it has
+    // had its time, then the failure itself, never "Not playing" between the two.
+    status = std::string(elapsed > 3.0 ? std::string_view(kDidNotPlayText) : tuning);
   }
+  // The badge belongs to a picture that plays: not beside "Tuning…" while the last report is still the old one's.
+  const bool picture = from_player && *status != tuning && *status != "Buffering…" && *status != "Not playing";
   player_screen.set_current_stream_info(QString::fromStdString(*status));
-  player_screen.set_quality_badge_text(
-      QString::fromStdString(quality_badge_text(player.reported_int_property(mpv::kVideoHeight))));
+  player_screen.set_quality_badge_text(QString::fromStdString(
+      picture ? quality_badge_text(player.reported_int_property(mpv::kVideoHeight)) : std::string()));
   refresh_clock(window_screen);
 }
 

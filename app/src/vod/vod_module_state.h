@@ -18,9 +18,10 @@ class RecordingsScreen;
 class WindowScreen;
 struct VodDownload;
 
-// Queues a film or an episode for download.
+// Queues a film or an episode for download; none when it was queued, otherwise the notice that said why not.
 // The downloads list is on the recordings screen.
-using VodDownloadQueue = std::function<void(DialogsScreen&, RecordingsScreen&, const AppStateBox&, const VodDownload&)>;
+using VodDownloadQueue = std::function<std::optional<std::string>(DialogsScreen&, RecordingsScreen&, const AppStateBox&,
+                                                                  const VodDownload&)>;
 // Asks where to save: calls `done` later with the chosen path, or none when cancelled.
 using SavePathAsker = std::function<void(WindowScreen& window, const std::string& proposed_name,
                                          const std::optional<std::filesystem::path>& start_folder,

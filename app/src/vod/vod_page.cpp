@@ -639,8 +639,17 @@ void show_vod_details(VodScreen& window, const AppStateBox& state) {
     window.set_vod_can_start_over(view.can_start_over);
     window.set_vod_season_rows(model_of(std::vector<ListEntryData>{}));
     window.set_vod_episode_rows(model_of(std::vector<EpisodeRow>{}));
-    const bool play_waiting = state->read()->vod.play_waiting_for == item->reference();
-    window.set_vod_detail_status(play_waiting ? QString::fromUtf8(kWaitingForKeyring) : QString());
+    std::string status;
+    {
+      auto s = state->write();
+      // Said once: another title picked, the word is spent.
+      if (s->vod.download_said && s->vod.download_said->first != item->reference()) s->vod.download_said.reset();
+      if (s->vod.play_waiting_for == item->reference())
+        status = kWaitingForKeyring;
+      else if (s->vod.download_said)
+        status = s->vod.download_said->second;
+    }
+    window.set_vod_detail_status(QString::fromStdString(status));
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include "base/clock.h"
 #include "db/marks.h"
@@ -458,12 +460,17 @@ void on_backdrop_image_loaded(VodScreen& window, const AppStateBox& state, const
   show_vod_details(window, state);
 }
 
-void download_film(DialogsScreen& dialogs_screen, RecordingsScreen& recordings_screen, const AppStateBox& state,
-                   const VodState& vod) {
+void download_film(DialogsScreen& dialogs_screen, RecordingsScreen& recordings_screen, VodScreen& vod_screen,
+                   const AppStateBox& state, const VodState& vod) {
   auto item = selected_vod_item(state->read()->vod);
   if (!item || item->series || !vod.download_queue) return;
-  vod.download_queue(dialogs_screen, recordings_screen, state,
-                     {item->reference(), "MOVIE", item->title.name, item->title.playlist_id, item->title.stream_url});
+  // The notice passes in a moment: the page keeps the word while it shows the film, whose name it has.
+  const std::optional<std::string> refused = vod.download_queue(
+      dialogs_screen, recordings_screen, state,
+      {item->reference(), "MOVIE", item->title.name, item->title.playlist_id, item->title.stream_url});
+  state->write()->vod.download_said =
+      std::pair(item->reference(), refused.value_or(std::string(kDownloadingOnItsPage)));
+  show_vod_details(vod_screen, state);
 }
 
 void download_episode(DialogsScreen& dialogs_screen, RecordingsScreen& recordings_screen, const AppStateBox& state,

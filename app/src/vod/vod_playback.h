@@ -79,9 +79,12 @@ struct VodDownload {
   int64_t playlist_id = 0;
   std::string stream_ref;
 };
-// Both hand the selected item to the module state's download queue, when it is filled.
-void download_film(DialogsScreen& dialogs_screen, RecordingsScreen& recordings_screen, const AppStateBox& state,
-                   const VodState& vod);
+inline constexpr const char* kDownloadingOnItsPage = "Downloading: follow it on the Recordings page";
+
+// Both hand the selected item to the module state's download queue, when it is filled. A film's page then
+// says what came of it, as long as it shows that film.
+void download_film(DialogsScreen& dialogs_screen, RecordingsScreen& recordings_screen, VodScreen& vod_screen,
+                   const AppStateBox& state, const VodState& vod);
 void download_episode(DialogsScreen& dialogs_screen, RecordingsScreen& recordings_screen, const AppStateBox& state,
                       const VodState& vod, int32_t index);
 

@@ -90,7 +90,7 @@ void install_title_handlers(WindowScreen& window_screen, VodScreen& vod_screen, 
     if (item) open_vod_title(w.window, w.vod, w.profiles, s, *item);
   }));
   vod_screen.on_toggle_follow_series(on([](W w, S s) { toggle_follow_series(w.dialogs, w.vod, s); }));
-  vod_screen.on_download_film(on([vod](W w, S s) { download_film(w.dialogs, w.recordings, s, *vod); }));
+  vod_screen.on_download_film(on([vod](W w, S s) { download_film(w.dialogs, w.recordings, w.vod, s, *vod); }));
   vod_screen.on_save_poster_clicked(on([vod](W w, S s) { save_poster(w.window, w.dialogs, w.vod, s, *vod); }));
   vod_screen.on_poster_view_clicked(on([](W w, S s) { show_full_poster(w.vod, s); }));
   vod_screen.on_download_episode(on([vod](W w, S s, int i) { download_episode(w.dialogs, w.recordings, s, *vod, i); }));

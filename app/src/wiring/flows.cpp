@@ -193,8 +193,8 @@ void install_module_hooks(const ModuleStates& modules) {
   modules.vod->download_queue = [downloads = modules.downloads](DialogsScreen& dialogs_screen,
                                                                 RecordingsScreen& recordings_screen,
                                                                 const AppStateBox& state, const VodDownload& d) {
-    queue_download(dialogs_screen, recordings_screen, state, downloads, d.reference, d.kind, d.title, d.playlist_id,
-                   d.stream_ref);
+    return queue_download(dialogs_screen, recordings_screen, state, downloads, d.reference, d.kind, d.title,
+                          d.playlist_id, d.stream_ref);
   };
 
   modules.live->programme_recording =

@@ -181,6 +181,19 @@ std::string format_channel_group_counts(uint64_t channels, uint64_t groups) {
   return count_text(channels, "channel", "channels") + " in " + count_text(groups, "group", "groups");
 }
 
+namespace {
+
+// A sentence of its own read after a colon: its first word in lower case unless it is an abbreviation ("TV"), and
+// one full stop at the end.
+std::string cause_after_colon(std::string text) {
+  if (text.size() >= 2 && text[0] >= 'A' && text[0] <= 'Z' && !(text[1] >= 'A' && text[1] <= 'Z'))
+    text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  if (!text.ends_with('.')) text += '.';
+  return text;
+}
+
+}  // namespace
+
 std::string job_ready_text(const JobSummary& summary) {
   std::string out = "Ready: " + format_channel_group_counts(summary.channel_count, summary.group_count);
   if (uint64_t{summary.film_count} + summary.series_count != 0)
@@ -188,7 +201,7 @@ std::string job_ready_text(const JobSummary& summary) {
            " series";
   out += ".";
   if (const auto* error = std::get_if<std::string>(&summary.guide)) {
-    out += " No TV guide: " + *error + ".";
+    out += " No TV guide: " + cause_after_colon(*error);
   } else {
     const GuideCounts& counts = std::get<GuideCounts>(summary.guide);
     const uint64_t matched = counts.matched_channels;

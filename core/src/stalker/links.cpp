@@ -112,6 +112,35 @@ std::string xml_escape(std::string_view text) {
   return out;
 }
 
+std::optional<std::string> portal_refusal_reason(const json& answer) {
+  if (!answer.is_object()) return std::nullopt;
+  const auto text_of = [&](const char* name) -> std::string {
+    auto it = answer.find(name);
+    if (it == answer.end() || !it->is_string()) return {};
+    // Control characters and line breaks would break the one line the reason is shown on.
+    std::string out;
+    for (const char c : it->get_ref<const std::string&>()) {
+      const bool space = static_cast<unsigned char>(c) < 0x20 || c == ' ' || c == 0x7f;
+      if (!space)
+        out += c;
+      else if (!out.empty() && out.back() != ' ')
+        out += ' ';
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+  };
+  std::string reason = text_of("error");
+  if (reason.empty()) {
+    const std::string status = ascii_lower(json_text_field(answer, "status").value_or(""));
+    const bool went_well = status == "1" || status == "ok" || status == "success" || status == "true";
+    if (!went_well) reason = text_of("msg");
+  }
+  if (reason.empty()) return std::nullopt;
+  if (reason.size() > kMaxPortalReasonBytes)
+    return "it gave a reason longer than " + std::to_string(kMaxPortalReasonBytes) + " characters";
+  return reason;
+}
+
 Result<std::string> stalker_create_link(StalkerSession& session, std::string_view ref) {
   std::string_view type;
   std::string_view rest;
@@ -135,12 +164,10 @@ Result<std::string> stalker_create_link(StalkerSession& session, std::string_vie
       stalker_call(
           session, type, "create_link",
           {{"cmd", cmd}, {"series", series}, {"forced_storage", "undefined"}, {"disable_ad", "0"}, {"download", "0"}}));
-  auto given = json_text_field(answer, "cmd");
-  if (!given) return fail(CoreError::not_playlist("the portal gave no stream link"));
-  std::string link = strip_command_prefix(*given);
+  const std::string link = strip_command_prefix(json_text_field(answer, "cmd").value_or(""));
   // The player opens what it is given; only stream addresses are handed on.
-  if (!is_portal_stream_link(link)) return fail(CoreError::not_playlist("the portal gave no stream link"));
-  return link;
+  if (is_portal_stream_link(link)) return link;
+  return fail(CoreError::message(portal_refusal_reason(answer).value_or("its answer held no stream link")));
 }
 
 Result<std::string> stalker_archive_link(StalkerSession& session, std::string_view channel_id, int64_t start) {
@@ -172,7 +199,7 @@ Result<std::string> stalker_archive_link(StalkerSession& session, std::string_vi
     if (!id) continue;
     return stalker_create_link(session, std::string(kStalkerArchivePrefix) + "auto /media/" + *id + ".mpg");
   }
-  return fail(CoreError::message("This programme is not in the portal's archive"));
+  return fail(CoreError::message(std::string(kNotInPortalArchive)));
 }
 
 Result<std::string> stalker_epg_to_xmltv(StalkerSession& session, std::span<const Channel> channels, uint32_t hours) {

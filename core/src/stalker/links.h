@@ -3,7 +3,9 @@
 // Playable links for stored portal references, archive links of past programmes, and the
 // portal's own guide as XMLTV text for the guide import.
 
+#include <cstddef>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
 #include <string>
@@ -25,10 +27,22 @@ bool is_portal_ref(std::string_view ref);
 // True for an address the player may open: http, https, rtmp, rtsp or udp.
 bool is_portal_stream_link(std::string_view link);
 
-// A portal reference turned into a playable link; any other reference comes back unchanged.
+// A portal reference turned into a playable link; any other reference comes back unchanged. A portal that
+// gives no link is answered with its own reason when it says one.
 Result<std::string> stalker_create_link(StalkerSession& session, std::string_view ref);
 
-// The archive link of the programme of `channel_id` starting at `start` (Unix seconds).
+// The longest reason of a portal's own that is shown as it came.
+inline constexpr size_t kMaxPortalReasonBytes = 300;
+
+// The reason a create_link answer gives for holding no link, in the portal's words: its "error" text, or its
+// "msg" text unless its "status" says all went well. White space runs become one space; none when the answer
+// says nothing, and a sentence saying so when the reason is longer than kMaxPortalReasonBytes.
+std::optional<std::string> portal_refusal_reason(const nlohmann::json& answer);
+
+inline constexpr std::string_view kNotInPortalArchive = "This programme is not in the portal's archive";
+
+// The archive link of the programme of `channel_id` starting at `start` (Unix seconds); kNotInPortalArchive when
+// the portal's guide has no such programme, or the error of its link.
 Result<std::string> stalker_archive_link(StalkerSession& session, std::string_view channel_id, int64_t start);
 
 // The portal's guide for the next `hours` as XMLTV, for the channels given.

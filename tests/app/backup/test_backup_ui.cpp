@@ -201,7 +201,7 @@ TEST_F(BackupUiTest, AFailedSaveLeavesTheOlderFileWhole) {
   EXPECT_FALSE(std::filesystem::exists(backup_path_ + ".part"));
   auto written = write_file_replacing(dir_.file("missing/folder/b.json"), "x");
   ASSERT_FALSE(written);
-  EXPECT_EQ(written.error(), "No such file or directory");
+  EXPECT_EQ(written.error(), "the folder \u201c" + dir_.file("missing/folder").string() + "\u201d does not exist");
 }
 
 TEST_F(BackupUiTest, RestoreBringsThePasswordsBackAndDropsTheReplacedOnes) {

@@ -6,10 +6,14 @@
 #include <QCoreApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QUrl>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -48,10 +52,72 @@ struct WindowWithEngine {
       if (QQuickItem* found = drawn(name, child)) return found;
     return nullptr;
   }
+  // Opens the program's dialog over this window and shows the window; the answer lands in `answer`.
+  void ask(bool save, const std::filesystem::path& folder, const std::string& proposed = {}) {
+    FileDialogAsk a;
+    a.save = save;
+    a.proposed_name = proposed;
+    a.start_folder = folder;
+    ask_file(iface, a, [this](FileAnswer got) { answer = std::move(got); });
+    window->show();
+  }
+  std::optional<FileAnswer> answer;
+  // A button of the drawn dialog by its text.
+  QQuickItem* button(const QString& text, QQuickItem* from = nullptr) const {
+    if (!from) from = window->contentItem();
+    if (from->inherits("QQuickAbstractButton") && from->property("text").toString() == text) return from;
+    for (QQuickItem* child : from->childItems())
+      if (QQuickItem* found = button(text, child)) return found;
+    return nullptr;
+  }
+  // Runs the window's events until `done` holds; false when 5 s pass first.
+  static bool until(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+  }
   MainWindow iface{nullptr};
   Theme theme{nullptr};
   QQmlEngine engine;
   std::unique_ptr<QQuickWindow> window;
+};
+
+// The drawn dialog's own object (the popup that holds the field), where the toolkit keeps the typed choice.
+QObject* drawn_dialog_of(QQuickItem* field) {
+  QQuickItem* popup = field;
+  while (popup->parentItem() && !popup->inherits("QQuickPopupItem")) popup = popup->parentItem();
+  return popup->parent();
+}
+
+// Text typed into the field, then Return: a Qt 6.4 field raises `editingFinished`, then `accepted`.
+void type_and_return(QQuickItem* field, const std::string& text) {
+  field->setProperty("text", QString::fromStdString(text));
+  QMetaObject::invokeMethod(field, "editingFinished");
+  QMetaObject::invokeMethod(field, "accepted");
+}
+
+// Sets HOME for one test and puts the runner's back.
+class HomeFolder {
+ public:
+  explicit HomeFolder(const std::filesystem::path& home) {
+    if (const char* was = std::getenv("HOME")) was_ = was;
+    setenv("HOME", home.c_str(), 1);
+  }
+  ~HomeFolder() {
+    if (was_)
+      setenv("HOME", was_->c_str(), 1);
+    else
+      unsetenv("HOME");
+  }
+  HomeFolder(const HomeFolder&) = delete;
+  HomeFolder& operator=(const HomeFolder&) = delete;
+
+ private:
+  std::optional<std::string> was_;
 };
 
 TEST(FileDialog, WithoutAWindowTheAnswerSaysWhyNoDialogOpened) {
@@ -83,6 +149,143 @@ TEST(FileDialog, TheChosenAddressBecomesALocalPath) {
       {QUrl(), std::nullopt},
   };
   for (const auto& [url, path] : cases) EXPECT_EQ(chosen_file_path(url), path) << url.toString().toStdString();
+}
+
+TEST(FileDialog, ATypedNameIsTakenAsADesktopDialogTakesIt) {
+  const std::filesystem::path folder = "/home/anna/Documents";
+  const std::filesystem::path home = "/home/anna";
+  const std::pair<std::string, std::filesystem::path> cases[] = {
+      {"backup.json", "/home/anna/Documents/backup.json"},
+      {"old/backup.json", "/home/anna/Documents/old/backup.json"},
+      {"/srv/share/backup.json", "/srv/share/backup.json"},
+      {"/srv/share/../keep/./backup.json", "/srv/keep/backup.json"},
+      {"~/backup.json", "/home/anna/backup.json"},
+      {"~", "/home/anna"},
+      {"~bob/backup.json", "/home/anna/Documents/~bob/backup.json"},
+      {"../backup.json", "/home/anna/backup.json"},
+  };
+  for (const auto& [typed, path] : cases) EXPECT_EQ(typed_file_path(typed, folder, home), path) << typed;
+}
+
+TEST(FileDialog, AMissingFolderIsNamed) {
+  TempDir dir;
+  EXPECT_EQ(missing_folder_text(dir.file("b.json")), std::nullopt);
+  EXPECT_EQ(missing_folder_text(dir.file("gone") / "b.json"),
+            "the folder \u201c" + dir.file("gone").string() + "\u201d does not exist");
+  // A file where the folder should be is no folder either.
+  std::ofstream(dir.file("plain")) << "x";
+  EXPECT_EQ(missing_folder_text(dir.file("plain") / "b.json"),
+            "the folder \u201c" + dir.file("plain").string() + "\u201d does not exist");
+}
+
+// The drawn dialogs' file name field, with text typed and then Return pressed, or the field left (focus
+// moving on to the accept button, then its click): Return in a Qt 6.4 field raises `editingFinished`, then
+// `accepted`; a field that is left raises `editingFinished` alone. A whole path and "~/…" are taken as typed,
+// in the save dialog and in the open one.
+TEST(FileDialog, ATypedPathIsTheChoiceInBothDialogs) {
+  TempDir dir;
+  const std::filesystem::path start = dir.file("start");
+  const std::filesystem::path elsewhere = dir.file("elsewhere");
+  const std::filesystem::path home = dir.file("home");
+  for (const auto& folder : {start, elsewhere, home}) std::filesystem::create_directories(folder);
+  std::ofstream(elsewhere / "picked.json") << "{}";
+  std::ofstream(home / "picked.json") << "{}";
+  HomeFolder home_folder(home);
+  struct Case {
+    bool save;
+    bool by_return;
+    std::string typed;
+    std::filesystem::path chosen;
+  } cases[] = {
+      {true, true, (elsewhere / "typed.json").string(), elsewhere / "typed.json"},
+      {true, false, (elsewhere / "typed.json").string(), elsewhere / "typed.json"},
+      {true, true, "~/typed.json", home / "typed.json"},
+      {true, false, "~/typed.json", home / "typed.json"},
+      {true, true, "bare.json", start / "bare.json"},
+      {false, true, (elsewhere / "picked.json").string(), elsewhere / "picked.json"},
+      {false, false, "~/picked.json", home / "picked.json"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "save " << c.save << " return " << c.by_return << " typed " << c.typed);
+    WindowWithEngine w(1440, 900);
+    ASSERT_TRUE(w.window);
+    w.ask(c.save, start, "proposed.json");
+    QQuickItem* field = w.drawn("fileNameTextField");
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(field->isVisible()) << "no field to type a path into";
+    if (c.by_return) {
+      type_and_return(field, c.typed);
+    } else {
+      field->setProperty("text", QString::fromStdString(c.typed));
+      QMetaObject::invokeMethod(field, "editingFinished");
+      // The accept button's click, as the button box hears it.
+      QQuickItem* button = w.button(c.save ? "Save" : "Open");
+      ASSERT_NE(button, nullptr);
+      QMetaObject::invokeMethod(button, "clicked");
+    }
+    ASSERT_TRUE(WindowWithEngine::until([&] { return w.answer.has_value(); })) << "the dialog did not answer";
+    ASSERT_TRUE(w.answer->has_value()) << w.answer->error();
+    EXPECT_EQ(w.answer->value(), c.chosen);
+  }
+}
+
+// Return on a typed folder opens it, as a click on a folder's row does; a path that names nothing in the open
+// dialog is answered with a sentence naming what is missing.
+TEST(FileDialog, ATypedFolderOpensAndAMissingOneIsNamed) {
+  TempDir dir;
+  const std::filesystem::path other = dir.file("other");
+  std::filesystem::create_directories(other);
+  {
+    WindowWithEngine w(1440, 900);
+    w.ask(true, dir.path(), "b.json");
+    QQuickItem* field = w.drawn("fileNameTextField");
+    ASSERT_NE(field, nullptr);
+    type_and_return(field, other.string());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w.answer.has_value()) << "a folder was taken as the file";
+    EXPECT_EQ(drawn_dialog_of(field)->property("currentFolder").toUrl().toLocalFile().toStdString(), other.string());
+  }
+  const std::pair<std::filesystem::path, std::string> cases[] = {
+      {dir.file("gone") / "b.json", "The folder \u201c" + dir.file("gone").string() + "\u201d does not exist."},
+      {other / "b.json", "There is no file \u201c" + (other / "b.json").string() + "\u201d."},
+  };
+  for (const auto& [typed, sentence] : cases) {
+    WindowWithEngine w(1440, 900);
+    w.ask(false, dir.path());
+    QQuickItem* field = w.drawn("fileNameTextField");
+    ASSERT_NE(field, nullptr);
+    type_and_return(field, typed.string());
+    ASSERT_TRUE(WindowWithEngine::until([&] { return w.answer.has_value(); }));
+    ASSERT_FALSE(w.answer->has_value());
+    EXPECT_EQ(w.answer->error(), sentence);
+  }
+}
+
+// Each row of the list reads its file's or folder's name to a screen reader, in the folder first shown and in
+// one opened from it.
+TEST(FileDialog, TheRowsAreNamedForAScreenReader) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.file("Older backups"));
+  std::ofstream(dir.file("picked.json")) << "{}";
+  std::ofstream(dir.file("Older backups") / "first.json") << "{}";
+  WindowWithEngine w(1440, 900);
+  w.ask(false, dir.path());
+  QQuickItem* list = w.drawn("fileDialogListView");
+  ASSERT_NE(list, nullptr);
+  const auto row_names = [&] {
+    QStringList names;
+    for (QQuickItem* row : list->property("contentItem").value<QQuickItem*>()->childItems())
+      if (row->property("fileName").isValid())
+        names << QQmlProperty(row, "Accessible.name", qmlContext(row)).read().toString();
+    names.sort();
+    return names;
+  };
+  const QStringList first{"Older backups", "picked.json"};
+  EXPECT_TRUE(WindowWithEngine::until([&] { return row_names() == first; })) << row_names().join(", ").toStdString();
+  drawn_dialog_of(w.drawn("fileNameTextField"))
+      ->setProperty("currentFolder", QUrl::fromLocalFile(QString::fromStdString(dir.file("Older backups").string())));
+  EXPECT_TRUE(WindowWithEngine::until([&] { return row_names() == QStringList{"first.json"}; }))
+      << row_names().join(", ").toStdString();
 }
 
 TEST(FileDialog, OpensOverTheWindowAndHandsOnTheChoiceOnce) {

@@ -271,8 +271,9 @@ TEST_F(GeneralSettings, ReportIsSavedToTheSwitchPathOrTheSystemSaysWhy) {
   const std::filesystem::path missing = dir_.file("no such folder") / "report.txt";
   setenv("KR_DIAG_PATH", missing.c_str(), 1);
   save_diagnostic_report(window_, window_, state_, *player_);
-  EXPECT_TRUE(toast().starts_with("The report could not be saved: ")) << toast();
-  EXPECT_GT(toast().size(), std::string("The report could not be saved: ").size());
+  // The system's "No such file or directory" would not say which folder.
+  EXPECT_EQ(toast(), "The report could not be saved: the folder \u201c" + dir_.file("no such folder").string() +
+                         "\u201d does not exist");
   const std::filesystem::path path = dir_.file("report.txt");
   std::ofstream(path) << "an older report that is much longer than the new one will ever be, so replacing shows";
   setenv("KR_DIAG_PATH", path.c_str(), 1);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
 
 #include "live/stream_resolution.h"
 #include "live/test_tuning_support.h"
@@ -130,6 +132,32 @@ TEST_F(StreamResolution, RefusedPortalLinkIsReportedMasked) {
   EXPECT_EQ(result.text.find(kMac), std::string::npos) << result.text;
 }
 
+// However the portal refuses a link, the sentence gives one cause, in the portal's words when it has some.
+TEST_F(StreamResolution, APortalsRefusalOfALinkIsOneCause) {
+  const int64_t sp = portal_list();
+  struct Case {
+    nlohmann::json answer;
+    int status;
+    std::string sentence;
+  } cases[] = {
+      {{{"cmd", ""}, {"error", "Box " + std::string(kMac) + " is not registered"}},
+       0,
+       "The portal did not give a link: Box *** is not registered"},
+      {{{"status", "0"}, {"msg", "Access denied"}}, 0, "The portal did not give a link: Access denied"},
+      {{{"cmd", ""}}, 0, "The portal did not give a link: its answer held no stream link"},
+      {nullptr, 500, "The portal did not give a link: it answered with HTTP status 500"},
+      {nullptr, 404, "The portal did not give a link: it answered with HTTP status 404"},
+      {nullptr, 403, "The portal did not give a link: it refused this box"},
+  };
+  for (const Case& c : cases) {
+    portal_.set_link_answer(c.answer.is_null() ? std::nullopt : std::optional(c.answer));
+    portal_.set_link_status(c.status);
+    const LinkResult result = resolve_link("stalker-itv:ffmpeg http://localhost/ch/1", sp);
+    EXPECT_FALSE(result.ok) << c.sentence;
+    EXPECT_EQ(result.text, c.sentence);
+  }
+}
+
 class ArchiveResolution : public StreamResolution {
  protected:
   void SetUp() override {
@@ -228,6 +256,25 @@ TEST_F(ArchiveResolution, PortalArchiveAsksThePortal) {
   EXPECT_TRUE(url->starts_with(portal_.base_url() + "/stream/")) << *url;
   ASSERT_EQ(portal_.calls("create_link").size(), 1u);
   EXPECT_EQ(portal_.calls("create_link")[0].param("cmd"), "auto /media/901.mpg");
+}
+
+// The archive's link is refused as a live one is: in the portal's words, once; a programme the portal's guide
+// does not hold is said as such.
+TEST_F(ArchiveResolution, APortalsRefusalOfAnArchiveLinkIsOneCause) {
+  const int64_t sp = portal_list();
+  const int64_t start = kNow / 1000 - 7200;
+  const Channel channel = archive_channel(sp, CatchupMode::Stalker, "stalker-itv:x");
+  auto url = resolve_archive_url(channel, start * 1000, (start + 3600) * 1000);
+  ASSERT_FALSE(url);
+  EXPECT_EQ(url.error(), "This programme is not in the portal's archive");
+  portal_.set_simple_table(
+      "55", "2025-06-15", "0",
+      nlohmann::json{
+          {"data", nlohmann::json::array({{{"id", "901"}, {"start_timestamp", start}, {"mark_archive", 1}}})}});
+  portal_.set_link_answer(nlohmann::json{{"cmd", ""}, {"error", "Box " + std::string(kMac) + " is not registered"}});
+  url = resolve_archive_url(channel, start * 1000, (start + 3600) * 1000);
+  ASSERT_FALSE(url);
+  EXPECT_EQ(url.error(), "The portal did not give a link: Box *** is not registered");
 }
 
 }  // namespace

@@ -232,10 +232,14 @@ TEST_F(Tuning, OverlayHistoryAndWindowCalls) {
   window_.set_fullscreen_mode(true);
   window_.set_paused(true);
   window_.set_paused_text("Paused");
+  window_.set_quality_badge_text("SD");
   state_->write()->behind_live_seconds = 12;
 
   tune_channel(window_, window_, window_, state_, *player_, 1);
   EXPECT_EQ(window_.get_current_channel_name().toStdString(), "Sky Sports 1");
+  // The last channel's badge does not stand beside this one's "Tuning…".
+  EXPECT_EQ(window_.get_current_stream_info(), "Tuning…");
+  EXPECT_TRUE(window_.get_quality_badge_text().isEmpty());
   EXPECT_TRUE(window_.get_current_channel_favourite());
   EXPECT_FALSE(window_.get_paused());
   EXPECT_TRUE(window_.get_paused_text().isEmpty());

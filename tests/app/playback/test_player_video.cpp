@@ -121,6 +121,12 @@ TEST_F(VideoPlayback, PicturePublishedInAlternatingTargetsOfTheAreaSize) {
   // The watchdog's badge and the poll's end of the loading state.
   playback_watchdog_tick(iface(), iface(), state_, *player_, std::chrono::steady_clock::now());
   EXPECT_EQ(iface().get_quality_badge_text(), "HD");
+  // A portal channel tuned next: its "Tuning…" stands while the engine's last report is still this picture.
+  state_->write()->status_text = "Tuning…";
+  playback_watchdog_tick(iface(), iface(), state_, *player_, std::chrono::steady_clock::now());
+  EXPECT_EQ(iface().get_current_stream_info(), "Tuning…");
+  EXPECT_EQ(iface().get_quality_badge_text(), "");
+  state_->write()->status_text.reset();
   mark_playback_start();
   iface().set_stream_loading(true);
   player_poll_tick(iface(), *player_, *playback_start() + 300ms);
@@ -231,8 +237,9 @@ TEST_F(VideoPlayback, WatchdogTextsWithAMovedClock) {
 
   player_->stop_playback();
   ASSERT_TRUE(wait_until([&] { return player_->reported_flag_property("idle-active") == true; }));
+  // Idle within its first 3 s, a live tune is still tuning: no "Not playing" before its failure sentence.
   playback_watchdog_tick(iface(), iface(), state_, *player_, start + 2s);
-  EXPECT_EQ(iface().get_current_stream_info(), "Not playing");
+  EXPECT_EQ(iface().get_current_stream_info(), "Tuning…");
   playback_watchdog_tick(iface(), iface(), state_, *player_, start + 3500ms);
   EXPECT_EQ(iface().get_current_stream_info(), kDidNotPlayText);
   clear_playback_start();

@@ -43,7 +43,7 @@ TEST_F(PlaylistJobs, AddedLinkFillsTheListsAndTunesTheFirstChannel) {
   submit("m3u", "", "", "", "", server.url("/list.m3u"));
   ASSERT_TRUE(wait_for_jobs());
 
-  EXPECT_EQ(status(), "Ready: 2 channels in 1 group. No TV guide: The playlist names no TV guide.");
+  EXPECT_EQ(status(), "Ready: 2 channels in 1 group. No TV guide: the playlist names no TV guide.");
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.front(), "Starting…");
   EXPECT_NE(std::find(seen.begin(), seen.end(), "Saving 2 channels…"), seen.end());

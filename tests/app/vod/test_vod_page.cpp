@@ -1,10 +1,16 @@
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "db/marks.h"
 #include "list_records.h"
 #include "playlists/playlist_form.h"
 #include "record_model.h"
 #include "support/fake_xtream.h"
 #include "vod/vod_fixture.h"
+#include "vod/vod_module_state.h"
+#include "vod/vod_playback.h"
 #include "wiring/flows.h"
 
 namespace kr::test {
@@ -224,6 +230,36 @@ TEST_F(VodTest, TheOtherKindsPageShowsNothingOfThisPagesSelection) {
   window_.invoke_vod_category_clicked(3);
   window_.invoke_select_poster(0, 1);
   EXPECT_EQ(window_.get_vod_similar_rows()->rowCount(), 1);
+}
+
+// The notice of a download passes in a moment; the film's page keeps saying it while it shows that film.
+TEST_F(VodTest, ADownloadAskedOnAFilmsPageIsSaidThere) {
+  const int64_t id = add_list(PlaylistKind::Xtream, "http://127.0.0.1:9", "user");
+  store(id, {film("1", "Summer Road", "Family"), film("2", "Puppy Park", "Family")});
+  std::vector<std::string> queued;
+  vod_->download_queue = [&](DialogsScreen&, RecordingsScreen&, const AppStateBox&, const VodDownload& d) {
+    queued.push_back(d.title);
+    return queued.size() == 1 ? std::nullopt
+                              : std::optional<std::string>("Already in Downloads (on the Recordings page)");
+  };
+  window_.invoke_show_page("films");
+  window_.invoke_vod_category_clicked(3);
+  window_.invoke_select_poster(0, 0);
+  ASSERT_EQ(text(window_.get_vod_detail_title()), "Summer Road");
+  EXPECT_EQ(text(window_.get_vod_detail_status()), "");
+  window_.invoke_download_film();
+  EXPECT_EQ(queued, std::vector<std::string>{"Summer Road"});
+  EXPECT_EQ(text(window_.get_vod_detail_status()), "Downloading: follow it on the Recordings page");
+  // The page drawn again, as when the title's details arrive, still says it.
+  show_vod_details(window_, state_);
+  EXPECT_EQ(text(window_.get_vod_detail_status()), "Downloading: follow it on the Recordings page");
+  window_.invoke_download_film();
+  EXPECT_EQ(text(window_.get_vod_detail_status()), "Already in Downloads (on the Recordings page)");
+  // Another film has nothing to say, and the first one, picked again, has said it already.
+  window_.invoke_select_poster(0, 1);
+  EXPECT_EQ(text(window_.get_vod_detail_status()), "");
+  window_.invoke_select_poster(0, 0);
+  EXPECT_EQ(text(window_.get_vod_detail_status()), "");
 }
 
 TEST_F(VodTest, TheFindBoxShowsTheTextTheGridIsFilteredBy) {

@@ -686,7 +686,7 @@ FieldRow guide_row(std::string field, std::function<std::string(const std::strin
 // Each text field the guide reader stores. A value inside a tag (a guide id) passes the tag's cap first,
 // which refuses the guide.
 std::vector<FieldRow> guide_rows() {
-  const std::string refused = "No TV guide: The TV guide holds a tag longer than 1 MiB (at byte ";
+  const std::string refused = "No TV guide: the TV guide holds a tag longer than 1 MiB (at byte ";
   return {
       guide_row(
           "title", [](const std::string& v) { return one_channel_guide("<title>" + v + "</title>"); }, kMaxTitleBytes,

@@ -148,7 +148,7 @@ TEST_F(PlaylistJob, LargePlaylistReportsItsProgress) {
   EXPECT_EQ(messages[1], "created-plain 1");
   EXPECT_EQ(messages[2], "step: Downloading the playlist" ELLIPSIS " 25000 entries so far");
   EXPECT_EQ(messages[3], "step: Downloading the playlist" ELLIPSIS " 50000 entries so far");
-  EXPECT_EQ(messages.back(), "done: Ready: 50,000 channels in 1 group. No TV guide: The playlist names no TV guide.");
+  EXPECT_EQ(messages.back(), "done: Ready: 50,000 channels in 1 group. No TV guide: the playlist names no TV guide.");
 }
 
 void set_small_catalogue(test::FakeXtreamPanel& panel) {
@@ -561,8 +561,11 @@ TEST_F(PlaylistJob, AProviderThatTricklesIsGivenUpWithASentence) {
   server_.route("/guide.xml", trickling(guide_xml({"one.uk", "two.uk"}), "application/xml"));
   messages = run(std::nullopt, M3uSource{server_.url("/list.m3u"), std::nullopt});
   ASSERT_FALSE(messages.empty());
-  EXPECT_TRUE(messages.back().starts_with("done: Ready: 3 channels in 2 groups, 1 film and 1 series. No TV guide: " +
-                                          std::string(kGivenUp.substr(0, kGivenUp.find(" Try")))))
+  // Read on after the colon, the sentence starts in lower case.
+  std::string given_up(kGivenUp.substr(0, kGivenUp.find(" Try")));
+  given_up[0] = 't';
+  EXPECT_TRUE(
+      messages.back().starts_with("done: Ready: 3 channels in 2 groups, 1 film and 1 series. No TV guide: " + given_up))
       << messages.back();
 
   test::FakeXtreamPanel panel;
@@ -647,7 +650,7 @@ TEST_P(PlaylistRefresh, M3uRefreshWithoutHeaderGuideClearsTheGuideAddress) {
   const auto messages = run(1, M3uSource{server_.url("/list.m3u"), std::nullopt});
   ASSERT_FALSE(messages.empty());
   EXPECT_EQ(messages.back(),
-            "done: Ready: 3 channels in 2 groups, 1 film and 1 series. No TV guide: The playlist names no TV guide.");
+            "done: Ready: 3 channels in 2 groups, 1 film and 1 series. No TV guide: the playlist names no TV guide.");
   EXPECT_EQ(get_epg_url(db_, 1).value_or(std::string("error")), std::nullopt);
   EXPECT_EQ(text_column("SELECT epg_error FROM playlists WHERE id = 1"), "The playlist names no TV guide");
   EXPECT_EQ(playlist(1).name, "Old");  // a refresh renames nothing
@@ -1155,17 +1158,17 @@ TEST_F(PlaylistJob, ABrokenGuideKeepsTheStoredOne) {
        " TV guide for 2 of them. Every programme of the TV guide starts more than 8 days after this computer's "
        "date, so this computer's clock or date is probably wrong: set it right, then update the playlist" +
            kept_after},
-      {"root only", "<tv></tv>", " No TV guide: The TV guide at this address holds no channels and no programmes."},
-      {"empty answer", "", " No TV guide: The guide address sent an empty answer instead of a TV guide."},
+      {"root only", "<tv></tv>", " No TV guide: the TV guide at this address holds no channels and no programmes."},
+      {"empty answer", "", " No TV guide: the guide address sent an empty answer instead of a TV guide."},
       {"web page", "<html><body>Busy</body></html>",
-       " No TV guide: The guide address sent a web page instead of a TV "
+       " No TV guide: the guide address sent a web page instead of a TV "
        "guide."},
       {"web page with a title", "<!DOCTYPE html><html><head><title>Sign in</title></head><body>",
-       " No TV guide: The guide address sent a web page (\u201cSign in\u201d) instead of a TV guide."},
-      {"not XML", "Service unavailable", " No TV guide: The answer at the guide address is not an XMLTV guide ("},
+       " No TV guide: the guide address sent a web page (\u201cSign in\u201d) instead of a TV guide."},
+      {"not XML", "Service unavailable", " No TV guide: the answer at the guide address is not an XMLTV guide ("},
       // The reading stops at the first byte here; the page is still named from the answer's first bytes.
       {"web page after a byte that is not UTF-8", "\xFF<html><head><title>Blocked</title></head>",
-       " No TV guide: The guide address sent a web page (\u201cBlocked\u201d) instead of a TV guide."},
+       " No TV guide: the guide address sent a web page (\u201cBlocked\u201d) instead of a TV guide."},
   };
   test::FakeXtreamPanel panel;
   set_small_catalogue(panel);
@@ -1233,7 +1236,7 @@ TEST_F(PlaylistJob, FirstGuideThatCannotBeTakenNamesWhatCame) {
   const auto messages = run(std::nullopt, XtreamSource{panel.base_url(), "user", "pass", std::nullopt});
   ASSERT_FALSE(messages.empty());
   EXPECT_TRUE(
-      messages.back().ends_with(" No TV guide: The TV guide stopped before its end (the document ends inside "
+      messages.back().ends_with(" No TV guide: the TV guide stopped before its end (the document ends inside "
                                 "<tv> at byte " +
                                 std::to_string(whole.rfind("</tv>")) + ")."))
       << messages.back();
@@ -1261,19 +1264,21 @@ TEST_F(PlaylistJob, GuideFailuresStillFinish) {
   struct Case {
     int status;
     std::string text;
+    std::string after_colon;  // empty: the text as it is
   };
   const Case cases[] = {
-      {404, "the provider gives none at this address (error 404)"},
-      {444, "the provider gives none at this address (error 444)"},
-      {500, "The provider's server is not answering properly right now (error 500). Try again in a little while"},
+      {404, "the provider gives none at this address (error 404)", ""},
+      {444, "the provider gives none at this address (error 444)", ""},
+      {500, "The provider's server is not answering properly right now (error 500). Try again in a little while",
+       "the provider's server is not answering properly right now (error 500). Try again in a little while"},
   };
   server_.route("/list.m3u", Reply::text(sample_m3u(" tvg-url=\"" + server_.url("/guide.xml") + "\"")));
   for (const auto& c : cases) {
     server_.route("/guide.xml", Reply::status_only(c.status));
     const auto messages = run(std::nullopt, M3uSource{server_.url("/list.m3u"), std::nullopt});
     ASSERT_FALSE(messages.empty());
-    EXPECT_EQ(messages.back(),
-              "done: Ready: 3 channels in 2 groups, 1 film and 1 series. No TV guide: " + c.text + ".");
+    EXPECT_EQ(messages.back(), "done: Ready: 3 channels in 2 groups, 1 film and 1 series. No TV guide: " +
+                                   (c.after_colon.empty() ? c.text : c.after_colon) + ".");
     EXPECT_EQ(text_column("SELECT epg_error FROM playlists ORDER BY id DESC LIMIT 1"), c.text);
   }
 }
@@ -1397,7 +1402,7 @@ TEST_F(PlaylistJob, APackedGuidePastTheCapIsRefusedWithASentence) {
   server_.route("/guide.xml.gz", Reply::text(bomb, "application/gzip"));
   const std::string ready = "done: Ready: 3 channels in 2 groups, 1 film and 1 series.";
   EXPECT_EQ(run(std::nullopt, M3uSource{server_.url("/list.m3u"), std::nullopt}).back(),
-            ready + " No TV guide: The TV guide is larger than 8 MB once unpacked.");
+            ready + " No TV guide: the TV guide is larger than 8 MB once unpacked.");
   server_.route("/guide.xml.gz", Reply::text(test::gzip_compress(guide_xml({"one.uk", "two.uk"})), "application/gzip"));
   ASSERT_EQ(run(1, M3uSource{server_.url("/list.m3u"), std::nullopt}).back(), ready + " TV guide for 2 of them.");
   server_.route("/guide.xml.gz", Reply::text(bomb, "application/gzip"));

@@ -148,7 +148,15 @@ TEST(PlaylistJobTexts, ReadyText) {
        "Ready: 5 channels in 2 groups, 0 films and 3 series. The TV guide matches none of these channels."},
       {summary(matched(2), 5, 2, 1, 1), "Ready: 5 channels in 2 groups, 1 film and 1 series. TV guide for 2 of them."},
       {summary(std::string("The playlist names no TV guide"), 2, 1, 0, 0),
-       "Ready: 2 channels in 1 group. No TV guide: The playlist names no TV guide."},
+       "Ready: 2 channels in 1 group. No TV guide: the playlist names no TV guide."},
+      // The cause reads on after the colon: a sentence's capital goes, an abbreviation's stays, one full stop.
+      {summary(std::string("the portal has no TV guide for these channels"), 2, 1, 0, 0),
+       "Ready: 2 channels in 1 group. No TV guide: the portal has no TV guide for these channels."},
+      {summary(std::string("TV guide address refused"), 2, 1, 0, 0),
+       "Ready: 2 channels in 1 group. No TV guide: TV guide address refused."},
+      {summary(std::string("Could not reach the server. Check the address and your connection."), 2, 1, 0, 0),
+       "Ready: 2 channels in 1 group. No TV guide: could not reach the server. Check the address and your "
+       "connection."},
       {summary(matched(4), 4, 1, 10, 0, "The series list did not load (error 500)"),
        "Ready: 4 channels in 1 group, 10 films and 0 series. TV guide for 4 of them. The series list did not load "
        "(error 500)."},

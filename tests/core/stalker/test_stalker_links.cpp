@@ -125,7 +125,7 @@ TEST_F(StalkerLinksTest, PlainReferencesNeedNoRequest) {
 TEST_F(StalkerLinksTest, LinkAnswers) {
   struct Case {
     json answer;
-    std::optional<std::string> want;  // none: "the portal gave no stream link"
+    std::optional<std::string> want;  // none: "its answer held no stream link"
   };
   const Case cases[] = {
       {json{{"cmd", "auto http://cdn/x.mp4"}}, "http://cdn/x.mp4"},
@@ -148,10 +148,41 @@ TEST_F(StalkerLinksTest, LinkAnswers) {
       EXPECT_EQ(*link, *c.want);
     } else {
       ASSERT_FALSE(link) << c.answer.dump();
-      EXPECT_EQ(display_core_error(link.error()),
-                "the provider answered with something that is not a playlist: the portal gave no stream link");
+      EXPECT_EQ(display_core_error(link.error()), "its answer held no stream link");
     }
   }
+}
+
+// A portal that gives no link says why in its own words, once: they are the whole cause.
+TEST_F(StalkerLinksTest, ARefusalIsThePortalsOwnWords) {
+  const std::string long_reason(kMaxPortalReasonBytes + 1, 'x');
+  const std::pair<json, std::string> cases[] = {
+      {json{{"cmd", ""}, {"error", "Box is not registered"}}, "Box is not registered"},
+      {json{{"error", "Box is not registered"}}, "Box is not registered"},
+      {json{{"cmd", "auto /media/1.mpg"}, {"error", "Not allowed"}}, "Not allowed"},
+      {json{{"status", "0"}, {"msg", "Access denied"}}, "Access denied"},
+      {json{{"status", 0}, {"msg", "Access denied"}}, "Access denied"},
+      {json{{"status", "error"}, {"msg", " Subscription\n  ended\t"}}, "Subscription ended"},
+      {json{{"msg", "Try later"}}, "Try later"},
+      // A message beside a status that says all went well is no reason.
+      {json{{"status", "OK"}, {"msg", "OK"}}, "its answer held no stream link"},
+      {json{{"status", 1}, {"msg", "done"}}, "its answer held no stream link"},
+      {json{{"error", ""}, {"msg", "Try later"}}, "Try later"},
+      {json{{"error", 1}}, "its answer held no stream link"},
+      {json{{"error", long_reason}}, "it gave a reason longer than 300 characters"},
+  };
+  auto s = connect();
+  for (const auto& [answer, want] : cases) {
+    portal_.set_link_answer(answer);
+    auto link = stalker_create_link(*s, "stalker-itv:ch");
+    ASSERT_FALSE(link) << answer.dump();
+    EXPECT_EQ(display_core_error(link.error()), want) << answer.dump();
+  }
+  // A link given wins over any message beside it.
+  portal_.set_link_answer(json{{"cmd", "auto http://cdn/x.mp4"}, {"error", "ignored"}, {"msg", "ignored"}});
+  auto link = stalker_create_link(*s, "stalker-itv:ch");
+  ASSERT_TRUE(link);
+  EXPECT_EQ(*link, "http://cdn/x.mp4");
 }
 
 TEST_F(StalkerLinksTest, ArchiveFindsTheProgrammeNearTheStart) {

@@ -2,9 +2,10 @@
 """The real file dialog, used as a person would: under a window manager, with real pointer and key events.
 
 Saves the diagnostic report through its save dialog (found over AT-SPI by its title, its named file name
-field and folder-up button; a name typed and Return pressed in the field, with xdotool), then a backup through
-"Save a backup" (its file name typed and its Save button clicked), then, in a fresh library, picks that file
-through "Restore a backup" and waits for the restore card. No test switch stands in for any dialog.
+field and folder-up button; a whole path to another folder typed and Return pressed in the field, with
+xdotool), then a backup through "Save a backup" (a "~/…" path typed and its Save button clicked), then, in a
+fresh library, types that file's whole path into "Restore a backup", whose rows read their names, and waits
+for the restore card. No test switch stands in for any dialog.
 
 Run inside a private D-Bus session under Xvfb (the ctest entry does both):
   dbus-run-session -- xvfb-run -a python3 file_dialog_input.py --program korvante --provider korvante-demo-provider
@@ -114,15 +115,18 @@ def main():
         pyatspi, work, port = s.pyatspi, s.work, s.port
         programs = []
         try:
-            # The diagnostic report: its dialog has no title of its own and takes the desktop's; the file name
-            # field is named for a reader, and Return in it saves as Save does.
+            # The diagnostic report: the file name field is named for a reader, a whole path typed there is
+            # taken as it is, and Return in it saves as Save does.
+            reports = os.path.join(work, "reports")
+            os.makedirs(reports)
             program, out, errors, app, (_, field, _) = run_leg(
-                pyatspi, args, work, port, "until:channels;rail:settings;section:11;diag", "Save As", "Save",
+                pyatspi, args, work, port, "until:channels;rail:settings;section:11;diag",
+                "Save a diagnostic report", "Save",
                 ("text", lambda n, t: n == "File name" and t == "KORVANTE diagnostic report.txt"))
             programs.append(program)
-            type_file_name(pyatspi, app, field, "report.txt", args.timeout)
+            report = os.path.join(reports, "report.txt")
+            type_file_name(pyatspi, app, field, report, args.timeout)
             xdo("key", "Return")
-            report = os.path.join(work, "report.txt")
             wait_for_file(report, args.timeout, "no report", "Return in the dialog's file name field")
             with open(report, encoding="utf-8") as f:
                 if not f.read().startswith("KORVANTE Desktop "):
@@ -131,14 +135,16 @@ def main():
             print(f"Return in the save dialog's file name field wrote {report}")
             at.stop_all((program,))
 
-            # Save: the dialog proposes the dated name in the home folder; a name of our own is typed instead.
+            # Save: the dialog proposes the dated name in the home folder; a path into a folder of the home
+            # folder is typed instead, as "~/…".
+            os.makedirs(os.path.join(work, "backups"))
             program, out, errors, app, (_, field, save) = run_leg(
                 pyatspi, args, work, port, "until:channels;invoke:backup-save", "Save a backup", "Save",
                 ("text", lambda n, t: n == "File name" and t.startswith("korvante-backup-")))
             programs.append(program)
-            type_file_name(pyatspi, app, field, "picked.json", args.timeout)
+            type_file_name(pyatspi, app, field, "~/backups/picked.json", args.timeout)
             click(save)
-            target = os.path.join(work, "picked.json")
+            target = os.path.join(work, "backups", "picked.json")
             wait_for_file(target, args.timeout, "no backup", "Save was clicked in the dialog")
             with open(target, encoding="utf-8") as f:
                 document = json.load(f)
@@ -150,18 +156,24 @@ def main():
 
             # Restore, in a library of its own with no playlist: the open dialog picks the file saved above.
             os.rename(os.path.join(work, "data"), os.path.join(work, "first-data"))
-            # The open dialog has no name field: the file is picked in its list, as a person would.
-            program, out, errors, app, (_, entry, open_button) = run_leg(
+            # The open dialog starts in the home folder, whose rows read their names; the file's whole path is
+            # typed into its name field and Return pressed.
+            program, out, errors, app, (_, field, _) = run_leg(
                 pyatspi, args, work, port, "invoke:backup-pick", "Restore a backup", "Open",
-                ("label", named("picked.json")), unset=("KR_XTREAM", "KR_USER", "KR_PASS"))
+                ("text", named("File name")), unset=("KR_XTREAM", "KR_USER", "KR_PASS"))
             programs.append(program)
-            click(entry)
-            click(open_button)
+            if wait_for_nodes(pyatspi, app, [("list item", named("backups")), ("list item", named("reports"))],
+                              args.timeout) is None:
+                for role, name, text, _ in nodes_with_places(pyatspi, app):
+                    print(f'{role} "{name}" {text!r}')
+                sys.exit("the open dialog's rows do not read their folders' names")
+            type_file_name(pyatspi, app, field, target, args.timeout)
+            xdo("key", "Return")
             if wait_for_nodes(pyatspi, app, [("push button", named("Restore"))], args.timeout) is None:
                 print("\n".join(out.last(20)))
                 sys.exit("the restore card never came after the file was picked in the open dialog")
             fail_on_given_up_waits(errors, "open dialog's run")
-            print("the open dialog picked the backup: the restore card is shown")
+            print("the path typed into the open dialog picked the backup: the restore card is shown")
             return 0
         finally:
             at.stop_all(programs)

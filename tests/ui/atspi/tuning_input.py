@@ -3,8 +3,8 @@
 
 An M3U list of one's own on loopback has a channel that plays and one, with a programme on air, whose
 stream answers 404. With the first one playing, "2" is typed: the windowed page then says that the channel
-did not play (a screen reader finds the sentence), and the video card no longer shows the first channel's
-picture.
+did not play (a screen reader finds the sentence), and said neither "Not playing" nor the first picture's
+badge on the way there, and the video card no longer shows the first channel's picture.
 
 The list, its guide and the clip are made and served here; pictures come from the X server (ffmpeg's
 x11grab) and are probed at single points. `--shots DIR` keeps the pictures.
@@ -27,6 +27,21 @@ from file_dialog_input import click, xdo  # noqa: E402
 from screens_input import Failed, ended_with_its_lines, frame_box, grab, names, pixel, wait_nodes  # noqa: E402
 
 DID_NOT_PLAY = "This channel did not play: it may be off air, or the provider refused it"
+
+
+def lines_until_failed(pyatspi, app, seconds):
+    """Reads the page until it says that the channel did not play; returns what it read meanwhile that said
+    "Not playing" or put a picture's badge beside "Tuning…"."""
+    deadline = time.monotonic() + seconds
+    wrong = []
+    while time.monotonic() < deadline:
+        said = list(names(pyatspi, app))
+        if DID_NOT_PLAY in said:
+            return wrong
+        wrong += [n for n in said if ("Not playing" in n or re.search(r"· (SD|HD|FHD|4K) · Tuning", n))
+                  and n not in wrong]
+        time.sleep(0.1)
+    raise Failed(f"waited {seconds:.0f} s for the windowed page saying that the channel did not play")
 
 
 def make_provider(folder, port):
@@ -109,8 +124,11 @@ def run(pyatspi, args, work, port, shots):
                 if attempt == 2:
                     raise
         print("typed 2: Gone Sport is tuned")
-        wait_nodes(pyatspi, app, [("label", lambda n: n == DID_NOT_PLAY)], args.timeout,
-                   "the windowed page saying that the channel did not play")
+        # Between "Tuning…" and the sentence, nothing says "Not playing", and no badge of Alpha News's picture
+        # stands beside "Tuning…".
+        wrong = lines_until_failed(pyatspi, app, args.timeout)
+        if wrong:
+            raise Failed("before it said that the channel did not play, the page read: " + " | ".join(wrong))
         after = grab(os.path.join(shots, "failed.png"))
         said = [n for n in names(pyatspi, app) if "Gone Sport" in n or "Show of beta" in n or DID_NOT_PLAY in n]
         print("the live page reads: " + " | ".join(said))
