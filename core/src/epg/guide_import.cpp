@@ -816,8 +816,8 @@ Result<GuideImportCounts> import_xmltv(Db& db, int64_t playlist_id, ByteReader& 
   auto done = [&]() -> Result<GuideImportCounts> {
     KR_TRY_ASSIGN(const XmltvRead read, write_generation(db, next_table(playlist_id), playlist_id, next, guide,
                                                          max_bytes, window_start, window_end, pacer));
-    GuideImportCounts counts{read.channels,     read.programmes, 0, false,    read.before_window,
-                             read.after_window, read.cut,        0, read.cuts};
+    GuideImportCounts counts{read.channels,     read.programmes, 0, false,     read.before_window,
+                             read.after_window, read.cut,        0, read.cuts, read.impossible_times};
     // A guide of channels alone, where the shown one has programmes, is a broken one far more
     // often than a real one: the shown guide stays.
     if (read.programmes == 0 && shown.programmes > 0) {

@@ -29,7 +29,8 @@ struct GuideImportCounts {
   // The shown guide's programmes that stayed: with kept_shown all of them (never none), else those a cut guide
   // did not reach.
   uint64_t kept_programmes = 0;
-  TextCuts cuts;  // texts of the guide cut or left out by the reader's caps
+  TextCuts cuts;                  // texts of the guide cut or left out by the reader's caps
+  uint32_t impossible_times = 0;  // programmes left out for times that cannot be
   bool operator==(const GuideImportCounts&) const = default;
 };
 

@@ -345,6 +345,7 @@ GuideOutcome guide_outcome(Job& job, int64_t playlist_id, const Result<GuideImpo
     out.kept_unreached = counts->kept_programmes;
   if (counts->cut) out.cut = GuideCut{counts->cut->at_byte, job.mask(counts->cut->cause)};
   out.cuts = counts->cuts;
+  out.impossible_times = counts->impossible_times;
   if (auto shown = count_channels_with_programmes(*job.db, playlist_id)) out.shown_channels = *shown;
   return out;
 }
@@ -636,6 +637,7 @@ GuideOutcome load_guide(Job& job, const Rows& rows, const Road& road, std::optio
     } else if (counts->kept) {
       add_warning(warning, "The TV guide had no programmes this time; the " + kept + " you had are kept");
     }
+    add_warning(warning, guide_times_note(*counts));
     cuts += counts->cuts;
   }
   return guide;

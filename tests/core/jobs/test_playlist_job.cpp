@@ -1331,6 +1331,30 @@ TEST_F(PlaylistJob, AGuideCutByMalformedXmlSaysWhereAndKeepsWhatItDidNotReach) {
   EXPECT_EQ(titles(1), "one.uk:N one.uk:N three.uk:T three.uk:T two.uk:T two.uk:T ");
 }
 
+// A placeholder programme spanning the ages beside a real day is left out and said, never shown as what is on.
+TEST_F(PlaylistJob, AGuideProgrammeWhoseTimesCannotBeIsLeftOutAndSaid) {
+  constexpr int64_t kHourMs = 3'600'000;
+  std::string doc = "<tv><channel id=\"one.uk\"><display-name>One</display-name></channel>";
+  doc +=
+      "<programme start=\"00000000000000 +0000\" stop=\"99991231235959 +0000\" channel=\"one.uk\">"
+      "<title>All day</title></programme>";
+  for (int h = 0; h < 24; ++h)
+    doc += guide_programme("one.uk", kNow + h * kHourMs, kNow + (h + 1) * kHourMs, "<title>Hour</title>");
+  doc += "</tv>";
+  server_.route("/list.m3u",
+                Reply::text(sample_m3u(" x-tvg-url=\"" + server_.url("/guide.xml") + "\""), "audio/x-mpegurl"));
+  server_.route("/guide.xml", Reply::text(doc, "application/xml"));
+  EXPECT_EQ(run(std::nullopt, M3uSource{server_.url("/list.m3u"), std::nullopt}).back(),
+            "done: Ready: 3 channels in 2 groups, 1 film and 1 series. TV guide for 1 of them. 1 programme of the TV "
+            "guide has times that cannot be (before 1970, after 2100 or longer than 31 days) and was left out.");
+  auto st = db_.prepare("SELECT count(*), min(start), max(stop) FROM " + guide_table(1));
+  ASSERT_TRUE(st);
+  ASSERT_TRUE(*st->step());
+  EXPECT_EQ(*st->column_int64(0), 24);
+  EXPECT_EQ(*st->column_int64(1), kNow);
+  EXPECT_EQ(*st->column_int64(2), kNow + 24 * kHourMs);
+}
+
 // A packed guide file (sent as it is, without Content-Encoding) that unpacks past the cap over its members is
 // refused with a sentence; a refresh keeps the guide it had.
 TEST_F(PlaylistJob, APackedGuidePastTheCapIsRefusedWithASentence) {
