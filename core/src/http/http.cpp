@@ -212,6 +212,13 @@ class Transfer {
     auto* self = static_cast<Transfer*>(self_ptr);
     const size_t n = size * count;
     const std::string_view line(data, n);
+    self->head_bytes_ += n;
+    if (self->head_bytes_ > kMaxHeadBytes) {
+      self->failure_ =
+          make_failure(Failure::Kind::HeadTooLarge, std::string(kHeadTooLarge) + "its head is longer than " +
+                                                        std::to_string(kMaxHeadBytes / 1024) + " KB");
+      return 0;
+    }
     if (line.starts_with("HTTP/")) {
       self->headers_.clear();
       self->status_ = 0;
@@ -462,6 +469,7 @@ class Transfer {
   uint16_t status_ = 0;
   Headers headers_;
   uint64_t body_bytes_ = 0;
+  uint64_t head_bytes_ = 0;
   std::string buffer_;
   size_t buffer_pos_ = 0;
 };

@@ -38,8 +38,10 @@ void set_list_low_speed_for_tests(std::optional<LowSpeed> rule);
 
 // How the description of a transfer given up under its LowSpeed rule begins.
 inline constexpr std::string_view kTooSlow = "too slow: ";
-// How the description of an answer whose head holds a line too long to read begins.
+// How the description of an answer whose head holds a line too long to read, or is too long as a whole, begins.
 inline constexpr std::string_view kHeadTooLarge = "header too large: ";
+// The heads of one exchange (its redirects' too), below libcurl's own 300 KiB so that the cause is ours to say.
+inline constexpr uint64_t kMaxHeadBytes = 256 * 1024;
 
 // Every limit of a client; zero means no limit.
 struct Limits {
