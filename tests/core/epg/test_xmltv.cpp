@@ -722,8 +722,21 @@ TEST_F(GuideDownload, PlainAndGzipFilesAreImportedAndTheSpoolRemoved) {
   test::Reply encoded = test::Reply::text(guide("Encoded"), "application/xml");
   encoded.gzip = true;
   server_.route("/encoded.xml", encoded);
-  const std::pair<const char*, const char*> cases[] = {
-      {"Plain", "/guide.xml"}, {"Zipped", "/guide.xml.gz"}, {"Encoded", "/encoded.xml"}};
+  // Packed in two members, as a packer that flushes halfway does: both are read, sent with a length or chunked.
+  const std::string two = guide("Members");
+  const size_t half = two.find("<programme");
+  test::Reply members = test::Reply::text(
+      test::gzip_compress(two.substr(0, half)) + test::gzip_compress(two.substr(half)), "application/xml");
+  members.content_encoding = "gzip";
+  server_.route("/members.xml", members);
+  members.chunked = true;
+  members.chunk_size = 100;
+  server_.route("/members-chunked.xml", members);
+  const std::pair<const char*, const char*> cases[] = {{"Plain", "/guide.xml"},
+                                                       {"Zipped", "/guide.xml.gz"},
+                                                       {"Encoded", "/encoded.xml"},
+                                                       {"Members", "/members.xml"},
+                                                       {"Members", "/members-chunked.xml"}};
   for (const auto& [title, path] : cases) {
     auto counts = import_guide_from_url(db_, playlist_, server_.url(path), cache(), kMin, kMax, quick());
     ASSERT_OK(counts);

@@ -425,6 +425,51 @@ TEST(FetchStream, UnpacksEachPackingAsItIsRead) {
   EXPECT_EQ(server.requests().back().header("Accept-Encoding"), "gzip, deflate");
 }
 
+// A gzip body of several members (what packing a file in pieces gives) comes whole on both roads, however it is
+// sent, and the unpacked body keeps the whole road's cap.
+TEST(HttpClient, AGzipBodyOfSeveralMembersIsReadWhole) {
+  std::string first, second;
+  for (int i = 0; i < 3000; ++i) first += "line " + std::to_string(i) + "\n";
+  for (int i = 3000; i < 6000; ++i) second += "line " + std::to_string(i) + "\n";
+  const std::string packed = test::gzip_compress(first) + test::gzip_compress(second);
+  struct Case {
+    const char* label;
+    std::string sent;
+    bool chunked;
+    bool close;
+  };
+  const Case cases[] = {
+      {"with a length", packed, false, false},
+      {"chunked", packed, true, false},
+      {"closed at its end", packed, false, true},
+      {"with zero bytes after the last", packed + std::string(7, '\0'), false, false},
+  };
+  HttpServer server;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Reply reply = Reply::text(c.sent, "text/plain");
+    reply.content_encoding = "gzip";
+    reply.chunked = c.chunked;
+    reply.chunk_size = 999;
+    reply.close_connection = c.close;
+    server.route("/list", reply);
+    auto whole = http::Client().get(server.url("/list"));
+    ASSERT_TRUE(whole) << whole.error().description;
+    EXPECT_EQ(whole->body, first + second);
+    auto s = fetch_stream(server.url("/list"));
+    ASSERT_TRUE(s) << display_core_error(s.error());
+    EXPECT_EQ(read_all(*s->reader, 1000), first + second);
+  }
+  http::ClientOptions capped;
+  capped.limits.max_body = first.size() + second.size() - 1;
+  Reply reply = Reply::text(packed, "text/plain");
+  reply.content_encoding = "gzip";
+  server.route("/list", reply);
+  auto over = http::Client(capped).get(server.url("/list"));
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error().kind, http::Failure::Kind::BodyLimit);
+}
+
 TEST(FetchStream, ContentTypeIsKeptExactlyOrDropped) {
   HttpServer server;
   server.route("/html", Reply::text("<html>", "Text/HTML; charset=UTF-8"));
