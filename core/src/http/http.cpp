@@ -67,6 +67,12 @@ struct SList {
   void add(const std::string& line) { list = curl_slist_append(list, line.c_str()); }
 };
 
+// Whole seconds, or milliseconds below ten seconds when they are not whole.
+std::string duration_text(uint64_t ms) {
+  if (ms % 1000 == 0 || ms >= 10'000) return std::to_string(ms / 1000) + " s";
+  return std::to_string(ms) + " ms";
+}
+
 // One request in flight, driven through the client's multi handle so that every phase of
 // the exchange can have its own deadline and the body can be pulled at the caller's pace.
 class Transfer {
@@ -288,16 +294,27 @@ class Transfer {
   // Ends the transfer when the last window of waiting brought fewer bytes than the rule asks.
   bool too_slow(Clock::time_point now) {
     const LowSpeed& rule = limits_.low_speed;
-    if (rule.bytes_per_second == 0 || rule.window.count() <= 0 || phase_ != Phase::Body) return false;
+    if (phase_ != Phase::Body) return false;
     const Clock::duration waited = body_waited(now);
+    if (rule.average_bytes_per_second > 0 && rule.floor.count() > 0) {
+      const auto waited_ms =
+          static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count());
+      const uint64_t allowed_ms =
+          static_cast<uint64_t>(rule.floor.count()) + body_bytes_ * 1000 / rule.average_bytes_per_second;
+      if (waited_ms > allowed_ms) {
+        finish(make_failure(Failure::Kind::TooSlow, std::string(kTooSlow) + "fewer than " +
+                                                        std::to_string(rule.average_bytes_per_second) +
+                                                        " bytes a second on average over " + duration_text(waited_ms)));
+        return true;
+      }
+    }
+    if (rule.bytes_per_second == 0 || rule.window.count() <= 0) return false;
     if (waited - window_from_ < rule.window) return false;
     const auto window_ms = static_cast<uint64_t>(rule.window.count());
     if ((body_bytes_ - window_bytes_) * 1000 < rule.bytes_per_second * window_ms) {
-      const std::string window =
-          window_ms % 1000 == 0 ? std::to_string(window_ms / 1000) + " s" : std::to_string(window_ms) + " ms";
       finish(make_failure(Failure::Kind::TooSlow, std::string(kTooSlow) + "fewer than " +
                                                       std::to_string(rule.bytes_per_second) + " bytes a second for " +
-                                                      window));
+                                                      duration_text(window_ms)));
       return true;
     }
     window_from_ = waited;

@@ -23,15 +23,20 @@ using Headers = std::vector<std::pair<std::string, std::string>>;
 
 inline constexpr std::string_view kUserAgent = "KORVANTE Desktop";
 
-// Too little progress for too long: fewer than `bytes_per_second` on average over `window` of the time a
-// transfer spends waiting on the network (time its reader spends elsewhere is not counted). Zero is off.
+// Too little progress for too long, over the time a transfer spends waiting on the network (time its reader
+// spends elsewhere is not counted): fewer than `bytes_per_second` on average over any `window`; or, over the
+// whole body, more time than `floor` and a second for each `average_bytes_per_second` that arrived, so that a
+// provider just above the window's rate still ends in a time a person can wait for. Zero is off.
 struct LowSpeed {
   uint64_t bytes_per_second = 0;
   std::chrono::milliseconds window{0};
+  uint64_t average_bytes_per_second = 0;
+  std::chrono::milliseconds floor{0};
 };
 
 // The rule of every fetch of a list, a guide or a feed: a provider that trickles its answer is given up.
-inline constexpr LowSpeed kListLowSpeed{1024, std::chrono::milliseconds(60'000)};
+inline constexpr LowSpeed kListLowSpeed{1024, std::chrono::milliseconds(60'000), 8192,
+                                        std::chrono::milliseconds(120'000)};
 // kListLowSpeed, or what a test set in its place.
 LowSpeed list_low_speed();
 void set_list_low_speed_for_tests(std::optional<LowSpeed> rule);

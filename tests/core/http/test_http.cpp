@@ -297,6 +297,43 @@ TEST(HttpClient, ATricklingBodyIsGivenUpUnderTheLowSpeedRule) {
   EXPECT_EQ(fine->body.size(), 4000u);
 }
 
+// A body just above the window's rate, or sent in bursts with long pauses between them, ends all the same: its
+// time grows with what arrived, and one that keeps the average is read whole.
+TEST(HttpClient, ABodyMustKeepAnAverageOnceItsFloorIsPast) {
+  const http::LowSpeed with_window{100, 500ms, 4000, 500ms};
+  const http::LowSpeed average_only{0, 0ms, 4000, 500ms};
+  struct Case {
+    const char* label;
+    size_t drip_bytes;
+    std::chrono::milliseconds interval;
+    http::LowSpeed rule;
+    bool given_up;
+  };
+  const Case cases[] = {
+      {"above the window's rate, under the average", 100, 50ms, with_window, true},  // 2000 bytes a second
+      {"in bursts", 500, 1000ms, average_only, true},
+      {"keeping the average", 400, 50ms, with_window, false},  // 8000 bytes a second
+  };
+  HttpServer server;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Reply reply = Reply::text(std::string(12'000, 'x'));
+    reply.drip_bytes = c.drip_bytes;
+    reply.drip_interval = c.interval;
+    server.route("/list", reply);
+    auto res = client_with({.stall = 5s, .low_speed = c.rule}).get(server.url("/list"));
+    if (c.given_up) {
+      ASSERT_FALSE(res);
+      EXPECT_EQ(res.error().kind, http::Failure::Kind::TooSlow);
+      EXPECT_TRUE(res.error().description.starts_with("too slow: fewer than 4000 bytes a second on average over "))
+          << res.error().description;
+    } else {
+      ASSERT_TRUE(res) << res.error().description;
+      EXPECT_EQ(res->body.size(), 12'000u);
+    }
+  }
+}
+
 // Time the reader of a stream spends elsewhere is not the server's: a fast server whose reader dawdles keeps
 // its stream.
 TEST(FetchStream, AReaderThatDawdlesIsNotTakenForASlowServer) {
