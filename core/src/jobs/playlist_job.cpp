@@ -308,20 +308,24 @@ std::optional<GuideCounts> kept_guide(Job& job, int64_t playlist_id) {
   return kept;
 }
 
+constexpr std::string_view kNewGuideDiskFull = "The disk is full, so the new TV guide could not be saved";
+
+// A guide that did not fit the disk, in the library or in the cache folder: the one the playlist has stays.
+GuideOutcome disk_full_guide(Job& job, int64_t playlist_id) {
+  if (auto kept = kept_guide(job, playlist_id)) {
+    kept->kept_because = std::string(kNewGuideDiskFull);
+    return *kept;
+  }
+  return std::string("the disk is full, so the TV guide could not be saved");
+}
+
 GuideOutcome guide_outcome(Job& job, int64_t playlist_id, const Result<GuideImportCounts>& counts, GuideSource source,
                            std::string_view head = {}) {
   if (!counts) {
     // The lists are in already: only the guide waits for the other program.
     if (is_library_busy(counts.error()))
       return std::string("another program was writing to the library, so the new guide could not be saved");
-    if (is_disk_full(counts.error())) {
-      constexpr std::string_view kFull = "The disk is full: the new TV guide could not be saved";
-      if (auto kept = kept_guide(job, playlist_id)) {
-        kept->kept_because = std::string(kFull);
-        return *kept;
-      }
-      return std::string("the disk is full, so the TV guide could not be saved");
-    }
+    if (is_disk_full(counts.error())) return disk_full_guide(job, playlist_id);
     const CoreError error = job.masked(counts.error());
     // A transfer cut short, or a guide refused at a cap, leaves the guide the playlist had: that is said as such,
     // not as no guide.
@@ -374,6 +378,7 @@ GuideOutcome guide_from_url(Job& job, int64_t playlist_id, std::string_view url,
   auto spooled = download_guide(url, job.cache_dir, settings);
   if (!spooled) {
     const CoreError& e = spooled.error();
+    if (e.kind() == CoreError::Kind::Message && e.detail() == kGuideCacheFull) return disk_full_guide(job, playlist_id);
     if (e.kind() == CoreError::Kind::Network) {
       const auto status = status_code_of(e.detail());
       if (status && (*status == 404 || *status == 444))
@@ -628,7 +633,10 @@ GuideOutcome load_guide(Job& job, const Rows& rows, const Road& road, std::optio
     // `kept` comes with the count of what stayed, never with none.
     const std::string kept = format_count(counts->kept_programmes);
     if (counts->kept_because) {
-      add_warning(warning, *counts->kept_because + ", so the " + kept + " programmes you had are kept");
+      // "The disk is full, so …" already says why: what stays follows as its own clause.
+      const bool full = *counts->kept_because == kNewGuideDiskFull;
+      add_warning(warning,
+                  *counts->kept_because + (full ? "; the " : ", so the ") + kept + " programmes you had are kept");
     } else if (auto note = guide_cut_note(*counts)) {
       add_warning(warning, std::move(note));
     } else if (auto window_note = guide_window_note(*counts)) {
