@@ -223,11 +223,7 @@ TEST_F(RecordingsTest, ARecordingThatMeetsAFullDiskSaysSoAndKeepsWhatItWrote) {
   const std::vector<std::string> many(40, "a.ts");  // 40 segments, far more than the disk holds
   server_.route("/live/long.m3u8",
                 Reply::text(MediaPlaylist{.lines = many, .endlist = true}.text(), "application/vnd.apple.mpegurl"));
-  const Channel long_one = store_channel("long", "Long", server_.url("/live/long.m3u8"));
-  start_recording_now(screens_, state_, recordings_, long_one, "Film", now_ms() + kHour);
-  const Recording started = rows()[0];
-  settle_jobs();
-  const Recording done = row(started.id);
+  const Recording done = record_until_done(store_channel("long", "Long", server_.url("/live/long.m3u8")), "Film");
   EXPECT_EQ(done.state, RecordingState::Completed);
   EXPECT_EQ(done.error, "Stopped: the disk is full");
   EXPECT_GT(done.bytes_written, 0);
@@ -243,11 +239,7 @@ TEST_F(RecordingsTest, ARecordingThatMeetsAFullDiskSaysSoAndKeepsWhatItWrote) {
 }
 
 TEST_F(RecordingsTest, AJobThatWroteNothingLeavesNoFileAndFails) {
-  const Channel empty = store_channel("empty", "Empty", server_.url("/live/empty.m3u8"));
-  start_recording_now(screens_, state_, recordings_, empty, "Nothing", now_ms() + kHour);
-  const Recording started = rows()[0];
-  settle_jobs();
-  const Recording done = row(started.id);
+  const Recording done = record_until_done(store_channel("empty", "Empty", server_.url("/live/empty.m3u8")), "Nothing");
   EXPECT_EQ(done.state, RecordingState::Failed);
   EXPECT_EQ(done.error, "Nothing playable was received");
   EXPECT_EQ(toast(), "Recording failed: Nothing playable was received");
