@@ -308,6 +308,8 @@ std::optional<GuideCounts> kept_guide(Job& job, int64_t playlist_id) {
   return kept;
 }
 
+constexpr std::string_view kGuideLibraryBusy =
+    "another program was writing to the library, so the new guide could not be saved";
 constexpr std::string_view kNewGuideDiskFull = "The disk is full, so the new TV guide could not be saved";
 
 // A guide that did not fit the disk, in the library or in the cache folder: the one the playlist has stays.
@@ -323,8 +325,7 @@ GuideOutcome guide_outcome(Job& job, int64_t playlist_id, const Result<GuideImpo
                            std::string_view head = {}) {
   if (!counts) {
     // The lists are in already: only the guide waits for the other program.
-    if (is_library_busy(counts.error()))
-      return std::string("another program was writing to the library, so the new guide could not be saved");
+    if (is_library_busy(counts.error())) return std::string(kGuideLibraryBusy);
     if (is_disk_full(counts.error())) return disk_full_guide(job, playlist_id);
     const CoreError error = job.masked(counts.error());
     // A transfer cut short, or a guide refused at a cap, leaves the guide the playlist had: that is said as such,
@@ -679,6 +680,10 @@ JobResult<JobSummary> finish_job(Job& job, Rows rows, const Road& road) {
   if (auto st = mark_playlist_updated(db, id, now_ms()); !st) return failed(job.display(st.error()));
   TextCuts cuts = rows.cuts;
   GuideOutcome guide = load_guide(job, rows, road, warning, cuts);
+  // Past the guide, whatever it brought. Left when another program holds the library (that write would wait on
+  // it too): the update then runs again at the next start.
+  const auto* said = std::get_if<std::string>(&guide);
+  if (!said || *said != kGuideLibraryBusy) (void)mark_guide_landed(db, id);
   // Once, for the lists and the guide together.
   add_warning(warning, text_cuts_note(cuts));
   return summary_of(db, id, std::move(guide), std::move(warning));
