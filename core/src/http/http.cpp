@@ -678,16 +678,20 @@ HttpResult<Response> run_whole(Transfer& t, uint64_t max_body) {
   r.headers = t.headers();
   r.body = std::move(t.buffer());
   r.body.erase(0, t.buffer_pos());
-  if (auto inflater = inflater_for(r.headers)) {
-    auto body = unpacked(*inflater, r.body, max_body);
-    if (!body) return std::unexpected(body.error());
-    r.body = std::move(*body);
-  }
+  auto body = unpack_body(r.headers, std::move(r.body), max_body);
+  if (!body) return std::unexpected(body.error());
+  r.body = std::move(*body);
   r.final_url = t.effective_url();
   return r;
 }
 
 }  // namespace
+
+HttpResult<std::string> unpack_body(const Headers& headers, std::string body, uint64_t max_body) {
+  auto inflater = inflater_for(headers);
+  if (!inflater) return body;
+  return unpacked(*inflater, body, max_body);
+}
 
 HttpResult<Response> Client::get(std::string_view url, const Headers& extra) {
   Transfer t(impl_->multi, impl_->options, extra, impl_->options.limits.max_body, false);

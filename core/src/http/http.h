@@ -138,6 +138,10 @@ class Client {
 // 401 and 403 are LoginRefused; every other failure is Network with its description.
 CoreError map_fetch_error(const Failure& failure);
 
+// A body read whole as its Content-Encoding (gzip, every member of it, or deflate) unpacks it, within
+// `max_body` bytes once unpacked (0: no cap); one without an encoding as it is.
+HttpResult<std::string> unpack_body(const Headers& headers, std::string body, uint64_t max_body);
+
 // Replaces the user name and password of an account wherever they appear in a URL or text
 // (plain and percent-encoded), and any userinfo part of a URL, before it is printed or shown.
 std::string mask_credentials(std::string_view text, const std::vector<std::string>& secrets = {});
