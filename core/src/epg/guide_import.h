@@ -80,4 +80,8 @@ Result<GuideImportCounts> import_xmltv(Db& db, int64_t playlist_id, std::string_
 
 Status mark_guide_updated(Db& db, int64_t playlist_id, int64_t time_ms);
 
+// Drops the tables that an import stopped midway (a killed program) left and no guide shows, but for those of
+// a playlist whose import runs meanwhile.
+Status drop_stopped_guide_imports(Db& db, const GuideImportPacing& pacing = {});
+
 }  // namespace kr

@@ -808,6 +808,8 @@ std::expected<JobSummary, std::string> run_job(const std::filesystem::path& db_p
       result = failed(job.display(db.error()));
     } else {
       job.db = &*db;
+      // What a program killed during a guide import left, of any playlist: it only takes room in the library.
+      (void)drop_stopped_guide_imports(*db);
       result = run_source(job, source);
       job.db = nullptr;
     }

@@ -1359,6 +1359,31 @@ TEST_F(PlaylistJob, AGuideThatDoesNotFitTheDiskSaysTheOneYouHadIsKept) {
                            "are kept.");
 }
 
+// The tables a guide import killed midway left (here of a playlist that is not updated again) go with the next
+// update of any playlist; the guides shown stay.
+TEST_F(PlaylistJob, AnUpdateDropsTheTablesAStoppedGuideImportLeft) {
+  server_.route("/list.m3u",
+                Reply::text(sample_m3u(" x-tvg-url=\"" + server_.url("/guide.xml") + "\""), "audio/x-mpegurl"));
+  server_.route("/guide.xml", Reply::text(guide_xml({"one.uk", "two.uk"}), "application/xml"));
+  ASSERT_TRUE(run(std::nullopt, M3uSource{server_.url("/list.m3u"), std::nullopt}).back().starts_with("done: "));
+  for (const char* table : {"programmes_9_next", "programmes_9_old"}) {
+    exec(std::string("CREATE TABLE ") + table + "(epg_id TEXT, title TEXT)");
+    exec(std::string("INSERT INTO ") + table + " VALUES ('one.uk', 'Half written')");
+  }
+  const auto tables = [&] {
+    std::string out;
+    auto st =
+        db_.prepare("SELECT name FROM sqlite_schema WHERE type = 'table' AND name LIKE 'programmes%' ORDER BY name");
+    EXPECT_TRUE(st);
+    while (st && *st->step()) out += *st->column_text(0) + " ";
+    return out;
+  };
+  ASSERT_EQ(tables(), "programmes_1 programmes_9_next programmes_9_old ");
+  ASSERT_TRUE(run(1, M3uSource{server_.url("/list.m3u"), std::nullopt}).back().starts_with("done: "));
+  EXPECT_EQ(tables(), "programmes_1 ");
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM " + guide_table(1)), 2);
+}
+
 // A placeholder programme spanning the ages beside a real day is left out and said, never shown as what is on.
 TEST_F(PlaylistJob, AGuideProgrammeWhoseTimesCannotBeIsLeftOutAndSaid) {
   constexpr int64_t kHourMs = 3'600'000;
