@@ -20,24 +20,6 @@ class CountingSink final : public kr::GuideSink {
   kr::Status programme(const kr::Programme&) override { return {}; }
 };
 
-std::string gzip_member(std::string_view text, int level) {
-  std::string out;
-  z_stream zs{};
-  if (deflateInit2(&zs, level, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return out;
-  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  zs.avail_in = static_cast<uInt>(text.size());
-  char buf[16384];
-  int rc = Z_OK;
-  do {
-    zs.next_out = reinterpret_cast<Bytef*>(buf);
-    zs.avail_out = sizeof buf;
-    rc = deflate(&zs, Z_FINISH);
-    out.append(buf, sizeof buf - zs.avail_out);
-  } while (rc == Z_OK);
-  deflateEnd(&zs);
-  return out;
-}
-
 void read_guide(std::string_view body) {
   {
     kr::fuzz::PiecewiseReader source(body);
@@ -75,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t from = 0;
   for (int m = 0; m < members; ++m) {
     const size_t to = m + 1 == members ? rest.size() : from + (rest.size() - from) / 2;
-    body += gzip_member(rest.substr(from, to - from), level);
+    body += kr::fuzz::packed(rest.substr(from, to - from), level, 16 + MAX_WBITS);
     from = to;
   }
   read_guide(body);

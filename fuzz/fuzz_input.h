@@ -1,7 +1,9 @@
 #pragma once
 
 // Small helpers shared by the fuzz targets: the input as text and as a byte stream read in
-// uneven pieces, so that readers meet every kind of split.
+// uneven pieces, so that readers meet every kind of split, and text packed as zlib packs it.
+
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -18,6 +20,25 @@ namespace kr::fuzz {
 
 inline std::string_view as_text(const uint8_t* data, size_t size) {
   return {reinterpret_cast<const char*>(data), size};
+}
+
+// The text deflated at `level`; `window_bits` as deflateInit2 takes them (16 + MAX_WBITS: one gzip member).
+inline std::string packed(std::string_view text, int level, int window_bits) {
+  std::string out;
+  z_stream zs{};
+  if (deflateInit2(&zs, level, Z_DEFLATED, window_bits, 8, Z_DEFAULT_STRATEGY) != Z_OK) return out;
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  zs.avail_in = static_cast<uInt>(text.size());
+  char buf[16384];
+  int rc = Z_OK;
+  do {
+    zs.next_out = reinterpret_cast<Bytef*>(buf);
+    zs.avail_out = sizeof buf;
+    rc = deflate(&zs, Z_FINISH);
+    out.append(buf, sizeof buf - zs.avail_out);
+  } while (rc == Z_OK);
+  deflateEnd(&zs);
+  return out;
 }
 
 // Hands out the text in pieces whose sizes follow the text's own bytes.

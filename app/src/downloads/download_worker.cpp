@@ -25,20 +25,30 @@ std::optional<uint64_t> range_start(const std::optional<std::string>& header) {
   return v;
 }
 
+std::string write_error(int error) {
+  if (error == ENOSPC || error == EDQUOT) return "The disk is full, so the download stopped; make room, then try again";
+  return std::strerror(error);
+}
+
 }  // namespace
 
 DownloadOutcome run_download_transfer(int64_t id, const std::string& url, const std::filesystem::path& path,
                                       const DownloadCells& cells) {
   DownloadOutcome out;
   out.id = id;
+  bool began_file = false;    // this run wrote the file from its start
+  bool write_failed = false;  // and the disk refused some of it
   auto finish = [&](std::optional<std::string> error) {
     out.error = std::move(error);
     out.paused = cells.stop->load();
     out.bytes = cells.bytes->load();
     out.total = cells.total->load();
-    if (cells.deleted && cells.deleted->load()) {
+    // A file the disk refused from its start is no part of a film to resume: it only takes room. A part that a cut
+    // connection or a pause left stays for a retry.
+    if ((cells.deleted && cells.deleted->load()) || (began_file && write_failed)) {
       std::error_code ec;
       std::filesystem::remove(path, ec);
+      if (write_failed) out.bytes = 0;
     }
     return out;
   };
@@ -73,6 +83,7 @@ DownloadOutcome run_download_transfer(int64_t id, const std::string& url, const 
 
   std::FILE* file = std::fopen(path.c_str(), resuming ? "ab" : "wb");
   if (!file) return finish(std::string(std::strerror(errno)));
+  began_file = !resuming;
   std::vector<char> buf(kPiece);
   std::optional<std::string> error;
   while (!cells.stop->load()) {
@@ -83,12 +94,16 @@ DownloadOutcome run_download_transfer(int64_t id, const std::string& url, const 
     }
     if (*n == 0) break;
     if (std::fwrite(buf.data(), 1, *n, file) != *n) {
-      error = std::strerror(errno);
+      error = write_error(errno);
+      write_failed = true;
       break;
     }
     *cells.bytes += *n;
   }
-  if (std::fclose(file) != 0 && !error) error = std::strerror(errno);
+  if (std::fclose(file) != 0 && !error) {
+    error = write_error(errno);
+    write_failed = true;
+  }
   return finish(std::move(error));
 }
 

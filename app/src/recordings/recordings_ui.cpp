@@ -363,7 +363,12 @@ std::optional<std::string> settle_recording_job(const AppStateBox& state, Record
     if (rec->output_path) {
       const std::filesystem::path path = *rec->output_path;
       (void)set_recording_output(s->db, id, *rec->output_path, static_cast<int64_t>(bytes));
-      if (file_has_playable_media(path)) {
+      const bool disk_full = !outcome && outcome.error() == kRecordingDiskFull;
+      if (file_has_playable_media(path) && disk_full) {
+        // Kept and playable, but cut short: the row says why beside its size, as an interrupted one does.
+        set_state(s->db, id, RecordingState::Completed, std::string(kRecordingDiskFull));
+        notice = "The disk is full, so the recording of " + rec->title + " stopped; what it recorded is kept";
+      } else if (file_has_playable_media(path)) {
         set_state(s->db, id, RecordingState::Completed, std::nullopt);
         notice = "Recorded: " + rec->title;
       } else {

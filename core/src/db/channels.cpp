@@ -167,7 +167,7 @@ Status insert_channel(sql::Statement& st, int64_t playlist_id, int64_t generatio
 // way is stamped by that update once all its lists are in.
 Status stamp(Db& db, int64_t playlist_id) {
   KR_TRY_ASSIGN(auto st, db.prepare("UPDATE playlists SET last_updated = ?2, last_error = NULL WHERE id = ?1 AND "
-                                    "lists_pending = 0"));
+                                    "lists_pending <> 1"));
   return st.bind_all(playlist_id, now_ms()).run();
 }
 

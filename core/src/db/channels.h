@@ -22,6 +22,9 @@ std::string_view catchup_mode_text(CatchupMode mode);
 // Exact text only (letter case included); anything else is none.
 std::optional<CatchupMode> parse_catchup_mode(std::string_view text);
 
+// No provider keeps an archive for longer: a larger count of days is a placeholder for "all of it".
+inline constexpr uint32_t kMaxCatchupDays = 365;
+
 struct Catchup {
   CatchupMode mode = CatchupMode::Default;
   uint32_t days = 1;

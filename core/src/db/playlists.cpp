@@ -203,13 +203,18 @@ Status mark_lists_pending(Db& db, int64_t id) {
   return update_one(db, "UPDATE playlists SET lists_pending = ?2 WHERE id = ?1", id, int64_t{1});
 }
 
+// lists_pending: 1 while the lists are written, 2 once they landed and the guide is to come.
 Status mark_playlist_updated(Db& db, int64_t id, int64_t time_ms) {
-  return update_one(db, "UPDATE playlists SET last_updated = ?2, last_error = NULL, lists_pending = 0 WHERE id = ?1",
+  return update_one(db, "UPDATE playlists SET last_updated = ?2, last_error = NULL, lists_pending = 2 WHERE id = ?1",
                     id, time_ms);
 }
 
+Status mark_guide_landed(Db& db, int64_t id) {
+  return update_one(db, "UPDATE playlists SET lists_pending = 0 WHERE id = ?1 AND lists_pending = ?2", id, int64_t{2});
+}
+
 Result<std::vector<int64_t>> list_unfinished_playlists(Db& db) {
-  KR_TRY_ASSIGN(auto st, db.prepare("SELECT id FROM playlists WHERE enabled = 1 AND lists_pending = 1 ORDER BY "
+  KR_TRY_ASSIGN(auto st, db.prepare("SELECT id FROM playlists WHERE enabled = 1 AND lists_pending <> 0 ORDER BY "
                                     "position, id"));
   return sql::collect<int64_t>(st, [](sql::Statement& s) { return s.column_int64(0); });
 }

@@ -53,11 +53,14 @@ Result<uint32_t> count_channel_groups(Db& db, int64_t playlist_id);
 // (films, series) of one playlist.
 Result<std::pair<uint32_t, uint32_t>> count_playlist_vod_titles(Db& db, int64_t playlist_id);
 
-// A playlist update marks its playlist before it writes and stamps it (last update, no error,
-// no mark) once all its lists landed; a marked playlist's update did not finish and is run
-// again at the next start. While marked, replacing its channels does not stamp it.
+// A playlist update marks its playlist before it writes and stamps it (last update, no error) once all
+// its lists landed, marked then as waiting for its guide; the mark goes once the guide is in too. A marked
+// playlist's update did not finish and is run again at the next start, so that one stopped during its
+// guide (a first one's, above all, which leaves the playlist without any) is too. While its lists are
+// pending, replacing its channels does not stamp it.
 Status mark_lists_pending(Db& db, int64_t id);
 Status mark_playlist_updated(Db& db, int64_t id, int64_t time_ms);
+Status mark_guide_landed(Db& db, int64_t id);
 // Enabled playlists whose last update did not finish, in list order.
 Result<std::vector<int64_t>> list_unfinished_playlists(Db& db);
 

@@ -16,6 +16,7 @@ namespace kr {
 namespace {
 
 CoreError write_error(int err) {
+  if (err == ENOSPC || err == EDQUOT) return CoreError::message(std::string(kGuideCacheFull));
   return CoreError::message(std::string("The guide could not be saved in the cache folder: ") + std::strerror(err) +
                             ".");
 }

@@ -15,6 +15,9 @@
 namespace kr {
 
 inline constexpr uint64_t kMaxGuideDownloadBytes = 1024ull * 1024 * 1024;
+// The error of a guide download that the cache folder's disk had no room for (a Message error).
+inline constexpr std::string_view kGuideCacheFull =
+    "The disk is full, so the TV guide could not be saved in the cache folder";
 
 // A downloaded guide body (as sent, possibly gzip) in a file of the cache folder that has no name, so
 // that nothing is left behind however the process ends; closed when dropped.

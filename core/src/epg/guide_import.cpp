@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/clock.h"
@@ -67,12 +68,20 @@ class ImportTurn {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return !importing_.contains(playlist_id_); });
     importing_.insert(playlist_id_);
+    held_ = true;
+  }
+  // Taken only when no import of the playlist runs; held() tells.
+  ImportTurn(int64_t playlist_id, std::try_to_lock_t) : playlist_id_(playlist_id) {
+    std::lock_guard lock(mutex_);
+    held_ = importing_.insert(playlist_id_).second;
   }
   ~ImportTurn() {
+    if (!held_) return;
     std::lock_guard lock(mutex_);
     importing_.erase(playlist_id_);
     changed_.notify_all();
   }
+  bool held() const { return held_; }
   ImportTurn(const ImportTurn&) = delete;
   ImportTurn& operator=(const ImportTurn&) = delete;
 
@@ -81,6 +90,7 @@ class ImportTurn {
   static inline std::condition_variable changed_;
   static inline std::set<int64_t> importing_;
   int64_t playlist_id_;
+  bool held_ = false;
 };
 
 class Staging {
@@ -816,8 +826,8 @@ Result<GuideImportCounts> import_xmltv(Db& db, int64_t playlist_id, ByteReader& 
   auto done = [&]() -> Result<GuideImportCounts> {
     KR_TRY_ASSIGN(const XmltvRead read, write_generation(db, next_table(playlist_id), playlist_id, next, guide,
                                                          max_bytes, window_start, window_end, pacer));
-    GuideImportCounts counts{read.channels,     read.programmes, 0, false,    read.before_window,
-                             read.after_window, read.cut,        0, read.cuts};
+    GuideImportCounts counts{read.channels,     read.programmes, 0, false,     read.before_window,
+                             read.after_window, read.cut,        0, read.cuts, read.impossible_times};
     // A guide of channels alone, where the shown one has programmes, is a broken one far more
     // often than a real one: the shown guide stays.
     if (read.programmes == 0 && shown.programmes > 0) {
@@ -851,6 +861,32 @@ Result<GuideImportCounts> import_xmltv(Db& db, int64_t playlist_id, std::string_
                                        int64_t window_end, const GuideImportPacing& pacing, uint64_t max_bytes) {
   MemoryReader text(guide);
   return import_xmltv(db, playlist_id, text, window_start, window_end, pacing, max_bytes);
+}
+
+Status drop_stopped_guide_imports(Db& db, const GuideImportPacing& pacing) {
+  std::vector<std::pair<std::string, int64_t>> left;
+  {
+    KR_TRY_ASSIGN(auto st, db.prepare("SELECT name FROM sqlite_schema WHERE type = 'table' AND (name GLOB "
+                                      "'programmes_[0-9]*_next' OR name GLOB 'programmes_[0-9]*_old')"));
+    while (true) {
+      KR_TRY_ASSIGN(const bool row, st.step());
+      if (!row) break;
+      KR_TRY_ASSIGN(std::string name, st.column_text(0));
+      const std::string_view digits = std::string_view(name).substr(11, name.rfind('_') - 11);
+      const auto id = parse_decimal<int64_t>(digits);
+      if (id) left.emplace_back(std::move(name), *id);
+    }
+  }
+  if (left.empty()) return {};
+  CheckpointsByHand log(db);
+  Pacer pacer(db, pacing, log);
+  for (const auto& [table, playlist_id] : left) {
+    // An import of that playlist under way owns its tables.
+    const ImportTurn turn(playlist_id, std::try_to_lock);
+    if (!turn.held()) continue;
+    KR_TRY_VOID(drop_guide_table(db, table, pacer, pacing));
+  }
+  return {};
 }
 
 }  // namespace kr

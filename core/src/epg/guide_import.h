@@ -29,7 +29,8 @@ struct GuideImportCounts {
   // The shown guide's programmes that stayed: with kept_shown all of them (never none), else those a cut guide
   // did not reach.
   uint64_t kept_programmes = 0;
-  TextCuts cuts;  // texts of the guide cut or left out by the reader's caps
+  TextCuts cuts;                  // texts of the guide cut or left out by the reader's caps
+  uint32_t impossible_times = 0;  // programmes left out for times that cannot be
   bool operator==(const GuideImportCounts&) const = default;
 };
 
@@ -78,5 +79,9 @@ Result<GuideImportCounts> import_xmltv(Db& db, int64_t playlist_id, std::string_
                                        uint64_t max_bytes = kMaxGuideUnpackedBytes);
 
 Status mark_guide_updated(Db& db, int64_t playlist_id, int64_t time_ms);
+
+// Drops the tables that an import stopped midway (a killed program) left and no guide shows, but for those of
+// a playlist whose import runs meanwhile.
+Status drop_stopped_guide_imports(Db& db, const GuideImportPacing& pacing = {});
 
 }  // namespace kr

@@ -30,6 +30,8 @@ std::optional<int64_t> read_pair(std::string_view s) {
   return std::nullopt;
 }
 
+constexpr int64_t kMaxZoneSeconds = 14 * 3600;
+
 int64_t digits(std::string_view s) {
   int64_t v = 0;
   for (char c : s) v = v * 10 + (c - '0');
@@ -146,6 +148,9 @@ Field field_of(std::string_view name) {
   return CoreError::message(std::move(text));
 }
 
+// 1970 to the end of 2100: a guide's time outside it is a placeholder or a mistake.
+bool possible_time(int64_t ms) { return ms >= 0 && ms < days_from_civil(2101, 1, 1) * 86'400'000; }
+
 // The reading state of one document.
 class XmltvReader {
  public:
@@ -224,6 +229,10 @@ class XmltvReader {
     if (!start || !stop) return;
     const int64_t begins = *start, ends = *stop;
     if (begins >= ends) return;
+    if (!possible_time(begins) || !possible_time(ends) || ends - begins > kMaxProgrammeMs) {
+      ++counts_.impossible_times;
+      return;
+    }
     if (ends <= window_start_) {
       ++counts_.before_window;
       return;
@@ -399,6 +408,8 @@ std::optional<int64_t> parse_xmltv_time(std::string_view text) {
     auto minutes = read_pair(zone.substr(3, 2));
     if (!hours || !minutes) return std::nullopt;
     const int64_t offset = *hours * 3600 + *minutes * 60;
+    // No place on earth is further than 14 hours from UTC: such a zone is a mistake, not a place.
+    if (offset > kMaxZoneSeconds || offset < -kMaxZoneSeconds) return std::nullopt;
     t += zone[0] == '+' ? -offset : offset;
   }
   return t * 1000;

@@ -41,6 +41,10 @@ inline constexpr size_t kMaxGuideIdBytes = kMaxTitleBytes;
 // Display names a guide channel keeps; the ones after them are left out (and counted).
 inline constexpr size_t kMaxDisplayNames = 64;
 
+// A programme that lasts longer than this is a placeholder, not a programme: it is left out (and counted), as
+// one that starts or ends before 1970 or after 2100 is.
+inline constexpr int64_t kMaxProgrammeMs = 31LL * 86'400'000;
+
 // Where a read error ended the guide before its end, and why: what came before it was read.
 struct GuideCut {
   uint64_t at_byte = 0;  // of the document as read (unpacked)
@@ -55,6 +59,8 @@ struct XmltvRead {
   // that is far off shows here.
   uint32_t before_window = 0;
   uint32_t after_window = 0;
+  // Programmes left out for times that cannot be (see kMaxProgrammeMs).
+  uint32_t impossible_times = 0;
   std::optional<CoreError> sink_error;
   // Set when malformed XML after some content ended the reading there.
   std::optional<GuideCut> cut;
@@ -67,7 +73,7 @@ struct XmltvRead {
 // read, so a broken transfer never passes for a short guide; so is a tag too long to read whole.
 Result<XmltvRead> read_xmltv(ByteReader& source, int64_t window_start, int64_t window_end, GuideSink& sink);
 
-// An XMLTV time ("20240101193000 +0100") in Unix ms, or none.
+// An XMLTV time ("20240101193000 +0100") in Unix ms, or none; a zone past ±14:00 gives none.
 std::optional<int64_t> parse_xmltv_time(std::string_view text);
 
 // Days from 1970-01-01 to the date (proleptic Gregorian); fields out of range are used as they are.

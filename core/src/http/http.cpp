@@ -67,6 +67,12 @@ struct SList {
   void add(const std::string& line) { list = curl_slist_append(list, line.c_str()); }
 };
 
+// Whole seconds, or milliseconds below ten seconds when they are not whole.
+std::string duration_text(uint64_t ms) {
+  if (ms % 1000 == 0 || ms >= 10'000) return std::to_string(ms / 1000) + " s";
+  return std::to_string(ms) + " ms";
+}
+
 // One request in flight, driven through the client's multi handle so that every phase of
 // the exchange can have its own deadline and the body can be pulled at the caller's pace.
 class Transfer {
@@ -113,14 +119,10 @@ class Transfer {
     // Only web addresses, for the request and for every redirect.
     curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    if (streaming_) {
-      // A stream is unpacked as it is read (see CurlBodyStream): libcurl would unpack each read whole, and a
-      // paused stream would leave the rest in a pause buffer that fails past 64 MiB ("Out of memory").
-      curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
-      curl_easy_setopt(easy_, CURLOPT_HTTP_CONTENT_DECODING, 0L);
-    } else {
-      curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, "");
-    }
+    // A body is unpacked by us (see Inflater): libcurl would unpack only a gzip body's first member, a stream's
+    // each read whole, and a paused stream would leave the rest in a pause buffer that fails past 64 MiB.
+    curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+    curl_easy_setopt(easy_, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(easy_, CURLOPT_USERAGENT, options.user_agent.c_str());
@@ -212,6 +214,13 @@ class Transfer {
     auto* self = static_cast<Transfer*>(self_ptr);
     const size_t n = size * count;
     const std::string_view line(data, n);
+    self->head_bytes_ += n;
+    if (self->head_bytes_ > kMaxHeadBytes) {
+      self->failure_ =
+          make_failure(Failure::Kind::HeadTooLarge, std::string(kHeadTooLarge) + "its head is longer than " +
+                                                        std::to_string(kMaxHeadBytes / 1024) + " KB");
+      return 0;
+    }
     if (line.starts_with("HTTP/")) {
       self->headers_.clear();
       self->status_ = 0;
@@ -285,16 +294,27 @@ class Transfer {
   // Ends the transfer when the last window of waiting brought fewer bytes than the rule asks.
   bool too_slow(Clock::time_point now) {
     const LowSpeed& rule = limits_.low_speed;
-    if (rule.bytes_per_second == 0 || rule.window.count() <= 0 || phase_ != Phase::Body) return false;
+    if (phase_ != Phase::Body) return false;
     const Clock::duration waited = body_waited(now);
+    if (rule.average_bytes_per_second > 0 && rule.floor.count() > 0) {
+      const auto waited_ms =
+          static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count());
+      const uint64_t allowed_ms =
+          static_cast<uint64_t>(rule.floor.count()) + body_bytes_ * 1000 / rule.average_bytes_per_second;
+      if (waited_ms > allowed_ms) {
+        finish(make_failure(Failure::Kind::TooSlow, std::string(kTooSlow) + "fewer than " +
+                                                        std::to_string(rule.average_bytes_per_second) +
+                                                        " bytes a second on average over " + duration_text(waited_ms)));
+        return true;
+      }
+    }
+    if (rule.bytes_per_second == 0 || rule.window.count() <= 0) return false;
     if (waited - window_from_ < rule.window) return false;
     const auto window_ms = static_cast<uint64_t>(rule.window.count());
     if ((body_bytes_ - window_bytes_) * 1000 < rule.bytes_per_second * window_ms) {
-      const std::string window =
-          window_ms % 1000 == 0 ? std::to_string(window_ms / 1000) + " s" : std::to_string(window_ms) + " ms";
       finish(make_failure(Failure::Kind::TooSlow, std::string(kTooSlow) + "fewer than " +
                                                       std::to_string(rule.bytes_per_second) + " bytes a second for " +
-                                                      window));
+                                                      duration_text(window_ms)));
       return true;
     }
     window_from_ = waited;
@@ -462,6 +482,7 @@ class Transfer {
   uint16_t status_ = 0;
   Headers headers_;
   uint64_t body_bytes_ = 0;
+  uint64_t head_bytes_ = 0;
   std::string buffer_;
   size_t buffer_pos_ = 0;
 };
@@ -477,16 +498,31 @@ class Inflater {
   Inflater(const Inflater&) = delete;
   Inflater& operator=(const Inflater&) = delete;
 
-  // Unpacks into `out` from the raw body that `raw` reads; 0 at the end.
+  // Unpacks into `out` from the raw body that `raw` reads; 0 at the end. A gzip body may hold several members
+  // one after the other, as a packed file may: each is unpacked; what follows the last is ignored, as padding.
   template <class Raw>
   Result<size_t> read(std::span<char> out, Raw&& raw) {
     while (!ended_) {
       if (zs_.avail_in == 0) {
         KR_TRY_ASSIGN(const size_t n, raw(std::span<char>(in_.data(), in_.size())));
-        if (n == 0) return blocks_ == 0 ? Result<size_t>(size_t{0}) : bad();  // an empty body, or one cut short
+        // An empty body, or the end after a member, or one cut short.
+        if (n == 0) return blocks_ == 0 || between_members_ ? Result<size_t>(size_t{0}) : bad();
         zs_.next_in = reinterpret_cast<Bytef*>(in_.data());
         zs_.avail_in = static_cast<uInt>(n);
         if (++blocks_ == 1) first_block_ = n;
+      }
+      if (between_members_) {
+        if (zs_.avail_in < 2) {
+          // One byte left: it goes to the front, and more is read behind it.
+          in_[0] = static_cast<char>(zs_.next_in[0]);
+          KR_TRY_ASSIGN(const size_t n, raw(std::span<char>(in_.data() + 1, in_.size() - 1)));
+          zs_.next_in = reinterpret_cast<Bytef*>(in_.data());
+          zs_.avail_in = static_cast<uInt>(1 + n);
+          if (n == 0) break;
+        }
+        if (zs_.next_in[0] != 0x1F || zs_.next_in[1] != 0x8B) break;
+        inflateReset(&zs_);
+        between_members_ = false;
       }
       zs_.next_out = reinterpret_cast<Bytef*>(out.data());
       zs_.avail_out = static_cast<uInt>(std::min<size_t>(out.size(), UINT32_MAX));
@@ -501,13 +537,17 @@ class Inflater {
         zs_.avail_in = static_cast<uInt>(first_block_);
         continue;
       }
-      if (rc == Z_STREAM_END)
-        ended_ = true;  // what follows the packed data is ignored, as libcurl does
-      else if (rc != Z_OK && rc != Z_BUF_ERROR)
+      if (rc == Z_STREAM_END) {
+        if (gzip_)
+          between_members_ = true;
+        else
+          ended_ = true;  // what follows the packed data is ignored, as libcurl does
+      } else if (rc != Z_OK && rc != Z_BUF_ERROR)
         return bad();
       const size_t n = out.size() - zs_.avail_out;
       if (n > 0) return n;
     }
+    ended_ = true;
     return size_t{0};
   }
 
@@ -517,6 +557,7 @@ class Inflater {
   bool gzip_;
   bool ok_ = false;
   bool ended_ = false;
+  bool between_members_ = false;
   bool tried_raw_ = false;
   uint64_t blocks_ = 0;
   size_t first_block_ = 0;
@@ -524,16 +565,16 @@ class Inflater {
   std::array<char, 65'536> in_{};
 };
 
+std::optional<Inflater> inflater_for(const Headers& headers) {
+  const std::string encoding = ascii_lower(std::string(trim(find_header(headers, "content-encoding").value_or(""))));
+  if (encoding == "gzip" || encoding == "x-gzip") return std::optional<Inflater>(std::in_place, true);
+  if (encoding == "deflate") return std::optional<Inflater>(std::in_place, false);
+  return std::nullopt;
+}
+
 class CurlBodyStream final : public BodyStream {
  public:
-  explicit CurlBodyStream(std::unique_ptr<Transfer> t) : t_(std::move(t)) {
-    const std::string encoding =
-        ascii_lower(std::string(trim(find_header(t_->headers(), "content-encoding").value_or(""))));
-    if (encoding == "gzip" || encoding == "x-gzip")
-      inflater_.emplace(true);
-    else if (encoding == "deflate")
-      inflater_.emplace(false);
-  }
+  explicit CurlBodyStream(std::unique_ptr<Transfer> t) : t_(std::move(t)), inflater_(inflater_for(t_->headers())) {}
 
   uint16_t status() const override { return t_->status(); }
   const Headers& headers() const override { return t_->headers(); }
@@ -607,8 +648,29 @@ const ClientOptions& Client::options() const { return impl_->options; }
 
 namespace {
 
-// Runs a started transfer to its end and gives the answer with its whole body.
-HttpResult<Response> run_whole(Transfer& t) {
+// The packed body unpacked, within `max_body` bytes unpacked (none: no cap).
+HttpResult<std::string> unpacked(Inflater& inflater, std::string_view packed, uint64_t max_body) {
+  std::string out;
+  std::array<char, 65'536> block{};
+  auto raw = [&](std::span<char> to) -> Result<size_t> {
+    const size_t n = std::min(to.size(), packed.size());
+    std::memcpy(to.data(), packed.data(), n);
+    packed.remove_prefix(n);
+    return n;
+  };
+  for (;;) {
+    auto got = inflater.read(std::span<char>(block.data(), block.size()), raw);
+    if (!got) return std::unexpected(make_failure(Failure::Kind::Malformed, got.error().detail()));
+    if (*got == 0) return out;
+    if (max_body > 0 && out.size() + *got > max_body)
+      return std::unexpected(
+          make_failure(Failure::Kind::BodyLimit, "answer too large: more than " + std::to_string(max_body) + " bytes"));
+    out.append(block.data(), *got);
+  }
+}
+
+// Runs a started transfer to its end and gives the answer with its whole body, unpacked.
+HttpResult<Response> run_whole(Transfer& t, uint64_t max_body) {
   t.drive_to_end();
   if (t.failure()) return std::unexpected(*t.failure());
   Response r;
@@ -616,16 +678,25 @@ HttpResult<Response> run_whole(Transfer& t) {
   r.headers = t.headers();
   r.body = std::move(t.buffer());
   r.body.erase(0, t.buffer_pos());
+  auto body = unpack_body(r.headers, std::move(r.body), max_body);
+  if (!body) return std::unexpected(body.error());
+  r.body = std::move(*body);
   r.final_url = t.effective_url();
   return r;
 }
 
 }  // namespace
 
+HttpResult<std::string> unpack_body(const Headers& headers, std::string body, uint64_t max_body) {
+  auto inflater = inflater_for(headers);
+  if (!inflater) return body;
+  return unpacked(*inflater, body, max_body);
+}
+
 HttpResult<Response> Client::get(std::string_view url, const Headers& extra) {
   Transfer t(impl_->multi, impl_->options, extra, impl_->options.limits.max_body, false);
   if (!t.start(url, impl_->options)) return std::unexpected(*t.failure());
-  return run_whole(t);
+  return run_whole(t, impl_->options.limits.max_body);
 }
 
 HttpResult<Response> Client::post(std::string_view url, std::string_view body, std::string_view content_type,
@@ -637,7 +708,7 @@ HttpResult<Response> Client::post(std::string_view url, std::string_view body, s
   Transfer t(impl_->multi, impl_->options, headers, impl_->options.limits.max_body, false, true);
   t.set_post_body(body);
   if (!t.start(url, impl_->options)) return std::unexpected(*t.failure());
-  return run_whole(t);
+  return run_whole(t, impl_->options.limits.max_body);
 }
 
 HttpResult<std::unique_ptr<BodyStream>> Client::open(std::string_view url, const Headers& extra) {

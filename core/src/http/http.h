@@ -23,23 +23,30 @@ using Headers = std::vector<std::pair<std::string, std::string>>;
 
 inline constexpr std::string_view kUserAgent = "KORVANTE Desktop";
 
-// Too little progress for too long: fewer than `bytes_per_second` on average over `window` of the time a
-// transfer spends waiting on the network (time its reader spends elsewhere is not counted). Zero is off.
+// Too little progress for too long, over the time a transfer spends waiting on the network (time its reader
+// spends elsewhere is not counted): fewer than `bytes_per_second` on average over any `window`; or, over the
+// whole body, more time than `floor` and a second for each `average_bytes_per_second` that arrived, so that a
+// provider just above the window's rate still ends in a time a person can wait for. Zero is off.
 struct LowSpeed {
   uint64_t bytes_per_second = 0;
   std::chrono::milliseconds window{0};
+  uint64_t average_bytes_per_second = 0;
+  std::chrono::milliseconds floor{0};
 };
 
 // The rule of every fetch of a list, a guide or a feed: a provider that trickles its answer is given up.
-inline constexpr LowSpeed kListLowSpeed{1024, std::chrono::milliseconds(60'000)};
+inline constexpr LowSpeed kListLowSpeed{1024, std::chrono::milliseconds(60'000), 8192,
+                                        std::chrono::milliseconds(120'000)};
 // kListLowSpeed, or what a test set in its place.
 LowSpeed list_low_speed();
 void set_list_low_speed_for_tests(std::optional<LowSpeed> rule);
 
 // How the description of a transfer given up under its LowSpeed rule begins.
 inline constexpr std::string_view kTooSlow = "too slow: ";
-// How the description of an answer whose head holds a line too long to read begins.
+// How the description of an answer whose head holds a line too long to read, or is too long as a whole, begins.
 inline constexpr std::string_view kHeadTooLarge = "header too large: ";
+// The heads of one exchange (its redirects' too), below libcurl's own 300 KiB so that the cause is ours to say.
+inline constexpr uint64_t kMaxHeadBytes = 256 * 1024;
 
 // Every limit of a client; zero means no limit.
 struct Limits {
@@ -130,6 +137,10 @@ class Client {
 
 // 401 and 403 are LoginRefused; every other failure is Network with its description.
 CoreError map_fetch_error(const Failure& failure);
+
+// A body read whole as its Content-Encoding (gzip, every member of it, or deflate) unpacks it, within
+// `max_body` bytes once unpacked (0: no cap); one without an encoding as it is.
+HttpResult<std::string> unpack_body(const Headers& headers, std::string body, uint64_t max_body);
 
 // Replaces the user name and password of an account wherever they appear in a URL or text
 // (plain and percent-encoded), and any userinfo part of a URL, before it is printed or shown.

@@ -118,6 +118,14 @@ std::optional<std::string> guide_window_note(const GuideCounts& counts) {
          "check its clock and date, then update the playlist";
 }
 
+std::optional<std::string> guide_times_note(const GuideCounts& counts) {
+  if (counts.impossible_times == 0) return std::nullopt;
+  const bool one = counts.impossible_times == 1;
+  return count_text(counts.impossible_times, "programme", "programmes") + " of the TV guide " + (one ? "has" : "have") +
+         " times that cannot be (before 1970, after 2100 or longer than 31 days) and " + (one ? "was" : "were") +
+         " left out";
+}
+
 std::optional<std::string> guide_cut_note(const GuideCounts& counts) {
   if (!counts.cut) return std::nullopt;
   const std::string note = "The TV guide could be read only up to byte " + format_count(counts.cut->at_byte) + " (" +

@@ -309,20 +309,25 @@ std::optional<GuideCounts> kept_guide(Job& job, int64_t playlist_id) {
   return kept;
 }
 
+constexpr std::string_view kGuideLibraryBusy =
+    "another program was writing to the library, so the new guide could not be saved";
+constexpr std::string_view kNewGuideDiskFull = "The disk is full, so the new TV guide could not be saved";
+
+// A guide that did not fit the disk, in the library or in the cache folder: the one the playlist has stays.
+GuideOutcome disk_full_guide(Job& job, int64_t playlist_id) {
+  if (auto kept = kept_guide(job, playlist_id)) {
+    kept->kept_because = std::string(kNewGuideDiskFull);
+    return *kept;
+  }
+  return std::string("the disk is full, so the TV guide could not be saved");
+}
+
 GuideOutcome guide_outcome(Job& job, int64_t playlist_id, const Result<GuideImportCounts>& counts, GuideSource source,
                            std::string_view head = {}) {
   if (!counts) {
     // The lists are in already: only the guide waits for the other program.
-    if (is_library_busy(counts.error()))
-      return std::string("another program was writing to the library, so the new guide could not be saved");
-    if (is_disk_full(counts.error())) {
-      constexpr std::string_view kFull = "The disk is full: the new TV guide could not be saved";
-      if (auto kept = kept_guide(job, playlist_id)) {
-        kept->kept_because = std::string(kFull);
-        return *kept;
-      }
-      return std::string("the disk is full, so the TV guide could not be saved");
-    }
+    if (is_library_busy(counts.error())) return std::string(kGuideLibraryBusy);
+    if (is_disk_full(counts.error())) return disk_full_guide(job, playlist_id);
     const CoreError error = job.masked(counts.error());
     // A transfer cut short, or a guide refused at a cap, leaves the guide the playlist had: that is said as such,
     // not as no guide.
@@ -346,6 +351,7 @@ GuideOutcome guide_outcome(Job& job, int64_t playlist_id, const Result<GuideImpo
     out.kept_unreached = counts->kept_programmes;
   if (counts->cut) out.cut = GuideCut{counts->cut->at_byte, job.mask(counts->cut->cause)};
   out.cuts = counts->cuts;
+  out.impossible_times = counts->impossible_times;
   if (auto shown = count_channels_with_programmes(*job.db, playlist_id)) out.shown_channels = *shown;
   return out;
 }
@@ -374,6 +380,7 @@ GuideOutcome guide_from_url(Job& job, int64_t playlist_id, std::string_view url,
   auto spooled = download_guide(url, job.cache_dir, settings);
   if (!spooled) {
     const CoreError& e = spooled.error();
+    if (e.kind() == CoreError::Kind::Message && e.detail() == kGuideCacheFull) return disk_full_guide(job, playlist_id);
     if (e.kind() == CoreError::Kind::Network) {
       const auto status = status_code_of(e.detail());
       if (status && (*status == 404 || *status == 444))
@@ -638,7 +645,10 @@ GuideOutcome load_guide(Job& job, const Rows& rows, const Road& road, std::optio
     // `kept` comes with the count of what stayed, never with none.
     const std::string kept = format_count(counts->kept_programmes);
     if (counts->kept_because) {
-      add_warning(warning, *counts->kept_because + ", so the " + kept + " programmes you had are kept");
+      // "The disk is full, so …" already says why: what stays follows as its own clause.
+      const bool full = *counts->kept_because == kNewGuideDiskFull;
+      add_warning(warning,
+                  *counts->kept_because + (full ? "; the " : ", so the ") + kept + " programmes you had are kept");
     } else if (auto note = guide_cut_note(*counts)) {
       add_warning(warning, std::move(note));
     } else if (auto window_note = guide_window_note(*counts)) {
@@ -647,6 +657,7 @@ GuideOutcome load_guide(Job& job, const Rows& rows, const Road& road, std::optio
     } else if (counts->kept) {
       add_warning(warning, "The TV guide had no programmes this time; the " + kept + " you had are kept");
     }
+    add_warning(warning, guide_times_note(*counts));
     cuts += counts->cuts;
   }
   return guide;
@@ -680,6 +691,10 @@ JobResult<JobSummary> finish_job(Job& job, Rows rows, const Road& road) {
   if (auto st = mark_playlist_updated(db, id, now_ms()); !st) return failed(job.display(st.error()));
   TextCuts cuts = rows.cuts;
   GuideOutcome guide = load_guide(job, rows, road, warning, cuts);
+  // Past the guide, whatever it brought. Left when another program holds the library (that write would wait on
+  // it too): the update then runs again at the next start.
+  const auto* said = std::get_if<std::string>(&guide);
+  if (!said || *said != kGuideLibraryBusy) (void)mark_guide_landed(db, id);
   // Once, for the lists and the guide together.
   add_warning(warning, text_cuts_note(cuts));
   return summary_of(db, id, std::move(guide), std::move(warning));
@@ -804,6 +819,8 @@ std::expected<JobSummary, std::string> run_job(const std::filesystem::path& db_p
       result = failed(job.display(db.error()));
     } else {
       job.db = &*db;
+      // What a program killed during a guide import left, of any playlist: it only takes room in the library.
+      (void)drop_stopped_guide_imports(*db);
       result = run_source(job, source);
       job.db = nullptr;
     }

@@ -60,6 +60,8 @@ struct GuideCounts {
   uint64_t kept_unreached = 0;
   // The guide's texts cut or left out by the reader's caps.
   TextCuts cuts;
+  // Programmes left out for times that cannot be (before 1970, after 2100, longer than 31 days).
+  uint64_t impossible_times = 0;
 };
 // Either the guide import's counts or the reason why the playlist has no guide (no trailing full stop).
 using GuideOutcome = std::variant<GuideCounts, std::string>;
@@ -129,6 +131,8 @@ std::string describe_guide_error(const CoreError& error, GuideSource source, std
 std::optional<std::string> guide_window_note(const GuideCounts& counts);
 // The note of a guide that malformed XML ended early: where, why, and what stayed of the playlist's own guide.
 std::optional<std::string> guide_cut_note(const GuideCounts& counts);
+// The note of programmes left out for their times; none when there were none.
+std::optional<std::string> guide_times_note(const GuideCounts& counts);
 std::string short_error_text(const CoreError& error);
 std::optional<uint16_t> status_code_of(std::string_view text);
 

@@ -1,5 +1,6 @@
 #include "m3u/parser.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <span>
@@ -334,7 +335,7 @@ std::optional<Catchup> m3u_catchup_attributes(const M3uEntry& entry, const M3uAt
 
   Catchup c;
   c.days = 1;
-  if (days_value) c.days = read_u32_plus(trim(*days_value)).value_or(1);
+  if (days_value) c.days = std::min(read_u32_plus(trim(*days_value)).value_or(1), kMaxCatchupDays);
   if (source_value) c.source = *source_value;
 
   if (!mode_value) {

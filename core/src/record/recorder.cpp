@@ -34,13 +34,16 @@ std::string io_error_text() { return std::strerror(errno); }
 // Writes all of `bytes`; the error text when the file refuses them.
 std::optional<std::string> write_all(std::FILE* file, std::string_view bytes) {
   errno = 0;
-  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())
-    return errno ? io_error_text() : std::string("short write");
-  if (std::fflush(file) != 0) return io_error_text();
-  return std::nullopt;
+  const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  if (written && std::fflush(file) == 0) return std::nullopt;
+  if (errno == ENOSPC || errno == EDQUOT) return std::string(kRecordingDiskFull);
+  if (!written) return errno ? io_error_text() : std::string("short write");
+  return io_error_text();
 }
 
-std::string cannot_write(const std::string& why) { return "cannot write the file (" + why + ")"; }
+std::string cannot_write(const std::string& why) {
+  return why == kRecordingDiskFull ? why : "cannot write the file (" + why + ")";
+}
 
 std::string path_part_lower(std::string_view url) { return ascii_lower(url.substr(0, url.find('?'))); }
 

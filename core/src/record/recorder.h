@@ -33,6 +33,10 @@ struct RecordTiming {
   static RecordTiming system();
 };
 
+// The error of a recording whose file met a full disk: it stops there (another attempt would meet it too), and
+// what it wrote stays.
+inline constexpr std::string_view kRecordingDiskFull = "Stopped: the disk is full";
+
 struct StreamEnd {
   bool ended = false;  // an HLS media playlist carried #EXT-X-ENDLIST
 };

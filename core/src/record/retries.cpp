@@ -45,7 +45,7 @@ std::expected<void, std::string> record_with_retries(std::string_view url, const
     if (result && result->ended) return {};
     if (result) {
       last_error.reset();
-    } else if (result.error().find("DRM") != std::string::npos) {
+    } else if (result.error().find("DRM") != std::string::npos || result.error() == kRecordingDiskFull) {
       return std::unexpected(result.error());
     } else {
       last_error = result.error();

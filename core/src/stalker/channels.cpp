@@ -1,5 +1,6 @@
 #include "stalker/channels.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "stalker/device.h"
@@ -61,8 +62,7 @@ std::optional<Channel> read_stalker_channel(const StalkerSession& session, const
   if (hours > 0 && is_portal_flag_set(item, "tv_archive")) {
     const int64_t days = hours / 24 + (hours % 24 != 0 ? 1 : 0);
     ch.catchup =
-        Catchup{CatchupMode::Stalker,
-                static_cast<uint32_t>(std::min<int64_t>(days, std::numeric_limits<uint32_t>::max())), std::nullopt};
+        Catchup{CatchupMode::Stalker, static_cast<uint32_t>(std::min<int64_t>(days, kMaxCatchupDays)), std::nullopt};
   }
   return ch;
 }

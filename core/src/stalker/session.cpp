@@ -23,10 +23,40 @@ constexpr std::string_view kProfileVersion =
     "ImageDescription: 0.2.18-r23-250; ImageDate: Fri Jan 15 15:20:44 EET 2016; PORTAL version: 5.6.1; API Version: "
     "JS API version: 328; STB API version: 134; Player Engine version: 0x566";
 
+// Rounded up to a tenth, so that a size just past a cap never reads as the cap itself.
 std::string size_text(uint64_t n) {
-  if (n >= (uint64_t{1} << 20)) return std::to_string(n >> 20) + " MB";
-  if (n >= 1024) return std::to_string(n >> 10) + " KB";
-  return std::to_string(n) + " bytes";
+  if (n < 1024) return std::to_string(n) + " bytes";
+  const uint64_t unit = n >= (uint64_t{1} << 20) ? uint64_t{1} << 20 : 1024;
+  const uint64_t tenths = (n * 10 + unit - 1) / unit;
+  std::string text = std::to_string(tenths / 10);
+  if (tenths % 10 != 0) text += "." + std::to_string(tenths % 10);
+  return text + (unit == 1024 ? " KB" : " MB");
+}
+
+bool has_control_character(std::string_view s) {
+  return std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+}
+
+// Why the token of a portal's handshake answer cannot be used, or none when it can. A portal that answered
+// with one it cannot have meant is said as such: no other address of it would do better.
+std::optional<std::string> unusable_token(const json& hello, const std::optional<std::string>& token) {
+  const json* member = hello.is_object() && hello.contains("token") ? &hello["token"] : nullptr;
+  if (!member) return std::nullopt;
+  std::string why;
+  if (!member->is_string() && !member->is_number()) {
+    why = "is not a text";
+  } else if (!token) {
+    why = "is empty";
+  } else if (token->size() > kMaxPortalTokenBytes) {
+    why = "is " + size_text(token->size()) + " long, far longer than any portal's (at most " +
+          size_text(kMaxPortalTokenBytes) + ")";
+  } else if (has_control_character(*token)) {
+    // Sent back in a header, a line break would end it there and start another.
+    why = "holds a line break or another control character";
+  } else {
+    return std::nullopt;
+  }
+  return "The portal answered, but the sign-in token it sent " + why + ", so it could not be used.";
 }
 
 bool has_white_space(std::string_view s) {
@@ -289,14 +319,11 @@ Status handshake(StalkerSession& session, bool force, const std::string* refused
       continue;
     }
     auto token = json_text_field(*hello, "token");
+    if (auto why = unusable_token(*hello, token)) return fail(CoreError::message(*why));
     if (!token) {
       last = CoreError::not_playlist("no token");
       continue;
     }
-    if (token->size() > kMaxPortalTokenBytes)
-      return fail(CoreError::message("The portal answered, but the sign-in token it sent is " +
-                                     size_text(token->size()) + " long, far longer than any portal's (at most " +
-                                     size_text(kMaxPortalTokenBytes) + "), so it could not be used."));
     const int64_t now_s = now_ms() / 1000;
     const PortalParams profile_params = {
         {"hd", "1"},

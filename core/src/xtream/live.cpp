@@ -1,6 +1,6 @@
 #include "xtream/live.h"
 
-#include <limits>
+#include <algorithm>
 
 #include "base/text.h"
 
@@ -61,7 +61,7 @@ std::optional<Channel> read_xtream_live_stream(const Json& element, const Catego
   ch.position = position;
   const int64_t days = xtream_int(member(element, "tv_archive_duration")).value_or(0);
   if (archive_flag(member(element, "tv_archive")) && days > 0) {
-    const int64_t kept = std::min<int64_t>(days, std::numeric_limits<uint32_t>::max());
+    const int64_t kept = std::min<int64_t>(days, kMaxCatchupDays);
     ch.catchup = Catchup{CatchupMode::Xtream, static_cast<uint32_t>(kept), std::nullopt};
   }
   ch.source_key = std::move(*id);

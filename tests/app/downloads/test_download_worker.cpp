@@ -5,6 +5,7 @@
 
 #include "downloads/download_worker.h"
 #include "support/http_server.h"
+#include "support/small_disk.h"
 #include "support/temp_dir.h"
 
 namespace kr::test {
@@ -105,6 +106,20 @@ TEST_F(DownloadWorkerTest, ABodyShorterThanItsLengthIsAFailureThatCanResume) {
   const DownloadOutcome again = run();
   EXPECT_FALSE(again.error);
   EXPECT_EQ(read_all(out_), film_);
+}
+
+// A download that meets a full disk says so and leaves no part of itself behind to take the room.
+TEST_F(DownloadWorkerTest, ADownloadThatMeetsAFullDiskSaysSoAndLeavesNoFile) {
+  const auto folder = dir_.file("Downloads");
+  std::filesystem::create_directories(folder);
+  SmallDisk disk(folder, 256 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << "a small file system needs root here";
+  out_ = folder / "film.mkv";
+  const DownloadOutcome o = run();
+  EXPECT_EQ(o.error, "The disk is full, so the download stopped; make room, then try again");
+  EXPECT_FALSE(o.paused);
+  EXPECT_EQ(o.bytes, 0u);
+  EXPECT_FALSE(std::filesystem::exists(out_));
 }
 
 TEST_F(DownloadWorkerTest, APartThatDoesNotContinueTheFileIsNeverAppended) {

@@ -44,8 +44,9 @@ TEST_F(DeveloperPreload, TheDemoAccountIsNotUpdatedUntilItsListsAreIn) {
   auto unfinished = list_unfinished_playlists(db_);
   ASSERT_TRUE(unfinished);
   EXPECT_EQ(*unfinished, std::vector<int64_t>{demo.id});
-  // Once an update has brought every list in, a later start does not mark it unfinished again.
+  // Once an update has brought every list and the guide in, a later start does not mark it unfinished again.
   ASSERT_TRUE(mark_playlist_updated(db_, demo.id, 1'000));
+  ASSERT_TRUE(mark_guide_landed(db_, demo.id));
   preload({{"KR_DEMO", "1"}, {"KR_XTREAM", panel_.base_url()}, {"KR_USER", "demo"}, {"KR_PASS", "demo"}});
   EXPECT_TRUE(list_unfinished_playlists(db_)->empty());
 }

@@ -155,6 +155,7 @@ TEST_F(PlaylistStartUpUpdate, RunsAgainAnUpdateThatDidNotFinish) {
   {
     auto s = state_->write();
     ASSERT_TRUE(mark_playlist_updated(s->db, done, 1'000));
+    ASSERT_TRUE(mark_guide_landed(s->db, done));
     ASSERT_TRUE(mark_playlist_updated(s->db, stopped, 1'000));
     ASSERT_TRUE(mark_lists_pending(s->db, stopped));
     ASSERT_TRUE(mark_lists_pending(s->db, disabled));

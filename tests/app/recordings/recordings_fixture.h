@@ -59,6 +59,13 @@ class RecordingsTest : public TuningTest {
     EXPECT_TRUE(id);
     return id ? *id : 0;
   }
+  // Records the channel from now on for an hour, until its recorder has ended: the row as it was settled.
+  Recording record_until_done(const Channel& c, const std::string& title) {
+    start_recording_now(screens_, state_, recordings_, c, title, now_ms() + 3'600'000);
+    const Recording started = rows()[0];
+    settle_jobs();
+    return row(started.id);
+  }
   // Runs the event loop until every recorder has ended and its end was handled.
   void settle_jobs() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);

@@ -10,6 +10,7 @@
 #include "record_model.h"
 #include "recordings/recording_rows.h"
 #include "recordings_fixture.h"
+#include "support/small_disk.h"
 
 namespace kr::test {
 namespace {
@@ -213,12 +214,32 @@ TEST_F(RecordingsTest, RecordingNowWritesTheStreamAndSettlesCompleted) {
   EXPECT_FALSE(active_recording_for_channel(state_, *recordings_, news_));
 }
 
+// A recording that fills the disk keeps what it wrote and says on its row that the disk stopped it, never that
+// it was recorded whole.
+TEST_F(RecordingsTest, ARecordingThatMeetsAFullDiskSaysSoAndKeepsWhatItWrote) {
+  std::filesystem::create_directories(dir_.path() / "rec");
+  SmallDisk disk(dir_.path() / "rec", 64 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << "a small file system needs root here";
+  const std::vector<std::string> many(40, "a.ts");  // 40 segments, far more than the disk holds
+  server_.route("/live/long.m3u8",
+                Reply::text(MediaPlaylist{.lines = many, .endlist = true}.text(), "application/vnd.apple.mpegurl"));
+  const Recording done = record_until_done(store_channel("long", "Long", server_.url("/live/long.m3u8")), "Film");
+  EXPECT_EQ(done.state, RecordingState::Completed);
+  EXPECT_EQ(done.error, "Stopped: the disk is full");
+  EXPECT_GT(done.bytes_written, 0);
+  EXPECT_LT(done.bytes_written, static_cast<int64_t>(segment_.size() * many.size()));
+  EXPECT_TRUE(std::filesystem::exists(*done.output_path));
+  EXPECT_EQ(toast(), "The disk is full, so the recording of Film stopped; what it recorded is kept");
+  QAbstractItemModel* model = window_.get_recording_rows().get();
+  ASSERT_EQ(model->rowCount(), 1);
+  EXPECT_EQ(model->data(model->index(0, 0), RecordListModel<RecordingListRow>::kRowRole)
+                .value<RecordingListRow>()
+                .detail_text.toStdString(),
+            recording_size_text(done.bytes_written) + " · Stopped: the disk is full");
+}
+
 TEST_F(RecordingsTest, AJobThatWroteNothingLeavesNoFileAndFails) {
-  const Channel empty = store_channel("empty", "Empty", server_.url("/live/empty.m3u8"));
-  start_recording_now(screens_, state_, recordings_, empty, "Nothing", now_ms() + kHour);
-  const Recording started = rows()[0];
-  settle_jobs();
-  const Recording done = row(started.id);
+  const Recording done = record_until_done(store_channel("empty", "Empty", server_.url("/live/empty.m3u8")), "Nothing");
   EXPECT_EQ(done.state, RecordingState::Failed);
   EXPECT_EQ(done.error, "Nothing playable was received");
   EXPECT_EQ(toast(), "Recording failed: Nothing playable was received");

@@ -2,6 +2,7 @@
 // and the file opens again as it is after a restart.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -387,7 +388,8 @@ TEST_P(KilledListImport, AKilledFirstImportIsNeverStampedPartial) {
                "COUNT(*) FROM channels c WHERE c.playlist_id = p.id) || ' ' || (SELECT COUNT(*) FROM movies m WHERE "
                "m.playlist_id = p.id) || ' ' || (SELECT COUNT(*) FROM series s WHERE s.playlist_id = p.id), '; ') "
                "FROM playlists p");
-    EXPECT_EQ(query_int("SELECT COUNT(*) FROM playlists WHERE last_updated IS NOT NULL AND id IN (" + due + ")"), 0);
+    // One whose lists are in is stamped, and due again only for its guide.
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM playlists WHERE last_updated IS NOT NULL AND lists_pending = 1"), 0);
     db_ = Db();
   }
 }
@@ -427,6 +429,68 @@ TEST_P(KilledListImport, AKilledRefreshLeavesEachListWhole) {
     }
     db_ = Db();
   }
+}
+
+// A first update killed while its guide is half written leaves the playlist due again, and the next start's
+// update lands the guide whole and leaves no table that no guide shows.
+TEST_F(KilledImport, AFirstGuideKilledHalfWrittenIsResumedAtTheNextStart) {
+  // Written in several transactions, so that one is seen before the guide is shown.
+  constexpr int kChannels = 2000, kPerChannel = 24;
+  test::FakeXtreamPanel panel;
+  panel.load_generated_catalogue(dir_.path() / "panel", 500, 0, 0);
+  const std::string guide = big_guide_of(1, kChannels, kPerChannel);
+  panel.set_guide([guide] { return guide; });
+  const jobs::XtreamSource source{panel.base_url(), "user", "pass", std::nullopt};
+  const std::filesystem::path path = dir_.file("library.db");
+  set_now_ms_for_tests(1'704'085'200'000);  // 2024-01-01 05:00 UTC, inside the guide
+  db_ = Db();
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    (void)jobs::refresh_playlist(path, std::nullopt, "P", source, {});
+    _exit(4);
+  }
+  // Killed once the guide's next table holds rows, before it is shown.
+  const auto half_written = [&] {
+    sqlite3* raw = nullptr;
+    bool rows = false;
+    if (sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+      sqlite3_stmt* st = nullptr;
+      if (sqlite3_prepare_v2(raw, "SELECT COUNT(*) FROM programmes_1_next", -1, &st, nullptr) == SQLITE_OK &&
+          sqlite3_step(st) == SQLITE_ROW)
+        rows = sqlite3_column_int64(st, 0) > 0;
+      sqlite3_finalize(st);
+    }
+    sqlite3_close(raw);
+    return rows;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!half_written() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_EQ(kill(child, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the update ended before its guide was half written: " << status;
+
+  auto reopened = open_database(path);
+  ASSERT_OK(reopened);
+  db_ = std::move(*reopened);
+  EXPECT_EQ(text("PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(test::count_all_programmes(db_), 0);
+  auto unfinished = list_unfinished_playlists(db_);
+  ASSERT_OK(unfinished);
+  EXPECT_EQ(*unfinished, std::vector<int64_t>{1});
+  db_ = Db();
+
+  ASSERT_TRUE(jobs::refresh_playlist(path, 1, "P", source, {}));
+  reopened = open_database(path);
+  ASSERT_OK(reopened);
+  db_ = std::move(*reopened);
+  set_now_ms_for_tests(std::nullopt);
+  EXPECT_GT(test::count_all_programmes(db_), 0);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'table' AND name LIKE 'programmes%'"), 1);
+  EXPECT_TRUE(list_unfinished_playlists(db_).value_or(std::vector<int64_t>{1}).empty());
+  db_ = Db();
 }
 
 }  // namespace

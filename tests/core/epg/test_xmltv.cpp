@@ -58,6 +58,11 @@ TEST(XmltvTime, Formats) {
       {"202401011200-5", 1'704'110'395'000},          // signed seconds
       {"20240101250000", 1'704'157'200'000},          // hour 25 adds up
       {"20240101120000 +-130", 1'704'112'200'000},    // a sign and one digit per pair
+      {"20240101120000 +1400", 1'704'060'000'000},    // the furthest zones there are
+      {"20240101120000 -1400", 1'704'160'800'000},
+      {"20240101120000 +1401", std::nullopt},
+      {"20240101120000 -1460", std::nullopt},
+      {"20240101120000 +9999", std::nullopt},
       {"2024010112", std::nullopt},
       {"20240101120000 +0a00", std::nullopt},
       {"2024O101120000", std::nullopt},
@@ -227,6 +232,36 @@ INSTANTIATE_TEST_SUITE_P(
       for (char c : std::string(info.param.label)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
       return name;
     });
+
+// Placeholder times would be drawn over the real programmes: they are left out and counted, whatever the window.
+TEST(XmltvReadTimes, TimesThatCannotBeAreLeftOutAndCounted) {
+  enum Fate { Kept, Counted, NoTime };
+  struct Case {
+    const char* start;
+    const char* stop;
+    Fate fate;
+  };
+  const Case cases[] = {
+      {"00000000000000 +0000", "99991231235959 +0000", Counted},
+      {"19691231230000 +0000", "19700101010000 +0000", Counted},
+      {"19700101000000 +0000", "19700101010000 +0000", Kept},
+      {"21001231220000 +0000", "21001231230000 +0000", Kept},
+      {"21001231230000 +0000", "21010101010000 +0000", Counted},
+      {"20240101000000 +0000", "20240201000000 +0000", Kept},  // 31 days
+      {"20240101000000 +0000", "20240201000001 +0000", Counted},
+      {"20240101000000 +0000", "20240101010000 +9999", NoTime},
+  };
+  for (const Case& c : cases) {
+    const std::string doc =
+        "<tv><channel id=\"a\"></channel>" + prog("a", c.start, c.stop, "<title>t</title>") + "</tv>";
+    MemoryReader source(doc);
+    RecordingSink sink;
+    auto read = read_xmltv(source, kMin, kMax, sink);
+    ASSERT_OK(read);
+    EXPECT_EQ(read->programmes, c.fate == Kept ? 1u : 0u) << c.start << " " << c.stop;
+    EXPECT_EQ(read->impossible_times, c.fate == Counted ? 1u : 0u) << c.start << " " << c.stop;
+  }
+}
 
 TEST(XmltvReadFailures, NotAGuide) {
   struct Case {
@@ -687,8 +722,21 @@ TEST_F(GuideDownload, PlainAndGzipFilesAreImportedAndTheSpoolRemoved) {
   test::Reply encoded = test::Reply::text(guide("Encoded"), "application/xml");
   encoded.gzip = true;
   server_.route("/encoded.xml", encoded);
-  const std::pair<const char*, const char*> cases[] = {
-      {"Plain", "/guide.xml"}, {"Zipped", "/guide.xml.gz"}, {"Encoded", "/encoded.xml"}};
+  // Packed in two members, as a packer that flushes halfway does: both are read, sent with a length or chunked.
+  const std::string two = guide("Members");
+  const size_t half = two.find("<programme");
+  test::Reply members = test::Reply::text(
+      test::gzip_compress(two.substr(0, half)) + test::gzip_compress(two.substr(half)), "application/xml");
+  members.content_encoding = "gzip";
+  server_.route("/members.xml", members);
+  members.chunked = true;
+  members.chunk_size = 100;
+  server_.route("/members-chunked.xml", members);
+  const std::pair<const char*, const char*> cases[] = {{"Plain", "/guide.xml"},
+                                                       {"Zipped", "/guide.xml.gz"},
+                                                       {"Encoded", "/encoded.xml"},
+                                                       {"Members", "/members.xml"},
+                                                       {"Members", "/members-chunked.xml"}};
   for (const auto& [title, path] : cases) {
     auto counts = import_guide_from_url(db_, playlist_, server_.url(path), cache(), kMin, kMax, quick());
     ASSERT_OK(counts);

@@ -297,6 +297,43 @@ TEST(HttpClient, ATricklingBodyIsGivenUpUnderTheLowSpeedRule) {
   EXPECT_EQ(fine->body.size(), 4000u);
 }
 
+// A body just above the window's rate, or sent in bursts with long pauses between them, ends all the same: its
+// time grows with what arrived, and one that keeps the average is read whole.
+TEST(HttpClient, ABodyMustKeepAnAverageOnceItsFloorIsPast) {
+  const http::LowSpeed with_window{100, 500ms, 4000, 500ms};
+  const http::LowSpeed average_only{0, 0ms, 4000, 500ms};
+  struct Case {
+    const char* label;
+    size_t drip_bytes;
+    std::chrono::milliseconds interval;
+    http::LowSpeed rule;
+    bool given_up;
+  };
+  const Case cases[] = {
+      {"above the window's rate, under the average", 100, 50ms, with_window, true},  // 2000 bytes a second
+      {"in bursts", 500, 1000ms, average_only, true},
+      {"keeping the average", 400, 50ms, with_window, false},  // 8000 bytes a second
+  };
+  HttpServer server;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Reply reply = Reply::text(std::string(12'000, 'x'));
+    reply.drip_bytes = c.drip_bytes;
+    reply.drip_interval = c.interval;
+    server.route("/list", reply);
+    auto res = client_with({.stall = 5s, .low_speed = c.rule}).get(server.url("/list"));
+    if (c.given_up) {
+      ASSERT_FALSE(res);
+      EXPECT_EQ(res.error().kind, http::Failure::Kind::TooSlow);
+      EXPECT_TRUE(res.error().description.starts_with("too slow: fewer than 4000 bytes a second on average over "))
+          << res.error().description;
+    } else {
+      ASSERT_TRUE(res) << res.error().description;
+      EXPECT_EQ(res->body.size(), 12'000u);
+    }
+  }
+}
+
 // Time the reader of a stream spends elsewhere is not the server's: a fast server whose reader dawdles keeps
 // its stream.
 TEST(FetchStream, AReaderThatDawdlesIsNotTakenForASlowServer) {
@@ -423,6 +460,51 @@ TEST(FetchStream, UnpacksEachPackingAsItIsRead) {
     }
   }
   EXPECT_EQ(server.requests().back().header("Accept-Encoding"), "gzip, deflate");
+}
+
+// A gzip body of several members (what packing a file in pieces gives) comes whole on both roads, however it is
+// sent, and the unpacked body keeps the whole road's cap.
+TEST(HttpClient, AGzipBodyOfSeveralMembersIsReadWhole) {
+  std::string first, second;
+  for (int i = 0; i < 3000; ++i) first += "line " + std::to_string(i) + "\n";
+  for (int i = 3000; i < 6000; ++i) second += "line " + std::to_string(i) + "\n";
+  const std::string packed = test::gzip_compress(first) + test::gzip_compress(second);
+  struct Case {
+    const char* label;
+    std::string sent;
+    bool chunked;
+    bool close;
+  };
+  const Case cases[] = {
+      {"with a length", packed, false, false},
+      {"chunked", packed, true, false},
+      {"closed at its end", packed, false, true},
+      {"with zero bytes after the last", packed + std::string(7, '\0'), false, false},
+  };
+  HttpServer server;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Reply reply = Reply::text(c.sent, "text/plain");
+    reply.content_encoding = "gzip";
+    reply.chunked = c.chunked;
+    reply.chunk_size = 999;
+    reply.close_connection = c.close;
+    server.route("/list", reply);
+    auto whole = http::Client().get(server.url("/list"));
+    ASSERT_TRUE(whole) << whole.error().description;
+    EXPECT_EQ(whole->body, first + second);
+    auto s = fetch_stream(server.url("/list"));
+    ASSERT_TRUE(s) << display_core_error(s.error());
+    EXPECT_EQ(read_all(*s->reader, 1000), first + second);
+  }
+  http::ClientOptions capped;
+  capped.limits.max_body = first.size() + second.size() - 1;
+  Reply reply = Reply::text(packed, "text/plain");
+  reply.content_encoding = "gzip";
+  server.route("/list", reply);
+  auto over = http::Client(capped).get(server.url("/list"));
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error().kind, http::Failure::Kind::BodyLimit);
 }
 
 TEST(FetchStream, ContentTypeIsKeptExactlyOrDropped) {

@@ -25,6 +25,7 @@
 #include "support/fake_xtream.h"
 #include "support/guide_table.h"
 #include "support/http_server.h"
+#include "support/small_disk.h"
 #include "support/write_roads.h"
 #include "support/xmltv_time.h"
 
@@ -1080,8 +1081,8 @@ TEST_F(PlaylistJob, AGuideThatFillsTheDiskSaysSoAndKeepsTheStoredOne) {
   set_now_ms_for_tests(kNow);
   ASSERT_FALSE(messages.empty());
   EXPECT_TRUE(
-      messages.back().ends_with(" TV guide for 2 of them. The disk is full: the new TV guide could not be "
-                                "saved, so the 2 programmes you had are kept."))
+      messages.back().ends_with(" TV guide for 2 of them. The disk is full, so the new TV guide could not be "
+                                "saved; the 2 programmes you had are kept."))
       << messages.back() << (disk->mounted() ? " (on a tmpfs)" : " (under a page limit)");
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM " + test::all_programmes(db_)), 2);
   db_ = Db();
@@ -1387,6 +1388,82 @@ TEST_F(PlaylistJob, AGuideCutByMalformedXmlSaysWhereAndKeepsWhatItDidNotReach) {
   EXPECT_EQ(run(1, M3uSource{server_.url("/list.m3u"), std::nullopt}).back(),
             ready + " TV guide for 3 of them. " + cut_at(first) + ", so the 6 programmes you had are kept.");
   EXPECT_EQ(titles(1), "one.uk:N one.uk:N three.uk:T three.uk:T two.uk:T two.uk:T ");
+}
+
+// A guide too large for what is left of the disk (downloaded to the library's folder first) keeps the one the
+// playlist has, and the summary says both in one sentence.
+TEST_F(PlaylistJob, AGuideThatDoesNotFitTheDiskSaysTheOneYouHadIsKept) {
+  const auto folder = dir_.file("small");
+  std::filesystem::create_directories(folder);
+  test::SmallDisk disk(folder, 24 << 20);
+  if (!disk.mounted()) GTEST_SKIP() << "a small file system needs root here";
+  const auto library = folder / "library.db";
+  const auto run_on = [&](std::optional<int64_t> id) {
+    std::vector<std::string> out;
+    run_playlist_job(library, id, "Mine", M3uSource{server_.url("/list.m3u"), std::nullopt},
+                     [&](JobMessage m) { out.push_back(message_text(m)); });
+    return out.back();
+  };
+  const std::string ready = "done: Ready: 3 channels in 2 groups, 1 film and 1 series. TV guide for 2 of them.";
+  server_.route("/list.m3u",
+                Reply::text(sample_m3u(" x-tvg-url=\"" + server_.url("/guide.xml") + "\""), "audio/x-mpegurl"));
+  server_.route("/guide.xml", Reply::text(guide_xml({"one.uk", "two.uk"}), "application/xml"));
+  ASSERT_EQ(run_on(std::nullopt), ready);
+  std::string big = guide_xml({"one.uk", "two.uk"});
+  big.insert(big.find("</tv>"), std::string(32 << 20, ' '));
+  server_.route("/guide.xml", Reply::text(big, "application/xml"));
+  EXPECT_EQ(run_on(1), ready +
+                           " The disk is full, so the new TV guide could not be saved; the 2 programmes you had "
+                           "are kept.");
+}
+
+// The tables a guide import killed midway left (here of a playlist that is not updated again) go with the next
+// update of any playlist; the guides shown stay.
+TEST_F(PlaylistJob, AnUpdateDropsTheTablesAStoppedGuideImportLeft) {
+  server_.route("/list.m3u",
+                Reply::text(sample_m3u(" x-tvg-url=\"" + server_.url("/guide.xml") + "\""), "audio/x-mpegurl"));
+  server_.route("/guide.xml", Reply::text(guide_xml({"one.uk", "two.uk"}), "application/xml"));
+  ASSERT_TRUE(run(std::nullopt, M3uSource{server_.url("/list.m3u"), std::nullopt}).back().starts_with("done: "));
+  for (const char* table : {"programmes_9_next", "programmes_9_old"}) {
+    exec(std::string("CREATE TABLE ") + table + "(epg_id TEXT, title TEXT)");
+    exec(std::string("INSERT INTO ") + table + " VALUES ('one.uk', 'Half written')");
+  }
+  const auto tables = [&] {
+    std::string out;
+    auto st =
+        db_.prepare("SELECT name FROM sqlite_schema WHERE type = 'table' AND name LIKE 'programmes%' ORDER BY name");
+    EXPECT_TRUE(st);
+    while (st && *st->step()) out += *st->column_text(0) + " ";
+    return out;
+  };
+  ASSERT_EQ(tables(), "programmes_1 programmes_9_next programmes_9_old ");
+  ASSERT_TRUE(run(1, M3uSource{server_.url("/list.m3u"), std::nullopt}).back().starts_with("done: "));
+  EXPECT_EQ(tables(), "programmes_1 ");
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM " + guide_table(1)), 2);
+}
+
+// A placeholder programme spanning the ages beside a real day is left out and said, never shown as what is on.
+TEST_F(PlaylistJob, AGuideProgrammeWhoseTimesCannotBeIsLeftOutAndSaid) {
+  constexpr int64_t kHourMs = 3'600'000;
+  std::string doc = "<tv><channel id=\"one.uk\"><display-name>One</display-name></channel>";
+  doc +=
+      "<programme start=\"00000000000000 +0000\" stop=\"99991231235959 +0000\" channel=\"one.uk\">"
+      "<title>All day</title></programme>";
+  for (int h = 0; h < 24; ++h)
+    doc += guide_programme("one.uk", kNow + h * kHourMs, kNow + (h + 1) * kHourMs, "<title>Hour</title>");
+  doc += "</tv>";
+  server_.route("/list.m3u",
+                Reply::text(sample_m3u(" x-tvg-url=\"" + server_.url("/guide.xml") + "\""), "audio/x-mpegurl"));
+  server_.route("/guide.xml", Reply::text(doc, "application/xml"));
+  EXPECT_EQ(run(std::nullopt, M3uSource{server_.url("/list.m3u"), std::nullopt}).back(),
+            "done: Ready: 3 channels in 2 groups, 1 film and 1 series. TV guide for 1 of them. 1 programme of the TV "
+            "guide has times that cannot be (before 1970, after 2100 or longer than 31 days) and was left out.");
+  auto st = db_.prepare("SELECT count(*), min(start), max(stop) FROM " + guide_table(1));
+  ASSERT_TRUE(st);
+  ASSERT_TRUE(*st->step());
+  EXPECT_EQ(*st->column_int64(0), 24);
+  EXPECT_EQ(*st->column_int64(1), kNow);
+  EXPECT_EQ(*st->column_int64(2), kNow + 24 * kHourMs);
 }
 
 // A packed guide file (sent as it is, without Content-Encoding) that unpacks past the cap over its members is

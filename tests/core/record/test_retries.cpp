@@ -3,7 +3,9 @@
 #include <deque>
 
 #include "record/retries.h"
+#include "support/http_server.h"
 #include "support/record_timing.h"
+#include "support/small_disk.h"
 #include "support/temp_dir.h"
 
 namespace kr {
@@ -143,6 +145,29 @@ TEST_F(RetriesTest, AFolderThatCannotBeMadeOrAFileThatCannotBeOpenedIsAnError) {
                                   clock_.timing(), script_.attempt());
   ASSERT_FALSE(file);
   EXPECT_TRUE(file.error().starts_with("cannot write the file (")) << file.error();
+}
+
+// A stream that meets a full disk stops at once, with the error that says so, and what it wrote stays: it is
+// neither taken for a recording that went well nor tried again onto the same disk.
+TEST(RecordingOnAFullDisk, StopsAtOnceSaysSoAndKeepsWhatItWrote) {
+  test::TempDir dir;
+  const auto folder = dir.file("rec");
+  std::filesystem::create_directories(folder);
+  test::SmallDisk disk(folder, 256 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << "a small file system needs root here";
+  test::HttpServer server;
+  test::Reply stream = test::Reply::text(std::string(4 << 20, 'x'), "video/mp2t");
+  server.route("/live/1.ts", stream);
+  test::FakeRecordClock clock;
+  RecorderJobState state;
+  const auto path = folder / "r.ts";
+  auto result = record_with_retries(server.url("/live/1.ts"), path, clock.now() + 3'600'000, state, clock.timing());
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), kRecordingDiskFull);
+  EXPECT_EQ(server.request_count(), 1u);
+  EXPECT_GT(state.bytes_written.load(), 0u);
+  EXPECT_GT(std::filesystem::file_size(path), 0u);
+  EXPECT_GE(std::filesystem::file_size(path), state.bytes_written.load());
 }
 
 }  // namespace

@@ -322,6 +322,54 @@ TEST_F(StalkerSessionTest, APortalThatTricklesIsGivenUp) {
   EXPECT_TRUE(r.error().detail().starts_with(http::kTooSlow)) << r.error().detail();
 }
 
+// A portal whose handshake answer cannot be used says why in its own sentence, at once: the other addresses
+// (which answer 404 here) are not tried and never give the cause.
+TEST_F(StalkerSessionTest, AnUnusableHandshakeAnswerSaysItsOwnCause) {
+  test::HeaderList cookies;
+  for (int i = 0; i < 5000; ++i)
+    cookies.emplace_back("Set-Cookie", "session" + std::to_string(10000 + i) + "=abcdefghijklmnopqrstuvwxyz0123456789");
+  struct Case {
+    std::string body;
+    test::HeaderList headers;
+    std::string cause;
+  };
+  const std::string used = ", so it could not be used.";
+  const Case cases[] = {
+      {R"({"js":{"token":"ab\r\nX-Other: 1"}})",
+       {},
+       "the sign-in token it sent holds a line break or another control character" + used},
+      {R"({"js":{"token":["T1"]}})", {}, "the sign-in token it sent is not a text" + used},
+      {R"({"js":{"token":{"a":1}}})", {}, "the sign-in token it sent is not a text" + used},
+      {R"({"js":{"token":""}})", {}, "the sign-in token it sent is empty" + used},
+      {R"({"js":{"token":"   "}})", {}, "the sign-in token it sent is empty" + used},
+      {R"({"js":{"token":")" + std::string(5000, 'a') + R"("}})",
+       {},
+       "the sign-in token it sent is 4.9 KB long, far longer than any portal's (at most 4 KB)" + used},
+      {R"({"js":{"token":")" + std::string(4097, 'a') + R"("}})",
+       {},
+       "the sign-in token it sent is 4.1 KB long, far longer than any portal's (at most 4 KB)" + used},
+      {R"({"js":{"token":"T1"}})", cookies,
+       "its head is longer than 256 KB (a cookie, perhaps), far longer than any portal sends, so it could not be "
+       "read."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cause);
+    test::HttpServer raw;
+    raw.route("/portal.php", [&](const test::HttpRequest&) {
+      test::Reply reply = test::Reply::text(c.body, "application/json");
+      reply.headers = c.headers;
+      return reply;
+    });
+    auto s = stalker_connect(raw.base_url() + "/c/", kMac, {});
+    ASSERT_OK(s);
+    auto r = stalker_handshake(**s, false);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), CoreError::message("The portal answered, but " + c.cause));
+    EXPECT_EQ(raw.request_count(), 1u);
+    EXPECT_FALSE((*s)->active_portal);
+  }
+}
+
 TEST_F(StalkerSessionTest, ConcurrentCallersShareOneHandshake) {
   portal_.set_delay(std::chrono::milliseconds(20));
   auto s = connect();

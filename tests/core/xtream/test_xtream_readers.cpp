@@ -189,13 +189,15 @@ TEST(XtreamLiveTest, ArchiveFlagForms) {
   }
 }
 
-TEST(XtreamLiveTest, ArchiveDaysBeyond32BitsAreHeldAtTheLargest) {
+TEST(XtreamLiveTest, ArchiveDaysPastAYearAreHeldAtAYear) {
   const std::pair<const char*, std::optional<uint32_t>> cases[] = {
       {"30", 30u},
-      {"4294967295", 4294967295u},
-      {"4294967296", 4294967295u},
-      {"\"4294967297\"", 4294967295u},
-      {"9223372036854775807", 4294967295u},
+      {"365", 365u},
+      {"366", 365u},
+      {"4294967295", 365u},
+      {"4294967296", 365u},
+      {"\"4294967297\"", 365u},
+      {"9223372036854775807", 365u},
       {"-4294967296", std::nullopt},
   };
   for (const auto& [duration, days] : cases) {
