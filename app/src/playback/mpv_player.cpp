@@ -259,8 +259,10 @@ void MpvPlayer::load_url_at(const std::string& url, double start_seconds) {
     slots_->pending_url = url;
     return;
   }
-  set_flag_property(mpv::kPause, false);
+  // Unpaused only once the load is under way: a file held at its end pauses itself again at once, before a
+  // load sent after the unpause, so the next file would start paused while the pause reported said playing.
   send_loadfile(loadfile_command(url, start_seconds, mpv_client_api_version()));
+  set_flag_property(mpv::kPause, false);
 }
 
 void MpvPlayer::set_property(const std::string& name, const std::string& value) {

@@ -170,6 +170,37 @@ TEST_F(VideoPlayback, StartPositionIsHonouredAndUnpauses) {
   EXPECT_FALSE(player_->is_paused());
 }
 
+// The engine holds a file at its end paused; the next one (the next episode, at its start or where it was
+// left) plays as soon as it is loaded, and the pause it reports is the engine's own.
+TEST_F(VideoPlayback, TheNextFileAfterAnEndPlaysAtOnce) {
+  show();
+  const struct {
+    const char* ended;
+    double start;
+  } cases[] = {{"redblue.ts", 0.0}, {"tracks.ts", 0.0}, {"redblue.ts", 2.0}};
+  for (const auto& c : cases) {
+    const std::string what = std::string(c.ended) + ", then hd.ts at " + std::to_string(c.start) + " s";
+    player_->load_url(url(c.ended));
+    ASSERT_TRUE(playing(c.ended)) << what;
+    ASSERT_TRUE(wait_until([&] {
+      return player_->is_eof_reached() && player_->get_flag_property("pause").value_or(false);
+    })) << what
+        << ": the engine did not hold the end";
+
+    player_->load_url_at(url("hd.ts"), c.start);
+    EXPECT_TRUE(wait_until([&] {
+      const auto path = player_->get_text_property("path");
+      return path && path->ends_with("hd.ts") && player_->get_double_property("time-pos").value_or(0) > c.start + 1.0;
+    })) << what
+        << ": the next file stands still, paused: " << player_->get_text_property("pause").value_or("?");
+    EXPECT_EQ(player_->get_flag_property("pause"), player_->reported_flag_property("pause")) << what;
+    // One press of Space pauses it.
+    EXPECT_TRUE(player_->toggle_pause()) << what;
+    EXPECT_EQ(player_->get_flag_property("pause"), true) << what;
+    player_->set_pause(false);
+  }
+}
+
 TEST_F(VideoPlayback, TrackListsAndLabels) {
   show();
   player_->load_url(url("tracks.ts"));
