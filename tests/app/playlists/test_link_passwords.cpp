@@ -60,7 +60,8 @@ TEST_F(LinkPasswords, APasswordInAPlainLinkMovesToTheStoreAndLeavesTheFile) {
 TEST_F(LinkPasswords, WithoutACredentialStoreTheLinkKeepsItsPassword) {
   const std::string link = "http://h.example/list.m3u?username=u&password=qpass-1";
   const int64_t id = add_row("Query", PlaylistKind::M3U, link);
-  ASSERT_STREQ(std::getenv("KR_SECRETS"), "memory");
+  // Set here: CTest hands this binary only the first of the variables its entries list.
+  setenv("KR_SECRETS", "memory", 1);
   move_link_passwords_to_store(state_);
   EXPECT_EQ(url_of(id), link);
   EXPECT_FALSE(get_playlist_password(id));
