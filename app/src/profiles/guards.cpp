@@ -15,6 +15,7 @@
 #include "profiles/pin_prompt.h"
 #include "profiles_screen.h"
 #include "settings_screen.h"
+#include "settings_sections.h"
 #include "spine/event_actions.h"
 #include "spine/slots.h"
 #include "window_screen.h"
@@ -22,22 +23,22 @@
 namespace kr {
 namespace {
 
-constexpr int32_t kPlaylistsSection = 0;
-constexpr int32_t kProfilesSection = 1;
+constexpr int32_t kPlaylistsSection = settings_section("playlists");
+constexpr int32_t kProfilesSection = settings_section("profiles");
 
 void load_section(LiveScreen& live_screen, PlayerScreen& player_screen, SettingsScreen& settings_screen,
                   const AppStateBox& state, int32_t section) {
   switch (section) {
-    case 6:
+    case settings_section("playback"):
       load_playback_settings(player_screen, settings_screen, state);
       break;
-    case 7:
+    case settings_section("channels"):
       apply_channel_display_settings(live_screen, settings_screen, state);
       break;
-    case 8:
+    case settings_section("guide"):
       apply_update_settings(settings_screen, state);
       break;
-    case 9:
+    case settings_section("appearance"):
       apply_general_settings(player_screen, settings_screen, state);
       break;
     default:
@@ -116,7 +117,7 @@ void open_playlist_settings_guarded(const PlaylistSettingsGateScreens& w, const 
     return require_parental_pin(w.profiles, state, profiles, QStringLiteral("Parental PIN to change playlists"), false,
                                 [weak_settings = ScreenGuard<SettingsScreen>(w.settings)](const AppStateBox&) {
                                   if (!window_here(weak_settings.window_object())) return;
-                                  weak_settings->set_settings_section_index(0);
+                                  weak_settings->set_settings_section_index(kPlaylistsSection);
                                 });
   }
   load_section(w.live, w.player, w.settings, state, section);
