@@ -11,6 +11,7 @@
 #include "live_screen.h"
 #include "player_screen.h"
 #include "record_model.h"
+#include "screen_set.h"
 #include "settings_screen.h"
 #include "settings_sections.h"
 #include "spine/event_actions.h"
