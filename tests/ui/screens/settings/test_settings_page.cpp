@@ -347,6 +347,8 @@ TEST_F(ProfilesFrameTest, FilledSlotsTakeTheirPlaceAroundTheSwitch) {
 
 TEST_F(ProfilesFrameTest, SwitchRaisesToggleAskWhoAndFollowsTheSetting) {
   load();
+  h_.main_window().set_ask_who_setting(false);
+  KR_EXPECT_SOON(h_.find("knob")->x() == 3);
   int raised = 0;
   h_.main_window().on_toggle_ask_who([&] { ++raised; });
   h_.click_item(h_.find("description"));
