@@ -12,6 +12,11 @@ and another raises it (`invoke_<name>`). Each callback of the ui/*.iface tables 
 install its handler, and a raise of one installed beside or above the raiser's floor fails as an include
 there would. `keys/` is let through: a key raises the callback the window's own button raises.
 
+A handler or a posted answer that reaches screens holds one guard over the screens it uses (a
+`ScreenSetGuard`, a `ScreenGuard` of a lone screen, or the whole window's QPointer), so the screens it touches
+are the ones its check covers: a `ScreenGuard` made from one member of a screen set fails, and so does a lambda
+that holds two guards or a guard beside a screen or set it captures unguarded.
+
 An include names a folder of a layer when the file it names exists there (core/src has folders of the
 same names as app/src, such as search/ and ads/, so the name alone does not tell).
 """
@@ -205,6 +210,140 @@ def callback_violations(top, floor):
     return sorted(bad, key=lambda b: (str(b[0]), b[1], b[4]))
 
 
+# The members of a screen set (ui/src/screen_set.h), one a screen.
+SLOTS = ("window", "dialogs", "live", "player", "guide", "vod", "search", "recordings", "settings", "profiles",
+         "playlists")
+LOOSE_GUARD = re.compile(r"ScreenGuard<\w+>\s+\w+\s*[({]\s*(\w+)\s*(?:\.|->)\s*(" + "|".join(SLOTS) +
+                         r")\s*[)}]")
+GUARD_DECLARED = re.compile(r"(?:ScreenGuard<\w+>|ScreenSetGuard(?:<[\w\s,]*>)?|QPointer<MainWindow>|Weak)\s*&?\s*"
+                            r"(\w+)\s*[({=;,)]")
+GUARD_NAMED = re.compile(r"\b(\w+)\s*=\s*(?:ScreenGuard<|ScreenSetGuard[<(]|guard_over<|QPointer<MainWindow>|Weak\()")
+GUARD_MADE = re.compile(r"^(?:ScreenGuard<|ScreenSetGuard[<(]|guard_over<|QPointer<MainWindow>|Weak\()")
+SCREEN_DECLARED = re.compile(r"\b(?:\w*Screens?|MainWindow|ScreenSet<[\w\s,]*>)\s*&\s*(\w+)\s*[,)=;]")
+
+
+def strip_comments(text):
+    """The text with comments and string contents blanked, its line breaks kept."""
+    out, i, n = [], 0, len(text)
+    while i < n:
+        if text.startswith("//", i):
+            j = text.find("\n", i)
+            j = n if j < 0 else j
+            out.append(" " * (j - i))
+            i = j
+        elif text.startswith("/*", i):
+            j = text.find("*/", i + 2)
+            j = n if j < 0 else j + 2
+            out.append("".join(c if c == "\n" else " " for c in text[i:j]))
+            i = j
+        elif text[i] == '"':
+            j = i + 1
+            while j < n and text[j] != '"':
+                j += 2 if text[j] == "\\" else 1
+            out.append('"' + " " * (min(j, n) - i - 1) + '"')
+            i = j + 1
+        else:
+            out.append(text[i])
+            i += 1
+    return "".join(out)
+
+
+def split_top(text):
+    """The comma-separated parts of a capture list, commas inside brackets left alone."""
+    parts, depth, start = [], 0, 0
+    for i, c in enumerate(text):
+        if c in "([{<":
+            depth += 1
+        elif c in ")]}>":
+            depth -= 1
+        elif c == "," and depth == 0:
+            parts.append(text[start:i].strip())
+            start = i + 1
+    parts.append(text[start:].strip())
+    return [p for p in parts if p]
+
+
+def lambda_body(text, start):
+    """The body of the lambda whose capture list ends before `start`: from its first brace to the matching one."""
+    depth, i = 0, start
+    while i < len(text) and text[i] != "{":
+        if text[i] == ";":
+            return ""
+        i += 1
+    begin = i
+    while i < len(text):
+        if text[i] == "{":
+            depth += 1
+        elif text[i] == "}":
+            depth -= 1
+            if depth == 0:
+                return text[begin:i + 1]
+        i += 1
+    return text[begin:]
+
+
+def lambdas(text):
+    """(offset, captures, body) of each lambda of a source without comments."""
+    for m in re.finditer(r"\[", text):
+        i = m.start()
+        if text.startswith("[[", i) or (i > 0 and text[i - 1] == "["):
+            continue
+        before = text[:i].rstrip()
+        if before and (before[-1].isalnum() or before[-1] in "_)]>\"'"):
+            if not re.search(r"\b(?:return|co_return)$", before):
+                continue
+        depth, j = 0, i
+        while j < len(text):
+            if text[j] == "[":
+                depth += 1
+            elif text[j] == "]":
+                depth -= 1
+                if depth == 0:
+                    break
+            j += 1
+        after = text[j + 1:].lstrip()
+        if not after.startswith(("(", "{", "mutable", "->", "<")):
+            continue
+        yield i, split_top(text[i + 1:j]), lambda_body(text, j + 1)
+
+
+def guard_violations(top):
+    """Each handler guard that does not cover what it holds: (path, line, what)."""
+    bad = []
+    for path in sources(top):
+        raw = path.read_text(encoding="utf-8", errors="replace")
+        text = strip_comments(raw)
+        line_of = lambda offset: text.count("\n", 0, offset) + 1  # noqa: E731
+        rel = path.relative_to(ROOT)
+        for m in LOOSE_GUARD.finditer(text):
+            bad.append((rel, line_of(m.start()), f"a ScreenGuard of `{m.group(1)}.{m.group(2)}`, one screen of a set: "
+                                                 "hold one guard over the set the handler uses"))
+        guards = set(GUARD_DECLARED.findall(text)) | set(GUARD_NAMED.findall(text))
+        screens = set(SCREEN_DECLARED.findall(text))
+        for offset, captures, body in lambdas(text):
+            held, unguarded = [], []
+            for capture in captures:
+                name, _, init = capture.partition("=")
+                name, init = name.strip(), init.strip()
+                bare = name.lstrip("&").strip()
+                if (init and (GUARD_MADE.match(init) or init in guards)) or (not init and bare in guards):
+                    held.append(bare)
+                elif capture == "&" or (not init and bare in screens):
+                    unguarded.append(capture)
+                elif init and (m := re.fullmatch(r"&?\s*(\w+)(?:\s*(?:\.|->)\s*\w+)?", init)) and m.group(1) in screens:
+                    unguarded.append(capture)
+            # A guard it only hands on, to a call that tests it itself, it does not use.
+            used = [g for g in held if re.search(rf"\*\s*{g}\b|\b{g}\s*->|\b{g}\s*\.\s*get\s*\(", body)]
+            if len(used) > 1:
+                bad.append((rel, line_of(offset), f"a handler uses the screens of the guards {', '.join(used)}: hold "
+                                                  "one guard over the screens it uses"))
+            elif held and unguarded:
+                bad.append((rel, line_of(offset), f"a handler holds the guard {held[0]} and the screens "
+                                                  f"{', '.join(unguarded)} unguarded: hold one guard over the "
+                                                  "screens it uses"))
+    return sorted(bad, key=lambda b: (str(b[0]), b[1]))
+
+
 def core_violations():
     bad = []
     for path in sources(CORE):
@@ -259,7 +398,12 @@ def check_layer(layer, top, quiet):
     for path, number, name, here, there in raised:
         where = "above" if floor[there] > floor[here] else "on the same floor"
         print(f"{path}:{number}: {here} raises invoke_{name}, whose handler {there} installs ({there} is {where})")
-    return not (upward or unplaced or loops or raised)
+    guarded = guard_violations(top) if top == APP else []
+    if top == APP:
+        print(f"== handlers whose guard does not cover their screens ({len(guarded)})")
+    for path, number, what in guarded:
+        print(f"{path}:{number}: {what}")
+    return not (upward or unplaced or loops or raised or guarded)
 
 
 def main():

@@ -118,6 +118,48 @@ class CheckLayers(unittest.TestCase):
                 self.assertEqual(got, code, out)
                 self.assertIn(line, out)
 
+    def test_handler_guards(self):
+        head = '#include "player/player.h"\n\n'
+        cases = [
+            # (what, source of app/src/player/h.cpp, exit code, a line the output must hold)
+            ("one guard over the set it uses",
+             "void f(const Screens& w) {\n  w.live.on_a([weak = guard_over<LiveScreen, GuideScreen>(w), state] {\n"
+             "    if (weak) g(weak->live, weak->guide, state);\n  });\n"
+             "  const ScreenSetGuard all(w);\n  w.live.on_b([all] { if (all.here()) h(*all); });\n}\n",
+             0, "handlers whose guard does not cover their screens (0)"),
+            ("a guard unpacked from one member of a set",
+             "void f(const Screens& w) {\n  // ScreenGuard<GuideScreen> weak_guide(w.guide); in a comment\n"
+             "  const ScreenGuard<LiveScreen> weak_live(w.live);\n  w.live.on_a([weak_live] {});\n}\n",
+             1, "app/src/player/h.cpp:5: a ScreenGuard of `w.live`, one screen of a set"),
+            ("one screen's guard checked, another's screen used",
+             "void f(DialogsScreen& d, PlayerScreen& p) {\n  ScreenGuard<DialogsScreen> weak_dialogs(d);\n"
+             "  ScreenGuard<PlayerScreen> weak_player(p);\n"
+             "  p.on_a([weak_dialogs, weak_player, state](const QString& key) {\n"
+             "    if (weak_dialogs) g(*weak_dialogs, *weak_player, state, key);\n  });\n}\n",
+             1, "app/src/player/h.cpp:6: a handler uses the screens of the guards weak_dialogs, weak_player"),
+            ("guards made in the capture list over several lines",
+             "void f(LiveScreen& l, GuideScreen& g) {\n  ask([row, weak_live = ScreenGuard<LiveScreen>(l),\n"
+             "       weak_guide = ScreenGuard<GuideScreen>(g)](const Box& st) {\n"
+             "    if (!window_here(weak_live.window_object())) return;\n"
+             "    weak_live->set_x(1);\n    refresh(*weak_guide, st);\n  });\n}\n",
+             1, "app/src/player/h.cpp:4: a handler uses the screens of the guards weak_live, weak_guide"),
+            ("a guard beside the set it captures unguarded",
+             "void f(const Screens& w) {\n  w.live.on_a([weak = guard_over<LiveScreen>(w), &w] {\n"
+             "    if (weak) g(w.guide);\n  });\n}\n",
+             1, "app/src/player/h.cpp:4: a handler holds the guard weak and the screens &w unguarded"),
+            ("a second guard only handed on to a call that tests it",
+             "void f(const Screens& w, ScreenGuard<VodScreen> page) {\n"
+             "  ask([weak = ScreenSetGuard(w), page, state] {\n    clear(page);\n"
+             "    if (weak) again(*weak, page, state);\n  });\n}\n",
+             0, "handlers whose guard does not cover their screens (0)"),
+        ]
+        for what, source, code, line in cases:
+            with self.subTest(what), tempfile.TemporaryDirectory() as d:
+                tree(Path(d), {**BASE, "app/src/player/h.cpp": head + source})
+                got, out = run(Path(d))
+                self.assertEqual(got, code, out)
+                self.assertIn(line, out)
+
     def test_a_cycle_is_named_and_fails(self):
         with tempfile.TemporaryDirectory() as d:
             tree(Path(d), {**BASE, "app/src/player/a.cpp": '#include "top/main.h"\n', "app/src/top/main.h": "\n",

@@ -6,12 +6,21 @@ Table lines (blank lines and lines starting with # are skipped):
   contract NAME                        one screen's part of a window: a plain C++ class, no QObject
   screen TABLE                         (class tables) the class is made of the contract in TABLE.iface
   property KIND NAME [= DEFAULT]       KIND: string bool int float duration colour image model struct:TYPE
+                                       `= setting`: the default of the library's settings table row the
+                                       name shows (`show_clock_setting`, `accent_index`), which such a
+                                       property must take
   callback NAME(KIND, ...) [-> KIND]   argument kinds: string bool int float duration
   function NAME(KIND, ...)
 """
 import os
 import re
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "settingsgen"))
+import settings_rows  # noqa: E402
+
+# The window property of each settings row: {name: (kind, default)}, read once a settings table is given.
+SETTING_PROPERTIES = {}
 
 CPP = {
     "string": "QString",
@@ -88,6 +97,15 @@ def parse(path):
                 fail(path, no, f"a {kind} property takes no default")
             if name in names:
                 fail(path, no, f"'{name}' listed twice")
+            shown = SETTING_PROPERTIES.get(name)
+            if default == "setting":
+                if not shown:
+                    fail(path, no, f"'{name}' shows no row of the settings table")
+                if kind != shown[0]:
+                    fail(path, no, f"'{name}' shows a setting of kind {shown[0]}")
+                default = shown[1]
+            elif shown:
+                fail(path, no, f"'{name}' shows a setting: its default is the settings table's, written `= setting`")
             names.add(name)
             t.props.append((kind, struct, name, default))
             continue
@@ -537,21 +555,31 @@ def generate_composite(t, header_name):
     return "\n".join(h), "\n".join(s)
 
 
+def write_if_changed(path, text):
+    """Leaves an output that is already so untouched, so nothing that includes it builds again."""
+    try:
+        if open(path, encoding="utf-8").read() == text:
+            return
+    except OSError:
+        pass
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
 def main():
-    if len(sys.argv) != 4:
-        sys.exit("usage: ifacegen.py TABLE OUT_HEADER OUT_SOURCE")
-    table, out_h, out_cpp = sys.argv[1:]
+    if len(sys.argv) not in (4, 5):
+        sys.exit("usage: ifacegen.py TABLE OUT_HEADER OUT_SOURCE [SETTINGS_TABLE]")
+    table, out_h, out_cpp = sys.argv[1:4]
+    if len(sys.argv) == 5:
+        for row in settings_rows.read(sys.argv[4]):
+            if row.window_property():
+                kind = "bool" if row.kind in ("Switch", "OffOnlyForZero") else "int"
+                SETTING_PROPERTIES[row.window_property()] = (kind, row.window_default())
     t = parse(table)
     make = generate_composite if t.screens else generate_contract if t.contract else generate
     header, source = make(t, os.path.basename(out_h))
     for path, text in ((out_h, header), (out_cpp, source)):
-        try:
-            if open(path, encoding="utf-8").read() == text:
-                continue
-        except OSError:
-            pass
-        with open(path, "w", encoding="utf-8") as f:
-            f.write(text)
+        write_if_changed(path, text)
 
 
 if __name__ == "__main__":

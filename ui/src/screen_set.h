@@ -108,10 +108,21 @@ class ScreenSetGuard {
   ScreenSetGuard() = default;
   explicit ScreenSetGuard(const ScreenSet<Screen...>& screens)
       : guards_(ScreenGuard<Screen>(static_cast<const ScreenSlot<Screen>&>(screens).get())...) {}
+  // The guard of these screens of a larger guarded set, for the part of the work that needs only them.
+  template <class... Other>
+  requires(!std::is_same_v<ScreenSetGuard<Other...>, ScreenSetGuard>)
+      ScreenSetGuard(const ScreenSetGuard<Other...>& other)  // NOLINT(google-explicit-constructor)
+      : guards_(std::get<ScreenGuard<Screen>>(other.guards_)...) {}
 
   explicit operator bool() const { return (static_cast<bool>(std::get<ScreenGuard<Screen>>(guards_)) && ...); }
   // Only while alive.
   ScreenSet<Screen...> operator*() const { return ScreenSet<Screen...>(*std::get<ScreenGuard<Screen>>(guards_)...); }
+  // `weak->live`: one member of the set, only while alive.
+  struct Members {
+    ScreenSet<Screen...> set;
+    const ScreenSet<Screen...>* operator->() const { return &set; }
+  };
+  Members operator->() const { return Members{**this}; }
   // The first screen's window QObject while every screen is alive, else null: a context for timers and
   // queued calls.
   QObject* window_object() const { return *this ? std::get<0>(guards_).window_object() : nullptr; }
@@ -122,10 +133,18 @@ class ScreenSetGuard {
   }
 
  private:
+  template <class...>
+  friend class ScreenSetGuard;
   std::tuple<ScreenGuard<Screen>...> guards_;
 };
 
 template <class... Screen>
 ScreenSetGuard(const ScreenSet<Screen...>&) -> ScreenSetGuard<Screen...>;
+
+// A guard over these screens of a larger set or of the whole window: `guard_over<LiveScreen, GuideScreen>(w)`.
+template <class... Screen, class From>
+ScreenSetGuard<Screen...> guard_over(From& from) {
+  return ScreenSetGuard<Screen...>(ScreenSet<Screen...>(from));
+}
 
 }  // namespace kr

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "settings_sections.h"
 #include "ui_clock.h"
 
 namespace kr {
@@ -130,7 +131,7 @@ void WindowRoot::run_pending_handlers() {
   // The About section comes into view when it is chosen, or when the settings page opens on it; the
   // facts are read once for both in one turn.
   const bool section = take(kSettingsSection);
-  const bool about = window_.get_settings_section_index() == 11;
+  const bool about = window_.get_settings_section_index() == settings_section("about");
   if (about && (section || (page && window_.get_current_page() == u"settings"))) window_.invoke_refresh_about_info();
   if (take(kPosterColumns)) window_.invoke_vod_columns_changed(poster_columns_);
 }

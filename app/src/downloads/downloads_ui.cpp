@@ -14,6 +14,7 @@
 #include "recordings/recordings_ui.h"
 #include "recordings_screen.h"
 #include "screen_guard.h"
+#include "screen_set.h"
 #include "spine/event_actions.h"
 #include "spine/password_store.h"
 #include "spine/qt_text.h"
@@ -60,19 +61,17 @@ void start_worker(DialogsScreen& dialogs_screen, RecordingsScreen& recordings_sc
   }
   auto handback = main_handback();
   WorkerRegistry* workers = main_workers();
-  ScreenGuard<DialogsScreen> weak_dialogs(dialogs_screen);
-  ScreenGuard<RecordingsScreen> weak_recordings(recordings_screen);
+  const ScreenSetGuard weak(ScreenSet<DialogsScreen, RecordingsScreen>(dialogs_screen, recordings_screen));
   const std::filesystem::path path = row.path.value_or("");
   const int64_t id = row.id;
-  const bool started = handback && workers &&
-                       workers->start("download " + std::to_string(id),
-                                      [id, url, path, cells, handback, weak_dialogs, weak_recordings, downloads] {
-                                        DownloadOutcome outcome = run_download_transfer(id, url, path, cells);
-                                        handback->post([weak_dialogs, weak_recordings, downloads, outcome] {
-                                          if (weak_dialogs)
-                                            finish_download(*weak_dialogs, *weak_recordings, downloads, outcome);
-                                        });
-                                      });
+  const bool started =
+      handback && workers &&
+      workers->start("download " + std::to_string(id), [id, url, path, cells, handback, weak, downloads] {
+        DownloadOutcome outcome = run_download_transfer(id, url, path, cells);
+        handback->post([weak, downloads, outcome] {
+          if (weak) finish_download(weak->dialogs, weak->recordings, downloads, outcome);
+        });
+      });
   if (!started) {
     auto s = state->write();
     s->active_download.reset();
@@ -83,8 +82,6 @@ void start_worker(DialogsScreen& dialogs_screen, RecordingsScreen& recordings_sc
 void install_handlers(const DownloadScreens& w, const AppStateBox& state, const DownloadsStatePtr& downloads,
                       const std::shared_ptr<Player>& player) {
   const ScreenSetGuard weak_play{OnDemandScreens(w)};
-  ScreenGuard<DialogsScreen> weak_dialogs(w.dialogs);
-  ScreenGuard<RecordingsScreen> weak_recordings(w.recordings);
   w.recordings.on_play_download([weak_play, state, downloads, player](int32_t row) {
     if (!weak_play) return;
     auto d = download_at_row(state, *downloads, row);
@@ -94,46 +91,48 @@ void install_handlers(const DownloadScreens& w, const AppStateBox& state, const 
       return play_downloaded_title(*weak_play, state, *player, *d);
     toast((*weak_play).dialogs, "The file is no longer there");
   });
-  w.recordings.on_retry_download([weak_dialogs, weak_recordings, state, downloads](int32_t row) {
-    if (!weak_dialogs) return;
-    auto d = download_at_row(state, *downloads, row);
-    if (!d) return;
-    bool start = false;
-    {
-      auto s = state->write();
-      if (s->active_download && s->active_download->id == d->id) {
-        *s->active_download->stop = true;
-      } else if (d->state == DownloadState::kPaused || d->state == DownloadState::kFailed) {
-        set_row(s->db, d->id, DownloadState::kQueued, d->bytes, d->total, std::nullopt);
-        start = true;
-      }
-    }
-    if (start) start_download(*weak_dialogs, *weak_recordings, state, downloads);
-    refresh_downloads(*weak_recordings, state, *downloads);
-  });
-  w.recordings.on_delete_download([weak_dialogs, weak_recordings, state, downloads](int32_t row) {
-    if (!weak_dialogs) return;
-    auto d = download_at_row(state, *downloads, row);
-    if (!d) return;
-    {
-      auto s = state->write();
-      const bool running = s->active_download && s->active_download->id == d->id;
-      if (running) {
-        // The worker removes the file once it has stopped writing to it.
-        *s->active_download->deleted = true;
-        *s->active_download->stop = true;
-      }
-      (void)remove_download(s->db, d->id);
-      if (d->path && !running) {
-        std::error_code ec;
-        std::filesystem::remove(*d->path, ec);
-      }
-    }
-    toast(*weak_dialogs, "Download deleted");
-    refresh_downloads(*weak_recordings, state, *downloads);
-  });
-  w.recordings.on_open_downloads_folder([weak_dialogs, state] {
-    if (weak_dialogs) make_and_open_folder(*weak_dialogs, downloads_folder(state->write()->db));
+  w.recordings.on_retry_download(
+      [weak = guard_over<DialogsScreen, RecordingsScreen>(w), state, downloads](int32_t row) {
+        if (!weak) return;
+        auto d = download_at_row(state, *downloads, row);
+        if (!d) return;
+        bool start = false;
+        {
+          auto s = state->write();
+          if (s->active_download && s->active_download->id == d->id) {
+            *s->active_download->stop = true;
+          } else if (d->state == DownloadState::kPaused || d->state == DownloadState::kFailed) {
+            set_row(s->db, d->id, DownloadState::kQueued, d->bytes, d->total, std::nullopt);
+            start = true;
+          }
+        }
+        if (start) start_download(weak->dialogs, weak->recordings, state, downloads);
+        refresh_downloads(weak->recordings, state, *downloads);
+      });
+  w.recordings.on_delete_download(
+      [weak = guard_over<DialogsScreen, RecordingsScreen>(w), state, downloads](int32_t row) {
+        if (!weak) return;
+        auto d = download_at_row(state, *downloads, row);
+        if (!d) return;
+        {
+          auto s = state->write();
+          const bool running = s->active_download && s->active_download->id == d->id;
+          if (running) {
+            // The worker removes the file once it has stopped writing to it.
+            *s->active_download->deleted = true;
+            *s->active_download->stop = true;
+          }
+          (void)remove_download(s->db, d->id);
+          if (d->path && !running) {
+            std::error_code ec;
+            std::filesystem::remove(*d->path, ec);
+          }
+        }
+        toast(weak->dialogs, "Download deleted");
+        refresh_downloads(weak->recordings, state, *downloads);
+      });
+  w.recordings.on_open_downloads_folder([weak = guard_over<DialogsScreen>(w), state] {
+    if (weak) make_and_open_folder(weak->dialogs, downloads_folder(state->write()->db));
   });
 }
 
@@ -250,28 +249,27 @@ void start_download(DialogsScreen& dialogs_screen, RecordingsScreen& recordings_
   if (!next) return refresh_downloads(recordings_screen, state, *downloads);
   downloads->awaiting_link = true;
   const int64_t id = next->id;
+  const ScreenSetGuard weak(ScreenSet<DialogsScreen, RecordingsScreen>(dialogs_screen, recordings_screen));
   // A password the keyring has not given yet (at start, or while it asks for its own) is late, not missing:
   // the queue goes on once it has answered.
   const bool asked = start_stream_link(
       state, next->stored_url, next->playlist_id,
-      [id, downloads, weak_dialogs = ScreenGuard<DialogsScreen>(dialogs_screen),
-       weak_recordings = ScreenGuard<RecordingsScreen>(recordings_screen)](const AppStateBox& st, const LinkResult& r) {
-        if (!window_here(weak_dialogs.window_object())) return;
+      [id, downloads, weak](const AppStateBox& st, const LinkResult& r) {
+        if (!window_here(weak.window_object())) return;
         downloads->awaiting_link = false;
         const std::optional<Download> row = find_download(st->write()->db, id);
         if (row && row->state == DownloadState::kQueued) {
           if (r.ok) {
-            start_worker(*weak_dialogs, *weak_recordings, st, downloads, *row, r.text);
+            start_worker(weak->dialogs, weak->recordings, st, downloads, *row, r.text);
           } else {
             set_row(st->write()->db, id, DownloadState::kFailed, row->bytes, row->total,
                     std::string(kDownloadPasswordMissing));
           }
         }
-        start_download(*weak_dialogs, *weak_recordings, st, downloads);
+        start_download(weak->dialogs, weak->recordings, st, downloads);
       },
-      [weak_dialogs = ScreenGuard<DialogsScreen>(dialogs_screen),
-       weak_recordings = ScreenGuard<RecordingsScreen>(recordings_screen), state, downloads] {
-        if (weak_dialogs) start_download(*weak_dialogs, *weak_recordings, state, downloads);
+      [weak, state, downloads] {
+        if (weak) start_download(weak->dialogs, weak->recordings, state, downloads);
       });
   if (!asked) downloads->awaiting_link = false;
   refresh_downloads(recordings_screen, state, *downloads);
@@ -336,13 +334,12 @@ std::unique_ptr<QTimer> resume_downloads(const DownloadScreens& w, const AppStat
   install_handlers(w, state, downloads, player);
   start_download(w.dialogs, w.recordings, state, downloads);
   auto timer = std::make_unique<QTimer>();
-  ScreenGuard<WindowScreen> weak_window(w.window);
-  ScreenGuard<RecordingsScreen> weak_recordings(w.recordings);
-  QObject::connect(timer.get(), &QTimer::timeout, [weak_window, weak_recordings, state, downloads] {
-    if (!weak_window || !state->read()->active_download) return;
-    if (weak_window->get_current_page() == QStringLiteral("recordings"))
-      refresh_downloads(*weak_recordings, state, *downloads);
-  });
+  QObject::connect(timer.get(), &QTimer::timeout,
+                   [weak = guard_over<WindowScreen, RecordingsScreen>(w), state, downloads] {
+                     if (!weak || !state->read()->active_download) return;
+                     if (weak->window.get_current_page() == QStringLiteral("recordings"))
+                       refresh_downloads(weak->recordings, state, *downloads);
+                   });
   timer->start(1000);
   return timer;
 }

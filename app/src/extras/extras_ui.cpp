@@ -25,6 +25,7 @@
 #include "recordings/recordings_ui.h"
 #include "recordings_screen.h"
 #include "screen_guard.h"
+#include "screen_set.h"
 #include "settings_screen.h"
 #include "spine/event_actions.h"
 #include "spine/password_store.h"
@@ -387,24 +388,21 @@ void check_followed_series(WindowScreen& window_screen, DialogsScreen& dialogs_s
     settings = std::move(*found);
     db_path = s->db_path;
   }
-  auto accounts = collect_follow_accounts(state, [weak_window = ScreenGuard<WindowScreen>(window_screen),
-                                                  weak_dialogs = ScreenGuard<DialogsScreen>(dialogs_screen), state] {
-    if (weak_window) check_followed_series(*weak_window, *weak_dialogs, state);
+  const ScreenSetGuard weak(ScreenSet<WindowScreen, DialogsScreen>(window_screen, dialogs_screen));
+  auto accounts = collect_follow_accounts(state, [weak, state] {
+    if (weak) check_followed_series(weak->window, weak->dialogs, state);
   });
   if (!accounts) return;
   auto handback = main_handback();
   WorkerRegistry* workers = main_workers();
   if (!handback || !workers) return;
-  ScreenGuard<WindowScreen> weak_window(window_screen);
-  ScreenGuard<DialogsScreen> weak_dialogs(dialogs_screen);
-  (void)workers->start("followed series",
-                       [db_path, settings, accounts = std::move(*accounts), handback, weak_window, weak_dialogs] {
-                         auto notice = run_follow_check(db_path, settings, accounts);
-                         if (!notice) return;
-                         handback->post([weak_window, weak_dialogs, n = *notice] {
-                           if (weak_window) show_follow_notice(*weak_window, *weak_dialogs, n);
-                         });
-                       });
+  (void)workers->start("followed series", [db_path, settings, accounts = std::move(*accounts), handback, weak] {
+    auto notice = run_follow_check(db_path, settings, accounts);
+    if (!notice) return;
+    handback->post([weak, n = *notice] {
+      if (weak) show_follow_notice(weak->window, weak->dialogs, n);
+    });
+  });
 }
 
 std::string follow_notice_text(const FollowNotice& n) {

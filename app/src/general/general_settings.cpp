@@ -17,6 +17,7 @@
 #include "live_screen.h"
 #include "playback/playback.h"
 #include "player_screen.h"
+#include "screen_set.h"
 #include "setting_keys.h"
 #include "settings_screen.h"
 #include "spine/event_actions.h"
@@ -121,30 +122,25 @@ void register_general(const GeneralScreens& w, const AppStateBox& state, const s
     apply_theme_settings(*theme, state);
   }
   apply_general_settings(w.player, w.settings, state);
-  const ScreenGuard<WindowScreen> weak_window(w.window);
-  const ScreenGuard<DialogsScreen> weak_dialogs(w.dialogs);
-  const ScreenGuard<LiveScreen> weak_live(w.live);
-  const ScreenGuard<PlayerScreen> weak_player(w.player);
-  const ScreenGuard<GuideScreen> weak_guide(w.guide);
-  const ScreenGuard<SettingsScreen> weak_settings(w.settings);
   w.settings.on_choose_general_setting(
       [weak = ScreenSetGuard(GeneralChoiceScreens(w)), state](const QString& key, int index) {
         if (weak) choose_general_setting(*weak, state, key.toStdString(), index);
       });
-  w.settings.on_toggle_general_setting([weak_dialogs, weak_player, weak_settings, state](const QString& key) {
-    if (weak_dialogs) toggle_general_setting(*weak_dialogs, *weak_player, *weak_settings, state, key.toStdString());
+  w.settings.on_toggle_general_setting(
+      [weak = guard_over<DialogsScreen, PlayerScreen, SettingsScreen>(w), state](const QString& key) {
+        if (weak) toggle_general_setting(weak->dialogs, weak->player, weak->settings, state, key.toStdString());
+      });
+  w.settings.on_clear_watch_history([weak = guard_over<DialogsScreen, LiveScreen, GuideScreen>(w), state] {
+    if (weak) clear_watch_history(weak->dialogs, weak->live, weak->guide, state);
   });
-  w.settings.on_clear_watch_history([weak_dialogs, weak_live, weak_guide, state] {
-    if (weak_dialogs) clear_watch_history(*weak_dialogs, *weak_live, *weak_guide, state);
+  w.settings.on_clear_search_history([weak = guard_over<DialogsScreen>(w), state] {
+    if (weak) clear_search_history(weak->dialogs, state);
   });
-  w.settings.on_clear_search_history([weak_dialogs, state] {
-    if (weak_dialogs) clear_search_history(*weak_dialogs, state);
+  w.settings.on_save_diagnostic_report([weak = guard_over<WindowScreen, DialogsScreen>(w), state, player] {
+    if (weak) save_diagnostic_report(weak->window, weak->dialogs, state, *player);
   });
-  w.settings.on_save_diagnostic_report([weak_window, weak_dialogs, state, player] {
-    if (weak_window) save_diagnostic_report(*weak_window, *weak_dialogs, state, *player);
-  });
-  w.settings.on_refresh_about_info([weak_settings, state, player] {
-    if (weak_settings) refresh_about_info(*weak_settings, state, *player);
+  w.settings.on_refresh_about_info([weak = guard_over<SettingsScreen>(w), state, player] {
+    if (weak) refresh_about_info(weak->settings, state, *player);
   });
 }
 

@@ -11,7 +11,9 @@
 #include "live_screen.h"
 #include "player_screen.h"
 #include "record_model.h"
+#include "screen_set.h"
 #include "settings_screen.h"
+#include "settings_sections.h"
 #include "spine/event_actions.h"
 #include "spine/setting_saved.h"
 #include "window_screen.h"
@@ -20,7 +22,7 @@ namespace kr {
 
 namespace {
 
-constexpr int32_t kKeyboardSection = 10;
+constexpr int32_t kKeyboardSection = settings_section("keyboard");
 
 // Where the key sits among the action's default keys; others sort after them.
 size_t default_position(std::string_view scope, std::string_view action_id, const std::string& key) {

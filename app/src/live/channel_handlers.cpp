@@ -19,6 +19,7 @@
 #include "profiles_screen.h"
 #include "record_model.h"
 #include "recordings_screen.h"
+#include "screen_set.h"
 #include "settings_screen.h"
 #include "spine/event_actions.h"
 #include "spine/setting_saved.h"
@@ -81,22 +82,22 @@ void find_channel(const AppStateBox& state, QTimer& timer, const QString& text) 
 }
 
 void connect_find_channel(LiveScreen& live_screen, GuideScreen& guide_screen, const AppStateBox& state) {
-  ScreenGuard<LiveScreen> weak_live(live_screen);
-  ScreenGuard<GuideScreen> weak_guide(guide_screen);
+  const ScreenSetGuard weak(ScreenSet<LiveScreen, GuideScreen>(live_screen, guide_screen));
   QPointer<QTimer> timer = new QTimer(live_screen.window_object());
   timer->setSingleShot(true);
-  QObject::connect(timer, &QTimer::timeout, live_screen.window_object(), [weak_live, weak_guide, state] {
-    if (window_here(weak_live.window_object())) refresh_channel_list(*weak_live, *weak_guide, state);
+  QObject::connect(timer, &QTimer::timeout, live_screen.window_object(), [weak, state] {
+    if (window_here(weak.window_object())) refresh_channel_list(weak->live, weak->guide, state);
   });
-  live_screen.on_find_channel([weak_live, weak_guide, state, timer](const QString& text) {
-    if (window_here(weak_live.window_object()) && timer) find_channel(state, *timer, text);
+  live_screen.on_find_channel([weak, state, timer](const QString& text) {
+    if (window_here(weak.window_object()) && timer) find_channel(state, *timer, text);
   });
 }
 
 void register_channel_list_callbacks(const ChannelMenuScreens& screens, SettingsScreen& settings_screen,
                                      const AppStateBox& state, LiveStatePtr live, std::shared_ptr<Player> player) {
   const ScreenSetGuard weak(screens);
-  const ScreenGuard<SettingsScreen> weak_settings(settings_screen);
+  // The settings section's handlers reach the channel list too.
+  const ScreenSetGuard weak_list(ChannelListScreens(screens.dialogs, screens.live, screens.guide, settings_screen));
   screens.live.on_channel_menu_action([weak, state, live, player](int row, const QString& action) {
     if (window_here(weak.window_object())) channel_menu_action(*weak, state, live, *player, row, action);
   });
@@ -105,20 +106,14 @@ void register_channel_list_callbacks(const ChannelMenuScreens& screens, Settings
     const ChannelMenuScreens s = *weak;
     group_menu_action(s.dialogs, s.live, s.guide, state, row, action);
   });
-  settings_screen.on_choose_channel_sort([weak, weak_settings, state](int index) {
-    if (!window_here(weak.window_object()) || !weak_settings) return;
-    const ChannelMenuScreens s = *weak;
-    choose_channel_sort(ChannelListScreens{s.dialogs, s.live, s.guide, *weak_settings}, state, index);
+  settings_screen.on_choose_channel_sort([weak_list, state](int index) {
+    if (window_here(weak_list.window_object())) choose_channel_sort(*weak_list, state, index);
   });
-  settings_screen.on_unhide_item([weak, weak_settings, state](int row) {
-    if (!window_here(weak.window_object()) || !weak_settings) return;
-    const ChannelMenuScreens s = *weak;
-    unhide_item(ChannelListScreens{s.dialogs, s.live, s.guide, *weak_settings}, state, row);
+  settings_screen.on_unhide_item([weak_list, state](int row) {
+    if (window_here(weak_list.window_object())) unhide_item(*weak_list, state, row);
   });
-  settings_screen.on_toggle_channel_setting([weak, weak_settings, state](const QString& key) {
-    if (!window_here(weak.window_object()) || !weak_settings) return;
-    const ChannelMenuScreens s = *weak;
-    toggle_channel_setting(ChannelListScreens{s.dialogs, s.live, s.guide, *weak_settings}, state, key);
+  settings_screen.on_toggle_channel_setting([weak_list, state](const QString& key) {
+    if (window_here(weak_list.window_object())) toggle_channel_setting(*weak_list, state, key);
   });
   apply_channel_display_settings(screens.live, settings_screen, state);
 }

@@ -30,6 +30,7 @@
 #include "playback/status_text.h"
 #include "playlists_screen.h"
 #include "record_model.h"
+#include "screen_set.h"
 #include "settings_screen.h"
 #include "spine/handback.h"
 #include "spine/qt_text.h"
@@ -98,13 +99,13 @@ bool rows_unchanged(const PlaylistsScreen& window, const RowsBefore& before) {
 }
 
 // The playlist rows read on a worker's connection, handed to the window unless newer ones came meanwhile.
-void post_playlist_rows(Db& db, HandBack& handback, ScreenGuard<PlaylistsScreen> weak_playlists, RowsBefore before) {
+void post_playlist_rows(Db& db, HandBack& handback, ScreenSetGuard<PlaylistsScreen> weak, RowsBefore before) {
   auto playlists = list_playlists(db);
   if (!playlists) return;
   auto rows = std::make_shared<std::vector<PlaylistRowData>>(build_playlist_rows(*playlists, db));
-  handback.post([rows, weak_playlists, before] {
-    if (!weak_playlists || !rows_unchanged(*weak_playlists, before)) return;
-    weak_playlists->set_playlist_rows(std::make_shared<RecordListModel<PlaylistRowData>>(std::move(*rows)));
+  handback.post([rows, weak, before] {
+    if (!weak || !rows_unchanged(weak->playlists, before)) return;
+    weak->playlists.set_playlist_rows(std::make_shared<RecordListModel<PlaylistRowData>>(std::move(*rows)));
   });
 }
 
@@ -205,9 +206,8 @@ void load_first_lists(LiveScreen& live_screen, GuideScreen& guide_screen, Playli
   live_screen.set_channel_list_empty_text(to_qstring(std::string(kLoadingChannelsText)));
   const bool started =
       workers->start("channel index", [path, profile, first_rows, handback, fill, then, tell_rows_in,
-                                       weak_live = ScreenGuard<LiveScreen>(live_screen),
-                                       weak_guide = ScreenGuard<GuideScreen>(guide_screen),
-                                       weak_playlists = ScreenGuard<PlaylistsScreen>(playlists_screen),
+                                       weak = ScreenSetGuard(ScreenSet<LiveScreen, GuideScreen, PlaylistsScreen>(
+                                           live_screen, guide_screen, playlists_screen)),
                                        weak_state = std::weak_ptr<BorrowCell<AppState>>(state), rows_before] {
         const auto start = Clock::now();
         std::shared_ptr<ChannelIndex> index;
@@ -215,34 +215,34 @@ void load_first_lists(LiveScreen& live_screen, GuideScreen& guide_screen, Playli
         if (db && first_rows) {
           // The first screenful, shown while the rest of a long list is read.
           if (auto rows = list_first_channels(*db, profile, kFirstRowsShown); rows && *rows && !(*rows)->empty()) {
-            handback->post([first = index_of_channels(std::move(**rows)), profile, weak_live, weak_guide, weak_state,
-                            tell_rows_in] {
+            handback->post([first = index_of_channels(std::move(**rows)), profile,
+                            weak = ScreenSetGuard<LiveScreen, GuideScreen>(weak), weak_state, tell_rows_in] {
               const auto st = weak_state.lock();
-              if (!st || !weak_live) return;
+              if (!st || !weak) return;
               {
                 auto s = st->write();
                 if (s->channel_index || s->active_profile_id != profile || !starts_with_first_rows(*s)) return;
               }
-              fill_channel_list(*weak_live, *weak_guide, st, first);
+              fill_channel_list(weak->live, weak->guide, st, first);
               print_timing("first rows shown", process_start());
               tell_rows_in();
             });
           }
         }
         // The playlist rows' counts come next: small, but on a big library too slow for the UI thread.
-        if (db) post_playlist_rows(*db, *handback, weak_playlists, rows_before);
+        if (db) post_playlist_rows(*db, *handback, weak, rows_before);
         if (db)
           if (auto read = read_channel_index(*db, profile)) index = std::move(*read);
         if (index) print_timing("read all channels (" + std::to_string(index->channels->size()) + ")", start);
-        handback->post([index, profile, fill, then, weak_live, weak_guide, weak_playlists, weak_state] {
+        handback->post([index, profile, fill, then, weak, weak_state] {
           const auto st = weak_state.lock();
-          if (!st || !weak_live) return;
+          if (!st || !weak) return;
           {
             // A list made on the UI thread meanwhile, or for another profile, is newer than this one.
             auto s = st->write();
             if (index && !s->channel_index && s->active_profile_id == profile) s->channel_index = index;
           }
-          fill(*weak_live, *weak_guide, *weak_playlists, st, then);
+          fill(weak->live, weak->guide, weak->playlists, st, then);
         });
       });
   if (!started) fill(live_screen, guide_screen, playlists_screen, state, then);

@@ -18,6 +18,7 @@
 #include "live_screen.h"
 #include "player_screen.h"
 #include "profiles_screen.h"
+#include "screen_set.h"
 #include "spine/event_actions.h"
 #include "window_screen.h"
 
@@ -120,21 +121,20 @@ void play_guide_programme(const ArchivePlayScreens& w, const AppStateBox& state,
 
 void install_guide_page_callbacks(const LiveControlScreens& w, const AppStateBox& state, std::shared_ptr<Player> player,
                                   LiveStatePtr live) {
-  const ScreenGuard<LiveScreen> weak_live(w.live);
-  const ScreenGuard<PlayerScreen> weak_player(w.player);
-  const ScreenGuard<GuideScreen> weak_guide(w.guide);
   const ScreenSetGuard weak_archive{ArchivePlayScreens(w)};
-  w.guide.on_shift_guide_time([weak_guide, state](int step) {
-    if (window_here(weak_guide.window_object())) shift_guide_window(*weak_guide, state, step);
+  w.guide.on_shift_guide_time([weak = guard_over<GuideScreen>(w), state](int step) {
+    if (window_here(weak.window_object())) shift_guide_window(weak->guide, state, step);
   });
-  w.guide.on_select_guide_programme([weak_live, weak_player, weak_guide, state, player, live](int row, int programme) {
-    if (window_here(weak_live.window_object()))
-      select_guide_programme(*weak_live, *weak_player, *weak_guide, state, *player, *live, row, programme);
-  });
-  w.guide.on_watch_guide_programme([weak_live, weak_player, weak_guide, state, player](int row) {
-    if (window_here(weak_live.window_object()))
-      watch_guide_programme(*weak_live, *weak_player, *weak_guide, state, *player, row);
-  });
+  w.guide.on_select_guide_programme(
+      [weak = guard_over<LiveScreen, PlayerScreen, GuideScreen>(w), state, player, live](int row, int programme) {
+        if (window_here(weak.window_object()))
+          select_guide_programme(weak->live, weak->player, weak->guide, state, *player, *live, row, programme);
+      });
+  w.guide.on_watch_guide_programme(
+      [weak = guard_over<LiveScreen, PlayerScreen, GuideScreen>(w), state, player](int row) {
+        if (window_here(weak.window_object()))
+          watch_guide_programme(weak->live, weak->player, weak->guide, state, *player, row);
+      });
   w.guide.on_play_guide_programme([weak_archive, state, player] {
     if (weak_archive.here()) play_guide_programme(*weak_archive, state, *player);
   });

@@ -15,6 +15,7 @@
 #include "live_screen.h"
 #include "player_screen.h"
 #include "profiles_screen.h"
+#include "screen_set.h"
 #include "spine/event_actions.h"
 #include "spine/secrets_ui.h"
 #include "spine/slots.h"
@@ -58,12 +59,10 @@ void play_archive(DialogsScreen& dialogs_screen, PlayerScreen& player_screen, co
     if (!r.ok) return show_toast(*weak_dialogs, QString::fromStdString(r.text));
     if (std::shared_ptr<Player> player = main_player()) play(st, *player, r.text);
   };
-  auto again = [weak_dialogs = ScreenGuard<DialogsScreen>(dialogs_screen),
-                weak_player = ScreenGuard<PlayerScreen>(player_screen), state, channel, start_ms, stop_ms, play,
-                current] {
-    clear_toast_if_unchanged(weak_dialogs, QString::fromUtf8(kWaitingForKeyring));
-    if (weak_dialogs && current(state))
-      play_archive(*weak_dialogs, *weak_player, state, channel, start_ms, stop_ms, play);
+  auto again = [weak = ScreenSetGuard(ScreenSet<DialogsScreen, PlayerScreen>(dialogs_screen, player_screen)), state,
+                channel, start_ms, stop_ms, play, current] {
+    clear_toast_if_unchanged(weak, QString::fromUtf8(kWaitingForKeyring));
+    if (weak && current(state)) play_archive(weak->dialogs, weak->player, state, channel, start_ms, stop_ms, play);
   };
   if (!start_archive_link(state, channel, start_ms, stop_ms, std::move(done), std::move(again)))
     return show_toast(dialogs_screen, QString::fromUtf8(kWaitingForKeyring));
@@ -177,9 +176,8 @@ void play_on_air_from_start(const ArchivePlayScreens& w, const AppStateBox& stat
 
 void install_live_controls(const LiveControlScreens& w, const AppStateBox& state, std::shared_ptr<Player> player) {
   const ScreenSetGuard weak(w);
-  const ScreenGuard<PlayerScreen> weak_player(w.player);
-  w.player.on_pause_clicked([weak_player, state, player] {
-    if (window_here(weak_player.window_object())) pause_clicked(*weak_player, state, *player);
+  w.player.on_pause_clicked([weak_player = guard_over<PlayerScreen>(w), state, player] {
+    if (window_here(weak_player.window_object())) pause_clicked(weak_player->player, state, *player);
   });
   w.player.on_resume_playback([weak, state, player] {
     if (weak.here()) resume_playback(*weak, state, *player);

@@ -25,6 +25,7 @@
 #include "playback/playback.h"
 #include "playback/status_text.h"
 #include "player_screen.h"
+#include "screen_set.h"
 #include "spine/event_actions.h"
 #include "spine/secrets_ui.h"
 #include "spine/worker_slots.h"
@@ -179,18 +180,17 @@ void start_channel_stream(LiveScreen& live_screen, PlayerScreen& player_screen, 
   const uint64_t request = state->read()->main_play_request;
   // Tuned again once the keyring has answered, while the channel is still the one picked and nothing was
   // asked to play since (a film's Play meanwhile waits for the same answer and goes first).
-  auto tune_again = [weak_live = ScreenGuard<LiveScreen>(live_screen),
-                     weak_player = ScreenGuard<PlayerScreen>(player_screen),
-                     weak_guide = ScreenGuard<GuideScreen>(guide_screen), state, ref, position, lock_passed, request] {
+  const ScreenSetGuard weak(ScreenSet<LiveScreen, PlayerScreen, GuideScreen>(live_screen, player_screen, guide_screen));
+  auto tune_again = [weak, state, ref, position, lock_passed, request] {
     std::shared_ptr<Player> current = main_player();
-    if (!weak_live || !current) return;
+    if (!weak || !current) return;
     {
       auto s = state->read();
       if (!s->current_channel || channel_ref(*s->current_channel) != ref || s->current_index != position ||
           s->main_play_request != request)
         return;
     }
-    tune_channel(*weak_live, *weak_player, *weak_guide, state, *current, position, lock_passed);
+    tune_channel(weak->live, weak->player, weak->guide, state, *current, position, lock_passed);
   };
   // A portal's link comes from a worker: the old picture goes now, "Tuning…" stands meanwhile.
   if (is_portal_ref(channel.stream_url)) player.stop();
@@ -198,12 +198,11 @@ void start_channel_stream(LiveScreen& live_screen, PlayerScreen& player_screen, 
   const auto in_call = std::make_shared<bool>(true);
   const bool asked = start_stream_link(
       state, channel.stream_url, channel.playlist_id,
-      [ref, in_call, given = &player, weak_live = ScreenGuard<LiveScreen>(live_screen),
-       weak_player = ScreenGuard<PlayerScreen>(player_screen),
-       weak_guide = ScreenGuard<GuideScreen>(guide_screen)](const AppStateBox& st, const LinkResult& r) {
-        if (!window_here(weak_live.window_object())) return;
-        if (*in_call) return apply_result_with(*weak_player, st, ref, r, given);
-        apply_stream_result(*weak_player, st, ref, r);
+      [ref, in_call, given = &player, weak = ScreenSetGuard<PlayerScreen>(weak)](const AppStateBox& st,
+                                                                                 const LinkResult& r) {
+        if (!window_here(weak.window_object())) return;
+        if (*in_call) return apply_result_with(weak->player, st, ref, r, given);
+        apply_stream_result(weak->player, st, ref, r);
       },
       std::move(tune_again));
   *in_call = false;

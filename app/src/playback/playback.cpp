@@ -8,6 +8,7 @@
 #include "playback/playback_timers.h"
 #include "player_screen.h"
 #include "screen_guard.h"
+#include "screen_set.h"
 #include "settings_screen.h"
 
 namespace kr {
@@ -119,12 +120,13 @@ std::unique_ptr<QTimer> register_playback(DialogsScreen& dialogs_screen, PlayerS
   load_playback_settings(player_screen, settings_screen, state);
   if (handlers.install) handlers.install(state, playback, player);
   auto timer = std::make_unique<QTimer>();
-  ScreenGuard<DialogsScreen> weak_dialogs(dialogs_screen);
-  ScreenGuard<PlayerScreen> weak_player(player_screen);
-  QObject::connect(timer.get(), &QTimer::timeout, [weak_dialogs, weak_player, state, playback, player] {
-    if (weak_dialogs)
-      playback_timer_tick(*weak_dialogs, *weak_player, state, *playback, *player, std::chrono::steady_clock::now());
-  });
+  QObject::connect(timer.get(), &QTimer::timeout,
+                   [weak = ScreenSetGuard(ScreenSet<DialogsScreen, PlayerScreen>(dialogs_screen, player_screen)), state,
+                    playback, player] {
+                     if (weak)
+                       playback_timer_tick(weak->dialogs, weak->player, state, *playback, *player,
+                                           std::chrono::steady_clock::now());
+                   });
   timer->start(1000);
   return timer;
 }

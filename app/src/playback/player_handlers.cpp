@@ -13,6 +13,7 @@
 #include "playback/playback.h"
 #include "playback/playback_tracks.h"
 #include "player_screen.h"
+#include "screen_set.h"
 #include "settings_screen.h"
 #include "spine/event_actions.h"
 #include "spine/setting_saved.h"
@@ -185,52 +186,49 @@ void save_audio_languages(DialogsScreen& dialogs_screen, PlayerScreen& player_sc
 void install_panel_handlers(DialogsScreen& dialogs_screen, PlayerScreen& player_screen, SettingsScreen& settings_screen,
                             const AppStateBox& state, const PlaybackStatePtr& playback,
                             const std::shared_ptr<Player>& player) {
-  const ScreenGuard<DialogsScreen> weak_dialogs(dialogs_screen);
-  const ScreenGuard<PlayerScreen> weak_player(player_screen);
-  const ScreenGuard<SettingsScreen> weak_settings(settings_screen);
-  player_screen.on_open_sound_and_picture([weak_dialogs, weak_player, weak_settings, state, playback, player] {
-    if (weak_dialogs) open_sound_and_picture(*weak_player, state, *playback, *player);
+  const ScreenSet<DialogsScreen, PlayerScreen, SettingsScreen> screens(dialogs_screen, player_screen, settings_screen);
+  player_screen.on_open_sound_and_picture([weak = guard_over<PlayerScreen>(screens), state, playback, player] {
+    if (weak) open_sound_and_picture(weak->player, state, *playback, *player);
   });
-  player_screen.on_choose_audio_track([weak_dialogs, weak_player, weak_settings, state, playback, player](int id) {
-    if (weak_dialogs) choose_audio_track(*weak_player, state, *playback, *player, id);
+  player_screen.on_choose_audio_track([weak = guard_over<PlayerScreen>(screens), state, playback, player](int id) {
+    if (weak) choose_audio_track(weak->player, state, *playback, *player, id);
   });
-  player_screen.on_choose_subtitle_track([weak_dialogs, weak_player, weak_settings, state, playback, player](int id) {
-    if (weak_dialogs) choose_subtitle_track(*weak_player, state, *playback, *player, id);
+  player_screen.on_choose_subtitle_track([weak = guard_over<PlayerScreen>(screens), state, playback, player](int id) {
+    if (weak) choose_subtitle_track(weak->player, state, *playback, *player, id);
   });
-  player_screen.on_choose_picture_size([weak_dialogs, weak_player, weak_settings, state, player](int index) {
-    if (weak_dialogs) choose_picture_size(*weak_dialogs, *weak_player, *weak_settings, state, *player, index);
+  player_screen.on_choose_picture_size(
+      [weak = guard_over<DialogsScreen, PlayerScreen, SettingsScreen>(screens), state, player](int index) {
+        if (weak) choose_picture_size(weak->dialogs, weak->player, weak->settings, state, *player, index);
+      });
+  player_screen.on_choose_speed([weak = guard_over<PlayerScreen>(screens), player](int index) {
+    if (weak) choose_speed(weak->player, *player, index);
   });
-  player_screen.on_choose_speed([weak_dialogs, weak_player, weak_settings, player](int index) {
-    if (weak_dialogs) choose_speed(*weak_player, *player, index);
-  });
-  player_screen.on_choose_sleep_timer([weak_dialogs, weak_player, weak_settings, state, playback](int index) {
-    if (weak_dialogs) choose_sleep_timer(*weak_dialogs, *weak_player, state, *playback, index);
-  });
-  player_screen.on_skip_step([weak_dialogs, weak_player, weak_settings, state, player](int direction) {
-    if (weak_dialogs) skip_step(*weak_player, state, *player, direction, std::chrono::steady_clock::now());
+  player_screen.on_choose_sleep_timer(
+      [weak = guard_over<DialogsScreen, PlayerScreen>(screens), state, playback](int index) {
+        if (weak) choose_sleep_timer(weak->dialogs, weak->player, state, *playback, index);
+      });
+  player_screen.on_skip_step([weak = guard_over<PlayerScreen>(screens), state, player](int direction) {
+    if (weak) skip_step(weak->player, state, *player, direction, std::chrono::steady_clock::now());
   });
 }
 
 void install_setting_handlers(DialogsScreen& dialogs_screen, PlayerScreen& player_screen,
                               SettingsScreen& settings_screen, const AppStateBox& state,
                               const std::shared_ptr<Player>& player) {
-  const ScreenGuard<DialogsScreen> weak_dialogs(dialogs_screen);
-  const ScreenGuard<PlayerScreen> weak_player(player_screen);
-  const ScreenGuard<SettingsScreen> weak_settings(settings_screen);
-  settings_screen.on_choose_playback_setting([weak_dialogs, weak_player, weak_settings, state, player](
-                                                 const QString& key, int index) {
-    if (weak_dialogs)
-      choose_playback_setting(*weak_dialogs, *weak_player, *weak_settings, state, *player, key.toStdString(), index);
+  const ScreenSet<DialogsScreen, PlayerScreen, SettingsScreen> screens(dialogs_screen, player_screen, settings_screen);
+  settings_screen.on_choose_playback_setting([weak = guard_over<DialogsScreen, PlayerScreen, SettingsScreen>(screens),
+                                              state, player](const QString& key, int index) {
+    if (weak)
+      choose_playback_setting(weak->dialogs, weak->player, weak->settings, state, *player, key.toStdString(), index);
   });
   settings_screen.on_toggle_playback_setting(
-      [weak_dialogs, weak_player, weak_settings, state, player](const QString& key) {
-        if (weak_dialogs)
-          toggle_playback_setting(*weak_dialogs, *weak_player, *weak_settings, state, *player, key.toStdString());
+      [weak = guard_over<DialogsScreen, PlayerScreen, SettingsScreen>(screens), state, player](const QString& key) {
+        if (weak)
+          toggle_playback_setting(weak->dialogs, weak->player, weak->settings, state, *player, key.toStdString());
       });
   settings_screen.on_save_audio_languages(
-      [weak_dialogs, weak_player, weak_settings, state, player](const QString& text) {
-        if (weak_dialogs)
-          save_audio_languages(*weak_dialogs, *weak_player, *weak_settings, state, *player, text.toStdString());
+      [weak = guard_over<DialogsScreen, PlayerScreen, SettingsScreen>(screens), state, player](const QString& text) {
+        if (weak) save_audio_languages(weak->dialogs, weak->player, weak->settings, state, *player, text.toStdString());
       });
 }
 

@@ -11,6 +11,7 @@
 #include "playlists/playlists_ui.h"
 #include "playlists_screen.h"
 #include "record_model.h"
+#include "screen_set.h"
 #include "spine/event_actions.h"
 
 namespace kr {
@@ -64,19 +65,13 @@ void choose_guide_channel(const GuideMatchingScreens& w, const AppStateBox& stat
 
 void install_guide_matching(const GuideMatchingScreens& w, const AppStateBox& state,
                             const PlaylistsStatePtr& playlists) {
-  ScreenGuard<DialogsScreen> weak_dialogs(w.dialogs);
-  ScreenGuard<LiveScreen> weak_live(w.live);
-  ScreenGuard<GuideScreen> weak_guide(w.guide);
-  ScreenGuard<PlaylistsScreen> weak_playlists(w.playlists);
-  w.playlists.on_open_guide_matching(
-      [weak_dialogs, weak_live, weak_guide, weak_playlists, state, playlists](int32_t index) {
-        if (window_here(weak_dialogs.window_object())) open_guide_matching(*weak_playlists, state, *playlists, index);
-      });
-  w.playlists.on_filter_guide_channels(
-      [weak_dialogs, weak_live, weak_guide, weak_playlists, state, playlists](const QString& text) {
-        if (window_here(weak_dialogs.window_object()))
-          fill_guide_matching_rows(*weak_playlists, state, *playlists, text.toStdString());
-      });
+  w.playlists.on_open_guide_matching([weak = guard_over<PlaylistsScreen>(w), state, playlists](int32_t index) {
+    if (window_here(weak.window_object())) open_guide_matching(weak->playlists, state, *playlists, index);
+  });
+  w.playlists.on_filter_guide_channels([weak = guard_over<PlaylistsScreen>(w), state, playlists](const QString& text) {
+    if (window_here(weak.window_object()))
+      fill_guide_matching_rows(weak->playlists, state, *playlists, text.toStdString());
+  });
   w.playlists.on_choose_guide_channel([weak = ScreenSetGuard(w), state, playlists](int32_t row) {
     if (weak.here()) choose_guide_channel(*weak, state, *playlists, row);
   });

@@ -24,6 +24,7 @@
 #include "playlists/playlist_jobs_ui.h"
 #include "playlists/playlists_ui.h"
 #include "playlists_screen.h"
+#include "screen_set.h"
 #include "spine/event_actions.h"
 #include "spine/flow_hooks.h"
 #include "spine/handback.h"
@@ -226,23 +227,21 @@ void sign_in_playlist(WindowScreen& window_screen, DialogsScreen& dialogs_screen
                                                  ? QStringLiteral("Checking the device on the portal…")
                                                  : QStringLiteral("Checking the account…"));
   const PlaylistKind kind = playlist->kind;
-  ScreenGuard<WindowScreen> weak_window(window_screen);
-  ScreenGuard<DialogsScreen> weak_dialogs(dialogs_screen);
-  ScreenGuard<PlaylistsScreen> weak_playlists(playlists_screen);
+  const ScreenSetGuard weak(
+      ScreenSet<WindowScreen, DialogsScreen, PlaylistsScreen>(window_screen, dialogs_screen, playlists_screen));
   std::weak_ptr<BorrowCell<AppState>> weak_state = state;
   const bool started = start_playlist_worker(
-      "account sign-in",
-      [weak_window, weak_dialogs, weak_playlists, weak_state, playlists, id, kind, typed = std::move(typed),
-       source = std::move(request->source)](const std::shared_ptr<HandBack>& back) {
+      "account sign-in", [weak, weak_state, playlists, id, kind, typed = std::move(typed),
+                          source = std::move(request->source)](const std::shared_ptr<HandBack>& back) {
         const SignInAnswer answer = check_sign_in(source);
-        back->post([weak_window, weak_dialogs, weak_playlists, weak_state, playlists, id, kind, typed, answer] {
+        back->post([weak, weak_state, playlists, id, kind, typed, answer] {
           playlists->signing_in.erase(id);
           auto st = weak_state.lock();
-          if (!window_here(weak_window.window_object()) || !weak_dialogs || !weak_playlists || !st) return;
-          const std::optional<Playlist> shown = editing_playlist(*weak_playlists, st);
-          const bool editing = weak_playlists->get_editing_playlist_index() >= 0 && shown && shown->id == id;
+          if (!window_here(weak.window_object()) || !st) return;
+          const std::optional<Playlist> shown = editing_playlist(weak->playlists, st);
+          const bool editing = weak->playlists.get_editing_playlist_index() >= 0 && shown && shown->id == id;
           if (editing && !answer.line.empty())
-            weak_playlists->set_playlist_account_text(QString::fromStdString(answer.line));
+            weak->playlists.set_playlist_account_text(QString::fromStdString(answer.line));
           if (!answer.taken) return;
           // The playlist may have been removed meanwhile: its secret then has no place to go.
           const std::optional<int32_t> row = row_of(st, id);
@@ -253,23 +252,23 @@ void sign_in_playlist(WindowScreen& window_screen, DialogsScreen& dialogs_screen
             stored = store_typed(s->db, id, typed);
           }
           if (!stored) {
-            if (editing) weak_playlists->set_playlist_account_text(store_failure_text(stored.error()));
+            if (editing) weak->playlists.set_playlist_account_text(store_failure_text(stored.error()));
             return;
           }
-          if (typed.secret) save_secret_from_ui(*weak_dialogs, id, *typed.secret);
+          if (typed.secret) save_secret_from_ui(weak->dialogs, id, *typed.secret);
           {
             auto s = st->write();
             s->stalker_sessions.erase(id);
           }
           if (editing) {
-            weak_playlists->set_editing_playlist_needs_password(false);
-            forget_typed_secrets(*weak_playlists);
+            weak->playlists.set_editing_playlist_needs_password(false);
+            forget_typed_secrets(weak->playlists);
             // Nothing was asked of the provider: the line says what the playlist now is.
             if (answer.line.empty())
-              if (auto now = editing_playlist(*weak_playlists, st)) check_playlist_account(*weak_playlists, st, *now);
+              if (auto now = editing_playlist(weak->playlists, st)) check_playlist_account(weak->playlists, st, *now);
           }
-          show_toast(*weak_dialogs, saved_toast(kind));
-          refresh_playlist_clicked(*weak_window, *weak_playlists, st, playlists, *row);
+          show_toast(weak->dialogs, saved_toast(kind));
+          refresh_playlist_clicked(weak->window, weak->playlists, st, playlists, *row);
         });
       });
   if (!started) {
@@ -285,28 +284,27 @@ void clear_guide_data(DialogsScreen& dialogs_screen, LiveScreen& live_screen, Gu
     auto s = state->read();
     db_path = s->db_path;
   }
-  ScreenGuard<DialogsScreen> weak_dialogs(dialogs_screen);
-  ScreenGuard<LiveScreen> weak_live(live_screen);
-  ScreenGuard<GuideScreen> weak_guide(guide_screen);
+  const ScreenSetGuard weak(
+      ScreenSet<DialogsScreen, LiveScreen, GuideScreen>(dialogs_screen, live_screen, guide_screen));
   std::weak_ptr<BorrowCell<AppState>> weak_state = state;
   show_toast(dialogs_screen, QStringLiteral("Clearing the guide data…"));
-  const bool started = start_playlist_worker("clear guide data", [db_path, weak_dialogs, weak_live, weak_guide,
-                                                                  weak_state](const std::shared_ptr<HandBack>& back) {
-    auto db = open_database(db_path);
-    Status cleared = db ? clear_programmes(*db) : Status(std::unexpected(db.error()));
-    back->post([weak_dialogs, weak_live, weak_guide, weak_state, cleared = std::move(cleared)] {
-      auto st = weak_state.lock();
-      if (!window_here(weak_dialogs.window_object()) || !st) return;
-      if (!cleared) {
-        show_toast(*weak_dialogs, QStringLiteral("The guide data could not be cleared (") +
-                                      QString::fromStdString(display_core_error(cleared.error())) +
-                                      QStringLiteral(")."));
-        return;
-      }
-      refresh_channel_list(*weak_live, *weak_guide, st);
-      show_toast(*weak_dialogs, QStringLiteral("Guide data cleared: it comes back at the next update"));
-    });
-  });
+  const bool started =
+      start_playlist_worker("clear guide data", [db_path, weak, weak_state](const std::shared_ptr<HandBack>& back) {
+        auto db = open_database(db_path);
+        Status cleared = db ? clear_programmes(*db) : Status(std::unexpected(db.error()));
+        back->post([weak, weak_state, cleared = std::move(cleared)] {
+          auto st = weak_state.lock();
+          if (!window_here(weak.window_object()) || !st) return;
+          if (!cleared) {
+            show_toast(weak->dialogs, QStringLiteral("The guide data could not be cleared (") +
+                                          QString::fromStdString(display_core_error(cleared.error())) +
+                                          QStringLiteral(")."));
+            return;
+          }
+          refresh_channel_list(weak->live, weak->guide, st);
+          show_toast(weak->dialogs, QStringLiteral("Guide data cleared: it comes back at the next update"));
+        });
+      });
   if (!started)
     show_toast(dialogs_screen, QStringLiteral("The guide data could not be cleared: no worker could start."));
 }

@@ -8,6 +8,7 @@
 #include "playlists/playlist_jobs_ui.h"
 #include "playlists/playlists_ui.h"
 #include "playlists_screen.h"
+#include "screen_set.h"
 #include "spine/password_store.h"
 #include "spine/secrets_ui.h"
 #include "stalker/device.h"
@@ -42,9 +43,9 @@ void refresh_playlist_clicked(WindowScreen& window_screen, PlaylistsScreen& play
     return;
   }
   SecretAnswer asked = ask_playlist_secret(
-      playlist->id, [weak_window = ScreenGuard<WindowScreen>(window_screen),
-                     weak_playlists = ScreenGuard<PlaylistsScreen>(playlists_screen), state, playlists, row] {
-        if (weak_window) refresh_playlist_clicked(*weak_window, *weak_playlists, state, playlists, row);
+      playlist->id, [weak = ScreenSetGuard(ScreenSet<WindowScreen, PlaylistsScreen>(window_screen, playlists_screen)),
+                     state, playlists, row] {
+        if (weak) refresh_playlist_clicked(weak->window, weak->playlists, state, playlists, row);
       });
   if (!asked) {
     playlists_screen.set_update_status_text(QString::fromUtf8(kWaitingForKeyring));
@@ -133,16 +134,15 @@ void delete_playlist(const PlaylistListScreens& w, const AppStateBox& state, Pla
 
 void install_playlist_callbacks(const PlaylistListScreens& w, const AppStateBox& state, std::shared_ptr<Player> player,
                                 PlaylistsStatePtr playlists) {
-  ScreenGuard<WindowScreen> weak_window(w.window);
-  ScreenGuard<PlaylistsScreen> weak_playlists(w.playlists);
-  w.playlists.on_add_playlist_submitted([weak_window, weak_playlists, state, playlists](QString kind, QString name,
-                                                                                        QString address, QString second,
-                                                                                        QString third, QString fourth) {
-    if (weak_window)
-      submit_playlist_form(*weak_window, *weak_playlists, state, playlists, kind, name, address, second, third, fourth);
+  const auto weak_list = guard_over<WindowScreen, PlaylistsScreen>(w);
+  w.playlists.on_add_playlist_submitted([weak = weak_list, state, playlists](QString kind, QString name,
+                                                                             QString address, QString second,
+                                                                             QString third, QString fourth) {
+    if (weak)
+      submit_playlist_form(weak->window, weak->playlists, state, playlists, kind, name, address, second, third, fourth);
   });
-  w.playlists.on_refresh_playlist_clicked([weak_window, weak_playlists, state, playlists](int row) {
-    if (weak_window) refresh_playlist_clicked(*weak_window, *weak_playlists, state, playlists, row);
+  w.playlists.on_refresh_playlist_clicked([weak = weak_list, state, playlists](int row) {
+    if (weak) refresh_playlist_clicked(weak->window, weak->playlists, state, playlists, row);
   });
   w.playlists.on_delete_playlist([weak = ScreenSetGuard(w), state, player](int row) {
     if (weak && player) delete_playlist(*weak, state, *player, row);

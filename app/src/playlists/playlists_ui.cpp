@@ -20,6 +20,7 @@
 #include "playlists/playlist_jobs_ui.h"
 #include "playlists_screen.h"
 #include "record_model.h"
+#include "screen_set.h"
 #include "settings_screen.h"
 #include "spine/event_actions.h"
 #include "spine/handback.h"
@@ -81,64 +82,57 @@ std::optional<XtreamCredentials> account_credentials(const Playlist& playlist,
 
 void install_playlists_callbacks(const PlaylistsUiScreens& w, const AppStateBox& state,
                                  const PlaylistsStatePtr& playlists) {
-  ScreenGuard<WindowScreen> weak_window(w.window);
-  ScreenGuard<DialogsScreen> weak_dialogs(w.dialogs);
-  ScreenGuard<LiveScreen> weak_live(w.live);
-  ScreenGuard<GuideScreen> weak_guide(w.guide);
-  ScreenGuard<SettingsScreen> weak_settings(w.settings);
-  ScreenGuard<PlaylistsScreen> weak_playlists(w.playlists);
-  w.playlists.on_edit_playlist([weak_playlists, state](int row) {
-    if (weak_playlists) open_playlist_editor(*weak_playlists, state, row);
+  w.playlists.on_edit_playlist([weak = guard_over<PlaylistsScreen>(w), state](int row) {
+    if (weak) open_playlist_editor(weak->playlists, state, row);
   });
-  w.playlists.on_close_playlist_editor([weak_playlists] {
-    if (!weak_playlists) return;
-    weak_playlists->set_editing_playlist_index(-1);
+  w.playlists.on_close_playlist_editor([weak = guard_over<PlaylistsScreen>(w)] {
+    if (!weak) return;
+    weak->playlists.set_editing_playlist_index(-1);
     // A secret typed and not taken does not wait in the window for the next editor.
-    forget_typed_secrets(*weak_playlists);
+    forget_typed_secrets(weak->playlists);
   });
-  w.playlists.on_rename_playlist([weak_dialogs, weak_playlists, state](QString name) {
-    if (weak_dialogs) rename_playlist(*weak_dialogs, *weak_playlists, state, name);
+  w.playlists.on_rename_playlist([weak = guard_over<DialogsScreen, PlaylistsScreen>(w), state](QString name) {
+    if (weak) rename_playlist(weak->dialogs, weak->playlists, state, name);
   });
-  w.playlists.on_toggle_playlist_enabled([weak_dialogs, weak_playlists, state] {
-    if (weak_dialogs) toggle_playlist_enabled(*weak_dialogs, *weak_playlists, state);
+  w.playlists.on_toggle_playlist_enabled([weak = guard_over<DialogsScreen, PlaylistsScreen>(w), state] {
+    if (weak) toggle_playlist_enabled(weak->dialogs, weak->playlists, state);
   });
-  w.playlists.on_save_playlist_guide_link([weak_dialogs, weak_playlists, state](QString link) {
-    if (weak_dialogs) save_playlist_guide_link(*weak_dialogs, *weak_playlists, state, link);
+  w.playlists.on_save_playlist_guide_link([weak = guard_over<DialogsScreen, PlaylistsScreen>(w), state](QString link) {
+    if (weak) save_playlist_guide_link(weak->dialogs, weak->playlists, state, link);
   });
-  w.playlists.on_set_playlist_time_offset([weak_dialogs, weak_playlists, state](int change) {
-    if (weak_dialogs) set_playlist_time_offset(*weak_dialogs, *weak_playlists, state, change);
+  w.playlists.on_set_playlist_time_offset([weak = guard_over<DialogsScreen, PlaylistsScreen>(w), state](int change) {
+    if (weak) set_playlist_time_offset(weak->dialogs, weak->playlists, state, change);
   });
-  w.playlists.on_move_playlist([weak_dialogs, weak_playlists, state](int direction) {
-    if (weak_dialogs) move_playlist(*weak_dialogs, *weak_playlists, state, direction);
+  w.playlists.on_move_playlist([weak = guard_over<DialogsScreen, PlaylistsScreen>(w), state](int direction) {
+    if (weak) move_playlist(weak->dialogs, weak->playlists, state, direction);
   });
-  w.playlists.on_sign_in_playlist(
-      [weak_window, weak_dialogs, weak_playlists, state, playlists](QString first, QString second, QString third) {
-        if (weak_window)
-          sign_in_playlist(*weak_window, *weak_dialogs, *weak_playlists, state, playlists, first, second, third);
-      });
-  w.playlists.on_check_playlist_account([weak_playlists, state] {
-    if (!weak_playlists) return;
-    if (auto playlist = editing_playlist(*weak_playlists, state))
-      check_playlist_account(*weak_playlists, state, *playlist);
+  w.playlists.on_sign_in_playlist([weak = guard_over<WindowScreen, DialogsScreen, PlaylistsScreen>(w), state,
+                                   playlists](QString first, QString second, QString third) {
+    if (weak) sign_in_playlist(weak->window, weak->dialogs, weak->playlists, state, playlists, first, second, third);
   });
-  w.settings.on_toggle_update_setting([weak_dialogs, weak_settings, state](QString key) {
-    if (weak_dialogs) toggle_update_setting(*weak_dialogs, *weak_settings, state, key.toStdString());
+  w.playlists.on_check_playlist_account([weak = guard_over<PlaylistsScreen>(w), state] {
+    if (!weak) return;
+    if (auto playlist = editing_playlist(weak->playlists, state))
+      check_playlist_account(weak->playlists, state, *playlist);
   });
-  w.settings.on_choose_update_every([weak_dialogs, weak_settings, state](int index) {
-    if (!weak_dialogs) return;
+  w.settings.on_toggle_update_setting([weak = guard_over<DialogsScreen, SettingsScreen>(w), state](QString key) {
+    if (weak) toggle_update_setting(weak->dialogs, weak->settings, state, key.toStdString());
+  });
+  w.settings.on_choose_update_every([weak = guard_over<DialogsScreen, SettingsScreen>(w), state](int index) {
+    if (!weak) return;
     const Status written = setting::write(state->write()->db, setting::kUpdateEvery, index);
-    setting_saved(*weak_dialogs, written);
-    apply_update_settings(*weak_settings, state);
+    setting_saved(weak->dialogs, written);
+    apply_update_settings(weak->settings, state);
   });
-  w.settings.on_update_now([weak_window, weak_dialogs, weak_playlists, state, playlists] {
-    if (!weak_window) return;
-    if (weak_playlists->get_update_running())
-      return show_toast(*weak_dialogs, QStringLiteral("An update is already running"));
-    queue_all_playlist_updates(*weak_window, *weak_playlists, state, playlists);
-    if (weak_window) show_toast(*weak_dialogs, QStringLiteral("Updating playlists and guides…"));
+  w.settings.on_update_now([weak = guard_over<WindowScreen, DialogsScreen, PlaylistsScreen>(w), state, playlists] {
+    if (!weak) return;
+    if (weak->playlists.get_update_running())
+      return show_toast(weak->dialogs, QStringLiteral("An update is already running"));
+    queue_all_playlist_updates(weak->window, weak->playlists, state, playlists);
+    if (weak) show_toast(weak->dialogs, QStringLiteral("Updating playlists and guides…"));
   });
-  w.settings.on_clear_guide_data([weak_dialogs, weak_live, weak_guide, state] {
-    if (weak_dialogs) clear_guide_data(*weak_dialogs, *weak_live, *weak_guide, state);
+  w.settings.on_clear_guide_data([weak = guard_over<DialogsScreen, LiveScreen, GuideScreen>(w), state] {
+    if (weak) clear_guide_data(weak->dialogs, weak->live, weak->guide, state);
   });
   install_guide_matching(w, state, playlists);
 }
@@ -149,26 +143,27 @@ std::unique_ptr<QTimer> register_playlists_ui(const PlaylistsUiScreens& w, const
                                               const PlaylistsStatePtr& playlists) {
   apply_update_settings(w.settings, state);
   install_playlists_callbacks(w, state, playlists);
-  ScreenGuard<WindowScreen> weak_window(w.window);
-  ScreenGuard<PlaylistsScreen> weak_playlists(w.playlists);
   if (load_update_flag(state, setting::kUpdateOnStart)) {
-    QTimer::singleShot(kStartUpUpdateMs, w.window.window_object(), [weak_window, weak_playlists, state, playlists] {
-      if (window_here(weak_window.window_object()))
-        queue_all_playlist_updates(*weak_window, *weak_playlists, state, playlists);
-    });
+    QTimer::singleShot(kStartUpUpdateMs, w.window.window_object(),
+                       [weak = guard_over<WindowScreen, PlaylistsScreen>(w), state, playlists] {
+                         if (window_here(weak.window_object()))
+                           queue_all_playlist_updates(weak->window, weak->playlists, state, playlists);
+                       });
   } else {
     // An update that did not finish (the program was closed or stopped during it) runs again.
-    QTimer::singleShot(kStartUpUpdateMs, w.window.window_object(), [weak_window, weak_playlists, state, playlists] {
-      if (window_here(weak_window.window_object()) && !weak_playlists->get_update_running())
-        queue_unfinished_playlist_updates(*weak_window, *weak_playlists, state, playlists);
-    });
+    QTimer::singleShot(kStartUpUpdateMs, w.window.window_object(),
+                       [weak = guard_over<WindowScreen, PlaylistsScreen>(w), state, playlists] {
+                         if (window_here(weak.window_object()) && !weak->playlists.get_update_running())
+                           queue_unfinished_playlist_updates(weak->window, weak->playlists, state, playlists);
+                       });
   }
   auto timer = std::make_unique<QTimer>();
   timer->setInterval(kCheckIntervalMs);
-  QObject::connect(timer.get(), &QTimer::timeout, [weak_window, weak_playlists, state, playlists] {
-    if (window_here(weak_window.window_object()))
-      check_playlist_updates(*weak_window, *weak_playlists, state, playlists);
-  });
+  QObject::connect(timer.get(), &QTimer::timeout,
+                   [weak = guard_over<WindowScreen, PlaylistsScreen>(w), state, playlists] {
+                     if (window_here(weak.window_object()))
+                       check_playlist_updates(weak->window, weak->playlists, state, playlists);
+                   });
   timer->start();
   return timer;
 }

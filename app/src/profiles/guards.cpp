@@ -14,7 +14,9 @@
 #include "profile/profile.h"
 #include "profiles/pin_prompt.h"
 #include "profiles_screen.h"
+#include "screen_set.h"
 #include "settings_screen.h"
+#include "settings_sections.h"
 #include "spine/event_actions.h"
 #include "spine/slots.h"
 #include "window_screen.h"
@@ -22,22 +24,22 @@
 namespace kr {
 namespace {
 
-constexpr int32_t kPlaylistsSection = 0;
-constexpr int32_t kProfilesSection = 1;
+constexpr int32_t kPlaylistsSection = settings_section("playlists");
+constexpr int32_t kProfilesSection = settings_section("profiles");
 
 void load_section(LiveScreen& live_screen, PlayerScreen& player_screen, SettingsScreen& settings_screen,
                   const AppStateBox& state, int32_t section) {
   switch (section) {
-    case 6:
+    case settings_section("playback"):
       load_playback_settings(player_screen, settings_screen, state);
       break;
-    case 7:
+    case settings_section("channels"):
       apply_channel_display_settings(live_screen, settings_screen, state);
       break;
-    case 8:
+    case settings_section("guide"):
       apply_update_settings(settings_screen, state);
       break;
-    case 9:
+    case settings_section("appearance"):
       apply_general_settings(player_screen, settings_screen, state);
       break;
     default:
@@ -59,17 +61,16 @@ void ask_to_toggle_channel_lock(const ChannelLockScreens& w, const AppStateBox& 
   require_parental_pin(
       w.profiles, state, profiles,
       was_locked ? QStringLiteral("PIN to unlock the channel") : QStringLiteral("PIN to lock the channel"), false,
-      [ref, was_locked, locked_notice, current, weak_dialogs = ScreenGuard<DialogsScreen>(w.dialogs),
-       weak_live = ScreenGuard<LiveScreen>(w.live),
-       weak_guide = ScreenGuard<GuideScreen>(w.guide)](const AppStateBox& st) {
-        if (!window_here(weak_dialogs.window_object())) return;
+      [weak = guard_over<DialogsScreen, LiveScreen, GuideScreen>(w), ref, was_locked, locked_notice,
+       current](const AppStateBox& st) {
+        if (!window_here(weak.window_object())) return;
         {
           auto s = st->write();
           (void)set_flag(s->db, s->active_profile_id, kMarkChannel, ref, std::nullopt, !was_locked);
         }
-        show_toast(*weak_dialogs, was_locked ? QStringLiteral("Channel unlocked") : locked_notice);
-        refresh_channel_list(*weak_live, *weak_guide, st);
-        if (current) weak_live->set_current_channel_locked(!was_locked);
+        show_toast(weak->dialogs, was_locked ? QStringLiteral("Channel unlocked") : locked_notice);
+        refresh_channel_list(weak->live, weak->guide, st);
+        if (current) weak->live.set_current_channel_locked(!was_locked);
       });
 }
 
@@ -114,9 +115,9 @@ void open_playlist_settings_guarded(const PlaylistSettingsGateScreens& w, const 
     if (w.settings.get_settings_section_index() == kPlaylistsSection)
       w.settings.set_settings_section_index(kProfilesSection);
     return require_parental_pin(w.profiles, state, profiles, QStringLiteral("Parental PIN to change playlists"), false,
-                                [weak_settings = ScreenGuard<SettingsScreen>(w.settings)](const AppStateBox&) {
-                                  if (!window_here(weak_settings.window_object())) return;
-                                  weak_settings->set_settings_section_index(0);
+                                [weak = guard_over<SettingsScreen>(w)](const AppStateBox&) {
+                                  if (!window_here(weak.window_object())) return;
+                                  weak->settings.set_settings_section_index(kPlaylistsSection);
                                 });
   }
   load_section(w.live, w.player, w.settings, state, section);
@@ -130,10 +131,9 @@ void unlock_current_channel(const UnlockScreens& w, const AppStateBox& state, Pr
   if (!parental_pin_set(state)) return create_parental_pin(w.profiles, profiles);
   require_parental_pin(
       w.profiles, state, profiles, QStringLiteral("PIN to watch this channel"), false,
-      [row = *index, weak_live = ScreenGuard<LiveScreen>(w.live), weak_player = ScreenGuard<PlayerScreen>(w.player),
-       weak_guide = ScreenGuard<GuideScreen>(w.guide)](const AppStateBox& st) {
-        if (!window_here(weak_live.window_object())) return;
-        if (auto player = main_player()) tune_channel(*weak_live, *weak_player, *weak_guide, st, *player, row, true);
+      [weak = guard_over<LiveScreen, PlayerScreen, GuideScreen>(w), row = *index](const AppStateBox& st) {
+        if (!window_here(weak.window_object())) return;
+        if (auto player = main_player()) tune_channel(weak->live, weak->player, weak->guide, st, *player, row, true);
       });
 }
 
@@ -170,17 +170,15 @@ void toggle_group_lock(const ChannelLockScreens& w, const AppStateBox& state, Pr
   require_parental_pin(
       w.profiles, state, profiles,
       was_locked ? QStringLiteral("PIN to unlock the group") : QStringLiteral("PIN to lock the group"), false,
-      [group, was_locked, weak_dialogs = ScreenGuard<DialogsScreen>(w.dialogs),
-       weak_live = ScreenGuard<LiveScreen>(w.live),
-       weak_guide = ScreenGuard<GuideScreen>(w.guide)](const AppStateBox& st) {
-        if (!window_here(weak_dialogs.window_object())) return;
+      [weak = guard_over<DialogsScreen, LiveScreen, GuideScreen>(w), group, was_locked](const AppStateBox& st) {
+        if (!window_here(weak.window_object())) return;
         {
           auto s = st->write();
           (void)set_flag(s->db, s->active_profile_id, kMarkGroup, group, std::nullopt, !was_locked);
         }
-        show_toast(*weak_dialogs, QString::fromStdString(group) +
+        show_toast(weak->dialogs, QString::fromStdString(group) +
                                       (was_locked ? QStringLiteral(" unlocked") : QStringLiteral(" locked")));
-        refresh_channel_list(*weak_live, *weak_guide, st);
+        refresh_channel_list(weak->live, weak->guide, st);
       });
 }
 

@@ -10,6 +10,7 @@
 #include "profile/profile.h"
 #include "profiles/profile_rows.h"
 #include "profiles_screen.h"
+#include "screen_set.h"
 #include "spine/event_actions.h"
 #include "spine/flow_hooks.h"
 #include "spine/setting_saved.h"
@@ -248,16 +249,16 @@ void change_profile_pin(DialogsScreen& dialogs_screen, ProfilesScreen& profiles_
   const std::optional<Profile> profile = find_profile(state->write()->db, id).value_or(std::nullopt);
   // Held weakly: the action may wait inside the dialog's own state.
   PinAction apply = [id, remove, held = std::weak_ptr(profiles),
-                     weak_dialogs = ScreenGuard<DialogsScreen>(dialogs_screen),
-                     weak_profiles = ScreenGuard<ProfilesScreen>(profiles_screen)](const AppStateBox& st) {
-    if (!window_here(weak_dialogs.window_object())) return;
+                     weak = ScreenSetGuard(ScreenSet<DialogsScreen, ProfilesScreen>(dialogs_screen, profiles_screen))](
+                        const AppStateBox& st) {
+    if (!window_here(weak.window_object())) return;
     if (remove) {
       store_profile_pin(st->write()->db, id, std::nullopt);
-      weak_profiles->set_profile_editor_has_pin(false);
-      show_toast(*weak_dialogs, QStringLiteral("The profile's PIN is removed"));
-      refresh_parental_settings(*weak_profiles, st);
+      weak->profiles.set_profile_editor_has_pin(false);
+      show_toast(weak->dialogs, QStringLiteral("The profile's PIN is removed"));
+      refresh_parental_settings(weak->profiles, st);
     } else if (const ProfilesStatePtr profiles = held.lock()) {
-      open_pin_dialog(*weak_profiles, *profiles, CreateProfileMode{id, std::nullopt},
+      open_pin_dialog(weak->profiles, *profiles, CreateProfileMode{id, std::nullopt},
                       QStringLiteral("Choose the profile's PIN"), QString::fromUtf8(kPinDigitsHint));
     }
   };
@@ -284,16 +285,16 @@ void change_parental_pin(ProfilesScreen& window, const AppStateBox& state, const
 
 void remove_parental_pin(DialogsScreen& dialogs_screen, ProfilesScreen& profiles_screen, const AppStateBox& state,
                          ProfilesState& profiles) {
-  require_parental_pin(profiles_screen, state, profiles, QStringLiteral("PIN to remove it"), true,
-                       [weak_dialogs = ScreenGuard<DialogsScreen>(dialogs_screen),
-                        weak_profiles = ScreenGuard<ProfilesScreen>(profiles_screen)](const AppStateBox& st) {
-                         if (!window_here(weak_dialogs.window_object())) return;
-                         clear_parental_pin(st->write()->db);
-                         show_toast(*weak_dialogs,
-                                    QStringLiteral("The PIN is removed; locks are kept for when a new one is made"));
-                         refresh_parental_settings(*weak_profiles, st);
-                         flow_hooks().refresh_after_change(st);
-                       });
+  require_parental_pin(
+      profiles_screen, state, profiles, QStringLiteral("PIN to remove it"), true,
+      [weak = ScreenSetGuard(ScreenSet<DialogsScreen, ProfilesScreen>(dialogs_screen, profiles_screen))](
+          const AppStateBox& st) {
+        if (!window_here(weak.window_object())) return;
+        clear_parental_pin(st->write()->db);
+        show_toast(weak->dialogs, QStringLiteral("The PIN is removed; locks are kept for when a new one is made"));
+        refresh_parental_settings(weak->profiles, st);
+        flow_hooks().refresh_after_change(st);
+      });
 }
 
 void lock_now(DialogsScreen& window, const AppStateBox& state) {
@@ -309,17 +310,18 @@ void toggle_pin_protection(DialogsScreen& dialogs_screen, ProfilesScreen& profil
     auto s = state->write();
     on = settings ? protect_settings_on(s->db) : protect_playlists_on(s->db);
   }
-  PinAction flip = [settings, on, weak_dialogs = ScreenGuard<DialogsScreen>(dialogs_screen),
-                    weak_profiles = ScreenGuard<ProfilesScreen>(profiles_screen)](const AppStateBox& st) {
-    if (!window_here(weak_dialogs.window_object())) return;
+  PinAction flip = [settings, on,
+                    weak = ScreenSetGuard(ScreenSet<DialogsScreen, ProfilesScreen>(dialogs_screen, profiles_screen))](
+                       const AppStateBox& st) {
+    if (!window_here(weak.window_object())) return;
     Status written;
     {
       auto s = st->write();
       written = settings ? setting::write(s->db, setting::kProtectSettings, !on)
                          : setting::write(s->db, setting::kProtectPlaylists, !on);
     }
-    setting_saved(*weak_dialogs, written);
-    refresh_parental_settings(*weak_profiles, st);
+    setting_saved(weak->dialogs, written);
+    refresh_parental_settings(weak->profiles, st);
   };
   // Settings itself is open to anyone by default: switching a protection off takes the PIN, switching one
   // on does not.

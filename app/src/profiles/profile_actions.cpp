@@ -12,6 +12,7 @@
 #include "profiles/pin_prompt.h"
 #include "profiles/profile_rows.h"
 #include "profiles_screen.h"
+#include "screen_set.h"
 #include "settings_screen.h"
 #include "spine/event_actions.h"
 #include "spine/flow_hooks.h"
@@ -89,10 +90,10 @@ void choose_profile(DialogsScreen& dialogs_screen, ProfilesScreen& profiles_scre
     if (p.id == active) current = &p;
   const bool leaving_kids = current && current->is_kids && !picked->is_kids;
   const int64_t id = picked->id;
-  PinAction switch_to = [id, weak_dialogs = ScreenGuard<DialogsScreen>(dialogs_screen),
-                         weak_profiles = ScreenGuard<ProfilesScreen>(profiles_screen)](const AppStateBox& st) {
-    if (!window_here(weak_dialogs.window_object())) return;
-    switch_to_profile(*weak_dialogs, *weak_profiles, st, id);
+  PinAction switch_to = [id, weak = ScreenSetGuard(ScreenSet<DialogsScreen, ProfilesScreen>(
+                                 dialogs_screen, profiles_screen))](const AppStateBox& st) {
+    if (!window_here(weak.window_object())) return;
+    switch_to_profile(weak->dialogs, weak->profiles, st, id);
   };
 
   if (picked->has_pin && (id != active || !dismissible)) {
@@ -152,16 +153,16 @@ void save_profile(DialogsScreen& dialogs_screen, ProfilesScreen& profiles_screen
   if (!pin_exists) return show_toast(dialogs_screen, QString::fromUtf8(kUnreadablePinText));
   if (!*pin_exists) {
     show_toast(dialogs_screen, QStringLiteral("A kids profile needs a parental PIN first"));
-    return open_pin_dialog(
-        profiles_screen, *profiles,
-        CreateParentalMode{std::nullopt, std::nullopt,
-                           [held = std::weak_ptr(profiles), weak_dialogs = ScreenGuard<DialogsScreen>(dialogs_screen),
-                            weak_profiles = ScreenGuard<ProfilesScreen>(profiles_screen)](const AppStateBox& st) {
-                             if (!window_here(weak_dialogs.window_object())) return;
-                             if (const ProfilesStatePtr profiles = held.lock())
-                               save_profile(*weak_dialogs, *weak_profiles, st, profiles);
-                           }},
-        QString::fromUtf8(kChooseParentalTitle), QString::fromUtf8(kPinDigitsHint));
+    return open_pin_dialog(profiles_screen, *profiles,
+                           CreateParentalMode{std::nullopt, std::nullopt,
+                                              [held = std::weak_ptr(profiles),
+                                               weak = ScreenSetGuard(ScreenSet<DialogsScreen, ProfilesScreen>(
+                                                   dialogs_screen, profiles_screen))](const AppStateBox& st) {
+                                                if (!window_here(weak.window_object())) return;
+                                                if (const ProfilesStatePtr profiles = held.lock())
+                                                  save_profile(weak->dialogs, weak->profiles, st, profiles);
+                                              }},
+                           QString::fromUtf8(kChooseParentalTitle), QString::fromUtf8(kPinDigitsHint));
   }
 
   Status written;

@@ -24,6 +24,7 @@
 #include "recordings/recording_rows.h"
 #include "recordings_screen.h"
 #include "screen_guard.h"
+#include "screen_set.h"
 #include "settings_screen.h"
 #include "spine/console.h"
 #include "spine/event_actions.h"
@@ -179,53 +180,51 @@ void install_handlers(const RecordingScreens& screens, WindowScreen& window_scre
     if (auto id = recording_id_at_row(*recordings, row))
       stop_recording(s.dialogs, s.recordings, s.settings, state, *recordings, *id);
   });
-  screens.recordings.on_delete_recording(
-      [weak, weak_player = ScreenGuard<PlayerScreen>(player_screen), state, recordings, player](int32_t row) {
-        if (!weak || !weak_player) return;
-        const auto id = recording_id_at_row(*recordings, row);
-        if (!id) return;
-        std::optional<std::string> file;
-        {
-          // A running job is stopped first, so nothing writes into the deleted file.
-          if (auto it = recordings->jobs.find(*id); it != recordings->jobs.end()) it->second->stop = true;
-          auto s = state->write();
-          auto rec = get_recording(s->db, *id);
-          if (rec && *rec) file = (*rec)->output_path;
-        }
-        if (file) {
-          // The player lets go of the file first (the films player's own Stop): a file still
-          // open cannot be removed everywhere.
-          if (player && recordings->stop_on_demand && state->read()->vod.other_playing &&
-              player->get_text_property(mpv::kPath) == *file)
-            recordings->stop_on_demand();
-          std::error_code ec;
-          std::filesystem::remove(*file, ec);
-          if (ec) {
-            toast((*weak).dialogs, "The recording could not be deleted: " + ec.message() + ".");
-            return refresh_list(*weak, state, *recordings);
-          }
-        }
-        (void)remove_recording(state->write()->db, *id);
-        toast((*weak).dialogs, "Recording deleted");
-        refresh_list(*weak, state, *recordings);
-      });
-  screens.recordings.on_play_recording([weak, weak_window = ScreenGuard<WindowScreen>(window_screen),
-                                        weak_player = ScreenGuard<PlayerScreen>(player_screen), state, recordings,
-                                        player](int32_t row) {
-    if (!weak || !weak_window || !weak_player) return;
+  screens.recordings.on_delete_recording([weak, state, recordings, player](int32_t row) {
+    if (!weak) return;
     const auto id = recording_id_at_row(*recordings, row);
     if (!id) return;
-    std::optional<Recording> rec;
+    std::optional<std::string> file;
     {
+      // A running job is stopped first, so nothing writes into the deleted file.
+      if (auto it = recordings->jobs.find(*id); it != recordings->jobs.end()) it->second->stop = true;
       auto s = state->write();
-      auto got = get_recording(s->db, *id);
-      if (got && *got) rec = **got;
+      auto rec = get_recording(s->db, *id);
+      if (rec && *rec) file = (*rec)->output_path;
     }
-    if (!rec || !rec->output_path) return;
-    const RecordingScreens s = *weak;
-    play_on_demand_file(OnDemandScreens{*weak_window, s.dialogs, s.live, *weak_player}, state, *player,
-                        *rec->output_path, rec->title + " · " + rec->channel_name + " · " + recording_when_text(*rec));
+    if (file) {
+      // The player lets go of the file first (the films player's own Stop): a file still
+      // open cannot be removed everywhere.
+      if (player && recordings->stop_on_demand && state->read()->vod.other_playing &&
+          player->get_text_property(mpv::kPath) == *file)
+        recordings->stop_on_demand();
+      std::error_code ec;
+      std::filesystem::remove(*file, ec);
+      if (ec) {
+        toast((*weak).dialogs, "The recording could not be deleted: " + ec.message() + ".");
+        return refresh_list(*weak, state, *recordings);
+      }
+    }
+    (void)remove_recording(state->write()->db, *id);
+    toast((*weak).dialogs, "Recording deleted");
+    refresh_list(*weak, state, *recordings);
   });
+  screens.recordings.on_play_recording(
+      [weak_play = ScreenSetGuard(OnDemandScreens(window_screen, screens.dialogs, screens.live, player_screen)), state,
+       recordings, player](int32_t row) {
+        if (!weak_play) return;
+        const auto id = recording_id_at_row(*recordings, row);
+        if (!id) return;
+        std::optional<Recording> rec;
+        {
+          auto s = state->write();
+          auto got = get_recording(s->db, *id);
+          if (got && *got) rec = **got;
+        }
+        if (!rec || !rec->output_path) return;
+        play_on_demand_file(*weak_play, state, *player, *rec->output_path,
+                            rec->title + " · " + rec->channel_name + " · " + recording_when_text(*rec));
+      });
   screens.recordings.on_open_recordings_folder([weak, state] {
     if (!weak) return;
     make_and_open_folder((*weak).dialogs, recordings_folder(state->write()->db));

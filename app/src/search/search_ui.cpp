@@ -16,6 +16,7 @@
 #include "playback/status_text.h"
 #include "player_screen.h"
 #include "profiles_screen.h"
+#include "screen_set.h"
 #include "search/search_texts.h"
 #include "search_screen.h"
 #include "spine/event_actions.h"
@@ -373,14 +374,15 @@ void register_search(const SearchScreens& screens, const AppStateBox& state, std
   search->player = std::move(player);
   search->registered = true;
   const ScreenSetGuard weak(screens);
-  const ScreenGuard<SearchScreen> weak_search_screen(screens.search);
   std::weak_ptr<BorrowCell<AppState>> weak_state = state;
   std::weak_ptr<SearchSession> weak_search = search;
-  QObject::connect(&search->debounce, &QTimer::timeout, [weak_screen = weak_search_screen, weak_state, weak_search] {
-    auto s = weak_state.lock();
-    auto session = weak_search.lock();
-    if (window_here(weak_screen.window_object()) && s && session) start_search(*weak_screen, s, *session);
-  });
+  QObject::connect(&search->debounce, &QTimer::timeout,
+                   [weak_screen = guard_over<SearchScreen>(screens), weak_state, weak_search] {
+                     auto s = weak_state.lock();
+                     auto session = weak_search.lock();
+                     if (window_here(weak_screen.window_object()) && s && session)
+                       start_search(weak_screen->search, s, *session);
+                   });
 
   // Each handler does nothing once the window has gone.
   auto on = [weak, state, search](auto body) {

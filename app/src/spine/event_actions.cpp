@@ -4,6 +4,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include "screen_set.h"
+
 namespace kr {
 
 bool window_here(const QObject* window) { return window && window->thread() == QThread::currentThread(); }
@@ -20,6 +22,11 @@ void show_toast(DialogsScreen& window, const QString& text) {
 void clear_toast_if_unchanged(const ScreenGuard<DialogsScreen>& window, const QString& text) {
   if (!window_here(window.window_object())) return;
   if (window->get_toast_text() == text) window->set_toast_text(QString());
+}
+
+void clear_toast_if_unchanged(const ScreenSetGuard<DialogsScreen>& screens, const QString& text) {
+  if (!screens.here()) return;
+  if (screens->dialogs.get_toast_text() == text) screens->dialogs.set_toast_text(QString());
 }
 
 void request_main_redraw(const QPointer<QQuickWindow>& window) {

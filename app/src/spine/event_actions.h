@@ -7,6 +7,7 @@
 #include <string>
 
 #include "dialogs_screen.h"
+#include "screen_set.h"
 
 class QQuickWindow;
 
@@ -17,6 +18,8 @@ inline constexpr int kToastMs = 2200;
 // Sets toast_text and clears it 2.2 s later unless a newer notice replaced it.
 void show_toast(DialogsScreen& window, const QString& text);
 void clear_toast_if_unchanged(const ScreenGuard<DialogsScreen>& window, const QString& text);
+// The same for a guarded set with the dialogs: only while the whole set is there.
+void clear_toast_if_unchanged(const ScreenSetGuard<DialogsScreen>& screens, const QString& text);
 void request_main_redraw(const QPointer<QQuickWindow>& window);
 
 // True when the handle still names a window of this thread.

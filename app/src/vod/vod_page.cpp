@@ -16,6 +16,7 @@
 #include "playback/ad_hooks.h"
 #include "profiles_screen.h"
 #include "record_model.h"
+#include "screen_set.h"
 #include "spine/event_actions.h"
 #include "spine/handback.h"
 #include "spine/password_store.h"
@@ -101,8 +102,7 @@ bool start_grid_query(VodScreen& vod_screen, ProfilesScreen& profiles_screen, co
   std::shared_ptr<HandBack> handback = main_handback();
   WorkerRegistry* workers = main_workers();
   if (!handback || !workers) return false;
-  ScreenGuard<VodScreen> weak_vod(vod_screen);
-  ScreenGuard<ProfilesScreen> weak_profiles(profiles_screen);
+  const ScreenSetGuard weak(ScreenSet<VodScreen, ProfilesScreen>(vod_screen, profiles_screen));
   std::weak_ptr<BorrowCell<AppState>> weak_state = state;
   return workers->start("vod grid", [=] {
     std::vector<int64_t> ids;
@@ -113,11 +113,11 @@ bool start_grid_query(VodScreen& vod_screen, ProfilesScreen& profiles_screen, co
         failed = false;
       }
     }
-    handback->post([weak_vod, weak_profiles, weak_state, number, ids = std::move(ids), failed]() mutable {
+    handback->post([weak, weak_state, number, ids = std::move(ids), failed]() mutable {
       auto st = weak_state.lock();
-      if (!window_here(weak_vod.window_object()) || !st) return;
+      if (!window_here(weak.window_object()) || !st) return;
       if (st->read()->vod.grid_request != number) return;
-      apply_poster_grid(*weak_vod, *weak_profiles, st, std::move(ids), failed);
+      apply_poster_grid(weak->vod, weak->profiles, st, std::move(ids), failed);
     });
   });
 }

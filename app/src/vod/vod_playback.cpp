@@ -22,6 +22,7 @@
 #include "playback/player.h"
 #include "player_screen.h"
 #include "profiles_screen.h"
+#include "screen_set.h"
 #include "spine/event_actions.h"
 #include "spine/opener.h"
 #include "spine/qt_text.h"
@@ -79,6 +80,12 @@ std::optional<Episode> episode_of_season(const VodPageState& page, int32_t index
   return std::nullopt;
 }
 
+// The film page's "waiting" line goes once the keyring has answered, while that page is there.
+void clear_waiting_status(const ScreenGuard<VodScreen>& page) {
+  if (page && page->get_vod_detail_status() == QString::fromUtf8(kWaitingForKeyring))
+    page->set_vod_detail_status(QString());
+}
+
 }  // namespace
 
 void resolve_vod_stream(const OnDemandScreens& w, ScreenGuard<VodScreen> page, const AppStateBox& state,
@@ -93,9 +100,8 @@ void resolve_vod_stream(const OnDemandScreens& w, ScreenGuard<VodScreen> page, c
       [request, current, weak = ScreenSetGuard(w)](const AppStateBox& st, const LinkResult& r) {
         if (weak.here() && current(st)) finish_vod_link(*weak, st, request, r);
       },
-      [weak = ScreenSetGuard(w), weak_dialogs = ScreenGuard<DialogsScreen>(w.dialogs), page, state, stream_ref,
-       playlist_id, request, current, number, waiting_title] {
-        clear_toast_if_unchanged(weak_dialogs, QString::fromUtf8(kWaitingForKeyring));
+      [weak = ScreenSetGuard(w), page, state, stream_ref, playlist_id, request, current, number, waiting_title] {
+        clear_toast_if_unchanged(weak, QString::fromUtf8(kWaitingForKeyring));
         bool dropped = false;
         {
           auto s = state->write();
@@ -103,8 +109,7 @@ void resolve_vod_stream(const OnDemandScreens& w, ScreenGuard<VodScreen> page, c
           dropped = s->vod.play_waiting_request != number;
           if (!dropped) s->vod.play_waiting_request.reset();
         }
-        if (page && page->get_vod_detail_status() == QString::fromUtf8(kWaitingForKeyring))
-          page->set_vod_detail_status(QString());
+        clear_waiting_status(page);
         if (weak && current(state) && !dropped)
           resolve_vod_stream(*weak, page, state, stream_ref, playlist_id, request);
       });

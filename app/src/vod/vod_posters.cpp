@@ -12,6 +12,7 @@
 #include "general/file_dialog.h"
 #include "http/http.h"
 #include "names/names.h"
+#include "screen_set.h"
 #include "spine/console.h"
 #include "spine/event_actions.h"
 #include "spine/handback.h"
@@ -59,17 +60,16 @@ void start_save(DialogsScreen& dialogs_screen, VodScreen& vod_screen, const AppS
   std::shared_ptr<HandBack> handback = main_handback();
   WorkerRegistry* workers = main_workers();
   if (!handback || !workers) return;
-  ScreenGuard<DialogsScreen> weak_dialogs(dialogs_screen);
-  ScreenGuard<VodScreen> weak_vod(vod_screen);
+  const ScreenSetGuard weak(ScreenSet<DialogsScreen, VodScreen>(dialogs_screen, vod_screen));
   (void)workers->start("poster save", [urls = std::move(urls), reuse = std::move(reuse), target = std::move(target),
-                                       handback, weak_dialogs, weak_vod]() mutable {
+                                       handback, weak]() mutable {
     std::optional<PosterBytes> poster = reuse ? std::move(reuse) : download_poster(urls);
     std::pair<std::string, bool> outcome{"The provider did not send the poster", false};
     if (poster) outcome = write_poster_file(*poster, target);
     print_out("poster: " + outcome.first);
-    handback->post([weak_dialogs, weak_vod, outcome] {
-      if (window_here(weak_dialogs.window_object()))
-        deliver_poster_saved(*weak_dialogs, *weak_vod, outcome.first, outcome.second);
+    handback->post([weak, outcome] {
+      if (window_here(weak.window_object()))
+        deliver_poster_saved(weak->dialogs, weak->vod, outcome.first, outcome.second);
     });
   });
 }
@@ -220,25 +220,24 @@ void save_poster(WindowScreen& window_screen, DialogsScreen& dialogs_screen, Vod
   if (const char* path = std::getenv("KR_POSTER_PATH"))
     return start_save(dialogs_screen, vod_screen, state, std::move(urls), path);
   const std::string proposed = proposed_poster_file_name(item->title.name);
-  ScreenGuard<DialogsScreen> weak_dialogs(dialogs_screen);
-  ScreenGuard<VodScreen> weak_vod(vod_screen);
+  const ScreenSetGuard weak(ScreenSet<DialogsScreen, VodScreen>(dialogs_screen, vod_screen));
   std::weak_ptr<BorrowCell<AppState>> weak_state = state;
   const SavePathAsker& asker = vod.save_path_asker;
-  auto done = [weak_dialogs, weak_vod, weak_state,
-               urls = std::move(urls)](std::optional<std::filesystem::path> chosen) mutable {
+  auto done = [weak, weak_state, urls = std::move(urls)](std::optional<std::filesystem::path> chosen) mutable {
     auto st = weak_state.lock();
-    if (!chosen || !window_here(weak_dialogs.window_object()) || !st) return;
-    start_save(*weak_dialogs, *weak_vod, st, std::move(urls), *chosen);
+    if (!chosen || !window_here(weak.window_object()) || !st) return;
+    start_save(weak->dialogs, weak->vod, st, std::move(urls), *chosen);
   };
   if (asker) return asker(window_screen, proposed, downloads_folder_for_save(), std::move(done));
   FileDialogAsk ask;
   ask.title = "Save the poster";
   ask.proposed_name = proposed;
   ask.start_folder = downloads_folder_for_save();
-  ask_file(window_screen, ask, [weak_dialogs, done = std::move(done)](FileAnswer chosen) mutable {
-    if (chosen) return done(*chosen);
-    if (window_here(weak_dialogs.window_object())) show_toast(*weak_dialogs, QString::fromStdString(chosen.error()));
-  });
+  ask_file(window_screen, ask,
+           [weak = ScreenSetGuard<DialogsScreen>(weak), done = std::move(done)](FileAnswer chosen) mutable {
+             if (chosen) return done(*chosen);
+             if (window_here(weak.window_object())) show_toast(weak->dialogs, QString::fromStdString(chosen.error()));
+           });
 }
 
 std::optional<std::filesystem::path> downloads_folder_for_save() {

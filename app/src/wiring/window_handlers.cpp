@@ -26,9 +26,6 @@ namespace kr {
 
 namespace {
 
-constexpr int32_t kPlaylistsSection = 0;
-constexpr int32_t kProfilesSection = 1;
-
 bool is_channel_command(const QString& id) {
   return id == u"lock" || id == u"hide" || id == u"match" || id == u"custom" || id == u"favourite";
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "playback/player.h"
+#include "settings_sections.h"
 #include "spine/app_state.h"
 #include "wiring/module_states.h"
 
@@ -15,7 +16,7 @@ namespace kr {
 class MainWindow;
 class PlayerScreen;
 
-inline constexpr int32_t kAboutSection = 11;
+inline constexpr int32_t kAboutSection = settings_section("about");
 
 void show_page(MainWindow& window, const AppStateBox& state, const ModuleStates& modules, const QString& page);
 void menu_command(MainWindow& window, const AppStateBox& state, const ProfilesStatePtr& profiles,

@@ -526,12 +526,12 @@ TEST_F(ChannelListTest, UnhideBringsTheItemBack) {
   EXPECT_EQ(window_.get_hidden_item_rows()->rowCount(), 0);
 }
 
-// The handlers the window keeps run only while every screen they were given is there: one screen of a
-// window that has gone stops them all.
+// Each handler the window keeps runs only while every screen it uses is there: one screen of a window that
+// has gone stops each handler that uses it; the settings section's handlers, which use the dialogs, the live
+// list, the guide and the settings, go on when another screen goes.
 TEST_F(ChannelListTest, TheListsHandlersWithAScreenGoneTouchNothing) {
   const int64_t id = add_list("Home", {channel(0, "a", "One", {}, "News"), channel(0, "b", "Two", {}, "News"),
                                        channel(0, "c", "Three", {}, "Sport")});
-  with_db([&](Db& db) { return set_flag(db, 1, kMarkChannel, channel_ref(id, "b"), true, std::nullopt); });
   rebuild();
   const int32_t sport = group_row("Sport");
   const auto hidden = [&](std::string_view kind) {
@@ -545,12 +545,19 @@ TEST_F(ChannelListTest, TheListsHandlersWithAScreenGoneTouchNothing) {
   const char* screens[] = {"window", "dialogs", "live", "player", "guide", "recordings", "profiles", "playlists"};
   for (size_t gone_at = 0; gone_at < std::size(screens); ++gone_at) {
     SCOPED_TRACE(screens[gone_at]);
+    with_db([&](Db& db) {
+      EXPECT_OK(set_flag(db, 1, kMarkChannel, channel_ref(id, "b"), true, std::nullopt));
+      EXPECT_OK(set_setting(db, "channel_sort", std::nullopt));
+      return set_setting(db, "show_numbers", std::nullopt);
+    });
+    rebuild();
     auto gone = std::make_unique<MainWindow>(nullptr);
     const auto pick = [&](size_t i) -> MainWindow& { return i == gone_at ? *gone : window_; };
     register_channel_list_callbacks(
         ChannelMenuScreens{pick(0), pick(1), pick(2), pick(3), pick(4), pick(5), pick(6), pick(7)}, window_, state_,
         std::make_shared<LiveState>(), nullptr);
     const bool menus_gone = gone_at == 2;  // the two menus are the live screen's
+    const bool list_gone = gone_at == 1 || gone_at == 2 || gone_at == 4;
     gone.reset();
     window_.set_toast_text("");
     // The unhiding first, so that no hiding below undoes it.
@@ -561,11 +568,11 @@ TEST_F(ChannelListTest, TheListsHandlersWithAScreenGoneTouchNothing) {
       window_.invoke_channel_menu_action(0, "hide");
       window_.invoke_group_menu_action(sport, "hide");
     }
-    EXPECT_EQ(hidden(kMarkChannel), std::set<std::string>{channel_ref(id, "b")});
+    EXPECT_EQ(hidden(kMarkChannel), list_gone ? std::set<std::string>{channel_ref(id, "b")} : std::set<std::string>{});
     EXPECT_EQ(hidden(kMarkGroup), std::set<std::string>{});
-    EXPECT_EQ(stored("channel_sort"), std::nullopt);
-    EXPECT_EQ(stored("show_numbers"), std::nullopt);
-    EXPECT_EQ(window_.get_toast_text(), "");
+    EXPECT_EQ(stored("channel_sort"), list_gone ? std::nullopt : std::optional<std::string>("2"));
+    EXPECT_EQ(stored("show_numbers"), list_gone ? std::nullopt : std::optional<std::string>("0"));
+    EXPECT_EQ(window_.get_toast_text().isEmpty(), list_gone);
   }
 }
 

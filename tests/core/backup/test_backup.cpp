@@ -364,11 +364,12 @@ TEST_F(BackupTest, AListPastItsCapIsRefusedAtTheEntryThatPassesIt) {
   }
 }
 
-// The check keeps what the restore reads, not the file's tree: a file at the size cap made of the smallest
-// entries once took 30 times its size. Measured in a child process, whose peak starts at what it inherits.
-// One number of the file's size, in a member the restore reads or in one it skips, is refused as it is read.
+// The check keeps what the restore reads, not the file's tree: a file made of the smallest entries once took
+// 30 times its size, at any size. Measured in a child process, whose peak starts at what it inherits; 8 MiB is
+// far above what that process holds anyway. One number of the file's size, in a member the restore reads or in
+// one it skips, is refused as it is read.
 TEST(BackupMemory, CheckingAFileTakesAFewTimesItsSizeAtMost) {
-  constexpr size_t kSize = size_t{32} << 20;
+  constexpr size_t kSize = size_t{8} << 20;
   for (const char* entry : {"{}", "\"\"", "0", "schemaVersion", "unknown"}) {
     SCOPED_TRACE(entry);
     const std::string head = R"({"format":"korvante-backup","profiles":[],"playlists":[)";

@@ -52,8 +52,19 @@ std::string guide(int channels, const std::string& title, const std::string& nam
     doc += "<channel id=\"c" + std::to_string(c) + "\"><display-name>" + name + " " + std::to_string(c) +
            "</display-name></channel>";
   }
+  // Each programme's text around its channel id, made once: a large guide made programme by programme took the
+  // sanitizers' unoptimised build longer than its import.
+  std::string before[3];
+  std::string after[3];
+  for (int h = 0; h < 3; ++h) {
+    const std::string whole = prog("\x01", h, title);
+    const size_t at = whole.find('\x01');
+    before[h] = whole.substr(0, at);
+    after[h] = whole.substr(at + 1);
+  }
   for (int c = 0; c < channels; ++c) {
-    for (int h = 0; h < 3; ++h) doc += prog("c" + std::to_string(c), h, title);
+    const std::string id = "c" + std::to_string(c);
+    for (int h = 0; h < 3; ++h) doc.append(before[h]).append(id).append(after[h]);
   }
   return doc + "</tv>";
 }

@@ -1062,13 +1062,15 @@ TEST_F(PlaylistJob, AGuideThatFillsTheDiskSaysSoAndKeepsTheStoredOne) {
   ASSERT_EQ(query_int("SELECT COUNT(*) FROM " + test::all_programmes(db_)), 2);
   // Sent packed, so that the spool file is small and only the library's rows fill the disk.
   const auto utc = test::xmltv_utc;
+  // Each minute's times, made once for the twenty channels that share them.
+  std::vector<std::string> times;
+  for (int i = 0; i <= 10'000; ++i) times.push_back(utc(kNow + int64_t{i} * 60'000));
   std::string big = "<tv>";
   for (int c = 0; c < 20; ++c) {
     const std::string id = "c" + std::to_string(c);
     big += "<channel id=\"" + id + "\"><display-name>" + id + "</display-name></channel>";
     for (int i = 0; i < 10'000; ++i) {
-      const int64_t start = kNow + int64_t{i} * 60'000;
-      big += "<programme start=\"" + utc(start) + "\" stop=\"" + utc(start + 60'000) + "\" channel=\"" + id +
+      big += "<programme start=\"" + times[i] + "\" stop=\"" + times[i + 1] + "\" channel=\"" + id +
              "\"><title>Programme " + std::to_string(i) + "</title><desc>" + std::string(150, 'd') + std::to_string(i) +
              "</desc></programme>";
     }
@@ -1097,7 +1099,8 @@ TEST_P(PlaylistRefresh, AnUpdateThatFillsTheDiskTakesItsRowsBack) {
   const XtreamSource source{panel.base_url(), "user", "pass", std::nullopt};
   ASSERT_TRUE(run(std::nullopt, source).back().starts_with("done: "));
 
-  panel.set_list_text("get_vod_streams", generated_list(test::FakeXtreamPanel::generated_film, 80'000));
+  // About twice the films that fill what the disk's reserve leaves: 15,000 do not on either road, 30,000 do.
+  panel.set_list_text("get_vod_streams", generated_list(test::FakeXtreamPanel::generated_film, 40'000));
   const auto messages = run(1, source);
   ASSERT_FALSE(messages.empty());
   EXPECT_EQ(messages.back(),

@@ -8,8 +8,7 @@ Rectangle {
     id: page
     objectName: "settings_page"
     // In the list's order; the index is the value of `settings_section_index` that shows the section.
-    readonly property var section_names: ["Playlists", "Profiles", "Parental control", "Recording",
-        "Sync with your devices", "Backup", "Playback", "Channels", "TV guide", "Appearance", "Keyboard", "About"]
+    readonly property var section_names: SettingsSections.headings
     readonly property int section_index: MainWindow.settings_section_index
     readonly property bool index_valid: section_index >= 0 && section_index < section_names.length
     // Blue at a quarter alpha (QML writes the alpha first); the haze takes 60 % of it.
@@ -137,10 +136,16 @@ Rectangle {
             Item {
                 id: slot
                 objectName: "section_slot"
-                readonly property var order: [0, 1, 2, 5, 4, 6, 7, 8, 9, 10, 11, 3]
-                readonly property var sections: [playlists_section, profiles_section, parental_section,
-                    recording_section, sync_section, backup_section, playback_section, channels_section,
-                    guide_section, appearance_section, keyboard_section, about_section]
+                readonly property var order: ["playlists", "profiles", "parental", "backup", "sync", "playback",
+                    "channels", "guide", "appearance", "keyboard", "about", "recording"].map(
+                    key => SettingsSections.index(key))
+                // By section key.
+                readonly property var sections: ({
+                    playlists: playlists_section, profiles: profiles_section, parental: parental_section,
+                    recording: recording_section, sync: sync_section, backup: backup_section,
+                    playback: playback_section, channels: channels_section, guide: guide_section,
+                    appearance: appearance_section, keyboard: keyboard_section, about: about_section
+                })
                 readonly property Item shown: {
                     const at = places.count === order.length ? order.indexOf(page.section_index) : -1;
                     const place = at >= 0 ? places.itemAt(at) : null;
@@ -160,7 +165,7 @@ Rectangle {
                         height: item ? item.implicitHeight : 0
                         active: page.section_index === modelData
                         visible: active
-                        sourceComponent: slot.sections[modelData]
+                        sourceComponent: slot.sections[SettingsSections.keys[modelData]]
                     }
                 }
 

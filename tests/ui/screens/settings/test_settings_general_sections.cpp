@@ -9,7 +9,9 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVariant>
 #include <functional>
+#include <string>
 
 #include "component_harness.h"
 #include "credits.h"
@@ -17,6 +19,7 @@
 #include "keys/key_bindings.h"
 #include "keys/key_settings.h"
 #include "list_records.h"
+#include "main_window.h"
 #include "record_model.h"
 #include "setting_keys.h"
 
@@ -176,6 +179,8 @@ TEST_F(SectionTest, PlaybackChipsRaiseTheirRowsKeyAndPlace) {
 
 TEST_F(SectionTest, PlaybackSwitchesAndLanguages) {
   ASSERT_TRUE(load("PlaybackSettings"));
+  h_.main_window().set_autoplay_next_setting(false);
+  h_.settle();
   tap("autoplay_row");
   EXPECT_EQ(last(), "toggle_playback_setting(autoplay_next)");
   EXPECT_FALSE(h_.get(h_.find("autoplay_row"), "is_on").toBool()) << "the switch waits for the window";
@@ -518,6 +523,31 @@ TEST(SettingKeys, EveryKeyThePagesNameIsInTheTable) {
                 setting::find_switch(value.toStdString()) || setting::find_index(value.toStdString()))
         << value.toStdString();
   }
+}
+
+// A window the library has not yet given its settings shows each one the pages name at the table's default.
+TEST(SettingKeys, AFreshWindowShowsTheTablesDefaults) {
+  MainWindow window(nullptr);
+  const QMetaObject& meta = SettingKeys::staticMetaObject;
+  int checked = 0;
+  for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i) {
+    const std::string key = meta.property(i).name();
+    QVariant shown;
+    QVariant fallback;
+    if (const setting::Switch* flag = setting::find_switch(key)) {
+      shown = window.property((key + "_setting").c_str());
+      fallback = flag->fallback;
+    } else if (const setting::Index* choice = setting::find_index(key)) {
+      shown = window.property((key + "_index").c_str());
+      fallback = static_cast<int>(choice->fallback);
+    } else {
+      continue;
+    }
+    ASSERT_TRUE(shown.isValid()) << key;
+    EXPECT_EQ(shown, fallback) << key;
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
 }
 
 }  // namespace

@@ -4,23 +4,34 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QJSValue>
+#include <QStringList>
+#include <QVariant>
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numeric>
+#include <string_view>
 #include <vector>
 
 #include "component_harness.h"
 #include "component_records.h"
 #include "list_records.h"
 #include "record_model.h"
+#include "settings_sections.h"
 
 namespace kr::test {
 namespace {
 
-const QStringList kSectionObjects = {"playlists_settings",  "profiles_settings", "parental_settings",
-                                     "recording_settings",  "sync_settings",     "backup_settings",
-                                     "playback_settings",   "channels_settings", "guide_settings",
-                                     "appearance_settings", "keyboard_settings", "about_settings"};
+QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+// Each section's component by the key the application names it by, in the list's order.
+QStringList section_objects() {
+  QStringList out;
+  for (const SettingsSectionEntry& s : kSettingsSections) out << text(s.key) + "_settings";
+  return out;
+}
+const QStringList kSectionObjects = section_objects();
 
 class SettingsPageTest : public ::testing::Test {
  protected:
@@ -48,14 +59,32 @@ class SettingsPageTest : public ::testing::Test {
   ComponentHarness h_;
 };
 
+// The page's sections are those of the list the application names them by: each index shows that entry's
+// section under its heading, and the content box holds one place for each.
 TEST_F(SettingsPageTest, IndexShowsItsSectionHeadingAndMark) {
   load();
-  for (int i = 0; i < 12; ++i) {
+  const int count = static_cast<int>(kSettingsSections.size());
+  for (int i = 0; i < count; ++i) {
     set_index(i);
     EXPECT_EQ(shown_sections(), QStringList{kSectionObjects[i]}) << i;
+    EXPECT_EQ(heading(), text(kSettingsSections[i].heading)) << i;
     EXPECT_EQ(heading(), h_.get(entry(i), "entry").value<ListEntryData>().label) << i;
-    for (int k = 0; k < 12; ++k) EXPECT_EQ(marked(k), k == i) << i << " " << k;
+    for (int k = 0; k < count; ++k) EXPECT_EQ(marked(k), k == i) << i << " " << k;
   }
+  EXPECT_FALSE(entry(count));
+  QQuickItem* slot = h_.find("section_slot");
+  ASSERT_TRUE(slot);
+  QStringList in_slot = h_.get(slot, "sections").value<QJSValue>().toVariant().toMap().keys();
+  QStringList keys = SettingsSections::keys();
+  in_slot.sort();
+  keys.sort();
+  EXPECT_EQ(in_slot, keys);
+  QList<int> order;
+  for (const QVariant& v : h_.get(slot, "order").value<QJSValue>().toVariant().toList()) order << v.toInt();
+  std::sort(order.begin(), order.end());
+  QList<int> every(count);
+  std::iota(every.begin(), every.end(), 0);
+  EXPECT_EQ(order, every);
   set_index(3);
   EXPECT_EQ(heading(), "Recording");
   set_index(4);
@@ -318,6 +347,8 @@ TEST_F(ProfilesFrameTest, FilledSlotsTakeTheirPlaceAroundTheSwitch) {
 
 TEST_F(ProfilesFrameTest, SwitchRaisesToggleAskWhoAndFollowsTheSetting) {
   load();
+  h_.main_window().set_ask_who_setting(false);
+  KR_EXPECT_SOON(h_.find("knob")->x() == 3);
   int raised = 0;
   h_.main_window().on_toggle_ask_who([&] { ++raised; });
   h_.click_item(h_.find("description"));
