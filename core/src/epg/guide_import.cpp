@@ -350,8 +350,10 @@ Status empty_large_table(Db& db, std::string_view table, Pacer& pacer, const Gui
   int64_t first = 0;
   int64_t last = 0;
   {
-    KR_TRY_ASSIGN(auto st,
-                  db.prepare("SELECT COALESCE(MIN(rowid), 0), COALESCE(MAX(rowid), 0) FROM " + std::string(table)));
+    // Each in a query of its own, which reads one end of the table: together they read every row.
+    const std::string t(table);
+    KR_TRY_ASSIGN(auto st, db.prepare("SELECT COALESCE((SELECT MIN(rowid) FROM " + t + "), 0), COALESCE((SELECT " +
+                                      "MAX(rowid) FROM " + t + "), 0)"));
     KR_TRY_ASSIGN(const bool row, st.step());
     if (row) {
       KR_TRY_ASSIGN(first, st.column_int64(0));
