@@ -47,9 +47,10 @@ constexpr int64_t kMostChunkRows = 1'000'000;
 // Rows of a replaced guide table one statement deletes when it is emptied before its drop: a few milliseconds.
 constexpr int64_t kDeleteRowsAtOnce = 2'000;
 // Rows of a replaced guide table whose indexes are dropped before its rows go: each index then goes in one
-// transaction (one of 1.2M programmes in 25 to 45 ms on a loaded machine), and the rows after it without visiting
-// them, which is about three times quicker. A larger table is emptied through its indexes down to this many rows.
-constexpr int64_t kIndexesFirstRows = 1'250'000;
+// transaction, and the rows after it without visiting them, which is about three times quicker. A larger table is
+// emptied through its indexes down to this many rows first: an index drop cannot stop when a writer waits, and one
+// of 1.2M programmes took 25 to 65 ms on a loaded machine (one of 200,000 about 11 ms).
+constexpr int64_t kIndexesFirstRows = 400'000;
 // Longest time one transaction of that emptying holds the lock: its commit writes every page it changed, and a
 // waiting writer waits for that too.
 constexpr std::chrono::milliseconds kEmptyingChunkTime{20};

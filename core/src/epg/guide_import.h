@@ -45,8 +45,8 @@ struct GuideImportPacing {
   std::function<void()> between_chunks;       // runs between two of them, with none open (tests)
   // A replaced guide table of up to this many rows is dropped whole once its indexes went; a larger one is emptied
   // first, a few milliseconds a statement, since freeing a table's pages holds the lock for a time that grows with
-  // it (about 30 ms for 400,000 programmes without their indexes).
-  int64_t drop_whole_rows = 400'000;
+  // it (about 15 ms for 200,000 programmes without their indexes).
+  int64_t drop_whole_rows = 200'000;
 };
 
 // Replaces the playlist's guide with the one read from `guide` (plain or gzip), keeping the
