@@ -1,6 +1,7 @@
 // korvante-bench ui-writes DIR [ENTRIES] [GUIDE_CHANNELS] [lean]: a whole M3U playlist job (playlist and guide served
 // on loopback) while another connection makes one small write every 50 ms, as the UI does when it tunes. The figure
-// that matters is how long such a write waits for the job's transactions.
+// that matters is how long such a write waits for the job's transactions: ui_write_max_ms the whole write,
+// ui_write_lock_wait_max_ms its wait for the lock alone (the rest is the write's own work and its commit).
 // A GUIDE_CHANNELS of 10,000 gives a week guide of 3.35M programmes; 15,000 with "lean" (titles and categories
 // only, to stay within the 1 GiB a guide may unpack to) one of 5.0M.
 // KR_BENCH_TRACE=1 writes the job steps and every wait over the 50 ms goal to standard error.
@@ -94,6 +95,7 @@ int ui_writes(const std::vector<std::string>& args) {
     const auto t0 = std::chrono::steady_clock::now();
     std::atomic<bool> done{false};
     std::vector<double> waits_ms;
+    std::vector<double> lock_waits_ms;
     size_t failures = 0;
     std::thread ui([&] {
       auto db = kr::open_database(db_path);
@@ -101,10 +103,14 @@ int ui_writes(const std::vector<std::string>& args) {
       kr::leave_checkpoints_to_bulk_writes(*db);  // as the player's UI connection
       for (int64_t i = 0; !done.load(); ++i) {
         const auto start = std::chrono::steady_clock::now();
+        const auto lock_wait = kr::lock_wait_on_this_thread();
         auto st = kr::save_history(*db, 1, "channel", "1:" + std::to_string(i % 50), "Channel", 0, 0, 0);
         waits_ms.push_back(kr::bench::seconds_since(start) * 1000.0);
+        lock_waits_ms.push_back(
+            std::chrono::duration<double, std::milli>(kr::lock_wait_on_this_thread() - lock_wait).count());
         if (std::getenv("KR_BENCH_TRACE") && waits_ms.back() > 50)
-          std::fprintf(stderr, "%.3f wait %.0f ms\n", kr::bench::seconds_since(t0), waits_ms.back());
+          std::fprintf(stderr, "%.3f wait %.0f ms (for the lock %.0f ms)\n", kr::bench::seconds_since(t0),
+                       waits_ms.back(), lock_waits_ms.back());
         if (!st) ++failures;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
       }
@@ -131,6 +137,8 @@ int ui_writes(const std::vector<std::string>& args) {
     std::printf("%sui_write_max_ms: %.1f\n", prefix,
                 waits_ms.empty() ? 0.0 : *std::max_element(waits_ms.begin(), waits_ms.end()));
     std::printf("%sui_write_p99_ms: %.1f\n", prefix, percentile(waits_ms, 0.99));
+    std::printf("%sui_write_lock_wait_max_ms: %.1f\n", prefix,
+                lock_waits_ms.empty() ? 0.0 : *std::max_element(lock_waits_ms.begin(), lock_waits_ms.end()));
     return !outcome.starts_with("failed");
   };
   if (!measure(std::nullopt, "")) return 1;

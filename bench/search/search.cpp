@@ -1,6 +1,7 @@
 // korvante-bench-search DIR: the search page on the store benchmark's library (`korvante-bench store DIR`
-// first) with a guide of 2,500 channels over 10 days added. Each query is typed at 80 ms a key through the
-// real handlers, pause and worker: search_ms (the worker's search, p50/p95 of 7), results_ms (pause end to
+// first, or `make-library`) with a guide of 2,500 channels over 10 days added, which every third of the first 7,500
+// channels shows (channels_with_guide). Each query is typed at 80 ms a key through the real handlers, pause and
+// worker: search_ms (the worker's search, p50/p95 of 7), results_ms (pause end to
 // rows written, p50/p95), ui_stall_max_ms (the longest gap of a 1-ms UI-thread tick while typing and
 // waiting), group_ms (each group alone, on the name lists and as a plain LIKE query), plain_search_ms (the
 // whole search as plain LIKE queries) and rows_write_ms (the UI thread's work for one answer).
@@ -20,6 +21,7 @@
 #include "base/clock.h"
 #include "db/database.h"
 #include "db/guide.h"
+#include "db/guide_match.h"
 #include "main_window.h"
 #include "search/name_index.h"
 #include "search/search_library.h"
@@ -46,12 +48,28 @@ double percentile(std::vector<double> v, double p) {
   return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5))];
 }
 
-// Half-hour programmes from local midnight for channels whose tvg id the store benchmark matched (every
-// third channel, "ch<i>.tv").
+// Half-hour programmes from local midnight for the guide ids of every third channel ("ch<i>.tv"), and those guide
+// channels, to which the channels are matched by their tvg ids, so that the channels show the guide and a search
+// looks at its programmes.
 bool add_guide(kr::Db& db) {
   if (auto n = kr::count_guide_programmes(db, 1); !n || *n > 0) return static_cast<bool>(n);
   auto tx = kr::sql::Transaction::begin(db);
   if (!tx || !kr::create_guide_table(db, 1)) return false;
+  // The store benchmark's library has them already.
+  auto stored = db.prepare("SELECT COUNT(*) FROM guide_channels WHERE playlist_id = 1");
+  if (!stored) return false;
+  auto guide_channels = kr::sql::scalar<int64_t>(*stored);
+  stored->reset();
+  if (!guide_channels) return false;
+  if (*guide_channels == 0) {
+    auto add = db.prepare("INSERT INTO guide_channels(playlist_id, epg_id, name_key) VALUES (1, ?1, ?2)");
+    if (!add) return false;
+    for (int k = 0; k < kGuideChannels; ++k) {
+      const std::string epg = "ch" + std::to_string(k * 3) + ".tv";
+      add->reset();
+      if (!add->bind_all(epg, kr::guide_name_key("Guide channel " + std::to_string(k))).run()) return false;
+    }
+  }
   auto st = db.prepare("INSERT INTO " + kr::guide_table(1) +
                        " (playlist_id, epg_id, start, stop, title) VALUES (1, ?1, ?2, ?3, ?4)");
   if (!st) return false;
@@ -63,7 +81,7 @@ bool add_guide(kr::Db& db) {
       if (!st->bind_all(epg, start, start + 1'800'000, std::string(kTitles[(slot + k) % 8])).run()) return false;
     }
   }
-  return static_cast<bool>(tx->commit());
+  return tx->commit() && kr::match_guide_channels(db, 1);
 }
 
 }  // namespace
@@ -85,6 +103,9 @@ int main(int argc, char** argv) {
   if (!db || !add_guide(*db)) {
     std::fprintf(stderr, "the guide could not be added\n");
     return 1;
+  }
+  if (auto shown = kr::count_channels_with_programmes(*db, 1)) {
+    std::printf("channels_with_guide: %u\n", *shown);
   }
   const std::vector<std::string> queries = {"ne", "news", "zebrafish", "50%"};
 

@@ -455,6 +455,8 @@ void kr_adult_fn(sqlite3_context* ctx, int, sqlite3_value** argv) {
 // When a connection of this process last waited for the write lock, and which one.
 std::atomic<int64_t> g_waited_at_ns{0};
 std::atomic<sqlite3*> g_waiter{nullptr};
+// How long this thread's connections slept waiting for a lock, all told.
+thread_local int64_t t_lock_wait_ns = 0;
 
 int64_t steady_ns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -462,14 +464,16 @@ int64_t steady_ns() {
 }
 
 int wait_for_lock(void* connection, int tries) {
+  const int64_t called_ns = steady_ns();
   g_waiter.store(static_cast<sqlite3*>(connection), std::memory_order_relaxed);
-  g_waited_at_ns.store(steady_ns(), std::memory_order_relaxed);
+  g_waited_at_ns.store(called_ns, std::memory_order_relaxed);
   constexpr int kQuickTries = 200;
   constexpr int kSlowStepMs = 10;
   constexpr int kTimeoutMs = 5000;
   const int spent_ms = tries <= kQuickTries ? tries : kQuickTries + (tries - kQuickTries) * kSlowStepMs;
   if (spent_ms >= kTimeoutMs) return 0;
   sqlite3_sleep(tries < kQuickTries ? 1 : kSlowStepMs);
+  t_lock_wait_ns += steady_ns() - called_ns;
   return 1;
 }
 
@@ -533,6 +537,8 @@ bool another_writer_waits(Db& db, std::chrono::steady_clock::time_point since) {
   const int64_t since_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since.time_since_epoch()).count();
   return g_waiter.load(std::memory_order_relaxed) != db.raw() && at > since_ns && steady_ns() - at < kRecentNs;
 }
+
+std::chrono::nanoseconds lock_wait_on_this_thread() { return std::chrono::nanoseconds(t_lock_wait_ns); }
 
 Result<Db> open_database(const std::filesystem::path& path) {
   KR_TRY_ASSIGN(Db db, detail::open_connection(path));

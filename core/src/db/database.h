@@ -26,6 +26,10 @@ Result<Db> open_database(const std::filesystem::path& path);
 // once rather than on a timer.
 bool another_writer_waits(Db& db, std::chrono::steady_clock::time_point since);
 
+// How long the connections of the calling thread have waited for another connection's lock, all told, since the
+// thread began: what a statement spent waiting apart from its own work is the difference across it.
+std::chrono::nanoseconds lock_wait_on_this_thread();
+
 // While it lives, a bulk writer's connection grows the library file only as far as leaves the file system
 // kDiskReserveBytes free (as it was at the last keep()), so that when the disk fills, what the writer wrote can still
 // be taken back and the UI's small writes go on working. A full file fails with SQLITE_FULL.

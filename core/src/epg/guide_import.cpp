@@ -47,6 +47,11 @@ constexpr int64_t kCopyRowsAtOnce = 2'000;
 constexpr int64_t kMostChunkRows = 1'000'000;
 // Rows of a replaced guide table one statement deletes when it is emptied before its drop: a few milliseconds.
 constexpr int64_t kDeleteRowsAtOnce = 2'000;
+// Rows of a replaced guide table whose indexes are dropped before its rows go: each index then goes in one
+// transaction, and the rows after it without visiting them, which is about three times quicker. A larger table is
+// emptied through its indexes down to this many rows first: an index drop cannot stop when a writer waits, and one
+// of 1.2M programmes took 25 to 65 ms on a loaded machine (one of 200,000 about 11 ms).
+constexpr int64_t kIndexesFirstRows = 400'000;
 // Longest time one transaction of that emptying holds the lock: its commit writes every page it changed, and a
 // waiting writer waits for that too.
 constexpr std::chrono::milliseconds kEmptyingChunkTime{20};
@@ -302,8 +307,11 @@ class Pacer {
   int64_t rows() const { return rows_; }
   bool over_time(const WriteTransaction& tx) const { return Clock::now() - tx.began() >= pacing_.chunk_time; }
 
-  // After the commit of a transaction that wrote `rows` programmes, before the next one.
-  void committed(Clock::time_point began, int64_t rows) {
+  // After the commit of a transaction that wrote `rows` programmes, before the next one. The log is copied into
+  // the database after each, but after one that only emptied a replaced table no sooner than a chunk's time after
+  // the last copy: every copy syncs the log and the database, which on a busy disk takes longer than the 20-ms
+  // transaction itself, and what such short ones change is copied as well a few at a time.
+  void committed(Clock::time_point began, int64_t rows, bool emptying = false) {
     const auto committed_at = Clock::now();
     const auto held = committed_at - began;
     if (!pacing_.fixed_rows && rows > 0) {
@@ -312,7 +320,10 @@ class Pacer {
       const double next = static_cast<double>(rows) * std::clamp(aim / ms, 0.5, 2.0);
       rows_ = std::clamp(static_cast<int64_t>(next), kFewestChunkRows, kMostChunkRows);
     }
-    log_.checkpoint();
+    if (!emptying || committed_at - checkpointed_ >= pacing_.chunk_time) {
+      log_.checkpoint();
+      checkpointed_ = Clock::now();
+    }
     // A writer that waited gets its turn; with none, the next transaction begins at once.
     if (another_writer_waits(db_, began)) {
       const auto left = writer_turn_pause(held) - (Clock::now() - committed_at);
@@ -326,6 +337,7 @@ class Pacer {
   const GuideImportPacing& pacing_;
   CheckpointsByHand& log_;
   int64_t rows_;
+  Clock::time_point checkpointed_;
 };
 
 // The definitions of `table`'s own indexes (not those behind its key), by name.
@@ -341,17 +353,18 @@ Result<std::vector<std::pair<std::string, std::string>>> index_definitions(Db& d
   });
 }
 
-// Empties a guide table that is too large to drop whole down to `drop_whole_rows` rows (by row id), a few
-// milliseconds a statement, in short transactions that hand the lock to a waiting writer as soon as one waits.
-// Dropping a table frees every page of its trees in one transaction: for a table of millions of programmes that
-// held the lock for over 100 ms. Nobody reads or writes the table meanwhile but a clearing of the guides, which
-// may drop it.
-Status empty_large_table(Db& db, std::string_view table, Pacer& pacer, const GuideImportPacing& pacing) {
+// Empties a guide table down to `keep` rows (by row id), a few milliseconds a statement, in short transactions
+// that hand the lock to a waiting writer as soon as one waits. Dropping a table frees every page of its trees in
+// one transaction: for a table of millions of programmes that held the lock for over 100 ms. Nobody reads or writes
+// the table meanwhile but a clearing of the guides, which may drop it.
+Status empty_large_table(Db& db, std::string_view table, Pacer& pacer, const GuideImportPacing& pacing, int64_t keep) {
   int64_t first = 0;
   int64_t last = 0;
   {
-    KR_TRY_ASSIGN(auto st,
-                  db.prepare("SELECT COALESCE(MIN(rowid), 0), COALESCE(MAX(rowid), 0) FROM " + std::string(table)));
+    // Each in a query of its own, which reads one end of the table: together they read every row.
+    const std::string t(table);
+    KR_TRY_ASSIGN(auto st, db.prepare("SELECT COALESCE((SELECT MIN(rowid) FROM " + t + "), 0), COALESCE((SELECT " +
+                                      "MAX(rowid) FROM " + t + "), 0)"));
     KR_TRY_ASSIGN(const bool row, st.step());
     if (row) {
       KR_TRY_ASSIGN(first, st.column_int64(0));
@@ -360,7 +373,7 @@ Status empty_large_table(Db& db, std::string_view table, Pacer& pacer, const Gui
     st.reset();
   }
   // Row ids above `end` stay for the drop; the span of row ids counts every row, and gaps as rows.
-  const int64_t end = last - std::max<int64_t>(0, pacing.drop_whole_rows);
+  const int64_t end = last - std::max<int64_t>(0, keep);
   if (first > end) return {};
   KR_TRY_ASSIGN(auto remove, db.prepare("DELETE FROM " + std::string(table) + " WHERE rowid >= ?1 AND rowid < ?2"));
   const int64_t at_once = std::min(kDeleteRowsAtOnce, pacer.rows());
@@ -380,32 +393,38 @@ Status empty_large_table(Db& db, std::string_view table, Pacer& pacer, const Gui
              !another_writer_waits(db, tx.began()));
     const auto began = tx.began();
     KR_TRY_VOID(tx.commit());
-    pacer.committed(began, 0);
+    pacer.committed(began, 0, true);
   }
   return {};
 }
 
-// Drops a guide table, when there, each index in a transaction of its own and then the table, so that
-// no transaction frees more than one tree; a large one is emptied first.
+// Drops a guide table, when there: each index in a transaction of its own, then the table, so that no transaction
+// frees more than one tree. A large table loses its rows before its drop, a very large one some of them before its
+// indexes go.
 Status drop_guide_table(Db& db, std::string_view table, Pacer& pacer, const GuideImportPacing& pacing) {
   KR_TRY_ASSIGN(const bool there, table_exists(db, table));
   if (!there) return {};
   QuickDrops quick(db);
-  KR_TRY_VOID(empty_large_table(db, table, pacer, pacing));
-  KR_TRY_ASSIGN(const auto indexes, index_definitions(db, table));
-  std::vector<std::string> drops;
-  for (const auto& index : indexes) drops.push_back("DROP INDEX \"" + index.first + "\"");
-  drops.push_back("DROP TABLE " + std::string(table));
-  for (const std::string& drop : drops) {
+  KR_TRY_VOID(empty_large_table(db, table, pacer, pacing, std::max(kIndexesFirstRows, pacing.drop_whole_rows)));
+  // Whether the table was still there for `drop`: it may go with a clearing of the guides meanwhile.
+  const auto drop_alone = [&](const std::string& drop) -> Result<bool> {
     KR_TRY_ASSIGN(auto tx, WriteTransaction::begin(db));
     const auto began = tx.began();
-    // Cleared with the guides meanwhile.
     KR_TRY_ASSIGN(const bool still, table_exists(db, table));
-    if (!still) return {};
+    if (!still) return false;
     KR_TRY_VOID(db.exec(drop.c_str()));
     KR_TRY_VOID(tx.commit());
     pacer.committed(began, 0);
+    return true;
+  };
+  KR_TRY_ASSIGN(const auto indexes, index_definitions(db, table));
+  for (const auto& index : indexes) {
+    KR_TRY_ASSIGN(const bool still, drop_alone("DROP INDEX \"" + index.first + "\""));
+    if (!still) return {};
   }
+  KR_TRY_VOID(empty_large_table(db, table, pacer, pacing, pacing.drop_whole_rows));
+  KR_TRY_ASSIGN(const bool still, drop_alone("DROP TABLE " + std::string(table)));
+  (void)still;
   return {};
 }
 

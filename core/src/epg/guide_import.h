@@ -44,8 +44,9 @@ struct GuideImportPacing {
   uint32_t chunk_rows = 20'000;               // programmes of the first one
   bool fixed_rows = false;                    // every one takes chunk_rows instead (tests)
   std::function<void()> between_chunks;       // runs between two of them, with none open (tests)
-  // A replaced guide table of up to this many rows is dropped whole; a larger one is emptied first, a few
-  // milliseconds a statement, since freeing a table's pages holds the lock for a time that grows with it.
+  // A replaced guide table of up to this many rows is dropped whole once its indexes went; a larger one is emptied
+  // first, a few milliseconds a statement, since freeing a table's pages holds the lock for a time that grows with
+  // it (about 15 ms for 200,000 programmes without their indexes).
   int64_t drop_whole_rows = 200'000;
 };
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/clock.h"
@@ -433,6 +434,43 @@ TEST(OpenDatabaseTest, SecondConnectionWaitsForTheWriterInsteadOfFailing) {
   ASSERT_OK(a->exec("COMMIT"));
   ASSERT_OK(second.get());
   EXPECT_EQ(*sql::scalar<int64_t>(*st), 3);
+}
+
+// A write's wait for another connection's lock is counted on its own thread, apart from the write's own work: about
+// the time the lock was held from when it began to wait, none for a write that finds the lock free.
+TEST(OpenDatabaseTest, AWriteCountsItsWaitForTheLockOnItsOwnThread) {
+  using namespace std::chrono_literals;
+  TempDir dir;
+  auto a = open_database(dir.file("library.db"));
+  auto b = open_database(dir.file("library.db"));
+  ASSERT_OK(a);
+  ASSERT_OK(b);
+  const auto free_before = lock_wait_on_this_thread();
+  ASSERT_OK(a->exec("INSERT INTO settings VALUES ('free', '1')"));
+  EXPECT_EQ(lock_wait_on_this_thread(), free_before);
+
+  const auto began = std::chrono::steady_clock::now();
+  ASSERT_OK(a->exec("BEGIN IMMEDIATE; INSERT INTO settings VALUES ('a', '1');"));
+  struct Write {
+    Status status;
+    std::chrono::nanoseconds waited;
+    std::chrono::nanoseconds took;
+  };
+  auto second = std::async(std::launch::async, [&] {
+    const auto before = lock_wait_on_this_thread();
+    const auto start = std::chrono::steady_clock::now();
+    Status status = b->exec("INSERT INTO settings VALUES ('b', '2')");
+    return Write{std::move(status), lock_wait_on_this_thread() - before, std::chrono::steady_clock::now() - start};
+  });
+  while (!another_writer_waits(*a, began)) std::this_thread::sleep_for(1ms);
+  std::this_thread::sleep_for(100ms);
+  const auto holder_before = lock_wait_on_this_thread();
+  ASSERT_OK(a->exec("COMMIT"));
+  const Write write = second.get();
+  ASSERT_OK(write.status);
+  EXPECT_GE(write.waited, 95ms);
+  EXPECT_LE(write.waited, write.took);
+  EXPECT_EQ(lock_wait_on_this_thread(), holder_before);
 }
 
 }  // namespace

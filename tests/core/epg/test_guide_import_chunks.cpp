@@ -277,7 +277,8 @@ TEST_P(GuideImportChunks, WritersGetTheirTurnAndSeeOneWholeGuide) {
 
 // The table a refresh leaves, the old guide once the new one is shown or the new one when the refresh fails, goes
 // a few rows a transaction down to what is dropped whole, so that no transaction holds the lock to free a large
-// table; other writers get their turn between them, and readers see the guide that stays, whole.
+// table; other writers get their turn between them, and readers see the guide that stays, whole. Its indexes go
+// before its rows, which then go without a visit to them.
 TEST_P(GuideImportChunks, TheTableARefreshLeavesGoesInShortTransactions) {
   struct Case {
     const char* name;
@@ -293,10 +294,17 @@ TEST_P(GuideImportChunks, TheTableARefreshLeavesGoesInShortTransactions) {
     Db ui = impatient();
     // At each turn: the rows of the table that goes (-1 once it has gone) and the guide readers see.
     std::vector<std::pair<int64_t, std::string>> turns;
+    // The indexes the table that goes had left at each turn its rows went down.
+    std::vector<int64_t> indexes_while_emptied;
     GuideImportPacing pacing = tiny([&] {
       EXPECT_OK(save_history(ui, 1, "channel", "1:" + std::to_string(writes++), "Channel", 0, 0, 0));
       const bool there = query_int("SELECT COUNT(*) FROM sqlite_master WHERE name = '" + left_table + "'") == 1;
-      turns.emplace_back(there ? query_int("SELECT COUNT(*) FROM " + left_table) : -1, by_channel(ui));
+      const int64_t rows = there ? query_int("SELECT COUNT(*) FROM " + left_table) : -1;
+      if (there && !turns.empty() && rows < turns.back().first) {
+        indexes_while_emptied.push_back(
+            query_int("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = '" + left_table + "'"));
+      }
+      turns.emplace_back(rows, by_channel(ui));
     });
     const std::string doc = guide(6, "New");
     // The last programme is cut off by a connection reset.
@@ -312,8 +320,8 @@ TEST_P(GuideImportChunks, TheTableARefreshLeavesGoesInShortTransactions) {
     ASSERT_FALSE(turns.empty());
     EXPECT_EQ(turns.back().first, -1);
     const auto peak = std::max_element(turns.begin(), turns.end());
-    // The 17 programmes the failed refresh wrote; of the old guide's 18, those left after the first transaction.
-    ASSERT_EQ(peak->first, 17);
+    // The 17 programmes the failed refresh wrote, or the old guide's 18, whose indexes go in transactions of their own.
+    ASSERT_EQ(peak->first, c.lands ? 18 : 17);
     // From the most it held on: a row a turn, readers seeing the guide that stays, until the two rows left are
     // dropped with the table.
     std::vector<int64_t> seen;
@@ -324,6 +332,8 @@ TEST_P(GuideImportChunks, TheTableARefreshLeavesGoesInShortTransactions) {
     std::vector<int64_t> expected;
     for (int64_t n = peak->first; n >= 2; --n) expected.push_back(n);
     EXPECT_EQ(seen, expected);
+    EXPECT_EQ(indexes_while_emptied, std::vector<int64_t>(indexes_while_emptied.size(), 0));
+    EXPECT_EQ(indexes_while_emptied.size(), expected.size() - 1);
   }
   expect_connection_restored();
 }
