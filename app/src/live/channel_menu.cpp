@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "db/library_trouble.h"
 #include "db/marks.h"
 #include "db/settings_table.h"
 #include "dialogs_screen.h"
@@ -125,6 +126,11 @@ void open_channel_in_multiview(const ChannelPlayScreens& w, const AppStateBox& s
   live_hooks().open_multiview(w, state, channel);
 }
 
+QString favourite_not_changed_text(const CoreError& error) {
+  return text(is_disk_full(error) ? disk_full_text("the favourite was not changed", "your favourites are as they were")
+                                  : "The favourite was not changed: " + display_core_error(error));
+}
+
 void toggle_channel_favourite(DialogsScreen& dialogs_screen, LiveScreen& live_screen, GuideScreen& guide_screen,
                               const AppStateBox& state, const std::string& ref) {
   Result<bool> added = false;
@@ -134,8 +140,7 @@ void toggle_channel_favourite(DialogsScreen& dialogs_screen, LiveScreen& live_sc
     added = toggle_favorite(s->db, s->active_profile_id, kMarkChannel, ref);
     playing = s->current_channel && channel_ref(*s->current_channel) == ref;
   }
-  if (!added)
-    return show_toast(dialogs_screen, text("The favourite was not changed: " + display_core_error(added.error())));
+  if (!added) return show_toast(dialogs_screen, favourite_not_changed_text(added.error()));
   if (playing) live_screen.set_current_channel_favourite(*added);
   show_toast(dialogs_screen,
              *added ? QStringLiteral("Added to favourites") : QStringLiteral("Removed from favourites"));

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "base/error.h"
 #include "db/channels.h"
 #include "live/live_screens.h"
 #include "live/live_state.h"
@@ -38,6 +39,8 @@ inline constexpr const char* kAskingPortalText = "Asking the portal for this cha
 // Rows are positions of the shown list; rows outside it and unknown actions change nothing.
 void channel_menu_action(const ChannelMenuScreens& screens, const AppStateBox& state, const LiveStatePtr& live,
                          Player& player, int32_t row, const QString& action);
+// What a favourite the library did not take is told: a full disk as one sentence, else the library's cause.
+QString favourite_not_changed_text(const CoreError& error);
 // Adds the channel to the active profile's favourites or removes it, and says which; a library failure is
 // shown as such and changes no mark.
 void toggle_channel_favourite(DialogsScreen& dialogs_screen, LiveScreen& live_screen, GuideScreen& guide_screen,

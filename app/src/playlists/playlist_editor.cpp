@@ -11,6 +11,7 @@
 #include "base/text.h"
 #include "db/database.h"
 #include "db/guide.h"
+#include "db/library_trouble.h"
 #include "db/playlists.h"
 #include "dialogs_screen.h"
 #include "guide_screen.h"
@@ -52,6 +53,8 @@ std::optional<int32_t> row_of(const AppStateBox& state, int64_t id) {
 }  // namespace
 
 QString store_failure_text(const CoreError& error) {
+  if (is_disk_full(error))
+    return QString::fromStdString(disk_full_text("the change could not be saved", "what you had is kept"));
   return QStringLiteral("The change could not be saved (") + QString::fromStdString(display_core_error(error)) +
          QStringLiteral(").");
 }

@@ -2,12 +2,15 @@
 
 #include <string>
 
+#include "db/library_trouble.h"
 #include "spine/console.h"
 #include "spine/event_actions.h"
 
 namespace kr {
 
 QString setting_not_saved_text(const CoreError& error) {
+  if (is_disk_full(error))
+    return QString::fromStdString(disk_full_text("the setting could not be saved", "the one you had is kept"));
   return QStringLiteral("The setting could not be saved (") + QString::fromStdString(display_core_error(error)) +
          QStringLiteral(").");
 }

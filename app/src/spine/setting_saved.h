@@ -10,7 +10,7 @@
 
 namespace kr {
 
-// "The setting could not be saved (database: …)."
+// "The setting could not be saved (database: …)."; a full disk is said as one.
 QString setting_not_saved_text(const CoreError& error);
 // Shows the notice when `written` failed; true when the setting was stored.
 bool setting_saved(DialogsScreen& window, const Status& written);

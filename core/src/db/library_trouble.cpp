@@ -48,6 +48,10 @@ bool is_disk_full(const CoreError& error) {
   return error.kind() == CoreError::Kind::Database && (error.db_code() & 0xff) == SQLITE_FULL;
 }
 
+std::string disk_full_text(std::string_view failed, std::string_view kept) {
+  return "The disk is full, so " + std::string(failed) + "; " + std::string(kept) + ".";
+}
+
 LibraryOpenFailure library_open_failure(const std::filesystem::path& file, const CoreError& error) {
   const Cause cause = cause_of(error);
   return {"KORVANTE could not open its library",

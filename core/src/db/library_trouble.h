@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "base/error.h"
 
@@ -15,6 +16,9 @@ bool is_library_busy(const CoreError& error);
 
 // The disk (or the library's size limit) had no room for the write.
 bool is_disk_full(const CoreError& error);
+
+// The one way a full disk is said: "The disk is full, so <what failed>; <what is kept>."
+std::string disk_full_text(std::string_view failed, std::string_view kept);
 
 // The library could not be opened at start: names the file and the reason, and says what the person can
 // do. The file itself is never changed by the attempt.

@@ -11,6 +11,7 @@
 #include "live/channel_menu.h"
 #include "live/test_tuning_support.h"
 #include "playback/player_handlers.h"
+#include "playlists/playlist_editor.h"
 #include "profiles/pin_prompt.h"
 #include "profiles/profile_actions.h"
 #include "spine/setting_saved.h"
@@ -70,6 +71,33 @@ TEST_F(SettingWrites, AStoredSettingShowsNoNotice) {
   EXPECT_EQ(toast(), "");
   reset_keys(window_, state_, "live");
   EXPECT_EQ(toast(), "Keys back as they came");
+}
+
+// A full disk is said one way whichever write met it, and says what stays; other causes keep their own words.
+TEST_F(SettingWrites, AFullDiskIsSaidAsOneSentence) {
+  auto s = state_->write();
+  ASSERT_TRUE(s->db.exec("CREATE TABLE filler (b BLOB)"));
+  // The page limit is held at the file's size (it cannot go below it): the next page the write needs is refused
+  // with SQLite's own full-disk code, as on a disk with no room.
+  ASSERT_TRUE(s->db.exec("PRAGMA max_page_count = 1"));
+  const Status full = s->db.exec("INSERT INTO filler VALUES (zeroblob(1048576))");
+  ASSERT_FALSE(full);
+  struct Case {
+    QString text;
+    const char* full_disk;
+  };
+  const Case cases[] = {
+      {setting_not_saved_text(full.error()),
+       "The disk is full, so the setting could not be saved; the one you had is kept."},
+      {store_failure_text(full.error()), "The disk is full, so the change could not be saved; what you had is kept."},
+      {favourite_not_changed_text(full.error()),
+       "The disk is full, so the favourite was not changed; your favourites are as they were."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.text.toStdString(), c.full_disk);
+  const CoreError locked = CoreError::database("database is locked", 5);
+  EXPECT_EQ(setting_not_saved_text(locked).toStdString(),
+            "The setting could not be saved (database: database is locked).");
+  EXPECT_TRUE(favourite_not_changed_text(locked).startsWith(QStringLiteral("The favourite was not changed: ")));
 }
 
 }  // namespace
