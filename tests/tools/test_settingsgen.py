@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""The settings table as the generators read it: the keys `SettingKeys` offers and the window's defaults."""
+"""The settings table as the generators read it: the keys `SettingKeys` offers, the window's defaults and
+switch properties, and the lists the library finds a key in."""
 
 import subprocess
 import sys
@@ -24,6 +25,13 @@ def run(*args):
     return done.returncode, done.stdout + done.stderr
 
 
+def ifacegen(root, lines, table=TABLE):
+    """Runs ifacegen on a SettingsScreen contract of `lines` in `root`, beside a settings table."""
+    (root / "table.h").write_text(table, encoding="utf-8")
+    (root / "s.iface").write_text(f"contract SettingsScreen\n\n{lines}", encoding="utf-8")
+    return run(TOOLS / "ifacegen" / "ifacegen.py", root / "s.iface", root / "s.h", root / "s.cpp", root / "table.h")
+
+
 class SettingsGen(unittest.TestCase):
     def test_window_defaults_come_from_the_table(self):
         cases = [
@@ -44,10 +52,7 @@ class SettingsGen(unittest.TestCase):
         for what, line, code, text in cases:
             with self.subTest(what), tempfile.TemporaryDirectory() as d:
                 root = Path(d)
-                (root / "table.h").write_text(TABLE, encoding="utf-8")
-                (root / "s.iface").write_text(f"contract SettingsScreen\n\n{line}\n", encoding="utf-8")
-                got, out = run(TOOLS / "ifacegen" / "ifacegen.py", root / "s.iface", root / "s.h", root / "s.cpp",
-                               root / "table.h")
+                got, out = ifacegen(root, line + "\n")
                 self.assertEqual(got, code, out)
                 self.assertIn(text, (root / "s.h").read_text(encoding="utf-8") if code == 0 else out)
 
@@ -65,6 +70,40 @@ class SettingsGen(unittest.TestCase):
             for key in ("protect", "sort", "folder"):
                 self.assertNotIn(f"QString {key}()", header)
             self.assertIn('inline constexpr std::string_view kOpenAtLoginKey = "open_at_login";', header)
+
+    def test_a_switch_row_makes_its_window_property_and_its_place_in_the_lists(self):
+        new_row = 'inline constexpr Switch kNewThing{"new_thing", true};\n'
+        with tempfile.TemporaryDirectory() as d:
+            root = Path(d)
+            (root / "p.iface").write_text("contract ProfilesScreen\n\nproperty bool tidy_setting = setting\n",
+                                          encoding="utf-8")
+            got, out = ifacegen(root, "setting switches\n", TABLE.replace("}\n", new_row + "}\n"))
+            self.assertEqual(got, 0, out)
+            header = (root / "s.h").read_text(encoding="utf-8")
+            for made in ("new_thing_setting_{true}", "show_clock_setting_{true}",
+                         'set_new_thing_setting(stored("new_thing"));', 'set_show_clock_setting(stored("show_clock"));'):
+                self.assertIn(made, header)
+            # The other table shows tidy; protect is no plain switch.
+            for left in ("tidy_setting", "protect_setting"):
+                self.assertNotIn(left, header)
+            got, out = run(TOOLS / "settingsgen" / "settingslists.py", root / "table.h", root / "lists.inc")
+            self.assertEqual(got, 0, out)
+            lists = (root / "lists.inc").read_text(encoding="utf-8")
+            self.assertIn("kSwitches = {&kShowClock, &kTidy, &kNewThing};", lists)
+            self.assertIn("kIndexes = {&kAccent};", lists)
+
+    def test_a_made_switch_written_again_stops_the_generation(self):
+        cases = [
+            ("after", "setting switches\nproperty bool show_clock_setting = setting\n", "is made by 'setting switches'"),
+            ("before", "property bool show_clock_setting = setting\nsetting switches\n",
+             "is made by 'setting switches'"),
+            ("twice", "setting switches\nsetting switches\n", "'setting switches' listed twice"),
+        ]
+        for what, lines, text in cases:
+            with self.subTest(what), tempfile.TemporaryDirectory() as d:
+                got, out = ifacegen(Path(d), lines)
+                self.assertNotEqual(got, 0, out)
+                self.assertIn(text, out)
 
     def test_a_row_written_otherwise_stops_the_generation(self):
         for row, text in [('inline constexpr Switch kA{"a", 1};', "a switch is written"),

@@ -9,6 +9,9 @@ Table lines (blank lines and lines starting with # are skipped):
                                        `= setting`: the default of the library's settings table row the
                                        name shows (`show_clock_setting`, `accent_index`), which such a
                                        property must take
+  setting switches                     one `KEY_setting` property per switch row of the settings table
+                                       that no other table in this folder lists, with the table's default,
+                                       and `show_switch_settings`, which sets them all from the library
   callback NAME(KIND, ...) [-> KIND]   argument kinds: string bool int float duration
   function NAME(KIND, ...)
 """
@@ -21,6 +24,8 @@ import settings_rows  # noqa: E402
 
 # The window property of each settings row: {name: (kind, default)}, read once a settings table is given.
 SETTING_PROPERTIES = {}
+# The switch rows of the settings table: [(key, property name)].
+SETTING_SWITCHES = []
 
 CPP = {
     "string": "QString",
@@ -43,6 +48,7 @@ class Table:
         self.functions = []  # (name, [kinds])
         self.contract = False
         self.screens = []  # the screen tables' parsed contracts, in listed order
+        self.switches = None  # `setting switches`: the [(key, property name)] it made
 
 
 def fail(path, no, msg):
@@ -58,6 +64,23 @@ def parse_args(path, no, text):
         if k not in ARG_KINDS:
             fail(path, no, f"unknown argument kind '{k}'")
     return kinds
+
+
+def properties_of_other_tables(path):
+    """The property names the other tables of the window's folder list, so a switch one of them shows is
+    not made again here."""
+    here = os.path.abspath(path)
+    folder = os.path.dirname(here)
+    names = set()
+    for entry in sorted(os.listdir(folder)):
+        other = os.path.join(folder, entry)
+        if not entry.endswith(".iface") or other == here:
+            continue
+        for line in open(other, encoding="utf-8"):
+            m = re.match(r"\s*property\s+\S+\s+([a-z_][a-z0-9_]*)", line)
+            if m:
+                names.add(m.group(1))
+    return names
 
 
 def parse(path):
@@ -95,6 +118,8 @@ def parse(path):
                 fail(path, no, f"unknown kind '{kind}'")
             if default is not None and kind in ("model", "image", "struct"):
                 fail(path, no, f"a {kind} property takes no default")
+            if t.switches and any(name == made for _, made in t.switches):
+                fail(path, no, f"'{name}' is made by 'setting switches'")
             if name in names:
                 fail(path, no, f"'{name}' listed twice")
             shown = SETTING_PROPERTIES.get(name)
@@ -108,6 +133,24 @@ def parse(path):
                 fail(path, no, f"'{name}' shows a setting: its default is the settings table's, written `= setting`")
             names.add(name)
             t.props.append((kind, struct, name, default))
+            continue
+        if word == "setting":
+            if rest.strip() != "switches":
+                fail(path, no, "bad setting line")
+            if t.switches is not None:
+                fail(path, no, "'setting switches' listed twice")
+            if not SETTING_SWITCHES:
+                fail(path, no, "'setting switches' needs the settings table")
+            elsewhere = properties_of_other_tables(path)
+            t.switches = []
+            for key, name in SETTING_SWITCHES:
+                if name in elsewhere:
+                    continue
+                if name in names:
+                    fail(path, no, f"'{name}' is made by 'setting switches'")
+                names.add(name)
+                t.props.append(("bool", None, name, SETTING_PROPERTIES[name][1]))
+                t.switches.append((key, name))
             continue
         if word in ("callback", "function"):
             m = re.fullmatch(r"([a-z_][a-z0-9_]*)\((.*)\)(?:\s*->\s*(\S+))?", rest.strip())
@@ -380,6 +423,7 @@ def generate_contract(t, header_name):
     w("#include <QString>")
     w("#include <functional>")
     w("#include <memory>")
+    w("#include <string_view>")
     w("")
     w('#include "iface_kinds.h"')
     w('#include "screen_guard.h"')
@@ -398,6 +442,12 @@ def generate_contract(t, header_name):
     results = result_callbacks(t)
     write_accessors(w, t, lambda i, name: f"{hook}({i});",
                     lambda name: f"{hook}({len(t.props) + results.index(name)});", "")
+    if t.switches:
+        w("  // Sets each switch `setting switches` made: `stored(key)` is the library's value of that key.")
+        w("  void show_switch_settings(const std::function<bool(std::string_view key)>& stored) {")
+        for key, name in t.switches:
+            w(f'    set_{name}(stored("{key}"));')
+        w("  }")
     for name, kinds in t.functions:
         w(f"  // The window's markup answers through {name}_called; C++ parts of the window may add their own part.")
         w(f"  void {name}({param_list(kinds)}) {{")
@@ -575,6 +625,8 @@ def main():
             if row.window_property():
                 kind = "bool" if row.kind in ("Switch", "OffOnlyForZero") else "int"
                 SETTING_PROPERTIES[row.window_property()] = (kind, row.window_default())
+                if row.kind == "Switch":
+                    SETTING_SWITCHES.append((row.key, row.window_property()))
     t = parse(table)
     make = generate_composite if t.screens else generate_contract if t.contract else generate
     header, source = make(t, os.path.basename(out_h))

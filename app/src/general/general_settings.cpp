@@ -59,10 +59,8 @@ void apply_theme_settings(WindowScreen& window, const AppStateBox& state) {
 void apply_general_settings(PlayerScreen& player_screen, SettingsScreen& settings_screen, const AppStateBox& state) {
   settings_screen.set_accent_index(load_choice_setting(state, setting::kAccent));
   settings_screen.set_text_size_index(load_choice_setting(state, setting::kTextSize));
-  const bool clock = load_flag_setting(state, setting::kShowClock);
-  settings_screen.set_show_clock_setting(clock);
-  player_screen.set_player_clock_visible(clock);
-  settings_screen.set_remember_searches_setting(load_flag_setting(state, setting::kRememberSearches));
+  show_switch_settings(settings_screen, state);
+  player_screen.set_player_clock_visible(load_flag_setting(state, setting::kShowClock));
   settings_screen.set_remind_before_index(load_choice_setting(state, setting::kRemindBefore));
   settings_screen.set_open_at_login_setting(is_open_at_login());
 }

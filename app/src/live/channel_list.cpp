@@ -34,6 +34,7 @@
 #include "settings_screen.h"
 #include "spine/handback.h"
 #include "spine/qt_text.h"
+#include "spine/setting_saved.h"
 #include "spine/worker_slots.h"
 
 namespace kr {
@@ -447,10 +448,6 @@ void refresh_playlist_ages(PlaylistsScreen& window, const AppStateBox& state) {
 
 void apply_channel_display_settings(LiveScreen& live_screen, SettingsScreen& settings_screen,
                                     const AppStateBox& state) {
-  bool tidy_prefixes = false;
-  bool tidy_suffixes = false;
-  bool numbers_setting = true;
-  bool logos_setting = true;
   bool numbers_visible = true;
   bool logos_visible = true;
   int32_t sort_index = 0;
@@ -458,19 +455,13 @@ void apply_channel_display_settings(LiveScreen& live_screen, SettingsScreen& set
   {
     // The switches only read the library, but the connection needs the writing borrow.
     auto s = state->write();
-    std::tie(tidy_prefixes, tidy_suffixes) = load_tidy_flags(s->db);
-    numbers_setting = setting::read(s->db, setting::kShowNumbers);
-    logos_setting = setting::read(s->db, setting::kShowLogos);
-    numbers_visible = numbers_setting;
-    logos_visible = logos_setting;
+    numbers_visible = setting::read(s->db, setting::kShowNumbers);
+    logos_visible = setting::read(s->db, setting::kShowLogos);
     sort_index = read_channel_sort_index(s->db);
     const auto items = list_hidden_items(s->db, s->active_profile_id).value_or(std::vector<HiddenItem>{});
     hidden = build_hidden_item_rows(items);
   }
-  settings_screen.set_tidy_prefixes_setting(tidy_prefixes);
-  settings_screen.set_tidy_suffixes_setting(tidy_suffixes);
-  settings_screen.set_show_numbers_setting(numbers_setting);
-  settings_screen.set_show_logos_setting(logos_setting);
+  show_switch_settings(settings_screen, state);
   live_screen.set_channel_numbers_visible(numbers_visible);
   live_screen.set_channel_logos_visible(logos_visible);
   settings_screen.set_channel_sort_index(sort_index);

@@ -10,6 +10,7 @@
 #include "screen_guard.h"
 #include "screen_set.h"
 #include "settings_screen.h"
+#include "spine/setting_saved.h"
 
 namespace kr {
 
@@ -91,10 +92,7 @@ void load_playback_settings(PlayerScreen& player_screen, SettingsScreen& setting
   player_screen.set_bar_hide_seconds(kBarHide[static_cast<size_t>(info)]);
   settings_screen.set_picture_index(number(setting::kPicture));
   settings_screen.set_buffer_index(number(setting::kBuffer));
-  settings_screen.set_autoplay_next_setting(load_playback_flag(state, setting::kAutoplayNext));
-  settings_screen.set_resume_last_setting(load_playback_flag(state, setting::kResumeLast));
-  settings_screen.set_subs_on_setting(load_playback_flag(state, setting::kSubsOn));
-  settings_screen.set_hwdec_setting(load_playback_flag(state, setting::kHwdec));
+  show_switch_settings(settings_screen, state);
   settings_screen.set_audio_lang_text(QString::fromStdString(audio_languages(state)));
   // 2 is the other desktop system's player: kept as stored, and shown as not available here.
   settings_screen.set_external_player_index(number(setting::kExternalPlayer));

@@ -179,13 +179,9 @@ void toggle_update_setting(DialogsScreen& dialogs_screen, SettingsScreen& settin
 }
 
 void apply_update_settings(SettingsScreen& window, const AppStateBox& state) {
-  const bool on_start = load_update_flag(state, setting::kUpdateOnStart);
-  const int32_t every = load_update_every(state);
-  const bool dim_past = load_update_flag(state, setting::kDimPast);
-  window.set_update_on_start_setting(on_start);
-  window.set_update_every_index(every);
-  window.set_dim_past_setting(dim_past);
-  window.set_guide_dim_past(dim_past);
+  show_switch_settings(window, state);
+  window.set_update_every_index(load_update_every(state));
+  window.set_guide_dim_past(load_update_flag(state, setting::kDimPast));
 }
 
 bool load_update_flag(const AppStateBox& state, const setting::Switch& key) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "db/library_trouble.h"
+#include "db/settings_table.h"
 #include "spine/console.h"
 #include "spine/event_actions.h"
 
@@ -24,6 +25,13 @@ bool setting_saved(DialogsScreen& window, const Status& written) {
 void report_unknown_setting(std::string_view callback, std::string_view key) {
   print_err("Program fault: " + std::string(callback) + " was raised with the key \"" + std::string(key) +
             "\", which names no setting it changes.");
+}
+
+void show_switch_settings(SettingsScreen& settings_screen, const AppStateBox& state) {
+  settings_screen.show_switch_settings([&](std::string_view key) {
+    const setting::Switch* flag = setting::find_switch(key);
+    return flag && setting::read(state->write()->db, *flag);
+  });
 }
 
 }  // namespace kr

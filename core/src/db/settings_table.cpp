@@ -10,11 +10,8 @@ namespace kr::setting {
 
 namespace {
 
-constexpr std::array kSwitches = {&kSubsOn,           &kHwdec,       &kAutoplayNext, &kResumeLast,     &kShowClock,
-                                  &kRememberSearches, &kShowNumbers, &kShowLogos,    &kTidyPrefixes,   &kTidySuffixes,
-                                  &kUpdateOnStart,    &kDimPast,     &kAskWho,       &kProtectSettings};
-constexpr std::array kIndexes = {&kPicture,        &kBuffer, &kSeekBack, &kSeekForward,  &kInfoTimeout,
-                                 &kExternalPlayer, &kAccent, &kTextSize, &kRemindBefore, &kUnlockDuration};
+// kSwitches and kIndexes: every switch and index row of the table.
+#include "settings_lists.inc"
 
 std::optional<std::string_view> view(const std::optional<std::string>& text) {
   return text ? std::optional<std::string_view>(*text) : std::nullopt;

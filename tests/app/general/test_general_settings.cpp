@@ -4,17 +4,21 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QMetaProperty>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
 #include <sstream>
+#include <string_view>
+#include <vector>
 
 #include "credits.h"
 #include "db/channels.h"
 #include "db/lists.h"
 #include "db/marks.h"
 #include "db/settings.h"
+#include "db/settings_table.h"
 #include "db/vod.h"
 #include "general/about.h"
 #include "general/general_settings.h"
@@ -95,6 +99,36 @@ TEST_F(GeneralSettings, SwitchesTurnOverFromTheirStoredValue) {
   toggle_general_setting(window_, window_, window_, state_, "remember_searches");
   EXPECT_EQ(stored("remember_searches"), "1");
   EXPECT_TRUE(window_.get_remember_searches_setting());
+}
+
+// Every switch of the settings table that the settings page holds turns over through any section's toggle and
+// shows its stored value, so a switch added to the table needs no handler of its own. The profiles page holds its
+// own switches and shows them with its rows.
+TEST_F(GeneralSettings, EverySectionsToggleTurnsOverAndShowsEverySwitch) {
+  std::vector<std::string> switches;
+  const QMetaObject* meta = window_.metaObject();
+  for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+    const std::string name = meta->property(i).name();
+    if (!name.ends_with("_setting")) continue;
+    const std::string key = name.substr(0, name.size() - std::string_view("_setting").size());
+    if (setting::find_switch(key) && key != "ask_who" && key != "protect_settings") switches.push_back(key);
+  }
+  ASSERT_GE(switches.size(), 12u);
+  const std::pair<const char*, std::function<void(const std::string&)>> toggles[] = {
+      {"general", [&](const std::string& k) { toggle_general_setting(window_, window_, window_, state_, k); }},
+      {"playback",
+       [&](const std::string& k) { toggle_playback_setting(window_, window_, window_, state_, *player_, k); }},
+      {"channels", [&](const std::string& k) { toggle_channel_setting(window_, state_, QString::fromStdString(k)); }},
+      {"updates", [&](const std::string& k) { toggle_update_setting(window_, window_, state_, k); }},
+  };
+  for (const auto& [section, toggle] : toggles) {
+    for (const std::string& key : switches) {
+      const bool was_on = setting::read(state_->write()->db, *setting::find_switch(key));
+      toggle(key);
+      EXPECT_EQ(stored(key), was_on ? "0" : "1") << section << " " << key;
+      EXPECT_EQ(window_.property((key + "_setting").c_str()).toBool(), !was_on) << section << " " << key;
+    }
+  }
 }
 
 // A key a callback does not change is a fault of the program and is said on standard error; a key it
