@@ -8,7 +8,6 @@
 #include <QScreen>
 #include <QTest>
 #include <functional>
-#include <vector>
 
 #include "component_harness.h"
 #include "component_records.h"
@@ -32,15 +31,6 @@ struct MainWindowTest : testing::Test {
     settle();
   }
   MainWindow& w() { return *handle->iface; }
-  // The texts of the keys that reach the window's key handler, which takes each one.
-  std::vector<QString>& record_typed_keys() {
-    w().on_key_pressed([this](int, const QString& text, int) {
-      typed_keys.push_back(text);
-      return true;
-    });
-    return typed_keys;
-  }
-  std::vector<QString> typed_keys;
   // Through the item tree: repeated items are not QObject children of the window.
   QQuickItem* find(const char* name, QQuickItem* from = nullptr) {
     for (QQuickItem* child : (from ? from : handle->window->contentItem())->childItems()) {
@@ -183,7 +173,11 @@ TEST_F(MainWindowTest, TheSearchPageTakesTheKeysFromAnyPage) {
 // an episode queued) destroys the row and its menu while the choice runs: the keys still reach the
 // window's key handler after it, and nothing is printed.
 TEST_F(MainWindowTest, TheKeysComeBackAfterARowMenuRebuildsItsList) {
-  std::vector<QString>& typed = record_typed_keys();
+  std::vector<QString> typed;
+  w().on_key_pressed([&](int, const QString& text, int) {
+    typed.push_back(text);
+    return true;
+  });
   const auto groups = [] {
     std::vector<ListEntryData> rows;
     for (const char* g : {"All channels", "Favourites", "Recently watched", "News", "Sport"})
@@ -268,7 +262,11 @@ TEST_F(MainWindowTest, TheKeysComeBackAfterARowMenuRebuildsItsList) {
 // A button whose call takes it away ("Back to live" ends the pause that shows it) gives the keys back all
 // the same, and one whose call opens the PIN prompt leaves the keys to the prompt.
 TEST_F(MainWindowTest, AButtonGivesTheKeysBackBeforeItsCall) {
-  std::vector<QString>& typed = record_typed_keys();
+  std::vector<QString> typed;
+  w().on_key_pressed([&](int, const QString& text, int) {
+    typed.push_back(text);
+    return true;
+  });
   std::vector<QString> pin_keys;
   w().on_press_pin_key([&](const QString& key) { pin_keys.push_back(key); });
   w().on_resume_playback([&] { w().set_paused_text(""); });
@@ -301,7 +299,11 @@ TEST_F(MainWindowTest, AButtonGivesTheKeysBackBeforeItsCall) {
 // A menu of the menu row closed with Escape, or left by choosing an entry, hands the keys back to the
 // window's handler (Qt gives them to the menu row's item) and leaves no title lit.
 TEST_F(MainWindowTest, TheKeysComeBackAfterAMenuOfTheMenuRow) {
-  std::vector<QString>& typed = record_typed_keys();
+  std::vector<QString> typed;
+  w().on_key_pressed([&](int, const QString& text, int) {
+    typed.push_back(text);
+    return true;
+  });
   std::vector<QString> commands;
   w().on_menu_command([&](const QString& id) { commands.push_back(id); });
   QQuickItem* bar = find("menu_bar");
