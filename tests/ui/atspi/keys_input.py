@@ -73,7 +73,9 @@ def printed_errors(errors):
 
 def row_menu_then_number(pyatspi, args, work, port, shots):
     env = at.program_env(work, port, ["KR_TEST_STEPS=until:channels", "KR_SNAPSHOT=/nonexistent/korvante.png",
-                                      "KR_SNAPSHOT_AFTER=900", f"HOME={work}"])
+                                      "KR_SNAPSHOT_AFTER=900", f"HOME={work}",
+                                      # A notice lasts seconds; a loaded machine reads the tree slower than that.
+                                      "KR_TEST_HOLD_NOTICES=1"])
     program, out, errors, app = at.launch(pyatspi, args.program, env, args.timeout)
     with ended_with_its_lines(program, out):
         if app is None:
