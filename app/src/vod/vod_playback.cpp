@@ -168,6 +168,11 @@ void show_seek_target(PlayerScreen& window, const AppStateBox& state, Player& pl
     window.set_vod_position_text(to_qstring(vod_time_text(target * *duration)));
 }
 
+void arm_on_demand_end(const AppStateBox& state) {
+  auto s = state->write();
+  if (s->vod.now_playing || s->vod.other_playing) s->vod.end_armed = true;
+}
+
 void tick_on_demand(const OnDemandTickScreens& w, const AppStateBox& state, Player& player) {
   int64_t stamp = 0;
   {
@@ -194,8 +199,8 @@ void tick_on_demand(const OnDemandTickScreens& w, const AppStateBox& state, Play
   std::optional<Episode> next;
   {
     auto s = state->write();
-    // The end counts once per item, and only after the item was seen playing: while the next episode is
-    // resolved, or after its link failed, the old end starts nothing more.
+    // The end counts once per item, and only after the item was seen playing or was sought in: while the
+    // next episode is resolved, or after its link failed, the old end starts nothing more.
     if (!ended) {
       s->vod.end_armed = true;
       return;

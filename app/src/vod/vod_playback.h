@@ -46,6 +46,8 @@ void tick_on_demand(const OnDemandTickScreens& w, const AppStateBox& state, Play
 // Moves the seek bar and the elapsed time to where a seek to `fraction` of the item goes, before the
 // next tick reads the player's position.
 void show_seek_target(PlayerScreen& window, const AppStateBox& state, Player& player, double fraction);
+// A seek in the playing item: an end it lands on counts, even when no tick saw the item playing first.
+void arm_on_demand_end(const AppStateBox& state);
 void save_vod_progress(const AppStateBox& state, double position_s, double duration_s);
 void stop_on_demand(const OnDemandStopScreens& w, const AppStateBox& state, Player& player);
 // Another page asked for: a film's Play that still waits for the keyring is given up.

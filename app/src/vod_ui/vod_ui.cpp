@@ -64,10 +64,12 @@ void install_player_bar(const OnDemandStopScreens& w, const AppStateBox& state, 
   });
   player_screen.on_skip_vod([state, player](int direction) {
     ad_hooks().clear_ads_position_mark();
+    arm_on_demand_end(state);
     player->seek_relative(direction < 0 ? -seek_back_seconds(state) : seek_forward_seconds(state));
   });
   player_screen.on_seek_to_fraction([weak_player, state, player](float fraction) {
     ad_hooks().clear_ads_position_mark();
+    arm_on_demand_end(state);
     player->seek_percent(fraction);
     // The knob goes where it was let go at once, not at the next tick after the seek has landed.
     if (weak_player) show_seek_target(*weak_player, state, *player, fraction);

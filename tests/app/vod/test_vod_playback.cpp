@@ -1,5 +1,6 @@
 #include <QCoreApplication>
 #include <fstream>
+#include <functional>
 
 #include "base/clock.h"
 #include "db/marks.h"
@@ -277,6 +278,41 @@ TEST_F(VodPlaybackTest, AnEpisodeEndingMovesOnToTheNextSeasonOnce) {
   EXPECT_EQ(player_->loads_at.size(), 2u);
   EXPECT_FALSE(window_.get_vod_mode());
   EXPECT_EQ(stops(), 1u);
+}
+
+// A seek straight to the end, before any tick saw the episode playing, still ends it: it is marked watched
+// and the next one plays, once.
+TEST_F(VodPlaybackTest, AnEpisodeSoughtToItsEndBeforeAnyTickMovesOn) {
+  select_series_page();
+  window_.invoke_choose_season(0);
+  window_.invoke_episode_play_clicked(0);
+  struct Case {
+    const char* road;
+    std::function<void()> seek;
+    const char* ended;
+    const char* next_url;
+    const char* toast;
+  };
+  const Case cases[] = {
+      {"seek bar", [this] { window_.invoke_seek_to_fraction(1.0f); }, "e11", "http://127.0.0.1:9/series/e12.mp4",
+       "Next: S1 E2"},
+      {"skip forward", [this] { window_.invoke_skip_vod(1); }, "e12", "http://127.0.0.1:9/series/e21.mp4",
+       "Next: S2 E1"},
+  };
+  size_t loads = player_->loads_at.size();
+  for (const Case& c : cases) {
+    c.seek();
+    tick(1500.0, 1500.0, true);
+    ASSERT_EQ(player_->loads_at.size(), loads + 1) << c.road;
+    EXPECT_EQ(player_->loads_at.back(), std::make_pair(std::string(c.next_url), 0.0)) << c.road;
+    EXPECT_EQ(text(window_.get_toast_text()), c.toast) << c.road;
+    const auto ended = history("EPISODE", c.ended);
+    ASSERT_TRUE(ended.has_value()) << c.road;
+    EXPECT_EQ(ended->position_ms, 0) << c.road << ": watched to the end";
+    // The old end, still reported while the next one loads, starts nothing more.
+    tick(1500.0, 1500.0, true);
+    EXPECT_EQ(player_->loads_at.size(), ++loads) << c.road;
+  }
 }
 
 TEST_F(VodPlaybackTest, AutoplayOffOrAnotherSeriesSelectedStops) {
