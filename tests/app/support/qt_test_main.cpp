@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QQuickWindow>
+#include <cstdlib>
 
 #include "wiring/flows.h"
 
@@ -11,7 +12,11 @@ Q_IMPORT_QML_PLUGIN(KorvantePlugin)
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
+  // Set here, not by CTest: gtest_discover_tests splits a list of variables, so only the first would arrive.
+  // No test reaches the person's keyring or starts a sync on the network; the real keyring's tests unset it.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  ::setenv("KR_SECRETS", "memory", 0);
+  ::setenv("KR_SYNC", "off", 0);
   // No OpenGL on the offscreen platform: the window tests draw with the software renderer.
   QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
   QGuiApplication app(argc, argv);
