@@ -6,6 +6,7 @@
 #include <ctime>
 #include <map>
 #include <string_view>
+#include <utility>
 
 #include "backup/export.h"
 #include "backup/format.h"
@@ -13,6 +14,7 @@
 #include "base/clock.h"
 #include "base/joined.h"
 #include "base/text.h"
+#include "db/library_trouble.h"
 #include "dialogs_screen.h"
 #include "general/file_dialog.h"
 #include "jobs/playlist_job.h"
@@ -149,8 +151,13 @@ void write_backup(SettingsScreen& window, const AppStateBox& state, const std::s
   if (!document) {
     return set_status(window, q("Could not save the backup: " + display_core_error(document.error())), true);
   }
-  if (auto written = write_file_replacing(path, document->text); !written)
-    return set_status(window, q("Could not save the backup: " + written.error()), true);
+  if (auto written = write_file_replacing(path, document->text); !written) {
+    return set_status(window,
+                      q(written.error().disk_full
+                            ? disk_full_text("the backup could not be saved", "any file already there is as it was")
+                            : "Could not save the backup: " + written.error().text),
+                      true);
+  }
   // The passphrase has done its work; it does not stay in the field for anyone to reuse.
   window.set_backup_passphrase(QString());
   set_status(window,
@@ -248,13 +255,16 @@ std::string default_backup_file_name(int64_t unix_ms) {
   return "korvante-backup-" + local_time_text(unix_ms, "%Y%m%d-%H%M%S") + ".json";
 }
 
-std::expected<void, std::string> write_file_replacing(const std::filesystem::path& path, const std::string& text) {
+std::expected<void, FileWriteError> write_file_replacing(const std::filesystem::path& path, const std::string& text) {
+  const auto failed = [](std::string said, int err) {
+    return std::unexpected(FileWriteError{std::move(said), err == ENOSPC || err == EDQUOT});
+  };
   std::filesystem::path temp = path;
   temp += ".part";
   std::FILE* f = std::fopen(temp.c_str(), "wb");
   if (!f) {
     const int err = errno;
-    return std::unexpected(missing_folder_text(path).value_or(std::strerror(err)));
+    return failed(missing_folder_text(path).value_or(std::strerror(err)), err);
   }
   const bool wrote = std::fwrite(text.data(), 1, text.size(), f) == text.size();
   int err = errno;
@@ -262,13 +272,13 @@ std::expected<void, std::string> write_file_replacing(const std::filesystem::pat
   if (!closed && wrote) err = errno;
   if (!wrote || !closed) {
     std::remove(temp.c_str());
-    return std::unexpected(std::string(std::strerror(err)));
+    return failed(std::strerror(err), err);
   }
   std::error_code ec;
   std::filesystem::rename(temp, path, ec);
   if (ec) {
     std::remove(temp.c_str());
-    return std::unexpected(ec.message());
+    return failed(ec.message(), ec.value());
   }
   return {};
 }

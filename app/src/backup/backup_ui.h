@@ -77,8 +77,12 @@ std::string restored_text(size_t playlists, const SecretsToType& to_type);
 // "korvante-backup-20260305-210501.json" in local time.
 std::string default_backup_file_name(int64_t unix_ms);
 // Writes beside the target, then renames over it: a failed save leaves an older file whole. The error is
-// the system's sentence.
-std::expected<void, std::string> write_file_replacing(const std::filesystem::path& path, const std::string& text);
+// the system's sentence, and says whether the disk had no room.
+struct FileWriteError {
+  std::string text;
+  bool disk_full = false;
+};
+std::expected<void, FileWriteError> write_file_replacing(const std::filesystem::path& path, const std::string& text);
 
 // The file dialog of the window, or KR_TEST_BACKUP_PATH; `chosen` runs only when a file was chosen. A dialog
 // that cannot open says so in the status line.

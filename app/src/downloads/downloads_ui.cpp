@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/clock.h"
+#include "db/library_trouble.h"
 #include "dialogs_screen.h"
 #include "live/stream_resolution.h"
 #include "live_screen.h"
@@ -226,7 +227,8 @@ std::optional<std::string> queue_download(DialogsScreen& dialogs_screen, Recordi
   if (added)
     toast(dialogs_screen, "Downloading “" + title + "”: follow it on the Recordings page");
   else
-    toast(dialogs_screen, *(refused = display_core_error(added.error())));
+    toast(dialogs_screen, *(refused = write_refused_text(added.error(), "the download could not be added",
+                                                         "your downloads are as they were")));
   start_download(dialogs_screen, recordings_screen, state, downloads);
   return refused;
 }

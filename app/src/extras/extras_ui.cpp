@@ -286,7 +286,7 @@ void schedule_custom_recording(const RecordingScreens& screens, const AppStateBo
                          *start + minutes * 60'000, RecordingState::Scheduled, repeat, 0, 0);
   }();
   toast(screens.dialogs,
-        added ? title + " will be recorded at " + format_clock_time(*start) : display_core_error(added.error()));
+        added ? title + " will be recorded at " + format_clock_time(*start) : recording_not_added_text(added.error()));
   page.set_custom_recording_open(false);
   run_recording(screens, state, recordings);
 }

@@ -1,6 +1,7 @@
 #include "profiles/profile_actions.h"
 
 #include "base/text.h"
+#include "db/library_trouble.h"
 #include "db/settings_table.h"
 #include "dialogs_screen.h"
 #include "guide_screen.h"
@@ -174,7 +175,13 @@ void save_profile(DialogsScreen& dialogs_screen, ProfilesScreen& profiles_screen
       written = fail(id.error());
     }
   }
-  if (!written) return show_toast(dialogs_screen, QString::fromStdString(display_core_error(written.error())));
+  if (!written) {
+    return show_toast(
+        dialogs_screen,
+        QString::fromStdString(write_refused_text(
+            written.error(), existing ? "the profile could not be saved" : "the profile could not be added",
+            "what you typed stays in the editor")));
+  }
   profiles->editing_profile = EditorClosed{};
   profiles_screen.set_profile_editor_open(false);
   show_toast(dialogs_screen, existing ? QStringLiteral("Profile saved") : QStringLiteral("Profile added"));
@@ -199,7 +206,8 @@ void delete_profile(DialogsScreen& dialogs_screen, ProfilesScreen& profiles_scre
     profiles_screen.set_profile_editor_open(false);
   }
   show_toast(dialogs_screen, removed ? QStringLiteral("Deleted ") + QString::fromStdString(picked->name)
-                                     : QString::fromStdString(display_core_error(removed.error())));
+                                     : QString::fromStdString(write_refused_text(
+                                           removed.error(), "the profile could not be deleted", "it is as it was")));
   refresh_parental_settings(profiles_screen, state);
 }
 

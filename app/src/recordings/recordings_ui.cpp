@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "base/clock.h"
+#include "db/library_trouble.h"
 #include "db/settings_table.h"
 #include "dialogs_screen.h"
 #include "guide/guide_model.h"
@@ -397,6 +398,10 @@ void finish_recording_job(const RecordingScreens& screens, RecordingsState& reco
   show_current_channel_recording(screens.live, screens.guide, state, recordings);
 }
 
+std::string recording_not_added_text(const CoreError& error) {
+  return write_refused_text(error, "the recording could not be added", "your recordings are as they were");
+}
+
 void start_recording_now(const RecordingScreens& screens, const AppStateBox& state,
                          const RecordingsStatePtr& recordings, const Channel& channel, const std::string& title,
                          int64_t end_ms) {
@@ -407,7 +412,7 @@ void start_recording_now(const RecordingScreens& screens, const AppStateBox& sta
                          RecordingState::Scheduled, std::nullopt, 0, 0);
   }();
   if (!added) {
-    toast(screens.dialogs, display_core_error(added.error()));
+    toast(screens.dialogs, recording_not_added_text(added.error()));
   } else {
     toast(screens.dialogs, "Recording " + channel.name + " until " + format_clock_time(end_ms));
   }
@@ -422,6 +427,7 @@ bool schedule_programme_recording(const RecordingScreens& screens, const AppStat
     return false;
   }
   bool overlaps = false;
+  Result<int64_t> added = 0;
   {
     auto s = state->write();
     const int64_t before = padding_before_minutes(read_setting_index(s->db, setting::kRecPadBefore));
@@ -429,8 +435,12 @@ bool schedule_programme_recording(const RecordingScreens& screens, const AppStat
     auto found =
         find_overlapping_recordings(s->db, programme.start - before * kMinuteMs, programme.stop + after * kMinuteMs);
     overlaps = found && !found->empty();
-    (void)add_recording(s->db, channel.playlist_id, channel.source_key, channel.name, programme.title, programme.start,
-                        programme.stop, RecordingState::Scheduled, std::nullopt, before, after);
+    added = add_recording(s->db, channel.playlist_id, channel.source_key, channel.name, programme.title,
+                          programme.start, programme.stop, RecordingState::Scheduled, std::nullopt, before, after);
+  }
+  if (!added) {
+    toast(screens.dialogs, recording_not_added_text(added.error()));
+    return false;
   }
   toast(screens.dialogs, overlaps
                              ? "Scheduled. It overlaps another recording: your account may allow one stream at a time"

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "base/error.h"
 #include "db/channels.h"
 #include "db/guide.h"
 #include "db/recordings.h"
@@ -47,10 +48,13 @@ std::optional<std::string> settle_recording_job(const AppStateBox& state, Record
 // The end of a job, posted by its thread: settles the row, then shows the notice, the list and the Record buttons.
 void finish_recording_job(const RecordingScreens& screens, RecordingsState& recordings, int64_t id,
                           const std::expected<void, std::string>& outcome);
+// A recording the library did not take: a full disk in the one sentence, any other cause as it is.
+std::string recording_not_added_text(const CoreError& error);
 void start_recording_now(const RecordingScreens& screens, const AppStateBox& state,
                          const RecordingsStatePtr& recordings, const Channel& channel, const std::string& title,
                          int64_t end_ms);
-// True when it scheduled; false when it removed the programme's existing recording instead.
+// True when it scheduled; false when it removed the programme's existing recording instead, or the library
+// did not take the new one.
 bool schedule_programme_recording(const RecordingScreens& screens, const AppStateBox& state,
                                   const RecordingsStatePtr& recordings, const Channel& channel,
                                   const Programme& programme);

@@ -52,6 +52,10 @@ std::string disk_full_text(std::string_view failed, std::string_view kept) {
   return "The disk is full, so " + std::string(failed) + "; " + std::string(kept) + ".";
 }
 
+std::string write_refused_text(const CoreError& error, std::string_view failed, std::string_view kept) {
+  return is_disk_full(error) ? disk_full_text(failed, kept) : display_core_error(error);
+}
+
 LibraryOpenFailure library_open_failure(const std::filesystem::path& file, const CoreError& error) {
   const Cause cause = cause_of(error);
   return {"KORVANTE could not open its library",

@@ -19,6 +19,8 @@ bool is_disk_full(const CoreError& error);
 
 // The one way a full disk is said: "The disk is full, so <what failed>; <what is kept>."
 std::string disk_full_text(std::string_view failed, std::string_view kept);
+// A refused write: a full disk as above, any other cause in the error's own words.
+std::string write_refused_text(const CoreError& error, std::string_view failed, std::string_view kept);
 
 // The library could not be opened at start: names the file and the reason, and says what the person can
 // do. The file itself is never changed by the attempt.

@@ -22,6 +22,7 @@
 #include "spine/slots.h"
 #include "spine/worker_slots.h"
 #include "support/fake_player.h"
+#include "support/small_disk.h"
 #include "support/temp_dir.h"
 #include "support/test_app_state.h"
 
@@ -201,7 +202,33 @@ TEST_F(BackupUiTest, AFailedSaveLeavesTheOlderFileWhole) {
   EXPECT_FALSE(std::filesystem::exists(backup_path_ + ".part"));
   auto written = write_file_replacing(dir_.file("missing/folder/b.json"), "x");
   ASSERT_FALSE(written);
-  EXPECT_EQ(written.error(), "the folder \u201c" + dir_.file("missing/folder").string() + "\u201d does not exist");
+  EXPECT_EQ(written.error().text, "the folder \u201c" + dir_.file("missing/folder").string() + "\u201d does not exist");
+}
+
+// A disk with no room is said in the one full-disk sentence, and the older file there stays whole.
+TEST_F(BackupUiTest, ASaveOntoAFullDiskSaysSoAndLeavesTheOlderFileWhole) {
+  const auto folder = dir_.file("disk");
+  std::filesystem::create_directories(folder);
+  SmallDisk disk(folder, 256 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << "a small file system needs root here";
+  backup_path_ = (folder / "backup.json").string();
+  ::setenv("KR_TEST_BACKUP_PATH", backup_path_.c_str(), 1);
+  window_.invoke_save_backup_clicked();
+  ASSERT_FALSE(window_.get_backup_status_is_error()) << status();
+  const std::string older = file_text();
+  {
+    std::ofstream filler(folder / "filler", std::ios::binary);
+    const std::string block(64 * 1024, 'x');
+    while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+    }
+  }
+  ASSERT_TRUE(
+      add_playlist(state_->write()->db, "One more", PlaylistKind::M3U, "http://127.0.0.1:9/more.m3u", std::nullopt));
+  window_.invoke_save_backup_clicked();
+  EXPECT_TRUE(window_.get_backup_status_is_error());
+  EXPECT_EQ(status(), "The disk is full, so the backup could not be saved; any file already there is as it was.");
+  EXPECT_EQ(file_text(), older);
+  EXPECT_FALSE(std::filesystem::exists(backup_path_ + ".part"));
 }
 
 TEST_F(BackupUiTest, RestoreBringsThePasswordsBackAndDropsTheReplacedOnes) {
