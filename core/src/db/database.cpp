@@ -394,6 +394,10 @@ ALTER TABLE playlists ADD COLUMN epg_url_by_hand INTEGER NOT NULL DEFAULT 0;
     // 17: each playlist's guide moves into a table of its own (split_guide_table), which a refresh replaces whole
     // without touching the other playlists' guides.
     "",
+    // 18: the series page's newest titles are found through an index, as the films page's are.
+    R"sql(
+CREATE INDEX series_by_added ON series(added);
+)sql",
 };
 
 // Migration 17's work: the shown programmes of each playlist go into its own guide table; rows of a generation

@@ -473,10 +473,10 @@ Result<sql::Statement> prepare_view(Db& db, VodKind kind, const VodView& view, s
   const std::string category = view.kind == VodView::Kind::Category ? view.category : std::string();
 
   // The newest 90 all have an `added` at least that of the 90th newest dated title, so when
-  // there are that many, a bound found through movies_by_added spares sorting the catalogue.
+  // there are that many, a bound found through the index on `added` spares sorting the catalogue.
   std::string bound;
   std::optional<int64_t> newest_bound;
-  if (view.kind == VodView::Kind::RecentlyAdded && films) {  // series have no index on `added`
+  if (view.kind == VodView::Kind::RecentlyAdded) {
     const std::string probe = fill(
         "SELECT v.added FROM {} v JOIN playlists p ON p.id = v.playlist_id\n{} AND v.added IS NOT NULL\n"
         "ORDER BY v.added DESC LIMIT 1 OFFSET 89",

@@ -119,7 +119,7 @@ const std::map<std::string, Columns> kExpectedTables = {
 };
 
 TEST_F(DbTest, SchemaHasExactlyTheTablesAndColumns) {
-  EXPECT_EQ(query_int("PRAGMA user_version"), 17);
+  EXPECT_EQ(query_int("PRAGMA user_version"), 18);
   auto tables = query_texts(db_, "SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name");
   std::vector<std::string> expected_names;
   for (const auto& [name, cols] : kExpectedTables) expected_names.push_back(name);
@@ -140,6 +140,7 @@ TEST_F(DbTest, SchemaHasExactlyTheIndexes) {
                          "history_recent ON history(profile_id,last_watched_at)",
                          "movies_by_added ON movies(added)",
                          "movies_by_category ON movies(category,playlist_id,position,generation)",
+                         "series_by_added ON series(added)",
                          "series_by_category ON series(category,playlist_id,position,generation)",
                      }));
 }

@@ -274,45 +274,58 @@ TEST_F(VodStoreTest, RecentlyAddedPutsPostersFirstAndCapsAtThirty) {
 
 TEST_F(VodStoreTest, RecentlyAddedOnALargeCatalogueFollowsTheFullOrder) {
   // 2 x 80 dated titles with many equal dates across both playlists, a few undated ones, and
-  // posters on some; the expected rows are worked out from the plain ordering rule.
-  struct Row {
-    int64_t playlist_order;
-    uint32_t position;
-    std::optional<int64_t> added;
-    bool poster;
-    std::string name;
-  };
-  std::vector<Row> all;
-  for (int64_t p : {pa_, pb_}) {
-    std::vector<VodTitle> list;
-    for (uint32_t i = 0; i < 85; ++i) {
-      VodTitle t = film("t" + std::to_string(i), std::to_string(p) + "-" + std::to_string(i), std::nullopt, 84 - i);
-      if (i < 80) t.added = 5000 + i / 4;  // runs of four equal dates
-      if (i % 3 != 0) t.poster = "http://p.test/x";
-      list.push_back(t);
-      all.push_back({p == pb_ ? 0 : 1, t.position, t.added, t.poster.has_value(), t.name});
+  // posters on some; the expected rows are worked out from the plain ordering rule. Films and
+  // series each find their newest through their own index.
+  for (const VodKind kind : {VodKind::Movie, VodKind::Series}) {
+    SCOPED_TRACE(kind == VodKind::Movie ? "films" : "series");
+    struct Row {
+      int64_t playlist_order;
+      uint32_t position;
+      std::optional<int64_t> added;
+      bool poster;
+      std::string name;
+    };
+    std::vector<Row> all;
+    for (int64_t p : {pa_, pb_}) {
+      std::vector<VodTitle> list;
+      std::vector<SeriesTitle> shows;
+      for (uint32_t i = 0; i < 85; ++i) {
+        VodTitle t = film("t" + std::to_string(i), std::to_string(p) + "-" + std::to_string(i), std::nullopt, 84 - i);
+        if (i < 80) t.added = 5000 + i / 4;  // runs of four equal dates
+        if (i % 3 != 0) t.poster = "http://p.test/x";
+        SeriesTitle s = show(t.source_key, t.name, std::nullopt, t.position);
+        s.added = t.added;
+        s.poster = t.poster;
+        list.push_back(t);
+        shows.push_back(s);
+        all.push_back({p == pb_ ? 0 : 1, t.position, t.added, t.poster.has_value(), t.name});
+      }
+      if (kind == VodKind::Movie) {
+        films(p, list);
+      } else {
+        ASSERT_OK(replace_vod_titles(db_, p, {}, shows, {}));
+      }
     }
-    films(p, list);
+    if (kind == VodKind::Movie) ASSERT_OK(reorder_playlist(db_, pb_, -1));
+    std::stable_sort(all.begin(), all.end(), [](const Row& a, const Row& b) {
+      if (a.added.has_value() != b.added.has_value()) return a.added.has_value();
+      if (a.added != b.added) return *a.added > *b.added;
+      if (a.playlist_order != b.playlist_order) return a.playlist_order < b.playlist_order;
+      return a.position < b.position;
+    });
+    all.resize(90);
+    std::stable_partition(all.begin(), all.end(), [](const Row& r) { return r.poster; });
+    std::vector<std::string> want;
+    for (size_t i = 0; i < 30; ++i) want.push_back(all[i].name);
+    EXPECT_EQ(names(kind, VodView::recently_added()), want);
+    // A search narrows the candidates before the newest are chosen.
+    auto searched = names(kind, VodView::recently_added(), std::to_string(pa_) + "-7");
+    EXPECT_EQ(searched, (std::vector<std::string>{
+                            std::to_string(pa_) + "-79", std::to_string(pa_) + "-77", std::to_string(pa_) + "-76",
+                            std::to_string(pa_) + "-74", std::to_string(pa_) + "-73", std::to_string(pa_) + "-71",
+                            std::to_string(pa_) + "-70", std::to_string(pa_) + "-7", std::to_string(pa_) + "-78",
+                            std::to_string(pa_) + "-75", std::to_string(pa_) + "-72"}));
   }
-  ASSERT_OK(reorder_playlist(db_, pb_, -1));
-  std::stable_sort(all.begin(), all.end(), [](const Row& a, const Row& b) {
-    if (a.added.has_value() != b.added.has_value()) return a.added.has_value();
-    if (a.added != b.added) return *a.added > *b.added;
-    if (a.playlist_order != b.playlist_order) return a.playlist_order < b.playlist_order;
-    return a.position < b.position;
-  });
-  all.resize(90);
-  std::stable_partition(all.begin(), all.end(), [](const Row& r) { return r.poster; });
-  std::vector<std::string> want;
-  for (size_t i = 0; i < 30; ++i) want.push_back(all[i].name);
-  EXPECT_EQ(names(VodKind::Movie, VodView::recently_added()), want);
-  // A search narrows the candidates before the newest are chosen.
-  auto searched = names(VodKind::Movie, VodView::recently_added(), std::to_string(pa_) + "-7");
-  EXPECT_EQ(searched, (std::vector<std::string>{
-                          std::to_string(pa_) + "-79", std::to_string(pa_) + "-77", std::to_string(pa_) + "-76",
-                          std::to_string(pa_) + "-74", std::to_string(pa_) + "-73", std::to_string(pa_) + "-71",
-                          std::to_string(pa_) + "-70", std::to_string(pa_) + "-7", std::to_string(pa_) + "-78",
-                          std::to_string(pa_) + "-75", std::to_string(pa_) + "-72"}));
 }
 
 TEST_F(VodStoreTest, KidsProfilesLoseAdultCategoriesEverywhere) {
