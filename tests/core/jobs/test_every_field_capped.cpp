@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -41,6 +42,7 @@
 #include "support/xmltv_time.h"
 #include "sync_service/transport.h"
 #include "xtream/client.h"
+#include "xtream/details.h"
 
 namespace kr::field_caps_table {
 namespace {
@@ -778,10 +780,41 @@ CountRow ad_count_row(std::string key) {
                     : "the feed held 1 ad left out as too many"}};
 }
 
+// A series of `n` episodes in one list, or of `n` seasons of one episode each: `longest` is how many episodes, or
+// how many seasons, it kept.
+CountRow series_count_row(bool seasons) {
+  return {"xtream",
+          seasons ? "seasons" : "episodes",
+          [seasons](size_t n) {
+            std::string answer = seasons ? R"({"episodes":{)" : R"({"episodes":[)";
+            for (size_t i = 0; i < n; ++i) {
+              const std::string id = std::to_string(i);
+              answer +=
+                  (i ? "," : "") + (seasons ? "\"" + id + "\":[{\"id\":\"" + id + "\"}]" : "{\"id\":\"" + id + "\"}");
+            }
+            answer += seasons ? "}}" : "]}";
+            test::FakeXtreamPanel panel;
+            panel.set_action_reply("get_series_info", test::Reply::text(answer, "application/json"));
+            TextCuts cuts;
+            const auto episodes = xtream::xtream_series_episodes(
+                xtream::new_xtream_client(panel.base_url(), "user", "pass"), 1, "9", &cuts);
+            EXPECT_TRUE(episodes);
+            if (!episodes) return Kept{};
+            std::set<uint32_t> kept_seasons;
+            for (const Episode& e : *episodes) kept_seasons.insert(e.season);
+            return Kept{seasons ? kept_seasons.size() : episodes->size(), jobs::text_cuts_note(cuts).value_or(""), ""};
+          },
+          seasons ? xtream::kMaxSeriesSeasons : xtream::kMaxSeriesEpisodes,
+          {seasons ? "199,000 entries the provider sent were more than its list may hold and left out"
+                   : "150,000 entries the provider sent were more than its list may hold and left out"}};
+}
+
 std::vector<CountRow> count_rows() {
   std::vector<CountRow> rows;
   for (const char* key : {"placements", "platforms", "stores", "countries", "excludeCountries", "languages", "ads"})
     rows.push_back(ad_count_row(key));
+  rows.push_back(series_count_row(false));
+  rows.push_back(series_count_row(true));
   return rows;
 }
 

@@ -248,5 +248,51 @@ TEST(XtreamJsonWantedTest, MembersOfNoUseCostNoMemory) {
   EXPECT_LT(grown->bytes, static_cast<long long>(text.size() / 4)) << "bytes grown while reading";
 }
 
+// The text in pieces of `step` bytes (0: whole), each valid until the next.
+TextPieces pieces_of(const std::string& text, size_t step, std::string& buffer, size_t& from) {
+  return [&text, step, &buffer, &from]() -> std::string_view {
+    const size_t to = step == 0 ? text.size() : std::min(text.size(), from + step);
+    buffer.assign(text.substr(from, to - from));
+    from = to;
+    return buffer;
+  };
+}
+
+TEST(XtreamJsonWantedTest, OpenObjectsKeepEveryMemberAndItemsStopAtTheirCap) {
+  const std::vector<std::string_view> keys = {"id", "list"};
+  const std::vector<std::string_view> open = {"seasons"};
+  struct Case {
+    std::string text;
+    uint64_t max_items;
+    std::string kept;  // dumped
+    uint64_t left_out;
+  };
+  const Case cases[] = {
+      {R"({"seasons":{"1":[{"id":1,"x":2}],"10":{"id":3,"y":{"id":4,"z":5}},"S":7},"z":{"1":2}})", 100,
+       R"({"seasons":{"1":[{"id":1}],"10":{"id":3},"S":7}})", 0},
+      // One level down only: an open object's own objects keep the wanted members.
+      {R"({"seasons":{"a":{"b":1,"id":2}}})", 100, R"({"seasons":{"a":{"id":2}}})", 0},
+      {R"({"seasons":[{"1":2,"id":3}],"id":{"seasons":{"q":1}}})", 100,
+       R"({"id":{"seasons":{"q":1}},"seasons":[{"id":3}]})", 0},
+      // Items and open members in the order sent; what is left out is counted once, with nothing of what it holds.
+      {R"({"list":[1,[2,3],4],"seasons":{"a":1,"b":2}})", 3, R"({"list":[1,[2]],"seasons":{}})", 4},
+      {R"({"seasons":{"a":[1,2],"b":[3]},"list":[5]})", 3, R"({"list":[],"seasons":{"a":[1,2]}})", 2},
+      {R"({"list":[],"seasons":{}})", 0, R"({"list":[],"seasons":{}})", 0},
+  };
+  for (const Case& c : cases) {
+    for (size_t step : {0, 1, 4}) {
+      SCOPED_TRACE(c.text + ", pieces of " + std::to_string(step));
+      std::string buffer;
+      size_t from = 0;
+      uint64_t left_out = 0;
+      const auto got =
+          parse_json_wanted(pieces_of(c.text, step, buffer, from), WantedMembers{keys, open, c.max_items}, &left_out);
+      ASSERT_TRUE(got);
+      EXPECT_EQ(got->dump(), c.kept);
+      EXPECT_EQ(left_out, c.left_out);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kr::xtream
