@@ -86,6 +86,10 @@ class DepthLimitedDom : public nlohmann::detail::json_sax_dom_parser<Json> {
   bool end_object() { return --depth_, Base::end_object(); }
   bool start_array(std::size_t n) { return ++depth_ <= kMaxJsonDepth && Base::start_array(n); }
   bool end_array() { return --depth_, Base::end_array(); }
+  // A number too long for an integer comes here with its text.
+  bool number_float(Json::number_float_t v, const Json::string_t& text) {
+    return text.size() <= kMaxJsonNumberBytes && Base::number_float(v, text);
+  }
 
  private:
   int depth_ = 0;
@@ -553,16 +557,20 @@ class ElementReader {
   }
 
   // A number, its first byte next. The run of number bytes must be one number: whatever of
-  // it is left over ("01", "1.2.3", "1-") fails in every place a value can stand.
+  // it is left over ("01", "1.2.3", "1-") fails in every place a value can stand. A run longer
+  // than kMaxJsonNumberBytes fails as soon as it is seen to be, without reading the rest of it.
   template <bool kBuild>
   bool number(Json* out) {
-    const char* q = number_run(p_, end_);
+    const auto run = [&](size_t room) {
+      return number_run(p_, static_cast<size_t>(end_ - p_) > room ? p_ + room : end_);
+    };
+    const char* q = run(kMaxJsonNumberBytes + 1);
     std::string_view text(p_, q);
     if (q == end_) {
       number_.assign(p_, q);
       p_ = q;
-      while (p_ == end_ && refill()) {
-        q = number_run(p_, end_);
+      while (p_ == end_ && number_.size() <= kMaxJsonNumberBytes && refill()) {
+        q = run(kMaxJsonNumberBytes + 1 - number_.size());
         number_.append(p_, q);
         p_ = q;
       }
@@ -570,6 +578,7 @@ class ElementReader {
     } else {
       p_ = q;
     }
+    if (text.size() > kMaxJsonNumberBytes) return false;
     return number_value<kBuild>(text, out);
   }
 

@@ -19,6 +19,9 @@ namespace kr::xtream {
 using Json = nlohmann::json;
 
 inline constexpr int kMaxJsonDepth = 128;
+// No real number is written in more bytes: a longer run of number bytes is refused as soon as it passes this, so
+// that a run of millions of digits is never gathered.
+inline constexpr size_t kMaxJsonNumberBytes = 64;
 
 // The list reader keeps no text past this (see base/field_caps.h): one hostile field never costs
 // more, and an address past its cap is still seen to be.
@@ -41,7 +44,8 @@ std::optional<float> lenient_float(const Json& v);
 // The member `key` of an object, or null when `v` is not an object or lacks it.
 const Json& member(const Json& v, std::string_view key);
 
-// Parses one JSON value (nesting limited to kMaxJsonDepth, white space only after it).
+// Parses one JSON value (nesting limited to kMaxJsonDepth, numbers to kMaxJsonNumberBytes, white space only after
+// it).
 std::optional<Json> parse_json(std::string_view text);
 
 // Parses one JSON value and hands each object element of a top-level array to `on_element`,

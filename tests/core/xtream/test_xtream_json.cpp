@@ -294,5 +294,59 @@ TEST(XtreamJsonWantedTest, OpenObjectsKeepEveryMemberAndItemsStopAtTheirCap) {
   }
 }
 
+// A number past the longest one real answers hold is refused by every reader and by the whole parse alike; a run of
+// digits is refused as soon as it passes that, the rest never read.
+TEST(XtreamJsonNumberTest, ARunPastTheLongestNumberIsRefusedWithoutBeingGathered) {
+  const std::vector<std::string_view> keys = {"id"};
+  const std::string longest = "-0." + std::string(kMaxJsonNumberBytes - 4, '0') + "1";
+  ASSERT_EQ(longest.size(), kMaxJsonNumberBytes);
+  struct Case {
+    std::string text;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {R"([{"id":)" + longest + "}]", true},
+      {R"([{"other":)" + longest + "}]", true},
+      {R"([{"id":)" + longest + "5}]", false},
+      {R"([{"other":)" + longest + "5}]", false},
+      {"[{\"id\":1" + std::string(kMaxJsonNumberBytes, '0') + "}]", false},
+      {"[" + std::string(kMaxJsonNumberBytes + 1, '9') + "]", false},
+      {R"([{"id":")" + std::string(1000, '9') + R"("}])", true},  // a text of digits is no number
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(parse_json(c.text).has_value(), c.accepted);
+    for (size_t step : {0, 1, 7}) {
+      std::string buffer;
+      size_t from = 0;
+      EXPECT_EQ(parse_json_elements(pieces_of(c.text, step, buffer, from), keys, [](Json&&) {}), c.accepted)
+          << "elements, pieces of " << step;
+      from = 0;
+      EXPECT_EQ(parse_json_wanted(pieces_of(c.text, step, buffer, from), keys).has_value(), c.accepted)
+          << "wanted, pieces of " << step;
+    }
+  }
+
+  // 16 MiB of digits in pieces of 16 bytes, in a wanted and in an unwanted member.
+  for (const std::string member : {"id", "other"}) {
+    for (const bool elements : {false, true}) {
+      SCOPED_TRACE(member + (elements ? " in a list element" : " in a whole value"));
+      const std::string head = (elements ? "[{\"" : "{\"") + member + "\":";
+      const std::string digits(16, '7');
+      size_t pulled = 0;
+      const TextPieces next = [&]() -> std::string_view {
+        ++pulled;
+        if (pulled == 1) return head;
+        if (pulled <= 1'048'577) return digits;
+        return pulled == 1'048'578 ? std::string_view(elements ? "}]" : "}") : std::string_view();
+      };
+      const bool read =
+          elements ? parse_json_elements(next, keys, [](Json&&) {}) : parse_json_wanted(next, keys).has_value();
+      EXPECT_FALSE(read);
+      EXPECT_LE(pulled, 1 + kMaxJsonNumberBytes / digits.size() + 1) << "pieces read";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kr::xtream
