@@ -32,6 +32,8 @@
 #include "base/sqlite.h"
 #include "core/sync_service/sync_pair.h"
 #include "db/database.h"
+#include "db/playlists.h"
+#include "db/vod.h"
 #include "jobs/playlist_job.h"
 #include "stalker/channels.h"
 #include "stalker/session.h"
@@ -205,8 +207,53 @@ Kept run_panel_status(const std::string& huge) {
   return {status.size(), status, ""};
 }
 
+// A series' episodes as the episodes worker stores them, fetched from an answer with one field huge; the text cuts
+// show their ellipsis, so only an episode left out is said.
+FieldRow episode_row(std::string field, std::function<json(const std::string&)> answer, size_t cap,
+                     std::vector<std::string> said = {}) {
+  return {"xtream", "episode " + field,
+          [answer](const std::string& huge) {
+            test::FakeXtreamPanel panel;
+            panel.set_action_reply("get_series_info", test::Reply::text(answer(huge).dump(), "application/json"));
+            TextCuts cuts;
+            const auto episodes = xtream::xtream_series_episodes(
+                xtream::new_xtream_client(panel.base_url(), "user", "pass"), 1, "9", &cuts);
+            EXPECT_TRUE(episodes);
+            test::TempDir dir;
+            auto db = open_database(dir.file("library.db"));
+            EXPECT_TRUE(db);
+            if (!episodes || !db) return Kept{};
+            EXPECT_EQ(add_playlist(*db, "Mine", PlaylistKind::Xtream, "http://panel.example", "user"), 1);
+            EXPECT_TRUE(replace_episodes(*db, 1, "9", *episodes));
+            Kept kept = longest_library_text(*db);
+            kept.sentence =
+                "episodes kept: " + std::to_string(episodes->size()) + ". " + jobs::text_cuts_note(cuts).value_or("");
+            return kept;
+          },
+          cap, std::move(said)};
+}
+
+// One episode beside a plain one, with `member` (of the episode or of its info) huge.
+std::function<json(const std::string&)> one_episode(std::string member, bool in_info = false) {
+  return [member, in_info](const std::string& huge) {
+    json episode = {{"id", "1"}, {"episode_num", 1}, {"title", "Pilot"}, {"info", {{"plot", "P"}}}};
+    (in_info ? episode["info"] : episode)[member] = huge;
+    return json{{"episodes", {{"1", {episode, {{"id", "2"}, {"episode_num", 2}}}}}}};
+  };
+}
+
 std::vector<FieldRow> xtream_rows() {
   return {
+      episode_row("title", one_episode("title"), kMaxTitleBytes),
+      episode_row("plot", one_episode("plot", true), kMaxPlotBytes),
+      episode_row("picture", one_episode("movie_image", true), kNothingKept),
+      episode_row("id", one_episode("id"), kNothingKept, {"episodes kept: 1."}),
+      episode_row("container", one_episode("container_extension"), kNothingKept, {"episodes kept: 1."}),
+      episode_row("season name",
+                  [](const std::string& huge) {
+                    return json{{"episodes", {{huge, {{{"id", "1"}}}}, {"2", {{{"id", "2"}}}}}}};
+                  },
+                  kNothingKept, {"episodes kept: 2."}),
       {"xtream", "user_info.status", run_panel_status, kMaxAccountWordBytes, {CAPS_ELLIPSIS}},
       panel_row("server_info", "timezone", kMaxAccountWordBytes, {kLeftOut}),
       panel_row("live_categories", "category_id", kMaxTitleBytes, {"2 channels in 0 groups", kLeftOut}),
