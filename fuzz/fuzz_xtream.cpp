@@ -1,8 +1,10 @@
 // The Xtream answer readers: whole answers, streamed list elements and every row reader. The
 // element reader, over the whole text and over uneven pieces of it, must give what nlohmann's
-// whole parse gives, and so must the reader of wanted members (it aborts otherwise).
+// whole parse gives, and so must the reader of wanted members, with its open objects and its cap on items (it
+// aborts otherwise).
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (wanted.has_value() != whole.has_value() ||
       (wanted && !kr::test::same_json(*wanted, kr::test::only_wanted(*whole, kr::xtream::kLiveStreamKeys))))
     std::abort();
+  // As a series' episodes are read: every season of the open object, and with a small cap on items, at most that
+  // many built and, when none was left out, all of them.
+  const kr::xtream::WantedMembers& series = kr::xtream::series_episodes_members();
+  for (const uint64_t cap : {std::numeric_limits<uint64_t>::max(), uint64_t{5}}) {
+    at = 0;
+    uint64_t left_out = 0;
+    const std::optional<Json> episodes =
+        kr::xtream::parse_json_wanted(pieces, kr::xtream::WantedMembers{series.keys, series.open, cap}, &left_out);
+    if (episodes.has_value() != whole.has_value()) std::abort();
+    if (!episodes) continue;
+    const Json all = kr::test::only_wanted(*whole, series.keys, series.open);
+    if (kr::test::wanted_items(*episodes, series.open) > cap || (left_out == 0 && !kr::test::same_json(*episodes, all)))
+      std::abort();
+    kr::TextCuts cuts;
+    (void)kr::xtream::read_xtream_episodes(*episodes, 1, "7", &cuts);
+  }
   (void)kr::xtream::title_match_key(text);
   return 0;
 }

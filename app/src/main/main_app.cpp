@@ -34,6 +34,7 @@
 #include "main/scripted_steps.h"
 #include "main/single_instance.h"
 #include "main/start_plan.h"
+#include "main/stopped_imports.h"
 #include "main_window_handle.h"
 #include "multiview/multiview.h"
 #include "playback/playback.h"
@@ -396,6 +397,9 @@ std::optional<int> open_library_and_state(MainRun& run) {
   if (!db) return db.error();
   // The UI's writes on this connection never copy an import's log at their commit.
   leave_checkpoints_to_bulk_writes(*db);
+  // The folder was claimed first: a second copy leaves before its library opens, never dropping a running
+  // import's tables.
+  (void)drop_stopped_guide_imports_at_start(run.workers, run.db_path, run.folder.claim != nullptr);
   start_image_caches(run);
   // 11-12. The developer preload; a playlist list that cannot be read skips it.
   if (auto playlists = list_playlists(*db); !playlists) {

@@ -3,7 +3,9 @@
 #include <map>
 #include <mutex>
 
+#include "base/field_caps.h"
 #include "db/database.h"
+#include "jobs/playlist_job.h"
 #include "spine/event_actions.h"
 #include "spine/handback.h"
 #include "spine/worker_slots.h"
@@ -109,9 +111,11 @@ bool start_xtream_episodes_worker(VodScreen& window, XtreamAccount account, std:
       "xtream episodes", [account = std::move(account), series_key = std::move(series_key),
                           db_path = std::move(db_path), playlist_id, weak](std::shared_ptr<HandBack> handback) {
         const auto client = xtream::new_xtream_client(account.server, account.username, account.password);
-        const auto fetched = xtream::xtream_series_episodes(client, playlist_id, series_key);
-        post_episodes(handback, weak, playlist_id, series_key,
-                      store_fetched_episodes(fetched, db_path, playlist_id, series_key));
+        TextCuts cuts;
+        const auto fetched = xtream::xtream_series_episodes(client, playlist_id, series_key, &cuts);
+        std::string message = store_fetched_episodes(fetched, db_path, playlist_id, series_key);
+        if (message.empty()) message = jobs::text_cuts_note(cuts).value_or("");
+        post_episodes(handback, weak, playlist_id, series_key, std::move(message));
       });
 }
 

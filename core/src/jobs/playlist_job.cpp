@@ -491,28 +491,6 @@ void add_warning(std::optional<std::string>& warnings, std::optional<std::string
   warnings = warnings ? *warnings + ". " + *warning : std::move(*warning);
 }
 
-// Said whenever a provider's field was past its cap, so that a cut title is never taken for the provider's own.
-std::optional<std::string> text_cuts_note(const TextCuts& cuts) {
-  std::optional<std::string> note;
-  if (cuts.cut > 0)
-    note = count_text(cuts.cut, "title or plot", "titles or plots") + " the provider sent " +
-           (cuts.cut == 1 ? "was" : "were") + " too long and cut short";
-  if (cuts.dropped > 0)
-    add_warning(note, count_text(cuts.dropped, "entry or address", "entries or addresses") + " the provider sent " +
-                          (cuts.dropped == 1 ? "was" : "were") + " too long and left out");
-  if (cuts.too_many > 0)
-    add_warning(note, count_text(cuts.too_many, "entry", "entries") + " the provider sent " +
-                          (cuts.too_many == 1 ? "was" : "were") + " more than its list may hold and left out");
-  if (cuts.repeated > 0)
-    add_warning(note, count_text(cuts.repeated, "entry", "entries") + " the provider sent repeated the id of an " +
-                          "earlier one and took its place");
-  if (cuts.zero_byte > 0)
-    add_warning(note, count_text(cuts.zero_byte, "text or address", "texts or addresses") + " the provider sent " +
-                          (cuts.zero_byte == 1 ? "holds" : "hold") +
-                          " a NUL byte: a text is cut there, an address or an entry left out");
-  return note;
-}
-
 // Marks the playlist as updating and lands its channels, or keeps the stored ones when the
 // provider sent none (with the warning in `rows`).
 Status land_channels(Job& job, Rows& rows) {
@@ -884,6 +862,27 @@ void run_playlist_job(const std::filesystem::path& db_path, std::optional<int64_
   }
   // After the message, so that the window is told at once and only this worker waits for the lock.
   if (unrecorded) record_last_error(db_path, *unrecorded);
+}
+
+std::optional<std::string> text_cuts_note(const TextCuts& cuts) {
+  std::optional<std::string> note;
+  if (cuts.cut > 0)
+    note = count_text(cuts.cut, "title or plot", "titles or plots") + " the provider sent " +
+           (cuts.cut == 1 ? "was" : "were") + " too long and cut short";
+  if (cuts.dropped > 0)
+    add_warning(note, count_text(cuts.dropped, "entry or address", "entries or addresses") + " the provider sent " +
+                          (cuts.dropped == 1 ? "was" : "were") + " too long and left out");
+  if (cuts.too_many > 0)
+    add_warning(note, count_text(cuts.too_many, "entry", "entries") + " the provider sent " +
+                          (cuts.too_many == 1 ? "was" : "were") + " more than its list may hold and left out");
+  if (cuts.repeated > 0)
+    add_warning(note, count_text(cuts.repeated, "entry", "entries") + " the provider sent repeated the id of an " +
+                          "earlier one and took its place");
+  if (cuts.zero_byte > 0)
+    add_warning(note, count_text(cuts.zero_byte, "text or address", "texts or addresses") + " the provider sent " +
+                          (cuts.zero_byte == 1 ? "holds" : "hold") +
+                          " a NUL byte: a text is cut there, an address or an entry left out");
+  return note;
 }
 
 }  // namespace kr::jobs

@@ -143,6 +143,10 @@ std::optional<uint16_t> status_code_of(std::string_view text);
 std::string strip_link_password(std::string_view link);
 std::string add_link_password(std::string_view link, std::string_view password);
 
+// What a reader's caps took, in the sentence of a finished list: said whenever a provider's field was past its cap,
+// so that a cut title is never taken for the provider's own. None when they took nothing.
+std::optional<std::string> text_cuts_note(const TextCuts& cuts);
+
 // "1,234,567".
 std::string format_count(uint64_t n);
 // A count a person reads: "1 film", "1,234 films".

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <streambuf>
 
 #include "base/field_caps.h"
 #include "base/text.h"
@@ -163,8 +164,7 @@ Status parse_answer(const XtreamClient& client, const std::string& url, Parse&& 
     if (ec == std::errc() && p == text->data() + text->size()) length = n;
   }
   AnswerBuffer buffer(*body);
-  std::istream in(&buffer);
-  const bool ok = parse(in, length, buffer);
+  const bool ok = parse(length, buffer);
   if (buffer.error()) return fail(*buffer.error());
   if (!ok) {
     // A sign-in or block page in place of the API's answer is named as such, with its title.
@@ -209,32 +209,26 @@ std::string xtream_request_url(const XtreamClient& client, const std::optional<s
   return url;
 }
 
-Result<Json> xtream_request(const XtreamClient& client, const std::optional<std::string>& action,
-                            const std::optional<Extra>& extra) {
+Result<Json> xtream_request_wanted(const XtreamClient& client, const std::optional<std::string>& action,
+                                   std::span<const std::string_view> keys) {
+  return xtream_request_wanted(client, action, std::nullopt, WantedMembers{keys});
+}
+
+Result<Json> xtream_request_wanted(const XtreamClient& client, const std::optional<std::string>& action,
+                                   const std::optional<Extra>& extra, const WantedMembers& wanted, uint64_t* left_out) {
   std::optional<Json> value;
-  KR_TRY_VOID(parse_answer(client, xtream_request_url(client, action, extra), [&](std::istream& in, auto, auto&) {
-    value = parse_json(in);
+  KR_TRY_VOID(parse_answer(client, xtream_request_url(client, action, extra), [&](auto, AnswerBuffer& buffer) {
+    value = parse_json_wanted([&] { return buffer.next_block(); }, wanted, left_out);
     return value.has_value();
   }));
   return std::move(*value);
 }
 
-Result<Json> xtream_request_wanted(const XtreamClient& client, const std::optional<std::string>& action,
-                                   std::span<const std::string_view> keys) {
-  std::optional<Json> value;
-  KR_TRY_VOID(parse_answer(client, xtream_request_url(client, action, std::nullopt),
-                           [&](std::istream&, auto, AnswerBuffer& buffer) {
-                             value = parse_json_wanted([&] { return buffer.next_block(); }, keys);
-                             return value.has_value();
-                           }));
-  return std::move(*value);
-}
-
 Status xtream_request_elements(const XtreamClient& client, const std::string& action,
                                std::span<const std::string_view> keys, const std::function<bool(Json&&)>& on_element,
-                               const std::function<void(size_t)>& on_size_hint) {
-  return parse_answer(client, xtream_request_url(client, action, std::nullopt),
-                      [&](std::istream&, std::optional<uint64_t> length, AnswerBuffer& buffer) {
+                               const std::function<void(size_t)>& on_size_hint, const std::optional<Extra>& extra) {
+  return parse_answer(client, xtream_request_url(client, action, extra),
+                      [&](std::optional<uint64_t> length, AnswerBuffer& buffer) {
                         // Rows grown step by step cost far more than one reservation; list elements
                         // of real panels take some hundreds of bytes each. The announced length is
                         // believed only once a quarter of it has arrived, so a lying header never

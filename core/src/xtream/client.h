@@ -46,13 +46,15 @@ std::string normalize_xtream_server(std::string_view text);
 std::string xtream_request_url(const XtreamClient& client, const std::optional<std::string>& action,
                                const std::optional<Extra>& extra);
 
-Result<Json> xtream_request(const XtreamClient& client, const std::optional<std::string>& action,
-                            const std::optional<Extra>& extra = std::nullopt);
 // What a list of categories is read for.
 inline constexpr std::string_view kCategoryKeys[] = {"category_id", "category_name"};
 // The answer with only the object members named in `keys` (see parse_json_wanted).
 Result<Json> xtream_request_wanted(const XtreamClient& client, const std::optional<std::string>& action,
                                    std::span<const std::string_view> keys);
+// The same with its members and items as `wanted` gives them; `left_out` as parse_json_wanted counts it.
+Result<Json> xtream_request_wanted(const XtreamClient& client, const std::optional<std::string>& action,
+                                   const std::optional<Extra>& extra, const WantedMembers& wanted,
+                                   uint64_t* left_out = nullptr);
 
 // A list action read element by element (see parse_json_elements); an answer that is
 // valid JSON but not an array gives no elements and no error. The body is parsed as it
@@ -62,7 +64,8 @@ Result<Json> xtream_request_wanted(const XtreamClient& client, const std::option
 // once.
 Status xtream_request_elements(const XtreamClient& client, const std::string& action,
                                std::span<const std::string_view> keys, const std::function<bool(Json&&)>& on_element,
-                               const std::function<void(size_t)>& on_size_hint = {});
+                               const std::function<void(size_t)>& on_size_hint = {},
+                               const std::optional<Extra>& extra = std::nullopt);
 
 // A list action's rows as they download, in list order: `read` (element, position) makes the row
 // of an element or none to skip it, the position counting the rows made before it. False from

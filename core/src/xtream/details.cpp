@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <iterator>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "base/text.h"
 
@@ -111,7 +114,30 @@ std::vector<Group> episode_groups(const Json& episodes) {
   return groups;
 }
 
+// The lists of a details answer besides its episodes (pictures) hold a few items: more are left out.
+constexpr uint64_t kMaxDetailItems = 1'000;
+
+// A details answer read for read_vod_info under "info".
+const WantedMembers& info_members() {
+  static const std::vector<std::string_view> keys = [] {
+    std::vector<std::string_view> k(std::begin(kVodInfoKeys), std::end(kVodInfoKeys));
+    k.push_back("info");
+    return k;
+  }();
+  static const WantedMembers wanted{keys, {}, kMaxDetailItems};
+  return wanted;
+}
+
 }  // namespace
+
+const WantedMembers& series_episodes_members() {
+  static const std::vector<std::string_view> keys = {
+      "id", "container_extension", "season", "episode_num", "title", "info", "plot", "duration_secs", "movie_image"};
+  static const std::vector<std::string_view> open = {"episodes"};
+  // Each season's name and list are items of their own beside its episodes.
+  static const WantedMembers wanted{keys, open, kMaxSeriesEpisodes + 4 * kMaxSeriesSeasons};
+  return wanted;
+}
 
 VodInfo read_vod_info(const Json& info) {
   VodInfo v;
@@ -159,9 +185,15 @@ VodInfo merge_vod_info(const VodInfo& first, const VodInfo& second) {
   return v;
 }
 
-std::vector<Episode> read_xtream_episodes(const Json& answer, int64_t playlist_id, std::string_view series_id) {
+std::vector<Episode> read_xtream_episodes(const Json& answer, int64_t playlist_id, std::string_view series_id,
+                                          TextCuts* cuts) {
   std::vector<Episode> out;
-  for (const Group& group : episode_groups(member(answer, "episodes"))) {
+  std::vector<Group> groups = episode_groups(member(answer, "episodes"));
+  if (groups.size() > kMaxSeriesSeasons) {
+    if (cuts) cuts->too_many += groups.size() - kMaxSeriesSeasons;
+    groups.resize(kMaxSeriesSeasons);
+  }
+  for (const Group& group : groups) {
     if (!group.episodes) continue;
     for (const Json& e : *group.episodes) {
       if (!e.is_object() || e.empty()) continue;
@@ -171,6 +203,10 @@ std::vector<Episode> read_xtream_episodes(const Json& answer, int64_t playlist_i
       if (!id || entry_part_too_long(id, kMaxTitleBytes, nullptr) ||
           entry_part_too_long(extension, kMaxTitleBytes, nullptr))
         continue;
+      if (out.size() == kMaxSeriesEpisodes) {
+        if (cuts) ++cuts->too_many;
+        continue;
+      }
       Episode ep;
       ep.playlist_id = playlist_id;
       ep.series_key = std::string(series_id);
@@ -196,21 +232,25 @@ std::vector<Episode> read_xtream_episodes(const Json& answer, int64_t playlist_i
 }
 
 Result<VodInfo> xtream_vod_info(const XtreamClient& client, std::string_view film_id) {
-  KR_TRY_ASSIGN(const Json answer, xtream_request(client, "get_vod_info", Extra{"vod_id", std::string(film_id)}));
+  KR_TRY_ASSIGN(const Json answer,
+                xtream_request_wanted(client, "get_vod_info", Extra{"vod_id", std::string(film_id)}, info_members()));
   return read_vod_info(member(answer, "info"));
 }
 
 Result<VodInfo> xtream_series_info(const XtreamClient& client, std::string_view series_id) {
-  KR_TRY_ASSIGN(const Json answer,
-                xtream_request(client, "get_series_info", Extra{"series_id", std::string(series_id)}));
+  KR_TRY_ASSIGN(const Json answer, xtream_request_wanted(client, "get_series_info",
+                                                         Extra{"series_id", std::string(series_id)}, info_members()));
   return read_vod_info(member(answer, "info"));
 }
 
 Result<std::vector<Episode>> xtream_series_episodes(const XtreamClient& client, int64_t playlist_id,
-                                                    std::string_view series_id) {
+                                                    std::string_view series_id, TextCuts* cuts) {
+  uint64_t left_out = 0;
   KR_TRY_ASSIGN(const Json answer,
-                xtream_request(client, "get_series_info", Extra{"series_id", std::string(series_id)}));
-  return read_xtream_episodes(answer, playlist_id, series_id);
+                xtream_request_wanted(client, "get_series_info", Extra{"series_id", std::string(series_id)},
+                                      series_episodes_members(), &left_out));
+  if (cuts) cuts->too_many += left_out;
+  return read_xtream_episodes(answer, playlist_id, series_id, cuts);
 }
 
 }  // namespace kr::xtream

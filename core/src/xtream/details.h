@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/field_caps.h"
 #include "db/vod.h"
 #include "xtream/client.h"
 
@@ -35,14 +36,34 @@ struct VodInfo {
 
 namespace kr::xtream {
 
+// No real series has more: the episodes and seasons past them are left out and counted.
+inline constexpr size_t kMaxSeriesEpisodes = 50'000;
+inline constexpr size_t kMaxSeriesSeasons = 1'000;
+
+// The members read_vod_info reads.
+inline constexpr std::string_view kVodInfoKeys[] = {"plot",          "description",   "cast",
+                                                    "actors",        "director",      "genre",
+                                                    "country",       "releasedate",   "releaseDate",
+                                                    "release_date",  "age",           "mpaa_rating",
+                                                    "certification", "backdrop_path", "movie_image",
+                                                    "cover_big",     "cover",         "youtube_trailer",
+                                                    "duration_secs", "duration",      "episode_run_time",
+                                                    "rating",        "rating_5based"};
+
+// What a get_series_info answer is read for by read_xtream_episodes: its members, and the episodes object's
+// season names whatever they are.
+const WantedMembers& series_episodes_members();
+
 VodInfo read_vod_info(const Json& info);
 // Every field from `first` where it has one, else from `second`.
 VodInfo merge_vod_info(const VodInfo& first, const VodInfo& second);
-std::vector<Episode> read_xtream_episodes(const Json& answer, int64_t playlist_id, std::string_view series_id);
+// Episodes and seasons past their caps are left out, counted in `cuts`.
+std::vector<Episode> read_xtream_episodes(const Json& answer, int64_t playlist_id, std::string_view series_id,
+                                          TextCuts* cuts = nullptr);
 
 Result<VodInfo> xtream_vod_info(const XtreamClient& client, std::string_view film_id);
 Result<VodInfo> xtream_series_info(const XtreamClient& client, std::string_view series_id);
 Result<std::vector<Episode>> xtream_series_episodes(const XtreamClient& client, int64_t playlist_id,
-                                                    std::string_view series_id);
+                                                    std::string_view series_id, TextCuts* cuts = nullptr);
 
 }  // namespace kr::xtream

@@ -86,6 +86,10 @@ class DepthLimitedDom : public nlohmann::detail::json_sax_dom_parser<Json> {
   bool end_object() { return --depth_, Base::end_object(); }
   bool start_array(std::size_t n) { return ++depth_ <= kMaxJsonDepth && Base::start_array(n); }
   bool end_array() { return --depth_, Base::end_array(); }
+  // A number too long for an integer comes here with its text.
+  bool number_float(Json::number_float_t v, const Json::string_t& text) {
+    return text.size() <= kMaxJsonNumberBytes && Base::number_float(v, text);
+  }
 
  private:
   int depth_ = 0;
@@ -101,8 +105,10 @@ class ElementReader {
       : p_(text.data()), end_(text.data() + text.size()), more_(more), keys_(keys), on_element_(on_element) {}
 
   // The whole value into `out`, each object with only the wanted members.
-  bool read_wanted(Json& out) {
+  bool read_wanted(Json& out, const WantedMembers& wanted) {
     wanted_only_ = true;
+    open_keys_ = wanted.open;
+    items_left_ = wanted.max_items;
     bool ok = true;
     if (peek() == 0xEF) {
       ++p_;
@@ -110,6 +116,9 @@ class ElementReader {
     }
     return ok && value<true>(&out, 0) && space() <= 0;
   }
+
+  // The array items and open members read_wanted left out past its cap.
+  uint64_t left_out() const { return left_out_; }
 
   bool read(bool* is_array) {
     bool top_array = false;
@@ -234,6 +243,16 @@ class ElementReader {
   }
 
   bool wanted(std::string_view key) const { return std::find(keys_.begin(), keys_.end(), key) != keys_.end(); }
+  bool opens(std::string_view key) const {
+    return std::find(open_keys_.begin(), open_keys_.end(), key) != open_keys_.end();
+  }
+
+  // Whether one more array item or open member may be built; the others are counted.
+  bool take_item() {
+    if (items_left_ == 0) return ++left_out_, false;
+    --items_left_;
+    return true;
+  }
 
   // The elements of the top-level array, its "[" next.
   bool elements() {
@@ -278,12 +297,13 @@ class ElementReader {
     return true;
   }
 
-  // One value inside a container at `depth`; built into `out` when kBuild.
+  // One value inside a container at `depth`; built into `out` when kBuild, an object with all its members when
+  // `open`.
   template <bool kBuild>
-  bool value(Json* out, int depth) {
+  bool value(Json* out, int depth, bool open = false) {
     switch (space()) {
       case '{':
-        return object<kBuild>(out, depth + 1);
+        return object<kBuild>(out, depth + 1, open);
       case '[':
         return array<kBuild>(out, depth + 1);
       case '"':
@@ -320,7 +340,7 @@ class ElementReader {
   }
 
   template <bool kBuild>
-  bool object(Json* out, int depth) {
+  bool object(Json* out, int depth, bool open) {
     if (depth > kMaxJsonDepth) return false;
     ++p_;
     if constexpr (kBuild) *out = Json::object();
@@ -330,17 +350,23 @@ class ElementReader {
       if (c != '"') return false;
       ++p_;
       Json* slot = nullptr;
+      bool opens_value = false;
       if constexpr (kBuild) {
         std::string_view key;
         if (!read_text(key_, key)) return false;
         // A later duplicate overwrites it, as in a whole parse.
-        if (!wanted_only_ || wanted(key)) slot = &(*out)[std::string(key)];
+        if (open) {
+          if (take_item()) slot = &(*out)[std::string(key)];
+        } else if (!wanted_only_ || wanted(key) || opens(key)) {
+          opens_value = wanted_only_ && opens(key);
+          slot = &(*out)[std::string(key)];
+        }
       } else if (!text_tail<false>(nullptr)) {
         return false;
       }
       if (space() != ':') return false;
       ++p_;
-      if (!(slot ? value<kBuild>(slot, depth) : value<false>(nullptr, depth))) return false;
+      if (!(slot ? value<kBuild>(slot, depth, opens_value) : value<false>(nullptr, depth))) return false;
       c = space();
       if (c == '}') return ++p_, true;
       if (c != ',') return false;
@@ -362,8 +388,10 @@ class ElementReader {
     if (c == ']') return ++p_, true;
     while (true) {
       Json* item = nullptr;
-      if constexpr (kBuild) item = &items->emplace_back();
-      if (!value<kBuild>(item, depth)) return false;
+      if constexpr (kBuild) {
+        if (take_item()) item = &items->emplace_back();
+      }
+      if (!(item ? value<kBuild>(item, depth) : value<false>(nullptr, depth))) return false;
       c = space();
       if (c == ']') return ++p_, true;
       if (c != ',') return false;
@@ -529,16 +557,20 @@ class ElementReader {
   }
 
   // A number, its first byte next. The run of number bytes must be one number: whatever of
-  // it is left over ("01", "1.2.3", "1-") fails in every place a value can stand.
+  // it is left over ("01", "1.2.3", "1-") fails in every place a value can stand. A run longer
+  // than kMaxJsonNumberBytes fails as soon as it is seen to be, without reading the rest of it.
   template <bool kBuild>
   bool number(Json* out) {
-    const char* q = number_run(p_, end_);
+    const auto run = [&](size_t room) {
+      return number_run(p_, static_cast<size_t>(end_ - p_) > room ? p_ + room : end_);
+    };
+    const char* q = run(kMaxJsonNumberBytes + 1);
     std::string_view text(p_, q);
     if (q == end_) {
       number_.assign(p_, q);
       p_ = q;
-      while (p_ == end_ && refill()) {
-        q = number_run(p_, end_);
+      while (p_ == end_ && number_.size() <= kMaxJsonNumberBytes && refill()) {
+        q = run(kMaxJsonNumberBytes + 1 - number_.size());
         number_.append(p_, q);
         p_ = q;
       }
@@ -546,6 +578,7 @@ class ElementReader {
     } else {
       p_ = q;
     }
+    if (text.size() > kMaxJsonNumberBytes) return false;
     return number_value<kBuild>(text, out);
   }
 
@@ -629,6 +662,9 @@ class ElementReader {
   const char* end_;
   const TextPieces* more_;
   std::span<const std::string_view> keys_;
+  std::span<const std::string_view> open_keys_;
+  uint64_t items_left_ = std::numeric_limits<uint64_t>::max();
+  uint64_t left_out_ = 0;
   const std::function<void(Json&&)>& on_element_;
   std::string key_;
   std::string text_;
@@ -716,7 +752,6 @@ std::optional<Json> parse_value(Input&& input) {
 }  // namespace
 
 std::optional<Json> parse_json(std::string_view text) { return parse_value(text); }
-std::optional<Json> parse_json(std::istream& in) { return parse_value(in); }
 
 bool parse_json_elements(std::string_view text, std::span<const std::string_view> keys,
                          const std::function<void(Json&&)>& on_element, bool* is_array) {
@@ -729,9 +764,16 @@ bool parse_json_elements(const TextPieces& next_piece, std::span<const std::stri
 }
 
 std::optional<Json> parse_json_wanted(const TextPieces& next_piece, std::span<const std::string_view> keys) {
+  return parse_json_wanted(next_piece, WantedMembers{keys});
+}
+
+std::optional<Json> parse_json_wanted(const TextPieces& next_piece, const WantedMembers& wanted, uint64_t* left_out) {
   const std::function<void(Json &&)> none = [](Json&&) {};
   Json out;
-  if (!ElementReader(std::string_view(), &next_piece, keys, none).read_wanted(out)) return std::nullopt;
+  ElementReader reader(std::string_view(), &next_piece, wanted.keys, none);
+  const bool read = reader.read_wanted(out, wanted);
+  if (left_out) *left_out += reader.left_out();
+  if (!read) return std::nullopt;
   return out;
 }
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 #include <functional>
-#include <istream>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
@@ -19,6 +19,9 @@ namespace kr::xtream {
 using Json = nlohmann::json;
 
 inline constexpr int kMaxJsonDepth = 128;
+// No real number is written in more bytes: a longer run of number bytes is refused as soon as it passes this, so
+// that a run of millions of digits is never gathered.
+inline constexpr size_t kMaxJsonNumberBytes = 64;
 
 // The list reader keeps no text past this (see base/field_caps.h): one hostile field never costs
 // more, and an address past its cap is still seen to be.
@@ -41,9 +44,9 @@ std::optional<float> lenient_float(const Json& v);
 // The member `key` of an object, or null when `v` is not an object or lacks it.
 const Json& member(const Json& v, std::string_view key);
 
-// Parses one JSON value (nesting limited to kMaxJsonDepth, white space only after it).
+// Parses one JSON value (nesting limited to kMaxJsonDepth, numbers to kMaxJsonNumberBytes, white space only after
+// it).
 std::optional<Json> parse_json(std::string_view text);
-std::optional<Json> parse_json(std::istream& in);
 
 // Parses one JSON value and hands each object element of a top-level array to `on_element`,
 // holding only that element, built with only the members named in `keys`. Returns false when
@@ -61,5 +64,20 @@ bool parse_json_elements(const TextPieces& next_piece, std::span<const std::stri
 // depth: the others are checked but not built, at the speed the text is read, so that members of no use (a
 // list of millions, or millions of unknown keys) cost no memory. Texts as parse_json_elements keeps them.
 std::optional<Json> parse_json_wanted(const TextPieces& next_piece, std::span<const std::string_view> keys);
+
+// What parse_json_wanted builds of a value.
+struct WantedMembers {
+  // The object members built, at every depth.
+  std::span<const std::string_view> keys;
+  // Members built as those of `keys` are, whose value, when it is an object, keeps every member of its own (their
+  // values read as any other): an object keyed by names not known in advance, such as season numbers.
+  std::span<const std::string_view> open = {};
+  // The array items and members of open objects built in the whole value; those past it are checked but not built.
+  uint64_t max_items = std::numeric_limits<uint64_t>::max();
+};
+// As above; `left_out`, when given, gains the count of the items and open members past `max_items` (not of what
+// they hold).
+std::optional<Json> parse_json_wanted(const TextPieces& next_piece, const WantedMembers& wanted,
+                                      uint64_t* left_out = nullptr);
 
 }  // namespace kr::xtream

@@ -1,6 +1,10 @@
 #include "xtream/lists.h"
 
+#include <iterator>
 #include <limits>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "base/text.h"
 #include "names/names.h"
@@ -198,22 +202,30 @@ Result<std::optional<VodInfo>> xtream_find_series_info(const XtreamClient& clien
   auto category_id = xtream_text(member(*found, "category_id"));
   if (!category_id) return std::optional<VodInfo>();
 
-  KR_TRY_ASSIGN(const Json list, xtream_request(client, "get_series", Extra{"category_id", *category_id}));
-  if (!list.is_array() || list.empty()) return std::optional<VodInfo>();
+  // Only the first element of each kind is of use: the list is never held.
+  static const std::vector<std::string_view> keys = [] {
+    std::vector<std::string_view> k(std::begin(kVodInfoKeys), std::end(kVodInfoKeys));
+    k.insert(k.end(), {"name", "series_id"});
+    return k;
+  }();
   const std::string target = title_match_key(series_name);
-  std::vector<std::string> keys;
-  keys.reserve(list.size());
-  for (const Json& e : list) keys.push_back(title_match_key(xtream_text(member(e, "name")).value_or("")));
-
-  const Json* match = nullptr;
-  for (size_t i = 0; i < keys.size() && !match; ++i) {
-    if (keys[i] == target) match = &list[i];
-  }
-  if (!match && target.size() >= 4) {
-    for (size_t i = 0; i < keys.size() && !match; ++i) {
-      if (keys[i].size() >= 4 && (target.starts_with(keys[i]) || keys[i].starts_with(target))) match = &list[i];
-    }
-  }
+  std::optional<Json> same_name;    // the first whose name is the series'
+  std::optional<Json> same_prefix;  // else the first whose name begins the series' or begins with it
+  KR_TRY_VOID(xtream_request_elements(
+      client, "get_series", keys,
+      [&](Json&& e) {
+        if (same_name) return true;
+        const std::string key = title_match_key(xtream_text(member(e, "name")).value_or(""));
+        if (key == target) {
+          same_name = std::move(e);
+        } else if (!same_prefix && target.size() >= 4 && key.size() >= 4 &&
+                   (target.starts_with(key) || key.starts_with(target))) {
+          same_prefix = std::move(e);
+        }
+        return true;
+      },
+      {}, Extra{"category_id", *category_id}));
+  const Json* match = same_name ? &*same_name : same_prefix ? &*same_prefix : nullptr;
   if (!match) return std::optional<VodInfo>();
 
   VodInfo info = read_vod_info(*match);

@@ -44,9 +44,23 @@ TEST(OneCopyPerFolder, ASecondStartBringsTheFirstCopysWindowForwardAndEnds) {
       {},
       {},
       {}};
-  // A guide download that an earlier version left when it was killed goes once this copy owns the folder.
+  // A guide download that an earlier version left when it was killed goes once this copy owns the folder, and so
+  // does the half-written table of a guide import it was killed in, though no update runs.
   std::filesystem::create_directories(dir.path() / "data");
   std::ofstream(dir.path() / "data" / "guide-Ab12Cd.download") << "partial";
+  const auto stopped_import_tables = [&] {
+    auto db = kr::open_database(dir.path() / "data" / "library.db");
+    if (!db) return int64_t{-1};
+    auto st = db->prepare("SELECT COUNT(*) FROM sqlite_schema WHERE name = 'programmes_9_next'");
+    if (!st) return int64_t{-1};
+    return kr::sql::scalar<int64_t>(*st).value_or(-1);
+  };
+  {
+    auto db = kr::open_database(dir.path() / "data" / "library.db");
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(db->exec("CREATE TABLE programmes_9_next(epg_id TEXT, title TEXT)"));
+  }
+  ASSERT_EQ(stopped_import_tables(), 1);
   QProcess a;
   a.setProcessEnvironment(program_env(first, d));
   a.setWorkingDirectory(QString::fromStdString(d));
@@ -76,6 +90,7 @@ TEST(OneCopyPerFolder, ASecondStartBringsTheFirstCopysWindowForwardAndEnds) {
   EXPECT_NE(a_text.find("\nsecond start: window brought to the front\n"), std::string::npos) << a_text;
   EXPECT_NE(a_text.find("\nuntil: a second start after "), std::string::npos) << a_text;
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "data" / "guide-Ab12Cd.download"));
+  EXPECT_EQ(stopped_import_tables(), 0);
   // The same playlist once, with its three channels: the second start added nothing.
   auto db = kr::open_database(dir.path() / "data" / "library.db");
   ASSERT_TRUE(db);

@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -31,6 +32,8 @@
 #include "base/sqlite.h"
 #include "core/sync_service/sync_pair.h"
 #include "db/database.h"
+#include "db/playlists.h"
+#include "db/vod.h"
 #include "jobs/playlist_job.h"
 #include "stalker/channels.h"
 #include "stalker/session.h"
@@ -41,6 +44,7 @@
 #include "support/xmltv_time.h"
 #include "sync_service/transport.h"
 #include "xtream/client.h"
+#include "xtream/details.h"
 
 namespace kr::field_caps_table {
 namespace {
@@ -203,8 +207,53 @@ Kept run_panel_status(const std::string& huge) {
   return {status.size(), status, ""};
 }
 
+// A series' episodes as the episodes worker stores them, fetched from an answer with one field huge; the text cuts
+// show their ellipsis, so only an episode left out is said.
+FieldRow episode_row(std::string field, std::function<json(const std::string&)> answer, size_t cap,
+                     std::vector<std::string> said = {}) {
+  return {"xtream", "episode " + field,
+          [answer](const std::string& huge) {
+            test::FakeXtreamPanel panel;
+            panel.set_action_reply("get_series_info", test::Reply::text(answer(huge).dump(), "application/json"));
+            TextCuts cuts;
+            const auto episodes = xtream::xtream_series_episodes(
+                xtream::new_xtream_client(panel.base_url(), "user", "pass"), 1, "9", &cuts);
+            EXPECT_TRUE(episodes);
+            test::TempDir dir;
+            auto db = open_database(dir.file("library.db"));
+            EXPECT_TRUE(db);
+            if (!episodes || !db) return Kept{};
+            EXPECT_EQ(add_playlist(*db, "Mine", PlaylistKind::Xtream, "http://panel.example", "user"), 1);
+            EXPECT_TRUE(replace_episodes(*db, 1, "9", *episodes));
+            Kept kept = longest_library_text(*db);
+            kept.sentence =
+                "episodes kept: " + std::to_string(episodes->size()) + ". " + jobs::text_cuts_note(cuts).value_or("");
+            return kept;
+          },
+          cap, std::move(said)};
+}
+
+// One episode beside a plain one, with `member` (of the episode or of its info) huge.
+std::function<json(const std::string&)> one_episode(std::string member, bool in_info = false) {
+  return [member, in_info](const std::string& huge) {
+    json episode = {{"id", "1"}, {"episode_num", 1}, {"title", "Pilot"}, {"info", {{"plot", "P"}}}};
+    (in_info ? episode["info"] : episode)[member] = huge;
+    return json{{"episodes", {{"1", {episode, {{"id", "2"}, {"episode_num", 2}}}}}}};
+  };
+}
+
 std::vector<FieldRow> xtream_rows() {
   return {
+      episode_row("title", one_episode("title"), kMaxTitleBytes),
+      episode_row("plot", one_episode("plot", true), kMaxPlotBytes),
+      episode_row("picture", one_episode("movie_image", true), kNothingKept),
+      episode_row("id", one_episode("id"), kNothingKept, {"episodes kept: 1."}),
+      episode_row("container", one_episode("container_extension"), kNothingKept, {"episodes kept: 1."}),
+      episode_row("season name",
+                  [](const std::string& huge) {
+                    return json{{"episodes", {{huge, {{{"id", "1"}}}}, {"2", {{{"id", "2"}}}}}}};
+                  },
+                  kNothingKept, {"episodes kept: 2."}),
       {"xtream", "user_info.status", run_panel_status, kMaxAccountWordBytes, {CAPS_ELLIPSIS}},
       panel_row("server_info", "timezone", kMaxAccountWordBytes, {kLeftOut}),
       panel_row("live_categories", "category_id", kMaxTitleBytes, {"2 channels in 0 groups", kLeftOut}),
@@ -778,10 +827,41 @@ CountRow ad_count_row(std::string key) {
                     : "the feed held 1 ad left out as too many"}};
 }
 
+// A series of `n` episodes in one list, or of `n` seasons of one episode each: `longest` is how many episodes, or
+// how many seasons, it kept.
+CountRow series_count_row(bool seasons) {
+  return {"xtream",
+          seasons ? "seasons" : "episodes",
+          [seasons](size_t n) {
+            std::string answer = seasons ? R"({"episodes":{)" : R"({"episodes":[)";
+            for (size_t i = 0; i < n; ++i) {
+              const std::string id = std::to_string(i);
+              answer +=
+                  (i ? "," : "") + (seasons ? "\"" + id + "\":[{\"id\":\"" + id + "\"}]" : "{\"id\":\"" + id + "\"}");
+            }
+            answer += seasons ? "}}" : "]}";
+            test::FakeXtreamPanel panel;
+            panel.set_action_reply("get_series_info", test::Reply::text(answer, "application/json"));
+            TextCuts cuts;
+            const auto episodes = xtream::xtream_series_episodes(
+                xtream::new_xtream_client(panel.base_url(), "user", "pass"), 1, "9", &cuts);
+            EXPECT_TRUE(episodes);
+            if (!episodes) return Kept{};
+            std::set<uint32_t> kept_seasons;
+            for (const Episode& e : *episodes) kept_seasons.insert(e.season);
+            return Kept{seasons ? kept_seasons.size() : episodes->size(), jobs::text_cuts_note(cuts).value_or(""), ""};
+          },
+          seasons ? xtream::kMaxSeriesSeasons : xtream::kMaxSeriesEpisodes,
+          {seasons ? "199,000 entries the provider sent were more than its list may hold and left out"
+                   : "150,000 entries the provider sent were more than its list may hold and left out"}};
+}
+
 std::vector<CountRow> count_rows() {
   std::vector<CountRow> rows;
   for (const char* key : {"placements", "platforms", "stores", "countries", "excludeCountries", "languages", "ads"})
     rows.push_back(ad_count_row(key));
+  rows.push_back(series_count_row(false));
+  rows.push_back(series_count_row(true));
   return rows;
 }
 

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "base/text.h"
 #include "catchup/catchup.h"
 #include "support/fake_xtream.h"
+#include "support/peak_memory.h"
 #include "xtream/client.h"
 #include "xtream/details.h"
 #include "xtream/links.h"
@@ -325,6 +330,83 @@ TEST_F(XtreamClientTest, DetailsAndEpisodes) {
   ASSERT_EQ(dark->size(), 2u);
   EXPECT_EQ((*dark)[1].season, 2u);
   EXPECT_TRUE(xtream_series_episodes(client(), 2, "999")->empty());
+}
+
+// Season names are not known in advance: every one arrives, while unknown members anywhere else are dropped.
+TEST_F(XtreamClientTest, EverySeasonArrivesWhateverItsName) {
+  struct Case {
+    const char* name;
+    std::string answer;
+    std::vector<std::string> episodes;  // id@season.number
+  };
+  const std::string unknown = R"("seasons":[{"season_number":1}],"x":{"1":[{"id":"no"}]},"y":[[{"id":"no"}]])";
+  const Case cases[] = {
+      {"numbers",
+       R"({)" + unknown + R"(,"episodes":{"2":[{"id":"21","episode_num":1,"z":{"id":"no"}}],"10":[{"id":"101"}],
+           "1":[{"id":"12","episode_num":2,"info":{"duration_secs":60,"q":1}},{"id":"11","episode_num":1}]}})",
+       {"11@1.1", "12@1.2", "21@2.1", "101@10.0"}},
+      {"names that are not numbers",
+       R"({"episodes":{"S1":[{"id":"a","episode_num":3}],"+3":[{"id":"c"}],"Specials":[{"id":"d","season":0}],
+           "":[{"id":"e","episode_num":1}],"x":"not a list"},)" +
+           unknown + "}",
+       {"d@0.0", "e@1.1", "a@1.3", "c@3.0"}},
+      {"lists of lists",
+       R"({"episodes":[[{"id":1,"episode_num":"2","w":[1]}],[{"id":"3"}]],)" + unknown + "}",
+       {"1@1.2", "3@2.0"}},
+      {"one list",
+       R"({"episodes":[{"id":"x","season":2,"episode_num":1},{"id":"y","episode_num":1}],)" + unknown + "}",
+       {"y@1.1", "x@2.1"}},
+  };
+  for (const Case& c : cases) {
+    panel_.set_action_reply("get_series_info", Reply::text(c.answer, "application/json"));
+    const auto got = xtream_series_episodes(client(), 2, "301");
+    ASSERT_TRUE(got) << c.name << ": " << display_core_error(got.error());
+    std::vector<std::string> keys;
+    for (const Episode& e : *got)
+      keys.push_back(e.source_key + "@" + std::to_string(e.season) + "." + std::to_string(e.number));
+    EXPECT_EQ(keys, c.episodes) << c.name;
+    EXPECT_EQ(*got, read_xtream_episodes(json::parse(c.answer), 2, "301")) << c.name << ": as read whole";
+  }
+}
+
+// A details answer of millions of members of no use is read within a small part of its size.
+TEST_F(XtreamClientTest, DetailsOfMillionsOfUnknownMembersCostNoMemory) {
+  std::string many;
+  for (size_t i = 0; i < 1'000'000; ++i) many += ",\"k" + std::to_string(i) + "\":1";
+  const std::string film = R"({"info":{"plot":"Crime.")" + many + R"(,"rating":"8"},"movie_data":{"a":1)" + many + "}}";
+  const std::string series = R"({"info":{"cast":"C")" + many + R"(},"episodes":{"1":[{"id":"11")" + many +
+                             R"(,"title":"Pilot"}]})" + many + "}";
+  struct Case {
+    const char* name;
+    const std::string& answer;
+    std::function<bool()> read;
+  };
+  const Case cases[] = {
+      {"film", film,
+       [&] {
+         const auto info = xtream_vod_info(client(), "201");
+         return info && info->plot == "Crime." && info->rating == 8.0f;
+       }},
+      {"series", series,
+       [&] {
+         const auto info = xtream_series_info(client(), "301");
+         return info && info->cast == "C";
+       }},
+      {"episodes", series,
+       [&] {
+         const auto episodes = xtream_series_episodes(client(), 2, "301");
+         return episodes && episodes->size() == 1 && (*episodes)[0].title == "Pilot";
+       }},
+  };
+  for (const Case& c : cases) {
+    panel_.set_action_reply("get_vod_info", Reply::text(c.answer, "application/json"));
+    panel_.set_action_reply("get_series_info", Reply::text(c.answer, "application/json"));
+    const auto grown = test::grown_in_child(c.read);
+    ASSERT_TRUE(grown) << c.name;
+    EXPECT_TRUE(grown->held) << c.name << ": the details were read";
+    // A whole parse grows by ten times the answer's size; reading it costs some megabytes of its own.
+    EXPECT_LT(grown->bytes, static_cast<long long>(c.answer.size() / 2)) << c.name << ": bytes grown while reading";
+  }
 }
 
 TEST_F(XtreamClientTest, FindsSeriesByCategoryAndTitle) {

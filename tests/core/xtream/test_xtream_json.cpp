@@ -248,5 +248,105 @@ TEST(XtreamJsonWantedTest, MembersOfNoUseCostNoMemory) {
   EXPECT_LT(grown->bytes, static_cast<long long>(text.size() / 4)) << "bytes grown while reading";
 }
 
+// The text in pieces of `step` bytes (0: whole), each valid until the next.
+TextPieces pieces_of(const std::string& text, size_t step, std::string& buffer, size_t& from) {
+  return [&text, step, &buffer, &from]() -> std::string_view {
+    const size_t to = step == 0 ? text.size() : std::min(text.size(), from + step);
+    buffer.assign(text.substr(from, to - from));
+    from = to;
+    return buffer;
+  };
+}
+
+TEST(XtreamJsonWantedTest, OpenObjectsKeepEveryMemberAndItemsStopAtTheirCap) {
+  const std::vector<std::string_view> keys = {"id", "list"};
+  const std::vector<std::string_view> open = {"seasons"};
+  struct Case {
+    std::string text;
+    uint64_t max_items;
+    std::string kept;  // dumped
+    uint64_t left_out;
+  };
+  const Case cases[] = {
+      {R"({"seasons":{"1":[{"id":1,"x":2}],"10":{"id":3,"y":{"id":4,"z":5}},"S":7},"z":{"1":2}})", 100,
+       R"({"seasons":{"1":[{"id":1}],"10":{"id":3},"S":7}})", 0},
+      // One level down only: an open object's own objects keep the wanted members.
+      {R"({"seasons":{"a":{"b":1,"id":2}}})", 100, R"({"seasons":{"a":{"id":2}}})", 0},
+      {R"({"seasons":[{"1":2,"id":3}],"id":{"seasons":{"q":1}}})", 100,
+       R"({"id":{"seasons":{"q":1}},"seasons":[{"id":3}]})", 0},
+      // Items and open members in the order sent; what is left out is counted once, with nothing of what it holds.
+      {R"({"list":[1,[2,3],4],"seasons":{"a":1,"b":2}})", 3, R"({"list":[1,[2]],"seasons":{}})", 4},
+      {R"({"seasons":{"a":[1,2],"b":[3]},"list":[5]})", 3, R"({"list":[],"seasons":{"a":[1,2]}})", 2},
+      {R"({"list":[],"seasons":{}})", 0, R"({"list":[],"seasons":{}})", 0},
+  };
+  for (const Case& c : cases) {
+    for (size_t step : {0, 1, 4}) {
+      SCOPED_TRACE(c.text + ", pieces of " + std::to_string(step));
+      std::string buffer;
+      size_t from = 0;
+      uint64_t left_out = 0;
+      const auto got =
+          parse_json_wanted(pieces_of(c.text, step, buffer, from), WantedMembers{keys, open, c.max_items}, &left_out);
+      ASSERT_TRUE(got);
+      EXPECT_EQ(got->dump(), c.kept);
+      EXPECT_EQ(left_out, c.left_out);
+    }
+  }
+}
+
+// A number past the longest one real answers hold is refused by every reader and by the whole parse alike; a run of
+// digits is refused as soon as it passes that, the rest never read.
+TEST(XtreamJsonNumberTest, ARunPastTheLongestNumberIsRefusedWithoutBeingGathered) {
+  const std::vector<std::string_view> keys = {"id"};
+  const std::string longest = "-0." + std::string(kMaxJsonNumberBytes - 4, '0') + "1";
+  ASSERT_EQ(longest.size(), kMaxJsonNumberBytes);
+  struct Case {
+    std::string text;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {R"([{"id":)" + longest + "}]", true},
+      {R"([{"other":)" + longest + "}]", true},
+      {R"([{"id":)" + longest + "5}]", false},
+      {R"([{"other":)" + longest + "5}]", false},
+      {"[{\"id\":1" + std::string(kMaxJsonNumberBytes, '0') + "}]", false},
+      {"[" + std::string(kMaxJsonNumberBytes + 1, '9') + "]", false},
+      {R"([{"id":")" + std::string(1000, '9') + R"("}])", true},  // a text of digits is no number
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(parse_json(c.text).has_value(), c.accepted);
+    for (size_t step : {0, 1, 7}) {
+      std::string buffer;
+      size_t from = 0;
+      EXPECT_EQ(parse_json_elements(pieces_of(c.text, step, buffer, from), keys, [](Json&&) {}), c.accepted)
+          << "elements, pieces of " << step;
+      from = 0;
+      EXPECT_EQ(parse_json_wanted(pieces_of(c.text, step, buffer, from), keys).has_value(), c.accepted)
+          << "wanted, pieces of " << step;
+    }
+  }
+
+  // 16 MiB of digits in pieces of 16 bytes, in a wanted and in an unwanted member.
+  for (const std::string member : {"id", "other"}) {
+    for (const bool elements : {false, true}) {
+      SCOPED_TRACE(member + (elements ? " in a list element" : " in a whole value"));
+      const std::string head = (elements ? "[{\"" : "{\"") + member + "\":";
+      const std::string digits(16, '7');
+      size_t pulled = 0;
+      const TextPieces next = [&]() -> std::string_view {
+        ++pulled;
+        if (pulled == 1) return head;
+        if (pulled <= 1'048'577) return digits;
+        return pulled == 1'048'578 ? std::string_view(elements ? "}]" : "}") : std::string_view();
+      };
+      const bool read =
+          elements ? parse_json_elements(next, keys, [](Json&&) {}) : parse_json_wanted(next, keys).has_value();
+      EXPECT_FALSE(read);
+      EXPECT_LE(pulled, 1 + kMaxJsonNumberBytes / digits.size() + 1) << "pieces read";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kr::xtream
