@@ -14,18 +14,6 @@ namespace {
 
 constexpr std::string_view kProgrammeColumns = "SELECT epg_id, start, stop, title, sub_title, description, category";
 
-Result<Programme> read_programme(sql::Statement& st, int first) {
-  Programme p;
-  KR_TRY_ASSIGN(p.epg_id, st.column_text(first));
-  KR_TRY_ASSIGN(p.start, st.column_int64(first + 1));
-  KR_TRY_ASSIGN(p.stop, st.column_int64(first + 2));
-  KR_TRY_ASSIGN(p.title, st.column_text(first + 3));
-  KR_TRY_ASSIGN(p.sub_title, st.column_opt_text(first + 4));
-  KR_TRY_ASSIGN(p.description, st.column_opt_text(first + 5));
-  KR_TRY_ASSIGN(p.category, st.column_opt_text(first + 6));
-  return p;
-}
-
 Result<bool> has_guide_table(Db& db, int64_t playlist_id) { return table_exists(db, guide_table(playlist_id)); }
 
 // Runs `read` on the playlist's guide table as it is: a read that fails because the playlist has no guide
@@ -60,6 +48,18 @@ Result<bool> table_exists(Db& db, std::string_view table) {
   KR_TRY_ASSIGN(const bool there, st.step());
   st.reset();
   return there;
+}
+
+Result<Programme> read_programme(sql::Statement& st, int first) {
+  Programme p;
+  KR_TRY_ASSIGN(p.epg_id, st.column_text(first));
+  KR_TRY_ASSIGN(p.start, st.column_int64(first + 1));
+  KR_TRY_ASSIGN(p.stop, st.column_int64(first + 2));
+  KR_TRY_ASSIGN(p.title, st.column_text(first + 3));
+  KR_TRY_ASSIGN(p.sub_title, st.column_opt_text(first + 4));
+  KR_TRY_ASSIGN(p.description, st.column_opt_text(first + 5));
+  KR_TRY_ASSIGN(p.category, st.column_opt_text(first + 6));
+  return p;
 }
 
 std::string guide_table(int64_t playlist_id) { return "programmes_" + std::to_string(playlist_id); }

@@ -24,6 +24,9 @@ struct Programme {
   bool operator==(const Programme&) const = default;
 };
 
+// Reads the seven programme columns, epg_id to category in the order above, starting at column `first`.
+Result<Programme> read_programme(sql::Statement& st, int first = 0);
+
 // A programme found by the search, with the channel that shows it.
 struct ProgrammeHit {
   Channel channel;

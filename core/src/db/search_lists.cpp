@@ -97,19 +97,61 @@ Status read_programme_keys(Db& db, int64_t now, const std::function<void(const P
   return {};
 }
 
-Result<std::unordered_map<int64_t, std::unordered_set<std::string>>> read_carried_guide_ids(Db& db) {
+Result<CarriedGuideIds> read_carried_guide_ids(Db& db) {
   // CROSS JOIN keeps the playlists outermost, so that each reads a range of the guide id index past its empty
   // ids (as many rows as channels with a guide) instead of the whole index.
-  KR_TRY_ASSIGN(auto st, db.prepare("SELECT c.playlist_id, c.epg_id FROM playlists p CROSS JOIN channels c "
+  KR_TRY_ASSIGN(auto st, db.prepare("SELECT c.playlist_id, c.epg_id, c.rowid FROM playlists p CROSS JOIN channels c "
                                     "ON c.playlist_id = p.id AND c.epg_id IS NOT NULL WHERE p.enabled = 1"));
-  std::unordered_map<int64_t, std::unordered_set<std::string>> out;
+  CarriedGuideIds out;
   for (;;) {
     KR_TRY_ASSIGN(bool row, st.step());
     if (!row) return out;
     KR_TRY_ASSIGN(int64_t playlist, st.column_int64(0));
     KR_TRY_ASSIGN(std::string epg_id, st.column_text(1));
-    out[playlist].insert(std::move(epg_id));
+    KR_TRY_ASSIGN(int64_t channel, st.column_int64(2));
+    out[playlist][std::move(epg_id)].push_back(channel);
   }
+}
+
+Result<std::vector<HitRows>> read_hit_rows(Db& db, std::span<const HitRef> hits, std::string_view pattern,
+                                           int64_t now) {
+  KR_TRY_ASSIGN(auto snapshot, begin_unless_in_transaction(db));
+  KR_TRY_ASSIGN(const auto guides, playlists_with_guide_tables(db));
+  std::map<int64_t, std::vector<int64_t>> by_playlist;
+  std::vector<int64_t> channels;
+  for (const HitRef& hit : hits) {
+    by_playlist[hit.playlist_id].push_back(hit.programme);
+    channels.push_back(hit.channel);
+  }
+  std::map<std::pair<int64_t, int64_t>, Programme> programmes;
+  for (const auto& [playlist, rows] : by_playlist) {
+    // A guide dropped since the names were read has no rows.
+    if (!std::binary_search(guides.begin(), guides.end(), playlist)) continue;
+    KR_TRY_ASSIGN(auto st, db.prepare("SELECT g.epg_id, g.start, g.stop, g.title, g.sub_title, g.description, "
+                                      "g.category, g.rowid FROM " +
+                                      guide_table(playlist) +
+                                      " g WHERE g.rowid IN (SELECT value FROM json_each(?1)) AND g.stop > ?2 AND "
+                                      "g.title LIKE ?3 ESCAPE '\\'"));
+    st.bind_all(id_list(rows), now, pattern);
+    for (;;) {
+      KR_TRY_ASSIGN(bool row, st.step());
+      if (!row) break;
+      KR_TRY_ASSIGN(Programme p, read_programme(st));
+      KR_TRY_ASSIGN(int64_t rowid, st.column_int64(7));
+      programmes.emplace(std::pair(playlist, rowid), std::move(p));
+    }
+  }
+  KR_TRY_ASSIGN(auto channel_rows, fetch_channels_by_ids(db, channels));
+  std::vector<HitRows> out;
+  out.reserve(hits.size());
+  for (size_t i = 0; i < hits.size(); ++i) {
+    HitRows rows;
+    if (auto it = programmes.find(std::pair(hits[i].playlist_id, hits[i].programme)); it != programmes.end())
+      rows.programme = it->second;
+    rows.channel = std::move(channel_rows[i]);
+    out.push_back(std::move(rows));
+  }
+  return out;
 }
 
 Result<std::vector<ProgrammeHit>> programme_hits_by_ids(Db& db, std::span<const ProgrammeRef> ids,
@@ -154,14 +196,7 @@ Result<std::vector<ProgrammeHit>> programme_hits_by_ids(Db& db, std::span<const 
   return sql::collect<ProgrammeHit>(st, [](sql::Statement& s) -> Result<ProgrammeHit> {
     ProgrammeHit hit;
     KR_TRY_ASSIGN(hit.channel, read_channel_row(s, 0));
-    Programme& p = hit.programme;
-    KR_TRY_ASSIGN(p.epg_id, s.column_text(13));
-    KR_TRY_ASSIGN(p.start, s.column_int64(14));
-    KR_TRY_ASSIGN(p.stop, s.column_int64(15));
-    KR_TRY_ASSIGN(p.title, s.column_text(16));
-    KR_TRY_ASSIGN(p.sub_title, s.column_opt_text(17));
-    KR_TRY_ASSIGN(p.description, s.column_opt_text(18));
-    KR_TRY_ASSIGN(p.category, s.column_opt_text(19));
+    KR_TRY_ASSIGN(hit.programme, read_programme(s, kChannelColumnCount));
     return hit;
   });
 }

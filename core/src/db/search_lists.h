@@ -52,9 +52,26 @@ Result<std::vector<ProgrammeHit>> programme_hits_by_ids(Db& db, std::span<const 
                                                         std::string_view pattern, int64_t now, uint32_t count,
                                                         int64_t profile_id);
 
-// The guide ids the channels of each enabled playlist carry, in any generation: a programme whose guide id
-// none carries has no hit.
-Result<std::unordered_map<int64_t, std::unordered_set<std::string>>> read_carried_guide_ids(Db& db);
+// The guide ids the channels of each enabled playlist carry, in any generation, each with the row ids of those
+// channels: a programme whose guide id none carries has no hit.
+using CarriedGuideIds = std::unordered_map<int64_t, std::unordered_map<std::string, std::vector<int64_t>>>;
+Result<CarriedGuideIds> read_carried_guide_ids(Db& db);
+
+// A hit as the search chose it from its names: a programme by its row id in its playlist's guide table and a
+// channel by its row id.
+struct HitRef {
+  int64_t playlist_id = 0;
+  int64_t programme = 0;
+  int64_t channel = 0;
+};
+// The rows of these hits in one state of the library, in the order given: the programme while it is not over at
+// `now` and its title is LIKE `pattern`, the channel while it is stored in its playlist's generation; either
+// is empty otherwise.
+struct HitRows {
+  std::optional<Programme> programme;
+  std::optional<Channel> channel;
+};
+Result<std::vector<HitRows>> read_hit_rows(Db& db, std::span<const HitRef> hits, std::string_view pattern, int64_t now);
 
 // Changes whenever another connection has committed since this one last asked.
 Result<int64_t> read_data_version(Db& db);

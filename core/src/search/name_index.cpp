@@ -97,7 +97,8 @@ Status NameIndex::renew(Db& db) {
   if (data_version_ == version && channels_.loaded && films_.loaded && series_.loaded && guide_.loaded) return {};
   KR_TRY_ASSIGN(SearchStamps stamps, read_search_stamps(db));
   const bool all = !stamps_;
-  if (all || stamps.channels != stamps_->channels || !channels_.loaded) {
+  const bool channels_read = all || stamps.channels != stamps_->channels || !channels_.loaded;
+  if (channels_read) {
     channels_.loaded = false;
     KR_TRY_ASSIGN(auto rows, list_channel_names(db));
     KR_TRY_VOID(load(db, channels_, std::move(rows)));
@@ -121,17 +122,36 @@ Status NameIndex::renew(Db& db) {
     ++reads_.guide;
   }
   KR_TRY_ASSIGN(auto carried_ids, read_carried_guide_ids(db));
-  std::vector<bool> carried(guide_.channels.size(), false);
+  std::vector<std::vector<int64_t>> carried(guide_.channels.size());
   for (size_t i = 0; i < guide_.channels.size(); ++i) {
     const auto& [playlist, epg_id] = guide_.channels[i];
-    const auto it = carried_ids.find(playlist);
-    carried[i] = it != carried_ids.end() && it->second.contains(epg_id);
+    const auto ids = carried_ids.find(playlist);
+    if (ids == carried_ids.end()) continue;
+    const auto channels = ids->second.find(epg_id);
+    if (channels != ids->second.end()) carried[i] = std::move(channels->second);
   }
-  if (guide_read || carried != guide_.carried) {
+  const bool carried_changed = guide_read || carried != guide_.carried;
+  if (carried_changed) {
     guide_.carried = std::move(carried);
     guide_.shown.clear();
     for (size_t i = 0; i < guide_.items.size(); ++i) {
-      if (guide_.carried[guide_.items[i].channel]) guide_.shown.push_back(static_cast<uint32_t>(i));
+      if (!guide_.carried[guide_.items[i].channel].empty()) guide_.shown.push_back(static_cast<uint32_t>(i));
+    }
+  }
+  if (carried_changed || channels_read) {
+    std::unordered_map<int64_t, uint32_t> places;
+    for (const auto& channels : guide_.carried) {
+      for (int64_t rowid : channels) places.emplace(rowid, UINT32_MAX);
+    }
+    for (size_t e = 0; e < channels_.entries.size() && !places.empty(); ++e) {
+      if (auto it = places.find(channels_.entries[e].rowid); it != places.end()) it->second = static_cast<uint32_t>(e);
+    }
+    guide_.carriers.assign(guide_.carried.size(), {});
+    for (size_t i = 0; i < guide_.carried.size(); ++i) {
+      for (int64_t rowid : guide_.carried[i]) {
+        // A channel of another generation than the list's is never shown.
+        if (const uint32_t e = places.at(rowid); e != UINT32_MAX) guide_.carriers[i].push_back(e);
+      }
     }
   }
   stamps_ = std::move(stamps);
@@ -155,10 +175,7 @@ Status NameIndex::load_guide(Db& db) {
       if (new_channel) guide_.channels.emplace_back(key.playlist_id, key.epg_id);
       last_channel = channel->second;
     }
-    const int64_t length = std::max<int64_t>(0, key.stop - key.start);
-    guide_.items.push_back(Guide::Item{key.start, key.rowid, title->second,
-                                       static_cast<uint32_t>(std::min<int64_t>((length + 999) / 1000, UINT32_MAX)),
-                                       last_channel});
+    guide_.items.push_back(Guide::Item{key.start, key.stop, key.rowid, title->second, last_channel});
   }));
   std::sort(guide_.items.begin(), guide_.items.end(), [](const Guide::Item& a, const Guide::Item& b) {
     return std::tie(a.start, a.channel, a.rowid) < std::tie(b.start, b.channel, b.rowid);
@@ -167,14 +184,18 @@ Status NameIndex::load_guide(Db& db) {
   return {};
 }
 
-std::vector<const NameIndex::List::Entry*> NameIndex::matching(const List& list, std::string_view folded_query,
-                                                               const SearchFilters& filters, bool channel_flags) const {
-  // Per group: left out for this profile (hidden, or adult on a kids profile).
-  std::vector<bool> group_out(list.groups.size(), false);
+std::vector<bool> NameIndex::groups_left_out(const List& list, const SearchFilters& filters, bool channel_flags) const {
+  std::vector<bool> out(list.groups.size(), false);
   for (size_t g = 0; g < list.groups.size(); ++g) {
-    group_out[g] =
+    out[g] =
         (filters.kids && list.adult_groups[g]) || (channel_flags && filters.hidden_groups.contains(list.groups[g]));
   }
+  return out;
+}
+
+std::vector<const NameIndex::List::Entry*> NameIndex::matching(const List& list, std::string_view folded_query,
+                                                               const SearchFilters& filters, bool channel_flags) const {
+  const std::vector<bool> group_out = groups_left_out(list, filters, channel_flags);
   std::vector<const List::Entry*> out;
   int64_t last_playlist = 0;
   bool last_enabled = false;
@@ -285,6 +306,75 @@ Result<std::vector<ProgrammeHit>> NameIndex::programmes(Db& db, std::string_view
   }
   if (!any || count == 0) return hits;
   const std::string pattern = like_contains(trim(query));
+  KR_TRY_ASSIGN(SearchFilters filters, read_search_filters(db, profile_id));
+  const std::vector<bool> group_out = groups_left_out(channels_, filters, true);
+  // Each programme with each channel that shows it, ordered as the library orders its hits, a start at a time,
+  // so that only the hits kept are read: in a large guide each programme's row is on a page of its own.
+  struct Pair {
+    int64_t playlist_position = 0;
+    int64_t position = 0;
+    int64_t playlist_id = 0;
+    int64_t programme = 0;
+    int64_t channel = 0;
+    uint32_t item = 0;
+    uint32_t entry = 0;
+  };
+  std::vector<Pair> chosen;
+  std::vector<Pair> at_start;
+  const auto& items = guide_.items;
+  const auto& shown = guide_.shown;
+  for (size_t i = 0; i < shown.size() && chosen.size() < count;) {
+    const int64_t start = items[shown[i]].start;
+    at_start.clear();
+    for (; i < shown.size() && items[shown[i]].start == start; ++i) {
+      const Guide::Item& item = items[shown[i]];
+      if (!matched[item.title] || item.stop <= now) continue;
+      const int64_t playlist = guide_.channels[item.channel].first;
+      const auto position = filters.enabled_positions.find(playlist);
+      if (position == filters.enabled_positions.end()) continue;
+      for (uint32_t e : guide_.carriers[item.channel]) {
+        const List::Entry& c = channels_.entries[e];
+        if (c.playlist_id != playlist || (c.group >= 0 && group_out[static_cast<size_t>(c.group)]) ||
+            filters.hidden_channels.contains(c.rowid))
+          continue;
+        at_start.push_back(Pair{position->second, c.position, playlist, item.rowid, c.rowid, shown[i], e});
+      }
+    }
+    // Equal places keep the order the library's join meets them in: by playlist, programme row, channel row.
+    std::sort(at_start.begin(), at_start.end(), [](const Pair& a, const Pair& b) {
+      return std::tie(a.playlist_id, a.programme, a.channel) < std::tie(b.playlist_id, b.programme, b.channel);
+    });
+    std::stable_sort(at_start.begin(), at_start.end(), [](const Pair& a, const Pair& b) {
+      return std::tie(a.playlist_position, a.position) < std::tie(b.playlist_position, b.position);
+    });
+    for (size_t k = 0; k < at_start.size() && chosen.size() < count; ++k) chosen.push_back(at_start[k]);
+  }
+  if (chosen.empty()) return hits;
+  std::vector<HitRef> refs;
+  refs.reserve(chosen.size());
+  for (const Pair& pair : chosen) refs.push_back(HitRef{pair.playlist_id, pair.programme, pair.channel});
+  KR_TRY_ASSIGN(auto rows, read_hit_rows(db, refs, pattern, now));
+  for (size_t k = 0; k < chosen.size(); ++k) {
+    const Guide::Item& item = items[chosen[k].item];
+    const List::Entry& entry = channels_.entries[chosen[k].entry];
+    const std::optional<Programme>& p = rows[k].programme;
+    const std::optional<Channel>& c = rows[k].channel;
+    const std::optional<std::string> group =
+        entry.group >= 0 ? std::optional(channels_.groups[static_cast<size_t>(entry.group)]) : std::nullopt;
+    // A row changed since the lists were read: the library's rows decide alone.
+    if (!p || !c || p->start != item.start || p->epg_id != guide_.channels[item.channel].second ||
+        c->playlist_id != chosen[k].playlist_id || c->epg_id != p->epg_id ||
+        static_cast<int64_t>(c->position) != entry.position || c->group_name != group)
+      return programmes_from_rows(db, matched, pattern, now, count, profile_id);
+    hits.push_back(ProgrammeHit{*c, *p});
+  }
+  return hits;
+}
+
+Result<std::vector<ProgrammeHit>> NameIndex::programmes_from_rows(Db& db, const std::vector<bool>& matched,
+                                                                  std::string_view pattern, int64_t now, uint32_t count,
+                                                                  int64_t profile_id) {
+  std::vector<ProgrammeHit> hits;
   // The candidates go to the library in batches in start order; a batch never splits one start, so the hits
   // of each batch come after those of the batch before, and the first `count` hits are the guide search's.
   std::vector<ProgrammeRef> batch;
@@ -306,7 +396,7 @@ Result<std::vector<ProgrammeHit>> NameIndex::programmes(Db& db, std::string_view
   const auto& shown = guide_.shown;
   for (size_t i = 0; i < shown.size() && hits.size() < count; ++i) {
     const Guide::Item& item = items[shown[i]];
-    if (!matched[item.title] || item.start + static_cast<int64_t>(item.length_s) * 1000 <= now) continue;
+    if (!matched[item.title] || item.stop <= now) continue;
     batch.push_back(ProgrammeRef{guide_.channels[item.channel].first, item.rowid});
     const bool start_ends = i + 1 == shown.size() || items[shown[i + 1]].start != item.start;
     if (batch.size() >= batch_size && start_ends) KR_TRY_VOID(flush());

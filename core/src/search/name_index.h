@@ -69,30 +69,39 @@ class NameIndex {
     std::string_view name(const Entry& e) const { return std::string_view(folded).substr(e.name_at, e.name_size); }
   };
   // The programmes not over when the guide was read, by start: a title is one of `titles`, a guide channel
-  // one of `channels`; the stop is kept only as far as the search needs it (rounded up), the library decides at the
-  // end.
+  // one of `channels`.
   struct Guide {
     struct Item {
       int64_t start = 0;
+      int64_t stop = 0;
       int64_t rowid = 0;  // in its playlist's guide table
       uint32_t title = 0;
-      uint32_t length_s = 0;
       uint32_t channel = 0;
     };
     std::vector<Item> items;
     std::vector<std::string> folded_titles;
     std::vector<std::pair<int64_t, std::string>> channels;  // playlist and guide id
-    // Per guide channel, whether a channel of its playlist carries its guide id: read on every change to the
-    // library, since a guide match or a chosen guide channel gives channels guide ids without a new list.
-    std::vector<bool> carried;
+    // Per guide channel, the row ids of the channels of its playlist that carry its guide id: read on every
+    // change to the library, since a guide match or a chosen guide channel gives channels guide ids without a new
+    // list.
+    std::vector<std::vector<int64_t>> carried;
     // The items of carried guide channels, as places in `items`, in the same order: a search walks these
     // alone, so programmes no channel shows cost nothing. Made again when `carried` changes.
     std::vector<uint32_t> shown;
+    // Per guide channel, its carrying channels as places in the channel list's entries (those of the list's
+    // generations): made again when either list or `carried` changes.
+    std::vector<std::vector<uint32_t>> carriers;
     bool loaded = false;
   };
 
   Status load(Db& db, List& list, std::vector<NameRow> rows);
   Status load_guide(Db& db);
+  // The programme hits as the library's rows alone give them, from the candidates the guide list names.
+  Result<std::vector<ProgrammeHit>> programmes_from_rows(Db& db, const std::vector<bool>& matched,
+                                                         std::string_view pattern, int64_t now, uint32_t count,
+                                                         int64_t profile_id);
+  // Per group of `list`: left out for this profile (hidden, or adult on a kids profile).
+  std::vector<bool> groups_left_out(const List& list, const SearchFilters& filters, bool channel_flags) const;
   Result<NameMatches<VodTitle>> titles(Db& db, VodKind kind, std::string_view query, int64_t profile_id, size_t keep);
   // The entries of `list` that match and that the filters let through, in list order.
   std::vector<const List::Entry*> matching(const List& list, std::string_view folded_query,

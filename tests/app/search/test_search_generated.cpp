@@ -151,5 +151,33 @@ TEST_F(SearchGeneratedTest, NameListsGiveThePlainQueriesResults) {
   compare_all("moved and enabled");
 }
 
+// Rows changed in place, which leave the guide's stamp as it was, so that the names still hold them as they were
+// read: the first shown start's programmes of a few guide ids that many visible channels carry, whose hits
+// lead the answer for "ne".
+TEST_F(SearchGeneratedTest, ProgrammesChangedUnderTheNamesGiveTheRowsHits) {
+  compare_all("as made");
+  const std::string table = guide_table(first_);
+  const std::string first_start = std::to_string(kNow + 2 * kHalfHour);
+  const auto at_first_start = [&](const char* epg_id) {
+    return " WHERE epg_id = '" + std::string(epg_id) + "' AND start = " + first_start;
+  };
+  const struct {
+    const char* what;
+    std::string sql;
+  } changes[] = {
+      {"a title that no longer holds the query",
+       "UPDATE " + table + " SET title = 'Quiet hour'" + at_first_start("g1")},
+      {"a programme over", "UPDATE " + table + " SET stop = " + std::to_string(kNow) + at_first_start("g0")},
+      {"a programme gone", "DELETE FROM " + table + at_first_start("g5")},
+      {"a programme starting later", "UPDATE " + table + " SET start = start + 1" + at_first_start("g7")},
+  };
+  for (const auto& change : changes) {
+    exec(change.sql);
+    ASSERT_EQ(db_.changes(), 1) << change.what;
+    compare_all(change.what);
+    EXPECT_EQ(names_.reads().guide, 1) << change.what << ": the names were read again";
+  }
+}
+
 }  // namespace
 }  // namespace kr::test
