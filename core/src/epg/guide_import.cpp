@@ -58,6 +58,8 @@ constexpr std::chrono::milliseconds kEmptyingChunkTime{20};
 // The same for the matches written ahead of a first guide's switch: each one changes pages of the channels table and
 // its guide-id index anywhere, so that the commit takes about half as long again.
 constexpr std::chrono::milliseconds kMatchChunkTime{10};
+// Chunks of programmes written between two copies of the log into the database.
+constexpr int kCopyEveryChunks = 5;
 
 // A refresh writes the new guide into a table of its own beside the playlist's shown one, which takes the
 // shown table's name in the last transaction; the old table then goes whole, or for the most part row by row when
@@ -310,7 +312,9 @@ class Pacer {
   // After the commit of a transaction that wrote `rows` programmes, before the next one. The log is copied into
   // the database after each, but after one that only emptied a replaced table no sooner than a chunk's time after
   // the last copy: every copy syncs the log and the database, which on a busy disk takes longer than the 20-ms
-  // transaction itself, and what such short ones change is copied as well a few at a time.
+  // transaction itself, and what such short ones change is copied as well a few at a time. After one that wrote
+  // programmes, no sooner than kCopyEveryChunks chunks' time after it: a copy after every chunk was a third of the
+  // store thread's time, and the log then holds about a second of writing.
   void committed(Clock::time_point began, int64_t rows, bool emptying = false) {
     const auto committed_at = Clock::now();
     const auto held = committed_at - began;
@@ -320,7 +324,10 @@ class Pacer {
       const double next = static_cast<double>(rows) * std::clamp(aim / ms, 0.5, 2.0);
       rows_ = std::clamp(static_cast<int64_t>(next), kFewestChunkRows, kMostChunkRows);
     }
-    if (!emptying || committed_at - checkpointed_ >= pacing_.chunk_time) {
+    const auto gap = emptying   ? Clock::duration(pacing_.chunk_time)
+                     : rows > 0 ? Clock::duration(pacing_.chunk_time * kCopyEveryChunks)
+                                : Clock::duration::zero();
+    if (committed_at - checkpointed_ >= gap) {
       log_.checkpoint();
       checkpointed_ = Clock::now();
     }
