@@ -58,6 +58,8 @@ constexpr std::chrono::milliseconds kEmptyingChunkTime{20};
 // The same for the matches written ahead of a first guide's switch: each one changes pages of the channels table and
 // its guide-id index anywhere, so that the commit takes about half as long again.
 constexpr std::chrono::milliseconds kMatchChunkTime{10};
+// Chunks of programmes written between two copies of the log into the database.
+constexpr int kCopyEveryChunks = 5;
 
 // A refresh writes the new guide into a table of its own beside the playlist's shown one, which takes the
 // shown table's name in the last transaction; the old table then goes whole, or for the most part row by row when
@@ -310,7 +312,9 @@ class Pacer {
   // After the commit of a transaction that wrote `rows` programmes, before the next one. The log is copied into
   // the database after each, but after one that only emptied a replaced table no sooner than a chunk's time after
   // the last copy: every copy syncs the log and the database, which on a busy disk takes longer than the 20-ms
-  // transaction itself, and what such short ones change is copied as well a few at a time.
+  // transaction itself, and what such short ones change is copied as well a few at a time. After one that wrote
+  // programmes, no sooner than kCopyEveryChunks chunks' time after it: a copy after every chunk was a third of the
+  // store thread's time, and the log then holds about a second of writing.
   void committed(Clock::time_point began, int64_t rows, bool emptying = false) {
     const auto committed_at = Clock::now();
     const auto held = committed_at - began;
@@ -320,7 +324,10 @@ class Pacer {
       const double next = static_cast<double>(rows) * std::clamp(aim / ms, 0.5, 2.0);
       rows_ = std::clamp(static_cast<int64_t>(next), kFewestChunkRows, kMostChunkRows);
     }
-    if (!emptying || committed_at - checkpointed_ >= pacing_.chunk_time) {
+    const auto gap = emptying   ? Clock::duration(pacing_.chunk_time)
+                     : rows > 0 ? Clock::duration(pacing_.chunk_time * kCopyEveryChunks)
+                                : Clock::duration::zero();
+    if (committed_at - checkpointed_ >= gap) {
       log_.checkpoint();
       checkpointed_ = Clock::now();
     }
@@ -468,12 +475,12 @@ class FirstError {
 // shown table. The guide channels are staged. Once a write fails, the rest of the guide is read and dropped.
 class GenerationWriter {
  public:
-  // Programmes go in by `single_insert` or, kRowsAtOnce at a time, by `group_insert`.
+  // Programmes go in by `single_insert` or, kRowsAtOnce at a time, by `group_insert` (see insert_group).
   static constexpr size_t kRowsAtOnce = 64;
   static constexpr int kColumns = 9;
 
   GenerationWriter(Db& db, int64_t playlist_id, int64_t generation, Pacer& pacer, sql::Statement& channel_insert,
-                   sql::Statement& single_insert, sql::Statement& group_insert)
+                   sql::Statement& single_insert, sql::Statement& group_insert, sql::Statement& remove_stored)
       : db_(db),
         reserve_(db),
         playlist_id_(playlist_id),
@@ -481,7 +488,8 @@ class GenerationWriter {
         pacer_(pacer),
         channel_insert_(channel_insert),
         single_insert_(single_insert),
-        group_insert_(group_insert) {}
+        group_insert_(group_insert),
+        remove_stored_(remove_stored) {}
 
   void channel_row(const std::string& epg_id, const std::string& name_key) {
     if (!open()) return;
@@ -494,7 +502,7 @@ class GenerationWriter {
     while (!list.empty() && open()) {
       const int64_t room = pacer_.rows() - rows_;
       const size_t n = list.size() >= kRowsAtOnce && room >= static_cast<int64_t>(kRowsAtOnce) ? kRowsAtOnce : 1;
-      errors_.record(insert_rows(n == 1 ? single_insert_ : group_insert_, list.first(n)));
+      errors_.record(n == 1 ? insert_rows(single_insert_, list.first(1)) : insert_group(list.first(n)));
       wrote(static_cast<int64_t>(n));
       list = list.subspan(n);
     }
@@ -539,6 +547,23 @@ class GenerationWriter {
     return status;
   }
 
+  // The group statement leaves out a row whose key is stored already (an upsert or replace in a statement of
+  // several rows makes SQLite copy each page it changes to a statement journal first, and the inserts took about
+  // a third longer). A group that left one out goes again row by row through the replacing statement, after
+  // the rows it stored are removed, so that the rows and their row ids are those the replacing statement gives.
+  Status insert_group(std::span<const Programme> list) {
+    KR_TRY_VOID(insert_rows(group_insert_, list));
+    const auto stored = static_cast<int64_t>(sqlite3_changes64(db_.raw()));
+    if (stored == static_cast<int64_t>(list.size())) return {};
+    if (stored > 0) {
+      // Those rows took the highest row ids, one after another.
+      remove_stored_.reset();
+      KR_TRY_VOID(remove_stored_.bind(1, int64_t{sqlite3_last_insert_rowid(db_.raw())} - stored).run());
+    }
+    for (size_t i = 0; i < list.size(); ++i) KR_TRY_VOID(insert_rows(single_insert_, list.subspan(i, 1)));
+    return {};
+  }
+
   void wrote(int64_t rows) {
     rows_ += rows;
     if (errors_.error()) {
@@ -565,6 +590,7 @@ class GenerationWriter {
   sql::Statement& channel_insert_;
   sql::Statement& single_insert_;
   sql::Statement& group_insert_;
+  sql::Statement& remove_stored_;
   std::optional<WriteTransaction> tx_;
   int64_t rows_ = 0;
   FirstError errors_;
@@ -574,15 +600,17 @@ Result<XmltvRead> write_generation(Db& db, std::string_view table, int64_t playl
                                    ByteReader& guide, uint64_t max_bytes, int64_t window_start, int64_t window_end,
                                    Pacer& pacer) {
   KR_TRY_ASSIGN(auto channel_insert, db.prepare("INSERT INTO kr_import.channels(epg_id, name_key) VALUES (?1, ?2)"));
-  const std::string insert = "INSERT OR REPLACE INTO " + std::string(table) +
-                             "(playlist_id, generation, epg_id, start, stop, title, sub_title, description, "
-                             "category) VALUES ";
+  const std::string into = " INTO " + std::string(table) +
+                           "(playlist_id, generation, epg_id, start, stop, title, sub_title, description, "
+                           "category) VALUES ";
   const std::string row = "(?, ?, ?, ?, ?, ?, ?, ?, ?)";
-  std::string group = insert + row;
+  std::string group = "INSERT OR IGNORE" + into + row;
   for (size_t i = 1; i < GenerationWriter::kRowsAtOnce; ++i) group += ", " + row;
-  KR_TRY_ASSIGN(auto single_insert, db.prepare(insert + row));
+  KR_TRY_ASSIGN(auto single_insert, db.prepare("INSERT OR REPLACE" + into + row));
   KR_TRY_ASSIGN(auto group_insert, db.prepare(group));
-  GenerationWriter writer(db, playlist_id, generation, pacer, channel_insert, single_insert, group_insert);
+  KR_TRY_ASSIGN(auto remove_stored, db.prepare("DELETE FROM " + std::string(table) + " WHERE rowid > ?1"));
+  GenerationWriter writer(db, playlist_id, generation, pacer, channel_insert, single_insert, group_insert,
+                          remove_stored);
   auto read = read_guide(guide, max_bytes, window_start, window_end, writer);
   if (!read) {
     writer.abandon();

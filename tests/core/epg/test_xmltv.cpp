@@ -465,6 +465,44 @@ TEST_F(GuideImport, LaterProgrammeWithTheSameStartIsStored) {
   EXPECT_EQ(dump("SELECT epg_id, title FROM " + test::all_programmes(db_)), "a,second;");
 }
 
+// Programmes are written many to a statement: one whose key came earlier, in its own statement or in an earlier
+// one, still replaces it, and the table holds the rows, row ids included, that writing them one by one gives.
+TEST_F(GuideImport, RepeatedKeysInALargeGuideEndAsWrittenOneByOne) {
+  struct Row {
+    const char* channel;
+    int hour;
+    std::string title;
+  };
+  std::vector<Row> rows;
+  for (const char* channel : {"a", "b"}) {
+    for (int hour = 0; hour < 80; ++hour) rows.push_back({channel, hour, std::string(channel) + std::to_string(hour)});
+  }
+  // Repeats in the first rows' statement, of a row in an earlier statement, and among the last rows.
+  rows.insert(rows.begin() + 20, {"a", 5, "a5 again"});
+  rows.insert(rows.begin() + 90, {"A", 10, "a10 again"});
+  rows.push_back({"b", 0, "b0 again"});
+  std::string doc = "<tv>";
+  for (const Row& r : rows) {
+    doc += prog(r.channel, test::xmltv_utc(kJan1 + r.hour * kHour), test::xmltv_utc(kJan1 + (r.hour + 1) * kHour),
+                "<title>" + r.title + "</title>");
+  }
+  doc += "</tv>";
+  const std::string table = guide_table(playlist_);
+  const auto stored = [&](const GuideImportPacing& pacing) {
+    auto counts = import_xmltv(db_, playlist_, doc, kMin, kMax, pacing);
+    EXPECT_TRUE(counts);
+    return dump("SELECT rowid, epg_id, start, stop, title FROM " + table + " ORDER BY rowid");
+  };
+  GuideImportPacing one_by_one;
+  one_by_one.chunk_rows = 1;
+  one_by_one.fixed_rows = true;
+  const std::string expected = stored(one_by_one);
+  EXPECT_EQ(stored({}), expected);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM " + table), 160);
+  EXPECT_EQ(dump("SELECT title FROM " + table + " WHERE title LIKE '% again' ORDER BY title"),
+            "a10 again;a5 again;b0 again;");
+}
+
 TEST_F(GuideImport, WindowOfTheImport) {
   auto counts = import_xmltv(db_, playlist_, guide(), kJan1 + kHour + 1, kMax);
   ASSERT_OK(counts);
