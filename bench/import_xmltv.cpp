@@ -57,6 +57,9 @@ int make_guide(const std::vector<std::string>& args) {
 // imports it again as a refresh. With --beside, another playlist's guide OTHER is in the library first. With
 // --writes, a second connection writes a history row every 5 ms during the refresh, as the window does, and the
 // longest wait of one is printed (the refresh then hands the lock over often, so its time is not the figure).
+// Each import leaves the table it no longer shows for later, as the playlist job does, which drops it after it has
+// reported the update: the seconds are those of the import alone, and its drop's are printed apart
+// (refresh_drop_seconds; the writes are timed through both).
 int import_xmltv(const std::vector<std::string>& all_args) {
   std::vector<std::string> args = all_args;
   bool writes = false;
@@ -103,9 +106,12 @@ int import_xmltv(const std::vector<std::string>& all_args) {
     if (auto st = kr::replace_channels(*db, *id, channels.channels); !st) return fail_with(st.error());
   }
 
+  kr::GuideImportPacing as_the_job;
+  as_the_job.leave_unshown_table = true;
   const auto import_guide = [&]() -> kr::Result<kr::GuideImportCounts> {
     KR_TRY_ASSIGN(auto guide, kr::FileReader::open(args[0]));
-    return kr::import_xmltv(*db, *id, *guide, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max());
+    return kr::import_xmltv(*db, *id, *guide, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(),
+                            as_the_job);
   };
   const auto start = std::chrono::steady_clock::now();
   auto counts = import_guide();
@@ -138,10 +144,16 @@ int import_xmltv(const std::vector<std::string>& all_args) {
     });
   }
   auto refreshed = import_guide();
+  const double refresh_secs = kr::bench::seconds_since(again);
+  const auto drop_start = std::chrono::steady_clock::now();
+  const kr::Status dropped = refreshed ? kr::drop_unshown_guide_tables(*db) : kr::Status{};
+  const double drop_secs = kr::bench::seconds_since(drop_start);
   done = true;
   if (ui.joinable()) ui.join();
   if (!refreshed) return fail_with(refreshed.error());
-  std::printf("refresh_seconds: %.3f\n", kr::bench::seconds_since(again));
+  if (!dropped) return fail_with(dropped.error());
+  std::printf("refresh_seconds: %.3f\n", refresh_secs);
+  std::printf("refresh_drop_seconds: %.3f\n", drop_secs);
   if (writes) {
     std::printf("refresh_ui_writes: %zu\n", waits_ms.size());
     std::printf("refresh_ui_write_max_ms: %.1f\n",

@@ -1,7 +1,8 @@
 // korvante-bench ui-writes DIR [ENTRIES] [GUIDE_CHANNELS] [lean]: a whole M3U playlist job (playlist and guide served
 // on loopback) while another connection makes one small write every 50 ms, as the UI does when it tunes. The figure
 // that matters is how long such a write waits for the job's transactions: ui_write_max_ms the whole write,
-// ui_write_lock_wait_max_ms its wait for the lock alone (the rest is the write's own work and its commit).
+// ui_write_lock_wait_max_ms its wait for the lock alone (the rest is the write's own work and its commit). job_told_s
+// is when the job sent its last message; job_s also holds what it does after that (a replaced guide's drop).
 // A GUIDE_CHANNELS of 10,000 gives a week guide of 3.35M programmes; 15,000 with "lean" (titles and categories
 // only, to stay within the 1 GiB a guide may unpack to) one of 5.0M.
 // KR_BENCH_TRACE=1 writes the job steps and every wait over the 50 ms goal to standard error.
@@ -16,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "base/clock.h"
@@ -117,12 +119,14 @@ int ui_writes(const std::vector<std::string>& args) {
     });
 
     std::string outcome;
+    double told_s = 0;
     const auto start = std::chrono::steady_clock::now();
     kr::jobs::run_playlist_job(
         db_path, existing, "bench", kr::jobs::M3uSource{server.url("/playlist.m3u"), std::nullopt},
         [&](kr::jobs::JobMessage m) {
           if (auto* st = std::get_if<kr::jobs::StepMessage>(&m); st && std::getenv("KR_BENCH_TRACE"))
             std::fprintf(stderr, "%.3f %s\n", kr::bench::seconds_since(t0), st->text.c_str());
+          if (!std::holds_alternative<kr::jobs::StepMessage>(m)) told_s = kr::bench::seconds_since(start);
           if (auto* d = std::get_if<kr::jobs::DoneMessage>(&m)) outcome = kr::jobs::job_ready_text(d->summary);
           if (auto* f = std::get_if<kr::jobs::FailedMessage>(&m)) outcome = "failed: " + f->text;
         });
@@ -132,6 +136,7 @@ int ui_writes(const std::vector<std::string>& args) {
 
     std::printf("# %s%s\n", prefix, outcome.c_str());
     std::printf("%sjob_s: %.3f\n", prefix, job_s);
+    std::printf("%sjob_told_s: %.3f\n", prefix, told_s);
     std::printf("%sui_writes: %zu\n", prefix, waits_ms.size());
     std::printf("%sui_write_failures: %zu\n", prefix, failures);
     std::printf("%sui_write_max_ms: %.1f\n", prefix,

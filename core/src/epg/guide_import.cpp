@@ -897,7 +897,9 @@ Result<GuideImportCounts> import_xmltv(Db& db, int64_t playlist_id, ByteReader& 
   // The table that is not shown goes, whichever it is. What is left when even the second try fails goes with
   // the next import; a guide that landed stays landed.
   const std::string gone = landed ? old_table(playlist_id) : next_table(playlist_id);
-  const Status cleaned = take_back_write(db, [&] { return drop_guide_table(db, gone, pacer, pacing); });
+  const Status cleaned = pacing.leave_unshown_table
+                             ? Status{}
+                             : take_back_write(db, [&] { return drop_guide_table(db, gone, pacer, pacing); });
   if (!done) return fail(done.error());
   (void)cleaned;
   log.checkpoint();
@@ -910,7 +912,7 @@ Result<GuideImportCounts> import_xmltv(Db& db, int64_t playlist_id, std::string_
   return import_xmltv(db, playlist_id, text, window_start, window_end, pacing, max_bytes);
 }
 
-Status drop_stopped_guide_imports(Db& db, const GuideImportPacing& pacing) {
+Status drop_unshown_guide_tables(Db& db, const GuideImportPacing& pacing) {
   std::vector<std::pair<std::string, int64_t>> left;
   {
     KR_TRY_ASSIGN(auto st, db.prepare("SELECT name FROM sqlite_schema WHERE type = 'table' AND (name GLOB "

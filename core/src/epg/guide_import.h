@@ -48,6 +48,10 @@ struct GuideImportPacing {
   // first, a few milliseconds a statement, since freeing a table's pages holds the lock for a time that grows with
   // it (about 15 ms for 200,000 programmes without their indexes).
   int64_t drop_whole_rows = 200'000;
+  // The table no guide shows once the import ends (the old guide, or a new one that did not land) is left to
+  // drop_unshown_guide_tables, which the caller runs once it has told how the import went: in short transactions
+  // a table of a million programmes takes seconds to go, which no one needs to wait for.
+  bool leave_unshown_table = false;
 };
 
 // Replaces the playlist's guide with the one read from `guide` (plain or gzip), keeping the
@@ -65,7 +69,7 @@ struct GuideImportPacing {
 // shown table), and one last transaction gives that table the shown one's name together with the
 // guide channels, the matches and the stamp. Where the playlist shows no programme yet (a first guide), a match shows
 // nothing until then, so the matches go before it in short transactions, and are taken back when it does not land.
-// The old table is then dropped, a tree per transaction, after a
+// The old table is then dropped (unless the caller drops it later), a tree per transaction, after a
 // large one was emptied in short transactions; a table left by an import that was stopped goes with the next one. No
 // other playlist's guide is read or written.
 //
@@ -81,8 +85,8 @@ Result<GuideImportCounts> import_xmltv(Db& db, int64_t playlist_id, std::string_
 
 Status mark_guide_updated(Db& db, int64_t playlist_id, int64_t time_ms);
 
-// Drops the tables that an import stopped midway (a killed program) left and no guide shows, but for those of
-// a playlist whose import runs meanwhile.
-Status drop_stopped_guide_imports(Db& db, const GuideImportPacing& pacing = {});
+// Drops the guide tables that no guide shows, left by an import stopped midway (a killed program) or on purpose
+// (leave_unshown_table), but for those of a playlist whose import runs meanwhile.
+Status drop_unshown_guide_tables(Db& db, const GuideImportPacing& pacing = {});
 
 }  // namespace kr

@@ -371,6 +371,13 @@ std::string answer_head(const SpooledGuide& spooled) {
   return head;
 }
 
+// The guide table a job's import no longer shows goes once the job has sent its last message (after_job).
+const GuideImportPacing kJobGuidePacing = [] {
+  GuideImportPacing pacing;
+  pacing.leave_unshown_table = true;
+  return pacing;
+}();
+
 // Downloads the guide into the cache folder first, so that the import's transaction never waits on the network.
 GuideOutcome guide_from_url(Job& job, int64_t playlist_id, std::string_view url, GuideWindow window) {
   // A stalled guide gives up as soon as a stalled list does: the update must not hang on either.
@@ -391,7 +398,7 @@ GuideOutcome guide_from_url(Job& job, int64_t playlist_id, std::string_view url,
   auto file = spooled->open();
   if (!file) return job.describe(file.error());
   auto counts =
-      import_xmltv(*job.db, playlist_id, **file, window.start, window.end, GuideImportPacing{}, list_size_cap.load());
+      import_xmltv(*job.db, playlist_id, **file, window.start, window.end, kJobGuidePacing, list_size_cap.load());
   const std::string head =
       !counts && counts.error().kind() == CoreError::Kind::NotPlaylist ? answer_head(*spooled) : std::string();
   return guide_outcome(job, playlist_id, counts, GuideSource::Address, head);
@@ -421,7 +428,8 @@ GuideOutcome stalker_guide(Job& job, int64_t playlist_id, const StalkerSource& s
   if (!session) return job.describe(session.error());
   auto text = stalker_epg_to_xmltv(**session, channels, kPortalGuideHours);
   if (!text) return describe_guide_error(job.masked(text.error()), GuideSource::Portal);
-  return guide_outcome(job, playlist_id, import_xmltv(*job.db, playlist_id, *text, window.start, window.end),
+  return guide_outcome(job, playlist_id,
+                       import_xmltv(*job.db, playlist_id, *text, window.start, window.end, kJobGuidePacing),
                        GuideSource::Portal);
 }
 
@@ -798,7 +806,7 @@ std::expected<JobSummary, std::string> run_job(const std::filesystem::path& db_p
     } else {
       job.db = &*db;
       // What a program killed during a guide import left, of any playlist: it only takes room in the library.
-      (void)drop_stopped_guide_imports(*db);
+      (void)drop_unshown_guide_tables(*db);
       result = run_source(job, source);
       job.db = nullptr;
     }
@@ -834,6 +842,17 @@ void record_last_error(const std::filesystem::path& db_path, const LastError& la
   } while (std::chrono::steady_clock::now() < until);
 }
 
+// What a job leaves until it has said how it went, so that the window is told at once: the guide table its import
+// no longer shows, whose drop takes seconds on a large guide, or else the reason the locked library kept it from
+// recording (that table then goes with the next update, as the lock would hold up its drop too).
+void after_job(const std::filesystem::path& db_path, const std::optional<LastError>& unrecorded) {
+  if (unrecorded) {
+    record_last_error(db_path, *unrecorded);
+  } else if (auto db = open_database(db_path)) {
+    (void)drop_unshown_guide_tables(*db);
+  }
+}
+
 }  // namespace
 
 std::expected<JobSummary, std::string> refresh_playlist(const std::filesystem::path& db_path,
@@ -841,7 +860,7 @@ std::expected<JobSummary, std::string> refresh_playlist(const std::filesystem::p
                                                         const JobSource& source, const JobProgress& progress) {
   std::optional<LastError> unrecorded;
   auto result = run_job(db_path, existing_id, name, source, progress, unrecorded);
-  if (unrecorded) record_last_error(db_path, *unrecorded);
+  after_job(db_path, unrecorded);
   return result;
 }
 
@@ -860,8 +879,8 @@ void run_playlist_job(const std::filesystem::path& db_path, std::optional<int64_
     else
       progress(FailedMessage{std::move(result).error()});
   }
-  // After the message, so that the window is told at once and only this worker waits for the lock.
-  if (unrecorded) record_last_error(db_path, *unrecorded);
+  // After the message, so that the window is told at once and only this worker waits.
+  after_job(db_path, unrecorded);
 }
 
 std::optional<std::string> text_cuts_note(const TextCuts& cuts) {

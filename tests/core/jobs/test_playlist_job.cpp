@@ -1445,6 +1445,45 @@ TEST_F(PlaylistJob, AnUpdateDropsTheTablesAStoppedGuideImportLeft) {
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM " + guide_table(1)), 2);
 }
 
+// The guide table an update's import no longer shows (the old guide, or a new one that was not taken) is still there
+// when the update says it is done, with the guide that stays shown, and gone once the job has ended: its drop takes
+// seconds on a large guide, which the window need not wait for.
+TEST_F(PlaylistJob, TheGuideTableAnUpdateNoLongerShowsGoesAfterItsLastMessage) {
+  struct Case {
+    const char* name;
+    std::string guide;
+    const char* left;  // the table the update leaves
+    int64_t shown;     // programmes shown once it is done
+  };
+  const std::string channels_alone = "<tv><channel id=\"one.uk\"><display-name>One</display-name></channel></tv>";
+  const Case cases[] = {
+      {"a new guide", guide_xml({"one.uk"}), "programmes_1_old", 1},
+      {"then a guide of channels alone, not taken", channels_alone, "programmes_1_next", 1},
+  };
+  server_.route("/list.m3u",
+                Reply::text(sample_m3u(" x-tvg-url=\"" + server_.url("/guide.xml") + "\""), "audio/x-mpegurl"));
+  server_.route("/guide.xml", Reply::text(guide_xml({"one.uk", "two.uk"}), "application/xml"));
+  ASSERT_TRUE(run(std::nullopt, M3uSource{server_.url("/list.m3u"), std::nullopt}).back().starts_with("done: "));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server_.route("/guide.xml", Reply::text(c.guide, "application/xml"));
+    const auto left_count = [&] {
+      return query_int(std::string("SELECT COUNT(*) FROM sqlite_schema WHERE name = '") + c.left + "'");
+    };
+    std::optional<std::pair<int64_t, int64_t>> at_done;  // (the left table there, programmes shown)
+    run_playlist_job(dir_.file("library.db"), 1, "Mine", M3uSource{server_.url("/list.m3u"), std::nullopt},
+                     [&](JobMessage m) {
+                       if (std::holds_alternative<DoneMessage>(m))
+                         at_done.emplace(left_count(), query_int("SELECT COUNT(*) FROM programmes_1"));
+                     });
+    ASSERT_TRUE(at_done);
+    EXPECT_EQ(at_done->first, 1);
+    EXPECT_EQ(at_done->second, c.shown);
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'table' AND name GLOB 'programmes_*'"), 1);
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM programmes_1"), c.shown);
+  }
+}
+
 // A placeholder programme spanning the ages beside a real day is left out and said, never shown as what is on.
 TEST_F(PlaylistJob, AGuideProgrammeWhoseTimesCannotBeIsLeftOutAndSaid) {
   constexpr int64_t kHourMs = 3'600'000;
