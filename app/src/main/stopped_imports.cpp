@@ -10,7 +10,7 @@ bool drop_stopped_guide_imports_at_start(WorkerRegistry& workers, const std::fil
   if (!owns_the_folder) return false;
   return workers.start("stopped guide imports", [db_path] {
     // A library that cannot open here says so on the window's own connection.
-    if (auto db = open_database(db_path)) (void)drop_stopped_guide_imports(*db);
+    if (auto db = open_database(db_path)) (void)drop_unshown_guide_tables(*db);
   });
 }
 
