@@ -4,8 +4,11 @@
 // recordings stop it when the disk fills.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
+
+#include "spine/app_state.h"
 
 namespace kr {
 
@@ -14,6 +17,9 @@ struct DownloadsState {
   std::vector<int64_t> row_ids;
   // The next queued row's stream link is being asked for: nothing else starts meanwhile.
   bool awaiting_link = false;
+  // The film's page that asked for a download shows its state: told when what it says changes. The wiring
+  // points it at the window; until then nothing is told.
+  std::function<void(const AppStateBox&)> film_line_changed;
 };
 
 using DownloadsStatePtr = std::shared_ptr<DownloadsState>;

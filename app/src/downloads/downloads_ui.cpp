@@ -1,7 +1,9 @@
 #include "downloads/downloads_ui.h"
 
+#include <QString>
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "base/clock.h"
 #include "db/library_trouble.h"
@@ -154,33 +156,51 @@ std::string format_download_size(uint64_t bytes) {
   return buf;
 }
 
+namespace {
+
+// A download's counters: the worker's live ones while it runs, else the stored ones.
+struct DownloadCount {
+  uint64_t bytes = 0;
+  uint64_t total = 0;
+  float progress = 0.0f;
+};
+DownloadCount count_of(const Download& d, const std::optional<LiveProgress>& live) {
+  DownloadCount c{static_cast<uint64_t>(std::max<int64_t>(d.bytes, 0)),
+                  static_cast<uint64_t>(std::max<int64_t>(d.total, 0))};
+  if (live && live->id == d.id) {
+    c.bytes = live->bytes;
+    c.total = live->total;
+  }
+  c.progress = c.total >= 1 ? std::clamp(static_cast<float>(c.bytes) / static_cast<float>(c.total), 0.0f, 1.0f) : 0.0f;
+  return c;
+}
+
+// "12 MB of 700 MB · 2 %", or "12 MB so far" while the size is not known.
+std::string running_text(const DownloadCount& c) {
+  if (c.total < 1) return format_download_size(c.bytes) + " so far";
+  char pct[16];
+  std::snprintf(pct, sizeof pct, "%.0f", static_cast<double>(c.progress) * 100.0);
+  return format_download_size(c.bytes) + " of " + format_download_size(c.total) + " · " + pct + " %";
+}
+
+}  // namespace
+
 std::vector<DownloadRowData> build_download_rows(std::span<const Download> downloads,
                                                  const std::optional<LiveProgress>& live) {
   std::vector<DownloadRowData> rows;
   for (const Download& d : downloads) {
-    uint64_t bytes = static_cast<uint64_t>(std::max<int64_t>(d.bytes, 0));
-    uint64_t total = static_cast<uint64_t>(std::max<int64_t>(d.total, 0));
-    if (live && live->id == d.id) {
-      bytes = live->bytes;
-      total = live->total;
-    }
+    const DownloadCount count = count_of(d, live);
     DownloadRowData row;
-    row.progress = total >= 1 ? std::clamp(static_cast<float>(bytes) / static_cast<float>(total), 0.0f, 1.0f) : 0.0f;
+    row.progress = count.progress;
     std::string detail;
     if (d.state == DownloadState::kQueued) {
       detail = "Waiting";
     } else if (d.state == DownloadState::kPaused) {
-      detail = "Paused · " + format_download_size(bytes);
+      detail = "Paused · " + format_download_size(count.bytes);
     } else if (d.state == DownloadState::kCompleted) {
-      detail = format_download_size(bytes);
+      detail = format_download_size(count.bytes);
     } else if (d.state == DownloadState::kDownloading) {
-      if (total < 1) {
-        detail = format_download_size(bytes) + " so far";
-      } else {
-        char pct[16];
-        std::snprintf(pct, sizeof pct, "%.0f", static_cast<double>(row.progress) * 100.0);
-        detail = format_download_size(bytes) + " of " + format_download_size(total) + " · " + pct + " %";
-      }
+      detail = running_text(count);
     } else {
       detail = d.error && !d.error->empty() ? *d.error : "Failed";
     }
@@ -191,6 +211,32 @@ std::vector<DownloadRowData> build_download_rows(std::span<const Download> downl
     rows.push_back(std::move(row));
   }
   return rows;
+}
+
+std::string film_download_line(const Download& d, const std::optional<LiveProgress>& live) {
+  if (d.state == DownloadState::kQueued) return kDownloadingOnItsPage;
+  if (d.state == DownloadState::kDownloading) return "Downloading: " + running_text(count_of(d, live));
+  if (d.state == DownloadState::kPaused)
+    return "Download paused at " + format_download_size(count_of(d, live).bytes) + ": resume it on the Recordings page";
+  if (d.state == DownloadState::kCompleted) return "Downloaded: play it on the Recordings page";
+  return d.error && !d.error->empty() ? "The download failed (" + *d.error + ")" : "The download failed";
+}
+
+void follow_film_download(const AppStateBox& state, const DownloadsState& downloads) {
+  {
+    auto s = state->write();
+    auto& said = s->vod.download_said;
+    if (!said || !said->download) return;
+    const std::optional<Download> row = find_download(s->db, *said->download);
+    std::optional<LiveProgress> live;
+    if (s->active_download)
+      live = LiveProgress{s->active_download->id, s->active_download->bytes->load(), s->active_download->total->load()};
+    // Deleted from the list: there is nothing left to say.
+    std::string text = row ? film_download_line(*row, live) : std::string();
+    if (text == said->text) return;
+    said->text = std::move(text);
+  }
+  if (downloads.film_line_changed) downloads.film_line_changed(state);
 }
 
 std::optional<std::string> queue_download(DialogsScreen& dialogs_screen, RecordingsScreen& recordings_screen,
@@ -317,6 +363,7 @@ void refresh_downloads(RecordingsScreen& window, const AppStateBox& state, Downl
     for (const Download& d : all) downloads.row_ids.push_back(d.id);
   }
   window.set_download_rows(std::make_shared<RecordListModel<DownloadRowData>>(std::move(rows)));
+  follow_film_download(state, downloads);
 }
 
 std::optional<Download> download_at_row(const AppStateBox& state, const DownloadsState& downloads, int32_t row) {
@@ -339,8 +386,11 @@ std::unique_ptr<QTimer> resume_downloads(const DownloadScreens& w, const AppStat
   QObject::connect(timer.get(), &QTimer::timeout,
                    [weak = guard_over<WindowScreen, RecordingsScreen>(w), state, downloads] {
                      if (!weak || !state->read()->active_download) return;
-                     if (weak->window.get_current_page() == QStringLiteral("recordings"))
+                     const QString page = weak->window.get_current_page();
+                     if (page == QStringLiteral("recordings"))
                        refresh_downloads(weak->recordings, state, *downloads);
+                     else if (page == QStringLiteral("films"))
+                       follow_film_download(state, *downloads);
                    });
   timer->start(1000);
   return timer;

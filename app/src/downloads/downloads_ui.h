@@ -57,5 +57,9 @@ struct LiveProgress {
 };
 std::vector<DownloadRowData> build_download_rows(std::span<const Download> downloads,
                                                  const std::optional<LiveProgress>& live);
+// What a film's page says of its download in the state it is in now.
+std::string film_download_line(const Download& download, const std::optional<LiveProgress>& live);
+// Brings the line of the film's page that asked for a download up to date, and tells the page when it changed.
+void follow_film_download(const AppStateBox& state, const DownloadsState& downloads);
 
 }  // namespace kr

@@ -1,10 +1,12 @@
 #include "extras/extras_ui.h"
 
+#include <QString>
 #include <ctime>
 #include <utility>
 
 #include "base/clock.h"
 #include "base/text.h"
+#include "db/library_trouble.h"
 #include "db/playlists.h"
 #include "db/settings.h"
 #include "db/settings_table.h"
@@ -223,6 +225,7 @@ void open_custom_recording(RecordingsScreen& window, ExtrasState& extras, const 
   window.set_custom_recording_start_text({});
   window.set_custom_recording_length_index(1);
   window.set_custom_recording_repeat_index(0);
+  window.set_custom_recording_error({});
   window.set_custom_recording_open(true);
 }
 
@@ -270,7 +273,9 @@ void schedule_custom_recording(const RecordingScreens& screens, const AppStateBo
   const std::optional<Channel> channel = extras.custom_recording_channel;
   if (!channel) return;
   const auto start = parse_custom_start_time(page.get_custom_recording_start_text().toStdString(), now_ms());
-  if (!start) return toast(screens.dialogs, "Write the time as hours:minutes, for example 20:30");
+  // The notice bar lies under the dialog's scrim: what went wrong is said in the dialog, which keeps the entries.
+  if (!start)
+    return page.set_custom_recording_error(QStringLiteral("Write the time as hours:minutes, for example 20:30"));
   static constexpr int64_t kLengths[] = {30, 60, 90, 120, 180, 240};
   const int32_t length_index = page.get_custom_recording_length_index();
   const int64_t minutes = length_index >= 0 && length_index < 6 ? kLengths[length_index] : 60;
@@ -285,8 +290,11 @@ void schedule_custom_recording(const RecordingScreens& screens, const AppStateBo
     return add_recording(s->db, channel->playlist_id, channel->source_key, channel->name, title, *start,
                          *start + minutes * 60'000, RecordingState::Scheduled, repeat, 0, 0);
   }();
-  toast(screens.dialogs,
-        added ? title + " will be recorded at " + format_clock_time(*start) : recording_not_added_text(added.error()));
+  if (!added) {
+    return page.set_custom_recording_error(to_qstring(
+        write_refused_text(added.error(), "the recording could not be added", "what you typed stays in the dialog")));
+  }
+  toast(screens.dialogs, title + " will be recorded at " + format_clock_time(*start));
   page.set_custom_recording_open(false);
   run_recording(screens, state, recordings);
 }

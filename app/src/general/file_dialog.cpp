@@ -141,17 +141,17 @@ void dress_drawn_dialog(QObject* popup, QQuickItem* popup_item, const Theme& the
 // The field is named after its caption and shown in the open dialog too, so a path can be typed there as well;
 // Return presses the accept button, so a typed name is taken exactly as a click on it takes it. It is dressed
 // in the window's dark colours, and made wide enough to show a proposed name whole.
-void fit_drawn_dialog(QQuickWindow* window, bool save, const TypedPath& typed) {
+TypedNameTaker* fit_drawn_dialog(QQuickWindow* window, bool save, const TypedPath& typed) {
   QQuickItem* root = window->contentItem();
   while (root && root->parentItem()) root = root->parentItem();
   QQuickItem* field =
       find_item(root, [](QQuickItem* i) { return i->objectName() == QLatin1String("fileNameTextField"); });
-  if (!field) return;
+  if (!field) return nullptr;
   // The field, the breadcrumb bar and the buttons all hang below the dialog's own popup item.
   QQuickItem* popup = field;
   while (popup->parentItem() && !popup->inherits("QQuickPopupItem")) popup = popup->parentItem();
   QObject* drawn = popup->parent();
-  if (!drawn || !drawn->inherits("QQuickPopup")) return;
+  if (!drawn || !drawn->inherits("QQuickPopup")) return nullptr;
   if (QQmlEngine* engine = qmlEngine(window))
     if (const Theme* theme = bound_to_engine<Theme>(engine, "Theme")) dress_drawn_dialog(drawn, popup, *theme);
   // At Qt's 600 px the field shows only the end of a dated backup name.
@@ -178,13 +178,18 @@ void fit_drawn_dialog(QQuickWindow* window, bool save, const TypedPath& typed) {
   QPointer<QQuickItem> accept = find_item(popup, [&](QQuickItem* i) {
     return i->inherits("QQuickAbstractButton") && i->property("text").toString() == accept_label;
   });
-  if (!accept) return;
-  // The button box acts on its buttons' clicked signal; Qt 6.4's buttons have no click() to call. The toolkit's
-  // own handling of a left field comes first (it was connected first); the taker mends what it made of a path.
-  auto* taker = new TypedNameTaker(field, drawn, accept, typed);
+  if (!accept) return nullptr;
+  // The button box acts on its buttons' clicked signal; Qt 6.4's buttons have no click() to call. In the save
+  // dialog the toolkit's own handling of a left field comes first (it was connected first) and the taker mends
+  // what it made of a path; the open dialog's would hand the toolkit a bare path it warns about, so there the
+  // taker alone takes the field's text.
+  if (!save) QObject::disconnect(field, SIGNAL(editingFinished()), nullptr, nullptr);
+  auto* taker = new TypedNameTaker(field, drawn, accept, typed, !save);
   QObject::connect(drawn, SIGNAL(selectedFileChanged(QUrl)), taker, SLOT(chosen_elsewhere()));
   QObject::connect(field, SIGNAL(accepted()), taker, SLOT(returned()));
   QObject::connect(field, SIGNAL(editingFinished()), taker, SLOT(left()));
+  QObject::connect(accept, SIGNAL(clicked()), taker, SLOT(accept_pressed()));
+  return taker;
 }
 
 std::string quoted(const std::filesystem::path& path) { return "“" + path.string() + "”"; }
@@ -247,6 +252,15 @@ void TypedNameTaker::returned() {
 
 void TypedNameTaker::left() {
   if (!drawn_) return;
+  if (open_) {
+    // Once a path is taken the field shows only its file's name, and is left again as the dialog closes.
+    const QString text = field_ ? field_->property("text").toString() : QString();
+    if (*typed_ && text == QString::fromStdString((*typed_)->filename().string())) return;
+    const QUrl chosen = drawn_->property("selectedFile").toUrl();
+    if (!chosen.isEmpty() && text == chosen.fileName()) return;
+    take(text);
+    return;
+  }
   // The toolkit has made the typed text the bare path "<folder>/<typed>"; a chosen row is a file address.
   const QUrl chosen = drawn_->property("selectedFile").toUrl();
   if (chosen.isEmpty() || !chosen.scheme().isEmpty()) return;
@@ -260,9 +274,26 @@ void TypedNameTaker::take(const QString& typed) {
   const std::filesystem::path folder = drawn_->property("currentFolder").toUrl().toLocalFile().toStdString();
   const std::filesystem::path path =
       typed_file_path(typed.toStdString(), folder, std::filesystem::path(QDir::homePath().toStdString()));
+  std::error_code ec;
+  if (open_ && !std::filesystem::exists(path, ec)) {
+    // No choice on the toolkit's side, so it neither warns nor accepts another file; the button stays ready.
+    drawn_->setProperty("selectedFile", QUrl());
+    *typed_ = path;
+    if (button_) button_->setProperty("enabled", true);
+    return;
+  }
   *typed_ = path;
   // A file address: the toolkit then opens a typed folder instead of accepting it, as it does a chosen one.
   drawn_->setProperty("selectedFile", local_url(path));
+}
+
+bool TypedNameTaker::names_nothing_here() const {
+  std::error_code ec;
+  return open_ && *typed_ && !std::filesystem::exists(**typed_, ec);
+}
+
+void TypedNameTaker::accept_pressed() {
+  if (names_nothing_here()) emit names_nothing();
 }
 
 void TypedNameTaker::chosen_elsewhere() {
@@ -323,7 +354,7 @@ void ask_file(WindowScreen& window, const FileDialogAsk& ask, FileAnswerDone don
     QMetaObject::invokeMethod(dialog, "open");
   }
   const auto typed = std::make_shared<std::optional<std::filesystem::path>>();
-  fit_drawn_dialog(parent, ask.save, typed);
+  TypedNameTaker* taker = fit_drawn_dialog(parent, ask.save, typed);
   // Neither the platform nor Qt Quick could make one: the dialog stays hidden and says so only in a warning.
   if (!dialog->property("visible").toBool()) {
     dialog->deleteLater();
@@ -338,6 +369,8 @@ void ask_file(WindowScreen& window, const FileDialogAsk& ask, FileAnswerDone don
       });
   QObject::connect(dialog, SIGNAL(accepted()), relay, SLOT(accepted()));
   QObject::connect(dialog, SIGNAL(rejected()), relay, SLOT(rejected()));
+  // The relay says what the typed path lacks, as it does for one the toolkit accepted.
+  if (taker) QObject::connect(taker, SIGNAL(names_nothing()), relay, SLOT(accepted()));
 }
 
 }  // namespace kr

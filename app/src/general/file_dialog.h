@@ -73,26 +73,34 @@ class FileDialogRelay : public QObject {
 
 // The drawn dialog's file name field. The toolkit makes any typed text a name inside the folder shown, so
 // "/some/folder/b.json" would become "<folder>//some/folder/b.json": the typed text is taken as a path instead,
-// on Return (which then presses the accept button, as a click on it does) and when the field is left.
+// on Return (which then presses the accept button, as a click on it does) and when the field is left. The open
+// dialog's toolkit side refuses, with a warning of its own, a file that is not there: a path that names nothing
+// is kept from it, and the accept button then answers with `names_nothing`.
 class TypedNameTaker : public QObject {
   Q_OBJECT
 
  public:
-  TypedNameTaker(QObject* field, QObject* drawn, QObject* button, TypedPath typed)
-      : QObject(field), field_(field), drawn_(drawn), button_(button), typed_(std::move(typed)) {}
+  TypedNameTaker(QObject* field, QObject* drawn, QObject* button, TypedPath typed, bool open)
+      : QObject(field), field_(field), drawn_(drawn), button_(button), typed_(std::move(typed)), open_(open) {}
 
  public Q_SLOTS:
   void returned();
   void left();
+  void accept_pressed();
   // A row picked, or a folder opened: the typed path is no longer the choice.
   void chosen_elsewhere();
 
+ Q_SIGNALS:
+  void names_nothing();
+
  private:
   void take(const QString& typed);
+  bool names_nothing_here() const;
   TypedPath typed_;
   QPointer<QObject> field_;
   QPointer<QObject> drawn_;
   QPointer<QObject> button_;
+  bool open_;
 };
 
 // Names each row of the drawn dialog's list after its file or folder, as the toolkit leaves them nameless.

@@ -76,8 +76,14 @@ struct VodPageState {
   // The play request of that Play; a page asked for meanwhile drops it, so the film never takes the screen
   // over what the person went on to.
   std::optional<uint64_t> play_waiting_request;
-  // The film whose Download was asked on its page, and what it was told.
-  std::optional<std::pair<std::string, std::string>> download_said;
+  // The film whose Download was asked on its page, and what its page says of it: why it was not queued, or
+  // the state of the download it queued, which the downloads module keeps up to date.
+  struct DownloadSaid {
+    std::string reference;
+    std::string text;
+    std::optional<int64_t> download;
+  };
+  std::optional<DownloadSaid> download_said;
   std::optional<PendingPoster> pending_poster;
   std::set<std::string> details_loading;
   // A grid query that runs on a worker: its number, and the title to select when it answers.

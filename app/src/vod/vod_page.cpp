@@ -610,6 +610,13 @@ std::pair<VodDetailView, VodDetailLists> read_vod_details(const AppStateBox& sta
   return {vod_detail_view(in), std::move(lists)};
 }
 
+// A film's status line: its Play waiting for the keyring, else what its download asked on this page came to.
+std::string film_status_line(const VodPageState& page, const VodItem& item) {
+  if (page.play_waiting_for == item.reference()) return kWaitingForKeyring;
+  if (page.download_said && page.download_said->reference == item.reference()) return page.download_said->text;
+  return {};
+}
+
 }  // namespace
 
 void show_vod_details(VodScreen& window, const AppStateBox& state) {
@@ -643,14 +650,22 @@ void show_vod_details(VodScreen& window, const AppStateBox& state) {
     {
       auto s = state->write();
       // Said once: another title picked, the word is spent.
-      if (s->vod.download_said && s->vod.download_said->first != item->reference()) s->vod.download_said.reset();
-      if (s->vod.play_waiting_for == item->reference())
-        status = kWaitingForKeyring;
-      else if (s->vod.download_said)
-        status = s->vod.download_said->second;
+      if (s->vod.download_said && s->vod.download_said->reference != item->reference()) s->vod.download_said.reset();
+      status = film_status_line(s->vod, *item);
     }
     window.set_vod_detail_status(QString::fromStdString(status));
   }
+}
+
+void show_film_download_line(VodScreen& window, const AppStateBox& state) {
+  std::optional<std::string> status;
+  {
+    auto s = state->read();
+    const std::optional<VodItem> item = selected_vod_item(s->vod);
+    if (item && !item->series && s->vod.download_said && s->vod.download_said->reference == item->reference())
+      status = film_status_line(s->vod, *item);
+  }
+  if (status) window.set_vod_detail_status(QString::fromStdString(*status));
 }
 
 void set_vod_season(VodScreen& window, const AppStateBox& state, int32_t index) {

@@ -45,6 +45,8 @@ void apply_poster_grid(VodScreen& vod_screen, ProfilesScreen& profiles_screen, c
 
 void select_vod_title(VodScreen& window, const AppStateBox& state, size_t index);
 void show_vod_details(VodScreen& window, const AppStateBox& state);
+// The status line alone, again, while the film whose download it follows is the one shown.
+void show_film_download_line(VodScreen& window, const AppStateBox& state);
 void set_vod_season(VodScreen& window, const AppStateBox& state, int32_t index);
 void store_vod_episodes(VodPageState& page, Db& db, int64_t profile_id, std::vector<Episode> episodes);
 void apply_loaded_episodes(VodScreen& window, const AppStateBox& state, const std::string& series_reference,

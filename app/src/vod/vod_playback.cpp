@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/clock.h"
+#include "db/downloads.h"
 #include "db/marks.h"
 #include "db/settings.h"
 #include "db/settings_table.h"
@@ -478,8 +479,16 @@ void download_film(DialogsScreen& dialogs_screen, RecordingsScreen& recordings_s
   const std::optional<std::string> refused = vod.download_queue(
       dialogs_screen, recordings_screen, state,
       {item->reference(), "MOVIE", item->title.name, item->title.playlist_id, item->title.stream_url});
-  state->write()->vod.download_said =
-      std::pair(item->reference(), refused.value_or(std::string(kDownloadingOnItsPage)));
+  {
+    auto s = state->write();
+    VodPageState::DownloadSaid said{item->reference(), refused.value_or(std::string(kDownloadingOnItsPage)), {}};
+    // The film's newest row is the one just queued; a failed one before it may still be listed.
+    if (!refused)
+      if (auto all = list_downloads(s->db))
+        for (const Download& d : *all)
+          if (d.ref == said.reference && (!said.download || d.id > *said.download)) said.download = d.id;
+    s->vod.download_said = std::move(said);
+  }
   show_vod_details(vod_screen, state);
 }
 

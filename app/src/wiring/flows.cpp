@@ -171,6 +171,9 @@ void install_window_flows(MainWindow& window, const ModuleStates& modules) {
   const auto stop_on_demand = [weak] {
     if (window_here(weak)) weak->invoke_stop_vod_playback();
   };
+  modules.downloads->film_line_changed = [weak](const AppStateBox& state) {
+    if (window_here(weak)) show_film_download_line(*weak, state);
+  };
   modules.multiview->stop_on_demand = stop_on_demand;
   modules.recordings->stop_on_demand = stop_on_demand;
   modules.ads->film.stop_on_demand = stop_on_demand;

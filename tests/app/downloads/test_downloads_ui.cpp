@@ -9,6 +9,7 @@
 #include "recording_records.h"
 #include "support/db_fixture.h"
 #include "support/http_server.h"
+#include "support/run_events.h"
 
 namespace kr::test {
 namespace {
@@ -41,14 +42,7 @@ class DownloadsTest : public TuningTest {
     EXPECT_TRUE(all);
     return all ? *all : std::vector<Download>{};
   }
-  bool wait_for(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-  }
+  bool wait_for(const std::function<bool()>& done) { return run_events_until(done); }
   bool idle() {
     return wait_for([&] { return !state_->read()->active_download && workers_.running() == 0; });
   }

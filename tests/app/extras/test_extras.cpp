@@ -266,8 +266,12 @@ TEST_F(ExtrasTest, CustomRecordingLengthTitleAndRefusedTimes) {
   EXPECT_EQ(window_.get_custom_recording_title(), "News");
   window_.set_custom_recording_start_text("25:00");
   window_.invoke_schedule_custom_recording();
-  EXPECT_EQ(toast(), "Write the time as hours:minutes, for example 20:30");
+  // Said in the dialog, which stays open with the time as typed.
+  EXPECT_EQ(window_.get_custom_recording_error(), "Write the time as hours:minutes, for example 20:30");
   EXPECT_TRUE(window_.get_custom_recording_open());
+  EXPECT_EQ(window_.get_custom_recording_start_text(), "25:00");
+  open_custom_recording(window_, *extras_, news_);
+  EXPECT_EQ(window_.get_custom_recording_error(), "") << "a new dialog says nothing of the last one";
 
   window_.set_custom_recording_start_text("22:30");
   window_.set_custom_recording_title("  ");

@@ -9,14 +9,18 @@
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QString>
 #include <QUrl>
+#include <QtGlobal>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "engine_binding.h"
 #include "general/file_dialog.h"
@@ -93,12 +97,45 @@ QObject* drawn_dialog_of(QQuickItem* field) {
   return popup->parent();
 }
 
-// Text typed into the field, then Return: a Qt 6.4 field raises `editingFinished`, then `accepted`.
+// Text typed into the field, then Return: a Qt 6.4 field raises `editingFinished`, then `accepted`; by then the
+// field shows only the taken file's name, and it is left again as the dialog closes.
 void type_and_return(QQuickItem* field, const std::string& text) {
   field->setProperty("text", QString::fromStdString(text));
   QMetaObject::invokeMethod(field, "editingFinished");
+  QMetaObject::invokeMethod(field, "editingFinished");
   QMetaObject::invokeMethod(field, "accepted");
 }
+
+// The toolkit's warnings while it lives, still printed as before.
+class HeardWarnings {
+ public:
+  HeardWarnings() {
+    heard_ = &lines_;
+    previous_ = qInstallMessageHandler(hear);
+  }
+  ~HeardWarnings() {
+    qInstallMessageHandler(previous_);
+    heard_ = nullptr;
+  }
+  HeardWarnings(const HeardWarnings&) = delete;
+  HeardWarnings& operator=(const HeardWarnings&) = delete;
+  // The toolkit's own word on a chosen file, which the dialog's sentence says better.
+  std::vector<std::string> about_the_chosen_file() const {
+    std::vector<std::string> out;
+    for (const std::string& l : lines_)
+      if (l.find("selected file") != std::string::npos) out.push_back(l);
+    return out;
+  }
+
+ private:
+  static void hear(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (heard_ && type != QtDebugMsg && type != QtInfoMsg) heard_->push_back(text.toStdString());
+    if (previous_) previous_(type, context, text);
+  }
+  static inline std::vector<std::string>* heard_ = nullptr;
+  static inline QtMessageHandler previous_ = nullptr;
+  std::vector<std::string> lines_;
+};
 
 // Sets HOME for one test and puts the runner's back.
 class HomeFolder {
@@ -207,6 +244,7 @@ TEST(FileDialog, ATypedPathIsTheChoiceInBothDialogs) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "save " << c.save << " return " << c.by_return << " typed " << c.typed);
+    HeardWarnings warnings;
     WindowWithEngine w(1440, 900);
     ASSERT_TRUE(w.window);
     w.ask(c.save, start, "proposed.json");
@@ -226,6 +264,7 @@ TEST(FileDialog, ATypedPathIsTheChoiceInBothDialogs) {
     ASSERT_TRUE(WindowWithEngine::until([&] { return w.answer.has_value(); })) << "the dialog did not answer";
     ASSERT_TRUE(w.answer->has_value()) << w.answer->error();
     EXPECT_EQ(w.answer->value(), c.chosen);
+    EXPECT_EQ(warnings.about_the_chosen_file(), std::vector<std::string>{});
   }
 }
 
@@ -250,14 +289,28 @@ TEST(FileDialog, ATypedFolderOpensAndAMissingOneIsNamed) {
       {other / "b.json", "There is no file \u201c" + (other / "b.json").string() + "\u201d."},
   };
   for (const auto& [typed, sentence] : cases) {
-    WindowWithEngine w(1440, 900);
-    w.ask(false, dir.path());
-    QQuickItem* field = w.drawn("fileNameTextField");
-    ASSERT_NE(field, nullptr);
-    type_and_return(field, typed.string());
-    ASSERT_TRUE(WindowWithEngine::until([&] { return w.answer.has_value(); }));
-    ASSERT_FALSE(w.answer->has_value());
-    EXPECT_EQ(w.answer->error(), sentence);
+    for (const bool by_return : {true, false}) {
+      SCOPED_TRACE(testing::Message() << typed << " return " << by_return);
+      HeardWarnings warnings;
+      WindowWithEngine w(1440, 900);
+      w.ask(false, dir.path());
+      QQuickItem* field = w.drawn("fileNameTextField");
+      ASSERT_NE(field, nullptr);
+      if (by_return) {
+        type_and_return(field, typed.string());
+      } else {
+        field->setProperty("text", QString::fromStdString(typed.string()));
+        QMetaObject::invokeMethod(field, "editingFinished");
+        QQuickItem* open = w.button("Open");
+        ASSERT_NE(open, nullptr);
+        EXPECT_TRUE(open->isEnabled()) << "nothing to press";
+        QMetaObject::invokeMethod(open, "clicked");
+      }
+      ASSERT_TRUE(WindowWithEngine::until([&] { return w.answer.has_value(); }));
+      ASSERT_FALSE(w.answer->has_value());
+      EXPECT_EQ(w.answer->error(), sentence);
+      EXPECT_EQ(warnings.about_the_chosen_file(), std::vector<std::string>{});
+    }
   }
 }
 

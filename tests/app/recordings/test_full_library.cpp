@@ -52,6 +52,8 @@ TEST_F(FullLibraryTest, EveryRoadSaysTheDiskIsFullAndKeepsWhatWasThere) {
     std::function<void()> act;
     const char* said;
     std::function<bool()> kept;
+    // Where the person reads it: the notice bar unless a dialog that stays open says it itself.
+    std::function<std::string()> shown = nullptr;
   };
   const Case cases[] = {
       {"a new profile",
@@ -82,10 +84,19 @@ TEST_F(FullLibraryTest, EveryRoadSaysTheDiskIsFullAndKeepsWhatWasThere) {
       {"a recording at a chosen time",
        [&] {
          open_custom_recording(window_, extras_, news_);
+         window_.set_custom_recording_title("Late news");
          window_.set_custom_recording_start_text("22:30");
+         window_.set_custom_recording_repeat_index(1);
          schedule_custom_recording(screens_, state_, extras_, recordings_);
        },
-       kRecordingNotAdded, [&] { return rows().empty(); }},
+       "The disk is full, so the recording could not be added; what you typed stays in the dialog.",
+       [&] {
+         return rows().empty() && window_.get_custom_recording_open() &&
+                window_.get_custom_recording_title() == "Late news" &&
+                window_.get_custom_recording_start_text() == "22:30" &&
+                window_.get_custom_recording_repeat_index() == 1 && toast().empty();
+       },
+       [&] { return window_.get_custom_recording_error().toStdString(); }},
       {"a download",
        [&] {
          EXPECT_TRUE(queue_download(window_, window_, state_, downloads_, "1:f1", "MOVIE", "Film", playlist_,
@@ -98,7 +109,7 @@ TEST_F(FullLibraryTest, EveryRoadSaysTheDiskIsFullAndKeepsWhatWasThere) {
     SCOPED_TRACE(c.road);
     window_.set_toast_text(QString());
     c.act();
-    EXPECT_EQ(toast(), c.said);
+    EXPECT_EQ(c.shown ? c.shown() : toast(), c.said);
     EXPECT_TRUE(c.kept());
   }
 }

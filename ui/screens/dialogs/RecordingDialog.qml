@@ -2,8 +2,9 @@ import QtQuick
 import Korvante
 
 // A recording of one channel set up by hand: name, start time, length and repeat. "Record" hands the
-// entries to the application, which closes the dialog; "Cancel" or a click beside the card closes it and
-// keeps the entries in the window's properties.
+// entries to the application, which closes the dialog, or leaves it open with the entries and says why in
+// the red line above the buttons; "Cancel" or a click beside the card closes it and keeps the entries in
+// the window's properties.
 ModalFrame {
     id: dialog
     card_width: 520
@@ -64,6 +65,19 @@ ModalFrame {
             options: ["Once", "Every day", "Every week"]
             selected: MainWindow.custom_recording_repeat_index
             onChosen: index => MainWindow.custom_recording_repeat_index = index
+        }
+        Text {
+            objectName: "recording_error"
+            width: 468
+            height: implicitHeight
+            visible: text !== ""
+            text: MainWindow.custom_recording_error
+            textFormat: Text.PlainText
+            color: Theme.danger
+            font.pointSize: TextSize.points(14 * Theme.scale)
+            wrapMode: Text.WordWrap
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
         Item {
             objectName: "recording_buttons"

@@ -332,6 +332,39 @@ TEST(RecordingDialog, ChipsFieldsAndButtons) {
   EXPECT_EQ(records, 1);
 }
 
+TEST(RecordingDialog, SaysWhatWentWrongAboveItsButtons) {
+  ComponentHarness h;
+  MainWindow& w = h.main_window();
+  w.set_custom_recording_channel("Alpha News");
+  w.set_custom_recording_open(true);
+  QQuickItem* dialog = h.load("RecordingDialog", {{"width", 1280.0}, {"height", 800.0}}, {1280, 800});
+  ASSERT_TRUE(dialog);
+  QQuickItem* card = h.find("card");
+  QQuickItem* error = h.find("recording_error");
+  QQuickItem* buttons = h.find("recording_buttons");
+  QQuickItem* repeat = h.find("recording_repeat");
+  const double quiet_height = card->height();
+  EXPECT_FALSE(error->isVisible());
+  EXPECT_NEAR(buttons->y(), repeat->y() + repeat->height() + 16, 1e-6) << "no room kept for a line not shown";
+
+  const QString sentence = "The disk is full, so the recording could not be added; what you typed stays in the dialog.";
+  w.set_custom_recording_error(sentence);
+  // The column lays itself out again on a later frame.
+  EXPECT_TRUE(h.wait_until([&] { return error->isVisible() && buttons->y() > repeat->y() + repeat->height() + 16; }));
+  EXPECT_TRUE(has_node(h, QAccessible::StaticText, sentence));
+  EXPECT_GT(error->y(), repeat->y() + repeat->height());
+  EXPECT_NEAR(buttons->y(), error->y() + error->height() + 16, 1e-6);
+  EXPECT_LE(error->width(), 468);
+  EXPECT_GT(error->height(), 0);
+  EXPECT_GT(card->height(), quiet_height) << "the card grows to hold the sentence, wrapped";
+  EXPECT_NEAR(card->height(), h.find("recording_column")->height() + 52, 1e-6);
+
+  w.set_custom_recording_error(QString());
+  EXPECT_TRUE(h.wait_until([&] { return !error->isVisible() && card->height() == quiet_height; }));
+  EXPECT_FALSE(has_node(h, QAccessible::StaticText, sentence));
+  EXPECT_NEAR(card->height(), quiet_height, 1e-6);
+}
+
 TEST(GuideMatchDialog, CardHeightFollowsTheArea) {
   for (const auto& [area, card] : std::vector<std::pair<double, double>>{{900, 620}, {700, 620}, {500, 420}}) {
     SCOPED_TRACE(area);
