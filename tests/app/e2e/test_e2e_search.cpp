@@ -100,7 +100,9 @@ const std::vector<Scenario>& scenarios() {
        {kUntilEnd,
         {"KR_TEST_SEARCH", "news"},
         {"KR_TEST_SEARCH_PICK", "channels,0"},
-        {"KR_TEST_STEPS", "until:page:search;until:page:live;until:picture;state;playing;end"}},
+        // The pick follows the results at once, so the search page may come and go between two looks of the
+        // steps: they wait only for what the pick brings.
+        {"KR_TEST_STEPS", "until:picture;state;playing;end"}},
        0,
        {"state: page=live login=false muted=false fullscreen=false channel=Alpha News *",
         "playing: Alpha News [640×360*"},
@@ -112,7 +114,7 @@ const std::vector<Scenario>& scenarios() {
        {kUntilEnd,
         {"KR_TEST_SEARCH", "news"},
         {"KR_TEST_SEARCH_PICK", "films,0"},
-        {"KR_TEST_STEPS", "until:page:search;until:page:films;state;end"}},
+        {"KR_TEST_STEPS", "until:page:films;state;end"}},
        0,
        {"state: page=films *"},
        {},
