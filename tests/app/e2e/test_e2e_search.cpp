@@ -101,8 +101,8 @@ const std::vector<Scenario>& scenarios() {
         {"KR_TEST_SEARCH", "news"},
         {"KR_TEST_SEARCH_PICK", "channels,0"},
         // The pick follows the results at once, so the search page may come and go between two looks of the
-        // steps: they wait only for what the pick brings.
-        {"KR_TEST_STEPS", "until:picture;state;playing;end"}},
+        // steps: they wait only for what the pick brings, the picture and then the live page.
+        {"KR_TEST_STEPS", "until:picture;until:page:live;state;playing;end"}},
        0,
        {"state: page=live login=false muted=false fullscreen=false channel=Alpha News *",
         "playing: Alpha News [640×360*"},

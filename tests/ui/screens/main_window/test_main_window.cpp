@@ -245,10 +245,12 @@ TEST_F(MainWindowTest, TheKeysComeBackAfterARowMenuRebuildsItsList) {
       if (at && at->property("text").toString() == c.entry) item = at;
     }
     ASSERT_TRUE(item);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return item->isVisible() && item->height() > 0; }, 3000));
+    // Clicked only once the menu has finished opening: during its enter transition the entry is still moving.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item->isVisible() && item->height() > 0; }, 10000));
     QTest::mouseClick(handle->window, Qt::LeftButton, {},
                       item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !chosen.empty(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !chosen.empty(); }, 10000));
     EXPECT_EQ(chosen.back(), c.raised);
     settle();
     typed.clear();
