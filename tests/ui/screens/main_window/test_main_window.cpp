@@ -245,11 +245,21 @@ TEST_F(MainWindowTest, TheKeysComeBackAfterARowMenuRebuildsItsList) {
       if (at && at->property("text").toString() == c.entry) item = at;
     }
     ASSERT_TRUE(item);
-    // Clicked only once the menu has finished opening: during its enter transition the entry is still moving.
+    // Clicked only once the menu has opened and its entry stays put: a menu whose height is known late moves to
+    // fit the window, and a click where the entry was lands outside and closes it.
     ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return item->isVisible() && item->height() > 0; }, 10000));
-    QTest::mouseClick(handle->window, Qt::LeftButton, {},
-                      item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    const auto centre = [&] { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)); };
+    QPointF last = centre();
+    int still = 0;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          const QPointF now = centre();
+          still = item->isVisible() && item->height() > 0 && now == last ? still + 1 : 0;
+          last = now;
+          return still >= 5;
+        },
+        10000));
+    QTest::mouseClick(handle->window, Qt::LeftButton, {}, last.toPoint());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !chosen.empty(); }, 10000));
     EXPECT_EQ(chosen.back(), c.raised);
     settle();
