@@ -1,12 +1,14 @@
-// Every text field that a reader of outside input stores or shows, fed a 32 MiB value: what is kept stays within
-// the field's cap, and the reader's sentence (the Ready line, the ads log line, the refusal) says what the cap took.
-// A field added to a reader without a cap fails its row here.
+// Every text field that a reader of outside input stores or shows, fed a value past the limit that bounds it: what
+// is kept stays within the field's cap, and the reader's sentence (the Ready line, the ads log line, the refusal)
+// says what the cap took. A field added to a reader without a cap fails its row here.
 //
 // To add a field: one row in the table of its reader below (m3u_rows, guide_rows, xtream_rows, ...), naming the field,
-// how the huge value goes in (a change to that reader's small fixture), the cap and the words the sentence must
-// hold. A new reader gets a function that runs it on a fixture and gives back a Kept: the longest text it stored
-// (every text column of the library, or of the records it keeps) and its sentence.
+// how the huge value goes in (a change to that reader's small fixture), the cap, the words the sentence must hold
+// and how long the value is: past the reader's cap of that field (past(cap) of its constant), so that a reader
+// without the cap keeps more than the row allows. A new reader gets a function that runs it on a fixture and gives back
+// a Kept: the longest text it stored (every text column of the library, or of the records it keeps) and its sentence.
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -34,6 +36,7 @@
 #include "db/database.h"
 #include "db/playlists.h"
 #include "db/vod.h"
+#include "epg/xml_reader.h"
 #include "jobs/playlist_job.h"
 #include "stalker/channels.h"
 #include "stalker/session.h"
@@ -42,6 +45,7 @@
 #include "support/http_server.h"
 #include "support/temp_dir.h"
 #include "support/xmltv_time.h"
+#include "sync/entries.h"
 #include "sync_service/transport.h"
 #include "xtream/client.h"
 #include "xtream/details.h"
@@ -51,7 +55,6 @@ namespace {
 
 using nlohmann::json;
 
-constexpr size_t kHugeBytes = size_t{32} << 20;
 #define CAPS_ELLIPSIS "\xE2\x80\xA6"
 
 // What a reader kept of its input and what it said.
@@ -67,10 +70,20 @@ struct FieldRow {
   std::function<Kept(const std::string& huge)> run;
   size_t cap;                     // the longest text the reader may keep with this field huge
   std::vector<std::string> said;  // words the sentence must hold
+  size_t bytes;                   // how long the huge value is
 };
 
 // The cap of a row whose reader keeps nothing of the field, nor anything else: the fixtures' texts are shorter.
 constexpr size_t kNothingKept = 1024;
+
+// A value past `limit` by a clear margin: twice it and some, or a quarter more for a limit of megabytes, which a
+// reader holding the whole value passes as plainly.
+constexpr size_t past(size_t limit) { return limit < (size_t{1} << 20) ? 2 * limit + 1024 : limit + limit / 4; }
+constexpr size_t kPastTitle = past(kMaxTitleBytes);
+constexpr size_t kPastPlot = past(kMaxPlotBytes);
+constexpr size_t kPastAddress = past(kMaxAddressBytes);
+// A text read as a number, or never read, is past the cap of a row that keeps nothing.
+constexpr size_t kPastNothing = past(kNothingKept);
 
 void PrintTo(const FieldRow& row, std::ostream* out) { *out << row.reader << " " << row.field; }
 
@@ -176,9 +189,10 @@ Kept run_panel(const std::function<void(PanelLists&)>& change) {
 }
 
 // The panel's answer `list` with member `key` of its first element huge.
-FieldRow panel_row(std::string list, std::string key, size_t cap, std::vector<std::string> said) {
+FieldRow panel_row(std::string list, std::string key, size_t cap, std::vector<std::string> said, size_t bytes) {
   const std::string field = list + "." + key;
-  return {"xtream", field,
+  return {"xtream",
+          field,
           [list, key](const std::string& huge) {
             return run_panel([&](PanelLists& l) {
               json* target = list == "user_info"           ? &l.user_info
@@ -192,7 +206,9 @@ FieldRow panel_row(std::string list, std::string key, size_t cap, std::vector<st
               (*target)[key] = huge;
             });
           },
-          cap, std::move(said)};
+          cap,
+          std::move(said),
+          bytes};
 }
 
 // The login's status is shown in the account line, never stored.
@@ -209,9 +225,10 @@ Kept run_panel_status(const std::string& huge) {
 
 // A series' episodes as the episodes worker stores them, fetched from an answer with one field huge; the text cuts
 // show their ellipsis, so only an episode left out is said.
-FieldRow episode_row(std::string field, std::function<json(const std::string&)> answer, size_t cap,
+FieldRow episode_row(std::string field, std::function<json(const std::string&)> answer, size_t cap, size_t bytes,
                      std::vector<std::string> said = {}) {
-  return {"xtream", "episode " + field,
+  return {"xtream",
+          "episode " + field,
           [answer](const std::string& huge) {
             test::FakeXtreamPanel panel;
             panel.set_action_reply("get_series_info", test::Reply::text(answer(huge).dump(), "application/json"));
@@ -230,7 +247,9 @@ FieldRow episode_row(std::string field, std::function<json(const std::string&)> 
                 "episodes kept: " + std::to_string(episodes->size()) + ". " + jobs::text_cuts_note(cuts).value_or("");
             return kept;
           },
-          cap, std::move(said)};
+          cap,
+          std::move(said),
+          bytes};
 }
 
 // One episode beside a plain one, with `member` (of the episode or of its info) huge.
@@ -244,48 +263,53 @@ std::function<json(const std::string&)> one_episode(std::string member, bool in_
 
 std::vector<FieldRow> xtream_rows() {
   return {
-      episode_row("title", one_episode("title"), kMaxTitleBytes),
-      episode_row("plot", one_episode("plot", true), kMaxPlotBytes),
-      episode_row("picture", one_episode("movie_image", true), kNothingKept),
-      episode_row("id", one_episode("id"), kNothingKept, {"episodes kept: 1."}),
-      episode_row("container", one_episode("container_extension"), kNothingKept, {"episodes kept: 1."}),
+      episode_row("title", one_episode("title"), kMaxTitleBytes, kPastTitle),
+      episode_row("plot", one_episode("plot", true), kMaxPlotBytes, kPastPlot),
+      episode_row("picture", one_episode("movie_image", true), kNothingKept, kPastAddress),
+      episode_row("id", one_episode("id"), kNothingKept, kPastTitle, {"episodes kept: 1."}),
+      episode_row("container", one_episode("container_extension"), kNothingKept, kPastTitle, {"episodes kept: 1."}),
       episode_row("season name",
                   [](const std::string& huge) {
                     return json{{"episodes", {{huge, {{{"id", "1"}}}}, {"2", {{{"id", "2"}}}}}}};
                   },
-                  kNothingKept, {"episodes kept: 2."}),
-      {"xtream", "user_info.status", run_panel_status, kMaxAccountWordBytes, {CAPS_ELLIPSIS}},
-      panel_row("server_info", "timezone", kMaxAccountWordBytes, {kLeftOut}),
-      panel_row("live_categories", "category_id", kMaxTitleBytes, {"2 channels in 0 groups", kLeftOut}),
-      panel_row("live_categories", "category_name", kMaxTitleBytes, {kCut}),
-      panel_row("live_streams", "stream_id", kNothingKept, {kLeftOut}),
-      panel_row("live_streams", "name", kMaxTitleBytes, {kCut}),
-      panel_row("live_streams", "category_id", kNothingKept, {kLeftOut}),
-      panel_row("live_streams", "stream_icon", kNothingKept, {kLeftOut}),
-      panel_row("live_streams", "epg_channel_id", kNothingKept, {kLeftOut}),
-      panel_row("live_streams", "num", kNothingKept, {"Ready: 2 channels"}),
-      panel_row("live_streams", "tv_archive_duration", kNothingKept, {"Ready: 2 channels"}),
-      panel_row("vod_categories", "category_id", kNothingKept, {kLeftOut}),
-      panel_row("vod_categories", "category_name", kMaxTitleBytes, {kCut}),
-      panel_row("vod_streams", "stream_id", kNothingKept, {kLeftOut}),
-      panel_row("vod_streams", "name", kMaxTitleBytes, {kCut}),
-      panel_row("vod_streams", "category_id", kNothingKept, {kLeftOut}),
-      panel_row("vod_streams", "stream_icon", kNothingKept, {kLeftOut}),
-      panel_row("vod_streams", "container_extension", kNothingKept, {kLeftOut}),
-      panel_row("vod_streams", "plot", kMaxPlotBytes, {kCut}),
-      panel_row("vod_streams", "rating", kNothingKept, {"2 films"}),
-      panel_row("vod_streams", "year", kNothingKept, {"2 films"}),
-      panel_row("vod_streams", "added", kNothingKept, {"2 films"}),
-      panel_row("series_categories", "category_id", kNothingKept, {kLeftOut}),
-      panel_row("series_categories", "category_name", kMaxTitleBytes, {kCut}),
-      panel_row("series", "series_id", kNothingKept, {kLeftOut}),
-      panel_row("series", "name", kMaxTitleBytes, {kCut}),
-      panel_row("series", "category_id", kNothingKept, {kLeftOut}),
-      panel_row("series", "cover", kNothingKept, {kLeftOut}),
-      panel_row("series", "plot", kMaxPlotBytes, {kCut}),
-      panel_row("series", "releaseDate", kNothingKept, {"2 series"}),
-      panel_row("series", "rating", kNothingKept, {"2 series"}),
-      panel_row("series", "last_modified", kNothingKept, {"2 series"}),
+                  kNothingKept, kPastNothing, {"episodes kept: 2."}),
+      {"xtream",
+       "user_info.status",
+       run_panel_status,
+       kMaxAccountWordBytes,
+       {CAPS_ELLIPSIS},
+       past(kMaxAccountWordBytes)},
+      panel_row("server_info", "timezone", kMaxAccountWordBytes, {kLeftOut}, past(kMaxAccountWordBytes)),
+      panel_row("live_categories", "category_id", kMaxTitleBytes, {"2 channels in 0 groups", kLeftOut}, kPastTitle),
+      panel_row("live_categories", "category_name", kMaxTitleBytes, {kCut}, kPastTitle),
+      panel_row("live_streams", "stream_id", kNothingKept, {kLeftOut}, kPastTitle),
+      panel_row("live_streams", "name", kMaxTitleBytes, {kCut}, kPastTitle),
+      panel_row("live_streams", "category_id", kNothingKept, {kLeftOut}, kPastTitle),
+      panel_row("live_streams", "stream_icon", kNothingKept, {kLeftOut}, kPastAddress),
+      panel_row("live_streams", "epg_channel_id", kNothingKept, {kLeftOut}, kPastAddress),
+      panel_row("live_streams", "num", kNothingKept, {"Ready: 2 channels"}, kPastNothing),
+      panel_row("live_streams", "tv_archive_duration", kNothingKept, {"Ready: 2 channels"}, kPastNothing),
+      panel_row("vod_categories", "category_id", kNothingKept, {kLeftOut}, kPastTitle),
+      panel_row("vod_categories", "category_name", kMaxTitleBytes, {kCut}, kPastTitle),
+      panel_row("vod_streams", "stream_id", kNothingKept, {kLeftOut}, kPastTitle),
+      panel_row("vod_streams", "name", kMaxTitleBytes, {kCut}, kPastTitle),
+      panel_row("vod_streams", "category_id", kNothingKept, {kLeftOut}, kPastTitle),
+      panel_row("vod_streams", "stream_icon", kNothingKept, {kLeftOut}, kPastAddress),
+      panel_row("vod_streams", "container_extension", kNothingKept, {kLeftOut}, kPastTitle),
+      panel_row("vod_streams", "plot", kMaxPlotBytes, {kCut}, kPastPlot),
+      panel_row("vod_streams", "rating", kNothingKept, {"2 films"}, kPastNothing),
+      panel_row("vod_streams", "year", kNothingKept, {"2 films"}, kPastNothing),
+      panel_row("vod_streams", "added", kNothingKept, {"2 films"}, kPastNothing),
+      panel_row("series_categories", "category_id", kNothingKept, {kLeftOut}, kPastTitle),
+      panel_row("series_categories", "category_name", kMaxTitleBytes, {kCut}, kPastTitle),
+      panel_row("series", "series_id", kNothingKept, {kLeftOut}, kPastTitle),
+      panel_row("series", "name", kMaxTitleBytes, {kCut}, kPastTitle),
+      panel_row("series", "category_id", kNothingKept, {kLeftOut}, kPastTitle),
+      panel_row("series", "cover", kNothingKept, {kLeftOut}, kPastAddress),
+      panel_row("series", "plot", kMaxPlotBytes, {kCut}, kPastPlot),
+      panel_row("series", "releaseDate", kNothingKept, {"2 series"}, kPastNothing),
+      panel_row("series", "rating", kNothingKept, {"2 series"}, kPastNothing),
+      panel_row("series", "last_modified", kNothingKept, {"2 series"}, kPastNothing),
       // Not a text: 20 streams under one id are one channel, and the sentence says how many took another's place.
       {"xtream",
        "live_streams repeated stream_id",
@@ -297,7 +321,8 @@ std::vector<FieldRow> xtream_rows() {
          });
        },
        kNothingKept,
-       {"Ready: 1 channel", "19 entries the provider sent repeated the id of an earlier one"}},
+       {"Ready: 1 channel", "19 entries the provider sent repeated the id of an earlier one"},
+       0},
   };
 }
 
@@ -327,8 +352,9 @@ void set_portal(test::FakeStalkerPortal& portal, const PortalLists& l) {
 }
 
 FieldRow portal_row(std::string field, std::function<void(PortalLists&, const std::string&)> change, size_t cap,
-                    std::vector<std::string> said) {
-  return {"portal", std::move(field),
+                    std::vector<std::string> said, size_t bytes) {
+  return {"portal",
+          std::move(field),
           [change](const std::string& huge) {
             PortalLists lists;
             change(lists, huge);
@@ -336,10 +362,13 @@ FieldRow portal_row(std::string field, std::function<void(PortalLists&, const st
             set_portal(portal, lists);
             return run_job(jobs::StalkerSource{portal.base_url() + "/c/", "00:1A:79:12:34:56", {}});
           },
-          cap, std::move(said)};
+          cap,
+          std::move(said),
+          bytes};
 }
 
-FieldRow portal_member_row(std::string object, std::string key, size_t cap, std::vector<std::string> said) {
+FieldRow portal_member_row(std::string object, std::string key, size_t cap, std::vector<std::string> said,
+                           size_t bytes) {
   return portal_row(
       object + "." + key,
       [object, key](PortalLists& l, const std::string& huge) {
@@ -349,7 +378,7 @@ FieldRow portal_member_row(std::string object, std::string key, size_t cap, std:
                                              : l.show;
         target[key] = huge;
       },
-      cap, std::move(said));
+      cap, std::move(said), bytes);
 }
 
 // The portal's words for a device it does not know are the job's sentence, shown and stored as the last error.
@@ -375,45 +404,67 @@ Kept run_portal_status(const std::string& huge) {
 }
 
 std::vector<FieldRow> portal_rows() {
+  // The token's size as the refusal gives it, in whole kilobytes.
+  constexpr size_t kTokenBytes = past(kMaxPortalTokenBytes);
+  static_assert(kTokenBytes % 1024 == 0 && kTokenBytes < (size_t{1} << 20));
   return {
-      portal_row("handshake token", [](PortalLists& l, const std::string& huge) { l.token = huge; }, kNothingKept,
-                 {"failed: The portal answered, but the sign-in token it sent is 32 MB long"}),
-      portal_row("handshake cookie",
-                 [](PortalLists& l, const std::string& huge) {
-                   l.handshake_headers = {{"Set-Cookie", "s=" + huge}};
-                 },
-                 kNothingKept, {"failed: The portal answered, but a line of its head is longer than 100 KB"}),
-      {"portal", "account status", run_portal_status, kMaxAccountWordBytes, {CAPS_ELLIPSIS}},
-      {"portal", "get_profile msg", run_portal_refusal, kMaxTitleBytes + 64, {"failed: xxx", CAPS_ELLIPSIS}},
-      portal_member_row("genre", "id", kMaxTitleBytes, {"2 channels in 0 groups", kLeftOut}),
-      portal_member_row("genre", "title", kMaxTitleBytes, {kCut}),
-      portal_member_row("channel", "id", kNothingKept, {kLeftOut}),
-      portal_member_row("channel", "name", kMaxTitleBytes, {kCut}),
-      portal_member_row("channel", "cmd", kNothingKept, {kLeftOut}),
-      portal_member_row("channel", "tv_genre_id", kNothingKept, {kLeftOut}),
-      portal_member_row("channel", "xmltv_id", kNothingKept, {kLeftOut}),
-      portal_member_row("channel", "logo", kNothingKept, {kLeftOut}),
-      portal_member_row("channel", "number", kNothingKept, {"Ready: 2 channels"}),
-      portal_row("vod category id", [](PortalLists& l, const std::string& huge) { l.vod_category_id = huge; },
-                 kNothingKept, {kLeftOut}),
-      portal_row("vod category title", [](PortalLists& l, const std::string& huge) { l.vod_category_title = huge; },
-                 kMaxTitleBytes, {kCut}),
-      portal_member_row("film", "id", kNothingKept, {kLeftOut}),
-      portal_member_row("film", "name", kMaxTitleBytes, {kCut}),
-      portal_member_row("film", "cmd", kNothingKept, {kLeftOut}),
-      portal_member_row("film", "screenshot_uri", kNothingKept, {kLeftOut}),
-      portal_member_row("film", "description", kMaxPlotBytes, {kCut}),
-      portal_member_row("film", "added", kNothingKept, {"1 film"}),
-      portal_member_row("film", "year", kNothingKept, {"1 film"}),
-      portal_row("series category id", [](PortalLists& l, const std::string& huge) { l.series_category_id = huge; },
-                 kNothingKept, {kLeftOut}),
-      portal_row("series category title",
-                 [](PortalLists& l, const std::string& huge) { l.series_category_title = huge; }, kMaxTitleBytes,
-                 {kCut}),
-      portal_member_row("show", "id", kNothingKept, {kLeftOut}),
-      portal_member_row("show", "name", kMaxTitleBytes, {kCut}),
-      portal_member_row("show", "screenshot_uri", kNothingKept, {kLeftOut}),
-      portal_member_row("show", "description", kMaxPlotBytes, {kCut}),
+      portal_row(
+          "handshake token", [](PortalLists& l, const std::string& huge) { l.token = huge; }, kNothingKept,
+          {"failed: The portal answered, but the sign-in token it sent is " + std::to_string(kTokenBytes / 1024) +
+           " KB long"},
+          kTokenBytes),
+      // The line is past libcurl's limit of a head line, and the whole head within the client's own.
+      portal_row(
+          "handshake cookie",
+          [](PortalLists& l, const std::string& huge) {
+            l.handshake_headers = {{"Set-Cookie", "s=" + huge}};
+          },
+          kNothingKept, {"failed: The portal answered, but a line of its head is longer than 100 KB"},
+          past(CURL_MAX_HTTP_HEADER)),
+      {"portal",
+       "account status",
+       run_portal_status,
+       kMaxAccountWordBytes,
+       {CAPS_ELLIPSIS},
+       past(kMaxAccountWordBytes)},
+      {"portal",
+       "get_profile msg",
+       run_portal_refusal,
+       kMaxTitleBytes + 64,
+       {"failed: xxx", CAPS_ELLIPSIS},
+       kPastTitle},
+      portal_member_row("genre", "id", kMaxTitleBytes, {"2 channels in 0 groups", kLeftOut}, kPastTitle),
+      portal_member_row("genre", "title", kMaxTitleBytes, {kCut}, kPastTitle),
+      portal_member_row("channel", "id", kNothingKept, {kLeftOut}, kPastTitle),
+      portal_member_row("channel", "name", kMaxTitleBytes, {kCut}, kPastTitle),
+      portal_member_row("channel", "cmd", kNothingKept, {kLeftOut}, kPastAddress),
+      portal_member_row("channel", "tv_genre_id", kNothingKept, {kLeftOut}, kPastTitle),
+      portal_member_row("channel", "xmltv_id", kNothingKept, {kLeftOut}, kPastAddress),
+      portal_member_row("channel", "logo", kNothingKept, {kLeftOut}, kPastAddress),
+      portal_member_row("channel", "number", kNothingKept, {"Ready: 2 channels"}, kPastNothing),
+      portal_row(
+          "vod category id", [](PortalLists& l, const std::string& huge) { l.vod_category_id = huge; }, kNothingKept,
+          {kLeftOut}, kPastTitle),
+      portal_row(
+          "vod category title", [](PortalLists& l, const std::string& huge) { l.vod_category_title = huge; },
+          kMaxTitleBytes, {kCut}, kPastTitle),
+      portal_member_row("film", "id", kNothingKept, {kLeftOut}, kPastTitle),
+      portal_member_row("film", "name", kMaxTitleBytes, {kCut}, kPastTitle),
+      portal_member_row("film", "cmd", kNothingKept, {kLeftOut}, kPastAddress),
+      portal_member_row("film", "screenshot_uri", kNothingKept, {kLeftOut}, kPastAddress),
+      portal_member_row("film", "description", kMaxPlotBytes, {kCut}, kPastPlot),
+      portal_member_row("film", "added", kNothingKept, {"1 film"}, kPastNothing),
+      portal_member_row("film", "year", kNothingKept, {"1 film"}, kPastNothing),
+      portal_row(
+          "series category id", [](PortalLists& l, const std::string& huge) { l.series_category_id = huge; },
+          kNothingKept, {kLeftOut}, kPastTitle),
+      portal_row(
+          "series category title", [](PortalLists& l, const std::string& huge) { l.series_category_title = huge; },
+          kMaxTitleBytes, {kCut}, kPastTitle),
+      portal_member_row("show", "id", kNothingKept, {kLeftOut}, kPastTitle),
+      portal_member_row("show", "name", kMaxTitleBytes, {kCut}, kPastTitle),
+      portal_member_row("show", "screenshot_uri", kNothingKept, {kLeftOut}, kPastAddress),
+      portal_member_row("show", "description", kMaxPlotBytes, {kCut}, kPastPlot),
   };
 }
 
@@ -438,9 +489,10 @@ size_t longest_ad_text(const ads::AdFeed& feed) {
   return longest;
 }
 
-FieldRow ad_row(std::string key, size_t cap, std::vector<std::string> said, bool in_list = false,
+FieldRow ad_row(std::string key, size_t cap, std::vector<std::string> said, size_t bytes, bool in_list = false,
                 bool feed_level = false) {
-  return {"ads", key,
+  return {"ads",
+          key,
           [key, in_list, feed_level](const std::string& huge) {
             json ad = json::parse(R"({"id":"a1","placements":["channel_list"],"image":"https://i/a.png",
                                       "linkUrl":"https://x/","headline":"H","body":"B"})");
@@ -453,7 +505,9 @@ FieldRow ad_row(std::string key, size_t cap, std::vector<std::string> said, bool
             if (!parsed) return Kept{};
             return Kept{longest_ad_text(*parsed), ads::feed_cuts_note(*parsed).value_or(""), ""};
           },
-          cap, std::move(said)};
+          cap,
+          std::move(said),
+          bytes};
 }
 
 constexpr const char* kAdCut = "the feed held 1 text too long to show whole, cut short";
@@ -461,18 +515,19 @@ constexpr const char* kAdLeftOut = "the feed held 1 ad or time with an id, a cod
 
 std::vector<FieldRow> ad_rows() {
   std::vector<FieldRow> rows = {
-      ad_row("advertiser", ads::kMaxAdWordsBytes, {kAdCut}),
-      ad_row("headline", ads::kMaxAdWordsBytes, {kAdCut}),
-      ad_row("body", ads::kMaxAdBodyBytes, {kAdCut}),
-      ad_row("cta", ads::kMaxAdWordsBytes, {kAdCut}),
-      ad_row("linkLabel", ads::kMaxAdWordsBytes, {kAdCut}),
-      ad_row("generatedAt", ads::kMaxAdCodeBytes, {kAdLeftOut}, false, true),
+      ad_row("advertiser", ads::kMaxAdWordsBytes, {kAdCut}, past(ads::kMaxAdWordsBytes)),
+      ad_row("headline", ads::kMaxAdWordsBytes, {kAdCut}, past(ads::kMaxAdWordsBytes)),
+      ad_row("body", ads::kMaxAdBodyBytes, {kAdCut}, past(ads::kMaxAdBodyBytes)),
+      ad_row("cta", ads::kMaxAdWordsBytes, {kAdCut}, past(ads::kMaxAdWordsBytes)),
+      ad_row("linkLabel", ads::kMaxAdWordsBytes, {kAdCut}, past(ads::kMaxAdWordsBytes)),
+      ad_row("generatedAt", ads::kMaxAdCodeBytes, {kAdLeftOut}, past(ads::kMaxAdCodeBytes), false, true),
   };
-  for (const char* key :
-       {"id", "kind", "category", "startsAt", "endsAt", "image", "poster", "video", "linkUrl", "scanUrl"})
-    rows.push_back(ad_row(key, ads::kMaxAdCodeBytes, {kAdLeftOut}));
+  for (const char* key : {"id", "kind", "category", "startsAt", "endsAt"})
+    rows.push_back(ad_row(key, ads::kMaxAdCodeBytes, {kAdLeftOut}, past(ads::kMaxAdCodeBytes)));
+  for (const char* key : {"image", "poster", "video", "linkUrl", "scanUrl"})
+    rows.push_back(ad_row(key, ads::kMaxAdCodeBytes, {kAdLeftOut}, kPastAddress));
   for (const char* key : {"placements", "platforms", "stores", "countries", "excludeCountries", "languages"})
-    rows.push_back(ad_row(key, ads::kMaxAdCodeBytes, {kAdLeftOut}, true));
+    rows.push_back(ad_row(key, ads::kMaxAdCodeBytes, {kAdLeftOut}, past(ads::kMaxAdCodeBytes), true));
   return rows;
 }
 
@@ -504,7 +559,7 @@ FieldRow backup_row(std::string list, std::string key) {
             target[key] = huge;
             EXPECT_TRUE(db->exec("UPDATE playlists SET name = 'Before'"));
             auto restored = import_backup(*db, tree.dump(), std::nullopt);
-            EXPECT_FALSE(restored) << "a 32 MiB " << key << " was restored";
+            EXPECT_FALSE(restored) << "a " << key << " of " << huge.size() << " bytes was restored";
             auto name = db->prepare("SELECT name FROM playlists");
             EXPECT_TRUE(name && *name->step() && *name->column_opt_text(0) == std::optional<std::string>("Before"))
                 << "the library changed";
@@ -513,7 +568,8 @@ FieldRow backup_row(std::string list, std::string key) {
             return kept;
           },
           kNothingKept,
-          {"backup"}};
+          {"backup"},
+          past(kMaxBackupTextBytes)};
 }
 
 std::vector<FieldRow> backup_rows() {
@@ -528,7 +584,8 @@ std::vector<FieldRow> backup_rows() {
   return rows;
 }
 
-// ---- sync: a device reads a peer's state; a peer whose entry holds a 32 MiB text moves nothing ----
+// ---- sync: a device reads a peer's state; a peer whose entry holds a text past what one sync carries moves
+// nothing ----
 
 // The pair of devices of the sync tests, set up and taken down around one row.
 class RowPair : public sync::test::SyncPairTest {
@@ -546,9 +603,14 @@ class RowPair : public sync::test::SyncPairTest {
   using SyncPairTest::sync_a_with_b;
 };
 
+// A text past what one reply carries: sealed and written in base64 (four bytes for every three), three quarters of
+// the body's limit and a MiB more is past the limit itself.
+constexpr size_t kPastReply = sync::kMaxBody / 4 * 3 + (size_t{1} << 20);
+
 FieldRow sync_row(std::string field, std::string insert, size_t cap = kNothingKept,
-                  std::vector<std::string> said = {sync::kTooLargeThereText}) {
-  return {"sync", std::move(field),
+                  std::vector<std::string> said = {sync::kTooLargeThereText}, size_t bytes = kPastReply) {
+  return {"sync",
+          std::move(field),
           [insert](const std::string& huge) {
             RowPair pair;
             const size_t at = insert.find("HUGE");
@@ -558,7 +620,9 @@ FieldRow sync_row(std::string field, std::string insert, size_t cap = kNothingKe
             kept.sentence = said;
             return kept;
           },
-          cap, std::move(said)};
+          cap,
+          std::move(said),
+          bytes};
 }
 
 std::vector<FieldRow> sync_rows() {
@@ -574,11 +638,11 @@ std::vector<FieldRow> sync_rows() {
                "INSERT INTO watch_later VALUES (1, '1:n', 500, 600, 'S', 'N', NULL, HUGE, 3)"),
       // A peer holding the key sends a megabyte, which fits a message: stored within the library's caps.
       sync_row("history title of a megabyte",
-               "INSERT INTO history VALUES (1, 'MOVIE', '1:film', substr(HUGE, 1, 1048576), 200, 10, 90, 50)",
-               kMaxTitleBytes, {}),
+               "INSERT INTO history VALUES (1, 'MOVIE', '1:film', HUGE, 200, 10, 90, 50)", kMaxTitleBytes, {},
+               sync::kMaxEntryTextBytes),
       sync_row("watch later description of a megabyte",
-               "INSERT INTO watch_later VALUES (1, '1:n', 500, 600, 'S', 'N', NULL, substr(HUGE, 1, 1048576), 3)",
-               kMaxPlotBytes, {}),
+               "INSERT INTO watch_later VALUES (1, '1:n', 500, 600, 'S', 'N', NULL, HUGE, 3)", kMaxPlotBytes, {},
+               sync::kMaxEntryTextBytes),
       sync_row("profile name",
                "UPDATE profiles SET name = HUGE WHERE id = 1; "
                "INSERT INTO favorites VALUES (1, 'CHANNEL', '1:news', 0, 100)"),
@@ -613,7 +677,7 @@ std::string m3u_with_value(const std::string& header, const std::string& entry, 
 // The field as stored (`stored`, a query giving `want`), the plain entry after it whole, and a Ready line
 // that speaks of a cut only where there was one.
 FieldRow m3u_row(std::string field, std::string header, std::string entry, std::string stored, int64_t want, size_t cap,
-                 std::string said) {
+                 std::string said, size_t bytes) {
   auto run = [header, entry, stored, want, said](const std::string& huge) {
     test::HttpServer server;
     server.route("/list.m3u", test::Reply::text(m3u_with_value(header, entry, huge), "audio/x-mpegurl"));
@@ -630,7 +694,7 @@ FieldRow m3u_row(std::string field, std::string header, std::string entry, std::
   };
   std::vector<std::string> words;
   if (!said.empty()) words.push_back(said);
-  return {"m3u", std::move(field), run, cap, std::move(words)};
+  return {"m3u", std::move(field), run, cap, std::move(words), bytes};
 }
 
 // Every text field an M3U list gives a row: a title is cut at its cap, an address or an id is left out, an
@@ -639,67 +703,69 @@ std::vector<FieldRow> m3u_rows() {
   // A row's key joins its title and its group (an episode's, its series' key too): what it may keep of a
   // title cut at its cap.
   constexpr size_t kKeyBytes = 3 * kMaxTitleBytes + 64;
+  // A title past it: one kept whole would pass the key's cap too.
+  constexpr size_t kPastKey = past(kKeyBytes);
   const std::string title_cap = std::to_string(kMaxTitleBytes);
   const std::string channel = " FROM channels WHERE stream_url = 'http://s.test/live/1.ts'";
   const std::string film = " FROM movies WHERE stream_url = 'http://s.test/movie/a/b/9.mkv'";
   return {
       m3u_row("name", "", "#EXTINF:-1 group-title=\"G\",{v}\nhttp://s.test/live/1.ts\n",
-              "SELECT LENGTH(CAST(name AS BLOB))" + channel, int64_t{kMaxTitleBytes}, kKeyBytes, kCut),
+              "SELECT LENGTH(CAST(name AS BLOB))" + channel, int64_t{kMaxTitleBytes}, kKeyBytes, kCut, kPastKey),
       m3u_row("name in letters of two bytes", "", "#EXTINF:-1,{u}\nhttp://s.test/live/1.ts\n",
               "SELECT LENGTH(CAST(name AS BLOB)) > " + title_cap + " - 4 AND LENGTH(CAST(name AS BLOB)) <= " +
                   title_cap + " AND substr(name, -1) = '" CAPS_ELLIPSIS "'" + channel,
-              1, kKeyBytes, kCut),
+              1, kKeyBytes, kCut, kPastKey),
       m3u_row("tvg-name standing for the name", "", "#EXTINF:-1 tvg-name=\"{v}\",\nhttp://s.test/live/1.ts\n",
-              "SELECT LENGTH(CAST(name AS BLOB))" + channel, int64_t{kMaxTitleBytes}, kKeyBytes, kCut),
+              "SELECT LENGTH(CAST(name AS BLOB))" + channel, int64_t{kMaxTitleBytes}, kKeyBytes, kCut, kPastKey),
       m3u_row("group-title", "", "#EXTINF:-1 group-title=\"{v}\",Big\nhttp://s.test/live/1.ts\n",
-              "SELECT LENGTH(CAST(group_name AS BLOB))" + channel, int64_t{kMaxTitleBytes}, kKeyBytes, kCut),
+              "SELECT LENGTH(CAST(group_name AS BLOB))" + channel, int64_t{kMaxTitleBytes}, kKeyBytes, kCut, kPastKey),
       // Cut once, not again for every entry under it.
       m3u_row("#EXTGRP group", "", "#EXTGRP:{v}\n#EXTINF:-1,Big\nhttp://s.test/live/1.ts\n",
-              "SELECT LENGTH(CAST(group_name AS BLOB))" + channel, int64_t{kMaxTitleBytes}, kKeyBytes, kCut),
+              "SELECT LENGTH(CAST(group_name AS BLOB))" + channel, int64_t{kMaxTitleBytes}, kKeyBytes, kCut, kPastKey),
       m3u_row("tvg-id", "", "#EXTINF:-1 tvg-id=\"{v}\",Big\nhttp://s.test/live/1.ts\n",
-              "SELECT tvg_id IS NULL" + channel, 1, kNothingKept, kLeftOut),
+              "SELECT tvg_id IS NULL" + channel, 1, kNothingKept, kLeftOut, kPastAddress),
       m3u_row("tvg-logo", "", "#EXTINF:-1 tvg-logo=\"{v}\",Big\nhttp://s.test/live/1.ts\n",
-              "SELECT logo IS NULL" + channel, 1, kNothingKept, kLeftOut),
-      m3u_row("catch-up source", "",
-              "#EXTINF:-1 catchup=\"default\" catchup-source=\"{v}\",Big\nhttp://s.test/live/1.ts\n",
-              "SELECT catchup_source IS NULL AND catchup_mode IS NULL" + channel, 1, kNothingKept, kLeftOut),
+              "SELECT logo IS NULL" + channel, 1, kNothingKept, kLeftOut, kPastAddress),
+      m3u_row(
+          "catch-up source", "", "#EXTINF:-1 catchup=\"default\" catchup-source=\"{v}\",Big\nhttp://s.test/live/1.ts\n",
+          "SELECT catchup_source IS NULL AND catchup_mode IS NULL" + channel, 1, kNothingKept, kLeftOut, kPastAddress),
       m3u_row("catch-up source of the header", " catchup=\"default\" catchup-source=\"{v}\"",
               "#EXTINF:-1,Big\nhttp://s.test/live/1.ts\n", "SELECT catchup_source IS NULL" + channel, 1, kNothingKept,
-              kLeftOut),
+              kLeftOut, kPastAddress),
       m3u_row("guide address of the header", " x-tvg-url=\"http://{v}\"", "#EXTINF:-1,Big\nhttp://s.test/live/1.ts\n",
               "SELECT epg_url IS NULL FROM playlists WHERE id = (SELECT MAX(id) FROM playlists)", 1, kNothingKept,
-              kLeftOut),
+              kLeftOut, kPastAddress),
       m3u_row("stream address", "", "#EXTINF:-1,Big\nhttp://s.test/live/{v}.ts\n",
-              "SELECT COUNT(*) FROM channels WHERE name = 'Big'", 0, kNothingKept, kLeftOut),
+              "SELECT COUNT(*) FROM channels WHERE name = 'Big'", 0, kNothingKept, kLeftOut, kPastAddress),
       m3u_row("film name", "",
               "#EXTINF:-1 tvg-type=\"movie\" group-title=\"Films\",{v}\nhttp://s.test/movie/a/b/9.mkv\n",
-              "SELECT LENGTH(CAST(name AS BLOB))" + film, int64_t{kMaxTitleBytes}, kKeyBytes, kCut),
+              "SELECT LENGTH(CAST(name AS BLOB))" + film, int64_t{kMaxTitleBytes}, kKeyBytes, kCut, kPastKey),
       m3u_row("film category", "",
               "#EXTINF:-1 tvg-type=\"movie\" group-title=\"{v}\",Heat\nhttp://s.test/movie/a/b/9.mkv\n",
-              "SELECT LENGTH(CAST(category AS BLOB))" + film, int64_t{kMaxTitleBytes}, kKeyBytes, kCut),
+              "SELECT LENGTH(CAST(category AS BLOB))" + film, int64_t{kMaxTitleBytes}, kKeyBytes, kCut, kPastKey),
       m3u_row("film poster", "", "#EXTINF:-1 tvg-type=\"movie\" tvg-logo=\"{v}\",Heat\nhttp://s.test/movie/a/b/9.mkv\n",
-              "SELECT poster IS NULL" + film, 1, kNothingKept, kLeftOut),
+              "SELECT poster IS NULL" + film, 1, kNothingKept, kLeftOut, kPastAddress),
       m3u_row("film stream address", "", "#EXTINF:-1 tvg-type=\"movie\",Heat\nhttp://s.test/movie/{v}.mkv\n",
-              "SELECT COUNT(*) FROM movies", 0, kNothingKept, kLeftOut),
+              "SELECT COUNT(*) FROM movies", 0, kNothingKept, kLeftOut, kPastAddress),
       m3u_row("series and episode name", "",
               "#EXTINF:-1 group-title=\"Series\",{v} S01E02\nhttp://s.test/series/a/b/10.mp4\n",
               "SELECT (SELECT LENGTH(CAST(name AS BLOB)) FROM series) + "
               "(SELECT LENGTH(CAST(title AS BLOB)) FROM episodes)",
-              2 * int64_t{kMaxTitleBytes}, kKeyBytes, kCut),
+              2 * int64_t{kMaxTitleBytes}, kKeyBytes, kCut, kPastKey),
       m3u_row("series poster and episode picture", "",
               "#EXTINF:-1 tvg-logo=\"{v}\",Show S01E02\nhttp://s.test/series/a/b/10.mp4\n",
               "SELECT (SELECT poster IS NULL FROM series) + (SELECT image IS NULL FROM episodes)", 2, kNothingKept,
-              kLeftOut),
-      // Read as numbers, never stored as text: one of megabytes is none.
+              kLeftOut, kPastAddress),
+      // Read as numbers, never stored as text: one longer than a title is none.
       m3u_row("channel number", "", "#EXTINF:-1 tvg-chno=\"{0}7\",Big\nhttp://s.test/live/1.ts\n",
-              "SELECT number IS NULL" + channel, 1, kNothingKept, ""),
+              "SELECT number IS NULL" + channel, 1, kNothingKept, "", kPastTitle),
       m3u_row("attribute of no use", "", "#EXTINF:-1 x-extra=\"{v}\",Big\nhttp://s.test/live/1.ts\n",
-              "SELECT COUNT(*)" + channel, 1, kNothingKept, ""),
+              "SELECT COUNT(*)" + channel, 1, kNothingKept, "", kPastNothing),
       // A NUL byte ends a text and spoils an address: the name is kept up to it, the entry of the address left out.
       m3u_row("name with a NUL byte", "", "#EXTINF:-1,Big{n}{v}\nhttp://s.test/live/1.ts\n",
-              "SELECT name = 'Big'" + channel, 1, kNothingKept, kZeroByte),
+              "SELECT name = 'Big'" + channel, 1, kNothingKept, kZeroByte, kPastNothing),
       m3u_row("stream address with a NUL byte", "", "#EXTINF:-1,Big\nhttp://s.test/live/1{n}x.ts\n",
-              "SELECT COUNT(*) FROM channels WHERE name = 'Big'", 0, kNothingKept, kZeroByte),
+              "SELECT COUNT(*) FROM channels WHERE name = 'Big'", 0, kNothingKept, kZeroByte, 0),
   };
 }
 
@@ -718,7 +784,7 @@ std::string one_channel_guide(const std::string& inner, const std::string& id = 
 }
 
 FieldRow guide_row(std::string field, std::function<std::string(const std::string&)> guide, size_t cap,
-                   std::string said) {
+                   std::string said, size_t bytes) {
   auto run = [guide](const std::string& huge) {
     test::HttpServer server;
     server.route("/guide.xml", test::Reply::text(guide(huge), "application/xml"));
@@ -729,44 +795,46 @@ FieldRow guide_row(std::string field, std::function<std::string(const std::strin
     EXPECT_TRUE(kept.sentence.starts_with("done: Ready: ")) << kept.sentence.substr(0, 300);
     return kept;
   };
-  return {"xmltv", std::move(field), run, cap, {std::move(said)}};
+  return {"xmltv", std::move(field), run, cap, {std::move(said)}, bytes};
 }
 
 // Each text field the guide reader stores. A value inside a tag (a guide id) passes the tag's cap first,
 // which refuses the guide.
 std::vector<FieldRow> guide_rows() {
   const std::string refused = "No TV guide: the TV guide holds a tag longer than 1 MiB (at byte ";
+  // A guide id past the tag's limit: the refusal is the tag's, before the id's own cap is met.
+  constexpr size_t kPastTag = past(xml::PullReader::kMaxTagBytes);
   return {
       guide_row(
           "title", [](const std::string& v) { return one_channel_guide("<title>" + v + "</title>"); }, kMaxTitleBytes,
-          kCut),
+          kCut, kPastTitle),
       guide_row(
           "title in CDATA",
           [](const std::string& v) { return one_channel_guide("<title><![CDATA[" + v + "]]></title>"); },
-          kMaxTitleBytes, kCut),
+          kMaxTitleBytes, kCut, kPastTitle),
       guide_row(
           "sub-title",
           [](const std::string& v) { return one_channel_guide("<title>T</title><sub-title>" + v + "</sub-title>"); },
-          kMaxTitleBytes, kCut),
+          kMaxTitleBytes, kCut, kPastTitle),
       guide_row(
           "description",
           [](const std::string& v) { return one_channel_guide("<title>T</title><desc>" + v + "</desc>"); },
-          kMaxPlotBytes, kCut),
+          kMaxPlotBytes, kCut, kPastPlot),
       guide_row(
           "category",
           [](const std::string& v) { return one_channel_guide("<title>T</title><category>" + v + "</category>"); },
-          kMaxTitleBytes, kCut),
+          kMaxTitleBytes, kCut, kPastTitle),
       guide_row(
           "display name",
           [](const std::string& v) {
             return "<tv><channel id=\"one.uk\"><display-name>" + v + "</display-name></channel>" +
                    programme_now("<title>T</title>") + "</tv>";
           },
-          kMaxTitleBytes, kCut),
+          kMaxTitleBytes, kCut, kPastTitle),
       guide_row(
           "title with a NUL byte",
           [](const std::string& v) { return one_channel_guide("<title>T" + std::string(1, '\0') + v + "</title>"); },
-          kNothingKept, kZeroByte),
+          kNothingKept, kZeroByte, kPastNothing),
       guide_row(
           "display names past their count",
           [](const std::string&) {
@@ -774,16 +842,16 @@ std::vector<FieldRow> guide_rows() {
             for (int i = 0; i < 100'000; ++i) names += "<display-name>n</display-name>";
             return "<tv><channel id=\"one.uk\">" + names + "</channel>" + programme_now("<title>T</title>") + "</tv>";
           },
-          kNothingKept, "99,936 entries the provider sent were more than its list may hold and left out"),
+          kNothingKept, "99,936 entries the provider sent were more than its list may hold and left out", 0),
       guide_row(
           "channel id",
           [](const std::string& v) {
             return "<tv><channel id=\"" + v + "\"></channel>" + programme_now("<title>T</title>") + "</tv>";
           },
-          kNothingKept, refused),
+          kNothingKept, refused, kPastTag),
       guide_row(
           "programme channel", [](const std::string& v) { return one_channel_guide("<title>T</title>", v); },
-          kNothingKept, refused),
+          kNothingKept, refused, kPastTag),
   };
 }
 
@@ -889,7 +957,7 @@ class EveryFieldCapped : public ::testing::TestWithParam<FieldRow> {};
 
 TEST_P(EveryFieldCapped, KeepsItWithinItsCapAndSaysSo) {
   const FieldRow& row = GetParam();
-  const std::string huge(kHugeBytes, 'x');
+  const std::string huge(row.bytes, 'x');
   const Kept kept = row.run(huge);
   EXPECT_LE(kept.longest, row.cap) << row.reader << " kept " << kept.longest << " bytes of " << row.field << " "
                                    << kept.where;
