@@ -862,42 +862,52 @@ struct CountRow {
   std::function<Kept(size_t n)> run;  // `n` items in the list; `longest` is how many the reader kept
   size_t cap;
   std::vector<std::string> said;
+  size_t n;  // items in the list: past(cap)
 };
 
 void PrintTo(const CountRow& row, std::ostream* out) { *out << row.reader << " " << row.list; }
 
+// A count as the job's sentence writes it, with a comma between each three digits.
+std::string with_commas(size_t n) {
+  std::string text = std::to_string(n);
+  for (size_t at = text.size(); at > 3; at -= 3) text.insert(at - 3, ",");
+  return text;
+}
+
 // An ad whose list `key` holds `n` codes beside a plain ad (or the feed's `n` ads): the plain ad stays.
 CountRow ad_count_row(std::string key) {
-  return {
-      "ads",
-      key,
-      [key](size_t n) {
-        const json plain = json::parse(R"({"id":"plain","image":"https://i/a.png","linkUrl":"https://x/"})");
-        json many = json::array();
-        for (size_t i = 0; i < n; ++i) many.push_back(key == "ads" ? json{{"id", "a" + std::to_string(i)}} : "xx");
-        json ad = plain;
-        ad["id"] = "big";
-        ad[key] = many;
-        const json feed = {{"ads", key == "ads" ? many : json::array({ad, plain})}};
-        auto parsed = ads::parse_feed(feed.dump());
-        EXPECT_TRUE(parsed) << (parsed ? "" : parsed.error());
-        if (!parsed) return Kept{};
-        size_t kept = key == "ads" ? parsed->ads.size() : 0;
-        for (const ads::Ad& a : parsed->ads)
-          for (const auto* list :
-               {&a.placements, &a.platforms, &a.stores, &a.countries, &a.exclude_countries, &a.languages})
-            kept = std::max(kept, list->size());
-        if (key != "ads") EXPECT_TRUE(parsed->ads.size() == 1 && parsed->ads[0].id == "plain");
-        return Kept{kept, ads::feed_cuts_note(*parsed).value_or(""), ""};
-      },
-      ads::kMaxAdListItems,
-      {key == "ads" ? "the feed held " + std::to_string(200'000 - ads::kMaxAdListItems) + " ads left out as too many"
-                    : "the feed held 1 ad left out as too many"}};
+  return {"ads",
+          key,
+          [key](size_t n) {
+            const json plain = json::parse(R"({"id":"plain","image":"https://i/a.png","linkUrl":"https://x/"})");
+            json many = json::array();
+            for (size_t i = 0; i < n; ++i) many.push_back(key == "ads" ? json{{"id", "a" + std::to_string(i)}} : "xx");
+            json ad = plain;
+            ad["id"] = "big";
+            ad[key] = many;
+            const json feed = {{"ads", key == "ads" ? many : json::array({ad, plain})}};
+            auto parsed = ads::parse_feed(feed.dump());
+            EXPECT_TRUE(parsed) << (parsed ? "" : parsed.error());
+            if (!parsed) return Kept{};
+            size_t kept = key == "ads" ? parsed->ads.size() : 0;
+            for (const ads::Ad& a : parsed->ads)
+              for (const auto* list :
+                   {&a.placements, &a.platforms, &a.stores, &a.countries, &a.exclude_countries, &a.languages})
+                kept = std::max(kept, list->size());
+            if (key != "ads") EXPECT_TRUE(parsed->ads.size() == 1 && parsed->ads[0].id == "plain");
+            return Kept{kept, ads::feed_cuts_note(*parsed).value_or(""), ""};
+          },
+          ads::kMaxAdListItems,
+          {key == "ads" ? "the feed held " + std::to_string(past(ads::kMaxAdListItems) - ads::kMaxAdListItems) +
+                              " ads left out as too many"
+                        : "the feed held 1 ad left out as too many"},
+          past(ads::kMaxAdListItems)};
 }
 
 // A series of `n` episodes in one list, or of `n` seasons of one episode each: `longest` is how many episodes, or
 // how many seasons, it kept.
 CountRow series_count_row(bool seasons) {
+  const size_t cap = seasons ? xtream::kMaxSeriesSeasons : xtream::kMaxSeriesEpisodes;
   return {"xtream",
           seasons ? "seasons" : "episodes",
           [seasons](size_t n) {
@@ -919,9 +929,9 @@ CountRow series_count_row(bool seasons) {
             for (const Episode& e : *episodes) kept_seasons.insert(e.season);
             return Kept{seasons ? kept_seasons.size() : episodes->size(), jobs::text_cuts_note(cuts).value_or(""), ""};
           },
-          seasons ? xtream::kMaxSeriesSeasons : xtream::kMaxSeriesEpisodes,
-          {seasons ? "199,000 entries the provider sent were more than its list may hold and left out"
-                   : "150,000 entries the provider sent were more than its list may hold and left out"}};
+          cap,
+          {with_commas(past(cap) - cap) + " entries the provider sent were more than its list may hold and left out"},
+          past(cap)};
 }
 
 std::vector<CountRow> count_rows() {
@@ -937,7 +947,7 @@ class EveryListCapped : public ::testing::TestWithParam<CountRow> {};
 
 TEST_P(EveryListCapped, KeepsAtMostItsCapAndSaysSo) {
   const CountRow& row = GetParam();
-  const Kept kept = row.run(200'000);
+  const Kept kept = row.run(row.n);
   EXPECT_LE(kept.longest, row.cap) << row.reader << " kept " << kept.longest << " items of " << row.list;
   for (const std::string& words : row.said)
     EXPECT_NE(kept.sentence.find(words), std::string::npos)
