@@ -717,7 +717,9 @@ TEST_P(GuideImportChunks, AGuideThatFillsTheDiskIsTakenBack) {
   set_now_ms_for_tests(kJan1);
   ASSERT_OK(import_xmltv(db_, *id, guide(6, "Old"), kMin, kMax));
   const std::string before = state();
-  auto counts = import_xmltv(db_, *id, guide(150'000, "New"), kMin, kMax);
+  // About twice the channels whose guide fills what the disk's reserve leaves: 30,000 do not on either road, 40,000
+  // do.
+  auto counts = import_xmltv(db_, *id, guide(80'000, "New"), kMin, kMax);
   set_now_ms_for_tests(std::nullopt);
   ASSERT_FALSE(counts);
   EXPECT_EQ(counts.error().db_code() & 0xff, SQLITE_FULL) << display_core_error(counts.error());

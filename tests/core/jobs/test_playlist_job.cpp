@@ -1062,14 +1062,17 @@ TEST_F(PlaylistJob, AGuideThatFillsTheDiskSaysSoAndKeepsTheStoredOne) {
   ASSERT_EQ(query_int("SELECT COUNT(*) FROM " + test::all_programmes(db_)), 2);
   // Sent packed, so that the spool file is small and only the library's rows fill the disk.
   const auto utc = test::xmltv_utc;
+  // About twice the programmes that fill what the disk's reserve leaves: 500 a channel do not on either road, 1,000
+  // do.
+  constexpr int kPerChannel = 2'000;
   // Each minute's times, made once for the twenty channels that share them.
   std::vector<std::string> times;
-  for (int i = 0; i <= 10'000; ++i) times.push_back(utc(kNow + int64_t{i} * 60'000));
+  for (int i = 0; i <= kPerChannel; ++i) times.push_back(utc(kNow + int64_t{i} * 60'000));
   std::string big = "<tv>";
   for (int c = 0; c < 20; ++c) {
     const std::string id = "c" + std::to_string(c);
     big += "<channel id=\"" + id + "\"><display-name>" + id + "</display-name></channel>";
-    for (int i = 0; i < 10'000; ++i) {
+    for (int i = 0; i < kPerChannel; ++i) {
       big += "<programme start=\"" + times[i] + "\" stop=\"" + times[i + 1] + "\" channel=\"" + id +
              "\"><title>Programme " + std::to_string(i) + "</title><desc>" + std::string(150, 'd') + std::to_string(i) +
              "</desc></programme>";
