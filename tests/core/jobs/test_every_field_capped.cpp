@@ -37,6 +37,7 @@
 #include "db/playlists.h"
 #include "db/vod.h"
 #include "epg/xml_reader.h"
+#include "http/http.h"
 #include "jobs/playlist_job.h"
 #include "stalker/channels.h"
 #include "stalker/session.h"
@@ -407,20 +408,21 @@ std::vector<FieldRow> portal_rows() {
   // The token's size as the refusal gives it, in whole kilobytes.
   constexpr size_t kTokenBytes = past(kMaxPortalTokenBytes);
   static_assert(kTokenBytes % 1024 == 0 && kTokenBytes < (size_t{1} << 20));
+  // The cookie's line is past libcurl's limit of a head line, and the whole head within the client's own.
+  constexpr size_t kCookieBytes = past(CURL_MAX_HTTP_HEADER);
+  static_assert(kCookieBytes + 1024 < http::kMaxHeadBytes);
   return {
       portal_row(
           "handshake token", [](PortalLists& l, const std::string& huge) { l.token = huge; }, kNothingKept,
           {"failed: The portal answered, but the sign-in token it sent is " + std::to_string(kTokenBytes / 1024) +
            " KB long"},
           kTokenBytes),
-      // The line is past libcurl's limit of a head line, and the whole head within the client's own.
       portal_row(
           "handshake cookie",
           [](PortalLists& l, const std::string& huge) {
             l.handshake_headers = {{"Set-Cookie", "s=" + huge}};
           },
-          kNothingKept, {"failed: The portal answered, but a line of its head is longer than 100 KB"},
-          past(CURL_MAX_HTTP_HEADER)),
+          kNothingKept, {"failed: The portal answered, but a line of its head is longer than 100 KB"}, kCookieBytes),
       {"portal",
        "account status",
        run_portal_status,
