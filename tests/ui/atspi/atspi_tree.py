@@ -87,6 +87,9 @@ def program_env(work, port, extra=(), unset=()):
         "KR_SECRETS": "memory",
         "KR_NO_SPLASH": "1",
         "KR_MUTE": "1",
+        # The brand mark's run redraws the whole window in software every few seconds; its motion is the
+        # component tests' to check, and no tree here reads it.
+        "KR_TEST_STILL_LOGO": "1",
         "KR_XTREAM": f"http://127.0.0.1:{port}",
         "KR_USER": "demo",
         "KR_PASS": "demo",
