@@ -2,7 +2,8 @@ import QtQuick
 import Korvante
 
 // The product's logo mark. Every 7 s it plays a 1.4-s run (blink, antenna wobble, waves) while it is shown;
-// between runs, and while hidden, it reads no clock and costs no redraws.
+// between runs, and while hidden, it reads no clock and costs no redraws. Without Motion.brand_cycle it
+// plays only when asked (play_now).
 Item {
     id: logo
     property real size: 38
@@ -38,7 +39,7 @@ Item {
         objectName: "cycle_timer"
         interval: 7000
         repeat: true
-        running: logo.visible
+        running: logo.visible && Motion.brand_cycle
         onTriggered: d.begin_run()
     }
     onVisibleChanged: if (!visible) d.playing = false

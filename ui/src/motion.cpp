@@ -3,9 +3,19 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace kr {
+namespace {
+
+std::atomic<bool> g_brand_cycle{true};
+
+}  // namespace
+
+bool Motion::brand_cycle() { return g_brand_cycle.load(); }
+
+void Motion::set_brand_cycle(bool on) { g_brand_cycle.store(on); }
 
 double smoothstep(double x) {
   x = std::clamp(x, 0.0, 1.0);

@@ -63,10 +63,15 @@ class Motion : public QObject {
   QML_SINGLETON
   // cubic-bezier(0.2, 0.8, 0.2, 1) as Easing.BezierSpline points: the lift and growth curve.
   Q_PROPERTY(QVariantList lift_curve READ lift_curve CONSTANT)
+  // Whether a shown brand mark plays its run every few seconds. Read once by each logo: set it before the
+  // window is built.
+  Q_PROPERTY(bool brand_cycle READ brand_cycle CONSTANT)
 
  public:
   using QObject::QObject;
   static QVariantList lift_curve() { return {0.2, 0.8, 0.2, 1.0, 1.0, 1.0}; }
+  static bool brand_cycle();
+  static void set_brand_cycle(bool on);
 
   Q_INVOKABLE static double smoothstep(double x) { return kr::smoothstep(x); }
   Q_INVOKABLE static kr::LogoPose brand_pose(double t) { return brand_logo_pose(t); }

@@ -36,6 +36,7 @@
 #include "main/start_plan.h"
 #include "main/stopped_imports.h"
 #include "main_window_handle.h"
+#include "motion.h"
 #include "multiview/multiview.h"
 #include "playback/playback.h"
 #include "playback/playback_timers.h"
@@ -304,6 +305,8 @@ void prepare_process() {
   // One render loop on the UI thread: scene-graph callbacks then run where the window and the player live.
   if (!qEnvironmentVariableIsSet("QSG_RENDER_LOOP")) qputenv("QSG_RENDER_LOOP", "basic");
   QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+  // Each logo reads it once, as the window is built.
+  Motion::set_brand_cycle(start_switches(process_env).logo_cycle);
 }
 
 // 1. The window back-end's names, and the fonts.

@@ -7,6 +7,7 @@ StartSwitches start_switches(const EnvLookup& env) {
   out.mute = env("KR_MUTE").has_value();
   out.welcome = !env("KR_NO_SPLASH").has_value();
   out.welcome_at_ms = env("KR_TEST_WELCOME_AT_MS");
+  out.logo_cycle = !env("KR_TEST_STILL_LOGO").has_value();
   return out;
 }
 

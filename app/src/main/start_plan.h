@@ -20,6 +20,9 @@ struct StartSwitches {
   bool mute = false;                         // KR_MUTE
   bool welcome = true;                       // KR_NO_SPLASH turns the welcome off
   std::optional<std::string> welcome_at_ms;  // KR_TEST_WELCOME_AT_MS: the welcome held at that moment
+  // KR_TEST_STILL_LOGO: the brand mark plays no run of its own. Each run redraws the whole window, which in
+  // a test's software drawing is most of an idle window's work, and no whole-program run looks at it.
+  bool logo_cycle = true;
 };
 StartSwitches start_switches(const EnvLookup& env);
 

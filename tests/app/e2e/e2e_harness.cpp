@@ -97,6 +97,12 @@ QProcessEnvironment program_env(const Scenario& s, const std::string& d) {
   env.insert("KR_SYNC", "off");
   env.insert("KR_ADS_FEED_URL", "");  // no ad feed
   env.insert("LIBGL_ALWAYS_SOFTWARE", "1");
+  // The software renderer draws on the drawing thread itself: with the tests filling every core, its helper
+  // threads only add the handing over (a tenth of a run's processor time).
+  env.insert("LP_NUM_THREADS", "0");
+  // The brand mark's run redraws the whole window in software every few seconds; its motion is the
+  // component tests' to check, and no scenario reads it.
+  env.insert("KR_TEST_STILL_LOGO", "1");
   // A home of the run's own: what the program writes there (recordings, autostart entries, caches) stays
   // in the run's folder, never in the home of whoever runs the tests.
   env.insert("HOME", QString::fromStdString(d));

@@ -1,6 +1,7 @@
 // The films and series pages in the real program on the demo provider's catalogue: a part-watched film
 // with its backdrop, rating chips, Resume and Start over opened from the grid, its trailer opened in a
 // stand-in browser, then a series with two seasons, its second season's episodes and one played.
+#include <filesystem>
 #include <fstream>
 
 #include "demo_catalogue.h"
@@ -10,18 +11,19 @@ namespace {
 
 using namespace kr::e2e;
 
-// The demo provider's catalogue on a loopback panel of its own, its media made once per run.
+// The demo provider's catalogue on a loopback panel of its own. Its media is the build's shared folder, which
+// the demo_media test fills once for every run (at kClipFrameRate); run alone, this makes what is missing.
 struct DemoPanel {
-  kr::test::TempDir media;
+  const std::filesystem::path media{KR_DEMO_MEDIA};
   kr::test::FakeXtreamPanel panel{"demo", "demo"};
   DemoPanel() {
     if (auto made = kr::demo::make_media(
-            media.path(), [](size_t) {}, kClipFrameRate);
+            media, [](size_t) {}, kClipFrameRate);
         !made) {
       ADD_FAILURE() << "no demo media: " << made.error();
       return;
     }
-    if (auto installed = kr::demo::install_catalogue(panel, media.path()); !installed)
+    if (auto installed = kr::demo::install_catalogue(panel, media); !installed)
       ADD_FAILURE() << "no demo catalogue: " << installed.error();
   }
 };

@@ -22,6 +22,7 @@ TEST(StartPlan, SwitchesOfTheEnvironment) {
     bool mute;
     bool welcome;
     std::optional<std::string> welcome_at_ms;
+    bool logo_cycle = true;
   };
   const Case cases[] = {
       {"nothing set", {}, false, true, std::nullopt},
@@ -29,7 +30,13 @@ TEST(StartPlan, SwitchesOfTheEnvironment) {
       {"muted", {{"KR_MUTE", ""}}, true, true, std::nullopt},
       {"no welcome", {{"KR_NO_SPLASH", "1"}}, false, false, std::nullopt},
       {"welcome held", {{"KR_TEST_WELCOME_AT_MS", "1500"}}, false, true, "1500"},
-      {"all", {{"KR_MUTE", "1"}, {"KR_NO_SPLASH", "1"}, {"KR_TEST_WELCOME_AT_MS", "0"}}, true, false, "0"},
+      {"still logo", {{"KR_TEST_STILL_LOGO", ""}}, false, true, std::nullopt, false},
+      {"all",
+       {{"KR_MUTE", "1"}, {"KR_NO_SPLASH", "1"}, {"KR_TEST_WELCOME_AT_MS", "0"}, {"KR_TEST_STILL_LOGO", "1"}},
+       true,
+       false,
+       "0",
+       false},
       {"others ignored", {{"KR_TIMING", "1"}, {"KR_DEMO", "1"}}, false, true, std::nullopt},
   };
   for (const Case& c : cases) {
@@ -37,6 +44,7 @@ TEST(StartPlan, SwitchesOfTheEnvironment) {
     EXPECT_EQ(s.mute, c.mute) << c.what;
     EXPECT_EQ(s.welcome, c.welcome) << c.what;
     EXPECT_EQ(s.welcome_at_ms, c.welcome_at_ms) << c.what;
+    EXPECT_EQ(s.logo_cycle, c.logo_cycle) << c.what;
   }
 }
 

@@ -83,10 +83,16 @@ def program_env(work, port, extra=(), unset=()):
         "QT_ACCESSIBILITY": "1",
         "QT_QPA_PLATFORM": "xcb",
         "LIBGL_ALWAYS_SOFTWARE": "1",
+        # The software renderer draws on the drawing thread itself: with the tests filling every core, its
+        # helper threads only add the handing over (a tenth of a run's processor time).
+        "LP_NUM_THREADS": "0",
         "KR_DATA_DIR": os.path.join(work, "data"),
         "KR_SECRETS": "memory",
         "KR_NO_SPLASH": "1",
         "KR_MUTE": "1",
+        # The brand mark's run redraws the whole window in software every few seconds; its motion is the
+        # component tests' to check, and no tree here reads it.
+        "KR_TEST_STILL_LOGO": "1",
         "KR_XTREAM": f"http://127.0.0.1:{port}",
         "KR_USER": "demo",
         "KR_PASS": "demo",

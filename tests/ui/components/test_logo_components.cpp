@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "component_harness.h"
+#include "motion.h"
 #include "path_item.h"
 
 namespace kr::test {
@@ -128,6 +129,20 @@ TEST(BrandLogo, AHiddenLogoPlaysNoRun) {
   logo->setVisible(true);
   h.settle();
   EXPECT_TRUE(cycle->property("running").toBool()) << "shown again, it plays its runs again";
+}
+
+// Without the cycle (the whole-program test runs) a shown logo keeps no timer, yet still plays when asked.
+TEST(BrandLogo, WithoutTheCycleItPlaysOnlyWhenAsked) {
+  Motion::set_brand_cycle(false);
+  ComponentHarness h;
+  QQuickItem* logo = h.load("BrandLogo");
+  Motion::set_brand_cycle(true);
+  ASSERT_TRUE(logo);
+  QObject* cycle = logo->findChild<QObject*>("cycle_timer");
+  ASSERT_TRUE(cycle);
+  EXPECT_FALSE(cycle->property("running").toBool());
+  QMetaObject::invokeMethod(logo, "play_now");
+  EXPECT_TRUE(h.get(logo, "playing").toBool());
 }
 
 TEST(BrandLogo, SpotAndCheeks) {
