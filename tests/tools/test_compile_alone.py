@@ -21,6 +21,7 @@ def batch(root, sources):
     (root / "names.h").write_text(HEADER, encoding="utf-8")
     paths = []
     for name, text in sources:
+        (root / name).parent.mkdir(parents=True, exist_ok=True)
         (root / name).write_text(text, encoding="utf-8")
         paths.append(root / name)
     unity = root / "Unity" / "unity_0_cxx.cxx"
@@ -54,6 +55,16 @@ class CompileAlone(unittest.TestCase):
                 self.assertEqual(code, 0 if alone else 1, out)
                 self.assertEqual("second.cpp compiles only inside its unity batch" in out, not alone, out)
                 self.assertNotIn("first.cpp compiles only", out)
+
+    def test_the_qml_compilers_sources_are_left_out_and_ours_beside_them_checked(self):
+        leaning = "std::string s;\n"
+        with tempfile.TemporaryDirectory() as tmp:
+            code, out = run(batch(Path(tmp), [("first.cpp", FIRST), (".rcc/qmlcache/ui/Page_qml.cpp", leaning),
+                                              ("second.cpp", leaning)]))
+            self.assertEqual(code, 1, out)
+            self.assertIn("second.cpp compiles only inside its unity batch", out)
+            self.assertNotIn("Page_qml.cpp", out)
+            self.assertIn("1 sources of unity batches checked", out)
 
     def test_a_build_without_batches_passes(self):
         with tempfile.TemporaryDirectory() as tmp:

@@ -5,7 +5,8 @@
 A batch hands each of its sources whatever the sources before it included, so a source that misses an include
 still builds there and breaks a plain configure. The batch's command keeps the target's precompiled header,
 which the build has already made, so the check costs no header of the precompiled set twice; a source that
-misses one of those headers is found only by a plain build."""
+misses one of those headers is found only by a plain build. The QML compiler's sources, batched in the UI
+library, are left out: they are generated, and each includes the one header it uses."""
 import argparse
 import concurrent.futures
 import json
@@ -17,6 +18,8 @@ import sys
 import time
 
 INCLUDE = re.compile(r'^#include "(.+)"\s*$')
+# The QML compiler's output: each file includes the one header it uses, and none is ours to mend.
+QML_CACHE = re.compile(r"/\.rcc/qmlcache/.*_qml\.cpp$")
 
 
 def batch_sources(path):
@@ -44,17 +47,21 @@ def alone_command(args, batch, source):
 
 
 def check(task):
+    """(the first errors or None, seconds taken)"""
     directory, command = task
+    start = time.monotonic()
     r = subprocess.run(command, cwd=directory, capture_output=True, text=True)
+    took = time.monotonic() - start
     if r.returncode == 0:
-        return None
+        return None, took
     errors = [line for line in r.stderr.splitlines() if "error" in line]
-    return "\n  ".join(errors[:3]) or r.stderr.strip()[:400]
+    return "\n  ".join(errors[:3]) or r.stderr.strip()[:400], took
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
+    parser.add_argument("--slowest", type=int, default=0, metavar="N", help="print the N slowest sources' times")
     parser.add_argument("compile_commands")
     opts = parser.parse_args()
     with open(opts.compile_commands, encoding="utf-8") as f:
@@ -67,17 +74,21 @@ def main():
         args = e.get("arguments") or shlex.split(e["command"])
         # The first source sees nothing of the others: in its batch it compiles as it does alone.
         for source in batch_sources(batch)[1:]:
-            tasks[source] = (e["directory"], alone_command(args, batch, source))
+            if not QML_CACHE.search(source):
+                tasks[source] = (e["directory"], alone_command(args, batch, source))
     if not tasks:
         print("compile_alone: the build has no unity batches, so every source was compiled on its own")
         return 0
     start = time.monotonic()
-    failed = []
+    failed, took = [], {}
     with concurrent.futures.ThreadPoolExecutor(opts.jobs) as pool:
-        for source, error in zip(tasks, pool.map(check, tasks.values())):
+        for source, (error, seconds) in zip(tasks, pool.map(check, tasks.values())):
+            took[source] = seconds
             if error:
                 failed.append(source)
                 print(f"{source} compiles only inside its unity batch:\n  {error}")
+    for source in sorted(took, key=took.get, reverse=True)[:opts.slowest]:
+        print(f"{took[source]:6.1f} s  {source}")
     print(f"compile_alone: {len(tasks)} sources of unity batches checked on their own in "
           f"{time.monotonic() - start:.0f} s, {len(failed)} failed")
     return 1 if failed else 0
