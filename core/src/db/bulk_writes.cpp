@@ -38,7 +38,9 @@ void checkpoint_and_rewind_log(Db& db) {
   const int rc = sqlite3_wal_checkpoint_v2(db.raw(), "main", SQLITE_CHECKPOINT_PASSIVE, &frames, &copied);
   // A failed or partial checkpoint is left to the next one; the log goes on where it is.
   if (rc != SQLITE_OK || frames < 0 || copied != frames || sqlite3_get_autocommit(db.raw()) == 0) return;
-  // The header's application id written again as it is: one page, and no row or setting changes.
+  // The header's application id written again as it is: one page, and no row or setting changes. Never waited for:
+  // a writer that holds the lock meanwhile goes on with the log itself.
+  const NoLockWait at_once(db);
   auto tx = WriteTransaction::begin(db);
   if (!tx) return;
   auto id = db.prepare("PRAGMA main.application_id");

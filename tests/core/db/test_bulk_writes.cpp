@@ -68,6 +68,19 @@ TEST_F(BulkWritesTest, TheLastImportBeginsTheLogAgainAfterItsCopySoTheUisNextWri
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM settings WHERE key IN ('before', 'imported', 'after')"), 3);
 }
 
+// That write never waits for the lock: a writer that holds it as the import ends goes on with the log itself.
+TEST_F(BulkWritesTest, TheLastImportDoesNotWaitForAWriterToBeginTheLogAgain) {
+  std::optional<BulkWriting> import(std::in_place, importer_);
+  ASSERT_OK(set_setting(importer_, "imported", "1"));
+  ASSERT_OK(db_.exec("BEGIN IMMEDIATE"));
+  const auto waited = lock_wait_on_this_thread();
+  import.reset();
+  EXPECT_EQ(lock_wait_on_this_thread(), waited);
+  ASSERT_OK(set_setting(db_, "after", "1"));
+  ASSERT_OK(db_.exec("COMMIT"));
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM settings WHERE key IN ('imported', 'after')"), 2);
+}
+
 TEST_F(BulkWritesTest, UiCommitCheckpointsWithoutAnImport) {
   const uintmax_t before = database_bytes();
   write_a_lot();
