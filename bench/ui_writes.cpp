@@ -5,7 +5,9 @@
 // is when the job sent its last message; job_s also holds what it does after that (a replaced guide's drop).
 // A GUIDE_CHANNELS of 10,000 gives a week guide of 3.35M programmes; 15,000 with "lean" (titles and categories
 // only, to stay within the 1 GiB a guide may unpack to) one of 5.0M.
-// KR_BENCH_TRACE=1 writes the job steps and every wait over the 50 ms goal to standard error.
+// KR_BENCH_TRACE=1 writes the job steps and every wait over the 50 ms goal to standard error, each with the write's
+// own reads, writes and syncs and whether it began the log again (the first write after a checkpoint that copied all
+// of it syncs the log's new header), and every file call or hold of the write lock of 30 ms or more (timed_io.h).
 
 #include <algorithm>
 #include <atomic>
@@ -23,12 +25,14 @@
 #include "base/clock.h"
 #include "bench/commands.h"
 #include "bench/guide_gen.h"
+#include "bench/timed_io.h"
 #include "db/bulk_writes.h"
 #include "db/database.h"
 #include "db/guide.h"
 #include "db/marks.h"
 #include "jobs/playlist_job.h"
 #include "support/http_server.h"
+#include "support/log_salt.h"
 
 namespace {
 
@@ -77,6 +81,8 @@ int ui_writes(const std::vector<std::string>& args) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   const auto db_path = dir / "library.db";
+  const bool trace = std::getenv("KR_BENCH_TRACE") != nullptr;
+  if (trace) kr::bench::install_timed_io(std::chrono::steady_clock::now());
   {
     auto db = kr::open_database(db_path);
     if (!db) return fail_with(db.error());
@@ -95,6 +101,7 @@ int ui_writes(const std::vector<std::string>& args) {
   // One job (the first update, then a refresh of the same playlist) with the UI writing meanwhile.
   const auto measure = [&](std::optional<int64_t> existing, const char* prefix) {
     const auto t0 = std::chrono::steady_clock::now();
+    if (trace) kr::bench::install_timed_io(t0);
     std::atomic<bool> done{false};
     std::vector<double> waits_ms;
     std::vector<double> lock_waits_ms;
@@ -103,16 +110,22 @@ int ui_writes(const std::vector<std::string>& args) {
       auto db = kr::open_database(db_path);
       if (!db) return;
       kr::leave_checkpoints_to_bulk_writes(*db);  // as the player's UI connection
+      kr::bench::name_io_thread("window");
       for (int64_t i = 0; !done.load(); ++i) {
+        const std::string salt = trace ? kr::test::log_salt(db_path) : std::string();
         const auto start = std::chrono::steady_clock::now();
         const auto lock_wait = kr::lock_wait_on_this_thread();
+        const auto io = kr::bench::io_times_on_this_thread();
         auto st = kr::save_history(*db, 1, "channel", "1:" + std::to_string(i % 50), "Channel", 0, 0, 0);
         waits_ms.push_back(kr::bench::seconds_since(start) * 1000.0);
         lock_waits_ms.push_back(
             std::chrono::duration<double, std::milli>(kr::lock_wait_on_this_thread() - lock_wait).count());
-        if (std::getenv("KR_BENCH_TRACE") && waits_ms.back() > 50)
-          std::fprintf(stderr, "%.3f wait %.0f ms (for the lock %.0f ms)\n", kr::bench::seconds_since(t0),
-                       waits_ms.back(), lock_waits_ms.back());
+        if (trace && waits_ms.back() > 50) {
+          const auto own = kr::bench::io_times_on_this_thread() - io;
+          std::fprintf(stderr, "%.3f wait %.0f ms (for the lock %.0f ms; reads %.0f, writes %.0f, syncs %.0f ms)%s\n",
+                       kr::bench::seconds_since(t0), waits_ms.back(), lock_waits_ms.back(), own.read_ms, own.write_ms,
+                       own.sync_ms, kr::test::log_salt(db_path) != salt ? ", began the log again" : "");
+        }
         if (!st) ++failures;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
       }

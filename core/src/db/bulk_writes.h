@@ -23,6 +23,12 @@ class BulkWriting {
   Db& db_;
 };
 
+// Copies the log into the database without waiting for anyone. When that left no page of the log uncopied (or the log
+// is empty), begins the log again at once in a write of its own that changes nothing, unless another connection holds
+// the write lock: the first write of a new round of the log syncs its header, which on a disk another program keeps
+// busy took hundreds of milliseconds, and a job pays it rather than the next small write (the UI's).
+void checkpoint_and_rewind_log(Db& db);
+
 // Whether a bulk write runs in this process.
 bool bulk_writes_running();
 

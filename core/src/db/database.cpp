@@ -542,6 +542,10 @@ bool another_writer_waits(Db& db, std::chrono::steady_clock::time_point since) {
   return g_waiter.load(std::memory_order_relaxed) != db.raw() && at > since_ns && steady_ns() - at < kRecentNs;
 }
 
+NoLockWait::NoLockWait(Db& db) : db_(db) { sqlite3_busy_handler(db_.raw(), nullptr, nullptr); }
+
+NoLockWait::~NoLockWait() { sqlite3_busy_handler(db_.raw(), wait_for_lock, db_.raw()); }
+
 std::chrono::nanoseconds lock_wait_on_this_thread() { return std::chrono::nanoseconds(t_lock_wait_ns); }
 
 Result<Db> open_database(const std::filesystem::path& path) {

@@ -26,6 +26,19 @@ Result<Db> open_database(const std::filesystem::path& path);
 // once rather than on a timer.
 bool another_writer_waits(Db& db, std::chrono::steady_clock::time_point since);
 
+// While it lives, the connection's statements give up at once (SQLITE_BUSY) where another connection holds a lock they
+// need, rather than wait for it as the library's connections do.
+class NoLockWait {
+ public:
+  explicit NoLockWait(Db& db);
+  ~NoLockWait();
+  NoLockWait(const NoLockWait&) = delete;
+  NoLockWait& operator=(const NoLockWait&) = delete;
+
+ private:
+  Db& db_;
+};
+
 // How long the connections of the calling thread have waited for another connection's lock, all told, since the
 // thread began: what a statement spent waiting apart from its own work is the difference across it.
 std::chrono::nanoseconds lock_wait_on_this_thread();

@@ -254,9 +254,7 @@ class CheckpointsByHand {
   CheckpointsByHand& operator=(const CheckpointsByHand&) = delete;
 
   // A failed or partial checkpoint is left to the next one.
-  void checkpoint() {
-    (void)sqlite3_wal_checkpoint_v2(db_.raw(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-  }
+  void checkpoint() { checkpoint_and_rewind_log(db_); }
 
  private:
   Db& db_;

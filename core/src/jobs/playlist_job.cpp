@@ -11,6 +11,7 @@
 #include "base/clock.h"
 #include "base/field_caps.h"
 #include "base/text.h"
+#include "db/bulk_writes.h"
 #include "db/channels.h"
 #include "db/database.h"
 #include "db/guide.h"
@@ -805,6 +806,8 @@ std::expected<JobSummary, std::string> run_job(const std::filesystem::path& db_p
       result = failed(job.display(db.error()));
     } else {
       job.db = &*db;
+      // The log begun afresh by the job rather than by a write of the window's meanwhile (see bulk_writes.h).
+      checkpoint_and_rewind_log(*db);
       // What a program killed during a guide import left, of any playlist: it only takes room in the library.
       (void)drop_unshown_guide_tables(*db);
       result = run_source(job, source);

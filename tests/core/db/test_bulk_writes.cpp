@@ -9,6 +9,7 @@
 #include "db/settings.h"
 #include "db/write_transaction.h"
 #include "support/db_fixture.h"
+#include "support/log_salt.h"
 
 namespace kr {
 namespace {
@@ -48,6 +49,36 @@ TEST_F(BulkWritesTest, UiCommitLeavesTheLogWhileAnImportRunsAndTheImportCopiesIt
   import.reset();
   EXPECT_FALSE(bulk_writes_running());
   EXPECT_GE(database_bytes(), before + kWritten);
+}
+
+// The last import's copy of the log at its end begins the log again itself, so that the UI's next write does not
+// (the first write of a new round of the log syncs its header): it finds the log's salt as the import left it.
+TEST_F(BulkWritesTest, TheLastImportBeginsTheLogAgainAfterItsCopySoTheUisNextWriteDoesNot) {
+  const auto salt = [&] { return test::log_salt(dir_.file("library.db")); };
+  ASSERT_OK(set_setting(db_, "before", "1"));
+  const std::string before = salt();
+  {
+    BulkWriting import(importer_);
+    ASSERT_OK(set_setting(importer_, "imported", "1"));
+  }
+  const std::string after_import = salt();
+  EXPECT_NE(after_import, before);
+  ASSERT_OK(set_setting(db_, "after", "1"));
+  EXPECT_EQ(salt(), after_import);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM settings WHERE key IN ('before', 'imported', 'after')"), 3);
+}
+
+// That write never waits for the lock: a writer that holds it as the import ends goes on with the log itself.
+TEST_F(BulkWritesTest, TheLastImportDoesNotWaitForAWriterToBeginTheLogAgain) {
+  std::optional<BulkWriting> import(std::in_place, importer_);
+  ASSERT_OK(set_setting(importer_, "imported", "1"));
+  ASSERT_OK(db_.exec("BEGIN IMMEDIATE"));
+  const auto waited = lock_wait_on_this_thread();
+  import.reset();
+  EXPECT_EQ(lock_wait_on_this_thread(), waited);
+  ASSERT_OK(set_setting(db_, "after", "1"));
+  ASSERT_OK(db_.exec("COMMIT"));
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM settings WHERE key IN ('imported', 'after')"), 2);
 }
 
 TEST_F(BulkWritesTest, UiCommitCheckpointsWithoutAnImport) {

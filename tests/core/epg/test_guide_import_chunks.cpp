@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "db/bulk_writes.h"
 #include "db/channels.h"
 #include "db/guide.h"
 #include "db/guide_match.h"
@@ -28,6 +29,7 @@
 #include "support/failing_reader.h"
 #include "support/guide_table.h"
 #include "support/http_server.h"
+#include "support/log_salt.h"
 
 namespace kr {
 namespace {
@@ -273,6 +275,32 @@ TEST_P(GuideImportChunks, WritersGetTheirTurnAndSeeOneWholeGuide) {
   EXPECT_EQ(stored_programmes(), 18);
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM history"), writes);
   expect_connection_restored();
+}
+
+// After each copy of the log into the database the import begins the log again itself, so that the window's write
+// between two of its transactions never does (the first write of a new round of the log syncs its header). A write
+// that begins the log again gives its header a new salt.
+TEST_P(GuideImportChunks, TheImportBeginsTheLogAgainAfterItsCheckpointsAndTheWindowsWritesDoNot) {
+  ASSERT_OK(import_xmltv(db_, playlist_, guide(6, "Old"), kMin, kMax));
+  Db ui = impatient();
+  leave_checkpoints_to_bulk_writes(ui);
+  const auto salt = [&] { return test::log_salt(dir_.file("library.db")); };
+  int writes = 0;
+  int begun_by_the_window = 0;
+  int begun_by_the_import = 0;
+  std::string last = salt();
+  auto counts =
+      import_xmltv(db_, playlist_, guide(6, "New"), kMin, kMax, tiny([&] {
+                     const std::string before = salt();
+                     if (before != last) ++begun_by_the_import;
+                     EXPECT_OK(save_history(ui, 1, "channel", "1:" + std::to_string(writes++), "Channel", 0, 0, 0));
+                     last = salt();
+                     if (last != before) ++begun_by_the_window;
+                   }));
+  ASSERT_OK(counts);
+  EXPECT_GT(begun_by_the_import, 0);
+  EXPECT_EQ(begun_by_the_window, 0) << "of " << writes << " writes";
+  EXPECT_EQ(by_channel(db_), "c0=New*3 c1=New*3 c2=New*3 c3=New*3 c4=New*3 c5=New*3 ");
 }
 
 // The table a refresh leaves, the old guide once the new one is shown or the new one when the refresh fails, goes

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "base/clock.h"
@@ -25,6 +26,7 @@
 #include "support/fake_xtream.h"
 #include "support/guide_table.h"
 #include "support/http_server.h"
+#include "support/log_salt.h"
 #include "support/small_disk.h"
 #include "support/write_roads.h"
 #include "support/xmltv_time.h"
@@ -136,6 +138,31 @@ TEST_F(PlaylistJob, NewM3uPlaylist) {
   // The guide went through a spool file in the library's folder, which is gone again.
   for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
     EXPECT_EQ(entry.path().filename().string().find("guide-"), std::string::npos) << entry.path();
+}
+
+// A job begins the log afresh at its start, so that a write of the window's while it downloads does not (the first
+// write of a new round of the log syncs its header, see bulk_writes.h): the window's write finds the log's salt as
+// the job left it.
+TEST_F(PlaylistJob, TheWindowsWriteWhileAJobDownloadsDoesNotBeginTheLog) {
+  server_.route("/list.m3u", Reply::text(sample_m3u(""), "audio/x-mpegurl"));
+  // The window wrote, and its writes were copied into the database: the next write would begin the log again.
+  ASSERT_OK(save_history(db_, 1, "channel", "1:a", "Channel", 0, 0, 0));
+  int frames = -1;
+  int copied = -1;
+  ASSERT_EQ(sqlite3_wal_checkpoint_v2(db_.raw(), "main", SQLITE_CHECKPOINT_PASSIVE, &frames, &copied), SQLITE_OK);
+  ASSERT_EQ(copied, frames);
+  std::string before;
+  std::string after;
+  run_playlist_job(dir_.file("library.db"), std::nullopt, "Mine", M3uSource{server_.url("/list.m3u"), std::nullopt},
+                   [&](JobMessage m) {
+                     if (!std::holds_alternative<StepMessage>(m) || !before.empty()) return;
+                     before = test::log_salt(dir_.file("library.db"));
+                     EXPECT_OK(save_history(db_, 1, "channel", "1:b", "Channel", 0, 0, 0));
+                     after = test::log_salt(dir_.file("library.db"));
+                   });
+  EXPECT_FALSE(before.empty());
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM history"), 2);
 }
 
 TEST_F(PlaylistJob, LargePlaylistReportsItsProgress) {
