@@ -4,17 +4,25 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "base/clock.h"
+#include "motion.h"
 #include "playback/playback_timers.h"
 #include "playback/playback_tracks.h"
 #include "playback/status_text.h"
@@ -57,6 +65,13 @@ struct Clips {
            "-c:s srt -metadata:s:s:0 language=fre " + d + "subs.mkv");
     // Sound alone, long enough that it never ends while a test waits on it: a radio channel.
     ffmpeg("-f lavfi -i sine=f=440:d=40 -c:a aac -b:a 32k " + d + "radio.ts");
+    // Five pictures a second: few enough that each one's window frames can be told apart.
+    ffmpeg("-f lavfi -i testsrc2=s=320x180:r=5:d=4" + h264 + d + "slow.ts");
+    // Red and blue by turns, one picture each: a window one picture late shows the other colour.
+    ffmpeg(
+        "-f lavfi -i color=c=black:s=320x180:r=5:d=4 -vf "
+        "format=rgb24,geq=r='255*mod(N\\,2)':g=0:b='255-255*mod(N\\,2)'" +
+        h264 + d + "turns.ts");
     fs::create_directories(d + "hls");
     ffmpeg("-f lavfi -i testsrc2=s=320x180:r=25:d=4" + h264 +
            "-f hls -hls_time 1 -hls_playlist_type vod -hls_segment_filename " + d + "hls/seg%d.ts " + d +
@@ -133,6 +148,96 @@ TEST_F(VideoPlayback, PicturePublishedInAlternatingTargetsOfTheAreaSize) {
   EXPECT_TRUE(iface().get_stream_loading());
   player_poll_tick(iface(), *player_, *playback_start() + 450ms);
   EXPECT_FALSE(iface().get_stream_loading());
+}
+
+// The brand mark's cycle draws window frames of its own: these count the video's alone.
+class VideoWindowFrames : public VideoPlayback {
+ protected:
+  void SetUp() override {
+    Motion::set_brand_cycle(false);
+    VideoPlayback::SetUp();
+  }
+  void TearDown() override {
+    VideoPlayback::TearDown();
+    Motion::set_brand_cycle(true);
+  }
+};
+
+// Each new picture costs the window one frame, and none after it; a picture standing still, paused or at
+// the end, costs none.
+TEST_F(VideoWindowFrames, EachNewPictureDrawsTheWindowOnce) {
+  show();
+  uint64_t swaps = 0;
+  auto last_swap = std::chrono::steady_clock::now();
+  QObject::connect(handle_->window, &QQuickWindow::frameSwapped, handle_->window, [&] {
+    ++swaps;
+    last_swap = std::chrono::steady_clock::now();
+  });
+  const auto drawn = [&] { return player_->renderer()->frames_drawn(); };
+  const auto falls_quiet = [&] {
+    return wait_until([&] { return std::chrono::steady_clock::now() - last_swap > 500ms; }, 5s);
+  };
+  player_->load_url(url("slow.ts"));
+  ASSERT_TRUE(playing("slow.ts"));
+  const uint64_t drawn_from = drawn(), swaps_from = swaps;
+  ASSERT_TRUE(wait_until([&] { return drawn() >= drawn_from + 12; }));
+  // One frame of slack at each end: a picture drawn before the count whose frame came after it, and the
+  // reverse.
+  EXPECT_LE(swaps - swaps_from, drawn() - drawn_from + 2)
+      << "window frames for " << drawn() - drawn_from << " pictures";
+  player_->set_pause(true);
+  ASSERT_TRUE(wait_until([&] { return player_->is_paused(); }));
+  EXPECT_TRUE(falls_quiet()) << "the window keeps drawing while paused";
+  player_->set_pause(false);
+  ASSERT_TRUE(wait_until([&] { return player_->is_eof_reached(); }));
+  EXPECT_TRUE(falls_quiet()) << "the window keeps drawing at the end";
+}
+
+// What the window shows after each of its frames is the picture libmpv drew last, never the one before.
+TEST_F(VideoWindowFrames, TheWindowShowsTheNewestPicture) {
+  show();
+  QQuickWindow* window = handle_->window;
+  auto* area = window->findChild<QQuickItem*>("video_area");
+  ASSERT_TRUE(area);
+  const auto centre_pixel = [](int x, int y) {
+    std::array<uchar, 4> px{};
+    QOpenGLContext::currentContext()->functions()->glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    return px[0] > px[2];  // red, not blue
+  };
+  std::optional<bool> drawn_red;
+  int compared = 0, wrong = 0;
+  player_->renderer()->set_draw_observer([&](const TexturePair& pair) {
+    drawn_red = centre_pixel(static_cast<int>(pair.width / 2), static_cast<int>(pair.height / 2));
+  });
+  QObject::connect(
+      window, &QQuickWindow::afterRendering, window,
+      [&] {
+        if (!drawn_red) return;
+        const double dpr = window->effectiveDevicePixelRatio();
+        const QPointF c = area->mapToScene(QPointF(area->width() / 2, area->height() / 2)) * dpr;
+        QOpenGLContext* gl = QOpenGLContext::currentContext();
+        window->beginExternalCommands();
+        GLint bound = 0;
+        gl->functions()->glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+        gl->functions()->glBindFramebuffer(GL_FRAMEBUFFER, gl->defaultFramebufferObject());
+        const int height = static_cast<int>(std::lround(window->height() * dpr));
+        const bool shown_red = centre_pixel(static_cast<int>(c.x()), height - 1 - static_cast<int>(c.y()));
+        gl->functions()->glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
+        window->endExternalCommands();
+        ++compared;
+        if (shown_red != *drawn_red) ++wrong;
+      },
+      Qt::DirectConnection);
+  player_->load_url(url("turns.ts"));
+  ASSERT_TRUE(playing("turns.ts"));
+  ASSERT_TRUE(wait_until([&] { return compared >= 12; }));
+  player_->set_pause(true);
+  ASSERT_TRUE(wait_until([&] { return player_->is_paused(); }));
+  window->update();
+  const int at_pause = compared;
+  ASSERT_TRUE(wait_until([&] { return compared > at_pause; }));
+  EXPECT_EQ(wrong, 0) << "of " << compared << " window frames, these showed the picture before";
+  player_->renderer()->set_draw_observer({});
 }
 
 TEST_F(VideoPlayback, PositionPauseSeekSpeedAndEnd) {

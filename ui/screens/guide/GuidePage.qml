@@ -76,19 +76,21 @@ Rectangle {
             color: "#050506"
             Accessible.ignored: true
 
+            // The picture rounds its own corners: under the clip's layer each new picture would redraw it.
+            VideoItem {
+                objectName: "preview_picture"
+                anchors.fill: parent
+                radius: 14
+                frame: MainWindow.video_frame
+                Accessible.role: Accessible.Graphic
+                // An image with no words of its own: the title and status lines say what plays.
+                Accessible.name: ""
+            }
             RoundedClip {
                 objectName: "preview_clip"
                 anchors.fill: parent
                 radius: 14
 
-                VideoItem {
-                    objectName: "preview_picture"
-                    anchors.fill: parent
-                    frame: MainWindow.video_frame
-                    Accessible.role: Accessible.Graphic
-                    // An image with no words of its own: the title and status lines say what plays.
-                    Accessible.name: ""
-                }
                 Item {
                     objectName: "preview_touch_area"
                     anchors.fill: parent

@@ -101,19 +101,21 @@ Item {
         radius: 14
         Accessible.ignored: true
 
+        // The picture rounds its own corners: under the clip's layer each new picture would redraw it.
+        VideoItem {
+            objectName: "video_item"
+            anchors.fill: parent
+            radius: 14
+            frame: MainWindow.video_frame
+            Accessible.role: Accessible.Graphic
+            // An image with no words of its own: the title and status lines say what plays.
+            Accessible.name: ""
+        }
         RoundedClip {
             objectName: "video_area"
             anchors.fill: parent
             radius: 14
 
-            VideoItem {
-                objectName: "video_item"
-                anchors.fill: parent
-                frame: MainWindow.video_frame
-                Accessible.role: Accessible.Graphic
-                // An image with no words of its own: the title and status lines say what plays.
-                Accessible.name: ""
-            }
             Item {
                 objectName: "video_touch"
                 anchors.fill: parent

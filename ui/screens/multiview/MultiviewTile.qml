@@ -37,19 +37,21 @@ Item {
         radius: 14
         Accessible.ignored: true
     }
+    // The picture rounds its own corners: under the clip's layer each new picture would redraw it.
+    VideoItem {
+        objectName: "picture"
+        anchors.fill: parent
+        radius: 14
+        visible: tile.picture_shown
+        frame: tile.picture
+        Accessible.role: Accessible.Graphic
+        Accessible.name: ""
+    }
     RoundedClip {
         objectName: "clip"
         anchors.fill: parent
         radius: 14
 
-        VideoItem {
-            objectName: "picture"
-            anchors.fill: parent
-            visible: tile.picture_shown
-            frame: tile.picture
-            Accessible.role: Accessible.Graphic
-            Accessible.name: ""
-        }
         Item {
             id: touch
             objectName: "touch"
