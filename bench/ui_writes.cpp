@@ -9,6 +9,9 @@
 // own reads, writes and syncs and whether it began the log again (the first write after a checkpoint that copied all
 // of it syncs the log's new header), and every file call or hold of the write lock of 30 ms or more (timed_io.h).
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -63,6 +66,16 @@ bool write_guide(const std::filesystem::path& file, int64_t channels, int64_t st
   return static_cast<bool>(out);
 }
 
+// The served files go to the disk before the job, so that the kernel's writing of them back is no part of what the
+// window's writes wait for: the player reads a guide off the network and writes no such file.
+bool flush_to_disk(const std::filesystem::path& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  const bool synced = ::fsync(fd) == 0;
+  ::close(fd);
+  return synced;
+}
+
 double percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -95,6 +108,7 @@ int ui_writes(const std::vector<std::string>& args) {
   std::filesystem::remove(raw, ec);
   const int64_t now = kr::now_ms();
   if (!write_guide(dir / "guide.xml", guide_channels, now - now % kHourMs - 6 * kHourMs, args.size() == 4)) return 1;
+  if (!flush_to_disk(dir / "playlist.m3u") || !flush_to_disk(dir / "guide.xml")) return 1;
   server.route("/playlist.m3u", kr::test::Reply::from_file(dir / "playlist.m3u", "audio/x-mpegurl"));
   server.route("/guide.xml", kr::test::Reply::from_file(dir / "guide.xml", "application/xml"));
 

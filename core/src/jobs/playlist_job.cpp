@@ -4,6 +4,7 @@
 #include <chrono>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -856,11 +857,26 @@ void after_job(const std::filesystem::path& db_path, const std::optional<LastErr
   }
 }
 
+// Marks the whole job as a bulk write, messages and the drop after them included: a connection that leaves its
+// checkpoints to bulk writes (the window's) otherwise copies the job's log at its next commit whenever the job is
+// between two of its own marks, and pays the syncs of hundreds of megabytes.
+class WholeJobMark {
+ public:
+  explicit WholeJobMark(const std::filesystem::path& db_path) : db_(open_database(db_path)) {
+    if (db_) mark_.emplace(*db_);
+  }
+
+ private:
+  Result<Db> db_;
+  std::optional<BulkWriting> mark_;
+};
+
 }  // namespace
 
 std::expected<JobSummary, std::string> refresh_playlist(const std::filesystem::path& db_path,
                                                         std::optional<int64_t> existing_id, const std::string& name,
                                                         const JobSource& source, const JobProgress& progress) {
+  const WholeJobMark mark(db_path);
   std::optional<LastError> unrecorded;
   auto result = run_job(db_path, existing_id, name, source, progress, unrecorded);
   after_job(db_path, unrecorded);
@@ -874,6 +890,7 @@ void set_job_limits_for_tests(const JobLimits& limits) {
 
 void run_playlist_job(const std::filesystem::path& db_path, std::optional<int64_t> existing_id, const std::string& name,
                       const JobSource& source, const JobProgress& progress) {
+  const WholeJobMark mark(db_path);
   std::optional<LastError> unrecorded;
   auto result = run_job(db_path, existing_id, name, source, progress, unrecorded);
   if (progress) {

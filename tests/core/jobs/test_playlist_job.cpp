@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "base/clock.h"
 #include "base/field_caps.h"
+#include "db/bulk_writes.h"
 #include "db/guide.h"
 #include "db/marks.h"
 #include "db/playlists.h"
@@ -163,6 +165,32 @@ TEST_F(PlaylistJob, TheWindowsWriteWhileAJobDownloadsDoesNotBeginTheLog) {
   EXPECT_FALSE(before.empty());
   EXPECT_EQ(after, before);
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM history"), 2);
+}
+
+// The window's connection copies the log at a commit of 1,000 pages or more only while no job runs: through the whole
+// job, its messages and what it does after them, the job copies it.
+TEST_F(PlaylistJob, TheWindowLeavesTheLogToTheJobFromItsFirstMessageToItsLast) {
+  server_.route("/list.m3u", Reply::text(sample_m3u(""), "audio/x-mpegurl"));
+  leave_checkpoints_to_bulk_writes(db_);
+  const auto library = dir_.file("library.db");
+  std::vector<std::string> copied_by_the_window;
+  int table = 0;
+  run_playlist_job(library, std::nullopt, "Mine", M3uSource{server_.url("/list.m3u"), std::nullopt}, [&](JobMessage m) {
+    const bool first = std::holds_alternative<StepMessage>(m) && table == 0;
+    if (!first && !std::holds_alternative<DoneMessage>(m)) return;
+    const auto before = std::filesystem::file_size(library);
+    const std::string name = "scratch" + std::to_string(++table);
+    ASSERT_TRUE(db_.exec(("CREATE TABLE " + name +
+                          "(x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                          "SELECT i + 1 FROM n WHERE i < 1500) INSERT INTO " +
+                          name + " SELECT randomblob(4000) FROM n")
+                             .c_str()));
+    if (std::filesystem::file_size(library) > before + 1000 * 4096) copied_by_the_window.push_back(name);
+  });
+  EXPECT_EQ(table, 2);
+  EXPECT_TRUE(copied_by_the_window.empty()) << copied_by_the_window.front();
+  // The job copied both once it ended.
+  EXPECT_GT(std::filesystem::file_size(library), uintmax_t{2 * 1500 * 4000});
 }
 
 TEST_F(PlaylistJob, LargePlaylistReportsItsProgress) {
