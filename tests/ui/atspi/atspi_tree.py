@@ -260,10 +260,13 @@ def find_app(pyatspi, pid, seconds, program=None):
 
 def settled_tree(pyatspi, app, seconds, wait_for=None, until=None, everything=False):
     # The tree counts once two reads a second apart agree and it has more than the bare window (and, with
-    # `wait_for`, once a node's line matches it: scripted steps take the window through states first); with
-    # `until`, as soon as a read holds a node of that name (clocks and progress keep changing the rest).
+    # `wait_for`, once a node's line matches it: scripted steps take the window through states first, and
+    # from then on reads that differ only in their figures agree, as a "behind live" count ticks each
+    # second); with `until`, as soon as a read holds a node of that name (clocks and progress keep changing
+    # the rest).
     deadline = time.monotonic() + seconds
     last = None
+    figures = re.compile(r"\d+")
     while time.monotonic() < deadline:
         nodes = read_tree(pyatspi, app, everything=everything)
         lines = [n.line() for n in nodes]
@@ -274,6 +277,8 @@ def settled_tree(pyatspi, app, seconds, wait_for=None, until=None, everything=Fa
             time.sleep(1.0)
             continue
         waiting = wait_for is not None and not any(wait_for.search(line) for line in lines)
+        if wait_for is not None and not waiting:
+            lines = [figures.sub("#", line) for line in lines]
         if lines == last and len(nodes) > 1 and not waiting:
             return nodes
         last = lines
