@@ -272,7 +272,7 @@ def settled_tree(pyatspi, app, seconds, wait_for=None, until=None, everything=Fa
         lines = [n.line() for n in nodes]
         if until is not None:
             if any(until.fullmatch(n.name) for n in nodes):
-                return nodes
+                return nodes, True
             last = lines
             time.sleep(1.0)
             continue
@@ -280,14 +280,14 @@ def settled_tree(pyatspi, app, seconds, wait_for=None, until=None, everything=Fa
         if wait_for is not None and not waiting:
             lines = [figures.sub("#", line) for line in lines]
         if lines == last and len(nodes) > 1 and not waiting:
-            return nodes
+            return nodes, True
         last = lines
         time.sleep(1.0)
     wanted = (f"a node named {until.pattern!r}" if until is not None else
               f"a node matching {wait_for.pattern!r} and two reads alike" if wait_for is not None else
               "two reads alike")
     print(f"gave up after {seconds:.0f} s waiting for {wanted}; reading the tree as it is")
-    return read_tree(pyatspi, app, everything=everything)
+    return read_tree(pyatspi, app, everything=everything), False
 
 
 def parse_expectations(path):
@@ -417,7 +417,7 @@ def main():
         if args.wait_line and out.wait_for(re.compile(args.wait_line), args.timeout) is None:
             print("\n".join(out.last(20)))
             sys.exit(f"waited {args.timeout:.0f} s for the program to print a line matching {args.wait_line!r}")
-        nodes = settled_tree(pyatspi, app, args.timeout, re.compile(args.wait_for) if args.wait_for else None,
+        nodes, settled = settled_tree(pyatspi, app, args.timeout, re.compile(args.wait_for) if args.wait_for else None,
                              re.compile(args.until) if args.until else None, everything=bool(args.secret))
         print(f"accessibility tree of {os.path.basename(args.program)} ({len(nodes)} nodes):")
         for n in nodes:
@@ -434,6 +434,9 @@ def main():
         given_up = errors.waits_given_up()
         if given_up:
             print("a scripted wait gave up:\n" + "\n".join(given_up))
+            return 1
+        if not settled:
+            print("the tree never came to the state the run waits for (above)")
             return 1
         return 0
     finally:
