@@ -34,8 +34,8 @@ def batch_sources(path):
         return [m.group(1) for m in map(INCLUDE.match, f) if m]
 
 
-def alone_command(args, batch, source):
-    """The batch's command with its source and object swapped for one source checked for syntax only."""
+def batch_flags(args, batch):
+    """The batch's command without its source, its object and its dependency file."""
     out, skip = [], False
     for a in args:
         if skip:
@@ -47,6 +47,12 @@ def alone_command(args, batch, source):
         if a == batch or a in ("-MD", "-MMD"):
             continue
         out.append(a)
+    return out
+
+
+def alone_command(args, batch, source):
+    """The batch's command with its source and object swapped for one source checked for syntax only."""
+    out = batch_flags(args, batch)
     if "clang" not in os.path.basename(out[0]):
         # GCC's collector spends a quarter of a check; a larger heap before it first runs keeps the same peak.
         out += ["--param", "ggc-min-expand=1000", "--param", "ggc-min-heapsize=2000000"]
@@ -55,21 +61,17 @@ def alone_command(args, batch, source):
 
 def clang_command(clang, args, batch):
     """(the batch's command for clang, without its source, object or GCC's precompiled header; that header)"""
-    out, pch, skip = [clang], None, None
-    for a in args[1:]:
-        if skip:
-            if skip == "-include" and a.endswith("cmake_pch.hxx"):
-                pch = a
-            elif skip == "-include":
-                out += [skip, a]
-            skip = None
-            continue
-        if a in ("-o", "-c", "-MF", "-MT", "-MQ", "-include"):
-            skip = a
-            continue
-        if a == batch or a in ("-MD", "-MMD"):
-            continue
-        out.append(a)
+    out, pch = [clang], None
+    flags = iter(batch_flags(args, batch)[1:])
+    for a in flags:
+        if a == "-include":
+            header = next(flags)
+            if header.endswith("cmake_pch.hxx"):
+                pch = header
+            else:
+                out += [a, header]
+        else:
+            out.append(a)
     # Only errors count here, and GCC's warning options would each draw one of clang's.
     return out + ["-w"], pch
 
