@@ -14,8 +14,12 @@ there would. `keys/` is let through: a key raises the callback the window's own 
 
 A handler or a posted answer that reaches screens holds one guard over the screens it uses (a
 `ScreenSetGuard`, a `ScreenGuard` of a lone screen, or the whole window's QPointer), so the screens it touches
-are the ones its check covers: a `ScreenGuard` made from one member of a screen set fails, and so does a lambda
-that holds two guards or a guard beside a screen or set it captures unguarded.
+are the ones its check covers: a `ScreenGuard` made from one member of a screen set fails (however it is
+made), and so does a lambda that uses the screens of two guards, uses a guard's screens before it tests it,
+holds a guard beside a screen, a set or another name for one screen (`auto& live = w.live`) it captures
+unguarded, or copies screens with `[=]`. A handler built with `guarded` (ui/src/screen_set.h) is handed the
+set, never the guard, so it passes by construction. The sources are read by a C++ tokenizer, so literals
+and comments (a `'"'`, a quote inside a raw string) never hide the code after them.
 
 An include names a folder of a layer when the file it names exists there (core/src has folders of the
 same names as app/src, such as search/ and ads/, so the name alone does not tell).
@@ -213,38 +217,79 @@ def callback_violations(top, floor):
 # The members of a screen set (ui/src/screen_set.h), one a screen.
 SLOTS = ("window", "dialogs", "live", "player", "guide", "vod", "search", "recordings", "settings", "profiles",
          "playlists")
-LOOSE_GUARD = re.compile(r"ScreenGuard<\w+>\s+\w+\s*[({]\s*(\w+)\s*(?:\.|->)\s*(" + "|".join(SLOTS) +
+# `ScreenGuard<X> g(w.x)`, `auto g = ScreenGuard<X>(w.x)`, `[g = ScreenGuard<X>{w.x}]`: a guard of one member.
+LOOSE_GUARD = re.compile(r"ScreenGuard<\w+>\s*(?:\w+\s*)?[({]\s*(\w+)\s*(?:\.|->)\s*(" + "|".join(SLOTS) +
                          r")\s*[)}]")
 GUARD_DECLARED = re.compile(r"(?:ScreenGuard<\w+>|ScreenSetGuard(?:<[\w\s,]*>)?|QPointer<MainWindow>|Weak)\s*&?\s*"
                             r"(\w+)\s*[({=;,)]")
 GUARD_NAMED = re.compile(r"\b(\w+)\s*=\s*(?:ScreenGuard<|ScreenSetGuard[<(]|guard_over<|QPointer<MainWindow>|Weak\()")
 GUARD_MADE = re.compile(r"^(?:ScreenGuard<|ScreenSetGuard[<(]|guard_over<|QPointer<MainWindow>|Weak\()")
-SCREEN_DECLARED = re.compile(r"\b(?:\w*Screens?|MainWindow|ScreenSet<[\w\s,]*>)\s*&\s*(\w+)\s*[,)=;]")
+SCREEN_DECLARED = re.compile(r"\b(?:\w*Screens?|MainWindow|ScreenSet<[\w\s,]*>)\s*(?:&|\*)\s*(\w+)\s*[,)=;]")
+# `auto& live = w.live;`, `auto* p = &w.player;`: another name for one screen of a set.
+SCREEN_ALIAS = re.compile(r"\bauto\s*(?:&|\*)\s*(\w+)\s*=\s*&?\s*(\w+)\s*(?:\.|->)\s*(?:" + "|".join(SLOTS) +
+                          r")\s*;")
+
+
+def guard_tested(guard, body):
+    """Where the body first asks whether a guard's screens are alive, or -1: `if (g)`, `!g`, `g && …`,
+    `g.here()`, `window_here(g)`, `window_here(g.window_object())`."""
+    g = re.escape(guard)
+    tests = [rf"\b{g}\s*\.\s*here\s*\(", rf"\bwindow_here\s*\(\s*{g}\b",
+             rf"(?:\b(?:if|while)\s*\(|[!;?:]|&&|\|\|)\s*{g}\s*(?:\)|&&|\|\||\?|;)"]
+    found = [m.start() for t in tests for m in re.finditer(t, body)]
+    return min(found) if found else -1
+
+
+def guard_used(guard, body):
+    """Where the body first reaches the screens behind a guard, or -1."""
+    m = re.search(rf"\*\s*{re.escape(guard)}\b|\b{re.escape(guard)}\s*->|\b{re.escape(guard)}\s*\.\s*get\s*\(",
+                  body)
+    return m.start() if m else -1
+
+
+# One C++ token at a time: comments, raw strings, strings and character literals (with their prefixes) are
+# read whole, so a quote inside one of them, or a digit separator (1'000), never opens another.
+TOKEN = re.compile(r"""
+    (?P<space>\s+)
+  | (?P<line_comment>//(?:\\\n|[^\n])*)
+  | (?P<block_comment>/\*.*?(?:\*/|\Z))
+  | (?P<raw>(?:u8|u|U|L)?R"(?P<delim>[^()\\\s"]{0,16})\(.*?(?:\)(?P=delim)"|\Z))
+  | (?P<string>(?:u8|u|U|L)?"(?:\\.|[^"\\\n])*"?)
+  | (?P<char>(?:u8|u|U|L)?'(?:\\.|[^'\\\n])*'?)
+  | (?P<number>\.?\d(?:'?[\w.]|[eEpP][+-])*)
+  | (?P<word>[A-Za-z_]\w*)
+  | (?P<punct>.)
+""", re.S | re.X)
+
+
+def tokens(text):
+    """(kind, start, end) of each token of a C++ source, white space left out."""
+    i, n = 0, len(text)
+    while i < n:
+        m = TOKEN.match(text, i)
+        if m.lastgroup != "space":
+            yield m.lastgroup, m.start(), m.end()
+        i = m.end()
+
+
+def blank(piece):
+    return "".join(c if c == "\n" else " " for c in piece)
 
 
 def strip_comments(text):
-    """The text with comments and string contents blanked, its line breaks kept."""
-    out, i, n = [], 0, len(text)
-    while i < n:
-        if text.startswith("//", i):
-            j = text.find("\n", i)
-            j = n if j < 0 else j
-            out.append(" " * (j - i))
-            i = j
-        elif text.startswith("/*", i):
-            j = text.find("*/", i + 2)
-            j = n if j < 0 else j + 2
-            out.append("".join(c if c == "\n" else " " for c in text[i:j]))
-            i = j
-        elif text[i] == '"':
-            j = i + 1
-            while j < n and text[j] != '"':
-                j += 2 if text[j] == "\\" else 1
-            out.append('"' + " " * (min(j, n) - i - 1) + '"')
-            i = j + 1
+    """The text with comments and the contents of literals blanked, each offset and line break kept."""
+    out, last = [], 0
+    for kind, start, end in tokens(text):
+        if kind in ("line_comment", "block_comment"):
+            out.append(text[last:start] + blank(text[start:end]))
+        elif kind in ("raw", "string", "char"):
+            quote = '"' if kind != "char" else "'"
+            body = text[start:end]
+            out.append(text[last:start] + quote + blank(body[1:-1]) + (quote if len(body) > 1 else ""))
         else:
-            out.append(text[i])
-            i += 1
+            continue
+        last = end
+    out.append(text[last:])
     return "".join(out)
 
 
@@ -320,6 +365,7 @@ def guard_violations(top):
                                                  "hold one guard over the set the handler uses"))
         guards = set(GUARD_DECLARED.findall(text)) | set(GUARD_NAMED.findall(text))
         screens = set(SCREEN_DECLARED.findall(text))
+        screens |= {alias for alias, of in SCREEN_ALIAS.findall(text) if of in screens}
         for offset, captures, body in lambdas(text):
             held, unguarded = [], []
             for capture in captures:
@@ -332,11 +378,22 @@ def guard_violations(top):
                     unguarded.append(capture)
                 elif init and (m := re.fullmatch(r"&?\s*(\w+)(?:\s*(?:\.|->)\s*\w+)?", init)) and m.group(1) in screens:
                     unguarded.append(capture)
+            # `[=]` copies whatever screens the body names, unguarded.
+            if "=" in captures:
+                copied = sorted({s for s in screens if re.search(rf"\b{s}\b", body)})
+                if copied:
+                    bad.append((rel, line_of(offset), f"a handler copies the screens {', '.join(copied)} with [=]: "
+                                                      "hold one guard over the screens it uses"))
+                    continue
             # A guard it only hands on, to a call that tests it itself, it does not use.
-            used = [g for g in held if re.search(rf"\*\s*{g}\b|\b{g}\s*->|\b{g}\s*\.\s*get\s*\(", body)]
+            used = [g for g in held if guard_used(g, body) >= 0]
+            untested = [g for g in used if not 0 <= guard_tested(g, body) < guard_used(g, body)]
             if len(used) > 1:
                 bad.append((rel, line_of(offset), f"a handler uses the screens of the guards {', '.join(used)}: hold "
                                                   "one guard over the screens it uses"))
+            elif untested:
+                bad.append((rel, line_of(offset), f"a handler uses the screens of the guard {untested[0]} without "
+                                                  "testing it first: hand the body to `guarded`"))
             elif held and unguarded:
                 bad.append((rel, line_of(offset), f"a handler holds the guard {held[0]} and the screens "
                                                   f"{', '.join(unguarded)} unguarded: hold one guard over the "

@@ -152,6 +152,37 @@ class CheckLayers(unittest.TestCase):
              "  ask([weak = ScreenSetGuard(w), page, state] {\n    clear(page);\n"
              "    if (weak) again(*weak, page, state);\n  });\n}\n",
              0, "handlers whose guard does not cover their screens (0)"),
+            ("a quote in a character literal or a raw string does not hide what follows",
+             "const char q = '\"';\nconst char* r = R\"x(a \" b)x\";\nint n = 1'000;\n"
+             "void f(const Screens& w) {\n  const ScreenGuard<LiveScreen> weak_live(w.live);\n}\n",
+             1, "app/src/player/h.cpp:7: a ScreenGuard of `w.live`, one screen of a set"),
+            ("a guard of one member made with auto or in a capture",
+             "void f(const Screens& w) {\n  auto g = ScreenGuard<LiveScreen>(w.live);\n"
+             "  w.live.on_a([h = ScreenGuard<GuideScreen>{w.guide}] {});\n}\n",
+             1, "app/src/player/h.cpp:5: a ScreenGuard of `w.guide`, one screen of a set"),
+            ("a guard used without being tested",
+             "void f(const Screens& w) {\n  w.live.on_a([weak = guard_over<LiveScreen>(w), state] {\n"
+             "    g(weak->live, state);\n    if (weak) h();\n  });\n}\n",
+             1, "app/src/player/h.cpp:4: a handler uses the screens of the guard weak without testing it first"),
+            ("two guards, one tested and the other used",
+             "void f(WindowScreen& ws, DialogsScreen& ds) {\n  const ScreenGuard<WindowScreen> weak_window(ws);\n"
+             "  const ScreenGuard<DialogsScreen> weak_dialogs(ds);\n  ask([weak_window, weak_dialogs] {\n"
+             "    clear(weak_dialogs);\n    if (weak_window) save(*weak_dialogs);\n  });\n}\n",
+             1, "app/src/player/h.cpp:6: a handler uses the screens of the guard weak_dialogs without testing it"),
+            ("[=] copying the screen set",
+             "void f(const Screens& w) {\n  const ScreenSetGuard weak(w);\n"
+             "  w.live.on_a([=] { if (weak) g(w.guide); });\n}\n",
+             1, "app/src/player/h.cpp:5: a handler copies the screens w with [=]"),
+            ("an alias of one screen beside a guard",
+             "void f(const Screens& w) {\n  auto& live = w.live;\n  auto* guide = &w.guide;\n"
+             "  w.live.on_a([weak = guard_over<PlayerScreen>(w), &live] { if (weak) live.set_x(1); });\n"
+             "  w.live.on_b([weak = guard_over<PlayerScreen>(w), guide] { if (weak) guide->set_x(1); });\n}\n",
+             1, "app/src/player/h.cpp:7: a handler holds the guard weak and the screens guide unguarded"),
+            ("a body handed to guarded gets only the set",
+             "void f(const Screens& w) {\n"
+             "  w.live.on_a(guarded(guard_over<LiveScreen>(w), [state](const auto& s, int row) { g(s.live, row); }));\n"
+             "}\n",
+             0, "handlers whose guard does not cover their screens (0)"),
         ]
         for what, source, code, line in cases:
             with self.subTest(what), tempfile.TemporaryDirectory() as d:

@@ -8,6 +8,7 @@
 #include <QThread>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 
 #include "screen_guard.h"
 
@@ -145,6 +146,16 @@ ScreenSetGuard(const ScreenSet<Screen...>&) -> ScreenSetGuard<Screen...>;
 template <class... Screen, class From>
 ScreenSetGuard<Screen...> guard_over(From& from) {
   return ScreenSetGuard<Screen...>(ScreenSet<Screen...>(from));
+}
+
+// A handler over guarded screens: the body runs only while every screen of the set is alive and on its
+// window's thread, and it is handed the set, never the guard, so it can reach no screen the test left out.
+// `guarded(guard_over<LiveScreen, GuideScreen>(w), [state](const auto& s, int row) { … s.live … })`.
+template <class... Screen, class Body>
+auto guarded(ScreenSetGuard<Screen...> weak, Body body) {
+  return [weak = std::move(weak), body = std::move(body)](auto&&... args) {
+    if (weak.here()) body(*weak, std::forward<decltype(args)>(args)...);
+  };
 }
 
 }  // namespace kr

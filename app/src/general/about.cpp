@@ -25,6 +25,7 @@
 #include "playback/mpv_names.h"
 #include "playback/playback.h"
 #include "playback/status_text.h"
+#include "screen_set.h"
 #include "settings_screen.h"
 #include "spine/event_actions.h"
 #include "spine/password_store.h"
@@ -225,14 +226,18 @@ void save_diagnostic_report(WindowScreen& window_screen, DialogsScreen& dialogs_
                             Player& player) {
   QObject* window = window_screen.window_object();
   if (report_waits(window)) return show_toast(dialogs_screen, QString::fromUtf8(kWaitingForKeyring));
-  const ScreenGuard<WindowScreen> weak_window(window_screen);
-  const ScreenGuard<DialogsScreen> weak_dialogs(dialogs_screen);
-  const auto built = build_diagnostic_report(state, player, [weak_window, weak_dialogs, state] {
-    std::erase_if(reports_waiting(),
-                  [window = weak_window.window_object()](const QPointer<QObject>& w) { return w.data() == window; });
-    clear_toast_if_unchanged(weak_dialogs, QString::fromUtf8(kWaitingForKeyring));
-    if (std::shared_ptr<Player> player = main_player(); weak_window && player)
-      save_diagnostic_report(*weak_window, *weak_dialogs, state, *player);
+  // The answer may land after either screen has gone (they may be of two windows): the wait is over for the
+  // window either way, and the report goes on only while both are there.
+  const auto answered =
+      guarded(ScreenSetGuard(ScreenSet<WindowScreen, DialogsScreen>(window_screen, dialogs_screen)),
+              [state](const ScreenSet<WindowScreen, DialogsScreen>& s) {
+                clear_toast_if_unchanged(guard_over<DialogsScreen>(s), QString::fromUtf8(kWaitingForKeyring));
+                if (std::shared_ptr<Player> player = main_player())
+                  save_diagnostic_report(s.window, s.dialogs, state, *player);
+              });
+  const auto built = build_diagnostic_report(state, player, [waiting = QPointer<QObject>(window), answered] {
+    std::erase_if(reports_waiting(), [&waiting](const QPointer<QObject>& w) { return w == waiting; });
+    answered();
   });
   if (!built) {
     reports_waiting().emplace_back(window);
@@ -243,11 +248,11 @@ void save_diagnostic_report(WindowScreen& window_screen, DialogsScreen& dialogs_
   FileDialogAsk ask;
   ask.title = "Save a diagnostic report";
   ask.proposed_name = "KORVANTE diagnostic report.txt";
-  ask_file(window_screen, ask, [weak_dialogs, report](FileAnswer chosen) {
-    if (!weak_dialogs) return;
-    if (!chosen) return show_toast(*weak_dialogs, QString::fromStdString(chosen.error()));
-    if (*chosen) write_report(*weak_dialogs, report, **chosen);
-  });
+  ask_file(window_screen, ask,
+           guarded(guard_over<DialogsScreen>(dialogs_screen), [report](const auto& s, FileAnswer chosen) {
+             if (!chosen) return show_toast(s.dialogs, QString::fromStdString(chosen.error()));
+             if (*chosen) write_report(s.dialogs, report, **chosen);
+           }));
 }
 
 }  // namespace kr

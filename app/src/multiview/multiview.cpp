@@ -141,12 +141,12 @@ void install_window_handlers(const ChannelPlayScreens& screens, const std::weak_
   const ScreenSetGuard weak(screens);
   w.on_layout_chosen(with_multiview<int>(own, &choose_layout));
   w.on_change_tile(with_main<LiveScreen, int32_t>(screens.live, own, &open_tile_picker));
-  w.on_search_edited([weak_live = ScreenGuard<LiveScreen>(screens.live), own](const QString& text) {
-    const auto mv = own.lock();
-    const AppStateBox state = main_app();
-    if (window_here(weak_live.window_object()) && mv && state)
-      search_multiview_channels(*weak_live, state, *mv, text.toStdString());
-  });
+  w.on_search_edited(
+      guarded(guard_over<LiveScreen>(screens), [own](const ScreenSet<LiveScreen>& s, const QString& text) {
+        const auto mv = own.lock();
+        const AppStateBox state = main_app();
+        if (mv && state) search_multiview_channels(s.live, state, *mv, text.toStdString());
+      }));
   w.on_channel_picked(with_main<WindowScreen, int32_t>(screens.window, own, &pick_channel));
   w.on_hear_tile(with_multiview<int32_t>(own, &hear_tile));
   w.on_remove_tile([own](int tile) {

@@ -82,14 +82,14 @@ std::optional<Episode> episode_of_season(const VodPageState& page, int32_t index
 }
 
 // The film page's "waiting" line goes once the keyring has answered, while that page is there.
-void clear_waiting_status(const ScreenGuard<VodScreen>& page) {
-  if (page && page->get_vod_detail_status() == QString::fromUtf8(kWaitingForKeyring))
-    page->set_vod_detail_status(QString());
+void clear_waiting_status(const ScreenSetGuard<VodScreen>& page) {
+  if (page && page->vod.get_vod_detail_status() == QString::fromUtf8(kWaitingForKeyring))
+    page->vod.set_vod_detail_status(QString());
 }
 
 }  // namespace
 
-void resolve_vod_stream(const OnDemandScreens& w, ScreenGuard<VodScreen> page, const AppStateBox& state,
+void resolve_vod_stream(const OnDemandScreens& w, ScreenSetGuard<VodScreen> page, const AppStateBox& state,
                         const std::string& stream_ref, int64_t playlist_id, VodPlayRequest request) {
   const uint64_t number = ++state->write()->main_play_request;
   const auto current = [number](const AppStateBox& st) { return st->read()->main_play_request == number; };
@@ -125,7 +125,7 @@ void resolve_vod_stream(const OnDemandScreens& w, ScreenGuard<VodScreen> page, c
     shown = item && item->reference() == waiting_title;
   }
   if (!shown) return show_toast(w.dialogs, QString::fromUtf8(kWaitingForKeyring));
-  page->set_vod_detail_status(QString::fromUtf8(kWaitingForKeyring));
+  page->vod.set_vod_detail_status(QString::fromUtf8(kWaitingForKeyring));
 }
 
 void resume_on_demand(const OnDemandScreens& w, const AppStateBox& state, Player& player, const std::string& address,
@@ -302,7 +302,7 @@ void play_film(const VodPlayScreens& w, const AppStateBox& state, bool from_star
   const int64_t position = from_start ? 0 : saved_position(state, kMarkMovie, reference).value_or(0);
   VodPlayRequest request{item->title.name, "MOVIE", reference, std::nullopt, position};
   if (is_portal_stream_ref(item->title.stream_url)) show_toast(w.dialogs, QString::fromUtf8(kAskingPortal));
-  resolve_vod_stream(w, ScreenGuard<VodScreen>(w.vod), state, item->title.stream_url, item->title.playlist_id,
+  resolve_vod_stream(w, guard_over<VodScreen>(w), state, item->title.stream_url, item->title.playlist_id,
                      std::move(request));
 }
 
@@ -327,8 +327,7 @@ void play_episode_at(const VodPlayScreens& w, const AppStateBox& state, const Ep
   VodPlayRequest request{episode_player_title(series_name, episode), "EPISODE",
                          title_reference(episode.playlist_id, episode.source_key), series_ref, position_ms};
   if (is_portal_stream_ref(episode.stream_url)) show_toast(w.dialogs, QString::fromUtf8(kAskingPortal));
-  resolve_vod_stream(w, ScreenGuard<VodScreen>(w.vod), state, episode.stream_url, episode.playlist_id,
-                     std::move(request));
+  resolve_vod_stream(w, guard_over<VodScreen>(w), state, episode.stream_url, episode.playlist_id, std::move(request));
 }
 
 void play_episode(const VodPlayScreens& w, const AppStateBox& state, int32_t index) {
@@ -344,7 +343,7 @@ void play_vod_reference(const OnDemandScreens& w, const AppStateBox& state, cons
   const std::string k = kind == "EPISODE" ? "EPISODE" : "MOVIE";
   const int64_t position = saved_position(state, k, reference).value_or(0);
   if (is_portal_stream_ref(stream_ref)) show_toast(w.dialogs, QString::fromUtf8(kAskingPortal));
-  resolve_vod_stream(w, ScreenGuard<VodScreen>(), state, stream_ref, 0,
+  resolve_vod_stream(w, ScreenSetGuard<VodScreen>(), state, stream_ref, 0,
                      VodPlayRequest{title, k, reference, std::nullopt, position});
 }
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "live/live_screens.h"
-#include "screen_guard.h"
+#include "screen_set.h"
 #include "spine/app_state.h"
 #include "spine/vod_state.h"
 #include "vod/vod_module_state.h"
@@ -38,7 +38,7 @@ using OnDemandTickScreens =
 // Resolves `stream_ref` (portal references on a worker) and starts it at the request's position; a failure
 // is shown as a notice. While the keyring is still reading the password, `page` (the films and series page,
 // when Play came from it) says so until the keyring answers; without a page a notice says it.
-void resolve_vod_stream(const OnDemandScreens& w, ScreenGuard<VodScreen> page, const AppStateBox& state,
+void resolve_vod_stream(const OnDemandScreens& w, ScreenSetGuard<VodScreen> page, const AppStateBox& state,
                         const std::string& stream_ref, int64_t playlist_id, VodPlayRequest request);
 void resume_on_demand(const OnDemandScreens& w, const AppStateBox& state, Player& player, const std::string& address,
                       VodPlayRequest request);

@@ -306,5 +306,24 @@ TEST_F(KeyringReaders, AReportWhoseWindowHasGoneIsDroppedWhenTheKeyringAnswers) 
   unsetenv("KR_DIAG_PATH");
 }
 
+// The report's answer reaches two screens, which may be of two windows: the one whose dialogs have gone
+// meanwhile gets nothing, and the next click waits for no answer that has already come.
+TEST_F(KeyringReaders, AReportWhoseDialogsHaveGoneIsDroppedWhenTheKeyringAnswers) {
+  const std::filesystem::path report = dir_.file("report.txt");
+  setenv("KR_DIAG_PATH", report.c_str(), 1);
+  auto gone = std::make_unique<MainWindow>(nullptr);
+  save_diagnostic_report(window_, *gone, state_, *player_);
+  ASSERT_EQ(gone->get_toast_text().toStdString(), kWaiting);
+  gone.reset();
+  keyring_->unlock();
+  // Clicks before the answer lands wait for it; the first one after it saves.
+  EXPECT_TRUE(soon([&] {
+    if (!std::filesystem::exists(report)) save_diagnostic_report(window_, window_, state_, *player_);
+    return std::filesystem::exists(report);
+  }));
+  EXPECT_EQ(toast(), "Report saved");
+  unsetenv("KR_DIAG_PATH");
+}
+
 }  // namespace
 }  // namespace kr::test
