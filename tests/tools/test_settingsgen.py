@@ -48,6 +48,13 @@ class SettingsGen(unittest.TestCase):
             ("a name that shows no row", "property bool clock_setting = setting", 1,
              "'clock_setting' shows no row of the settings table"),
             ("the wrong kind", "property int show_clock_setting = setting", 1, "shows a setting of kind bool"),
+            ("a property named for its use takes its row's default", "property bool clock_visible = setting show_clock",
+             0, "clock_visible_{true}"),
+            ("an index by its key", "property int accent_shown = setting accent", 0, "accent_shown_{3}"),
+            ("a key the table lacks", "property bool clock_visible = setting clock", 1,
+             "'clock_visible' takes the default of 'clock', which is no switch or index"),
+            ("a key of another kind", "property int clock_shown = setting show_clock", 1,
+             "'clock_shown' takes the default of a setting of kind bool"),
         ]
         for what, line, code, text in cases:
             with self.subTest(what), tempfile.TemporaryDirectory() as d:

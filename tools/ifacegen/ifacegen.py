@@ -8,7 +8,9 @@ Table lines (blank lines and lines starting with # are skipped):
   property KIND NAME [= DEFAULT]       KIND: string bool int float duration colour image model struct:TYPE
                                        `= setting`: the default of the library's settings table row the
                                        name shows (`show_clock_setting`, `accent_index`), which such a
-                                       property must take
+                                       property must take; `= setting KEY`: the default of the row of
+                                       that key, for a property named for where it takes effect
+                                       (`player_clock_visible = setting show_clock`)
   setting switches                     one `KEY_setting` property per switch row of the settings table
                                        that no other table in this folder lists, with the table's default,
                                        and `show_switch_settings`, which sets them all from the library
@@ -26,6 +28,8 @@ import settings_rows  # noqa: E402
 SETTING_PROPERTIES = {}
 # The switch rows of the settings table: [(key, property name)].
 SETTING_SWITCHES = []
+# Each switch's and index's (kind, default), by its key.
+SETTING_KEYS = {}
 
 CPP = {
     "string": "QString",
@@ -123,7 +127,15 @@ def parse(path):
             if name in names:
                 fail(path, no, f"'{name}' listed twice")
             shown = SETTING_PROPERTIES.get(name)
-            if default == "setting":
+            if default is not None and default.startswith("setting "):
+                key = default[len("setting "):].strip()
+                if key not in SETTING_KEYS:
+                    fail(path, no, f"'{name}' takes the default of '{key}', which is no switch or index of the "
+                                   "settings table")
+                if kind != SETTING_KEYS[key][0]:
+                    fail(path, no, f"'{name}' takes the default of a setting of kind {SETTING_KEYS[key][0]}")
+                default = SETTING_KEYS[key][1]
+            elif default == "setting":
                 if not shown:
                     fail(path, no, f"'{name}' shows no row of the settings table")
                 if kind != shown[0]:
@@ -625,6 +637,7 @@ def main():
             if row.window_property():
                 kind = "bool" if row.kind in ("Switch", "OffOnlyForZero") else "int"
                 SETTING_PROPERTIES[row.window_property()] = (kind, row.window_default())
+                SETTING_KEYS[row.key] = (kind, row.window_default())
                 if row.kind == "Switch":
                     SETTING_SWITCHES.append((row.key, row.window_property()))
     t = parse(table)
