@@ -30,6 +30,7 @@
 #include "screen_guard.h"
 #include "screen_set.h"
 #include "settings_screen.h"
+#include "settings_sections.h"
 #include "spine/console.h"
 #include "spine/event_actions.h"
 #include "spine/folders.h"
@@ -388,7 +389,7 @@ void finish_restore(const RestoreScreens& screens, const AppStateBox& state, Pro
       screens.window.set_current_page(QStringLiteral("settings"));
       // The sign-in screen that said it is gone: the section it lands on says it instead.
       screens.playlists.set_playlists_restore_text(restored);
-      open_playlist_settings_guarded(screens, state, profiles, 0);
+      open_playlist_settings_guarded(screens, state, profiles, settings_section("playlists"));
     }
   }
 }

@@ -17,6 +17,7 @@
 #include "base/text.h"
 #include "multiview/multiview.h"
 #include "playback/status_text.h"
+#include "settings_sections.h"
 #include "spine/event_actions.h"
 #include "spine/slots.h"
 
@@ -444,7 +445,8 @@ const VerbTable& settings_verbs() {
          c.w.set_editing_playlist_device_id(third);
          c.w.invoke_sign_in_playlist(first, second, third);
        }},
-      {"section", [](const StepCall& c) { c.w.invoke_choose_settings_section(c.n); }},
+      // A section by its key ("section:about"): a key that names none asks for the index no section has.
+      {"section", [](const StepCall& c) { c.w.invoke_choose_settings_section(SettingsSections::index(q(c.arg))); }},
       {"refresh", [](const StepCall& c) { c.w.invoke_refresh_playlist_clicked(c.n); }},
       {"addform",
        [](const StepCall& c) {

@@ -15,6 +15,7 @@
 #include "profiles_screen.h"
 #include "screen_set.h"
 #include "settings_screen.h"
+#include "settings_sections.h"
 #include "spine/event_actions.h"
 #include "spine/flow_hooks.h"
 #include "spine/setting_saved.h"
@@ -244,12 +245,12 @@ void install_picker_and_editor(ProfilesScreen& profiles_screen, const On& on) {
   profiles_screen.on_add_profile_from_picker(
       on([](const ProfileScreens& w, const AppStateBox& s, const ProfilesStatePtr& p) {
         give_way_to_settings(w.profiles);
-        open_settings_guarded(w, s, p, 1);
+        open_settings_guarded(w, s, p, settings_section("profiles"));
         if (w.window.get_current_page() == QStringLiteral("settings")) open_profile_editor(w.profiles, s, *p, -1);
       }));
   profiles_screen.on_manage_profiles(on([](const ProfileScreens& w, const AppStateBox& s, const ProfilesStatePtr& p) {
     give_way_to_settings(w.profiles);
-    open_settings_guarded(w, s, p, 1);
+    open_settings_guarded(w, s, p, settings_section("profiles"));
   }));
   profiles_screen.on_edit_profile(on([](const ProfileScreens& w, const AppStateBox& s, const ProfilesStatePtr& p,
                                         int row) { open_profile_editor(w.profiles, s, *p, row); }));

@@ -16,6 +16,7 @@
 #include "live/row_builders.h"
 #include "main_window.h"
 #include "profiles/profile_actions.h"
+#include "settings_sections.h"
 #include "spine/app_state.h"
 #include "spine/handback.h"
 #include "spine/password_store.h"
@@ -297,7 +298,7 @@ TEST_F(BackupUiTest, RestoreWithoutPasswordsLandsOnPlaylistSettings) {
             "editor). "
             "Downloading its channels…");
   EXPECT_EQ(window_.get_current_page().toStdString(), "settings");
-  EXPECT_EQ(window_.get_settings_section_index(), 0);
+  EXPECT_EQ(window_.get_settings_section_index(), settings_section("playlists"));
   EXPECT_EQ(window_.get_playlists_restore_text().toStdString(), status()) << "said where it lands";
 
   {

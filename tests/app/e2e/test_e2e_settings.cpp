@@ -24,13 +24,14 @@ TEST(EndToEndSettings, PlaylistsEditorAddPanelAndProfiles) {
        {"KR_USER", "demo"},
        {"KR_PASS", "{secret}"},
        {"KR_TEST_STEPS",
-        "rail:settings;section:0;shot:settings-playlists;plopen:0;until:text:Active · expires;account;"
-        "shot:playlist-editor;addform:m3u;shot:add-panel;section:1;shot:settings-profiles;section:12;state;end"}},
+        "rail:settings;section:playlists;shot:settings-playlists;plopen:0;until:text:Active · expires;account;"
+        "shot:playlist-editor;addform:m3u;shot:add-panel;section:profiles;shot:settings-profiles;section:none;state;"
+        "end"}},
       0,
       {"step: rail:settings", "frame saved: {dir}/settings-playlists.png (1440x900)", "step: plopen:0",
        "account: Active · expires *", "frame saved: {dir}/playlist-editor.png (1440x900)",
        "frame saved: {dir}/add-panel.png (1440x900)", "frame saved: {dir}/settings-profiles.png (1440x900)",
-       "step: section:12", "state: page=settings *"},
+       "step: section:none", "state: page=settings *"},
       {},
       {"settings-playlists.png", "playlist-editor.png", "add-panel.png", "settings-profiles.png"},
       {},
@@ -61,7 +62,7 @@ TEST(EndToEndSettings, APlainLinkOffersNoAccountCheck) {
                    {kUntilEnd,
                     {"KR_M3U", "{m3u}/list.m3u"},
                     {"KR_TEST_STEPS",
-                     "until:channels;rail:settings;section:0;plopen:0;until:text:no account;account;"
+                     "until:channels;rail:settings;section:playlists;plopen:0;until:text:no account;account;"
                      "shot:m3u-editor;end"}},
                    0,
                    {"step: plopen:0", "account: A plain M3U link: there is no account to check.",
@@ -83,7 +84,7 @@ TEST(EndToEndSettings, TheSaveDialogIsDark) {
                     {"KR_M3U", "{m3u}/list.m3u"},
                     {"HOME", "{dir}"},
                     {"KR_TEST_STEPS",
-                     "until:channels;rail:settings;section:5;invoke:backup-save;until:shown:fileNameTextField;"
+                     "until:channels;rail:settings;section:backup;invoke:backup-save;until:shown:fileNameTextField;"
                      "shot:save-dialog;end"}},
                    0,
                    {"step: invoke:backup-save", "frame saved: {dir}/save-dialog.png (1440x900)"},

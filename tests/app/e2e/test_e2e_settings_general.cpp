@@ -30,12 +30,12 @@ TEST(EndToEndSettingsGeneral, EverySectionKeysAccentReportAndLogin) {
        {"XDG_CONFIG_HOME", "{dir}/config"},
        {"KR_DIAG_PATH", "{dir}/report.txt"},
        {"KR_TEST_STEPS",
-        "rail:settings;section:6;shot:settings-playback;section:7;shot:settings-channels;"
-        "section:8;shot:settings-guide;section:9;shot:settings-appearance;apchoice:accent,2;"
+        "rail:settings;section:playback;shot:settings-playback;section:channels;shot:settings-channels;"
+        "section:guide;shot:settings-guide;section:appearance;shot:settings-appearance;apchoice:accent,2;"
         "shot:settings-accent;apchoice:text_size,2;shot:settings-large;apchoice:text_size,1;"
-        "section:10;capture:live:pause;shot:settings-keys-waiting;key:k;state;"
-        "shot:settings-keys;section:11;until:text:KORVANTE Desktop;shot:settings-about;diag;"
-        "until:text:Report saved;state;section:3;shot:settings-recording;aptoggle:open_at_login;state;end"}},
+        "section:keyboard;capture:live:pause;shot:settings-keys-waiting;key:k;state;"
+        "shot:settings-keys;section:about;until:text:KORVANTE Desktop;shot:settings-about;diag;"
+        "until:text:Report saved;state;section:recording;shot:settings-recording;aptoggle:open_at_login;state;end"}},
       0,
       {"frame saved: {dir}/settings-playback.png (1440x900)", "frame saved: {dir}/settings-channels.png (1440x900)",
        "frame saved: {dir}/settings-guide.png (1440x900)", "frame saved: {dir}/settings-appearance.png (1440x900)",

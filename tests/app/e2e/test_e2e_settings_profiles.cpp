@@ -47,13 +47,14 @@ TEST(EndToEndSettingsProfiles, ProfilesAndParentalSections) {
       {kUntilEnd,
        {"KR_TEST_ADD", "xtream|{xtream}|demo|{secret}"},
        {"KR_TEST_STEPS",
-        "until:imported;import;rail:settings;section:2;shot:create-pin;section:1;shot:profiles;edit:-1;shot:new-"
+        "until:imported;import;rail:settings;section:parental;shot:create-pin;section:profiles;shot:profiles;edit:-1;"
+        "shot:new-"
         "profile;"
         "name:Sam;kids;click:614,559;shot:editor;"
         "invoke:profile-save;pinstate;pin:2580;pin:2580;dialogs;shot:recovery;invoke:notice-dismiss;state;"
         "shot:two-profiles;click:1115,299;shot:confirm-delete;click:964,299;shot:edit-profile;click:1086,299;dialogs;"
         "shot:deleted;"
-        "section:2;shot:parental;section:4;shot:sync-off;state;end"}},
+        "section:parental;shot:parental;section:sync;shot:sync-off;state;end"}},
       0,
       {"import: failed=false Ready: 4 channels*", "pin: open=true title=Choose a parental PIN error= length=0 *",
        "step: pin:(hidden)", "step: pin:(hidden)", "dialogs: * message=true", "state: page=settings *",
@@ -89,7 +90,7 @@ TEST(EndToEndSettingsProfiles, BackupSavedAndRestored) {
        {"KR_TEST_ADD", "xtream|{xtream}|demo|{secret}"},
        {"KR_TEST_BACKUP_PATH", "{dir}/backup.json"},
        {"KR_TEST_STEPS",
-        "until:imported;import;rail:settings;section:5;shot:backup;pass:seven77;invoke:backup-save;backup;"
+        "until:imported;import;rail:settings;section:backup;shot:backup;pass:seven77;invoke:backup-save;backup;"
         "shot:short-passphrase;pass:correct horse;invoke:backup-save;backup;shot:backup-saved;"
         "invoke:backup-pick;until:backup;shot:restore-panel;pass:correct "
         "horse;invoke:backup-restore;until:backup;backup;state;end"}},

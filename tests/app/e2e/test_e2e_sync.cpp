@@ -66,29 +66,30 @@ TEST(EndToEndSync, TwoRunsKeepAFavouriteInStep) {
                      add_shared_playlist(db);
                      ASSERT_TRUE(db.exec("INSERT INTO favorites VALUES (1, 'CHANNEL', '1:alpha', 0, 1000)"));
                    }};
-  const Scenario b{"b",
-                   {kUntilEnd,
-                    {"KR_SYNC", "local"},
-                    {"KR_SYNC_PEER", "127.0.0.1:" + port},
-                    {"KR_TEST_STEPS",
-                     "rail:settings;section:4;until:text:Keeping in step;shot:sync;invoke:sync-now;until:synced;end"}},
-                   0,
-                   {"step: invoke:sync-now"},
-                   {"synced with *"},
-                   {"sync.png"},
-                   {},
-                   add_shared_playlist,
-                   // A's row: its dot, 18 px into the 68-px row under the switch row and the status line, is
-                   // green, as a device seen now with the same account.
-                   {{"sync.png", 373, 287, QColor("#4ADE80")}},
-                   [](const std::filesystem::path& dir) {
-                     auto db = kr::open_database(dir / "data" / "library.db");
-                     ASSERT_TRUE(db);
-                     auto st = db->prepare("SELECT COUNT(*) FROM favorites WHERE ref = '1:alpha'");
-                     ASSERT_TRUE(st);
-                     EXPECT_EQ(kr::sql::scalar<int64_t>(*st).value_or(0), 1);
-                     EXPECT_TRUE(std::filesystem::exists(dir / "data" / "sync" / "peers.json"));
-                   }};
+  const Scenario b{
+      "b",
+      {kUntilEnd,
+       {"KR_SYNC", "local"},
+       {"KR_SYNC_PEER", "127.0.0.1:" + port},
+       {"KR_TEST_STEPS",
+        "rail:settings;section:sync;until:text:Keeping in step;shot:sync;invoke:sync-now;until:synced;end"}},
+      0,
+      {"step: invoke:sync-now"},
+      {"synced with *"},
+      {"sync.png"},
+      {},
+      add_shared_playlist,
+      // A's row: its dot, 18 px into the 68-px row under the switch row and the status line, is
+      // green, as a device seen now with the same account.
+      {{"sync.png", 373, 287, QColor("#4ADE80")}},
+      [](const std::filesystem::path& dir) {
+        auto db = kr::open_database(dir / "data" / "library.db");
+        ASSERT_TRUE(db);
+        auto st = db->prepare("SELECT COUNT(*) FROM favorites WHERE ref = '1:alpha'");
+        ASSERT_TRUE(st);
+        EXPECT_EQ(kr::sql::scalar<int64_t>(*st).value_or(0), 1);
+        EXPECT_TRUE(std::filesystem::exists(dir / "data" / "sync" / "peers.json"));
+      }};
   std::thread first([&] { run_scenario(a, a_dir); });
   // B starts once A serves sync.
   const bool a_listens = listening_within(port_number, 120);

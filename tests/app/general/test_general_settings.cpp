@@ -29,6 +29,7 @@
 #include "playback/player_handlers.h"
 #include "playlists/playlists_ui.h"
 #include "profiles/guards.h"
+#include "settings_sections.h"
 #include "theme.h"
 
 namespace kr::test {
@@ -405,7 +406,7 @@ TEST_F(OpenAtLogin, OpeningAppearanceShowsAnEntryChangedOutsideTheProgram) {
   open_playlist_settings_guarded(window_, state_, profiles, 9);
   EXPECT_FALSE(window_.get_open_at_login_setting());
   EXPECT_EQ(window_.get_accent_index(), 3);
-  EXPECT_EQ(window_.get_settings_section_index(), 9);
+  EXPECT_EQ(window_.get_settings_section_index(), settings_section("appearance"));
   ASSERT_TRUE(set_open_at_login(true, "/usr/bin/korvante"));
   open_playlist_settings_guarded(window_, state_, profiles, 9);
   EXPECT_TRUE(window_.get_open_at_login_setting());

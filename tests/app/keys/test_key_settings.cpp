@@ -6,6 +6,7 @@
 #include "keys/key_settings.h"
 #include "live/test_tuning_support.h"
 #include "record_model.h"
+#include "settings_sections.h"
 #include "wiring/keys_section.h"
 
 namespace kr::test {
@@ -117,10 +118,10 @@ TEST_F(KeySettings, TheSectionOpensOnTheStoredKeys) {
     ASSERT_TRUE(set_setting(state_->write()->db, "keys_live", std::string(json)));
   };
   window_.set_current_page("settings");
-  window_.set_settings_section_index(9);
+  window_.set_settings_section_index(settings_section("appearance"));
   store(R"({"K":"pause","Space":""})");
   EXPECT_EQ(row("live", "pause").keys, QStringList{"Space"}) << "another section leaves the rows";
-  window_.set_settings_section_index(10);
+  window_.set_settings_section_index(settings_section("keyboard"));
   EXPECT_EQ(row("live", "pause").keys, QStringList{"K"});
   // Back on the page with the Keyboard section still chosen.
   window_.set_current_page("live");

@@ -8,6 +8,7 @@
 #include "profiles/profile_rows.h"
 #include "profiles_fixture.h"
 #include "record_model.h"
+#include "settings_sections.h"
 
 namespace kr::test {
 namespace {
@@ -274,21 +275,21 @@ TEST_F(ProfileActionsTest, RowsShowInitialsColoursAndSwitches) {
 }
 
 TEST_F(ProfileActionsTest, PlaylistSectionWaitsBehindProfiles) {
-  window_.set_settings_section_index(0);
-  window_.invoke_choose_settings_section(0);
+  window_.set_settings_section_index(settings_section("playlists"));
+  window_.invoke_choose_settings_section(settings_section("playlists"));
   EXPECT_FALSE(window_.get_pin_prompt_open()) << "no PIN: nothing guarded";
   make_parental_pin("1234");
-  window_.invoke_choose_settings_section(0);
+  window_.invoke_choose_settings_section(settings_section("playlists"));
   EXPECT_EQ(title(), "Parental PIN to change playlists");
-  EXPECT_EQ(window_.get_settings_section_index(), 1);
+  EXPECT_EQ(window_.get_settings_section_index(), settings_section("profiles"));
   window_.invoke_cancel_pin_prompt();
-  EXPECT_EQ(window_.get_settings_section_index(), 1);
-  window_.invoke_choose_settings_section(0);
+  EXPECT_EQ(window_.get_settings_section_index(), settings_section("profiles"));
+  window_.invoke_choose_settings_section(settings_section("playlists"));
   type_pin("1234");
-  EXPECT_EQ(window_.get_settings_section_index(), 0);
+  EXPECT_EQ(window_.get_settings_section_index(), settings_section("playlists"));
   window_.invoke_lock_now();
   exec("INSERT INTO settings VALUES ('protect_playlists', '0')");
-  window_.invoke_choose_settings_section(0);
+  window_.invoke_choose_settings_section(settings_section("playlists"));
   EXPECT_FALSE(window_.get_pin_prompt_open());
 }
 
@@ -297,12 +298,12 @@ TEST_F(ProfileActionsTest, PlaylistSectionWaitsBehindProfiles) {
 TEST_F(ProfileActionsTest, OpeningSettingsAsksNoPinForPlaylistsNotChosen) {
   make_parental_pin("1234");
   window_.invoke_lock_now();
-  window_.set_settings_section_index(0);
+  window_.set_settings_section_index(settings_section("playlists"));
   open_settings_guarded(window_, state_, profiles_, window_.get_settings_section_index());
   EXPECT_EQ(window_.get_current_page(), "settings");
   EXPECT_FALSE(window_.get_pin_prompt_open()) << title();
-  EXPECT_EQ(window_.get_settings_section_index(), 1);
-  window_.invoke_choose_settings_section(0);
+  EXPECT_EQ(window_.get_settings_section_index(), settings_section("profiles"));
+  window_.invoke_choose_settings_section(settings_section("playlists"));
   EXPECT_EQ(title(), "Parental PIN to change playlists");
 }
 
@@ -316,7 +317,7 @@ TEST_F(ProfileActionsTest, SettingsAskOnKidsProfilesEveryTime) {
   EXPECT_NE(window_.get_current_page().toStdString(), "settings");
   type_pin("1234");
   EXPECT_EQ(window_.get_current_page().toStdString(), "settings");
-  EXPECT_EQ(window_.get_settings_section_index(), 1);
+  EXPECT_EQ(window_.get_settings_section_index(), settings_section("profiles"));
 }
 
 TEST_F(ProfileActionsTest, SettingsFromThePickerShowsOnlyWhenTheUserOpenedIt) {
@@ -337,7 +338,7 @@ TEST_F(ProfileActionsTest, SettingsFromThePickerShowsOnlyWhenTheUserOpenedIt) {
     }
     const std::string label = std::string(c.by_user ? "by user" : "at start") + (c.add ? " add" : " manage");
     EXPECT_EQ(window_.get_current_page().toStdString(), "settings") << label;
-    EXPECT_EQ(window_.get_settings_section_index(), 1) << label;
+    EXPECT_EQ(window_.get_settings_section_index(), settings_section("profiles")) << label;
     EXPECT_EQ(window_.get_profile_picker_open(), c.picker_after) << label;
     EXPECT_EQ(window_.get_profile_editor_open(), c.add) << label;
   }

@@ -18,6 +18,7 @@
 #include "record_model.h"
 #include "recording_records.h"
 #include "recordings/recording_rows.h"
+#include "settings_sections.h"
 #include "ui_clock.h"
 #include "ui_records.h"
 
@@ -301,11 +302,12 @@ TEST_F(MainWindowA11y, ProfilePickerAndPinDialog) {
 // Every settings section with the data the demo account gives: one playlist, the main profile, and the
 // switches as a new library sets them (the tables' check states hold for the real program too).
 TEST_F(MainWindowA11y, SettingsSections) {
-  const char* const tables[] = {"settings_playlists", "settings_profiles",   "settings_parental", "settings_recording",
-                                "settings_sync",      "settings_backup",     "settings_playback", "settings_channels",
-                                "settings_guide",     "settings_appearance", "settings_keyboard", "settings_about"};
-  for (int section = 0; section < 12; ++section) {
-    SCOPED_TRACE(tables[section]);
+  for (int section = 0; section < static_cast<int>(kSettingsSections.size()); ++section) {
+    // Each section's table is named after its key.
+    const QString table = QString::fromUtf8("settings_") +
+                          QString::fromUtf8(kSettingsSections[section].key.data(),
+                                            static_cast<qsizetype>(kSettingsSections[section].key.size()));
+    SCOPED_TRACE(table.toStdString());
     PlaylistRowData playlist;
     playlist.name = "Demo";
     playlist.kind_label = "Xtream Codes";
@@ -320,7 +322,7 @@ TEST_F(MainWindowA11y, SettingsSections) {
     w().set_ask_who_setting(true);
     w().set_settings_section_index(section);
     w().set_current_page("settings");
-    expect_tables(window(), {"menu_bar", "rail", "!live", "settings", tables[section]});
+    expect_tables(window(), {"menu_bar", "rail", "!live", "settings", table});
     SetUp();
   }
 }
@@ -336,7 +338,7 @@ TEST_F(MainWindowA11y, PlaylistEditor) {
   w().set_editing_playlist_is_xtream(true);
   w().set_editing_playlist_time_offset("No shift");
   w().set_editing_playlist_index(0);
-  w().set_settings_section_index(0);
+  w().set_settings_section_index(settings_section("playlists"));
   w().set_current_page("settings");
   expect_tables(window(), {"menu_bar", "rail", "!live", "settings", "settings_playlist_editor"});
 }
@@ -347,7 +349,7 @@ TEST_F(MainWindowA11y, ProfileEditor) {
   w().set_profile_editor_is_new(true);
   w().set_profile_editor_name("Sam");
   w().set_profile_editor_open(true);
-  w().set_settings_section_index(1);
+  w().set_settings_section_index(settings_section("profiles"));
   w().set_current_page("settings");
   expect_tables(window(), {"menu_bar", "rail", "!live", "settings", "settings_profile_editor"});
 }

@@ -120,7 +120,7 @@ def main():
             reports = os.path.join(work, "reports")
             os.makedirs(reports)
             program, out, errors, app, (_, field, _) = run_leg(
-                pyatspi, args, work, port, "until:channels;rail:settings;section:11;diag",
+                pyatspi, args, work, port, "until:channels;rail:settings;section:about;diag",
                 "Save a diagnostic report", "Save",
                 ("text", lambda n, t: n == "File name" and t == "KORVANTE diagnostic report.txt"))
             programs.append(program)

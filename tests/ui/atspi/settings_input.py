@@ -55,7 +55,7 @@ def type_keys(digits):
 
 
 def choose_pin(pyatspi, args, work, port, shots):
-    program, out, app, create = start(pyatspi, args, work, port, "until:channels;rail:settings;section:2",
+    program, out, app, create = start(pyatspi, args, work, port, "until:channels;rail:settings;section:parental",
                                       ("push button", lambda n: n == "Create a PIN"))
     with ended_with_its_lines(program, out):
         # The window manager may still be handing the focus to the new window: the click is the person's.
@@ -108,7 +108,7 @@ def choose_pin(pyatspi, args, work, port, shots):
 
 
 def add_panel_in_view(pyatspi, args, work, port, shots):
-    program, out, app, add = start(pyatspi, args, work, port, "until:channels;rail:settings;section:0;plopen:0",
+    program, out, app, add = start(pyatspi, args, work, port, "until:channels;rail:settings;section:playlists;plopen:0",
                                    ("push button", lambda n: n == "Add a playlist"))
     with ended_with_its_lines(program, out):
         # The button moves down when the editor opens: found again under it.
@@ -153,7 +153,7 @@ def add_panel_in_view(pyatspi, args, work, port, shots):
 
 
 def file_dialog_covers(pyatspi, args, work, port, shots):
-    program, out, app, dialog = start(pyatspi, args, work, port, "until:channels;rail:settings;section:5",
+    program, out, app, dialog = start(pyatspi, args, work, port, "until:channels;rail:settings;section:backup",
                                       ("push button", lambda n: n == "Save a backup…"))
     with ended_with_its_lines(program, out):
         for attempt in range(3):

@@ -47,7 +47,7 @@ TEST(MainWindowInterface, StartingValuesOfAFreshWindow) {
   EXPECT_EQ(w.get_key_hint_fullscreen(), QString::fromUtf8("Space pause · ← → skip · O sound and picture · Esc stop"));
   // Kind defaults for everything the table gives no start value.
   EXPECT_TRUE(w.get_toast_text().isEmpty());
-  EXPECT_EQ(w.get_settings_section_index(), 0);
+  EXPECT_EQ(w.get_settings_section_index(), 0) << "the first section of the list";
   EXPECT_EQ(w.get_bar_hide_at(), 0);
   EXPECT_FALSE(w.get_active_profile_info().kids);
   ASSERT_NE(w.get_channel_rows(), nullptr);

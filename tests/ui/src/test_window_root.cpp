@@ -11,6 +11,7 @@
 
 #include "fonts.h"
 #include "main_window_handle.h"
+#include "settings_sections.h"
 #include "ui_clock.h"
 #include "window_root.h"
 
@@ -193,11 +194,11 @@ TEST(WindowRoot, PageAndSectionChangeHandlers) {
   process_events();
   EXPECT_EQ(pages, std::vector<QString>{"guide"});
 
-  w.set_settings_section_index(11);
-  w.set_settings_section_index(11);
+  w.set_settings_section_index(settings_section("about"));
+  w.set_settings_section_index(settings_section("about"));
   process_events();
   EXPECT_EQ(about, 1);
-  w.set_settings_section_index(3);
+  w.set_settings_section_index(settings_section("recording"));
   process_events();
   EXPECT_EQ(about, 1);
 }
@@ -211,7 +212,7 @@ TEST(WindowRoot, AboutFactsAreReadOnceEachTimeTheSectionShows) {
   int about = 0;
   w.on_refresh_about_info([&] { ++about; });
   w.set_current_page("settings");
-  w.set_settings_section_index(11);
+  w.set_settings_section_index(settings_section("about"));
   process_events();
   EXPECT_EQ(about, 1);
   w.set_current_page("live");
@@ -221,7 +222,7 @@ TEST(WindowRoot, AboutFactsAreReadOnceEachTimeTheSectionShows) {
   process_events();
   EXPECT_EQ(about, 2);
   w.set_current_page("guide");
-  w.set_settings_section_index(2);
+  w.set_settings_section_index(settings_section("parental"));
   w.set_current_page("settings");
   process_events();
   EXPECT_EQ(about, 2);

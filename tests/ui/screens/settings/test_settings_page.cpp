@@ -85,9 +85,9 @@ TEST_F(SettingsPageTest, IndexShowsItsSectionHeadingAndMark) {
   QList<int> every(count);
   std::iota(every.begin(), every.end(), 0);
   EXPECT_EQ(order, every);
-  set_index(3);
+  set_index(settings_section("recording"));
   EXPECT_EQ(heading(), "Recording");
-  set_index(4);
+  set_index(settings_section("sync"));
   EXPECT_EQ(heading(), "Sync with your devices");
 }
 
@@ -102,6 +102,7 @@ TEST_F(SettingsPageTest, TheAddPanelOpensInView) {
   }
   h_.main_window().set_playlist_rows(std::make_shared<RecordListModel<PlaylistRowData>>(std::move(rows)));
   h_.main_window().set_editing_playlist_index(0);
+  set_index(settings_section("playlists"));
   QQuickItem* page = load(1336, 860);
   h_.wait(30);
   h_.settle();
@@ -122,11 +123,11 @@ TEST_F(SettingsPageTest, TheAddPanelOpensInView) {
 
 TEST_F(SettingsPageTest, OutOfRangeIndexShowsAnEmptyHeadingAlone) {
   load();
-  for (int index : {12, -1}) {
+  for (int index : {static_cast<int>(kSettingsSections.size()), -1}) {
     set_index(index);
     EXPECT_EQ(heading(), "") << index;
     EXPECT_TRUE(shown_sections().isEmpty()) << index;
-    for (int k = 0; k < 12; ++k) EXPECT_FALSE(marked(k)) << index << " " << k;
+    for (int k = 0; k < static_cast<int>(kSettingsSections.size()); ++k) EXPECT_FALSE(marked(k)) << index << " " << k;
     QQuickItem* heading_item = h_.find("section_heading");
     EXPECT_EQ(h_.rect_in(heading_item, h_.find("content_column")).topLeft(), QPointF(10, 30));
     EXPECT_DOUBLE_EQ(h_.find("content_column")->height(), 30 + heading_item->height() + 30);
@@ -137,17 +138,19 @@ TEST_F(SettingsPageTest, ClickAsksForTheSectionAndWaitsForTheIndex) {
   load();
   std::vector<int> asked;
   h_.main_window().on_choose_settings_section([&](int i) { asked.push_back(i); });
-  set_index(1);
-  h_.click_item(entry(5));
+  constexpr int kProfiles = settings_section("profiles");
+  constexpr int kBackup = settings_section("backup");
+  set_index(kProfiles);
+  h_.click_item(entry(kBackup));
   h_.settle();
-  h_.click_item(entry(1));
+  h_.click_item(entry(kProfiles));
   h_.settle();
-  EXPECT_EQ(asked, (std::vector<int>{5, 1}));
+  EXPECT_EQ(asked, (std::vector<int>{kBackup, kProfiles}));
   EXPECT_EQ(heading(), "Profiles");
   EXPECT_EQ(shown_sections(), QStringList{"profiles_settings"});
-  set_index(5);
+  set_index(kBackup);
   EXPECT_EQ(heading(), "Backup");
-  EXPECT_TRUE(marked(5));
+  EXPECT_TRUE(marked(kBackup));
 }
 
 TEST_F(SettingsPageTest, ListColumnFollowsTheScale) {
@@ -162,7 +165,7 @@ TEST_F(SettingsPageTest, ListColumnFollowsTheScale) {
     const QRectF title = h_.rect_in(h_.find("list_title"));
     EXPECT_NEAR(title.width(), c.column - 30, 1e-3) << c.scale;
     EXPECT_EQ(title.topLeft(), QPointF(20, 34));
-    for (int k : {0, 11}) {
+    for (int k : {0, static_cast<int>(kSettingsSections.size()) - 1}) {
       const QRectF row = h_.rect_in(entry(k));
       EXPECT_NEAR(row.width(), c.column - 30, 1e-3) << c.scale;
       EXPECT_EQ(row.x(), 20);
@@ -178,7 +181,7 @@ TEST_F(SettingsPageTest, SectionWidthIsTheContentColumnLessForty) {
     double content_area, section;
   };
   for (const Case& c : {Case{1000, 820}, Case{860, 820}, Case{500, 460}}) {
-    set_index(0);
+    set_index(settings_section("playlists"));
     load(236 + c.content_area);
     QQuickItem* section = h_.find("playlists_settings");
     ASSERT_TRUE(section);
@@ -193,19 +196,19 @@ TEST_F(SettingsPageTest, SectionWidthIsTheContentColumnLessForty) {
 }
 
 TEST_F(SettingsPageTest, ChoosingAgainRecreatesTheSection) {
-  set_index(1);
+  set_index(settings_section("profiles"));
   load();
   QQuickItem* first = h_.find("profiles_settings");
   ASSERT_TRUE(first);
   h_.set(first, "objectName", "profiles_settings_touched");
-  set_index(0);
-  set_index(1);
+  set_index(settings_section("playlists"));
+  set_index(settings_section("profiles"));
   EXPECT_TRUE(h_.find("profiles_settings"));
   EXPECT_FALSE(h_.find("profiles_settings_touched"));
 }
 
 TEST_F(SettingsPageTest, ScreenReaderFindsTheTitleEntriesAndHeading) {
-  set_index(9);
+  set_index(settings_section("appearance"));
   load();
   const auto nodes = h_.accessible_nodes();
   auto has = [&](QAccessible::Role role, const QString& name) {
