@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""Sets each figure that bench/run printed beside its goal, read from the README's Benchmarks section, and names
+"""Sets each figure that bench/run printed beside its goal, read from the Goals section of docs/benchmarks.md, and names
 those that miss and the goals none of whose figures was printed.
 
-    bench_goals.py README FIGURES
+    bench_goals.py GOALS FIGURES
 
 FIGURES holds bench/run's output: a figure is a line `name: number ...`. Every ratio (a name with `_over_` or
 `ratio` in it) is listed, with its goal or without one; any other figure is listed when a goal names it.
@@ -17,13 +17,13 @@ FIGURE = re.compile(r"^([A-Za-z0-9_.\[\]-]+):\s+(-?[0-9]+(?:\.[0-9]+)?)(?![0-9.]
 ROW = re.compile(r"^\|(.*)\|$")
 
 
-def goals(readme):
-    """(goal, figure patterns, at most) of each row of the goals table in the README's Benchmarks section."""
+def goals(document):
+    """(goal, figure patterns, at most) of each row of the table in the document's Goals section."""
     rows = []
     in_section = False
-    for line in readme.splitlines():
+    for line in document.splitlines():
         if line.startswith("## "):
-            in_section = line.strip() == "## Benchmarks"
+            in_section = line.strip() == "## Goals"
             continue
         row = ROW.match(line.strip()) if in_section else None
         if not row:
@@ -59,9 +59,9 @@ def is_ratio(name):
     return "_over_" in name or "ratio" in name
 
 
-def table(readme, output):
+def table(document, output):
     """The lines of the table, and the figures that missed their goal."""
-    rows = goals(readme)
+    rows = goals(document)
     printed = figures(output)
     lines = []
     missed = []
@@ -93,13 +93,13 @@ def table(readme, output):
 
 def main(argv):
     if len(argv) != 3:
-        print("usage: bench_goals.py README FIGURES", file=sys.stderr)
+        print("usage: bench_goals.py GOALS FIGURES", file=sys.stderr)
         return 2
-    readme = Path(argv[1]).read_text(encoding="utf-8")
-    if not goals(readme):
-        print(f"{argv[1]}: no goals table in its Benchmarks section", file=sys.stderr)
+    document = Path(argv[1]).read_text(encoding="utf-8")
+    if not goals(document):
+        print(f"{argv[1]}: no goals table in its Goals section", file=sys.stderr)
         return 2
-    lines, _ = table(readme, Path(argv[2]).read_text(encoding="utf-8", errors="replace"))
+    lines, _ = table(document, Path(argv[2]).read_text(encoding="utf-8", errors="replace"))
     print("\n".join(lines))
     return 0
 

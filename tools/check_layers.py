@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Lists the include arrows between the folders of app/src and of core/src and checks each against its order.
 
-Each layer's floors are read from the README's layout list (the `app/src/` and the `core/src/` entries): a
+Each layer's floors are read from the layout list of docs/layout.md (the `app/src/` and the `core/src/` entries): a
 folder includes only folders on floors below its own. Prints every folder-to-folder arrow of each layer, the
 cycles among its folders, and each include that runs up or across the floors (file:line), and checks that
 core/ includes nothing of app/ or ui/. Exits 1 on any such include, a cycle, a folder on no floor, or a core
@@ -35,36 +35,36 @@ ROOT = Path(__file__).resolve().parent.parent
 APP = ROOT / "app" / "src"
 CORE = ROOT / "core" / "src"
 UI = ROOT / "ui"
-README = ROOT / "README.md"
+LAYOUT = ROOT / "docs" / "layout.md"
 
 
 def set_root(root):
     """Checks another checkout (the tests' small trees)."""
-    global ROOT, APP, CORE, UI, README
+    global ROOT, APP, CORE, UI, LAYOUT
     ROOT = Path(root).resolve()
-    APP, CORE, UI, README = ROOT / "app" / "src", ROOT / "core" / "src", ROOT / "ui", ROOT / "README.md"
+    APP, CORE, UI, LAYOUT = ROOT / "app" / "src", ROOT / "core" / "src", ROOT / "ui", ROOT / "docs" / "layout.md"
 
 
-# A floor of the README's layout list: "  3. `guide/`, which uses …" or "  2. `playback/`, `images/`, …".
+# A floor of the layout list: "  3. `guide/`, which uses …" or "  2. `playback/`, `images/`, …".
 FLOOR = re.compile(r"^\s*(\d+)\.\s+(`[a-z0-9_]+/`(?:,\s*`[a-z0-9_]+/`)*)")
 
 
 def read_floors(layer):
-    """A layer's floors as the README writes them, from the floor up: [[folder, …], …]."""
-    text = README.read_text(encoding="utf-8")
+    """A layer's floors as the layout list writes them, from the floor up: [[folder, …], …]."""
+    text = LAYOUT.read_text(encoding="utf-8")
     start = text.find(f"- `{layer}/`:")
     if start < 0:
-        raise SystemExit(f"{README}: no `{layer}/` entry in the layout section")
+        raise SystemExit(f"{LAYOUT}: no `{layer}/` entry in the layout section")
     end = text.find("\n- ", start + 1)
     floors = []
     for line in text[start:end].splitlines():
         m = FLOOR.match(line)
         if m:
             if int(m.group(1)) != len(floors) + 1:
-                raise SystemExit(f"{README}: floor {m.group(1)} follows floor {len(floors)}")
+                raise SystemExit(f"{LAYOUT}: floor {m.group(1)} follows floor {len(floors)}")
             floors.append(re.findall(r"`([a-z0-9_]+)/`", m.group(2)))
     if not floors:
-        raise SystemExit(f"{README}: the `{layer}/` entry lists no floors")
+        raise SystemExit(f"{LAYOUT}: the `{layer}/` entry lists no floors")
     return floors
 
 

@@ -17,7 +17,7 @@ README = """# A program
 | --- | --- | --- |
 | Not a benchmark | `settings_ms` | 1 |
 
-## Benchmarks
+## Goals
 
     bench/run
 

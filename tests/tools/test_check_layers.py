@@ -27,7 +27,8 @@ README = """# A program
 
 
 def tree(root, files, readme=README):
-    (root / "README.md").write_text(readme, encoding="utf-8")
+    (root / "docs").mkdir(exist_ok=True)
+    (root / "docs" / "layout.md").write_text(readme, encoding="utf-8")
     for name, text in files.items():
         path = root / name
         path.parent.mkdir(parents=True, exist_ok=True)
