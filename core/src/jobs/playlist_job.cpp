@@ -721,7 +721,7 @@ JobResult<JobSummary> run_xtream(Job& job, const XtreamSource& src) {
   // Asked of no server: a panel speaks http or https only.
   if (const auto scheme = http::address_scheme(trim(src.server));
       scheme && *scheme != "http" && *scheme != "https" && src.server.find("://") != std::string::npos)
-    return failed("The server address starts with http:// or https://, not " + *scheme + "://.");
+    return failed("A server address starts with http:// or https://: this one starts with " + *scheme + "://.");
   job.step("Checking the account" KR_ELLIPSIS);
   const auto client = xtream::new_xtream_client(src.server, src.username, src.password);
   TextCuts login_cuts;

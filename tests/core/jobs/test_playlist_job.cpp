@@ -284,7 +284,7 @@ TEST_F(PlaylistJob, RefusalsAndAddressesThatNameNoAccount) {
        {"step: Checking the account" ELLIPSIS, "failed: " + std::string(kNoPanelHere)}},
       {"an ftp address",
        XtreamSource{"ftp://127.0.0.1/", "u", "p", std::nullopt},
-       {"failed: The server address starts with http:// or https://, not ftp://."}},
+       {"failed: A server address starts with http:// or https://: this one starts with ftp://."}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
