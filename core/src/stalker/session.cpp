@@ -434,6 +434,11 @@ Status handshake(StalkerSession& session, bool force, const std::string* refused
   if (!last || last->error.kind() == CoreError::Kind::NotPlaylist) {
     return fail(CoreError::message("No Stalker portal answers at this address"));
   }
+  if (last->weight == 0 && last->error.kind() == CoreError::Kind::Network &&
+      last->error.detail().find("status: 404") != std::string::npos)
+    return fail(
+        CoreError::message("No Stalker portal answers at this address: each of the usual paths under it "
+                           "answered 404. Check the portal address your provider gave."));
   return fail(std::move(last->error));
 }
 

@@ -295,6 +295,9 @@ TEST(StalkerHandshake, SaysWhyTheDeviceWasNotLetIn) {
                           check_mac)},
       {"a refusal", [](const HttpRequest&) { return Reply::status_only(403); },
        CoreError::message("The portal refused this device (error 403). " + check_mac)},
+      {"nothing there", [](const HttpRequest&) { return Reply::status_only(404); },
+       CoreError::message("No Stalker portal answers at this address: each of the usual paths under it answered 404. "
+                          "Check the portal address your provider gave.")},
       {"an unknown device",
        [&](const HttpRequest&) { return json_reply(R"({"js":{"status":1,"msg":"unknown device"}})"); },
        CoreError::message("The portal said \u201cunknown device\u201d: this MAC address is not registered on it. " +
