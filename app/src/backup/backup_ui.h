@@ -28,7 +28,7 @@ class SettingsScreen;
 class WindowScreen;
 
 inline constexpr const char* kBackupFilterName = "KORVANTE backup";
-inline constexpr const char* kDamagedBackupText = "This file is not an KORVANTE backup, or it is damaged.";
+inline constexpr const char* kDamagedBackupText = "This file is not a KORVANTE backup, or it is damaged.";
 // The confirmation's warning until the chosen file has been read.
 inline constexpr const char* kRestoreWarningText =
     "This replaces the playlists, profiles, favourites and history on this computer. Recordings stay.";

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "ads/json_fields.h"
+#include "base/text.h"
 
 namespace kr::ads {
 
@@ -138,7 +139,7 @@ std::optional<std::string> feed_cuts_note(const AdFeed& feed) {
   const TextCuts& cuts = feed.cuts;
   if (cuts.cut == 0 && cuts.dropped == 0 && feed.crowded == 0) return std::nullopt;
   const auto count = [](uint64_t n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
+    return format_count(n) + " " + (n == 1 ? one : many);
   };
   std::string note = "the feed held ";
   if (cuts.cut > 0) note += count(cuts.cut, "text", "texts") + " too long to show whole, cut short";

@@ -195,8 +195,8 @@ struct SavedPasswords {
 
 CoreError refuse(const char* sentence) { return CoreError::message(sentence); }
 
-constexpr const char* kDamaged = "This file is not an KORVANTE backup, or it is damaged.";
-constexpr const char* kNotBackup = "This file is not an KORVANTE backup.";
+constexpr const char* kDamaged = "This file is not a KORVANTE backup, or it is damaged.";
+constexpr const char* kNotBackup = "This file is not a KORVANTE backup.";
 constexpr const char* kNewer = "This backup was made by a newer version of KORVANTE.";
 constexpr const char* kTwice = "The backup lists a playlist twice.";
 constexpr const char* kSixProfiles = "The backup has more than six profiles.";

@@ -64,6 +64,9 @@ std::optional<T> parse_decimal(std::string_view s) {
 // a lone sign or an overflow.
 std::optional<int64_t> parse_decimal_i64(std::string_view s);
 
+// "1,234,567": a count in a sentence.
+std::string format_count(uint64_t n);
+
 // Escapes user text for LIKE ... ESCAPE '\': the backslash first, then % and _.
 std::string like_escape(std::string_view s);
 // "%" + like_escape(s) + "%".

@@ -24,6 +24,7 @@
 #include "db/index_rebuild.h"
 #include "db/paced_write.h"
 #include "db/write_transaction.h"
+#include "epg/guide_filter.h"
 #include "epg/guide_stream.h"
 #include "epg/xmltv.h"
 
@@ -436,13 +437,15 @@ Status drop_guide_table(Db& db, std::string_view table, Pacer& pacer, const Guid
 // Reads the guide on a second thread and hands each record to `writer` on this one.
 template <class Writer>
 Result<XmltvRead> read_guide(ByteReader& guide, uint64_t max_bytes, int64_t window_start, int64_t window_end,
-                             Writer& writer) {
+                             const GuideChannelUse& use, Writer& writer) {
   auto plain = open_guide_stream(guide, max_bytes);
   BatchPipe pipe;
   Result<XmltvRead> read = fail(CoreError::message("The guide was not read."));
   std::thread reader([&] {
     PipeSink sink(pipe);
-    read = read_xmltv(*plain, window_start, window_end, sink);
+    GuideChannelFilter kept(sink, use);
+    read = read_xmltv(*plain, window_start, window_end, kept);
+    if (read) read->cuts.too_many += kept.left_out();
     pipe.finish();
   });
   while (auto batch = pipe.next()) {
@@ -607,9 +610,10 @@ Result<XmltvRead> write_generation(Db& db, std::string_view table, int64_t playl
   KR_TRY_ASSIGN(auto single_insert, db.prepare("INSERT OR REPLACE" + into + row));
   KR_TRY_ASSIGN(auto group_insert, db.prepare(group));
   KR_TRY_ASSIGN(auto remove_stored, db.prepare("DELETE FROM " + std::string(table) + " WHERE rowid > ?1"));
+  KR_TRY_ASSIGN(const GuideChannelUse use, GuideChannelUse::load(db, playlist_id));
   GenerationWriter writer(db, playlist_id, generation, pacer, channel_insert, single_insert, group_insert,
                           remove_stored);
-  auto read = read_guide(guide, max_bytes, window_start, window_end, writer);
+  auto read = read_guide(guide, max_bytes, window_start, window_end, use, writer);
   if (!read) {
     writer.abandon();
     return fail(read.error());

@@ -291,35 +291,14 @@ class Transfer {
     driving_since_ = Clock::time_point::max();
   }
 
-  // Ends the transfer when the last window of waiting brought fewer bytes than the rule asks.
+  // Ends the transfer when it breaks its LowSpeed rule.
   bool too_slow(Clock::time_point now) {
-    const LowSpeed& rule = limits_.low_speed;
     if (phase_ != Phase::Body) return false;
-    const Clock::duration waited = body_waited(now);
-    if (rule.average_bytes_per_second > 0 && rule.floor.count() > 0) {
-      const auto waited_ms =
-          static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count());
-      const uint64_t allowed_ms =
-          static_cast<uint64_t>(rule.floor.count()) + body_bytes_ * 1000 / rule.average_bytes_per_second;
-      if (waited_ms > allowed_ms) {
-        finish(make_failure(Failure::Kind::TooSlow, std::string(kTooSlow) + "fewer than " +
-                                                        std::to_string(rule.average_bytes_per_second) +
-                                                        " bytes a second on average over " + duration_text(waited_ms)));
-        return true;
-      }
-    }
-    if (rule.bytes_per_second == 0 || rule.window.count() <= 0) return false;
-    if (waited - window_from_ < rule.window) return false;
-    const auto window_ms = static_cast<uint64_t>(rule.window.count());
-    if ((body_bytes_ - window_bytes_) * 1000 < rule.bytes_per_second * window_ms) {
-      finish(make_failure(Failure::Kind::TooSlow, std::string(kTooSlow) + "fewer than " +
-                                                      std::to_string(rule.bytes_per_second) + " bytes a second for " +
-                                                      duration_text(window_ms)));
-      return true;
-    }
-    window_from_ = waited;
-    window_bytes_ = body_bytes_;
-    return false;
+    auto why =
+        low_speed_.too_slow(std::chrono::duration_cast<std::chrono::milliseconds>(body_waited(now)), body_bytes_);
+    if (!why) return false;
+    finish(make_failure(Failure::Kind::TooSlow, std::string(kTooSlow) + *why));
+    return true;
   }
 
   void drive_once() {
@@ -473,8 +452,8 @@ class Transfer {
   Clock::time_point start_, phase_start_, last_byte_, reader_waited_since_;
   // The LowSpeed rule's measure: waiting time of the body before the current drive, its window's start and bytes.
   Clock::time_point body_since_, driving_since_ = Clock::time_point::max();
-  Clock::duration body_waited_{}, window_from_{};
-  uint64_t window_bytes_ = 0;
+  Clock::duration body_waited_{};
+  LowSpeedMeter low_speed_{limits_.low_speed};
   bool saw_https_ = false;
   bool head_done_ = false;
   bool finished_ = false;
@@ -615,6 +594,24 @@ namespace {
 std::mutex low_speed_lock;
 std::optional<LowSpeed> low_speed_for_tests;
 }  // namespace
+
+std::optional<std::string> LowSpeedMeter::too_slow(std::chrono::milliseconds waited, uint64_t bytes) {
+  if (rule_.average_bytes_per_second > 0 && rule_.floor.count() > 0) {
+    const auto waited_ms = static_cast<uint64_t>(std::max<int64_t>(0, waited.count()));
+    const auto floor_ms = static_cast<uint64_t>(rule_.floor.count());
+    if (waited_ms > floor_ms + bytes * 1000 / rule_.average_bytes_per_second)
+      return format_count(bytes) + " bytes in " + duration_text(waited_ms) + ", where " + duration_text(floor_ms) +
+             " and a second for each " + format_count(rule_.average_bytes_per_second) + " bytes were allowed";
+  }
+  if (rule_.bytes_per_second == 0 || rule_.window.count() <= 0) return std::nullopt;
+  if (waited - window_from_ < rule_.window) return std::nullopt;
+  const auto window_ms = static_cast<uint64_t>(rule_.window.count());
+  if ((bytes - window_bytes_) * 1000 < rule_.bytes_per_second * window_ms)
+    return "fewer than " + std::to_string(rule_.bytes_per_second) + " bytes a second for " + duration_text(window_ms);
+  window_from_ = waited;
+  window_bytes_ = bytes;
+  return std::nullopt;
+}
 
 LowSpeed list_low_speed() {
   std::lock_guard guard(low_speed_lock);

@@ -34,6 +34,19 @@ struct LowSpeed {
   std::chrono::milliseconds floor{0};
 };
 
+// A LowSpeed rule's measure of one body, told the time it has waited on the network and the bytes it brought.
+class LowSpeedMeter {
+ public:
+  explicit LowSpeedMeter(LowSpeed rule) : rule_(rule) {}
+  // How the body breaks the rule now, in words, or none while it keeps it.
+  std::optional<std::string> too_slow(std::chrono::milliseconds waited, uint64_t bytes);
+
+ private:
+  LowSpeed rule_;
+  std::chrono::milliseconds window_from_{0};
+  uint64_t window_bytes_ = 0;
+};
+
 // The rule of every fetch of a list, a guide or a feed: a provider that trickles its answer is given up.
 inline constexpr LowSpeed kListLowSpeed{1024, std::chrono::milliseconds(60'000), 8192,
                                         std::chrono::milliseconds(120'000)};

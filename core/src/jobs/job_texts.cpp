@@ -65,6 +65,9 @@ std::string describe_load_error(const CoreError& error) {
         return "The server answered, but " + text.substr(http::kHeadTooLarge.size()) +
                ", far longer than any server sends, so it could not be read.";
       if (names_connection_trouble(text)) return "Could not reach the server. Check the address and your connection.";
+      // Refused here, before any server was asked.
+      if (text.find("only http and https addresses can be fetched") != std::string::npos)
+        return "Only http:// and https:// addresses can be used: check the address.";
       const auto status = status_code_of(text);
       if (!status) return "The server did not answer properly (" + text + ")";
       if (*status == 404)
@@ -168,17 +171,6 @@ std::string short_error_text(const CoreError& error) {
       break;
   }
   return error.detail();
-}
-
-std::string format_count(uint64_t n) {
-  const std::string digits = std::to_string(n);
-  std::string out;
-  out.reserve(digits.size() + digits.size() / 3);
-  for (size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
-    out.push_back(digits[i]);
-  }
-  return out;
 }
 
 std::string count_text(uint64_t n, std::string_view one, std::string_view many) {

@@ -225,6 +225,10 @@ FetchSettings list_fetch_settings() {
 JobResult<Rows> import_m3u_link(Job& job, std::optional<int64_t> existing_id, const M3uLink& link) {
   job.step("Downloading the playlist" KR_ELLIPSIS);
   auto stream = fetch_stream(link.fetched, list_fetch_settings());
+  // A link that names no account was not refused for a username or password.
+  if (!stream && stream.error().kind() == CoreError::Kind::LoginRefused && !link.password &&
+      url_secret_values(link.fetched).empty())
+    return failed(std::string(kRefusedWithoutAccount));
   if (!stream) return failed(job.describe(stream.error()));
 
   Db& db = *job.db;
@@ -700,6 +704,9 @@ JobResult<JobSummary> run_xtream(Job& job, const XtreamSource& src) {
   // The panel failed at the login or the channel list: a new playlist may still come from its playlist file.
   auto fall_back = [&](const CoreError& error) -> JobResult<JobSummary> {
     std::string sentence = job.describe(error);
+    // No panel answers there: the server's own page for an address it does not know, not a missing playlist.
+    if (error.kind() == CoreError::Kind::Network && status_code_of(error.detail()) == 404)
+      sentence = std::string(kNoPanelHere);
     if (job.existing_id || error.kind() == CoreError::Kind::LoginRefused || !src.fallback_link)
       return failed(std::move(sentence));
     job.step("The panel gave no channel list: downloading the playlist file" KR_ELLIPSIS);
@@ -711,6 +718,10 @@ JobResult<JobSummary> run_xtream(Job& job, const XtreamSource& src) {
     return finish_job(job, std::move(*rows), M3uRoad{std::move(link)});
   };
 
+  // Asked of no server: a panel speaks http or https only.
+  if (const auto scheme = http::address_scheme(trim(src.server));
+      scheme && *scheme != "http" && *scheme != "https" && src.server.find("://") != std::string::npos)
+    return failed("A server address starts with http:// or https://: this one starts with " + *scheme + "://.");
   job.step("Checking the account" KR_ELLIPSIS);
   const auto client = xtream::new_xtream_client(src.server, src.username, src.password);
   TextCuts login_cuts;

@@ -9,11 +9,13 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
 #include "base/error.h"
 #include "base/field_caps.h"
+#include "base/text.h"
 #include "epg/xmltv.h"
 #include "stalker/device.h"
 
@@ -147,8 +149,17 @@ std::string add_link_password(std::string_view link, std::string_view password);
 // so that a cut title is never taken for the provider's own. None when they took nothing.
 std::optional<std::string> text_cuts_note(const TextCuts& cuts);
 
-// "1,234,567".
-std::string format_count(uint64_t n);
+// "1,234,567" (base/text.h), as the job's sentences write their counts.
+using ::kr::format_count;
+
+// An M3U link holding no account that the server refused (401, 403).
+inline constexpr std::string_view kRefusedWithoutAccount =
+    "The server refused to give out the playlist at this link. Check the link, or ask your provider for the one "
+    "meant for apps.";
+// An Xtream server whose player_api.php is not there (404).
+inline constexpr std::string_view kNoPanelHere =
+    "No Xtream Codes panel answers at this server address (error 404). Check the address: use the one your "
+    "provider gave for apps, with its port.";
 // A count a person reads: "1 film", "1,234 films".
 std::string count_text(uint64_t n, std::string_view one, std::string_view many);
 // "1,234 channels in 56 groups", "1 channel in 1 group".

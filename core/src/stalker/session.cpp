@@ -10,6 +10,7 @@
 #include "base/text.h"
 #include "crypto/crypto.h"
 #include "http/url.h"
+#include "stalker/links.h"
 
 namespace kr {
 
@@ -184,6 +185,21 @@ std::vector<std::string> portal_url_candidates(std::string_view url) {
     }
     out.push_back(std::move(candidate));
   };
+  // The typed folder first: a portal may sit below the host's root ("http://host/iptv/c/"), and its "c" folder is
+  // the set-top box's pages, beside which the requests go.
+  std::string_view folder = path;
+  while (folder.ends_with('/')) folder.remove_suffix(1);
+  if (folder.ends_with("/c")) folder.remove_suffix(2);
+  if (!folder.empty()) {
+    const std::string under = base + std::string(folder);
+    if (folder.ends_with("/stalker_portal")) {
+      add(under + "/server/load.php");
+    } else {
+      add(under + "/portal.php");
+      add(under + "/server/load.php");
+      add(under + "/stalker_portal/server/load.php");
+    }
+  }
   if (path.find("/stalker_portal") != std::string_view::npos) add(base + "/stalker_portal/server/load.php");
   add(base + "/portal.php");
   add(base + "/stalker_portal/server/load.php");
@@ -246,9 +262,18 @@ Result<StalkerSessionPtr> stalker_connect(std::string_view address, std::string_
   return s;
 }
 
-Result<json> stalker_request(StalkerSession& session, std::string_view url, std::string_view type,
-                             std::string_view action, std::optional<std::string_view> token,
-                             const PortalParams& params) {
+namespace {
+
+// What an address of the portal answered, for the handshake's choice of what to say.
+struct PortalAnswer {
+  uint16_t status = 0;  // a status that refused the request (401, 403)
+  bool web_page = false;
+  bool no_js = false;  // JSON, but without its "js" part
+};
+
+Result<json> portal_request(StalkerSession& session, std::string_view url, std::string_view type,
+                            std::string_view action, std::optional<std::string_view> token, const PortalParams& params,
+                            PortalAnswer& seen) {
   std::string target(url);
   target += target.find('?') == std::string::npos ? '?' : '&';
   auto add = [&](std::string_view key, std::string_view value, bool first) {
@@ -282,19 +307,55 @@ Result<json> stalker_request(StalkerSession& session, std::string_view url, std:
       return fail(CoreError::message(
           "The portal answered, but " + answer.error().description.substr(http::kHeadTooLarge.size()) +
           " (a cookie, perhaps), far longer than any portal sends, so it could not be read."));
+    if (answer.error().kind == http::Failure::Kind::Status) seen.status = answer.error().status;
     return fail(without_identity(session, http::map_fetch_error(answer.error())));
   }
 
   const std::string_view body = trim(answer->body);
   if (ascii_lower(body.substr(0, 20)) == "authorization failed") return fail(CoreError::login_refused());
   json doc = json::parse(body.begin(), body.end(), nullptr, false);
-  if (doc.is_discarded() || !doc.is_object()) return fail(CoreError::not_playlist("not a Stalker portal"));
+  if (doc.is_discarded() || !doc.is_object()) {
+    const std::string type_header = ascii_lower(answer->header("content-type").value_or(""));
+    seen.web_page = body.starts_with('<') || type_header.find("html") != std::string::npos;
+    return fail(CoreError::not_playlist("not a Stalker portal"));
+  }
   auto js = doc.find("js");
-  if (js == doc.end()) return fail(CoreError::not_playlist("not a Stalker portal"));
+  if (js == doc.end()) {
+    seen.no_js = true;
+    return fail(CoreError::not_playlist("not a Stalker portal"));
+  }
   return std::move(*js);
 }
 
-namespace {
+constexpr std::string_view kCheckMac =
+    "Check the MAC address, or ask your provider to register this one on the portal.";
+
+// Why one address of the portal did not let the device in, and how much that says: a path that is not there says
+// the least, since the portal's own may be the next one tried.
+struct Refusal {
+  int weight = 0;
+  CoreError error;
+};
+
+Refusal refusal_of(const CoreError& error, const PortalAnswer& seen, bool token_given) {
+  if (token_given && error.kind() == CoreError::Kind::LoginRefused)
+    return {4, CoreError::message("The portal gave this device a sign-in token and then refused it (it answered "
+                                  "\u201cAuthorization failed.\u201d). " +
+                                  std::string(kCheckMac))};
+  if (error.kind() == CoreError::Kind::LoginRefused) {
+    const std::string code = seen.status ? " (error " + std::to_string(seen.status) + ")" : "";
+    return {3, CoreError::message("The portal refused this device" + code + ". " + std::string(kCheckMac))};
+  }
+  if (seen.web_page)
+    return {2, CoreError::message("This address sent a web page instead of a portal's answer. Check the portal "
+                                  "address: use the one your provider gave for set-top boxes.")};
+  if (seen.no_js)
+    return {2, CoreError::message("This address answered, but not as a Stalker portal does (its answer has no "
+                                  "\u201cjs\u201d part). Check the portal address.")};
+  if (error.kind() == CoreError::Kind::Network && error.detail().find("status: 404") != std::string::npos)
+    return {0, error};
+  return {1, error};
+}
 
 // `refused`: the token a call was refused with; when another caller has renewed it meanwhile,
 // its new token is used rather than asking for one more.
@@ -309,19 +370,28 @@ Status handshake(StalkerSession& session, bool force, const std::string* refused
     urls = session.candidates;
   }
 
-  std::optional<CoreError> last;
+  std::optional<Refusal> last;
+  const auto note = [&](Refusal refusal) {
+    if (!last || refusal.weight > last->weight) last = std::move(refusal);
+  };
   for (const auto& url : urls) {
-    auto hello = stalker_request(session, url, "stb", "handshake", std::nullopt, {{"token", ""}, {"prehash", "0"}});
+    PortalAnswer seen;
+    auto hello =
+        portal_request(session, url, "stb", "handshake", std::nullopt, {{"token", ""}, {"prehash", "0"}}, seen);
     if (!hello) {
       // Our own sentence about what the portal sent ends the search: the other addresses are not the portal's.
       if (hello.error().kind() == CoreError::Kind::Message) return fail(hello.error());
-      last = hello.error();
+      note(refusal_of(hello.error(), seen, false));
       continue;
     }
     auto token = json_text_field(*hello, "token");
     if (auto why = unusable_token(*hello, token)) return fail(CoreError::message(*why));
     if (!token) {
-      last = CoreError::not_playlist("no token");
+      // A portal that knows no such device says so in place of a token.
+      if (auto said = capped_text(json_text_field(*hello, "msg"), kMaxPortalReasonBytes, nullptr))
+        return fail(CoreError::message("The portal said \u201c" + *said +
+                                       "\u201d: this MAC address is not registered on it. " + std::string(kCheckMac)));
+      note({1, CoreError::not_playlist("no token")});
       continue;
     }
     const int64_t now_s = now_ms() / 1000;
@@ -346,10 +416,11 @@ Status handshake(StalkerSession& session, bool force, const std::string* refused
         {"api_signature", "262"},
         {"prehash", ""},
     };
-    auto profile = stalker_request(session, url, "stb", "get_profile", *token, profile_params);
+    PortalAnswer profile_seen;
+    auto profile = portal_request(session, url, "stb", "get_profile", *token, profile_params, profile_seen);
     if (!profile) {
       if (profile.error().kind() == CoreError::Kind::Message) return fail(profile.error());
-      last = profile.error();
+      note(refusal_of(profile.error(), profile_seen, true));
       continue;
     }
     if (json_text_field(*profile, "status") == "1" && !json_text_field(*profile, "id")) {
@@ -360,15 +431,27 @@ Status handshake(StalkerSession& session, bool force, const std::string* refused
     session.active_portal = ActivePortal{url, std::move(*token)};
     return {};
   }
-  if (!last || last->kind() == CoreError::Kind::NotPlaylist) {
+  if (!last || last->error.kind() == CoreError::Kind::NotPlaylist) {
     return fail(CoreError::message("No Stalker portal answers at this address"));
   }
-  return fail(std::move(*last));
+  if (last->weight == 0 && last->error.kind() == CoreError::Kind::Network &&
+      last->error.detail().find("status: 404") != std::string::npos)
+    return fail(
+        CoreError::message("No Stalker portal answers at this address: each of the usual paths under it "
+                           "answered 404. Check the portal address your provider gave."));
+  return fail(std::move(last->error));
 }
 
 }  // namespace
 
 Status stalker_handshake(StalkerSession& session, bool force) { return handshake(session, force, nullptr); }
+
+Result<json> stalker_request(StalkerSession& session, std::string_view url, std::string_view type,
+                             std::string_view action, std::optional<std::string_view> token,
+                             const PortalParams& params) {
+  PortalAnswer seen;
+  return portal_request(session, url, type, action, token, params, seen);
+}
 
 Result<json> stalker_call(StalkerSession& session, std::string_view type, std::string_view action,
                           const PortalParams& params) {

@@ -253,7 +253,7 @@ XtreamAccount read_xtream_account(const Json& answer, TextCuts* cuts) {
   XtreamAccount account;
   const Json& user = member(answer, "user_info");
   if (user.is_object()) {
-    account.status = capped_text(xtream_text(member(user, "status")), kMaxAccountWordBytes, cuts);
+    account.status = xtream_capped_text(xtream_text(member(user, "status")), kMaxAccountWordBytes, cuts);
     if (auto exp = xtream_int(member(user, "exp_date")); exp && *exp > 0) account.exp_date = exp;
     account.max_connections = low_32(member(user, "max_connections"));
     account.active_cons = low_32(member(user, "active_cons"));
@@ -262,7 +262,7 @@ XtreamAccount read_xtream_account(const Json& answer, TextCuts* cuts) {
   // Part of a zone's name is no zone: past its cap, catch-up times are read in UTC, as without one.
   if (server.is_object()) {
     account.timezone = xtream_text(member(server, "timezone"));
-    if (entry_part_too_long(account.timezone, kMaxAccountWordBytes, cuts)) account.timezone.reset();
+    if (xtream_part_unusable(account.timezone, kMaxAccountWordBytes, cuts)) account.timezone.reset();
   }
   return account;
 }

@@ -143,23 +143,24 @@ VodInfo read_vod_info(const Json& info) {
   VodInfo v;
   if (!info.is_object()) return v;
   // A cut text shows its ellipsis on the page: the caps need no other note here.
-  v.plot = capped_text(first_text(info, {"plot", "description"}), kMaxPlotBytes, nullptr);
-  v.cast = capped_text(first_text(info, {"cast", "actors"}), kMaxPlotBytes, nullptr);
-  v.director = capped_text(first_text(info, {"director"}), kMaxTitleBytes, nullptr);
-  v.genre = capped_text(first_text(info, {"genre"}), kMaxTitleBytes, nullptr);
+  v.plot = xtream_capped_text(first_text(info, {"plot", "description"}), kMaxPlotBytes, nullptr);
+  v.cast = xtream_capped_text(first_text(info, {"cast", "actors"}), kMaxPlotBytes, nullptr);
+  v.director = xtream_capped_text(first_text(info, {"director"}), kMaxTitleBytes, nullptr);
+  v.genre = xtream_capped_text(first_text(info, {"genre"}), kMaxTitleBytes, nullptr);
   v.release_date =
-      capped_text(first_text(info, {"releasedate", "releaseDate", "release_date"}), kMaxTitleBytes, nullptr);
-  v.country = capped_text(first_text(info, {"country"}), kMaxTitleBytes, nullptr);
-  v.age_rating = capped_text(first_text(info, {"age", "mpaa_rating", "certification"}), kMaxTitleBytes, nullptr);
+      xtream_capped_text(first_text(info, {"releasedate", "releaseDate", "release_date"}), kMaxTitleBytes, nullptr);
+  v.country = xtream_capped_text(first_text(info, {"country"}), kMaxTitleBytes, nullptr);
+  v.age_rating = xtream_capped_text(first_text(info, {"age", "mpaa_rating", "certification"}), kMaxTitleBytes, nullptr);
   if (v.age_rating == "0") v.age_rating.reset();
   const Json& backdrop = member(info, "backdrop_path");
   if (backdrop.is_array()) {
-    if (!backdrop.empty()) v.backdrop = http_only(capped_address(xtream_trimmed_text(backdrop.front()), nullptr));
+    if (!backdrop.empty())
+      v.backdrop = http_only(xtream_capped_address(xtream_trimmed_text(backdrop.front()), nullptr));
   } else {
-    v.backdrop = http_only(capped_address(xtream_trimmed_text(backdrop), nullptr));
+    v.backdrop = http_only(xtream_capped_address(xtream_trimmed_text(backdrop), nullptr));
   }
-  v.image = http_only(capped_address(first_text(info, {"movie_image", "cover_big", "cover"}), nullptr));
-  v.trailer = capped_address(first_text(info, {"youtube_trailer"}), nullptr);
+  v.image = http_only(xtream_capped_address(first_text(info, {"movie_image", "cover_big", "cover"}), nullptr));
+  v.trailer = xtream_capped_address(first_text(info, {"youtube_trailer"}), nullptr);
   v.duration_secs = running_time(info);
   v.rating = rating_of(info);
   return v;
@@ -200,8 +201,8 @@ std::vector<Episode> read_xtream_episodes(const Json& answer, int64_t playlist_i
       auto id = xtream_trimmed_text(member(e, "id"));
       auto extension = xtream_trimmed_text(member(e, "container_extension"));
       // Both go into the episode's link.
-      if (!id || entry_part_too_long(id, kMaxTitleBytes, nullptr) ||
-          entry_part_too_long(extension, kMaxTitleBytes, nullptr))
+      if (!id || xtream_part_unusable(id, kMaxTitleBytes, nullptr) ||
+          xtream_part_unusable(extension, kMaxTitleBytes, nullptr))
         continue;
       if (out.size() == kMaxSeriesEpisodes) {
         if (cuts) ++cuts->too_many;
@@ -212,13 +213,13 @@ std::vector<Episode> read_xtream_episodes(const Json& answer, int64_t playlist_i
       ep.series_key = std::string(series_id);
       ep.season = small_count(member(e, "season")).value_or(group.season);
       ep.number = small_count(member(e, "episode_num")).value_or(0);
-      ep.title = capped_text(xtream_trimmed_text(member(e, "title")), kMaxTitleBytes, nullptr)
+      ep.title = xtream_capped_text(xtream_trimmed_text(member(e, "title")), kMaxTitleBytes, nullptr)
                      .value_or("Episode " + std::to_string(ep.number));
       const Json& info = member(e, "info");
       if (info.is_object()) {
-        ep.plot = capped_text(xtream_trimmed_text(member(info, "plot")), kMaxPlotBytes, nullptr);
+        ep.plot = xtream_capped_text(xtream_trimmed_text(member(info, "plot")), kMaxPlotBytes, nullptr);
         if (auto d = lenient_whole(member(info, "duration_secs"))) ep.duration_secs = low_32(*d);
-        ep.image = capped_address(xtream_trimmed_text(member(info, "movie_image")), nullptr);
+        ep.image = xtream_capped_address(xtream_trimmed_text(member(info, "movie_image")), nullptr);
       }
       ep.stream_url = "xtream:series:" + *id + "." + extension.value_or("mp4");
       ep.source_key = std::move(*id);

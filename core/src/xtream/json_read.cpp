@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "base/text.h"
@@ -682,6 +684,24 @@ std::optional<std::string> xtream_text(const Json& v) {
     return s;
   }
   return std::nullopt;
+}
+
+std::optional<std::string> xtream_capped_text(std::optional<std::string> text, size_t cap, TextCuts* cuts) {
+  if (text && cuts) cut_at_zero_byte(*text, *cuts);
+  if (text && !cuts) text->resize(std::min(text->size(), text->find('\0')));
+  return capped_text(std::move(text), cap, cuts);
+}
+
+std::optional<std::string> xtream_capped_address(std::optional<std::string> text, TextCuts* cuts) {
+  if (xtream_part_unusable(text, kMaxAddressBytes, cuts)) return std::nullopt;
+  return text;
+}
+
+bool xtream_part_unusable(const std::optional<std::string>& text, size_t cap, TextCuts* cuts) {
+  if (entry_part_too_long(text, cap, cuts)) return true;
+  if (!text || text->find('\0') == std::string::npos) return false;
+  if (cuts) ++cuts->zero_byte;
+  return true;
 }
 
 std::optional<std::string> xtream_trimmed_text(const Json& v) {

@@ -41,6 +41,13 @@ std::optional<int64_t> lenient_whole(const Json& v);
 // A number, or a trimmed decimal text, as a 32-bit floating-point number.
 std::optional<float> lenient_float(const Json& v);
 
+// The caps of base/field_caps.h, and a NUL byte as the other readers take one: a text is cut there, an address
+// or an id holding one is none (counted in `cuts`, when given).
+std::optional<std::string> xtream_capped_text(std::optional<std::string> text, size_t cap, TextCuts* cuts);
+std::optional<std::string> xtream_capped_address(std::optional<std::string> text, TextCuts* cuts);
+// Whether an id or a link of an entry cannot be used: the entry is then left out.
+bool xtream_part_unusable(const std::optional<std::string>& text, size_t cap, TextCuts* cuts);
+
 // The member `key` of an object, or null when `v` is not an object or lacks it.
 const Json& member(const Json& v, std::string_view key);
 

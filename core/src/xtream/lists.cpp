@@ -67,22 +67,23 @@ std::optional<VodTitle> read_xtream_vod_stream(const Json& element, const Catego
   auto id = xtream_trimmed_text(member(element, "stream_id"));
   if (!id) return std::nullopt;
   // The id goes into the film's link: one past a title's cap makes none.
-  if (entry_part_too_long(id, kMaxTitleBytes, cuts)) return std::nullopt;
+  if (xtream_part_unusable(id, kMaxTitleBytes, cuts)) return std::nullopt;
   VodTitle t;
   t.playlist_id = playlist_id;
-  t.name = *capped_text(trimmed(xtream_trimmed_text(member(element, "name")).value_or(*id)), kMaxTitleBytes, cuts);
+  t.name =
+      *xtream_capped_text(trimmed(xtream_trimmed_text(member(element, "name")).value_or(*id)), kMaxTitleBytes, cuts);
   if (auto cat = xtream_trimmed_text(member(element, "category_id"));
-      !entry_part_too_long(cat, kMaxTitleBytes, cuts) && cat && !categories.empty()) {
+      !xtream_part_unusable(cat, kMaxTitleBytes, cuts) && cat && !categories.empty()) {
     if (auto it = categories.find(*cat); it != categories.end()) t.category = it->second;
   }
-  t.poster = capped_address(xtream_trimmed_text(member(element, "stream_icon")), cuts);
+  t.poster = xtream_capped_address(xtream_trimmed_text(member(element, "stream_icon")), cuts);
   t.rating = positive_rating(member(element, "rating"));
   t.year = film_year(member(element, "year"), t.name);
   t.added = added_ms(member(element, "added"));
   auto extension = xtream_trimmed_text(member(element, "container_extension"));
-  if (entry_part_too_long(extension, kMaxTitleBytes, cuts)) return std::nullopt;
+  if (xtream_part_unusable(extension, kMaxTitleBytes, cuts)) return std::nullopt;
   t.stream_url = "xtream:movie:" + *id + "." + extension.value_or("mp4");
-  t.plot = capped_text(xtream_trimmed_text(member(element, "plot")), kMaxPlotBytes, cuts);
+  t.plot = xtream_capped_text(xtream_trimmed_text(member(element, "plot")), kMaxPlotBytes, cuts);
   t.position = position;
   t.source_key = std::move(*id);
   return t;
@@ -93,19 +94,20 @@ std::optional<SeriesTitle> read_xtream_series_element(const Json& element, const
   if (!element.is_object() || element.empty()) return std::nullopt;
   auto id = xtream_trimmed_text(member(element, "series_id"));
   if (!id) return std::nullopt;
-  if (entry_part_too_long(id, kMaxTitleBytes, cuts)) return std::nullopt;
+  if (xtream_part_unusable(id, kMaxTitleBytes, cuts)) return std::nullopt;
   SeriesTitle t;
   t.playlist_id = playlist_id;
-  t.name = *capped_text(trimmed(xtream_trimmed_text(member(element, "name")).value_or(*id)), kMaxTitleBytes, cuts);
+  t.name =
+      *xtream_capped_text(trimmed(xtream_trimmed_text(member(element, "name")).value_or(*id)), kMaxTitleBytes, cuts);
   if (auto cat = xtream_trimmed_text(member(element, "category_id"));
-      !entry_part_too_long(cat, kMaxTitleBytes, cuts) && cat && !categories.empty()) {
+      !xtream_part_unusable(cat, kMaxTitleBytes, cuts) && cat && !categories.empty()) {
     if (auto it = categories.find(*cat); it != categories.end()) t.category = it->second;
   }
-  t.poster = capped_address(xtream_trimmed_text(member(element, "cover")), cuts);
+  t.poster = xtream_capped_address(xtream_trimmed_text(member(element, "cover")), cuts);
   t.rating = positive_rating(member(element, "rating"));
   t.year = series_year(element, t.name);
   t.added = added_ms(member(element, "last_modified"));
-  t.plot = capped_text(xtream_trimmed_text(member(element, "plot")), kMaxPlotBytes, cuts);
+  t.plot = xtream_capped_text(xtream_trimmed_text(member(element, "plot")), kMaxPlotBytes, cuts);
   t.position = position;
   t.source_key = std::move(*id);
   return t;

@@ -32,8 +32,8 @@ CategoryMap build_category_map(const Json& list, std::string_view id_member, std
     auto id = reader(member(element, id_member));
     auto name = reader(member(element, name_member));
     // A category whose id is past its cap is no category: its entries stay without one, counted.
-    if (entry_part_too_long(id, kMaxTitleBytes, cuts)) continue;
-    if (id && name) map.insert_or_assign(std::move(*id), *capped_text(std::move(name), kMaxTitleBytes, cuts));
+    if (xtream_part_unusable(id, kMaxTitleBytes, cuts)) continue;
+    if (id && name) map.insert_or_assign(std::move(*id), *xtream_capped_text(std::move(name), kMaxTitleBytes, cuts));
   }
   return map;
 }
@@ -43,21 +43,21 @@ std::optional<Channel> read_xtream_live_stream(const Json& element, const Catego
   if (!element.is_object() || element.empty()) return std::nullopt;
   auto id = xtream_text(member(element, "stream_id"));
   // An id goes into every link of the channel: one past an address's cap makes none.
-  if (entry_part_too_long(id, kMaxTitleBytes, cuts)) return std::nullopt;
+  if (xtream_part_unusable(id, kMaxTitleBytes, cuts)) return std::nullopt;
   if (!id) return std::nullopt;
   Channel ch;
   ch.playlist_id = playlist_id;
-  ch.name = *capped_text(trimmed(xtream_text(member(element, "name")).value_or(*id)), kMaxTitleBytes, cuts);
+  ch.name = *xtream_capped_text(trimmed(xtream_text(member(element, "name")).value_or(*id)), kMaxTitleBytes, cuts);
   if (auto cat = xtream_text(member(element, "category_id"));
-      !entry_part_too_long(cat, kMaxTitleBytes, cuts) && cat && !categories.empty()) {
+      !xtream_part_unusable(cat, kMaxTitleBytes, cuts) && cat && !categories.empty()) {
     if (auto it = categories.find(*cat); it != categories.end()) ch.group_name = it->second;
   }
   if (auto num = xtream_int(member(element, "num")); num && *num >= 1 && *num <= 4294967295) {
     ch.number = static_cast<uint32_t>(*num);
   }
-  ch.logo = capped_address(xtream_text(member(element, "stream_icon")), cuts);
+  ch.logo = xtream_capped_address(xtream_text(member(element, "stream_icon")), cuts);
   ch.stream_url = "xtream:live:" + *id;
-  ch.tvg_id = capped_address(xtream_text(member(element, "epg_channel_id")), cuts);
+  ch.tvg_id = xtream_capped_address(xtream_text(member(element, "epg_channel_id")), cuts);
   ch.position = position;
   const int64_t days = xtream_int(member(element, "tv_archive_duration")).value_or(0);
   if (archive_flag(member(element, "tv_archive")) && days > 0) {

@@ -489,7 +489,7 @@ TEST_F(BackupUiTest, ACraftedFileIsCheckedOffTheUiThreadAndRefusedWithTheLibrary
     EXPECT_TRUE(window_.get_backup_busy());
     gate.open();
     ASSERT_TRUE(wait_for_backup(window_));
-    EXPECT_EQ(status(), "This file is not an KORVANTE backup, or it is damaged.");
+    EXPECT_EQ(status(), "This file is not a KORVANTE backup, or it is damaged.");
     EXPECT_TRUE(window_.get_backup_status_is_error());
     EXPECT_EQ(window_.get_restore_file_path().toStdString(), backup_path_) << "kept, to cancel or try again";
     auto kept = list_playlists(state_->write()->db);
@@ -520,7 +520,7 @@ TEST_F(BackupUiTest, TheConfirmationNamesThePlaylistsThatReplaceTheLibrary) {
   std::ofstream(backup_path_, std::ios::binary) << R"({"format":"korvante-backup"})";
   window_.invoke_pick_backup_file();
   ASSERT_TRUE(wait_for_backup(window_));
-  EXPECT_EQ(status(), "This file is not an KORVANTE backup, or it is damaged.");
+  EXPECT_EQ(status(), "This file is not a KORVANTE backup, or it is damaged.");
   EXPECT_TRUE(window_.get_backup_status_is_error());
   EXPECT_EQ(window_.get_restore_warning_text().toStdString(), kRestoreWarningText);
 }

@@ -186,6 +186,31 @@ TEST(KeyringRun, SignInGoesOnWhileTheKeyringAsksAndThePasswordIsSavedOnceItIsAns
   run_scenario(play, dir);
 }
 
+// A library from before links kept their passwords apart: at start the link's password goes to the keyring and the
+// library keeps the link with "***" in its place; the update after it puts the password back to fetch the list.
+TEST(KeyringRun, AnOlderLibrarysLinkPasswordMovesToTheKeyringAtStart) {
+  kr::test::TempDir dir;
+  const std::filesystem::path answer_now = dir.path() / "answer-now";
+  std::ofstream(answer_now) << "prompts are answered at once\n";
+  SlowKeyring keyring(dir.path(), "accept", answer_now);
+  const std::string list = providers().m3u.url("/list.m3u") + "?username=old&password=";
+  Scenario s = keyring_run("older library", keyring, "refresh:0;until:imported;import;end", {},
+                           {"import: failed=false Ready: 3 channels*"}, {}, {});
+  s.prepare = [&](kr::Db& db) {
+    ASSERT_TRUE(kr::add_playlist(db, "Old", kr::PlaylistKind::M3U, list + "plainpw", std::nullopt));
+  };
+  const size_t fetched_before = providers().m3u.request_count("/list.m3u");
+  run_scenario(s, dir);
+  EXPECT_GT(providers().m3u.request_count("/list.m3u"), fetched_before);
+  auto db = kr::open_database(dir.path() / "data" / "library.db");
+  ASSERT_TRUE(db);
+  auto playlists = kr::list_playlists(*db);
+  ASSERT_TRUE(playlists && playlists->size() == 1u);
+  EXPECT_EQ((*playlists)[0].url, list + "***") << "the library keeps no password";
+  const std::vector<std::string> events = keyring.events();
+  EXPECT_NE(std::find(events.begin(), events.end(), "stored: playlist-1"), events.end());
+}
+
 // A keyring prompt that is cancelled: the person is told, the account stays and plays this run, and the
 // next start finds the playlist (without its password, which it says).
 TEST(KeyringRun, CancelledPromptIsSaidAndTheAccountStays) {

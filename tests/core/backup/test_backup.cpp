@@ -77,7 +77,7 @@ class BackupTest : public test::DbTest {
     const int64_t playlists = rows("playlists"), channels = rows("channels"), profiles = rows("profiles");
     auto r = import_backup(db_, text, std::nullopt);
     ASSERT_FALSE(r) << name;
-    EXPECT_EQ(display_core_error(r.error()), "This file is not an KORVANTE backup, or it is damaged.") << name;
+    EXPECT_EQ(display_core_error(r.error()), "This file is not a KORVANTE backup, or it is damaged.") << name;
     EXPECT_EQ(rows("playlists"), playlists) << name;
     EXPECT_EQ(rows("channels"), channels) << name;
     EXPECT_EQ(rows("profiles"), profiles) << name;
@@ -245,9 +245,9 @@ TEST_F(BackupTest, RefusalsLeaveTheLibraryUntouched) {
   const std::string seven = R"([{"key":0},{"key":1},{"key":2},{"key":3},{"key":4},{"key":5},{"key":6}])";
   const auto doc = [](std::string rest) { return R"({"format":"korvante-backup")" + rest + "}"; };
   const std::tuple<const char*, std::string, const char*> cases[] = {
-      {"not JSON", "{nope", "This file is not an KORVANTE backup, or it is damaged."},
-      {"not an object", R"(["korvante-backup"])", "This file is not an KORVANTE backup."},
-      {"other format", R"({"format":"other"})", "This file is not an KORVANTE backup."},
+      {"not JSON", "{nope", "This file is not a KORVANTE backup, or it is damaged."},
+      {"not an object", R"(["korvante-backup"])", "This file is not a KORVANTE backup."},
+      {"other format", R"({"format":"other"})", "This file is not a KORVANTE backup."},
       {"newer", doc(R"(,"schemaVersion":3)"), "This backup was made by a newer version of KORVANTE."},
       {"twice", doc(R"(,"playlists":[{"key":1},{"key":1}])"), "The backup lists a playlist twice."},
       {"two without keys", doc(R"(,"playlists":[{},{"key":"0"}])"), "The backup lists a playlist twice."},
@@ -256,9 +256,9 @@ TEST_F(BackupTest, RefusalsLeaveTheLibraryUntouched) {
       {"newer, after a repeat", doc(R"(,"playlists":[{},{}],"profiles":[7],"schemaVersion":3)"),
        "This backup was made by a newer version of KORVANTE."},
       {"other format, after a repeat", R"({"playlists":[0,0],"format":"other"})",
-       "This file is not an KORVANTE backup."},
+       "This file is not a KORVANTE backup."},
       {"a format that is no text, after a repeat", R"({"playlists":[0,0],"format":{"name":"korvante-backup"}})",
-       "This file is not an KORVANTE backup."},
+       "This file is not a KORVANTE backup."},
       {"a repeat after an entry without its type", doc(R"(,"playlists":[{"key":1},{"key":1,"type":"M3U"}])"),
        "The backup lists a playlist twice."},
       {"wrong passphrase", sealed, "Wrong passphrase for the saved passwords."},
@@ -295,7 +295,7 @@ TEST_F(BackupTest, ADocumentDeeperOrLargerThanABackupCanBeIsDamaged) {
   for (const auto& [name, text] : cases) {
     auto r = import_backup(db_, text, std::nullopt);
     ASSERT_FALSE(r) << name;
-    EXPECT_EQ(display_core_error(r.error()), "This file is not an KORVANTE backup, or it is damaged.") << name;
+    EXPECT_EQ(display_core_error(r.error()), "This file is not a KORVANTE backup, or it is damaged.") << name;
     EXPECT_EQ(rows("playlists"), 4) << name;
     EXPECT_EQ(rows("favorites"), 5) << name;
   }

@@ -18,8 +18,10 @@
 #include "base/clock.h"
 #include "db/channels.h"
 #include "db/guide.h"
+#include "db/guide_match.h"
 #include "db/playlists.h"
 #include "epg/guide_download.h"
+#include "epg/guide_filter.h"
 #include "epg/guide_import.h"
 #include "epg/guide_stream.h"
 #include "epg/xmltv.h"
@@ -425,6 +427,31 @@ class GuideImport : public test::DbTest {
   int64_t playlist_ = 0;
   int64_t other_ = 0;
 };
+
+// A guide of more channels than its cap keeps, past it, only those a channel can use (by guide id, by name or by a
+// manual choice, each once); the others are left out and counted.
+TEST_F(GuideImport, PastTheChannelCapOnlyChannelsThatCanBeUsedAreKept) {
+  ASSERT_OK(set_guide_override(db_, playlist_, "3", std::string("mine")));
+  std::string text = "<tv>";
+  for (size_t i = 0; i < kMaxGuideChannels; ++i)
+    text += "<channel id=\"f" + std::to_string(i) + "\"><display-name>Filler " + std::to_string(i) +
+            "</display-name></channel>";
+  text +=
+      "<channel id=\"other\"><display-name>Other</display-name></channel>"
+      "<channel id=\"BBC1.uk\"><display-name>BBC One</display-name></channel>"
+      "<channel id=\"bbc1.uk\"><display-name>BBC One again</display-name></channel>"
+      "<channel id=\"itv.x\"><display-name>ITV 1</display-name></channel>"
+      "<channel id=\"mine\"><display-name>Mine</display-name></channel>" +
+      prog("bbc1.uk", kT1, kT2, "<title>News</title>") + "</tv>";
+  auto counts = import_xmltv(db_, playlist_, text, kMin, kMax);
+  ASSERT_OK(counts);
+  EXPECT_EQ(counts->channels, kMaxGuideChannels + 5);
+  EXPECT_EQ(counts->cuts.too_many, 2u) << "the unused one and the repeated one";
+  EXPECT_EQ(dump("SELECT epg_id, name_key FROM guide_channels ORDER BY rowid LIMIT -1 OFFSET " +
+                 std::to_string(kMaxGuideChannels)),
+            "bbc1.uk,bbcone;itv.x,itv1;mine,mine;");
+  EXPECT_EQ(dump("SELECT source_key, epg_id FROM channels ORDER BY position"), "1,bbc1.uk;2,itv.x;3,mine;");
+}
 
 TEST_F(GuideImport, StoresMatchesAndStamps) {
   exec("UPDATE playlists SET epg_error = 'old failure'");

@@ -9,8 +9,10 @@
 
 #include "http/fetch.h"
 #include "http/http.h"
+#include "stalker/session.h"
 #include "support/http_server.h"
 #include "support/temp_dir.h"
+#include "xtream/client.h"
 
 namespace kr {
 namespace {
@@ -325,11 +327,47 @@ TEST(HttpClient, ABodyMustKeepAnAverageOnceItsFloorIsPast) {
     if (c.given_up) {
       ASSERT_FALSE(res);
       EXPECT_EQ(res.error().kind, http::Failure::Kind::TooSlow);
-      EXPECT_TRUE(res.error().description.starts_with("too slow: fewer than 4000 bytes a second on average over "))
+      EXPECT_TRUE(res.error().description.starts_with("too slow: ")) << res.error().description;
+      EXPECT_TRUE(res.error().description.ends_with(", where 500 ms and a second for each 4,000 bytes were allowed"))
           << res.error().description;
     } else {
       ASSERT_TRUE(res) << res.error().description;
       EXPECT_EQ(res->body.size(), 12'000u);
+    }
+  }
+}
+
+// The rule the program's own fetches run under, as its clients are made (no test sets one here): a provider that
+// trickles is given up in a time a person can wait for, and a slow but steady one is not.
+TEST(HttpClient, TheProgramsSlowProviderRule) {
+  auto portal = stalker_connect("http://127.0.0.1:9/c/", "00:1A:79:12:34:56", {});
+  ASSERT_TRUE(portal);
+  const std::pair<const char*, http::LowSpeed> rules[] = {
+      {"lists, guides and feeds", http::list_low_speed()},
+      {"an Xtream panel", xtream::new_xtream_client("http://127.0.0.1:9", "u", "p").agent->options().limits.low_speed},
+      {"a portal", (*portal)->http_options.limits.low_speed},
+  };
+  struct Case {
+    uint64_t bytes_per_second;
+    std::optional<int64_t> given_up_ms;  // none: read whole, however long it takes
+  };
+  const Case cases[] = {
+      {900, 60'000},     // under 1,024 bytes a second over its first minute
+      {1'100, 138'700},  // over that, but 120 s and a second for each 8,192 bytes pass first
+      {4'000, 234'600},
+      {8'192, std::nullopt},
+  };
+  for (const auto& [name, rule] : rules) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(name) + " at " + std::to_string(c.bytes_per_second) + " bytes a second");
+      http::LowSpeedMeter meter(rule);
+      std::optional<int64_t> given_up;
+      // Half an hour of waiting, in steps of 100 ms.
+      for (int64_t ms = 100; ms <= 1'800'000 && !given_up; ms += 100) {
+        if (meter.too_slow(std::chrono::milliseconds(ms), c.bytes_per_second * static_cast<uint64_t>(ms) / 1000))
+          given_up = ms;
+      }
+      EXPECT_EQ(given_up, c.given_up_ms);
     }
   }
 }

@@ -900,7 +900,7 @@ CountRow ad_count_row(std::string key) {
             return Kept{kept, ads::feed_cuts_note(*parsed).value_or(""), ""};
           },
           ads::kMaxAdListItems,
-          {key == "ads" ? "the feed held " + std::to_string(past(ads::kMaxAdListItems) - ads::kMaxAdListItems) +
+          {key == "ads" ? "the feed held " + format_count(past(ads::kMaxAdListItems) - ads::kMaxAdListItems) +
                               " ads left out as too many"
                         : "the feed held 1 ad left out as too many"},
           past(ads::kMaxAdListItems)};

@@ -262,6 +262,37 @@ TEST_F(PlaylistJob, RefusedLoginNeverTriesTheFallback) {
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM playlists"), 0);
 }
 
+// What is said when a link or a server address cannot give the playlist, where the cause is not the account's.
+TEST_F(PlaylistJob, RefusalsAndAddressesThatNameNoAccount) {
+  test::HttpServer server;
+  server.route("/list.m3u", Reply::status_only(403));
+  server.fallback([](const test::HttpRequest&) { return Reply::status_only(404, "<html>Not Found</html>"); });
+  struct Case {
+    const char* label;
+    JobSource source;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {"a link without an account, refused",
+       M3uSource{server.url("/list.m3u"), std::nullopt},
+       {"step: Downloading the playlist" ELLIPSIS, "failed: " + std::string(kRefusedWithoutAccount)}},
+      {"an account link, refused",
+       M3uSource{server.url("/list.m3u?username=u&password=p"), std::nullopt},
+       {"step: Downloading the playlist" ELLIPSIS, "failed: The provider refused the username or password."}},
+      {"no panel at the address",
+       XtreamSource{server.url("/nopanel"), "u", "p", std::nullopt},
+       {"step: Checking the account" ELLIPSIS, "failed: " + std::string(kNoPanelHere)}},
+      {"an ftp address",
+       XtreamSource{"ftp://127.0.0.1/", "u", "p", std::nullopt},
+       {"failed: A server address starts with http:// or https://: this one starts with ftp://."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(run(std::nullopt, c.source), c.want);
+  }
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM playlists"), 0);
+}
+
 // A sign-in page in place of the panel's answer is named as the web page it is.
 TEST_F(PlaylistJob, XtreamSignInPageIsNamed) {
   test::FakeXtreamPanel panel;

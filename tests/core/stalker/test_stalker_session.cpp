@@ -49,6 +49,15 @@ TEST(StalkerAddress, Candidates) {
             (V{"http://host/portal.php", "http://host/stalker_portal/server/load.php", "http://host/server/load.php"}));
   EXPECT_EQ(portal_url_candidates("http://host/stalker_portal/c/"),
             (V{"http://host/stalker_portal/server/load.php", "http://host/portal.php", "http://host/server/load.php"}));
+  // A portal below the host's root is asked there first.
+  EXPECT_EQ(portal_url_candidates("http://host/path/c/"),
+            (V{"http://host/path/portal.php", "http://host/path/server/load.php",
+               "http://host/path/stalker_portal/server/load.php", "http://host/portal.php",
+               "http://host/stalker_portal/server/load.php", "http://host/server/load.php"}));
+  EXPECT_EQ(portal_url_candidates("http://host/a/b"),
+            (V{"http://host/a/b/portal.php", "http://host/a/b/server/load.php",
+               "http://host/a/b/stalker_portal/server/load.php", "http://host/portal.php",
+               "http://host/stalker_portal/server/load.php", "http://host/server/load.php"}));
   EXPECT_EQ(portal_url_candidates("http://host/x/server/load.php"), (V{"http://host/x/server/load.php"}));
   EXPECT_EQ(portal_url_candidates("http://host/portal.php"), (V{"http://host/portal.php"}));
 }
@@ -222,6 +231,10 @@ TEST_F(StalkerSessionTest, ProfileAnswersThatStopTheHandshake) {
   }
 }
 
+constexpr const char* kWebPage =
+    "This address sent a web page instead of a portal's answer. Check the portal address: use the one your provider "
+    "gave for set-top boxes.";
+
 TEST_F(StalkerSessionTest, NoPortalAnswers) {
   // A handshake without a token everywhere.
   portal_.set_handshake_without_token(true);
@@ -237,8 +250,70 @@ TEST_F(StalkerSessionTest, NoPortalAnswers) {
   ASSERT_OK(w);
   r = stalker_handshake(**w, false);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), CoreError::message("No Stalker portal answers at this address"));
+  EXPECT_EQ(r.error(), CoreError::message(kWebPage));
   EXPECT_EQ(web.request_count(), 3u);
+}
+
+// A portal below the host's root is found where it was typed.
+TEST(StalkerHandshake, FindsThePortalUnderTheTypedPath) {
+  FakeStalkerPortal portal({"/iptv/portal.php"});
+  auto s = stalker_connect(portal.base_url() + "/iptv/c/", kMac, {});
+  ASSERT_OK(s);
+  ASSERT_OK(stalker_handshake(**s, false));
+  ASSERT_TRUE((*s)->active_portal);
+  EXPECT_EQ((*s)->active_portal->url, portal.base_url() + "/iptv/portal.php");
+}
+
+// Each way a portal's addresses keep a device out gets its own cause: what one of them said wins over the addresses
+// that are not there.
+TEST(StalkerHandshake, SaysWhyTheDeviceWasNotLetIn) {
+  using test::HttpRequest;
+  using test::Reply;
+  const auto json_reply = [](const char* text) { return Reply::text(text, "application/json"); };
+  const auto hello_then = [&](Reply profile) {
+    return [=](const HttpRequest& req) {
+      return req.param("action") == "handshake" ? json_reply(R"({"js":{"token":"T1"}})") : profile;
+    };
+  };
+  struct Case {
+    const char* label;
+    test::Handler portal;  // at /portal.php; every other address answers 404
+    CoreError want;
+  };
+  const std::string check_mac = "Check the MAC address, or ask your provider to register this one on the portal.";
+  const Case cases[] = {
+      {"a web page", [](const HttpRequest&) { return Reply::text("<!DOCTYPE html><html></html>", "text/html"); },
+       CoreError::message(kWebPage)},
+      {"a server error", [](const HttpRequest&) { return Reply::status_only(500); },
+       CoreError::network("http status: 500")},
+      {"JSON without js", [&](const HttpRequest&) { return json_reply(R"({"error":"no such action"})"); },
+       CoreError::message("This address answered, but not as a Stalker portal does (its answer has no \u201cjs\u201d "
+                          "part). Check the portal address.")},
+      {"a token then refused", hello_then(Reply::text("Authorization failed.")),
+       CoreError::message("The portal gave this device a sign-in token and then refused it (it answered "
+                          "\u201cAuthorization failed.\u201d). " +
+                          check_mac)},
+      {"a refusal", [](const HttpRequest&) { return Reply::status_only(403); },
+       CoreError::message("The portal refused this device (error 403). " + check_mac)},
+      {"nothing there", [](const HttpRequest&) { return Reply::status_only(404); },
+       CoreError::message("No Stalker portal answers at this address: each of the usual paths under it answered 404. "
+                          "Check the portal address your provider gave.")},
+      {"an unknown device",
+       [&](const HttpRequest&) { return json_reply(R"({"js":{"status":1,"msg":"unknown device"}})"); },
+       CoreError::message("The portal said \u201cunknown device\u201d: this MAC address is not registered on it. " +
+                          check_mac)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    test::HttpServer server;
+    server.route("/portal.php", c.portal);
+    server.fallback([](const HttpRequest&) { return Reply::status_only(404); });
+    auto s = stalker_connect(server.base_url() + "/c/", kMac, {});
+    ASSERT_OK(s);
+    auto r = stalker_handshake(**s, false);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(display_core_error(r.error()), display_core_error(c.want));
+  }
 }
 
 TEST_F(StalkerSessionTest, NetworkFailuresKeepTheDeviceOutOfTheText) {

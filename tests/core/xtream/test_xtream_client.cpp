@@ -369,13 +369,15 @@ TEST_F(XtreamClientTest, EverySeasonArrivesWhateverItsName) {
   }
 }
 
-// A details answer of millions of members of no use is read without building them.
-TEST_F(XtreamClientTest, DetailsOfMillionsOfUnknownMembersCostNoMemory) {
+// A details or login answer of millions of members of no use is read without building them.
+TEST_F(XtreamClientTest, AnswersOfMillionsOfUnknownMembersCostNoMemory) {
   std::string many;
   for (size_t i = 0; i < 1'000'000; ++i) many += ",\"k" + std::to_string(i) + "\":1";
   const std::string film = R"({"info":{"plot":"Crime.")" + many + R"(,"rating":"8"},"movie_data":{"a":1)" + many + "}}";
   const std::string series = R"({"info":{"cast":"C")" + many + R"(},"episodes":{"1":[{"id":"11")" + many +
                              R"(,"title":"Pilot"}]})" + many + "}";
+  const std::string login = R"({"user_info":{"auth":1,"status":"Active")" + many + R"(},"server_info":{"timezone":)" +
+                            R"("UTC")" + many + "}" + many + "}";
   struct Case {
     const char* name;
     const std::string& answer;
@@ -397,8 +399,14 @@ TEST_F(XtreamClientTest, DetailsOfMillionsOfUnknownMembersCostNoMemory) {
          const auto episodes = xtream_series_episodes(client(), 2, "301");
          return episodes && episodes->size() == 1 && (*episodes)[0].title == "Pilot";
        }},
+      {"login", login,
+       [&] {
+         const auto account = xtream_login(client());
+         return account && account->status == "Active" && account->timezone == "UTC";
+       }},
   };
   for (const Case& c : cases) {
+    panel_.set_action_reply("", Reply::text(c.answer, "application/json"));
     panel_.set_action_reply("get_vod_info", Reply::text(c.answer, "application/json"));
     panel_.set_action_reply("get_series_info", Reply::text(c.answer, "application/json"));
     const auto grown = test::grown_in_child(c.read);

@@ -2,6 +2,7 @@
 
 #include "xtream/details.h"
 #include "xtream/json_read.h"
+#include "xtream/lists.h"
 #include "xtream/live.h"
 
 namespace kr::xtream {
@@ -207,6 +208,36 @@ TEST(XtreamLiveTest, ArchiveDaysPastAYearAreHeldAtAYear) {
     ASSERT_EQ(channels.size(), 1u);
     EXPECT_EQ(channels[0].catchup ? std::optional(channels[0].catchup->days) : std::nullopt, days) << duration;
   }
+}
+
+// A NUL byte is taken as the other readers take one: a name is cut there, a guide id, a logo or an id holding one
+// is left out, each counted.
+TEST(XtreamLiveTest, NulBytesAreCutOrLeftOut) {
+  using namespace std::string_literals;
+  Json channel = Json::object();
+  channel["stream_id"] = 7;
+  channel["name"] = "Bad\0name"s;
+  channel["epg_channel_id"] = "e\0x"s;
+  channel["stream_icon"] = "http://logo\0.png"s;
+  TextCuts cuts;
+  const auto ch = read_xtream_live_stream(channel, {}, 1, 0, &cuts);
+  ASSERT_TRUE(ch);
+  EXPECT_EQ(ch->name, "Bad");
+  EXPECT_EQ(ch->tvg_id, std::nullopt);
+  EXPECT_EQ(ch->logo, std::nullopt);
+  EXPECT_EQ(cuts.zero_byte, 3u);
+
+  channel["stream_id"] = "7\0x"s;
+  EXPECT_FALSE(read_xtream_live_stream(channel, {}, 1, 0, &cuts)) << "an id holding one makes no link";
+
+  Json film = Json::object();
+  film["stream_id"] = 8;
+  film["name"] = "Film\0tail"s;
+  film["plot"] = "Plot\0tail"s;
+  const auto title = read_xtream_vod_stream(film, {}, 1, 0, nullptr);
+  ASSERT_TRUE(title);
+  EXPECT_EQ(title->name, "Film");
+  EXPECT_EQ(title->plot, "Plot");
 }
 
 TEST(XtreamLiveTest, ListsThatAreNotArrays) {
