@@ -74,6 +74,9 @@ std::string like_search(std::optional<std::string_view> search);
 // The value of one hexadecimal digit of either case, or -1.
 int hex_digit_value(char c);
 // Lower-case hexadecimal, two digits a byte.
+// "59,744": the digits in groups of three.
+std::string grouped_digits(uint64_t n);
+
 std::string to_hex(std::span<const uint8_t> bytes);
 std::string to_hex(std::string_view bytes);
 

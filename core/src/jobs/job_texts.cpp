@@ -170,16 +170,7 @@ std::string short_error_text(const CoreError& error) {
   return error.detail();
 }
 
-std::string format_count(uint64_t n) {
-  const std::string digits = std::to_string(n);
-  std::string out;
-  out.reserve(digits.size() + digits.size() / 3);
-  for (size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
-    out.push_back(digits[i]);
-  }
-  return out;
-}
+std::string format_count(uint64_t n) { return grouped_digits(n); }
 
 std::string count_text(uint64_t n, std::string_view one, std::string_view many) {
   return format_count(n) + " " + std::string(n == 1 ? one : many);
