@@ -87,11 +87,12 @@ ServedReply serve_sealed(SyncService& service, const std::string& path, std::str
     auto request = read_apply_request(*opened);
     if (!request) return failed(path, request.error());
     if (!accept_fresh_request(service, request->ts, request->nonce)) return kRefused403;
-    auto applied = apply_incoming_changes(service, *db, maps, request->changes);
+    auto applied = apply_incoming_changes(service, *db, maps, request->changes, sealed->from);
     if (!applied) return failed(path, applied.error());
     mark_peer_synced(service, sealed->from, request->sender);
+    forget_left_out(request->base, *applied);
     save_peer_base(service, sealed->from, request->base);
-    reply = write_apply_reply({static_cast<int32_t>(*applied)});
+    reply = write_apply_reply({static_cast<int32_t>(applied->changed), std::move(applied->left_out)});
   }
   lock.unlock();
   const std::string aad = message_aad(path, sealed->from, service.device_id, accounts, Direction::Reply);
