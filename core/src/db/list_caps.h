@@ -24,13 +24,13 @@ struct ListCap {
   size_t in_library;
   // A sync adds no entry that takes the texts of a profile's list past these bytes, so a device that sends
   // entries of the longest texts the readers allow stops long before the count; a person's list, of short
-  // references and titles, reaches the count first.
+  // references and titles (a whole history of titles of a kilobyte), reaches the count first.
   size_t sync_bytes_per_profile;
 };
 
 inline constexpr ListCap kListCaps[] = {
     {"favourites", 10'000, 100'000, size_t{2} << 20},
-    {"history entries", 20'000, 200'000, size_t{8} << 20},
+    {"history entries", 20'000, 200'000, size_t{24} << 20},
     {"watch-later entries", 5'000, 100'000, size_t{8} << 20},
     {"hidden or locked channels", 30'000, 200'000, 0},
     // A backup names a group flag once for each playlist that has the group.

@@ -217,7 +217,7 @@ TEST_F(SyncLibraryTest, EachSyncedListKeepsToItsCapsAndSaysWhatItLeftOut) {
        "INSERT INTO history VALUES (1, 'MOVIE', '12:big', substr(replace(hex(zeroblob(" +
            std::to_string(hists.sync_bytes_per_profile) + ")), '00', 'xx'), 1, " +
            std::to_string(hists.sync_bytes_per_profile - 50 - 6) + "), 1, 0, 0, 0)",
-       new_hist, 1, 3, true, "left out 2 history entries: their texts would take a profile's past the 8 MiB"},
+       new_hist, 1, 3, true, "left out 2 history entries: their texts would take a profile's past the 24 MiB"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
