@@ -114,6 +114,23 @@ TEST_F(ExchangeTest, EntriesLeftOutAreNeverDeletedOnTheDeviceThatHoldsThem) {
   }
 }
 
+// The base a device saves from a peer's request claims only what this library holds: a peer holding the key
+// cannot fill it with keys of nothing.
+TEST_F(ExchangeTest, ASavedBaseClaimsOnlyWhatTheLibraryHolds) {
+  a_.exec("INSERT INTO favorites VALUES (1, 'CHANNEL', '1:news', 0, 100)");
+  ASSERT_EQ(sync_a_with_b(), "");
+  BaseMap base = load_peer_base(*b_.service, a_.service->device_id);
+  ASSERT_EQ(base.size(), 1u);
+  const BaseMap held = base;
+  for (int i = 0; i < 1000; ++i) base["f|main|CHANNEL|nothing" + std::to_string(i)] = 1;
+  const auto local = local_accounts(*a_.service, *list_playlists(a_.db));
+  const std::vector<std::string> ids = {local[0].account_id};
+  auto reply = post_sealed(*a_.service, b_.address(), "/sync/apply", b_.service->device_id, session_key(local), ids,
+                           write_apply_request({now_ms(), new_nonce(), {}, base, std::nullopt}));
+  ASSERT_TRUE(reply) << reply.error();
+  EXPECT_EQ(load_peer_base(*b_.service, a_.service->device_id), held);
+}
+
 TEST_F(ExchangeTest, HistoryKeepsTheNewestEntryWithTheLargestWatchTime) {
   a_.exec("INSERT INTO history VALUES (1, 'MOVIE', '1:film', 'Film', 200, 10, 90, 50)");
   b_.exec("INSERT INTO history VALUES (1, 'MOVIE', '2:film', 'Film', 100, 5, 90, 80)");
