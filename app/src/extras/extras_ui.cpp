@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/clock.h"
+#include "base/error.h"
 #include "base/text.h"
 #include "db/library_trouble.h"
 #include "db/playlists.h"
@@ -65,6 +66,7 @@ void toggle_programme_watch_later(DialogsScreen& dialogs_screen, GuideScreen& gu
   const auto& [channel, programme] = *selected;
   const std::string ref = channel_ref(channel);
   bool saved_before = false;
+  Status saved;
   {
     auto s = state->write();
     auto found = is_in_watch_later(s->db, s->active_profile_id, ref, programme.start);
@@ -74,9 +76,10 @@ void toggle_programme_watch_later(DialogsScreen& dialogs_screen, GuideScreen& gu
     } else {
       WatchLaterItem item{ref,          programme.start, programme.stop,       programme.title,
                           channel.name, channel.epg_id,  programme.description};
-      (void)add_watch_later(s->db, s->active_profile_id, item);
+      saved = add_watch_later(s->db, s->active_profile_id, item);
     }
   }
+  if (!saved) return toast(dialogs_screen, "Not saved to Watch later: " + display_core_error(saved.error()));
   toast(dialogs_screen, saved_before ? "Removed from Watch later" : "Saved to Watch later (on the Recordings page)");
   guide_screen.set_guide_programme_in_watch_later(!saved_before);
 }

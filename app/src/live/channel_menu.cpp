@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/error.h"
 #include "db/library_trouble.h"
 #include "db/marks.h"
 #include "db/settings_table.h"
@@ -169,7 +170,9 @@ void channel_menu_action(const ChannelMenuScreens& screens, const AppStateBox& s
     (void)move_favorite(state->write()->db, profile, kMarkChannel, ref, action == u"up" ? -1 : 1);
     refresh_channel_list(screens.live, screens.guide, state);
   } else if (action == u"hide") {
-    (void)set_flag(state->write()->db, profile, kMarkChannel, ref, true, std::nullopt);
+    const Status hidden = set_flag(state->write()->db, profile, kMarkChannel, ref, true, std::nullopt);
+    if (!hidden)
+      return show_toast(screens.dialogs, text("The channel was not hidden: " + display_core_error(hidden.error())));
     show_toast(screens.dialogs, text(channel.name + kHiddenNoticeSuffix));
     refresh_groups(screens.live, state, true);
     refresh_channel_list(screens.live, screens.guide, state);
@@ -202,11 +205,14 @@ void group_menu_action(DialogsScreen& dialogs_screen, LiveScreen& live_screen, G
     group = view->name;
   }
   if (action == u"hide") {
+    Status hidden;
     {
       auto s = state->write();
-      (void)set_flag(s->db, s->active_profile_id, kMarkGroup, group, true, std::nullopt);
-      if (s->selected_group_row == static_cast<uint32_t>(row)) s->selected_group_row = 0;
+      hidden = set_flag(s->db, s->active_profile_id, kMarkGroup, group, true, std::nullopt);
+      if (hidden && s->selected_group_row == static_cast<uint32_t>(row)) s->selected_group_row = 0;
     }
+    if (!hidden)
+      return show_toast(dialogs_screen, text("The group was not hidden: " + display_core_error(hidden.error())));
     show_toast(dialogs_screen, text(group + kHiddenNoticeSuffix));
     refresh_groups(live_screen, state, true);
     refresh_channel_list(live_screen, guide_screen, state);

@@ -1,5 +1,6 @@
 #include "profiles/guards.h"
 
+#include "base/error.h"
 #include "db/marks.h"
 #include "dialogs_screen.h"
 #include "general/general_settings.h"
@@ -64,10 +65,14 @@ void ask_to_toggle_channel_lock(const ChannelLockScreens& w, const AppStateBox& 
       [weak = guard_over<DialogsScreen, LiveScreen, GuideScreen>(w), ref, was_locked, locked_notice,
        current](const AppStateBox& st) {
         if (!window_here(weak.window_object())) return;
+        Status changed;
         {
           auto s = st->write();
-          (void)set_flag(s->db, s->active_profile_id, kMarkChannel, ref, std::nullopt, !was_locked);
+          changed = set_flag(s->db, s->active_profile_id, kMarkChannel, ref, std::nullopt, !was_locked);
         }
+        if (!changed)
+          return show_toast(weak->dialogs, QString::fromStdString("The channel's lock was not changed: " +
+                                                                  display_core_error(changed.error())));
         show_toast(weak->dialogs, was_locked ? QStringLiteral("Channel unlocked") : locked_notice);
         refresh_channel_list(weak->live, weak->guide, st);
         if (current) weak->live.set_current_channel_locked(!was_locked);
@@ -172,10 +177,14 @@ void toggle_group_lock(const ChannelLockScreens& w, const AppStateBox& state, Pr
       was_locked ? QStringLiteral("PIN to unlock the group") : QStringLiteral("PIN to lock the group"), false,
       [weak = guard_over<DialogsScreen, LiveScreen, GuideScreen>(w), group, was_locked](const AppStateBox& st) {
         if (!window_here(weak.window_object())) return;
+        Status changed;
         {
           auto s = st->write();
-          (void)set_flag(s->db, s->active_profile_id, kMarkGroup, group, std::nullopt, !was_locked);
+          changed = set_flag(s->db, s->active_profile_id, kMarkGroup, group, std::nullopt, !was_locked);
         }
+        if (!changed)
+          return show_toast(weak->dialogs, QString::fromStdString("The group's lock was not changed: " +
+                                                                  display_core_error(changed.error())));
         show_toast(weak->dialogs, QString::fromStdString(group) +
                                       (was_locked ? QStringLiteral(" unlocked") : QStringLiteral(" locked")));
         refresh_channel_list(weak->live, weak->guide, st);

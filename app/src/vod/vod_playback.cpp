@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/clock.h"
+#include "base/error.h"
 #include "db/downloads.h"
 #include "db/marks.h"
 #include "db/settings.h"
@@ -368,16 +369,18 @@ void play_on_demand(const OnDemandScreens& w, const AppStateBox& state, Player& 
 }
 
 void toggle_my_list(DialogsScreen& dialogs_screen, VodScreen& vod_screen, const AppStateBox& state) {
-  bool added = false;
+  Result<bool> added = false;
   {
     auto s = state->write();
     auto item = selected_vod_item(s->vod);
     if (!item) return;
-    auto now = toggle_favorite(s->db, s->active_profile_id, item->series ? kMarkSeries : kMarkMovie, item->reference());
-    added = now && *now;
+    added = toggle_favorite(s->db, s->active_profile_id, item->series ? kMarkSeries : kMarkMovie, item->reference());
   }
-  vod_screen.set_vod_detail_in_my_list(added);
-  show_toast(dialogs_screen, added ? QStringLiteral("Added to My list") : QStringLiteral("Removed from My list"));
+  if (!added)
+    return show_toast(dialogs_screen,
+                      QString::fromStdString("My list was not changed: " + display_core_error(added.error())));
+  vod_screen.set_vod_detail_in_my_list(*added);
+  show_toast(dialogs_screen, *added ? QStringLiteral("Added to My list") : QStringLiteral("Removed from My list"));
   build_vod_categories(vod_screen, state);
 }
 

@@ -4,13 +4,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "backup/format.h"
+#include "backup/import.h"
 #include "backup/sealing.h"
 #include "base/clock.h"
 #include "base/regex.h"
+#include "base/text.h"
 #include "db/guide.h"
+#include "db/list_caps.h"
 #include "db/marks.h"
 #include "db/playlists.h"
 #include "db/settings_table.h"
@@ -342,6 +348,21 @@ Result<BackupDocument> export_backup(Db& db, const PasswordLookup& passwords,
   KR_TRY_ASSIGN(auto watch_later, watch_later_section(db, keys));
   KR_TRY_ASSIGN(auto channel_flags, channel_flags_section(db, keys));
   KR_TRY_ASSIGN(auto group_flags, group_flags_section(db, keys));
+  // A backup is saved only when it restores: a library from before its lists were capped may hold more.
+  const std::pair<const json*, CappedList> capped[] = {{&favorites, CappedList::Favourites},
+                                                       {&history, CappedList::History},
+                                                       {&watch_later, CappedList::WatchLater},
+                                                       {&channel_flags, CappedList::ChannelFlags},
+                                                       {&group_flags, CappedList::GroupFlags}};
+  const auto too_many = [](size_t count, std::string_view noun, size_t most) {
+    return fail(CoreError::message("The library holds " + format_count(count) + " " + std::string(noun) +
+                                   ", more than a backup can carry (" + format_count(most) +
+                                   "). Remove some, then save the backup again."));
+  };
+  if (playlists.size() > kMaxPlaylists) return too_many(playlists.size(), "playlists", kMaxPlaylists);
+  for (const auto& [list, which] : capped)
+    if (list->size() > list_cap(which).in_library)
+      return too_many(list->size(), list_cap(which).noun, list_cap(which).in_library);
 
   json sealed = nullptr;
   if (passphrase && !passphrase->empty() && !secrets.empty()) {
@@ -370,7 +391,13 @@ Result<BackupDocument> export_backup(Db& db, const PasswordLookup& passwords,
                          {"schemaVersion", kBackupSchemaVersion},
                          {"settingsJson", dump(settings_section(db))},
                          {"watchLater", std::move(watch_later)}};
-  return BackupDocument{dump(document), secrets_sealed};
+  std::string text = dump(document);
+  if (text.size() > kMaxBackupBytes)
+    return fail(CoreError::message("The backup would be " + format_count(text.size() >> 20) + " MiB, more than the " +
+                                   format_count(kMaxBackupBytes >> 20) +
+                                   " MiB a backup can be restored from, so it was not saved. Removing some "
+                                   "favourites, watch history or watch-later entries makes room."));
+  return BackupDocument{std::move(text), secrets_sealed};
 }
 
 }  // namespace kr

@@ -83,8 +83,7 @@ bool read_flag(const Entry& entry, std::string_view key, bool fallback) {
 }
 
 // The lists a backup holds, the members the restore reads of their entries, and the most entries each may
-// hold: many times what a large library has, and few enough that a file of the size cap that is nothing but
-// the smallest entries stays within a few times its size in memory.
+// hold (a library's most, beside kMaxBackupPlaylists).
 enum ListId : size_t {
   kPlaylists,
   kProfiles,
@@ -501,7 +500,7 @@ class BackupReader : public CappedSax<BackupReader> {
     if (refusal_ && !(list_ == kPlaylists && refusal_->rank > Rank::Twice) &&
         !(list_ == kProfiles && refusal_->rank > Rank::Profiles))
       return go_on();
-    if (++counts_[list_] > rule.most) {
+    if (++counts_[list_] + restored_with(list_) > rule.most) {
       if (list_ == kProfiles) return refuse(Rank::Profiles, kSixProfiles);
       refuse(Rank::Parse, "This backup is damaged: it lists more than " + std::to_string(rule.most) + " " +
                               std::string(rule.noun) + ", more than any library holds.");
@@ -538,6 +537,23 @@ class BackupReader : public CappedSax<BackupReader> {
   bool top_is_object_ = false, in_list_ = false, in_entry_ = false;
   Entry entry_;
   const MemberRule* entry_key_ = nullptr;
+  // The entries of the list the current one is restored into with it: the older lists of the first
+  // profile's flags go into the flags of every profile.
+  size_t restored_with(size_t list) const {
+    switch (list) {
+      case kChannelFlags:
+        return counts_[kChannelPrefs];
+      case kChannelPrefs:
+        return counts_[kChannelFlags];
+      case kGroupFlags:
+        return counts_[kGroups];
+      case kGroups:
+        return counts_[kGroupFlags];
+      default:
+        return 0;
+    }
+  }
+
   std::array<size_t, kListCount> counts_{};
   std::array<bool, kListCount> list_done_{};
   std::set<int64_t> playlist_keys_;

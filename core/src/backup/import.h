@@ -14,6 +14,8 @@
 
 #include "base/error.h"
 #include "db/database.h"
+#include "db/list_caps.h"
+#include "db/playlists.h"
 
 namespace kr {
 
@@ -32,14 +34,15 @@ struct ImportOutcome {
 inline constexpr size_t kMaxBackupBytes = size_t{128} << 20;
 inline constexpr size_t kMaxBackupTextBytes = size_t{8} << 20;
 inline constexpr int kMaxBackupDepth = 16;
-// The most entries of each list: many times what a large library holds, and few enough that a file of the
-// size cap made of the smallest entries still takes only a few times its size in memory.
-inline constexpr size_t kMaxBackupPlaylists = 10'000;
-inline constexpr size_t kMaxBackupFavourites = 100'000;
-inline constexpr size_t kMaxBackupHistory = 200'000;
-inline constexpr size_t kMaxBackupWatchLater = 100'000;
-inline constexpr size_t kMaxBackupChannelFlags = 200'000;
-inline constexpr size_t kMaxBackupGroupFlags = 50'000;
+// The most entries of each list: what a library keeps at most, so every backup the program saves restores;
+// few enough that a file of the size cap made of the smallest entries still takes only a few times its size
+// in memory. The older lists of the first profile's flags count with the newer ones they are restored into.
+inline constexpr size_t kMaxBackupPlaylists = kMaxPlaylists;
+inline constexpr size_t kMaxBackupFavourites = list_cap(CappedList::Favourites).in_library;
+inline constexpr size_t kMaxBackupHistory = list_cap(CappedList::History).in_library;
+inline constexpr size_t kMaxBackupWatchLater = list_cap(CappedList::WatchLater).in_library;
+inline constexpr size_t kMaxBackupChannelFlags = list_cap(CappedList::ChannelFlags).in_library;
+inline constexpr size_t kMaxBackupGroupFlags = list_cap(CappedList::GroupFlags).in_library;
 
 struct BackupTree;
 

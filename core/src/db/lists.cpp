@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/text.h"
+#include "db/list_caps.h"
 
 namespace kr {
 
@@ -91,6 +92,8 @@ Result<bool> is_in_watch_later(Db& db, int64_t profile_id, std::string_view chan
 }
 
 Status add_watch_later(Db& db, int64_t profile_id, const WatchLaterItem& item) {
+  KR_TRY_ASSIGN(const bool known, is_in_watch_later(db, profile_id, item.channel_ref, item.start_ms));
+  if (!known) KR_TRY_VOID(check_room(db, CappedList::WatchLater, profile_id));
   KR_TRY_ASSIGN(auto st, db.prepare("INSERT OR REPLACE INTO watch_later(profile_id, channel_ref, start_ms, end_ms, "
                                     "title, channel_name, epg_id, description, added_at)\n"
                                     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"));

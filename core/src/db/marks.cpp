@@ -1,6 +1,7 @@
 #include "db/marks.h"
 
 #include "base/clock.h"
+#include "db/list_caps.h"
 
 namespace kr {
 
@@ -26,6 +27,7 @@ Result<bool> toggle_favorite(Db& db, int64_t profile_id, std::string_view kind, 
     KR_TRY_VOID(st.bind_all(profile_id, kind, ref).run());
     return false;
   }
+  KR_TRY_VOID(check_room(db, CappedList::Favourites, profile_id));
   KR_TRY_ASSIGN(auto st, db.prepare("INSERT INTO favorites(profile_id, kind, ref, position, added_at)\n"
                                     "VALUES (?1, ?2, ?3, (SELECT COALESCE(MAX(position), -1) + 1 FROM favorites WHERE "
                                     "profile_id = ?1 AND kind = ?2), ?4)"));
@@ -65,8 +67,34 @@ Status move_favorite(Db& db, int64_t profile_id, std::string_view kind, std::str
   return tx.commit();
 }
 
+namespace {
+
+// A history full at its cap forgets its oldest entries to take a new one: the profile's, or the library's
+// when all profiles together are at theirs.
+Status make_history_room(Db& db, int64_t profile_id, std::string_view kind, std::string_view ref) {
+  KR_TRY_ASSIGN(const auto known, get_last_watched_at(db, profile_id, kind, ref));
+  if (known) return {};
+  KR_TRY_ASSIGN(const ListCount count, count_list(db, CappedList::History, profile_id));
+  const ListCap& cap = list_cap(CappedList::History);
+  const int64_t over_profile = count.in_profile - static_cast<int64_t>(cap.per_profile) + 1;
+  const int64_t over_library = count.in_library - static_cast<int64_t>(cap.in_library) + 1;
+  if (over_profile > 0) {
+    KR_TRY_ASSIGN(auto st, db.prepare("DELETE FROM history WHERE rowid IN (SELECT rowid FROM history WHERE "
+                                      "profile_id = ?1 ORDER BY last_watched_at LIMIT ?2)"));
+    KR_TRY_VOID(st.bind_all(profile_id, over_profile).run());
+  } else if (over_library > 0) {
+    KR_TRY_ASSIGN(auto st, db.prepare("DELETE FROM history WHERE rowid IN (SELECT rowid FROM history ORDER BY "
+                                      "last_watched_at LIMIT ?1)"));
+    KR_TRY_VOID(st.bind_all(over_library).run());
+  }
+  return {};
+}
+
+}  // namespace
+
 Status save_history(Db& db, int64_t profile_id, std::string_view kind, std::string_view ref, std::string_view title,
                     int64_t position_ms, int64_t duration_ms, int64_t watched_ms) {
+  KR_TRY_VOID(make_history_room(db, profile_id, kind, ref));
   KR_TRY_ASSIGN(auto st, db.prepare("INSERT INTO history(profile_id, kind, ref, title, last_watched_at, position_ms, "
                                     "duration_ms, total_watch_ms)\n"
                                     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)\n"
@@ -148,6 +176,16 @@ Status delete_history(Db& db, int64_t profile_id) {
 
 Status set_flag(Db& db, int64_t profile_id, std::string_view kind, std::string_view ref, std::optional<bool> hidden,
                 std::optional<bool> locked) {
+  if (hidden.value_or(false) || locked.value_or(false)) {
+    const bool channel = kind == kMarkChannel;
+    if (channel || kind == kMarkGroup) {
+      KR_TRY_ASSIGN(auto st, db.prepare("SELECT EXISTS(SELECT 1 FROM flags WHERE profile_id = ?1 AND kind = ?2 AND "
+                                        "ref = ?3)"));
+      st.bind_all(profile_id, kind, ref);
+      KR_TRY_ASSIGN(const bool known, sql::scalar<bool>(st));
+      if (!known) KR_TRY_VOID(check_room(db, channel ? CappedList::ChannelFlags : CappedList::GroupFlags, profile_id));
+    }
+  }
   {
     KR_TRY_ASSIGN(auto st, db.prepare("INSERT INTO flags(profile_id, kind, ref, hidden, locked) VALUES (?1, ?2, ?3, "
                                       "COALESCE(?4, 0), COALESCE(?5, 0))\n"

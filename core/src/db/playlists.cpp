@@ -61,6 +61,14 @@ Result<int64_t> add_playlist(Db& db, std::string_view name, PlaylistKind kind, s
                              const std::optional<std::string>& username) {
   int64_t position = 0;
   {
+    KR_TRY_ASSIGN(auto st, db.prepare("SELECT COUNT(*) FROM playlists"));
+    KR_TRY_ASSIGN(const int64_t count, sql::scalar<int64_t>(st));
+    if (count >= static_cast<int64_t>(kMaxPlaylists))
+      return fail(
+          CoreError::message("The library already has 10,000 playlists, the most it keeps. Remove one to "
+                             "add another."));
+  }
+  {
     KR_TRY_ASSIGN(auto st, db.prepare("SELECT COALESCE(MAX(position), -1) + 1 FROM playlists"));
     KR_TRY_ASSIGN(position, sql::scalar<int64_t>(st));
   }

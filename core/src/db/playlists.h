@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -31,6 +32,10 @@ struct Playlist {
   bool operator==(const Playlist&) const = default;
 };
 
+// The most playlists a library keeps, and so a backup lists: far more than anyone signs in to.
+inline constexpr size_t kMaxPlaylists = 10'000;
+
+// Refused with a sentence once the library holds kMaxPlaylists.
 Result<int64_t> add_playlist(Db& db, std::string_view name, PlaylistKind kind, std::string_view url,
                              const std::optional<std::string>& username);
 Result<std::vector<Playlist>> list_playlists(Db& db);

@@ -228,10 +228,6 @@ bool read_entries(const JsonNode& n, std::vector<SyncEntry>& out, JsonError& err
   if (n.type != JsonNode::Type::Array) {
     return json_type_error(n, "a sequence", error);
   }
-  if (n.left_out > 0) {
-    error = JsonError{"invalid length: more than " + std::to_string(kMaxSyncListItems) + " entries", n.end};
-    return false;
-  }
   out.clear();
   out.reserve(n.items.size());
   for (const JsonNode& item : n.items) {

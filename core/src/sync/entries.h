@@ -66,10 +66,11 @@ struct SyncChanges {
 // Surrounding Unicode white space removed, then the full lower-case mapping.
 std::string normalize_profile_name(std::string_view name);
 
-// The most entries, profiles or base keys one message may list, and the members of one object: several times
-// what the largest library holds (a backup's lists together); a message with more is refused whole.
+// The most items of any list one message holds (entries, profiles, accounts) and the members of one object
+// (a base): several times what the largest library holds (a backup's lists together); a message with more is
+// refused whole, as soon as the reader meets the first item past the cap.
 inline constexpr size_t kMaxSyncListItems = 400'000;
-inline constexpr JsonLimits kSyncLimits{kMaxSyncListItems, kMaxSyncListItems};
+inline constexpr JsonLimits kSyncLimits{kMaxSyncListItems, kMaxSyncListItems, true};
 
 // What a peer's entry may store, as the program's own writers store it: a kind they write, a reference within
 // its cap, times between 1970 and 2100, positions and durations that a playback can have and a watch-later

@@ -128,6 +128,10 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
       return true;
     }
     JsonNode& top = stack_.back();
+    if (top.type == JsonNode::Type::Array && top.items.size() >= limits_.max_items && limits_.refuse_longer) {
+      error_ = JsonError{"invalid length: a list of more than " + std::to_string(limits_.max_items) + " items", pos()};
+      return false;
+    }
     if (top.type == JsonNode::Type::Array && top.items.size() >= limits_.max_items)
       ++top.left_out;
     else if (top.type == JsonNode::Type::Array)

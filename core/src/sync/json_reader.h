@@ -46,11 +46,13 @@ struct JsonError {
   size_t at = 0;
 };
 
-// Count caps of a tree: an array keeps its first `max_items` items and counts the rest in `left_out`; an object
-// of more than `max_members` members is a fault, since which of them a reader wants is not known here.
+// Count caps of a tree: an array keeps its first `max_items` items and counts the rest in `left_out`, or, with
+// `refuse_longer`, is a fault at its next item; an object of more than `max_members` members is a fault, since
+// which of them a reader wants is not known here.
 struct JsonLimits {
   size_t max_items = SIZE_MAX;
   size_t max_members = SIZE_MAX;
+  bool refuse_longer = false;
 };
 
 // The whole text must be one JSON value followed by white space only. Nesting deeper than 64 is refused.

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "base/text.h"
+#include "db/list_caps.h"
 #include "db/marks.h"
 #include "profile/profile.h"
 
@@ -179,7 +180,108 @@ std::optional<Target> target_of(const std::map<std::string, int64_t, std::less<>
 // for every row would scan the whole list each time.
 using NextPositions = std::map<std::pair<int64_t, std::string>, int64_t>;
 
-Result<uint32_t> apply_upsert(Db& db, const Target& t, const SyncEntry& e, NextPositions& next) {
+constexpr CappedList kSyncedLists[] = {CappedList::Favourites, CappedList::History, CappedList::WatchLater};
+
+size_t list_index(const SyncEntry& e) { return e.f ? 0 : e.h ? 1 : 2; }
+
+size_t text_bytes(const Target& t, const SyncEntry& e) {
+  if (e.f) return t.local_ref.size();
+  if (e.h) return t.local_ref.size() + e.h->title.size();
+  const WLater& w = *e.w;
+  return t.local_ref.size() + w.title.size() + w.channel_name.size() + (w.epg_id ? w.epg_id->size() : 0) +
+         (w.description ? w.description->size() : 0);
+}
+
+// The counts and text bytes of the synced lists, read once per profile and list of an apply and kept up
+// to date as it adds entries.
+class Room {
+ public:
+  explicit Room(Db& db) : db_(db) {}
+
+  enum class Verdict { Fits, Full, TooLong };
+
+  // Whether a new entry, or a grown one (`bytes` more), fits the profile's list.
+  Result<Verdict> check(size_t list, int64_t profile_id, int64_t bytes, bool new_entry) {
+    KR_TRY_ASSIGN(Slot * slot, slot_of(list, profile_id));
+    if (new_entry && !has_room(kSyncedLists[list], {slot->count, library_[list]})) return Verdict::Full;
+    if (bytes > 0 && slot->bytes + bytes > static_cast<int64_t>(list_cap(kSyncedLists[list]).sync_bytes_per_profile))
+      return Verdict::TooLong;
+    return Verdict::Fits;
+  }
+  // After check said it fits.
+  void take(size_t list, int64_t profile_id, int64_t bytes, bool new_entry) {
+    Slot& slot = slots_[{list, profile_id}];
+    slot.bytes += bytes;
+    if (new_entry) ++slot.count, ++library_[list];
+  }
+
+ private:
+  struct Slot {
+    int64_t count = 0, bytes = 0;
+  };
+  Result<Slot*> slot_of(size_t list, int64_t profile_id) {
+    const auto key = std::make_pair(list, profile_id);
+    if (auto it = slots_.find(key); it != slots_.end()) return &it->second;
+    KR_TRY_ASSIGN(const ListCount count, count_list(db_, kSyncedLists[list], profile_id));
+    KR_TRY_ASSIGN(const int64_t bytes, count_list_bytes(db_, kSyncedLists[list], profile_id));
+    library_[list] = count.in_library;
+    return &(slots_[key] = Slot{count.in_profile, bytes});
+  }
+
+  Db& db_;
+  std::map<std::pair<size_t, int64_t>, Slot> slots_;
+  std::array<int64_t, 3> library_{};
+};
+
+Result<bool> row_exists(Db& db, std::string_view sql, const Target& t, std::string_view kind_or_none,
+                        int64_t start_ms) {
+  KR_TRY_ASSIGN(auto st, db.prepare(sql));
+  if (kind_or_none.empty())
+    st.bind_all(t.profile_id, t.local_ref, start_ms);
+  else
+    st.bind_all(t.profile_id, kind_or_none, t.local_ref);
+  return sql::scalar<bool>(st);
+}
+
+// Stores one upsert; false when it is left out for want of room (counted in `applied`).
+Result<bool> apply_upsert(Db& db, const Target& t, const SyncEntry& e, NextPositions& next, Room& room,
+                          SyncApplied& applied) {
+  const size_t list = list_index(e);
+  const auto bytes = static_cast<int64_t>(text_bytes(t, e));
+  bool known = false;
+  int64_t local_total = 0, known_bytes = 0;
+  if (e.f) {
+    KR_TRY_ASSIGN(known, row_exists(db,
+                                    "SELECT EXISTS(SELECT 1 FROM favorites WHERE profile_id = ?1 AND kind = ?2 AND "
+                                    "ref = ?3)",
+                                    t, e.f->kind, 0));
+    if (known) return true;
+  } else if (e.h) {
+    KR_TRY_ASSIGN(auto st, db.prepare("SELECT last_watched_at, total_watch_ms, LENGTH(CAST(ref AS BLOB)) + "
+                                      "LENGTH(CAST(title AS BLOB)) FROM history WHERE profile_id = ?1 AND kind = ?2 "
+                                      "AND ref = ?3"));
+    st.bind_all(t.profile_id, e.h->kind, t.local_ref);
+    KR_TRY_ASSIGN(known, st.step());
+    if (known) {
+      KR_TRY_ASSIGN(const auto row, (st.columns<int64_t, int64_t, int64_t>()));
+      if (std::get<0>(row) > e.h->last_watched_at) return true;
+      local_total = std::get<1>(row);
+      known_bytes = std::get<2>(row);
+    }
+  } else {
+    KR_TRY_ASSIGN(known, row_exists(db,
+                                    "SELECT EXISTS(SELECT 1 FROM watch_later WHERE profile_id = ?1 AND channel_ref = "
+                                    "?2 AND start_ms = ?3)",
+                                    t, {}, e.w->start_ms));
+    if (known) return true;
+  }
+  KR_TRY_ASSIGN(const Room::Verdict verdict, room.check(list, t.profile_id, bytes - known_bytes, !known));
+  if (verdict != Room::Verdict::Fits) {
+    ++(verdict == Room::Verdict::Full ? applied.full : applied.too_long)[list];
+    return false;
+  }
+  room.take(list, t.profile_id, bytes - known_bytes, !known);
+
   if (e.f) {
     const auto slot = std::make_pair(t.profile_id, e.f->kind);
     auto it = next.find(slot);
@@ -195,28 +297,18 @@ Result<uint32_t> apply_upsert(Db& db, const Target& t, const SyncEntry& e, NextP
     KR_TRY_VOID(st.bind_all(t.profile_id, e.f->kind, t.local_ref, it->second, e.f->added_at).run());
     const auto added = static_cast<uint32_t>(db.changes());
     it->second += added;
-    return added;
+    applied.changed += added;
+    return true;
   }
   if (e.h) {
-    int64_t local_total = 0;
-    {
-      KR_TRY_ASSIGN(auto st, db.prepare("SELECT last_watched_at, total_watch_ms FROM history WHERE profile_id = ?1 "
-                                        "AND kind = ?2 AND ref = ?3"));
-      st.bind_all(t.profile_id, e.h->kind, t.local_ref);
-      KR_TRY_ASSIGN(const bool found, st.step());
-      if (found) {
-        KR_TRY_ASSIGN(const auto row, (st.columns<int64_t, int64_t>()));
-        if (std::get<0>(row) > e.h->last_watched_at) return 0u;
-        local_total = std::get<1>(row);
-      }
-    }
     KR_TRY_ASSIGN(auto st, db.prepare("INSERT OR REPLACE INTO history(profile_id, kind, ref, title, last_watched_at, "
                                       "position_ms, duration_ms, total_watch_ms)\n"
                                       "                                VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"));
     KR_TRY_VOID(st.bind_all(t.profile_id, e.h->kind, t.local_ref, e.h->title, e.h->last_watched_at, e.h->position_ms,
                             e.h->duration_ms, std::max(local_total, e.h->total_watch_ms))
                     .run());
-    return 1u;
+    applied.changed += 1;
+    return true;
   }
   KR_TRY_ASSIGN(auto st, db.prepare("INSERT OR IGNORE INTO watch_later(profile_id, channel_ref, start_ms, end_ms, "
                                     "title, channel_name, epg_id, description, added_at)\n"
@@ -224,7 +316,8 @@ Result<uint32_t> apply_upsert(Db& db, const Target& t, const SyncEntry& e, NextP
   KR_TRY_VOID(st.bind_all(t.profile_id, t.local_ref, e.w->start_ms, e.w->end_ms, e.w->title, e.w->channel_name,
                           e.w->epg_id, e.w->description, e.w->added_at)
                   .run());
-  return static_cast<uint32_t>(db.changes());
+  applied.changed += static_cast<uint32_t>(db.changes());
+  return true;
 }
 
 Result<uint32_t> apply_delete(Db& db, const Target& t, const SyncEntry& e) {
@@ -246,8 +339,9 @@ Result<uint32_t> apply_delete(Db& db, const Target& t, const SyncEntry& e) {
 
 }  // namespace
 
-Result<uint32_t> apply_sync_changes(Db& db, const AccountMaps& maps, const SyncChanges& changes) {
-  if (changes.empty()) return 0u;
+Result<SyncApplied> apply_sync_changes(Db& db, const AccountMaps& maps, const SyncChanges& changes) {
+  SyncApplied applied;
+  if (changes.empty()) return applied;
   KR_TRY_ASSIGN(const auto profiles, list_profiles(db));
   std::map<std::string, int64_t, std::less<>> by_name;
   for (const Profile& p : profiles) {
@@ -255,25 +349,53 @@ Result<uint32_t> apply_sync_changes(Db& db, const AccountMaps& maps, const SyncC
     if (!added) it->second = std::min(it->second, p.id);
   }
   KR_TRY_ASSIGN(auto tx, sql::Transaction::begin(db));
-  uint32_t count = 0;
   NextPositions next;
+  Room room(db);
   for (const SyncEntry& sent : changes.upserts) {
     // Stored only as the program's own writers would store it.
     SyncEntry e = sent;
-    if (!fit_entry(e)) continue;
-    const auto t = target_of(by_name, maps, e);
-    if (!t) continue;
-    KR_TRY_ASSIGN(const uint32_t n, apply_upsert(db, *t, e, next));
-    count += n;
+    const auto t = fit_entry(e) ? target_of(by_name, maps, e) : std::nullopt;
+    if (!t) ++applied.unfit;
+    bool stored = false;
+    if (t) {
+      KR_TRY_ASSIGN(stored, apply_upsert(db, *t, e, next, room, applied));
+    }
+    if (!stored) applied.left_out.push_back(sent.key);
   }
   for (const SyncEntry& e : changes.deletes) {
     const auto t = target_of(by_name, maps, e);
     if (!t) continue;
     KR_TRY_ASSIGN(const uint32_t n, apply_delete(db, *t, e));
-    count += n;
+    applied.changed += n;
   }
   KR_TRY_VOID(tx.commit());
-  return count;
+  return applied;
+}
+
+std::string left_out_text(const SyncApplied& applied) {
+  std::vector<std::string> parts;
+  for (size_t list = 0; list < 3; ++list) {
+    const ListCap& cap = list_cap(kSyncedLists[list]);
+    if (applied.full[list] > 0)
+      parts.push_back(format_count(applied.full[list]) + " " + std::string(cap.noun) + ": a profile keeps at most " +
+                      format_count(cap.per_profile) + " and the library " + format_count(cap.in_library));
+    if (applied.too_long[list] > 0)
+      parts.push_back(format_count(applied.too_long[list]) + " " + std::string(cap.noun) +
+                      ": their texts would take a profile's past the " +
+                      format_count(cap.sync_bytes_per_profile >> 20) + " MiB a sync may bring");
+  }
+  if (applied.unfit > 0)
+    parts.push_back(format_count(applied.unfit) +
+                    " entries that this program would not store as they are, or of "
+                    "a profile or account it does not have");
+  if (parts.empty()) return {};
+  std::string text = "left out ";
+  for (size_t i = 0; i < parts.size(); ++i) text += (i ? "; " : "") + parts[i];
+  return text;
+}
+
+void forget_left_out(BaseMap& base, const SyncApplied& applied) {
+  for (const std::string& key : applied.left_out) base.erase(key);
 }
 
 }  // namespace kr::sync

@@ -183,7 +183,12 @@ std::optional<std::string> write_apply_request_within(const ApplyRequest& m, siz
   return text;
 }
 
-std::string write_apply_reply(const ApplyReply& m) { return ObjectWriter().num("changed", m.changed).done(); }
+std::string write_apply_reply(const ApplyReply& m) {
+  ObjectWriter w;
+  w.num("changed", m.changed);
+  if (!m.left_out.empty()) w.list("leftOut", m.left_out);
+  return w.done();
+}
 
 MessageResult<Hello> read_hello(std::string_view text) {
   return read_capped<Hello>(text, [](const JsonNode& n, Hello& out, JsonError& e) {
@@ -233,8 +238,10 @@ MessageResult<ApplyRequest> read_apply_request(std::string_view text) {
 
 MessageResult<ApplyReply> read_apply_reply(std::string_view text) {
   return read_capped<ApplyReply>(text, [](const JsonNode& n, ApplyReply& out, JsonError& e) {
-    RecordReader r(n, "ApplyReply", {"changed"}, e);
-    return require_all(r, {0}) && read_i32(*r.field(0), out.changed, e);
+    RecordReader r(n, "ApplyReply", {"changed", "leftOut"}, e);
+    const JsonNode* left_out = r.field(1);
+    return require_all(r, {0}) && read_i32(*r.field(0), out.changed, e) &&
+           (!left_out || left_out->type == JsonNode::Type::Null || read_string_list(*left_out, out.left_out, e));
   });
 }
 

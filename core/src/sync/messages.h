@@ -71,6 +71,9 @@ struct ApplyRequest {
 
 struct ApplyReply {
   int32_t changed = 0;
+  // The keys of the upserts the server left out, so the sender's base does not claim them either; peers
+  // that do not send it leave it out, and readers of other programs skip it.
+  std::vector<std::string> left_out;
 };
 
 template <class T>

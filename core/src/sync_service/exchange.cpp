@@ -143,8 +143,11 @@ Outcome call_peer_sync(const SyncServicePtr& service, std::string& peer_key, con
   if (!mine) return failure(display_core_error(mine.error()));
   const BaseMap base = load_peer_base(s, hello->id);
   SyncPlan plan = plan_sync_changes(base, mine->profiles, mine->entries, state->profiles, state->entries);
-  auto applied = apply_incoming_changes(s, *db, maps, plan.here);
+  auto applied = apply_incoming_changes(s, *db, maps, plan.here, hello->id);
   if (!applied) return failure(applied.error());
+  // What was left out here is not in the base: the next exchange neither takes it as synced nor has the
+  // peer delete it.
+  forget_left_out(plan.base, *applied);
 
   // What does not fit in one request goes in parts; the writing stops at the limit, so a library far too
   // large costs no more than one request's worth of text.
@@ -163,6 +166,9 @@ Outcome call_peer_sync(const SyncServicePtr& service, std::string& peer_key, con
     if (!text) return failure(kTooLargeHereText);
     auto apply_reply = post_sealed(s, address, kApplyPath, hello->id, key, shared, *text);
     if (!apply_reply) return failure(apply_reply.error());
+    // What the peer left out is not claimed by this side's base either.
+    if (auto reply = read_apply_reply(*apply_reply))
+      for (const std::string& left : reply->left_out) request.base.erase(left);
   }
 
   mark_peer_synced(s, hello->id, state->sender);

@@ -1,6 +1,7 @@
 #include "sync_service/guards.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
 
 #include "base/clock.h"
@@ -110,9 +111,9 @@ bool accept_fresh_request(SyncService& service, int64_t ts, const std::string& n
   return true;
 }
 
-std::expected<uint32_t, std::string> apply_incoming_changes(SyncService& service, Db& db, const AccountMaps& maps,
-                                                            const SyncChanges& changes) {
-  if (changes.empty()) return 0u;
+std::expected<SyncApplied, std::string> apply_incoming_changes(SyncService& service, Db& db, const AccountMaps& maps,
+                                                               const SyncChanges& changes, std::string_view peer) {
+  if (changes.empty()) return SyncApplied{};
   {
     std::lock_guard lock(service.quiet_mutex);
     service.quiet_until = now_ms() + 60'000;
@@ -123,7 +124,9 @@ std::expected<uint32_t, std::string> apply_incoming_changes(SyncService& service
     service.quiet_until = now_ms() + 2'000;
   }
   if (!applied) return std::unexpected(display_core_error(applied.error()));
-  return *applied;
+  if (const std::string text = left_out_text(*applied); !text.empty())
+    std::fprintf(stderr, "sync with %s: %s\n", std::string(peer.substr(0, 6)).c_str(), text.c_str());
+  return std::move(*applied);
 }
 
 bool in_quiet_window(SyncService& service, int64_t now) {

@@ -32,8 +32,9 @@ std::vector<std::string> sorted_unique(std::vector<std::string> ids);
 // The nonces saved by earlier runs whose timestamps are still fresh.
 std::deque<std::pair<int64_t, std::string>> load_request_nonces(const std::filesystem::path& sync_folder);
 bool accept_fresh_request(SyncService& service, int64_t ts, const std::string& nonce);
-std::expected<uint32_t, std::string> apply_incoming_changes(SyncService& service, Db& db, const AccountMaps& maps,
-                                                            const SyncChanges& changes);
+// Applies a peer's changes; what was left out is said on standard error (the sync log), beginning with `peer`.
+std::expected<SyncApplied, std::string> apply_incoming_changes(SyncService& service, Db& db, const AccountMaps& maps,
+                                                               const SyncChanges& changes, std::string_view peer);
 // True while a change of the library is taken as the result of a sync.
 bool in_quiet_window(SyncService& service, int64_t now);
 

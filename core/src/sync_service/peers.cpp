@@ -1,5 +1,6 @@
 #include "sync_service/peers.h"
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <set>
@@ -42,7 +43,7 @@ bool write_file_replacing(const std::filesystem::path& path, std::string_view te
   return !ec;
 }
 
-std::vector<Peer> load_peers(const std::filesystem::path& sync_folder) {
+std::vector<Peer> load_peers(const std::filesystem::path& sync_folder, size_t most) {
   const auto text = read_whole_file(sync_folder / "peers.json");
   if (!text || !is_valid_utf8(*text)) return {};
   auto read = read_message<std::vector<Peer>>(*text, [](const JsonNode& n, std::vector<Peer>& out, JsonError& e) {
@@ -67,6 +68,11 @@ std::vector<Peer> load_peers(const std::filesystem::path& sync_folder) {
   std::vector<Peer> kept;
   for (Peer& p : *read)
     if (p.same_account) kept.push_back(std::move(p));
+  if (kept.size() > most) {
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const Peer& a, const Peer& b) { return a.last_sync_at > b.last_sync_at; });
+    kept.resize(most);
+  }
   return kept;
 }
 
@@ -115,8 +121,15 @@ BaseMap load_peer_base_file(const std::filesystem::path& sync_folder, std::strin
   return base ? std::move(*base) : BaseMap{};
 }
 
-void save_peer_base_file(const std::filesystem::path& sync_folder, std::string_view peer_id, const BaseMap& base) {
-  (void)write_file_replacing(sync_folder / peer_base_name(peer_id), write_base(base));
+bool save_peer_base_file(const std::filesystem::path& sync_folder, std::string_view peer_id, const BaseMap& base) {
+  const std::string text = write_base(base);
+  if (text.size() > kMaxBaseBytes) {
+    std::error_code ec;
+    std::filesystem::remove(sync_folder / peer_base_name(peer_id), ec);
+    return false;
+  }
+  (void)write_file_replacing(sync_folder / peer_base_name(peer_id), text);
+  return true;
 }
 
 void remove_other_base_files(const std::filesystem::path& sync_folder, const std::vector<std::string>& peer_ids) {

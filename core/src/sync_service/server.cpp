@@ -87,11 +87,17 @@ ServedReply serve_sealed(SyncService& service, const std::string& path, std::str
     auto request = read_apply_request(*opened);
     if (!request) return failed(path, request.error());
     if (!accept_fresh_request(service, request->ts, request->nonce)) return kRefused403;
-    auto applied = apply_incoming_changes(service, *db, maps, request->changes);
+    auto applied = apply_incoming_changes(service, *db, maps, request->changes, sealed->from);
     if (!applied) return failed(path, applied.error());
     mark_peer_synced(service, sealed->from, request->sender);
+    forget_left_out(request->base, *applied);
+    // A base claims only what both devices hold: a key this library does not hold (left out in an earlier
+    // part, or never sent) is no shared entry, however many the peer lists.
+    auto held = export_sync_state(*db, maps);
+    if (!held) return failed(path, display_core_error(held.error()));
+    std::erase_if(request->base, [&held](const auto& member) { return !held->entries.contains(member.first); });
     save_peer_base(service, sealed->from, request->base);
-    reply = write_apply_reply({static_cast<int32_t>(*applied)});
+    reply = write_apply_reply({static_cast<int32_t>(applied->changed), std::move(applied->left_out)});
   }
   lock.unlock();
   const std::string aad = message_aad(path, sealed->from, service.device_id, accounts, Direction::Reply);
@@ -144,7 +150,7 @@ void record_peer_hello(SyncService& service, const std::string& id, const std::s
 }
 
 void mark_peer_synced(SyncService& service, const std::string& id, const std::optional<SenderLabel>& sender) {
-  bool changed = false;
+  bool changed = false, pushed_out = false;
   {
     std::lock_guard known(service.known_mutex);
     auto it = std::find_if(service.known.begin(), service.known.end(), [&id](const Peer& p) { return p.id == id; });
@@ -154,6 +160,13 @@ void mark_peer_synced(SyncService& service, const std::string& id, const std::op
       const auto greeted =
           std::find_if(service.unproved.begin(), service.unproved.end(), [&id](const Peer& p) { return p.id == id; });
       if (greeted != service.unproved.end()) {
+        if (service.known.size() >= kMaxKnownPeers) {
+          // The device synced least lately is forgotten, and its base file goes when the list is saved.
+          service.known.erase(
+              std::min_element(service.known.begin(), service.known.end(),
+                               [](const Peer& a, const Peer& b) { return a.last_sync_at < b.last_sync_at; }));
+          pushed_out = true;
+        }
         service.known.push_back(std::move(*greeted));
         service.unproved.erase(greeted);
         it = std::prev(service.known.end());
@@ -170,7 +183,18 @@ void mark_peer_synced(SyncService& service, const std::string& id, const std::op
     }
   }
   if (changed) save_peers(service);
+  if (pushed_out) remove_unknown_base_files(service);
   publish_sync_status(service);
+}
+
+void remove_unknown_base_files(SyncService& service) {
+  std::vector<std::string> known_ids;
+  {
+    std::lock_guard lock(service.known_mutex);
+    for (const Peer& p : service.known) known_ids.push_back(p.id);
+  }
+  std::lock_guard order(service.save_mutex);
+  remove_other_base_files(service.sync_folder, known_ids);
 }
 
 void save_peers(SyncService& service) {
@@ -196,7 +220,11 @@ void save_peer_base(SyncService& service, const std::string& peer_id, const Base
   }
   if (std::find(known_ids.begin(), known_ids.end(), peer_id) == known_ids.end()) return;
   std::lock_guard order(service.save_mutex);
-  save_peer_base_file(service.sync_folder, peer_id, base);
+  if (!save_peer_base_file(service.sync_folder, peer_id, base))
+    std::fprintf(stderr,
+                 "sync with %s: the base of %zu entries is larger than a base is kept, so the next sync "
+                 "only merges\n",
+                 peer_id.substr(0, 6).c_str(), base.size());
   remove_other_base_files(service.sync_folder, known_ids);
 }
 

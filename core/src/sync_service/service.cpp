@@ -82,7 +82,7 @@ SyncServicePtr new_sync_service(SyncServiceOptions options) {
   s->sync_folder = std::move(options.sync_folder);
   s->device_id = read_or_make_device_id(s->sync_folder);
   s->enabled = read_enabled(s->sync_folder);
-  s->known = load_peers(s->sync_folder);
+  s->known = load_peers(s->sync_folder, kMaxKnownPeers);
   s->nonces = load_request_nonces(s->sync_folder);
   s->kind = std::move(options.kind);
   s->device_name = take_chars(options.device_name, 60);

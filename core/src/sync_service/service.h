@@ -78,6 +78,8 @@ struct OpenReader {
 using SourceCheck = std::function<bool(const sockaddr_storage&)>;
 
 inline constexpr size_t kMaxRememberedPeers = 64;
+// The known devices too: past it, the one synced least lately is forgotten with its base file.
+inline constexpr size_t kMaxKnownPeers = kMaxRememberedPeers;
 
 struct SyncService {
   std::filesystem::path database_path;

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "base/clock.h"
+#include "db/list_caps.h"
 #include "db/marks.h"
 #include "db/settings.h"
 #include "db/settings_table.h"
@@ -364,6 +365,24 @@ TEST_F(VodPlaybackTest, MyListAndFollowing) {
   EXPECT_EQ(text(window_.get_toast_text()), "No more alerts for this series");
   window_.invoke_my_list_clicked();
   EXPECT_FALSE(window_.get_vod_detail_in_my_list());
+}
+
+// A profile whose favourites are full says so, and the title stays out of My list.
+TEST_F(VodPlaybackTest, AFullMyListSaysWhyTheTitleWasNotAdded) {
+  {
+    auto s = state_->write();
+    ASSERT_TRUE(s->db.exec(("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                            std::to_string(list_cap(CappedList::Favourites).per_profile) +
+                            ") INSERT INTO favorites SELECT " + std::to_string(s->active_profile_id) +
+                            ", 'MOVIE', '1:full' || i, i, 1 FROM n")
+                               .c_str()));
+  }
+  select_series_page();
+  window_.invoke_my_list_clicked();
+  EXPECT_FALSE(window_.get_vod_detail_in_my_list());
+  EXPECT_EQ(text(window_.get_toast_text()),
+            "My list was not changed: this profile already has 10,000 favourites, the most a profile keeps. Remove "
+            "one to make room.");
 }
 
 TEST_F(VodPlaybackTest, TheTrailerOpensItsWatchPageOrNothing) {

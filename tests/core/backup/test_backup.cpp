@@ -16,6 +16,7 @@
 #include "backup/sealing.h"
 #include "base/clock.h"
 #include "db/settings.h"
+#include "profile/profile.h"
 #include "support/db_fixture.h"
 #include "support/peak_memory.h"
 
@@ -362,6 +363,88 @@ TEST_F(BackupTest, AListPastItsCapIsRefusedAtTheEntryThatPassesIt) {
         << list;
     EXPECT_EQ(rows("playlists"), 4) << list;
   }
+  // The older lists of the first profile's flags are restored into the flags, and count with them.
+  const auto items = [](size_t n) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i) out += i ? ",{}" : "{}";
+    return out;
+  };
+  for (const auto& [older, newer, most] : {std::tuple{"channelPrefs", "channelFlags", kMaxBackupChannelFlags},
+                                           std::tuple{"groups", "groupFlags", kMaxBackupGroupFlags}}) {
+    const auto both = [&](size_t extra) {
+      return R"({"format":"korvante-backup","profiles":[],"playlists":[],")" + std::string(older) + "\":[" +
+             items(most / 2) + "],\"" + newer + "\":[" + items(most - most / 2 + extra) + "]}";
+    };
+    EXPECT_TRUE(check_backup(both(0), std::nullopt)) << older;
+    auto r = check_backup(both(1), std::nullopt);
+    ASSERT_FALSE(r) << older;
+    EXPECT_NE(display_core_error(r.error()).find("more than " + std::to_string(most)), std::string::npos) << older;
+  }
+}
+
+// What a library may hold and what a backup may list agree: a library filled to every cap of the library
+// (the window's and a sync's doors keep it there; a restore may put a whole list in one profile) saves a
+// backup that restores it whole.
+TEST_F(BackupTest, ALibraryFilledToEveryCapSavesABackupThatRestoresIt) {
+  const auto numbers = [](size_t n) {
+    return "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(n) + ") ";
+  };
+  exec(numbers(kMaxPlaylists) +
+       "INSERT INTO playlists(id, name, kind, url, position) SELECT i, 'P' || i, 'M3U', 'http://p.test/' || i, i FROM "
+       "n");
+  exec(numbers(kMaxProfiles - 1) + "INSERT INTO profiles(id, name) SELECT i + 1, 'P' || i FROM n");
+  const auto profile = [](size_t n) { return std::to_string(n); };
+  exec(numbers(kMaxBackupFavourites) + "INSERT INTO favorites SELECT 1 + i % " + profile(kMaxProfiles) +
+       ", 'CHANNEL', '1:f' || i, i, 1 FROM n");
+  exec(numbers(kMaxBackupHistory) + "INSERT INTO history SELECT 1 + i % " + profile(kMaxProfiles) +
+       ", 'MOVIE', '2:h' || i, 'T', i, 0, 0, 0 FROM n");
+  exec(numbers(kMaxBackupWatchLater) + "INSERT INTO watch_later SELECT 1 + i % " + profile(kMaxProfiles) +
+       ", '3:c', i, i + 10, 'T', 'C', NULL, NULL, 1 FROM n");
+  exec(numbers(kMaxBackupChannelFlags) + "INSERT INTO flags SELECT 1 + i % " + profile(kMaxProfiles) +
+       ", 'CHANNEL', '4:c' || i, 1, 0 FROM n");
+  // A group flag is saved for each playlist that has the group.
+  exec(numbers(kMaxBackupGroupFlags) + "INSERT INTO flags SELECT 1 + i % " + profile(kMaxProfiles) +
+       ", 'GROUP', 'g' || i, 0, 1 FROM n");
+  exec(numbers(kMaxBackupGroupFlags) +
+       "INSERT INTO channels(playlist_id, source_key, name, group_name, stream_url, position) SELECT 5, 'c' || i, 'C', "
+       "'g' || i, 'http://c', i FROM n");
+  const auto counts = [this] {
+    return std::vector<int64_t>{rows("playlists"), rows("profiles"),    rows("favorites"),
+                                rows("history"),   rows("watch_later"), rows("flags")};
+  };
+  const std::vector<int64_t> before = counts();
+  const std::string text = export_with({}, std::nullopt);
+  ASSERT_FALSE(text.empty());
+  EXPECT_LE(text.size(), kMaxBackupBytes);
+  auto restored = import_backup(db_, text, std::nullopt);
+  ASSERT_TRUE(restored) << display_core_error(restored.error());
+  EXPECT_EQ(counts(), before);
+}
+
+// A library that holds more than a backup lists (one filled before its lists had caps), or whose backup
+// would be larger than a restore reads, is not saved as a backup that cannot be restored: the save says why.
+TEST_F(BackupTest, ABackupThatCouldNotBeRestoredIsNotSaved) {
+  exec("INSERT INTO playlists(id, name, kind, url, position) VALUES (1, 'P', 'M3U', 'http://p.test/1', 0)");
+  const auto refusal = [this]() -> std::string {
+    auto doc = export_backup(
+        db_, [](int64_t) { return std::nullopt; }, std::nullopt, "desktop 0.1.0");
+    return doc ? "saved" : display_core_error(doc.error());
+  };
+  exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+       std::to_string(kMaxBackupFavourites + 1) +
+       ") INSERT INTO favorites SELECT 1, 'CHANNEL', '1:f' || i, i, 1 FROM n");
+  EXPECT_EQ(refusal(),
+            "The library holds 100,001 favourites, more than a backup can carry (100,000). Remove some, then save the "
+            "backup again.");
+  exec("DELETE FROM favorites");
+  // Watch-later entries of the longest descriptions, more of them than a backup's bytes hold.
+  const size_t description = 65'536, count = kMaxBackupBytes / description + 1;
+  exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(count) +
+       ") INSERT INTO watch_later SELECT 1, '1:c', i, i + 10, 'T', 'C', NULL, substr(hex(zeroblob(" +
+       std::to_string(description / 2) + ")), 1), 1 FROM n");
+  EXPECT_EQ(refusal(),
+            "The backup would be 128 MiB, more than the 128 MiB a backup can be restored from, so it was not saved. "
+            "Removing some favourites, watch history or watch-later entries makes room.");
 }
 
 // The check keeps what the restore reads, not the file's tree: a file made of the smallest entries once took

@@ -6,6 +6,8 @@
 
 #include "base/clock.h"
 #include "db/channels.h"
+#include "db/list_caps.h"
+#include "db/lists.h"
 #include "db/marks.h"
 #include "db/playlists.h"
 #include "profile/profile.h"
@@ -213,6 +215,105 @@ TEST_F(MarksTest, HiddenItemsShowGroupsFirstAndChannelsByCurrentName) {
                                              {"CHANNEL", padded, padded},
                                              {"CHANNEL", "9:gone", "9:gone"},
                                              {"CHANNEL", live, "Zulu TV"}}));
+}
+
+}  // namespace
+}  // namespace kr
+
+namespace kr {
+namespace {
+
+// The window's writers keep each list within what a backup carries: at a profile's cap, or the library's
+// (a restore may put a backup's whole list in one profile), a new favourite, watch-later entry or flag is
+// refused with the reason and the list is as it was; an entry already there may still change; a history
+// forgets its oldest entry to take a new one.
+TEST_F(MarksTest, EachListKeepsToItsCapsAtTheWindow) {
+  exec("INSERT INTO profiles(id, name) VALUES (2, 'Other')");
+  const auto fill = [](CappedList list, int64_t profile, size_t n) {
+    const std::string rows =
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(n) + ") ";
+    const std::string p = std::to_string(profile);
+    switch (list) {
+      case CappedList::Favourites:
+        return rows + "INSERT INTO favorites SELECT " + p + ", 'MOVIE', '1:f' || i, i, 1 FROM n";
+      case CappedList::History:
+        return rows + "INSERT INTO history SELECT " + p + ", 'MOVIE', '1:h' || i, 'T', i, 0, 0, 0 FROM n";
+      case CappedList::WatchLater:
+        return rows + "INSERT INTO watch_later SELECT " + p + ", '1:c', i, i + 10, 'T', 'C', NULL, NULL, 1 FROM n";
+      case CappedList::ChannelFlags:
+        return rows + "INSERT INTO flags SELECT " + p + ", 'CHANNEL', '1:c' || i, 1, 0 FROM n";
+      case CappedList::GroupFlags:
+        return rows + "INSERT INTO flags SELECT " + p + ", 'GROUP', 'g' || i, 1, 0 FROM n";
+    }
+    return std::string();
+  };
+  const auto add = [this](CappedList list, const std::string& ref) -> Status {
+    switch (list) {
+      case CappedList::Favourites: {
+        auto added = toggle_favorite(db_, 1, kMarkMovie, ref);
+        if (!added) return fail(added.error());
+        return {};
+      }
+      case CappedList::History:
+        return save_history(db_, 1, kMarkMovie, ref, "T", 0, 0, 0);
+      case CappedList::WatchLater:
+        return add_watch_later(db_, 1, WatchLaterItem{ref, 5, 10, "T", "C", std::nullopt, std::nullopt});
+      case CappedList::ChannelFlags:
+        return set_flag(db_, 1, kMarkChannel, ref, true, std::nullopt);
+      case CappedList::GroupFlags:
+        return set_flag(db_, 1, kMarkGroup, ref, std::nullopt, true);
+    }
+    return {};
+  };
+  const char* tables[] = {"favorites", "history", "watch_later", "flags WHERE kind = 'CHANNEL'",
+                          "flags WHERE kind = 'GROUP'"};
+  for (const CappedList list : {CappedList::Favourites, CappedList::History, CappedList::WatchLater,
+                                CappedList::ChannelFlags, CappedList::GroupFlags}) {
+    const ListCap& cap = list_cap(list);
+    const std::string count = std::string("SELECT COUNT(*) FROM ") + tables[static_cast<size_t>(list)];
+    for (const bool whole_library : {false, true}) {
+      SCOPED_TRACE(std::string(cap.noun) + (whole_library ? " in the library" : " in a profile"));
+      exec("DELETE FROM favorites; DELETE FROM history; DELETE FROM watch_later; DELETE FROM flags");
+      const size_t full = whole_library ? cap.in_library : cap.per_profile;
+      exec(fill(list, whole_library ? 2 : 1, full - 1));
+      ASSERT_OK(add(list, "1:last"));
+      const auto refused = add(list, "1:one-more");
+      if (list == CappedList::History) {
+        ASSERT_OK(refused);
+        EXPECT_EQ(query_int(count), int64_t(full));
+        EXPECT_EQ(query_int("SELECT COUNT(*) FROM history WHERE ref = '1:h1'"), 0);  // the oldest is forgotten
+        EXPECT_EQ(query_int("SELECT COUNT(*) FROM history WHERE ref = '1:one-more'"), 1);
+        continue;
+      }
+      if (refused) {
+        ADD_FAILURE() << "taken past the cap";
+        continue;
+      }
+      const std::string text = display_core_error(refused.error());
+      EXPECT_NE(text.find(whole_library ? "the library already holds " : "this profile already has "),
+                std::string::npos)
+          << text;
+      EXPECT_NE(text.find(" " + std::string(cap.noun) + ", the most "), std::string::npos) << text;
+      EXPECT_EQ(query_int(count), int64_t(full));
+      // What is there already may still be changed.
+      if (list == CappedList::WatchLater)
+        EXPECT_OK(add(list, "1:last"));
+      else if (list != CappedList::Favourites)
+        EXPECT_OK(
+            set_flag(db_, 1, list == CappedList::GroupFlags ? kMarkGroup : kMarkChannel, "1:last", std::nullopt, true));
+    }
+  }
+}
+
+TEST_F(MarksTest, PlaylistsKeepToTheirCap) {
+  exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(kMaxPlaylists - 1) +
+       ") INSERT INTO playlists(name, kind, url, position) SELECT 'P', 'M3U', 'http://p.test/' || i, i FROM n");
+  ASSERT_OK(add_playlist(db_, "Last", PlaylistKind::M3U, "http://p.test/last", std::nullopt));
+  auto refused = add_playlist(db_, "More", PlaylistKind::M3U, "http://p.test/more", std::nullopt);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(display_core_error(refused.error()),
+            "The library already has 10,000 playlists, the most it keeps. Remove one to add another.");
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM playlists"), int64_t(kMaxPlaylists));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/field_caps.h"
+#include "db/list_caps.h"
 #include "support/db_fixture.h"
 #include "sync/library.h"
 
@@ -92,7 +93,7 @@ TEST_F(SyncLibraryTest, AppliesUpsertsAndDeletesUnderTheMergeRules) {
   changes.deletes = {fav("main", kA + ":old", 99), wl};
   auto n = apply_sync_changes(db_, maps_, changes);
   ASSERT_OK(n);
-  EXPECT_EQ(*n, 3u);  // new favourite, history replaced, watch later removed; the old favourite is newer
+  EXPECT_EQ(n->changed, 3u);  // new favourite, history replaced, watch later removed; the old favourite is newer
   EXPECT_EQ(query_int("SELECT position FROM favorites WHERE ref = '12:new'"), 1);
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM favorites WHERE ref = '12:old'"), 1);
   EXPECT_EQ(query_int("SELECT total_watch_ms FROM history WHERE ref = '12:m'"), 500);
@@ -101,7 +102,7 @@ TEST_F(SyncLibraryTest, AppliesUpsertsAndDeletesUnderTheMergeRules) {
 
   changes = {};
   changes.upserts = {hist("main", kA + ":m", 99, 900)};  // older than the local row
-  EXPECT_EQ(*apply_sync_changes(db_, maps_, changes), 0u);
+  EXPECT_EQ(apply_sync_changes(db_, maps_, changes)->changed, 0u);
 }
 
 SyncEntry later(const std::string& ref, int64_t start, int64_t end) {
@@ -146,7 +147,9 @@ TEST_F(SyncLibraryTest, AnEntryNoWriterMakesIsLeftOut) {
     changes.upserts = {bad, fav("main", kA + ":good", 10)};
     auto n = apply_sync_changes(db_, maps_, changes);
     ASSERT_OK(n);
-    EXPECT_EQ(*n, 1u);
+    EXPECT_EQ(n->changed, 1u);
+    EXPECT_EQ(n->left_out, std::vector<std::string>{bad.key});
+    EXPECT_EQ(n->unfit, 1u);
     EXPECT_EQ(query_int("SELECT (SELECT COUNT(*) FROM favorites WHERE ref = '12:good') + (SELECT COUNT(*) FROM "
                         "favorites) + (SELECT COUNT(*) FROM history) + (SELECT COUNT(*) FROM watch_later)"),
               2);
@@ -166,12 +169,77 @@ TEST_F(SyncLibraryTest, APeersTextsAreCutAtTheLibrarysCaps) {
   changes.upserts = {h, w};
   auto n = apply_sync_changes(db_, maps_, changes);
   ASSERT_OK(n);
-  EXPECT_EQ(*n, 2u);
+  EXPECT_EQ(n->changed, 2u);
   EXPECT_EQ(query_int("SELECT LENGTH(CAST(title AS BLOB)) FROM history"), int64_t{kMaxTitleBytes});
   EXPECT_EQ(query_int("SELECT MAX(LENGTH(CAST(title AS BLOB)), LENGTH(CAST(channel_name AS BLOB))) FROM watch_later"),
             int64_t{kMaxTitleBytes});
   EXPECT_EQ(query_int("SELECT LENGTH(CAST(description AS BLOB)) FROM watch_later"), int64_t{kMaxPlotBytes});
   EXPECT_EQ(query_int("SELECT epg_id IS NULL FROM watch_later"), 1);
+}
+
+// Each synced list keeps to its caps whatever a device sends: the profile's count, the library's count, and
+// the bytes of text a sync may bring a profile. What does not fit is left out, named by key and counted.
+TEST_F(SyncLibraryTest, EachSyncedListKeepsToItsCapsAndSaysWhatItLeftOut) {
+  exec("INSERT INTO profiles(id, name) VALUES (2, 'Other')");
+  const ListCap& favs = list_cap(CappedList::Favourites);
+  const ListCap& hists = list_cap(CappedList::History);
+  const ListCap& laters = list_cap(CappedList::WatchLater);
+  const auto rows = [](size_t n) {
+    return "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(n) + ") ";
+  };
+  const auto new_hist = [](int i) { return hist("main", kA + ":n" + std::to_string(i), 100 + i, 1); };
+  const struct {
+    const char* what;
+    std::string fill;
+    std::function<SyncEntry(int)> entry;
+    size_t list;
+    size_t stored;  // of five
+    bool by_bytes;
+    std::string text;
+  } cases[] = {
+      {"favourites one short of a profile's count",
+       rows(favs.per_profile - 1) + "INSERT INTO favorites SELECT 1, 'CHANNEL', '12:f' || i, i, 1 FROM n",
+       [](int i) { return fav("main", kA + ":n" + std::to_string(i), 10); }, 0, 1, false,
+       "left out 4 favourites: a profile keeps at most 10,000 and the library 100,000"},
+      {"favourites one short of the library's count, all in another profile",
+       rows(favs.in_library - 1) + "INSERT INTO favorites SELECT 2, 'CHANNEL', '12:f' || i, i, 1 FROM n",
+       [](int i) { return fav("main", kA + ":n" + std::to_string(i), 10); }, 0, 1, false, "left out 4 favourites"},
+      {"history one short of a profile's count",
+       rows(hists.per_profile - 1) + "INSERT INTO history SELECT 1, 'MOVIE', '12:h' || i, 'T', 1, 0, 0, 0 FROM n",
+       new_hist, 1, 1, false, "left out 4 history entries: a profile keeps at most 20,000"},
+      {"watch-later one short of a profile's count",
+       rows(laters.per_profile - 1) +
+           "INSERT INTO watch_later SELECT 1, '12:c', i, i + 10, 'T', 'C', NULL, NULL, 1 FROM n",
+       [](int i) { return later(kA + ":c", 1'000'000 + i, 1'000'100 + i); }, 2, 1, false,
+       "left out 4 watch-later entries: a profile keeps at most 5,000"},
+      // Each new entry's texts are 14 bytes (the reference "12:nI" and "new title"): three fit in 50.
+      {"history 50 bytes short of the texts a sync may bring",
+       "INSERT INTO history VALUES (1, 'MOVIE', '12:big', substr(replace(hex(zeroblob(" +
+           std::to_string(hists.sync_bytes_per_profile) + ")), '00', 'xx'), 1, " +
+           std::to_string(hists.sync_bytes_per_profile - 50 - 6) + "), 1, 0, 0, 0)",
+       new_hist, 1, 3, true, "left out 2 history entries: their texts would take a profile's past the 24 MiB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    exec("DELETE FROM favorites; DELETE FROM history; DELETE FROM watch_later");
+    exec(c.fill);
+    SyncChanges changes;
+    for (int i = 1; i <= 5; ++i) changes.upserts.push_back(c.entry(i));
+    auto applied = apply_sync_changes(db_, maps_, changes);
+    ASSERT_OK(applied);
+    EXPECT_EQ(applied->changed, c.stored);
+    std::vector<std::string> left;
+    for (size_t i = c.stored; i < 5; ++i) left.push_back(changes.upserts[i].key);
+    EXPECT_EQ(applied->left_out, left);
+    EXPECT_EQ((c.by_bytes ? applied->too_long : applied->full)[c.list], 5 - c.stored);
+    EXPECT_NE(left_out_text(*applied).find(c.text), std::string::npos) << left_out_text(*applied);
+    // An entry the profile already holds takes no room: sent again, it is neither stored twice nor left out.
+    changes.upserts.resize(1);
+    applied = apply_sync_changes(db_, maps_, changes);
+    ASSERT_OK(applied);
+    EXPECT_TRUE(applied->left_out.empty()) << c.what;
+  }
+  EXPECT_EQ(left_out_text(SyncApplied{}), "");
 }
 
 TEST_F(SyncLibraryTest, AFailingStatementLeavesTheLibraryAsItWas) {
@@ -184,7 +252,7 @@ TEST_F(SyncLibraryTest, AFailingStatementLeavesTheLibraryAsItWas) {
   changes.upserts.push_back(wl);
   EXPECT_FALSE(apply_sync_changes(db_, maps_, changes));
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM favorites"), 0);
-  EXPECT_EQ(*apply_sync_changes(db_, maps_, SyncChanges{}), 0u);
+  EXPECT_EQ(apply_sync_changes(db_, maps_, SyncChanges{})->changed, 0u);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -208,6 +209,62 @@ TEST(SyncMessages, LimitedWritersGiveTheTextOrNothing) {
   const std::string reply = write_state_reply(state);
   EXPECT_EQ(write_state_reply_within(state, reply.size()), reply);
   EXPECT_EQ(write_state_reply_within(state, reply.size() / 2), std::nullopt);
+}
+
+// Every list of every message, and the members of a base, keep to one count cap: a list one past it is
+// refused whole, whichever message and place it is in; a list of exactly the cap is not refused for its length.
+TEST(SyncMessages, EveryListOfEveryMessageIsRefusedWholePastTheCountCap) {
+  using Reader = std::function<std::optional<std::string>(std::string_view)>;
+  const auto error_of = [](auto read) -> Reader {
+    return [read](std::string_view text) -> std::optional<std::string> {
+      auto r = read(text);
+      if (r) return std::nullopt;
+      return r.error();
+    };
+  };
+  const struct {
+    const char* list;
+    Reader read;
+    std::string head, item, tail;
+    size_t already = 0;  // items the head holds
+  } cases[] = {
+      {"greeting accounts", error_of(read_hello), R"({"from":"d","name":"n","kind":"k","accounts":[)", R"("a")", "]}"},
+      {"greeting reply accounts", error_of(read_hello_reply), R"({"id":"d","name":"n","kind":"k","accounts":[)",
+       R"("a")", "]}"},
+      {"sealed accounts", error_of(read_sealed), R"({"from":"d","data":"x","accounts":[)", R"("a")", "]}"},
+      {"state profiles", error_of(read_state_reply), R"({"entries":[],"profiles":[)", R"("p")", "]}"},
+      {"state entries", error_of(read_state_reply), R"({"profiles":[],"entries":[)", "0", "]}"},
+      {"upserts", error_of(read_apply_request), R"({"ts":1,"nonce":"n","base":{},"changes":{"upserts":[)", "0", "]}}"},
+      {"deletes", error_of(read_apply_request), R"({"ts":1,"nonce":"n","base":{},"changes":{"deletes":[)", "0", "]}}"},
+      {"a list no reader names", error_of(read_state_request), R"({"ts":1,"nonce":"n","x":[)", "0", "]}"},
+      {"an entry in array form", error_of(read_state_reply), R"({"profiles":[],"entries":[["k","p",0,)", "null", "]]}",
+       3},
+  };
+  const auto list_of = [](const std::string& item, size_t n) {
+    std::string out;
+    out.reserve(n * (item.size() + 1));
+    for (size_t i = 0; i < n; ++i) out.append(i ? "," : "").append(item);
+    return out;
+  };
+  const std::string past = "more than " + std::to_string(kMaxSyncListItems);
+  for (const auto& c : cases) {
+    const auto at_cap = c.read(c.head + list_of(c.item, kMaxSyncListItems - c.already) + c.tail);
+    EXPECT_TRUE(!at_cap || at_cap->find(past) == std::string::npos) << c.list << ": " << *at_cap;
+    const auto over = c.read(c.head + list_of(c.item, kMaxSyncListItems + 1 - c.already) + c.tail);
+    ASSERT_TRUE(over) << c.list << " was taken";
+    EXPECT_NE(over->find(past), std::string::npos) << c.list << ": " << *over;
+  }
+  // A base of one member past the cap, as a message's part and as a base file.
+  std::string base = "{";
+  for (size_t i = 0; i <= kMaxSyncListItems; ++i)
+    base.append(i ? ",\"" : "\"").append(std::to_string(i)).append("\":1");
+  base += "}";
+  const auto file = read_base(base);
+  ASSERT_FALSE(file);
+  EXPECT_NE(file.error().find(past), std::string::npos) << file.error();
+  const auto request = read_apply_request(R"({"ts":1,"nonce":"n","changes":{},"base":)" + base + "}");
+  ASSERT_FALSE(request);
+  EXPECT_NE(request.error().find(past), std::string::npos) << request.error();
 }
 
 TEST(SyncMessages, BaseMapRefusesDuplicatesAndNonIntegers) {

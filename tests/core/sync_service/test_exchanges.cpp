@@ -90,6 +90,47 @@ TEST_F(ExchangeTest, DeletionsTravelAndANewerChangeComesBack) {
   EXPECT_EQ(a_.count("SELECT COUNT(*) FROM favorites WHERE ref = '1:back'"), 1);
 }
 
+// What one device leaves out stays on the device that holds it: neither base claims it, so no later exchange
+// has either device delete it. A's side leaves out what came in B's state reply, B's what came in A's request.
+TEST_F(ExchangeTest, EntriesLeftOutAreNeverDeletedOnTheDeviceThatHoldsThem) {
+  for (int i = 0; i < 5; ++i) {
+    const std::string n = std::to_string(i);
+    a_.exec("INSERT INTO favorites VALUES (1, 'ODD', '1:a" + n + "', " + n + ", 100)");
+    b_.exec("INSERT INTO favorites VALUES (1, 'ODD', '2:b" + n + "', " + n + ", 100)");
+  }
+  a_.exec("INSERT INTO favorites VALUES (1, 'CHANNEL', '1:good', 9, 100)");
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(sync_a_with_b(), "");
+    EXPECT_EQ(a_.count("SELECT COUNT(*) FROM favorites WHERE kind = 'ODD' AND ref LIKE '1:a%'"), 5);
+    EXPECT_EQ(b_.count("SELECT COUNT(*) FROM favorites WHERE kind = 'ODD' AND ref LIKE '2:b%'"), 5);
+    EXPECT_EQ(a_.count("SELECT COUNT(*) FROM favorites"), 6);
+    EXPECT_EQ(b_.count("SELECT COUNT(*) FROM favorites"), 6);
+  }
+  for (const auto& base :
+       {load_peer_base(*a_.service, b_.service->device_id), load_peer_base(*b_.service, a_.service->device_id)}) {
+    ASSERT_EQ(base.size(), 1u);
+    EXPECT_EQ(base.begin()->first.find("|ODD|"), std::string::npos);
+  }
+}
+
+// The base a device saves from a peer's request claims only what this library holds: a peer holding the key
+// cannot fill it with keys of nothing.
+TEST_F(ExchangeTest, ASavedBaseClaimsOnlyWhatTheLibraryHolds) {
+  a_.exec("INSERT INTO favorites VALUES (1, 'CHANNEL', '1:news', 0, 100)");
+  ASSERT_EQ(sync_a_with_b(), "");
+  BaseMap base = load_peer_base(*b_.service, a_.service->device_id);
+  ASSERT_EQ(base.size(), 1u);
+  const BaseMap held = base;
+  for (int i = 0; i < 1000; ++i) base["f|main|CHANNEL|nothing" + std::to_string(i)] = 1;
+  const auto local = local_accounts(*a_.service, *list_playlists(a_.db));
+  const std::vector<std::string> ids = {local[0].account_id};
+  auto reply = post_sealed(*a_.service, b_.address(), "/sync/apply", b_.service->device_id, session_key(local), ids,
+                           write_apply_request({now_ms(), new_nonce(), {}, base, std::nullopt}));
+  ASSERT_TRUE(reply) << reply.error();
+  EXPECT_EQ(load_peer_base(*b_.service, a_.service->device_id), held);
+}
+
 TEST_F(ExchangeTest, HistoryKeepsTheNewestEntryWithTheLargestWatchTime) {
   a_.exec("INSERT INTO history VALUES (1, 'MOVIE', '1:film', 'Film', 200, 10, 90, 50)");
   b_.exec("INSERT INTO history VALUES (1, 'MOVIE', '2:film', 'Film', 100, 5, 90, 80)");

@@ -184,6 +184,44 @@ TEST(SyncServiceFiles, AGreetedDeviceIsSavedOnlyOnceASealedExchangeProvesIt) {
   EXPECT_EQ(s->other_account.front().id, "other6");
 }
 
+// Known devices are capped as greeted ones are: past the cap the one synced least lately is forgotten, its
+// base file with it, read from peers.json or pushed out by a device that proves itself. A base larger than
+// one request carries is not kept: the next exchange with that device only merges.
+TEST(SyncServiceFiles, KnownDevicesAndTheirBasesKeepToTheirCaps) {
+  kr::test::TempDir dir;
+  const size_t saved = kMaxKnownPeers + 6;
+  std::string peers = "[";
+  for (size_t i = 0; i < saved; ++i)
+    peers += (i ? "," : "") + std::string(R"({"id":"d)") + std::to_string(i) + R"(","name":"D","kind":"tv",)" +
+             R"("lastSyncAt":)" + std::to_string(1000 + i) + R"(,"sameAccount":true})";
+  write(dir.file("sync") / "peers.json", peers + "]");
+  auto s = make(dir.file("sync"));
+  ASSERT_EQ(s->known.size(), kMaxKnownPeers);
+  const auto known = [&s](const std::string& id) {
+    return std::any_of(s->known.begin(), s->known.end(), [&id](const Peer& p) { return p.id == id; });
+  };
+  EXPECT_FALSE(known("d5"));
+  EXPECT_TRUE(known("d6"));
+  save_peer_base(*s, "d6", {{"k", 1}});
+  save_peer_base(*s, "d7", {{"k", 1}});
+  ASSERT_TRUE(std::filesystem::exists(dir.file("sync") / peer_base_name("d6")));
+  record_peer_hello(*s, "newcomer", "N", "tv", true);
+  mark_peer_synced(*s, "newcomer", std::nullopt);
+  EXPECT_EQ(s->known.size(), kMaxKnownPeers);
+  EXPECT_TRUE(known("newcomer"));
+  EXPECT_FALSE(known("d6"));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("sync") / peer_base_name("d6")));
+  EXPECT_TRUE(std::filesystem::exists(dir.file("sync") / peer_base_name("d7")));
+  EXPECT_EQ(load_peers(dir.file("sync")).size(), kMaxKnownPeers);
+
+  BaseMap large;
+  for (size_t i = 0; i * (size_t{1} << 20) <= kMaxBaseBytes; ++i)
+    large[std::to_string(i) + std::string(size_t{1} << 20, 'k')] = 1;
+  save_peer_base(*s, "d7", large);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("sync") / peer_base_name("d7")));
+  EXPECT_TRUE(load_peer_base(*s, "d7").empty());
+}
+
 TEST(SyncServiceFiles, APassIsDueAfterItsAgeAndNeverBeforeItsLastSync) {
   const struct {
     int64_t now, last, min_age;
