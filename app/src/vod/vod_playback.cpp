@@ -43,6 +43,7 @@ namespace kr {
 namespace {
 
 constexpr const char* kAskingPortal = "Asking the portal for the film…";
+constexpr const char* kAskingPortalEpisode = "Asking the portal for the episode…";
 // As long as a channel is given: the engine may be idle for a moment before it has begun, and a server
 // that answers nothing gets the time a channel's first picture does.
 constexpr double kIdleFailSeconds = 3.0;
@@ -376,7 +377,7 @@ void play_episode_at(const VodPlayScreens& w, const AppStateBox& state, const Ep
   }
   VodPlayRequest request{episode_player_title(series_name, episode), "EPISODE",
                          title_reference(episode.playlist_id, episode.source_key), series_ref, position_ms};
-  if (is_portal_stream_ref(episode.stream_url)) show_toast(w.dialogs, QString::fromUtf8(kAskingPortal));
+  if (is_portal_stream_ref(episode.stream_url)) show_toast(w.dialogs, QString::fromUtf8(kAskingPortalEpisode));
   resolve_vod_stream(w, ScreenGuard<VodScreen>(w.vod), state, episode.stream_url, episode.playlist_id,
                      std::move(request));
 }
@@ -393,7 +394,8 @@ void play_vod_reference(const OnDemandScreens& w, const AppStateBox& state, cons
                         const std::string& kind, const std::string& reference, const std::string& title) {
   const std::string k = kind == "EPISODE" ? "EPISODE" : "MOVIE";
   const int64_t position = saved_position(state, k, reference).value_or(0);
-  if (is_portal_stream_ref(stream_ref)) show_toast(w.dialogs, QString::fromUtf8(kAskingPortal));
+  if (is_portal_stream_ref(stream_ref))
+    show_toast(w.dialogs, QString::fromUtf8(k == "EPISODE" ? kAskingPortalEpisode : kAskingPortal));
   resolve_vod_stream(w, ScreenGuard<VodScreen>(), state, stream_ref, 0,
                      VodPlayRequest{title, k, reference, std::nullopt, position});
 }

@@ -83,7 +83,9 @@ TEST_F(VodPlaybackTest, TheEpisodeToPlayFollowsTheHistory) {
       {"no history: the first from 0", {}, 0, 0},
       {"the latest in progress resumes", {{"e11", 5000, 10}, {"e12", 7000, 20}}, 1, 7000},
       {"a finished one moves on", {{"e12", 0, 20}}, 2, 0},
-      {"the last one finished starts again", {{"e21", 0, 20}}, 2, 0},
+      {"the last one finished: the first not watched", {{"e11", 0, 10}, {"e21", 0, 20}}, 1, 0},
+      {"the last one finished: the first not finished resumes", {{"e11", 4000, 10}, {"e21", 0, 20}}, 0, 4000},
+      {"all finished: from the start", {{"e11", 0, 10}, {"e12", 0, 15}, {"e21", 0, 20}}, 0, 0},
       {"equal times keep the earlier", {{"e12", 3000, 20}, {"e21", 4000, 20}}, 1, 3000},
   };
   for (const Case& c : cases) {
@@ -213,6 +215,24 @@ TEST_F(VodPlaybackTest, AFilmThatDoesNotStartSaysWhy) {
     EXPECT_EQ(text(window_.get_toast_text()), c.said);
     EXPECT_EQ(text(window_.get_vod_detail_status()), c.said) << "the film's page keeps the sentence";
   }
+}
+
+// A portal episode's link is asked for as an episode's, not a film's.
+TEST_F(VodPlaybackTest, APortalEpisodeSaysItsLinkIsAskedFor) {
+  SeriesTitle s;
+  s.source_key = "s1";
+  s.name = "Lighthouse";
+  Episode e = episode(id_, "e11", 1, 1);
+  e.stream_url = "stalker-vod:/media/s1.mpg#1";
+  store(id_, {}, {s}, {e});
+  window_.invoke_show_page("series");
+  window_.invoke_vod_category_clicked(3);
+  window_.invoke_select_poster(0, 0);
+  std::vector<std::string> said;
+  QObject::connect(&window_, &MainWindow::toast_text_changed, [&] { said.push_back(text(window_.get_toast_text())); });
+  window_.invoke_episode_play_clicked(0);
+  ASSERT_FALSE(said.empty());
+  EXPECT_EQ(said.front(), "Asking the portal for the episode…");
 }
 
 // The Play/Pause button is the engine's own state: a pause asked while nothing was loaded is undone by the
