@@ -93,12 +93,13 @@ Window {
     }
 
     // A modal dialog hides from assistive technology what it covers (the scrim only dims it): the topmost
-    // one shown, with every layer beneath it.
+    // one shown, with every layer beneath it. The full-screen ad covers the player the same way.
     ModalCover {
         objectName: "modal_cover"
         scope: keyFocus
         top: messageLayer.active ? messageLayer : matchLayer.active ? matchLayer
-             : recordingLayer.active ? recordingLayer : pinLayer.active ? pinLayer : null
+             : recordingLayer.active ? recordingLayer : pinLayer.active ? pinLayer
+             : videoAdLayer.active ? videoAdLayer : null
     }
     // A file dialog is drawn in the window's popup overlay, over everything else the window holds.
     ModalCover {
@@ -331,7 +332,7 @@ Window {
                 active: MainWindow.poster_viewer_open
                 sourceComponent: Component { PosterViewer { onClosed: root.close_poster_viewer() } }
             }
-            Layer { objectName: "layer_video_ad"; active: AdSlots.video_ad.present; sourceComponent: Component { VideoAdLayer {} } }
+            Layer { id: videoAdLayer; objectName: "layer_video_ad"; active: AdSlots.video_ad.present; sourceComponent: Component { VideoAdLayer {} } }
             Layer { objectName: "layer_notice_bar"; active: MainWindow.toast_text !== ""; sourceComponent: Component { NoticeBar {} } }
             Layer { objectName: "layer_reminder"; active: MainWindow.reminder_text !== ""; sourceComponent: Component { ReminderToast {} } }
             Layer {

@@ -2,8 +2,9 @@ import QtQuick
 import Korvante
 
 // The full-screen ad over the video: the ad's picture on black, the badge with "Ad", the advertiser and the
-// seconds left, and the bar with the headline, the link and the "Visit" and "Skip" buttons. It shows what
-// AdSlots holds and raises AdSlots' callbacks; it takes every pointer press and every key while it is up.
+// seconds left, the keys that skip it or leave, and the bar with the headline, the link and the call to
+// action ("Visit" when the ad has none) and "Skip" buttons. It shows what AdSlots holds and raises AdSlots'
+// callbacks; it takes every pointer press and every key while it is up.
 FocusScope {
     id: overlay
     property color accent: Theme.text
@@ -14,11 +15,13 @@ FocusScope {
 
     signal visit
     signal skip
+    signal leave
 
     implicitWidth: picture.natural_width
     implicitHeight: picture.natural_width > 0 ? picture.natural_height * width / picture.natural_width : 0
     onVisit: AdSlots.invoke_open_ad_link("full")
     onSkip: AdSlots.invoke_skip_video_ad()
+    onLeave: AdSlots.invoke_leave_video_ad()
     Accessible.ignored: true
 
     // Run once the overlay is created.
@@ -46,7 +49,10 @@ FocusScope {
         Accessible.ignored: true
         Keys.onPressed: event => {
             event.accepted = true;
-            if (event.text === "\u001b" || event.text === "\u0008")
+            const key = KeyText.normalise(event.key, event.text, event.modifiers);
+            if (key === "\u001b")
+                overlay.leave();
+            else if (key === "\u0008" || key === "\n" || key === " " || key === "\uF703")
                 overlay.skip();
         }
     }
@@ -57,6 +63,29 @@ FocusScope {
         image: overlay.ad.image
         fit: ImageItem.Contain
         Accessible.role: Accessible.Graphic
+        Accessible.name: overlay.ad.headline !== "" ? "Ad: " + overlay.ad.headline
+                         : overlay.ad.advertiser !== "" ? "Ad: " + overlay.ad.advertiser : "Ad"
+    }
+    Rectangle {
+        objectName: "key_hint"
+        x: overlay.width - 28 - width
+        y: 28
+        width: hint_text.implicitWidth + 28
+        height: 38
+        radius: 12
+        color: "#CC0B0B0D"
+        Accessible.ignored: true
+        Text {
+            id: hint_text
+            objectName: "key_hint_text"
+            anchors.centerIn: parent
+            text: "Return or Space skips · Esc leaves"
+            color: Theme.text_secondary
+            font.pointSize: TextSize.points(13 * overlay.text_scale)
+            font.weight: 600
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
     }
 
     Rectangle {
@@ -168,6 +197,7 @@ FocusScope {
             objectName: "visit_button"
             x: skip_pill.x - 10 - width
             y: 14
+            label: overlay.ad.action !== "" ? overlay.ad.action : "Visit"
             light_colour: overlay.accent
             dark_colour: overlay.accent_text
             text_scale: overlay.text_scale

@@ -1,18 +1,20 @@
 import QtQuick
 import Korvante
 
-// The ad's "Visit" pill: the light colour, brighter under the pointer; pressing changes nothing.
+// The ad's call-to-action pill ("Visit" unless told): the light colour, brighter under the pointer;
+// pressing changes nothing. A long call to action is cut.
 Rectangle {
     id: pill
     property color light_colour: Theme.text
     property color dark_colour: Theme.background
     property real text_scale: 1.0
+    property string label: "Visit"
     readonly property bool hovered: hover.hovered
     signal clicked
 
     height: 44
     radius: 22
-    implicitWidth: 18 + 16 + 8 + visit_text.implicitWidth + 18
+    implicitWidth: 18 + 16 + 8 + visit_text.width + 18
     width: implicitWidth
     color: hovered ? Shade.brighter(light_colour, 0.08) : light_colour
     Behavior on color {
@@ -23,7 +25,7 @@ Rectangle {
         }
     }
     Accessible.role: Accessible.Button
-    Accessible.name: "Visit"
+    Accessible.name: label
 
     Item {
         objectName: "touch_area"
@@ -45,8 +47,12 @@ Rectangle {
         id: visit_text
         objectName: "visit_text"
         x: 18 + 16 + 8
+        width: Math.min(implicitWidth, 320 * pill.text_scale)
         height: 44
-        text: "Visit"
+        text: pill.label
+        textFormat: Text.PlainText
+        elide: Text.ElideRight
+        maximumLineCount: 1
         font.pointSize: TextSize.points(14 * pill.text_scale)
         font.weight: 700
         color: pill.dark_colour

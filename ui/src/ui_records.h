@@ -20,6 +20,7 @@ struct AdSlot {
   Q_PROPERTY(QString body MEMBER body)
   Q_PROPERTY(QString headline MEMBER headline)
   Q_PROPERTY(QString link_label MEMBER link_label)
+  Q_PROPERTY(QString action MEMBER action)
   Q_PROPERTY(QImage image MEMBER image)
   Q_PROPERTY(bool has_image MEMBER has_image)
   Q_PROPERTY(bool present MEMBER present)
@@ -29,13 +30,15 @@ struct AdSlot {
   QString body;
   QString headline;
   QString link_label;
+  QString action;  // the feed's call to action; the overlay's button says "Visit" without one
   QImage image;
   bool has_image = false;
   bool present = false;
 
   bool operator==(const AdSlot& o) const {
     return advertiser == o.advertiser && body == o.body && headline == o.headline && link_label == o.link_label &&
-           image.cacheKey() == o.image.cacheKey() && has_image == o.has_image && present == o.present;
+           action == o.action && image.cacheKey() == o.image.cacheKey() && has_image == o.has_image &&
+           present == o.present;
   }
 };
 

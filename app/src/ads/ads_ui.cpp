@@ -25,6 +25,7 @@
 #include "spine/qt_text.h"
 #include "spine/slots.h"
 #include "spine/worker_slots.h"
+#include "vod/vod_playback.h"
 #include "window_screen.h"
 
 namespace kr {
@@ -104,6 +105,9 @@ class AdsModule final : public AdHooks, public std::enable_shared_from_this<AdsM
     slots_->on_skip_video_ad([weak] {
       if (auto self = weak.lock()) self->skip_video_ad();
     });
+    slots_->on_leave_video_ad([weak] {
+      if (auto self = weak.lock()) self->leave_video_ad();
+    });
   }
 
   ads::AdsClient& client() { return *client_; }
@@ -131,6 +135,7 @@ class AdsModule final : public AdHooks, public std::enable_shared_from_this<AdsM
     slot.body = to_qstring(ad->body);
     slot.headline = to_qstring(ad->headline);
     slot.link_label = to_qstring(ads::ad_link_text(*ad));
+    slot.action = to_qstring(trimmed(ad->cta.value_or("")));
     if (pictures_) {
       if (auto picture = pictures_->get(ad->image)) {
         slot.image = *picture;
@@ -147,6 +152,13 @@ class AdsModule final : public AdHooks, public std::enable_shared_from_this<AdsM
     if (slots_) slots_->set_channel_ad(sponsored_slot(channel_pick_));
     std::shared_ptr<ChannelModel> model = state_->read()->channel_model;
     if (model) model->set_card_shown(sponsored_channel_row(model->channels()->size()));
+  }
+
+  // The first feed of a run arrives after the live page was shown: its row is picked then, not at the next
+  // visit of the page.
+  void pick_channel_ad_when_shown() {
+    if (!screens_ || channel_pick_) return;
+    if ((*screens_).window.get_current_page() == QLatin1String("live")) pick_channel_ad();
   }
 
   bool sponsored_channel_row(size_t channels) override {
@@ -228,16 +240,25 @@ class AdsModule final : public AdHooks, public std::enable_shared_from_this<AdsM
     const std::string& link = ad.link_url;
     const AdLinkCheck check = check_ad_link(link);
     if (check == AdLinkCheck::Blank) return;
-    if (check == AdLinkCheck::WrongScheme) return show_toast(window, kCannotOpen);
+    // Said over a full-screen ad too: long enough to read.
+    const auto cannot_open = [](DialogsScreen& w) { show_toast(w, kCannotOpen, kLongToastMs); };
+    if (check == AdLinkCheck::WrongScheme) return cannot_open(window);
+    show_toast(window, to_qstring("Opening " + ads::ad_link_text(ad) + " in your browser"));
+    // An open counts once the browser has it, not when it was only asked.
+    const auto count = [weak = weak_from_this(), ad, placement = found->second] {
+      if (auto self = weak.lock()) self->client_->log_ad_open(ad, placement);
+    };
     if (process_env("KR_SNAPSHOT")) {
       print_out("ads: would open " + link);
-    } else if (!open_web_url(link, [weak = ScreenGuard<DialogsScreen>(window)] {
-                 if (weak) show_toast(*weak, kCannotOpen);
-               })) {
-      return show_toast(window, kCannotOpen);
+      count();
+    } else if (!open_web_url(
+                   link,
+                   [weak = ScreenGuard<DialogsScreen>(window), cannot_open] {
+                     if (weak) cannot_open(*weak);
+                   },
+                   count)) {
+      cannot_open(window);
     }
-    client_->log_ad_open(ad, found->second);
-    show_toast(window, to_qstring("Opening " + ads::ad_link_text(ad) + " in your browser"));
   }
 
   // --- refresh -----------------------------------------------------------------------------------------
@@ -249,7 +270,7 @@ class AdsModule final : public AdHooks, public std::enable_shared_from_this<AdsM
         handback->post([weak] {
           if (auto self = weak.lock()) {
             ++self->feed_fetches_;
-            self->preload();
+            self->finish_refresh();
           }
         });
     };
@@ -258,6 +279,11 @@ class AdsModule final : public AdHooks, public std::enable_shared_from_this<AdsM
     } else {
       std::thread(std::move(body)).detach();
     }
+  }
+
+  void finish_refresh() {
+    preload();
+    pick_channel_ad_when_shown();
   }
 
   void preload() {
@@ -313,10 +339,14 @@ class AdsModule final : public AdHooks, public std::enable_shared_from_this<AdsM
       std::optional<Ad> ad;
       if (start_ms < kPrerollLimitMs && !video_) ad = pick_ad(ads::kPreroll);
       if (ad) {
-        start_video_ad(std::move(*ad), ads::kPreroll, [key = *key, url, seconds](PlayerScreen&, const AppStateBox& s) {
-          if (!still_playing(s, key)) return;
-          if (std::shared_ptr<Player> p = main_player()) p->load_url_at(url, seconds);
-        });
+        start_video_ad(std::move(*ad), ads::kPreroll,
+                       [key = *key, url, seconds](PlayerScreen& screen, const AppStateBox& s) {
+                         if (!still_playing(s, key)) return;
+                         std::shared_ptr<Player> p = main_player();
+                         if (!p) return;
+                         start_on_demand_loading(screen, s);
+                         p->load_url_at(url, seconds);
+                       });
         player.stop();
         return;
       }
@@ -414,6 +444,13 @@ class AdsModule final : public AdHooks, public std::enable_shared_from_this<AdsM
     const AdScreens s = *screens_;
     s.window.focus_key_handler();
     if (resume) resume(s.player, state_);
+  }
+
+  // Leaving during the ad leaves the film with it, as Escape leaves the player.
+  void leave_video_ad() {
+    if (!video_) return;
+    if (film_.stop_on_demand) return film_.stop_on_demand();
+    cancel_video_ad();
   }
 
   void cancel_video_ad() override {
@@ -612,7 +649,7 @@ void run_pause_ad_check(const AdsState& ads) {
 }
 
 void preload_ad_images(const AdsState& ads) {
-  if (auto module = ads.running) module->preload();
+  if (auto module = ads.running) module->finish_refresh();
 }
 
 }  // namespace kr

@@ -60,7 +60,8 @@ uint64_t ads_feed_fetches(const AdsState& ads);
 void tick_ad_overlay(const AdsState& ads);
 // The body of the pause ad's 2-s timer, run now.
 void run_pause_ad_check(const AdsState& ads);
-// The refresh's finishing step on the UI thread: the pictures of the ads that would show now.
+// The refresh's finishing step on the UI thread: the pictures of the ads that would show now, and the live
+// page's sponsored row when the page is shown without one.
 void preload_ad_images(const AdsState& ads);
 
 }  // namespace kr

@@ -37,6 +37,7 @@ namespace kr {
 namespace {
 
 constexpr const char* kProduct = "KORVANTE Desktop 0.1.0";
+constexpr int kKeyringWaitMs = 120'000;
 
 uint64_t file_size_or_zero(const std::filesystem::path& path) {
   std::error_code ec;
@@ -163,12 +164,18 @@ std::expected<std::string, KeyringWaiting> build_diagnostic_report(const AppStat
     if (auto list = list_playlists(s->db)) playlists = std::move(*list);
     if (auto c = count_library_rows(s->db)) counts = *c;
     namespace k = setting;
-    for (std::string_view key :
-         {k::kSeekBack.name, k::kSeekForward.name, k::kPicture.name, k::kBuffer.name, k::kHwdec.name, k::kSubsOn.name,
-          k::kChannelSort.name, k::kTidyPrefixes.name, k::kTidySuffixes.name, k::kAccent.name, k::kUpdateEvery.name}) {
-      if (auto value = setting::stored_text(s->db, key))
-        settings_lines.push_back("Setting " + std::string(key) + " = " + *value);
-    }
+    // Every setting that shapes playback and the lists, as the program uses it: a value never changed is
+    // its default and says so.
+    const auto line = [&](std::string_view key, const std::string& fallback) {
+      const auto stored = setting::stored_text(s->db, key);
+      settings_lines.push_back("Setting " + std::string(key) + " = " + stored.value_or(fallback) +
+                               (stored ? "" : " (default)"));
+    };
+    for (const k::Index& key : {k::kSeekBack, k::kSeekForward, k::kPicture, k::kBuffer, k::kAccent, k::kTextSize})
+      line(key.name, std::to_string(key.fallback));
+    for (const k::Switch& key : {k::kHwdec, k::kSubsOn, k::kTidyPrefixes, k::kTidySuffixes})
+      line(key.name, key.fallback ? "1" : "0");
+    for (const k::Choice& key : {k::kChannelSort, k::kUpdateEvery}) line(key.name, "0");
   }
   const auto asked = playlist_secrets(playlists, std::move(again));
   if (!asked) return std::unexpected(asked.error());
@@ -185,8 +192,11 @@ std::expected<std::string, KeyringWaiting> build_diagnostic_report(const AppStat
                     ", updated " + (p.last_updated ? report_time_text(*p.last_updated) : std::string("never")) +
                     ", last error: " + p.last_error.value_or("none"));
   lines.insert(lines.end(), settings_lines.begin(), settings_lines.end());
-  lines.push_back("Player: " + player_text(player, mpv::kMpvVersion).value_or("") + " · hwdec " +
-                  player_text(player, mpv::kHwdecCurrent).value_or("") + " · playing " + read_playback_status(player));
+  const std::string version = player_text(player, mpv::kMpvVersion).value_or("");
+  const auto hwdec = player_text(player, mpv::kHwdecCurrent);
+  lines.push_back("Player: " + (version.empty() ? std::string("version unknown") : version) +
+                  " · hardware decoder: " + (hwdec && !hwdec->empty() ? *hwdec : std::string("none in use")) +
+                  " · now: " + read_playback_status(player));
   std::string report;
   for (const std::string& line : lines) report += mask_report_text(line, secrets.words) + "\n";
   return report;
@@ -241,7 +251,8 @@ void save_diagnostic_report(WindowScreen& window_screen, DialogsScreen& dialogs_
   });
   if (!built) {
     reports_waiting().emplace_back(window);
-    return show_toast(dialogs_screen, QString::fromUtf8(kWaitingForKeyring));
+    // Said until the keyring answers (its answer clears it), not for a passing moment: the dialog waits.
+    return show_toast(dialogs_screen, QString::fromUtf8(kWaitingForKeyring), kKeyringWaitMs);
   }
   const std::string& report = *built;
   if (const char* path = std::getenv("KR_DIAG_PATH"); path && *path) return write_report(dialogs_screen, report, path);

@@ -106,9 +106,14 @@ bool KeyHandler::bound_action(std::string_view scope, const QString& text, bool 
 bool KeyHandler::key_pressed(const KeyPress& key) {
   const QString& text = key.text;
   const bool command = key.control || key.meta;
-  // A full-screen video ad takes every key; Escape and Backspace skip it.
+  // A full-screen video ad takes every key: Escape leaves the film with it; Return, Space, → and Backspace
+  // skip it, as the ad says.
   if (ads_ && ads_->get_video_ad().present) {
-    if (text == kEscape || text == kBackspace) ads_->invoke_skip_video_ad();
+    if (text == kEscape) {
+      ads_->invoke_leave_video_ad();
+    } else if (text == kBackspace || text == u"\n" || text == u" " || text == QChar(key_char::kRight)) {
+      ads_->invoke_skip_video_ad();
+    }
     return true;
   }
   const bool fullscreen = player_.get_fullscreen_mode();

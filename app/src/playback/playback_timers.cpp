@@ -6,6 +6,7 @@
 
 #include "base/clock.h"
 #include "dialogs_screen.h"
+#include "playback/ad_hooks.h"
 #include "playback/mpv_names.h"
 #include "playback/playback_tracks.h"
 #include "playback/status_text.h"
@@ -42,6 +43,8 @@ std::string behind_live_label(double seconds, bool paused) {
 
 void player_poll_tick(PlayerScreen& window, Player& player, SteadyTime now) {
   if (!window.get_stream_loading()) return;
+  // A film waits for its pre-roll's picture with the engine stopped: it is still loading.
+  if (ad_hooks().video_ad_active()) return;
   const auto start = playback_start();
   if (!start) return window.set_stream_loading(false);
   const double elapsed = elapsed_seconds(now, *start);
@@ -50,7 +53,9 @@ void player_poll_tick(PlayerScreen& window, Player& player, SteadyTime now) {
   const auto width = player.reported_int_property(mpv::kVideoWidth);
   const bool idle = player.reported_flag_property(mpv::kIdleActive).value_or(false);
   const auto pos = player.reported_double_property(mpv::kTimePos);
-  if ((pos && elapsed > 4.0) || width || idle || elapsed > 20.0) window.set_stream_loading(false);
+  // A film's idle engine is said as its failure by the films' tick, which also ends the loading.
+  if ((pos && elapsed > 4.0) || width || (idle && !window.get_vod_mode()) || elapsed > 20.0)
+    window.set_stream_loading(false);
 }
 
 void playback_watchdog_tick(WindowScreen& window_screen, PlayerScreen& player_screen, const AppStateBox& state,

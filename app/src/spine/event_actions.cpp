@@ -10,13 +10,13 @@ namespace kr {
 
 bool window_here(const QObject* window) { return window && window->thread() == QThread::currentThread(); }
 
-void show_toast(DialogsScreen& window, const QString& text) {
+void show_toast(DialogsScreen& window, const QString& text, int ms) {
   window.set_toast_text(text);
   // Test runs that read the notice over AT-SPI keep it until the next one.
   static const bool hold = qEnvironmentVariableIsSet("KR_TEST_HOLD_NOTICES");
   if (hold) return;
   const ScreenGuard<DialogsScreen> weak(window);
-  QTimer::singleShot(kToastMs, window.window_object(), [weak, text] { clear_toast_if_unchanged(weak, text); });
+  QTimer::singleShot(ms, window.window_object(), [weak, text] { clear_toast_if_unchanged(weak, text); });
 }
 
 void clear_toast_if_unchanged(const ScreenGuard<DialogsScreen>& window, const QString& text) {

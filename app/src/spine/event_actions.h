@@ -14,9 +14,11 @@ class QQuickWindow;
 namespace kr {
 
 inline constexpr int kToastMs = 2200;
+// A failure said over a picture or an ad: a sentence to read, not a passing word.
+inline constexpr int kLongToastMs = 6000;
 
-// Sets toast_text and clears it 2.2 s later unless a newer notice replaced it.
-void show_toast(DialogsScreen& window, const QString& text);
+// Sets toast_text and clears it `ms` later (2.2 s unless told) unless a newer notice replaced it.
+void show_toast(DialogsScreen& window, const QString& text, int ms = kToastMs);
 void clear_toast_if_unchanged(const ScreenGuard<DialogsScreen>& window, const QString& text);
 // The same for a guarded set with the dialogs: only while the whole set is there.
 void clear_toast_if_unchanged(const ScreenSetGuard<DialogsScreen>& screens, const QString& text);

@@ -16,8 +16,9 @@ bool is_openable_web_url(std::string_view text);
 
 // Opens `url` in the default browser when it is openable; false otherwise or when no opener could be
 // started. A launcher that starts and then reports that it opened nothing (xdg-open with no browser set
-// up) calls `failed` later, on the UI thread.
-bool open_web_url(std::string_view url, std::function<void()> failed = {});
+// up) calls `failed` later, on the UI thread; `opened` is called once the address was handed over (at
+// once where the platform answers at once, when the launcher ends well otherwise).
+bool open_web_url(std::string_view url, std::function<void()> failed = {}, std::function<void()> opened = {});
 
 // Replaces the platform call; an empty function puts it back.
 using UrlOpener = std::function<bool(const std::string& url)>;

@@ -68,6 +68,9 @@ struct VodPageState {
   bool other_playing = false;
   // The end of the item counts once, after a tick saw it playing.
   bool end_armed = false;
+  // A tick saw the item's picture or position since it was loaded: an idle engine after that is its end,
+  // before it a failed start.
+  bool started = false;
   // A film or episode ended with a live channel still picked: live TV plays it again when it is shown.
   bool live_to_resume = false;
   // The title (a film, or an episode's series) whose Play waits for the system keyring: its page says so

@@ -14,6 +14,7 @@
 #include "list_records.h"
 #include "live/stream_resolution.h"
 #include "playback/ad_hooks.h"
+#include "playback/status_text.h"
 #include "profiles_screen.h"
 #include "record_model.h"
 #include "screen_set.h"
@@ -372,7 +373,15 @@ std::pair<std::optional<size_t>, int64_t> choose_episode_to_play(Db& db, int64_t
   if (!kept) return {0, 0};
   if (kept_position > 0) return {kept, kept_position};
   if (*kept + 1 < episodes.size()) return {*kept + 1, 0};
-  return {kept, 0};
+  // The last one finished: the first not finished (where it stopped), else the series from its start.
+  for (size_t i = 0; i < episodes.size(); ++i) {
+    auto position = get_watch_position(db, profile_id, kMarkEpisode,
+                                       title_reference(episodes[i].playlist_id, episodes[i].source_key));
+    if (!position) continue;
+    if (!*position) return {i, 0};
+    if ((*position)->position_ms > 0) return {i, (*position)->position_ms};
+  }
+  return {0, 0};
 }
 
 std::vector<EpisodeRow> build_episode_rows(Db& db, int64_t profile_id, const std::vector<Episode>& episodes,
@@ -634,6 +643,8 @@ void show_vod_details(VodScreen& window, const AppStateBox& state) {
   window.set_vod_similar_rows(model_of(std::move(lists.similar)));
   window.set_vod_detail_has_poster(view.poster.has_value());
   window.set_vod_detail_poster(view.poster.value_or(QImage()));
+  // What the grid's card shows without a poster.
+  window.set_vod_detail_initials(to_qstring(channel_initials(item->title.name)));
   window.set_vod_detail_in_my_list(view.in_my_list);
   if (view.is_series) {
     window.set_vod_season_rows(model_of(std::move(lists.seasons)));

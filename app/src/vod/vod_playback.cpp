@@ -44,6 +44,11 @@ namespace kr {
 namespace {
 
 constexpr const char* kAskingPortal = "Asking the portal for the film…";
+constexpr const char* kAskingPortalEpisode = "Asking the portal for the episode…";
+// As long as a channel is given: the engine may be idle for a moment before it has begun, and a server
+// that answers nothing gets the time a channel's first picture does.
+constexpr double kIdleFailSeconds = 3.0;
+constexpr double kNoPictureFailSeconds = 20.0;
 
 void finish_vod_link(const OnDemandScreens& w, const AppStateBox& state, const VodPlayRequest& request,
                      const LinkResult& result) {
@@ -144,8 +149,50 @@ void resume_on_demand(const OnDemandScreens& w, const AppStateBox& state, Player
   w.live.set_current_channel_name(QString());
   w.live.set_current_channel_number(QString());
   reset_track_choices(state, player);
+  start_on_demand_loading(w.player, state);
   ad_hooks().start_preroll_ad(state, player, address, start_ms);
   set_fullscreen(w.window, w.player, state, true);
+}
+
+void start_on_demand_loading(PlayerScreen& player_screen, const AppStateBox& state) {
+  state->write()->vod.started = false;
+  mark_playback_start();
+  player_screen.set_vod_paused(false);
+  player_screen.set_stream_loading(true);
+}
+
+bool check_on_demand_start(const OnDemandTickScreens& w, const AppStateBox& state, Player& player,
+                           std::chrono::steady_clock::time_point now) {
+  std::string kind;
+  {
+    auto s = state->read();
+    if (!s->vod.now_playing || s->vod.started) return false;
+    kind = s->vod.now_playing->kind;
+  }
+  // A pre-roll's picture awaited or shown: the film is not loaded yet.
+  if (ad_hooks().video_ad_active()) return false;
+  const auto start = playback_start();
+  if (!start) return false;
+  if (player.reported_int_property(mpv::kVideoWidth) || player.reported_double_property(mpv::kTimePos)) {
+    state->write()->vod.started = true;
+    return false;
+  }
+  const double elapsed = std::max(0.0, std::chrono::duration<double>(now - *start).count());
+  const bool idle = player.reported_flag_property(mpv::kIdleActive).value_or(false);
+  if (!(idle && elapsed > kIdleFailSeconds) && elapsed <= kNoPictureFailSeconds) return false;
+  const std::string text = on_demand_failed_text(kind == "EPISODE", idle);
+  std::optional<std::string> page_title;
+  {
+    auto s = state->read();
+    const VodPlayRequest& playing = *s->vod.now_playing;
+    page_title = playing.series.value_or(playing.reference);
+  }
+  stop_on_demand(w, state, player);
+  show_toast(w.dialogs, to_qstring(text), kLongToastMs);
+  // The film's page, or its series', keeps the sentence while it shows that title.
+  const auto item = selected_vod_item(state->read()->vod);
+  if (item && item->reference() == *page_title) w.vod.set_vod_detail_status(to_qstring(text));
+  return true;
 }
 
 void save_vod_progress(const AppStateBox& state, double position_s, double duration_s) {
@@ -183,6 +230,9 @@ void tick_on_demand(const OnDemandTickScreens& w, const AppStateBox& state, Play
     stamp = s->vod.progress_stamp_ms;
   }
   if (ad_hooks().video_ad_active()) return;
+  // The button follows the engine: a pause asked before the film was loaded does not outlive the load.
+  w.player.set_vod_paused(player.is_paused());
+  if (check_on_demand_start(w, state, player, std::chrono::steady_clock::now())) return;
   // The engine's last reports: a tick right after a start or a seek finds the first picture waiting for
   // this thread, and a plain read would wait until the engine gave that picture up.
   const auto position = player.reported_double_property(mpv::kTimePos);
@@ -262,6 +312,7 @@ void stop_on_demand(const OnDemandStopScreens& w, const AppStateBox& state, Play
   player.stop();
   // The live channel's start is long past: the watchdog must not take the stopped film for its failure.
   clear_playback_start();
+  w.player.set_stream_loading(false);
   w.player.set_vod_mode(false);
   set_fullscreen(w.window, w.player, state, false);
   fill_poster_grid(w.vod, w.profiles, state);
@@ -327,7 +378,7 @@ void play_episode_at(const VodPlayScreens& w, const AppStateBox& state, const Ep
   }
   VodPlayRequest request{episode_player_title(series_name, episode), "EPISODE",
                          title_reference(episode.playlist_id, episode.source_key), series_ref, position_ms};
-  if (is_portal_stream_ref(episode.stream_url)) show_toast(w.dialogs, QString::fromUtf8(kAskingPortal));
+  if (is_portal_stream_ref(episode.stream_url)) show_toast(w.dialogs, QString::fromUtf8(kAskingPortalEpisode));
   resolve_vod_stream(w, guard_over<VodScreen>(w), state, episode.stream_url, episode.playlist_id, std::move(request));
 }
 
@@ -343,7 +394,8 @@ void play_vod_reference(const OnDemandScreens& w, const AppStateBox& state, cons
                         const std::string& kind, const std::string& reference, const std::string& title) {
   const std::string k = kind == "EPISODE" ? "EPISODE" : "MOVIE";
   const int64_t position = saved_position(state, k, reference).value_or(0);
-  if (is_portal_stream_ref(stream_ref)) show_toast(w.dialogs, QString::fromUtf8(kAskingPortal));
+  if (is_portal_stream_ref(stream_ref))
+    show_toast(w.dialogs, QString::fromUtf8(k == "EPISODE" ? kAskingPortalEpisode : kAskingPortal));
   resolve_vod_stream(w, ScreenSetGuard<VodScreen>(), state, stream_ref, 0,
                      VodPlayRequest{title, k, reference, std::nullopt, position});
 }

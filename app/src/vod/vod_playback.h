@@ -4,6 +4,7 @@
 // end of one, and the stop that hands the screen back. Also My list, opening a title chosen elsewhere, and
 // the image listeners of the page. UI thread only.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -43,6 +44,12 @@ void resolve_vod_stream(const OnDemandScreens& w, ScreenSetGuard<VodScreen> page
 void resume_on_demand(const OnDemandScreens& w, const AppStateBox& state, Player& player, const std::string& address,
                       VodPlayRequest request);
 void tick_on_demand(const OnDemandTickScreens& w, const AppStateBox& state, Player& player);
+// The item was just sent to the engine: the player shows it loading until its picture or its failure.
+void start_on_demand_loading(PlayerScreen& player_screen, const AppStateBox& state);
+// A film or episode that has not started: an idle engine more than 3 s after the load, or no picture
+// after 20 s, stops it and says why. True when it did.
+bool check_on_demand_start(const OnDemandTickScreens& w, const AppStateBox& state, Player& player,
+                           std::chrono::steady_clock::time_point now);
 // Moves the seek bar and the elapsed time to where a seek to `fraction` of the item goes, before the
 // next tick reads the player's position.
 void show_seek_target(PlayerScreen& window, const AppStateBox& state, Player& player, double fraction);

@@ -116,6 +116,12 @@ std::string episode_download_title(std::string_view series_name, const Episode& 
   return trimmed(std::string(series_name) + printed(" S%02uE%02u ", episode.season, episode.number) + episode.title);
 }
 
+std::string on_demand_failed_text(bool episode, bool idle) {
+  const std::string what = episode ? "This episode" : "This film";
+  if (idle) return what + " did not play: the provider may have removed it, or refused it.";
+  return what + " did not start: no picture after 20 seconds. The provider may be slow or refusing it.";
+}
+
 int64_t whole_ms(double seconds) {
   if (!std::isfinite(seconds)) return 0;
   return static_cast<int64_t>(seconds * 1000.0);

@@ -41,6 +41,8 @@ std::string episode_duration_text(const std::optional<uint32_t>& seconds);
 std::string episode_player_title(std::string_view series_name, const Episode& episode);
 // "{series} S01E02 {title}", trimmed: the name of a queued episode download.
 std::string episode_download_title(std::string_view series_name, const Episode& episode);
+// Why a film (or an episode) did not start: the engine gave up on it (`idle`), or it gave no picture in time.
+std::string on_demand_failed_text(bool episode, bool idle);
 
 // The position stored when playback ends at `position_s` of `duration_s`: 0 (watched to its end) at 95 % or
 // within the last minute of a known duration, else the position in ms.

@@ -57,7 +57,8 @@ void install_player_bar(const OnDemandStopScreens& w, const AppStateBox& state, 
   PlayerScreen& player_screen = w.player;
   const ScreenGuard<PlayerScreen> weak_player(player_screen);
   player_screen.on_toggle_vod_pause([weak_player, player] {
-    if (!weak_player) return;
+    // Under a full-screen ad, or before it has let the film load, there is no film to pause.
+    if (!weak_player || ad_hooks().video_ad_active()) return;
     const bool paused = player->toggle_pause();
     weak_player->set_vod_paused(paused);
     ad_hooks().show_pause_ad(paused);

@@ -271,15 +271,17 @@ Result<std::vector<Episode>> stalker_series_episodes(StalkerSession& session, in
     for (const auto& e : *list) {
       auto number = read_episode_number(e);
       if (!number) continue;
-      const std::string key = *cmd + "#" + std::to_string(*number);
+      const std::string link = *cmd + "#" + std::to_string(*number);
       Episode ep;
       ep.playlist_id = playlist_id;
       ep.series_key = std::string(series_id);
-      ep.source_key = key;
+      // Portals give two series' seasons one `cmd`: the key names the series too, so that neither the stored
+      // episodes nor their watched marks cross from one series to the other.
+      ep.source_key = std::string(series_id) + "|" + link;
       ep.season = season_no;
       ep.number = *number;
       ep.title = "Episode " + std::to_string(*number);
-      ep.stream_url = std::string(kStalkerVodPrefix) + key;
+      ep.stream_url = std::string(kStalkerVodPrefix) + link;
       rows.push_back(std::move(ep));
     }
   }

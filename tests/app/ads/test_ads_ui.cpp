@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <fstream>
+#include <functional>
 
 #include "ad_slots.h"
 #include "ads/ads_ui.h"
@@ -12,6 +14,7 @@
 #include "live/channel_model.h"
 #include "live/test_tuning_support.h"
 #include "spine/channel_views.h"
+#include "spine/event_actions.h"
 #include "spine/opener.h"
 #include "support/fake_ads.h"
 #include "vod/vod_playback.h"
@@ -442,6 +445,98 @@ TEST_F(AdsUiTest, LinksOpenOnceCountAndSaySo) {
   unsetenv("KR_SNAPSHOT");
   EXPECT_EQ(opened_.size(), 1u);
   EXPECT_EQ(client_->state_copy().pending["2026-03-10"]["a|channel"].opens, 2);
+}
+
+// An open counts once the browser has the address: a launcher that finds no browser counts none, and its
+// sentence stays long enough to read over the full-screen ad.
+TEST_F(AdsUiTest, AnOpenCountsOnlyWhenItHappened) {
+  start({ad("a")});
+  slots_.invoke_ad_page_changed("live");
+  set_url_opener(nullptr);
+  const auto bin = dir_.path() / "bin";
+  std::filesystem::create_directories(bin);
+  const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", (bin.string() + ":" + old_path).c_str(), 1);
+  const auto opens = [&] { return client_->state_copy().pending["2026-03-10"]["a|channel"].opens; };
+  const auto wait_for = [](const std::function<bool()>& done, std::chrono::milliseconds most) {
+    const auto deadline = std::chrono::steady_clock::now() + most;
+    while (!done() && std::chrono::steady_clock::now() < deadline)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+  };
+  struct Case {
+    const char* script;
+    int opens;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"echo 'xdg-open: no method available' >&2; exit 3", 0, "Could not open the browser"},
+      {"exit 0", 1, "Opening example.org/a in your browser"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\n" << c.script << "\n";
+    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    elapsed_ += 2s;
+    const int before = opens();
+    slots_.invoke_open_ad_link("channel");
+    EXPECT_EQ(opens(), before) << "nothing counts before the launcher has answered";
+    EXPECT_TRUE(wait_for([&] { return opens() != before || window_.get_toast_text() == c.said; }, 10s));
+    // The launcher has answered: the count is settled.
+    wait_for([] { return false; }, 300ms);
+    EXPECT_EQ(opens(), before + c.opens);
+    EXPECT_EQ(window_.get_toast_text().toStdString(), c.said);
+  }
+  // The failure stays past a passing notice's time.
+  std::ofstream(bin / "xdg-open") << "#!/bin/sh\nexit 3\n";
+  elapsed_ += 2s;
+  slots_.invoke_open_ad_link("channel");
+  ASSERT_TRUE(wait_for([&] { return window_.get_toast_text() == kBrowserFailedText; }, 10s));
+  wait_for([] { return false; }, std::chrono::milliseconds(kToastMs + 500));
+  EXPECT_EQ(window_.get_toast_text(), kBrowserFailedText);
+  setenv("PATH", old_path.c_str(), 1);
+}
+
+// The feed's call to action is the slot's; the live page shown before the first feed gets its row when
+// the feed arrives, not at its next visit.
+TEST_F(AdsUiTest, TheFirstFeedShowsTheRowAndItsCallToAction) {
+  json berth = ad("a");
+  berth["cta"] = " Book a berth ";
+  start({berth});
+  show({make_channel(1, "1", "One", "u"), make_channel(1, "2", "Two", "u"), make_channel(1, "3", "Three", "u")});
+  auto model = new_channel_model(state_->read()->channels_shown, {}, {}, {}, false, false, false, std::nullopt, nullptr,
+                                 nullptr);
+  state_->write()->channel_model = model;
+  window_.set_current_page("live");
+  EXPECT_FALSE(slots_.get_channel_ad().present);
+  preload_ad_images(ads_);
+  EXPECT_TRUE(slots_.get_channel_ad().present);
+  EXPECT_EQ(slots_.get_channel_ad().action, "Book a berth");
+  EXPECT_TRUE(model->card_shown());
+  // Elsewhere the row waits for the page.
+  start({ad("b")});
+  slots_.set_channel_ad(AdSlot{});
+  window_.set_current_page("films");
+  preload_ad_images(ads_);
+  EXPECT_FALSE(slots_.get_channel_ad().present);
+  EXPECT_EQ(slots_.get_channel_ad().action, "");
+}
+
+// Escape during a pre-roll leaves the film with the ad: nothing is loaded after it.
+TEST_F(AdsUiTest, LeavingTheAdLeavesTheFilm) {
+  start({ad("a")});
+  play();
+  player_->loads_at.clear();
+  ad_hooks().start_preroll_ad(state_, *player_, "http://x/film.mp4", 0);
+  picture_arrives("a");
+  advance(200ms);
+  ASSERT_TRUE(slots_.get_video_ad().present);
+  slots_.invoke_leave_video_ad();
+  EXPECT_FALSE(ad_hooks().video_ad_active());
+  EXPECT_FALSE(slots_.get_video_ad().present);
+  EXPECT_FALSE(state_->read()->vod.now_playing);
+  advance(20s);
+  EXPECT_TRUE(player_->loads_at.empty());
 }
 
 TEST(AdLinks, BlankLinksDoNothingAndOnlyWebSchemesOpen) {

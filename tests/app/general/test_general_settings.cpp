@@ -288,6 +288,7 @@ TEST_F(GeneralSettings, ReportNamesNoAccountAndSaysWhenNeverUpdated) {
                                  "(login alice with s3cretWord at 10.1.2.3:8080)"));
   store("accent", "2");
   store("seek_back", "4");
+  player_->text["idle-active"] = "yes";
   const std::string report = build_diagnostic_report(state_, *player_).value();
   for (const char* secret : {"alice", "s3cretWord", "panel.example", "10.1.2.3", "http://"})
     EXPECT_EQ(report.find(secret), std::string::npos) << secret << " in:\n" << report;
@@ -297,7 +298,15 @@ TEST_F(GeneralSettings, ReportNamesNoAccountAndSaysWhenNeverUpdated) {
             std::string::npos)
       << report;
   EXPECT_EQ(report.find("Some("), std::string::npos);
-  EXPECT_NE(report.find("\nSetting seek_back = 4\nSetting accent = 2\n"), std::string::npos) << report;
+  // Every setting listed, changed or not; none unchanged lost, none read as unset.
+  for (const char* line : {"\nSetting seek_back = 4\n", "\nSetting accent = 2\n",
+                           "\nSetting seek_forward = 2 (default)\n", "\nSetting hwdec = 1 (default)\n",
+                           "\nSetting text_size = 1 (default)\n", "\nSetting channel_sort = 0 (default)\n"})
+    EXPECT_NE(report.find(line), std::string::npos) << line << " in:\n" << report;
+  // The player's line with nothing playing reads as sentences' parts, no empty value between two words.
+  EXPECT_NE(report.find("\nPlayer: "), std::string::npos) << report;
+  EXPECT_NE(report.find(" · hardware decoder: none in use · now: Not playing\n"), std::string::npos) << report;
+  EXPECT_EQ(report.find("  "), std::string::npos) << report;
   EXPECT_TRUE(report.ends_with("\n"));
   EXPECT_FALSE(report.ends_with("\n\n"));
 }

@@ -7,6 +7,7 @@
 #include "ad_slots.h"
 #include "keys/key_bindings.h"
 #include "keys/key_handler.h"
+#include "keys/key_text.h"
 #include "main_window.h"
 #include "ui_clock.h"
 #include "window_root.h"
@@ -37,6 +38,7 @@ class KeyHandlerTest : public ::testing::Test {
     window_.on_toggle_vod_pause([this] { raised_.push_back("toggle_vod_pause"); });
     window_.on_pause_clicked([this] { raised_.push_back("pause_clicked"); });
     ads_.on_skip_video_ad([this] { raised_.push_back("skip_video_ad"); });
+    ads_.on_leave_video_ad([this] { raised_.push_back("leave_video_ad"); });
   }
   void TearDown() override { UiClock::set_for_tests(std::nullopt); }
 
@@ -131,6 +133,11 @@ TEST_F(KeyHandlerTest, CtrlFOpensSearchExceptBehindThePanelAnAdOrAFilm) {
   ads_.set_video_ad(ad);
   EXPECT_TRUE(press("f", true));
   EXPECT_TRUE(press(kBack));
+  // The keys the ad names skip it; Escape leaves the film with it.
+  for (const QString& skip : {QString("\n"), QString(" "), QString(QChar(key_char::kRight))}) EXPECT_TRUE(press(skip));
+  EXPECT_TRUE(press(kEsc));
+  EXPECT_EQ(take(), (std::vector<std::string>{"skip_video_ad", "skip_video_ad", "skip_video_ad", "skip_video_ad",
+                                              "leave_video_ad"}));
   ads_.set_video_ad(AdSlot{});
 
   window_.set_fullscreen_mode(true);
@@ -138,7 +145,7 @@ TEST_F(KeyHandlerTest, CtrlFOpensSearchExceptBehindThePanelAnAdOrAFilm) {
   EXPECT_FALSE(press("f", true));
   EXPECT_TRUE(press(" "));
   EXPECT_TRUE(press(kEsc));
-  EXPECT_EQ(take(), (std::vector<std::string>{"skip_video_ad", "toggle_vod_pause", "stop_vod_playback"}));
+  EXPECT_EQ(take(), (std::vector<std::string>{"toggle_vod_pause", "stop_vod_playback"}));
 }
 
 TEST_F(KeyHandlerTest, OtherPagesTakeNoKeysButFullScreenKeepsTheLiveRules) {

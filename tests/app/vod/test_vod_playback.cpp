@@ -14,6 +14,7 @@
 #include "profiles/profile_actions.h"
 #include "record_model.h"
 #include "spine/opener.h"
+#include "spine/slots.h"
 #include "vod/vod_fixture.h"
 #include "vod/vod_playback.h"
 #include "vod/vod_texts.h"
@@ -83,7 +84,9 @@ TEST_F(VodPlaybackTest, TheEpisodeToPlayFollowsTheHistory) {
       {"no history: the first from 0", {}, 0, 0},
       {"the latest in progress resumes", {{"e11", 5000, 10}, {"e12", 7000, 20}}, 1, 7000},
       {"a finished one moves on", {{"e12", 0, 20}}, 2, 0},
-      {"the last one finished starts again", {{"e21", 0, 20}}, 2, 0},
+      {"the last one finished: the first not watched", {{"e11", 0, 10}, {"e21", 0, 20}}, 1, 0},
+      {"the last one finished: the first not finished resumes", {{"e11", 4000, 10}, {"e21", 0, 20}}, 0, 4000},
+      {"all finished: from the start", {{"e11", 0, 10}, {"e12", 0, 15}, {"e21", 0, 20}}, 0, 0},
       {"equal times keep the earlier", {{"e12", 3000, 20}, {"e21", 4000, 20}}, 1, 3000},
   };
   for (const Case& c : cases) {
@@ -159,6 +162,100 @@ TEST_F(VodPlaybackTest, AFilmResumesWhereItStoppedAndStopShowsTheNewPosition) {
   window_.invoke_stop_vod_playback();
   EXPECT_EQ(history("MOVIE", "f1")->position_ms, 0);
   EXPECT_EQ(text(window_.get_vod_play_label()), "Play");
+}
+
+// A film that never starts is stopped and said in the time a channel is given: the engine idle more than
+// 3 s after the load, or no picture after 20 s. Idle after it played is its end, not a failure.
+TEST_F(VodPlaybackTest, AFilmThatDoesNotStartSaysWhy) {
+  store(id_, {film("f1", "Harbour", "Noir")});
+  window_.invoke_show_page("films");
+  window_.invoke_vod_category_clicked(3);
+  window_.invoke_select_poster(0, 0);
+  const std::string removed = "This film did not play: the provider may have removed it, or refused it.";
+  const std::string slow =
+      "This film did not start: no picture after 20 seconds. The provider may be slow or refusing it.";
+  struct Case {
+    const char* what;
+    bool idle;
+    bool played;
+    int seconds;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"idle at 2 s: still loading", true, false, 2, ""},    {"idle at 4 s: did not play", true, false, 4, removed},
+      {"busy at 15 s: still loading", false, false, 15, ""}, {"busy at 21 s: no picture", false, false, 21, slow},
+      {"idle after it played: its end", true, true, 30, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    player_->text.clear();
+    player_->doubles.clear();
+    player_->ints.clear();
+    window_.set_toast_text("");
+    window_.invoke_film_play_clicked();
+    ASSERT_TRUE(window_.get_vod_mode());
+    EXPECT_TRUE(window_.get_stream_loading()) << "the player shows the film loading";
+    ASSERT_TRUE(playback_start());
+    const auto start = *playback_start();
+    if (c.played) {
+      player_->doubles["time-pos"] = 1.0;
+      EXPECT_FALSE(check_on_demand_start(window_, state_, *player_, start + std::chrono::seconds(1)));
+      player_->doubles.clear();
+    }
+    player_->text["idle-active"] = c.idle ? "yes" : "no";
+    const bool stopped = check_on_demand_start(window_, state_, *player_, start + std::chrono::seconds(c.seconds));
+    EXPECT_EQ(stopped, !c.said.empty());
+    if (c.said.empty()) {
+      EXPECT_TRUE(window_.get_vod_mode());
+      window_.invoke_stop_vod_playback();
+      continue;
+    }
+    EXPECT_FALSE(window_.get_vod_mode());
+    EXPECT_FALSE(window_.get_fullscreen_mode());
+    EXPECT_FALSE(window_.get_stream_loading());
+    EXPECT_EQ(text(window_.get_toast_text()), c.said);
+    EXPECT_EQ(text(window_.get_vod_detail_status()), c.said) << "the film's page keeps the sentence";
+  }
+}
+
+// A portal episode's link is asked for as an episode's, not a film's.
+TEST_F(VodPlaybackTest, APortalEpisodeSaysItsLinkIsAskedFor) {
+  SeriesTitle s;
+  s.source_key = "s1";
+  s.name = "Lighthouse";
+  Episode e = episode(id_, "e11", 1, 1);
+  e.stream_url = "stalker-vod:/media/s1.mpg#1";
+  store(id_, {}, {s}, {e});
+  window_.invoke_show_page("series");
+  window_.invoke_vod_category_clicked(3);
+  window_.invoke_select_poster(0, 0);
+  std::vector<std::string> said;
+  QObject::connect(&window_, &MainWindow::toast_text_changed, [&] { said.push_back(text(window_.get_toast_text())); });
+  window_.invoke_episode_play_clicked(0);
+  ASSERT_FALSE(said.empty());
+  EXPECT_EQ(said.front(), "Asking the portal for the episode…");
+}
+
+// The Play/Pause button is the engine's own state: a pause asked while nothing was loaded is undone by the
+// load, and the next tick shows that.
+TEST_F(VodPlaybackTest, ThePauseButtonFollowsThePlayer) {
+  store(id_, {film("f1", "Harbour", "Noir")});
+  window_.invoke_show_page("films");
+  window_.invoke_vod_category_clicked(3);
+  window_.invoke_select_poster(0, 0);
+  window_.invoke_film_play_clicked();
+  window_.invoke_toggle_vod_pause();
+  EXPECT_TRUE(window_.get_vod_paused());
+  // The engine let the pause go (a load un-pauses): the button follows at the next tick.
+  player_->text["pause"] = "no";
+  tick(3.0, 5400.0, false);
+  EXPECT_FALSE(window_.get_vod_paused());
+  window_.invoke_toggle_vod_pause();
+  EXPECT_TRUE(window_.get_vod_paused());
+  player_->text["pause"] = "yes";
+  tick(3.0, 5400.0, false);
+  EXPECT_TRUE(window_.get_vod_paused());
+  window_.invoke_stop_vod_playback();
 }
 
 // Live TV, a film from the Films page, then live TV again: the channel that was playing plays again under

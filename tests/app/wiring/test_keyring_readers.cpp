@@ -20,6 +20,7 @@
 #include "live/live_controls.h"
 #include "live/tuning.h"
 #include "playlists/playlists_ui.h"
+#include "spine/event_actions.h"
 #include "spine/password_store.h"
 #include "spine/secrets_ui.h"
 #include "support/fake_stalker.h"
@@ -178,6 +179,25 @@ TEST_F(KeyringReaders, EachSaysItWaitsForTheKeyringAndGoesOnOnceItAnswers) {
   std::stringstream text;
   text << in.rdbuf();
   EXPECT_EQ(text.str().find(kPassword), std::string::npos) << text.str();
+  unsetenv("KR_DIAG_PATH");
+}
+
+// The report's save dialog waits for the keyring's passwords, which it masks: it says so until they come,
+// however long, not for a passing moment.
+TEST_F(KeyringReaders, TheReportSaysItWaitsUntilTheKeyringAnswers) {
+  const std::filesystem::path report = dir_.file("waited-report.txt");
+  setenv("KR_DIAG_PATH", report.c_str(), 1);
+  keyring_->lock_again(secrets());
+  window_.set_toast_text(QString());
+  save_diagnostic_report(window_, window_, state_, *player_);
+  EXPECT_EQ(toast(), kWaiting);
+  const auto past = std::chrono::steady_clock::now() + std::chrono::milliseconds(kToastMs + 500);
+  while (std::chrono::steady_clock::now() < past) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(toast(), kWaiting) << "still waiting, still said";
+  EXPECT_FALSE(std::filesystem::exists(report));
+  keyring_->unlock();
+  EXPECT_TRUE(soon([&] { return std::filesystem::exists(report); }));
+  EXPECT_NE(toast(), kWaiting);
   unsetenv("KR_DIAG_PATH");
 }
 

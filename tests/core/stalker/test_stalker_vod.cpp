@@ -251,13 +251,13 @@ TEST_F(StalkerVodTest, Episodes) {
   std::vector<std::tuple<uint32_t, uint32_t, std::string, std::string>> got;
   for (const auto& e : *eps) got.emplace_back(e.season, e.number, e.source_key, e.title);
   using T = std::tuple<uint32_t, uint32_t, std::string, std::string>;
-  EXPECT_EQ(got,
-            (std::vector<T>{T{1, 1, "A#1", "Episode 1"}, T{1, 2, "A#2", "Episode 2"}, T{1, 3, "A#3", "Episode 3"},
-                            T{1, 5, "A#5", "Episode 5"}, T{5, 1, "B#1", "Episode 1"}, T{5, 9, "D#9", "Episode 9"}}));
+  EXPECT_EQ(got, (std::vector<T>{T{1, 1, "77|A#1", "Episode 1"}, T{1, 2, "77|A#2", "Episode 2"},
+                                 T{1, 3, "77|A#3", "Episode 3"}, T{1, 5, "77|A#5", "Episode 5"},
+                                 T{5, 1, "77|B#1", "Episode 1"}, T{5, 9, "77|D#9", "Episode 9"}}));
   Episode want;
   want.playlist_id = 3;
   want.series_key = "77";
-  want.source_key = "A#1";
+  want.source_key = "77|A#1";
   want.season = 1;
   want.number = 1;
   want.title = "Episode 1";
@@ -274,6 +274,23 @@ TEST_F(StalkerVodTest, Episodes) {
                                                                            {"JsHttpRequest", "1-xml"}}));
 }
 
+// Two series whose seasons share a `cmd` (portals number their seasons' files alike): their episodes keep
+// apart, so that stored episodes and watched marks never cross, while each plays the season's own link.
+TEST_F(StalkerVodTest, SeriesSharingASeasonCmdKeepTheirEpisodesApart) {
+  portal_.set_seasons("1", json::parse(R"({"data": [{"cmd": "/media/s1.mpg", "series": [1, 2]}]})"));
+  portal_.set_seasons("2", json::parse(R"({"data": [{"cmd": "/media/s1.mpg", "series": [1]}]})"));
+  auto s = connect();
+  auto one = stalker_series_episodes(*s, 4, "1");
+  auto two = stalker_series_episodes(*s, 4, "2");
+  ASSERT_OK(one);
+  ASSERT_OK(two);
+  ASSERT_EQ(one->size(), 2u);
+  ASSERT_EQ(two->size(), 1u);
+  EXPECT_NE((*one)[0].source_key, (*two)[0].source_key);
+  EXPECT_EQ((*one)[0].stream_url, "stalker-vod:/media/s1.mpg#1");
+  EXPECT_EQ((*two)[0].stream_url, (*one)[0].stream_url);
+}
+
 TEST_F(StalkerVodTest, EpisodesAreSortedBySeason) {
   portal_.set_seasons("9", json::parse(R"({"data": [
       {"cmd": "c3", "season_number": 3, "series": [2, 1]},
@@ -285,7 +302,7 @@ TEST_F(StalkerVodTest, EpisodesAreSortedBySeason) {
   ASSERT_OK(eps);
   std::vector<std::string> keys;
   for (const auto& e : *eps) keys.push_back(e.source_key);
-  EXPECT_EQ(keys, (std::vector<std::string>{"c1#1", "c2#1", "c3#1", "c3#2"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"9|c1#1", "9|c2#1", "9|c3#1", "9|c3#2"}));
   auto none = stalker_series_episodes(*s, 1, "empty");
   ASSERT_OK(none);
   EXPECT_TRUE(none->empty());
@@ -302,7 +319,7 @@ TEST_F(StalkerVodTest, ASeasonWhoseCommandIsPastItsCapGivesNoEpisodes) {
   ASSERT_OK(eps);
   std::vector<std::string> keys;
   for (const auto& e : *eps) keys.push_back(e.source_key);
-  EXPECT_EQ(keys, (std::vector<std::string>{"c1#1", "c1#2"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"9|c1#1", "9|c1#2"}));
 }
 
 }  // namespace

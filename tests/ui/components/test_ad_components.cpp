@@ -148,7 +148,9 @@ TEST_F(AdOverlayTest, LayoutAtWindowSize) {
         AccessibleNode{QAccessible::StaticText, "12 s"},
         AccessibleNode{QAccessible::StaticText, "Fresh coffee, every morning"},
         AccessibleNode{QAccessible::StaticText, "acme.example"}, AccessibleNode{QAccessible::Button, "Visit"},
-        AccessibleNode{QAccessible::Button, "Skip"}})
+        AccessibleNode{QAccessible::Button, "Skip"},
+        AccessibleNode{QAccessible::StaticText, "Return or Space skips · Esc leaves"},
+        AccessibleNode{QAccessible::Graphic, "Ad: Fresh coffee, every morning"}})
     EXPECT_NE(std::find(nodes.begin(), nodes.end(), n), nodes.end()) << n.name.toStdString();
 }
 
@@ -176,26 +178,45 @@ TEST_F(AdOverlayTest, AbsentPartsTakeNoRoom) {
   EXPECT_EQ(h_.get(h_.loaded("countdown"), "text").toString(), "3 s");
 }
 
+// The keys the overlay names skip it; Escape leaves.
 TEST_F(AdOverlayTest, KeysAndClicksRaiseTheCallbacks) {
-  int skips = 0;
+  int skips = 0, leaves = 0;
   QStringList opens;
   h_.ads().on_skip_video_ad([&] { ++skips; });
+  h_.ads().on_leave_video_ad([&] { ++leaves; });
   h_.ads().on_open_ad_link([&](const QString& which) { opens << which; });
   ASSERT_TRUE(show(full_ad("Acme", "acme.example"), 5));
   QTest::keyClick(h_.window(), Qt::Key_Escape);
-  EXPECT_EQ(skips, 1);
-  QTest::keyClick(h_.window(), Qt::Key_Backspace);
-  EXPECT_EQ(skips, 2);
-  QTest::keyClick(h_.window(), Qt::Key_Space);
+  EXPECT_EQ(std::pair(skips, leaves), std::pair(0, 1));
+  for (Qt::Key key : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Right, Qt::Key_Backspace})
+    QTest::keyClick(h_.window(), key);
+  EXPECT_EQ(skips, 4);
   QTest::keyClick(h_.window(), 'o');
-  EXPECT_EQ(skips, 2);
+  EXPECT_EQ(std::pair(skips, leaves), std::pair(4, 1));
   h_.click_item(h_.find("visit_button"));
   EXPECT_EQ(opens, QStringList{"full"});
   h_.click_item(h_.find("skip_button"));
-  EXPECT_EQ(skips, 3);
+  EXPECT_EQ(skips, 5);
   h_.click(QPointF(700, 400));  // the picture: nothing
   EXPECT_EQ(opens.size(), 1);
-  EXPECT_EQ(skips, 3);
+  EXPECT_EQ(skips, 5);
+}
+
+// The feed's call to action is the button's word; "Visit" only without one, and a long one is cut.
+TEST_F(AdOverlayTest, TheButtonSaysTheCallToAction) {
+  AdSlot ad = full_ad("Acme", "acme.example");
+  ad.action = "Book a berth";
+  QQuickItem* o = show(ad, 5);
+  ASSERT_TRUE(o);
+  EXPECT_EQ(h_.get(h_.find("visit_text"), "text").toString(), "Book a berth");
+  auto nodes = h_.accessible_nodes();
+  EXPECT_NE(std::find(nodes.begin(), nodes.end(), AccessibleNode{QAccessible::Button, "Book a berth"}), nodes.end());
+  ad.action = QString(200, 'W');
+  h_.ads().set_video_ad(ad);
+  h_.settle();
+  EXPECT_TRUE(h_.get(h_.find("visit_text"), "truncated").toBool());
+  EXPECT_LT(at("visit_button").width(), 400);
+  EXPECT_GT(at("visit_button").left(), at("text_column").left());
 }
 
 TEST_F(AdOverlayTest, DefaultAccentVisitButtonAndAnEmptyPicture) {

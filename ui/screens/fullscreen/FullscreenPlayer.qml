@@ -53,8 +53,6 @@ Item {
     Loader {
         objectName: "tuning_screen"
         anchors.fill: parent
-        active: !MainWindow.vod_mode
-        visible: active
         sourceComponent: TuningScreen {}
     }
     Loader {

@@ -1,11 +1,13 @@
 import QtQuick
 import Korvante
 
-// "Tuning in" over the full-screen picture while a live stream starts: the busy logo, the caption and the
-// channel's name, centred as one block. It fades in and out; pointer input passes through to the layer.
+// "Tuning in" over the full-screen picture while a live stream starts ("Loading" and the film's title while a
+// film or episode does): the busy logo, the caption and the name, centred as one block. It fades in and
+// out; pointer input passes through to the layer.
 Rectangle {
     id: screen
     readonly property bool shown: MainWindow.stream_loading && !MainWindow.lock_screen_shown
+    readonly property string name: MainWindow.vod_mode ? MainWindow.vod_player_title : MainWindow.current_channel_name
 
     color: Theme.background
     opacity: shown ? 1 : 0
@@ -39,7 +41,7 @@ Rectangle {
             objectName: "tuning_caption"
             y: logo.height + 12
             width: screen.width
-            text: "Tuning in"
+            text: MainWindow.vod_mode ? "Loading" : "Tuning in"
             color: Theme.text_secondary
             font.pointSize: TextSize.points(14 * Theme.scale)
             font.weight: 600
@@ -51,13 +53,13 @@ Rectangle {
             id: name_line
             objectName: "tuning_channel_name"
             readonly property real implicitHeight: item ? item.implicitHeight : 0
-            active: MainWindow.current_channel_name !== ""
+            active: screen.name !== ""
             visible: active
             y: caption.y + caption.implicitHeight + 12
             width: screen.width
             sourceComponent: Text {
                 width: screen.width
-                text: MainWindow.current_channel_name
+                text: screen.name
                 textFormat: Text.PlainText
                 color: Theme.text_faint
                 font.pointSize: TextSize.points(12 * Theme.scale)

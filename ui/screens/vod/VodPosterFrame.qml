@@ -2,7 +2,7 @@ import QtQuick
 import Korvante
 
 // The selected title's poster in a header: a dark rounded frame with its shadow, the poster once it
-// has arrived, "Save poster…" on a right click, and, over a poster that is there, the "View poster"
+// has arrived (the title's initials until then or without one), "Save poster…" on a right click, and, over a poster that is there, the "View poster"
 // button that darkens it and shows the expand badge under the pointer.
 Item {
     id: frame
@@ -37,6 +37,26 @@ Item {
             width: frame.width
             height: frame.height
             radius: frame.radius
+            // No poster: the title's initials, as its card in the grid shows them.
+            Loader {
+                objectName: "poster_initials"
+                active: !frame.ready && MainWindow.vod_detail_initials !== ""
+                visible: active
+                sourceComponent: Item {
+                    width: frame.width
+                    height: frame.height
+                    Text {
+                        anchors.centerIn: parent
+                        text: MainWindow.vod_detail_initials
+                        textFormat: Text.PlainText
+                        font.pointSize: TextSize.points(34 * Theme.scale * Math.max(0.5, frame.width / 150))
+                        font.weight: 800
+                        color: Theme.text_faint
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                }
+            }
             Loader {
                 objectName: "poster_picture"
                 active: frame.ready

@@ -120,7 +120,8 @@ TEST_F(FullscreenTest, OverlaysFollowTheMode) {
   w.set_vod_mode(true);
   h.settle();
   EXPECT_EQ(h.loaded("fullscreen_live_bar"), nullptr);
-  EXPECT_EQ(h.loaded("tuning_screen"), nullptr);
+  // A film shows it is loading on the same screen.
+  EXPECT_NE(h.loaded("tuning_screen"), nullptr);
   QQuickItem* bar = h.loaded("player_control_bar");
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(h.rect_in(bar), QRectF(0, kH - 200, kW, 200));
@@ -288,6 +289,12 @@ TEST_F(FullscreenTest, TuningScreenShowsWhileLoadingUnlessLocked) {
   h.settle();
   KR_EXPECT_SOON(h.num(screen, "opacity") == 1.0);
   EXPECT_TRUE(has_node(QAccessible::StaticText, "Tuning in"));
+  w.set_vod_mode(true);
+  w.set_vod_player_title("Summer Road");
+  h.settle();
+  EXPECT_TRUE(has_node(QAccessible::StaticText, "Loading"));
+  EXPECT_TRUE(has_node(QAccessible::StaticText, "Summer Road"));
+  w.set_vod_mode(false);
   w.set_lock_screen_shown(true);
   h.settle();
   KR_EXPECT_SOON(!screen->isVisible());

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <functional>
 
+#include "ad_slots.h"
 #include "component_harness.h"
 #include "component_records.h"
 #include "fonts.h"
@@ -406,6 +407,43 @@ TEST_F(MainWindowTest, AModalDialogCoversTheMenuRow) {
     EXPECT_FALSE(read().empty());
     EXPECT_TRUE(opens());
   }
+}
+
+// The full-screen ad covers the film's player as a dialog covers the page: a screen reader meets the ad,
+// never the player's buttons and key hint beneath it.
+TEST_F(MainWindowTest, TheFullScreenAdCoversThePlayer) {
+  const auto names = [&] {
+    std::vector<QString> out;
+    std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+      if (!node) return;
+      if (node->role() == QAccessible::Button || node->role() == QAccessible::Graphic)
+        out.push_back(node->text(QAccessible::Name));
+      for (int i = 0; i < node->childCount(); ++i) walk(node->child(i));
+    };
+    walk(QAccessible::queryAccessibleInterface(handle->window));
+    return out;
+  };
+  const auto has = [&](const QString& name) {
+    const auto all = names();
+    return std::find(all.begin(), all.end(), name) != all.end();
+  };
+  w().set_vod_mode(true);
+  w().set_vod_player_title("Summer Road");
+  w().set_fullscreen_mode(true);
+  w().set_bar_visible(true);
+  settle();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return has("Pause"); }, 3000));
+  AdSlot ad;
+  ad.present = true;
+  ad.headline = "Harbour cruises";
+  handle->ads->set_video_ad(ad);
+  settle();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return has("Skip"); }, 3000));
+  EXPECT_TRUE(has("Ad: Harbour cruises"));
+  for (const char* beneath : {"Back", "Pause", "Forward", "Summer Road"}) EXPECT_FALSE(has(beneath)) << beneath;
+  handle->ads->set_video_ad(AdSlot{});
+  settle();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return has("Pause"); }, 3000));
 }
 
 TEST_F(MainWindowTest, ScrollChannelIntoViewMovesTheListAsLittleAsPossible) {

@@ -538,6 +538,27 @@ TEST_F(VodPageTest, SponsoredCardWithoutAnAdvertiserIsAsWideAsItsBadge) {
 }
 
 // A poster that arrives changes its row in place: the grid keeps its scroll.
+// Without its poster the header shows the title's initials, as its card in the grid does; the poster
+// takes their place when it arrives.
+TEST_F(VodPageTest, TheHeaderShowsTheInitialsUntilThePoster) {
+  select("Summer Road");
+  w().set_vod_detail_initials("SR");
+  w().set_vod_play_label("Play");
+  load();
+  QQuickItem* header = part("vod_poster_header");
+  ASSERT_TRUE(header);
+  QQuickItem* initials = h_.loaded("poster_initials", header);
+  ASSERT_TRUE(initials);
+  EXPECT_FALSE(h_.loaded("poster_picture", header));
+  auto nodes = h_.accessible_nodes();
+  EXPECT_NE(std::find(nodes.begin(), nodes.end(), AccessibleNode{QAccessible::StaticText, "SR"}), nodes.end());
+  w().set_vod_detail_poster(QImage(60, 90, QImage::Format_RGB32));
+  w().set_vod_detail_has_poster(true);
+  settle();
+  EXPECT_FALSE(h_.loaded("poster_initials", header));
+  EXPECT_TRUE(h_.loaded("poster_picture", header));
+}
+
 TEST_F(VodPageTest, ArrivingPosterKeepsTheScroll) {
   std::vector<PosterGridRow> rows;
   for (int r = 0; r < 40; ++r) rows.push_back(grid_row(3, 3 * r));
