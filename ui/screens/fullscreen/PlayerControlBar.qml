@@ -3,7 +3,7 @@ import Korvante
 
 // The control bar of a film or episode in full screen: the title with the key hints, then elapsed time,
 // the seek bar, the duration and the four round buttons. It fades with `bar_visible` and takes no input
-// once faded out.
+// once faded out (a screen reader still finds it meanwhile).
 Item {
     id: bar
     readonly property string sliders_icon: "M4 7h2.4M11.6 7H20M4 17h8.4M17.6 17H20M9 4.4a2.6 2.6 0 1 0 0 5.2a2.6 2.6 0 1 0 0-5.2zM15 14.4a2.6 2.6 0 1 0 0 5.2a2.6 2.6 0 1 0 0-5.2z"
@@ -11,7 +11,9 @@ Item {
 
     height: 200
     opacity: MainWindow.bar_visible ? 1 : 0
-    visible: opacity > 0.01
+    visible: opacity > 0.01 || MainWindow.bar_readable
+    // Kept for a reader once faded, it takes no pointer.
+    enabled: opacity > 0.01 || !MainWindow.bar_readable
     Accessible.ignored: true
     Behavior on opacity {
         enabled: Theme.animations

@@ -159,6 +159,24 @@ TEST_F(FullscreenTest, BarsFadeAndTakeNoInputOnceFaded) {
   EXPECT_TRUE(w.get_bar_visible());
 }
 
+// While a screen reader listens the faded bar stays in its tree, but it is not drawn and takes no pointer.
+TEST_F(FullscreenTest, AFadedBarStaysReadableWhileAReaderListens) {
+  int opened = 0;
+  w.on_open_sound_and_picture([&] { ++opened; });
+  w.set_bar_readable(true);
+  ASSERT_TRUE(load("FullscreenPlayer"));
+  QQuickItem* bar = h.loaded("fullscreen_live_bar");
+  ASSERT_NE(bar, nullptr);
+  const QPointF button = h.rect_in(item("live_sound_picture_button")).center();
+  w.set_bar_visible(false);
+  KR_EXPECT_SOON(bar->opacity() < 0.01);
+  EXPECT_TRUE(bar->isVisible());
+  EXPECT_TRUE(has_node(QAccessible::Button, "Sound, subtitles and picture"));
+  h.click(button);
+  EXPECT_EQ(opened, 0);
+  EXPECT_TRUE(w.get_bar_visible());
+}
+
 TEST_F(FullscreenTest, LiveBarTexts) {
   struct Case {
     const char* programme;
