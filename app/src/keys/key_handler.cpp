@@ -45,6 +45,8 @@ const std::vector<ShortcutAction>& live_registry() {
        }},
       {"favourite", [](const KeyScreens& w) { w.live.invoke_toggle_current_favourite(); }},
       {"mute", [](const KeyScreens& w) { w.player.invoke_toggle_mute(); }},
+      {"volume-down", [](const KeyScreens& w) { w.player.invoke_change_volume(-kVolumeKeyStep); }},
+      {"volume-up", [](const KeyScreens& w) { w.player.invoke_change_volume(kVolumeKeyStep); }},
       {"record", [](const KeyScreens& w) { w.live.invoke_toggle_recording_current(); }},
       {"guide", [](const KeyScreens& w) { w.window.invoke_show_page(QStringLiteral("guide")); }},
       {"multiview", [](const KeyScreens& w) { w.live.invoke_show_multiview(); }},
@@ -59,6 +61,8 @@ const std::vector<ShortcutAction>& vod_registry() {
       {"forward", [](const KeyScreens& w) { w.player.invoke_skip_vod(1); }},
       {"menu", [](const KeyScreens& w) { w.player.invoke_open_sound_and_picture(); }},
       {"mute", [](const KeyScreens& w) { w.player.invoke_toggle_mute(); }},
+      {"volume-down", [](const KeyScreens& w) { w.player.invoke_change_volume(-kVolumeKeyStep); }},
+      {"volume-up", [](const KeyScreens& w) { w.player.invoke_change_volume(kVolumeKeyStep); }},
   };
   return registry;
 }
@@ -94,8 +98,8 @@ KeyHandler::KeyHandler(WindowScreen& window_screen, LiveScreen& live_screen, Pla
 
 bool KeyHandler::key_event(int key, const QString& text, int modifiers) {
   const auto flags = Qt::KeyboardModifiers::fromInt(modifiers);
-  return key_pressed(
-      {normalise_key_text(key, text, flags), flags.testFlag(Qt::ControlModifier), flags.testFlag(Qt::MetaModifier)});
+  return key_pressed({normalise_key_text(key, text, flags), flags.testFlag(Qt::ControlModifier),
+                      flags.testFlag(Qt::MetaModifier), key});
 }
 
 bool KeyHandler::bound_action(std::string_view scope, const QString& text, bool vod_scope) {
@@ -113,6 +117,15 @@ bool KeyHandler::key_pressed(const KeyPress& key) {
   }
   const bool fullscreen = player_.get_fullscreen_mode();
   if (fullscreen) player_.show_player_bar();
+  // The keyboard's own volume keys work on every page, the sound and picture panel open or not.
+  if (key.key == Qt::Key_VolumeUp || key.key == Qt::Key_VolumeDown) {
+    player_.invoke_change_volume(key.key == Qt::Key_VolumeUp ? kVolumeKeyStep : -kVolumeKeyStep);
+    return true;
+  }
+  if (key.key == Qt::Key_VolumeMute) {
+    player_.invoke_toggle_mute();
+    return true;
+  }
   if (player_.get_sound_picture_open()) {
     if (text != kEscape) return false;
     player_.set_sound_picture_open(false);
@@ -124,6 +137,11 @@ bool KeyHandler::key_pressed(const KeyPress& key) {
       return true;
     }
     if (command) return false;
+    // No channel numbers here: 9 and 0 are the volume, as in other players.
+    if (text == u"9" || text == u"0") {
+      player_.invoke_change_volume(text == u"0" ? kVolumeKeyStep : -kVolumeKeyStep);
+      return true;
+    }
     return bound_action("vod", text, true);
   }
   if (command && (text == u"f" || text == u"F")) {

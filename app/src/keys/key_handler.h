@@ -24,11 +24,14 @@ bool handle_shortcut(WindowScreen& window_screen, LiveScreen& live_screen, Playe
 std::vector<std::string_view> shortcut_action_ids(bool vod_scope);
 
 inline constexpr int kTypedNumberMaxDigits = 5;
+// A volume key's step, in per cent.
+inline constexpr int kVolumeKeyStep = 5;
 
 struct KeyPress {
   QString text;  // as normalise_key_text gives it
   bool control = false;
   bool meta = false;
+  int key = 0;  // Qt's key code, for the keys that have no text (the keyboard's volume keys)
 };
 
 class KeyHandler {

@@ -165,8 +165,8 @@ void playback_and_channels(const AddStep& add) {
       [](WiringContext& c, WiredParts&) { register_general(c.window, c.state, c.player); });
   add("playback",
       {"open_sound_and_picture", "choose_audio_track", "choose_subtitle_track", "choose_picture_size", "choose_speed",
-       "choose_sleep_timer", "skip_step", "type_channel_number", "choose_playback_setting", "toggle_playback_setting",
-       "save_audio_languages"},
+       "choose_sleep_timer", "skip_step", "change_volume", "type_channel_number", "choose_playback_setting",
+       "toggle_playback_setting", "save_audio_languages"},
       [](WiringContext& c, WiredParts& parts) {
         PlaybackHandlers handlers;
         MainWindow& window = c.window;

@@ -41,7 +41,7 @@ class KeySettings : public TuningTest {
 TEST_F(KeySettings, BuiltInRowsAndHints) {
   auto* live = dynamic_cast<RecordListModel<KeyRowData>*>(window_.get_key_rows_live().get());
   ASSERT_NE(live, nullptr);
-  ASSERT_EQ(live->rows().size(), 15u);
+  ASSERT_EQ(live->rows().size(), 17u);
   EXPECT_EQ(live->rows()[0].caption, "Channel up");
   EXPECT_EQ(row("live", "menu").keys, (QStringList{"O", "A"}));
   EXPECT_EQ(row("vod", "menu").keys, (QStringList{"O", "A"}));
@@ -49,7 +49,9 @@ TEST_F(KeySettings, BuiltInRowsAndHints) {
   EXPECT_EQ(hint(),
             "↑ ↓ channel · Enter full screen · Space pause · ← → skip · Backspace previous · type a number · "
             "O sound and picture");
-  EXPECT_EQ(window_.get_key_hint_fullscreen().toStdString(), "Space pause · ← → skip · O sound and picture");
+  EXPECT_EQ(window_.get_key_hint_fullscreen().toStdString(), "Space pause · ← → skip · O sound and picture · Esc stop");
+  EXPECT_EQ(row("live", "volume-up").keys, (QStringList{"*", "+"}));
+  EXPECT_EQ(row("vod", "volume-down").keys, (QStringList{"/", "-"}));
 }
 
 TEST_F(KeySettings, AKeyMovesFromItsActionAndTheRowsFollow) {

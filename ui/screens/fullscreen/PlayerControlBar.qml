@@ -2,7 +2,7 @@ import QtQuick
 import Korvante
 
 // The control bar of a film or episode in full screen: the title with the key hints, then elapsed time,
-// the seek bar, the duration and the four round buttons. It fades with `bar_visible` and takes no input
+// the seek bar, the duration and the five round buttons. It fades with `bar_visible` and takes no input
 // once faded out (a screen reader still finds it meanwhile).
 Item {
     id: bar
@@ -83,7 +83,7 @@ Item {
         width: bar.width - 72
         height: bar.control_height
         readonly property real live_width: back_to_live.visible ? back_to_live.width + 12 : 0
-        readonly property real seek_width: Math.max(0, width - elapsed.implicitWidth - duration.implicitWidth - 4 * 40 - 6 * 12 - live_width)
+        readonly property real seek_width: Math.max(0, width - elapsed.implicitWidth - duration.implicitWidth - 5 * 40 - 7 * 12 - live_width)
 
         Text {
             id: elapsed
@@ -178,7 +178,7 @@ Item {
             spacing: 12
             RoundIconButton {
                 objectName: "vod_back_button"
-                text: "Back"
+                text: "Skip back"
                 icon_path: "M11 7l-5 5 5 5M18 7l-5 5 5 5"
                 onClicked: MainWindow.invoke_skip_vod(-1)
             }
@@ -191,7 +191,7 @@ Item {
             }
             RoundIconButton {
                 objectName: "vod_forward_button"
-                text: "Forward"
+                text: "Skip forward"
                 icon_path: "M13 7l5 5-5 5M6 7l5 5-5 5"
                 onClicked: MainWindow.invoke_skip_vod(1)
             }
@@ -200,6 +200,13 @@ Item {
                 text: "Sound, subtitles, picture and speed"
                 icon_path: bar.sliders_icon
                 onClicked: MainWindow.invoke_open_sound_and_picture()
+            }
+            // The pointer's way out, as Esc is the keys'.
+            RoundIconButton {
+                objectName: "vod_stop_button"
+                text: "Stop"
+                icon_path: "M7 7h10v10H7z"
+                onClicked: MainWindow.invoke_stop_vod_playback()
             }
         }
         // A channel's archive ("From the start", a past programme) is live TV behind live: the way back.
