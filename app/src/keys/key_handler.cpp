@@ -4,10 +4,13 @@
 #include <vector>
 
 #include "ad_slots.h"
+#include "dialogs_screen.h"
+#include "keys/key_bindings.h"
 #include "keys/key_text.h"
 #include "live_screen.h"
 #include "player_screen.h"
 #include "screen_set.h"
+#include "spine/event_actions.h"
 #include "window_screen.h"
 
 namespace kr {
@@ -88,11 +91,12 @@ std::vector<std::string_view> shortcut_action_ids(bool vod_scope) {
   return ids;
 }
 
-KeyHandler::KeyHandler(WindowScreen& window_screen, LiveScreen& live_screen, PlayerScreen& player_screen, AdSlots* ads,
-                       std::function<void()> note_digit)
+KeyHandler::KeyHandler(WindowScreen& window_screen, LiveScreen& live_screen, PlayerScreen& player_screen,
+                       DialogsScreen& dialogs_screen, AdSlots* ads, std::function<void()> note_digit)
     : window_(window_screen),
       live_(live_screen),
       player_(player_screen),
+      dialogs_(dialogs_screen),
       ads_(ads),
       note_digit_(std::move(note_digit)) {}
 
@@ -104,7 +108,20 @@ bool KeyHandler::key_event(int key, const QString& text, int modifiers) {
 
 bool KeyHandler::bound_action(std::string_view scope, const QString& text, bool vod_scope) {
   const QString action = window_.invoke_action_for_key(QString::fromUtf8(scope.data(), scope.size()), text);
+  if (!vod_scope && action == u"record") {
+    record_by_key(text);
+    return true;
+  }
   return handle_shortcut(window_, live_, player_, action.toStdString(), vod_scope);
+}
+
+void KeyHandler::record_by_key(const QString& text) {
+  const bool was_recording = live_.get_current_channel_recording();
+  handle_shortcut(window_, live_, player_, "record", false);
+  if (was_recording || !live_.get_current_channel_recording()) return;
+  const QString key = QString::fromStdString(key_display_name(text).value_or(text.toStdString()));
+  show_toast(dialogs_,
+             QStringLiteral("Recording %1: press %2 again to stop").arg(live_.get_current_channel_name(), key));
 }
 
 bool KeyHandler::key_pressed(const KeyPress& key) {
@@ -146,6 +163,13 @@ bool KeyHandler::key_pressed(const KeyPress& key) {
   }
   if (command && (text == u"f" || text == u"F")) {
     window_.invoke_show_page(QStringLiteral("search"));
+    return true;
+  }
+  // Letters are the live page's actions, so finding a channel by name has a key of its own.
+  if (command && (text == u"l" || text == u"L")) {
+    if (fullscreen) player_.invoke_exit_fullscreen();
+    if (window_.get_current_page() != u"live") window_.invoke_show_page(QStringLiteral("live"));
+    live_.focus_channel_finder();
     return true;
   }
   // In full screen the live rules hold whichever page is underneath, so Esc always leaves it.

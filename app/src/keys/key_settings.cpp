@@ -114,6 +114,7 @@ std::string live_key_hint(const KeyBindings& live) {
                     {{"rewind", "forward"}, "skip"},
                     {{"previous"}, "previous"},
                     {{}, "type a number"},
+                    {{}, "Ctrl+L find a channel"},
                     {{"menu"}, "sound and picture"}});
 }
 

@@ -55,7 +55,7 @@ class KeyHandlerTest : public ::testing::Test {
   MainWindow window_{nullptr};
   AdSlots ads_{nullptr};
   WindowRoot root_{window_, ads_};
-  KeyHandler keys_{window_, window_, window_, &ads_, [this] { root_.note_channel_digit(); }};
+  KeyHandler keys_{window_, window_, window_, window_, &ads_, [this] { root_.note_channel_digit(); }};
   std::vector<std::string> raised_;
 };
 
@@ -155,6 +155,51 @@ TEST_F(KeyHandlerTest, VolumeKeysInLiveTvAndInTheFilmPlayer) {
   EXPECT_TRUE(press_key(Qt::Key_VolumeMute));
   EXPECT_EQ(take(), (std::vector<std::string>{"change_volume -5", "change_volume 5", "toggle_mute"}));
   EXPECT_TRUE(window_.get_sound_picture_open());
+}
+
+TEST_F(KeyHandlerTest, ControlLFindsAChannelFromEveryPageAndFullScreen) {
+  int focus = 0;
+  QObject::connect(&window_, &MainWindow::focus_channel_finder_called, [&] { ++focus; });
+  EXPECT_TRUE(press("l", true));
+  EXPECT_EQ(focus, 1);
+  EXPECT_TRUE(take().empty());
+
+  window_.set_current_page("guide");
+  EXPECT_TRUE(press("L", true));
+  EXPECT_EQ(take(), std::vector<std::string>{"show_page live"});
+  window_.set_current_page("live");
+  window_.set_fullscreen_mode(true);
+  EXPECT_TRUE(press("l", true));
+  EXPECT_EQ(take(), std::vector<std::string>{"exit_fullscreen"});
+  EXPECT_EQ(focus, 3);
+
+  // A film in full screen keeps its keys.
+  window_.set_vod_mode(true);
+  EXPECT_FALSE(press("l", true));
+  EXPECT_EQ(focus, 3);
+}
+
+TEST_F(KeyHandlerTest, RecordingByItsKeySaysHowToStop) {
+  bool refuse = false;
+  window_.on_toggle_recording_current([&] {
+    raised_.push_back("toggle_recording_current");
+    if (!refuse) window_.set_current_channel_recording(!window_.get_current_channel_recording());
+  });
+  window_.set_current_channel_name("World Report");
+  EXPECT_TRUE(press("r"));
+  EXPECT_EQ(window_.get_toast_text(), "Recording World Report: press R again to stop");
+  // Stopping says what the recordings module says; no second "press again".
+  window_.set_toast_text("Recording stopped");
+  EXPECT_TRUE(press("R"));
+  EXPECT_FALSE(window_.get_current_channel_recording());
+  EXPECT_EQ(window_.get_toast_text(), "Recording stopped");
+  // A recording that did not start keeps the module's own words.
+  refuse = true;
+  window_.set_toast_text("The recording could not be added");
+  EXPECT_TRUE(press("r"));
+  EXPECT_EQ(window_.get_toast_text(), "The recording could not be added");
+  EXPECT_EQ(take(), (std::vector<std::string>{"toggle_recording_current", "toggle_recording_current",
+                                              "toggle_recording_current"}));
 }
 
 TEST_F(KeyHandlerTest, CtrlFOpensSearchExceptBehindThePanelAnAdOrAFilm) {

@@ -48,7 +48,7 @@ TEST_F(KeySettings, BuiltInRowsAndHints) {
   EXPECT_FALSE(row("live", "menu").unassigned);
   EXPECT_EQ(hint(),
             "↑ ↓ channel · Enter full screen · Space pause · ← → skip · Backspace previous · type a number · "
-            "O sound and picture");
+            "Ctrl+L find a channel · O sound and picture");
   EXPECT_EQ(window_.get_key_hint_fullscreen().toStdString(), "Space pause · ← → skip · O sound and picture · Esc stop");
   EXPECT_EQ(row("live", "volume-up").keys, (QStringList{"*", "+"}));
   EXPECT_EQ(row("vod", "volume-down").keys, (QStringList{"/", "-"}));
@@ -99,7 +99,7 @@ TEST_F(KeySettings, ClearRemovesEveryKeyAndResetPutsOneScopeBack) {
   EXPECT_TRUE(row("live", "menu").keys.isEmpty());
   EXPECT_EQ(hint().find("sound and picture"), std::string::npos) << hint();
   window_.invoke_clear_key_binding("live", "channel-up");
-  EXPECT_EQ(hint().find("channel"), std::string::npos) << hint();
+  EXPECT_EQ(hint().find("↓"), std::string::npos) << hint();
   give("vod:pause", "P");
   window_.invoke_reset_keys("vod");
   EXPECT_EQ(toast(), "Keys back as they came");
