@@ -101,8 +101,9 @@ void WindowRoot::number_entry_tick() {
 }
 
 void WindowRoot::bar_hide_tick() {
-  // A screen reader finds only what is shown: while one listens, the controls stay.
-  if (screen_reader_active_ && screen_reader_active_()) return;
+  // The bar fades for everyone; a screen reader finds only what is shown, so while one listens the
+  // faded controls stay shown to it.
+  window_.set_bar_readable(screen_reader_active_ && screen_reader_active_());
   if (UiClock::now_ms() > window_.get_bar_hide_at()) window_.set_bar_visible(false);
 }
 

@@ -23,6 +23,8 @@ const std::vector<KeyAction>& live_actions() {
       {"picture", "Next picture size", {"Z"}},
       {"favourite", "Add to or remove from Favourites", {"F"}},
       {"mute", "Mute", {"M"}},
+      {"volume-down", "Volume down", {"/", "-"}},
+      {"volume-up", "Volume up", {"*", "+"}},
       {"record", "Record", {"R"}},
       {"guide", "TV guide", {"G"}},
       {"multiview", "Multiview", {"V"}},
@@ -37,6 +39,8 @@ const std::vector<KeyAction>& vod_actions() {
       {"forward", "Skip forward", {"→"}},
       {"menu", "Sound, subtitles and picture", {"O", "A"}},
       {"mute", "Mute", {"M"}},
+      {"volume-down", "Volume down", {"/", "-"}},
+      {"volume-up", "Volume up", {"*", "+"}},
   };
   return table;
 }

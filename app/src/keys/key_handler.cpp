@@ -4,10 +4,13 @@
 #include <vector>
 
 #include "ad_slots.h"
+#include "dialogs_screen.h"
+#include "keys/key_bindings.h"
 #include "keys/key_text.h"
 #include "live_screen.h"
 #include "player_screen.h"
 #include "screen_set.h"
+#include "spine/event_actions.h"
 #include "window_screen.h"
 
 namespace kr {
@@ -45,6 +48,8 @@ const std::vector<ShortcutAction>& live_registry() {
        }},
       {"favourite", [](const KeyScreens& w) { w.live.invoke_toggle_current_favourite(); }},
       {"mute", [](const KeyScreens& w) { w.player.invoke_toggle_mute(); }},
+      {"volume-down", [](const KeyScreens& w) { w.player.invoke_change_volume(-kVolumeKeyStep); }},
+      {"volume-up", [](const KeyScreens& w) { w.player.invoke_change_volume(kVolumeKeyStep); }},
       {"record", [](const KeyScreens& w) { w.live.invoke_toggle_recording_current(); }},
       {"guide", [](const KeyScreens& w) { w.window.invoke_show_page(QStringLiteral("guide")); }},
       {"multiview", [](const KeyScreens& w) { w.live.invoke_show_multiview(); }},
@@ -59,6 +64,8 @@ const std::vector<ShortcutAction>& vod_registry() {
       {"forward", [](const KeyScreens& w) { w.player.invoke_skip_vod(1); }},
       {"menu", [](const KeyScreens& w) { w.player.invoke_open_sound_and_picture(); }},
       {"mute", [](const KeyScreens& w) { w.player.invoke_toggle_mute(); }},
+      {"volume-down", [](const KeyScreens& w) { w.player.invoke_change_volume(-kVolumeKeyStep); }},
+      {"volume-up", [](const KeyScreens& w) { w.player.invoke_change_volume(kVolumeKeyStep); }},
   };
   return registry;
 }
@@ -84,23 +91,37 @@ std::vector<std::string_view> shortcut_action_ids(bool vod_scope) {
   return ids;
 }
 
-KeyHandler::KeyHandler(WindowScreen& window_screen, LiveScreen& live_screen, PlayerScreen& player_screen, AdSlots* ads,
-                       std::function<void()> note_digit)
+KeyHandler::KeyHandler(WindowScreen& window_screen, LiveScreen& live_screen, PlayerScreen& player_screen,
+                       DialogsScreen& dialogs_screen, AdSlots* ads, std::function<void()> note_digit)
     : window_(window_screen),
       live_(live_screen),
       player_(player_screen),
+      dialogs_(dialogs_screen),
       ads_(ads),
       note_digit_(std::move(note_digit)) {}
 
 bool KeyHandler::key_event(int key, const QString& text, int modifiers) {
   const auto flags = Qt::KeyboardModifiers::fromInt(modifiers);
-  return key_pressed(
-      {normalise_key_text(key, text, flags), flags.testFlag(Qt::ControlModifier), flags.testFlag(Qt::MetaModifier)});
+  return key_pressed({normalise_key_text(key, text, flags), flags.testFlag(Qt::ControlModifier),
+                      flags.testFlag(Qt::MetaModifier), key});
 }
 
 bool KeyHandler::bound_action(std::string_view scope, const QString& text, bool vod_scope) {
   const QString action = window_.invoke_action_for_key(QString::fromUtf8(scope.data(), scope.size()), text);
+  if (!vod_scope && action == u"record") {
+    record_by_key(text);
+    return true;
+  }
   return handle_shortcut(window_, live_, player_, action.toStdString(), vod_scope);
+}
+
+void KeyHandler::record_by_key(const QString& text) {
+  const bool was_recording = live_.get_current_channel_recording();
+  handle_shortcut(window_, live_, player_, "record", false);
+  if (was_recording || !live_.get_current_channel_recording()) return;
+  const QString key = QString::fromStdString(key_display_name(text).value_or(text.toStdString()));
+  show_toast(dialogs_,
+             QStringLiteral("Recording %1: press %2 again to stop").arg(live_.get_current_channel_name(), key));
 }
 
 bool KeyHandler::key_pressed(const KeyPress& key) {
@@ -118,6 +139,15 @@ bool KeyHandler::key_pressed(const KeyPress& key) {
   }
   const bool fullscreen = player_.get_fullscreen_mode();
   if (fullscreen) player_.show_player_bar();
+  // The keyboard's own volume keys work on every page, the sound and picture panel open or not.
+  if (key.key == Qt::Key_VolumeUp || key.key == Qt::Key_VolumeDown) {
+    player_.invoke_change_volume(key.key == Qt::Key_VolumeUp ? kVolumeKeyStep : -kVolumeKeyStep);
+    return true;
+  }
+  if (key.key == Qt::Key_VolumeMute) {
+    player_.invoke_toggle_mute();
+    return true;
+  }
   if (player_.get_sound_picture_open()) {
     if (text != kEscape) return false;
     player_.set_sound_picture_open(false);
@@ -129,10 +159,22 @@ bool KeyHandler::key_pressed(const KeyPress& key) {
       return true;
     }
     if (command) return false;
+    // No channel numbers here: 9 and 0 are the volume, as in other players.
+    if (text == u"9" || text == u"0") {
+      player_.invoke_change_volume(text == u"0" ? kVolumeKeyStep : -kVolumeKeyStep);
+      return true;
+    }
     return bound_action("vod", text, true);
   }
   if (command && (text == u"f" || text == u"F")) {
     window_.invoke_show_page(QStringLiteral("search"));
+    return true;
+  }
+  // Letters are the live page's actions, so finding a channel by name has a key of its own.
+  if (command && (text == u"l" || text == u"L")) {
+    if (fullscreen) player_.invoke_exit_fullscreen();
+    if (window_.get_current_page() != u"live") window_.invoke_show_page(QStringLiteral("live"));
+    live_.focus_channel_finder();
     return true;
   }
   // In full screen the live rules hold whichever page is underneath, so Esc always leaves it.

@@ -12,6 +12,7 @@
 namespace kr {
 
 class AdSlots;
+class DialogsScreen;
 class LiveScreen;
 class PlayerScreen;
 class WindowScreen;
@@ -24,19 +25,22 @@ bool handle_shortcut(WindowScreen& window_screen, LiveScreen& live_screen, Playe
 std::vector<std::string_view> shortcut_action_ids(bool vod_scope);
 
 inline constexpr int kTypedNumberMaxDigits = 5;
+// A volume key's step, in per cent.
+inline constexpr int kVolumeKeyStep = 5;
 
 struct KeyPress {
   QString text;  // as normalise_key_text gives it
   bool control = false;
   bool meta = false;
+  int key = 0;  // Qt's key code, for the keys that have no text (the keyboard's volume keys)
 };
 
 class KeyHandler {
  public:
   // `note_digit` moves the typed number's deadline (the window's number-entry timer tunes it once it
   // passes).
-  KeyHandler(WindowScreen& window_screen, LiveScreen& live_screen, PlayerScreen& player_screen, AdSlots* ads,
-             std::function<void()> note_digit);
+  KeyHandler(WindowScreen& window_screen, LiveScreen& live_screen, PlayerScreen& player_screen,
+             DialogsScreen& dialogs_screen, AdSlots* ads, std::function<void()> note_digit);
 
   // Whether the key was used; an unused key goes on to the toolkit.
   bool key_pressed(const KeyPress& key);
@@ -46,10 +50,13 @@ class KeyHandler {
  private:
   bool live_page_key(const KeyPress& key);
   bool bound_action(std::string_view scope, const QString& text, bool vod_scope);
+  // Recording by its key says so, and which key stops it: a letter pressed by chance is not silent.
+  void record_by_key(const QString& text);
 
   WindowScreen& window_;
   LiveScreen& live_;
   PlayerScreen& player_;
+  DialogsScreen& dialogs_;
   AdSlots* ads_;
   std::function<void()> note_digit_;
 };

@@ -114,12 +114,14 @@ std::string live_key_hint(const KeyBindings& live) {
                     {{"rewind", "forward"}, "skip"},
                     {{"previous"}, "previous"},
                     {{}, "type a number"},
+                    {{}, "Ctrl+L find a channel"},
                     {{"menu"}, "sound and picture"}});
 }
 
 std::string fullscreen_key_hint(const KeyBindings& vod) {
-  return hint_line("vod", vod,
-                   {{{"pause"}, "pause"}, {{"rewind", "forward"}, "skip"}, {{"menu"}, "sound and picture"}});
+  return hint_line(
+      "vod", vod,
+      {{{"pause"}, "pause"}, {{"rewind", "forward"}, "skip"}, {{"menu"}, "sound and picture"}, {{}, "Esc stop"}});
 }
 
 void refresh_key_rows(LiveScreen& live_screen, PlayerScreen& player_screen, SettingsScreen& settings_screen,

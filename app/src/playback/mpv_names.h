@@ -25,6 +25,7 @@ inline constexpr const char* kGpuHwdecInterop = "gpu-hwdec-interop";
 
 inline constexpr const char* kPause = "pause";
 inline constexpr const char* kMute = "mute";
+inline constexpr const char* kVolume = "volume";
 inline constexpr const char* kEofReached = "eof-reached";
 inline constexpr const char* kIdleActive = "idle-active";
 inline constexpr const char* kTimePos = "time-pos";

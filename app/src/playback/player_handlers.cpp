@@ -87,6 +87,18 @@ void choose_subtitle_track(PlayerScreen& window, const AppStateBox& state, const
   refresh_track_panel(window, state, playback, player);
 }
 
+void change_volume(PlayerScreen& window, Player& player, int step) {
+  // The window holds the volume last set: a key pressed while the engine is busy never waits on it.
+  const int volume = std::clamp(window.get_volume() + std::clamp(step, -100, 100), 0, 100);
+  player.set_property(mpv::kVolume, std::to_string(volume));
+  window.set_volume(volume);
+  if (step > 0 && player.reported_muted()) {
+    player.set_mute(false);
+    window.set_muted(player.reported_muted());
+  }
+  window.show_volume_level();
+}
+
 void choose_speed(PlayerScreen& window, Player& player, int index) {
   // Outside the list it plays at 1×, and the chip of 1× says so.
   const int applied = index >= 0 && index < static_cast<int>(kSpeedTexts.size()) ? index : 2;
@@ -209,6 +221,9 @@ void install_panel_handlers(DialogsScreen& dialogs_screen, PlayerScreen& player_
       });
   player_screen.on_skip_step([weak = guard_over<PlayerScreen>(screens), state, player](int direction) {
     if (weak) skip_step(weak->player, state, *player, direction, std::chrono::steady_clock::now());
+  });
+  player_screen.on_change_volume([weak = guard_over<PlayerScreen>(screens), player](int step) {
+    if (weak) change_volume(weak->player, *player, step);
   });
 }
 

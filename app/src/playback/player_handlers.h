@@ -29,6 +29,9 @@ void choose_audio_track(PlayerScreen& window, const AppStateBox& state, const Pl
 // Below 1: subtitles off.
 void choose_subtitle_track(PlayerScreen& window, const AppStateBox& state, const PlaybackState& playback,
                            Player& player, int track_id);
+// The volume a step (in per cent) away, kept within 0 to 100; a step up brings a muted sound back. The
+// level shows on screen, even when the volume is already at its end.
+void change_volume(PlayerScreen& window, Player& player, int step);
 // An index outside the list plays at 1× and marks that chip.
 void choose_speed(PlayerScreen& window, Player& player, int index);
 // The index wraps into the five sizes; the size is stored, applied and announced.
@@ -49,7 +52,8 @@ void choose_playback_setting(DialogsScreen& dialogs_screen, PlayerScreen& player
 void save_audio_languages(DialogsScreen& dialogs_screen, PlayerScreen& player_screen, SettingsScreen& settings_screen,
                           const AppStateBox& state, Player& player, const std::string& text);
 
-// The playback module's callbacks, in their order: the panel's and `skip_step`, then the settings page's.
+// The playback module's callbacks, in their order: the panel's, `skip_step` and `change_volume`, then the
+// settings page's.
 void install_panel_handlers(DialogsScreen& dialogs_screen, PlayerScreen& player_screen, SettingsScreen& settings_screen,
                             const AppStateBox& state, const PlaybackStatePtr& playback,
                             const std::shared_ptr<Player>& player);

@@ -65,7 +65,7 @@ void install_keys(WiringContext& c) {
   w.on_action_for_key([state = c.state](const QString& scope, const QString& key) {
     return QString::fromStdString(lookup_key_action(state, scope.toStdString(), key));
   });
-  auto keys = std::make_shared<KeyHandler>(w, w, w, c.ads, c.note_digit);
+  auto keys = std::make_shared<KeyHandler>(w, w, w, w, c.ads, c.note_digit);
   w.on_key_pressed([weak = Weak(&w), keys](int key, const QString& text, int modifiers) {
     return window_here(weak) && keys->key_event(key, text, modifiers);
   });
@@ -165,8 +165,8 @@ void playback_and_channels(const AddStep& add) {
       [](WiringContext& c, WiredParts&) { register_general(c.window, c.state, c.player); });
   add("playback",
       {"open_sound_and_picture", "choose_audio_track", "choose_subtitle_track", "choose_picture_size", "choose_speed",
-       "choose_sleep_timer", "skip_step", "type_channel_number", "choose_playback_setting", "toggle_playback_setting",
-       "save_audio_languages"},
+       "choose_sleep_timer", "skip_step", "change_volume", "type_channel_number", "choose_playback_setting",
+       "toggle_playback_setting", "save_audio_languages"},
       [](WiringContext& c, WiredParts& parts) {
         PlaybackHandlers handlers;
         MainWindow& window = c.window;

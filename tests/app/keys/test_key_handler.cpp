@@ -37,12 +37,16 @@ class KeyHandlerTest : public ::testing::Test {
     window_.on_toggle_fullscreen([this] { raised_.push_back("toggle_fullscreen"); });
     window_.on_toggle_vod_pause([this] { raised_.push_back("toggle_vod_pause"); });
     window_.on_pause_clicked([this] { raised_.push_back("pause_clicked"); });
+    window_.on_change_volume([this](int step) { raised_.push_back("change_volume " + std::to_string(step)); });
+    window_.on_toggle_mute([this] { raised_.push_back("toggle_mute"); });
     ads_.on_skip_video_ad([this] { raised_.push_back("skip_video_ad"); });
     ads_.on_leave_video_ad([this] { raised_.push_back("leave_video_ad"); });
   }
   void TearDown() override { UiClock::set_for_tests(std::nullopt); }
 
   bool press(const QString& text, bool control = false) { return keys_.key_pressed({text, control, false}); }
+  // A key as the toolkit reports it: its code, no text.
+  bool press_key(Qt::Key key) { return keys_.key_event(key, QString(), 0); }
   void at(qint64 ms) { UiClock::set_for_tests(ms); }
   void settle() {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
@@ -53,7 +57,7 @@ class KeyHandlerTest : public ::testing::Test {
   MainWindow window_{nullptr};
   AdSlots ads_{nullptr};
   WindowRoot root_{window_, ads_};
-  KeyHandler keys_{window_, window_, window_, &ads_, [this] { root_.note_channel_digit(); }};
+  KeyHandler keys_{window_, window_, window_, window_, &ads_, [this] { root_.note_channel_digit(); }};
   std::vector<std::string> raised_;
 };
 
@@ -112,8 +116,92 @@ TEST_F(KeyHandlerTest, ReturnBackspaceAndEscapeWithAndWithoutDigits) {
 }
 
 TEST_F(KeyHandlerTest, SignsAndDotsAreNotDigits) {
-  for (const char* text : {".", "-", "+"}) EXPECT_FALSE(press(text)) << text;
+  EXPECT_FALSE(press("."));
+  // The signs are the volume's.
+  EXPECT_TRUE(press("-"));
+  EXPECT_TRUE(press("+"));
   EXPECT_EQ(typed(), "");
+  EXPECT_EQ(take(), (std::vector<std::string>{"change_volume -5", "change_volume 5"}));
+}
+
+// The volume keys of other players where they leave the channel numbers alone, and the keyboard's own volume
+// keys wherever the window has the keys.
+TEST_F(KeyHandlerTest, VolumeKeysInLiveTvAndInTheFilmPlayer) {
+  const auto keys_do = [this](std::initializer_list<const char*> texts) {
+    for (const char* text : texts) EXPECT_TRUE(press(text)) << text;
+    return take();
+  };
+  const std::vector<std::string> down_up_down_up = {"change_volume -5", "change_volume 5", "change_volume -5",
+                                                    "change_volume 5"};
+  EXPECT_EQ(keys_do({"/", "*", "-", "+"}), down_up_down_up);
+  // In live TV 9 and 0 stay channel numbers, in full screen too.
+  window_.set_fullscreen_mode(true);
+  EXPECT_EQ(keys_do({"/", "*", "-", "+"}), down_up_down_up);
+  EXPECT_TRUE(press("9"));
+  EXPECT_TRUE(press("0"));
+  EXPECT_EQ(typed(), "90");
+  window_.set_side_panel_text("");
+  EXPECT_TRUE(take().empty());
+  // A film has no channel numbers: 9 and 0 are the volume.
+  window_.set_vod_mode(true);
+  EXPECT_EQ(keys_do({"/", "*", "9", "0"}), down_up_down_up);
+  EXPECT_EQ(typed(), "");
+
+  // The keyboard's volume keys: on another page, over the sound and picture panel.
+  window_.set_fullscreen_mode(false);
+  window_.set_vod_mode(false);
+  window_.set_current_page("guide");
+  window_.set_sound_picture_open(true);
+  EXPECT_TRUE(press_key(Qt::Key_VolumeDown));
+  EXPECT_TRUE(press_key(Qt::Key_VolumeUp));
+  EXPECT_TRUE(press_key(Qt::Key_VolumeMute));
+  EXPECT_EQ(take(), (std::vector<std::string>{"change_volume -5", "change_volume 5", "toggle_mute"}));
+  EXPECT_TRUE(window_.get_sound_picture_open());
+}
+
+TEST_F(KeyHandlerTest, ControlLFindsAChannelFromEveryPageAndFullScreen) {
+  int focus = 0;
+  QObject::connect(&window_, &MainWindow::focus_channel_finder_called, [&] { ++focus; });
+  EXPECT_TRUE(press("l", true));
+  EXPECT_EQ(focus, 1);
+  EXPECT_TRUE(take().empty());
+
+  window_.set_current_page("guide");
+  EXPECT_TRUE(press("L", true));
+  EXPECT_EQ(take(), std::vector<std::string>{"show_page live"});
+  window_.set_current_page("live");
+  window_.set_fullscreen_mode(true);
+  EXPECT_TRUE(press("l", true));
+  EXPECT_EQ(take(), std::vector<std::string>{"exit_fullscreen"});
+  EXPECT_EQ(focus, 3);
+
+  // A film in full screen keeps its keys.
+  window_.set_vod_mode(true);
+  EXPECT_FALSE(press("l", true));
+  EXPECT_EQ(focus, 3);
+}
+
+TEST_F(KeyHandlerTest, RecordingByItsKeySaysHowToStop) {
+  bool refuse = false;
+  window_.on_toggle_recording_current([&] {
+    raised_.push_back("toggle_recording_current");
+    if (!refuse) window_.set_current_channel_recording(!window_.get_current_channel_recording());
+  });
+  window_.set_current_channel_name("World Report");
+  EXPECT_TRUE(press("r"));
+  EXPECT_EQ(window_.get_toast_text(), "Recording World Report: press R again to stop");
+  // Stopping says what the recordings module says; no second "press again".
+  window_.set_toast_text("Recording stopped");
+  EXPECT_TRUE(press("R"));
+  EXPECT_FALSE(window_.get_current_channel_recording());
+  EXPECT_EQ(window_.get_toast_text(), "Recording stopped");
+  // A recording that did not start keeps the module's own words.
+  refuse = true;
+  window_.set_toast_text("The recording could not be added");
+  EXPECT_TRUE(press("r"));
+  EXPECT_EQ(window_.get_toast_text(), "The recording could not be added");
+  EXPECT_EQ(take(), (std::vector<std::string>{"toggle_recording_current", "toggle_recording_current",
+                                              "toggle_recording_current"}));
 }
 
 TEST_F(KeyHandlerTest, CtrlFOpensSearchExceptBehindThePanelAnAdOrAFilm) {
@@ -189,6 +277,7 @@ class ShortcutRegistry : public ::testing::Test {
     window_.on_toggle_recording_current([log] { log("toggle_recording_current"); });
     window_.on_show_multiview([log] { log("show_multiview"); });
     window_.on_toggle_vod_pause([log] { log("toggle_vod_pause"); });
+    window_.on_change_volume([log](int s) { log("change_volume " + std::to_string(s)); });
   }
   std::vector<std::string> run(std::string_view id, bool vod) {
     raised_.clear();
@@ -215,13 +304,16 @@ TEST_F(ShortcutRegistry, EveryIdOfEachScope) {
       {"picture", "choose_picture_size 1"},
       {"favourite", "toggle_current_favourite"},
       {"mute", "toggle_mute"},
+      {"volume-down", "change_volume -5"},
+      {"volume-up", "change_volume 5"},
       {"record", "toggle_recording_current"},
       {"guide", "show_page guide"},
       {"multiview", "show_multiview"},
   };
   const std::vector<std::pair<std::string, std::string>> vod = {
       {"pause", "toggle_vod_pause"},      {"rewind", "skip_vod -1"}, {"forward", "skip_vod 1"},
-      {"menu", "open_sound_and_picture"}, {"mute", "toggle_mute"},
+      {"menu", "open_sound_and_picture"}, {"mute", "toggle_mute"},   {"volume-down", "change_volume -5"},
+      {"volume-up", "change_volume 5"},
   };
   for (const auto& [id, callback] : live) {
     EXPECT_EQ(run(id, false), std::vector<std::string>{callback}) << id;

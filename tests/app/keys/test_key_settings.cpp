@@ -42,15 +42,17 @@ class KeySettings : public TuningTest {
 TEST_F(KeySettings, BuiltInRowsAndHints) {
   auto* live = dynamic_cast<RecordListModel<KeyRowData>*>(window_.get_key_rows_live().get());
   ASSERT_NE(live, nullptr);
-  ASSERT_EQ(live->rows().size(), 15u);
+  ASSERT_EQ(live->rows().size(), 17u);
   EXPECT_EQ(live->rows()[0].caption, "Channel up");
   EXPECT_EQ(row("live", "menu").keys, (QStringList{"O", "A"}));
   EXPECT_EQ(row("vod", "menu").keys, (QStringList{"O", "A"}));
   EXPECT_FALSE(row("live", "menu").unassigned);
   EXPECT_EQ(hint(),
             "↑ ↓ channel · Enter full screen · Space pause · ← → skip · Backspace previous · type a number · "
-            "O sound and picture");
-  EXPECT_EQ(window_.get_key_hint_fullscreen().toStdString(), "Space pause · ← → skip · O sound and picture");
+            "Ctrl+L find a channel · O sound and picture");
+  EXPECT_EQ(window_.get_key_hint_fullscreen().toStdString(), "Space pause · ← → skip · O sound and picture · Esc stop");
+  EXPECT_EQ(row("live", "volume-up").keys, (QStringList{"*", "+"}));
+  EXPECT_EQ(row("vod", "volume-down").keys, (QStringList{"/", "-"}));
 }
 
 TEST_F(KeySettings, AKeyMovesFromItsActionAndTheRowsFollow) {
@@ -98,7 +100,7 @@ TEST_F(KeySettings, ClearRemovesEveryKeyAndResetPutsOneScopeBack) {
   EXPECT_TRUE(row("live", "menu").keys.isEmpty());
   EXPECT_EQ(hint().find("sound and picture"), std::string::npos) << hint();
   window_.invoke_clear_key_binding("live", "channel-up");
-  EXPECT_EQ(hint().find("channel"), std::string::npos) << hint();
+  EXPECT_EQ(hint().find("↓"), std::string::npos) << hint();
   give("vod:pause", "P");
   window_.invoke_reset_keys("vod");
   EXPECT_EQ(toast(), "Keys back as they came");

@@ -93,6 +93,32 @@ TEST_F(PlayerHandlers, TrackChoicesSetThePlayerAndRefreshThePanel) {
   EXPECT_EQ(window_.get_audio_track_rows()->rowCount(), 0);
 }
 
+// The volume keys' steps: the player and the window follow, within 0 to 100, and every press shows the level.
+TEST_F(PlayerHandlers, VolumeStepsStayWithinTheRangeAndAStepUpBringsTheSoundBack) {
+  int shown = 0;
+  QObject::connect(&window_, &MainWindow::show_volume_level_called, [&] { ++shown; });
+  struct Step {
+    int step;
+    int volume;
+  };
+  for (const Step& s :
+       {Step{-5, 95}, Step{5, 100}, Step{5, 100}, Step{-60, 40}, Step{-300, 0}, Step{-5, 0}, Step{12, 12}}) {
+    change_volume(window_, *player_, s.step);
+    EXPECT_EQ(window_.get_volume(), s.volume) << s.step;
+    EXPECT_EQ(player_->text["volume"], std::to_string(s.volume)) << s.step;
+  }
+  EXPECT_EQ(shown, 7);
+  player_->muted = true;
+  window_.set_muted(true);
+  change_volume(window_, *player_, -5);
+  EXPECT_TRUE(player_->muted);
+  EXPECT_EQ(window_.get_volume(), 7);
+  change_volume(window_, *player_, 5);
+  EXPECT_FALSE(player_->muted);
+  EXPECT_FALSE(window_.get_muted());
+  EXPECT_EQ(window_.get_volume(), 12);
+}
+
 TEST_F(PlayerHandlers, SpeedOutsideTheListPlaysAtOneAndMarksIt) {
   struct Case {
     int index;

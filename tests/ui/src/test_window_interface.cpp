@@ -43,7 +43,7 @@ TEST(MainWindowInterface, StartingValuesOfAFreshWindow) {
   EXPECT_EQ(w.get_channel_tint(), QColor(0x40, 0x46, 0x64, 0xEB));
   EXPECT_EQ(w.get_key_hint_live(),
             QString::fromUtf8("↑ ↓ channel · Enter full screen · Space pause · ← → skip · Backspace previous · "
-                              "type a number · O sound and picture"));
+                              "type a number · Ctrl+L find a channel · O sound and picture"));
   EXPECT_EQ(w.get_key_hint_fullscreen(), QString::fromUtf8("Space pause · ← → skip · O sound and picture · Esc stop"));
   // Kind defaults for everything the table gives no start value.
   EXPECT_TRUE(w.get_toast_text().isEmpty());

@@ -136,8 +136,9 @@ TEST(WindowRoot, FullscreenShowsTheBarAndItsTimerHidesIt) {
   EXPECT_FALSE(root.bar_hide_timer_running());
 }
 
-// The full-screen controls are the player's only controls: a screen reader must keep finding them.
-TEST(WindowRoot, TheBarStaysWhileAScreenReaderListens) {
+// The bar and the pointer go after the chosen time for everyone; the full-screen controls are the player's
+// only controls, so while a screen reader listens the faded bar stays readable.
+TEST(WindowRoot, TheBarFadesButStaysReadableWhileAScreenReaderListens) {
   MainWindow w(nullptr);
   AdSlots ads(nullptr);
   WindowRoot root(w, ads);
@@ -148,10 +149,12 @@ TEST(WindowRoot, TheBarStaysWhileAScreenReaderListens) {
   root.set_screen_reader_check([&] { return listening; });
   clock.set(60'000);
   root.bar_hide_tick();
-  EXPECT_TRUE(w.get_bar_visible());
+  EXPECT_FALSE(w.get_bar_visible());
+  EXPECT_TRUE(w.get_bar_readable());
   listening = false;
   root.bar_hide_tick();
   EXPECT_FALSE(w.get_bar_visible());
+  EXPECT_FALSE(w.get_bar_readable());
 }
 
 TEST(WindowRoot, ZeroDelayKeepsTheBar) {

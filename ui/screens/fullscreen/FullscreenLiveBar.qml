@@ -3,7 +3,7 @@ import Korvante
 
 // The bottom bar of live TV in full screen: the live dot and what is on, the information line, the paused
 // block while behind live, the sound and picture button, and the clock over the leave hint. It fades with
-// `bar_visible` and takes no input once faded out.
+// `bar_visible` and takes no input once faded out (a screen reader still finds it meanwhile).
 Item {
     id: bar
     signal keys_back
@@ -11,7 +11,9 @@ Item {
 
     height: 190
     opacity: MainWindow.bar_visible ? 1 : 0
-    visible: opacity > 0.01
+    visible: opacity > 0.01 || MainWindow.bar_readable
+    // Kept for a reader once faded, it takes no pointer.
+    enabled: opacity > 0.01 || !MainWindow.bar_readable
     Accessible.ignored: true
     Behavior on opacity {
         enabled: Theme.animations

@@ -72,6 +72,10 @@ Item {
         visible: active
         sourceComponent: PauseAdBanner {}
     }
+    VolumeLevel {
+        objectName: "volume_level"
+        anchors.fill: parent
+    }
     Loader {
         objectName: "fullscreen_live_bar"
         y: layer.height - 190

@@ -2,8 +2,8 @@ import QtQuick
 import Korvante
 
 // The control bar of a film or episode in full screen: the title with the key hints, then elapsed time,
-// the seek bar, the duration and the four round buttons. It fades with `bar_visible` and takes no input
-// once faded out.
+// the seek bar, the duration and the five round buttons. It fades with `bar_visible` and takes no input
+// once faded out (a screen reader still finds it meanwhile).
 Item {
     id: bar
     readonly property string sliders_icon: "M4 7h2.4M11.6 7H20M4 17h8.4M17.6 17H20M9 4.4a2.6 2.6 0 1 0 0 5.2a2.6 2.6 0 1 0 0-5.2zM15 14.4a2.6 2.6 0 1 0 0 5.2a2.6 2.6 0 1 0 0-5.2z"
@@ -11,7 +11,9 @@ Item {
 
     height: 200
     opacity: MainWindow.bar_visible ? 1 : 0
-    visible: opacity > 0.01
+    visible: opacity > 0.01 || MainWindow.bar_readable
+    // Kept for a reader once faded, it takes no pointer.
+    enabled: opacity > 0.01 || !MainWindow.bar_readable
     Accessible.ignored: true
     Behavior on opacity {
         enabled: Theme.animations
@@ -81,7 +83,7 @@ Item {
         width: bar.width - 72
         height: bar.control_height
         readonly property real live_width: back_to_live.visible ? back_to_live.width + 12 : 0
-        readonly property real seek_width: Math.max(0, width - elapsed.implicitWidth - duration.implicitWidth - 4 * 40 - 6 * 12 - live_width)
+        readonly property real seek_width: Math.max(0, width - elapsed.implicitWidth - duration.implicitWidth - 5 * 40 - 7 * 12 - live_width)
 
         Text {
             id: elapsed
@@ -176,7 +178,7 @@ Item {
             spacing: 12
             RoundIconButton {
                 objectName: "vod_back_button"
-                text: "Back"
+                text: "Skip back"
                 icon_path: "M11 7l-5 5 5 5M18 7l-5 5 5 5"
                 onClicked: MainWindow.invoke_skip_vod(-1)
             }
@@ -189,7 +191,7 @@ Item {
             }
             RoundIconButton {
                 objectName: "vod_forward_button"
-                text: "Forward"
+                text: "Skip forward"
                 icon_path: "M13 7l5 5-5 5M6 7l5 5-5 5"
                 onClicked: MainWindow.invoke_skip_vod(1)
             }
@@ -198,6 +200,13 @@ Item {
                 text: "Sound, subtitles, picture and speed"
                 icon_path: bar.sliders_icon
                 onClicked: MainWindow.invoke_open_sound_and_picture()
+            }
+            // The pointer's way out, as Esc is the keys'.
+            RoundIconButton {
+                objectName: "vod_stop_button"
+                text: "Stop"
+                icon_path: "M7 7h10v10H7z"
+                onClicked: MainWindow.invoke_stop_vod_playback()
             }
         }
         // A channel's archive ("From the start", a past programme) is live TV behind live: the way back.

@@ -31,6 +31,12 @@ Item {
         AdSlots.invoke_open_ad_link("channel");
     }
 
+    // Ctrl+L: the find box takes the keys once the live page shows (it may just be coming back).
+    Connections {
+        target: MainWindow
+        function onFocus_channel_finder_called() { Qt.callLater(find_box.focus_input) }
+    }
+
     // Brings a channel's row fully into view, moving as little as possible, at once.
     function scroll_into_view(index) {
         const y = LiveLayout.channel_scroll_y(index, ad_row, list.contentY, list.height);

@@ -18,18 +18,45 @@ MenuBar {
     // When a menu closes (Escape, or an entry chosen), Qt gives the keys to the menu row's item and leaves
     // it lit, so the page's keys did nothing until a row was clicked. They go back to the window, unless
     // another menu of the row is open or what the entry opened (a dialog, the search field) took them.
-    function menu_closed(item) {
+    function menu_open() {
         for (let i = 0; i < bar.count; ++i) {
             const menu = bar.menuAt(i);
             if (menu && menu.visible)
-                return;
+                return true;
         }
+        return false;
+    }
+
+    function menu_closed(item) {
+        if (bar.menu_open())
+            return;
+        // Closed under a resting pointer (Escape), the row still thinks its menu open, and the next click
+        // on a title would only "close" it. Its own toggle settles that; a title being pressed is a click
+        // that closes the menu itself and must not open it again.
+        if (item.highlighted && item.hovered && !bar.title_pressed())
+            item.triggered();
+        bar.settle(item);
+    }
+
+    // With no menu open the title goes dark and the keys go back.
+    function settle(item) {
+        if (bar.menu_open())
+            return;
         item.highlighted = false;
         let held = bar.Window.activeFocusItem;
         while (held && held !== bar)
             held = held.parent;
         if (held === bar || !bar.Window.activeFocusItem || bar.Window.activeFocusItem === bar.Window.contentItem)
             bar.keys_back();
+    }
+
+    function title_pressed() {
+        for (let i = 0; i < bar.count; ++i) {
+            const title = bar.itemAt(i);
+            if (title && title.pressed)
+                return true;
+        }
+        return false;
     }
 
     component Entry: Action {
@@ -100,8 +127,11 @@ MenuBar {
         height: 40
         Connections {
             target: top_item.menu
-            function onClosed() { bar.menu_closed(top_item) }
+            // After the press or key that closed it has been delivered.
+            function onClosed() { Qt.callLater(bar.menu_closed, top_item) }
         }
+        // A click on the title of an open menu closes it and leaves the keys on the title.
+        onActiveFocusChanged: if (activeFocus) Qt.callLater(bar.settle, top_item)
         contentItem: Text {
             text: top_item.text
             color: top_item.highlighted ? Theme.text : Theme.text_secondary
@@ -114,6 +144,21 @@ MenuBar {
             radius: 6
         }
     }
+
+    // Alt with a title's first letter opens its menu, as a click on the title does.
+    component TitleKey: Shortcut {
+        property int index
+        readonly property var title: bar.count > index ? bar.itemAt(index) : null
+        enabled: bar.visible && bar.enabled && !!title
+        onActivated: {
+            if (!title.menu.visible)
+                title.triggered();
+        }
+    }
+    TitleKey { index: 0; sequence: "Alt+K" }
+    TitleKey { index: 1; sequence: "Alt+V" }
+    TitleKey { index: 2; sequence: "Alt+P" }
+    TitleKey { index: 3; sequence: "Alt+C" }
 
     DarkMenu {
         objectName: "menu_product"

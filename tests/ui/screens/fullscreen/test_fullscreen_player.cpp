@@ -160,6 +160,44 @@ TEST_F(FullscreenTest, BarsFadeAndTakeNoInputOnceFaded) {
   EXPECT_TRUE(w.get_bar_visible());
 }
 
+// While a screen reader listens the faded bar stays in its tree, but it is not drawn and takes no pointer.
+TEST_F(FullscreenTest, AFadedBarStaysReadableWhileAReaderListens) {
+  int opened = 0;
+  w.on_open_sound_and_picture([&] { ++opened; });
+  w.set_bar_readable(true);
+  ASSERT_TRUE(load("FullscreenPlayer"));
+  QQuickItem* bar = h.loaded("fullscreen_live_bar");
+  ASSERT_NE(bar, nullptr);
+  const QPointF button = h.rect_in(item("live_sound_picture_button")).center();
+  w.set_bar_visible(false);
+  KR_EXPECT_SOON(bar->opacity() < 0.01);
+  EXPECT_TRUE(bar->isVisible());
+  EXPECT_TRUE(has_node(QAccessible::Button, "Sound, subtitles and picture"));
+  h.click(button);
+  EXPECT_EQ(opened, 0);
+  EXPECT_TRUE(w.get_bar_visible());
+}
+
+// The volume keys' level: shown for a moment on the function's call and on a change of mute.
+TEST_F(FullscreenTest, VolumeLevelShowsForAMoment) {
+  ASSERT_TRUE(load("FullscreenPlayer"));
+  QQuickItem* box = item("volume_box");
+  EXPECT_FALSE(box->isVisible());
+  w.set_volume(55);
+  w.show_volume_level();
+  h.settle();
+  EXPECT_TRUE(box->isVisible());
+  EXPECT_EQ(text("volume_text"), "Volume 55 %");
+  EXPECT_NEAR(item("volume_filled")->width(), 0.55 * item("volume_track")->width(), 0.5);
+  KR_EXPECT_SOON(!box->isVisible());
+  w.set_muted(true);
+  h.settle();
+  EXPECT_TRUE(box->isVisible());
+  EXPECT_EQ(text("volume_text"), "Sound off");
+  EXPECT_TRUE(has_node(QAccessible::StaticText, "Sound off"));
+  EXPECT_EQ(h.rect_in(box).center().x(), kW / 2);
+}
+
 TEST_F(FullscreenTest, LiveBarTexts) {
   struct Case {
     const char* programme;
@@ -264,8 +302,13 @@ TEST_F(FullscreenTest, ControlBarSeeksByTheReleasePoint) {
   EXPECT_TRUE(has_node(QAccessible::Button, "Pause"));
   h.click_item(item("vod_pause_button"));
   EXPECT_EQ(toggles, 1);
-  for (const char* name : {"Back", "Forward", "Sound, subtitles, picture and speed"})
+  for (const char* name : {"Skip back", "Skip forward", "Sound, subtitles, picture and speed", "Stop"})
     EXPECT_TRUE(has_node(QAccessible::Button, name)) << name;
+  // The pointer's way out.
+  int stops = 0;
+  w.on_stop_vod_playback([&] { ++stops; });
+  h.click_item(item("vod_stop_button"));
+  EXPECT_EQ(stops, 1);
 }
 
 TEST_F(FullscreenTest, NumberBoxGrowsToTheLeft) {

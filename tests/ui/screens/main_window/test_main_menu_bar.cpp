@@ -3,6 +3,7 @@
 
 #include <QKeySequence>
 #include <QQmlListReference>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "component_harness.h"
@@ -112,6 +113,80 @@ TEST(MainMenuBar, ControlDigitsAreShortcutsButNotControlF) {
   QTest::keyClick(h.window(), Qt::Key_F, Qt::ControlModifier);
   QTest::keyClick(h.window(), Qt::Key_2);
   EXPECT_EQ(raised, (std::vector<QString>{"live", "guide", "films", "series", "recordings"}));
+}
+
+QQuickItem* title_at(QQuickItem* bar, int i) {
+  QQuickItem* item = nullptr;
+  QMetaObject::invokeMethod(bar, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, i));
+  return item;
+}
+
+bool menu_shown(QQuickItem* bar, int i) {
+  QObject* menu = menu_at(bar, i);
+  return menu && menu->property("visible").toBool();
+}
+
+// However a menu was closed (Escape under the resting pointer, a second click on its title, an entry), the
+// next click on a title opens its menu and the keys go back to the page each time; Alt with a title's first
+// letter opens its menu.
+TEST(MainMenuBar, EveryClickOnATitleOpensItsMenuAfterAnyWayOfClosingIt) {
+  ComponentHarness h;
+  std::vector<QString> raised;
+  h.main_window().on_menu_command([&](const QString& id) { raised.push_back(id); });
+  QQuickItem* bar = h.load("MainMenuBar", {{"width", 1440.0}}, {1440, 400});
+  ASSERT_TRUE(bar);
+  QSignalSpy keys_back(bar, SIGNAL(keys_back()));
+  h.window()->requestActivate();
+  h.settle();
+
+  const QPointF view = h.rect_in(title_at(bar, 1)).center();
+  const QPointF playback = h.rect_in(title_at(bar, 2)).center();
+  for (int round = 0; round < 3; ++round) {
+    h.click(view);
+    KR_EXPECT_SOON(menu_shown(bar, 1));
+    QTest::keyClick(h.window(), Qt::Key_Escape);
+    KR_EXPECT_SOON(!menu_shown(bar, 1));
+    h.settle();
+    EXPECT_FALSE(title_at(bar, 1)->property("highlighted").toBool()) << round;
+    EXPECT_GE(keys_back.count(), round + 1);
+  }
+  // Closed by a second click on its title, it opens on the next.
+  h.click(view);
+  KR_EXPECT_SOON(menu_shown(bar, 1));
+  h.wait(300);
+  const int before = keys_back.count();
+  h.click(view);
+  KR_EXPECT_SOON(!menu_shown(bar, 1));
+  h.wait(300);
+  EXPECT_GT(keys_back.count(), before);
+  h.click(view);
+  KR_EXPECT_SOON(menu_shown(bar, 1));
+  QTest::keyClick(h.window(), Qt::Key_Escape);
+  KR_EXPECT_SOON(!menu_shown(bar, 1));
+  h.settle();
+  // Another title after Escape.
+  h.click(playback);
+  KR_EXPECT_SOON(menu_shown(bar, 2));
+  QTest::keyClick(h.window(), Qt::Key_Escape);
+  KR_EXPECT_SOON(!menu_shown(bar, 2));
+  h.settle();
+
+  // Alt with the letter, then Down and Return choose the first entry.
+  h.leave();
+  QTest::keyClick(h.window(), Qt::Key_V, Qt::AltModifier);
+  KR_EXPECT_SOON(menu_shown(bar, 1));
+  QTest::keyClick(h.window(), Qt::Key_Down);
+  QTest::keyClick(h.window(), Qt::Key_Return);
+  KR_EXPECT_SOON(!menu_shown(bar, 1));
+  EXPECT_EQ(raised, std::vector<QString>{"live"});
+  h.settle();
+  for (auto [key, index] : std::vector<std::pair<Qt::Key, int>>{{Qt::Key_K, 0}, {Qt::Key_P, 2}, {Qt::Key_C, 3}}) {
+    QTest::keyClick(h.window(), key, Qt::AltModifier);
+    KR_EXPECT_SOON(menu_shown(bar, index)) << index;
+    QTest::keyClick(h.window(), Qt::Key_Escape);
+    KR_EXPECT_SOON(!menu_shown(bar, index)) << index;
+    h.settle();
+  }
 }
 
 }  // namespace
