@@ -171,8 +171,7 @@ void channel_menu_action(const ChannelMenuScreens& screens, const AppStateBox& s
   } else if (action == u"hide") {
     (void)set_flag(state->write()->db, profile, kMarkChannel, ref, true, std::nullopt);
     show_toast(screens.dialogs, text(channel.name + kHiddenNoticeSuffix));
-    refresh_groups(screens.live, state, true);
-    refresh_channel_list(screens.live, screens.guide, state);
+    reload_channel_lists(screens.live, screens.guide, state);
   } else if (action == u"lock") {
     bool was_locked = false;
     if (auto flagged = list_flagged_refs(state->write()->db, profile, kMarkChannel, true))
@@ -208,11 +207,11 @@ void group_menu_action(DialogsScreen& dialogs_screen, LiveScreen& live_screen, G
       if (s->selected_group_row == static_cast<uint32_t>(row)) s->selected_group_row = 0;
     }
     show_toast(dialogs_screen, text(group + kHiddenNoticeSuffix));
-    refresh_groups(live_screen, state, true);
-    refresh_channel_list(live_screen, guide_screen, state);
+    reload_channel_lists(live_screen, guide_screen, state);
   } else if (action == u"lock") {
+    // A lock changes no list's content: the index stays.
     state->write()->selected_group_row = static_cast<uint32_t>(row);
-    refresh_groups(live_screen, state, true);
+    refresh_groups(live_screen, state, false);
     refresh_channel_list(live_screen, guide_screen, state);
     live_hooks().toggle_group_lock();
   }
