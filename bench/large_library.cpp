@@ -2,7 +2,8 @@
 // channels each (50 x 10,000 by default), their links served on loopback; the player APP (under a display)
 // starts on it with KR_TIMING, waits for its lists, updates one playlist, waits for the lists again, hides a
 // channel and waits once more. Prints the longest UI-thread stall of the update and of the hide, the peak
-// memory once the start's lists were in and at the end, and the end's over the start's.
+// memory once the start's lists were in and at the end, the end's over the start's, and the memory held
+// once the start's lists and once the last lists were in.
 // korvante-bench settings-playlists APP DIR COUNT: a library of COUNT playlists (the first with a few channels);
 // the player starts on it, waits for its lists and opens Settings on its Playlists section. Prints the longest
 // UI-thread stall from the opening until the first row is on screen and a second after, and the peak memory.
@@ -75,14 +76,15 @@ int make_playlists(const std::filesystem::path& dir, long playlists, long channe
   return 0;
 }
 
-// The process's peak resident memory so far, in MB; 0 once it has gone.
-double peak_rss_mb_of(pid_t pid) {
+// A memory figure of the process's status ("VmHWM:" its peak so far, "VmRSS:" now), in MB; 0 once it has gone.
+double status_mb_of(pid_t pid, const std::string& field) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string line;
   while (std::getline(status, line))
-    if (line.starts_with("VmHWM:")) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+    if (line.starts_with(field)) return std::strtod(line.c_str() + field.size(), nullptr) / 1024.0;
   return 0;
 }
+double peak_rss_mb_of(pid_t pid) { return status_mb_of(pid, "VmHWM:"); }
 
 // What one run of the player printed, read as it came.
 struct Phase {
@@ -92,6 +94,7 @@ struct AppRun {
   // Phase 0 lasts until the first mark; phase k from the k-th mark to the next.
   std::vector<Phase> phases;
   std::vector<double> peak_mb_at_mark;
+  std::vector<double> rss_mb_at_mark;
   double peak_mb = 0;
   bool finished = false;
 };
@@ -140,6 +143,7 @@ AppRun run_app(const std::string& app, const std::filesystem::path& dir, const s
           run.phases[phase].longest_stall_ms = std::max(run.phases[phase].longest_stall_ms, *v);
         if (phase < marks.size() && line.starts_with(marks[phase])) {
           run.peak_mb_at_mark.push_back(peak_rss_mb_of(pid));
+          run.rss_mb_at_mark.push_back(status_mb_of(pid, "VmRSS:"));
           ++phase;
         }
       },
@@ -192,6 +196,9 @@ int large_updates(const std::vector<std::string>& args) {
   std::printf("update_peak_rss_mb: %.0f\n", run.peak_mb_at_mark[2]);
   std::printf("peak_rss_mb: %.0f\n", run.peak_mb);
   std::printf("updates_peak_rss_over_start: %.2f\n", run.peak_mb / run.peak_mb_at_mark[0]);
+  // What the process holds once the start's lists, and once the hide's, are in.
+  std::printf("start_rss_mb: %.0f\n", run.rss_mb_at_mark[0]);
+  std::printf("end_rss_mb: %.0f\n", run.rss_mb_at_mark[4]);
   return 0;
 }
 
