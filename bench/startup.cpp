@@ -7,7 +7,6 @@
 // the longest stall of the UI thread until the list was filled, both
 // whole (with the drawing of the first frame) and its part after the first frame, once the window shows.
 
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/app_output.h"
 #include "bench/commands.h"
 #include "bench/library_gen.h"
 #include "db/channels.h"
@@ -94,13 +94,6 @@ double longest_stall_after(const StartupRun& run, double first_frame_ms) {
   return longest;
 }
 
-// The number of "timing: LABEL <ms> ms", when the line is that label's.
-std::optional<double> timing_of(const std::string& line, const std::string& label) {
-  const std::string prefix = "timing: " + label + " ";
-  if (!line.starts_with(prefix)) return std::nullopt;
-  return std::strtod(line.c_str() + prefix.size(), nullptr);
-}
-
 std::optional<StartupRun> run_once(const std::string& app, const std::filesystem::path& dir) {
   int out[2];
   if (pipe(out) != 0) return std::nullopt;
@@ -120,37 +113,25 @@ std::optional<StartupRun> run_once(const std::string& app, const std::filesystem
   }
   close(out[1]);
   StartupRun run;
-  std::string pending;
-  const auto t0 = std::chrono::steady_clock::now();
+  kr::bench::LineReader lines(out[0]);
+  bool settled = false;
   // Reads until the list is filled and the frame drawn, then a second more for late stalls.
-  std::optional<std::chrono::steady_clock::time_point> settled;
-  for (;;) {
-    const auto now = std::chrono::steady_clock::now();
-    if (settled && now - *settled > std::chrono::seconds(1)) break;
-    if (now - t0 > std::chrono::seconds(60)) break;
-    pollfd p{out[0], POLLIN, 0};
-    if (poll(&p, 1, 100) <= 0) continue;
-    char buf[4096];
-    const ssize_t n = read(out[0], buf, sizeof buf);
-    if (n <= 0) break;
-    pending.append(buf, static_cast<size_t>(n));
-    for (size_t nl = pending.find('\n'); nl != std::string::npos; nl = pending.find('\n')) {
-      const std::string line = pending.substr(0, nl);
-      pending.erase(0, nl + 1);
-      if (auto v = timing_of(line, "first frame")) run.first_frame_ms = run.first_frame_ms.value_or(*v);
-      if (auto v = timing_of(line, "lists filled")) run.list_filled_ms = run.list_filled_ms.value_or(*v);
-      if (auto v = timing_of(line, "first rows shown")) run.first_rows_ms = run.first_rows_ms.value_or(*v);
-      if (auto v = timing_of(line, "ui stall"); v && !settled) {
-        run.longest_stall_ms = std::max(run.longest_stall_ms, *v);
-        std::optional<double> began;
-        if (const size_t from = line.find("(from "); from != std::string::npos)
-          began = std::strtod(line.c_str() + from + 6, nullptr);
-        run.stalls.emplace_back(began, *v);
-      }
-      if (std::getenv("KR_BENCH_TRACE")) std::fprintf(stderr, "%s\n", line.c_str());
-    }
-    if (!settled && run.first_frame_ms && run.list_filled_ms) settled = std::chrono::steady_clock::now();
-  }
+  lines.read_until(
+      std::chrono::seconds(60),
+      [&](const std::string& line) {
+        if (auto v = kr::bench::timing_of(line, "first frame")) run.first_frame_ms = run.first_frame_ms.value_or(*v);
+        if (auto v = kr::bench::timing_of(line, "lists filled")) run.list_filled_ms = run.list_filled_ms.value_or(*v);
+        if (auto v = kr::bench::timing_of(line, "first rows shown")) run.first_rows_ms = run.first_rows_ms.value_or(*v);
+        if (auto v = kr::bench::timing_of(line, "ui stall"); v && !settled) {
+          run.longest_stall_ms = std::max(run.longest_stall_ms, *v);
+          std::optional<double> began;
+          if (const size_t from = line.find("(from "); from != std::string::npos)
+            began = std::strtod(line.c_str() + from + 6, nullptr);
+          run.stalls.emplace_back(began, *v);
+        }
+        if (std::getenv("KR_BENCH_TRACE")) std::fprintf(stderr, "%s\n", line.c_str());
+      },
+      [&] { return settled = run.first_frame_ms && run.list_filled_ms; });
   kill(pid, SIGTERM);
   int status = 0;
   waitpid(pid, &status, 0);

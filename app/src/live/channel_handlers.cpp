@@ -71,8 +71,7 @@ void unhide_item(const ChannelListScreens& w, const AppStateBox& state, int32_t 
                    false, std::nullopt);
   }
   show_toast(w.dialogs, item.name + QStringLiteral(" is back"));
-  refresh_groups(w.live, state, true);
-  refresh_channel_list(w.live, w.guide, state);
+  reload_channel_lists(w.live, w.guide, state);
   apply_channel_display_settings(w.live, w.settings, state);
 }
 

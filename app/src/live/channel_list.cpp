@@ -1,5 +1,9 @@
 #include "live/channel_list.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -42,6 +46,14 @@ namespace kr {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// UI thread only: the reads of the whole index not back yet, and the number of the latest reload asked for.
+int reads_in_flight = 0;
+uint64_t latest_reload = 0;
+uint64_t applied_reload = 0;
+uint64_t latest_playlist_rows = 0;
+// What reloads overtaken by a later one were to do once their lists were in: the later one does it.
+std::vector<std::function<void()>> overtaken_thens;
 
 std::unordered_set<std::string> locked_refs(Db& db, int64_t profile, std::string_view kind) {
   return list_flagged_refs(db, profile, kind, true).value_or(std::unordered_set<std::string>{});
@@ -205,6 +217,7 @@ void load_first_lists(LiveScreen& live_screen, GuideScreen& guide_screen, Playli
   if (!handback || !workers) return fill(live_screen, guide_screen, playlists_screen, state, then);
 
   live_screen.set_channel_list_empty_text(to_qstring(std::string(kLoadingChannelsText)));
+  ++reads_in_flight;
   const bool started =
       workers->start("channel index", [path, profile, first_rows, handback, fill, then, tell_rows_in,
                                        weak = ScreenSetGuard(ScreenSet<LiveScreen, GuideScreen, PlaylistsScreen>(
@@ -236,6 +249,7 @@ void load_first_lists(LiveScreen& live_screen, GuideScreen& guide_screen, Playli
           if (auto read = read_channel_index(*db, profile)) index = std::move(*read);
         if (index) print_timing("read all channels (" + std::to_string(index->channels->size()) + ")", start);
         handback->post([index, profile, fill, then, weak, weak_state] {
+          --reads_in_flight;
           const auto st = weak_state.lock();
           if (!st || !weak) return;
           {
@@ -246,7 +260,114 @@ void load_first_lists(LiveScreen& live_screen, GuideScreen& guide_screen, Playli
           fill(weak->live, weak->guide, weak->playlists, st, then);
         });
       });
-  if (!started) fill(live_screen, guide_screen, playlists_screen, state, then);
+  if (!started) {
+    --reads_in_flight;
+    fill(live_screen, guide_screen, playlists_screen, state, then);
+  }
+}
+
+bool channel_lists_reading() { return reads_in_flight > 0; }
+
+namespace {
+
+// What the window showed before a swap, let go on a worker: freeing a large list takes longer than a frame.
+void let_go_on_worker(std::shared_ptr<const void> held) {
+  WorkerRegistry* workers = main_workers();
+  if (!held || !workers) return;
+  (void)workers->start("old channel lists", [held = std::move(held)]() mutable {
+    held.reset();
+#ifdef __GLIBC__
+    // The freed lists lie in the arena of the worker that read them: given back, the next reload's lists
+    // take the place of these instead of adding to them.
+    malloc_trim(0);
+#endif
+  });
+}
+
+}  // namespace
+
+void clear_channel_lists(LiveScreen& live_screen, GuideScreen& guide_screen, const AppStateBox& state) {
+  std::shared_ptr<const void> old;
+  {
+    auto s = state->write();
+    old = std::make_shared<std::pair<SharedChannelIndex, SharedChannels>>(
+        std::exchange(s->channel_index, std::make_shared<ChannelIndex>()), s->channels_shown);
+  }
+  refresh_groups(live_screen, state, false);
+  refresh_channel_list(live_screen, guide_screen, state);
+  live_screen.set_channel_list_empty_text(to_qstring(std::string(kLoadingChannelsText)));
+  let_go_on_worker(std::move(old));
+}
+
+void reload_channel_lists(LiveScreen& live_screen, GuideScreen& guide_screen, const AppStateBox& state,
+                          std::function<void()> then) {
+  const std::shared_ptr<HandBack> handback = main_handback();
+  WorkerRegistry* workers = main_workers();
+  const auto at_once = [&] {
+    refresh_groups(live_screen, state, true);
+    refresh_channel_list(live_screen, guide_screen, state);
+    if (then) then();
+  };
+  if (!handback || !workers) return at_once();
+  std::filesystem::path path;
+  int64_t profile = 0;
+  uint8_t sort = 0;
+  std::pair<bool, bool> tidy;
+  {
+    auto s = state->write();
+    path = s->db_path;
+    profile = s->active_profile_id;
+    sort = read_channel_sort(s->db);
+    tidy = load_tidy_flags(s->db);
+  }
+  const uint64_t number = ++latest_reload;
+  ++reads_in_flight;
+  const bool started = workers->start(
+      "channel index", [path, profile, sort, tidy, number, handback, then = std::move(then),
+                        weak = ScreenSetGuard(ScreenSet<LiveScreen, GuideScreen>(live_screen, guide_screen)),
+                        weak_state = std::weak_ptr<BorrowCell<AppState>>(state)]() mutable {
+        const auto start = Clock::now();
+        std::shared_ptr<ChannelIndex> index;
+        if (auto db = open_database(path))
+          if (auto read = read_channel_index(*db, profile)) index = std::move(*read);
+        if (!index) index = std::make_shared<ChannelIndex>();
+        // The name order is the other whole-list work a view may need; made here, not on the UI thread.
+        if (sort == 1) (void)name_order(*index, tidy.first, tidy.second);
+        print_timing("read all channels (" + std::to_string(index->channels->size()) + ")", start);
+        handback->post([index = std::move(index), profile, number, then = std::move(then), weak, weak_state]() mutable {
+          --reads_in_flight;
+          const auto st = weak_state.lock();
+          if (!st || !weak) {
+            overtaken_thens.clear();
+            return let_go_on_worker(std::move(index));
+          }
+          // A newer reload's index is shown already, or on its way and then does what this one was to do.
+          if (number != latest_reload) {
+            if (number < applied_reload && then) then();
+            if (number > applied_reload && then) overtaken_thens.push_back(std::move(then));
+            return let_go_on_worker(std::move(index));
+          }
+          const auto start = Clock::now();
+          std::shared_ptr<const void> old;
+          {
+            auto s = st->write();
+            if (s->active_profile_id != profile) return let_go_on_worker(std::move(index));
+            old = std::make_shared<std::pair<SharedChannelIndex, SharedChannels>>(
+                std::exchange(s->channel_index, std::move(index)), s->channels_shown);
+          }
+          refresh_groups(weak->live, st, false);
+          refresh_channel_list(weak->live, weak->guide, st);
+          applied_reload = number;
+          print_timing("lists reloaded", start);
+          let_go_on_worker(std::move(old));
+          for (auto& earlier : std::exchange(overtaken_thens, {})) earlier();
+          if (then) then();
+        });
+      });
+  if (!started) {
+    --reads_in_flight;
+    at_once();
+  }
 }
 
 void refresh_groups(LiveScreen& window, const AppStateBox& state, bool reload) {
@@ -424,6 +545,28 @@ void refresh_channel_list(LiveScreen& live_screen, GuideScreen& guide_screen, co
 }
 
 void refresh_playlist_rows(PlaylistsScreen& window, const AppStateBox& state) {
+  // Each row's counts are queries over the playlist's channels: with many playlists or channels they take
+  // longer than a frame, so a worker reads them on its own connection when there is one.
+  const std::shared_ptr<HandBack> handback = main_handback();
+  WorkerRegistry* workers = main_workers();
+  if (handback && workers) {
+    const std::filesystem::path path = state->read()->db_path;
+    const uint64_t number = ++latest_playlist_rows;
+    const bool started = workers->start(
+        "playlist rows", [path, number, handback, weak = ScreenSetGuard(ScreenSet<PlaylistsScreen>(window))] {
+          auto db = open_database(path);
+          if (!db) return;
+          auto playlists = list_playlists(*db);
+          if (!playlists) return;
+          auto rows = std::make_shared<std::vector<PlaylistRowData>>(build_playlist_rows(*playlists, *db));
+          handback->post([rows, number, weak] {
+            // Rows asked for later are newer.
+            if (!weak || number != latest_playlist_rows) return;
+            weak->playlists.set_playlist_rows(std::make_shared<RecordListModel<PlaylistRowData>>(std::move(*rows)));
+          });
+        });
+    if (started) return;
+  }
   std::vector<PlaylistRowData> rows;
   {
     auto s = state->write();

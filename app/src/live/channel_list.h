@@ -66,8 +66,18 @@ SharedChannelIndex load_channel_index(const AppStateBox& state);
 // registry everything happens at once.
 void load_first_lists(LiveScreen& live_screen, GuideScreen& guide_screen, PlaylistsScreen& playlists_screen,
                       const AppStateBox& state, std::function<void()> then, std::function<void()> rows_in = {});
-// Rebuilds group_views and group_rows; `reload` drops the cached index first.
+// Rebuilds group_views and group_rows; `reload` drops the cached index first and reads it again here.
 void refresh_groups(LiveScreen& window, const AppStateBox& state, bool reload);
+// After a change to what the lists hold: the index read again on a worker with its own connection while the
+// window keeps showing the lists it has, then swapped in on the UI thread, both lists rebuilt from it and
+// `then` run. The lists replaced are let go on a worker. A later reload's result replaces an earlier one's,
+// which is dropped. Without the main worker registry everything happens at once.
+void reload_channel_lists(LiveScreen& live_screen, GuideScreen& guide_screen, const AppStateBox& state,
+                          std::function<void()> then = {});
+// The lists emptied at once with "Loading channels…" in their place, before a reload for another profile.
+void clear_channel_lists(LiveScreen& live_screen, GuideScreen& guide_screen, const AppStateBox& state);
+// Whether a read of the whole channel index (the start's or a reload's) has not come back yet. UI thread.
+bool channel_lists_reading();
 // Rebuilds channels_shown and everything the channel list shows, with new models.
 void refresh_channel_list(LiveScreen& live_screen, GuideScreen& guide_screen, const AppStateBox& state);
 void refresh_playlist_rows(PlaylistsScreen& window, const AppStateBox& state);

@@ -174,8 +174,7 @@ void channel_menu_action(const ChannelMenuScreens& screens, const AppStateBox& s
     if (!hidden)
       return show_toast(screens.dialogs, text("The channel was not hidden: " + display_core_error(hidden.error())));
     show_toast(screens.dialogs, text(channel.name + kHiddenNoticeSuffix));
-    refresh_groups(screens.live, state, true);
-    refresh_channel_list(screens.live, screens.guide, state);
+    reload_channel_lists(screens.live, screens.guide, state);
   } else if (action == u"lock") {
     bool was_locked = false;
     if (auto flagged = list_flagged_refs(state->write()->db, profile, kMarkChannel, true))
@@ -214,11 +213,11 @@ void group_menu_action(DialogsScreen& dialogs_screen, LiveScreen& live_screen, G
     if (!hidden)
       return show_toast(dialogs_screen, text("The group was not hidden: " + display_core_error(hidden.error())));
     show_toast(dialogs_screen, text(group + kHiddenNoticeSuffix));
-    refresh_groups(live_screen, state, true);
-    refresh_channel_list(live_screen, guide_screen, state);
+    reload_channel_lists(live_screen, guide_screen, state);
   } else if (action == u"lock") {
+    // A lock changes no list's content: the index stays.
     state->write()->selected_group_row = static_cast<uint32_t>(row);
-    refresh_groups(live_screen, state, true);
+    refresh_groups(live_screen, state, false);
     refresh_channel_list(live_screen, guide_screen, state);
     live_hooks().toggle_group_lock();
   }

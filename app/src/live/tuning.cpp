@@ -308,7 +308,8 @@ void play_channel_record(const ChannelPlayScreens& w, const AppStateBox& state, 
       s->find_text.clear();
     }
     w.live.set_channel_finder_text(QString());
-    refresh_groups(w.live, state, true);
+    // The index follows every change through its reloads: the whole list is read from it, not again.
+    refresh_groups(w.live, state, false);
     refresh_channel_list(w.live, w.guide, state);
     position = find();
   }

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "ads/ads_ui.h"
+#include "live/channel_list.h"
 #include "main/single_instance.h"
 #include "multiview/multiview.h"
 #include "playback/mpv_names.h"
@@ -193,6 +194,10 @@ std::optional<StepWait> window_wait(std::string_view word, const std::string& ar
                       witness.updates_taken() = witness.updates_ended();
                       return true;
                     }};
+  }
+  if (word == "lists") {
+    return StepWait{"the channel lists read whole",
+                    [window] { return window_here(window) && !channel_lists_reading(); }};
   }
   if (word == "channels") {
     return StepWait{"rows in the channel list", [window] {

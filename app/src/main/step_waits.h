@@ -9,6 +9,7 @@
 // - imported: no playlist update runs, and one ran and ended (done or failed) since the last such wait or
 //   the last step that asked for one (refresh, addportal);
 // - channels: the channel list has rows;
+// - lists: no read of the whole channel index runs (the start's, or a reload after a change);
 // - details:TEXT: the film or series details shown hold TEXT in their title;
 // - title:TEXT: the title playing holds TEXT;
 // - time:N, advanced:N: the player's position is at N s or later, or N s on since the wait began;

@@ -54,11 +54,12 @@ void choose_guide_channel(const GuideMatchingScreens& w, const AppStateBox& stat
     const auto& [playlist_id, source_key] = *playlists.guide_match_target;
     // A failed write leaves the old match; the dialog still closes with the notice.
     (void)set_guide_override(s->db, playlist_id, source_key, choice);
-    s->channel_index.reset();
   }
   w.playlists.set_matching_open(false);
-  refresh_channel_list(w.live, w.guide, state);
-  refresh_now_next(w.live, w.guide, state);
+  reload_channel_lists(w.live, w.guide, state,
+                       [weak = ScreenSetGuard(ScreenSet<LiveScreen, GuideScreen>(w.live, w.guide)), state] {
+                         if (window_here(weak.window_object())) refresh_now_next(weak->live, weak->guide, state);
+                       });
   show_toast(w.dialogs,
              choice ? QString::fromStdString("Matched to " + *choice) : QStringLiteral("Back to automatic matching"));
 }

@@ -115,8 +115,7 @@ void delete_playlist(const PlaylistListScreens& w, const AppStateBox& state, Pla
   w.playlists.set_update_running(false);
   w.playlists.set_update_failed(false);
   refresh_playlist_rows(w.playlists, state);
-  refresh_groups(w.live, state, true);
-  refresh_channel_list(w.live, w.guide, state);
+  reload_channel_lists(w.live, w.guide, state);
 
   bool none_left = false;
   {

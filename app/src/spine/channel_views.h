@@ -35,7 +35,8 @@ struct ChannelIndex {
   // The named groups with their channel counts, in the order each first shows in the list.
   std::vector<ChannelGroup> groups;
   // Made by the first list sorted by name and made anew when the tidy switches differ, so that a long
-  // list is not sorted at each rebuild; it goes with the index when the channels change. UI thread only.
+  // list is not sorted at each rebuild; it goes with the index when the channels change. UI thread only, once
+  // the index is shared.
   mutable std::shared_ptr<const ChannelNameOrder> name_order;
 };
 using SharedChannelIndex = std::shared_ptr<const ChannelIndex>;

@@ -33,9 +33,9 @@
 
 namespace kr {
 
-void refresh_after_change(MainWindow& window, const AppStateBox& state, const ModuleStates& modules) {
-  refresh_groups(window, state, true);
-  refresh_channel_list(window, window, state);
+void refresh_after_change(MainWindow& window, const AppStateBox& state, const ModuleStates& modules,
+                          std::function<void()> then) {
+  reload_channel_lists(window, window, state, std::move(then));
   // The open films or series page is built again for what the library and profile now allow; the open
   // search page reads its recent searches again without running its query.
   const QString page = window.get_current_page();
@@ -59,8 +59,12 @@ void apply_profile_switch(MainWindow& window, const AppStateBox& state, const Mo
   window.set_vod_filter_text(QString());
   window.set_search_query_text(QString());
   reset_search_for_profile(window, state, modules.search);
-  refresh_after_change(window, state, modules);
-  if (auto player = main_player()) resume_last_channel(window, window, window, state, *player);
+  // The lists shown are the last profile's: they go at once, not once the new ones are read.
+  clear_channel_lists(window, window, state);
+  refresh_after_change(window, state, modules, [weak = QPointer<MainWindow>(&window), state] {
+    if (auto player = main_player(); player && window_here(weak))
+      resume_last_channel(*weak, *weak, *weak, state, *player);
+  });
   show_toast(window, window.get_active_profile_info().name + QStringLiteral(" is watching"));
 }
 
@@ -100,14 +104,17 @@ void on_playlist_job_event(MainWindow& window, const AppStateBox& state, const M
       window.set_current_page(QStringLiteral("live"));
     }
     refresh_playlist_rows(window, state);
-    // The open page too: a films grid keeps the row ids of the list it showed.
-    refresh_after_change(window, state, modules);
-    bool idle_with_channels = false;
-    {
-      auto s = state->read();
-      idle_with_channels = !s->current_channel && s->channels_shown && !s->channels_shown->empty();
-    }
-    if (idle_with_channels && player) tune_channel(window, window, window, state, *player, 0);
+    // The open page too: a films grid keeps the row ids of the list it showed. Once the lists are in, a
+    // window that plays nothing plays the first channel.
+    refresh_after_change(window, state, modules, [weak = QPointer<MainWindow>(&window), state, player] {
+      if (!window_here(weak) || !player) return;
+      bool idle_with_channels = false;
+      {
+        auto s = state->read();
+        idle_with_channels = !s->current_channel && s->channels_shown && !s->channels_shown->empty();
+      }
+      if (idle_with_channels) tune_channel(*weak, *weak, *weak, state, *player, 0);
+    });
     start_next_queued_update(window, window, state, modules.playlists);
   } else if (const auto* failed = std::get_if<job_events::Failed>(&event)) {
     if (const auto added = failed->added_on_sign_in) {

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "playback/player.h"
@@ -15,8 +16,10 @@ namespace kr {
 
 class MainWindow;
 
-// After a profile, playlist or library change: both lists, then the open page.
-void refresh_after_change(MainWindow& window, const AppStateBox& state, const ModuleStates& modules);
+// After a profile, playlist or library change: the open page at once, and both lists once they are read
+// again on a worker, after which `then` runs.
+void refresh_after_change(MainWindow& window, const AppStateBox& state, const ModuleStates& modules,
+                          std::function<void()> then = {});
 // Resets what belongs to the profile that was active, and shows the new one's lists and last channel.
 void apply_profile_switch(MainWindow& window, const AppStateBox& state, const ModuleStates& modules);
 // What the window does with each event of a playlist job. `player` may be null (then "done" tunes nothing).

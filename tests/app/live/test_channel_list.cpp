@@ -632,14 +632,79 @@ TEST_F(ChannelListTest, PlaylistRowsComeWithTheFirstLists) {
   EXPECT_EQ(rows->rows()[0].name, "Home");
   EXPECT_TRUE(rows->rows()[0].detail.startsWith("2 channels in 1 group")) << rows->rows()[0].detail.toStdString();
 
-  // Rows set on the UI thread before the worker's arrive are newer: the worker's are dropped.
+  // Rows asked for after the first lists are newer: whichever lands first, the later rows are those shown.
   load_first_lists(window_, window_, window_, state_, [&] { ++filled; });
   add_list("Second", {});
   refresh_playlist_rows(window_, state_);
-  const auto own = window_.get_playlist_rows();
-  for (int i = 0; i < 200 && filled == 1; ++i) wait_ms(10);
+  for (int i = 0; i < 200 && (filled == 1 || main_workers.workers.running() > 0); ++i) wait_ms(10);
   ASSERT_EQ(filled, 2);
-  EXPECT_EQ(window_.get_playlist_rows(), own);
+  QCoreApplication::processEvents();
+  rows = dynamic_cast<RecordListModel<PlaylistRowData>*>(window_.get_playlist_rows().get());
+  ASSERT_NE(rows, nullptr);
+  ASSERT_EQ(rows->rows().size(), 2u);
+  EXPECT_EQ(rows->rows()[1].name, "Second");
+}
+
+// A change's reload reads the index on a worker: the window keeps its lists until the new ones are swapped in.
+TEST_F(ChannelListTest, AReloadReadsOnAWorkerAndSwapsTheNewListsIn) {
+  const int64_t id = add_list("Home", {channel(0, "a", "One", {}, "News"), channel(0, "b", "Two", {}, "News"),
+                                       channel(0, "c", "Three"), channel(0, "d", "Four")});
+  rebuild();
+  MainWorkers main_workers(window_);
+  const auto hide = [&](const char* key) {
+    EXPECT_OK(with_db([&](Db& db) { return set_flag(db, 1, kMarkChannel, channel_ref(id, key), true, std::nullopt); }));
+  };
+  const SharedChannelIndex before = state_->read()->channel_index;
+  hide("b");
+  int done = 0;
+  reload_channel_lists(window_, window_, state_, [&] { ++done; });
+  EXPECT_EQ(state_->read()->channel_index, before) << "nothing is read on this thread";
+  EXPECT_EQ(shown(), (std::vector<std::string>{"One", "Two", "Three", "Four"}));
+  EXPECT_TRUE(channel_lists_reading());
+  for (int i = 0; i < 200 && done == 0; ++i) wait_ms(10);
+  ASSERT_EQ(done, 1);
+  EXPECT_FALSE(channel_lists_reading());
+  EXPECT_EQ(shown(), (std::vector<std::string>{"One", "Three", "Four"}));
+  EXPECT_EQ(group_rows()[0].count, "3");
+  EXPECT_EQ(group_rows()[3].count, "1") << "News";
+
+  // Two reloads at once: the later one's lists are shown, and what each was to do is done once.
+  int first = 0;
+  int second = 0;
+  hide("c");
+  reload_channel_lists(window_, window_, state_, [&] { ++first; });
+  hide("d");
+  reload_channel_lists(window_, window_, state_, [&] { ++second; });
+  for (int i = 0; i < 200 && (first == 0 || second == 0 || channel_lists_reading()); ++i) wait_ms(10);
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, 1);
+  EXPECT_EQ(shown(), (std::vector<std::string>{"One"}));
+}
+
+// With the workers running, the rows' counts are read on one: the window's rows change when its answer comes.
+TEST_F(ChannelListTest, PlaylistRowsAreCountedOnAWorker) {
+  add_list("Home", {channel(0, "a", "One", {}, "News")});
+  refresh_playlist_rows(window_, state_);
+  const auto before = window_.get_playlist_rows();
+  MainWorkers main_workers(window_);
+  add_list("Second", {});
+  refresh_playlist_rows(window_, state_);
+  EXPECT_EQ(window_.get_playlist_rows(), before) << "nothing is counted on this thread";
+  for (int i = 0; i < 200 && window_.get_playlist_rows() == before; ++i) wait_ms(10);
+  auto* rows = dynamic_cast<RecordListModel<PlaylistRowData>*>(window_.get_playlist_rows().get());
+  ASSERT_NE(rows, nullptr);
+  ASSERT_EQ(rows->rows().size(), 2u);
+  EXPECT_TRUE(rows->rows()[0].detail.startsWith("1 channel in 1 group")) << rows->rows()[0].detail.toStdString();
+}
+
+// Another profile's lists go at once: the list says it is loading until the reload fills it.
+TEST_F(ChannelListTest, ClearedListsSayTheyAreLoading) {
+  add_list("Home", {channel(0, "a", "One", {}, "News")});
+  rebuild();
+  clear_channel_lists(window_, window_, state_);
+  EXPECT_TRUE(shown().empty());
+  EXPECT_EQ(empty_text(), std::string(kLoadingChannelsText));
+  EXPECT_EQ(group_rows()[0].count, "0");
 }
 
 // The worker's lists may land after the window that asked has gone: they touch nothing then.

@@ -151,6 +151,8 @@ TEST_F(ChannelMenu, HideTakesTheChannelOutAndSaysWhereItComesBack) {
   act(1, "hide");
   EXPECT_EQ(toast(), "Beta is hidden. Settings › Channels shows it again.");
   EXPECT_TRUE(flagged(kMarkChannel, ref_of("b"), false));
+  // The lists are read again on a worker.
+  settle();
   EXPECT_EQ(shown_names(), (std::vector<std::string>{"Alpha", "Gamma"}));
 }
 
@@ -271,6 +273,7 @@ TEST_F(ChannelMenu, GroupMenuHidesOrLocksOnlyRealGroups) {
   group_menu_action(window_, window_, window_, state_, 4, "hide");
   EXPECT_EQ(toast(), "Sport is hidden. Settings › Channels shows it again.");
   EXPECT_EQ(state_->read()->selected_group_row, 0u);
+  settle();
   EXPECT_EQ(shown_names(), (std::vector<std::string>{"Alpha", "Beta"}));
   EXPECT_TRUE(flagged(kMarkGroup, "Sport", false));
 

@@ -108,6 +108,7 @@ TEST_F(GuideMatching, AChoiceIsStoredShownAndUndone) {
   window_.invoke_open_guide_matching(1);
   window_.invoke_filter_guide_channels("sport");
   window_.invoke_choose_guide_channel(0);
+  settle();
   EXPECT_FALSE(window_.get_matching_open());
   EXPECT_EQ(window_.get_toast_text(), "Matched to sport.hd");
   EXPECT_EQ(matched("plain"), "sport.hd");
@@ -137,6 +138,7 @@ TEST_F(GuideMatching, ThePlayingChannelShowsItsNewGuideAtOnce) {
   window_.invoke_open_guide_matching(1);
   window_.invoke_filter_guide_channels("sport");
   window_.invoke_choose_guide_channel(0);
+  settle();
   EXPECT_EQ(window_.get_now_programme_title(), "Cup Final");
   EXPECT_EQ(window_.get_now_programme_description(), "About Cup Final");
   choose_sleep_timer(window_, window_, state_, playback_, 6);

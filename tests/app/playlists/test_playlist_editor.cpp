@@ -93,6 +93,7 @@ TEST_F(PlaylistEditor, RenameStoresTheTrimmedNameAndRefusesABlankOne) {
   window_.invoke_rename_playlist("  Living room  ");
   EXPECT_EQ(toast(), "Name saved");
   EXPECT_EQ(stored(second_).name, "Living room");
+  wait_for_jobs();
   EXPECT_EQ(row_names(), (std::vector<std::string>{"First", "Living room"}));
 }
 
@@ -154,6 +155,7 @@ TEST_F(PlaylistEditor, MovingTakesTheEditorWithThePlaylist) {
   window_.invoke_move_playlist(1);
   EXPECT_EQ(names(), (std::vector<std::string>{"Second", "First", "Third"}));
   EXPECT_EQ(window_.get_editing_playlist_index(), 1);
+  wait_for_jobs();
   EXPECT_EQ(row_names(), names());
   window_.invoke_move_playlist(1);
   window_.invoke_move_playlist(1);  // past the end: nothing moves
@@ -176,6 +178,8 @@ TEST_F(PlaylistEditor, SwitchingOffHidesTheChannelsAndSaysSo) {
   ASSERT_TRUE(replace_channels(state_->write()->db, first_, std::vector<Channel>{news}));
   ASSERT_TRUE(replace_channels(state_->write()->db, second_, std::vector<Channel>{sport}));
   refresh_after_change(window_, state_, ModuleStates{});
+  // The lists are read again on a worker.
+  wait_for_jobs();
   const auto shown = [this] {
     std::vector<std::string> out;
     for (const Channel& c : *state_->read()->channels_shown) out.push_back(c.name);
@@ -187,11 +191,13 @@ TEST_F(PlaylistEditor, SwitchingOffHidesTheChannelsAndSaysSo) {
   EXPECT_FALSE(window_.get_editing_playlist_enabled());
   EXPECT_FALSE(stored(first_).enabled);
   EXPECT_EQ(toast(), "Playlist turned off: its channels, films and series are hidden");
+  wait_for_jobs();
   EXPECT_EQ(shown(), (std::vector<std::string>{"Sport Two"}));
 
   window_.invoke_toggle_playlist_enabled();
   EXPECT_TRUE(window_.get_editing_playlist_enabled());
   EXPECT_EQ(toast(), "Playlist turned on");
+  wait_for_jobs();
   EXPECT_EQ(shown(), (std::vector<std::string>{"News One", "Sport Two"}));
 }
 

@@ -220,6 +220,8 @@ TEST_F(PlaylistJobEvents, DoneTunesTheFirstChannelOnlyWhenNothingPlays) {
     window_.set_current_page(QStringLiteral("settings"));
     window_.set_add_playlist_open(true);
     event(job_events::Done{QStringLiteral("Ready: 3 channels in 0 groups."), id});
+    // The lists are read again on a worker, and the first channel tuned once they are in.
+    wait_for_jobs();
     EXPECT_EQ(loads(), c.loads) << c.playing << " " << c.channels;
     EXPECT_EQ(state_->read()->channels_shown->size(), static_cast<size_t>(c.channels));
     EXPECT_EQ(status(), "Ready: 3 channels in 0 groups.");

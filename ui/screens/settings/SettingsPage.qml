@@ -172,6 +172,8 @@ Rectangle {
                 Component {
                     id: playlists_section
                     PlaylistsSettings {
+                        view_top: scroller.contentY - slot.y
+                        view_height: scroller.height
                         onShow_item: item => page.bring_into_view(item)
                     }
                 }

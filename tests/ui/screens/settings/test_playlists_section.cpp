@@ -151,13 +151,76 @@ TEST_F(PlaylistsSectionTest, TheRestoreSentenceHeadsTheSection) {
   QQuickItem* text = h_.find("restore_text");
   EXPECT_EQ(h_.get(text, "text").toString(), sentence);
   EXPECT_GT(h_.get(text, "lineCount").toInt(), 1);
-  EXPECT_EQ(row(0)->y(), line->height() + 14);
+  EXPECT_EQ(h_.rect_in(row(0)).y(), line->height() + 14);
   const auto nodes = h_.accessible_nodes();
   EXPECT_NE(std::find(nodes.begin(), nodes.end(), AccessibleNode{QAccessible::StaticText, sentence}), nodes.end());
   h_.main_window().set_playlists_restore_text("");
   settle();
   EXPECT_FALSE(cell("playlists_restore_line"));
-  EXPECT_EQ(row(0)->y(), 0);
+  EXPECT_EQ(h_.rect_in(row(0)).y(), 0);
+}
+
+// The playlist rows that exist: those near the section's view, and the one being edited.
+std::vector<int> made_rows(QQuickItem* item) {
+  std::vector<int> made;
+  const QString prefix = "playlist_settings_row_";
+  if (item->objectName().startsWith(prefix)) made.push_back(item->objectName().mid(prefix.size()).toInt());
+  for (QQuickItem* child : item->childItems())
+    for (int i : made_rows(child)) made.push_back(i);
+  std::sort(made.begin(), made.end());
+  return made;
+}
+
+TEST_F(PlaylistsSectionTest, ALongListMakesOnlyTheRowsNearTheViewEachInItsPlace) {
+  QQuickItem* section = load(10000);
+  record_callbacks();
+  h_.set(section, "view_height", 900);
+  settle();
+  // Every row has its place: 10,000 cards 14 px apart, then the button.
+  EXPECT_EQ(section->implicitHeight(), 10000 * 90 - 14 + 14 + 44);
+  std::vector<int> made = made_rows(section);
+  ASSERT_FALSE(made.empty());
+  EXPECT_EQ(made.front(), 0);
+  EXPECT_LE(made.size(), 20u) << "a screenful and a few beyond it, not the whole list";
+
+  h_.set(section, "view_top", 7000.0 * 90 + 30);
+  settle();
+  made = made_rows(section);
+  ASSERT_FALSE(made.empty());
+  EXPECT_LE(made.size(), 20u);
+  EXPECT_LE(made.front(), 7000);
+  EXPECT_GE(made.back(), 7010);
+  ASSERT_TRUE(row(7005));
+  EXPECT_EQ(h_.rect_in(row(7005)), QRectF(0, 7005 * 90, 820, 76));
+  // A move of the view by a row keeps the rows that stay.
+  QQuickItem* staying = row(7006);
+  h_.set(section, "view_top", 7001.0 * 90 + 30);
+  settle();
+  EXPECT_EQ(row(7006), staying);
+  // Its buttons name its place in the whole list (the section moved up so the row is in the window).
+  h_.set(section, "y", -7005.0 * 90);
+  settle();
+  click(h_.find("options_button", row(7005)));
+  EXPECT_EQ(raised_, (std::vector<std::string>{"edit 7005"}));
+  h_.set(section, "y", 0.0);
+
+  // The edited row stays while the view is elsewhere, and the rows under it make room for its editor.
+  open_editor(7005);
+  ASSERT_TRUE(h_.find("playlist_editor", row(7005)));
+  const double extra = row(7005)->height() - 76;
+  EXPECT_GT(extra, 0);
+  EXPECT_EQ(section->implicitHeight(), 10000 * 90 + 44 + extra);
+  h_.set(section, "view_top", 0.0);
+  settle();
+  made = made_rows(section);
+  EXPECT_EQ(made.front(), 0);
+  EXPECT_EQ(made.back(), 7005) << "the edited row is kept";
+  ASSERT_TRUE(h_.find("playlist_editor", row(7005)));
+  h_.set(section, "view_top", 9998.0 * 90);
+  settle();
+  ASSERT_TRUE(row(9999));
+  EXPECT_EQ(h_.rect_in(row(9999)).y(), 9999 * 90 + extra);
+  EXPECT_EQ(h_.rect_in(cell("add_playlist_button")).y(), 9999 * 90 + extra + 76 + 14);
 }
 
 TEST_F(PlaylistsSectionTest, LongStatusWrapsAndPushesTheButtonDown) {
