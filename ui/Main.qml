@@ -368,6 +368,7 @@ Window {
                 onActiveChanged: if (!active) root.give_keys_back()
             }
             Layer { id: messageLayer; objectName: "layer_message"; active: MainWindow.message_title !== ""; sourceComponent: Component { MessageDialog {} } }
+            Layer { objectName: "layer_quit_recording"; active: MainWindow.quit_recording_text !== ""; sourceComponent: Component { QuitRecordingDialog {} } }
 
             // Flipping repaint_toggle makes the window draw a new frame.
             Rectangle {

@@ -3,8 +3,9 @@ import Korvante
 
 // The one add-playlist form of the sign-in screen and the settings' add panel: three kind tabs, the
 // optional name, the chosen kind's block and a note on how the details are kept. It checks nothing:
-// `submitted` carries the kind, the name and the four field texts exactly as typed. A change of kind
-// drops the old block with its texts; the name stays.
+// `submitted` carries the kind, the name and the four field texts exactly as typed. Each kind keeps its
+// own block with its texts, made when the kind is first chosen; the name is shared. `said_kind` is the kind
+// last submitted, which the window's sentence answers: shown with that kind only (`sentence_is_this_kinds`).
 Item {
     id: form
     property string kind: "xtream"
@@ -16,13 +17,19 @@ Item {
     property bool show_name: true
     signal submitted(string kind, string name, string value1, string value2, string value3, string value4)
     signal cancelled
+    property string said_kind
+    readonly property bool sentence_is_this_kinds: said_kind === "" || said_kind === kind
 
     readonly property real tabs_width: tab_xtream.width + tab_m3u.width + tab_stalker.width + 16
-    readonly property Item block: block_loader.item
-    readonly property Component chosen_block: kind === "xtream" ? xtream_block
-                                              : (kind === "m3u" ? m3u_block : (kind === "stalker" ? stalker_block : null))
+    readonly property Loader chosen_loader: kind === "xtream" ? xtream_loader
+                                            : (kind === "m3u" ? m3u_loader : (kind === "stalker" ? stalker_loader : null))
+    readonly property Item block: chosen_loader ? chosen_loader.item : null
     readonly property real name_bottom: name_loader.active ? name_loader.y + name_loader.height : tabs.height
-    readonly property real block_bottom: block_loader.item ? block_loader.y + block_loader.height : name_bottom
+    readonly property real block_bottom: block ? chosen_loader.y + chosen_loader.height : name_bottom
+
+    onSubmitted: submitted_kind => form.said_kind = submitted_kind
+    onKindChanged: made.note(kind)
+    Component.onCompleted: made.note(kind)
 
     implicitWidth: tabs_width
     implicitHeight: note.y + note.height
@@ -76,15 +83,48 @@ Item {
             onName_edited: name => form.playlist_name = name
         }
     }
-    Loader {
-        id: block_loader
-        objectName: "kind_block"
+    // The kinds chosen so far: their blocks stay made, hidden while another kind is chosen.
+    QtObject {
+        id: made
+        property bool xtream
+        property bool m3u
+        property bool stalker
+        function note(k) {
+            if (k === "xtream")
+                xtream = true;
+            else if (k === "m3u")
+                m3u = true;
+            else if (k === "stalker")
+                stalker = true;
+        }
+    }
+    component KindBlock: Loader {
+        required property string kind_id
         y: form.name_bottom + 18
         width: form.width
-        height: item ? item.implicitHeight : 0
-        active: form.chosen_block !== null
-        visible: active
-        sourceComponent: form.chosen_block
+        height: item && visible ? item.implicitHeight : 0
+        visible: active && form.kind === kind_id
+    }
+    KindBlock {
+        id: xtream_loader
+        objectName: "kind_block_xtream"
+        kind_id: "xtream"
+        active: made.xtream
+        sourceComponent: xtream_block
+    }
+    KindBlock {
+        id: m3u_loader
+        objectName: "kind_block_m3u"
+        kind_id: "m3u"
+        active: made.m3u
+        sourceComponent: m3u_block
+    }
+    KindBlock {
+        id: stalker_loader
+        objectName: "kind_block_stalker"
+        kind_id: "stalker"
+        active: made.stalker
+        sourceComponent: stalker_block
     }
     Component {
         id: xtream_block

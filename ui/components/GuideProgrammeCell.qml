@@ -30,7 +30,8 @@ Item {
         id: d
         // The horizontal layout: 12 px left padding, 6 px between the parts, 8 px right padding.
         readonly property real bell_x: 12
-        readonly property real archive_x: cell.row.reminder ? bell_x + 20 : bell_x
+        readonly property real record_x: cell.row.reminder ? bell_x + 20 : bell_x
+        readonly property real archive_x: cell.row.recording ? record_x + 20 : record_x
         readonly property real column_x: archive_x + (cell.row.archive ? 20 : 0)
         readonly property real column_width: Math.max(0, cell.width - 8 - column_x)
         readonly property real lines_height: title.implicitHeight
@@ -86,6 +87,20 @@ Item {
                     height: 14
                     tint: cell.row.selected ? Theme.background : Theme.highlight
                     path: IconPaths.bell
+                }
+            }
+            // A scheduled recording's mark: the red dot of a recording, where a reminder has its bell.
+            Loader {
+                objectName: "recording_icon"
+                active: cell.row.recording
+                visible: active
+                x: d.record_x + 2
+                y: 19
+                sourceComponent: Rectangle {
+                    width: 10
+                    height: 10
+                    radius: 5
+                    color: cell.row.selected ? Theme.background : Theme.danger
                 }
             }
             Loader {

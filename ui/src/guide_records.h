@@ -27,6 +27,7 @@ struct GuideProgrammeRow {
   Q_PROPERTY(bool on_now MEMBER on_now)
   Q_PROPERTY(bool selected MEMBER selected)
   Q_PROPERTY(bool reminder MEMBER reminder)
+  Q_PROPERTY(bool recording MEMBER recording)
 
  public:
   QString start_time;
@@ -37,6 +38,8 @@ struct GuideProgrammeRow {
   bool on_now = false;
   bool selected = false;
   bool reminder = false;
+  // A scheduled or running recording covers it.
+  bool recording = false;
   bool operator==(const GuideProgrammeRow&) const = default;
 };
 

@@ -44,6 +44,7 @@ struct DownloadRowData {
   Q_PROPERTY(QString title MEMBER title)
   Q_PROPERTY(float progress MEMBER progress)
   Q_PROPERTY(bool completed MEMBER completed)
+  Q_PROPERTY(qint64 download_id MEMBER download_id)
 
  public:
   QString state;
@@ -51,6 +52,8 @@ struct DownloadRowData {
   QString title;
   float progress = 0.0f;
   bool completed = false;
+  // Keeps an armed Delete on its download across the list's refreshes.
+  qint64 download_id = 0;
   bool operator==(const DownloadRowData&) const = default;
 };
 

@@ -208,6 +208,7 @@ std::vector<DownloadRowData> build_download_rows(std::span<const Download> downl
     row.state = to_qstring(d.state);
     row.title = to_qstring(d.title);
     row.completed = d.state == DownloadState::kCompleted;
+    row.download_id = d.id;
     rows.push_back(std::move(row));
   }
   return rows;

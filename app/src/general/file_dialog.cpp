@@ -136,6 +136,35 @@ void dress_drawn_dialog(QObject* popup, QQuickItem* popup_item, const Theme& the
   });
 }
 
+// A line under the open dialog's field and buttons, where the dialog says what a typed path lacks while it
+// stays open with it; none when the toolkit's footer is not the grid this expects. Made only with its sentence,
+// so that a screen reader first meets it laid out (a node first seen without a size is given no place).
+QObject* add_note(QQuickItem* field, const QString& sentence) {
+  QQuickItem* grid = field->parentItem();
+  QQmlEngine* engine = qmlEngine(field);
+  if (!grid || !engine || !grid->inherits("QQuickGridLayout")) return nullptr;
+  QQmlComponent component(engine);
+  component.setData(
+      "import QtQuick\nimport QtQuick.Controls\nimport QtQuick.Layouts\n"
+      "Label { objectName: \"fileDialogNote\"; visible: text.length > 0; wrapMode: Text.Wrap;"
+      " color: palette.brightText; Layout.row: 2; Layout.column: 0; Layout.columnSpan: 3; Layout.fillWidth: true;"
+      " Layout.leftMargin: 20; Layout.rightMargin: 20;"
+      " Accessible.name: text }\n",
+      QUrl());
+  // In the grid before it is complete, as a declared child would be: its layout and its accessible node come with it.
+  QObject* made = component.beginCreate(qmlContext(field));
+  auto* note = qobject_cast<QQuickItem*>(made);
+  if (!note) {
+    delete made;
+    return nullptr;
+  }
+  note->setParent(grid);
+  note->setParentItem(grid);
+  note->setProperty("text", sentence);
+  component.completeCreate();
+  return note;
+}
+
 // Qt Quick's drawn dialog, when no platform dialog stood in for it: its file name field, its folder-up button
 // and its rows have no accessible names, Return in the field does nothing and a typed path is not taken as one.
 // The field is named after its caption and shown in the open dialog too, so a path can be typed there as well;
@@ -235,12 +264,15 @@ void FileDialogRelay::accepted() {
       typed_ && *typed_ ? **typed_ : chosen_file_path(dialog_ ? dialog_->property("selectedFile").toUrl() : QUrl());
   // A path typed into the open dialog may name nothing: say so rather than hand on a file that is not there.
   std::error_code ec;
-  if (!save_ && chosen && !std::filesystem::is_regular_file(*chosen, ec)) {
-    std::string why = missing_folder_text(*chosen).value_or("there is no file " + quoted(*chosen));
-    why[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(why[0])));
-    return finish(std::unexpected(why + "."));
-  }
+  if (!save_ && chosen && !std::filesystem::is_regular_file(*chosen, ec))
+    return finish(std::unexpected(missing_file_sentence(*chosen)));
   finish(chosen);
+}
+
+std::string missing_file_sentence(const std::filesystem::path& file) {
+  std::string why = missing_folder_text(file).value_or("there is no file " + quoted(file));
+  why[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(why[0])));
+  return why + ".";
 }
 
 void TypedNameTaker::returned() {
@@ -271,6 +303,7 @@ void TypedNameTaker::left() {
 
 void TypedNameTaker::take(const QString& typed) {
   if (!drawn_ || typed.trimmed().isEmpty()) return;
+  say(QString());
   const std::filesystem::path folder = drawn_->property("currentFolder").toUrl().toLocalFile().toStdString();
   const std::filesystem::path path =
       typed_file_path(typed.toStdString(), folder, std::filesystem::path(QDir::homePath().toStdString()));
@@ -293,11 +326,26 @@ bool TypedNameTaker::names_nothing_here() const {
 }
 
 void TypedNameTaker::accept_pressed() {
-  if (names_nothing_here()) emit names_nothing();
+  if (!names_nothing_here()) return;
+  say(QString::fromStdString(missing_file_sentence(**typed_)));
+  if (!note_) emit names_nothing();
 }
 
 void TypedNameTaker::chosen_elsewhere() {
-  if (drawn_ && *typed_ && drawn_->property("selectedFile").toUrl() != local_url(**typed_)) typed_->reset();
+  if (drawn_ && *typed_ && drawn_->property("selectedFile").toUrl() != local_url(**typed_)) {
+    typed_->reset();
+    say(QString());
+  }
+}
+
+void TypedNameTaker::say(const QString& sentence) {
+  if (note_) {
+    if (note_->property("text").toString() == sentence) return;
+    note_->deleteLater();
+    note_ = nullptr;
+  }
+  if (sentence.isEmpty() || !open_) return;
+  if (auto* field = qobject_cast<QQuickItem*>(field_.data())) note_ = add_note(field, sentence);
 }
 
 void RowNamer::name_rows() {

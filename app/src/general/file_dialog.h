@@ -43,6 +43,10 @@ std::optional<std::filesystem::path> chosen_file_path(const QUrl& url);
 std::filesystem::path typed_file_path(const std::string& typed, const std::filesystem::path& folder,
                                       const std::filesystem::path& home);
 
+// What an open dialog says of a chosen path that is no file: "The folder “…” does not exist." or "There is no
+// file “…”.".
+std::string missing_file_sentence(const std::filesystem::path& file);
+
 // "the folder “…” does not exist" when the folder that would hold `file` is not there: the cause a failed
 // save names, as the system's own "No such file or directory" does not say which folder.
 std::optional<std::string> missing_folder_text(const std::filesystem::path& file);
@@ -75,13 +79,14 @@ class FileDialogRelay : public QObject {
 // "/some/folder/b.json" would become "<folder>//some/folder/b.json": the typed text is taken as a path instead,
 // on Return (which then presses the accept button, as a click on it does) and when the field is left. The open
 // dialog's toolkit side refuses, with a warning of its own, a file that is not there: a path that names nothing
-// is kept from it, and the accept button then answers with `names_nothing`.
+// is kept from it, and the accept button then says what is missing in a line of the dialog's own (the dialog
+// stays open with what was typed); where no such line can be added it answers with `names_nothing`.
 class TypedNameTaker : public QObject {
   Q_OBJECT
 
  public:
   TypedNameTaker(QObject* field, QObject* drawn, QObject* button, TypedPath typed, bool open)
-      : QObject(field), field_(field), drawn_(drawn), button_(button), typed_(std::move(typed)), open_(open) {}
+      : QObject(field), typed_(std::move(typed)), field_(field), drawn_(drawn), button_(button), open_(open) {}
 
  public Q_SLOTS:
   void returned();
@@ -96,10 +101,12 @@ class TypedNameTaker : public QObject {
  private:
   void take(const QString& typed);
   bool names_nothing_here() const;
+  void say(const QString& sentence);
   TypedPath typed_;
   QPointer<QObject> field_;
   QPointer<QObject> drawn_;
   QPointer<QObject> button_;
+  QPointer<QObject> note_;
   bool open_;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "db/lists.h"
+#include "db/recordings.h"
 #include "guide/programme_times.h"
 
 namespace kr {
@@ -46,6 +47,10 @@ std::vector<GuideProgrammeRow> build_guide_programme_rows(const std::vector<Prog
     if (p.start > now && channel) {
       auto found = has_reminder(db, ref, p.start);
       row.reminder = found && *found;
+    }
+    if (p.stop > now && channel) {
+      auto found = records_programme(db, channel->playlist_id, channel->source_key, p.start, p.stop);
+      row.recording = found && *found;
     }
     if (p.stop <= now && p.start < now && channel && channel->catchup) {
       const int64_t reach = static_cast<int64_t>(channel->catchup->days) * kDayMs + kArchiveGraceMs;

@@ -2,9 +2,11 @@
 
 #include "backup/export.h"
 #include "base/text.h"
+#include "jobs/link_parts.h"
 #include "jobs/playlist_job.h"
 #include "names/names.h"
 #include "playback/status_text.h"
+#include "spine/password_store.h"
 #include "spine/qt_text.h"
 
 namespace kr {
@@ -54,11 +56,46 @@ std::optional<std::string> secret_to_type_text(const Playlist& playlist) {
     case PlaylistKind::Stalker:
       if (trim(playlist.username.value_or("")).empty()) return "Type the MAC address in Options";
       break;
-    case PlaylistKind::M3U:
-      if (is_masked_address(playlist.url)) return "Type the playlist link in Options";
+    case PlaylistKind::M3U: {
+      // Until the store has answered, the link is taken to have its password: it is asked for only when missing.
+      const std::optional<std::string> held =
+          playlist_password_known_missing(playlist.id) ? std::nullopt : std::optional<std::string>("-");
+      if (lacks_secret(playlist, held)) return "Type the playlist link in Options";
       break;
+    }
   }
   return std::nullopt;
+}
+
+bool lacks_secret(const Playlist& playlist, const std::optional<std::string>& secret) {
+  const bool no_secret = !secret || secret->empty();
+  switch (playlist.kind) {
+    case PlaylistKind::Xtream:
+      return !playlist.username || playlist.username->empty() || no_secret;
+    case PlaylistKind::Stalker:
+      // The device record is optional: the portal may know the box by its MAC address alone.
+      return trim(playlist.username.value_or("")).empty();
+    case PlaylistKind::M3U: {
+      // The link as it is fetched: a "***" the saved password does not fill is what a backup left out.
+      const std::string fetched = no_secret ? playlist.url : jobs::add_link_password(playlist.url, *secret);
+      return is_masked_address(fetched) || (jobs::is_account_link(fetched) && !jobs::link_password(fetched));
+    }
+  }
+  return false;
+}
+
+std::string playlist_row_error_text(const Playlist& playlist) {
+  // The gap comes first: until it is filled every update fails for it.
+  if (std::optional<std::string> to_type = secret_to_type_text(playlist)) return *to_type;
+  if (playlist.last_error) return "Last update failed: " + *playlist.last_error;
+  if (playlist.guide_link_error && !playlist.guide_link_error->empty()) {
+    // Read on after the colon; a sentence that starts with a name keeps its capital.
+    std::string why = *playlist.guide_link_error;
+    if (why.size() > 1 && why[0] >= 'A' && why[0] <= 'Z' && !(why[1] >= 'A' && why[1] <= 'Z'))
+      why[0] = static_cast<char>(why[0] - 'A' + 'a');
+    return "The TV guide link did not load: " + why + ".";
+  }
+  return {};
 }
 
 std::vector<PlaylistRowData> build_playlist_rows(std::span<const Playlist> playlists, Db& db) {
@@ -68,13 +105,8 @@ std::vector<PlaylistRowData> build_playlist_rows(std::span<const Playlist> playl
     const uint32_t channels = count_channels(db, p.id).value_or(0);
     const uint32_t groups = count_channel_groups(db, p.id).value_or(0);
     const std::string detail = jobs::format_channel_group_counts(channels, groups) + playlist_updated_text(p);
-    // The gap comes first: until it is filled every update fails for it.
-    const std::optional<std::string> to_type = secret_to_type_text(p);
-    const std::string error = to_type        ? *to_type
-                              : p.last_error ? "Last update failed: " + *p.last_error
-                                             : std::string();
-    rows.push_back(
-        {to_qstring(detail), to_qstring(error), to_qstring(playlist_kind_label(p.kind)), to_qstring(p.name)});
+    rows.push_back({to_qstring(detail), to_qstring(playlist_row_error_text(p)), to_qstring(playlist_kind_label(p.kind)),
+                    to_qstring(p.name)});
   }
   return rows;
 }

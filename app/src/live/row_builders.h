@@ -34,9 +34,17 @@ std::vector<ListEntryData> build_group_rows(std::span<const GroupEntry> entries,
                                             int64_t current_number);
 std::vector<ListEntryData> build_choice_rows(std::span<const CategoryEntry> entries, int64_t first_number,
                                              int64_t current_number);
-// What a playlist whose secret a restore without its passphrase left out needs typed, and where ("Type the
-// MAC address in Options"); nothing when the playlist itself shows no such gap.
+// What a playlist cannot be updated or watched without and this computer does not hold, given the keyring's
+// answer `secret`: an account's user name or password, a portal's MAC address, or the link of an M3U
+// playlist that a backup holds masked or whose account password is not saved.
+bool lacks_secret(const Playlist& playlist, const std::optional<std::string>& secret);
+// What a playlist needs typed, and where ("Type the MAC address in Options"): a gap a restore without its
+// passphrase left, or a link password the credential store has answered it does not hold (never while it has
+// not answered). Nothing when the playlist has all it needs.
 std::optional<std::string> secret_to_type_text(const Playlist& playlist);
+// The red line of a playlist's row: what is to be typed, the last update's failure, or why the typed guide link
+// did not load; empty when all is well.
+std::string playlist_row_error_text(const Playlist& playlist);
 // Counts that cannot be read count as 0.
 std::vector<PlaylistRowData> build_playlist_rows(std::span<const Playlist> playlists, Db& db);
 // The end of a playlist row's detail that tells its last update (" · updated 5 min ago"), or nothing.

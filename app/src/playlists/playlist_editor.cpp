@@ -104,8 +104,11 @@ void save_playlist_guide_link(DialogsScreen& dialogs_screen, PlaylistsScreen& pl
   {
     auto s = state->write();
     stored = set_epg_url(s->db, playlist->id, cleaned.empty() ? std::nullopt : std::optional<std::string>(cleaned));
+    // What the old link's last update said is no longer about the link the row has.
+    if (stored) (void)set_epg_error(s->db, playlist->id, std::nullopt);
   }
   if (!stored) return show_toast(dialogs_screen, store_failure_text(stored.error()));
+  refresh_playlist_rows(playlists_screen, state);
   show_toast(dialogs_screen, QStringLiteral("Guide link saved: it is read at the next update"));
 }
 

@@ -59,6 +59,8 @@ void refresh_playlist_clicked(WindowScreen& window_screen, PlaylistsScreen& play
     playlists_screen.set_update_status_text(QString::fromStdString(secret_not_saved_text(*playlist)));
     playlists_screen.set_update_running(false);
     playlists_screen.set_update_failed(true);
+    // Its row says so too, now that the keyring has answered.
+    refresh_playlist_rows(playlists_screen, state);
     start_next_queued_update(window_screen, playlists_screen, state, playlists);
     return;
   }

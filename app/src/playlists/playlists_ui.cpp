@@ -310,23 +310,6 @@ std::string stalker_account_line(const Result<StalkerAccountInfo>& info) {
          (date ? "expires " + *date : std::string("no end date given"));
 }
 
-bool lacks_secret(const Playlist& playlist, const std::optional<std::string>& secret) {
-  const bool no_secret = !secret || secret->empty();
-  switch (playlist.kind) {
-    case PlaylistKind::Xtream:
-      return !playlist.username || playlist.username->empty() || no_secret;
-    case PlaylistKind::Stalker:
-      // The device record is optional: the portal may know the box by its MAC address alone.
-      return trim(playlist.username.value_or("")).empty();
-    case PlaylistKind::M3U: {
-      // The link as it is fetched: a "***" the saved password does not fill is what a backup left out.
-      const std::string fetched = no_secret ? playlist.url : jobs::add_link_password(playlist.url, *secret);
-      return is_masked_address(fetched) || (jobs::is_account_link(fetched) && !jobs::link_password(fetched));
-    }
-  }
-  return false;
-}
-
 std::string missing_secret_subject(const Playlist& playlist) {
   const char* what = playlist.kind == PlaylistKind::Xtream    ? "The password for “"
                      : playlist.kind == PlaylistKind::Stalker ? "The MAC address of “"

@@ -15,6 +15,7 @@
 #include "base/error.h"
 #include "db/playlists.h"
 #include "db/settings_table.h"
+#include "live/row_builders.h"
 #include "playlists/playlists_state.h"
 #include "screen_set.h"
 #include "spine/app_state.h"
@@ -66,10 +67,6 @@ std::string time_shift_label(int32_t minutes);
 // worker, whose result line replaces it. A playlist that lacks its secret on this computer (`lacks_secret`)
 // sets `editing_playlist_needs_password`, which shows the fields that take it again.
 void check_playlist_account(PlaylistsScreen& window, const AppStateBox& state, const Playlist& playlist);
-// What a playlist cannot be updated or watched without and this computer does not hold, given the keyring's
-// answer `secret`: an account's user name or password, a portal's MAC address, or the link of an M3U
-// playlist that a backup holds masked or whose account password is not saved.
-bool lacks_secret(const Playlist& playlist, const std::optional<std::string>& secret);
 // "The password for “Home”", "The MAC address of “Box”", "The playlist link of “Sport”".
 std::string missing_secret_subject(const Playlist& playlist);
 // What an update of such a playlist says: where to type it, and that what the playlist holds stays.

@@ -6,6 +6,7 @@
 
 #include "base/text.h"
 #include "db/settings_table.h"
+#include "guide/guide_model.h"
 #include "guide/programme_times.h"
 #include "record_model.h"
 #include "recordings/recordings_ui.h"
@@ -140,6 +141,7 @@ void refresh_recordings(RecordingsScreen& recordings_screen, SettingsScreen& set
   std::vector<int64_t> ids;
   std::filesystem::path folder;
   int32_t before = 0, after = 0;
+  std::shared_ptr<GuideModel> guide;
   {
     auto s = state->write();
     auto all = list_recordings(s->db);
@@ -154,12 +156,22 @@ void refresh_recordings(RecordingsScreen& recordings_screen, SettingsScreen& set
       return std::filesystem::exists(p, ec);
     };
     rows = build_recording_rows(ordered, live, exists);
-    for (const Recording& r : ordered) ids.push_back(r.id);
+    std::vector<int64_t> active;
+    for (const Recording& r : ordered) {
+      ids.push_back(r.id);
+      if (r.state == RecordingState::Scheduled || r.state == RecordingState::Recording) active.push_back(r.id);
+    }
+    // The guide marks what records: its rows are read again only when that changed, not at every tick.
+    if (active != recordings.marked_in_guide) {
+      recordings.marked_in_guide = std::move(active);
+      guide = s->guide_model;
+    }
     recordings.row_ids = ids;
     folder = recordings_folder(s->db);
     before = read_setting_index_signed(s->db, setting::kRecPadBefore);
     after = read_setting_index_signed(s->db, setting::kRecPadAfter);
   }
+  if (guide) mark_all_rows_changed(*guide);
   recordings_screen.set_recording_rows(std::make_shared<RecordListModel<RecordingListRow>>(std::move(rows)));
   settings_screen.set_recordings_folder_text(to_qstring(folder.string()));
   settings_screen.set_rec_pad_before_index(before);

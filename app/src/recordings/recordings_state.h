@@ -20,6 +20,8 @@ struct RecordingsState {
   std::vector<int64_t> row_ids;
   // Due rows whose portal link is being asked for.
   std::set<int64_t> awaiting_link;
+  // The active recordings (scheduled or running) the guide's rows were last marked with.
+  std::vector<int64_t> marked_in_guide;
   // The player's own Stop of what plays on demand (the films module's), filled by the wiring: a recording
   // being deleted is let go of first. Empty: nothing to stop it with.
   std::function<void()> stop_on_demand;

@@ -1,5 +1,7 @@
 #include "recordings/recordings_ui.h"
 
+#include <QPointer>
+#include <QQuickWindow>
 #include <QStandardPaths>
 #include <algorithm>
 #include <ctime>
@@ -14,6 +16,7 @@
 #include "guide_screen.h"
 #include "http/http.h"
 #include "live/stream_resolution.h"
+#include "live/tuning.h"
 #include "live_screen.h"
 #include "playback/mpv_names.h"
 #include "playback/status_text.h"
@@ -22,6 +25,7 @@
 #include "record/recorder.h"
 #include "record/retries.h"
 #include "recordings/folder_access.h"
+#include "recordings/quit_guard.h"
 #include "recordings/recording_rows.h"
 #include "recordings_screen.h"
 #include "screen_guard.h"
@@ -90,13 +94,20 @@ void begin_job(const RecordingScreens& screens, const AppStateBox& state, const 
     auto s = state->write();
     const std::string name = recording_file_name(rec.channel_name, rec.title, local_date_text(now_ms()));
     const std::string stem = name.substr(0, name.size() - 3);
-    // A new job never appends to an earlier recording's file.
-    path = first_free_path(recordings_folder(s->db), stem, "ts", [](const std::filesystem::path& p) {
-      std::error_code ec;
-      return std::filesystem::exists(p, ec);
-    });
-    set_state(s->db, rec.id, RecordingState::Recording, std::nullopt);
-    (void)set_recording_output(s->db, rec.id, path.string(), 0);
+    // A row that recorded before the program closed goes on in its own file (the stream's pieces join end to
+    // end); a new job never appends to another recording's file.
+    std::error_code ec;
+    const bool goes_on = rec.output_path && file_has_playable_media(*rec.output_path);
+    path = goes_on ? std::filesystem::path(*rec.output_path)
+                   : first_free_path(recordings_folder(s->db), stem, "ts", [](const std::filesystem::path& p) {
+                       std::error_code exists_ec;
+                       return std::filesystem::exists(p, exists_ec);
+                     });
+    const uint64_t kept = goes_on ? std::filesystem::file_size(path, ec) : 0;
+    job->bytes_written = ec ? 0 : kept;
+    // The gap of a row that goes on stays noted.
+    set_state(s->db, rec.id, RecordingState::Recording, goes_on ? rec.error : std::nullopt);
+    (void)set_recording_output(s->db, rec.id, path.string(), static_cast<int64_t>(job->bytes_written.load()));
     tuned = s->current_channel;
   }
   recordings->jobs[rec.id] = job;
@@ -169,6 +180,40 @@ void start_due_row(const RecordingScreens& screens, const AppStateBox& state, co
       });
   *in_call = false;
   if (!asked) recordings->awaiting_link.erase(id);
+}
+
+// The recordings that run now: a job told to stop is ending already.
+std::vector<Recording> running_recordings(const AppStateBox& state, const RecordingsState& recordings) {
+  std::vector<Recording> out;
+  const auto rows = all_rows(state);
+  if (!rows) return out;
+  for (const Recording& r : *rows)
+    if (auto it = recordings.jobs.find(r.id);
+        r.state == RecordingState::Recording && it != recordings.jobs.end() && !it->second->stop)
+      out.push_back(r);
+  return out;
+}
+
+void install_quit_guard(const RecordingScreens& screens, WindowScreen& window_screen, const AppStateBox& state,
+                        const RecordingsStatePtr& recordings) {
+  const ScreenSetGuard weak(screens);
+  // Without a platform window (an interface alone, in tests) nothing closes, so nothing asks.
+  QQuickWindow* native = native_window_of(window_screen);
+  QPointer<QuitGuard> guard;
+  if (native)
+    guard = new QuitGuard(
+        native, [state, recordings] { return quit_while_recording_text(running_recordings(state, *recordings)); },
+        [weak](std::string text) {
+          if (weak) (*weak).recordings.set_quit_recording_text(to_qstring(text));
+        });
+  screens.recordings.on_quit_while_recording([weak, guard] {
+    if (!weak) return;
+    (*weak).recordings.set_quit_recording_text(QString());
+    if (guard) guard->allow_and_close();
+  });
+  screens.recordings.on_keep_recording([weak] {
+    if (weak) (*weak).recordings.set_quit_recording_text(QString());
+  });
 }
 
 void install_handlers(const RecordingScreens& screens, WindowScreen& window_screen, PlayerScreen& player_screen,
@@ -254,6 +299,7 @@ void install_handlers(const RecordingScreens& screens, WindowScreen& window_scre
   screens.guide.on_record_guide_programme([weak, state, recordings] {
     if (weak) record_guide_programme(*weak, state, recordings);
   });
+  install_quit_guard(screens, window_screen, state, recordings);
 }
 
 }  // namespace
@@ -292,10 +338,20 @@ std::unique_ptr<QTimer> recover_recordings(const RecordingScreens& screens, Wind
     if (auto rows = list_recordings(s->db)) {
       for (const Recording& r : *rows) {
         if (r.state != RecordingState::Recording) continue;
-        // What was recorded stays, marked with when it stopped; a recording whose time has not passed goes
-        // on in a row of its own, into a new file, from now to its end.
-        if (r.output_path && file_has_playable_media(*r.output_path)) {
-          const std::optional<int64_t> ended = file_written_at(*r.output_path);
+        const bool playable = r.output_path && file_has_playable_media(*r.output_path);
+        const std::optional<int64_t> ended = playable ? file_written_at(*r.output_path) : std::nullopt;
+        // A programme with time left records on in the same row and file, its gap noted: one programme stays one
+        // recording however often the program was closed during it.
+        if (playable && now_ms() < padded_end(r)) {
+          set_state(s->db, r.id, RecordingState::Scheduled,
+                    ended ? "Missing " + format_clock_time(*ended) + "–" + format_clock_time(now_ms()) +
+                                " while KORVANTE was closed"
+                          : std::string("Missing a part while KORVANTE was closed"));
+          continue;
+        }
+        // What was recorded stays, marked with when it stopped; a recording that has no file yet and whose
+        // time has not passed goes on in a row of its own, from now to its end.
+        if (playable) {
           set_state(s->db, r.id, RecordingState::Completed,
                     "Interrupted" + (ended ? " at " + format_clock_time(*ended) : std::string()));
         } else {
@@ -369,7 +425,8 @@ std::optional<std::string> settle_recording_job(const AppStateBox& state, Record
         set_state(s->db, id, RecordingState::Completed, std::string(kRecordingDiskFull));
         notice = "The disk is full, so the recording of " + rec->title + " stopped; what it recorded is kept";
       } else if (file_has_playable_media(path)) {
-        set_state(s->db, id, RecordingState::Completed, std::nullopt);
+        // A gap left while the program was closed stays beside the size.
+        set_state(s->db, id, RecordingState::Completed, rec->error);
         notice = "Recorded: " + rec->title;
       } else {
         std::error_code ec;

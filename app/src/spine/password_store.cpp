@@ -343,6 +343,12 @@ std::optional<std::string> get_playlist_password(int64_t playlist_id) {
       [playlist_id, generation] { return look_up(playlist_id, generation); });
 }
 
+bool playlist_password_known_missing(int64_t playlist_id) {
+  std::lock_guard lock(cache_mutex());
+  if (cache().contains(playlist_id)) return false;
+  return secrets_in_memory_only() || answered().contains(playlist_id);
+}
+
 void load_playlist_passwords_in_background(const std::vector<int64_t>& playlist_ids) {
   if (secrets_in_memory_only()) return;
   for (int64_t id : playlist_ids) queue_lookup(id);

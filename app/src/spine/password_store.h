@@ -51,6 +51,10 @@ std::expected<void, std::string> save_playlist_password(int64_t playlist_id, con
 std::optional<std::string> get_playlist_password(int64_t playlist_id);
 void delete_playlist_password(int64_t playlist_id);
 void cache_playlist_password(int64_t playlist_id, std::optional<std::string> secret);
+// Any thread, without waiting or asking the store: true once this run knows the computer holds no secret
+// for the id (the store answered none, or secrets live in memory and none was given); false while it holds
+// one or has not answered yet.
+bool playlist_password_known_missing(int64_t playlist_id);
 // Forgets the whole cache; only the tests need it.
 void clear_password_cache_for_tests();
 

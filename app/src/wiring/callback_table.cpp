@@ -271,7 +271,8 @@ void keys_sync_backup_profiles(const AddStep& add) {
 void recordings_search_multiview(const AddStep& add) {
   add("recordings",
       {"cancel_recording", "choose_recording_padding", "delete_recording", "open_recordings_folder",
-       "pick_recordings_folder", "play_recording", "record_guide_programme", "toggle_recording_current"},
+       "pick_recordings_folder", "play_recording", "record_guide_programme", "toggle_recording_current",
+       "quit_while_recording", "keep_recording"},
       [](WiringContext& c, WiredParts& parts) {
         parts.timers.push_back(
             recover_recordings(c.window, c.window, c.window, c.state, c.modules.recordings, c.player));

@@ -41,6 +41,7 @@ Result<Playlist> read_playlist(sql::Statement& st) {
   KR_TRY_ASSIGN(p.last_error, st.column_opt_text(7));
   KR_TRY_ASSIGN(p.server_timezone, st.column_opt_text(8));
   KR_TRY_ASSIGN(p.time_offset_minutes, st.column_int32(9));
+  KR_TRY_ASSIGN(p.guide_link_error, st.column_opt_text(10));
   return p;
 }
 
@@ -80,7 +81,8 @@ Result<int64_t> add_playlist(Db& db, std::string_view name, PlaylistKind kind, s
 
 Result<std::vector<Playlist>> list_playlists(Db& db) {
   KR_TRY_ASSIGN(auto st, db.prepare("SELECT id, name, kind, url, username, enabled, last_updated, last_error, "
-                                    "server_timezone, time_offset_minutes FROM playlists ORDER BY position, id"));
+                                    "server_timezone, time_offset_minutes, CASE WHEN epg_url_by_hand <> 0 THEN "
+                                    "epg_error END FROM playlists ORDER BY position, id"));
   return sql::collect<Playlist>(st, read_playlist);
 }
 

@@ -29,6 +29,8 @@ struct Playlist {
   std::optional<std::string> last_error;
   std::optional<std::string> server_timezone;
   int32_t time_offset_minutes = 0;
+  // Why the guide link the person typed could not be read at the last update; none when it was, or none typed.
+  std::optional<std::string> guide_link_error;
   bool operator==(const Playlist&) const = default;
 };
 

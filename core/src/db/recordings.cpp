@@ -114,4 +114,12 @@ Result<std::vector<Recording>> find_overlapping_recordings(Db& db, int64_t start
   return out;
 }
 
+Result<bool> records_programme(Db& db, int64_t playlist_id, std::string_view channel_key, int64_t start, int64_t stop) {
+  KR_TRY_ASSIGN(auto st,
+                db.prepare("SELECT EXISTS(SELECT 1 FROM recordings WHERE playlist_id = ?1 AND channel_key = ?2 "
+                           "AND state IN ('SCHEDULED', 'RECORDING') AND start_ms < ?4 AND ?3 < end_ms)"));
+  st.bind_all(playlist_id, channel_key, start, stop);
+  return sql::scalar<bool>(st);
+}
+
 }  // namespace kr

@@ -59,5 +59,8 @@ Status set_recording_state(Db& db, int64_t id, RecordingState state, const std::
 // Active recordings whose padded window overlaps [start, end) (strict comparisons), in
 // the order of list_recordings.
 Result<std::vector<Recording>> find_overlapping_recordings(Db& db, int64_t start, int64_t end);
+// Whether an active recording of the channel covers part of [start, stop), its padding left out: the guide
+// marks that programme as one that records.
+Result<bool> records_programme(Db& db, int64_t playlist_id, std::string_view channel_key, int64_t start, int64_t stop);
 
 }  // namespace kr

@@ -626,7 +626,9 @@ GuideOutcome load_guide(Job& job, const Rows& rows, const Road& road, std::optio
     guide = m3u_guide(job, id, m->link, window);
   } else if (const auto* x = std::get_if<XtreamRoad>(&road)) {
     const XtreamSource& src = *x->source;
-    guide = guide_from_url(job, id, xtream_guide_url(src.server, src.username, src.password), window);
+    // A link the person typed stands in for the panel's own guide, as on the other roads.
+    const std::optional<std::string> typed = stored_guide_url(job, id);
+    guide = guide_from_url(job, id, typed ? *typed : xtream_guide_url(src.server, src.username, src.password), window);
   } else {
     guide = stalker_guide(job, id, *std::get<StalkerRoad>(road).source, rows.channels, window);
   }

@@ -2,6 +2,7 @@
 // it answers with when it cannot open.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QColor>
 #include <QCoreApplication>
 #include <QQmlComponent>
@@ -269,7 +270,7 @@ TEST(FileDialog, ATypedPathIsTheChoiceInBothDialogs) {
 }
 
 // Return on a typed folder opens it, as a click on a folder's row does; a path that names nothing in the open
-// dialog is answered with a sentence naming what is missing.
+// dialog is named inside the dialog, which stays open with it until a file that is there is typed.
 TEST(FileDialog, ATypedFolderOpensAndAMissingOneIsNamed) {
   TempDir dir;
   const std::filesystem::path other = dir.file("other");
@@ -306,10 +307,25 @@ TEST(FileDialog, ATypedFolderOpensAndAMissingOneIsNamed) {
         EXPECT_TRUE(open->isEnabled()) << "nothing to press";
         QMetaObject::invokeMethod(open, "clicked");
       }
-      ASSERT_TRUE(WindowWithEngine::until([&] { return w.answer.has_value(); }));
-      ASSERT_FALSE(w.answer->has_value());
-      EXPECT_EQ(w.answer->error(), sentence);
+      QQuickItem* note = w.drawn("fileDialogNote");
+      ASSERT_NE(note, nullptr);
+      ASSERT_TRUE(WindowWithEngine::until([&] { return note->isVisible(); }));
+      EXPECT_EQ(note->property("text").toString().toStdString(), sentence);
+      QAccessibleInterface* said = QAccessible::queryAccessibleInterface(note);
+      ASSERT_NE(said, nullptr);
+      EXPECT_EQ(said->text(QAccessible::Name).toStdString(), sentence);
+      EXPECT_FALSE(w.answer.has_value()) << "the dialog was closed";
+      EXPECT_EQ(w.open_dialog() != nullptr, true);
+      EXPECT_EQ(field->property("text").toString().toStdString(), typed.string()) << "what was typed stays";
       EXPECT_EQ(warnings.about_the_chosen_file(), std::vector<std::string>{});
+
+      // A file that is there, typed next, is the answer.
+      const std::filesystem::path real = dir.file("real.json");
+      std::ofstream(real) << "{}";
+      type_and_return(field, real.string());
+      ASSERT_TRUE(WindowWithEngine::until([&] { return w.answer.has_value(); }));
+      ASSERT_TRUE(w.answer->has_value());
+      EXPECT_EQ(**w.answer, real);
     }
   }
 }

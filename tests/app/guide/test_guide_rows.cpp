@@ -5,6 +5,7 @@
 #include <string>
 
 #include "db/lists.h"
+#include "db/recordings.h"
 #include "guide/guide_rows.h"
 #include "guide_fixture.h"
 
@@ -88,6 +89,32 @@ TEST_F(GuideRowsTest, OnNowReminderAndSelectionFlags) {
   for (const auto& row : other) EXPECT_FALSE(row.selected);
   const auto outside = build_guide_programme_rows(programmes, 5, k2000, now, std::nullopt, channels, db_);
   for (const auto& row : outside) EXPECT_FALSE(row.reminder);
+}
+
+// A programme an active recording of its channel covers carries the recording's mark; a cancelled or finished
+// one, or another channel's, does not.
+TEST_F(GuideRowsTest, AScheduledRecordingMarksItsProgrammes) {
+  const ChannelList channels = {channel("a"), channel("b")};
+  const int64_t now = k2000 + 10 * kMin;
+  const auto add = [&](const char* key, int64_t start, int64_t end, RecordingState state) {
+    ASSERT_OK(add_recording(db_, 1, key, key, "Show", start, end, state, std::nullopt, 5, 10));
+  };
+  add("a", now + kHour, now + 2 * kHour, RecordingState::Scheduled);
+  add("a", now - 10 * kMin, now + 20 * kMin, RecordingState::Recording);
+  add("a", now + 3 * kHour, now + 4 * kHour, RecordingState::Cancelled);
+  add("b", now + 4 * kHour, now + 5 * kHour, RecordingState::Scheduled);
+  const std::vector<Programme> programmes = {
+      programme(k2000 - 50 * kMin, k2000),          // over before the running one began
+      programme(k2000, now + kHour),                // on now, being recorded
+      programme(now + kHour, now + 2 * kHour),      // scheduled
+      programme(now + 2 * kHour, now + 3 * kHour),  // only the padding would reach it
+      programme(now + 3 * kHour, now + 4 * kHour),  // cancelled
+      programme(now + 4 * kHour, now + 5 * kHour),  // another channel's
+  };
+  const auto rows = build_guide_programme_rows(programmes, 0, k2000, now, std::nullopt, channels, db_);
+  const bool recording[] = {false, true, true, false, false, false};
+  ASSERT_EQ(rows.size(), std::size(recording));
+  for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].recording, recording[i]) << i;
 }
 
 TEST_F(GuideRowsTest, ArchiveReachesTheCatchupDaysAndAnHour) {

@@ -7,10 +7,13 @@
 
 #include "base/clock.h"
 #include "db/channels.h"
+#include "db/guide.h"
 #include "db/playlists.h"
 #include "list_records_print.h"
 #include "live/row_builders.h"
+#include "spine/password_store.h"
 #include "support/db_fixture.h"
+#include "support/locked_keyring.h"
 
 namespace kr {
 namespace {
@@ -109,6 +112,75 @@ TEST_F(PlaylistRowBuilder, DetailErrorAndKindLabel) {
   EXPECT_EQ(rows[2].kind_label, "Stalker portal");
   EXPECT_EQ(rows[2].detail, "0 channels in 0 groups");  // never updated: counts only
   EXPECT_EQ(rows[2].error, "Last update failed: The portal refused the device.");
+}
+
+// A link keeps "***" where its password was: the row asks for the link only when the credential store holds no
+// password for it, or when a backup masked a part the password does not fill.
+TEST_F(PlaylistRowBuilder, LinkRowAsksOnlyForWhatTheStoreLacks) {
+  struct Case {
+    const char* link;
+    std::optional<std::string> saved;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"http://lists.invalid/list.m3u?username=u&password=***", "p", ""},
+      {"http://u:***@lists.invalid/list.m3u", "p", ""},
+      {"http://lists.invalid/get.php?username=u&type=m3u", "p", ""},
+      {"http://lists.invalid/plain.m3u", std::nullopt, ""},
+      {"http://lists.invalid/list.m3u?username=u&password=***", std::nullopt, "Type the playlist link in Options"},
+      {"http://lists.invalid/get.php?username=u&type=m3u", std::nullopt, "Type the playlist link in Options"},
+      {"http://lists.invalid/list.m3u?token=***&password=***", "p", "Type the playlist link in Options"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    exec("DELETE FROM playlists");
+    auto id = add_playlist(db_, "Links", PlaylistKind::M3U, c.link, std::nullopt);
+    ASSERT_OK(id);
+    cache_playlist_password(*id, c.saved);
+    auto playlists = list_playlists(db_);
+    ASSERT_OK(playlists);
+    EXPECT_EQ(build_playlist_rows(*playlists, db_).at(0).error.toStdString(), c.error);
+    cache_playlist_password(*id, std::nullopt);
+  }
+}
+
+// While the keyring has not answered, the row does not call a password missing; once it answers none, it does.
+TEST_F(PlaylistRowBuilder, LinkRowWaitsForTheKeyringsAnswer) {
+  auto id = add_playlist(db_, "Links", PlaylistKind::M3U, "http://u:***@lists.invalid/list.m3u", std::nullopt);
+  ASSERT_OK(id);
+  test::LockedKeyringScope keyring({});
+  load_playlist_passwords_in_background({*id});
+  auto playlists = list_playlists(db_);
+  ASSERT_OK(playlists);
+  EXPECT_EQ(build_playlist_rows(*playlists, db_).at(0).error.toStdString(), "");
+  keyring.unlock();
+  clear_waitless_thread_for_tests();
+  EXPECT_FALSE(get_playlist_password(*id));
+  keep_credential_store_off_this_thread();
+  EXPECT_EQ(build_playlist_rows(*playlists, db_).at(0).error.toStdString(), "Type the playlist link in Options");
+}
+
+// A guide link the person typed that did not load is named on the row; a header's link failing is not theirs to mend.
+TEST_F(PlaylistRowBuilder, TypedGuideLinkFailureIsNamedOnTheRow) {
+  auto typed = add_playlist(db_, "Panel", PlaylistKind::Xtream, "http://panel.invalid", std::string("me"));
+  auto header = add_playlist(db_, "Home", PlaylistKind::M3U, "http://lists.invalid/a.m3u", std::nullopt);
+  ASSERT_OK(typed);
+  ASSERT_OK(header);
+  ASSERT_OK(set_epg_url(db_, *typed, std::string("http://guides.invalid/typed.xml")));
+  ASSERT_OK(set_epg_error(db_, *typed, std::string("the provider gives none at this address (error 404)")));
+  ASSERT_OK(set_header_epg_url(db_, *header, std::string("http://guides.invalid/header.xml")));
+  ASSERT_OK(set_epg_error(db_, *header, std::string("the provider gives none at this address (error 404)")));
+  auto playlists = list_playlists(db_);
+  ASSERT_OK(playlists);
+  const auto rows = build_playlist_rows(*playlists, db_);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].error.toStdString(),
+            "The TV guide link did not load: the provider gives none at this address (error 404).");
+  EXPECT_EQ(rows[1].error.toStdString(), "");
+  // A failed update of the playlist itself says that first.
+  ASSERT_OK(set_playlist_error(db_, *typed, "The server did not answer."));
+  EXPECT_EQ(build_playlist_rows(*list_playlists(db_), db_).at(0).error.toStdString(),
+            "Last update failed: The server did not answer.");
 }
 
 TEST_F(PlaylistRowBuilder, FailingCountsShowAsZero) {

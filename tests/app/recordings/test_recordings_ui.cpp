@@ -62,37 +62,58 @@ TEST_F(RecordingsTest, StartUpSettlesRowsLeftRecordingByTheirFiles) {
   EXPECT_EQ(window_.get_recording_rows()->rowCount(), static_cast<int>(std::size(cases) + 1));
 }
 
-// A recording cut short by a restart keeps what it recorded, marked with when its file was last written, and
-// one whose time has not passed records on from now to its end in a row of its own.
-TEST_F(RecordingsTest, AnInterruptedRecordingSaysWhenItStoppedAndGoesOnUntilItsEnd) {
+// A recording cut short by a restart while its programme has time left records on in the same row and file, so
+// that one programme stays one recording however often the program closed during it; its gap is noted beside
+// its size.
+TEST_F(RecordingsTest, AnInterruptedRecordingGoesOnInItsOwnRowAndFile) {
   set_now_ms_for_tests(kNow);
   const int64_t stopped_at = kNow - 20 * 60'000;
   const int64_t id = add(news_, kNow - kHour, kNow + kHour, RecordingState::Recording, std::nullopt, 0, 2);
   const auto path = dir_.path() / "cut.ts";
-  write_file(path, ts_packets(3, 'x'));
+  const std::string before = ts_packets(3, 'x');
+  write_file(path, before);
   std::filesystem::last_write_time(
       path, std::chrono::file_clock::from_sys(
                 std::chrono::sys_time<std::chrono::milliseconds>(std::chrono::milliseconds(stopped_at))));
   ASSERT_OK(set_recording_output(state_->write()->db, id, path.string(), 8 * 1'048'576));
   auto timer = recover_recordings(screens_, window_, window_, state_, recordings_, player_);
-  const Recording cut = row(id);
-  EXPECT_EQ(cut.state, RecordingState::Completed);
-  EXPECT_EQ(cut.error, "Interrupted at " + format_clock_time(stopped_at));
-  ASSERT_EQ(rows().size(), 2u);
-  const Recording rest = rows()[0].id == id ? rows()[1] : rows()[0];
-  EXPECT_EQ(rest.title, cut.title);
-  EXPECT_EQ(rest.start_ms, kNow);
-  EXPECT_EQ(rest.end_ms, kNow + kHour);
-  EXPECT_EQ(rest.padding_after_min, 2);
-  EXPECT_EQ(rest.state, RecordingState::Recording);  // the pass at start began it
-  EXPECT_NE(rest.output_path, cut.output_path);
+  const std::string gap =
+      "Missing " + format_clock_time(stopped_at) + "\u2013" + format_clock_time(kNow) + " while KORVANTE was closed";
+  ASSERT_EQ(rows().size(), 1u) << "no second row for the rest of the programme";
+  const Recording going = row(id);
+  EXPECT_EQ(going.state, RecordingState::Recording);  // the pass at start went on with it
+  EXPECT_EQ(going.output_path, path.string());
+  EXPECT_EQ(going.error, gap);
+  EXPECT_EQ(going.padding_after_min, 2);
+  settle_jobs();
+  const Recording done = row(id);
+  EXPECT_EQ(done.state, RecordingState::Completed);
+  EXPECT_EQ(done.error, gap);
+  std::ifstream file(path, std::ios::binary);
+  const std::string kept((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(kept.starts_with(before)) << "what was recorded before is the file's beginning";
   bool listed = false;
+  refresh_recordings(window_, window_, state_, *recordings_);
   QAbstractItemModel* model = window_.get_recording_rows().get();
   for (int r = 0; r < model->rowCount(); ++r)
     listed |= model->data(model->index(r, 0), RecordListModel<RecordingListRow>::kRowRole)
                   .value<RecordingListRow>()
-                  .detail_text == QString::fromStdString("8 MB · Interrupted at " + format_clock_time(stopped_at));
+                  .detail_text.endsWith(QString::fromStdString(" · " + gap));
   EXPECT_TRUE(listed);
+}
+
+// A recording whose file holds nothing playable is settled as failed, and the rest of its programme is
+// recorded in a row of its own.
+TEST_F(RecordingsTest, AnInterruptedRecordingWithoutAFileGoesOnInANewRow) {
+  set_now_ms_for_tests(kNow);
+  const int64_t id = add(news_, kNow - kHour, kNow + kHour, RecordingState::Recording, std::nullopt, 0, 2);
+  auto timer = recover_recordings(screens_, window_, window_, state_, recordings_, player_);
+  EXPECT_EQ(row(id).state, RecordingState::Failed);
+  ASSERT_EQ(rows().size(), 2u);
+  const Recording rest = rows()[0].id == id ? rows()[1] : rows()[0];
+  EXPECT_EQ(rest.start_ms, kNow);
+  EXPECT_EQ(rest.end_ms, kNow + kHour);
+  EXPECT_EQ(rest.padding_after_min, 2);
   settle_jobs();
 }
 

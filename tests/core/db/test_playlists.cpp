@@ -30,8 +30,9 @@ TEST_F(PlaylistStoreTest, AddListsAllFields) {
   auto all = list_playlists(db_);
   ASSERT_OK(all);
   ASSERT_EQ(all->size(), 1u);
-  const Playlist want{*id,  "My TV",      PlaylistKind::Xtream,        "http://panel:8080", "joe",
-                      true, std::nullopt, "network: http status: 404", "Europe/Berlin",     -90};
+  const Playlist want{*id,         "My TV",      PlaylistKind::Xtream,        "http://panel:8080", "joe",
+                      true,        std::nullopt, "network: http status: 404", "Europe/Berlin",     -90,
+                      std::nullopt};
   EXPECT_EQ(all->front(), want);
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM playlists WHERE kind = 'XTREAM' AND position = 0"), 1);
 }

@@ -250,6 +250,30 @@ TEST_F(PlaylistJob, NewXtreamAccount) {
   EXPECT_EQ(panel.server().request_count("/xmltv.php"), 1u);
 }
 
+// A guide link typed for an account stands in for the panel's own guide: it is the one fetched, and why it
+// failed is recorded for the playlist's row.
+TEST_F(PlaylistJob, AnAccountsTypedGuideLinkIsFetchedInsteadOfThePanels) {
+  test::FakeXtreamPanel panel;
+  set_small_catalogue(panel);
+  const XtreamSource source{panel.base_url(), "user", "pass", std::nullopt};
+  ASSERT_TRUE(run(std::nullopt, source).back().starts_with("done: "));
+  ASSERT_EQ(panel.server().request_count("/xmltv.php"), 1u);
+
+  ASSERT_OK(set_epg_url(db_, 1, panel.url("/typed.xml")));
+  auto messages = run(1, source);
+  EXPECT_EQ(messages.back(),
+            "done: Ready: 3 channels in 2 groups, 2 films and 1 series. No TV guide: the provider gives none at this "
+            "address (error 404).");
+  EXPECT_EQ(panel.server().request_count("/typed.xml"), 1u);
+  EXPECT_EQ(panel.server().request_count("/xmltv.php"), 1u);
+  EXPECT_EQ(playlist(1).guide_link_error, "the provider gives none at this address (error 404)");
+
+  panel.server().route("/typed.xml", Reply::text(guide_xml({"one.uk"}), "application/xml"));
+  messages = run(1, source);
+  EXPECT_EQ(messages.back(), "done: Ready: 3 channels in 2 groups, 2 films and 1 series. TV guide for 1 of them.");
+  EXPECT_EQ(playlist(1).guide_link_error, std::nullopt);
+}
+
 TEST_F(PlaylistJob, RefusedLoginNeverTriesTheFallback) {
   test::FakeXtreamPanel panel;
   panel.set_refusal(test::FakeXtreamPanel::Refusal::AuthZero);

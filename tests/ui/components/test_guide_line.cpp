@@ -133,14 +133,19 @@ TEST(GuideProgrammeCell, IconsShiftTheTextColumn) {
     bool reminder, archive;
     double column_x;
     double bell_x, archive_x;
+    bool recording = false;
+    double record_x = -1;
   };
   for (const Case& c : std::vector<Case>{{false, false, 12, -1, -1},
                                          {true, false, 32, 12, -1},
                                          {false, true, 32, -1, 12},
-                                         {true, true, 52, 12, 32}}) {
+                                         {true, true, 52, 12, 32},
+                                         {false, false, 32, -1, -1, true, 12},
+                                         {true, false, 52, 12, -1, true, 32}}) {
     GuideProgrammeRow p = programme(0, 0.5f);
     p.reminder = c.reminder;
     p.archive = c.archive;
+    p.recording = c.recording;
     ComponentHarness h;
     QQuickItem* cell = h.load("GuideProgrammeCell", {{"row", as_row(p)}, {"area_width", 800.0}});
     ASSERT_TRUE(cell);
@@ -155,6 +160,13 @@ TEST(GuideProgrammeCell, IconsShiftTheTextColumn) {
       EXPECT_EQ(h.rect_in(bell, cell), QRectF(c.bell_x, 17, 14, 14));
       EXPECT_EQ(h.get(bell, "path").toString(), QString(icon::kBell));
       EXPECT_EQ(h.colour(bell, "tint"), QColor("#FFD230"));
+    }
+    // A recording's red dot, 10 px across, centred where a 14-px icon would be.
+    QQuickItem* dot = h.loaded("recording_icon");
+    EXPECT_EQ(dot != nullptr, c.recording);
+    if (dot) {
+      EXPECT_EQ(h.rect_in(dot, cell), QRectF(c.record_x + 2, 19, 10, 10));
+      EXPECT_EQ(h.colour(dot, "color"), QColor("#FF6B74"));
     }
     if (history) {
       EXPECT_EQ(h.rect_in(history, cell), QRectF(c.archive_x, 17, 14, 14));

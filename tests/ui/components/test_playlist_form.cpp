@@ -77,12 +77,13 @@ TEST(AddPlaylistForm, BusyIgnoresSubmitButTabsStillSwitch) {
   EXPECT_EQ(h.get(submit_button(h), "text").toString(), "Adding…");
   h.set(form, "busy", false);
   h.settle();
-  EXPECT_EQ(h.get(submit_button(h), "text").toString(), "Add playlist");
-  h.click_item(submit_button(h));
+  QQuickItem* m3u_submit = h.find("submit_button", h.find("m3u_fields"));
+  EXPECT_EQ(h.get(m3u_submit, "text").toString(), "Add playlist");
+  h.click_item(m3u_submit);
   EXPECT_EQ(submitted.count(), 1) << "the next click after busy submits";
 }
 
-TEST(AddPlaylistForm, ChangingKindEmptiesTheBlockAndKeepsTheName) {
+TEST(AddPlaylistForm, EachKindKeepsItsOwnTextsAndTheNameIsShared) {
   ComponentHarness h;
   QQuickItem* form = h.load("AddPlaylistForm", {{"width", 520.0}});
   ASSERT_TRUE(form);
@@ -95,10 +96,25 @@ TEST(AddPlaylistForm, ChangingKindEmptiesTheBlockAndKeepsTheName) {
   EXPECT_EQ(h.get(form, "playlist_name").toString(), "Den") << "typing writes the form's name";
 
   h.click_item(h.find("tab_m3u"));
-  EXPECT_FALSE(h.find("xtream_fields"));
+  EXPECT_FALSE(h.find("xtream_fields")->isVisible());
+  EXPECT_TRUE(h.find("m3u_fields")->isVisible());
+  type_into(h, "link_field", "http://b.example/list.m3u");
   h.click_item(h.find("tab_xtream"));
-  EXPECT_EQ(h.get(h.find("server_field"), "text").toString(), "") << "a fresh block";
+  EXPECT_EQ(h.get(h.find("server_field"), "text").toString(), "http://a.example") << "the block kept its text";
+  EXPECT_FALSE(h.find("m3u_fields")->isVisible());
   EXPECT_EQ(h.get(h.loaded("name_field"), "text").toString(), "Den");
+  h.click_item(h.find("tab_m3u"));
+  EXPECT_EQ(h.get(h.find("link_field"), "text").toString(), "http://b.example/list.m3u");
+  // What is submitted is the shown kind's alone.
+  QSignalSpy submitted(form, SIGNAL(submitted(QString, QString, QString, QString, QString, QString)));
+  h.click_item(h.find("submit_button", h.find("m3u_fields")));
+  ASSERT_EQ(submitted.count(), 1);
+  EXPECT_EQ(record_of(submitted), (QStringList{"m3u", "Den", "", "", "", "http://b.example/list.m3u"}));
+  // The window's sentence then answers the M3U link, and is not the Xtream block's.
+  EXPECT_TRUE(h.get(form, "sentence_is_this_kinds").toBool());
+  h.set(form, "kind", "xtream");
+  h.settle();
+  EXPECT_FALSE(h.get(form, "sentence_is_this_kinds").toBool());
 
   // The note follows the kind; a kind spelled any other way shows no block and no selected tab.
   const QString login = "Your login is stored securely on this computer and only ever sent to your provider.";
@@ -110,7 +126,9 @@ TEST(AddPlaylistForm, ChangingKindEmptiesTheBlockAndKeepsTheName) {
   for (const char* odd : {"Xtream", "xtream ", ""}) {
     h.set(form, "kind", odd);
     h.settle();
-    EXPECT_FALSE(h.loaded("kind_block")) << odd;
+    EXPECT_EQ(h.get(form, "block").value<QObject*>(), nullptr) << odd;
+    for (const char* block : {"xtream_fields", "m3u_fields", "stalker_fields"})
+      EXPECT_FALSE(h.find(block)->isVisible()) << odd << " " << block;
     EXPECT_FALSE(h.get(h.find("tab_xtream"), "selected").toBool()) << odd;
     EXPECT_EQ(h.get(h.find("form_note"), "text").toString(), login);
   }

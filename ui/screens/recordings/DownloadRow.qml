@@ -3,12 +3,16 @@ import QtQuick.Layouts
 import Korvante
 
 // One download: title, detail (red after a failure), a thin bar while it runs or waits paused, then Play,
-// Pause, Resume or Try again by state, and Delete.
+// Pause, Resume or Try again by state, and the two-click Delete a recording has too.
 Rectangle {
     id: row_item
     property var row
     property int index: -1
+    // Armed by the first press on Delete; the page keeps it by download, as it does a recording's.
+    property bool confirm_delete: false
     readonly property string state_text: row ? row.state : ""
+    signal delete_armed
+    signal delete_clicked
 
     implicitHeight: 80
     height: 80
@@ -84,8 +88,14 @@ Rectangle {
         }
         PageTextButton {
             objectName: "download_delete"
-            label: "Delete"
-            onClicked: MainWindow.invoke_delete_download(row_item.index)
+            label: row_item.confirm_delete ? "Confirm delete" : "Delete"
+            onClicked: {
+                if (!row_item.confirm_delete) {
+                    row_item.delete_armed();
+                    return;
+                }
+                row_item.delete_clicked();
+            }
         }
     }
 }

@@ -14,9 +14,14 @@ Rectangle {
     signal open_downloads_folder
     // The recording whose Delete waits for its second press (-1: none); a page left and opened again asks anew.
     property real armed_delete: -1
+    // The same for a download.
+    property real armed_download: -1
 
     color: Theme.background
-    onVisibleChanged: armed_delete = -1
+    onVisibleChanged: {
+        armed_delete = -1;
+        armed_download = -1;
+    }
 
     // Takes the presses nothing above takes, so they do not reach the live view underneath.
     Item {
@@ -174,6 +179,12 @@ Rectangle {
                     row: model.row
                     index: model.index
                     width: column.width
+                    confirm_delete: row !== undefined && row.download_id === page.armed_download
+                    onDelete_armed: page.armed_download = row.download_id
+                    onDelete_clicked: {
+                        page.armed_download = -1;
+                        MainWindow.invoke_delete_download(model.index);
+                    }
                 }
             }
         }

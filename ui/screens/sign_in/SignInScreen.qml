@@ -225,7 +225,9 @@ Item {
                 Loader {
                     id: progress
                     objectName: "sign_in_progress"
+                    // The sentence of a submission goes with its kind's fields; a running update shows on any.
                     active: MainWindow.update_status_text !== ""
+                            && (MainWindow.update_running || form.sentence_is_this_kinds)
                     visible: active
                     x: 30
                     y: form.y + form.height + 18

@@ -340,7 +340,7 @@ TEST_F(RecordingsPageTest, DownloadRowsByState) {
   }
 }
 
-TEST_F(RecordingsPageTest, DownloadButtonsAllRaiseRetryWithTheRowIndexAndDeleteIsAtOnce) {
+TEST_F(RecordingsPageTest, DownloadButtonsAllRaiseRetryWithTheRowIndexAndDeleteTakesTwoClicks) {
   std::vector<std::pair<std::string, int>> calls;
   h_.main_window().on_retry_download([&](int i) { calls.emplace_back("retry", i); });
   h_.main_window().on_delete_download([&](int i) { calls.emplace_back("delete", i); });
@@ -352,7 +352,20 @@ TEST_F(RecordingsPageTest, DownloadButtonsAllRaiseRetryWithTheRowIndexAndDeleteI
     for (const char* name : {"download_pause", "download_resume"})
       if (QQuickItem* b = part(row("download", 2), name)) click(b);
   }
-  click(h_.find("download_delete", row("download", 2)));
+  // Delete asks as a recording's does: the first press arms it, the page's refresh keeps it armed, the second
+  // deletes.
+  QQuickItem* del = h_.find("download_delete", row("download", 2));
+  click(del);
+  settle();
+  EXPECT_EQ(label(del), "Confirm delete");
+  EXPECT_EQ(label(h_.find("download_delete", row("download", 0))), "Delete");
+  set_downloads({download(1, "COMPLETED"), download(2, "QUEUED"), download(3, "FAILED")});
+  settle();
+  del = h_.find("download_delete", row("download", 2));
+  EXPECT_EQ(label(del), "Confirm delete");
+  click(del);
+  settle();
+  EXPECT_EQ(label(del), "Delete");
   click(part(row("download", 0), "download_play"));
   EXPECT_EQ(calls, (std::vector<std::pair<std::string, int>>{
                        {"retry", 2}, {"retry", 2}, {"retry", 2}, {"delete", 2}, {"play", 0}}));

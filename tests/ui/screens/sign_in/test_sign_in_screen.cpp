@@ -247,6 +247,34 @@ TEST(SignInScreen, SubmitsTheRecordOnceAndSharesTheKindWithTheWindow) {
   EXPECT_TRUE(s.find("xtream_fields")) << "the window's kind still reaches the form after a tab click";
 }
 
+// A refused submission's sentence goes with the kind it answers, and each kind keeps what was typed in it.
+TEST(SignInScreen, TheSentenceAndTheTextsStayWithTheirKind) {
+  SignIn s;
+  ASSERT_TRUE(s.screen);
+  const QString refusal = "The playlist link starts with http:// or https://";
+  s.w().on_add_playlist_submitted(
+      [&](const QString&, const QString&, const QString&, const QString&, const QString&, const QString&) {
+        s.w().set_update_status_text(refusal);
+        s.w().set_update_failed(true);
+      });
+  ComponentHarness::set(s.find("server_field"), "text", "http://a.example");
+  s.h.click_item(s.find("tab_m3u"));
+  ComponentHarness::set(s.find("link_field"), "text", "list.m3u");
+  s.h.click_item(s.h.find("submit_button", s.find("m3u_fields")));
+  s.h.settle();
+  ASSERT_TRUE(s.loaded("sign_in_progress"));
+  EXPECT_EQ(s.h.get(s.loaded("sign_in_progress"), "text").toString(), refusal);
+
+  s.h.click_item(s.find("tab_xtream"));
+  s.h.settle();
+  EXPECT_FALSE(s.loaded("sign_in_progress")) << "the M3U link's sentence under the Xtream fields";
+  EXPECT_EQ(s.h.get(s.find("server_field"), "text").toString(), "http://a.example");
+  s.h.click_item(s.find("tab_m3u"));
+  s.h.settle();
+  EXPECT_TRUE(s.loaded("sign_in_progress"));
+  EXPECT_EQ(s.h.get(s.find("link_field"), "text").toString(), "list.m3u");
+}
+
 TEST(SignInScreen, RestoreOfferAndCardReplaceEachOther) {
   SignIn s({1000, 1150});
   ASSERT_TRUE(s.screen);
