@@ -41,6 +41,8 @@ GuideChannelFilter::GuideChannelFilter(GuideSink& next, const GuideChannelUse& u
     : next_(next), use_(use), kept_whole_(kept_whole) {}
 
 Status GuideChannelFilter::channel(std::string_view epg_id, std::span<const std::string> display_names) {
+  // One without a display name stores nothing and takes no place.
+  if (display_names.empty()) return next_.channel(epg_id, display_names);
   if (passed_ < kept_whole_) {
     ++passed_;
     return next_.channel(epg_id, display_names);

@@ -15,9 +15,9 @@
 
 namespace kr {
 
-// Guide channels an import keeps in document order, whatever a channel of the playlist makes of them, so that the
-// matching dialog can offer them; real guides list some tens of thousands. Past it, only those a channel can use
-// are kept (each guide id and each name key once), and the others are left out and counted.
+// Guide channels with a display name an import keeps in document order, whatever a channel of the playlist makes of
+// them, so that the matching dialog can offer them; real guides list some tens of thousands. Past it, only those a
+// channel can use are kept (each guide id and each name key once), and the others are left out and counted.
 inline constexpr size_t kMaxGuideChannels = 50'000;
 
 // What the playlist's channels can match a guide channel by, as the matching does: a channel's guide id, its

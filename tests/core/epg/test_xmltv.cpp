@@ -432,7 +432,8 @@ class GuideImport : public test::DbTest {
 // manual choice, each once); the others are left out and counted.
 TEST_F(GuideImport, PastTheChannelCapOnlyChannelsThatCanBeUsedAreKept) {
   ASSERT_OK(set_guide_override(db_, playlist_, "3", std::string("mine")));
-  std::string text = "<tv>";
+  // One without a display name stores nothing, and takes no place under the cap.
+  std::string text = "<tv><channel id=\"bare\"></channel>";
   for (size_t i = 0; i < kMaxGuideChannels; ++i)
     text += "<channel id=\"f" + std::to_string(i) + "\"><display-name>Filler " + std::to_string(i) +
             "</display-name></channel>";
@@ -445,7 +446,7 @@ TEST_F(GuideImport, PastTheChannelCapOnlyChannelsThatCanBeUsedAreKept) {
       prog("bbc1.uk", kT1, kT2, "<title>News</title>") + "</tv>";
   auto counts = import_xmltv(db_, playlist_, text, kMin, kMax);
   ASSERT_OK(counts);
-  EXPECT_EQ(counts->channels, kMaxGuideChannels + 5);
+  EXPECT_EQ(counts->channels, kMaxGuideChannels + 6);
   EXPECT_EQ(counts->cuts.too_many, 2u) << "the unused one and the repeated one";
   EXPECT_EQ(dump("SELECT epg_id, name_key FROM guide_channels ORDER BY rowid LIMIT -1 OFFSET " +
                  std::to_string(kMaxGuideChannels)),

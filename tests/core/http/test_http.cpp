@@ -5,7 +5,10 @@
 #include <zlib.h>
 
 #include <fstream>
+#include <optional>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "http/fetch.h"
 #include "http/http.h"
