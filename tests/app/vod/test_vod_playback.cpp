@@ -468,11 +468,11 @@ TEST_F(VodPlaybackTest, MyListAndFollowing) {
 TEST_F(VodPlaybackTest, AFullMyListSaysWhyTheTitleWasNotAdded) {
   {
     auto s = state_->write();
-    ASSERT_TRUE(s->db.exec(("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-                            std::to_string(list_cap(CappedList::Favourites).per_profile) +
-                            ") INSERT INTO favorites SELECT " + std::to_string(s->active_profile_id) +
-                            ", 'MOVIE', '1:full' || i, i, 1 FROM n")
-                               .c_str()));
+    ASSERT_TRUE(
+        s->db.exec(("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                    std::to_string(list_cap(CappedList::Favourites).per_profile) + ") INSERT INTO favorites SELECT " +
+                    std::to_string(s->active_profile_id) + ", 'MOVIE', '1:full' || i, i, 1 FROM n")
+                       .c_str()));
   }
   select_series_page();
   window_.invoke_my_list_clicked();
