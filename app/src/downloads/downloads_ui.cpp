@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -176,11 +177,30 @@ DownloadCount count_of(const Download& d, const std::optional<LiveProgress>& liv
 }
 
 // "12 MB of 700 MB · 2 %", or "12 MB so far" while the size is not known.
+// With a tenth where the whole sizes would read alike: "2 MB of 2 MB · 71 %" says less than it knows.
+std::string precise_download_size(uint64_t bytes) {
+  const double mb = static_cast<double>(bytes) / 1'048'576.0;
+  char buf[32];
+  if (mb < 1024.0) {
+    std::snprintf(buf, sizeof buf, "%.1f MB", mb);
+  } else {
+    std::snprintf(buf, sizeof buf, "%.2f GB", mb / 1024.0);
+  }
+  return buf;
+}
+
 std::string running_text(const DownloadCount& c) {
   if (c.total < 1) return format_download_size(c.bytes) + " so far";
   char pct[16];
-  std::snprintf(pct, sizeof pct, "%.0f", static_cast<double>(c.progress) * 100.0);
-  return format_download_size(c.bytes) + " of " + format_download_size(c.total) + " · " + pct + " %";
+  // Whole per cents done: never 100 % before the end.
+  std::snprintf(pct, sizeof pct, "%.0f", std::floor(static_cast<double>(c.progress) * 100.0));
+  std::string done = format_download_size(c.bytes);
+  std::string total = format_download_size(c.total);
+  if (done == total && c.bytes < c.total) {
+    done = precise_download_size(c.bytes);
+    total = precise_download_size(c.total);
+  }
+  return done + " of " + total + " · " + pct + " %";
 }
 
 }  // namespace
@@ -220,7 +240,16 @@ std::string film_download_line(const Download& d, const std::optional<LiveProgre
   if (d.state == DownloadState::kPaused)
     return "Download paused at " + format_download_size(count_of(d, live).bytes) + ": resume it on the Recordings page";
   if (d.state == DownloadState::kCompleted) return "Downloaded: play it on the Recordings page";
-  return d.error && !d.error->empty() ? "The download failed (" + *d.error + ")" : "The download failed";
+  const std::string why = d.error && !d.error->empty() ? " (" + *d.error + ")" : "";
+  return "The download failed" + why + ": try it again on the Recordings page";
+}
+
+std::string film_download_label(const Download& d) {
+  if (d.state == DownloadState::kQueued) return "Waiting";
+  if (d.state == DownloadState::kDownloading) return "Downloading";
+  if (d.state == DownloadState::kPaused) return "Paused";
+  if (d.state == DownloadState::kCompleted) return "Downloaded";
+  return "Download again";
 }
 
 void follow_film_download(const AppStateBox& state, const DownloadsState& downloads) {
@@ -234,8 +263,10 @@ void follow_film_download(const AppStateBox& state, const DownloadsState& downlo
       live = LiveProgress{s->active_download->id, s->active_download->bytes->load(), s->active_download->total->load()};
     // Deleted from the list: there is nothing left to say.
     std::string text = row ? film_download_line(*row, live) : std::string();
-    if (text == said->text) return;
+    std::string label = row ? film_download_label(*row) : std::string();
+    if (text == said->text && label == said->label) return;
     said->text = std::move(text);
+    said->label = std::move(label);
   }
   if (downloads.film_line_changed) downloads.film_line_changed(state);
 }

@@ -59,6 +59,9 @@ std::vector<DownloadRowData> build_download_rows(std::span<const Download> downl
                                                  const std::optional<LiveProgress>& live);
 // What a film's page says of its download in the state it is in now.
 std::string film_download_line(const Download& download, const std::optional<LiveProgress>& live);
+// The film page's Download button for that download: "Waiting", "Downloading", "Paused", "Downloaded" or
+// "Download again".
+std::string film_download_label(const Download& download);
 // Brings the line of the film's page that asked for a download up to date, and tells the page when it changed.
 void follow_film_download(const AppStateBox& state, const DownloadsState& downloads);
 

@@ -232,18 +232,32 @@ void open_custom_recording(RecordingsScreen& window, ExtrasState& extras, const 
   window.set_custom_recording_open(true);
 }
 
+namespace {
+
+// The hour and minute as written, before any range is checked.
+std::pair<std::optional<uint64_t>, std::optional<uint64_t>> typed_clock(const std::string& text) {
+  const size_t sep = text.find_first_of(".:h");
+  if (sep == std::string::npos) return {parse_decimal<uint64_t>(text), 0};
+  return {parse_decimal<uint64_t>(trim(std::string_view(text).substr(0, sep))),
+          parse_decimal<uint64_t>(trim(std::string_view(text).substr(sep + 1))).value_or(0)};
+}
+
+}  // namespace
+
+std::string custom_start_refused_text(std::string_view input) {
+  const std::string text = to_lower(trim(input));
+  const auto [hour, minute] = typed_clock(text);
+  if (hour && minute && (*hour > 23 || *minute > 59))
+    return "\u201c" + to_valid_utf8(trim(input)) +
+           "\u201d is not a time of day: hours go from 0 to 23 and minutes from 0 to 59";
+  return "Write the time as hours:minutes, for example 20:30";
+}
+
 std::optional<int64_t> parse_custom_start_time(std::string_view input, int64_t now) {
   const std::string text = to_lower(trim(input));
   if (text.empty() || text == "now") return now;
-  const size_t sep = text.find_first_of(".:h");
-  std::optional<uint64_t> hour, minute = 0;
-  if (sep == std::string::npos) {
-    hour = parse_decimal<uint64_t>(text);
-  } else {
-    hour = parse_decimal<uint64_t>(trim(std::string_view(text).substr(0, sep)));
-    minute = parse_decimal<uint64_t>(trim(std::string_view(text).substr(sep + 1))).value_or(0);
-  }
-  if (!hour || *hour > 23 || *minute > 59) return std::nullopt;
+  const auto [hour, minute] = typed_clock(text);
+  if (!hour || !minute || *hour > 23 || *minute > 59) return std::nullopt;
   const std::time_t now_s = static_cast<std::time_t>(now / 1000);
   std::tm today{};
   if (!localtime_r(&now_s, &today)) return std::nullopt;
@@ -278,7 +292,8 @@ void schedule_custom_recording(const RecordingScreens& screens, const AppStateBo
   const auto start = parse_custom_start_time(page.get_custom_recording_start_text().toStdString(), now_ms());
   // The notice bar lies under the dialog's scrim: what went wrong is said in the dialog, which keeps the entries.
   if (!start)
-    return page.set_custom_recording_error(QStringLiteral("Write the time as hours:minutes, for example 20:30"));
+    return page.set_custom_recording_error(
+        to_qstring(custom_start_refused_text(page.get_custom_recording_start_text().toStdString())));
   static constexpr int64_t kLengths[] = {30, 60, 90, 120, 180, 240};
   const int32_t length_index = page.get_custom_recording_length_index();
   const int64_t minutes = length_index >= 0 && length_index < 6 ? kLengths[length_index] : 60;

@@ -60,6 +60,9 @@ void open_custom_recording(RecordingsScreen& window, ExtrasState& extras, const 
 // "20:30", "20.30", "20h30", "20h", "20", "now" or empty: the next such local time (up to a minute past
 // counts as now), or none; a local time that a clock change skips or repeats gives none.
 std::optional<int64_t> parse_custom_start_time(std::string_view text, int64_t now);
+// Why `text` gave no start: numbers past a clock's ("25:70") are no time of day; anything else is not
+// written as one.
+std::string custom_start_refused_text(std::string_view text);
 // Reads the dialog on the recordings page, says what came of it, and runs the schedule on `screens`.
 void schedule_custom_recording(const RecordingScreens& screens, const AppStateBox& state, const ExtrasState& extras,
                                const RecordingsStatePtr& recordings);

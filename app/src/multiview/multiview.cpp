@@ -150,7 +150,13 @@ void install_window_handlers(const ChannelPlayScreens& screens, const std::weak_
   w.on_channel_picked(with_main<WindowScreen, int32_t>(screens.window, own, &pick_channel));
   w.on_hear_tile(with_multiview<int32_t>(own, &hear_tile));
   w.on_remove_tile([own](int tile) {
-    if (const auto mv = own.lock(); mv && valid_tile(tile)) stop_tile(*mv, static_cast<uint32_t>(tile));
+    const auto mv = own.lock();
+    if (!mv || !valid_tile(tile)) return;
+    stop_tile(*mv, static_cast<uint32_t>(tile));
+    // The heard tile gone, the sound goes to the first tile that still plays.
+    if (mv->audio_tile != static_cast<uint32_t>(tile)) return;
+    for (uint32_t i = 0; i < mv->tiles.size(); ++i)
+      if (mv->tiles[i].channel) return set_audio_tile(*mv, i);
   });
   w.on_full_screen_tile([weak, own](int32_t tile) {
     const auto mv = own.lock();

@@ -25,7 +25,10 @@ void refuse_form(PlaylistsScreen& window, const std::string& sentence) {
 std::string playlist_name_from_address(std::string_view address) {
   std::string_view rest = address;
   if (const size_t scheme = rest.find("://"); scheme != std::string_view::npos) rest.remove_prefix(scheme + 3);
-  rest = rest.substr(0, rest.find_first_of(":/?"));
+  rest = rest.substr(0, rest.find_first_of("/?#"));
+  // The host, never the account in front of it ("http://user:pass@host/").
+  if (const size_t at = rest.rfind('@'); at != std::string_view::npos) rest.remove_prefix(at + 1);
+  rest = rest.substr(0, rest.find(':'));
   return rest.empty() ? std::string("Playlist") : std::string(rest);
 }
 

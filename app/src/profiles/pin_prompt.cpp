@@ -106,7 +106,8 @@ void submit_create(DialogsScreen& dialogs_screen, ProfilesScreen& profiles_scree
     if (code) {
       dialogs_screen.set_message_title(QStringLiteral("Write down your recovery code"));
       std::string text = *code + "\n\nIf the PIN is forgotten, this code sets a new one. It is shown only now.";
-      if (create.guard_dropped) text += "\n\nWhat the forgotten PIN was asked for was not done: ask for it again.";
+      if (create.guard_dropped)
+        text += "\n\nWhat you were doing when the PIN was forgotten was not done: do it again with the new PIN.";
       dialogs_screen.set_message_text(q(text));
     }
     after = std::move(create.after);

@@ -85,6 +85,7 @@ struct VodPageState {
     std::string reference;
     std::string text;
     std::optional<int64_t> download;
+    std::string label;  // the Download button's word for that download; empty: "Download"
   };
   std::optional<DownloadSaid> download_said;
   std::optional<PendingPoster> pending_poster;

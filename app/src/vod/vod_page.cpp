@@ -619,6 +619,13 @@ std::pair<VodDetailView, VodDetailLists> read_vod_details(const AppStateBox& sta
   return {vod_detail_view(in), std::move(lists)};
 }
 
+// The Download button's word: what the download asked on this page came to, else "Download".
+std::string film_download_button(const VodPageState& page, const VodItem& item) {
+  if (page.download_said && page.download_said->reference == item.reference() && !page.download_said->label.empty())
+    return page.download_said->label;
+  return "Download";
+}
+
 // A film's status line: its Play waiting for the keyring, else what its download asked on this page came to.
 std::string film_status_line(const VodPageState& page, const VodItem& item) {
   if (page.play_waiting_for == item.reference()) return kWaitingForKeyring;
@@ -658,25 +665,33 @@ void show_vod_details(VodScreen& window, const AppStateBox& state) {
     window.set_vod_season_rows(model_of(std::vector<ListEntryData>{}));
     window.set_vod_episode_rows(model_of(std::vector<EpisodeRow>{}));
     std::string status;
+    std::string button;
     {
       auto s = state->write();
       // Said once: another title picked, the word is spent.
       if (s->vod.download_said && s->vod.download_said->reference != item->reference()) s->vod.download_said.reset();
       status = film_status_line(s->vod, *item);
+      button = film_download_button(s->vod, *item);
     }
     window.set_vod_detail_status(QString::fromStdString(status));
+    window.set_vod_download_label(QString::fromStdString(button));
   }
 }
 
 void show_film_download_line(VodScreen& window, const AppStateBox& state) {
   std::optional<std::string> status;
+  std::string button;
   {
     auto s = state->read();
     const std::optional<VodItem> item = selected_vod_item(s->vod);
-    if (item && !item->series && s->vod.download_said && s->vod.download_said->reference == item->reference())
+    if (item && !item->series && s->vod.download_said && s->vod.download_said->reference == item->reference()) {
       status = film_status_line(s->vod, *item);
+      button = film_download_button(s->vod, *item);
+    }
   }
-  if (status) window.set_vod_detail_status(QString::fromStdString(*status));
+  if (!status) return;
+  window.set_vod_detail_status(QString::fromStdString(*status));
+  window.set_vod_download_label(QString::fromStdString(button));
 }
 
 void set_vod_season(VodScreen& window, const AppStateBox& state, int32_t index) {

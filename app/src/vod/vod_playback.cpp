@@ -535,7 +535,10 @@ void download_film(DialogsScreen& dialogs_screen, RecordingsScreen& recordings_s
       {item->reference(), "MOVIE", item->title.name, item->title.playlist_id, item->title.stream_url});
   {
     auto s = state->write();
-    VodPageState::DownloadSaid said{item->reference(), refused.value_or(std::string(kDownloadingOnItsPage)), {}};
+    VodPageState::DownloadSaid said{item->reference(),
+                                    refused.value_or(std::string(kDownloadingOnItsPage)),
+                                    {},
+                                    refused ? std::string() : std::string("Waiting")};
     // The film's newest row is the one just queued; a failed one before it may still be listed.
     if (!refused)
       if (auto all = list_downloads(s->db))
@@ -546,8 +549,8 @@ void download_film(DialogsScreen& dialogs_screen, RecordingsScreen& recordings_s
   show_vod_details(vod_screen, state);
 }
 
-void download_episode(DialogsScreen& dialogs_screen, RecordingsScreen& recordings_screen, const AppStateBox& state,
-                      const VodState& vod, int32_t index) {
+void download_episode(DialogsScreen& dialogs_screen, RecordingsScreen& recordings_screen, VodScreen& vod_screen,
+                      const AppStateBox& state, const VodState& vod, int32_t index) {
   std::optional<Episode> episode;
   std::string series_name;
   {
@@ -556,9 +559,14 @@ void download_episode(DialogsScreen& dialogs_screen, RecordingsScreen& recording
     if (auto item = selected_vod_item(s->vod)) series_name = item->title.name;
   }
   if (!episode || !vod.download_queue) return;
-  vod.download_queue(dialogs_screen, recordings_screen, state,
-                     {title_reference(episode->playlist_id, episode->source_key), "EPISODE",
-                      episode_download_title(series_name, *episode), episode->playlist_id, episode->stream_url});
+  const std::string title = episode_download_title(series_name, *episode);
+  const std::optional<std::string> refused =
+      vod.download_queue(dialogs_screen, recordings_screen, state,
+                         {title_reference(episode->playlist_id, episode->source_key), "EPISODE", title,
+                          episode->playlist_id, episode->stream_url});
+  // The notice passes in a moment: the page keeps the word while it shows the series.
+  vod_screen.set_vod_detail_status(
+      to_qstring(refused.value_or("Downloading \u201c" + title + "\u201d: follow it on the Recordings page")));
 }
 
 }  // namespace kr

@@ -94,7 +94,8 @@ inline constexpr const char* kDownloadingOnItsPage = "Downloading: follow it on 
 // says what came of it, as long as it shows that film.
 void download_film(DialogsScreen& dialogs_screen, RecordingsScreen& recordings_screen, VodScreen& vod_screen,
                    const AppStateBox& state, const VodState& vod);
-void download_episode(DialogsScreen& dialogs_screen, RecordingsScreen& recordings_screen, const AppStateBox& state,
-                      const VodState& vod, int32_t index);
+// The series page says what became of it under the episodes until it shows another title.
+void download_episode(DialogsScreen& dialogs_screen, RecordingsScreen& recordings_screen, VodScreen& vod_screen,
+                      const AppStateBox& state, const VodState& vod, int32_t index);
 
 }  // namespace kr

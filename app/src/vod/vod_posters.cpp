@@ -1,6 +1,7 @@
 #include "vod/vod_posters.h"
 
 #include <QBuffer>
+#include <QImage>
 #include <QImageReader>
 #include <QStandardPaths>
 #include <algorithm>
@@ -122,24 +123,60 @@ std::optional<PosterBytes> download_poster(const std::vector<std::string>& urls)
   return fallback;
 }
 
-std::filesystem::path final_poster_path(const std::filesystem::path& target, const std::string& extension) {
+namespace {
+
+// The name's own extension, lower case ("jpeg" read as "jpg"); empty without one.
+std::string name_extension(const std::filesystem::path& target) {
+  const std::string name = target.filename().string();
+  const size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0 || name == "..") return {};
+  const std::string current = ascii_lower(name.substr(dot + 1));
+  return current == "jpeg" ? "jpg" : current;
+}
+
+// A typed name asking for a format this program writes: the poster is converted to it.
+bool writes_format(const std::string& extension) { return extension == "jpg" || extension == "png"; }
+
+std::filesystem::path with_extension(const std::filesystem::path& target, const std::string& extension) {
   const std::string name = target.filename().string();
   const size_t dot = name.rfind('.');
   const bool has_extension = dot != std::string::npos && dot != 0 && name != "..";
-  const std::string current = has_extension ? ascii_lower(name.substr(dot + 1)) : std::string();
-  if (has_extension && (current == extension || (current == "jpeg" && extension == "jpg"))) return target;
   std::filesystem::path out = target;
-  const std::string stem = has_extension ? name.substr(0, dot) : name;
-  out.replace_filename(stem + "." + extension);
+  out.replace_filename((has_extension ? name.substr(0, dot) : name) + "." + extension);
   return out;
 }
 
+}  // namespace
+
+std::filesystem::path final_poster_path(const std::filesystem::path& target, const std::string& extension) {
+  const std::string current = name_extension(target);
+  if (current == extension || writes_format(current)) return target;
+  return with_extension(target, extension);
+}
+
 std::pair<std::string, bool> write_poster_file(const PosterBytes& poster, const std::filesystem::path& target) {
-  const std::filesystem::path path = final_poster_path(target, poster.extension);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (out) out.write(poster.bytes.data(), static_cast<std::streamsize>(poster.bytes.size()));
-  if (out) out.flush();
-  if (!out) return {"Could not save the poster (" + std::string(std::strerror(errno ? errno : EIO)) + ")", false};
+  std::filesystem::path path = final_poster_path(target, poster.extension);
+  const std::string asked = name_extension(path);
+  bool written = false;
+  if (asked != poster.extension && writes_format(asked)) {
+    // The typed name keeps its format: the picture is written in it, or, when it cannot be read, kept as it
+    // came under its own extension.
+    QImage picture;
+    if (picture.loadFromData(reinterpret_cast<const uchar*>(poster.bytes.data()),
+                             static_cast<int>(poster.bytes.size()))) {
+      if (!picture.save(QString::fromStdString(path.string()), asked == "jpg" ? "JPG" : "PNG", 92))
+        return {"Could not save the poster (" + std::string(std::strerror(errno ? errno : EIO)) + ")", false};
+      written = true;
+    } else {
+      path = with_extension(target, poster.extension);
+    }
+  }
+  if (!written) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (out) out.write(poster.bytes.data(), static_cast<std::streamsize>(poster.bytes.size()));
+    if (out) out.flush();
+    if (!out) return {"Could not save the poster (" + std::string(std::strerror(errno ? errno : EIO)) + ")", false};
+  }
   const std::string name = to_valid_utf8(path.filename().string());
   if (poster.size)
     return {"Poster saved: " + name + " (" + std::to_string(poster.size->first) + " × " +

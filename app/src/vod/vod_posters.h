@@ -33,7 +33,8 @@ std::optional<std::string> sniff_picture_type(std::string_view bytes);
 // wide ones (the first wide one is kept as a fallback). Worker threads; blocks for the network.
 std::optional<PosterBytes> download_poster(const std::vector<std::string>& urls);
 // The path a poster is written to: the target's extension when it names the poster's type ("jpeg" counts
-// for "jpg", case aside), otherwise the poster's extension replaces or joins it.
+// for "jpg", case aside) or a format that is written (JPEG, PNG: the poster is converted), otherwise the
+// poster's extension replaces or joins it.
 std::filesystem::path final_poster_path(const std::filesystem::path& target, const std::string& extension);
 // Writes the poster; the sentence for the user and whether the file was written.
 std::pair<std::string, bool> write_poster_file(const PosterBytes& poster, const std::filesystem::path& target);

@@ -96,7 +96,8 @@ void install_title_handlers(WindowScreen& window_screen, VodScreen& vod_screen, 
   vod_screen.on_download_film(on([vod](W w, S s) { download_film(w.dialogs, w.recordings, w.vod, s, *vod); }));
   vod_screen.on_save_poster_clicked(on([vod](W w, S s) { save_poster(w.window, w.dialogs, w.vod, s, *vod); }));
   vod_screen.on_poster_view_clicked(on([](W w, S s) { show_full_poster(w.vod, s); }));
-  vod_screen.on_download_episode(on([vod](W w, S s, int i) { download_episode(w.dialogs, w.recordings, s, *vod, i); }));
+  vod_screen.on_download_episode(
+      on([vod](W w, S s, int i) { download_episode(w.dialogs, w.recordings, w.vod, s, *vod, i); }));
   vod_screen.on_open_vod_details(on([](W w, S s, const QString& reference) {
     auto item = selected_vod_item(s->read()->vod);
     if (item && item->reference() == reference.toStdString()) show_vod_details(w.vod, s);

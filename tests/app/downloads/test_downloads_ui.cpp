@@ -217,6 +217,9 @@ TEST(DownloadRows, StatusTextsAndSizes) {
       {d("DOWNLOADING", 0, 0), LiveProgress{1, 5'242'880, 0}, "5 MB so far", 0.0f},
       {d("DOWNLOADING", 0, 0), LiveProgress{1, 5'242'880, 10'485'760}, "5 MB of 10 MB · 50 %", 0.5f},
       {d("DOWNLOADING", 5'242'880, 10'485'760), LiveProgress{2, 1, 1}, "5 MB of 10 MB · 50 %", 0.5f},
+      // Sizes that round alike are said to a tenth, and a download not done never reads 100 %.
+      {d("DOWNLOADING", 0, 0), LiveProgress{1, 1'835'008, 2'097'152}, "1.8 MB of 2.0 MB · 87 %", 0.875f},
+      {d("DOWNLOADING", 0, 0), LiveProgress{1, 8'380'416, 8'388'608}, "8.0 MB of 8.0 MB · 99 %", 1023.0f / 1024},
       {d("FAILED", 0, 0), std::nullopt, "Failed", 0.0f},
       {d("FAILED", 0, 0, "The provider answered 403"), std::nullopt, "The provider answered 403", 0.0f},
   };

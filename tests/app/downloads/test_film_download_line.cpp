@@ -75,8 +75,9 @@ TEST_F(FilmDownloadLineTest, TheLineFollowsTheDownloadToItsEnd) {
   EXPECT_EQ(line(), "Downloading: follow it on the Recordings page");
 
   // Its progress, as the Downloads tab counts it, while the page stays on the film.
-  const std::regex progress(R"(Downloading: (less than 1|\d+) MB of 2 MB · \d+ %)");
+  const std::regex progress(R"(Downloading: (less than 1 MB of 2 MB|\d+ MB of 2 MB|\d\.\d MB of 2\.0 MB) · \d+ %)");
   EXPECT_TRUE(wait_for([&] { return std::regex_match(line(), progress); })) << line();
+  EXPECT_EQ(window_.get_vod_download_label().toStdString(), "Downloading");
 
   // Paused and resumed from the Downloads tab, then finished.
   window_.invoke_retry_download(0);
@@ -84,13 +85,19 @@ TEST_F(FilmDownloadLineTest, TheLineFollowsTheDownloadToItsEnd) {
   EXPECT_TRUE(line().ends_with(" MB: resume it on the Recordings page")) << line();
   window_.invoke_retry_download(0);
   EXPECT_TRUE(line_becomes("Downloaded: play it on the Recordings page")) << line();
+  EXPECT_EQ(window_.get_vod_download_label().toStdString(), "Downloaded");
+  // Another film's page has its own button.
+  window_.invoke_select_poster(0, 1);
+  EXPECT_EQ(window_.get_vod_download_label().toStdString(), "Download");
 }
 
 TEST_F(FilmDownloadLineTest, AFailureIsSaidWithItsCauseAndOnlyOnItsFilmsPage) {
   window_.invoke_select_poster(0, 1);
   ASSERT_EQ(window_.get_vod_detail_title().toStdString(), "Gone Girl");
   window_.invoke_download_film();
-  EXPECT_TRUE(line_becomes("The download failed (The provider answered 404)")) << line();
+  EXPECT_TRUE(line_becomes("The download failed (The provider answered 404): try it again on the Recordings page"))
+      << line();
+  EXPECT_EQ(window_.get_vod_download_label().toStdString(), "Download again");
   // Another film's page is not told of it, and a download deleted from the list leaves nothing to say.
   window_.invoke_retry_download(0);
   window_.invoke_select_poster(0, 0);
@@ -101,6 +108,30 @@ TEST_F(FilmDownloadLineTest, AFailureIsSaidWithItsCauseAndOnlyOnItsFilmsPage) {
   ASSERT_EQ(line(), "Downloading: follow it on the Recordings page");
   window_.invoke_delete_download(0);
   EXPECT_EQ(line(), "");
+}
+
+// An episode downloaded from its row's menu is said on the series page, not only in a passing notice.
+TEST_F(FilmDownloadLineTest, AnEpisodesDownloadIsSaidOnTheSeriesPage) {
+  SeriesTitle series;
+  series.source_key = "s1";
+  series.name = "Lighthouse";
+  Episode episode;
+  episode.playlist_id = playlist_;
+  episode.series_key = "s1";
+  episode.source_key = "e11";
+  episode.season = 1;
+  episode.number = 1;
+  episode.title = "Arrival";
+  episode.stream_url = server_.url("/movie/slow.mp4");
+  store(playlist_, {}, {series}, {episode});
+  window_.invoke_show_page("series");
+  window_.invoke_vod_category_clicked(3);
+  window_.invoke_select_poster(0, 0);
+  ASSERT_EQ(window_.get_vod_detail_title().toStdString(), "Lighthouse");
+  window_.invoke_download_episode(0);
+  EXPECT_EQ(line(), "Downloading \u201cLighthouse S01E01 Arrival\u201d: follow it on the Recordings page");
+  window_.invoke_download_episode(0);
+  EXPECT_EQ(line(), "Already in Downloads (on the Recordings page)");
 }
 
 }  // namespace

@@ -264,12 +264,20 @@ TEST_F(ExtrasTest, CustomRecordingLengthTitleAndRefusedTimes) {
   open_custom_recording(window_, *extras_, news_);
   EXPECT_TRUE(window_.get_custom_recording_open());
   EXPECT_EQ(window_.get_custom_recording_title(), "News");
-  window_.set_custom_recording_start_text("25:00");
-  window_.invoke_schedule_custom_recording();
-  // Said in the dialog, which stays open with the time as typed.
-  EXPECT_EQ(window_.get_custom_recording_error(), "Write the time as hours:minutes, for example 20:30");
-  EXPECT_TRUE(window_.get_custom_recording_open());
-  EXPECT_EQ(window_.get_custom_recording_start_text(), "25:00");
+  // Said in the dialog, which stays open with the time as typed: numbers past a clock's are no time of day.
+  const std::pair<const char*, const char*> refused[] = {
+      {"25:00", "\u201c25:00\u201d is not a time of day: hours go from 0 to 23 and minutes from 0 to 59"},
+      {"25:70", "\u201c25:70\u201d is not a time of day: hours go from 0 to 23 and minutes from 0 to 59"},
+      {"12:60", "\u201c12:60\u201d is not a time of day: hours go from 0 to 23 and minutes from 0 to 59"},
+      {"tea time", "Write the time as hours:minutes, for example 20:30"},
+  };
+  for (const auto& [typed, said] : refused) {
+    window_.set_custom_recording_start_text(typed);
+    window_.invoke_schedule_custom_recording();
+    EXPECT_EQ(window_.get_custom_recording_error().toStdString(), said);
+    EXPECT_TRUE(window_.get_custom_recording_open());
+    EXPECT_EQ(window_.get_custom_recording_start_text().toStdString(), typed);
+  }
   open_custom_recording(window_, *extras_, news_);
   EXPECT_EQ(window_.get_custom_recording_error(), "") << "a new dialog says nothing of the last one";
 

@@ -271,6 +271,14 @@ TEST_F(MultiviewTest, RemovingATileStopsItAndEmptiesItsRow) {
   EXPECT_FALSE(mv().tiles[2].channel);
   EXPECT_TRUE(rows()[2].empty);
   mv().window().invoke_remove_tile(7);  // out of range: nothing
+  // The heard tile removed: the sound, and its mark, go to a tile that still plays.
+  const uint32_t heard = mv().audio_tile;
+  mv().window().invoke_remove_tile(static_cast<int>(heard));
+  EXPECT_NE(mv().audio_tile, heard);
+  EXPECT_TRUE(mv().tiles[mv().audio_tile].channel);
+  int marked = 0;
+  for (const auto& row : rows()) marked += row.heard ? 1 : 0;
+  EXPECT_EQ(marked, 1);
 }
 
 TEST_F(MultiviewTest, APlayerThatCannotBeMadeSaysSoAndTheTileKeepsWhatItHad) {

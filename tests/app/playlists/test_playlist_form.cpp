@@ -86,6 +86,8 @@ TEST(PlaylistFormFields, UnnamedPlaylistsAreNamedAfterTheHost) {
       {"xtream", "http://:8080/", "", "Playlist"},
       {"m3u", "", "https://", "Playlist"},
       {"m3u", "", "https://lists.example/my.m3u", "lists.example"},
+      {"m3u", "", "http://u:p@lists.example:8000/get.php?x=1", "lists.example"},
+      {"m3u", "", "http://u@lists.example/a@b.m3u", "lists.example"},
       // A kind that is not "m3u" exactly is read as M3U but named after the address field.
       {"M3U", "", "https://lists.example/my.m3u", "Playlist"},
   };

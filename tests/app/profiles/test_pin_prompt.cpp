@@ -179,8 +179,8 @@ TEST_F(PinPromptTest, ARecoveryCodeSetsANewPin) {
   EXPECT_EQ(runs_, 0) << "the guard's action went with the forgotten PIN";
   const std::string message = window_.get_message_text().toStdString();
   EXPECT_TRUE(
-      message.ends_with("It is shown only now.\n\nWhat the forgotten PIN was asked for was not done: ask "
-                        "for it again."))
+      message.ends_with("It is shown only now.\n\nWhat you were doing when the PIN was forgotten was not done: do it "
+                        "again with the new PIN."))
       << message;
   auto s = state_->write();
   EXPECT_FALSE(verify_recovery_code(s->db, code));

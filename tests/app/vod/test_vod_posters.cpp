@@ -149,7 +149,7 @@ TEST_F(PosterViewer, ViewingThenSavingWritesTheBytesShownWithoutASecondDownload)
   EXPECT_EQ(text(window_.get_poster_status_text()), "500 × 750 · full size");
   EXPECT_EQ(window_.get_poster_image().size(), QSize(500, 750));
 
-  // The proposed name goes to the dialog, which answers later; the PNG lands under poster.png.
+  // The proposed name goes to the dialog, which answers later.
   std::string proposed;
   std::function<void(std::optional<std::filesystem::path>)> answer;
   vod_->save_path_asker = [&](WindowScreen&, const std::string& name, const std::optional<std::filesystem::path>&,
@@ -165,8 +165,11 @@ TEST_F(PosterViewer, ViewingThenSavingWritesTheBytesShownWithoutASecondDownload)
   settle();
   EXPECT_FALSE(window_.get_poster_saving());
   EXPECT_TRUE(window_.get_poster_saved());
-  EXPECT_EQ(text(window_.get_poster_status_text()), "Poster saved: Amélie_ The Return_ poster.png (500 × 750)");
-  EXPECT_EQ(std::filesystem::file_size(dir_.file("Amélie_ The Return_ poster.png")), encoded(500, 750, "PNG").size());
+  // The name typed keeps its format: the PNG is written as the JPEG the name asks for.
+  EXPECT_EQ(text(window_.get_poster_status_text()), "Poster saved: Amélie_ The Return_ poster.jpg (500 × 750)");
+  EXPECT_FALSE(std::filesystem::exists(dir_.file("Amélie_ The Return_ poster.png")));
+  const QImage saved(QString::fromStdString(dir_.file("Amélie_ The Return_ poster.jpg").string()), "JPG");
+  EXPECT_EQ(saved.size(), QSize(500, 750));
   EXPECT_EQ(server_.request_count("/upright.png"), 1u);
 }
 

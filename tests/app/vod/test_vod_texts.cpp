@@ -137,9 +137,12 @@ TEST(PosterFiles, SavedExtensionFollowsThePicture) {
     const char* written;
   };
   const Case cases[] = {
-      {"/tmp/Film poster.jpg", "png", "/tmp/Film poster.png"},
+      // A typed name asking for a format that is written keeps it: the picture is converted.
+      {"/tmp/Film poster.jpg", "png", "/tmp/Film poster.jpg"},
       {"/tmp/p.JPEG", "jpg", "/tmp/p.JPEG"},
-      {"/tmp/p.JPEG", "webp", "/tmp/p.webp"},
+      {"/tmp/p.JPEG", "webp", "/tmp/p.JPEG"},
+      {"/tmp/p.png", "gif", "/tmp/p.png"},
+      {"/tmp/p.gif", "png", "/tmp/p.png"},
       {"/tmp/p", "gif", "/tmp/p.gif"},
       {"/tmp/.hidden", "png", "/tmp/.hidden.png"},
       {"/tmp/a.b.Png", "png", "/tmp/a.b.Png"},

@@ -117,6 +117,9 @@ Item {
                 id: wordmark
                 objectName: "sign_in_wordmark"
                 visible: screen.shows_brand
+                // One word to a screen reader, not eight letters.
+                Accessible.role: Accessible.StaticText
+                Accessible.name: screen.letters.join("")
                 x: (screen.content_width - width) / 2
                 y: logo_holder.y + (screen.shows_logo ? screen.logo_block : 0)
                 spacing: -1

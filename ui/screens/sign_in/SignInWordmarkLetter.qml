@@ -12,6 +12,6 @@ Text {
     font.italic: true
     color: letter_index < 4 ? "#FFFFFF" : Theme.highlight
     wrapMode: Text.NoWrap
-    Accessible.role: Accessible.StaticText
-    Accessible.name: text
+    // The wordmark is read whole.
+    Accessible.ignored: true
 }

@@ -35,7 +35,7 @@ Row {
         visible: active
         sourceComponent: VodActionPill {
             icon: "M12 4v11M7 10l5 5 5-5M5 20h14"
-            label: "Download"
+            label: MainWindow.vod_download_label
             onClicked: MainWindow.invoke_download_film()
         }
     }

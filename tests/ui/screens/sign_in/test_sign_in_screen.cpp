@@ -406,7 +406,10 @@ TEST(SignInScreen, ScreenReaderTexts) {
   EXPECT_TRUE(has(QAccessible::StaticText, "Moving from another computer?"));
   for (const char* label : {"Server address", "Username", "Password"})
     EXPECT_TRUE(has(QAccessible::EditableText, label));
-  for (const char* letter : {"K", "O", "R", "V", "A", "N", "T", "E"}) EXPECT_TRUE(has(QAccessible::StaticText, letter));
+  // The wordmark is one word, not eight one-letter labels.
+  EXPECT_TRUE(has(QAccessible::StaticText, "KORVANTE"));
+  for (const char* letter : {"K", "O", "R", "V", "A", "N", "T", "E"})
+    EXPECT_FALSE(has(QAccessible::StaticText, letter));
 }
 
 }  // namespace
