@@ -3,7 +3,7 @@
 // starts on it with KR_TIMING, waits for its lists, updates one playlist, waits for the lists again, hides a
 // channel and waits once more. Prints the longest UI-thread stall of the update and of the hide, the peak
 // memory once the start's lists were in and at the end, the end's over the start's, and the memory held
-// once the start's lists and once the last lists were in.
+// once the start's lists were in and a second after the last lists were.
 // korvante-bench settings-playlists APP DIR COUNT: a library of COUNT playlists (the first with a few channels);
 // the player starts on it, waits for its lists and opens Settings on its Playlists section. Prints the longest
 // UI-thread stall from the opening until the first row is on screen and a second after, and the peak memory.
@@ -96,6 +96,7 @@ struct AppRun {
   std::vector<double> peak_mb_at_mark;
   std::vector<double> rss_mb_at_mark;
   double peak_mb = 0;
+  double end_rss_mb = 0;  // a second after the last mark
   bool finished = false;
 };
 
@@ -149,6 +150,7 @@ AppRun run_app(const std::string& app, const std::filesystem::path& dir, const s
       },
       [&] { return phase == marks.size(); }, [&] { run.peak_mb = std::max(run.peak_mb, peak_rss_mb_of(pid)); });
   run.peak_mb = std::max(run.peak_mb, peak_rss_mb_of(pid));
+  run.end_rss_mb = status_mb_of(pid, "VmRSS:");
   run.finished = phase == marks.size();
   kill(pid, SIGTERM);
   int status = 0;
@@ -196,9 +198,9 @@ int large_updates(const std::vector<std::string>& args) {
   std::printf("update_peak_rss_mb: %.0f\n", run.peak_mb_at_mark[2]);
   std::printf("peak_rss_mb: %.0f\n", run.peak_mb);
   std::printf("updates_peak_rss_over_start: %.2f\n", run.peak_mb / run.peak_mb_at_mark[0]);
-  // What the process holds once the start's lists, and once the hide's, are in.
+  // What the process holds once the start's lists are in, and a second after the hide's.
   std::printf("start_rss_mb: %.0f\n", run.rss_mb_at_mark[0]);
-  std::printf("end_rss_mb: %.0f\n", run.rss_mb_at_mark[4]);
+  std::printf("end_rss_mb: %.0f\n", run.end_rss_mb);
   return 0;
 }
 
