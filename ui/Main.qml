@@ -370,6 +370,19 @@ Window {
             Layer { id: messageLayer; objectName: "layer_message"; active: MainWindow.message_title !== ""; sourceComponent: Component { MessageDialog {} } }
             Layer { objectName: "layer_quit_recording"; active: MainWindow.quit_recording_text !== ""; sourceComponent: Component { QuitRecordingDialog {} } }
 
+            // A playlist file dropped on the window is read as a playlist.
+            DropArea {
+                objectName: "playlist_drop_area"
+                anchors.fill: parent
+                keys: ["text/uri-list"]
+                onDropped: drop => {
+                    if (!drop.hasUrls || drop.urls.length === 0)
+                        return;
+                    drop.acceptProposedAction();
+                    MainWindow.invoke_playlist_file_dropped(drop.urls[0].toString());
+                }
+            }
+
             // Flipping repaint_toggle makes the window draw a new frame.
             Rectangle {
                 objectName: "marker_pixel"

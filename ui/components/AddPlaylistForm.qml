@@ -17,6 +17,8 @@ Item {
     property bool show_name: true
     signal submitted(string kind, string name, string value1, string value2, string value3, string value4)
     signal cancelled
+    // The M3U block's "A file on this computer", with the name typed so far.
+    signal file_asked(string name)
     property string said_kind
     readonly property bool sentence_is_this_kinds: said_kind === "" || said_kind === kind
 
@@ -152,6 +154,10 @@ Item {
             busy_label: form.busy_label
             onSubmitted: (k, n, a, b, c, d) => form.submitted(k, n, a, b, c, d)
             onCancelled: form.cancelled()
+            onFile_asked: {
+                form.said_kind = "m3u";
+                form.file_asked(form.playlist_name);
+            }
         }
     }
     Component {

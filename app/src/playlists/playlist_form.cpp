@@ -1,5 +1,7 @@
 #include "playlists/playlist_form.h"
 
+#include <QDir>
+
 #include "base/text.h"
 #include "db/playlists.h"
 #include "jobs/link_parts.h"
@@ -20,9 +22,21 @@ void refuse_form(PlaylistsScreen& window, const std::string& sentence) {
   window.set_update_failed(true);
 }
 
+// A playlist file on this computer may be given by its path (whole, or from the home folder) as well as by its
+// file link.
+std::string typed_playlist_link(const std::string& typed) {
+  if (typed.starts_with('/')) return jobs::local_playlist_link(typed);
+  if (typed.starts_with("~/")) return jobs::local_playlist_link(QDir::homePath().toStdString() + typed.substr(1));
+  return typed;
+}
+
 }  // namespace
 
 std::string playlist_name_from_address(std::string_view address) {
+  if (auto file = jobs::local_playlist_file(address)) {
+    const std::string stem = file->stem().string();
+    return stem.empty() ? std::string("Playlist") : stem;
+  }
   std::string_view rest = address;
   if (const size_t scheme = rest.find("://"); scheme != std::string_view::npos) rest.remove_prefix(scheme + 3);
   rest = rest.substr(0, rest.find_first_of("/?#"));
@@ -38,7 +52,10 @@ std::expected<PlaylistRequest, std::string> read_playlist_form(std::string_view 
   const std::string tidy_name = trimmed(name);
   const std::string tidy_address = clean_form_text(address);
   const std::string tidy_second = trim_form_ends(second);
-  const std::string tidy_fourth = clean_form_text(fourth);
+  // A path keeps the blanks inside it that a pasted link loses.
+  const std::string path_fourth = trim_form_ends(fourth);
+  const std::string tidy_fourth =
+      path_fourth.starts_with('/') || path_fourth.starts_with("~/") ? path_fourth : clean_form_text(fourth);
 
   PlaylistRequest request;
   if (kind == "xtream") {
@@ -59,10 +76,13 @@ std::expected<PlaylistRequest, std::string> read_playlist_form(std::string_view 
     request.secret = device_to_json(device);
     request.source = jobs::StalkerSource{tidy_address, mac, device};
   } else {
-    const std::string& link = tidy_fourth;
-    if (!link.starts_with("http://") && !link.starts_with("https://"))
+    const std::string link = typed_playlist_link(tidy_fourth);
+    const bool local = jobs::local_playlist_file(link).has_value();
+    if (!local && !link.starts_with("http://") && !link.starts_with("https://"))
       return std::unexpected("The playlist link starts with http:// or https://.");
-    if (auto account = xtream::parse_xtream_get_url(link)) {
+    if (local) {
+      request.source = jobs::M3uSource{link, std::nullopt};
+    } else if (auto account = xtream::parse_xtream_get_url(link)) {
       // An account link: kept as an account, its fallback link stored without the password.
       request.secret = account->password;
       request.source =
@@ -73,9 +93,16 @@ std::expected<PlaylistRequest, std::string> read_playlist_form(std::string_view 
       request.source = jobs::M3uSource{link, std::nullopt};
     }
   }
-  request.name =
-      !tidy_name.empty() ? tidy_name : playlist_name_from_address(kind == "m3u" ? tidy_fourth : tidy_address);
+  request.name = !tidy_name.empty()
+                     ? tidy_name
+                     : playlist_name_from_address(kind == "m3u" ? typed_playlist_link(tidy_fourth) : tidy_address);
   return request;
+}
+
+void add_playlist_file(WindowScreen& window_screen, PlaylistsScreen& playlists_screen, const AppStateBox& state,
+                       const PlaylistsStatePtr& playlists, const QString& name, const std::filesystem::path& file) {
+  submit_playlist_form(window_screen, playlists_screen, state, playlists, QStringLiteral("m3u"), name, {}, {}, {},
+                       QString::fromStdString(jobs::local_playlist_link(file)));
 }
 
 void submit_playlist_form(WindowScreen& window_screen, PlaylistsScreen& playlists_screen, const AppStateBox& state,

@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +36,11 @@ std::expected<PlaylistRequest, std::string> read_playlist_form(std::string_view 
                                                                std::string_view third, std::string_view fourth);
 // The name of a playlist left unnamed: the host part of an address, or "Playlist".
 std::string playlist_name_from_address(std::string_view address);
+
+// A playlist read from a file on this computer, as the form reads a link: "A file on this computer" and a file
+// dropped on the window. `name` empty: named after the file.
+void add_playlist_file(WindowScreen& window_screen, PlaylistsScreen& playlists_screen, const AppStateBox& state,
+                       const PlaylistsStatePtr& playlists, const QString& name, const std::filesystem::path& file);
 
 // Handler of `add_playlist_submitted`: refuses the form in the status line, or starts the job.
 void submit_playlist_form(WindowScreen& window_screen, PlaylistsScreen& playlists_screen, const AppStateBox& state,

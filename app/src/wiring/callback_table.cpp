@@ -115,6 +115,16 @@ void main_timers(const AddStep& add) {
       [](WiringContext& c, WiredParts&) {
         install_playlist_callbacks(c.window, c.state, c.player, c.modules.playlists);
       });
+  add("playlist_files", {"choose_playlist_file", "playlist_file_dropped"}, [](WiringContext& c, WiredParts&) {
+    c.window.on_choose_playlist_file(
+        [weak = Weak(&c.window), state = c.state, playlists = c.modules.playlists](const QString& name) {
+          if (window_here(weak)) choose_playlist_file(*weak, state, playlists, name);
+        });
+    c.window.on_playlist_file_dropped(
+        [weak = Weak(&c.window), state = c.state, playlists = c.modules.playlists](const QString& address) {
+          if (window_here(weak)) playlist_file_dropped(*weak, state, playlists, address);
+        });
+  });
   add("playlist_job_events", {},
       [](WiringContext& c, WiredParts&) { install_playlist_job_events(c.window, c.player, c.modules); });
   add("rows_timer", {}, [](WiringContext& c, WiredParts& parts) {

@@ -1,18 +1,22 @@
 #include "wiring/window_handlers.h"
 
 #include <QCoreApplication>
+#include <QPointer>
+#include <QUrl>
 #include <charconv>
 
 #include "base/clock.h"
 #include "db/channels.h"
 #include "db/marks.h"
 #include "db/settings.h"
+#include "general/file_dialog.h"
 #include "keys/channel_numbers.h"
 #include "live/channel_list.h"
 #include "live/channel_menu.h"
 #include "live/tuning.h"
 #include "main_window.h"
 #include "playback/playback.h"
+#include "playlists/playlist_form.h"
 #include "playlists/playlists_ui.h"
 #include "profile/profile.h"
 #include "profiles/guards.h"
@@ -118,6 +122,35 @@ void toggle_mute(PlayerScreen& window, Player& player) {
   // The reported mute: a press while a first picture waits for this thread must not wait on the engine.
   player.set_mute(!player.reported_muted());
   window.set_muted(player.reported_muted());
+}
+
+void choose_playlist_file(MainWindow& window, const AppStateBox& state, const PlaylistsStatePtr& playlists,
+                          const QString& name) {
+  FileDialogAsk ask;
+  ask.save = false;
+  ask.title = "Open a playlist file";
+  ask.name_filters = {"Playlists (*.m3u *.m3u8)", "All files (*)"};
+  ask_file(window, ask, [weak = QPointer<MainWindow>(&window), state, playlists, name](FileAnswer answer) {
+    if (!window_here(weak)) return;
+    if (!answer) {
+      weak->set_update_status_text(QString::fromStdString(answer.error()));
+      weak->set_update_running(false);
+      weak->set_update_failed(true);
+      return;
+    }
+    if (*answer) add_playlist_file(*weak, *weak, state, playlists, name, **answer);
+  });
+}
+
+void playlist_file_dropped(MainWindow& window, const AppStateBox& state, const PlaylistsStatePtr& playlists,
+                           const QString& address) {
+  const QUrl url(address);
+  if (!url.isLocalFile())
+    return show_toast(window, QStringLiteral("Only a playlist file on this computer can be dropped here."));
+  const std::filesystem::path file = url.toLocalFile().toStdString();
+  show_toast(window, QStringLiteral("Reading the playlist file “") + QString::fromStdString(file.filename().string()) +
+                         QStringLiteral("”…"));
+  add_playlist_file(window, window, state, playlists, {}, file);
 }
 
 }  // namespace kr

@@ -27,5 +27,12 @@ void toggle_current_favourite(MainWindow& window, const AppStateBox& state);
 void toggle_fullscreen(MainWindow& window, const AppStateBox& state);
 void exit_fullscreen(MainWindow& window, const AppStateBox& state);
 void toggle_mute(PlayerScreen& window, Player& player);
+// "A file on this computer" of an add form: the open dialog, then the playlist read from the chosen file, named
+// `name` or after the file.
+void choose_playlist_file(MainWindow& window, const AppStateBox& state, const PlaylistsStatePtr& playlists,
+                          const QString& name);
+// A file dropped on the window: one on this computer is read as a playlist; anything else is said not to be one.
+void playlist_file_dropped(MainWindow& window, const AppStateBox& state, const PlaylistsStatePtr& playlists,
+                           const QString& address);
 
 }  // namespace kr

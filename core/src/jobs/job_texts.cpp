@@ -255,6 +255,22 @@ std::optional<std::string> link_password(std::string_view link) {
   return std::nullopt;
 }
 
+std::optional<std::filesystem::path> local_playlist_file(std::string_view link) {
+  constexpr std::string_view kScheme = "file://";
+  if (link.size() < kScheme.size() || ascii_lower(link.substr(0, kScheme.size())) != kScheme) return std::nullopt;
+  std::string_view rest = link.substr(kScheme.size());
+  // "file:///path" or "file://localhost/path"; a link of another computer is not read.
+  if (ascii_lower(rest.substr(0, 10)) == "localhost/") rest.remove_prefix(9);
+  if (!rest.starts_with('/')) return std::nullopt;
+  const std::string path = xtream::percent_decode(rest);
+  if (path.find('\0') != std::string::npos) return std::nullopt;
+  return std::filesystem::path(path).lexically_normal();
+}
+
+std::string local_playlist_link(const std::filesystem::path& path) {
+  return "file://" + http::percent_encode(path.lexically_normal().string(), "/");
+}
+
 std::string strip_link_password(std::string_view link) {
   if (!is_account_link(link)) return http::replace_link_passwords(link, {}, http::kKeptPassword);
   LinkParts parts = split_link(link);

@@ -1,8 +1,11 @@
 #include "jobs/playlist_job.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -11,6 +14,7 @@
 
 #include "base/clock.h"
 #include "base/field_caps.h"
+#include "base/reader.h"
 #include "base/text.h"
 #include "db/bulk_writes.h"
 #include "db/channels.h"
@@ -222,14 +226,37 @@ FetchSettings list_fetch_settings() {
   return settings;
 }
 
+// A playlist file on this computer, read as a download is: the same reader and caps, at each update again.
+JobResult<FetchStream> open_playlist_file(const std::filesystem::path& path) {
+  const std::string named = "“" + path.string() + "”";
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec))
+    return failed(std::filesystem::exists(path, ec) ? "The playlist file " + named + " is not a file."
+                                                    : "There is no playlist file " + named + ".");
+  auto file = FileReader::open(path);
+  if (!file) return failed("The playlist file " + named + " could not be opened (" + std::strerror(errno) + ").");
+  FetchStream stream;
+  stream.reader = std::move(*file);
+  return stream;
+}
+
 JobResult<Rows> import_m3u_link(Job& job, std::optional<int64_t> existing_id, const M3uLink& link) {
-  job.step("Downloading the playlist" KR_ELLIPSIS);
-  auto stream = fetch_stream(link.fetched, list_fetch_settings());
-  // A link that names no account was not refused for a username or password.
-  if (!stream && stream.error().kind() == CoreError::Kind::LoginRefused && !link.password &&
-      url_secret_values(link.fetched).empty())
-    return failed(std::string(kRefusedWithoutAccount));
-  if (!stream) return failed(job.describe(stream.error()));
+  const std::optional<std::filesystem::path> local = local_playlist_file(link.fetched);
+  JobResult<FetchStream> stream = [&]() -> JobResult<FetchStream> {
+    if (local) {
+      job.step("Reading the playlist file" KR_ELLIPSIS);
+      return open_playlist_file(*local);
+    }
+    job.step("Downloading the playlist" KR_ELLIPSIS);
+    auto fetched = fetch_stream(link.fetched, list_fetch_settings());
+    // A link that names no account was not refused for a username or password.
+    if (!fetched && fetched.error().kind() == CoreError::Kind::LoginRefused && !link.password &&
+        url_secret_values(link.fetched).empty())
+      return failed(std::string(kRefusedWithoutAccount));
+    if (!fetched) return failed(job.describe(fetched.error()));
+    return std::move(*fetched);
+  }();
+  if (!stream) return failed(std::move(stream).error());
 
   Db& db = *job.db;
   // A new playlist's row is made when its first rows are to be stored: an answer without entries adds none.
@@ -268,6 +295,7 @@ JobResult<Rows> import_m3u_link(Job& job, std::optional<int64_t> existing_id, co
                                  : "The playlist's " + format_count(left_out) + " entries all have stream addresses") +
                   " longer than " + byte_cap_text(kMaxAddressBytes) +
                   ", which no stream needs, so it was not imported.");
+  if (entries == 0 && local) return failed("The file “" + local->string() + "” holds no playlist entries.");
   if (entries == 0) {
     std::vector<std::string> secrets = url_secret_values(link.fetched);
     for (const auto& s : job.secrets) add_secret(secrets, s);

@@ -48,8 +48,9 @@ TEST(EndToEndSettings, PlaylistsEditorAddPanelAndProfiles) {
        {"settings-profiles.png", 127, 164, kAccent},
        {"settings-profiles.png", 127, 126, kPage},
        // The add panel opened under the open editor is scrolled into view: its chosen kind, "M3U link", and
-       // its "Add playlist" button show, the button 12 px above the window's bottom edge.
-       {"add-panel.png", 525, 569, kAccent},
+       // its "Add playlist" button show, the button 12 px above the window's bottom edge (the M3U block's
+       // "A file on this computer" row, 50 px, above it).
+       {"add-panel.png", 525, 519, kAccent},
        {"add-panel.png", 383, 806, kAccent}}};
   run_scenario(s, dir);
 }

@@ -2,6 +2,8 @@
 // playlist job's events on the window.
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include "db/channels.h"
 #include "playlists/playlist_form.h"
 #include "playlists/test_playlist_fixture.h"
@@ -95,6 +97,23 @@ TEST(PlaylistFormFields, UnnamedPlaylistsAreNamedAfterTheHost) {
     auto request = read_playlist_form(kind, "", address, "user", "pass", link);
     ASSERT_TRUE(request) << kind << " " << address << link << ": " << request.error();
     EXPECT_EQ(request->name, name) << kind << " " << address << link;
+  }
+}
+
+// A playlist file on this computer goes on the M3U tab by its path or its file link, named after the file.
+TEST(PlaylistFormFields, APlaylistFileIsTakenByItsPathOrItsLink) {
+  const std::string home = QDir::homePath().toStdString();
+  const std::pair<const char*, std::string> cases[] = {
+      {" /srv/tv/my list.m3u ", "file:///srv/tv/my%20list.m3u"},
+      {"file:///srv/tv/my%20list.m3u", "file:///srv/tv/my%20list.m3u"},
+      {"~/tv/my list.m3u", "file://" + home + "/tv/my%20list.m3u"},
+  };
+  for (const auto& [typed, link] : cases) {
+    auto request = read_playlist_form("m3u", "", "", "", "", typed);
+    ASSERT_TRUE(request) << typed << ": " << request.error();
+    EXPECT_EQ(std::get<jobs::M3uSource>(request->source).url, link) << typed;
+    EXPECT_EQ(request->name, "my list") << typed;
+    EXPECT_EQ(request->secret, std::nullopt);
   }
 }
 

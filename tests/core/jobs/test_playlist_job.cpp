@@ -5,6 +5,7 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -20,6 +21,7 @@
 #include "db/playlists.h"
 #include "db/vod.h"
 #include "http/http.h"
+#include "jobs/link_parts.h"
 #include "jobs/playlist_job.h"
 #include "m3u/diagnosis.h"
 #include "m3u/parser.h"
@@ -692,6 +694,33 @@ TEST_F(PlaylistJob, AProviderThatTricklesIsGivenUpWithASentence) {
   // Each was given up after about a second, not after the minutes its whole answer takes at that pace.
   EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(30));
   http::set_list_low_speed_for_tests(std::nullopt);
+}
+
+// A playlist file on this computer is read as a link is, and read again at each update; a file that is gone
+// or holds no entries says so, and what the playlist had stays.
+TEST_F(PlaylistJob, APlaylistFileIsReadAtEachUpdate) {
+  const std::filesystem::path file = dir_.file("my list.m3u");
+  std::ofstream(file) << sample_m3u("");
+  const JobSource source = M3uSource{local_playlist_link(file), std::nullopt};
+  auto messages = run(std::nullopt, source);
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.front(), "step: Reading the playlist file" ELLIPSIS);
+  EXPECT_EQ(messages.back(),
+            "done: Ready: 3 channels in 2 groups, 1 film and 1 series. No TV guide: the playlist names no TV guide.");
+  EXPECT_EQ(playlist(1).url, "file://" + dir_.path().string() + "/my%20list.m3u");
+
+  std::ofstream(file) << "#EXTM3U\n#EXTINF:-1 group-title=\"News\",Only\nhttp://s.test/live/9.ts\n";
+  messages = run(1, source);
+  EXPECT_TRUE(messages.back().starts_with("done: Ready: 1 channel in 1 group, ")) << messages.back();
+
+  std::ofstream(file) << "not a playlist\n";
+  messages = run(1, source);
+  EXPECT_EQ(messages.back(), "failed: The file \u201c" + file.string() + "\u201d holds no playlist entries.");
+  std::filesystem::remove(file);
+  messages = run(1, source);
+  EXPECT_EQ(messages.back(), "failed: There is no playlist file \u201c" + file.string() + "\u201d.");
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM channels WHERE playlist_id = 1"), 1);
+  EXPECT_EQ(playlist(1).last_error, "There is no playlist file \u201c" + file.string() + "\u201d.");
 }
 
 // Another program holds the library's write lock during an update: the update says so in a sentence, at

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "jobs/link_parts.h"
 #include "jobs/playlist_job.h"
 
@@ -230,6 +233,26 @@ TEST(PlaylistJobTexts, LinkPassword) {
   for (const std::string link : {"http://h/get.php?username=u&password=p&type=m3u_plus",
                                  "http://h/list.m3u?username=u&password=p&type=m3u", "http://u:p@h:8080/list.m3u"})
     EXPECT_EQ(add_link_password(strip_link_password(link), "p"), link);
+}
+
+// A file link names a file on this computer only; the path comes back with its escapes decoded.
+TEST(LocalPlaylistFile, OnlyFileLinksOfThisComputerNameAFile) {
+  const std::pair<const char*, std::optional<std::string>> cases[] = {
+      {"file:///home/anna/list.m3u", "/home/anna/list.m3u"},
+      {"FILE:///home/anna/my%20list.m3u", "/home/anna/my list.m3u"},
+      {"file://localhost/srv/tv/../list.m3u", "/srv/list.m3u"},
+      {"file://otherhost/list.m3u", std::nullopt},
+      {"file:list.m3u", std::nullopt},
+      {"file:///a%00b.m3u", std::nullopt},
+      {"http://host/list.m3u", std::nullopt},
+      {"/home/anna/list.m3u", std::nullopt},
+  };
+  for (const auto& [link, path] : cases) {
+    const auto got = local_playlist_file(link);
+    EXPECT_EQ(got ? std::optional<std::string>(got->string()) : std::nullopt, path) << link;
+  }
+  EXPECT_EQ(local_playlist_link("/home/anna/my list #1.m3u"), "file:///home/anna/my%20list%20%231.m3u");
+  EXPECT_EQ(local_playlist_file(local_playlist_link("/home/anna/ä ?.m3u"))->string(), "/home/anna/ä ?.m3u");
 }
 
 }  // namespace

@@ -143,7 +143,30 @@ TEST(AddPlaylistForm, EachKindKeepsItsOwnTextsAndTheNameIsShared) {
   EXPECT_EQ(h.rect_in(block, form).y(), h.rect_in(name, form).bottom() + 18);
   EXPECT_EQ(h.rect_in(note, form).y(), h.rect_in(block, form).bottom() + 18);
   EXPECT_EQ(form->implicitHeight(), h.rect_in(note, form).bottom());
-  EXPECT_EQ(block->height(), h.find("link_field")->height() + 18 + 44);
+  EXPECT_EQ(block->height(), h.find("link_field")->height() + 12 + 38 + 18 + 44);
+}
+
+// "A file on this computer" under the link asks for a file with the name typed; while busy it asks nothing.
+TEST(AddPlaylistForm, AFileOnThisComputerAsksForAFileWithTheName) {
+  ComponentHarness h;
+  QQuickItem* form = h.load("AddPlaylistForm", {{"width", 520.0}, {"kind", "m3u"}, {"playlist_name", "Home"}});
+  ASSERT_TRUE(form);
+  QSignalSpy asked(form, SIGNAL(file_asked(QString)));
+  QQuickItem* button = h.find("file_button");
+  ASSERT_TRUE(button);
+  EXPECT_EQ(h.get(button, "text").toString(), "A file on this computer…");
+  EXPECT_EQ(h.rect_in(button, h.find("m3u_fields")).y(), h.find("link_field")->height() + 12);
+  h.click_item(button);
+  ASSERT_EQ(asked.count(), 1);
+  EXPECT_EQ(asked.at(0).at(0).toString(), "Home");
+  EXPECT_EQ(h.get(form, "said_kind").toString(), "m3u");
+  h.set(form, "busy", true);
+  h.settle();
+  h.click_item(button);
+  EXPECT_EQ(asked.count(), 1);
+  const auto nodes = h.accessible_nodes();
+  EXPECT_NE(std::find(nodes.begin(), nodes.end(), AccessibleNode{QAccessible::Button, "A file on this computer…"}),
+            nodes.end());
 }
 
 TEST(AddPlaylistForm, TabsAreButtonsAndTheRowNeverWraps) {

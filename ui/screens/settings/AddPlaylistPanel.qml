@@ -51,6 +51,7 @@ Rectangle {
         }
         busy: MainWindow.update_running
         onSubmitted: (k, n, a, b, c, d) => MainWindow.invoke_add_playlist_submitted(k, n, a, b, c, d)
+        onFile_asked: name => MainWindow.invoke_choose_playlist_file(name)
         onCancelled: MainWindow.add_playlist_open = false
     }
 }

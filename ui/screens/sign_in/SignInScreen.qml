@@ -224,6 +224,7 @@ Item {
                     compact: false
                     show_name: false
                     onSubmitted: (k, n, a, b, c, d) => MainWindow.invoke_add_playlist_submitted(k, n, a, b, c, d)
+                    onFile_asked: name => MainWindow.invoke_choose_playlist_file(name)
                 }
                 Loader {
                     id: progress
