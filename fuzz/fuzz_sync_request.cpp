@@ -62,6 +62,9 @@ void read_inner(const std::string& path, std::string_view text) {
       check_entries(request->changes.upserts);
       check_entries(request->changes.deletes);
     }
+    // The same bytes as the reply the client reads from a peer.
+    if (const auto reply = kr::sync::read_apply_reply(text))
+      must(reply->left_out.size() <= kr::sync::kMaxSyncListItems);
   } else {
     (void)kr::sync::read_hello(text);
   }
