@@ -47,7 +47,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// UI thread only: the reads of the whole index not back yet, and the number of the latest reload asked for.
+// UI thread only. The reads of the whole index not back yet; the numbers of the latest reload asked for and
+// of the latest shown; the number of the latest playlist rows asked for.
 int reads_in_flight = 0;
 uint64_t latest_reload = 0;
 uint64_t applied_reload = 0;
