@@ -75,6 +75,14 @@ std::optional<int64_t> file_written_at(const std::string& path) {
       .count();
 }
 
+// What a recording that goes on after a restart lacks: the minutes between its file's last write and now.
+std::string gap_note(std::optional<int64_t> stopped, int64_t now) {
+  if (!stopped) return "Missing a part while KORVANTE was closed";
+  const std::string from = format_clock_time(*stopped);
+  const std::string to = format_clock_time(now);
+  return (from == to ? "Missing a moment at " + from : "Missing " + from + "–" + to) + " while KORVANTE was closed";
+}
+
 std::string local_date_text(int64_t ms) { return local_time_text(ms, "%Y-%m-%d %H%M"); }
 
 std::optional<std::vector<Recording>> all_rows(const AppStateBox& state) {
@@ -343,10 +351,7 @@ std::unique_ptr<QTimer> recover_recordings(const RecordingScreens& screens, Wind
         // A programme with time left records on in the same row and file, its gap noted: one programme stays one
         // recording however often the program was closed during it.
         if (playable && now_ms() < padded_end(r)) {
-          set_state(s->db, r.id, RecordingState::Scheduled,
-                    ended ? "Missing " + format_clock_time(*ended) + "–" + format_clock_time(now_ms()) +
-                                " while KORVANTE was closed"
-                          : std::string("Missing a part while KORVANTE was closed"));
+          set_state(s->db, r.id, RecordingState::Scheduled, gap_note(ended, now_ms()));
           continue;
         }
         // What was recorded stays, marked with when it stopped; a recording that has no file yet and whose

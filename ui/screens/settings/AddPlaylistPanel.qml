@@ -6,6 +6,8 @@ import Korvante
 Rectangle {
     id: panel
     readonly property real inner_width: Math.max(0, width - 52)
+    // Whether the window's sentence answers the kind shown (see AddPlaylistForm).
+    readonly property bool sentence_is_this_kinds: form.sentence_is_this_kinds
 
     implicitWidth: Math.max(heading.implicitWidth, form.implicitWidth) + 52
     implicitHeight: 26 + heading.height + 18 + form.height + 26

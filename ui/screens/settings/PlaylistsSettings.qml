@@ -99,7 +99,9 @@ Item {
         }
         Conditional {
             objectName: "playlist_status_line"
+            // A submission's sentence goes with its kind in the open add panel; a running update shows on any.
             active: MainWindow.update_status_text !== ""
+                    && (MainWindow.update_running || !add_panel.item || add_panel.item.sentence_is_this_kinds)
             sourceComponent: Component { PlaylistStatusText {} }
         }
         Conditional {

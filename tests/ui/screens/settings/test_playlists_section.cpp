@@ -137,6 +137,30 @@ TEST_F(PlaylistsSectionTest, CellsByState) {
 }
 
 // The first-run restore's sentence heads the section, wrapped, and the rows follow it.
+// The add panel's refused submission keeps its sentence with its own kind: another tab hides it, a running
+// update shows whatever the tab.
+TEST_F(PlaylistsSectionTest, TheAddPanelsSentenceStaysWithItsKind) {
+  load(1);
+  h_.main_window().on_add_playlist_submitted(
+      [&](const QString&, const QString&, const QString&, const QString&, const QString&, const QString&) {
+        h_.main_window().set_update_status_text("The playlist link starts with http:// or https://.");
+        h_.main_window().set_update_failed(true);
+      });
+  h_.main_window().set_add_playlist_kind("m3u");
+  h_.main_window().set_add_playlist_open(true);
+  settle();
+  click(h_.find("submit_button", h_.find("m3u_fields")));
+  EXPECT_TRUE(cell("playlist_status_line"));
+  click(h_.find("tab_stalker"));
+  EXPECT_FALSE(cell("playlist_status_line")) << "the M3U link's sentence under the portal's fields";
+  h_.main_window().set_update_running(true);
+  settle();
+  EXPECT_TRUE(cell("playlist_status_line"));
+  h_.main_window().set_update_running(false);
+  click(h_.find("tab_m3u"));
+  EXPECT_TRUE(cell("playlist_status_line"));
+}
+
 TEST_F(PlaylistsSectionTest, TheRestoreSentenceHeadsTheSection) {
   load(2, 460);
   EXPECT_FALSE(cell("playlists_restore_line"));
