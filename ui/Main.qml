@@ -356,7 +356,14 @@ Window {
                         root.give_keys_back();
                 }
             }
-            Layer { id: recordingLayer; objectName: "layer_recording_dialog"; active: MainWindow.custom_recording_open; sourceComponent: Component { RecordingDialog {} } }
+            Layer {
+                id: recordingLayer
+                objectName: "layer_recording_dialog"
+                active: MainWindow.custom_recording_open
+                sourceComponent: Component { RecordingDialog {} }
+                // The dialog had the keys: they go back to the window's key handler.
+                onActiveChanged: if (!active) root.give_keys_back()
+            }
             Layer { objectName: "layer_notice_toast"; active: MainWindow.notice_text !== ""; sourceComponent: Component { NoticeToast {} } }
             Layer {
                 id: matchLayer
@@ -366,7 +373,13 @@ Window {
                 // The search input had the keys: they go back to the window's key handler.
                 onActiveChanged: if (!active) root.give_keys_back()
             }
-            Layer { id: messageLayer; objectName: "layer_message"; active: MainWindow.message_title !== ""; sourceComponent: Component { MessageDialog {} } }
+            Layer {
+                id: messageLayer
+                objectName: "layer_message"
+                active: MainWindow.message_title !== ""
+                sourceComponent: Component { MessageDialog {} }
+                onActiveChanged: if (!active) root.give_keys_back()
+            }
 
             // Flipping repaint_toggle makes the window draw a new frame.
             Rectangle {
