@@ -325,6 +325,8 @@ Window {
                 active: MainWindow.sign_in_needed
                 visible: active && !(welcomeLayer.item && welcomeLayer.item.covers_window)
                 sourceComponent: Component { SignInScreen {} }
+                // Its form had the keys: they go back to the window's key handler.
+                onActiveChanged: if (!active) root.give_keys_back()
             }
             Layer {
                 objectName: "layer_poster_viewer"

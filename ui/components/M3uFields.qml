@@ -13,6 +13,11 @@ Item {
     signal submitted(string kind, string name, string value1, string value2, string value3, string value4)
     signal cancelled
 
+    function submit() {
+        if (!block.busy)
+            block.submitted("m3u", block.playlist_name, "", "", "", link_field.text);
+    }
+
     implicitHeight: link_field.implicitHeight + 18 + buttons.implicitHeight
     implicitWidth: Math.max(link_field.implicitWidth, buttons.implicitWidth)
     Accessible.ignored: true
@@ -34,10 +39,7 @@ Item {
         busy: block.busy
         submit_label: block.submit_label
         busy_label: block.busy_label
-        onSubmit_clicked: {
-            if (!block.busy)
-                block.submitted("m3u", block.playlist_name, "", "", "", link_field.text);
-        }
+        onSubmit_clicked: block.submit()
         onCancel_clicked: block.cancelled()
     }
 }
