@@ -4,10 +4,12 @@
 #include <vector>
 
 #include "ad_slots.h"
+#include "guide_screen.h"
 #include "keys/key_text.h"
 #include "live_screen.h"
 #include "player_screen.h"
 #include "screen_set.h"
+#include "search_screen.h"
 #include "window_screen.h"
 
 namespace kr {
@@ -84,11 +86,14 @@ std::vector<std::string_view> shortcut_action_ids(bool vod_scope) {
   return ids;
 }
 
-KeyHandler::KeyHandler(WindowScreen& window_screen, LiveScreen& live_screen, PlayerScreen& player_screen, AdSlots* ads,
+KeyHandler::KeyHandler(WindowScreen& window_screen, LiveScreen& live_screen, PlayerScreen& player_screen,
+                       GuideScreen& guide_screen, SearchScreen& search_screen, AdSlots* ads,
                        std::function<void()> note_digit)
     : window_(window_screen),
       live_(live_screen),
       player_(player_screen),
+      guide_(guide_screen),
+      search_(search_screen),
       ads_(ads),
       note_digit_(std::move(note_digit)) {}
 
@@ -131,8 +136,30 @@ bool KeyHandler::key_pressed(const KeyPress& key) {
     return true;
   }
   // In full screen the live rules hold whichever page is underneath, so Esc always leaves it.
-  if (!fullscreen && window_.get_current_page() != u"live") return false;
+  const QString page = window_.get_current_page();
+  if (!fullscreen && page == u"guide") return guide_page_key(key);
+  if (!fullscreen && page != u"live") return false;
   return live_page_key(key);
+}
+
+bool KeyHandler::guide_page_key(const KeyPress& key) {
+  if (key.control || key.meta || key.text.size() != 1) return false;
+  if (key.text == kEscape) {
+    window_.invoke_show_page(QStringLiteral("live"));
+    return true;
+  }
+  static const std::pair<char16_t, const char*> kMoves[] = {
+      {key_char::kUp, "up"},         {key_char::kDown, "down"},
+      {key_char::kLeft, "left"},     {key_char::kRight, "right"},
+      {key_char::kPageUp, "pageup"}, {key_char::kPageDown, "pagedown"},
+      {key_char::kHome, "home"},     {u'\n', "enter"}};
+  for (const auto& [c, name] : kMoves) {
+    if (key.text.at(0) != c) continue;
+    // Return on the programme playing asks for full screen, as the panel's Watch does.
+    if (guide_.invoke_guide_key(QString::fromLatin1(name)) == u"fullscreen") player_.invoke_toggle_fullscreen();
+    return true;
+  }
+  return false;
 }
 
 bool KeyHandler::live_page_key(const KeyPress& key) {
