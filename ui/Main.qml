@@ -215,8 +215,14 @@ Window {
                 objectName: "layer_vod"
                 visible: active && !root.content_covered
                 active: (MainWindow.current_page === "films" || MainWindow.current_page === "series") && root.live_shown
-                // One page for both ids: switching between films and series keeps it.
-                onActiveChanged: if (!active) root.give_keys_back()
+                // One page for both ids: switching between films and series keeps it. A title opened from
+                // Search is left with it: Escape no longer goes back to the results.
+                onActiveChanged: {
+                    if (active)
+                        return;
+                    MainWindow.search_opened_title = false;
+                    root.give_keys_back();
+                }
                 sourceComponent: Component { Item {
                     VodPage {
                         x: 104

@@ -138,6 +138,12 @@ bool KeyHandler::key_pressed(const KeyPress& key) {
   // In full screen the live rules hold whichever page is underneath, so Esc always leaves it.
   const QString page = window_.get_current_page();
   if (!fullscreen && page == u"guide") return guide_page_key(key);
+  // A film or series opened from Search: Escape goes back to the results.
+  if (!fullscreen && (page == u"films" || page == u"series") && text == kEscape && search_.get_search_opened_title()) {
+    search_.set_search_opened_title(false);
+    window_.invoke_show_page(QStringLiteral("search"));
+    return true;
+  }
   if (!fullscreen && page != u"live") return false;
   return live_page_key(key);
 }

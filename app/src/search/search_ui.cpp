@@ -238,6 +238,7 @@ void open_vod_result(const SearchVodScreens& w, const AppStateBox& state, Search
   if (!item) return;
   remember_search(w.search, state, search);
   open_vod_title(w.window, w.vod, w.profiles, state, *item);
+  w.search.set_search_opened_title(true);
 }
 
 void remind_programme_result(const SearchPlayScreens& w, const AppStateBox& state, SearchSession& search,
@@ -350,6 +351,7 @@ void update_search_images(const AppStateBox& state, SearchSession& search, const
 
 void search_page_opened(SearchScreen& window, const AppStateBox& state, const SearchSessionPtr& search) {
   if (!search || !search->registered) return;
+  window.set_search_opened_title(false);
   refresh_recent_searches(window, state, *search);
   // The worker reads its name lists while the user starts typing.
   (void)ensure_search_worker(window, state, *search);

@@ -186,6 +186,25 @@ TEST_F(KeyHandlerTest, TheGuidePageTakesItsMovesReturnAndEscape) {
   EXPECT_EQ(moves.size(), wanted.size());
 }
 
+// Escape on a film or series opened from Search goes back to the results, once; on one opened otherwise it
+// does nothing.
+TEST_F(KeyHandlerTest, EscapeOnATitleOpenedFromSearchGoesBackToTheResults) {
+  for (const char* page : {"films", "series"}) {
+    SCOPED_TRACE(page);
+    window_.set_current_page(page);
+    EXPECT_FALSE(press(kEsc));
+    window_.set_search_opened_title(true);
+    EXPECT_TRUE(press(kEsc));
+    EXPECT_FALSE(window_.get_search_opened_title());
+    EXPECT_FALSE(press(kEsc));
+    EXPECT_EQ(take(), std::vector<std::string>{"show_page search"});
+  }
+  window_.set_current_page("recordings");
+  window_.set_search_opened_title(true);
+  EXPECT_FALSE(press(kEsc));
+  EXPECT_TRUE(take().empty());
+}
+
 TEST_F(KeyHandlerTest, ControlKeysSkipTheBindings) {
   EXPECT_FALSE(press(" ", true));
   EXPECT_TRUE(press(" "));

@@ -533,6 +533,7 @@ TEST_F(SearchTest, ResultsOpenPlayOrRemind) {
   window_.invoke_play_search_result(3);
   EXPECT_EQ(window_.get_current_page(), "films");
   EXPECT_EQ(window_.get_vod_filter_text(), "Newsreel 3");
+  EXPECT_TRUE(window_.get_search_opened_title()) << "Escape on its page goes back to the results";
   window_.invoke_play_search_vod_result(0);
   EXPECT_EQ(window_.get_current_page(), "series");
   EXPECT_EQ(window_.get_vod_filter_text(), "The Newsroom");

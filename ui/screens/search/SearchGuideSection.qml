@@ -3,6 +3,9 @@ import Korvante
 
 // Programmes found in the TV guide: a click plays one on now, or sets or removes the reminder of a later one.
 SearchResultSection {
+    id: section
+    place_name: "guide"
+    onItem_clicked: i => MainWindow.invoke_remind_search_programme(i)
     rows: MainWindow.search_guide_rows
     heading: MainWindow.search_guide_heading
     advance: 306
@@ -18,7 +21,7 @@ SearchResultSection {
             height: 124
             LiveResultTile {
                 card: item.row
-                onClicked: MainWindow.invoke_remind_search_programme(item.index)
+                onClicked: section.open(item.index)
             }
         }
     }
