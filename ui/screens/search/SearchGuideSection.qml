@@ -1,7 +1,8 @@
 import QtQuick
 import Korvante
 
-// Programmes found in the TV guide: a click plays one on now, or sets or removes the reminder of a later one.
+// Programmes found in the TV guide: a click plays one on now, or opens a later one on the TV guide page with
+// its actions (Record, Remind me).
 SearchResultSection {
     id: section
     place_name: "guide"
