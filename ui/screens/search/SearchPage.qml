@@ -217,11 +217,6 @@ Rectangle {
                             page.clear_query();
                         } else if (event.key === Qt.Key_Down || event.key === Qt.Key_Tab) {
                             event.accepted = page.enter_results();
-                        } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
-                            // The query is kept as a recent search, and the keys go on to the results.
-                            MainWindow.invoke_search_query_check();
-                            page.enter_results();
-                            event.accepted = true;
                         }
                     }
                     Accessible.role: Accessible.EditableText
