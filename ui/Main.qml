@@ -216,8 +216,14 @@ Window {
                 objectName: "layer_vod"
                 visible: active && !root.content_covered
                 active: (MainWindow.current_page === "films" || MainWindow.current_page === "series") && root.live_shown
-                // One page for both ids: switching between films and series keeps it.
-                onActiveChanged: if (!active) root.give_keys_back()
+                // One page for both ids: switching between films and series keeps it. A title opened from
+                // Search is left with it: Escape no longer goes back to the results.
+                onActiveChanged: {
+                    if (active)
+                        return;
+                    MainWindow.search_opened_title = false;
+                    root.give_keys_back();
+                }
                 sourceComponent: Component { Item {
                     VodPage {
                         x: 104
@@ -326,6 +332,8 @@ Window {
                 active: MainWindow.sign_in_needed
                 visible: active && !(welcomeLayer.item && welcomeLayer.item.covers_window)
                 sourceComponent: Component { SignInScreen {} }
+                // Its form had the keys: they go back to the window's key handler.
+                onActiveChanged: if (!active) root.give_keys_back()
             }
             Layer {
                 objectName: "layer_poster_viewer"
@@ -357,7 +365,14 @@ Window {
                         root.give_keys_back();
                 }
             }
-            Layer { id: recordingLayer; objectName: "layer_recording_dialog"; active: MainWindow.custom_recording_open; sourceComponent: Component { RecordingDialog {} } }
+            Layer {
+                id: recordingLayer
+                objectName: "layer_recording_dialog"
+                active: MainWindow.custom_recording_open
+                sourceComponent: Component { RecordingDialog {} }
+                // The dialog had the keys: they go back to the window's key handler.
+                onActiveChanged: if (!active) root.give_keys_back()
+            }
             Layer { objectName: "layer_notice_toast"; active: MainWindow.notice_text !== ""; sourceComponent: Component { NoticeToast {} } }
             Layer {
                 id: matchLayer
@@ -367,7 +382,13 @@ Window {
                 // The search input had the keys: they go back to the window's key handler.
                 onActiveChanged: if (!active) root.give_keys_back()
             }
-            Layer { id: messageLayer; objectName: "layer_message"; active: MainWindow.message_title !== ""; sourceComponent: Component { MessageDialog {} } }
+            Layer {
+                id: messageLayer
+                objectName: "layer_message"
+                active: MainWindow.message_title !== ""
+                sourceComponent: Component { MessageDialog {} }
+                onActiveChanged: if (!active) root.give_keys_back()
+            }
             Layer { objectName: "layer_quit_recording"; active: MainWindow.quit_recording_text !== ""; sourceComponent: Component { QuitRecordingDialog {} } }
 
             // A playlist file dropped on the window is read as a playlist.

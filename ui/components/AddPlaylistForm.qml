@@ -37,6 +37,22 @@ Item {
     implicitHeight: note.y + note.height
     Accessible.ignored: true
 
+    // The first field after the kind tabs has the keys when the form shows.
+    function take_keys() {
+        const first = tab_stalker.nextItemInFocusChain(true);
+        if (first && first !== tab_xtream)
+            first.forceActiveFocus();
+    }
+    Component.onCompleted: if (visible) Qt.callLater(form.take_keys)
+    onVisibleChanged: if (visible) Qt.callLater(form.take_keys)
+    // Return or Enter in any field (Ctrl too) submits what is typed; a focused button takes its own.
+    Keys.onPressed: event => {
+        if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter) && block) {
+            event.accepted = true;
+            block.submit();
+        }
+    }
+
     Item {
         id: tabs
         objectName: "kind_tabs"

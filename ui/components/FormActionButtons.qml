@@ -23,6 +23,7 @@ Item {
         id: submit
         objectName: "submit_button"
         accent: true
+        activeFocusOnTab: true
         text: row.current_label
         height: row.compact ? 44 : 48
         readonly property real right_pad: row.current_label === "" ? 15 : 20

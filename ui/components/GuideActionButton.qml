@@ -7,6 +7,8 @@ PillButton {
     property bool primary: false
 
     accent: primary
+    // Tab reaches it, and Space or Return press it.
+    activeFocusOnTab: true
     caption: text
     caption_size: 14
     caption_weight: primary ? 700 : 600

@@ -15,6 +15,11 @@ Item {
     signal cancelled
     signal file_asked
 
+    function submit() {
+        if (!block.busy)
+            block.submitted("m3u", block.playlist_name, "", "", "", link_field.text);
+    }
+
     implicitHeight: link_field.implicitHeight + 12 + file_button.height + 18 + buttons.implicitHeight
     implicitWidth: Math.max(link_field.implicitWidth, buttons.implicitWidth)
     Accessible.ignored: true
@@ -49,10 +54,7 @@ Item {
         busy: block.busy
         submit_label: block.submit_label
         busy_label: block.busy_label
-        onSubmit_clicked: {
-            if (!block.busy)
-                block.submitted("m3u", block.playlist_name, "", "", "", link_field.text);
-        }
+        onSubmit_clicked: block.submit()
         onCancel_clicked: block.cancelled()
     }
 }

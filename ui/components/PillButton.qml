@@ -46,6 +46,15 @@ Rectangle {
     // A pill that a screen's keys move to (the profile picker's) shows a ring while it has them.
     border.width: activeFocus ? 2 : 0
     border.color: Theme.text
+    // A pill that Tab reaches is pressed by Space or Return as by a click.
+    Keys.onPressed: event => {
+        if (!pill.activeFocusOnTab)
+            return;
+        if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+            event.accepted = true;
+            pill.clicked();
+        }
+    }
     Accessible.role: Accessible.Button
     Accessible.name: text
 

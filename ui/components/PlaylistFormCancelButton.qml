@@ -6,6 +6,7 @@ PillButton {
     id: pill
     property real label_x: 20
     text: "Cancel"
+    activeFocusOnTab: true
     height: 44
     implicitWidth: label.cell_width + 2 * label_x
     width: implicitWidth

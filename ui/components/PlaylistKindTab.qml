@@ -12,6 +12,7 @@ PillButton {
     readonly property bool selected: form_kind === kind_id
 
     accent: selected
+    activeFocusOnTab: true
     text: label
     implicitWidth: tab_label.implicitWidth + 2 * label_x
     width: implicitWidth

@@ -13,6 +13,12 @@ Item {
     signal submitted(string kind, string name, string value1, string value2, string value3, string value4)
     signal cancelled
 
+    function submit() {
+        if (!block.busy)
+            block.submitted("stalker", block.playlist_name, portal_field.text, mac_field.text, pair.first.text,
+                            pair.second.text);
+    }
+
     implicitHeight: buttons.y + buttons.implicitHeight
     implicitWidth: Math.max(portal_field.implicitWidth, mac_field.implicitWidth, note.implicitWidth,
                             pair.implicitWidth, buttons.implicitWidth)
@@ -66,11 +72,7 @@ Item {
         busy: block.busy
         submit_label: block.submit_label
         busy_label: block.busy_label
-        onSubmit_clicked: {
-            if (!block.busy)
-                block.submitted("stalker", block.playlist_name, portal_field.text, mac_field.text, pair.first.text,
-                                pair.second.text);
-        }
+        onSubmit_clicked: block.submit()
         onCancel_clicked: block.cancelled()
     }
 }

@@ -13,6 +13,11 @@ Item {
     signal submitted(string kind, string name, string value1, string value2, string value3, string value4)
     signal cancelled
 
+    function submit() {
+        if (!block.busy)
+            block.submitted("xtream", block.playlist_name, server_field.text, pair.first.text, pair.second.text, "");
+    }
+
     implicitHeight: server_field.implicitHeight + 18 + pair.implicitHeight + 18 + buttons.implicitHeight
     implicitWidth: Math.max(server_field.implicitWidth, pair.implicitWidth, buttons.implicitWidth)
     Accessible.ignored: true
@@ -44,10 +49,7 @@ Item {
         busy: block.busy
         submit_label: block.submit_label
         busy_label: block.busy_label
-        onSubmit_clicked: {
-            if (!block.busy)
-                block.submitted("xtream", block.playlist_name, server_field.text, pair.first.text, pair.second.text, "");
-        }
+        onSubmit_clicked: block.submit()
         onCancel_clicked: block.cancelled()
     }
 }

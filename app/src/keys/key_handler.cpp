@@ -5,11 +5,13 @@
 
 #include "ad_slots.h"
 #include "dialogs_screen.h"
+#include "guide_screen.h"
 #include "keys/key_bindings.h"
 #include "keys/key_text.h"
 #include "live_screen.h"
 #include "player_screen.h"
 #include "screen_set.h"
+#include "search_screen.h"
 #include "spine/event_actions.h"
 #include "window_screen.h"
 
@@ -92,11 +94,14 @@ std::vector<std::string_view> shortcut_action_ids(bool vod_scope) {
 }
 
 KeyHandler::KeyHandler(WindowScreen& window_screen, LiveScreen& live_screen, PlayerScreen& player_screen,
-                       DialogsScreen& dialogs_screen, AdSlots* ads, std::function<void()> note_digit)
+                       DialogsScreen& dialogs_screen, GuideScreen& guide_screen, SearchScreen& search_screen,
+                       AdSlots* ads, std::function<void()> note_digit)
     : window_(window_screen),
       live_(live_screen),
       player_(player_screen),
       dialogs_(dialogs_screen),
+      guide_(guide_screen),
+      search_(search_screen),
       ads_(ads),
       note_digit_(std::move(note_digit)) {}
 
@@ -178,8 +183,36 @@ bool KeyHandler::key_pressed(const KeyPress& key) {
     return true;
   }
   // In full screen the live rules hold whichever page is underneath, so Esc always leaves it.
-  if (!fullscreen && window_.get_current_page() != u"live") return false;
+  const QString page = window_.get_current_page();
+  if (!fullscreen && page == u"guide") return guide_page_key(key);
+  // A film or series opened from Search: Escape goes back to the results.
+  if (!fullscreen && (page == u"films" || page == u"series") && text == kEscape && search_.get_search_opened_title()) {
+    search_.set_search_opened_title(false);
+    window_.invoke_show_page(QStringLiteral("search"));
+    return true;
+  }
+  if (!fullscreen && page != u"live") return false;
   return live_page_key(key);
+}
+
+bool KeyHandler::guide_page_key(const KeyPress& key) {
+  if (key.control || key.meta || key.text.size() != 1) return false;
+  if (key.text == kEscape) {
+    window_.invoke_show_page(QStringLiteral("live"));
+    return true;
+  }
+  static const std::pair<char16_t, const char*> kMoves[] = {
+      {key_char::kUp, "up"},         {key_char::kDown, "down"},
+      {key_char::kLeft, "left"},     {key_char::kRight, "right"},
+      {key_char::kPageUp, "pageup"}, {key_char::kPageDown, "pagedown"},
+      {key_char::kHome, "home"},     {u'\n', "enter"}};
+  for (const auto& [c, name] : kMoves) {
+    if (key.text.at(0) != c) continue;
+    // Return on the programme playing asks for full screen, as the panel's Watch does.
+    if (guide_.invoke_guide_key(QString::fromLatin1(name)) == u"fullscreen") player_.invoke_toggle_fullscreen();
+    return true;
+  }
+  return false;
 }
 
 bool KeyHandler::live_page_key(const KeyPress& key) {

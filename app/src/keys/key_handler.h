@@ -1,6 +1,7 @@
 #pragma once
 // The main window's key handling: what a key press means given the window's state (video ad, full-screen
-// bar, sound and picture panel, a film in full screen, search, typed channel numbers), and the one
+// bar, sound and picture panel, a film in full screen, search, typed channel numbers, the guide grid, a
+// title opened from Search), and the one
 // registry of action ids that keys, menu entries and buttons all run.
 
 #include <QString>
@@ -13,8 +14,10 @@ namespace kr {
 
 class AdSlots;
 class DialogsScreen;
+class GuideScreen;
 class LiveScreen;
 class PlayerScreen;
+class SearchScreen;
 class WindowScreen;
 
 // Runs an action id of the scope (vod: a film or episode in full screen) by raising its window callback.
@@ -40,7 +43,8 @@ class KeyHandler {
   // `note_digit` moves the typed number's deadline (the window's number-entry timer tunes it once it
   // passes).
   KeyHandler(WindowScreen& window_screen, LiveScreen& live_screen, PlayerScreen& player_screen,
-             DialogsScreen& dialogs_screen, AdSlots* ads, std::function<void()> note_digit);
+             DialogsScreen& dialogs_screen, GuideScreen& guide_screen, SearchScreen& search_screen, AdSlots* ads,
+             std::function<void()> note_digit);
 
   // Whether the key was used; an unused key goes on to the toolkit.
   bool key_pressed(const KeyPress& key);
@@ -49,6 +53,7 @@ class KeyHandler {
 
  private:
   bool live_page_key(const KeyPress& key);
+  bool guide_page_key(const KeyPress& key);
   bool bound_action(std::string_view scope, const QString& text, bool vod_scope);
   // Recording by its key says so, and which key stops it: a letter pressed by chance is not silent.
   void record_by_key(const QString& text);
@@ -57,6 +62,8 @@ class KeyHandler {
   LiveScreen& live_;
   PlayerScreen& player_;
   DialogsScreen& dialogs_;
+  GuideScreen& guide_;
+  SearchScreen& search_;
   AdSlots* ads_;
   std::function<void()> note_digit_;
 };

@@ -8,6 +8,7 @@
 #include "db/channels.h"
 #include "db/lists.h"
 #include "dialogs_screen.h"
+#include "guide/guide_keys.h"
 #include "guide/guide_model.h"
 #include "guide/guide_page.h"
 #include "guide/programme_times.h"
@@ -55,7 +56,7 @@ void clear_selection(const AppStateBox& state) {
 
 void select_guide_programme(LiveScreen& live_screen, PlayerScreen& player_screen, GuideScreen& guide_screen,
                             const AppStateBox& state, Player& player, const LiveState& own, int32_t row,
-                            int32_t programme) {
+                            int32_t programme, bool tune_live) {
   std::shared_ptr<GuideModel> guide = state->read()->guide_model;
   if (!guide || row < 0 || programme < 0) return;
   const auto programmes = guide->programmes_for_row(static_cast<size_t>(row));
@@ -96,8 +97,9 @@ void select_guide_programme(LiveScreen& live_screen, PlayerScreen& player_screen
                                              " – " + format_clock_time(picked.stop) + " · " + channel_name));
   guide_screen.set_guide_programme_description(text(picked.description.value_or("")));
 
+  guide_screen.scroll_guide_row_into_view(row);
   // Picking what is on now elsewhere switches to it; the past and the future leave playback alone.
-  if (channel && live && current != static_cast<uint32_t>(row))
+  if (tune_live && channel && live && current != static_cast<uint32_t>(row))
     tune_channel(live_screen, player_screen, guide_screen, state, player, static_cast<uint32_t>(row));
 }
 
@@ -119,6 +121,72 @@ void play_guide_programme(const ArchivePlayScreens& w, const AppStateBox& state,
   play_programme_guarded(w, state, player, selected->first, selected->second);
 }
 
+namespace {
+
+// Marks the programme of the row that starts at `start`, without tuning.
+void mark_cell(LiveScreen& live_screen, PlayerScreen& player_screen, GuideScreen& guide_screen,
+               const AppStateBox& state, Player& player, const LiveState& own, const GuideModel& guide,
+               const GuideCell& cell) {
+  const auto programmes = guide.programmes_for_row(cell.row);
+  for (size_t i = 0; i < programmes.size(); ++i)
+    if (programmes[i].start == cell.start)
+      select_guide_programme(live_screen, player_screen, guide_screen, state, player, own,
+                             static_cast<int32_t>(cell.row), static_cast<int32_t>(i), false);
+}
+
+}  // namespace
+
+std::string press_guide_key(const GuideKeyScreens& w, const AppStateBox& state, Player& player, const LiveState& own,
+                            const std::string& key, const std::function<void()>& play_archive) {
+  std::shared_ptr<GuideModel> guide;
+  std::optional<uint32_t> current;
+  int64_t start = 0;
+  {
+    auto s = state->read();
+    guide = s->guide_model;
+    current = s->current_index;
+    start = s->guide_start_ms;
+  }
+  if (!guide || guide->rowCount() <= 0) return {};
+  std::optional<GuideCell> mark;
+  if (const auto& picked = guide->selected_programme()) mark = GuideCell{picked->row, picked->start};
+  const int64_t now = now_ms();
+  std::optional<GuideKeyMove> move = guide_key_move(key);
+  if (key == "enter") {
+    const auto selected = selected_guide_programme(state);
+    if (!mark || !selected) {
+      // Nothing marked yet: Return marks what is on now, as the first arrow would.
+      move = GuideKeyMove::Up;
+      mark.reset();
+    } else if (on_now(selected->second, now)) {
+      // On now: to that channel, or to full screen when it already plays.
+      if (current == mark->row) return "fullscreen";
+      tune_channel(w.live, w.player, w.guide, state, player, mark->row);
+      return {};
+    } else if (in_archive(selected->first, selected->second, now)) {
+      play_archive();
+      return {};
+    } else {
+      // Coming up, or past with no archive: its actions (record, remind, Watch later) take the keys.
+      w.guide.focus_guide_actions();
+      return {};
+    }
+  }
+  if (!move) return {};
+  const GuideKeyGrid grid{[&guide](uint32_t row) { return guide->programmes_for_row(row); },
+                          static_cast<uint32_t>(guide->rowCount()), start, start + kGuideWindowMs, now};
+  const uint32_t page = static_cast<uint32_t>(std::max(1, w.guide.get_guide_page_rows()));
+  const GuideKeyStep step = guide_key_step(grid, mark, current.value_or(0), *move, page);
+  std::optional<GuideCell> cell = step.cell;
+  if (step.reset || step.shift != 0) {
+    shift_guide_window(w.guide, state, step.reset ? 0 : step.shift);
+    const auto programmes = guide->programmes_for_row(step.land_row);
+    if (const auto i = programme_at(programmes, step.land_at)) cell = GuideCell{step.land_row, programmes[*i].start};
+  }
+  if (cell) mark_cell(w.live, w.player, w.guide, state, player, own, *guide, *cell);
+  return {};
+}
+
 void install_guide_page_callbacks(const LiveControlScreens& w, const AppStateBox& state, std::shared_ptr<Player> player,
                                   LiveStatePtr live) {
   const ScreenSetGuard weak_archive{ArchivePlayScreens(w)};
@@ -128,7 +196,7 @@ void install_guide_page_callbacks(const LiveControlScreens& w, const AppStateBox
   w.guide.on_select_guide_programme(
       [weak = guard_over<LiveScreen, PlayerScreen, GuideScreen>(w), state, player, live](int row, int programme) {
         if (window_here(weak.window_object()))
-          select_guide_programme(weak->live, weak->player, weak->guide, state, *player, *live, row, programme);
+          select_guide_programme(weak->live, weak->player, weak->guide, state, *player, *live, row, programme, true);
       });
   w.guide.on_watch_guide_programme(
       [weak = guard_over<LiveScreen, PlayerScreen, GuideScreen>(w), state, player](int row) {
@@ -137,6 +205,12 @@ void install_guide_page_callbacks(const LiveControlScreens& w, const AppStateBox
       });
   w.guide.on_play_guide_programme([weak_archive, state, player] {
     if (weak_archive.here()) play_guide_programme(*weak_archive, state, *player);
+  });
+  w.guide.on_guide_key([weak = ScreenSetGuard{LiveControlScreens(w)}, state, player, live](const QString& key) {
+    if (!weak.here()) return QString();
+    const LiveControlScreens screens = *weak;
+    return QString::fromStdString(press_guide_key(screens, state, *player, *live, key.toStdString(),
+                                                  [&] { play_guide_programme(screens, state, *player); }));
   });
 }
 

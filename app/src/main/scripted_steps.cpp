@@ -142,6 +142,8 @@ void send_key(QQuickWindow* window, const std::string& arg) {
     key = it->second;
     if (key == Qt::Key_Space) text = " ";
     if (key == Qt::Key_Return) text = "\r";
+    // As a keyboard gives them: the screens that read the text of Escape see it.
+    if (key == Qt::Key_Escape) text = QString(QChar(0x1B));
   } else {
     text = q(arg);
     key = text.isEmpty() ? 0 : QKeySequence(text.left(1).toUpper())[0].key();

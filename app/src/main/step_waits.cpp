@@ -262,6 +262,19 @@ std::optional<StepWait> screen_wait(std::string_view word, const std::string& ar
                       return item_named_on_screen(platform_window, name);
                     }};
   }
+  if (word == "keys" && !arg.empty()) {
+    return StepWait{"the keys inside the item " + arg, [platform_window, name = QString::fromStdString(arg)] {
+                      if (!platform_window) return false;
+                      for (QQuickItem* item = platform_window->activeFocusItem(); item; item = item->parentItem())
+                        if (item->objectName() == name) return true;
+                      return false;
+                    }};
+  }
+  if (word == "hidden" && !arg.empty()) {
+    return StepWait{"the item " + arg + " gone from the screen", [platform_window, name = QString::fromStdString(arg)] {
+                      return !item_named_on_screen(platform_window, name);
+                    }};
+  }
   if (word == "text" && !arg.empty()) {
     return StepWait{"\"" + arg + "\" on screen", [platform_window, text = QString::fromStdString(arg)] {
                       return item_text_on_screen(platform_window, text);

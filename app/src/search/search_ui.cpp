@@ -7,6 +7,8 @@
 #include "db/lists.h"
 #include "db/settings_table.h"
 #include "dialogs_screen.h"
+#include "guide/guide_model.h"
+#include "guide/guide_page.h"
 #include "guide/programme_times.h"
 #include "guide_screen.h"
 #include "images/logos.h"
@@ -238,7 +240,35 @@ void open_vod_result(const SearchVodScreens& w, const AppStateBox& state, Search
   if (!item) return;
   remember_search(w.search, state, search);
   open_vod_title(w.window, w.vod, w.profiles, state, *item);
+  w.search.set_search_opened_title(true);
 }
+
+namespace {
+
+// A programme still to come shows on the TV guide page, its window moved to it and the programme marked, so
+// that its panel offers Record and Remind me. False when the guide lists no row for its channel.
+bool show_programme_in_guide(const SearchPlayScreens& w, const AppStateBox& state, const ProgrammeHit& hit) {
+  std::shared_ptr<GuideModel> guide = state->read()->guide_model;
+  if (!guide || !guide->channels()) return false;
+  const ChannelList& channels = *guide->channels();
+  const std::string ref = channel_ref(hit.channel);
+  std::optional<uint32_t> row;
+  for (size_t i = 0; i < channels.size() && !row; ++i)
+    if (channel_ref(channels[i]) == ref) row = static_cast<uint32_t>(i);
+  if (!row) return false;
+  w.window.set_current_page(QStringLiteral("guide"));
+  const int64_t start = initial_guide_start_ms(hit.programme.start);
+  state->write()->guide_start_ms = start;
+  set_guide_window_start(*guide, start);
+  refresh_guide_timeline(w.guide, state);
+  const auto programmes = guide->programmes_for_row(*row);
+  for (size_t i = 0; i < programmes.size(); ++i)
+    if (programmes[i].start == hit.programme.start)
+      w.guide.invoke_select_guide_programme(static_cast<int>(*row), static_cast<int>(i));
+  return true;
+}
+
+}  // namespace
 
 void remind_programme_result(const SearchPlayScreens& w, const AppStateBox& state, SearchSession& search,
                              int32_t index) {
@@ -250,6 +280,7 @@ void remind_programme_result(const SearchPlayScreens& w, const AppStateBox& stat
     if (auto player = search.player.lock()) play_channel_record(w, state, *player, hit.channel);
     return;
   }
+  if (hit.programme.start > now && show_programme_in_guide(w, state, hit)) return;
   const std::string ref = channel_ref(hit.channel);
   bool set = false;
   bool reminded = false;
@@ -350,6 +381,7 @@ void update_search_images(const AppStateBox& state, SearchSession& search, const
 
 void search_page_opened(SearchScreen& window, const AppStateBox& state, const SearchSessionPtr& search) {
   if (!search || !search->registered) return;
+  window.set_search_opened_title(false);
   refresh_recent_searches(window, state, *search);
   // The worker reads its name lists while the user starts typing.
   (void)ensure_search_worker(window, state, *search);

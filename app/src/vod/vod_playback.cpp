@@ -469,10 +469,11 @@ void open_vod_title(WindowScreen& window_screen, VodScreen& vod_screen, Profiles
         break;
       }
     }
-    page.filter = title.title.name;
+    // The title is found in the whole list: a find text left behind would keep the list filtered.
+    page.filter.clear();
     page.select_when_loaded = title.reference();
   }
-  vod_screen.set_vod_filter_text(to_qstring(title.title.name));
+  vod_screen.set_vod_filter_text(QString());
   build_vod_categories(vod_screen, state);
   fill_poster_grid(vod_screen, profiles_screen, state);
 }

@@ -65,7 +65,7 @@ void install_keys(WiringContext& c) {
   w.on_action_for_key([state = c.state](const QString& scope, const QString& key) {
     return QString::fromStdString(lookup_key_action(state, scope.toStdString(), key));
   });
-  auto keys = std::make_shared<KeyHandler>(w, w, w, w, c.ads, c.note_digit);
+  auto keys = std::make_shared<KeyHandler>(w, w, w, w, w, w, c.ads, c.note_digit);
   w.on_key_pressed([weak = Weak(&w), keys](int key, const QString& text, int modifiers) {
     return window_here(weak) && keys->key_event(key, text, modifiers);
   });
@@ -144,7 +144,8 @@ void main_timers(const AddStep& add) {
       if (window_here(weak)) player_poll_tick(*weak, *player, std::chrono::steady_clock::now());
     });
   });
-  add("guide_page", {"shift_guide_time", "select_guide_programme", "watch_guide_programme", "play_guide_programme"},
+  add("guide_page",
+      {"shift_guide_time", "select_guide_programme", "watch_guide_programme", "play_guide_programme", "guide_key"},
       [](WiringContext& c, WiredParts&) { install_guide_page_callbacks(c.window, c.state, c.player, c.modules.live); });
 }
 

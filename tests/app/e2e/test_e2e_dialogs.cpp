@@ -150,4 +150,42 @@ TEST(EndToEndDialogs, PosterViewerShowsAndSavesThePoster) {
        [](const std::filesystem::path& dir) { EXPECT_TRUE(std::filesystem::exists(dir / "poster.png")); }});
 }
 
+// Every dialog the program opens, each closed with Escape and nothing else: the keys they leave reach the
+// dialog opened next. Each is awaited on screen before Escape and gone after it (a wait that gives up fails
+// the run).
+TEST(EndToEndDialogs, EveryDialogClosesWithEscape) {
+  if (!channel_menu_installed()) GTEST_SKIP() << "the channel row menu is not wired yet";
+  run({"every dialog over the live page closed with Escape",
+       {kUntilEnd,
+        {"KR_M3U", "{m3u}/list.m3u"},
+        {"KR_TEST_STEPS",
+         "until:channels;"
+         "match:0;until:keys:layer_guide_match;key:5;key:esc;until:hidden:match_title;dialogs;"
+         "chact:0,custom;until:keys:layer_recording_dialog;key:esc;until:hidden:recording_title;dialogs;"
+         "invoke:parental-create;until:keys:layer_pin_dialog;key:esc;until:hidden:pin_frame;pinstate;"
+         "invoke:parental-create;pin:1234;pin:1234;until:keys:layer_message;key:esc;until:hidden:message_title;"
+         "dialogs;"
+         "invoke:open-picker;until:keys:layer_profile_picker;key:esc;until:hidden:picker_content;pinstate;"
+         "invoke:backup-pick;until:shown:fileDialogListView;key:esc;until:hidden:fileDialogListView;end"}},
+       0,
+       {"dialogs: * recording=false matching=false * message=false",
+        "dialogs: * recording=false matching=false * message=false", "pin: open=false *",
+        "dialogs: * recording=false matching=false * message=false", "pin: open=false * picker=false *",
+        "until: the item fileDialogListView gone from the screen *"},
+       {},
+       {}});
+  run({"the poster viewer closed with Escape",
+       {kUntilEnd,
+        {"KR_TEST_VOD", "films,0,0"},
+        {"KR_TEST_STEPS",
+         "until:shown:poster_picture;openposter;until:keys:layer_poster_viewer;key:esc;until:hidden:poster_title;"
+         "posterstate;end"}},
+       0,
+       {"poster: open=false *"},
+       {},
+       {},
+       {},
+       add_film});
+}
+
 }  // namespace

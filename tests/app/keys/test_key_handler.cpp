@@ -57,7 +57,7 @@ class KeyHandlerTest : public ::testing::Test {
   MainWindow window_{nullptr};
   AdSlots ads_{nullptr};
   WindowRoot root_{window_, ads_};
-  KeyHandler keys_{window_, window_, window_, window_, &ads_, [this] { root_.note_channel_digit(); }};
+  KeyHandler keys_{window_, window_, window_, window_, window_, window_, &ads_, [this] { root_.note_channel_digit(); }};
   std::vector<std::string> raised_;
 };
 
@@ -237,7 +237,7 @@ TEST_F(KeyHandlerTest, CtrlFOpensSearchExceptBehindThePanelAnAdOrAFilm) {
 }
 
 TEST_F(KeyHandlerTest, OtherPagesTakeNoKeysButFullScreenKeepsTheLiveRules) {
-  window_.set_current_page("guide");
+  window_.set_current_page("recordings");
   EXPECT_FALSE(press("5"));
   EXPECT_FALSE(press(kEsc));
   EXPECT_TRUE(take().empty());
@@ -249,6 +249,55 @@ TEST_F(KeyHandlerTest, OtherPagesTakeNoKeysButFullScreenKeepsTheLiveRules) {
   EXPECT_TRUE(press(kEsc));                // clears the digit
   EXPECT_TRUE(press(kEsc));                // leaves full screen
   EXPECT_EQ(take(), std::vector<std::string>{"exit_fullscreen"});
+}
+
+// The guide page's grid: the arrows, Page Up and Down, Home and Return go to the guide as its key names;
+// Escape leaves for Live TV; digits and letters are not the guide's.
+TEST_F(KeyHandlerTest, TheGuidePageTakesItsMovesReturnAndEscape) {
+  std::vector<std::string> moves;
+  window_.on_guide_key([&](QString key) {
+    moves.push_back(key.toStdString());
+    return key == u"enter" ? QStringLiteral("fullscreen") : QString();
+  });
+  window_.set_current_page("guide");
+  const std::vector<std::pair<Qt::Key, std::string>> keys = {
+      {Qt::Key_Up, "up"},       {Qt::Key_Down, "down"},     {Qt::Key_Left, "left"},
+      {Qt::Key_Right, "right"}, {Qt::Key_PageUp, "pageup"}, {Qt::Key_PageDown, "pagedown"},
+      {Qt::Key_Home, "home"},   {Qt::Key_Return, "enter"},  {Qt::Key_Enter, "enter"}};
+  std::vector<std::string> wanted;
+  for (const auto& [key, name] : keys) {
+    EXPECT_TRUE(keys_.key_event(key, key == Qt::Key_Return ? "\r" : "", 0)) << name;
+    wanted.push_back(name);
+  }
+  EXPECT_EQ(moves, wanted);
+  // Return on the programme playing: full screen, as Watch.
+  EXPECT_EQ(take(), (std::vector<std::string>{"toggle_fullscreen", "toggle_fullscreen"}));
+  EXPECT_FALSE(press("5"));
+  EXPECT_FALSE(press("r"));
+  EXPECT_FALSE(keys_.key_event(Qt::Key_Down, "", int(Qt::ControlModifier)));
+  EXPECT_TRUE(take().empty());
+  EXPECT_TRUE(press(kEsc));
+  EXPECT_EQ(take(), std::vector<std::string>{"show_page live"});
+  EXPECT_EQ(moves.size(), wanted.size());
+}
+
+// Escape on a film or series opened from Search goes back to the results, once; on one opened otherwise it
+// does nothing.
+TEST_F(KeyHandlerTest, EscapeOnATitleOpenedFromSearchGoesBackToTheResults) {
+  for (const char* page : {"films", "series"}) {
+    SCOPED_TRACE(page);
+    window_.set_current_page(page);
+    EXPECT_FALSE(press(kEsc));
+    window_.set_search_opened_title(true);
+    EXPECT_TRUE(press(kEsc));
+    EXPECT_FALSE(window_.get_search_opened_title());
+    EXPECT_FALSE(press(kEsc));
+    EXPECT_EQ(take(), std::vector<std::string>{"show_page search"});
+  }
+  window_.set_current_page("recordings");
+  window_.set_search_opened_title(true);
+  EXPECT_FALSE(press(kEsc));
+  EXPECT_TRUE(take().empty());
 }
 
 TEST_F(KeyHandlerTest, ControlKeysSkipTheBindings) {

@@ -13,6 +13,7 @@
 #include "db/playlists.h"
 #include "db/settings.h"
 #include "db/vod.h"
+#include "guide/guide_model.h"
 #include "live/test_tuning_support.h"
 #include "profile/profile.h"
 #include "profiles/profile_actions.h"
@@ -23,6 +24,7 @@
 #include "support/berlin_zone.h"
 #include "support/db_fixture.h"
 #include "support/guide_table.h"
+#include "vod/vod_page.h"
 #include "wiring/flows.h"
 
 namespace kr::test {
@@ -214,6 +216,11 @@ class SearchTest : public TuningTest {
     ADD_FAILURE() << "no answer came";
   }
   int rows_of(const std::shared_ptr<QAbstractItemModel>& model) { return model ? model->rowCount() : -1; }
+  // The connection the grids and guide rows read on, as the program opens it.
+  void open_rows_db() {
+    auto s = state_->write();
+    if (!s->rows_db) s->rows_db = std::make_shared<Db>(open_database(s->db_path).value());
+  }
   std::vector<std::string> recent() {
     std::vector<std::string> out;
     auto model = window_.get_recent_search_rows();
@@ -530,12 +537,19 @@ TEST_F(SearchTest, ResultsOpenPlayOrRemind) {
   EXPECT_EQ(window_.get_current_channel_name(), "World News");
   EXPECT_EQ(window_.get_current_page(), "live");
 
+  // A film or series opens picked in its page's whole list: the find box stays empty, so "All films" is not
+  // left filtered, and Escape there goes back to the results.
+  open_rows_db();
   window_.invoke_play_search_result(3);
   EXPECT_EQ(window_.get_current_page(), "films");
-  EXPECT_EQ(window_.get_vod_filter_text(), "Newsreel 3");
+  EXPECT_EQ(window_.get_vod_filter_text(), "");
+  EXPECT_EQ(state_->read()->vod.filter, "");
+  EXPECT_EQ(selected_vod_item(state_->read()->vod).value().title.name, "Newsreel 3");
+  EXPECT_TRUE(window_.get_search_opened_title());
   window_.invoke_play_search_vod_result(0);
   EXPECT_EQ(window_.get_current_page(), "series");
-  EXPECT_EQ(window_.get_vod_filter_text(), "The Newsroom");
+  EXPECT_EQ(window_.get_vod_filter_text(), "");
+  EXPECT_EQ(selected_vod_item(state_->read()->vod).value().title.name, "The Newsroom");
 
   const std::string page = window_.get_current_page().toStdString();
   for (int bad : {-1, 6, 60, 1000}) window_.invoke_open_search_channel(bad);
@@ -543,6 +557,39 @@ TEST_F(SearchTest, ResultsOpenPlayOrRemind) {
   window_.invoke_remind_search_programme(4);
   EXPECT_EQ(window_.get_current_page().toStdString(), page) << "indexes past the results do nothing";
   EXPECT_EQ(stored_history(), (std::vector<std::string>{"news"}));
+}
+
+// A later programme found in the guide opens on the TV guide page, the window moved to it and the programme
+// marked, so that its panel offers Record and Remind me; no reminder is set on the spot.
+TEST_F(SearchTest, ALaterProgrammeOpensMarkedOnTheGuidePage) {
+  wire();
+  std::vector<std::pair<int, int>> marked;
+  window_.on_select_guide_programme([&](int row, int programme) { marked.emplace_back(row, programme); });
+  open_rows_db();
+  {
+    auto s = state_->write();
+    std::vector<Channel> shown = list_channels(s->db, ChannelView{}, std::nullopt, 1).value();
+    ASSERT_GE(shown.size(), 2u);
+    ASSERT_EQ(shown[1].name, "World News");
+    s->guide_model = new_guide_model(std::make_shared<const ChannelList>(std::move(shown)), nullptr, s->rows_db,
+                                     kFri2000 - 4 * kHour, false, false);
+  }
+  window_.invoke_search_text_changed("news");
+  window_.invoke_search_query_check();
+  wait_for_answer();
+  ASSERT_EQ(rows_of(window_.get_search_guide_rows()), 4);
+  window_.invoke_remind_search_programme(3);
+  const ProgrammeHit hit = search_->results->programmes[3];
+  ASSERT_GT(hit.programme.start, kFri2000) << "the fourth hit is a later programme";
+  EXPECT_EQ(window_.get_current_page(), "guide");
+  EXPECT_EQ(state_->read()->guide_start_ms, initial_guide_start_ms(hit.programme.start));
+  ASSERT_EQ(marked.size(), 1u);
+  const auto programmes = state_->read()->guide_model->programmes_for_row(static_cast<size_t>(marked[0].first));
+  ASSERT_LT(static_cast<size_t>(marked[0].second), programmes.size());
+  EXPECT_EQ(programmes[static_cast<size_t>(marked[0].second)].start, hit.programme.start);
+  EXPECT_EQ(state_->read()->guide_model->channels()->at(static_cast<size_t>(marked[0].first)).name, hit.channel.name);
+  EXPECT_FALSE(has_reminder(state_->write()->db, channel_ref(hit.channel), hit.programme.start).value());
+  EXPECT_EQ(window_.get_toast_text(), "");
 }
 
 TEST_F(SearchTest, AProfileSwitchShowsTheNewProfilesSearchesOnly) {

@@ -192,10 +192,11 @@ TEST_F(VodTest, MoreLikeThisLeavesTheTitleOutAndHoldsTwelve) {
   ASSERT_EQ(similar.size(), 12u);
   EXPECT_EQ(similar.front().title.name, "Noir 1");
   EXPECT_EQ(window_.get_vod_similar_rows()->rowCount(), 12);
-  // A tile opens its title: all films, its name as find text, selected.
+  // A tile opens its title: all films, selected.
   window_.invoke_similar_title_clicked(4);
   settle();
-  EXPECT_EQ(text(window_.get_vod_filter_text()), "Noir 5");
+  // Picked in the whole list: no find text is left to keep "All films" filtered.
+  EXPECT_EQ(text(window_.get_vod_filter_text()), "");
   EXPECT_EQ(text(window_.get_vod_grid_heading()), "All films");
   EXPECT_EQ(text(window_.get_vod_selected_key()), std::to_string(id) + ":5");
 }

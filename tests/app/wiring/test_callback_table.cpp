@@ -103,8 +103,10 @@ TEST_F(CallbackTable, EscapeLeavesFullScreenEnteredFromTheGuide) {
   EXPECT_TRUE(window_.invoke_key_pressed(Qt::Key_Escape, QString(QChar(0x1B)), Qt::NoModifier));
   EXPECT_FALSE(window_.get_fullscreen_mode());
   EXPECT_FALSE(state_->read()->fullscreen);
-  // Back on the guide page the live keys are off again.
-  EXPECT_FALSE(window_.invoke_key_pressed(Qt::Key_Escape, QString(QChar(0x1B)), Qt::NoModifier));
+  // Back on the guide page the live keys are off again; Escape there leaves the guide for Live TV.
+  EXPECT_FALSE(window_.invoke_key_pressed(Qt::Key_R, "r", Qt::NoModifier));
+  EXPECT_TRUE(window_.invoke_key_pressed(Qt::Key_Escape, QString(QChar(0x1B)), Qt::NoModifier));
+  EXPECT_EQ(window_.get_current_page(), "live");
 }
 
 TEST_F(CallbackTable, KeysRunTheBoundActionsWithTheStoredDifferences) {

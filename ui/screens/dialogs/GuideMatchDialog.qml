@@ -4,12 +4,16 @@ import Korvante
 
 // Ties a playlist channel to one of its guide's channel ids by hand, or gives it back to automatic
 // matching. The search input has the keys from the start; every edit asks the application for new rows.
+// Escape closes it as Cancel does.
 ModalFrame {
     id: dialog
     card_width: 520
     card_height: Math.min(height - 80, 620)
     closes_outside: true
+    closes_by_escape: true
+    field_takes_keys: true
     onOutside_clicked: MainWindow.matching_open = false
+    onEscaped: MainWindow.matching_open = false
 
     readonly property int row_count: list.count
     readonly property real fixed_rows: title.height + 14 + current.height + 14 + 46 + 14

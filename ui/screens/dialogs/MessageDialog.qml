@@ -1,10 +1,12 @@
 import QtQuick
 import Korvante
 
-// A message the user must acknowledge: a bold title, the text under it and "OK". Only "OK" closes it; a
-// press beside the card, Escape or Enter leave it open.
+// A message the user must acknowledge: a bold title, the text under it and "OK". "OK" or Escape close it; a
+// press beside the card or Enter leave it open.
 ModalFrame {
     id: dialog
+    closes_by_escape: true
+    onEscaped: MainWindow.invoke_dismiss_message()
     card_width: 480
     card_height: 30 + title.height + 16 + message.height + 16 + 44 + 30
 

@@ -3,14 +3,16 @@ import Korvante
 
 // A recording of one channel set up by hand: name, start time, length and repeat. "Record" hands the
 // entries to the application, which closes the dialog, or leaves it open with the entries and says why in
-// the red line above the buttons; "Cancel" or a click beside the card closes it and keeps the entries in
+// the red line above the buttons; "Cancel", Escape or a click beside the card closes it and keeps the entries in
 // the window's properties.
 ModalFrame {
     id: dialog
     card_width: 520
     card_height: column.height + 52
     closes_outside: true
+    closes_by_escape: true
     onOutside_clicked: MainWindow.custom_recording_open = false
+    onEscaped: MainWindow.custom_recording_open = false
 
     Column {
         id: column

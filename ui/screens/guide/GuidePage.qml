@@ -31,6 +31,23 @@ Rectangle {
     color: Theme.background
     Accessible.ignored: true
 
+    // The grid's keys are the window's key handler's (the arrows, Page Up and Down, Home, Return); it
+    // marks programmes, scrolls the marked row into view and hands the panel's actions the keys.
+    Binding {
+        target: MainWindow
+        property: "guide_page_rows"
+        value: Math.max(1, Math.floor(grid.height / 58))
+    }
+    Connections {
+        target: MainWindow
+        function onScroll_guide_row_into_view_called(row) { grid.positionViewAtIndex(row, ListView.Contain) }
+        function onFocus_guide_actions_called() {
+            const first = action_row.nextItemInFocusChain(true);
+            if (first && first.parent && first.parent.parent === action_row)
+                first.forceActiveFocus();
+        }
+    }
+
     // Takes the clicks that reach the page's background, so nothing behind the page gets them.
     Item {
         objectName: "page_touch_area"
@@ -224,6 +241,8 @@ Rectangle {
                 y: description.y + page.description_height + 10
                 width: parent.width
                 height: 48
+                // Escape from an action gives the keys back to the grid.
+                Keys.onEscapePressed: MainWindow.focus_key_handler()
 
                 Loader {
                     id: archive_slot

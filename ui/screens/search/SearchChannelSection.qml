@@ -3,6 +3,9 @@ import Korvante
 
 // Channels found: logo cards; a click plays the channel.
 SearchResultSection {
+    id: section
+    place_name: "channels"
+    onItem_clicked: i => MainWindow.invoke_open_search_channel(i)
     rows: MainWindow.search_channel_rows
     heading: MainWindow.search_channels_heading
     advance: 216
@@ -18,7 +21,7 @@ SearchResultSection {
             height: 170
             ResultRow {
                 row: item.row
-                onClicked: MainWindow.invoke_open_search_channel(item.index)
+                onClicked: section.open(item.index)
             }
         }
     }

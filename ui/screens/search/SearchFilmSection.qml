@@ -3,6 +3,9 @@ import Korvante
 
 // Films found: poster tiles; a click opens the film on the films page.
 SearchResultSection {
+    id: section
+    place_name: "films"
+    onItem_clicked: i => MainWindow.invoke_play_search_result(i)
     rows: MainWindow.search_film_rows
     heading: MainWindow.search_films_heading
     advance: 166
@@ -19,7 +22,7 @@ SearchResultSection {
             PosterTile {
                 card: item.row
                 height: 280
-                onClicked: MainWindow.invoke_play_search_result(item.index)
+                onClicked: section.open(item.index)
             }
         }
     }

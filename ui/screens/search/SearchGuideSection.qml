@@ -1,8 +1,12 @@
 import QtQuick
 import Korvante
 
-// Programmes found in the TV guide: a click plays one on now, or sets or removes the reminder of a later one.
+// Programmes found in the TV guide: a click plays one on now, or opens a later one on the TV guide page with
+// its actions (Record, Remind me).
 SearchResultSection {
+    id: section
+    place_name: "guide"
+    onItem_clicked: i => MainWindow.invoke_remind_search_programme(i)
     rows: MainWindow.search_guide_rows
     heading: MainWindow.search_guide_heading
     advance: 306
@@ -18,7 +22,7 @@ SearchResultSection {
             height: 124
             LiveResultTile {
                 card: item.row
-                onClicked: MainWindow.invoke_remind_search_programme(item.index)
+                onClicked: section.open(item.index)
             }
         }
     }

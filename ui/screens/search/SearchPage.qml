@@ -20,10 +20,107 @@ Rectangle {
         MainWindow.invoke_search_text_changed("");
     }
 
-    // Gives the query field the keyboard focus, so the user can type at once.
-    function take_keys() { input.forceActiveFocus(); }
+    // The keys go back to the result they were on when the page was left with one (a film opened from
+    // it), else to the query field, so the user can type at once.
+    function take_keys() {
+        if (!page.restore_place())
+            input.forceActiveFocus();
+    }
 
     Component.onCompleted: take_keys()
+
+    // In the results the keys move a mark over the sections' strips (the loaded ones, top to bottom).
+    property int place_section: -1
+    property int place_index: 0
+    readonly property bool in_results: results_keys.activeFocus
+    function sections() {
+        return [channel_section.item, guide_section.item, film_section.item, series_section.item];
+    }
+    function section_at(i) {
+        const all = page.sections();
+        return i >= 0 && i < all.length && all[i] && all[i].count > 0 ? all[i] : null;
+    }
+    function mark(section_index, index) {
+        const section = page.section_at(section_index);
+        if (!section)
+            return false;
+        page.place_section = section_index;
+        page.place_index = Math.max(0, Math.min(index, section.count - 1));
+        section.show_item(page.place_index);
+        // The page scrolls the least that shows the section's strip.
+        const r = section.mapToItem(column, 0, 0, section.width, section.height);
+        if (r.y + r.height > scroll.contentY + scroll.height)
+            scroll.contentY = Math.min(r.y + r.height - scroll.height, Math.max(0, scroll.contentHeight - scroll.height));
+        if (r.y < scroll.contentY)
+            scroll.contentY = r.y;
+        results_keys.forceActiveFocus();
+        return true;
+    }
+    function enter_results() {
+        for (let i = 0; i < 4; ++i) {
+            if (page.mark(i, 0))
+                return true;
+        }
+        return false;
+    }
+    function leave_results() {
+        MainWindow.search_key_place = "";
+        input.forceActiveFocus();
+    }
+    function restore_place() {
+        const parts = MainWindow.search_key_place.split(":");
+        if (page.query_empty || parts.length !== 2)
+            return false;
+        const names = ["channels", "guide", "films", "series"];
+        return page.mark(names.indexOf(parts[0]), parseInt(parts[1]));
+    }
+    // The next section with results up or down, its item nearest the marked one's place on screen.
+    function move_between(step) {
+        const from = page.section_at(page.place_section);
+        for (let i = page.place_section + step; i >= 0 && i < 4; i += step) {
+            const to = page.section_at(i);
+            if (!to)
+                continue;
+            const x = from ? page.place_index * from.advance + from.strip_offset : 0;
+            return page.mark(i, Math.round((x - to.strip_offset) / to.advance));
+        }
+        return false;
+    }
+    function results_key(event) {
+        const section = page.section_at(page.place_section);
+        if (!section)
+            return false;
+        const forward = event.key === Qt.Key_Tab && !(event.modifiers & Qt.ShiftModifier);
+        const back = event.key === Qt.Key_Backtab || (event.key === Qt.Key_Tab && !forward);
+        if (event.key === Qt.Key_Right || forward)
+            return page.mark(page.place_section, page.place_index + 1) || true;
+        if (event.key === Qt.Key_Left || back)
+            return page.mark(page.place_section, page.place_index - 1) || true;
+        if (event.key === Qt.Key_Down)
+            return page.move_between(1) || true;
+        if (event.key === Qt.Key_Up) {
+            if (!page.move_between(-1))
+                page.leave_results();
+            return true;
+        }
+        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+            section.open(page.place_index);
+            return true;
+        }
+        if (event.key === Qt.Key_Escape) {
+            page.leave_results();
+            return true;
+        }
+        return false;
+    }
+
+    // Has the keys while the mark is in the results.
+    Item {
+        id: results_keys
+        objectName: "search_results_keys"
+        Accessible.ignored: true
+        Keys.onPressed: event => event.accepted = page.results_key(event)
+    }
 
     // A press on an empty part of the page lands here and does nothing.
     Item {
@@ -109,6 +206,7 @@ Rectangle {
                         visible: input.cursorVisible
                     }
                     onTextEdited: {
+                        MainWindow.search_key_place = "";
                         MainWindow.search_query_text = text;
                         MainWindow.invoke_search_text_changed(text);
                     }
@@ -117,6 +215,8 @@ Rectangle {
                         if (event.key === Qt.Key_Escape) {
                             event.accepted = true;
                             page.clear_query();
+                        } else if (event.key === Qt.Key_Down || event.key === Qt.Key_Tab) {
+                            event.accepted = page.enter_results();
                         }
                     }
                     Accessible.role: Accessible.EditableText
@@ -193,32 +293,44 @@ Rectangle {
                 sourceComponent: SearchHelpNote {}
             }
             Loader {
+                id: channel_section
                 objectName: "channel_section"
                 active: !page.query_empty && page.count_of(MainWindow.search_channel_rows) > 0
                 visible: active
                 width: column.width
-                sourceComponent: SearchChannelSection {}
+                sourceComponent: SearchChannelSection {
+                    marked_index: page.in_results && page.place_section === 0 ? page.place_index : -1
+                }
             }
             Loader {
+                id: guide_section
                 objectName: "guide_section"
                 active: !page.query_empty && page.count_of(MainWindow.search_guide_rows) > 0
                 visible: active
                 width: column.width
-                sourceComponent: SearchGuideSection {}
+                sourceComponent: SearchGuideSection {
+                    marked_index: page.in_results && page.place_section === 1 ? page.place_index : -1
+                }
             }
             Loader {
+                id: film_section
                 objectName: "film_section"
                 active: !page.query_empty && page.count_of(MainWindow.search_film_rows) > 0
                 visible: active
                 width: column.width
-                sourceComponent: SearchFilmSection {}
+                sourceComponent: SearchFilmSection {
+                    marked_index: page.in_results && page.place_section === 2 ? page.place_index : -1
+                }
             }
             Loader {
+                id: series_section
                 objectName: "series_section"
                 active: !page.query_empty && page.count_of(MainWindow.search_series_rows) > 0
                 visible: active
                 width: column.width
-                sourceComponent: SearchSeriesSection {}
+                sourceComponent: SearchSeriesSection {
+                    marked_index: page.in_results && page.place_section === 3 ? page.place_index : -1
+                }
             }
             Loader {
                 objectName: "message_note"

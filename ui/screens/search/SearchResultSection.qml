@@ -11,6 +11,9 @@ Item {
     property real advance: 216
     property real strip_height: 170
     property Component item_delegate
+    // The section's name in the page's place ("films:2"), and the item the keys mark (-1: none).
+    property string place_name
+    property int marked_index: -1
     signal item_clicked(int index)
 
     property real strip_offset: 0
@@ -32,6 +35,20 @@ Item {
     }
 
     function clamp_offset(v) { return Math.max(min_strip_offset, Math.min(0, v)); }
+    // A click or Return: the page opened again comes back to this item.
+    function open(i) {
+        MainWindow.search_key_place = place_name + ":" + i;
+        item_clicked(i);
+    }
+    // The strip moves the least that shows the whole item.
+    function show_item(i) {
+        const left = i * advance;
+        const right = left + advance - 16;
+        if (left + strip_offset < 0)
+            strip_offset = clamp_offset(-left);
+        else if (right + strip_offset > width)
+            strip_offset = clamp_offset(width - right);
+    }
     function page_back() { strip_offset = clamp_offset(strip_offset + 0.8 * width); }
     function page_forward() { strip_offset = clamp_offset(strip_offset - 0.8 * width); }
     // True when the step was taken here; false passes the event on.
@@ -159,6 +176,19 @@ Item {
                     id: repeater
                     model: section.rows
                     delegate: section.item_delegate
+                }
+                // The keys' mark around the item they are on.
+                Rectangle {
+                    objectName: "key_mark"
+                    visible: section.marked_index >= 0 && section.marked_index < section.count
+                    x: section.marked_index * section.advance
+                    width: section.advance - 16
+                    height: section.strip_height
+                    radius: 16
+                    color: "transparent"
+                    border.width: 2
+                    border.color: Theme.text
+                    Accessible.ignored: true
                 }
             }
         }

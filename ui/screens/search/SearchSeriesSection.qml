@@ -3,6 +3,9 @@ import Korvante
 
 // Series found: poster tiles; a click opens the series on the series page.
 SearchResultSection {
+    id: section
+    place_name: "series"
+    onItem_clicked: i => MainWindow.invoke_play_search_vod_result(i)
     rows: MainWindow.search_series_rows
     heading: MainWindow.search_series_heading
     advance: 166
@@ -19,7 +22,7 @@ SearchResultSection {
             PosterTile {
                 card: item.row
                 height: 280
-                onClicked: MainWindow.invoke_play_search_vod_result(item.index)
+                onClicked: section.open(item.index)
             }
         }
     }

@@ -30,6 +30,7 @@ Item {
         x: question.x + question.implicitWidth + 12
         y: (row.height - 38) / 2
         label: "Restore a backup…"
+        activeFocusOnTab: true
         label_x: 20
         onClicked: MainWindow.invoke_pick_backup_file()
     }

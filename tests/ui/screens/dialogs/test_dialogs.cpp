@@ -145,6 +145,35 @@ TEST(ModalFrame, OutsideClicksBlockAndCloseOnlyWhereTheDialogSaysSo) {
   }
 }
 
+// Escape closes each dialog from wherever its keys are: the dialog itself as it opens, or a field of it
+// after digits were typed there.
+TEST(ModalFrame, EscapeClosesEachDialogWhereverItsKeysAre) {
+  struct Case {
+    QString dialog;
+    const char* field;  // typed in before Escape, when set
+  };
+  for (const Case& c : std::vector<Case>{{"MessageDialog", nullptr},
+                                         {"RecordingDialog", nullptr},
+                                         {"RecordingDialog", "recording_start"},
+                                         {"GuideMatchDialog", nullptr}}) {
+    SCOPED_TRACE(c.dialog.toStdString() + (c.field ? " typing in " + std::string(c.field) : ""));
+    ComponentHarness h;
+    MainWindow& w = h.main_window();
+    w.set_message_title("Title");
+    w.set_custom_recording_open(true);
+    w.set_matching_open(true);
+    w.on_dismiss_message([&] { w.set_message_title(""); });
+    ASSERT_TRUE(load_over_counter(h, c.dialog, {1280, 800}));
+    if (c.field) h.find("input", h.find(c.field))->forceActiveFocus();
+    for (char ch : std::string("12")) QTest::keyClick(h.window(), ch);
+    QTest::keyClick(h.window(), Qt::Key_Escape);
+    h.settle();
+    if (c.dialog == "MessageDialog") EXPECT_EQ(w.get_message_title(), "");
+    if (c.dialog == "RecordingDialog") EXPECT_FALSE(w.get_custom_recording_open());
+    if (c.dialog == "GuideMatchDialog") EXPECT_FALSE(w.get_matching_open());
+  }
+}
+
 TEST(ModalFrame, ACardLargerThanTheAreaOverhangsEqually) {
   ComponentHarness h;
   h.main_window().set_message_title("A title long enough to wrap over two lines of the card at its width");
@@ -191,11 +220,14 @@ TEST(MessageDialog, TitleTextAndOkOnly) {
   EXPECT_TRUE(has_node(h, QAccessible::StaticText, h.main_window().get_message_text()));
   EXPECT_TRUE(has_node(h, QAccessible::Button, "OK"));
 
-  for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) QTest::keyClick(h.window(), key);
+  for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) QTest::keyClick(h.window(), key);
   h.click({20, 20});
   EXPECT_EQ(dismissed, 0);
   h.click_item(ok);
   EXPECT_EQ(dismissed, 1);
+  // Escape closes it as OK does.
+  QTest::keyClick(h.window(), Qt::Key_Escape);
+  EXPECT_EQ(dismissed, 2);
 }
 
 TEST(NoticeBar, PillAroundTheTextNearTheBottom) {

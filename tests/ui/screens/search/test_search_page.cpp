@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QStringListModel>
+#include <QTest>
 #include <QWheelEvent>
 
 #include "component_harness.h"
@@ -321,6 +322,74 @@ TEST_F(SearchPageTest, TileClicksRaiseTheirSectionsCallback) {
   EXPECT_EQ(raised, (std::vector<std::string>{"film 3", "channel 0", "series 3"}));
   const auto nodes = h_.accessible_nodes();
   EXPECT_NE(std::find(nodes.begin(), nodes.end(), AccessibleNode{QAccessible::StaticText, "Title 3"}), nodes.end());
+}
+
+// By keys alone: Down (or Tab) from the field enters the results, the arrows move the mark within and between
+// the strips (to the item nearest on screen), Return opens the marked one as a click does, Up from the top
+// and Escape go back to the field with the query kept. The page opened again puts the keys back where
+// they were.
+TEST_F(SearchPageTest, TheResultsByKeysAndThePlaceKeptWhenThePageOpensAgain) {
+  std::vector<std::string> raised;
+  w().on_play_search_result([&](int i) { raised.push_back("film " + std::to_string(i)); });
+  w().on_play_search_vod_result([&](int i) { raised.push_back("series " + std::to_string(i)); });
+  w().on_open_search_channel([&](int i) { raised.push_back("channel " + std::to_string(i)); });
+  w().set_search_channel_rows(channels(3));
+  w().set_search_film_rows(posters(9));
+  w().set_search_series_rows(posters(2));
+  ASSERT_TRUE(load_page());
+  show_results();
+  QQuickItem* films = section("film_section");
+  QQuickItem* channel_strip = section("channel_section");
+  QQuickItem* series = section("series_section");
+  ASSERT_TRUE(films && channel_strip && series);
+  const auto marked = [&](QQuickItem* s) { return h_.num(s, "marked_index"); };
+  const auto key = [&](Qt::Key k) {
+    QTest::keyClick(h_.window(), k);
+    h_.settle();
+  };
+  ASSERT_TRUE(input()->hasActiveFocus());
+
+  key(Qt::Key_Down);
+  EXPECT_FALSE(input()->hasActiveFocus());
+  EXPECT_EQ(marked(channel_strip), 0);
+  key(Qt::Key_Right);
+  key(Qt::Key_Right);
+  key(Qt::Key_Right);
+  EXPECT_EQ(marked(channel_strip), 2) << "the last channel stays marked";
+  key(Qt::Key_Down);
+  EXPECT_EQ(marked(channel_strip), -1);
+  // Channel 2 starts at 432 px: the film nearest it on screen is the third (at 332) .. fourth (498).
+  EXPECT_EQ(marked(films), 3);
+  for (int i = 0; i < 4; ++i) key(Qt::Key_Right);
+  EXPECT_EQ(marked(films), 7);
+  EXPECT_LT(h_.num(films, "strip_offset"), 0) << "the strip moved to show the marked film";
+  key(Qt::Key_Return);
+  EXPECT_EQ(raised, std::vector<std::string>{"film 7"});
+  EXPECT_EQ(w().get_search_key_place(), "films:7");
+  key(Qt::Key_Down);
+  EXPECT_EQ(marked(series), 1) << "the nearest of two series";
+  key(Qt::Key_Space);
+  EXPECT_EQ(raised.back(), "series 1");
+
+  // The page made again (as after a film opened from it) comes back to the place it was left at.
+  w().set_search_key_place("films:7");
+  h_.destroy_root();
+  ASSERT_TRUE(load_page());
+  films = section("film_section");
+  ASSERT_TRUE(films);
+  EXPECT_EQ(marked(films), 7);
+  EXPECT_FALSE(input()->hasActiveFocus());
+  EXPECT_EQ(input()->property("text").toString(), "news");
+
+  key(Qt::Key_Escape);
+  EXPECT_TRUE(input()->hasActiveFocus());
+  EXPECT_EQ(marked(films), -1);
+  EXPECT_EQ(input()->property("text").toString(), "news") << "Escape in the results keeps the query";
+  EXPECT_EQ(w().get_search_key_place(), "");
+  key(Qt::Key_Tab);
+  EXPECT_EQ(marked(section("channel_section")), 0);
+  key(Qt::Key_Up);
+  EXPECT_TRUE(input()->hasActiveFocus());
 }
 
 }  // namespace

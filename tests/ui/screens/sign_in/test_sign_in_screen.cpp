@@ -275,6 +275,77 @@ TEST(SignInScreen, TheSentenceAndTheTextsStayWithTheirKind) {
   EXPECT_EQ(s.h.get(s.find("link_field"), "text").toString(), "list.m3u");
 }
 
+// The control that has the keys, by the name of the field whose input it is or its own.
+QString focused_control(ComponentHarness& h) {
+  QQuickItem* item = h.window()->activeFocusItem();
+  if (item && item->objectName() == u"input") {
+    for (QQuickItem* up = item; up; up = up->parentItem())
+      if (up->objectName().endsWith(u"_field")) return up->objectName();
+  }
+  return item ? item->objectName() : QString();
+}
+
+TEST(SignInScreen, TabReachesEveryControlInReadingOrderFromTheFirstField) {
+  SignIn s;
+  ASSERT_TRUE(s.screen);
+  EXPECT_TRUE(s.h.wait_until([&] { return focused_control(s.h) == u"server_field"; }))
+      << "the first field has the keys when the screen opens, not " << focused_control(s.h).toStdString();
+  const QStringList forward = {"username_field", "password_field", "submit_button", "restore_button"};
+  for (const QString& next : forward) {
+    QTest::keyClick(s.h.window(), Qt::Key_Tab);
+    EXPECT_EQ(focused_control(s.h), next);
+  }
+  const QStringList back = {"submit_button", "password_field", "username_field", "server_field",
+                            "tab_stalker",   "tab_m3u",        "tab_xtream"};
+  for (const QString& previous : back) {
+    QTest::keyClick(s.h.window(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(focused_control(s.h), previous);
+  }
+  // The focused pill is marked with its ring.
+  EXPECT_EQ(s.find("tab_xtream")->property("border").value<QObject*>()->property("width").toReal(), 2);
+  EXPECT_EQ(s.find("tab_m3u")->property("border").value<QObject*>()->property("width").toReal(), 0);
+}
+
+TEST(SignInScreen, ReturnInAnyFieldSignsInAndSpaceOrReturnPressesAFocusedButton) {
+  struct Case {
+    const char* field;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+  };
+  for (const Case& c :
+       {Case{"server_field", Qt::Key_Return, {}}, Case{"password_field", Qt::Key_Enter, Qt::KeypadModifier},
+        Case{"username_field", Qt::Key_Return, Qt::ControlModifier}}) {
+    SCOPED_TRACE(c.field);
+    SignIn s;
+    ASSERT_TRUE(s.screen);
+    std::vector<QStringList> sent;
+    s.w().on_add_playlist_submitted([&](const QString& k, const QString& n, const QString& a, const QString& b,
+                                        const QString& d, const QString& e) {
+      sent.push_back({k, n, a, b, d, e});
+    });
+    ComponentHarness::set(s.find("server_field"), "text", "http://a.example");
+    ComponentHarness::set(s.find("username_field"), "text", "anna");
+    ComponentHarness::set(s.find("password_field"), "text", "pw");
+    s.h.find("input", s.find(c.field))->forceActiveFocus();
+    ASSERT_EQ(focused_control(s.h), c.field);
+    QTest::keyClick(s.h.window(), c.key, c.modifiers);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], (QStringList{"xtream", "", "http://a.example", "anna", "pw", ""}));
+  }
+
+  SignIn s;
+  ASSERT_TRUE(s.screen);
+  int picks = 0;
+  s.w().on_pick_backup_file([&] { ++picks; });
+  s.find("tab_m3u")->forceActiveFocus();
+  QTest::keyClick(s.h.window(), Qt::Key_Space);
+  s.h.settle();
+  EXPECT_EQ(s.w().get_add_playlist_kind(), "m3u");
+  s.find("restore_button")->forceActiveFocus();
+  QTest::keyClick(s.h.window(), Qt::Key_Return);
+  EXPECT_EQ(picks, 1);
+}
+
 TEST(SignInScreen, RestoreOfferAndCardReplaceEachOther) {
   SignIn s({1000, 1150});
   ASSERT_TRUE(s.screen);
