@@ -31,7 +31,6 @@ Item {
 
     onSubmitted: submitted_kind => form.said_kind = submitted_kind
     onKindChanged: made.note(kind)
-    Component.onCompleted: made.note(kind)
 
     implicitWidth: tabs_width
     implicitHeight: note.y + note.height
@@ -43,7 +42,11 @@ Item {
         if (first && first !== tab_xtream)
             first.forceActiveFocus();
     }
-    Component.onCompleted: if (visible) Qt.callLater(form.take_keys)
+    Component.onCompleted: {
+        made.note(kind);
+        if (visible)
+            Qt.callLater(form.take_keys);
+    }
     onVisibleChanged: if (visible) Qt.callLater(form.take_keys)
     // Return or Enter in any field (Ctrl too) submits what is typed; a focused button takes its own.
     Keys.onPressed: event => {
