@@ -40,11 +40,14 @@ int copy_rows(const std::filesystem::path& src, const std::filesystem::path& dst
   if (!db) return kr::bench::fail_with(db.error());
   // The import connection's settings: foreign keys off for bulk writes, a 16 MB page cache.
   std::string setup = "PRAGMA foreign_keys = OFF; PRAGMA cache_size = -16384; ATTACH '" + src.string() + "' AS src;";
-  // A guide's own file holds its programmes alone.
   if (auto st = db->exec(setup.c_str()); !st) return kr::bench::fail_with(st.error());
-  setup =
-      "INSERT INTO playlists SELECT * FROM src.playlists WHERE EXISTS (SELECT 1 FROM src.sqlite_master WHERE name = "
-      "'playlists');";
+  // A guide's own file holds its programmes alone.
+  auto has_playlists = db->prepare("SELECT COUNT(*) FROM src.sqlite_master WHERE name = 'playlists'");
+  if (!has_playlists) return kr::bench::fail_with(has_playlists.error());
+  auto playlists = kr::sql::scalar<int64_t>(*has_playlists);
+  if (!playlists) return kr::bench::fail_with(playlists.error());
+  has_playlists->reset();
+  setup = *playlists > 0 ? "INSERT INTO playlists SELECT * FROM src.playlists;" : "";
   for (const auto& t : tables) {
     // Named with its schema: an unqualified DROP of a table main lacks would drop the source's.
     if (bare)

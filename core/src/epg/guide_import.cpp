@@ -593,9 +593,11 @@ Result<XmltvRead> write_generation(Db& db, Db& file, int64_t playlist_id, int64_
 
 struct ShownGuide {
   int64_t generation = 0;
-  uint64_t programmes = 0;
+  bool has_programmes = false;
   std::optional<std::string> file;  // the guide file its row names; none for a guide of the library's own table
 };
+
+Result<bool> shows_no_programmes(Db& db, int64_t playlist_id);
 
 Result<ShownGuide> shown_guide(Db& db, int64_t playlist_id) {
   ShownGuide shown;
@@ -608,8 +610,65 @@ Result<ShownGuide> shown_guide(Db& db, int64_t playlist_id) {
     KR_TRY_ASSIGN(shown.file, st.column_opt_text(1));
     st.reset();
   }
-  KR_TRY_ASSIGN(shown.programmes, count_guide_programmes(db, playlist_id));
+  // Counted only when the guide stays: counting a large guide reads all of its index.
+  KR_TRY_ASSIGN(const bool none, shows_no_programmes(db, playlist_id));
+  shown.has_programmes = !none;
   return shown;
+}
+
+// Guide files removed from the folder, each held open here until its blocks are freed. The last close of a removed
+// file frees them, which for a large guide takes hundreds of milliseconds, and SQLite closes a file holding the lock
+// every connection of the process needs to open or lock one: the close of a reader that still had the old file
+// would stall the window's writes. Held here, the readers' closes (at their next read of the guide) are not the
+// last; the file is emptied here and closed once no read can still be in it.
+struct RemovedFile {
+  int fd;
+  Clock::time_point removed;
+};
+std::mutex g_removed_mutex;
+std::vector<RemovedFile> g_removed_files;
+// A read that began before the switch has ended by then.
+constexpr std::chrono::seconds kRemovedFileGrace{10};
+
+void let_go_of_removed_files(Clock::duration grace) {
+  std::vector<RemovedFile> due;
+  {
+    std::lock_guard lock(g_removed_mutex);
+    const auto now = Clock::now();
+    auto kept = std::partition(g_removed_files.begin(), g_removed_files.end(),
+                               [&](const RemovedFile& f) { return now - f.removed < grace; });
+    due.assign(kept, g_removed_files.end());
+    g_removed_files.erase(kept, g_removed_files.end());
+  }
+#ifndef _WIN32
+  for (const RemovedFile& f : due) {
+    (void)::ftruncate(f.fd, 0);
+    ::close(f.fd);
+  }
+#endif
+}
+
+// Removes a guide file the switch replaced; the import's own connection lets go of it first. With `later` (the
+// playlist job), its blocks are freed by a drop_unshown_guide_tables once no read can be in it, else now.
+void remove_replaced_file(Db& db, const std::filesystem::path& path, bool later) {
+  if (auto attached = db.prepare("SELECT name FROM pragma_database_list WHERE file = ?1")) {
+    attached->bind(1, path.string());
+    std::vector<std::string> names;
+    while (attached->step().value_or(false)) names.push_back(attached->column_text(0).value_or(""));
+    attached->reset();
+    for (const std::string& name : names)
+      if (name.starts_with("kr_guide_")) (void)db.exec(("DETACH DATABASE " + name).c_str());
+  }
+#ifndef _WIN32
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd >= 0) {
+    std::lock_guard lock(g_removed_mutex);
+    g_removed_files.push_back(RemovedFile{fd, Clock::now()});
+  }
+#endif
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+  if (!later) let_go_of_removed_files(Clock::duration::zero());
 }
 
 std::mutex g_file_hook_mutex;
@@ -899,17 +958,17 @@ Result<GuideImportCounts> import_xmltv(Db& db, int64_t playlist_id, ByteReader& 
                              read.after_window, read.cut,        0, read.cuts, read.impossible_times};
     // A guide of channels alone, where the shown one has programmes, is a broken one far more
     // often than a real one: the shown guide stays.
-    if (read.programmes == 0 && shown.programmes > 0) {
+    if (read.programmes == 0 && shown.has_programmes) {
       KR_TRY_ASSIGN(counts.matched, count_matched_channels(db, playlist_id));
       counts.kept_shown = true;
-      counts.kept_programmes = shown.programmes;
+      KR_TRY_ASSIGN(counts.kept_programmes, count_guide_programmes(db, playlist_id));
       return counts;
     }
     if (read.cut) {
       KR_TRY_ASSIGN(counts.kept_programmes, keep_unreached(db, file.db(), playlist_id, next, window_start, window_end));
     }
     KR_TRY_VOID(file.close_and_sync());
-    if (shown.programmes == 0) KR_TRY_VOID(ahead.write(db, playlist_id, pacer, pacing));
+    if (!shown.has_programmes) KR_TRY_VOID(ahead.write(db, playlist_id, pacer, pacing));
     KR_TRY_ASSIGN(counts.matched, finish_import(db, playlist_id, next, name));
     file.keep();
     return counts;
@@ -919,8 +978,7 @@ Result<GuideImportCounts> import_xmltv(Db& db, int64_t playlist_id, ByteReader& 
   if (landed) {
     // The file it replaced goes at once (a connection that still reads it keeps its open file); a guide of the
     // library's own table goes in short transactions, unless the caller leaves it for later.
-    std::error_code ec;
-    if (shown.file) std::filesystem::remove(folder / *shown.file, ec);
+    if (shown.file) remove_replaced_file(db, folder / *shown.file, pacing.leave_unshown_table);
     if (!pacing.leave_unshown_table)
       (void)take_back_write(db, [&] { return drop_guide_table(db, guide_table(playlist_id), pacer, pacing); });
   }
@@ -941,6 +999,7 @@ void set_new_guide_file_hook_for_tests(std::function<void(Db*)> hook) {
 }
 
 Status drop_unshown_guide_tables(Db& db, const GuideImportPacing& pacing) {
+  let_go_of_removed_files(kRemovedFileGrace);
   // Tables of a library from before guide files: those an import left, and the guides a file replaced.
   std::vector<std::pair<std::string, int64_t>> left;
   {
