@@ -2,7 +2,8 @@
 // TABLE in the library SRC are copied into a new library in DIR in one transaction, with the
 // library's indexes, then into bare tables (no key, no index): no parsing, no binding, no pacing.
 // Read next to an import's own figure, it tells how much of it is the store's own floor. A table a new
-// library lacks (a playlist's own guide table) is made from SRC's definition, with its indexes.
+// library lacks (a guide file's programmes) is made from SRC's definition, with its indexes; SRC may be a guide's
+// own file.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -39,7 +40,14 @@ int copy_rows(const std::filesystem::path& src, const std::filesystem::path& dst
   if (!db) return kr::bench::fail_with(db.error());
   // The import connection's settings: foreign keys off for bulk writes, a 16 MB page cache.
   std::string setup = "PRAGMA foreign_keys = OFF; PRAGMA cache_size = -16384; ATTACH '" + src.string() + "' AS src;";
-  setup += "INSERT INTO playlists SELECT * FROM src.playlists;";
+  if (auto st = db->exec(setup.c_str()); !st) return kr::bench::fail_with(st.error());
+  // A guide's own file holds its programmes alone.
+  auto has_playlists = db->prepare("SELECT COUNT(*) FROM src.sqlite_master WHERE name = 'playlists'");
+  if (!has_playlists) return kr::bench::fail_with(has_playlists.error());
+  auto playlists = kr::sql::scalar<int64_t>(*has_playlists);
+  if (!playlists) return kr::bench::fail_with(playlists.error());
+  has_playlists->reset();
+  setup = *playlists > 0 ? "INSERT INTO playlists SELECT * FROM src.playlists;" : "";
   for (const auto& t : tables) {
     // Named with its schema: an unqualified DROP of a table main lacks would drop the source's.
     if (bare)

@@ -59,8 +59,11 @@ int make_guide(const std::vector<std::string>& args) {
 // longest wait of one is printed (the refresh then hands the lock over often, so its time is not the figure).
 // Each import leaves the table it no longer shows for later, as the playlist job does, which drops it after it has
 // reported the update: the seconds are those of the import alone, and its drop's are printed apart
-// (refresh_drop_seconds; the writes are timed through both).
+// (refresh_drop_seconds; the writes are timed through both). The first import and the refresh run kRounds times,
+// each round on a new library, and each figure is the median of its rounds: a ratio of two single runs moved with
+// either run's noise.
 int import_xmltv(const std::vector<std::string>& all_args) {
+  constexpr int kRounds = 3;
   std::vector<std::string> args = all_args;
   bool writes = false;
   if (!args.empty() && args[0] == "--writes") {
@@ -81,83 +84,107 @@ int import_xmltv(const std::vector<std::string>& all_args) {
     std::error_code ec;
     std::filesystem::create_directories(db_path.parent_path(), ec);
   }
-  auto db = kr::open_database(db_path);
-  if (!db) return fail_with(db.error());
-  if (beside) {
-    auto other = kr::add_playlist(*db, "other", kr::PlaylistKind::M3U, "http://bench.example.net/q.m3u", std::nullopt);
-    if (!other) return fail_with(other.error());
-    auto guide = kr::FileReader::open(*beside);
-    if (!guide) return fail_with(guide.error());
-    auto counts = kr::import_xmltv(*db, *other, **guide, std::numeric_limits<int64_t>::min(),
-                                   std::numeric_limits<int64_t>::max());
-    if (!counts) return fail_with(counts.error());
-    std::printf("beside_programmes: %u\n", counts->programmes);
-  }
-  auto id = kr::add_playlist(*db, "bench", kr::PlaylistKind::M3U, "http://bench.example.net/p.m3u", std::nullopt);
-  if (!id) return fail_with(id.error());
-  if (args.size() == 3) {
-    auto m3u = kr::FileReader::open(args[2]);
-    if (!m3u) return fail_with(m3u.error());
-    kr::ChannelBatch channels;
-    kr::M3uVodBatch vod;
-    uint64_t entries = 0;
-    auto header = kr::import_m3u_stream(**m3u, channels, vod, entries, {});
-    if (!header) return fail_with(header.error());
-    if (auto st = kr::replace_channels(*db, *id, channels.channels); !st) return fail_with(st.error());
-  }
-
-  kr::GuideImportPacing as_the_job;
-  as_the_job.leave_unshown_table = true;
-  const auto import_guide = [&]() -> kr::Result<kr::GuideImportCounts> {
-    KR_TRY_ASSIGN(auto guide, kr::FileReader::open(args[0]));
-    return kr::import_xmltv(*db, *id, *guide, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(),
-                            as_the_job);
+  struct Round {
+    double first = 0, refresh = 0, drop = 0;
+    kr::GuideImportCounts counts;
+    std::vector<double> waits_ms;
   };
-  const auto start = std::chrono::steady_clock::now();
-  auto counts = import_guide();
-  if (!counts) return fail_with(counts.error());
-  const double secs = kr::bench::seconds_since(start);
+  const auto one_round = [&](Round& round) -> int {
+    std::error_code ec;
+    for (const char* tail : {"", "-wal", "-shm"}) std::filesystem::remove(db_path.string() + tail, ec);
+    std::filesystem::remove_all(db_path.parent_path() / "guides", ec);
+    auto db = kr::open_database(db_path);
+    if (!db) return fail_with(db.error());
+    if (beside) {
+      auto other =
+          kr::add_playlist(*db, "other", kr::PlaylistKind::M3U, "http://bench.example.net/q.m3u", std::nullopt);
+      if (!other) return fail_with(other.error());
+      auto guide = kr::FileReader::open(*beside);
+      if (!guide) return fail_with(guide.error());
+      auto counts = kr::import_xmltv(*db, *other, **guide, std::numeric_limits<int64_t>::min(),
+                                     std::numeric_limits<int64_t>::max());
+      if (!counts) return fail_with(counts.error());
+    }
+    auto id = kr::add_playlist(*db, "bench", kr::PlaylistKind::M3U, "http://bench.example.net/p.m3u", std::nullopt);
+    if (!id) return fail_with(id.error());
+    if (args.size() == 3) {
+      auto m3u = kr::FileReader::open(args[2]);
+      if (!m3u) return fail_with(m3u.error());
+      kr::ChannelBatch channels;
+      kr::M3uVodBatch vod;
+      uint64_t entries = 0;
+      auto header = kr::import_m3u_stream(**m3u, channels, vod, entries, {});
+      if (!header) return fail_with(header.error());
+      if (auto st = kr::replace_channels(*db, *id, channels.channels); !st) return fail_with(st.error());
+    }
 
-  std::printf("channels: %u\n", counts->channels);
-  std::printf("programmes: %u\n", counts->programmes);
-  std::printf("matched: %u\n", counts->matched);
-  std::printf("seconds: %.3f\n", secs);
+    kr::GuideImportPacing as_the_job;
+    as_the_job.leave_unshown_table = true;
+    const auto import_guide = [&]() -> kr::Result<kr::GuideImportCounts> {
+      KR_TRY_ASSIGN(auto guide, kr::FileReader::open(args[0]));
+      return kr::import_xmltv(*db, *id, *guide, std::numeric_limits<int64_t>::min(),
+                              std::numeric_limits<int64_t>::max(), as_the_job);
+    };
+    const auto start = std::chrono::steady_clock::now();
+    auto counts = import_guide();
+    if (!counts) return fail_with(counts.error());
+    round.first = kr::bench::seconds_since(start);
+    round.counts = *counts;
 
-  // The same guide again: a refresh, which replaces a guide the playlist has.
-  const auto again = std::chrono::steady_clock::now();
-  std::atomic<bool> done{false};
-  std::vector<double> waits_ms;
-  std::thread ui;
+    // The same guide again: a refresh, which replaces a guide the playlist has.
+    const auto again = std::chrono::steady_clock::now();
+    std::atomic<bool> done{false};
+    std::thread ui;
+    if (writes) {
+      ui = std::thread([&] {
+        auto other = kr::open_database(db_path);
+        if (!other) return;
+        kr::leave_checkpoints_to_bulk_writes(*other);  // as the player's UI connection
+        for (int64_t i = 0; !done.load(); ++i) {
+          const auto start = std::chrono::steady_clock::now();
+          (void)kr::save_history(*other, 1, "channel", "1:" + std::to_string(i % 50), "Channel", 0, 0, 0);
+          round.waits_ms.push_back(kr::bench::seconds_since(start) * 1000.0);
+          if (std::getenv("KR_BENCH_TRACE") && round.waits_ms.back() > 20)
+            std::fprintf(stderr, "%.3f wait %.1f ms\n", kr::bench::seconds_since(again), round.waits_ms.back());
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+      });
+    }
+    auto refreshed = import_guide();
+    round.refresh = kr::bench::seconds_since(again);
+    const auto drop_start = std::chrono::steady_clock::now();
+    const kr::Status dropped = refreshed ? kr::drop_unshown_guide_tables(*db) : kr::Status{};
+    round.drop = kr::bench::seconds_since(drop_start);
+    done = true;
+    if (ui.joinable()) ui.join();
+    if (!refreshed) return fail_with(refreshed.error());
+    if (!dropped) return fail_with(dropped.error());
+    return 0;
+  };
+  std::vector<Round> rounds(kRounds);
+  for (Round& round : rounds)
+    if (const int rc = one_round(round); rc != 0) return rc;
+  const auto median = [&](double Round::*figure) {
+    std::vector<double> all;
+    for (const Round& r : rounds) all.push_back(r.*figure);
+    std::sort(all.begin(), all.end());
+    return all[all.size() / 2];
+  };
+  const kr::GuideImportCounts& counts = rounds.back().counts;
+  std::printf("channels: %u\n", counts.channels);
+  std::printf("programmes: %u\n", counts.programmes);
+  std::printf("matched: %u\n", counts.matched);
+  std::printf("seconds: %.3f\n", median(&Round::first));
+  std::printf("refresh_seconds: %.3f\n", median(&Round::refresh));
+  std::printf("refresh_drop_seconds: %.3f\n", median(&Round::drop));
+  std::printf("# rounds (first, refresh, drop seconds):");
+  for (const Round& r : rounds) std::printf(" %.3f/%.3f/%.3f", r.first, r.refresh, r.drop);
+  std::printf("\n");
   if (writes) {
-    ui = std::thread([&] {
-      auto other = kr::open_database(db_path);
-      if (!other) return;
-      kr::leave_checkpoints_to_bulk_writes(*other);  // as the player's UI connection
-      for (int64_t i = 0; !done.load(); ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        (void)kr::save_history(*other, 1, "channel", "1:" + std::to_string(i % 50), "Channel", 0, 0, 0);
-        waits_ms.push_back(kr::bench::seconds_since(start) * 1000.0);
-        if (std::getenv("KR_BENCH_TRACE") && waits_ms.back() > 20)
-          std::fprintf(stderr, "%.3f wait %.1f ms\n", kr::bench::seconds_since(again), waits_ms.back());
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
-    });
-  }
-  auto refreshed = import_guide();
-  const double refresh_secs = kr::bench::seconds_since(again);
-  const auto drop_start = std::chrono::steady_clock::now();
-  const kr::Status dropped = refreshed ? kr::drop_unshown_guide_tables(*db) : kr::Status{};
-  const double drop_secs = kr::bench::seconds_since(drop_start);
-  done = true;
-  if (ui.joinable()) ui.join();
-  if (!refreshed) return fail_with(refreshed.error());
-  if (!dropped) return fail_with(dropped.error());
-  std::printf("refresh_seconds: %.3f\n", refresh_secs);
-  std::printf("refresh_drop_seconds: %.3f\n", drop_secs);
-  if (writes) {
-    std::printf("refresh_ui_writes: %zu\n", waits_ms.size());
-    std::printf("refresh_ui_write_max_ms: %.1f\n",
-                waits_ms.empty() ? 0.0 : *std::max_element(waits_ms.begin(), waits_ms.end()));
+    std::vector<double> waits;
+    for (const Round& r : rounds) waits.insert(waits.end(), r.waits_ms.begin(), r.waits_ms.end());
+    std::printf("refresh_ui_writes: %zu\n", waits.size());
+    std::printf("refresh_ui_write_max_ms: %.1f\n", waits.empty() ? 0.0 : *std::max_element(waits.begin(), waits.end()));
   }
   std::printf("peak_rss_mb: %.1f\n", peak_rss_mb());
   return 0;

@@ -53,8 +53,11 @@ double percentile(std::vector<double> v, double p) {
 // looks at its programmes.
 bool add_guide(kr::Db& db) {
   if (auto n = kr::count_guide_programmes(db, 1); !n || *n > 0) return static_cast<bool>(n);
+  if (!kr::create_guide_file(db, 1)) return false;
+  auto table = kr::shown_guide_table(db, 1);
+  if (!table || !*table) return false;
   auto tx = kr::sql::Transaction::begin(db);
-  if (!tx || !kr::create_guide_table(db, 1)) return false;
+  if (!tx) return false;
   // The store benchmark's library has them already.
   auto stored = db.prepare("SELECT COUNT(*) FROM guide_channels WHERE playlist_id = 1");
   if (!stored) return false;
@@ -70,8 +73,8 @@ bool add_guide(kr::Db& db) {
       if (!add->bind_all(epg, kr::guide_name_key("Guide channel " + std::to_string(k))).run()) return false;
     }
   }
-  auto st = db.prepare("INSERT INTO " + kr::guide_table(1) +
-                       " (playlist_id, epg_id, start, stop, title) VALUES (1, ?1, ?2, ?3, ?4)");
+  auto st =
+      db.prepare("INSERT INTO " + **table + " (playlist_id, epg_id, start, stop, title) VALUES (1, ?1, ?2, ?3, ?4)");
   if (!st) return false;
   const int64_t day0 = kr::now_ms() / 86'400'000 * 86'400'000;
   for (int k = 0; k < kGuideChannels; ++k) {

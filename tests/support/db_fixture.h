@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "db/database.h"
+#include "epg/guide_import.h"
 #include "support/small_disk.h"
 #include "support/temp_dir.h"
 
@@ -27,10 +28,14 @@ inline std::string library_file_bytes(const std::filesystem::path& path) {
   return out;
 }
 
+// The connection of the guide file an import of this process is writing, while there is one.
+inline Db* g_writing_guide_file = nullptr;
+
 // A test with a freshly created and migrated library database in its own folder.
 class DbTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    set_new_guide_file_hook_for_tests([](Db* file) { g_writing_guide_file = file; });
     auto opened = open_database(dir_.file("library.db"));
     ASSERT_TRUE(opened) << display_core_error(opened.error());
     db_ = std::move(*opened);
@@ -55,6 +60,13 @@ class DbTest : public ::testing::Test {
     for (const std::string& table : tables)
       exec("CREATE TRIGGER full_disk_" + table + " BEFORE INSERT ON " + table + " WHEN " + when +
            " BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+    // And the new guide file an import is writing.
+    if (g_writing_guide_file) {
+      auto made = g_writing_guide_file->exec(("CREATE TRIGGER full_disk BEFORE INSERT ON programmes WHEN " + when +
+                                              " BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END")
+                                                 .c_str());
+      ASSERT_TRUE(made) << display_core_error(made.error());
+    }
   }
 
   // The single integer a query gives.

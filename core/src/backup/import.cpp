@@ -902,11 +902,13 @@ Result<ImportOutcome> replace_library(Db& db, const CheckedBackup& backup) {
   KR_TRY_ASSIGN(auto before, list_playlists(db));
   for (const Playlist& p : before) outcome.replaced_playlist_ids.push_back(p.id);
 
+  // The playlists' guide files go once the library no longer names them.
+  KR_TRY_ASSIGN(const auto guide_files, named_guide_files(db));
   KR_TRY_ASSIGN(auto tx, sql::Transaction::begin(db));
   // The playlists' guides go with them: the ones the backup brings may be given their ids.
   {
     QuickDrops quick(db);
-    KR_TRY_ASSIGN(const auto guides, playlists_with_guide_tables(db));
+    KR_TRY_ASSIGN(const auto guides, playlists_with_guides(db));
     for (int64_t id : guides) KR_TRY_VOID(drop_guide_tables(db, id));
     for (int64_t id : outcome.replaced_playlist_ids) KR_TRY_VOID(drop_guide_tables(db, id));
   }
@@ -922,6 +924,7 @@ Result<ImportOutcome> replace_library(Db& db, const CheckedBackup& backup) {
   KR_TRY_VOID(import_flags(db, tree, profile_ids, playlist_ids));
   KR_TRY_VOID(import_settings(db, tree, !profiles.empty()));
   KR_TRY_VOID(tx.commit());
+  remove_unnamed_guide_files(db, guide_files);
   return outcome;
 }
 

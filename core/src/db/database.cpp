@@ -398,6 +398,11 @@ ALTER TABLE playlists ADD COLUMN epg_url_by_hand INTEGER NOT NULL DEFAULT 0;
     R"sql(
 CREATE INDEX series_by_added ON series(added);
 )sql",
+    // 19: each playlist's guide is written into a file of its own, which the playlist's row names once it is
+    // whole; a guide from before stays in its table and is read there until the next update writes a file.
+    R"sql(
+ALTER TABLE playlists ADD COLUMN guide_file TEXT;
+)sql",
 };
 
 // Migration 17's work: the shown programmes of each playlist go into its own guide table; rows of a generation
@@ -632,11 +637,10 @@ Result<LibraryCounts> count_library_rows(Db& db) {
   KR_TRY_ASSIGN(c.movies, count_shown_rows(db, "movies", "t.generation IN (-1, p.film_generation)"));
   KR_TRY_ASSIGN(c.series, count_shown_rows(db, "series", "t.generation IN (-1, p.series_generation)"));
   KR_TRY_ASSIGN(c.episodes, count_shown_rows(db, "episodes", "t.generation IN (-1, p.series_generation)"));
-  KR_TRY_ASSIGN(auto snapshot, begin_unless_in_transaction(db));
-  KR_TRY_ASSIGN(const auto guides, playlists_with_guide_tables(db));
+  KR_TRY_ASSIGN(const auto guides, playlists_with_guides(db));
   for (int64_t playlist : guides) {
-    KR_TRY_ASSIGN(const int64_t n, count_shown_rows(db, guide_table(playlist), "1"));
-    c.programmes += n;
+    KR_TRY_ASSIGN(const uint64_t n, count_guide_programmes(db, playlist));
+    c.programmes += static_cast<int64_t>(n);
   }
   return c;
 }

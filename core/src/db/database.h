@@ -15,7 +15,7 @@ namespace kr {
 
 using Db = sql::Connection;
 
-inline constexpr int kSchemaVersion = 18;
+inline constexpr int kSchemaVersion = 19;
 
 // Opens (creating when missing) the library database at `path` and migrates it to the
 // current schema. The connection belongs to the calling thread.

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -34,23 +36,58 @@ struct ProgrammeHit {
   bool operator==(const ProgrammeHit&) const = default;
 };
 
+// A hit with the search's order of hits: its programme's start, its playlist's position, its channel's.
+struct OrderedProgrammeHit {
+  std::tuple<int64_t, int64_t, int64_t> order;
+  ProgrammeHit hit;
+};
+// Reads every row of `st` as a hit: the channel columns, the programme columns, the playlist's and the channel's
+// positions.
+Status read_ordered_programme_hits(sql::Statement& st, std::vector<OrderedProgrammeHit>& out);
+// The hits of several statements (each guide's few) in the search's order, at most `count`.
+void order_programme_hits(std::vector<OrderedProgrammeHit>& hits, size_t count);
+
 // (current, next). Either may be absent.
 using NowNext = std::pair<std::optional<Programme>, std::optional<Programme>>;
 
-// Each playlist's guide lives in a table of its own, which a refresh replaces whole (see import_xmltv):
-// rows of different playlists never share a table, so a row id names a programme only with its playlist.
+// Each playlist's shown guide lives in a database file of its own in the guides folder beside the library, one file
+// per generation, which an import writes whole before the playlist's row names it (guide_file). A library made
+// before guide files keeps a playlist's guide in a table of its own (guide_table) until the next update writes a
+// file; readers read whichever the playlist has. Rows of different playlists never share a table, so a row id
+// names a programme only with its playlist.
 std::string guide_table(int64_t playlist_id);
-// Whether the library has a table of that name (a guide table, shown or a refresh's).
+// Whether the library has a table of that name.
 Result<bool> table_exists(Db& db, std::string_view table);
-// The statements that create an empty guide table `table` for the playlist's guide of `generation`: its
-// indexes are named by the playlist and the generation, so that a table a refresh writes beside the shown one
-// has its own and keeps them when it takes the shown one's name.
+// The statements that create an empty guide table `table` in the library (a guide from before guide files): its
+// indexes are named by the playlist and the generation.
 std::string guide_table_definition(std::string_view table, int64_t playlist_id, int64_t generation);
-// Creates the playlist's guide table, empty, unless it has one.
-Status create_guide_table(Db& db, int64_t playlist_id);
-// The playlists that have a guide table, by id (a playlist whose guide never landed has none).
-Result<std::vector<int64_t>> playlists_with_guide_tables(Db& db);
-// Drops the playlist's guide tables, the shown one and any a refresh left, in the caller's transaction.
+
+// The guide files' folder: "guides" beside the library file.
+Result<std::filesystem::path> guides_folder(Db& db);
+// The file of the playlist's guide of `generation`, and whether a name is one of those.
+std::string guide_file_name(int64_t playlist_id, int64_t generation);
+bool is_guide_file_name(std::string_view name);
+// The statements that create a guide file's empty programmes table and its indexes.
+std::string guide_file_definition();
+// The table that holds the playlist's shown guide, for a statement on `db`: its file's, attached to the connection
+// (the connection attaches a few at a time), or the library's own table of a guide from before guide files. None
+// when the playlist shows no guide.
+Result<std::optional<std::string>> shown_guide_table(Db& db, int64_t playlist_id);
+// How many guide files one connection has attached at most (SQLite attaches ten databases, the import's staging
+// among them): a statement reads at most this many guides.
+inline constexpr size_t kGuidesAttachedAtOnce = 7;
+// Gives a new, empty guide file to a playlist that shows no guide, named by its row (tests and fixtures write
+// their programmes into it through shown_guide_table).
+Status create_guide_file(Db& db, int64_t playlist_id);
+// The playlists that show a guide (a file or a table of their own), by id.
+Result<std::vector<int64_t>> playlists_with_guides(Db& db);
+// The guide files the library names, as paths.
+Result<std::vector<std::filesystem::path>> named_guide_files(Db& db);
+// Removes those of `files` that the library no longer names (after a playlist or its guide went). Best effort: one
+// left is removed at the next start.
+void remove_unnamed_guide_files(Db& db, const std::vector<std::filesystem::path>& files);
+// Drops the playlist's guide tables of the library (from before guide files), the shown one and any a refresh
+// left, in the caller's transaction; its guide file goes with its row (remove_unnamed_guide_files).
 Status drop_guide_tables(Db& db, int64_t playlist_id);
 
 // While it lives, the pages that dropped guide tables free are not overwritten: they held public listings, and
@@ -89,7 +126,8 @@ Result<std::vector<ProgrammeHit>> search_guide_programmes(Db& db, std::string_vi
 // The programmes of the playlist's guide as readers see it.
 Result<uint64_t> count_guide_programmes(Db& db, int64_t playlist_id);
 
-// Throws away the programmes of every playlist; guide channels and matches stay.
+// Throws away the programmes of every playlist; guide channels and matches stay. A guide file an import is writing
+// stays with it: the import replaces the guide anyway.
 Status clear_programmes(Db& db);
 
 Result<std::optional<std::string>> get_epg_url(Db& db, int64_t playlist_id);

@@ -341,13 +341,13 @@ Result<uint32_t> count_matched_channels(Db& db, int64_t playlist_id) {
 
 Result<uint32_t> count_channels_with_programmes(Db& db, int64_t playlist_id) {
   KR_TRY_ASSIGN(auto snapshot, begin_unless_in_transaction(db));
-  KR_TRY_ASSIGN(const auto guides, playlists_with_guide_tables(db));
-  if (!std::binary_search(guides.begin(), guides.end(), playlist_id)) return uint32_t{0};
+  KR_TRY_ASSIGN(const auto table, shown_guide_table(db, playlist_id));
+  if (!table) return uint32_t{0};
   KR_TRY_ASSIGN(auto st,
                 db.prepare("SELECT COUNT(*) FROM channels c WHERE c.playlist_id = ?1 AND c.generation IN (-1, (SELECT "
                            "channel_generation FROM playlists WHERE id = ?1)) AND c.epg_id IS NOT NULL AND EXISTS "
                            "(SELECT 1 FROM " +
-                           guide_table(playlist_id) + " p WHERE p.epg_id = c.epg_id)"));
+                           *table + " p WHERE p.epg_id = c.epg_id)"));
   st.bind(1, playlist_id);
   return sql::scalar<uint32_t>(st);
 }

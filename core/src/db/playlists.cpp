@@ -1,5 +1,7 @@
 #include "db/playlists.h"
 
+#include <filesystem>
+
 #include "base/clock.h"
 #include "base/text.h"
 #include "db/database.h"
@@ -106,15 +108,21 @@ Status reorder_playlist(Db& db, int64_t id, int32_t offset) {
 }
 
 Status remove_playlist(Db& db, int64_t id) {
-  // The guide's tables go with the playlist's row: a playlist added later may be given its id.
-  KR_TRY_ASSIGN(auto tx, WriteTransaction::begin(db));
+  // The guide's tables and file go with the playlist's row: a playlist added later may be given its id.
+  std::vector<std::filesystem::path> files;
   {
-    QuickDrops quick(db);
-    KR_TRY_VOID(drop_guide_tables(db, id));
+    KR_TRY_ASSIGN(auto tx, WriteTransaction::begin(db));
+    KR_TRY_ASSIGN(files, named_guide_files(db));
+    {
+      QuickDrops quick(db);
+      KR_TRY_VOID(drop_guide_tables(db, id));
+    }
+    KR_TRY_ASSIGN(auto st, db.prepare("DELETE FROM playlists WHERE id = ?1"));
+    KR_TRY_VOID(st.bind(1, id).run());
+    KR_TRY_VOID(tx.commit());
   }
-  KR_TRY_ASSIGN(auto st, db.prepare("DELETE FROM playlists WHERE id = ?1"));
-  KR_TRY_VOID(st.bind(1, id).run());
-  return tx.commit();
+  remove_unnamed_guide_files(db, files);
+  return {};
 }
 
 Status set_playlist_name(Db& db, int64_t id, std::string_view name) {

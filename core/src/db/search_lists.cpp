@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <map>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "db/write_transaction.h"
 
@@ -74,13 +77,15 @@ Result<std::vector<NameRow>> list_vod_names(Db& db, VodKind kind) {
 }
 
 Status read_programme_keys(Db& db, int64_t now, const std::function<void(const ProgrammeKey&)>& each) {
-  KR_TRY_ASSIGN(auto snapshot, begin_unless_in_transaction(db));
-  KR_TRY_ASSIGN(const auto playlists, playlists_with_guide_tables(db));
+  // Each guide in a state of its own: a guide file, once shown, never changes, and a connection reads one
+  // after it was switched out (the file it holds open stays readable).
+  KR_TRY_ASSIGN(const auto playlists, playlists_with_guides(db));
   ProgrammeKey key;
   for (int64_t playlist : playlists) {
-    KR_TRY_ASSIGN(auto st,
-                  db.prepare("SELECT g.rowid, g.start, g.stop, g.epg_id, g.title FROM " + guide_table(playlist) +
-                             " g WHERE g.stop > ?1 AND EXISTS (SELECT 1 FROM playlists WHERE id = ?2)"));
+    KR_TRY_ASSIGN(const auto table, shown_guide_table(db, playlist));
+    if (!table) continue;
+    KR_TRY_ASSIGN(auto st, db.prepare("SELECT g.rowid, g.start, g.stop, g.epg_id, g.title FROM " + *table +
+                                      " g WHERE g.stop > ?1 AND EXISTS (SELECT 1 FROM playlists WHERE id = ?2)"));
     st.bind_all(now, playlist);
     key.playlist_id = playlist;
     for (;;) {
@@ -115,8 +120,6 @@ Result<CarriedGuideIds> read_carried_guide_ids(Db& db) {
 
 Result<std::vector<HitRows>> read_hit_rows(Db& db, std::span<const HitRef> hits, std::string_view pattern,
                                            int64_t now) {
-  KR_TRY_ASSIGN(auto snapshot, begin_unless_in_transaction(db));
-  KR_TRY_ASSIGN(const auto guides, playlists_with_guide_tables(db));
   std::map<int64_t, std::vector<int64_t>> by_playlist;
   std::vector<int64_t> channels;
   for (const HitRef& hit : hits) {
@@ -126,10 +129,11 @@ Result<std::vector<HitRows>> read_hit_rows(Db& db, std::span<const HitRef> hits,
   std::map<std::pair<int64_t, int64_t>, Programme> programmes;
   for (const auto& [playlist, rows] : by_playlist) {
     // A guide dropped since the names were read has no rows.
-    if (!std::binary_search(guides.begin(), guides.end(), playlist)) continue;
+    KR_TRY_ASSIGN(const auto table, shown_guide_table(db, playlist));
+    if (!table) continue;
     KR_TRY_ASSIGN(auto st, db.prepare("SELECT g.epg_id, g.start, g.stop, g.title, g.sub_title, g.description, "
                                       "g.category, g.rowid FROM " +
-                                      guide_table(playlist) +
+                                      *table +
                                       " g WHERE g.rowid IN (SELECT value FROM json_each(?1)) AND g.stop > ?2 AND "
                                       "g.title LIKE ?3 ESCAPE '\\'"));
     st.bind_all(id_list(rows), now, pattern);
@@ -157,48 +161,49 @@ Result<std::vector<HitRows>> read_hit_rows(Db& db, std::span<const HitRef> hits,
 Result<std::vector<ProgrammeHit>> programme_hits_by_ids(Db& db, std::span<const ProgrammeRef> ids,
                                                         std::string_view pattern, int64_t now, uint32_t count,
                                                         int64_t profile_id) {
-  KR_TRY_ASSIGN(auto snapshot, begin_unless_in_transaction(db));
-  KR_TRY_ASSIGN(const auto guides, playlists_with_guide_tables(db));
   std::map<int64_t, std::vector<int64_t>> by_playlist;
-  for (const ProgrammeRef& ref : ids) {
-    // A guide dropped since the names were read has no hits.
-    if (std::binary_search(guides.begin(), guides.end(), ref.playlist_id))
-      by_playlist[ref.playlist_id].push_back(ref.rowid);
+  for (const ProgrammeRef& ref : ids) by_playlist[ref.playlist_id].push_back(ref.rowid);
+  std::vector<OrderedProgrammeHit> hits;
+  // The guides a few at a time, as many as a connection attaches, each few in one state of the library.
+  for (auto at = by_playlist.begin(); at != by_playlist.end();) {
+    KR_TRY_ASSIGN(auto snapshot, begin_unless_in_transaction(db));
+    // Each playlist's rows are read from its own table by their ids, bound from ?6 on.
+    std::string rows;
+    std::vector<const std::vector<int64_t>*> bound;
+    for (size_t n = 0; at != by_playlist.end() && n < kGuidesAttachedAtOnce; ++at, ++n) {
+      // A guide dropped since the names were read has no hits.
+      KR_TRY_ASSIGN(const auto table, shown_guide_table(db, at->first));
+      if (!table) continue;
+      rows += rows.empty() ? "(" : " UNION ALL ";
+      rows += "SELECT * FROM " + *table + " WHERE rowid IN (SELECT value FROM json_each(?" +
+              std::to_string(6 + bound.size()) + "))";
+      bound.push_back(&at->second);
+    }
+    if (bound.empty()) continue;
+    rows += ")";
+    const std::string sql =
+        "SELECT " + std::string(kChannelColumns) +
+        ", g.epg_id, g.start, g.stop, g.title, g.sub_title, g.description, g.category, p.position, c.position\n"
+        "FROM " +
+        rows +
+        " g CROSS JOIN channels c ON c.playlist_id = g.playlist_id AND c.epg_id = g.epg_id\n"
+        "JOIN playlists p ON p.id = g.playlist_id\n"
+        "WHERE c.generation IN (-1, p.channel_generation) AND g.stop > ?2 AND g.title LIKE ?4 ESCAPE '\\' AND "
+        "p.enabled = 1 AND " +
+        std::string(kChannelVisibilityFilter) + "\nORDER BY g.start, p.position, c.position LIMIT ?5";
+    KR_TRY_ASSIGN(auto st, db.prepare(sql));
+    // ?1 is not used.
+    st.bind(2, now);
+    st.bind(3, profile_id);
+    st.bind(4, pattern);
+    st.bind(5, static_cast<int64_t>(count));
+    for (size_t i = 0; i < bound.size(); ++i) st.bind(static_cast<int>(6 + i), id_list(*bound[i]));
+    KR_TRY_VOID(read_ordered_programme_hits(st, hits));
   }
-  if (by_playlist.empty()) return std::vector<ProgrammeHit>{};
-  // Each playlist's rows are read from its own table by their ids, bound from ?6 on.
-  std::string rows;
-  int parameter = 6;
-  for (const auto& entry : by_playlist) {
-    rows += rows.empty() ? "(" : " UNION ALL ";
-    rows += "SELECT * FROM " + guide_table(entry.first) + " WHERE rowid IN (SELECT value FROM json_each(?" +
-            std::to_string(parameter++) + "))";
-  }
-  rows += ")";
-  const std::string sql =
-      "SELECT " + std::string(kChannelColumns) +
-      ", g.epg_id, g.start, g.stop, g.title, g.sub_title, g.description, g.category\n"
-      "FROM " +
-      rows +
-      " g CROSS JOIN channels c ON c.playlist_id = g.playlist_id AND c.epg_id = g.epg_id\n"
-      "JOIN playlists p ON p.id = g.playlist_id\n"
-      "WHERE c.generation IN (-1, p.channel_generation) AND g.stop > ?2 AND g.title LIKE ?4 ESCAPE '\\' AND "
-      "p.enabled = 1 AND " +
-      std::string(kChannelVisibilityFilter) + "\nORDER BY g.start, p.position, c.position LIMIT ?5";
-  KR_TRY_ASSIGN(auto st, db.prepare(sql));
-  // ?1 is not used.
-  st.bind(2, now);
-  st.bind(3, profile_id);
-  st.bind(4, pattern);
-  st.bind(5, static_cast<int64_t>(count));
-  parameter = 6;
-  for (const auto& entry : by_playlist) st.bind(parameter++, id_list(entry.second));
-  return sql::collect<ProgrammeHit>(st, [](sql::Statement& s) -> Result<ProgrammeHit> {
-    ProgrammeHit hit;
-    KR_TRY_ASSIGN(hit.channel, read_channel_row(s, 0));
-    KR_TRY_ASSIGN(hit.programme, read_programme(s, kChannelColumnCount));
-    return hit;
-  });
+  order_programme_hits(hits, count);
+  std::vector<ProgrammeHit> out;
+  for (OrderedProgrammeHit& h : hits) out.push_back(std::move(h.hit));
+  return out;
 }
 
 Result<int64_t> read_data_version(Db& db) {
@@ -230,12 +235,16 @@ Result<SearchStamps> read_search_stamps(Db& db) {
   KR_TRY_ASSIGN(s.channels, stamp("channels", true));
   KR_TRY_ASSIGN(s.films, stamp("movies", true));
   KR_TRY_ASSIGN(s.series, stamp("series", true));
-  // Each guide table's playlist and last row: a refresh replaces the table, which the playlists' guide times
-  // tell too; a guide cleared takes its table away.
-  KR_TRY_ASSIGN(const auto guides, playlists_with_guide_tables(db));
+  // Each guide's table and last row: a refresh switches in a file of another name, which the playlists' guide times
+  // tell too; a guide cleared takes its file away. The files are read after the library's state: a connection
+  // attaches only a few at once, and one a transaction read stays attached until it ends.
+  KR_TRY_ASSIGN(const auto guides, playlists_with_guides(db));
+  snapshot.reset();
   for (int64_t playlist : guides) {
-    KR_TRY_ASSIGN(const std::string last, stamp(guide_table(playlist), false));
-    s.guide += std::to_string(playlist) + ":" + last + ",";
+    KR_TRY_ASSIGN(const auto table, shown_guide_table(db, playlist));
+    if (!table) continue;
+    KR_TRY_ASSIGN(const std::string last, stamp(*table, false));
+    s.guide += std::to_string(playlist) + ":" + *table + ":" + last + ",";
   }
   for (std::string* list : {&s.channels, &s.films, &s.series, &s.guide}) *list += "/" + playlists;
   return s;

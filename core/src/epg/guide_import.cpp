@@ -2,16 +2,23 @@
 
 #include <sqlite3.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -43,8 +50,9 @@ constexpr const char* kAttachStaging =
     "CREATE TABLE kr_import.channels(epg_id TEXT NOT NULL, name_key TEXT NOT NULL);";
 
 constexpr int64_t kFewestChunkRows = 500;
-// Rows of the shown guide one statement looks at when a cut guide keeps what it did not reach.
-constexpr int64_t kCopyRowsAtOnce = 2'000;
+// Programmes of one transaction of a new guide file: nobody waits for its lock, and each transaction measures the
+// free space again.
+constexpr int64_t kFileChunkRows = 250'000;
 constexpr int64_t kMostChunkRows = 1'000'000;
 // Rows of a replaced guide table one statement deletes when it is emptied before its drop: a few milliseconds.
 constexpr int64_t kDeleteRowsAtOnce = 2'000;
@@ -263,38 +271,6 @@ class CheckpointsByHand {
   int pages_ = 0;
 };
 
-// The chunks' commits skip syncing the log (synchronous NORMAL, under which a WAL database never
-// corrupts): the checkpoint after each syncs it anyway, without holding the write lock. A power
-// cut may lose the last chunks, as a crash would have left them unwritten; the final transaction
-// commits with the connection's own setting, which makes every chunk before it durable.
-class LogSyncDeferred {
- public:
-  explicit LogSyncDeferred(Db& db) : db_(db) {
-    auto mode = db.prepare("PRAGMA journal_mode");
-    if (!mode) return;
-    auto name = sql::scalar<std::string>(*mode);
-    mode->reset();
-    if (!name || ascii_lower(*name) != "wal") return;
-    auto st = db.prepare("PRAGMA synchronous");
-    if (!st) return;
-    auto level = sql::scalar<int64_t>(*st);
-    st->reset();
-    if (level && *level > 1 && db.exec("PRAGMA synchronous = NORMAL")) saved_ = *level;
-  }
-  ~LogSyncDeferred() { restore(); }
-  LogSyncDeferred(const LogSyncDeferred&) = delete;
-  LogSyncDeferred& operator=(const LogSyncDeferred&) = delete;
-
-  void restore() {
-    if (saved_) (void)db_.exec(("PRAGMA synchronous = " + std::to_string(*saved_)).c_str());
-    saved_.reset();
-  }
-
- private:
-  Db& db_;
-  std::optional<int64_t> saved_;
-};
-
 // Sizes the write transactions by the time they hold the write lock, and gives a waiting writer
 // its turn after each (the writers commit as soon as one of this process waits).
 class Pacer {
@@ -306,7 +282,6 @@ class Pacer {
         rows_(std::max<int64_t>(pacing.chunk_rows, pacing.fixed_rows ? 1 : kFewestChunkRows)) {}
 
   int64_t rows() const { return rows_; }
-  bool over_time(const WriteTransaction& tx) const { return Clock::now() - tx.began() >= pacing_.chunk_time; }
 
   // After the commit of a transaction that wrote `rows` programmes, before the next one. The log is copied into
   // the database after each, but after one that only emptied a replaced table no sooner than a chunk's time after
@@ -471,37 +446,38 @@ class FirstError {
   std::optional<CoreError> error_;
 };
 
-// Writes the programmes, under the new generation, into the table beside the shown one in paced
-// transactions while the guide is read, so reading and writing overlap; readers keep seeing the
-// shown table. The guide channels are staged. Once a write fails, the rest of the guide is read and dropped.
+// Writes the programmes, under the new generation, into the new guide file while the guide is read, so reading and
+// writing overlap; readers keep seeing the shown guide, and no lock of the library is taken. The guide channels
+// are staged beside the library. Once a write fails, the rest of the guide is read and dropped.
 class GenerationWriter {
  public:
   // Programmes go in by `single_insert` or, kRowsAtOnce at a time, by `group_insert` (see insert_group).
   static constexpr size_t kRowsAtOnce = 64;
   static constexpr int kColumns = 9;
 
-  GenerationWriter(Db& db, int64_t playlist_id, int64_t generation, Pacer& pacer, sql::Statement& channel_insert,
-                   sql::Statement& single_insert, sql::Statement& group_insert, sql::Statement& remove_stored)
-      : db_(db),
-        reserve_(db),
+  GenerationWriter(Db& file, int64_t playlist_id, int64_t generation, const GuideImportPacing& pacing,
+                   sql::Statement& channel_insert, sql::Statement& single_insert, sql::Statement& group_insert,
+                   sql::Statement& remove_stored)
+      : file_(file),
+        reserve_(file),
         playlist_id_(playlist_id),
         generation_(generation),
-        pacer_(pacer),
+        pacing_(pacing),
+        chunk_rows_(pacing.fixed_rows ? std::max<int64_t>(1, pacing.chunk_rows) : kFileChunkRows),
         channel_insert_(channel_insert),
         single_insert_(single_insert),
         group_insert_(group_insert),
         remove_stored_(remove_stored) {}
 
   void channel_row(const std::string& epg_id, const std::string& name_key) {
-    if (!open()) return;
+    if (errors_.error()) return;
     channel_insert_.reset();
     errors_.record(channel_insert_.bind_all(epg_id, name_key).run());
-    wrote(1);
   }
 
   void programmes(std::span<const Programme> list) {
     while (!list.empty() && open()) {
-      const int64_t room = pacer_.rows() - rows_;
+      const int64_t room = chunk_rows_ - rows_;
       const size_t n = list.size() >= kRowsAtOnce && room >= static_cast<int64_t>(kRowsAtOnce) ? kRowsAtOnce : 1;
       errors_.record(n == 1 ? insert_rows(single_insert_, list.first(1)) : insert_group(list.first(n)));
       wrote(static_cast<int64_t>(n));
@@ -525,7 +501,7 @@ class GenerationWriter {
     if (errors_.error()) return false;
     if (tx_) return true;
     reserve_.keep();
-    auto tx = WriteTransaction::begin(db_);
+    auto tx = sql::Transaction::begin(file_);
     errors_.record(tx ? Status{} : fail(tx.error()));
     if (!tx) return false;
     tx_.emplace(std::move(*tx));
@@ -554,12 +530,12 @@ class GenerationWriter {
   // the rows it stored are removed, so that the rows and their row ids are those the replacing statement gives.
   Status insert_group(std::span<const Programme> list) {
     KR_TRY_VOID(insert_rows(group_insert_, list));
-    const auto stored = static_cast<int64_t>(sqlite3_changes64(db_.raw()));
+    const auto stored = static_cast<int64_t>(sqlite3_changes64(file_.raw()));
     if (stored == static_cast<int64_t>(list.size())) return {};
     if (stored > 0) {
       // Those rows took the highest row ids, one after another.
       remove_stored_.reset();
-      KR_TRY_VOID(remove_stored_.bind(1, int64_t{sqlite3_last_insert_rowid(db_.raw())} - stored).run());
+      KR_TRY_VOID(remove_stored_.bind(1, int64_t{sqlite3_last_insert_rowid(file_.raw())} - stored).run());
     }
     for (size_t i = 0; i < list.size(); ++i) KR_TRY_VOID(insert_rows(single_insert_, list.subspan(i, 1)));
     return {};
@@ -569,49 +545,46 @@ class GenerationWriter {
     rows_ += rows;
     if (errors_.error()) {
       tx_.reset();
-    } else if (rows_ >= pacer_.rows() || another_writer_waits(db_, tx_->began())) {
+    } else if (rows_ >= chunk_rows_) {
       commit();
     }
   }
 
   void commit() {
-    // Foreign keys are off: the playlist is checked under the write lock instead.
-    errors_.record(check_playlist_exists(db_, playlist_id_));
-    if (!errors_.error()) errors_.record(tx_->commit());
-    const auto began = tx_->began();
+    errors_.record(tx_->commit());
     tx_.reset();
-    if (!errors_.error()) pacer_.committed(began, rows_);
+    if (!errors_.error() && pacing_.between_chunks) pacing_.between_chunks();
   }
 
-  Db& db_;
+  Db& file_;
   DiskReserve reserve_;
   int64_t playlist_id_;
   int64_t generation_;
-  Pacer& pacer_;
+  const GuideImportPacing& pacing_;
+  int64_t chunk_rows_;
   sql::Statement& channel_insert_;
   sql::Statement& single_insert_;
   sql::Statement& group_insert_;
   sql::Statement& remove_stored_;
-  std::optional<WriteTransaction> tx_;
+  std::optional<sql::Transaction> tx_;
   int64_t rows_ = 0;
   FirstError errors_;
 };
 
-Result<XmltvRead> write_generation(Db& db, std::string_view table, int64_t playlist_id, int64_t generation,
-                                   ByteReader& guide, uint64_t max_bytes, int64_t window_start, int64_t window_end,
-                                   Pacer& pacer) {
+Result<XmltvRead> write_generation(Db& db, Db& file, int64_t playlist_id, int64_t generation, ByteReader& guide,
+                                   uint64_t max_bytes, int64_t window_start, int64_t window_end,
+                                   const GuideImportPacing& pacing) {
   KR_TRY_ASSIGN(auto channel_insert, db.prepare("INSERT INTO kr_import.channels(epg_id, name_key) VALUES (?1, ?2)"));
-  const std::string into = " INTO " + std::string(table) +
-                           "(playlist_id, generation, epg_id, start, stop, title, sub_title, description, "
-                           "category) VALUES ";
+  const std::string into =
+      " INTO programmes(playlist_id, generation, epg_id, start, stop, title, sub_title, description, category) VALUES ";
   const std::string row = "(?, ?, ?, ?, ?, ?, ?, ?, ?)";
   std::string group = "INSERT OR IGNORE" + into + row;
   for (size_t i = 1; i < GenerationWriter::kRowsAtOnce; ++i) group += ", " + row;
-  KR_TRY_ASSIGN(auto single_insert, db.prepare("INSERT OR REPLACE" + into + row));
-  KR_TRY_ASSIGN(auto group_insert, db.prepare(group));
-  KR_TRY_ASSIGN(auto remove_stored, db.prepare("DELETE FROM " + std::string(table) + " WHERE rowid > ?1"));
+  KR_TRY_ASSIGN(auto single_insert, file.prepare("INSERT OR REPLACE" + into + row));
+  KR_TRY_ASSIGN(auto group_insert, file.prepare(group));
+  KR_TRY_ASSIGN(auto remove_stored, file.prepare("DELETE FROM programmes WHERE rowid > ?1"));
   KR_TRY_ASSIGN(const GuideChannelUse use, GuideChannelUse::load(db, playlist_id));
-  GenerationWriter writer(db, playlist_id, generation, pacer, channel_insert, single_insert, group_insert,
+  GenerationWriter writer(file, playlist_id, generation, pacing, channel_insert, single_insert, group_insert,
                           remove_stored);
   auto read = read_guide(guide, max_bytes, window_start, window_end, use, writer);
   if (!read) {
@@ -624,86 +597,202 @@ Result<XmltvRead> write_generation(Db& db, std::string_view table, int64_t playl
 
 struct ShownGuide {
   int64_t generation = 0;
-  uint64_t programmes = 0;
+  bool has_programmes = false;
+  std::optional<std::string> file;  // the guide file its row names; none for a guide of the library's own table
 };
+
+Result<bool> shows_no_programmes(Db& db, int64_t playlist_id);
 
 Result<ShownGuide> shown_guide(Db& db, int64_t playlist_id) {
   ShownGuide shown;
   {
-    KR_TRY_ASSIGN(auto st, db.prepare("SELECT guide_generation FROM playlists WHERE id = ?1"));
+    KR_TRY_ASSIGN(auto st, db.prepare("SELECT guide_generation, guide_file FROM playlists WHERE id = ?1"));
     st.bind(1, playlist_id);
-    KR_TRY_ASSIGN(shown.generation, sql::scalar<int64_t>(st));
+    KR_TRY_ASSIGN(const bool row, st.step());
+    if (!row) return fail(CoreError::message("The playlist is no longer in the library."));
+    KR_TRY_ASSIGN(shown.generation, st.column_int64(0));
+    KR_TRY_ASSIGN(shown.file, st.column_opt_text(1));
+    st.reset();
   }
-  KR_TRY_ASSIGN(shown.programmes, count_guide_programmes(db, playlist_id));
+  // Counted only when the guide stays: counting a large guide reads all of its index.
+  KR_TRY_ASSIGN(const bool none, shows_no_programmes(db, playlist_id));
+  shown.has_programmes = !none;
   return shown;
 }
 
-Status create_next_table(Db& db, int64_t playlist_id, int64_t generation) {
-  KR_TRY_ASSIGN(auto tx, WriteTransaction::begin(db));
-  KR_TRY_VOID(db.exec(guide_table_definition(next_table(playlist_id), playlist_id, generation).c_str()));
-  return tx.commit();
+// Guide files removed from the folder, each held open here until its blocks are freed. The last close of a removed
+// file frees them, which for a large guide takes hundreds of milliseconds, and SQLite closes a file holding the lock
+// every connection of the process needs to open or lock one: the close of a reader that still had the old file
+// would stall the window's writes. Held here, the readers' closes (at their next read of the guide) are not the
+// last; the file is emptied here and closed once no read can still be in it.
+struct RemovedFile {
+  int fd;
+  Clock::time_point removed;
+};
+std::mutex g_removed_mutex;
+std::vector<RemovedFile> g_removed_files;
+// A read that began before the switch has ended by then.
+constexpr std::chrono::seconds kRemovedFileGrace{10};
+
+void let_go_of_removed_files(Clock::duration grace) {
+  std::vector<RemovedFile> due;
+  {
+    std::lock_guard lock(g_removed_mutex);
+    const auto now = Clock::now();
+    auto kept = std::partition(g_removed_files.begin(), g_removed_files.end(),
+                               [&](const RemovedFile& f) { return now - f.removed < grace; });
+    due.assign(kept, g_removed_files.end());
+    g_removed_files.erase(kept, g_removed_files.end());
+  }
+#ifndef _WIN32
+  for (const RemovedFile& f : due) {
+    (void)::ftruncate(f.fd, 0);
+    ::close(f.fd);
+  }
+#endif
 }
+
+// Removes a guide file the switch replaced; the import's own connection lets go of it first. With `later` (the
+// playlist job), its blocks are freed by a drop_unshown_guide_tables once no read can be in it, else now.
+void remove_replaced_file(Db& db, const std::filesystem::path& path, bool later) {
+  if (auto attached = db.prepare("SELECT name FROM pragma_database_list WHERE file = ?1")) {
+    attached->bind(1, path.string());
+    std::vector<std::string> names;
+    while (attached->step().value_or(false)) names.push_back(attached->column_text(0).value_or(""));
+    attached->reset();
+    for (const std::string& name : names)
+      if (name.starts_with("kr_guide_")) (void)db.exec(("DETACH DATABASE " + name).c_str());
+  }
+#ifndef _WIN32
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd >= 0) {
+    std::lock_guard lock(g_removed_mutex);
+    g_removed_files.push_back(RemovedFile{fd, Clock::now()});
+  }
+#endif
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+  if (!later) let_go_of_removed_files(Clock::duration::zero());
+}
+
+std::mutex g_file_hook_mutex;
+std::function<void(Db*)> g_file_hook;
+
+void tell_file_hook(Db* file) {
+  std::lock_guard lock(g_file_hook_mutex);
+  if (g_file_hook) g_file_hook(file);
+}
+
+// A new guide file, written apart: nobody reads it until the library names it, so that it needs no journal and
+// no sync per transaction; it is synced once before it is switched in. Removed unless kept.
+class NewGuideFile {
+ public:
+  static Result<NewGuideFile> create(const std::filesystem::path& path) {
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    // One an import of the same generation left when it was stopped.
+    std::filesystem::remove(path, ec);
+    NewGuideFile out(path);
+    KR_TRY_ASSIGN(out.db_, Db::open(path.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX));
+    KR_TRY_VOID(out.db_.exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA locking_mode = EXCLUSIVE;"));
+    KR_TRY_VOID(out.db_.exec(guide_file_definition().c_str()));
+    return out;
+  }
+  NewGuideFile(NewGuideFile&& other) noexcept
+      : path_(std::move(other.path_)), db_(std::move(other.db_)), kept_(other.kept_) {
+    other.kept_ = true;
+  }
+  NewGuideFile& operator=(NewGuideFile&&) = delete;
+  ~NewGuideFile() {
+    if (db_.raw()) tell_file_hook(nullptr);
+    db_ = Db();
+    std::error_code ec;
+    if (!kept_) std::filesystem::remove(path_, ec);
+  }
+
+  Db& db() { return db_; }
+  // Once the file is where it stays.
+  void opened() { tell_file_hook(&db_); }
+  // Closes the file and makes it and its name durable: the one sync before it is switched in.
+  Status close_and_sync() {
+    tell_file_hook(nullptr);
+    db_ = Db();
+    KR_TRY_VOID(sync_path(path_));
+    return sync_path(path_.parent_path());
+  }
+  void keep() { kept_ = true; }
+
+ private:
+  explicit NewGuideFile(std::filesystem::path path) : path_(std::move(path)) {}
+
+  static Status sync_path(const std::filesystem::path& path) {
+#ifndef _WIN32
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail(CoreError::message("The new TV guide could not be saved to disk."));
+    const int rc = ::fsync(fd);
+    ::close(fd);
+    if (rc != 0) return fail(CoreError::message("The new TV guide could not be saved to disk."));
+#else
+    (void)path;
+#endif
+    return {};
+  }
+
+  std::filesystem::path path_;
+  Db db_;
+  bool kept_ = false;
+};
 
 // A guide that malformed XML ended early keeps what it did not reach: the shown guide's programmes of each
 // guide id from the end of the last one read for it (all of them, for an id it did not reach), within the window,
-// and the guide channels of the ids it did not reach. The programmes are copied into the new table in paced
-// transactions, before the switch, so that the switch is not longer for it. Gives the programmes kept.
-Result<uint64_t> keep_unreached(Db& db, int64_t playlist_id, int64_t generation, int64_t window_start,
-                                int64_t window_end, Pacer& pacer) {
-  const std::string shown = guide_table(playlist_id);
-  const std::string next = next_table(playlist_id);
-  // Staged beside the import's channels, where no lock of the library is taken.
-  KR_TRY_VOID(db.exec(("CREATE TABLE kr_import.reached(epg_id TEXT PRIMARY KEY, until INTEGER NOT NULL) WITHOUT "
-                       "ROWID;\n"
-                       "INSERT INTO kr_import.reached SELECT epg_id, MAX(stop) FROM " +
-                       next +
-                       " GROUP BY epg_id;\n"
-                       "CREATE INDEX kr_import.channels_by_id ON channels(epg_id);")
-                          .c_str()));
+// and the guide channels of the ids it did not reach. The programmes are copied into the new file before the
+// switch, reading the shown guide from its own file (or the library's table of a guide from before), which takes
+// no lock of the library. Gives the programmes kept.
+Result<uint64_t> keep_unreached(Db& db, Db& file, int64_t playlist_id, int64_t generation, int64_t window_start,
+                                int64_t window_end) {
+  // Staged beside the new programmes and the import's channels, where no lock of the library is taken.
+  KR_TRY_VOID(
+      file.exec("CREATE TEMP TABLE reached(epg_id TEXT PRIMARY KEY, until INTEGER NOT NULL) WITHOUT ROWID;\n"
+                "INSERT INTO temp.reached SELECT epg_id, MAX(stop) FROM main.programmes GROUP BY epg_id;"));
+  KR_TRY_VOID(db.exec("CREATE INDEX kr_import.channels_by_id ON channels(epg_id);"));
   {
     KR_TRY_ASSIGN(auto st, db.prepare("INSERT INTO kr_import.channels(epg_id, name_key) SELECT g.epg_id, g.name_key "
                                       "FROM guide_channels g WHERE g.playlist_id = ?1 AND NOT EXISTS (SELECT 1 FROM "
                                       "kr_import.channels c WHERE c.epg_id = g.epg_id) ORDER BY g.rowid"));
     KR_TRY_VOID(st.bind(1, playlist_id).run());
   }
-  KR_TRY_ASSIGN(const bool there, table_exists(db, shown));
-  if (!there) return uint64_t{0};
-  int64_t last_row = 0;
+  KR_TRY_ASSIGN(const ShownGuide shown, shown_guide(db, playlist_id));
+  std::filesystem::path source;
+  std::string table = "kr_shown.programmes";
+  if (shown.file) {
+    KR_TRY_ASSIGN(const auto folder, guides_folder(db));
+    source = folder / *shown.file;
+  } else {
+    KR_TRY_ASSIGN(const bool there, table_exists(db, guide_table(playlist_id)));
+    if (!there) return uint64_t{0};
+    source = sqlite3_db_filename(db.raw(), "main");
+    table = "kr_shown." + guide_table(playlist_id);
+  }
   {
-    KR_TRY_ASSIGN(auto st, db.prepare("SELECT COALESCE(MAX(rowid), 0) FROM " + shown));
-    KR_TRY_ASSIGN(last_row, sql::scalar<int64_t>(st));
-    st.reset();
+    KR_TRY_ASSIGN(auto attach, file.prepare("ATTACH DATABASE ?1 AS kr_shown"));
+    KR_TRY_VOID(attach.bind(1, source.string()).run());
   }
-  KR_TRY_ASSIGN(auto copy,
-                db.prepare("INSERT OR IGNORE INTO " + next +
-                           "(playlist_id, generation, epg_id, start, stop, title, sub_title, description, category) "
-                           "SELECT s.playlist_id, ?3, s.epg_id, s.start, s.stop, s.title, s.sub_title, s.description, "
-                           "s.category FROM " +
-                           shown +
-                           " s LEFT JOIN kr_import.reached r ON r.epg_id = s.epg_id WHERE s.rowid > ?1 AND s.rowid <= "
-                           "?2 AND s.stop > ?4 AND s.start < ?5 AND (r.until IS NULL OR s.start >= r.until)"));
   uint64_t kept = 0;
-  for (int64_t from = 0; from < last_row;) {
-    KR_TRY_ASSIGN(auto tx, WriteTransaction::begin(db));
-    // The shown guide may go meanwhile (the guides were cleared): nothing of it is kept then.
-    KR_TRY_ASSIGN(const bool still, table_exists(db, shown));
-    if (!still) return uint64_t{0};
-    KR_TRY_VOID(check_playlist_exists(db, playlist_id));
-    // A few milliseconds a statement, so that a writer that comes to wait has its turn soon.
-    int64_t spanned = 0;
-    do {
-      const int64_t to = from + kCopyRowsAtOnce;
-      copy.reset();
-      KR_TRY_VOID(copy.bind_all(from, to, generation, window_start, window_end).run());
-      kept += static_cast<uint64_t>(sqlite3_changes64(db.raw()));
-      spanned += to - from;
-      from = to;
-    } while (from < last_row && spanned < pacer.rows() && !pacer.over_time(tx) &&
-             !another_writer_waits(db, tx.began()));
-    const auto began = tx.began();
+  {
+    KR_TRY_ASSIGN(auto tx, sql::Transaction::begin(file));
+    KR_TRY_ASSIGN(auto copy,
+                  file.prepare("INSERT OR IGNORE INTO main.programmes(playlist_id, generation, epg_id, start, stop, "
+                               "title, sub_title, description, category) SELECT s.playlist_id, ?1, s.epg_id, s.start, "
+                               "s.stop, s.title, s.sub_title, s.description, s.category FROM " +
+                               table +
+                               " s LEFT JOIN temp.reached r ON r.epg_id = s.epg_id WHERE s.stop > ?2 AND s.start < ?3 "
+                               "AND (r.until IS NULL OR s.start >= r.until) ORDER BY s.rowid"));
+    KR_TRY_VOID(copy.bind_all(generation, window_start, window_end).run());
+    kept = static_cast<uint64_t>(sqlite3_changes64(file.raw()));
+    copy.reset();
     KR_TRY_VOID(tx.commit());
-    pacer.committed(began, spanned);
   }
+  KR_TRY_VOID(file.exec("DETACH DATABASE kr_shown"));
   return kept;
 }
 
@@ -722,12 +811,11 @@ Result<GuideMatcher> staged_guide(Db& db) {
   return guide;
 }
 
-// Whether the playlist shows no programme: it has no guide table, or an empty one.
+// Whether the playlist shows no programme: it has no guide, or an empty one.
 Result<bool> shows_no_programmes(Db& db, int64_t playlist_id) {
-  const std::string shown = guide_table(playlist_id);
-  KR_TRY_ASSIGN(const bool there, table_exists(db, shown));
-  if (!there) return true;
-  KR_TRY_ASSIGN(auto st, db.prepare("SELECT NOT EXISTS(SELECT 1 FROM " + shown + ")"));
+  KR_TRY_ASSIGN(const auto shown, shown_guide_table(db, playlist_id));
+  if (!shown) return true;
+  KR_TRY_ASSIGN(auto st, db.prepare("SELECT NOT EXISTS(SELECT 1 FROM " + *shown + ")"));
   KR_TRY_ASSIGN(const int64_t none, sql::scalar<int64_t>(st));
   st.reset();
   return none != 0;
@@ -812,22 +900,15 @@ Result<bool> guide_channels_unchanged(Db& db, int64_t playlist_id) {
   return same;
 }
 
-// The new guide table takes the shown one's name, and the guide channels, the matches (those not written ahead), the
-// shown generation and the stamp change with it, in one transaction.
-Result<uint32_t> finish_import(Db& db, int64_t playlist_id, int64_t generation) {
+// The switch: the playlist's row names the new file, and the guide channels, the matches (those not written ahead),
+// the shown generation and the stamp change with it, in one short transaction of the library.
+Result<uint32_t> finish_import(Db& db, int64_t playlist_id, int64_t generation, const std::string& file) {
   // Worked out before the write lock: matching every channel inside it held the lock for tens of milliseconds on
   // a large playlist, and a refresh of the same guide changes almost no match.
   KR_TRY_ASSIGN(const GuideMatcher guide, staged_guide(db));
   KR_TRY_ASSIGN(const GuideMatchPlan plan, GuideMatchPlan::work_out(db, playlist_id, guide));
   KR_TRY_ASSIGN(auto tx, WriteTransaction::begin(db));
   KR_TRY_VOID(check_playlist_exists(db, playlist_id));
-  const std::string shown = guide_table(playlist_id);
-  // The shown table may have gone meanwhile (the guides were cleared).
-  KR_TRY_ASSIGN(const bool had_table, table_exists(db, shown));
-  std::string rename;
-  if (had_table) rename = "ALTER TABLE " + shown + " RENAME TO " + old_table(playlist_id) + ";\n";
-  rename += "ALTER TABLE " + next_table(playlist_id) + " RENAME TO " + shown;
-  KR_TRY_VOID(db.exec(rename.c_str()));
   KR_TRY_ASSIGN(const bool unchanged, guide_channels_unchanged(db, playlist_id));
   if (!unchanged) {
     {
@@ -839,8 +920,8 @@ Result<uint32_t> finish_import(Db& db, int64_t playlist_id, int64_t generation) 
     KR_TRY_VOID(st.bind(1, playlist_id).run());
   }
   {
-    KR_TRY_ASSIGN(auto st, db.prepare("UPDATE playlists SET guide_generation = ?2 WHERE id = ?1"));
-    KR_TRY_VOID(st.bind_all(playlist_id, generation).run());
+    KR_TRY_ASSIGN(auto st, db.prepare("UPDATE playlists SET guide_generation = ?2, guide_file = ?3 WHERE id = ?1"));
+    KR_TRY_VOID(st.bind_all(playlist_id, generation, file).run());
   }
   KR_TRY_ASSIGN(const uint32_t matched, plan.apply(db));
   KR_TRY_VOID(mark_guide_updated(db, playlist_id, now_ms()));
@@ -862,48 +943,50 @@ Result<GuideImportCounts> import_xmltv(Db& db, int64_t playlist_id, ByteReader& 
   KR_TRY_VOID(check_playlist_exists(db, playlist_id));
   ImportTurn turn(playlist_id);
   KR_TRY_ASSIGN(const ShownGuide shown, shown_guide(db, playlist_id));
+  KR_TRY_ASSIGN(const auto folder, guides_folder(db));
   KR_TRY_ASSIGN(Staging staging, Staging::create(db));
   CheckpointsByHand log(db);
-  LogSyncDeferred log_sync(db);
   Pacer pacer(db, pacing, log);
-  // What an earlier import left behind when it was stopped.
+  // What an import of a library from before guide files left behind when it was stopped.
   KR_TRY_VOID(drop_guide_table(db, next_table(playlist_id), pacer, pacing));
   KR_TRY_VOID(drop_guide_table(db, old_table(playlist_id), pacer, pacing));
   const int64_t next = shown.generation + 1;
-  KR_TRY_VOID(create_next_table(db, playlist_id, next));
+  const std::string name = guide_file_name(playlist_id, next);
+  KR_TRY_ASSIGN(NewGuideFile file, NewGuideFile::create(folder / name));
+  file.opened();
   MatchesAhead ahead;
   auto done = [&]() -> Result<GuideImportCounts> {
-    KR_TRY_ASSIGN(const XmltvRead read, write_generation(db, next_table(playlist_id), playlist_id, next, guide,
-                                                         max_bytes, window_start, window_end, pacer));
+    KR_TRY_ASSIGN(const XmltvRead read, write_generation(db, file.db(), playlist_id, next, guide, max_bytes,
+                                                         window_start, window_end, pacing));
     GuideImportCounts counts{read.channels,     read.programmes, 0, false,     read.before_window,
                              read.after_window, read.cut,        0, read.cuts, read.impossible_times};
     // A guide of channels alone, where the shown one has programmes, is a broken one far more
     // often than a real one: the shown guide stays.
-    if (read.programmes == 0 && shown.programmes > 0) {
-      log_sync.restore();
+    if (read.programmes == 0 && shown.has_programmes) {
       KR_TRY_ASSIGN(counts.matched, count_matched_channels(db, playlist_id));
       counts.kept_shown = true;
-      counts.kept_programmes = shown.programmes;
+      KR_TRY_ASSIGN(counts.kept_programmes, count_guide_programmes(db, playlist_id));
       return counts;
     }
     if (read.cut) {
-      KR_TRY_ASSIGN(counts.kept_programmes, keep_unreached(db, playlist_id, next, window_start, window_end, pacer));
+      KR_TRY_ASSIGN(counts.kept_programmes, keep_unreached(db, file.db(), playlist_id, next, window_start, window_end));
     }
-    if (shown.programmes == 0) KR_TRY_VOID(ahead.write(db, playlist_id, pacer, pacing));
-    log_sync.restore();
-    KR_TRY_ASSIGN(counts.matched, finish_import(db, playlist_id, next));
+    KR_TRY_VOID(file.close_and_sync());
+    if (!shown.has_programmes) KR_TRY_VOID(ahead.write(db, playlist_id, pacer, pacing));
+    KR_TRY_ASSIGN(counts.matched, finish_import(db, playlist_id, next, name));
+    file.keep();
     return counts;
   }();
   const bool landed = done && !done->kept_shown;
   if (!landed) (void)take_back_write(db, [&] { return ahead.take_back(db, pacer, pacing); });
-  // The table that is not shown goes, whichever it is. What is left when even the second try fails goes with
-  // the next import; a guide that landed stays landed.
-  const std::string gone = landed ? old_table(playlist_id) : next_table(playlist_id);
-  const Status cleaned = pacing.leave_unshown_table
-                             ? Status{}
-                             : take_back_write(db, [&] { return drop_guide_table(db, gone, pacer, pacing); });
+  if (landed) {
+    // The file it replaced goes at once (a connection that still reads it keeps its open file); a guide of the
+    // library's own table goes in short transactions, unless the caller leaves it for later.
+    if (shown.file) remove_replaced_file(db, folder / *shown.file, pacing.leave_unshown_table);
+    if (!pacing.leave_unshown_table)
+      (void)take_back_write(db, [&] { return drop_guide_table(db, guide_table(playlist_id), pacer, pacing); });
+  }
   if (!done) return fail(done.error());
-  (void)cleaned;
   log.checkpoint();
   return done;
 }
@@ -914,28 +997,58 @@ Result<GuideImportCounts> import_xmltv(Db& db, int64_t playlist_id, std::string_
   return import_xmltv(db, playlist_id, text, window_start, window_end, pacing, max_bytes);
 }
 
+void set_new_guide_file_hook_for_tests(std::function<void(Db*)> hook) {
+  std::lock_guard lock(g_file_hook_mutex);
+  g_file_hook = std::move(hook);
+}
+
 Status drop_unshown_guide_tables(Db& db, const GuideImportPacing& pacing) {
+  let_go_of_removed_files(kRemovedFileGrace);
+  // Tables of a library from before guide files: those an import left, and the guides a file replaced.
   std::vector<std::pair<std::string, int64_t>> left;
   {
     KR_TRY_ASSIGN(auto st, db.prepare("SELECT name FROM sqlite_schema WHERE type = 'table' AND (name GLOB "
-                                      "'programmes_[0-9]*_next' OR name GLOB 'programmes_[0-9]*_old')"));
+                                      "'programmes_[0-9]*_next' OR name GLOB 'programmes_[0-9]*_old' OR (name GLOB "
+                                      "'programmes_[0-9]*' AND substr(name, 12) NOT GLOB '*[^0-9]*' AND "
+                                      "CAST(substr(name, 12) AS INTEGER) IN (SELECT id FROM playlists WHERE guide_file "
+                                      "IS NOT NULL)))"));
     while (true) {
       KR_TRY_ASSIGN(const bool row, st.step());
       if (!row) break;
       KR_TRY_ASSIGN(std::string name, st.column_text(0));
-      const std::string_view digits = std::string_view(name).substr(11, name.rfind('_') - 11);
-      const auto id = parse_decimal<int64_t>(digits);
+      const size_t end = name.find('_', 11);
+      const auto id =
+          parse_decimal<int64_t>(std::string_view(name).substr(11, end == std::string::npos ? end : end - 11));
       if (id) left.emplace_back(std::move(name), *id);
     }
   }
-  if (left.empty()) return {};
-  CheckpointsByHand log(db);
-  Pacer pacer(db, pacing, log);
-  for (const auto& [table, playlist_id] : left) {
-    // An import of that playlist under way owns its tables.
-    const ImportTurn turn(playlist_id, std::try_to_lock);
-    if (!turn.held()) continue;
-    KR_TRY_VOID(drop_guide_table(db, table, pacer, pacing));
+  if (!left.empty()) {
+    CheckpointsByHand log(db);
+    Pacer pacer(db, pacing, log);
+    for (const auto& [table, playlist_id] : left) {
+      // An import of that playlist under way owns its tables.
+      const ImportTurn turn(playlist_id, std::try_to_lock);
+      if (!turn.held()) continue;
+      KR_TRY_VOID(drop_guide_table(db, table, pacer, pacing));
+    }
+  }
+  // Guide files no playlist's row names: an import's that was stopped, or one replaced or cleared whose removal did
+  // not happen. Each is looked at again under its playlist's turn: an import under way names its file only then.
+  KR_TRY_ASSIGN(const auto folder, guides_folder(db));
+  std::error_code ec;
+  std::vector<std::filesystem::path> files;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    files.push_back(it->path());
+  for (const auto& path : files) {
+    const std::string name = path.filename().string();
+    const auto id = parse_decimal<int64_t>(std::string_view(name).substr(0, name.find('-')));
+    std::optional<ImportTurn> turn;
+    if (id) {
+      turn.emplace(*id, std::try_to_lock);
+      if (!turn->held()) continue;
+    }
+    KR_TRY_ASSIGN(const auto named, named_guide_files(db));
+    if (std::find(named.begin(), named.end(), path) == named.end()) std::filesystem::remove_all(path, ec);
   }
   return {};
 }

@@ -85,8 +85,14 @@ Result<GuideImportCounts> import_xmltv(Db& db, int64_t playlist_id, std::string_
 
 Status mark_guide_updated(Db& db, int64_t playlist_id, int64_t time_ms);
 
-// Drops the guide tables that no guide shows, left by an import stopped midway (a killed program) or on purpose
-// (leave_unshown_table), but for those of a playlist whose import runs meanwhile.
+// Runs with each new guide file's connection once the file is made, and with none when it is closed (tests that
+// make its writes fail).
+void set_new_guide_file_hook_for_tests(std::function<void(Db*)> hook);
+
+// Removes the guide files no playlist's row names (an import's that was stopped, one whose removal did not happen)
+// and drops the guide tables of the library that no guide shows (from before guide files: left by an import
+// stopped midway, or replaced by a file and left on purpose, leave_unshown_table), but for those of a playlist
+// whose import runs meanwhile.
 Status drop_unshown_guide_tables(Db& db, const GuideImportPacing& pacing = {});
 
 }  // namespace kr

@@ -107,10 +107,10 @@ TEST_F(GuideModelTest, ProgrammesAreReadOncePerWindow) {
 
 TEST_F(GuideModelTest, AFailedReadShowsNoProgrammesForTheWindow) {
   add_programme("one", k2000, k2000 + kHour, "First");
-  exec(test::set_guide_table_aside(1));
+  exec(test::set_guide_table_aside(db_, 1));
   auto m = model({channel("a", "Alpha", "one")});
   EXPECT_FALSE(m->row_data(0)->has_programmes);
-  exec(test::put_guide_table_back(1));
+  exec(test::put_guide_table_back(db_, 1));
   EXPECT_FALSE(m->row_data(0)->has_programmes);  // the empty list is kept
   set_guide_window_start(*m, k2000);
   EXPECT_TRUE(m->row_data(0)->has_programmes);
@@ -175,7 +175,7 @@ TEST_F(GuideModelTest, NothingOnNowWithoutGuideIdProgrammeOrTable) {
   const auto alone = programme_on_now(*rows_db_, channel("a", "Alpha", "two"));
   EXPECT_FALSE(alone->description);
   EXPECT_TRUE(alone->following.empty());
-  exec(test::set_guide_table_aside(1));
+  exec(test::set_guide_table_aside(db_, 1));
   EXPECT_FALSE(programme_on_now(*rows_db_, channel("a", "Alpha", "two")));
 }
 

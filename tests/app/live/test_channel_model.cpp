@@ -163,7 +163,7 @@ TEST_F(ChannelModelTest, NoProgrammeOnAirLeavesTheProgrammeFieldsEmptyEvenWithAL
 TEST_F(ChannelModelTest, AFailingGuideReadShowsTheRowWithoutProgramme) {
   add_programme("g", kNow - kMin, kNow + kMin, "On");
   auto m = model({channel("a", "One", std::nullopt, "News", "g")});
-  exec(test::set_guide_table_aside(1));
+  exec(test::set_guide_table_aside(db_, 1));
   const ChannelRow r = row(*m, 0);
   EXPECT_FALSE(r.has_programme);
   EXPECT_EQ(r.subtitle, "News");

@@ -139,7 +139,7 @@ TEST_F(LiveOverlayTest, FromStartNeedsCatchupReachingTheStart) {
     EXPECT_EQ(window_.get_catchup_available(), c.available) << c.started_ago;
   }
   // A failed read counts as not available.
-  exec(test::set_guide_table_aside(1));
+  exec(test::set_guide_table_aside(db_, 1));
   tune(channel("one", 1));
   window_.set_catchup_available(true);
   refresh_now_next(window_, window_, state_);

@@ -245,14 +245,13 @@ TEST_F(PlaylistEditor, ClearingTheGuideRunsOnAWorkerAndSaysWhenDone) {
 TEST_F(PlaylistEditor, AGuideThatCannotBeClearedIsKeptAndSaysWhy) {
   two_playlists(0);
   add_programmes(first_, 20);
-  // A row that names a programme of the guide keeps its table from being dropped.
-  ASSERT_TRUE(state_->write()->db.exec(("CREATE TABLE pinned(epg_id TEXT, start INTEGER, FOREIGN KEY (epg_id, start) "
-                                        "REFERENCES " +
-                                        guide_table(first_) + "(epg_id, start)); INSERT INTO pinned VALUES ('news', 0)")
-                                           .c_str()));
+  // The library refuses to let go of the guide's file.
+  ASSERT_TRUE(
+      state_->write()->db.exec("CREATE TRIGGER refuse BEFORE UPDATE OF guide_file ON playlists BEGIN SELECT "
+                               "RAISE(ABORT, 'disk I/O error'); END"));
   window_.invoke_clear_guide_data();
   ASSERT_TRUE(wait_until([this] { return toast() != "Clearing the guide data…"; }));
-  EXPECT_EQ(toast(), "The guide data could not be cleared (database: FOREIGN KEY constraint failed).");
+  EXPECT_EQ(toast(), "The guide data could not be cleared (database: disk I/O error).");
   EXPECT_EQ(programme_count(), 20);
 }
 

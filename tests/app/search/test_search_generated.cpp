@@ -156,7 +156,7 @@ TEST_F(SearchGeneratedTest, NameListsGiveThePlainQueriesResults) {
 // lead the answer for "ne".
 TEST_F(SearchGeneratedTest, ProgrammesChangedUnderTheNamesGiveTheRowsHits) {
   compare_all("as made");
-  const std::string table = guide_table(first_);
+  const std::string table = test::programmes_of(db_, first_);
   const std::string first_start = std::to_string(kNow + 2 * kHalfHour);
   const auto at_first_start = [&](const char* epg_id) {
     return " WHERE epg_id = '" + std::string(epg_id) + "' AND start = " + first_start;

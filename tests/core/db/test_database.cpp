@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <future>
+#include <limits>
 #include <map>
 #include <string>
 #include <thread>
@@ -12,6 +14,7 @@
 #include "db/database.h"
 #include "db/guide.h"
 #include "db/playlists.h"
+#include "epg/guide_import.h"
 #include "support/db_fixture.h"
 #include "support/guide_table.h"
 #include "support/temp_dir.h"
@@ -23,11 +26,14 @@ using test::DbTest;
 using test::TempDir;
 
 // "name TYPE [NN] [=default] [pkN]" per column, in table order.
+// The columns of `table`, which may name its schema ("schema.table").
 std::vector<std::string> describe_columns(Db& db, const std::string& table) {
   std::vector<std::string> out;
-  auto st = db.prepare("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?1)");
+  const size_t dot = table.find('.');
+  auto st = db.prepare("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?1, ?2)");
   EXPECT_TRUE(st);
-  st->bind(1, table);
+  st->bind(1, dot == std::string::npos ? table : table.substr(dot + 1));
+  st->bind(2, dot == std::string::npos ? std::string("main") : table.substr(0, dot));
   while (*st->step()) {
     std::string line = *st->column_text(0) + " " + *st->column_text(1);
     if (*st->column_int64(2)) line += " NN";
@@ -69,7 +75,8 @@ const std::map<std::string, Columns> kExpectedTables = {
       "channel_generation INTEGER NN =0",
       "film_generation INTEGER NN =0",
       "series_generation INTEGER NN =0",
-      "epg_url_by_hand INTEGER NN =0"}},
+      "epg_url_by_hand INTEGER NN =0",
+      "guide_file TEXT"}},
     {"channels",
      {"playlist_id INTEGER NN pk1", "source_key TEXT NN pk2", "name TEXT NN", "number INTEGER", "group_name TEXT",
       "logo TEXT", "stream_url TEXT NN", "tvg_id TEXT", "position INTEGER NN", "epg_id TEXT", "catchup_mode TEXT",
@@ -119,7 +126,7 @@ const std::map<std::string, Columns> kExpectedTables = {
 };
 
 TEST_F(DbTest, SchemaHasExactlyTheTablesAndColumns) {
-  EXPECT_EQ(query_int("PRAGMA user_version"), 18);
+  EXPECT_EQ(query_int("PRAGMA user_version"), 19);
   auto tables = query_texts(db_, "SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name");
   std::vector<std::string> expected_names;
   for (const auto& [name, cols] : kExpectedTables) expected_names.push_back(name);
@@ -166,17 +173,18 @@ TEST_F(DbTest, ForeignKeysCascadeOnlyProviderData) {
 TEST_F(DbTest, GuideTableHasTheGuideColumnsAndIndexes) {
   exec("INSERT INTO playlists(id, name, kind, url) VALUES (7, 'P', 'M3U', 'http://x')");
   const std::string table = test::programmes_of(db_, 7);
-  EXPECT_EQ(table, "programmes_7");
+  // The playlist's first guide file, of its generation 0.
+  EXPECT_EQ(table, "kr_guide_7_0.programmes");
+  EXPECT_EQ(test::named_files_of(db_), std::vector<std::string>{"7-0.guide"});
   EXPECT_EQ(describe_columns(db_, table),
             (std::vector<std::string>{"playlist_id INTEGER NN", "epg_id TEXT NN", "start INTEGER NN", "stop INTEGER NN",
                                       "title TEXT NN", "sub_title TEXT", "description TEXT", "category TEXT",
                                       "generation INTEGER NN =0"}));
-  EXPECT_EQ(
-      query_texts(db_,
-                  "SELECT name || (CASE WHEN \"unique\" THEN ' UNIQUE' ELSE '' END) || '(' || (SELECT "
-                  "group_concat(name, ',') FROM pragma_index_info(l.name)) || ')' FROM pragma_index_list('" +
-                      table + "') l ORDER BY name"),
-      (std::vector<std::string>{"programmes_7_by_stop_g0(epg_id,stop)", "programmes_7_key_g0 UNIQUE(epg_id,start)"}));
+  EXPECT_EQ(query_texts(db_,
+                        "SELECT name || (CASE WHEN \"unique\" THEN ' UNIQUE' ELSE '' END) || '(' || (SELECT "
+                        "group_concat(name, ',') FROM pragma_index_info(l.name, 'kr_guide_7_0')) || ')' FROM "
+                        "pragma_index_list('programmes', 'kr_guide_7_0') l ORDER BY name"),
+            (std::vector<std::string>{"programmes_by_stop(epg_id,stop)", "programmes_key UNIQUE(epg_id,start)"}));
   // A second call leaves the table as it is.
   exec("INSERT INTO " + table + "(playlist_id, epg_id, start, stop, title) VALUES (7, 'a', 1, 2, 't')");
   EXPECT_EQ(test::programmes_of(db_, 7), table);
@@ -300,6 +308,41 @@ TEST(MigrationTest, FromSevenRecolorsProfilesAndReachesTheCurrentVersion) {
   ASSERT_OK(st);
   EXPECT_EQ(*sql::scalar<std::string>(*st), "cyan,cyan,red,cyan");
   EXPECT_OK(db->exec("SELECT catchup_mode, catchup_days FROM channels; SELECT * FROM downloads;"));
+}
+
+// A library of the version before keeps each guide in its playlist's table and shows it from there at once: nothing
+// is moved at start. The next import writes the guide's file, shows it and drops the table.
+TEST(MigrationTest, FromEighteenShowsTheGuideOfItsTableUntilAnImportWritesAFile) {
+  TempDir dir;
+  {
+    Db old = library_at_version(dir.file("library.db"), 18);
+    ASSERT_OK(old.exec(("INSERT INTO playlists(id, name, kind, url) VALUES (1, 'P', 'M3U', 'u');" +
+                        guide_table_definition(guide_table(1), 1, 0) +
+                        "INSERT INTO programmes_1(playlist_id, epg_id, start, stop, title) VALUES (1, 'a', 1, 2, "
+                        "'One'), (1, 'a', 2, 3, 'Two');")
+                           .c_str()));
+  }
+  auto db = open_database(dir.file("library.db"));
+  ASSERT_OK(db);
+  EXPECT_EQ(*detail::read_user_version(*db), kSchemaVersion);
+  const auto titles = [&] {
+    std::string out;
+    auto shown = list_programmes_between(*db, 1, "a", 0, 4'000'000'000'000);
+    EXPECT_OK(shown);
+    for (const Programme& p : shown ? *shown : std::vector<Programme>{}) out += p.title + " ";
+    return out;
+  };
+  EXPECT_EQ(titles(), "One Two ");
+  EXPECT_EQ(count_library_rows(*db)->programmes, 2);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("guides")));
+  ASSERT_OK(import_xmltv(*db, 1,
+                         "<tv><channel id=\"a\"><display-name>A</display-name></channel><programme start=\""
+                         "20260101000000 +0000\" stop=\"20260101010000 +0000\" channel=\"a\"><title>New</title>"
+                         "</programme></tv>",
+                         std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max()));
+  EXPECT_EQ(titles(), "New ");
+  EXPECT_EQ(*table_exists(*db, guide_table(1)), false);
+  EXPECT_EQ(test::named_files_of(*db), std::vector<std::string>{"1-1.guide"});
 }
 
 // A library of the version before keeps its guide, shown as it was.

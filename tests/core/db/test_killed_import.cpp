@@ -299,8 +299,11 @@ TEST_P(KilledGuideRefresh, NeverMixesTwoGuides) {
   ASSERT_OK(id);
   ASSERT_OK(replace_channels(db_, *id, channels_of(*id, 0)));
   const std::string own = " WHERE playlist_id = " + std::to_string(*id);
-  const std::string shown = test::programmes_of(db_, *id);
-  const auto other_guide = [&] { return test::count_all_programmes(db_) - query_int("SELECT COUNT(*) FROM " + shown); };
+  // The file a refresh writes is shown once the playlist's row names it.
+  const auto shown = [&] { return test::programmes_of(db_, *id); };
+  const auto other_guide = [&] {
+    return test::count_all_programmes(db_) - query_int("SELECT COUNT(*) FROM " + shown());
+  };
   constexpr int64_t kMin = std::numeric_limits<int64_t>::min(), kMax = std::numeric_limits<int64_t>::max();
   // Guides g2 to g5, over and over; each one's stamp is its number of seconds.
   std::vector<std::string> guides;
@@ -331,22 +334,27 @@ TEST_P(KilledGuideRefresh, NeverMixesTwoGuides) {
     });
     if (HasFatalFailure()) return;
     SCOPED_TRACE("killed " + std::to_string(k.after_ms) + " ms after tick " + std::to_string(k.ticks));
-    const std::string first = text("SELECT title FROM " + shown + " ORDER BY rowid LIMIT 1");
+    const std::string first = text("SELECT title FROM " + shown() + " ORDER BY rowid LIMIT 1");
     ASSERT_TRUE(first.starts_with("g")) << first;
     const std::string gen = first.substr(0, first.find(' '));
-    EXPECT_EQ(query_int("SELECT COUNT(*) FROM " + shown), kChannels * kPerChannel);
-    EXPECT_EQ(query_int("SELECT COUNT(*) FROM " + shown + " WHERE title NOT LIKE '" + gen + " %'"), 0);
+    EXPECT_EQ(text("PRAGMA " + shown().substr(0, shown().find('.')) + ".integrity_check"), "ok");
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM " + shown()), kChannels * kPerChannel);
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM " + shown() + " WHERE title NOT LIKE '" + gen + " %'"), 0);
     EXPECT_EQ(query_int("SELECT COUNT(*) FROM guide_channels" + own + " AND name_key NOT LIKE '" + gen + "%'"), 0);
     EXPECT_EQ(query_int("SELECT COUNT(*) FROM guide_channels" + own), kChannels);
     EXPECT_EQ(query_int("SELECT epg_updated FROM playlists WHERE id = " + std::to_string(*id)),
               std::stoi(gen.substr(1)) * 1000);
     EXPECT_EQ(other_guide(), others);
-    // A next import cleans what the stopped one left and lands whole.
+    // The next start removes the file the killed one left (the new one before its switch, or the old one after it),
+    // and a next import lands whole.
+    ASSERT_OK(drop_unshown_guide_tables(db_));
+    EXPECT_EQ(test::unnamed_guide_files(db_), std::vector<std::string>{});
     land(1);
     if (HasFatalFailure()) return;
     EXPECT_EQ(test::count_all_programmes(db_), others + kChannels * kPerChannel);
-    EXPECT_EQ(query_int("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'table' AND name LIKE 'programmes%'"),
-              others > 0 ? 2 : 1);
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'table' AND name LIKE 'programmes%'"), 0);
+    EXPECT_EQ(test::unnamed_guide_files(db_), std::vector<std::string>{});
+    EXPECT_EQ(test::named_files_of(db_).size(), others > 0 ? 2u : 1u);
     db_ = Db();
   }
 }
@@ -450,19 +458,10 @@ TEST_F(KilledImport, AFirstGuideKilledHalfWrittenIsResumedAtTheNextStart) {
     (void)jobs::refresh_playlist(path, std::nullopt, "P", source, {});
     _exit(4);
   }
-  // Killed once the guide's next table holds rows, before it is shown.
+  // Killed once the guide's new file holds rows, before it is shown.
   const auto half_written = [&] {
-    sqlite3* raw = nullptr;
-    bool rows = false;
-    if (sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-      sqlite3_stmt* st = nullptr;
-      if (sqlite3_prepare_v2(raw, "SELECT COUNT(*) FROM programmes_1_next", -1, &st, nullptr) == SQLITE_OK &&
-          sqlite3_step(st) == SQLITE_ROW)
-        rows = sqlite3_column_int64(st, 0) > 0;
-      sqlite3_finalize(st);
-    }
-    sqlite3_close(raw);
-    return rows;
+    std::error_code ec;
+    return std::filesystem::file_size(dir_.file("guides") / "1-1.guide", ec) > 256 * 1024 && !ec;
   };
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!half_written() && std::chrono::steady_clock::now() < deadline)
@@ -488,7 +487,9 @@ TEST_F(KilledImport, AFirstGuideKilledHalfWrittenIsResumedAtTheNextStart) {
   db_ = std::move(*reopened);
   set_now_ms_for_tests(std::nullopt);
   EXPECT_GT(test::count_all_programmes(db_), 0);
-  EXPECT_EQ(query_int("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'table' AND name LIKE 'programmes%'"), 1);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'table' AND name LIKE 'programmes%'"), 0);
+  EXPECT_EQ(test::unnamed_guide_files(db_), std::vector<std::string>{});
+  EXPECT_EQ(test::named_files_of(db_), std::vector<std::string>{"1-1.guide"});
   EXPECT_TRUE(list_unfinished_playlists(db_).value_or(std::vector<int64_t>{1}).empty());
   db_ = Db();
 }

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "db/guide.h"
 #include "db/playlists.h"
 #include "db/settings.h"
 #include "support/db_fixture.h"
+#include "support/guide_table.h"
 
 namespace kr {
 namespace {
@@ -44,6 +47,22 @@ TEST_F(PlaylistStoreTest, PositionsAppendAfterTheLargest) {
   auto c = *add_playlist(db_, "c", PlaylistKind::M3U, "u", std::nullopt);
   EXPECT_EQ(query_int("SELECT position FROM playlists WHERE id = " + std::to_string(b)), 1);
   EXPECT_EQ(query_int("SELECT position FROM playlists WHERE id = " + std::to_string(c)), 2);
+}
+
+// A playlist removed takes its guide file with it, and clearing the guides takes every file; nothing is left in the
+// guides folder that no row names.
+TEST_F(PlaylistStoreTest, ARemovedPlaylistTakesItsGuideFileWithIt) {
+  const auto a = *add_playlist(db_, "a", PlaylistKind::M3U, "u", std::nullopt);
+  const auto b = *add_playlist(db_, "b", PlaylistKind::M3U, "u", std::nullopt);
+  const auto c = *add_playlist(db_, "c", PlaylistKind::M3U, "u", std::nullopt);
+  for (const int64_t id : {a, b, c}) ASSERT_OK(create_guide_file(db_, id));
+  ASSERT_OK(remove_playlist(db_, a));
+  EXPECT_EQ(test::named_files_of(db_),
+            (std::vector<std::string>{std::to_string(b) + "-0.guide", std::to_string(c) + "-0.guide"}));
+  EXPECT_EQ(test::unnamed_guide_files(db_), std::vector<std::string>{});
+  ASSERT_OK(clear_programmes(db_));
+  EXPECT_EQ(test::named_files_of(db_), std::vector<std::string>{});
+  EXPECT_TRUE(std::filesystem::is_empty(dir_.file("guides")));
 }
 
 TEST_F(PlaylistStoreTest, KindTextsReadLeniently) {

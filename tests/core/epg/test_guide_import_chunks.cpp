@@ -138,12 +138,15 @@ class GuideImportChunks : public test::DbTest, public ::testing::WithParamInterf
     if (other_ == 0) return;
     const std::string of = " WHERE playlist_id = " + std::to_string(other_);
     EXPECT_EQ(query_int("SELECT COUNT(*) FROM " + test::all_programmes(db_) + of), other_guide_);
-    EXPECT_EQ(query_int("SELECT COUNT(*) FROM " + guide_table(other_) + " WHERE title = 'Other'"), other_guide_);
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM " + test::guide_of(db_, other_) + " WHERE title = 'Other'"),
+              other_guide_);
   }
 
-  // The playlist's programmes, none left in a table beside its guide table, and the other playlist's guide whole.
+  // The playlist's programmes, none left in a table beside its guide or in a file no row names, and the other
+  // playlist's guide whole.
   int64_t stored_programmes() {
     expect_other_guide_whole();
+    EXPECT_EQ(test::unnamed_guide_files(db_), std::vector<std::string>{});
     EXPECT_EQ(query_int("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN ('" +
                         guide_table(playlist_) + "_next', '" + guide_table(playlist_) + "_old')"),
               0);
@@ -222,10 +225,12 @@ class GuideImportChunks : public test::DbTest, public ::testing::WithParamInterf
     return out;
   }
 
-  // The connection is as the import found it: no staging database left, its checks, log copying
-  // and log syncing back as they were.
+  // The connection is as the import found it: no staging database left (the shown guides' files it reads stay), its
+  // checks, log copying and log syncing back as they were.
   void expect_connection_restored() {
-    EXPECT_EQ(query_int("SELECT COUNT(*) FROM pragma_database_list WHERE name NOT IN ('main', 'temp')"), 0);
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM pragma_database_list WHERE name NOT IN ('main', 'temp') AND name NOT "
+                        "GLOB 'kr_guide_*'"),
+              0);
     EXPECT_EQ(query_int("PRAGMA foreign_keys"), 1);
     EXPECT_EQ(query_int("PRAGMA wal_autocheckpoint"), 1000);
     EXPECT_EQ(query_int("PRAGMA synchronous"), synchronous_);
@@ -277,10 +282,10 @@ TEST_P(GuideImportChunks, WritersGetTheirTurnAndSeeOneWholeGuide) {
   expect_connection_restored();
 }
 
-// After each copy of the log into the database the import begins the log again itself, so that the window's write
-// between two of its transactions never does (the first write of a new round of the log syncs its header). A write
-// that begins the log again gives its header a new salt.
-TEST_P(GuideImportChunks, TheImportBeginsTheLogAgainAfterItsCheckpointsAndTheWindowsWritesDoNot) {
+// While it writes the guide the import writes nothing into the library's log, so that the window's writes between
+// its transactions never meet it there, nor begin the log again (the first write of a new round of the log syncs
+// its header). A write that begins the log again gives its header a new salt.
+TEST_P(GuideImportChunks, TheGuideIsWrittenApartFromTheLibrarysLog) {
   ASSERT_OK(import_xmltv(db_, playlist_, guide(6, "Old"), kMin, kMax));
   Db ui = impatient();
   leave_checkpoints_to_bulk_writes(ui);
@@ -298,27 +303,27 @@ TEST_P(GuideImportChunks, TheImportBeginsTheLogAgainAfterItsCheckpointsAndTheWin
                      if (last != before) ++begun_by_the_window;
                    }));
   ASSERT_OK(counts);
-  EXPECT_GT(begun_by_the_import, 0);
+  EXPECT_GE(writes, 18);
+  EXPECT_EQ(begun_by_the_import, 0);
   EXPECT_EQ(begun_by_the_window, 0) << "of " << writes << " writes";
   EXPECT_EQ(by_channel(db_), "c0=New*3 c1=New*3 c2=New*3 c3=New*3 c4=New*3 c5=New*3 ");
 }
 
-// The table a refresh leaves, the old guide once the new one is shown or the new one when the refresh fails, goes
-// a few rows a transaction down to what is dropped whole, so that no transaction holds the lock to free a large
-// table; other writers get their turn between them, and readers see the guide that stays, whole. Its indexes go
-// before its rows, which then go without a visit to them.
-TEST_P(GuideImportChunks, TheTableARefreshLeavesGoesInShortTransactions) {
-  struct Case {
-    const char* name;
-    bool lands;
-  };
+// A library from before guide files keeps its guide in a table of its own. The refresh that replaces it with a file
+// drops the table afterwards a few rows a transaction down to what is dropped whole, so that no transaction holds
+// the lock to free a large table; other writers get their turn between them, and readers see the new guide whole.
+// Its indexes go before its rows, which then go without a visit to them. A refresh that fails leaves the table
+// shown, and its own file goes.
+TEST_P(GuideImportChunks, ALibrarysOwnGuideTableGoesInShortTransactionsOnceAFileReplacesIt) {
   const std::string old_guide = "c0=Old*3 c1=Old*3 c2=Old*3 c3=Old*3 c4=Old*3 c5=Old*3 ";
   const std::string new_guide = "c0=New*3 c1=New*3 c2=New*3 c3=New*3 c4=New*3 c5=New*3 ";
+  const std::string left_table = guide_table(playlist_);
   int writes = 0;
-  for (const Case c : {Case{"landed", true}, Case{"failed", false}}) {
-    SCOPED_TRACE(c.name);
+  for (const bool lands : {false, true}) {
+    SCOPED_TRACE(lands ? "landed" : "failed");
     ASSERT_OK(import_xmltv(db_, playlist_, guide(6, "Old"), kMin, kMax));
-    const std::string left_table = guide_table(playlist_) + (c.lands ? "_old" : "_next");
+    test::move_guide_into_the_library(db_, playlist_);
+    ASSERT_EQ(by_channel(db_), old_guide);
     Db ui = impatient();
     // At each turn: the rows of the table that goes (-1 once it has gone) and the guide readers see.
     std::vector<std::pair<int64_t, std::string>> turns;
@@ -337,24 +342,25 @@ TEST_P(GuideImportChunks, TheTableARefreshLeavesGoesInShortTransactions) {
     const std::string doc = guide(6, "New");
     // The last programme is cut off by a connection reset.
     FailingReader cut(doc.substr(0, doc.size() - 20));
-    auto counts = c.lands ? import_xmltv(db_, playlist_, doc, kMin, kMax, pacing)
-                          : import_xmltv(db_, playlist_, cut, kMin, kMax, pacing);
-    ASSERT_EQ(counts.has_value(), c.lands);
-    const std::string stays = c.lands ? new_guide : old_guide;
-    EXPECT_EQ(by_channel(db_), stays);
+    auto counts = lands ? import_xmltv(db_, playlist_, doc, kMin, kMax, pacing)
+                        : import_xmltv(db_, playlist_, cut, kMin, kMax, pacing);
+    ASSERT_EQ(counts.has_value(), lands);
+    EXPECT_EQ(by_channel(db_), lands ? new_guide : old_guide);
     EXPECT_EQ(stored_programmes(), 18);
     EXPECT_EQ(query_int("SELECT COUNT(*) FROM history"), writes);
-
     ASSERT_FALSE(turns.empty());
+    if (!lands) {
+      for (const auto& turn : turns) EXPECT_EQ(turn, std::pair(int64_t{18}, old_guide));
+      continue;
+    }
     EXPECT_EQ(turns.back().first, -1);
     const auto peak = std::max_element(turns.begin(), turns.end());
-    // The 17 programmes the failed refresh wrote, or the old guide's 18, whose indexes go in transactions of their own.
-    ASSERT_EQ(peak->first, c.lands ? 18 : 17);
-    // From the most it held on: a row a turn, readers seeing the guide that stays, until the two rows left are
-    // dropped with the table.
+    ASSERT_EQ(peak->first, 18);
+    // From the most it held on: a row a turn, readers seeing the new guide, until the two rows left are dropped
+    // with the table.
     std::vector<int64_t> seen;
     for (auto at = peak; at != turns.end(); ++at) {
-      EXPECT_EQ(at->second, stays) << at->first << " rows left";
+      if (at->first < 18) EXPECT_EQ(at->second, new_guide) << at->first << " rows left";
       if (at->first >= 0 && (seen.empty() || seen.back() != at->first)) seen.push_back(at->first);
     }
     std::vector<int64_t> expected;
@@ -366,10 +372,12 @@ TEST_P(GuideImportChunks, TheTableARefreshLeavesGoesInShortTransactions) {
   expect_connection_restored();
 }
 
-// A landed refresh whose old table cannot be emptied to its end stays landed; the next import takes what is left.
+// A landed refresh whose replaced table cannot be emptied to its end stays landed; the next import takes what is
+// left.
 TEST_P(GuideImportChunks, AnOldGuideThatStopsGoingHalfwayGoesWithTheNextImport) {
   ASSERT_OK(import_xmltv(db_, playlist_, guide(6, "Old"), kMin, kMax));
-  const std::string old_table = guide_table(playlist_) + "_old";
+  test::move_guide_into_the_library(db_, playlist_);
+  const std::string old_table = guide_table(playlist_);
   bool refused = false;
   auto counts = import_xmltv(
       db_, playlist_, guide(6, "New"), kMin, kMax, tiny([&] {
@@ -387,6 +395,7 @@ TEST_P(GuideImportChunks, AnOldGuideThatStopsGoingHalfwayGoesWithTheNextImport) 
   ASSERT_OK(import_xmltv(db_, playlist_, guide(6, "Newer"), kMin, kMax, tiny({})));
   EXPECT_EQ(by_channel(db_), "c0=Newer*3 c1=Newer*3 c2=Newer*3 c3=Newer*3 c4=Newer*3 c5=Newer*3 ");
   EXPECT_EQ(stored_programmes(), 18);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM sqlite_master WHERE name = '" + old_table + "'"), 0);
   expect_connection_restored();
 }
 
@@ -434,8 +443,8 @@ TEST_P(GuideImportChunks, ARefreshRewritesTheGuideChannelsOnlyWhenTheyChange) {
   }
 }
 
-// A refresh that malformed XML ends early keeps what it did not reach in transactions of its own before the
-// switch: other writers get their turn between them, and readers see the old guide whole until the new one.
+// A refresh that malformed XML ends early keeps what it did not reach, copied into its file before the switch: other
+// writers get their turn between them, and readers see the old guide whole until the new one.
 TEST_P(GuideImportChunks, ACutRefreshKeepsWhatItDidNotReachAndShowsOneWholeGuide) {
   std::string old_doc = "<tv>";
   for (int c = 0; c < 6; ++c)
@@ -462,11 +471,10 @@ TEST_P(GuideImportChunks, ACutRefreshKeepsWhatItDidNotReachAndShowsOneWholeGuide
   const std::string new_guide =
       "c0=New*3 c0=Old*397 c1=New*3 c1=Old*397 c2=New*3 c2=Old*397 c3=Old*400 c4=Old*400 c5=Old*400 ";
   EXPECT_EQ(by_channel(db_), new_guide);
-  // The nine programmes' transactions and the copy's (2,400 rows looked at, 2,000 a statement) came before the
-  // switch.
+  // The nine programmes' transactions and the copy came before the switch.
   size_t i = 0;
   while (i < seen.size() && seen[i] == old_guide) ++i;
-  EXPECT_GE(i, 9u + 2);
+  EXPECT_GE(i, 9u);
   while (i < seen.size() && seen[i] == new_guide) ++i;
   EXPECT_EQ(i, seen.size());
   EXPECT_EQ(stored_programmes(), 2400);
@@ -575,6 +583,7 @@ TEST_P(GuideImportChunks, ARefreshsNewMatchesComeWithItsProgrammes) {
   std::set<std::string> seen;
   ASSERT_OK(import_xmltv(db_, playlist_, renamed, kMin, kMax,
                          tiny([&] { seen.insert(by_channel(ui) + "| " + matches(ui)); })));
+  seen.insert(by_channel(ui) + "| " + matches(ui));
   EXPECT_EQ(seen, (std::set<std::string>{
                       "c0=Old*3 c1=Old*3 c2=Old*3 c3=Old*3 c4=Old*3 c5=Old*3 | 0:c0 1:c1 2:c2 3:c3 4:c4 5:c5",
                       "d0=New*3 d1=New*3 d2=New*3 d3=New*3 d4=New*3 d5=New*3 | 0:d0 1:d1 2:d2 3:d3 4:d4 5:d5"}));
@@ -681,13 +690,15 @@ TEST_P(GuideImportChunks, TheOldGuideStaysInViewWhileTheNewOneIsRead) {
   EXPECT_EQ(by_channel(db_), "c0=New*3 c1=New*3 c2=New*3 ");
 }
 
-// The import copies its log into the database file itself: by the time it returns, the file alone
-// holds the whole guide, a first one and a refresh, matches included.
-TEST_P(GuideImportChunks, TheDatabaseFileAloneHoldsTheImportedGuide) {
-  const auto file_alone = [&](const std::string& name) {
+// The import copies its log into the library file itself and syncs the guide's file: by the time it returns, the
+// library file and its guides folder alone hold the whole guide, a first one and a refresh, matches included.
+TEST_P(GuideImportChunks, TheDatabaseFilesAloneHoldTheImportedGuide) {
+  const auto files_alone = [&](const std::string& name) {
     const auto copy = dir_.file(name);
-    std::filesystem::copy_file(dir_.file("library.db"), copy);
-    auto db = open_database(copy);
+    std::filesystem::create_directories(copy);
+    std::filesystem::copy_file(dir_.file("library.db"), copy / "library.db");
+    std::filesystem::copy(dir_.file("guides"), copy / "guides");
+    auto db = open_database(copy / "library.db");
     EXPECT_TRUE(db);
     if (!db) return std::string();
     auto st = db->prepare("SELECT COUNT(*) FROM guide_channels");
@@ -696,9 +707,9 @@ TEST_P(GuideImportChunks, TheDatabaseFileAloneHoldsTheImportedGuide) {
     return by_channel(*db) + "| " + std::to_string(guide_channels.value_or(-1)) + " guide channels";
   };
   ASSERT_OK(import_xmltv(db_, playlist_, guide(6, "Old"), kMin, kMax, tiny({})));
-  EXPECT_EQ(file_alone("first.db"), "c0=Old*3 c1=Old*3 c2=Old*3 c3=Old*3 c4=Old*3 c5=Old*3 | 6 guide channels");
+  EXPECT_EQ(files_alone("first"), "c0=Old*3 c1=Old*3 c2=Old*3 c3=Old*3 c4=Old*3 c5=Old*3 | 6 guide channels");
   ASSERT_OK(import_xmltv(db_, playlist_, guide(5, "New"), kMin, kMax, tiny({})));
-  EXPECT_EQ(file_alone("refresh.db"), "c0=New*3 c1=New*3 c2=New*3 c3=New*3 c4=New*3 | 5 guide channels");
+  EXPECT_EQ(files_alone("refresh"), "c0=New*3 c1=New*3 c2=New*3 c3=New*3 c4=New*3 | 5 guide channels");
   expect_connection_restored();
 }
 
@@ -763,16 +774,18 @@ TEST_P(GuideImportChunks, AGuideThatFillsTheDiskIsTakenBack) {
 TEST_P(GuideImportChunks, RefreshesKeepTheGuideTableAsItWasMade) {
   const auto shape = [&] {
     std::string out;
+    const std::string shown = test::programmes_of(db_, playlist_);
+    const std::string schema = shown.substr(0, shown.find('.'));
     auto st = db_.prepare(
         "SELECT 'column ' || name || ' ' || type || ' ' || \"notnull\" || ' ' || ifnull(dflt_value, '-') || ' ' || pk "
-        "FROM pragma_table_info(?1)\n"
+        "FROM pragma_table_info('programmes', ?1)\n"
         "UNION ALL SELECT 'reference ' || \"from\" || ' ' || \"table\" || '.' || \"to\" || ' ' || on_delete "
-        "FROM pragma_foreign_key_list(?1)\n"
+        "FROM pragma_foreign_key_list('programmes', ?1)\n"
         "UNION ALL SELECT 'index ' || l.origin || ' ' || l.\"unique\" || ' ' || (SELECT group_concat(name, ',') FROM "
-        "(SELECT name FROM pragma_index_info(l.name) ORDER BY seqno)) FROM pragma_index_list(?1) l");
+        "(SELECT name FROM pragma_index_info(l.name, ?1) ORDER BY seqno)) FROM pragma_index_list('programmes', ?1) l");
     EXPECT_TRUE(st);
     if (!st) return out;
-    st->bind(1, guide_table(playlist_));
+    st->bind(1, schema);
     std::vector<std::string> lines;
     while (sqlite3_step(st->raw()) == SQLITE_ROW)
       lines.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st->raw(), 0)));
@@ -803,9 +816,7 @@ TEST_P(GuideImportChunks, AnotherGuideChangedDuringTheRefreshIsLeftAsItWasChange
     bool changed = false;
     GuideImportPacing pacing = tiny([&] {
       // Once part of the new guide is written.
-      if (changed ||
-          query_int("SELECT COUNT(*) FROM sqlite_master WHERE name = '" + guide_table(playlist_) + "_next'") == 0)
-        return;
+      if (changed || !test::g_writing_guide_file) return;
       changed = true;
       // Another job of the process, on a connection of its own.
       std::thread job([&] {
@@ -828,8 +839,8 @@ TEST_P(GuideImportChunks, AnotherGuideChangedDuringTheRefreshIsLeftAsItWasChange
     EXPECT_EQ(by_channel(db_), "c0=New*3 c1=New*3 c2=New*3 c3=New*3 c4=New*3 c5=New*3 ");
     const std::string of = " WHERE playlist_id = " + std::to_string(other_);
     EXPECT_EQ(query_int("SELECT COUNT(*) FROM " + test::all_programmes(db_) + of), change == Change::Replaced ? 2 : 0);
-    EXPECT_EQ(query_int("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name LIKE 'programmes%'"),
-              change == Change::Replaced ? 2 : 1);
+    EXPECT_EQ(test::named_files_of(db_).size(), change == Change::Replaced ? 2u : 1u);
+    EXPECT_EQ(test::unnamed_guide_files(db_), std::vector<std::string>{});
     EXPECT_EQ(query_int("SELECT COUNT(*) FROM pragma_foreign_key_check"), 0);
     if (change == Change::PlaylistRemoved) break;
     // The next round starts from a whole guide of one programme again.

@@ -515,19 +515,19 @@ TEST_F(GuideImport, RepeatedKeysInALargeGuideEndAsWrittenOneByOne) {
                 "<title>" + r.title + "</title>");
   }
   doc += "</tv>";
-  const std::string table = guide_table(playlist_);
+  const auto table = [&] { return test::programmes_of(db_, playlist_); };
   const auto stored = [&](const GuideImportPacing& pacing) {
     auto counts = import_xmltv(db_, playlist_, doc, kMin, kMax, pacing);
     EXPECT_TRUE(counts);
-    return dump("SELECT rowid, epg_id, start, stop, title FROM " + table + " ORDER BY rowid");
+    return dump("SELECT rowid, epg_id, start, stop, title FROM " + table() + " ORDER BY rowid");
   };
   GuideImportPacing one_by_one;
   one_by_one.chunk_rows = 1;
   one_by_one.fixed_rows = true;
   const std::string expected = stored(one_by_one);
   EXPECT_EQ(stored({}), expected);
-  EXPECT_EQ(query_int("SELECT COUNT(*) FROM " + table), 160);
-  EXPECT_EQ(dump("SELECT title FROM " + table + " WHERE title LIKE '% again' ORDER BY title"),
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM " + table()), 160);
+  EXPECT_EQ(dump("SELECT title FROM " + table() + " WHERE title LIKE '% again' ORDER BY title"),
             "a10 again;a5 again;b0 again;");
 }
 
@@ -558,12 +558,12 @@ TEST_F(GuideImport, FailureKeepsThePreviousGuide) {
   ASSERT_OK(import_xmltv(db_, playlist_, guide(), kMin, kMax));
   const std::string before = state();
   set_now_ms_for_tests(kJan1 + 9 * kHour);
-  // After the first programme is written, inserts of 'boom' fail in whichever table the import writes to.
+  // After the first programme is written, inserts of 'boom' and 'Quiz' fail wherever the import writes.
   GuideImportPacing failing;
   failing.chunk_rows = 1;
   failing.fixed_rows = true;
   failing.between_chunks = [&, armed = false]() mutable {
-    if (!std::exchange(armed, true)) fail_programme_inserts_when("NEW.title = 'boom'");
+    if (!std::exchange(armed, true)) fail_programme_inserts_when("NEW.title IN ('boom', 'Quiz')");
   };
   const std::string packed = test::gzip_compress(guide("Newer"));
   struct Case {

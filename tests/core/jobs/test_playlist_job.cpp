@@ -1325,7 +1325,7 @@ TEST_F(PlaylistJob, ABrokenGuideKeepsTheStoredOne) {
     ASSERT_FALSE(run(std::nullopt, source).empty());
     const int64_t id = query_int("SELECT MAX(id) FROM playlists");
     const std::string of_id = " WHERE playlist_id = " + std::to_string(id);
-    ASSERT_EQ(query_int("SELECT COUNT(*) FROM " + test::all_programmes(db_) + of_id), 2);
+    ASSERT_EQ(query_int("SELECT COUNT(*) FROM " + test::guide_of(db_, id)), 2);
     const int64_t stamped = query_int("SELECT epg_updated FROM playlists WHERE id = " + std::to_string(id));
 
     panel.set_guide([g = c.guide] { return g; });
@@ -1334,8 +1334,8 @@ TEST_F(PlaylistJob, ABrokenGuideKeepsTheStoredOne) {
     set_now_ms_for_tests(kNow);
     ASSERT_FALSE(messages.empty());
     EXPECT_NE(messages.back().find(c.ending), std::string::npos) << messages.back();
-    EXPECT_EQ(query_int("SELECT COUNT(*) FROM " + test::all_programmes(db_) + of_id + " AND title = 'T'"), 2);
-    EXPECT_EQ(query_int("SELECT COUNT(*) FROM " + test::all_programmes(db_) + of_id), 2);
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM " + test::guide_of(db_, id) + " WHERE title = 'T'"), 2);
+    EXPECT_EQ(query_int("SELECT COUNT(*) FROM " + test::guide_of(db_, id)), 2);
     EXPECT_EQ(query_int("SELECT COUNT(*) FROM guide_channels" + of_id), 2);
     EXPECT_EQ(query_int("SELECT COUNT(*) FROM channels" + of_id + " AND epg_id IS NOT NULL"), 2);
     EXPECT_EQ(query_int("SELECT epg_updated FROM playlists WHERE id = " + std::to_string(id)), stamped);
@@ -1510,7 +1510,7 @@ TEST_F(PlaylistJob, AGuideCutByMalformedXmlSaysWhereAndKeepsWhatItDidNotReach) {
                 Reply::text(sample_m3u(" x-tvg-url=\"" + server_.url("/guide.xml") + "\""), "audio/x-mpegurl"));
   const auto titles = [&](int64_t playlist) {
     std::string out;
-    auto st = db_.prepare("SELECT epg_id, title FROM " + guide_table(playlist) + " ORDER BY epg_id, start");
+    auto st = db_.prepare("SELECT epg_id, title FROM " + test::guide_of(db_, playlist) + " ORDER BY epg_id, start");
     EXPECT_TRUE(st);
     while (st && *st->step()) out += *st->column_text(0) + ":" + *st->column_text(1) + " ";
     return out;
@@ -1562,9 +1562,9 @@ TEST_F(PlaylistJob, AGuideThatDoesNotFitTheDiskSaysTheOneYouHadIsKept) {
                            "are kept.");
 }
 
-// The tables a guide import killed midway left (here of a playlist that is not updated again) go with the next
-// update of any playlist; the guides shown stay.
-TEST_F(PlaylistJob, AnUpdateDropsTheTablesAStoppedGuideImportLeft) {
+// The files and tables a guide import killed midway left (here of a playlist that is not updated again) go with the
+// next update of any playlist; the guides shown stay.
+TEST_F(PlaylistJob, AnUpdateDropsWhatAStoppedGuideImportLeft) {
   server_.route("/list.m3u",
                 Reply::text(sample_m3u(" x-tvg-url=\"" + server_.url("/guide.xml") + "\""), "audio/x-mpegurl"));
   server_.route("/guide.xml", Reply::text(guide_xml({"one.uk", "two.uk"}), "application/xml"));
@@ -1573,6 +1573,7 @@ TEST_F(PlaylistJob, AnUpdateDropsTheTablesAStoppedGuideImportLeft) {
     exec(std::string("CREATE TABLE ") + table + "(epg_id TEXT, title TEXT)");
     exec(std::string("INSERT INTO ") + table + " VALUES ('one.uk', 'Half written')");
   }
+  std::ofstream(dir_.file("guides") / "9-4.guide") << "half written";
   const auto tables = [&] {
     std::string out;
     auto st =
@@ -1581,49 +1582,37 @@ TEST_F(PlaylistJob, AnUpdateDropsTheTablesAStoppedGuideImportLeft) {
     while (st && *st->step()) out += *st->column_text(0) + " ";
     return out;
   };
-  ASSERT_EQ(tables(), "programmes_1 programmes_9_next programmes_9_old ");
+  ASSERT_EQ(tables(), "programmes_9_next programmes_9_old ");
+  ASSERT_EQ(test::unnamed_guide_files(db_), std::vector<std::string>{"9-4.guide"});
   ASSERT_TRUE(run(1, M3uSource{server_.url("/list.m3u"), std::nullopt}).back().starts_with("done: "));
-  EXPECT_EQ(tables(), "programmes_1 ");
-  EXPECT_EQ(query_int("SELECT COUNT(*) FROM " + guide_table(1)), 2);
+  EXPECT_EQ(tables(), "");
+  EXPECT_EQ(test::unnamed_guide_files(db_), std::vector<std::string>{});
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM " + test::guide_of(db_, 1)), 2);
 }
 
-// The guide table an update's import no longer shows (the old guide, or a new one that was not taken) is still there
-// when the update says it is done, with the guide that stays shown, and gone once the job has ended: its drop takes
+// A library's own guide table (from before guide files) that an update's new guide file replaces is still there
+// when the update says it is done, with the new guide shown, and gone once the job has ended: its drop takes
 // seconds on a large guide, which the window need not wait for.
 TEST_F(PlaylistJob, TheGuideTableAnUpdateNoLongerShowsGoesAfterItsLastMessage) {
-  struct Case {
-    const char* name;
-    std::string guide;
-    const char* left;  // the table the update leaves
-    int64_t shown;     // programmes shown once it is done
-  };
-  const std::string channels_alone = "<tv><channel id=\"one.uk\"><display-name>One</display-name></channel></tv>";
-  const Case cases[] = {
-      {"a new guide", guide_xml({"one.uk"}), "programmes_1_old", 1},
-      {"then a guide of channels alone, not taken", channels_alone, "programmes_1_next", 1},
-  };
   server_.route("/list.m3u",
                 Reply::text(sample_m3u(" x-tvg-url=\"" + server_.url("/guide.xml") + "\""), "audio/x-mpegurl"));
   server_.route("/guide.xml", Reply::text(guide_xml({"one.uk", "two.uk"}), "application/xml"));
   ASSERT_TRUE(run(std::nullopt, M3uSource{server_.url("/list.m3u"), std::nullopt}).back().starts_with("done: "));
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    server_.route("/guide.xml", Reply::text(c.guide, "application/xml"));
-    const auto left_count = [&] {
-      return query_int(std::string("SELECT COUNT(*) FROM sqlite_schema WHERE name = '") + c.left + "'");
-    };
-    std::optional<std::pair<int64_t, int64_t>> at_done;  // (the left table there, programmes shown)
-    run_playlist_job(dir_.file("library.db"), 1, "Mine", M3uSource{server_.url("/list.m3u"), std::nullopt},
-                     [&](JobMessage m) {
-                       if (std::holds_alternative<DoneMessage>(m))
-                         at_done.emplace(left_count(), query_int("SELECT COUNT(*) FROM programmes_1"));
-                     });
-    ASSERT_TRUE(at_done);
-    EXPECT_EQ(at_done->first, 1);
-    EXPECT_EQ(at_done->second, c.shown);
-    EXPECT_EQ(query_int("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'table' AND name GLOB 'programmes_*'"), 1);
-    EXPECT_EQ(query_int("SELECT COUNT(*) FROM programmes_1"), c.shown);
-  }
+  test::move_guide_into_the_library(db_, 1);
+  ASSERT_EQ(query_int("SELECT COUNT(*) FROM " + test::guide_of(db_, 1)), 2);
+  server_.route("/guide.xml", Reply::text(guide_xml({"one.uk"}), "application/xml"));
+  const auto left_count = [&] { return query_int("SELECT COUNT(*) FROM sqlite_schema WHERE name = 'programmes_1'"); };
+  std::optional<std::pair<int64_t, int64_t>> at_done;  // (the left table there, programmes shown)
+  run_playlist_job(dir_.file("library.db"), 1, "Mine", M3uSource{server_.url("/list.m3u"), std::nullopt},
+                   [&](JobMessage m) {
+                     if (std::holds_alternative<DoneMessage>(m))
+                       at_done.emplace(left_count(), query_int("SELECT COUNT(*) FROM " + test::guide_of(db_, 1)));
+                   });
+  ASSERT_TRUE(at_done);
+  EXPECT_EQ(at_done->first, 1);
+  EXPECT_EQ(at_done->second, 1);
+  EXPECT_EQ(left_count(), 0);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM " + test::guide_of(db_, 1)), 1);
 }
 
 // A placeholder programme spanning the ages beside a real day is left out and said, never shown as what is on.
@@ -1642,7 +1631,7 @@ TEST_F(PlaylistJob, AGuideProgrammeWhoseTimesCannotBeIsLeftOutAndSaid) {
   EXPECT_EQ(run(std::nullopt, M3uSource{server_.url("/list.m3u"), std::nullopt}).back(),
             "done: Ready: 3 channels in 2 groups, 1 film and 1 series. TV guide for 1 of them. 1 programme of the TV "
             "guide has times that cannot be (before 1970, after 2100 or longer than 31 days) and was left out.");
-  auto st = db_.prepare("SELECT count(*), min(start), max(stop) FROM " + guide_table(1));
+  auto st = db_.prepare("SELECT count(*), min(start), max(stop) FROM " + test::guide_of(db_, 1));
   ASSERT_TRUE(st);
   ASSERT_TRUE(*st->step());
   EXPECT_EQ(*st->column_int64(0), 24);
