@@ -31,8 +31,17 @@ Rectangle {
             easing.type: Easing.Linear
         }
     }
-    Accessible.role: Accessible.Button
+    // One of several: a screen reader hears which is picked.
+    Accessible.role: Accessible.RadioButton
     Accessible.name: label
+    Accessible.checkable: true
+    Accessible.checked: selected
+    // Tab reaches it; Space or Return does what a click does.
+    activeFocusOnTab: enabled
+    Keys.onSpacePressed: chip.clicked()
+    Keys.onReturnPressed: chip.clicked()
+    Keys.onEnterPressed: chip.clicked()
+    FocusMark {}
 
     Item {
         objectName: "touch_area"

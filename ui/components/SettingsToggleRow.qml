@@ -29,6 +29,12 @@ Rectangle {
     Accessible.name: label
     Accessible.checkable: true
     Accessible.checked: is_on
+    // Tab reaches it; Space or Return does what a click does.
+    activeFocusOnTab: enabled
+    Keys.onSpacePressed: row.toggled()
+    Keys.onReturnPressed: row.toggled()
+    Keys.onEnterPressed: row.toggled()
+    FocusMark {}
 
     Item {
         objectName: "touch_area"

@@ -32,7 +32,7 @@ std::optional<double> channel_scroll_offset(int index, int sponsored_row, double
 }
 
 WindowRoot::WindowRoot(MainWindow& window, AdSlots& ads, QQuickWindow* platform_window)
-    : QObject(&window), window_(window), ads_(ads) {
+    : QObject(&window), window_(window), ads_(ads), platform_window_(platform_window) {
   number_entry_timer_.setTimerType(Qt::PreciseTimer);
   bar_hide_timer_.setTimerType(Qt::PreciseTimer);
   connect(&number_entry_timer_, &QTimer::timeout, this, &WindowRoot::number_entry_tick);
@@ -50,6 +50,10 @@ WindowRoot::WindowRoot(MainWindow& window, AdSlots& ads, QQuickWindow* platform_
   for (auto signal : {&MainWindow::fullscreen_mode_changed, &MainWindow::bar_visible_changed,
                       &MainWindow::bar_hide_seconds_changed, &MainWindow::sound_picture_open_changed}) {
     connect(&window_, signal, this, [this] { changed(kBarTimer); });
+  }
+  for (auto signal : {&MainWindow::fullscreen_mode_changed, &MainWindow::bar_visible_changed,
+                      &MainWindow::sound_picture_open_changed}) {
+    connect(&window_, signal, this, &WindowRoot::update_pointer);
   }
   connect(&window_, &MainWindow::current_page_changed, this, [this] { changed(kPage); });
   connect(&window_, &MainWindow::settings_section_index_changed, this, [this] { changed(kSettingsSection); });
@@ -75,6 +79,18 @@ bool WindowRoot::number_entry_condition() const { return !window_.get_side_panel
 bool WindowRoot::bar_hide_condition() const {
   return window_.get_fullscreen_mode() && window_.get_bar_visible() && window_.get_bar_hide_seconds() > 0 &&
          !window_.get_sound_picture_open();
+}
+
+void WindowRoot::update_pointer() {
+  const bool hide = window_.get_fullscreen_mode() && !window_.get_bar_visible() && !window_.get_sound_picture_open();
+  if (!platform_window_ || hide == pointer_hidden_) return;
+  pointer_hidden_ = hide;
+  if (hide) {
+    platform_window_->setCursor(Qt::BlankCursor);
+  } else {
+    // The items' own pointers again, from the next move on.
+    platform_window_->unsetCursor();
+  }
 }
 
 void WindowRoot::update_main_window_timers() {

@@ -4,6 +4,8 @@
 
 #include <QAccessible>
 #include <QObject>
+#include <QPointer>
+#include <QQuickWindow>
 #include <QTimer>
 #include <array>
 #include <functional>
@@ -11,8 +13,6 @@
 
 #include "ad_slots.h"
 #include "main_window.h"
-
-class QQuickWindow;
 
 namespace kr {
 
@@ -48,6 +48,7 @@ class WindowRoot : public QObject {
   qint64 number_entry_deadline() const { return number_entry_deadline_; }
   bool number_entry_timer_running() const { return number_entry_timer_.isActive(); }
   bool bar_hide_timer_running() const { return bar_hide_timer_.isActive(); }
+  bool pointer_hidden() const { return pointer_hidden_; }
   // Whether a screen reader listens (the platform's word by default; tests set their own).
   void set_screen_reader_check(std::function<bool()> check) { screen_reader_active_ = std::move(check); }
 
@@ -57,9 +58,13 @@ class WindowRoot : public QObject {
   void run_pending_handlers();
   bool number_entry_condition() const;
   bool bar_hide_condition() const;
+  // The pointer goes with the full-screen bar at once: the toolkit would change it only at its next move.
+  void update_pointer();
 
   MainWindow& window_;
   AdSlots& ads_;
+  QPointer<QQuickWindow> platform_window_;
+  bool pointer_hidden_ = false;
   std::function<bool()> screen_reader_active_ = [] { return QAccessible::isActive(); };
   QTimer number_entry_timer_;
   QTimer bar_hide_timer_;

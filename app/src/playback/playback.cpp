@@ -1,5 +1,6 @@
 #include "playback/playback.h"
 
+#include <QtGlobal>
 #include <array>
 
 #include "db/settings_table.h"
@@ -90,6 +91,8 @@ void load_playback_settings(PlayerScreen& player_screen, SettingsScreen& setting
   const int info = number(setting::kInfoTimeout);
   settings_screen.set_info_timeout_index(info);
   player_screen.set_bar_hide_seconds(kBarHide[static_cast<size_t>(info)]);
+  // Test runs that read the level over AT-SPI keep it, as they keep the notices.
+  player_screen.set_volume_level_held(qEnvironmentVariableIsSet("KR_TEST_HOLD_NOTICES"));
   settings_screen.set_picture_index(number(setting::kPicture));
   settings_screen.set_buffer_index(number(setting::kBuffer));
   show_switch_settings(settings_screen, state);

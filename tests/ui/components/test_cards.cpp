@@ -1,7 +1,9 @@
 // The caption card, the profile badge, the poster tile and the choice row with its chips.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QSignalSpy>
+#include <QTest>
 
 #include "component_harness.h"
 #include "component_records.h"
@@ -219,6 +221,51 @@ TEST(ChoiceRow, SelectionLooksAndChosen) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(ComponentHarness::font_weight(label_text(i)), 600);
 }
 
+// A screen reader hears which choice is picked, and the keys reach every choice: Tab moves along the row,
+// the chip that has the keys is marked, and Space or Return chooses it.
+TEST(ChoiceRow, TheReaderHearsThePickedChoiceAndTheKeysChooseAnother) {
+  ComponentHarness h;
+  QQuickItem* row =
+      h.load("ChoiceRow", {{"width", 400.0}, {"options", QStringList{"Off", "5 min", "10 min"}}, {"selected", 1}});
+  ASSERT_TRUE(row);
+  QSignalSpy chosen(row, SIGNAL(chosen(int)));
+  std::vector<QQuickItem*> chips;
+  for (QQuickItem* area : h.find_all("touch_area")) chips.push_back(area->parentItem());
+  ASSERT_EQ(chips.size(), 3u);
+  const auto checked = [&](size_t i) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(chips[i]);
+    return a && a->role() == QAccessible::RadioButton && a->state().checkable && a->state().checked;
+  };
+  EXPECT_FALSE(checked(0));
+  EXPECT_TRUE(checked(1));
+  EXPECT_FALSE(checked(2));
+  h.set(row, "selected", 2);
+  h.settle();
+  EXPECT_FALSE(checked(1));
+  EXPECT_TRUE(checked(2));
+
+  h.window()->requestActivate();
+  const auto marked = [&](size_t i) {
+    for (QQuickItem* child : chips[i]->childItems())
+      if (QString(child->metaObject()->className()).startsWith("FocusMark")) return child->isVisible();
+    return false;
+  };
+  QTest::keyClick(h.window(), Qt::Key_Tab);
+  KR_EXPECT_SOON(chips[0]->hasActiveFocus());
+  EXPECT_TRUE(marked(0));
+  EXPECT_FALSE(marked(1));
+  QTest::keyClick(h.window(), Qt::Key_Tab);
+  KR_EXPECT_SOON(chips[1]->hasActiveFocus());
+  EXPECT_FALSE(marked(0));
+  EXPECT_TRUE(marked(1));
+  QTest::keyClick(h.window(), Qt::Key_Space);
+  QTest::keyClick(h.window(), Qt::Key_Tab);
+  QTest::keyClick(h.window(), Qt::Key_Return);
+  ASSERT_EQ(chosen.count(), 2);
+  EXPECT_EQ(chosen.at(0).at(0).toInt(), 1);
+  EXPECT_EQ(chosen.at(1).at(0).toInt(), 2);
+}
+
 TEST(ChoiceRow, EmptyOptions) {
   ComponentHarness h;
   QQuickItem* row = h.load("ChoiceRow", {{"width", 300.0}, {"title", "Buffer"}});
@@ -245,7 +292,7 @@ TEST(ChoiceChip, BackgroundByState) {
   h.settle();
   EXPECT_EQ(chip->width(), 35);
   EXPECT_EQ(h.loaded("label"), nullptr);
-  EXPECT_EQ(h.accessible_nodes(), (std::vector<AccessibleNode>{{QAccessible::Button, ""}}));
+  EXPECT_EQ(h.accessible_nodes(), (std::vector<AccessibleNode>{{QAccessible::RadioButton, ""}}));
 }
 
 }  // namespace

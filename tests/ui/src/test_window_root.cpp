@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <functional>
 
 #include "fonts.h"
@@ -155,6 +156,31 @@ TEST(WindowRoot, TheBarFadesButStaysReadableWhileAScreenReaderListens) {
   root.bar_hide_tick();
   EXPECT_FALSE(w.get_bar_visible());
   EXPECT_FALSE(w.get_bar_readable());
+}
+
+// The pointer goes with the bar at once, not at its next move, and comes back with the bar or the panel.
+TEST(WindowRoot, ThePointerGoesWithTheFullScreenBar) {
+  MainWindow w(nullptr);
+  AdSlots ads(nullptr);
+  QQuickWindow window;
+  WindowRoot root(w, ads, &window);
+  const auto shape = [&] { return window.cursor().shape(); };
+  w.set_bar_visible(false);
+  EXPECT_NE(shape(), Qt::BlankCursor) << "outside full screen the pointer stays";
+  w.set_fullscreen_mode(true);
+  w.set_bar_visible(false);
+  EXPECT_EQ(shape(), Qt::BlankCursor);
+  EXPECT_TRUE(root.pointer_hidden());
+  w.set_sound_picture_open(true);
+  EXPECT_NE(shape(), Qt::BlankCursor);
+  w.set_sound_picture_open(false);
+  EXPECT_EQ(shape(), Qt::BlankCursor);
+  w.set_bar_visible(true);
+  EXPECT_NE(shape(), Qt::BlankCursor);
+  w.set_bar_visible(false);
+  w.set_fullscreen_mode(false);
+  EXPECT_NE(shape(), Qt::BlankCursor);
+  EXPECT_FALSE(root.pointer_hidden());
 }
 
 TEST(WindowRoot, ZeroDelayKeepsTheBar) {

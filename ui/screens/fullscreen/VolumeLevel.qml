@@ -8,9 +8,14 @@ Item {
     readonly property string label: MainWindow.muted ? "Sound off" : "Volume " + MainWindow.volume + " %"
     property bool shown: false
 
+    // Made anew at each change, so a screen reader meets a new text rather than a name it has kept.
     function show() {
+        level.shown = false;
         level.shown = true;
-        hide_timer.restart();
+        if (MainWindow.volume_level_held)
+            hide_timer.stop();
+        else
+            hide_timer.restart();
     }
 
     Accessible.ignored: true
@@ -26,46 +31,51 @@ Item {
         onTriggered: level.shown = false
     }
 
-    Rectangle {
-        id: box
-        objectName: "volume_box"
-        visible: level.shown
-        x: (level.width - width) / 2
-        y: 32
-        width: Math.max(200, caption.implicitWidth + 48)
-        height: caption.implicitHeight + 34
-        radius: 16
-        color: "#F2151518"
-        border.width: 1
-        border.color: Theme.panel_border
-        Accessible.ignored: true
-        Text {
-            id: caption
-            objectName: "volume_text"
-            x: (box.width - implicitWidth) / 2
-            y: 10
-            text: level.label
-            textFormat: Text.PlainText
-            color: Theme.text
-            font.pointSize: TextSize.points(16 * Theme.scale)
-            font.weight: 700
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
-        }
-        Rectangle {
-            objectName: "volume_track"
-            x: 24
-            y: box.height - 14
-            width: box.width - 48
-            height: 4
-            radius: 2
-            color: "#33FFFFFF"
+    Loader {
+        objectName: "volume_box_loader"
+        anchors.fill: parent
+        active: level.shown
+        visible: active
+        sourceComponent: Rectangle {
+            id: box
+            objectName: "volume_box"
+            x: (level.width - width) / 2
+            y: 32
+            width: Math.max(200, caption.implicitWidth + 48)
+            height: caption.implicitHeight + 34
+            radius: 16
+            color: "#F2151518"
+            border.width: 1
+            border.color: Theme.panel_border
+            Accessible.ignored: true
+            Text {
+                id: caption
+                objectName: "volume_text"
+                x: (box.width - implicitWidth) / 2
+                y: 10
+                text: level.label
+                textFormat: Text.PlainText
+                color: Theme.text
+                font.pointSize: TextSize.points(16 * Theme.scale)
+                font.weight: 700
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
             Rectangle {
-                objectName: "volume_filled"
-                width: MainWindow.muted ? 0 : parent.width * Math.max(0, Math.min(100, MainWindow.volume)) / 100
+                objectName: "volume_track"
+                x: 24
+                y: box.height - 14
+                width: box.width - 48
                 height: 4
                 radius: 2
-                color: Theme.accent
+                color: "#33FFFFFF"
+                Rectangle {
+                    objectName: "volume_filled"
+                    width: MainWindow.muted ? 0 : parent.width * Math.max(0, Math.min(100, MainWindow.volume)) / 100
+                    height: 4
+                    radius: 2
+                    color: Theme.accent
+                }
             }
         }
     }

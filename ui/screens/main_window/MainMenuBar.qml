@@ -15,9 +15,9 @@ MenuBar {
     // The keys go back to the window's key handler.
     signal keys_back
 
-    // When a menu closes (Escape, or an entry chosen), Qt gives the keys to the menu row's item and leaves
-    // it lit, so the page's keys did nothing until a row was clicked. They go back to the window, unless
-    // another menu of the row is open or what the entry opened (a dialog, the search field) took them.
+    // When a menu closes (Escape, or an entry chosen), Qt gives the keys to the menu row's item, so the
+    // page's keys did nothing until a row was clicked. They go back to the window, unless another menu of
+    // the row is open or what the entry opened (a dialog, the search field) took them.
     function menu_open() {
         for (let i = 0; i < bar.count; ++i) {
             const menu = bar.menuAt(i);
@@ -30,25 +30,31 @@ MenuBar {
     function menu_closed(item) {
         if (bar.menu_open())
             return;
-        // Closed under a resting pointer (Escape), the row still thinks its menu open, and the next click
-        // on a title would only "close" it. Its own toggle settles that; a title being pressed is a click
-        // that closes the menu itself and must not open it again.
-        if (item.highlighted && item.hovered && !bar.title_pressed())
+        // A title still lit is one the row did not let go of (the menu closed under the resting pointer,
+        // by Escape or an entry chosen by keys): the row still thinks its menu open, and the next click on
+        // the title would only "close" it. Its own toggle settles that; a title being pressed is a click
+        // that closes the menu itself and must not open it again. The row unlights the title once the
+        // pointer leaves it.
+        const clicked = bar.pressed_title === item || bar.title_pressed();
+        bar.pressed_title = null;
+        if (item.highlighted && !clicked)
             item.triggered();
-        bar.settle(item);
+        bar.settle();
     }
 
-    // With no menu open the title goes dark and the keys go back.
-    function settle(item) {
+    // With no menu open the keys go back to the page.
+    function settle() {
         if (bar.menu_open())
             return;
-        item.highlighted = false;
         let held = bar.Window.activeFocusItem;
         while (held && held !== bar)
             held = held.parent;
         if (held === bar || !bar.Window.activeFocusItem || bar.Window.activeFocusItem === bar.Window.contentItem)
             bar.keys_back();
     }
+
+    // The title last pressed while its menu was open: that press closes the menu, its release toggles it.
+    property var pressed_title: null
 
     function title_pressed() {
         for (let i = 0; i < bar.count; ++i) {
@@ -127,11 +133,13 @@ MenuBar {
         height: 40
         Connections {
             target: top_item.menu
+            function onOpened() { bar.pressed_title = null }
             // After the press or key that closed it has been delivered.
             function onClosed() { Qt.callLater(bar.menu_closed, top_item) }
         }
+        onPressedChanged: if (pressed) bar.pressed_title = top_item
         // A click on the title of an open menu closes it and leaves the keys on the title.
-        onActiveFocusChanged: if (activeFocus) Qt.callLater(bar.settle, top_item)
+        onActiveFocusChanged: if (activeFocus) Qt.callLater(bar.settle)
         contentItem: Text {
             text: top_item.text
             color: top_item.highlighted ? Theme.text : Theme.text_secondary

@@ -74,6 +74,12 @@ Item {
                 color: Theme.text_secondary
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
+                // The version block takes the keys as a control does, so a reader moving by Tab reads it.
+                activeFocusOnTab: true
+                Accessible.focusable: true
+                FocusMark {
+                    anchors.margins: -12
+                }
             }
         }
         Item {

@@ -9,6 +9,8 @@ Rectangle {
     readonly property var names: ["White", "Logo blue", "Blue", "Green", "Amber", "Orange", "Pink", "Purple"]
     readonly property string swatch_name: swatch_index >= 0 && swatch_index < names.length ? names[swatch_index] : ""
     readonly property bool chosen: swatch_index === MainWindow.accent_index
+    signal clicked
+    onClicked: MainWindow.invoke_choose_general_setting(SettingKeys.accent, swatch.swatch_index)
 
     width: 46
     height: 46
@@ -16,8 +18,16 @@ Rectangle {
     color: "transparent"
     border.width: 2
     border.color: chosen ? Theme.text : "#00FFFFFF"
-    Accessible.role: Accessible.Button
+    Accessible.role: Accessible.RadioButton
     Accessible.name: swatch_name
+    Accessible.checkable: true
+    Accessible.checked: chosen
+    // Tab reaches it; Space or Return does what a click does.
+    activeFocusOnTab: enabled
+    Keys.onSpacePressed: swatch.clicked()
+    Keys.onReturnPressed: swatch.clicked()
+    Keys.onEnterPressed: swatch.clicked()
+    FocusMark {}
 
     Rectangle {
         objectName: "swatch_disc"
@@ -33,7 +43,7 @@ Rectangle {
         objectName: "swatch_touch"
         anchors.fill: parent
         TapHandler {
-            onTapped: MainWindow.invoke_choose_general_setting(SettingKeys.accent, swatch.swatch_index)
+            onTapped: swatch.clicked()
         }
         HoverHandler {
             cursorShape: Qt.PointingHandCursor

@@ -20,8 +20,10 @@ Rectangle {
             easing.type: Easing.Linear
         }
     }
-    Accessible.role: Accessible.Button
+    Accessible.role: Accessible.RadioButton
     Accessible.name: label
+    Accessible.checkable: true
+    Accessible.checked: selected
 
     Item {
         objectName: "touch_area"

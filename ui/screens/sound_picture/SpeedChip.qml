@@ -27,8 +27,10 @@ Rectangle {
             easing.type: Easing.Linear
         }
     }
-    Accessible.role: Accessible.Button
+    Accessible.role: Accessible.RadioButton
     Accessible.name: text
+    Accessible.checkable: true
+    Accessible.checked: selected
 
     Item {
         objectName: "touch_area"

@@ -181,21 +181,27 @@ TEST_F(FullscreenTest, AFadedBarStaysReadableWhileAReaderListens) {
 // The volume keys' level: shown for a moment on the function's call and on a change of mute.
 TEST_F(FullscreenTest, VolumeLevelShowsForAMoment) {
   ASSERT_TRUE(load("FullscreenPlayer"));
-  QQuickItem* box = item("volume_box");
-  EXPECT_FALSE(box->isVisible());
+  const auto box = [&] { return h.loaded("volume_box_loader"); };
+  EXPECT_EQ(box(), nullptr);
   w.set_volume(55);
   w.show_volume_level();
   h.settle();
-  EXPECT_TRUE(box->isVisible());
+  ASSERT_NE(box(), nullptr);
   EXPECT_EQ(text("volume_text"), "Volume 55 %");
   EXPECT_NEAR(item("volume_filled")->width(), 0.55 * item("volume_track")->width(), 0.5);
-  KR_EXPECT_SOON(!box->isVisible());
+  EXPECT_EQ(h.rect_in(box()).center().x(), kW / 2);
+  KR_EXPECT_SOON(box() == nullptr);
   w.set_muted(true);
   h.settle();
-  EXPECT_TRUE(box->isVisible());
+  ASSERT_NE(box(), nullptr);
   EXPECT_EQ(text("volume_text"), "Sound off");
   EXPECT_TRUE(has_node(QAccessible::StaticText, "Sound off"));
-  EXPECT_EQ(h.rect_in(box).center().x(), kW / 2);
+  // Held for test runs that read it over AT-SPI.
+  w.set_volume_level_held(true);
+  w.set_muted(false);
+  h.wait(1800);
+  ASSERT_NE(box(), nullptr);
+  EXPECT_EQ(text("volume_text"), "Volume 55 %");
 }
 
 TEST_F(FullscreenTest, LiveBarTexts) {
@@ -374,7 +380,7 @@ TEST_F(PanelTest, SectionsFollowTheirModels) {
   for (const char* name : {"Sound and picture", "SOUND", "SUBTITLES", "SPEED", "German · 5.1 · AAC"})
     EXPECT_TRUE(has_node(QAccessible::StaticText, QString::fromUtf8(name))) << name;
   EXPECT_TRUE(has_node(QAccessible::Button, "Close"));
-  EXPECT_TRUE(has_node(QAccessible::Button, QString::fromUtf8("0.75×")));
+  EXPECT_TRUE(has_node(QAccessible::RadioButton, QString::fromUtf8("0.75×")));
 }
 
 // The six speeds need more than the panel's column: they go on to a second line, and no row of the column

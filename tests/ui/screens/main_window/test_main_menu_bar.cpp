@@ -141,31 +141,40 @@ TEST(MainMenuBar, EveryClickOnATitleOpensItsMenuAfterAnyWayOfClosingIt) {
 
   const QPointF view = h.rect_in(title_at(bar, 1)).center();
   const QPointF playback = h.rect_in(title_at(bar, 2)).center();
+  // The pointer rests on the title, as a hand's does between the click and Escape.
+  const auto click_title = [&](QPointF at) {
+    h.hover(at);
+    h.click(at);
+  };
   for (int round = 0; round < 3; ++round) {
-    h.click(view);
+    click_title(view);
     KR_EXPECT_SOON(menu_shown(bar, 1));
+    h.hover(view + QPointF(2, 1));
     QTest::keyClick(h.window(), Qt::Key_Escape);
     KR_EXPECT_SOON(!menu_shown(bar, 1));
     h.settle();
-    EXPECT_FALSE(title_at(bar, 1)->property("highlighted").toBool()) << round;
     EXPECT_GE(keys_back.count(), round + 1);
   }
+  // Once the pointer has left, the title is dark.
+  h.leave();
+  h.settle();
+  EXPECT_FALSE(title_at(bar, 1)->property("highlighted").toBool());
   // Closed by a second click on its title, it opens on the next.
-  h.click(view);
+  click_title(view);
   KR_EXPECT_SOON(menu_shown(bar, 1));
   h.wait(300);
   const int before = keys_back.count();
-  h.click(view);
+  click_title(view);
   KR_EXPECT_SOON(!menu_shown(bar, 1));
   h.wait(300);
   EXPECT_GT(keys_back.count(), before);
-  h.click(view);
+  click_title(view);
   KR_EXPECT_SOON(menu_shown(bar, 1));
   QTest::keyClick(h.window(), Qt::Key_Escape);
   KR_EXPECT_SOON(!menu_shown(bar, 1));
   h.settle();
   // Another title after Escape.
-  h.click(playback);
+  click_title(playback);
   KR_EXPECT_SOON(menu_shown(bar, 2));
   QTest::keyClick(h.window(), Qt::Key_Escape);
   KR_EXPECT_SOON(!menu_shown(bar, 2));

@@ -119,8 +119,10 @@ TEST_F(Parental, SwitchesAndChipShowTheWindow) {
   EXPECT_GT(settings->height(), playlists->height() - 1) << "the row with a hint is never the lower";
   EXPECT_EQ(h.get(h.loaded("unlock_duration"), "selected").toInt(), 3);
   const auto nodes = h.accessible_nodes();
-  for (const char* name : {"Always ask", "10 min", "30 min", "1 hour", "2 hours", "Until restart", "Change the PIN",
-                           "Remove the PIN", "Lock now"})
+  for (const char* name : {"Always ask", "10 min", "30 min", "1 hour", "2 hours", "Until restart"})
+    EXPECT_NE(std::find(nodes.begin(), nodes.end(), AccessibleNode{QAccessible::RadioButton, name}), nodes.end())
+        << name;
+  for (const char* name : {"Change the PIN", "Remove the PIN", "Lock now"})
     EXPECT_NE(std::find(nodes.begin(), nodes.end(), AccessibleNode{QAccessible::Button, name}), nodes.end()) << name;
   for (const char* name : {"Ask for the PIN to open Settings", "Ask for the PIN to change playlists"})
     EXPECT_NE(std::find(nodes.begin(), nodes.end(), AccessibleNode{QAccessible::CheckBox, name}), nodes.end()) << name;

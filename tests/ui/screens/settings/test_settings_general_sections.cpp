@@ -267,8 +267,8 @@ TEST_F(SectionTest, SwatchesSitInTheirPlacesAndRaiseTheirIndex) {
   h_.main_window().set_accent_index(8);
   h_.settle();
   for (int i = 0; i < 8; ++i) EXPECT_EQ(ring(i).alpha(), 0) << i;
-  EXPECT_TRUE(has_node(QAccessible::Button, "Logo blue"));
-  EXPECT_TRUE(has_node(QAccessible::Button, "Orange"));
+  EXPECT_TRUE(has_node(QAccessible::RadioButton, "Logo blue"));
+  EXPECT_TRUE(has_node(QAccessible::RadioButton, "Orange"));
 }
 
 TEST_F(SectionTest, AppearanceChoicesSwitchesAndHistory) {
