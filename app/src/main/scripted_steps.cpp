@@ -17,6 +17,7 @@
 #include "base/text.h"
 #include "multiview/multiview.h"
 #include "playback/status_text.h"
+#include "recordings/quit_guard.h"
 #include "settings_sections.h"
 #include "spine/event_actions.h"
 #include "spine/slots.h"
@@ -48,9 +49,7 @@ void pick_search_result_later(const ScreenGuard<SearchScreen>& window, const std
   }
 }
 
-void quit_after_step() {
-  if (QCoreApplication::instance()) QCoreApplication::quit();
-}
+void quit_after_step() { quit_without_asking(); }
 
 uint64_t parse_snapshot_after(const std::optional<std::string>& value) {
   if (!value || !is_valid_utf8(*value)) return kDefaultSnapshotAfter;

@@ -1,10 +1,22 @@
 #include "recordings/quit_guard.h"
 
+#include <QCoreApplication>
+#include <atomic>
 #include <utility>
 
 #include "guide/programme_times.h"
 
 namespace kr {
+namespace {
+
+std::atomic<bool> quitting_without_asking{false};
+
+}  // namespace
+
+void quit_without_asking() {
+  quitting_without_asking = true;
+  if (QCoreApplication::instance()) QCoreApplication::quit();
+}
 
 std::optional<std::string> quit_while_recording_text(std::span<const Recording> running) {
   if (running.empty()) return std::nullopt;
@@ -29,7 +41,8 @@ void QuitGuard::allow_and_close() {
 }
 
 bool QuitGuard::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != window_ || event->type() != QEvent::Close || allowed_) return QObject::eventFilter(watched, event);
+  if (watched != window_ || event->type() != QEvent::Close || allowed_ || quitting_without_asking)
+    return QObject::eventFilter(watched, event);
   std::optional<std::string> text = ask_ ? ask_() : std::nullopt;
   if (!text) return QObject::eventFilter(watched, event);
   event->ignore();

@@ -16,6 +16,10 @@
 
 namespace kr {
 
+// The program's own ends (a scripted run's last step, a message it cannot go on after): Qt closes the windows
+// on the way out, and those closes are not asked about.
+void quit_without_asking();
+
 // What the dialog says of the recordings running now; none when none runs.
 std::optional<std::string> quit_while_recording_text(std::span<const Recording> running);
 
