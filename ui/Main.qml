@@ -238,6 +238,8 @@ Window {
                 objectName: "layer_guide"
                 visible: active && !root.content_covered
                 active: MainWindow.current_page === "guide" && root.live_shown
+                // One of its programme's actions may have had the keys.
+                onActiveChanged: if (!active) root.give_keys_back()
                 sourceComponent: Component { Item {
                     GuidePage {
                         x: 104

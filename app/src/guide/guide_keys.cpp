@@ -1,9 +1,8 @@
 #include "guide/guide_keys.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <limits>
-#include <string>
+#include <utility>
 
 namespace kr {
 

@@ -1,6 +1,7 @@
 #include "keys/key_handler.h"
 
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "ad_slots.h"

@@ -1,6 +1,8 @@
 #include "live/guide_handlers.h"
 
 #include <QPointer>
+#include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 

@@ -21,6 +21,7 @@
 #include "screen_set.h"
 #include "search/search_texts.h"
 #include "search_screen.h"
+#include "spine/app_state.h"
 #include "spine/event_actions.h"
 #include "spine/qt_text.h"
 #include "spine/worker_slots.h"

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "ad_slots.h"
 #include "keys/key_bindings.h"

@@ -187,6 +187,35 @@ TEST(AddPlaylistForm, TabsAreButtonsAndTheRowNeverWraps) {
     EXPECT_NE(std::find(nodes.begin(), nodes.end(), AccessibleNode{QAccessible::Button, label}), nodes.end()) << label;
 }
 
+// The settings' add form by keys: the name field has the keys first, Tab goes on through the fields to the
+// submit button and Cancel, Return in the name field adds what is typed and Space on Cancel cancels.
+TEST(AddPlaylistForm, TheSettingsFormByKeys) {
+  ComponentHarness h;
+  QQuickItem* form = h.load("AddPlaylistForm", {{"width", 520.0}, {"kind", "m3u"}}, {600, 600});
+  ASSERT_TRUE(form);
+  QSignalSpy submitted(form, SIGNAL(submitted(QString, QString, QString, QString, QString, QString)));
+  QSignalSpy cancelled(form, SIGNAL(cancelled()));
+  const auto holder = [&] {
+    for (QQuickItem* up = h.window()->activeFocusItem(); up; up = up->parentItem())
+      if (up->objectName().endsWith(u"_field") || up->objectName().endsWith(u"_button") ||
+          up->objectName().startsWith(u"tab_"))
+        return up->objectName();
+    return QString();
+  };
+  ASSERT_TRUE(h.wait_until([&] { return holder() == u"name_field"; })) << holder().toStdString();
+  type_into(h, "link_field", "http://a.example/list.m3u");
+  for (const char* next : {"link_field", "submit_button", "cancel_button"}) {
+    QTest::keyClick(h.window(), Qt::Key_Tab);
+    EXPECT_EQ(holder(), next);
+  }
+  QTest::keyClick(h.window(), Qt::Key_Space);
+  EXPECT_EQ(cancelled.count(), 1);
+  h.find("input", h.find("name_field"))->forceActiveFocus();
+  QTest::keyClick(h.window(), Qt::Key_Return);
+  ASSERT_EQ(submitted.count(), 1);
+  EXPECT_EQ(record_of(submitted), (QStringList{"m3u", "", "", "", "", "http://a.example/list.m3u"}));
+}
+
 TEST(FormActionButtons, CompactAndWideRows) {
   ComponentHarness h;
   QQuickItem* row = h.load("FormActionButtons", {{"width", 500.0}, {"compact", false}, {"submit_label", "Sign in"}});

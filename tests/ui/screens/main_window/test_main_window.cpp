@@ -114,6 +114,37 @@ TEST_F(MainWindowTest, KeysReachTheKeyHandlerUnlessATextFieldHasThem) {
   }
 }
 
+// On the guide page Return on a programme to come gives its actions the keys; Escape there, or leaving the
+// page by any road, gives them back to the key handler.
+TEST_F(MainWindowTest, TheGuideActionsGiveTheKeysBack) {
+  std::vector<int> keys;
+  w().on_key_pressed([&](int key, const QString&, int) {
+    if (key != Qt::Key_Control) keys.push_back(key);
+    return true;
+  });
+  w().set_guide_programme_title("Evening News");
+  w().set_guide_programme_upcoming(true);
+  for (const char* leave : {"escape", "page"}) {
+    SCOPED_TRACE(leave);
+    w().set_current_page("guide");
+    settle();
+    w().focus_guide_actions();
+    settle();
+    QQuickItem* held = handle->window->activeFocusItem();
+    ASSERT_TRUE(held && held->parentItem() && held->parentItem()->objectName() == u"record_button");
+    keys.clear();
+    QTest::keyClick(handle->window, Qt::Key_Tab);
+    EXPECT_TRUE(keys.empty()) << "Tab goes on to the next action";
+    if (leave == std::string("escape"))
+      QTest::keyClick(handle->window, Qt::Key_Escape);
+    else
+      w().set_current_page("recordings");
+    settle();
+    QTest::keyClick(handle->window, Qt::Key_7);
+    EXPECT_EQ(keys, std::vector<int>{Qt::Key_7});
+  }
+}
+
 // Escape or Return in the films page's find box gives the keys back: digits and Ctrl+F reach the handler.
 TEST_F(MainWindowTest, TheFilmsFindBoxGivesTheKeysBack) {
   std::vector<Press> presses;
