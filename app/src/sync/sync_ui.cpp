@@ -133,12 +133,7 @@ std::string format_sync_time_ago(int64_t last_sync_at) {
 
 std::vector<SyncPeerRowData> build_peer_rows(const std::vector<sync::PeerRow>& peers) {
   std::vector<SyncPeerRowData> rows;
-  // Two devices of one host name are told apart by the start of their ids, which never change.
-  const auto shared_name = [&peers](const sync::PeerRow& row) {
-    return std::ranges::count_if(peers, [&row](const sync::PeerRow& p) { return p.name == row.name; }) > 1;
-  };
   for (const auto& p : peers) {
-    const std::string name = shared_name(p) ? p.name + " (" + p.id.substr(0, 6) + ")" : p.name;
     const std::string label = p.kind == "phone"     ? "Phone"
                               : p.kind == "tv"      ? "TV"
                               : p.kind == "desktop" ? "Computer"
@@ -151,7 +146,7 @@ std::vector<SyncPeerRowData> build_peer_rows(const std::vector<sync::PeerRow>& p
     else
       status =
           label + " · synced " + format_sync_time_ago(p.last_sync_at) + (p.online ? "" : " · not on this network now");
-    rows.push_back({q(status), q(name), p.online, p.same_account});
+    rows.push_back({q(status), q(p.name), p.online, p.same_account});
   }
   return rows;
 }

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "base/clock.h"
@@ -180,25 +179,6 @@ Outcome call_peer_sync(const SyncServicePtr& service, std::string& peer_key, con
   return {};
 }
 
-namespace {
-
-// The transport says "the server"; sync has no server, only the other device, named as its page names it.
-std::string name_the_device(SyncService& service, const std::string& peer_key, std::string error) {
-  constexpr std::string_view kServer = "the server";
-  const size_t at = error.find(kServer);
-  if (at == std::string::npos) return error;
-  std::string name;
-  {
-    std::lock_guard lock(service.known_mutex);
-    for (const Peer& p : service.known)
-      if (p.id == peer_key && !p.name.empty()) name = "\u201c" + p.name + "\u201d";
-  }
-  if (name.empty()) name = "the other device";
-  return error.replace(at, kServer.size(), name);
-}
-
-}  // namespace
-
 void sync_with_peer(const SyncServicePtr& service, std::string peer_key, unsigned attempt) {
   for (;; ++attempt) {
     if (service->closing) return;
@@ -225,7 +205,7 @@ void sync_with_peer(const SyncServicePtr& service, std::string peer_key, unsigne
       continue;
     }
     std::fprintf(stderr, "sync with %s: %s\n", peer_key.substr(0, 6).c_str(), outcome.error().c_str());
-    set_last_sync_error(*service, name_the_device(*service, peer_key, outcome.error()));
+    set_last_sync_error(*service, outcome.error());
     return;
   }
 }

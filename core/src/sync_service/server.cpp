@@ -89,8 +89,6 @@ ServedReply serve_sealed(SyncService& service, const std::string& path, std::str
     if (!accept_fresh_request(service, request->ts, request->nonce)) return kRefused403;
     auto applied = apply_incoming_changes(service, *db, maps, request->changes, sealed->from);
     if (!applied) return failed(path, applied.error());
-    // A sync the other device started has worked: an older failure no longer describes the state.
-    clear_last_sync_error(service);
     mark_peer_synced(service, sealed->from, request->sender);
     forget_left_out(request->base, *applied);
     // A base claims only what both devices hold: a key this library does not hold (left out in an earlier

@@ -70,17 +70,6 @@ TEST(SyncUi, PeerRowsNameTheKindAndTheState) {
   EXPECT_FALSE(rows[4].same_account);
 }
 
-// Two devices of one host name are told apart; a name of its own stays as it is.
-TEST(SyncUi, DevicesOfOneHostNameAreToldApart) {
-  const auto rows = build_peer_rows({{"ebd07b11", "vm", "desktop", 0, true, true},
-                                     {"9a41c2ff", "vm", "desktop", 0, true, true},
-                                     {"77aa", "Den", "tv", 0, true, true}});
-  ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(rows[0].name, "vm (ebd07b)");
-  EXPECT_EQ(rows[1].name, "vm (9a41c2)");
-  EXPECT_EQ(rows[2].name, "Den");
-}
-
 TEST(SyncUi, SwitchesAreReadExactly) {
   const auto read = [](std::map<std::string, std::string> env) {
     return read_sync_switches([env](const char* name) -> std::optional<std::string> {

@@ -382,26 +382,6 @@ TEST_F(ExchangeTest, OffAndOnAgainRestoresTheModeAndTheDeviceGiven) {
   EXPECT_EQ(sync_status(*b_.service).last_error.value_or(""), "");
 }
 
-// A sync the other device starts clears a failure said before it: the page says one thing at a time. A
-// failure to reach a device names the device, never "the server".
-TEST_F(ExchangeTest, ASyncTheOtherDeviceStartsClearsAnOlderFailure) {
-  set_last_sync_error(*b_.service, "could not connect to the server");
-  ASSERT_EQ(sync_a_with_b(), "");
-  EXPECT_EQ(sync_status(*b_.service).last_error, std::nullopt);
-
-  const std::string key = b_.service->device_id;
-  const uint16_t port = sync_port(*b_.service);
-  stop_sync(b_.service);
-  {
-    std::lock_guard lock(a_.service->online_mutex);
-    a_.service->online[key] = PeerAddress{"127.0.0.1", port};
-  }
-  sync_with_peer(a_.service, key, 0);
-  const std::string said = sync_status(*a_.service).last_error.value_or("");
-  EXPECT_EQ(said.find("the server"), std::string::npos) << said;
-  EXPECT_NE(said.find("could not connect to \u201c"), std::string::npos) << said;
-}
-
 TEST_F(ExchangeTest, SyncSwitchedOffRefusesEveryPath) {
   set_sync_enabled(b_.service, false);
   // The listener is down once off; serve directly, as a request already in flight would be.
