@@ -121,24 +121,14 @@ bool is_sync_enabled(const SyncService& service) { return service.enabled; }
 void set_sync_enabled(const SyncServicePtr& service, bool on) {
   service->enabled = on;
   (void)write_file_replacing(service->sync_folder / "enabled", on ? "1" : "0");
-  if (on) {
-    start_sync_network(service, service->announce);
-    // The devices given by address were forgotten with the stop: they are met again.
-    std::vector<std::pair<std::string, uint16_t>> fixed;
-    {
-      std::lock_guard lock(service->online_mutex);
-      fixed = service->fixed_peers;
-    }
-    for (const auto& [host, port] : fixed)
-      start_sync_thread(service, "sync fixed peer", [service, host, port] { sync_fixed_peer(service, host, port); });
-  } else {
+  if (on)
+    start_sync_network(service, true);
+  else
     stop_sync(service);
-  }
   publish_sync_status(*service);
 }
 
 void start_sync_network(const SyncServicePtr& service, bool announce) {
-  service->announce = announce;
   if (!service->enabled || service->closing) return;
   if (service->running.exchange(true)) return;
   const uint64_t generation = ++service->generation;
@@ -197,10 +187,6 @@ uint16_t sync_port(SyncService& service) {
 }
 
 void add_fixed_peer(const SyncServicePtr& service, std::string host, uint16_t port) {
-  {
-    std::lock_guard lock(service->online_mutex);
-    service->fixed_peers.emplace_back(host, port);
-  }
   start_sync_thread(service, "sync fixed peer",
                     [service, host = std::move(host), port] { sync_fixed_peer(service, host, port); });
 }

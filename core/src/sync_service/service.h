@@ -148,10 +148,6 @@ struct SyncService {
 
   std::atomic<bool> enabled{true};
   std::atomic<bool> running{false};
-  // How the network side was started, so that turning sync on again starts it the same way: whether it
-  // announces itself on the network, and the devices given by address (guarded by online_mutex).
-  std::atomic<bool> announce{true};
-  std::vector<std::pair<std::string, uint16_t>> fixed_peers;
   // Each start of the network side; a thread of an older start ends when it sees a newer one.
   std::atomic<uint64_t> generation{0};
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -357,29 +356,6 @@ TEST_F(ExchangeTest, AFloodOfGreetingsNeverCrowdsOutAKnownPeer) {
   EXPECT_GE(answered, 50);
   EXPECT_TRUE(failures.empty()) << failures.size() << " of 12 failed, the first with " << failures[0];
   EXPECT_EQ(b_.count("SELECT COUNT(*) FROM favorites"), 13);
-}
-
-// Sync turned off and on again starts as it was started: without announcing itself when it did not, and
-// meeting the device it was given by address again, which it syncs with by itself.
-TEST_F(ExchangeTest, OffAndOnAgainRestoresTheModeAndTheDeviceGiven) {
-  const auto wait_for = [](const std::function<bool()>& done) {
-    for (int i = 0; i < 1000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return done();
-  };
-  add_fixed_peer(b_.service, "127.0.0.1", sync_port(*a_.service));
-  ASSERT_TRUE(wait_for([&] { return !sync_status(*b_.service).peers.empty(); }));
-  set_sync_enabled(b_.service, false);
-  EXPECT_FALSE(b_.service->running);
-  a_.exec("INSERT INTO favorites VALUES (1, 'CHANNEL', '1:later', 0, 100)");
-  set_sync_enabled(b_.service, true);
-  EXPECT_TRUE(b_.service->running);
-  EXPECT_TRUE(wait_for([&] { return b_.count("SELECT COUNT(*) FROM favorites WHERE ref = '2:later'") == 1; }))
-      << sync_status(*b_.service).last_error.value_or("");
-  {
-    std::lock_guard lock(b_.service->discovery_mutex);
-    EXPECT_FALSE(b_.service->discovery) << "a service started without announcing does not announce after";
-  }
-  EXPECT_EQ(sync_status(*b_.service).last_error.value_or(""), "");
 }
 
 TEST_F(ExchangeTest, SyncSwitchedOffRefusesEveryPath) {
