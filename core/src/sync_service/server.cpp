@@ -169,7 +169,11 @@ void mark_peer_synced(SyncService& service, const std::string& id, const std::op
       changed = true;
     }
   }
-  if (changed) save_peers(service);
+  if (changed) {
+    save_peers(service);
+    // The newest try worked, whichever device started it: an older failure is no longer the news.
+    clear_last_sync_error(service);
+  }
   publish_sync_status(service);
 }
 
