@@ -248,9 +248,13 @@ std::string address_key(const PeerAddress& address) { return address.host + ":" 
 
 void note_unreachable(SyncService& service, const PeerAddress& address, bool unreachable) {
   std::lock_guard lock(service.online_mutex);
-  if (unreachable)
+  if (unreachable) {
     service.unreachable[address_key(address)] = now_ms();
-  else
+    // Addresses come from the network's announcements: the oldest failures go first.
+    if (service.unreachable.size() > 4 * kMaxRememberedPeers)
+      service.unreachable.erase(std::min_element(service.unreachable.begin(), service.unreachable.end(),
+                                                 [](const auto& a, const auto& b) { return a.second < b.second; }));
+  } else
     service.unreachable.erase(address_key(address));
 }
 
