@@ -191,6 +191,7 @@ const InvokeTable& invoke_table() {
       {"record", &MainWindow::invoke_toggle_recording_current},
       {"lock-now", &MainWindow::invoke_lock_now},
       {"sync-now", &MainWindow::invoke_sync_now_clicked},
+      {"toggle-sync", &MainWindow::invoke_toggle_sync},
       {"vod-stop", &MainWindow::invoke_stop_vod_playback},
       {"favourite", &MainWindow::invoke_toggle_current_favourite},
       {"lock-group", &MainWindow::invoke_toggle_group_lock},

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QSysInfo>
+#include <map>
 
 #include "base/clock.h"
 #include "base/text.h"
@@ -113,9 +114,33 @@ void shutdown_sync(SyncState& sync_state) {
   if (sync_state.service) sync::close_sync(sync_state.service);
 }
 
+std::vector<std::string> peer_display_names(const std::vector<sync::PeerRow>& peers, std::string_view own_name) {
+  std::map<std::string, int> uses;
+  if (!own_name.empty()) ++uses[ascii_lower(own_name)];
+  for (const auto& p : peers) ++uses[ascii_lower(p.name)];
+  std::vector<std::string> names;
+  for (const auto& p : peers)
+    names.push_back(uses[ascii_lower(p.name)] > 1 ? p.name + " (" + take_chars(p.id, 6) + ")" : p.name);
+  return names;
+}
+
 std::string sync_status_line(const sync::SyncStatus& status) {
   if (!status.enabled) return "Sync is off.";
-  if (status.last_error) return "Last try: " + *status.last_error;
+  if (status.last_error) {
+    std::string text = *status.last_error;
+    // The device the error is about, by the name its row has.
+    std::string name;
+    const std::string_view key = status.last_error_peer;
+    if (key.starts_with("addr:")) name = "the device at " + std::string(key.substr(5));
+    const auto names = peer_display_names(status.peers, status.device_name);
+    for (size_t i = 0; i < status.peers.size(); ++i)
+      if (!key.empty() && status.peers[i].id == key) name = names[i];
+    if (!name.empty())
+      for (size_t at = 0; (at = text.find("the other device", at)) != std::string::npos; at += name.size())
+        text.replace(at, 16, name);
+    if (!text.empty() && !text.ends_with('.') && !text.ends_with('?') && !text.ends_with("…")) text += '.';
+    return "Last try: " + text;
+  }
   if (!status.running) return "Starting…";
   for (const auto& p : status.peers)
     if (p.online && p.same_account) return "Keeping in step with your devices.";
@@ -131,9 +156,11 @@ std::string format_sync_time_ago(int64_t last_sync_at) {
   return std::to_string(days) + (days == 1 ? " day ago" : " days ago");
 }
 
-std::vector<SyncPeerRowData> build_peer_rows(const std::vector<sync::PeerRow>& peers) {
+std::vector<SyncPeerRowData> build_peer_rows(const std::vector<sync::PeerRow>& peers, std::string_view own_name) {
   std::vector<SyncPeerRowData> rows;
-  for (const auto& p : peers) {
+  const auto names = peer_display_names(peers, own_name);
+  for (size_t i = 0; i < peers.size(); ++i) {
+    const sync::PeerRow& p = peers[i];
     const std::string label = p.kind == "phone"     ? "Phone"
                               : p.kind == "tv"      ? "TV"
                               : p.kind == "desktop" ? "Computer"
@@ -146,7 +173,7 @@ std::vector<SyncPeerRowData> build_peer_rows(const std::vector<sync::PeerRow>& p
     else
       status =
           label + " · synced " + format_sync_time_ago(p.last_sync_at) + (p.online ? "" : " · not on this network now");
-    rows.push_back({q(status), q(p.name), p.online, p.same_account});
+    rows.push_back({q(status), q(names[i]), p.online, p.same_account});
   }
   return rows;
 }
@@ -154,7 +181,8 @@ std::vector<SyncPeerRowData> build_peer_rows(const std::vector<sync::PeerRow>& p
 void show_sync_status(SettingsScreen& window, const AppStateBox& state, SyncState& sync_state,
                       const sync::SyncStatus& status) {
   window.set_sync_enabled_flag(status.enabled);
-  window.set_sync_peer_rows(std::make_shared<RecordListModel<SyncPeerRowData>>(build_peer_rows(status.peers)));
+  window.set_sync_peer_rows(
+      std::make_shared<RecordListModel<SyncPeerRowData>>(build_peer_rows(status.peers, status.device_name)));
   window.set_sync_status_text(q(sync_status_line(status)));
   int64_t newest = 0;
   for (const auto& p : status.peers) newest = std::max(newest, p.last_sync_at);

@@ -45,6 +45,8 @@ void shutdown_sync(SyncState& sync_state);
 
 std::string sync_status_line(const sync::SyncStatus& status);
 std::string format_sync_time_ago(int64_t last_sync_at);
-std::vector<SyncPeerRowData> build_peer_rows(const std::vector<sync::PeerRow>& peers);
+// A device whose name another one (or this one, `own_name`) also has is named with the start of its id.
+std::vector<std::string> peer_display_names(const std::vector<sync::PeerRow>& peers, std::string_view own_name);
+std::vector<SyncPeerRowData> build_peer_rows(const std::vector<sync::PeerRow>& peers, std::string_view own_name = {});
 
 }  // namespace kr

@@ -205,7 +205,7 @@ void sync_with_peer(const SyncServicePtr& service, std::string peer_key, unsigne
       continue;
     }
     std::fprintf(stderr, "sync with %s: %s\n", peer_key.substr(0, 6).c_str(), outcome.error().c_str());
-    set_last_sync_error(*service, outcome.error());
+    set_last_sync_error(*service, outcome.error(), peer_key);
     return;
   }
 }
@@ -229,7 +229,7 @@ void sync_now(const SyncServicePtr& service) {
 
 void watch_local_changes(const SyncServicePtr& service, uint64_t generation) {
   const auto current = [&] { return service->running && service->generation == generation && !service->closing; };
-  int64_t last_pass = now_ms();
+  int64_t last_pass = now_ms(), last_publish = last_pass;
   auto db = open_database(service->database_path);
   std::string previous;
   std::optional<int64_t> pending;
@@ -247,6 +247,11 @@ void watch_local_changes(const SyncServicePtr& service, uint64_t generation) {
     if (pending && now - *pending >= kQuietAfterChangeMs) {
       pending.reset();
       sync_online_peers(service, 0);
+    }
+    // "synced just now" and who is on the network age without any event.
+    if (now - last_publish >= kRepublishMs) {
+      publish_sync_status(*service);
+      last_publish = now;
     }
     if (now - last_pass >= kPeriodicPassMs) {
       sync_online_peers(service, kPeriodicMinAgeMs);
@@ -280,7 +285,9 @@ void follow_discovery_events(const std::shared_ptr<DiscoveryChannel>& channel, c
     names[event->full_name] = id;
     {
       std::lock_guard lock(service->online_mutex);
-      service->online[id] = PeerAddress{v4->text, event->port};
+      const PeerAddress address{v4->text, event->port};
+      service->unreachable.erase(address_key(address));
+      service->online[id] = address;
     }
     publish_sync_status(*service);
     if (sync_is_due(now_ms(), last_sync_of(*service, id), kDiscoveredMinAgeMs + 1)) sync_with_peer(service, id, 0);

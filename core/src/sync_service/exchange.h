@@ -15,6 +15,7 @@ inline constexpr int64_t kDiscoveredMinAgeMs = 15'000;
 inline constexpr int64_t kPeriodicPassMs = 120'000;
 inline constexpr int64_t kPeriodicMinAgeMs = 115'000;
 inline constexpr int64_t kQuietAfterChangeMs = 3'000;
+inline constexpr int64_t kRepublishMs = 60'000;
 
 struct ExchangeCounts {
   size_t here_upserts = 0, here_deletes = 0, there_upserts = 0, there_deletes = 0;

@@ -182,7 +182,11 @@ void mark_peer_synced(SyncService& service, const std::string& id, const std::op
       changed = true;
     }
   }
-  if (changed) save_peers(service);
+  if (changed) {
+    save_peers(service);
+    // The newest try worked, whichever device started it: an older failure is no longer the news.
+    clear_last_sync_error(service);
+  }
   if (pushed_out) remove_unknown_base_files(service);
   publish_sync_status(service);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "base/clock.h"
 #include "base/text.h"
 #include "sync_service/exchange.h"
 #include "sync_service/guards.h"
@@ -60,6 +61,17 @@ void run_discovery(const SyncServicePtr& service, uint16_t port, uint64_t genera
   if (earlier) earlier->shut_down();
   if (!current) return daemon->shut_down();
   follow_discovery_events(channel, service);
+}
+
+void start_fixed_peers(const SyncServicePtr& service) {
+  std::vector<PeerAddress> peers;
+  {
+    std::lock_guard lock(service->fixed_mutex);
+    peers = service->fixed_peers;
+  }
+  for (PeerAddress& p : peers)
+    start_sync_thread(service, "sync fixed peer",
+                      [service, p = std::move(p)] { sync_fixed_peer(service, p.host, p.port); });
 }
 
 void stop_discovery(SyncService& service) {
@@ -121,14 +133,19 @@ bool is_sync_enabled(const SyncService& service) { return service.enabled; }
 void set_sync_enabled(const SyncServicePtr& service, bool on) {
   service->enabled = on;
   (void)write_file_replacing(service->sync_folder / "enabled", on ? "1" : "0");
-  if (on)
-    start_sync_network(service, true);
-  else
+  if (on) {
+    // A fresh start: what went wrong before is tried again.
+    clear_last_sync_error(*service);
+    start_sync_network(service, service->announce);
+    if (service->running) start_fixed_peers(service);
+  } else {
     stop_sync(service);
+  }
   publish_sync_status(*service);
 }
 
 void start_sync_network(const SyncServicePtr& service, bool announce) {
+  service->announce = announce;
   if (!service->enabled || service->closing) return;
   if (service->running.exchange(true)) return;
   const uint64_t generation = ++service->generation;
@@ -140,8 +157,16 @@ void start_sync_network(const SyncServicePtr& service, bool announce) {
   }
   set_sync_port(*service, listener->port);
   const int fd = listener->fd;
+  {
+    std::lock_guard lock(service->listener_mutex);
+    service->listener_fd = fd;
+  }
   if (!start_sync_thread(service, "sync accept",
                          [service, fd, generation] { accept_sync_connections(service, fd, generation); })) {
+    {
+      std::lock_guard lock(service->listener_mutex);
+      service->listener_fd = -1;
+    }
     close_socket(fd);
     service->running = false;
     return;
@@ -158,10 +183,15 @@ void start_sync_network(const SyncServicePtr& service, bool announce) {
 void stop_sync(const SyncServicePtr& service) {
   if (!service->running.exchange(false)) return;
   stop_discovery(*service);
+  {
+    std::lock_guard lock(service->listener_mutex);
+    if (service->listener_fd >= 0) ::shutdown(service->listener_fd, SHUT_RDWR);
+  }
   wake_sync_listener(sync_port(*service));
   {
     std::lock_guard lock(service->online_mutex);
     service->online.clear();
+    service->unreachable.clear();
   }
   service->wake.notify_all();
   publish_sync_status(*service);
@@ -187,14 +217,23 @@ uint16_t sync_port(SyncService& service) {
 }
 
 void add_fixed_peer(const SyncServicePtr& service, std::string host, uint16_t port) {
+  {
+    std::lock_guard lock(service->fixed_mutex);
+    const PeerAddress address{host, port};
+    if (std::find(service->fixed_peers.begin(), service->fixed_peers.end(), address) == service->fixed_peers.end())
+      service->fixed_peers.push_back(address);
+  }
+  // With sync switched off it waits for the switch.
+  if (!service->running) return;
   start_sync_thread(service, "sync fixed peer",
                     [service, host = std::move(host), port] { sync_fixed_peer(service, host, port); });
 }
 
-void set_last_sync_error(SyncService& service, std::string text) {
+void set_last_sync_error(SyncService& service, std::string text, std::string peer) {
   {
     std::lock_guard lock(service.error_mutex);
     service.last_error = std::move(text);
+    service.last_error_peer = std::move(peer);
   }
   publish_sync_status(service);
 }
@@ -202,19 +241,47 @@ void set_last_sync_error(SyncService& service, std::string text) {
 void clear_last_sync_error(SyncService& service) {
   std::lock_guard lock(service.error_mutex);
   service.last_error.reset();
+  service.last_error_peer.clear();
+}
+
+std::string address_key(const PeerAddress& address) { return address.host + ":" + std::to_string(address.port); }
+
+void note_unreachable(SyncService& service, const PeerAddress& address, bool unreachable) {
+  std::lock_guard lock(service.online_mutex);
+  if (unreachable) {
+    service.unreachable[address_key(address)] = now_ms();
+    // Addresses come from the network's announcements: the oldest failures go first.
+    if (service.unreachable.size() > 4 * kMaxRememberedPeers)
+      service.unreachable.erase(std::min_element(service.unreachable.begin(), service.unreachable.end(),
+                                                 [](const auto& a, const auto& b) { return a.second < b.second; }));
+  } else
+    service.unreachable.erase(address_key(address));
 }
 
 SyncStatus sync_status(SyncService& service) {
-  std::set<std::string> online;
+  // Each device with an address, and when a connection last failed to reach it (0: it did not).
+  std::map<std::string, int64_t> online;
   {
     std::lock_guard lock(service.online_mutex);
-    for (const auto& [key, address] : service.online) online.insert(key);
+    for (const auto& [key, address] : service.online) {
+      const auto missed = service.unreachable.find(address_key(address));
+      online[key] = missed == service.unreachable.end() ? 0 : missed->second;
+    }
   }
+  const int64_t now = now_ms();
+  // On the network: reachable at its address, or synced lately since it was last missed (a sync it started
+  // itself counts, as this device may have no address for it).
+  const auto seen = [&online, now](const std::string& id, int64_t last_sync_at) {
+    const auto it = online.find(id);
+    const int64_t missed = it == online.end() ? 0 : it->second;
+    if (it != online.end() && missed == 0) return true;
+    return last_sync_at > missed && last_sync_at <= now && now - last_sync_at < kSeenLatelyMs;
+  };
   SyncStatus status;
   {
     std::lock_guard lock(service.known_mutex);
     for (const Peer& p : service.known)
-      status.peers.push_back({p.id, p.name, p.kind, p.last_sync_at, p.same_account, online.contains(p.id)});
+      status.peers.push_back({p.id, p.name, p.kind, p.last_sync_at, p.same_account, seen(p.id, p.last_sync_at)});
   }
   std::stable_sort(status.peers.begin(), status.peers.end(),
                    [](const PeerRow& a, const PeerRow& b) { return a.last_sync_at > b.last_sync_at; });
@@ -227,8 +294,10 @@ SyncStatus sync_status(SyncService& service) {
   }
   status.enabled = service.enabled;
   status.running = service.running;
+  status.device_name = service.device_name;
   std::lock_guard lock(service.error_mutex);
   status.last_error = service.last_error;
+  status.last_error_peer = service.last_error_peer;
   return status;
 }
 

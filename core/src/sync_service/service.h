@@ -47,6 +47,9 @@ struct SyncStatus {
   std::optional<std::string> last_error;
   bool enabled = false;
   bool running = false;
+  // The device the last error is about: its id, or "addr:" and the address it was tried at; empty for none.
+  std::string last_error_peer;
+  std::string device_name;  // this device's own, as its peers list it
 };
 
 using CredentialLookup = std::function<std::optional<std::string>(int64_t playlist_id)>;
@@ -80,6 +83,9 @@ using SourceCheck = std::function<bool(const sockaddr_storage&)>;
 inline constexpr size_t kMaxRememberedPeers = 64;
 // The known devices too: past it, the one synced least lately is forgotten with its base file.
 inline constexpr size_t kMaxKnownPeers = kMaxRememberedPeers;
+// A device that synced this long ago at most, and was not missed since, counts as on the network even when
+// this one has no address for it (it started the sync itself).
+inline constexpr int64_t kSeenLatelyMs = 255'000;
 
 struct SyncService {
   std::filesystem::path database_path;
@@ -96,6 +102,13 @@ struct SyncService {
 
   std::mutex online_mutex;
   std::map<std::string, PeerAddress> online;
+  // Addresses ("host:port") a connection lately failed to reach, with when; any answer from one takes it out.
+  std::map<std::string, int64_t> unreachable;
+
+  // What the network side was started with, so that switching sync on again starts it the same way.
+  std::atomic<bool> announce{true};
+  std::mutex fixed_mutex;
+  std::vector<PeerAddress> fixed_peers;
 
   std::mutex known_mutex;
   std::vector<Peer> known;
@@ -118,6 +131,7 @@ struct SyncService {
 
   std::mutex error_mutex;
   std::optional<std::string> last_error;
+  std::string last_error_peer;
 
   std::mutex quiet_mutex;
   int64_t quiet_until = 0;
@@ -143,6 +157,10 @@ struct SyncService {
 
   std::mutex port_mutex;
   uint16_t port = 0;
+  // The listening socket while its accept thread runs: a stop shuts it, so a start right after can bind the
+  // same port again. The accept thread clears it before it closes the socket.
+  std::mutex listener_mutex;
+  int listener_fd = -1;
 
   std::mutex exchange_mutex;
 
@@ -175,6 +193,7 @@ struct SyncServiceOptions {
 };
 
 SyncServicePtr new_sync_service(SyncServiceOptions options);
+// Switching on starts the network side as it was first started: announcing or not, with the fixed peers.
 void set_sync_enabled(const SyncServicePtr& service, bool on);
 bool is_sync_enabled(const SyncService& service);
 void start_sync_network(const SyncServicePtr& service, bool announce);
@@ -183,11 +202,16 @@ void stop_sync(const SyncServicePtr& service);
 void close_sync(const SyncServicePtr& service);
 void set_sync_port(SyncService& service, uint16_t port);
 uint16_t sync_port(SyncService& service);
+// Remembered for every start; synced with now when sync runs.
 void add_fixed_peer(const SyncServicePtr& service, std::string host, uint16_t port);
-void set_last_sync_error(SyncService& service, std::string text);
+// `peer`: the device the error is about (see SyncStatus::last_error_peer).
+void set_last_sync_error(SyncService& service, std::string text, std::string peer = {});
 void clear_last_sync_error(SyncService& service);
 SyncStatus sync_status(SyncService& service);
 void publish_sync_status(SyncService& service);
+std::string address_key(const PeerAddress& address);
+// A connection to `address` failed to reach it, or it answered.
+void note_unreachable(SyncService& service, const PeerAddress& address, bool unreachable);
 
 // Starts a thread through the service's starter; a thread that cannot start is recorded as the last error.
 bool start_sync_thread(const SyncServicePtr& service, std::string name, std::function<void()> body);

@@ -456,6 +456,10 @@ void accept_sync_connections(const SyncServicePtr& service, int listener, uint64
       ::close(fd);
     }
   }
+  {
+    std::lock_guard lock(service->listener_mutex);
+    if (service->listener_fd == listener) service->listener_fd = -1;
+  }
   ::close(listener);
 }
 
@@ -599,10 +603,15 @@ std::expected<std::string, std::string> post_json(SyncService& service, const Pe
   http::Client client(std::move(options));
   const std::string url = "http://" + peer.host + ":" + std::to_string(peer.port) + std::string(path);
   auto response = client.post(url, body, "application/json");
+  using Kind = http::Failure::Kind;
+  const Kind failed = response ? Kind::Other : response.error().kind;
+  note_unreachable(service, peer, failed == Kind::Connect || failed == Kind::Resolve || failed == Kind::Timeout);
   if (!response) {
-    if (response.error().kind == http::Failure::Kind::BodyLimit && path == kStatePath)
-      return std::unexpected(std::string(kTooLargeThereText));
-    return std::unexpected(response.error().description);
+    if (failed == Kind::BodyLimit && path == kStatePath) return std::unexpected(std::string(kTooLargeThereText));
+    // The peer is no server to the person: the texts name "the other device", which the page names.
+    std::string text = response.error().description;
+    for (size_t at; (at = text.find("the server")) != std::string::npos;) text.replace(at, 10, "the other device");
+    return std::unexpected(std::move(text));
   }
   if (response->status == 200) return std::move(response->body);
   if (response->status == 400 && path == kStatePath && response->body == kTooLargeReply)

@@ -1,14 +1,18 @@
 // Two runs of the program in local sync mode on loopback: B syncs with A as its fixed peer at start and
-// again on "Sync now" from its Sync section, which lists A, and comes away with A's favourite.
+// again on "Sync now" from its Sync section, which lists A, and comes away with A's favourite. And a run
+// whose sync is switched off and on again finds its fixed peer again, without looking for discovery.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include "e2e/e2e_harness.h"
+#include "sync_service/service.h"
 
 using namespace kr::e2e;
 
@@ -96,6 +100,51 @@ TEST(EndToEndSync, TwoRunsKeepAFavouriteInStep) {
   EXPECT_TRUE(a_listens) << "waited 120 s for A to take sync connections on 127.0.0.1:" << port;
   if (a_listens) run_scenario(b, b_dir);
   first.join();
+}
+
+TEST(EndToEndSync, SwitchingSyncOffAndOnFindsTheFixedPeerAgain) {
+  (void)providers();
+  // A, in this process: a device of the same account on loopback that does not announce.
+  kr::test::TempDir a_dir, b_dir;
+  {
+    auto db = kr::open_database(a_dir.file("library.db"));
+    ASSERT_TRUE(db);
+    add_shared_playlist(*db);
+  }
+  kr::sync::SyncServiceOptions o;
+  o.database_path = a_dir.file("library.db");
+  o.sync_folder = a_dir.file("sync");
+  o.device_name = "Den";
+  o.discovery_factory = [] { return std::unique_ptr<kr::sync::Discovery>(); };
+  auto a = kr::sync::new_sync_service(std::move(o));
+  kr::sync::start_sync_network(a, false);
+  ASSERT_TRUE(a->running);
+  const Scenario b{"b",
+                   {kUntilEnd,
+                    {"KR_SYNC", "local"},
+                    {"KR_SYNC_PEER", "127.0.0.1:" + std::to_string(kr::sync::sync_port(*a))},
+                    {"KR_TEST_STEPS",
+                     "rail:settings;section:sync;until:synced;invoke:toggle-sync;until:text:Sync is off.;"
+                     "invoke:toggle-sync;until:text:Keeping in step;shot:sync;end"}},
+                   0,
+                   {"step: invoke:toggle-sync", "step: invoke:toggle-sync"},
+                   // At start, and once on again.
+                   {"synced with *", "synced with *"},
+                   {"sync.png"},
+                   {},
+                   add_shared_playlist,
+                   // A's dot is green: seen now with the same account.
+                   {{"sync.png", 373, 287, QColor("#4ADE80")}}};
+  run_scenario(b, b_dir);
+  kr::sync::close_sync(a);
+  // Its accept thread lets go of the socket before the test ends.
+  for (int i = 0; i < 400; ++i) {
+    {
+      std::lock_guard lock(a->listener_mutex);
+      if (a->listener_fd < 0) break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 }  // namespace

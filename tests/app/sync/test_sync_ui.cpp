@@ -24,7 +24,7 @@ TEST(SyncUi, StatusLineFollowsTheFirstConditionThatHolds) {
     std::string line;
   } cases[] = {
       {{{}, "boom", false, true}, "Sync is off."},
-      {{{}, "boom", true, true}, "Last try: boom"},
+      {{{}, "boom", true, true}, "Last try: boom."},
       {{{}, sync::kNotLocalText, true, true},
        "Last try: the other device is outside the local network and was not synced."},
       {{{}, std::nullopt, true, false}, "Starting…"},
@@ -32,6 +32,27 @@ TEST(SyncUi, StatusLineFollowsTheFirstConditionThatHolds) {
       {{{other}, std::nullopt, true, true}, "Looking for your phone and TV on this network…"},
   };
   for (const auto& c : cases) EXPECT_EQ(sync_status_line(c.status), c.line);
+}
+
+// An error about one device names it as its row does; an address tried before any greeting is named by it.
+TEST(SyncUi, TheLastErrorNamesTheDeviceItIsAbout) {
+  const std::vector<PeerRow> peers{{"b71c0e99", "vm", "desktop", 5, true, false}, {"c", "Den", "tv", 5, true, true}};
+  const struct {
+    std::string error, peer, line;
+  } cases[] = {
+      {"could not connect to the other device", "b71c0e99", "Last try: could not connect to vm (b71c0e)."},
+      {"could not connect to the other device", "c", "Last try: could not connect to Den."},
+      {"could not connect to the other device", "addr:127.0.0.1:4000",
+       "Last try: could not connect to the device at 127.0.0.1:4000."},
+      {sync::kTooLargeThereText, "c",
+       "Last try: Den's favourites, history and watch-later lists are too large to sync: together they are more "
+       "than the 16 MiB one sync can carry. Removing some favourites or watch history there makes room."},
+      {"could not connect to the other device", "gone", "Last try: could not connect to the other device."},
+  };
+  for (const auto& c : cases) {
+    const SyncStatus status{peers, c.error, true, true, c.peer, "vm"};
+    EXPECT_EQ(sync_status_line(status), c.line) << c.peer;
+  }
 }
 
 TEST(SyncUi, TimeAgoWords) {
@@ -68,6 +89,20 @@ TEST(SyncUi, PeerRowsNameTheKindAndTheState) {
   EXPECT_EQ(rows[4].status, "TV · on this network, with another IPTV account: nothing is shared");
   EXPECT_EQ(rows[4].name, "Their TV");
   EXPECT_FALSE(rows[4].same_account);
+}
+
+// Two copies on one computer, or two computers of one host name, share a name: the start of the id tells
+// them apart, from each other and from this device, in any case of letters.
+TEST(SyncUi, DevicesOfOneNameAreToldApart) {
+  const std::vector<PeerRow> peers{{"3fa2c1d4", "vm", "desktop", 0, true, true},
+                                   {"aa01", "Den", "tv", 0, true, true},
+                                   {"bb02ff", "den", "tv", 0, true, true},
+                                   {"cc03", "Pixel", "phone", 0, true, true}};
+  EXPECT_EQ(peer_display_names(peers, "vm"),
+            (std::vector<std::string>{"vm (3fa2c1)", "Den (aa01)", "den (bb02ff)", "Pixel"}));
+  EXPECT_EQ(peer_display_names(peers, "VM")[0], "vm (3fa2c1)");
+  EXPECT_EQ(peer_display_names(peers, "laptop")[0], "vm");
+  EXPECT_EQ(build_peer_rows(peers, "vm")[0].name, "vm (3fa2c1)");
 }
 
 TEST(SyncUi, SwitchesAreReadExactly) {

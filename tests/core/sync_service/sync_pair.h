@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -154,6 +155,16 @@ class SyncPairTest : public ::testing::Test {
   void start_both() {
     start(a_);
     start(b_);
+  }
+
+  // Waits (bounded) until the condition holds.
+  template <class C>
+  static bool eventually(C condition) {
+    for (int i = 0; i < 1000; ++i) {
+      if (condition()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return condition();
   }
 
   void TearDown() override {

@@ -62,16 +62,6 @@ class DiscoveryTest : public SyncPairTest {
     ASSERT_TRUE(fake_ && fake_->channel);
   }
 
-  // Waits (bounded) until the condition holds.
-  template <class C>
-  bool eventually(C condition) {
-    for (int i = 0; i < 500; ++i) {
-      if (condition()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
-  }
-
   bool online(Device& d, const std::string& key) {
     std::lock_guard lock(d.service->online_mutex);
     return d.service->online.contains(key);

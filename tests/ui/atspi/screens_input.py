@@ -61,6 +61,19 @@ def ended_with_its_lines(program, out):
         at.stop_all((program,))
 
 
+@contextlib.contextmanager
+def fault_checked_session(args, prefix):
+    """The input session of a run whose faults end it: the first one, or with --keep-going all at the end."""
+    KEEP_GOING[:] = [] if args.keep_going else [None]
+    with at.input_session(args, prefix) as s:
+        try:
+            yield s
+        except Failed as e:
+            sys.exit(str(e))
+        if KEEP_GOING and KEEP_GOING != [None]:
+            sys.exit("faults:\n" + "\n".join(KEEP_GOING))
+
+
 def save_backup(args, work, port, backup):
     """A backup of the demo account, saved by the program itself without a passphrase, at `backup`."""
     env = at.program_env(work, port, ["KR_TEST_STEPS=until:channels;invoke:backup-save",
@@ -373,21 +386,15 @@ def main():
     ap.add_argument("--only", choices=("film", "restore", "password", "link"))
     ap.add_argument("--keep-going", action="store_true", help="note each fault and go on (to see them all)")
     args = ap.parse_args()
-    KEEP_GOING[:] = [] if args.keep_going else [None]
-    with at.input_session(args, "korvante-screens-") as s:
-        try:
-            if args.only in (None, "film"):
-                film_and_back(s.pyatspi, args, s.work, s.port, s.shots)
-            if args.only in (None, "restore"):
-                restore_at_the_smallest_window(s.pyatspi, args, s.work, s.port, s.shots)
-            for road in SECRET_ROADS:
-                if args.only in (None, road[0]):
-                    secret_again(s.pyatspi, args, s.work, s.port, s.shots, road)
-        except Failed as e:
-            sys.exit(str(e))
-        if KEEP_GOING and KEEP_GOING != [None]:
-            sys.exit("faults:\n" + "\n".join(KEEP_GOING))
-        return 0
+    with fault_checked_session(args, "korvante-screens-") as s:
+        if args.only in (None, "film"):
+            film_and_back(s.pyatspi, args, s.work, s.port, s.shots)
+        if args.only in (None, "restore"):
+            restore_at_the_smallest_window(s.pyatspi, args, s.work, s.port, s.shots)
+        for road in SECRET_ROADS:
+            if args.only in (None, road[0]):
+                secret_again(s.pyatspi, args, s.work, s.port, s.shots, road)
+    return 0
 
 
 if __name__ == "__main__":
