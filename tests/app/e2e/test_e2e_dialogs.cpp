@@ -147,7 +147,15 @@ TEST(EndToEndDialogs, PosterViewerShowsAndSavesThePoster) {
        {{"viewer.png", 100, 450, QColor("#000000"), 3},
         {"viewer.png", 560, 200, QColor("#804020"), 12},
         {"viewer.png", 640, 804, kPill}},
-       [](const std::filesystem::path& dir) { EXPECT_TRUE(std::filesystem::exists(dir / "poster.png")); }});
+       // The name typed keeps its format: the poster is written as the JPEG it names.
+       [](const std::filesystem::path& dir) {
+         EXPECT_TRUE(std::filesystem::exists(dir / "poster.jpg"));
+         EXPECT_FALSE(std::filesystem::exists(dir / "poster.png"));
+         std::ifstream in(dir / "poster.jpg", std::ios::binary);
+         char magic[3] = {};
+         in.read(magic, 3);
+         EXPECT_EQ(std::string(magic, 3), "\xFF\xD8\xFF");
+       }});
 }
 
 // Every dialog the program opens, each closed with Escape and nothing else: the keys they leave reach the
