@@ -187,7 +187,7 @@ def film_and_back(pyatspi, args, work, port, shots):
         (panel_button,) = wait_nodes(pyatspi, app, [("push button", lambda n: n.startswith("Sound, subtitles"))],
                                      30, "the bar's sound and picture button")
         click(panel_button)
-        speeds = wait_nodes(pyatspi, app, [("push button", lambda n, s=s: n == s)
+        speeds = wait_nodes(pyatspi, app, [("radio button", lambda n, s=s: n == s)
                                            for s in ("0.5×", "0.75×", "1×", "1.25×", "1.5×", "2×")],
                             args.timeout, "the six speeds")
         fx, fy, fw, fh = frame_box(pyatspi, app)
