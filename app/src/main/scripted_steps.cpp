@@ -447,8 +447,14 @@ const VerbTable& settings_verbs() {
          c.w.set_editing_playlist_device_id(third);
          c.w.invoke_sign_in_playlist(first, second, third);
        }},
-      // A section by its key ("section:about"): a key that names none asks for the index no section has.
-      {"section", [](const StepCall& c) { c.w.invoke_choose_settings_section(SettingsSections::index(q(c.arg))); }},
+      // A section by its key ("section:about"): a key that names none says so, and asks for the index no
+      // section has.
+      {"section",
+       [](const StepCall& c) {
+         const int index = SettingsSections::index(q(c.arg));
+         if (index < 0) print_err("KR_TEST_STEPS: no settings section is named " + c.arg);
+         c.w.invoke_choose_settings_section(index);
+       }},
       {"refresh", [](const StepCall& c) { c.w.invoke_refresh_playlist_clicked(c.n); }},
       {"addform",
        [](const StepCall& c) {

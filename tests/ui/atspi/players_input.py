@@ -241,7 +241,7 @@ def run(pyatspi, args, work, port, shots):
     one_run(pyatspi, args, work, port,
             "refresh:0;until:imported;rail:films;category:3;poster:0,1;until:details:The Long Night",
             r"^until: .*The Long Night", [lambda app, out: film_player(pyatspi, args, app)])
-    one_run(pyatspi, args, work, port, "until:channels;rail:settings;section:6", r"^step: section:6$",
+    one_run(pyatspi, args, work, port, "until:channels;rail:settings;section:playback", r"^step: section:playback$",
             [lambda app, out: settings_choice(pyatspi, args, app)])
 
 

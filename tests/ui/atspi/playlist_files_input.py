@@ -88,7 +88,7 @@ def settings_leg(pyatspi, args, work, port):
     lists = f"http://127.0.0.1:{server.server_address[1]}"
     env = at.program_env(work, port, [f"KR_DATA_DIR={os.path.join(work, 'settings-data')}",
                                       "KR_SNAPSHOT=/nonexistent/korvante.png", "KR_SNAPSHOT_AFTER=900",
-                                      "KR_TEST_STEPS=until:channels;rail:settings;section:0"])
+                                      "KR_TEST_STEPS=until:channels;rail:settings;section:playlists"])
     program, app = start(pyatspi, args, env)
     try:
         (options,) = need(pyatspi, app, [("push button", named("Options"))], args.timeout, "the account's Options")
