@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "base/text.h"
 #include "db/batched_insert.h"
 #include "db/index_rebuild.h"
+#include "db/marks.h"
 #include "db/paced_write.h"
 #include "db/write_transaction.h"
 
@@ -391,8 +393,89 @@ Status replace_vod_titles(Db& db, int64_t playlist_id, std::span<const VodTitle>
   return tx.commit();
 }
 
+std::string portal_episode_key(std::string_view series_key, std::string_view link) {
+  std::string key(series_key);
+  key += '|';
+  key += link;
+  return key;
+}
+
+namespace {
+
+std::string episode_ref(int64_t playlist_id, std::string_view source_key) {
+  return std::to_string(playlist_id) + ":" + std::string(source_key);
+}
+
+// Portal episodes were once keyed by their link alone, which two series' seasons may share. What the library
+// holds under such a key goes to the series' new key where no other series of the playlist is known to have
+// that link; a shared one cannot be told apart and stays. Runs before the series' old rows are deleted, so
+// that an old row another series wrote still counts. Costs one lookup per episode, and one pass over the
+// playlist's other episodes only when something is to move.
+Status carry_old_portal_keys(Db& db, int64_t playlist_id, std::string_view series_key,
+                             std::span<const Episode> episodes) {
+  {
+    KR_TRY_ASSIGN(auto st, db.prepare("SELECT 1 FROM playlists WHERE id = ?1 AND kind = 'STALKER'"));
+    KR_TRY_ASSIGN(const bool portal, st.bind_all(playlist_id).step());
+    if (!portal) return {};
+  }
+  std::unordered_set<std::string> downloaded;
+  {
+    KR_TRY_ASSIGN(auto st, db.prepare("SELECT ref FROM downloads WHERE kind = ?1"));
+    st.bind_all(kMarkEpisode);
+    for (;;) {
+      KR_TRY_ASSIGN(const bool row, st.step());
+      if (!row) break;
+      KR_TRY_ASSIGN(std::string ref, st.column_text(0));
+      downloaded.insert(std::move(ref));
+    }
+  }
+  const std::string prefix = portal_episode_key(series_key, "");
+  std::unordered_map<std::string, std::string> moves;  // old key -> new key
+  {
+    KR_TRY_ASSIGN(auto watched, db.prepare("SELECT 1 FROM history WHERE profile_id IN (SELECT id FROM profiles) AND "
+                                           "kind = ?1 AND ref = ?2 LIMIT 1"));
+    for (const Episode& e : episodes) {
+      if (!e.source_key.starts_with(prefix)) continue;
+      std::string old_key = e.source_key.substr(prefix.size());
+      const std::string old_ref = episode_ref(playlist_id, old_key);
+      KR_TRY_ASSIGN(const bool held, watched.bind_all(kMarkEpisode, old_ref).step());
+      watched.reset();
+      if (held || downloaded.contains(old_ref)) moves.emplace(std::move(old_key), e.source_key);
+    }
+  }
+  if (moves.empty()) return {};
+  {
+    KR_TRY_ASSIGN(auto st, db.prepare("SELECT series_key, source_key FROM episodes WHERE playlist_id = ?1 AND "
+                                      "series_key <> ?2"));
+    st.bind_all(playlist_id, series_key);
+    for (;;) {
+      KR_TRY_ASSIGN(const bool row, st.step());
+      if (!row) break;
+      KR_TRY_ASSIGN(const std::string other, st.column_text(0));
+      KR_TRY_ASSIGN(std::string key, st.column_text(1));
+      const std::string other_prefix = portal_episode_key(other, "");
+      if (key.starts_with(other_prefix)) key.erase(0, other_prefix.size());
+      moves.erase(key);
+    }
+  }
+  // A new key that already holds an entry keeps it: it was made since.
+  KR_TRY_ASSIGN(auto history, db.prepare("UPDATE OR IGNORE history SET ref = ?3 WHERE profile_id IN (SELECT id FROM "
+                                         "profiles) AND kind = ?1 AND ref = ?2"));
+  KR_TRY_ASSIGN(auto downloads, db.prepare("UPDATE downloads SET ref = ?3 WHERE kind = ?1 AND ref = ?2"));
+  for (const auto& [old_key, new_key] : moves) {
+    const std::string old_ref = episode_ref(playlist_id, old_key);
+    const std::string new_ref = episode_ref(playlist_id, new_key);
+    KR_TRY_VOID(history.bind_all(kMarkEpisode, old_ref, new_ref).run());
+    if (downloaded.contains(old_ref)) KR_TRY_VOID(downloads.bind_all(kMarkEpisode, old_ref, new_ref).run());
+  }
+  return {};
+}
+
+}  // namespace
+
 Status replace_episodes(Db& db, int64_t playlist_id, std::string_view series_key, std::span<const Episode> episodes) {
   KR_TRY_ASSIGN(auto tx, sql::Transaction::begin(db));
+  KR_TRY_VOID(carry_old_portal_keys(db, playlist_id, series_key, episodes));
   {
     KR_TRY_ASSIGN(auto st, db.prepare("DELETE FROM episodes WHERE playlist_id = ?1 AND series_key = ?2 AND generation "
                                       "IN (-1, (SELECT series_generation FROM playlists WHERE id = ?1))"));

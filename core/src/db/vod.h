@@ -138,7 +138,11 @@ class VodFill {
 
 // Runs in the caller's transaction.
 Status insert_episodes(Db& db, int64_t playlist_id, std::span<const Episode> episodes);
-// Replaces the episodes of one series in one transaction.
+// A portal episode's key: its series and its season's link (`<cmd>#<n>`). A key of the link alone, as
+// libraries stored before, is carried to this one by replace_episodes.
+std::string portal_episode_key(std::string_view series_key, std::string_view link);
+// Replaces the episodes of one series in one transaction. On a portal playlist, the watch history and
+// downloads held under an episode's old key move to its new one, unless another series has that old key too.
 Status replace_episodes(Db& db, int64_t playlist_id, std::string_view series_key, std::span<const Episode> episodes);
 Result<std::vector<Episode>> list_episodes(Db& db, int64_t playlist_id, std::string_view series_key);
 

@@ -277,7 +277,7 @@ Result<std::vector<Episode>> stalker_series_episodes(StalkerSession& session, in
       ep.series_key = std::string(series_id);
       // Portals give two series' seasons one `cmd`: the key names the series too, so that neither the stored
       // episodes nor their watched marks cross from one series to the other.
-      ep.source_key = std::string(series_id) + "|" + link;
+      ep.source_key = portal_episode_key(series_id, link);
       ep.season = season_no;
       ep.number = *number;
       ep.title = "Episode " + std::to_string(*number);

@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 #include "base/field_caps.h"
+#include "db/downloads.h"
+#include "db/marks.h"
+#include "db/playlists.h"
 #include "stalker/vod.h"
 #include "support/db_fixture.h"
 #include "support/fake_stalker.h"
+#include "support/temp_dir.h"
 
 namespace kr {
 namespace {
@@ -289,6 +296,89 @@ TEST_F(StalkerVodTest, SeriesSharingASeasonCmdKeepTheirEpisodesApart) {
   EXPECT_NE((*one)[0].source_key, (*two)[0].source_key);
   EXPECT_EQ((*one)[0].stream_url, "stalker-vod:/media/s1.mpg#1");
   EXPECT_EQ((*two)[0].stream_url, (*one)[0].stream_url);
+}
+
+// A library from before an episode's key named its series: an update carries the watch history and downloads
+// of a link one series alone has to its new key, and leaves those of a link two series share where they are,
+// whether the other series is known by an old row or by one under the new key.
+TEST_F(StalkerVodTest, AnUpdateCarriesOldEpisodeKeysToTheSeriesAloneWithThem) {
+  test::TempDir dir;
+  auto opened = open_database(dir.file("library.db"));
+  ASSERT_OK(opened);
+  Db& db = *opened;
+  auto added = add_playlist(db, "Portal", PlaylistKind::Stalker, portal_.base_url() + "/c/", std::nullopt);
+  ASSERT_OK(added);
+  const int64_t pl = *added;
+  const auto ref = [pl](std::string_view key) { return std::to_string(pl) + ":" + std::string(key); };
+  const auto old_row = [pl](std::string series, std::string key) {
+    Episode e;
+    e.playlist_id = pl;
+    e.series_key = std::move(series);
+    e.source_key = key;
+    e.title = "Episode 1";
+    e.stream_url = "stalker-vod:" + key;
+    return e;
+  };
+  // As the older build left them: series 3 wrote the shared link last.
+  ASSERT_OK(insert_episodes(db, pl,
+                            std::vector<Episode>{old_row("1", "/media/a.mpg#1"), old_row("1", "/media/a.mpg#2"),
+                                                 old_row("3", "/media/s.mpg#1")}));
+  constexpr int64_t kLength = 1'500'000;
+  ASSERT_OK(save_history(db, 1, kMarkEpisode, ref("/media/a.mpg#1"), "Episode 1", 0, kLength, kLength));
+  ASSERT_OK(save_history(db, 1, kMarkEpisode, ref("/media/a.mpg#2"), "Episode 2", 60'000, kLength, 60'000));
+  ASSERT_OK(save_history(db, 1, kMarkEpisode, ref("/media/s.mpg#1"), "Episode 1", 0, kLength, kLength));
+  ASSERT_OK(save_history(db, 1, kMarkMovie, ref("/media/a.mpg#1"), "A film", 30'000, kLength, 30'000));
+  ASSERT_OK(add_download(db, ref("/media/a.mpg#1"), kMarkEpisode, "Episode 1", pl, "stalker-vod:/media/a.mpg#1",
+                         std::nullopt));
+  ASSERT_OK(add_download(db, ref("/media/s.mpg#1"), kMarkEpisode, "Episode 1", pl, "stalker-vod:/media/s.mpg#1",
+                         std::nullopt));
+
+  portal_.set_seasons("1", json::parse(R"({"data": [{"cmd": "/media/a.mpg", "series": [1, 2]}]})"));
+  portal_.set_seasons("2", json::parse(R"({"data": [{"cmd": "/media/s.mpg", "series": [1]}]})"));
+  portal_.set_seasons("3", json::parse(R"({"data": [{"cmd": "/media/s.mpg", "series": [1]}]})"));
+  auto s = connect();
+  ASSERT_TRUE(s);
+  const auto update = [&] {
+    for (const char* series : {"2", "1", "3"}) {
+      auto episodes = stalker_series_episodes(*s, pl, series);
+      ASSERT_OK(episodes);
+      ASSERT_OK(replace_episodes(db, pl, series, *episodes));
+    }
+  };
+  using Marks = std::map<std::string, WatchPosition>;
+  const auto marks = [&](std::string_view kind) {
+    auto got = list_watch_positions(db, 1, kind);
+    EXPECT_TRUE(got);
+    return got ? Marks(got->begin(), got->end()) : Marks();
+  };
+  const auto downloads = [&] {
+    std::vector<std::string> refs;
+    if (auto got = list_downloads(db); got)
+      for (const Download& d : *got) refs.push_back(d.ref);
+    std::ranges::sort(refs);
+    return refs;
+  };
+
+  update();
+  const Marks films = {{ref("/media/a.mpg#1"), {30'000, kLength}}};
+  const Marks episodes = {{ref("1|/media/a.mpg#1"), {0, kLength}},
+                          {ref("1|/media/a.mpg#2"), {60'000, kLength}},
+                          {ref("/media/s.mpg#1"), {0, kLength}}};
+  EXPECT_EQ(marks(kMarkEpisode), episodes);
+  EXPECT_EQ(marks(kMarkMovie), films);
+  EXPECT_EQ(downloads(), (std::vector<std::string>{ref("/media/s.mpg#1"), ref("1|/media/a.mpg#1")}));
+  // The page reads the series' stored episodes: the first shows as watched, the second resumes.
+  auto listed = list_episodes(db, pl, "1");
+  ASSERT_OK(listed);
+  ASSERT_EQ(listed->size(), 2u);
+  auto first = get_watch_position(db, 1, kMarkEpisode, ref((*listed)[0].source_key));
+  ASSERT_OK(first);
+  EXPECT_EQ(*first, (WatchPosition{0, kLength}));
+
+  update();
+  EXPECT_EQ(marks(kMarkEpisode), episodes);
+  EXPECT_EQ(marks(kMarkMovie), films);
+  EXPECT_EQ(downloads(), (std::vector<std::string>{ref("/media/s.mpg#1"), ref("1|/media/a.mpg#1")}));
 }
 
 TEST_F(StalkerVodTest, EpisodesAreSortedBySeason) {
