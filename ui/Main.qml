@@ -198,6 +198,7 @@ Window {
                 anchors.fill: parent
                 visible: root.live_shown && !root.content_covered
                 columns_covered: root.page_shown
+                rail_takes_tab: !root.modal_up && !MainWindow.sound_picture_open && !MainWindow.poster_viewer_open
                 clip: MainWindow.fullscreen_mode
                 onKeys_back: root.give_keys_back()
                 onFullscreen_requested: root.request_fullscreen()

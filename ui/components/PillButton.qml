@@ -43,9 +43,10 @@ Rectangle {
             easing.type: Easing.Linear
         }
     }
-    // A pill that a screen's keys move to (the profile picker's) shows a ring while it has them.
+    // A pill that a screen's keys move to (the profile picker's) shows a ring while it has them, dark on
+    // the accent's light fill.
     border.width: activeFocus ? 2 : 0
-    border.color: Theme.text
+    border.color: accent ? Theme.accent_text : Theme.text
     // A pill that Tab reaches is pressed by Space or Return as by a click.
     Keys.onPressed: event => {
         if (!pill.activeFocusOnTab)

@@ -11,6 +11,8 @@
   stays empty; Escape comes back to the results with the query and the mark kept.
 - Search's guide row: a programme to come, clicked, opens on the TV guide page with Record and Remind me.
 - "Guide for …" and "Record …", opened by the scripted steps, close with one Escape each, digits typed first.
+- The rail by Tab: the button with the keys wears the accent ring (read off the X server's picture, against
+  the accent fill of the page shown), the one it left does not, and Return opens its page.
 Nothing the program prints may be a QML error.
 
 Controls are found over AT-SPI; the only pointer use is the click on a search result the last road asks for.
@@ -30,7 +32,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import atspi_tree as at  # noqa: E402
 from file_dialog_input import click, xdo  # noqa: E402
 from keys_input import focused, printed_errors  # noqa: E402
-from screens_input import Failed, ended_with_its_lines, grab, wait_nodes  # noqa: E402
+from screens_input import Failed, ended_with_its_lines, grab, near, pixel, wait_nodes  # noqa: E402
 
 
 def key(*names):
@@ -81,6 +83,13 @@ def launched(pyatspi, args, work, port, name, steps=None, unset=()):
         at.stop_all((program,))
         raise Failed("the program never showed up on the accessibility bus")
     return program, out, errors, app
+
+
+def updated_and_forward(program, out, args):
+    """Once the demo account is in the library, the window gets the keys."""
+    if out.wait_for(re.compile(r"^until: the playlist update"), args.timeout) is None:
+        raise Failed("the demo account was not updated")
+    bring_forward(program)
 
 
 def sign_in(pyatspi, args, work, port):
@@ -161,9 +170,7 @@ def guide_by_keys(pyatspi, args, work, port):
 def search_by_keys(pyatspi, args, work, port):
     program, out, errors, app = launched(pyatspi, args, work, port, "search", "refresh:0;until:imported")
     with ended_with_its_lines(program, out):
-        if out.wait_for(re.compile(r"^until: the playlist update"), args.timeout) is None:
-            raise Failed("the demo account was not updated")
-        bring_forward(program)
+        updated_and_forward(program, out, args)
         key("ctrl+f")
         focused(pyatspi, app, "text", "Search", 30)
         xdo("type", "--delay", "60", "summer")
@@ -225,12 +232,42 @@ def dialogs_by_escape(pyatspi, args, work, port):
         no_qml_errors(errors)
 
 
+def rail_by_tab(pyatspi, args, work, port):
+    program, out, errors, app = launched(pyatspi, args, work, port, "rail", "refresh:0;until:imported")
+    with ended_with_its_lines(program, out):
+        updated_and_forward(program, out, args)
+        boxes = {n.own_name: n.extents for n in at.read_tree(pyatspi, app, extents=True, coords=pyatspi.DESKTOP_COORDS)
+                 if n.role == "push button" and n.own_name in ("Live TV", "TV guide")}
+        if len(boxes) != 2:
+            raise Failed(f"the rail's Live TV and TV guide buttons were not found ({sorted(boxes)})")
+        live, guide = boxes["Live TV"], boxes["TV guide"]
+        # The ring's top edge, 2 px above the circle; the accent is the fill of the page shown (Live TV).
+        ring = (guide[0] + guide[2] // 2, guide[1] - 2)
+        fill = (live[0] + 6, live[1] + live[3] // 2)
+        where = SHOTS[0]
+        key("Tab")
+        focused(pyatspi, app, "push button", "Live TV", 30)
+        before = grab(os.path.join(where, "rail-live-focused.png"))
+        key("Tab")
+        focused(pyatspi, app, "push button", "TV guide", 30)
+        after = grab(os.path.join(where, "rail-guide-focused.png"))
+        accent = pixel(after, *fill)
+        if near(pixel(before, *ring), accent) or not near(pixel(after, *ring), accent):
+            raise Failed(f"the TV guide button's ring at {ring}: {pixel(before, *ring)} before Tab reached it, "
+                         f"{pixel(after, *ring)} after (the accent is {accent})")
+        print(f"rail: Tab marked TV guide with the accent ring at {ring}")
+        key("Return")
+        wait_nodes(pyatspi, app, [("label", lambda n: n == "Channels")], args.timeout, "the TV guide page by Return")
+        print("rail: Return on TV guide opened its page")
+        no_qml_errors(errors)
+
+
 def main():
     args = at.input_arguments().parse_args()
     with at.input_session(args, "korvante-keys-roads-") as s:
         SHOTS.append(s.shots)
         try:
-            for road in (sign_in, guide_by_keys, search_by_keys, dialogs_by_escape):
+            for road in (sign_in, guide_by_keys, search_by_keys, dialogs_by_escape, rail_by_tab):
                 road(s.pyatspi, args, s.work, s.port)
         except Failed as e:
             sys.exit(str(e))

@@ -3,6 +3,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <cstdlib>
 
 #include "component_harness.h"
 #include "icon_paths.h"
@@ -43,6 +44,31 @@ TEST(PillButton, StateColours) {
     h.wait(240);
     EXPECT_EQ(h.colour(pill, "color"), rest);
     EXPECT_EQ(h.accessible_nodes(), (std::vector<AccessibleNode>{{QAccessible::Button, "Refresh"}}));
+  }
+}
+
+// The ring of a pill with the keys stands out from its fill, on the accent's fill as on the plain one, for
+// the default accent and a coloured one.
+TEST(PillButton, TheFocusRingShowsOnEveryFill) {
+  for (int accent_index : {-1, 3}) {
+    for (bool accent : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "accent index " << accent_index << ", accent fill " << accent);
+      ComponentHarness h;
+      if (accent_index >= 0) h.theme().apply_accent_index(accent_index);
+      QQuickItem* pill = h.load("PillButton", {{"width", 120.0}, {"accent", accent}, {"text", "Watch"}}, {140, 60});
+      ASSERT_TRUE(pill);
+      // The window's own dark background under the translucent plain fill.
+      h.window()->setColor(QColor("#0B0B0D"));
+      pill->setPosition({10, 10});
+      pill->forceActiveFocus();
+      h.settle();
+      const QImage image = h.grab();
+      const QColor fill = image.pixelColor(70, 29);
+      const QColor ring = image.pixelColor(70, 10);
+      const int apart = std::abs(fill.red() - ring.red()) + std::abs(fill.green() - ring.green()) +
+                        std::abs(fill.blue() - ring.blue());
+      EXPECT_GT(apart, 120) << fill.name().toStdString() << " " << ring.name().toStdString();
+    }
   }
 }
 

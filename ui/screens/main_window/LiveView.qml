@@ -12,6 +12,7 @@ Item {
     readonly property alias player: player
     // While a page stands right of the rail, the columns it covers are neither drawn nor read out.
     property bool columns_covered: false
+    property alias rail_takes_tab: rail.takes_tab
     signal keys_back
     signal fullscreen_requested
 
@@ -22,6 +23,7 @@ Item {
         objectName: "rail_column"
         x: 0
         height: live.height
+        onKeys_back: live.keys_back()
     }
     // Only the rail takes input while another page covers the columns: a click on the page must not
     // reach a group, channel or button drawn under it.

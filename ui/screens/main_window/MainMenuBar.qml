@@ -30,6 +30,7 @@ MenuBar {
     function menu_closed(item) {
         if (bar.menu_open())
             return;
+        bar.opened_by_keys = false;
         // A title still lit is one the row did not let go of (the menu closed under the resting pointer,
         // by Escape or an entry chosen by keys): the row still thinks its menu open, and the next click on
         // the title would only "close" it. Its own toggle settles that; a title being pressed is a click
@@ -52,6 +53,10 @@ MenuBar {
         if (held === bar || !bar.Window.activeFocusItem || bar.Window.activeFocusItem === bar.Window.contentItem)
             bar.keys_back();
     }
+
+    // Set while a menu was opened by its Alt key and the pointer has not pressed a title since: the title of
+    // the open menu then wears the focus mark (the arrows move it from menu to menu).
+    property bool opened_by_keys: false
 
     // The title last pressed while its menu was open: that press closes the menu, its release toggles it.
     property var pressed_title: null
@@ -137,7 +142,10 @@ MenuBar {
             // After the press or key that closed it has been delivered.
             function onClosed() { Qt.callLater(bar.menu_closed, top_item) }
         }
-        onPressedChanged: if (pressed) bar.pressed_title = top_item
+        onPressedChanged: if (pressed) {
+            bar.pressed_title = top_item;
+            bar.opened_by_keys = false;
+        }
         // A click on the title of an open menu closes it and leaves the keys on the title.
         onActiveFocusChanged: if (activeFocus) Qt.callLater(bar.settle)
         contentItem: Text {
@@ -151,6 +159,14 @@ MenuBar {
             color: top_item.highlighted ? Theme.button_hover_fill : "transparent"
             radius: 6
         }
+        // The keys sit in the open menu, never on the title itself (the row hands them back at once), so
+        // the mark follows the menu opened by keys. Inside the title: the row starts at the window's top.
+        FocusMark {
+            objectName: "title_focus_mark"
+            anchors.margins: 1
+            target_radius: 2
+            visible: bar.opened_by_keys && !!top_item.menu && top_item.menu.visible
+        }
     }
 
     // Alt with a title's first letter opens its menu, as a click on the title does.
@@ -159,8 +175,10 @@ MenuBar {
         readonly property var title: bar.count > index ? bar.itemAt(index) : null
         enabled: bar.visible && bar.enabled && !!title
         onActivated: {
-            if (!title.menu.visible)
+            if (!title.menu.visible) {
+                bar.opened_by_keys = true;
                 title.triggered();
+            }
         }
     }
     TitleKey { index: 0; sequence: "Alt+K" }

@@ -9,6 +9,10 @@ Item {
     property int tooltip_index: -1
     property string tooltip_label
     property real tooltip_y
+    // Off while a dialog or panel over the window holds the keys: Tab must not leave it for the rail.
+    property bool takes_tab: true
+    // A button that had the keys hands them back to the window.
+    signal keys_back
 
     // The seven pages, in rail order.
     readonly property var page_entries: [
@@ -126,6 +130,8 @@ Item {
                 onHover_changed: entered => rail.page_hover(index, entered, modelData.label,
                                                             mapToItem(null, 0, 0).y)
                 onPage_pressed: rail.page_pressed(index)
+                takes_tab: rail.takes_tab
+                onKeys_back: rail.keys_back()
             }
         }
         Item {
@@ -151,6 +157,20 @@ Item {
                 }
                 Accessible.role: Accessible.Button
                 Accessible.name: "Profile: " + MainWindow.active_profile_info.name
+                activeFocusOnTab: rail.takes_tab
+                Keys.onPressed: event => {
+                    if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                        event.accepted = true;
+                        rail.keys_back();
+                        MainWindow.invoke_open_profile_picker();
+                    } else if (event.key === Qt.Key_Escape) {
+                        event.accepted = true;
+                        rail.keys_back();
+                    }
+                }
+                FocusMark {
+                    objectName: "profile_focus_mark"
+                }
                 ProfileAvatar {
                     objectName: "profile_avatar"
                     x: 4

@@ -2,7 +2,8 @@ import QtQuick
 import Korvante
 
 // One round page button of the rail: the page's outline icon in a 48-px circle, filled with the accent
-// while its page shows. Hover hands the tooltip state to the window (see NavigationRail).
+// while its page shows. Hover hands the tooltip state to the window (see NavigationRail). Tab reaches it;
+// Space or Return opens its page and hands the keys to that page, Escape hands them back.
 Item {
     id: button
     property int index
@@ -11,6 +12,8 @@ Item {
     readonly property bool hovered: hover.hovered
     signal hover_changed(bool entered)
     signal page_pressed
+    property bool takes_tab: true
+    signal keys_back
 
     width: 72
     height: 48
@@ -33,6 +36,20 @@ Item {
         }
         Accessible.role: Accessible.Button
         Accessible.name: button.entry.label
+        activeFocusOnTab: button.takes_tab
+        Keys.onPressed: event => {
+            if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                event.accepted = true;
+                MainWindow.invoke_show_page(button.entry.page);
+                button.keys_back();
+            } else if (event.key === Qt.Key_Escape) {
+                event.accepted = true;
+                button.keys_back();
+            }
+        }
+        FocusMark {
+            objectName: "focus_mark"
+        }
 
         Item {
             objectName: "touch_area"

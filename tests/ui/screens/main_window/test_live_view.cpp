@@ -367,6 +367,58 @@ TEST_F(LiveViewTest, ClicksRaiseTheirCallbacks) {
   EXPECT_EQ(fullscreen.count(), 2);
 }
 
+// Tab walks the rail; the button with the keys wears the focus mark and no other does, a click marks
+// none. Return opens the page and Escape hands the keys back, both to the window.
+TEST_F(LiveViewTest, TheRailButtonWithTheKeysWearsTheMark) {
+  ASSERT_TRUE(load(1440));
+  h.window()->requestActivate();
+  QSignalSpy keys_back(view, SIGNAL(keys_back()));
+  std::vector<QString> shown;
+  w.on_show_page([&](const QString& p) { shown.push_back(p); });
+  int pickers = 0;
+  w.on_open_profile_picker([&] { ++pickers; });
+  const std::vector<QString> pages = {"live", "guide", "films", "series", "search", "recordings", "settings"};
+  const auto shows = [&](const char* mark, QQuickItem* in) {
+    QQuickItem* m = h.find(mark, in);
+    EXPECT_TRUE(m) << mark;
+    return m && m->isVisible();
+  };
+  const auto marked = [&] {
+    std::vector<std::string> on;
+    for (const QString& page : pages)
+      if (shows("focus_mark", item(("page_button_" + page).toUtf8()))) on.push_back(page.toStdString());
+    if (shows("profile_focus_mark", nullptr)) on.push_back("profile");
+    return on;
+  };
+  h.click_item(h.find("circle", item("page_button_guide")));
+  h.settle();
+  EXPECT_EQ(marked(), std::vector<std::string>{}) << "a click shows no mark";
+
+  h.find("circle", item("page_button_live"))->forceActiveFocus();
+  h.settle();
+  EXPECT_EQ(marked(), std::vector<std::string>{"live"});
+  for (const char* next : {"guide", "films", "series", "search", "recordings", "settings", "profile"}) {
+    QTest::keyClick(h.window(), Qt::Key_Tab);
+    h.settle();
+    EXPECT_EQ(marked(), std::vector<std::string>{next});
+  }
+  QTest::keyClick(h.window(), Qt::Key_Backtab);
+  h.settle();
+  ASSERT_EQ(marked(), std::vector<std::string>{"settings"});
+  shown.clear();
+  QTest::keyClick(h.window(), Qt::Key_Return);
+  EXPECT_EQ(shown, std::vector<QString>{"settings"});
+  EXPECT_EQ(keys_back.count(), 1);
+  QTest::keyClick(h.window(), Qt::Key_Tab);
+  QTest::keyClick(h.window(), Qt::Key_Space);
+  EXPECT_EQ(pickers, 1);
+  EXPECT_EQ(keys_back.count(), 2);
+  h.find("circle", item("page_button_films"))->forceActiveFocus();
+  QTest::keyClick(h.window(), Qt::Key_Escape);
+  EXPECT_EQ(keys_back.count(), 3);
+  EXPECT_EQ(shown, std::vector<QString>{"settings"});
+}
+
 TEST_F(LiveViewTest, FindBoxIsTheFinderTextBothWays) {
   w.set_channel_rows(channels({"One", "Two", "Three"}));
   ASSERT_TRUE(load(1440));

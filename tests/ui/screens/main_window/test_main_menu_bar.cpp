@@ -198,5 +198,45 @@ TEST(MainMenuBar, EveryClickOnATitleOpensItsMenuAfterAnyWayOfClosingIt) {
   }
 }
 
+// A menu opened by its Alt key marks its title, and the mark follows the arrows to the next menu; a
+// menu opened by a click marks none, nor does any title once the menus close.
+TEST(MainMenuBar, TheTitleOfAMenuOpenedByKeysWearsTheMark) {
+  ComponentHarness h;
+  QQuickItem* bar = h.load("MainMenuBar", {{"width", 1440.0}}, {1440, 400});
+  ASSERT_TRUE(bar);
+  h.window()->requestActivate();
+  h.settle();
+  const auto marked = [&] {
+    std::vector<int> on;
+    for (int i = 0; i < 4; ++i) {
+      QQuickItem* mark = h.find("title_focus_mark", title_at(bar, i));
+      EXPECT_TRUE(mark) << i;
+      if (mark && mark->isVisible()) on.push_back(i);
+    }
+    return on;
+  };
+  EXPECT_EQ(marked(), std::vector<int>{});
+  QTest::keyClick(h.window(), Qt::Key_V, Qt::AltModifier);
+  KR_EXPECT_SOON(menu_shown(bar, 1));
+  EXPECT_EQ(marked(), std::vector<int>{1});
+  QTest::keyClick(h.window(), Qt::Key_Right);
+  KR_EXPECT_SOON(menu_shown(bar, 2));
+  EXPECT_EQ(marked(), std::vector<int>{2});
+  QTest::keyClick(h.window(), Qt::Key_Escape);
+  KR_EXPECT_SOON(!menu_shown(bar, 2));
+  h.settle();
+  EXPECT_EQ(marked(), std::vector<int>{});
+
+  const QPointF view = h.rect_in(title_at(bar, 1)).center();
+  h.hover(view);
+  h.click(view);
+  KR_EXPECT_SOON(menu_shown(bar, 1));
+  EXPECT_EQ(marked(), std::vector<int>{});
+  QTest::keyClick(h.window(), Qt::Key_Escape);
+  KR_EXPECT_SOON(!menu_shown(bar, 1));
+  h.settle();
+  EXPECT_EQ(marked(), std::vector<int>{});
+}
+
 }  // namespace
 }  // namespace kr::test
