@@ -17,14 +17,10 @@
 
 namespace kr {
 
-namespace {
-
 double elapsed_seconds(SteadyTime now, SteadyTime start) {
   const double s = std::chrono::duration<double>(now - start).count();
   return s < 0 ? 0 : s;
 }
-
-}  // namespace
 
 std::string quality_badge_text(std::optional<int64_t> height) {
   if (!height) return "";
@@ -54,7 +50,7 @@ void player_poll_tick(PlayerScreen& window, Player& player, SteadyTime now) {
   const bool idle = player.reported_flag_property(mpv::kIdleActive).value_or(false);
   const auto pos = player.reported_double_property(mpv::kTimePos);
   // A film's idle engine is said as its failure by the films' tick, which also ends the loading.
-  if ((pos && elapsed > 4.0) || width || (idle && !window.get_vod_mode()) || elapsed > 20.0)
+  if ((pos && elapsed > 4.0) || width || (idle && !window.get_vod_mode()) || elapsed > kNoPictureFailSeconds)
     window.set_stream_loading(false);
 }
 
@@ -74,12 +70,12 @@ void playback_watchdog_tick(WindowScreen& window_screen, PlayerScreen& player_sc
   const bool live = has_channel && !player_screen.get_vod_mode();
   const auto start = playback_start();
   const double elapsed = start ? elapsed_seconds(now, *start) : 0.0;
-  if (*status == tuning && start && live && elapsed > 20.0) {
+  if (*status == tuning && start && live && elapsed > kNoPictureFailSeconds) {
     status = kNoPictureText;
   } else if (*status == "Not playing" && start && live) {
     // Idle so soon after a tune is the engine not yet started or already failed: still tuning until it has
     // had its time, then the failure itself, never "Not playing" between the two.
-    status = std::string(elapsed > 3.0 ? std::string_view(kDidNotPlayText) : tuning);
+    status = std::string(elapsed > kIdleFailSeconds ? std::string_view(kDidNotPlayText) : tuning);
   }
   // The badge belongs to a picture that plays: not beside "Tuning…" while the last report is still the old one's.
   const bool picture = from_player && *status != tuning && *status != "Buffering…" && *status != "Not playing";

@@ -25,6 +25,13 @@ inline constexpr const char* kNoPictureText = "No picture after 20 seconds: this
 inline constexpr const char* kDidNotPlayText =
     "This channel did not play: it may be off air, or the provider refused it";
 inline constexpr const char* kSleepEndedText = "Sleep timer ended playback";
+// How long a stream may take before it is said not to play, a channel's and a film's alike: an engine idle
+// this long after the load has given up, and one with no picture by the second limit never began.
+inline constexpr double kIdleFailSeconds = 3.0;
+inline constexpr double kNoPictureFailSeconds = 20.0;
+
+// Seconds from `start` to `now`, never below zero.
+double elapsed_seconds(SteadyTime now, SteadyTime start);
 
 // Empty, "SD", "HD", "FHD" or "4K" by the decoded picture height.
 std::string quality_badge_text(std::optional<int64_t> height);

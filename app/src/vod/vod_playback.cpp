@@ -21,6 +21,7 @@
 #include "playback/mpv_names.h"
 #include "playback/mpv_player.h"
 #include "playback/playback.h"
+#include "playback/playback_timers.h"
 #include "playback/player.h"
 #include "player_screen.h"
 #include "profiles_screen.h"
@@ -45,10 +46,6 @@ namespace {
 
 constexpr const char* kAskingPortal = "Asking the portal for the film…";
 constexpr const char* kAskingPortalEpisode = "Asking the portal for the episode…";
-// As long as a channel is given: the engine may be idle for a moment before it has begun, and a server
-// that answers nothing gets the time a channel's first picture does.
-constexpr double kIdleFailSeconds = 3.0;
-constexpr double kNoPictureFailSeconds = 20.0;
 
 void finish_vod_link(const OnDemandScreens& w, const AppStateBox& state, const VodPlayRequest& request,
                      const LinkResult& result) {
@@ -177,7 +174,7 @@ bool check_on_demand_start(const OnDemandTickScreens& w, const AppStateBox& stat
     state->write()->vod.started = true;
     return false;
   }
-  const double elapsed = std::max(0.0, std::chrono::duration<double>(now - *start).count());
+  const double elapsed = elapsed_seconds(now, *start);
   const bool idle = player.reported_flag_property(mpv::kIdleActive).value_or(false);
   if (!(idle && elapsed > kIdleFailSeconds) && elapsed <= kNoPictureFailSeconds) return false;
   const std::string text = on_demand_failed_text(kind == "EPISODE", idle);
