@@ -166,8 +166,12 @@ Result<std::optional<std::string>> shown_guide_table(Db& db, int64_t playlist_id
   const std::string schema = guide_schema(*file);
   KR_TRY_ASSIGN(const auto attached, attached_guides(db));
   if (std::find(attached.begin(), attached.end(), schema) == attached.end()) {
-    make_room(db, playlist_id, schema);
     KR_TRY_ASSIGN(const auto folder, guides_folder(db));
+    // A file gone since its row was read is a guide being cleared or replaced: none shows for that moment,
+    // and attaching the missing path would make an empty file of it.
+    std::error_code gone;
+    if (!std::filesystem::exists(folder / *file, gone)) return std::optional<std::string>{};
+    make_room(db, playlist_id, schema);
     KR_TRY_ASSIGN(auto st, db.prepare("ATTACH DATABASE ?1 AS " + schema));
     st.bind(1, (folder / *file).string());
     KR_TRY_VOID(st.run());

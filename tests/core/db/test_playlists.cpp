@@ -65,6 +65,19 @@ TEST_F(PlaylistStoreTest, ARemovedPlaylistTakesItsGuideFileWithIt) {
   EXPECT_TRUE(std::filesystem::is_empty(dir_.file("guides")));
 }
 
+// A guide file cleared away by another connection after its row was read shows no guide, and the read makes no
+// empty file in its place.
+TEST_F(PlaylistStoreTest, AGuideFileGoneSinceItsRowWasReadShowsNoGuide) {
+  const auto a = *add_playlist(db_, "a", PlaylistKind::M3U, "u", std::nullopt);
+  ASSERT_OK(create_guide_file(db_, a));
+  const std::filesystem::path file = dir_.file("guides") / (std::to_string(a) + "-0.guide");
+  ASSERT_TRUE(std::filesystem::remove(file));
+  const auto shown = shown_guide_table(db_, a);
+  ASSERT_OK(shown);
+  EXPECT_EQ(*shown, std::nullopt);
+  EXPECT_FALSE(std::filesystem::exists(file));
+}
+
 TEST_F(PlaylistStoreTest, KindTextsReadLeniently) {
   exec(
       "INSERT INTO playlists(id, name, kind, url) VALUES (1, 'a', 'm3u', 'u'), (2, 'b', 'STALKER', 'u'), "
