@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "catchup/catchup.h"
 #include "db/playlists.h"
+#include "db/stream_ref.h"
 #include "http/http.h"
 #include "live/tuning.h"
 #include "spine/worker_slots.h"
@@ -128,7 +129,8 @@ std::expected<StreamPlan, KeyringWaiting> plan_stream(const AppStateBox& state, 
                                                       int64_t playlist_id, std::function<void()> again) {
   StreamPlan plan;
   plan.ref = ref;
-  if (is_portal_ref(ref)) {
+  const StreamRoad road = StreamRef::read(ref).road();
+  if (road == StreamRoad::Portal) {
     auto reach = portal_reach_for(state, playlist_id, std::move(again));
     if (!reach) return std::unexpected(reach.error());
     if (!*reach) {
@@ -140,7 +142,7 @@ std::expected<StreamPlan, KeyringWaiting> plan_stream(const AppStateBox& state, 
   }
   // A plain address needs no account: its playlist's password is not asked of the keyring at every tune.
   std::optional<xtream::XtreamAccountRef> account;
-  if (auto playlist = ref.starts_with("xtream:") ? find_playlist(state, playlist_id) : std::nullopt) {
+  if (auto playlist = road == StreamRoad::Account ? find_playlist(state, playlist_id) : std::nullopt) {
     SecretAnswer password = ask_playlist_secret(playlist_id, std::move(again));
     if (!password) return std::unexpected(password.error());
     if (*password)

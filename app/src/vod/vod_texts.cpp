@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "base/text.h"
+#include "db/stream_ref.h"
 #include "spine/opener.h"
 
 namespace kr {
@@ -154,14 +155,12 @@ std::string trailer_url(std::string_view key, std::string_view watch_page) {
   return out;
 }
 
-bool is_portal_stream_ref(std::string_view ref) {
-  return ref.starts_with("stalker-itv:") || ref.starts_with("stalker-vod:") || ref.starts_with("stalker-archive:");
-}
+bool is_portal_stream_ref(std::string_view ref) { return StreamRef::read(ref).road() == StreamRoad::Portal; }
 
 std::optional<std::string> xtream_film_id(std::string_view ref) {
-  constexpr std::string_view kPrefix = "xtream:movie:";
-  if (!ref.starts_with(kPrefix)) return std::nullopt;
-  const std::string_view rest = ref.substr(kPrefix.size());
+  const StreamRef read = StreamRef::read(ref);
+  if (read.kind() != StreamRefKind::XtreamFilm) return std::nullopt;
+  const std::string_view rest = read.rest();
   return std::string(rest.substr(0, rest.find('.')));
 }
 

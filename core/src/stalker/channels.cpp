@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "db/stream_ref.h"
 #include "stalker/device.h"
 #include "stalker/links.h"
 
@@ -45,7 +46,7 @@ std::optional<Channel> read_stalker_channel(const StalkerSession& session, const
   const bool via_portal = is_portal_flag_set(item, "use_http_tmp_link") ||
                           cmd->find("localhost") != std::string::npos || cmd->find("://") == std::string::npos ||
                           !is_portal_stream_link(direct);
-  ch.stream_url = via_portal ? std::string(kStalkerItvPrefix) + *cmd : direct;
+  ch.stream_url = via_portal ? StreamRef::make(StreamRefKind::PortalChannel, *cmd).text() : direct;
 
   if (auto number = json_int_field(item, "number");
       number && *number > 0 && *number <= std::numeric_limits<uint32_t>::max()) {

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "base/text.h"
+#include "db/stream_ref.h"
 #include "http/url.h"
 #include "stalker/device.h"
 
@@ -45,10 +46,7 @@ const date::time_zone* zone_or_utc(std::string_view name) {
 
 }  // namespace
 
-bool is_portal_ref(std::string_view ref) {
-  return ref.starts_with(kStalkerItvPrefix) || ref.starts_with(kStalkerVodPrefix) ||
-         ref.starts_with(kStalkerArchivePrefix);
-}
+bool is_portal_ref(std::string_view ref) { return StreamRef::read(ref).road() == StreamRoad::Portal; }
 
 bool is_portal_stream_link(std::string_view link) {
   const auto scheme = http::address_scheme(link);
@@ -142,20 +140,22 @@ std::optional<std::string> portal_refusal_reason(const json& answer) {
 }
 
 Result<std::string> stalker_create_link(StalkerSession& session, std::string_view ref) {
+  const StreamRef read = StreamRef::read(ref);
   std::string_view type;
-  std::string_view rest;
-  if (ref.starts_with(kStalkerItvPrefix)) {
-    type = "itv";
-    rest = ref.substr(kStalkerItvPrefix.size());
-  } else if (ref.starts_with(kStalkerVodPrefix)) {
-    type = "vod";
-    rest = ref.substr(kStalkerVodPrefix.size());
-  } else if (ref.starts_with(kStalkerArchivePrefix)) {
-    type = "tv_archive";
-    rest = ref.substr(kStalkerArchivePrefix.size());
-  } else {
-    return std::string(ref);
+  switch (read.kind()) {
+    case StreamRefKind::PortalChannel:
+      type = "itv";
+      break;
+    case StreamRefKind::PortalFilm:
+      type = "vod";
+      break;
+    case StreamRefKind::PortalArchive:
+      type = "tv_archive";
+      break;
+    default:
+      return std::string(ref);
   }
+  const std::string_view rest = read.rest();
   const size_t hash = rest.find('#');
   const std::string cmd(rest.substr(0, hash));
   const std::string series(hash == std::string_view::npos ? std::string_view{} : rest.substr(hash + 1));
@@ -197,7 +197,8 @@ Result<std::string> stalker_archive_link(StalkerSession& session, std::string_vi
     if (found == nullptr) continue;
     auto id = json_text_field(*found, "id");
     if (!id) continue;
-    return stalker_create_link(session, std::string(kStalkerArchivePrefix) + "auto /media/" + *id + ".mpg");
+    return stalker_create_link(session,
+                               StreamRef::make(StreamRefKind::PortalArchive, "auto /media/" + *id + ".mpg").text());
   }
   return fail(CoreError::message(std::string(kNotInPortalArchive)));
 }

@@ -17,10 +17,6 @@
 
 namespace kr {
 
-inline constexpr std::string_view kStalkerItvPrefix = "stalker-itv:";
-inline constexpr std::string_view kStalkerVodPrefix = "stalker-vod:";
-inline constexpr std::string_view kStalkerArchivePrefix = "stalker-archive:";
-
 // True for a stored reference whose link must be asked of the portal.
 bool is_portal_ref(std::string_view ref);
 

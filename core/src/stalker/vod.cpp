@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "base/text.h"
+#include "db/stream_ref.h"
 #include "stalker/device.h"
 #include "stalker/links.h"
 
@@ -210,7 +211,7 @@ Result<std::vector<VodTitle>> stalker_vod_titles(StalkerSession& session, int64_
     t.rating = positive(imdb ? imdb : read_rating(item, "rating_kinopoisk"));
     t.year = read_year(item);
     t.added = read_added_ms(item);
-    t.stream_url = std::string(kStalkerVodPrefix) + *cmd;
+    t.stream_url = StreamRef::make(StreamRefKind::PortalFilm, *cmd).text();
     t.plot = capped_text(json_text_field(item, "description"), kMaxPlotBytes, cuts);
     t.position = static_cast<uint32_t>(rows.size());
     rows.push_back(std::move(t));
@@ -281,7 +282,7 @@ Result<std::vector<Episode>> stalker_series_episodes(StalkerSession& session, in
       ep.season = season_no;
       ep.number = *number;
       ep.title = "Episode " + std::to_string(*number);
-      ep.stream_url = std::string(kStalkerVodPrefix) + link;
+      ep.stream_url = StreamRef::make(StreamRefKind::PortalFilm, link).text();
       rows.push_back(std::move(ep));
     }
   }

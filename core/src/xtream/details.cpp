@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "db/stream_ref.h"
 
 namespace kr::xtream {
 
@@ -221,7 +222,7 @@ std::vector<Episode> read_xtream_episodes(const Json& answer, int64_t playlist_i
         if (auto d = lenient_whole(member(info, "duration_secs"))) ep.duration_secs = low_32(*d);
         ep.image = xtream_capped_address(xtream_trimmed_text(member(info, "movie_image")), nullptr);
       }
-      ep.stream_url = "xtream:series:" + *id + "." + extension.value_or("mp4");
+      ep.stream_url = StreamRef::make(StreamRefKind::XtreamEpisode, *id + "." + extension.value_or("mp4")).text();
       ep.source_key = std::move(*id);
       out.push_back(std::move(ep));
     }

@@ -3,28 +3,27 @@
 #include <vector>
 
 #include "base/text.h"
+#include "db/stream_ref.h"
 #include "http/url.h"
 #include "xtream/client.h"
 
 namespace kr::xtream {
 
 std::optional<std::string> resolve_xtream_ref(std::string_view ref, const std::optional<XtreamAccountRef>& account) {
-  if (ref.size() <= 11) return std::string(ref);
+  const StreamRef read = StreamRef::read(ref);
   std::string_view kind;
-  std::string_view rest;
-  bool live = false;
-  if (ref.starts_with("xtream:live:")) {
-    kind = "live";
-    rest = ref.substr(12);
-    live = true;
-  } else if (ref.starts_with("xtream:movie:")) {
-    kind = "movie";
-    rest = ref.substr(13);
-  } else if (ref.starts_with("xtream:series:")) {
-    kind = "series";
-    rest = ref.substr(14);
-  } else {
-    return std::string(ref);
+  switch (read.kind()) {
+    case StreamRefKind::XtreamLive:
+      kind = "live";
+      break;
+    case StreamRefKind::XtreamFilm:
+      kind = "movie";
+      break;
+    case StreamRefKind::XtreamEpisode:
+      kind = "series";
+      break;
+    default:
+      return std::string(ref);
   }
   if (!account) return std::nullopt;
   std::string url = normalize_xtream_server(account->server);
@@ -34,8 +33,8 @@ std::optional<std::string> resolve_xtream_ref(std::string_view ref, const std::o
   url += '/';
   url += http::percent_encode(account->password);
   url += '/';
-  url += rest;
-  if (live) url += ".ts";
+  url += read.rest();
+  if (read.kind() == StreamRefKind::XtreamLive) url += ".ts";
   return url;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "db/stream_ref.h"
 #include "names/names.h"
 
 namespace kr::xtream {
@@ -82,7 +83,7 @@ std::optional<VodTitle> read_xtream_vod_stream(const Json& element, const Catego
   t.added = added_ms(member(element, "added"));
   auto extension = xtream_trimmed_text(member(element, "container_extension"));
   if (xtream_part_unusable(extension, kMaxTitleBytes, cuts)) return std::nullopt;
-  t.stream_url = "xtream:movie:" + *id + "." + extension.value_or("mp4");
+  t.stream_url = StreamRef::make(StreamRefKind::XtreamFilm, *id + "." + extension.value_or("mp4")).text();
   t.plot = xtream_capped_text(xtream_trimmed_text(member(element, "plot")), kMaxPlotBytes, cuts);
   t.position = position;
   t.source_key = std::move(*id);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/text.h"
+#include "db/stream_ref.h"
 
 namespace kr::xtream {
 
@@ -56,7 +57,7 @@ std::optional<Channel> read_xtream_live_stream(const Json& element, const Catego
     ch.number = static_cast<uint32_t>(*num);
   }
   ch.logo = xtream_capped_address(xtream_text(member(element, "stream_icon")), cuts);
-  ch.stream_url = "xtream:live:" + *id;
+  ch.stream_url = StreamRef::make(StreamRefKind::XtreamLive, *id).text();
   ch.tvg_id = xtream_capped_address(xtream_text(member(element, "epg_channel_id")), cuts);
   ch.position = position;
   const int64_t days = xtream_int(member(element, "tv_archive_duration")).value_or(0);
