@@ -24,6 +24,7 @@
 #include "live/tuning.h"
 #include "live_screen.h"
 #include "player_screen.h"
+#include "providers/provider.h"
 #include "record_model.h"
 #include "recordings/recordings_ui.h"
 #include "recordings_screen.h"
@@ -330,12 +331,13 @@ std::expected<std::vector<FollowAccount>, KeyringWaiting> collect_follow_account
     a.playlist_id = p.id;
     // A check made without a password the keyring is still reading would find nothing for that account.
     SecretAnswer secret = std::optional<std::string>{};
-    if (p.kind == PlaylistKind::Xtream || p.kind == PlaylistKind::Stalker) secret = ask_playlist_secret(p.id, again);
+    const StreamRoad road = provider(p.kind).road;
+    if (road != StreamRoad::AsIs) secret = ask_playlist_secret(p.id, again);
     if (!secret) return std::unexpected(secret.error());
-    if (p.kind == PlaylistKind::Xtream) {
+    if (road == StreamRoad::Account) {
       const std::optional<std::string>& password = *secret;
       if (p.username && password) a.xtream = FollowAccount::Xtream{p.url, *p.username, *password};
-    } else if (p.kind == PlaylistKind::Stalker) {
+    } else if (road == StreamRoad::Portal) {
       FollowAccount::Portal portal;
       {
         auto s = state->read();

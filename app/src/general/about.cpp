@@ -25,6 +25,7 @@
 #include "playback/mpv_names.h"
 #include "playback/playback.h"
 #include "playback/status_text.h"
+#include "providers/provider.h"
 #include "screen_set.h"
 #include "settings_screen.h"
 #include "spine/event_actions.h"
@@ -51,17 +52,7 @@ std::string counted(int64_t n, std::string_view one, std::string_view many) {
 
 std::string report_time_text(int64_t unix_ms) { return local_time_text(unix_ms, "%Y-%m-%d %H:%M"); }
 
-std::string kind_word(PlaylistKind kind) {
-  switch (kind) {
-    case PlaylistKind::Xtream:
-      return "Xtream";
-    case PlaylistKind::Stalker:
-      return "Stalker";
-    case PlaylistKind::M3U:
-      break;
-  }
-  return "M3u";
-}
+std::string kind_word(PlaylistKind kind) { return std::string(provider(kind).report_word); }
 
 struct ReportSecrets {
   std::vector<std::string> words;  // passwords, user names, servers

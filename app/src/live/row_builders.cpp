@@ -6,6 +6,7 @@
 #include "jobs/playlist_job.h"
 #include "names/names.h"
 #include "playback/status_text.h"
+#include "providers/provider.h"
 #include "spine/password_store.h"
 #include "spine/qt_text.h"
 
@@ -36,46 +37,30 @@ std::vector<ListEntryData> build_choice_rows(std::span<const CategoryEntry> entr
   return rows;
 }
 
-std::string playlist_kind_label(PlaylistKind kind) {
-  switch (kind) {
-    case PlaylistKind::Xtream:
-      return "Xtream Codes";
-    case PlaylistKind::Stalker:
-      return "Stalker portal";
-    case PlaylistKind::M3U:
-      break;
-  }
-  return "M3U";
-}
+std::string playlist_kind_label(PlaylistKind kind) { return std::string(provider(kind).label); }
 
 std::optional<std::string> secret_to_type_text(const Playlist& playlist) {
-  switch (playlist.kind) {
-    case PlaylistKind::Xtream:
-      if (trim(playlist.username.value_or("")).empty()) return "Type the username and password in Options";
-      break;
-    case PlaylistKind::Stalker:
-      if (trim(playlist.username.value_or("")).empty()) return "Type the MAC address in Options";
-      break;
-    case PlaylistKind::M3U: {
-      // Until the store has answered, the link is taken to have its password: it is asked for only when missing.
-      const std::optional<std::string> held =
-          playlist_password_known_missing(playlist.id) ? std::nullopt : std::optional<std::string>("-");
-      if (lacks_secret(playlist, held)) return "Type the playlist link in Options";
-      break;
-    }
+  const Provider& kind = provider(playlist.kind);
+  if (kind.secret == SecretKind::LinkPassword) {
+    // Until the store has answered, the link is taken to have its password: it is asked for only when missing.
+    const std::optional<std::string> held =
+        playlist_password_known_missing(playlist.id) ? std::nullopt : std::optional<std::string>("-");
+    if (lacks_secret(playlist, held)) return std::string(kind.type_in_options);
+  } else if (trim(playlist.username.value_or("")).empty()) {
+    return std::string(kind.type_in_options);
   }
   return std::nullopt;
 }
 
 bool lacks_secret(const Playlist& playlist, const std::optional<std::string>& secret) {
   const bool no_secret = !secret || secret->empty();
-  switch (playlist.kind) {
-    case PlaylistKind::Xtream:
+  switch (provider(playlist.kind).secret) {
+    case SecretKind::AccountPassword:
       return !playlist.username || playlist.username->empty() || no_secret;
-    case PlaylistKind::Stalker:
+    case SecretKind::DeviceRecord:
       // The device record is optional: the portal may know the box by its MAC address alone.
       return trim(playlist.username.value_or("")).empty();
-    case PlaylistKind::M3U: {
+    case SecretKind::LinkPassword: {
       // The link as it is fetched: a "***" the saved password does not fill is what a backup left out.
       const std::string fetched = no_secret ? playlist.url : jobs::add_link_password(playlist.url, *secret);
       return is_masked_address(fetched) || (jobs::is_account_link(fetched) && !jobs::link_password(fetched));

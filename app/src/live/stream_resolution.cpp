@@ -10,6 +10,7 @@
 #include "db/stream_ref.h"
 #include "http/http.h"
 #include "live/tuning.h"
+#include "providers/provider.h"
 #include "spine/worker_slots.h"
 #include "stalker/device.h"
 #include "stalker/links.h"
@@ -95,7 +96,7 @@ std::expected<std::optional<PortalReach>, KeyringWaiting> portal_reach_for(const
     if (it != s->stalker_sessions.end() && it->second) return PortalReach{playlist_id, it->second, {}, {}, {}};
   }
   auto playlist = find_playlist(state, playlist_id);
-  if (!playlist || playlist->kind != PlaylistKind::Stalker) return std::optional<PortalReach>{};
+  if (!playlist || provider(playlist->kind).road != StreamRoad::Portal) return std::optional<PortalReach>{};
   const std::string mac(trim(playlist->username.value_or("")));
   if (mac.empty()) return std::optional<PortalReach>{};
   // A device record still being read is not an empty one: the portal would refuse the box.
@@ -208,7 +209,7 @@ std::expected<ArchivePlan, KeyringWaiting> plan_archive(const AppStateBox& state
     }
     case CatchupMode::Xtream: {
       std::optional<std::string> password;
-      if (playlist->kind == PlaylistKind::Xtream) {
+      if (provider(playlist->kind).road == StreamRoad::Account) {
         SecretAnswer asked = ask_playlist_secret(playlist->id, std::move(again));
         if (!asked) return std::unexpected(asked.error());
         password = std::move(*asked);

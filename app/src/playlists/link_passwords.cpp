@@ -9,6 +9,7 @@
 #include "http/http.h"
 #include "jobs/link_parts.h"
 #include "jobs/playlist_job.h"
+#include "providers/provider.h"
 #include "spine/console.h"
 #include "spine/handback.h"
 #include "spine/password_store.h"
@@ -27,7 +28,8 @@ void move_link_passwords_to_store(const AppStateBox& state) {
     auto playlists = list_playlists(s->db);
     if (!playlists) return;
     for (Playlist& p : *playlists)
-      if (p.kind == PlaylistKind::M3U && jobs::link_password(p.url)) found.push_back(std::move(p));
+      if (provider(p.kind).secret == SecretKind::LinkPassword && jobs::link_password(p.url))
+        found.push_back(std::move(p));
   }
   std::weak_ptr<BorrowCell<AppState>> weak_state = state;
   for (const Playlist& p : found) {

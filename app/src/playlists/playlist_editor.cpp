@@ -25,10 +25,12 @@
 #include "playlists/playlist_jobs_ui.h"
 #include "playlists/playlists_ui.h"
 #include "playlists_screen.h"
+#include "providers/provider.h"
 #include "screen_set.h"
 #include "spine/event_actions.h"
 #include "spine/flow_hooks.h"
 #include "spine/handback.h"
+#include "spine/qt_text.h"
 #include "spine/secrets_ui.h"
 #include "stalker/channels.h"
 #include "stalker/session.h"
@@ -155,7 +157,7 @@ struct TypedSecret {
 TypedSecret typed_secret(PlaylistKind kind, const PlaylistRequest& request) {
   if (const auto* x = std::get_if<jobs::XtreamSource>(&request.source)) {
     // An account link typed for an M3U playlist stays an M3U link: its channels keep their keys.
-    if (kind == PlaylistKind::M3U) return {std::nullopt, x->fallback_link, x->password};
+    if (provider(kind).secret == SecretKind::LinkPassword) return {std::nullopt, x->fallback_link, x->password};
     return {x->username, std::nullopt, x->password};
   }
   if (const auto* p = std::get_if<jobs::StalkerSource>(&request.source)) return {p->mac, std::nullopt, request.secret};
@@ -192,10 +194,7 @@ SignInAnswer check_sign_in(const jobs::JobSource& source) {
 }
 
 QString saved_toast(PlaylistKind kind) {
-  const char* what = kind == PlaylistKind::Xtream    ? "Password"
-                     : kind == PlaylistKind::Stalker ? "MAC address"
-                                                     : "Playlist link";
-  return QString::fromUtf8(what) + QStringLiteral(" saved: updating the playlist…");
+  return to_qstring(provider(kind).secret_name) + QStringLiteral(" saved: updating the playlist…");
 }
 
 Status store_typed(Db& db, int64_t id, const TypedSecret& typed) {
@@ -219,7 +218,7 @@ void sign_in_playlist(WindowScreen& window_screen, DialogsScreen& dialogs_screen
     playlists_screen.set_playlist_account_text(sentence);
   };
   // The add form's own check, with the address the library already has; an M3U link is the form's fourth text.
-  const bool m3u = playlist->kind == PlaylistKind::M3U;
+  const bool m3u = provider(playlist->kind).secret == SecretKind::LinkPassword;
   auto request = read_playlist_form(playlist_form_kind(playlist->kind), playlist->name, m3u ? "" : playlist->url,
                                     m3u ? "" : first.toStdString(), second.toStdString(),
                                     m3u ? first.toStdString() : third.toStdString());
@@ -229,9 +228,7 @@ void sign_in_playlist(WindowScreen& window_screen, DialogsScreen& dialogs_screen
     return refuse(
         QStringLiteral("This link still holds “***” where the backup left out its secrets: type the "
                        "link as your provider gave it."));
-  playlists_screen.set_playlist_account_text(playlist->kind == PlaylistKind::Stalker
-                                                 ? QStringLiteral("Checking the device on the portal…")
-                                                 : QStringLiteral("Checking the account…"));
+  playlists_screen.set_playlist_account_text(to_qstring(provider(playlist->kind).checking));
   const PlaylistKind kind = playlist->kind;
   const ScreenSetGuard weak(
       ScreenSet<WindowScreen, DialogsScreen, PlaylistsScreen>(window_screen, dialogs_screen, playlists_screen));

@@ -8,10 +8,10 @@
 #include "playlists/playlist_jobs_ui.h"
 #include "playlists/playlists_ui.h"
 #include "playlists_screen.h"
+#include "providers/provider.h"
 #include "screen_set.h"
 #include "spine/password_store.h"
 #include "spine/secrets_ui.h"
-#include "stalker/device.h"
 #include "window_screen.h"
 
 namespace kr {
@@ -65,24 +65,7 @@ void refresh_playlist_clicked(WindowScreen& window_screen, PlaylistsScreen& play
     return;
   }
 
-  jobs::JobSource source;
-  switch (playlist->kind) {
-    case PlaylistKind::M3U:
-      // An account link is stored without its password; the job puts the saved one back to fetch it.
-      source = jobs::M3uSource{playlist->url, password};
-      break;
-    case PlaylistKind::Xtream:
-      source = jobs::XtreamSource{playlist->url, playlist->username.value_or(""), password.value_or(""), std::nullopt};
-      break;
-    case PlaylistKind::Stalker: {
-      Device device;
-      if (password) {
-        if (auto read = read_device_json(*password)) device = *read;
-      }
-      source = jobs::StalkerSource{playlist->url, playlist->username.value_or(""), device};
-      break;
-    }
-  }
+  jobs::JobSource source = provider(playlist->kind).job_source(*playlist, password);
   {
     auto s = state->write();
     s->stalker_sessions.erase(playlist->id);

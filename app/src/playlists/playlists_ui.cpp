@@ -19,12 +19,14 @@
 #include "playlists/playlist_editor.h"
 #include "playlists/playlist_jobs_ui.h"
 #include "playlists_screen.h"
+#include "providers/provider.h"
 #include "record_model.h"
 #include "screen_set.h"
 #include "settings_screen.h"
 #include "spine/event_actions.h"
 #include "spine/handback.h"
 #include "spine/password_store.h"
+#include "spine/qt_text.h"
 #include "spine/secrets_ui.h"
 #include "spine/setting_saved.h"
 #include "spine/worker_slots.h"
@@ -69,7 +71,7 @@ struct XtreamCredentials {
 
 std::optional<XtreamCredentials> account_credentials(const Playlist& playlist,
                                                      const std::optional<std::string>& password) {
-  if (playlist.kind == PlaylistKind::Xtream) {
+  if (provider(playlist.kind).road == StreamRoad::Account) {
     if (!playlist.username || playlist.username->empty() || !password || password->empty()) return std::nullopt;
     return XtreamCredentials{playlist.url, *playlist.username, *password};
   }
@@ -250,7 +252,7 @@ void open_playlist_editor(PlaylistsScreen& window, const AppStateBox& state, int
   window.set_editing_playlist_enabled(playlist->enabled);
   window.set_editing_playlist_guide_link(QString::fromStdString(guide_link));
   window.set_editing_playlist_time_offset(QString::fromStdString(time_shift_label(playlist->time_offset_minutes)));
-  window.set_editing_playlist_is_xtream(playlist->kind == PlaylistKind::Xtream);
+  window.set_editing_playlist_is_xtream(provider(playlist->kind).secret == SecretKind::AccountPassword);
   window.set_editing_playlist_kind(QString::fromStdString(playlist_form_kind(playlist->kind)));
   window.set_editing_playlist_username(QString::fromStdString(playlist->username.value_or("")));
   forget_typed_secrets(window);
@@ -311,14 +313,11 @@ std::string stalker_account_line(const Result<StalkerAccountInfo>& info) {
 }
 
 std::string missing_secret_subject(const Playlist& playlist) {
-  const char* what = playlist.kind == PlaylistKind::Xtream    ? "The password for “"
-                     : playlist.kind == PlaylistKind::Stalker ? "The MAC address of “"
-                                                              : "The playlist link of “";
-  return what + playlist.name + "”";
+  return std::string(provider(playlist.kind).secret_subject) + playlist.name + "”";
 }
 
 std::string secret_not_saved_text(const Playlist& playlist) {
-  const bool account = playlist.kind == PlaylistKind::Xtream;
+  const bool account = provider(playlist.kind).secret_with_user_name;
   return missing_secret_subject(playlist) + " is not saved on this computer: open Options on the playlist and type " +
          (account ? "its username and password" : "it") + " there. Its favourites, locks and hidden items stay.";
 }
@@ -337,7 +336,7 @@ namespace {
 // The editor shows the fields that take the missing secret again.
 void ask_for_secret(PlaylistsScreen& window, const Playlist& playlist) {
   window.set_editing_playlist_needs_password(true);
-  const bool account = playlist.kind == PlaylistKind::Xtream;
+  const bool account = provider(playlist.kind).secret_with_user_name;
   window.set_playlist_account_text(
       QString::fromStdString(missing_secret_subject(playlist) + " is not saved on this computer: type " +
                              (account ? "the username and password" : "it") + " below and press Sign in."));
@@ -354,14 +353,15 @@ void check_playlist_account(PlaylistsScreen& window, const AppStateBox& state, c
   // "Check again" is offered only where a check can tell something.
   window.set_playlist_account_checkable(true);
   window.set_editing_playlist_needs_password(false);
-  if (playlist.kind == PlaylistKind::Stalker) {
+  const Provider& kind = provider(playlist.kind);
+  if (kind.road == StreamRoad::Portal) {
     auto reach = portal_reach_for(state, playlist.id, std::move(again));
     if (!reach) return window.set_playlist_account_text(QString::fromUtf8(kWaitingForKeyring));
     if (!*reach) {
       window.set_playlist_account_checkable(false);
       return ask_for_secret(window, playlist);
     }
-    window.set_playlist_account_text(QStringLiteral("Checking the device on the portal…"));
+    window.set_playlist_account_text(to_qstring(kind.checking));
     start_account_worker(window, state, playlist.id, "portal device check",
                          [reach = std::move(**reach), handback = main_handback()]() mutable {
                            auto session = reach_portal(reach, handback);
@@ -378,8 +378,8 @@ void check_playlist_account(PlaylistsScreen& window, const AppStateBox& state, c
   // A link a backup masked lacks its secret whatever the keyring holds; one that only keeps the place of its
   // password takes the keyring's.
   const bool masked =
-      playlist.kind == PlaylistKind::M3U && is_masked_address(jobs::add_link_password(playlist.url, "-"));
-  if (!masked && (playlist.kind == PlaylistKind::Xtream || !xtream::parse_xtream_get_url(playlist.url))) {
+      kind.secret == SecretKind::LinkPassword && is_masked_address(jobs::add_link_password(playlist.url, "-"));
+  if (!masked && (kind.road == StreamRoad::Account || !xtream::parse_xtream_get_url(playlist.url))) {
     SecretAnswer asked = ask_playlist_secret(playlist.id, std::move(again));
     // The fields show only once the keyring has said it holds none for this playlist.
     if (!asked) return window.set_playlist_account_text(QString::fromUtf8(kWaitingForKeyring));
@@ -387,7 +387,7 @@ void check_playlist_account(PlaylistsScreen& window, const AppStateBox& state, c
   }
   if (lacks_secret(playlist, password)) {
     // A password saved later makes an Xtream account checkable; a link is checked once it is typed.
-    window.set_playlist_account_checkable(playlist.kind == PlaylistKind::Xtream);
+    window.set_playlist_account_checkable(kind.road == StreamRoad::Account);
     return ask_for_secret(window, playlist);
   }
   std::optional<XtreamCredentials> credentials = account_credentials(playlist, password);

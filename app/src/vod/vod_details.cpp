@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "providers/provider.h"
 #include "spine/qt_text.h"
 #include "vod/vod_texts.h"
 #include "xtream/links.h"
@@ -87,8 +88,9 @@ EpisodeSource episode_source(const VodItem& item, const Playlist* playlist, bool
   if (!item.series) return EpisodeSource::None;
   if (stored) return EpisodeSource::Library;
   if (!playlist) return EpisodeSource::None;
-  if (playlist->kind == PlaylistKind::Stalker) return EpisodeSource::Portal;
-  if (playlist->kind != PlaylistKind::Xtream) return EpisodeSource::None;
+  const StreamRoad road = provider(playlist->kind).road;
+  if (road == StreamRoad::Portal) return EpisodeSource::Portal;
+  if (road != StreamRoad::Account) return EpisodeSource::None;
   if (keyring_waiting) return EpisodeSource::WaitingForKeyring;
   return has_password ? EpisodeSource::Provider : EpisodeSource::PasswordMissing;
 }
@@ -105,7 +107,7 @@ std::optional<DetailsRequest> details_request_for(const VodItem& item, const Pla
     }
     return std::nullopt;
   }
-  if (playlist.kind == PlaylistKind::Xtream) {
+  if (provider(playlist.kind).road == StreamRoad::Account) {
     if (auto account = xtream_account_of(playlist, password))
       return DetailsRequest{*account, SeriesDetails{t.source_key}};
     return std::nullopt;

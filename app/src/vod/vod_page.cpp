@@ -16,6 +16,7 @@
 #include "playback/ad_hooks.h"
 #include "playback/status_text.h"
 #include "profiles_screen.h"
+#include "providers/provider.h"
 #include "record_model.h"
 #include "screen_set.h"
 #include "spine/event_actions.h"
@@ -452,7 +453,7 @@ std::optional<std::pair<int64_t, std::string>> ask_for_title(VodScreen& window, 
   // An account's password, asked once; still being read is not missing.
   std::optional<std::string> password;
   bool keyring_waiting = false;
-  if (playlist && playlist->kind == PlaylistKind::Xtream) {
+  if (playlist && provider(playlist->kind).road == StreamRoad::Account) {
     SecretAnswer asked = ask_playlist_secret(playlist->id, again);
     if (!asked)
       keyring_waiting = true;

@@ -23,7 +23,7 @@
 #include "jobs/playlist_job.h"
 #include "parental/parental_settings.h"
 #include "profile/profile.h"
-#include "stalker/device.h"
+#include "providers/provider.h"
 
 namespace kr {
 namespace {
@@ -68,18 +68,10 @@ std::string_view unlock_duration_name(Db& db) {
   return kUnlockDurationNames[std::min<uint64_t>(*index, kUnlockDurationNames.size() - 1)];
 }
 
-std::string device_item(const std::string& mac, const std::optional<std::string>& secret) {
-  Device device;
-  if (secret) {
-    if (auto read = read_device_json(*secret)) device = *read;
-  }
-  return "s|" + mac + "|" + device.serial + "|" + device.device_id + "|" + device.device_id2 + "|" + device.signature;
-}
-
 // A playlist address with its secret put back where the library keeps it apart: an M3U account link is
 // stored without its password, which lives in the credential store.
 std::string full_address(const Playlist& playlist, const PasswordLookup& passwords) {
-  if (playlist.kind != PlaylistKind::M3U) return playlist.url;
+  if (provider(playlist.kind).secret != SecretKind::LinkPassword) return playlist.url;
   if (jobs::strip_link_password(playlist.url) != playlist.url) return playlist.url;
   auto secret = passwords(playlist.id);
   if (!secret) return playlist.url;
@@ -145,11 +137,7 @@ json playlists_section(const std::vector<Playlist>& playlists, const PasswordLoo
     const std::string masked = redact_credentials(p.url);
     const std::string full = full_address(p, passwords);
     if (masked != full) secrets.playlist_urls[key] = full;
-    if (p.kind == PlaylistKind::Xtream && p.username) {
-      if (auto password = passwords(p.id)) secrets.items[key] = "x|" + *p.username + "|" + *password;
-    } else if (p.kind == PlaylistKind::Stalker && p.username) {
-      secrets.items[key] = device_item(*p.username, passwords(p.id));
-    }
+    if (auto item = provider(p.kind).backup_item(p, [&] { return passwords(p.id); })) secrets.items[key] = *item;
     out.push_back({{"catchupOverride", nullptr},
                    {"content", "TV_AND_VOD"},
                    {"enabled", p.enabled},
@@ -177,7 +165,7 @@ Result<GuideSections> guide_sections(Db& db, const std::vector<Playlist>& playli
   GuideSections out;
   for (size_t i = 0; i < playlists.size(); ++i) {
     const Playlist& p = playlists[i];
-    if (p.kind != PlaylistKind::M3U) continue;
+    if (!provider(p.kind).backs_up_guide_link) continue;
     KR_TRY_ASSIGN(auto epg, get_epg_url(db, p.id));
     if (!epg) continue;
     const auto e = static_cast<int64_t>(out.sources.size());

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <set>
+#include <string>
+#include <variant>
+
+#include "providers/provider.h"
+#include "stalker/device.h"
+
+namespace kr {
+namespace {
+
+Playlist playlist_of(PlaylistKind kind, std::optional<std::string> username) {
+  Playlist p;
+  p.id = 7;
+  p.kind = kind;
+  p.url = "http://provider.test:8080/get.php?username=u&password=***";
+  p.username = std::move(username);
+  return p;
+}
+
+TEST(Providers, EveryKindHasOneEntryThatAnswersEveryQuestion) {
+  std::set<PlaylistKind> seen;
+  for (const Provider& p : providers()) {
+    SCOPED_TRACE(std::string(playlist_kind_text(p.kind)));
+    EXPECT_TRUE(seen.insert(p.kind).second);
+    EXPECT_EQ(&provider(p.kind), &p);
+    // The stored kind text reads back as this kind.
+    EXPECT_EQ(playlist_kind_from_text(playlist_kind_text(p.kind)), p.kind);
+    for (std::string_view text :
+         {p.label, p.report_word, p.secret_subject, p.secret_name, p.type_in_options, p.checking})
+      EXPECT_FALSE(text.empty());
+    ASSERT_NE(p.job_source, nullptr);
+    ASSERT_NE(p.backup_item, nullptr);
+  }
+  for (PlaylistKind kind : {PlaylistKind::M3U, PlaylistKind::Xtream, PlaylistKind::Stalker})
+    EXPECT_TRUE(seen.contains(kind));
+}
+
+// The references a kind's readers store take the road its entry names.
+TEST(Providers, AKindsReferencesTakeItsRoad) {
+  const struct {
+    PlaylistKind kind;
+    std::string_view ref;
+  } cases[] = {
+      {PlaylistKind::M3U, "http://host/live/1.ts"},
+      {PlaylistKind::Xtream, "xtream:live:12"},
+      {PlaylistKind::Xtream, "xtream:movie:3.mkv"},
+      {PlaylistKind::Stalker, "stalker-itv:ffrt http://localhost/ch/1"},
+      {PlaylistKind::Stalker, "stalker-vod:/media/7.mpg"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.ref));
+    EXPECT_EQ(StreamRef::read(c.ref).road(), provider(c.kind).road);
+  }
+}
+
+TEST(Providers, TheUpdateRoadGetsTheSecretWhereItsKindKeepsIt) {
+  const Playlist link = playlist_of(PlaylistKind::M3U, std::nullopt);
+  const auto m3u = provider(PlaylistKind::M3U).job_source(link, "s3cret");
+  ASSERT_TRUE(std::holds_alternative<jobs::M3uSource>(m3u));
+  EXPECT_EQ(std::get<jobs::M3uSource>(m3u).url, link.url);
+  EXPECT_EQ(std::get<jobs::M3uSource>(m3u).password, "s3cret");
+
+  const auto xtream = provider(PlaylistKind::Xtream).job_source(playlist_of(PlaylistKind::Xtream, "ann"), "pw");
+  ASSERT_TRUE(std::holds_alternative<jobs::XtreamSource>(xtream));
+  EXPECT_EQ(std::get<jobs::XtreamSource>(xtream).username, "ann");
+  EXPECT_EQ(std::get<jobs::XtreamSource>(xtream).password, "pw");
+  EXPECT_EQ(std::get<jobs::XtreamSource>(xtream).fallback_link, std::nullopt);
+
+  const Device device{"SN1", "ID1", "ID2", "SIG"};
+  const auto portal = provider(PlaylistKind::Stalker)
+                          .job_source(playlist_of(PlaylistKind::Stalker, "00:1A:79:00:00:01"), device_to_json(device));
+  ASSERT_TRUE(std::holds_alternative<jobs::StalkerSource>(portal));
+  EXPECT_EQ(std::get<jobs::StalkerSource>(portal).mac, "00:1A:79:00:00:01");
+  EXPECT_EQ(std::get<jobs::StalkerSource>(portal).device, device);
+  // A record that does not read is no device, not a failed update.
+  const auto broken = provider(PlaylistKind::Stalker).job_source(playlist_of(PlaylistKind::Stalker, "m"), "{");
+  EXPECT_EQ(std::get<jobs::StalkerSource>(broken).device, Device{});
+}
+
+TEST(Providers, TheBackupCarriesEachKindsSecretItem) {
+  int asked = 0;
+  const auto secret = [&](std::optional<std::string> value) {
+    return [&asked, value] {
+      ++asked;
+      return value;
+    };
+  };
+  const Device device{"SN1", "ID1", "", "SIG"};
+  const struct {
+    PlaylistKind kind;
+    std::optional<std::string> username;
+    std::optional<std::string> secret;
+    std::optional<std::string> item;
+  } cases[] = {
+      {PlaylistKind::M3U, std::nullopt, "pw", std::nullopt},
+      {PlaylistKind::Xtream, "ann", "pw", "x|ann|pw"},
+      {PlaylistKind::Xtream, "ann", std::nullopt, std::nullopt},
+      {PlaylistKind::Xtream, std::nullopt, "pw", std::nullopt},
+      {PlaylistKind::Stalker, "00:1A", device_to_json(device), "s|00:1A|SN1|ID1||SIG"},
+      {PlaylistKind::Stalker, "00:1A", std::nullopt, "s|00:1A||||"},
+      {PlaylistKind::Stalker, std::nullopt, std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(playlist_kind_text(c.kind)) + " " + c.username.value_or("-"));
+    EXPECT_EQ(provider(c.kind).backup_item(playlist_of(c.kind, c.username), secret(c.secret)), c.item);
+  }
+  // A link's password goes inside its sealed address, so the lookup is not asked for it.
+  asked = 0;
+  (void)provider(PlaylistKind::M3U).backup_item(playlist_of(PlaylistKind::M3U, std::nullopt), secret("pw"));
+  EXPECT_EQ(asked, 0);
+}
+
+}  // namespace
+}  // namespace kr
