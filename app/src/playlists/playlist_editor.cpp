@@ -15,7 +15,6 @@
 #include "db/playlists.h"
 #include "dialogs_screen.h"
 #include "guide_screen.h"
-#include "http/http.h"
 #include "jobs/playlist_job.h"
 #include "live/channel_list.h"
 #include "live_screen.h"
@@ -32,10 +31,7 @@
 #include "spine/handback.h"
 #include "spine/qt_text.h"
 #include "spine/secrets_ui.h"
-#include "stalker/channels.h"
-#include "stalker/session.h"
 #include "window_screen.h"
-#include "xtream/client.h"
 
 namespace kr {
 namespace {
@@ -165,34 +161,6 @@ TypedSecret typed_secret(PlaylistKind kind, const PlaylistRequest& request) {
   return {std::nullopt, jobs::strip_link_password(std::get<jobs::M3uSource>(request.source).url), request.secret};
 }
 
-struct SignInAnswer {
-  bool taken = false;
-  std::string line;  // empty when nothing was asked of the provider
-};
-
-// Worker thread: what sign-in asks of the provider, with its sentences.
-SignInAnswer check_sign_in(const jobs::JobSource& source) {
-  const std::vector<std::string> secrets = jobs::secrets_of(source);
-  if (const auto* x = std::get_if<jobs::XtreamSource>(&source)) {
-    const auto client = xtream::new_xtream_client(x->server, x->username, x->password);
-    const Result<xtream::XtreamAccount> login = xtream::xtream_login(client);
-    if (login) return {true, http::mask_credentials(xtream_account_line(login), secrets)};
-    // Sign-in falls back to an account link's playlist file unless the panel refused the account.
-    if (x->fallback_link && login.error().kind() != CoreError::Kind::LoginRefused) return {true, {}};
-    return {false, jobs::account_login_refusal(login.error(), secrets)};
-  }
-  if (const auto* p = std::get_if<jobs::StalkerSource>(&source)) {
-    auto session = stalker_connect(p->portal, p->mac, p->device);
-    if (session && !*session) session = std::unexpected(CoreError::message("The portal gave no session"));
-    if (!session) return {false, jobs::account_login_refusal(session.error(), secrets)};
-    const Result<StalkerAccountInfo> info = stalker_account_info(**session);
-    if (!info) return {false, jobs::account_login_refusal(info.error(), secrets)};
-    return {true, http::mask_credentials(stalker_account_line(info), secrets)};
-  }
-  // A plain link: its download, which the update makes, is sign-in's only check.
-  return {true, {}};
-}
-
 QString saved_toast(PlaylistKind kind) {
   return to_qstring(provider(kind).secret_name) + QStringLiteral(" saved: updating the playlist…");
 }
@@ -236,7 +204,7 @@ void sign_in_playlist(WindowScreen& window_screen, DialogsScreen& dialogs_screen
   const bool started = start_playlist_worker(
       "account sign-in", [weak, weak_state, playlists, id, kind, typed = std::move(typed),
                           source = std::move(request->source)](const std::shared_ptr<HandBack>& back) {
-        const SignInAnswer answer = check_sign_in(source);
+        const SignInAnswer answer = provider_of(source).check_sign_in(source);
         back->post([weak, weak_state, playlists, id, kind, typed, answer] {
           playlists->signing_in.erase(id);
           auto st = weak_state.lock();

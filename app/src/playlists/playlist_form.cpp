@@ -8,10 +8,8 @@
 #include "playback/status_text.h"
 #include "playlists/playlist_jobs_ui.h"
 #include "playlists_screen.h"
-#include "stalker/device.h"
-#include "stalker/session.h"
+#include "providers/provider.h"
 #include "window_screen.h"
-#include "xtream/links.h"
 
 namespace kr {
 namespace {
@@ -57,45 +55,16 @@ std::expected<PlaylistRequest, std::string> read_playlist_form(std::string_view 
   const std::string tidy_fourth =
       path_fourth.starts_with('/') || path_fourth.starts_with("~/") ? path_fourth : clean_form_text(fourth);
 
-  PlaylistRequest request;
-  if (kind == "xtream") {
-    // A password keeps its blanks.
-    const std::string password(third);
-    if (tidy_address.empty() || tidy_second.empty() || password.empty())
-      return std::unexpected("Fill in the server address, username and password.");
-    request.secret = password;
-    request.source = jobs::XtreamSource{tidy_address, tidy_second, password, std::nullopt};
-  } else if (kind == "stalker") {
-    if (tidy_address.empty() || tidy_second.empty())
-      return std::unexpected("Fill in the portal address and the MAC address.");
-    const std::string mac = ascii_upper(tidy_second);
-    if (!is_valid_mac(mac)) return std::unexpected("The MAC address must look like 00:1A:79:12:34:56.");
-    Device device;
-    device.serial = trimmed(third);
-    device.device_id = tidy_fourth;
-    request.secret = device_to_json(device);
-    request.source = jobs::StalkerSource{tidy_address, mac, device};
-  } else {
-    const std::string link = typed_playlist_link(tidy_fourth);
-    const bool local = jobs::local_playlist_file(link).has_value();
-    if (!local && !link.starts_with("http://") && !link.starts_with("https://"))
-      return std::unexpected("The playlist link starts with http:// or https://.");
-    if (local) {
-      request.source = jobs::M3uSource{link, std::nullopt};
-    } else if (auto account = xtream::parse_xtream_get_url(link)) {
-      // An account link: kept as an account, its fallback link stored without the password.
-      request.secret = account->password;
-      request.source =
-          jobs::XtreamSource{account->server, account->username, account->password, jobs::strip_link_password(link)};
-    } else {
-      // A password in a plain link goes to the credential store; the job keeps it out of the library.
-      request.secret = jobs::link_password(link);
-      request.source = jobs::M3uSource{link, std::nullopt};
-    }
-  }
+  // An id no kind has is read as an M3U link, named after the address.
+  const Provider* named = provider_of_form(kind);
+  const Provider& reader = named ? *named : provider(PlaylistKind::M3U);
+  const FormTexts texts{tidy_address, tidy_second, std::string(third), tidy_fourth, typed_playlist_link(tidy_fourth)};
+  auto read = reader.read_form(texts);
+  if (!read) return std::unexpected(std::move(read.error()));
+  PlaylistRequest request{{}, std::move(read->source), std::move(read->secret)};
   request.name = !tidy_name.empty()
                      ? tidy_name
-                     : playlist_name_from_address(kind == "m3u" ? typed_playlist_link(tidy_fourth) : tidy_address);
+                     : playlist_name_from_address(named && named->named_by_link ? texts.link : tidy_address);
   return request;
 }
 

@@ -19,8 +19,6 @@
 #include "playlists/playlists_state.h"
 #include "screen_set.h"
 #include "spine/app_state.h"
-#include "stalker/channels.h"
-#include "xtream/client.h"
 
 namespace kr {
 
@@ -75,12 +73,6 @@ std::string secret_not_saved_text(const Playlist& playlist);
 std::string playlist_form_kind(PlaylistKind kind);
 // The secrets typed in the editor leave the window.
 void forget_typed_secrets(PlaylistsScreen& window);
-
-// The result lines of the two checks.
-std::string xtream_account_line(const Result<xtream::XtreamAccount>& account);
-std::string stalker_account_line(const Result<StalkerAccountInfo>& info);
-// "5 March 2026" in the local time zone; none when the instant cannot be represented.
-std::optional<std::string> account_date_text(int64_t unix_seconds);
 
 // Guide ids offered by the open guide-matching dialog (at most 300); nothing when no dialog is open.
 void fill_guide_matching_rows(PlaylistsScreen& window, const AppStateBox& state, const PlaylistsState& playlists,

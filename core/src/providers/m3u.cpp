@@ -1,4 +1,6 @@
+#include "jobs/link_parts.h"
 #include "providers/kinds.h"
+#include "xtream/links.h"
 
 namespace kr {
 namespace {
@@ -11,11 +13,31 @@ jobs::JobSource m3u_source(const Playlist& playlist, const std::optional<std::st
 // The link's password travels inside the backup's sealed address instead.
 std::optional<std::string> no_item(const Playlist&, const SecretOf&) { return std::nullopt; }
 
+// A plain link: its download, which the update makes, is sign-in's only check.
+SignInAnswer link_sign_in(const jobs::JobSource&) { return {true, {}}; }
+
+std::expected<FormRequest, std::string> read_link_form(const FormTexts& texts) {
+  const std::string& link = texts.link;
+  const bool local = jobs::local_playlist_file(link).has_value();
+  if (!local && !link.starts_with("http://") && !link.starts_with("https://"))
+    return std::unexpected("The playlist link starts with http:// or https://.");
+  if (local) return FormRequest{jobs::M3uSource{link, std::nullopt}, std::nullopt};
+  if (auto account = xtream::parse_xtream_get_url(link)) {
+    // An account link: kept as an account, its fallback link stored without the password.
+    return FormRequest{
+        jobs::XtreamSource{account->server, account->username, account->password, jobs::strip_link_password(link)},
+        account->password};
+  }
+  // A password in a plain link goes to the credential store; the job keeps it out of the library.
+  return FormRequest{jobs::M3uSource{link, std::nullopt}, jobs::link_password(link)};
+}
+
 }  // namespace
 
 Provider m3u_provider() {
   return Provider{
       .kind = PlaylistKind::M3U,
+      .form_kind = "m3u",
       .label = "M3U",
       .report_word = "M3u",
       .road = StreamRoad::AsIs,
@@ -28,6 +50,9 @@ Provider m3u_provider() {
       .backs_up_guide_link = true,
       .job_source = m3u_source,
       .backup_item = no_item,
+      .read_form = read_link_form,
+      .named_by_link = true,
+      .check_sign_in = link_sign_in,
   };
 }
 

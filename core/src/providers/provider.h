@@ -5,6 +5,7 @@
 // answers in its own file of this folder, and `providers/table.cpp` lists the kinds; a new kind is its own
 // folder beside xtream/, stalker/ and m3u/, its file here and its row in the table.
 
+#include <expected>
 #include <functional>
 #include <optional>
 #include <span>
@@ -27,8 +28,30 @@ enum class SecretKind {
 // A playlist's secret when it is asked for: the lookup may be slow, so each kind asks only when it needs it.
 using SecretOf = std::function<std::optional<std::string>()>;
 
+// What signing in asked of the provider: whether the request is taken, and the line that says how the account
+// stands or why it was refused (empty when nothing was asked).
+struct SignInAnswer {
+  bool taken = false;
+  std::string line;
+};
+
+// The add form's texts as the form has tidied them.
+struct FormTexts {
+  std::string address;  // a server's or a portal's address
+  std::string second;   // a user name, a MAC address
+  std::string third;    // a password as typed (it keeps its blanks), a serial number
+  std::string fourth;   // a device id
+  std::string link;     // the fourth text as a playlist link (a path made a file link)
+};
+// A form that passed its kind's checks: the update's road and what the credential store is to keep.
+struct FormRequest {
+  jobs::JobSource source;
+  std::optional<std::string> secret;
+};
+
 struct Provider {
   PlaylistKind kind;
+  std::string_view form_kind;    // the add form's id of the kind
   std::string_view label;        // the playlist row's kind
   std::string_view report_word;  // the diagnostic report's kind
   // How the kind's own references play; also where a series' missing episodes and a film's details are
@@ -48,10 +71,20 @@ struct Provider {
   jobs::JobSource (*job_source)(const Playlist& playlist, const std::optional<std::string>& secret);
   // The backup's sealed item of the playlist's secret; none when it has none to carry.
   std::optional<std::string> (*backup_item)(const Playlist& playlist, const SecretOf& secret);
+  // The add form's request of the kind, or the sentence that refuses the form.
+  std::expected<FormRequest, std::string> (*read_form)(const FormTexts& texts);
+  // An unnamed playlist is named after its link rather than its address.
+  bool named_by_link;
+  // Worker thread: signing in with a request on the kind's road (`source` holds the kind's own source).
+  SignInAnswer (*check_sign_in)(const jobs::JobSource& source);
 };
 
 // The entry of `kind`; every kind has one.
 const Provider& provider(PlaylistKind kind);
+// The kind whose road a request takes: an account link typed as an M3U link signs in as an account.
+const Provider& provider_of(const jobs::JobSource& source);
+// The kind whose add form id is `form_kind`; none when no kind has that id.
+const Provider* provider_of_form(std::string_view form_kind);
 // Every kind, in the table's order.
 std::span<const Provider> providers();
 

@@ -1,5 +1,13 @@
+#include <variant>
+#include <vector>
+
+#include "base/text.h"
+#include "http/http.h"
+#include "providers/account_lines.h"
 #include "providers/kinds.h"
+#include "stalker/channels.h"
 #include "stalker/device.h"
+#include "stalker/session.h"
 
 namespace kr {
 namespace {
@@ -21,11 +29,34 @@ std::optional<std::string> device_item(const Playlist& playlist, const SecretOf&
          device.signature;
 }
 
+std::expected<FormRequest, std::string> read_portal_form(const FormTexts& texts) {
+  if (texts.address.empty() || texts.second.empty())
+    return std::unexpected("Fill in the portal address and the MAC address.");
+  const std::string mac = ascii_upper(texts.second);
+  if (!is_valid_mac(mac)) return std::unexpected("The MAC address must look like 00:1A:79:12:34:56.");
+  Device device;
+  device.serial = trimmed(texts.third);
+  device.device_id = texts.fourth;
+  return FormRequest{jobs::StalkerSource{texts.address, mac, device}, device_to_json(device)};
+}
+
+SignInAnswer portal_sign_in(const jobs::JobSource& source) {
+  const auto& p = std::get<jobs::StalkerSource>(source);
+  const std::vector<std::string> secrets = jobs::secrets_of(source);
+  auto session = stalker_connect(p.portal, p.mac, p.device);
+  if (session && !*session) session = std::unexpected(CoreError::message("The portal gave no session"));
+  if (!session) return {false, jobs::account_login_refusal(session.error(), secrets)};
+  const Result<StalkerAccountInfo> info = stalker_account_info(**session);
+  if (!info) return {false, jobs::account_login_refusal(info.error(), secrets)};
+  return {true, http::mask_credentials(stalker_account_line(info), secrets)};
+}
+
 }  // namespace
 
 Provider stalker_provider() {
   return Provider{
       .kind = PlaylistKind::Stalker,
+      .form_kind = "stalker",
       .label = "Stalker portal",
       .report_word = "Stalker",
       .road = StreamRoad::Portal,
@@ -38,6 +69,9 @@ Provider stalker_provider() {
       .backs_up_guide_link = false,
       .job_source = portal_source,
       .backup_item = device_item,
+      .read_form = read_portal_form,
+      .named_by_link = false,
+      .check_sign_in = portal_sign_in,
   };
 }
 

@@ -1,4 +1,5 @@
 #include <array>
+#include <variant>
 
 #include "providers/kinds.h"
 #include "providers/provider.h"
@@ -18,6 +19,18 @@ const Provider& provider(PlaylistKind kind) {
   for (const Provider& p : table())
     if (p.kind == kind) return p;
   return table().front();
+}
+
+const Provider& provider_of(const jobs::JobSource& source) {
+  if (std::holds_alternative<jobs::XtreamSource>(source)) return provider(PlaylistKind::Xtream);
+  if (std::holds_alternative<jobs::StalkerSource>(source)) return provider(PlaylistKind::Stalker);
+  return provider(PlaylistKind::M3U);
+}
+
+const Provider* provider_of_form(std::string_view form_kind) {
+  for (const Provider& p : table())
+    if (p.form_kind == form_kind) return &p;
+  return nullptr;
 }
 
 std::span<const Provider> providers() { return table(); }

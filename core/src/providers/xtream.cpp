@@ -1,4 +1,10 @@
+#include <variant>
+#include <vector>
+
+#include "http/http.h"
+#include "providers/account_lines.h"
 #include "providers/kinds.h"
+#include "xtream/client.h"
 
 namespace kr {
 namespace {
@@ -14,11 +20,31 @@ std::optional<std::string> account_item(const Playlist& playlist, const SecretOf
   return "x|" + *playlist.username + "|" + *password;
 }
 
+std::expected<FormRequest, std::string> read_account_form(const FormTexts& texts) {
+  // A password keeps its blanks.
+  const std::string& password = texts.third;
+  if (texts.address.empty() || texts.second.empty() || password.empty())
+    return std::unexpected("Fill in the server address, username and password.");
+  return FormRequest{jobs::XtreamSource{texts.address, texts.second, password, std::nullopt}, password};
+}
+
+SignInAnswer account_sign_in(const jobs::JobSource& source) {
+  const auto& x = std::get<jobs::XtreamSource>(source);
+  const std::vector<std::string> secrets = jobs::secrets_of(source);
+  const auto client = xtream::new_xtream_client(x.server, x.username, x.password);
+  const Result<xtream::XtreamAccount> login = xtream::xtream_login(client);
+  if (login) return {true, http::mask_credentials(xtream_account_line(login), secrets)};
+  // Sign-in falls back to an account link's playlist file unless the panel refused the account.
+  if (x.fallback_link && login.error().kind() != CoreError::Kind::LoginRefused) return {true, {}};
+  return {false, jobs::account_login_refusal(login.error(), secrets)};
+}
+
 }  // namespace
 
 Provider xtream_provider() {
   return Provider{
       .kind = PlaylistKind::Xtream,
+      .form_kind = "xtream",
       .label = "Xtream Codes",
       .report_word = "Xtream",
       .road = StreamRoad::Account,
@@ -31,6 +57,9 @@ Provider xtream_provider() {
       .backs_up_guide_link = false,
       .job_source = xtream_source,
       .backup_item = account_item,
+      .read_form = read_account_form,
+      .named_by_link = false,
+      .check_sign_in = account_sign_in,
   };
 }
 

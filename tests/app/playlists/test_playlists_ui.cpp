@@ -15,6 +15,7 @@
 #include "db/settings.h"
 #include "playlists/playlists_ui.h"
 #include "playlists/test_playlist_fixture.h"
+#include "providers/account_lines.h"
 #include "record_model.h"
 #include "stalker/device.h"
 #include "support/fake_stalker.h"

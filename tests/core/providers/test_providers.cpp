@@ -33,9 +33,14 @@ TEST(Providers, EveryKindHasOneEntryThatAnswersEveryQuestion) {
       EXPECT_FALSE(text.empty());
     ASSERT_NE(p.job_source, nullptr);
     ASSERT_NE(p.backup_item, nullptr);
+    ASSERT_NE(p.check_sign_in, nullptr);
+    ASSERT_NE(p.read_form, nullptr);
+    // The editor opens the add form's tab of the kind.
+    EXPECT_EQ(provider_of_form(p.form_kind), &p);
   }
   for (PlaylistKind kind : {PlaylistKind::M3U, PlaylistKind::Xtream, PlaylistKind::Stalker})
     EXPECT_TRUE(seen.contains(kind));
+  EXPECT_EQ(provider_of_form("M3U"), nullptr);
 }
 
 // The references a kind's readers store take the road its entry names.
@@ -78,6 +83,19 @@ TEST(Providers, TheUpdateRoadGetsTheSecretWhereItsKindKeepsIt) {
   // A record that does not read is no device, not a failed update.
   const auto broken = provider(PlaylistKind::Stalker).job_source(playlist_of(PlaylistKind::Stalker, "m"), "{");
   EXPECT_EQ(std::get<jobs::StalkerSource>(broken).device, Device{});
+}
+
+TEST(Providers, ARequestSignsInWithTheKindOfItsRoad) {
+  // An account link typed as a link is an account's request.
+  EXPECT_EQ(provider_of(jobs::XtreamSource{"http://h", "u", "p", "http://h/get.php?username=u"}).kind,
+            PlaylistKind::Xtream);
+  EXPECT_EQ(provider_of(jobs::StalkerSource{"http://h/c/", "00:1A:79:00:00:01", {}}).kind, PlaylistKind::Stalker);
+  const jobs::JobSource link = jobs::M3uSource{"http://h/list.m3u", std::nullopt};
+  EXPECT_EQ(provider_of(link).kind, PlaylistKind::M3U);
+  // A plain link asks nothing at sign-in: its download is its check.
+  const SignInAnswer answer = provider_of(link).check_sign_in(link);
+  EXPECT_TRUE(answer.taken);
+  EXPECT_EQ(answer.line, "");
 }
 
 TEST(Providers, TheBackupCarriesEachKindsSecretItem) {
