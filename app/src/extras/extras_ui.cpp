@@ -24,6 +24,7 @@
 #include "live/tuning.h"
 #include "live_screen.h"
 #include "player_screen.h"
+#include "providers/films.h"
 #include "providers/provider.h"
 #include "record_model.h"
 #include "recordings/recordings_ui.h"
@@ -36,12 +37,9 @@
 #include "spine/qt_text.h"
 #include "spine/slots.h"
 #include "spine/worker_slots.h"
-#include "stalker/vod.h"
 #include "vod/vod_handoff.h"
 #include "vod_screen.h"
 #include "window_screen.h"
-#include "xtream/client.h"
-#include "xtream/details.h"
 
 namespace kr {
 
@@ -375,9 +373,8 @@ std::optional<FollowNotice> run_follow_check(const std::filesystem::path& db_pat
     if (account && (account->xtream || account->portal)) {
       Result<std::vector<Episode>> episodes = std::unexpected(CoreError::message(""));
       if (account->xtream) {
-        const auto client =
-            xtream::new_xtream_client(account->xtream->server, account->xtream->username, account->xtream->password);
-        episodes = xtream::xtream_series_episodes(client, playlist_id, series_key);
+        const FollowAccount::Xtream& x = *account->xtream;
+        episodes = account_series_episodes(XtreamAccount{x.server, x.username, x.password}, playlist_id, series_key);
       } else {
         std::optional<StalkerSessionPtr> session = account->portal->session;
         if (!session) {
@@ -385,7 +382,7 @@ std::optional<FollowNotice> run_follow_check(const std::filesystem::path& db_pat
           if (auto connected = stalker_connect(account->portal->address, account->portal->mac, account->portal->device))
             session = *connected;
         }
-        if (session && *session) episodes = stalker_series_episodes(**session, playlist_id, series_key);
+        if (session && *session) episodes = portal_series_episodes(**session, playlist_id, series_key);
       }
       if (!episodes) continue;
       (void)replace_episodes(db, playlist_id, series_key, *episodes);

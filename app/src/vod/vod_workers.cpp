@@ -9,9 +9,7 @@
 #include "spine/event_actions.h"
 #include "spine/handback.h"
 #include "spine/worker_slots.h"
-#include "stalker/vod.h"
 #include "vod_screen.h"
-#include "xtream/lists.h"
 
 namespace kr {
 
@@ -75,19 +73,7 @@ bool start_details_worker(VodScreen& window, DetailsRequest request, std::string
   ScreenGuard<VodScreen> weak(window);
   return start_worker("vod details", [request = std::move(request), reference = std::move(reference),
                                       weak](std::shared_ptr<HandBack> handback) {
-    const xtream::XtreamClient client =
-        xtream::new_xtream_client(request.account.server, request.account.username, request.account.password);
-    VodInfoEntry entry;
-    if (const auto* film = std::get_if<FilmDetails>(&request.what)) {
-      if (auto info = xtream::xtream_vod_info(client, film->film_id)) entry = std::move(*info);
-    } else if (const auto* series = std::get_if<SeriesDetails>(&request.what)) {
-      if (auto info = xtream::xtream_series_info(client, series->series_id)) entry = std::move(*info);
-    } else {
-      const auto& by_name = std::get<SeriesByName>(request.what);
-      if (auto info = xtream::xtream_find_series_info(client, by_name.category, by_name.name); info && *info)
-        entry = std::move(**info);
-    }
-    store_vod_info(reference, std::move(entry));
+    store_vod_info(reference, account_details(request));
     handback->post([weak, reference] {
       if (window_here(weak.window_object())) vod_worker_hooks().details_arrived(reference);
     });
@@ -107,16 +93,15 @@ std::string store_fetched_episodes(const Result<std::vector<Episode>>& fetched, 
 bool start_xtream_episodes_worker(VodScreen& window, XtreamAccount account, std::string series_key,
                                   std::filesystem::path db_path, int64_t playlist_id) {
   ScreenGuard<VodScreen> weak(window);
-  return start_worker(
-      "xtream episodes", [account = std::move(account), series_key = std::move(series_key),
-                          db_path = std::move(db_path), playlist_id, weak](std::shared_ptr<HandBack> handback) {
-        const auto client = xtream::new_xtream_client(account.server, account.username, account.password);
-        TextCuts cuts;
-        const auto fetched = xtream::xtream_series_episodes(client, playlist_id, series_key, &cuts);
-        std::string message = store_fetched_episodes(fetched, db_path, playlist_id, series_key);
-        if (message.empty()) message = jobs::text_cuts_note(cuts).value_or("");
-        post_episodes(handback, weak, playlist_id, series_key, std::move(message));
-      });
+  return start_worker("xtream episodes",
+                      [account = std::move(account), series_key = std::move(series_key), db_path = std::move(db_path),
+                       playlist_id, weak](std::shared_ptr<HandBack> handback) {
+                        TextCuts cuts;
+                        const auto fetched = account_series_episodes(account, playlist_id, series_key, &cuts);
+                        std::string message = store_fetched_episodes(fetched, db_path, playlist_id, series_key);
+                        if (message.empty()) message = jobs::text_cuts_note(cuts).value_or("");
+                        post_episodes(handback, weak, playlist_id, series_key, std::move(message));
+                      });
 }
 
 bool start_stalker_episodes_worker(VodScreen& window, PortalReach portal, std::string series_key,
@@ -127,7 +112,7 @@ bool start_stalker_episodes_worker(VodScreen& window, PortalReach portal, std::s
                                           weak](std::shared_ptr<HandBack> handback) mutable {
     auto session = reach_portal(portal, handback);
     const Result<std::vector<Episode>> fetched = session
-                                                     ? stalker_series_episodes(**session, playlist_id, series_key)
+                                                     ? portal_series_episodes(**session, playlist_id, series_key)
                                                      : Result<std::vector<Episode>>(std::unexpected(session.error()));
     post_episodes(handback, weak, playlist_id, series_key,
                   store_fetched_episodes(fetched, db_path, playlist_id, series_key));

@@ -8,11 +8,9 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <variant>
 
 #include "live/stream_resolution.h"
-#include "stalker/session.h"
-#include "xtream/details.h"
+#include "providers/films.h"
 
 namespace kr {
 
@@ -25,27 +23,6 @@ using VodInfoEntry = std::optional<VodInfo>;
 std::optional<VodInfoEntry> cached_vod_info(const std::string& reference);
 void store_vod_info(const std::string& reference, VodInfoEntry entry);
 void clear_vod_info_cache_for_tests();
-
-struct XtreamAccount {
-  std::string server;
-  std::string username;
-  std::string password;
-};
-
-struct FilmDetails {
-  std::string film_id;
-};
-struct SeriesDetails {
-  std::string series_id;
-};
-struct SeriesByName {
-  std::string category;
-  std::string name;
-};
-struct DetailsRequest {
-  XtreamAccount account;
-  std::variant<FilmDetails, SeriesDetails, SeriesByName> what;
-};
 
 // Where the workers' answers go, filled by the wiring with the films and series pages' handlers. They take no
 // window: the wiring acts on the one it was wired to. UI thread only.
