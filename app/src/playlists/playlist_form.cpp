@@ -55,16 +55,16 @@ std::expected<PlaylistRequest, std::string> read_playlist_form(std::string_view 
   const std::string tidy_fourth =
       path_fourth.starts_with('/') || path_fourth.starts_with("~/") ? path_fourth : clean_form_text(fourth);
 
-  // An id no kind has is read as an M3U link, named after the address.
-  const Provider* named = provider_of_form(kind);
-  const Provider& reader = named ? *named : provider(PlaylistKind::M3U);
+  const Provider& reader = provider_of_form(kind);
   const FormTexts texts{tidy_address, tidy_second, std::string(third), tidy_fourth, typed_playlist_link(tidy_fourth)};
   auto read = reader.read_form(texts);
   if (!read) return std::unexpected(std::move(read.error()));
   PlaylistRequest request{{}, std::move(read->source), std::move(read->secret)};
-  request.name = !tidy_name.empty()
-                     ? tidy_name
-                     : playlist_name_from_address(named && named->named_by_link ? texts.link : tidy_address);
+  // An id no kind has reads as a link but is named after the address.
+  request.name =
+      !tidy_name.empty()
+          ? tidy_name
+          : playlist_name_from_address(reader.named_by_link && reader.form_kind == kind ? texts.link : tidy_address);
   return request;
 }
 

@@ -83,8 +83,8 @@ struct Provider {
 const Provider& provider(PlaylistKind kind);
 // The kind whose road a request takes: an account link typed as an M3U link signs in as an account.
 const Provider& provider_of(const jobs::JobSource& source);
-// The kind whose add form id is `form_kind`; none when no kind has that id.
-const Provider* provider_of_form(std::string_view form_kind);
+// The kind whose add form id is `form_kind`; an id no kind has reads as an M3U link.
+const Provider& provider_of_form(std::string_view form_kind);
 // Every kind, in the table's order.
 std::span<const Provider> providers();
 

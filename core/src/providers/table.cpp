@@ -27,10 +27,10 @@ const Provider& provider_of(const jobs::JobSource& source) {
   return provider(PlaylistKind::M3U);
 }
 
-const Provider* provider_of_form(std::string_view form_kind) {
+const Provider& provider_of_form(std::string_view form_kind) {
   for (const Provider& p : table())
-    if (p.form_kind == form_kind) return &p;
-  return nullptr;
+    if (p.form_kind == form_kind) return p;
+  return provider(PlaylistKind::M3U);
 }
 
 std::span<const Provider> providers() { return table(); }

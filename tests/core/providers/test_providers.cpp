@@ -36,11 +36,11 @@ TEST(Providers, EveryKindHasOneEntryThatAnswersEveryQuestion) {
     ASSERT_NE(p.check_sign_in, nullptr);
     ASSERT_NE(p.read_form, nullptr);
     // The editor opens the add form's tab of the kind.
-    EXPECT_EQ(provider_of_form(p.form_kind), &p);
+    EXPECT_EQ(&provider_of_form(p.form_kind), &p);
   }
   for (PlaylistKind kind : {PlaylistKind::M3U, PlaylistKind::Xtream, PlaylistKind::Stalker})
     EXPECT_TRUE(seen.contains(kind));
-  EXPECT_EQ(provider_of_form("M3U"), nullptr);
+  EXPECT_EQ(&provider_of_form("M3U"), &provider(PlaylistKind::M3U));
 }
 
 // The references a kind's readers store take the road its entry names.
