@@ -26,7 +26,7 @@
 #include "jobs/link_parts.h"
 #include "jobs/playlist_job.h"
 #include "parental/parental_settings.h"
-#include "stalker/device.h"
+#include "providers/provider.h"
 
 namespace kr {
 namespace {
@@ -559,29 +559,6 @@ class BackupReader : public CappedSax<BackupReader> {
   std::set<int64_t> playlist_keys_;
 };
 
-struct Credentials {
-  std::optional<std::string> username;
-  std::optional<std::string> secret;
-};
-
-Credentials read_item(std::string_view item) {
-  if (item.starts_with("x|")) {
-    const std::string_view rest = item.substr(2);
-    const size_t bar = rest.find('|');
-    if (bar == std::string_view::npos) return {};
-    return {std::string(rest.substr(0, bar)), std::string(rest.substr(bar + 1))};
-  }
-  if (item.starts_with("s|")) {
-    const auto fields = split(item.substr(2), '|');
-    const auto field = [&](size_t i) { return i < fields.size() ? std::string(fields[i]) : std::string(); };
-    Credentials c;
-    if (!field(0).empty()) c.username = field(0);
-    c.secret = device_to_json(Device{field(1), field(2), field(3), field(4)});
-    return c;
-  }
-  return {};
-}
-
 template <class... A>
 Status run(Db& db, const char* sql, const A&... args) {
   KR_TRY_ASSIGN(auto st, db.prepare(sql));
@@ -748,13 +725,14 @@ Result<IdMap> import_playlists(Db& db, const std::vector<Entry>& playlists, cons
     const Entry& p = *entry;
     const int64_t key = read_int(p, "key", 0);
     const std::string type = read_text(p, "type", "");
-    if (type != "M3U" && type != "XTREAM" && type != "STALKER") continue;
+    const Provider* kind = provider_named(type);
+    if (!kind) continue;
     std::string url = saved_text(saved.playlist_urls, key).value_or(read_text(p, "url", ""));
-    Credentials credentials;
-    if (auto item = saved_text(saved.items, key); item && item->size() >= 2) credentials = read_item(*item);
+    BackupCredentials credentials;
+    if (auto item = saved_text(saved.items, key); item && item->size() >= 2) credentials = read_backup_item(*item);
     // The library keeps an M3U account link without its password, which goes to the credential store. A
     // masked link's "***" is no password: it is kept as it is, to be typed again.
-    if (type == "M3U" && !is_masked_address(url)) {
+    if (kind->secret == SecretKind::LinkPassword && !is_masked_address(url)) {
       if (auto password = jobs::link_password(url)) {
         url = jobs::strip_link_password(url);
         credentials.secret = *password;

@@ -13,6 +13,8 @@ jobs::JobSource m3u_source(const Playlist& playlist, const std::optional<std::st
 // The link's password travels inside the backup's sealed address instead.
 std::optional<std::string> no_item(const Playlist&, const SecretOf&) { return std::nullopt; }
 
+std::optional<BackupCredentials> no_credentials(std::string_view) { return std::nullopt; }
+
 // A plain link: its download, which the update makes, is sign-in's only check.
 SignInAnswer link_sign_in(const jobs::JobSource&) { return {true, {}}; }
 
@@ -50,6 +52,7 @@ Provider m3u_provider() {
       .backs_up_guide_link = true,
       .job_source = m3u_source,
       .backup_item = no_item,
+      .read_backup_item = no_credentials,
       .read_form = read_link_form,
       .named_by_link = true,
       .check_sign_in = link_sign_in,

@@ -28,6 +28,12 @@ enum class SecretKind {
 // A playlist's secret when it is asked for: the lookup may be slow, so each kind asks only when it needs it.
 using SecretOf = std::function<std::optional<std::string>()>;
 
+// A backup's sealed item read back: the user name the library keeps and the secret for the credential store.
+struct BackupCredentials {
+  std::optional<std::string> username;
+  std::optional<std::string> secret;
+};
+
 // What signing in asked of the provider: whether the request is taken, and the line that says how the account
 // stands or why it was refused (empty when nothing was asked).
 struct SignInAnswer {
@@ -71,6 +77,8 @@ struct Provider {
   jobs::JobSource (*job_source)(const Playlist& playlist, const std::optional<std::string>& secret);
   // The backup's sealed item of the playlist's secret; none when it has none to carry.
   std::optional<std::string> (*backup_item)(const Playlist& playlist, const SecretOf& secret);
+  // A sealed item read back; none when the item is not of the kind's form.
+  std::optional<BackupCredentials> (*read_backup_item)(std::string_view item);
   // The add form's request of the kind, or the sentence that refuses the form.
   std::expected<FormRequest, std::string> (*read_form)(const FormTexts& texts);
   // An unnamed playlist is named after its link rather than its address.
@@ -85,6 +93,10 @@ const Provider& provider(PlaylistKind kind);
 const Provider& provider_of(const jobs::JobSource& source);
 // The kind whose add form id is `form_kind`; an id no kind has reads as an M3U link.
 const Provider& provider_of_form(std::string_view form_kind);
+// The kind a backup or the library names by its stored text exactly; none for a kind this program does not know.
+const Provider* provider_named(std::string_view kind_text);
+// A backup's sealed item read back by the kind whose form it has; nothing when it has none.
+BackupCredentials read_backup_item(std::string_view item);
 // Every kind, in the table's order.
 std::span<const Provider> providers();
 

@@ -29,6 +29,16 @@ std::optional<std::string> device_item(const Playlist& playlist, const SecretOf&
          device.signature;
 }
 
+std::optional<BackupCredentials> read_device_item(std::string_view item) {
+  if (!item.starts_with("s|")) return std::nullopt;
+  const auto fields = split(item.substr(2), '|');
+  const auto field = [&](size_t i) { return i < fields.size() ? std::string(fields[i]) : std::string(); };
+  BackupCredentials c;
+  if (!field(0).empty()) c.username = field(0);
+  c.secret = device_to_json(Device{field(1), field(2), field(3), field(4)});
+  return c;
+}
+
 std::expected<FormRequest, std::string> read_portal_form(const FormTexts& texts) {
   if (texts.address.empty() || texts.second.empty())
     return std::unexpected("Fill in the portal address and the MAC address.");
@@ -69,6 +79,7 @@ Provider stalker_provider() {
       .backs_up_guide_link = false,
       .job_source = portal_source,
       .backup_item = device_item,
+      .read_backup_item = read_device_item,
       .read_form = read_portal_form,
       .named_by_link = false,
       .check_sign_in = portal_sign_in,

@@ -1,4 +1,5 @@
 #include <array>
+#include <utility>
 #include <variant>
 
 #include "providers/kinds.h"
@@ -31,6 +32,18 @@ const Provider& provider_of_form(std::string_view form_kind) {
   for (const Provider& p : table())
     if (p.form_kind == form_kind) return p;
   return provider(PlaylistKind::M3U);
+}
+
+const Provider* provider_named(std::string_view kind_text) {
+  for (const Provider& p : table())
+    if (playlist_kind_text(p.kind) == kind_text) return &p;
+  return nullptr;
+}
+
+BackupCredentials read_backup_item(std::string_view item) {
+  for (const Provider& p : table())
+    if (auto read = p.read_backup_item(item)) return std::move(*read);
+  return {};
 }
 
 std::span<const Provider> providers() { return table(); }

@@ -20,6 +20,14 @@ std::optional<std::string> account_item(const Playlist& playlist, const SecretOf
   return "x|" + *playlist.username + "|" + *password;
 }
 
+std::optional<BackupCredentials> read_account_item(std::string_view item) {
+  if (!item.starts_with("x|")) return std::nullopt;
+  const std::string_view rest = item.substr(2);
+  const size_t bar = rest.find('|');
+  if (bar == std::string_view::npos) return BackupCredentials{};
+  return BackupCredentials{std::string(rest.substr(0, bar)), std::string(rest.substr(bar + 1))};
+}
+
 std::expected<FormRequest, std::string> read_account_form(const FormTexts& texts) {
   // A password keeps its blanks.
   const std::string& password = texts.third;
@@ -57,6 +65,7 @@ Provider xtream_provider() {
       .backs_up_guide_link = false,
       .job_source = xtream_source,
       .backup_item = account_item,
+      .read_backup_item = read_account_item,
       .read_form = read_account_form,
       .named_by_link = false,
       .check_sign_in = account_sign_in,

@@ -125,6 +125,24 @@ TEST(Providers, TheBackupCarriesEachKindsSecretItem) {
     SCOPED_TRACE(std::string(playlist_kind_text(c.kind)) + " " + c.username.value_or("-"));
     EXPECT_EQ(provider(c.kind).backup_item(playlist_of(c.kind, c.username), secret(c.secret)), c.item);
   }
+  // What a backup seals, a restore reads back by the item's own form, whatever kind the playlist says it is.
+  for (const auto& c : cases) {
+    if (!c.item) continue;
+    SCOPED_TRACE(*c.item);
+    const BackupCredentials read = read_backup_item(*c.item);
+    EXPECT_EQ(read.username, c.username);
+    if (c.kind == PlaylistKind::Stalker)
+      EXPECT_EQ(read.secret, device_to_json(c.secret ? *read_device_json(*c.secret) : Device{}));
+    else
+      EXPECT_EQ(read.secret, c.secret);
+  }
+  EXPECT_EQ(read_backup_item("q|ann|pw").username, std::nullopt);
+  EXPECT_EQ(read_backup_item("x|no bar").secret, std::nullopt);
+  for (const Provider& p : providers()) {
+    EXPECT_EQ(provider_named(playlist_kind_text(p.kind)), &p);
+    ASSERT_NE(p.read_backup_item, nullptr);
+  }
+  EXPECT_EQ(provider_named("Xtream"), nullptr);
   // A link's password goes inside its sealed address, so the lookup is not asked for it.
   asked = 0;
   (void)provider(PlaylistKind::M3U).backup_item(playlist_of(PlaylistKind::M3U, std::nullopt), secret("pw"));
