@@ -25,7 +25,6 @@
 #include "spine/secrets_ui.h"
 #include "spine/slots.h"
 #include "spine/worker_slots.h"
-#include "stalker/links.h"
 #include "vod/vod_handoff.h"
 #include "vod/vod_playback.h"
 #include "window_screen.h"

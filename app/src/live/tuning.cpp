@@ -11,6 +11,7 @@
 #include "base/clock.h"
 #include "base/text.h"
 #include "db/marks.h"
+#include "db/stream_ref.h"
 #include "dialogs_screen.h"
 #include "engine_binding.h"
 #include "guide_screen.h"
@@ -29,7 +30,6 @@
 #include "spine/event_actions.h"
 #include "spine/secrets_ui.h"
 #include "spine/worker_slots.h"
-#include "stalker/links.h"
 #include "window_screen.h"
 
 namespace kr {
@@ -147,7 +147,9 @@ std::optional<TunedChannelInputs> take_channel(const AppStateBox& state, uint32_
   in.unlocked_until_ms = s->unlocked_until_ms;
   in.now_ms = now_ms();
   std::tie(in.tidy_prefixes, in.tidy_suffixes) = load_tidy_flags(s->db);
-  s->status_text = is_portal_ref(channel.stream_url) ? std::optional<std::string>(kTuningText) : std::nullopt;
+  s->status_text = StreamRef::read(channel.stream_url).road() == StreamRoad::Portal
+                       ? std::optional<std::string>(kTuningText)
+                       : std::nullopt;
   ++s->main_play_request;
   s->paused_at.reset();
   s->behind_live_seconds = 0.0;
@@ -193,7 +195,7 @@ void start_channel_stream(LiveScreen& live_screen, PlayerScreen& player_screen, 
     tune_channel(weak->live, weak->player, weak->guide, state, *current, position, lock_passed);
   };
   // A portal's link comes from a worker: the old picture goes now, "Tuning…" stands meanwhile.
-  if (is_portal_ref(channel.stream_url)) player.stop();
+  if (StreamRef::read(channel.stream_url).road() == StreamRoad::Portal) player.stop();
   // A link made within the call plays on the player given; one from a worker on the player of that time.
   const auto in_call = std::make_shared<bool>(true);
   const bool asked = start_stream_link(

@@ -39,7 +39,6 @@
 #include "spine/setting_saved.h"
 #include "spine/slots.h"
 #include "spine/worker_slots.h"
-#include "stalker/links.h"
 #include "vod/vod_handoff.h"
 #include "vod/vod_playback.h"
 #include "window_screen.h"
