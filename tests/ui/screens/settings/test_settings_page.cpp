@@ -5,7 +5,10 @@
 
 #include <QAccessible>
 #include <QJSValue>
+#include <QQmlProperty>
+#include <QSignalSpy>
 #include <QStringList>
+#include <QTest>
 #include <QVariant>
 #include <algorithm>
 #include <cmath>
@@ -119,6 +122,77 @@ TEST_F(SettingsPageTest, TheAddPanelOpensInView) {
   KR_EXPECT_SOON(std::abs(h_.rect_in(panel, page).bottom() - (page->height() - 12)) < 0.5);
   EXPECT_GE(h_.rect_in(panel, page).top(), 12);
   EXPECT_GT(h_.get(scroll, "contentY").toDouble(), 0);
+}
+
+// The page by keys alone: the section list is one Tab stop whose mark starts on the section shown, Up and
+// Down move it and Return asks for the marked section; Tab then walks the section's buttons in reading
+// order (each playlist's Options, Refresh, Remove, then "Add a playlist"), the one with the keys shows
+// its ring and is kept in view, Space presses it, and Escape hands the keys back to the window.
+TEST_F(SettingsPageTest, TheSectionListAndThePlaylistButtonsByKeys) {
+  std::vector<PlaylistRowData> rows(3);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    rows[i].name = QString("Playlist %1").arg(i);
+    rows[i].kind_label = "M3U";
+  }
+  MainWindow& w = h_.main_window();
+  w.set_playlist_rows(std::make_shared<RecordListModel<PlaylistRowData>>(std::move(rows)));
+  std::vector<std::string> asked;
+  w.on_choose_settings_section([&](int i) { asked.push_back("section " + std::to_string(i)); });
+  w.on_refresh_playlist_clicked([&](int i) { asked.push_back("refresh " + std::to_string(i)); });
+  constexpr int kProfiles = settings_section("profiles");
+  constexpr int kPlaylists = settings_section("playlists");
+  set_index(kProfiles);
+  ASSERT_TRUE(load(1176, 300));
+  h_.window()->requestActivate();
+  const auto key = [&](Qt::Key k) {
+    QTest::keyClick(h_.window(), k);
+    h_.settle();
+  };
+  const auto key_marked = [&] {
+    std::vector<int> on;
+    for (int i = 0; entry(i); ++i)
+      if (QQuickItem* mark = h_.find("focus_mark", entry(i)); mark && mark->isVisible()) on.push_back(i);
+    return on;
+  };
+  EXPECT_EQ(key_marked(), std::vector<int>{});
+  h_.find("section_list")->forceActiveFocus(Qt::TabFocusReason);
+  h_.settle();
+  EXPECT_EQ(key_marked(), std::vector<int>{kProfiles});
+  key(Qt::Key_Up);
+  EXPECT_EQ(key_marked(), std::vector<int>{kPlaylists});
+  key(Qt::Key_Return);
+  EXPECT_EQ(asked, std::vector<std::string>{"section " + std::to_string(kPlaylists)});
+  set_index(kPlaylists);
+
+  QQuickItem* scroll = h_.find("settings_scroll");
+  std::vector<std::string> order;
+  for (int i = 0; i < 10; ++i) {
+    key(Qt::Key_Tab);
+    QQuickItem* at = h_.window()->activeFocusItem();
+    ASSERT_TRUE(at);
+    EXPECT_EQ(QQmlProperty::read(at, "border.width").toInt(), 2) << "the button with the keys shows its ring";
+    QQuickItem* row = at->parentItem();
+    while (row && !row->objectName().startsWith("playlist_settings_row_")) row = row->parentItem();
+    order.push_back((row ? row->objectName().toStdString() + " " : std::string()) + at->objectName().toStdString());
+    // Kept in view: the page scrolls to it.
+    const QRectF r = h_.rect_in(at, scroll);
+    EXPECT_GE(r.top(), 0) << order.back();
+    EXPECT_LE(r.bottom(), scroll->height()) << order.back();
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{
+                       "playlist_settings_row_0 options_button", "playlist_settings_row_0 refresh_button",
+                       "playlist_settings_row_0 remove_button", "playlist_settings_row_1 options_button",
+                       "playlist_settings_row_1 refresh_button", "playlist_settings_row_1 remove_button",
+                       "playlist_settings_row_2 options_button", "playlist_settings_row_2 refresh_button",
+                       "playlist_settings_row_2 remove_button", "add_playlist_pill"}));
+  EXPECT_GT(h_.num(scroll, "contentY"), 0);
+  key(Qt::Key_Backtab);
+  key(Qt::Key_Backtab);
+  key(Qt::Key_Space);
+  EXPECT_EQ(asked.back(), "refresh 2");
+  QSignalSpy given_back(&w, &MainWindow::focus_key_handler_called);
+  key(Qt::Key_Escape);
+  EXPECT_EQ(given_back.count(), 1);
 }
 
 TEST_F(SettingsPageTest, OutOfRangeIndexShowsAnEmptyHeadingAlone) {
