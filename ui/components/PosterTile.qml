@@ -7,6 +7,8 @@ Item {
     id: tile
     property posterCard card
     property bool sponsored: false
+    // The grid that holds the keys marks this card.
+    property bool key_marked: false
     signal clicked
     signal double_clicked
 
@@ -56,6 +58,11 @@ Item {
             blur: 30
             spread: -10
             color: tile.highlighted ? "#CC000000" : "transparent"
+        }
+        FocusMark {
+            objectName: "focus_mark"
+            target_radius: 12
+            visible: tile.key_marked
         }
         Rectangle {
             objectName: "card"
