@@ -609,6 +609,36 @@ TEST_F(RecordingsPageTest, TabReachesEveryButtonInReadingOrder) {
   EXPECT_EQ(given_back.count(), 1);
 }
 
+// A button with the keys that goes with its press (Stop, once the recording has stopped) leaves them to
+// the next control of the page, its row's Delete, so Tab and Return go on from there.
+TEST_F(RecordingsPageTest, TheKeysStayOnThePageWhenTheirButtonGoes) {
+  Recording running = recording(1, RecordingState::Recording);
+  running.output_path = "/rec/1.ts";
+  set_recordings_from({running});
+  std::vector<std::string> calls;
+  h_.main_window().on_cancel_recording([&](int) {
+    calls.push_back("stop");
+    Recording done = running;
+    done.state = RecordingState::Completed;
+    set_recordings_from({done});
+  });
+  h_.main_window().on_delete_recording([&](int) { calls.push_back("delete"); });
+  ASSERT_TRUE(load(1084, 600));
+  h_.window()->requestActivate();
+  QQuickItem* stop = part(row("recording", 0), "recording_cancel");
+  ASSERT_TRUE(stop);
+  stop->nextItemInFocusChain(false)->nextItemInFocusChain(true)->forceActiveFocus(Qt::TabFocusReason);
+  settle();
+  ASSERT_EQ(label(h_.window()->activeFocusItem()), "Stop");
+  QTest::keyClick(h_.window(), Qt::Key_Return);
+  settle();
+  EXPECT_EQ(label(h_.window()->activeFocusItem()), "Delete");
+  QTest::keyClick(h_.window(), Qt::Key_Return);
+  settle();
+  EXPECT_EQ(label(h_.window()->activeFocusItem()), "Confirm delete");
+  EXPECT_EQ(calls, std::vector<std::string>{"stop"});
+}
+
 TEST_F(RecordingsPageTest, FolderButtonsRaiseTheirOwnCallbacks) {
   QQuickItem* page = load(1084);
   ASSERT_TRUE(page);
