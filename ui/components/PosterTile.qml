@@ -13,7 +13,8 @@ Item {
     signal double_clicked
 
     readonly property bool hovered: hover.hovered
-    readonly property bool highlighted: hovered || card.selected
+    // The card the keys mark rises as one under the pointer does.
+    readonly property bool highlighted: hovered || card.selected || key_marked
     property real zoom: hovered ? 1.04 : 1.0
     property real lift: highlighted ? 2 : 8
     Behavior on zoom {
