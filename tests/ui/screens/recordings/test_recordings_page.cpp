@@ -16,6 +16,7 @@
 #include "record_model.h"
 #include "recording_records.h"
 #include "recordings/recording_rows.h"
+#include "tab_reach.h"
 
 namespace kr::test {
 namespace {
@@ -637,6 +638,21 @@ TEST_F(RecordingsPageTest, TheKeysStayOnThePageWhenTheirButtonGoes) {
   settle();
   EXPECT_EQ(label(h_.window()->activeFocusItem()), "Confirm delete");
   EXPECT_EQ(calls, std::vector<std::string>{"stop"});
+}
+
+// Every control of the page is reached by Tab, on rows of every kind.
+TEST_F(RecordingsPageTest, TabReachesEveryControl) {
+  Recording done = recording(1, RecordingState::Completed);
+  done.output_path = "/rec/1.ts";
+  set_recordings_from({done, recording(2, RecordingState::Scheduled, kSat2100 + kHour)});
+  set_downloads({download(1, "DOWNLOADING", 10, 100), download(2, "FAILED"), download(3, "COMPLETED", 100, 100)});
+  WatchLaterRowData later;
+  later.title = "Later";
+  later.playable = true;
+  set_watch_later({later});
+  QQuickItem* page = load();
+  ASSERT_TRUE(page);
+  EXPECT_EQ(controls_tab_misses(page).join(", ").toStdString(), "");
 }
 
 TEST_F(RecordingsPageTest, FolderButtonsRaiseTheirOwnCallbacks) {

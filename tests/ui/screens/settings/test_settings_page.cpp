@@ -19,9 +19,12 @@
 
 #include "component_harness.h"
 #include "component_records.h"
+#include "keys/key_bindings.h"
+#include "keys/key_settings.h"
 #include "list_records.h"
 #include "record_model.h"
 #include "settings_sections.h"
+#include "tab_reach.h"
 
 namespace kr::test {
 namespace {
@@ -193,6 +196,39 @@ TEST_F(SettingsPageTest, TheSectionListAndThePlaylistButtonsByKeys) {
   QSignalSpy given_back(&w, &MainWindow::focus_key_handler_called);
   key(Qt::Key_Escape);
   EXPECT_EQ(given_back.count(), 1);
+}
+
+// Every control of every section is reached by Tab: none acts on a tap without a Tab stop holding it. A key
+// row's own touch is the one left out: its Change button, which Tab reaches, does what it does.
+TEST_F(SettingsPageTest, TabReachesEveryControlOfEverySection) {
+  std::vector<PlaylistRowData> rows(1);
+  rows[0].name = "Playlist";
+  h_.main_window().set_playlist_rows(std::make_shared<RecordListModel<PlaylistRowData>>(std::move(rows)));
+  h_.main_window().set_editing_playlist_index(0);
+  std::vector<ProfileInfo> people(2);
+  for (size_t i = 0; i < people.size(); ++i) {
+    people[i].name = QString("Person %1").arg(i);
+    people[i].can_delete = i > 0;
+  }
+  h_.main_window().set_profile_rows(std::make_shared<RecordListModel<ProfileInfo>>(std::move(people)));
+  h_.main_window().set_profile_colour_rows(
+      std::make_shared<RecordListModel<QColor>>(std::vector<QColor>{QColor("#0201D0"), QColor("#60A5FA")}));
+  h_.main_window().set_profile_editor_open(true);
+  h_.main_window().set_hidden_item_rows(std::make_shared<RecordListModel<HiddenRowData>>(
+      std::vector{HiddenRowData{"Channel", "News One", "1:a", false}}));
+  h_.main_window().set_key_rows_live(
+      std::make_shared<RecordListModel<KeyRowData>>(build_key_rows("live", built_in_key_bindings("live"))));
+  QQuickItem* page = load(1176, 800);
+  ASSERT_TRUE(page);
+  for (int i = 0; i < static_cast<int>(kSettingsSections.size()); ++i) {
+    set_index(i);
+    h_.settle();
+    EXPECT_EQ(controls_tab_misses(page, {"row_touch"}).join(", ").toStdString(), "")
+        << kSectionObjects[i].toStdString();
+  }
+  h_.main_window().set_add_playlist_open(true);
+  set_index(settings_section("playlists"));
+  EXPECT_EQ(controls_tab_misses(page).join(", ").toStdString(), "") << "the add panel";
 }
 
 TEST_F(SettingsPageTest, OutOfRangeIndexShowsAnEmptyHeadingAlone) {

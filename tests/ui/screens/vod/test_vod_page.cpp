@@ -10,6 +10,7 @@
 #include "component_harness.h"
 #include "component_records.h"
 #include "record_model.h"
+#include "tab_reach.h"
 #include "ui_records.h"
 
 namespace kr::test {
@@ -427,6 +428,21 @@ TEST_F(VodPageTest, ThePageByKeysAlone) {
   tab(Qt::Key_Escape);
   EXPECT_EQ(given_back.count(), 1);
   EXPECT_EQ(keys_to_window, std::vector<int>{Qt::Key_Escape});
+}
+
+// Every control of the page is reached by Tab, a selected title's details with their sponsored card included.
+TEST_F(VodPageTest, TabReachesEveryControl) {
+  w().set_vod_rows(rows_of<PosterGridRow>({grid_row(4)}));
+  w().set_vod_category_rows(rows_of<ListEntryData>({entry("All films")}));
+  w().set_vod_episode_rows(rows_of<EpisodeRow>({episode(1)}));
+  w().set_vod_similar_rows(rows_of<PosterCard>({card("Like 0")}));
+  w().set_vod_play_label("Resume from 12:00");
+  w().set_vod_can_start_over(true);
+  w().set_vod_trailer_key("abc");
+  w().set_vod_detail_has_poster(true);
+  QQuickItem* block = load_with_details_ad(coffee_ad("Roastery"));
+  ASSERT_TRUE(block);
+  EXPECT_EQ(controls_tab_misses(h_.root()).join(", ").toStdString(), "");
 }
 
 // At the smallest window the program allows, the heading shows whole beside the find box, which gives
