@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QColor>
 #include <QJSValue>
 #include <QQmlProperty>
 #include <QSignalSpy>
