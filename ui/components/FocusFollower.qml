@@ -61,7 +61,8 @@ Item {
                 held_place = -1;
             return;
         }
-        if (held || held_place < 0)
+        // A page switched off under a dialog keeps no keys: the dialog takes them.
+        if (held || held_place < 0 || !view.enabled)
             return;
         const place = held_place;
         held_place = -1;
