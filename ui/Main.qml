@@ -40,6 +40,10 @@ Window {
     readonly property bool layer_dialog_up: messageLayer.active || matchLayer.active || recordingLayer.active
                                             || pinLayer.active
     readonly property bool modal_up: layer_dialog_up || MainWindow.file_dialogs_open > 0
+    // Off while a dialog or panel over the window holds the keys: Tab must not leave it for the rail or the
+    // page beneath, nor a page's own keys act under it.
+    readonly property bool page_takes_keys: !root.modal_up && !MainWindow.sound_picture_open
+                                            && !MainWindow.poster_viewer_open
     readonly property bool page_shown: vodLayer.active || guideLayer.active || searchLayer.active
                                        || recordingsLayer.active || settingsLayer.active
     onContent_coveredChanged: root.keep_keys()
@@ -63,6 +67,23 @@ Window {
         // last (a page that closes may do so after the search page has opened).
         if (searchLayer.item)
             searchLayer.item.take_keys();
+    }
+
+    // With the keys on the window's handler, Tab goes to the first control of the page shown (the films and
+    // series, recordings or settings page), as it opened by the rail or a menu; Shift+Tab to its last.
+    function tab_into_page() {
+        for (const layer of [vodLayer, recordingsLayer, settingsLayer]) {
+            if (!layer.item || !layer.visible || !layer.enabled)
+                continue;
+            const first = layer.nextItemInFocusChain(true);
+            for (let at = first; at; at = at.parent) {
+                if (at === layer) {
+                    first.forceActiveFocus(Qt.TabFocusReason);
+                    return true;
+                }
+            }
+        }
+        return false;
     }
 
     // A control of the live view that had the keys lets them go to the window's handler when it is hidden.
@@ -175,8 +196,14 @@ Window {
             // Keys that no focused control took go to the C++ key handler; while a text field has the
             // focus they stay its own.
             Keys.onPressed: event => {
-                if (keyFocus.activeFocus && root.activeFocusItem === keyFocus)
-                    event.accepted = MainWindow.invoke_key_pressed(event.key, event.text, event.modifiers);
+                if (!keyFocus.activeFocus || root.activeFocusItem !== keyFocus)
+                    return;
+                if (event.key === Qt.Key_Tab && !(event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.ShiftModifier))
+                        && root.tab_into_page()) {
+                    event.accepted = true;
+                    return;
+                }
+                event.accepted = MainWindow.invoke_key_pressed(event.key, event.text, event.modifiers);
             }
 
             Layer {
@@ -198,7 +225,7 @@ Window {
                 anchors.fill: parent
                 visible: root.live_shown && !root.content_covered
                 columns_covered: root.page_shown
-                rail_takes_tab: !root.modal_up && !MainWindow.sound_picture_open && !MainWindow.poster_viewer_open
+                rail_takes_tab: root.page_takes_keys
                 clip: MainWindow.fullscreen_mode
                 onKeys_back: root.give_keys_back()
                 onFullscreen_requested: root.request_fullscreen()
@@ -214,6 +241,7 @@ Window {
 
             Layer {
                 id: vodLayer
+                enabled: root.page_takes_keys
                 objectName: "layer_vod"
                 visible: active && !root.content_covered
                 active: (MainWindow.current_page === "films" || MainWindow.current_page === "series") && root.live_shown
@@ -271,6 +299,7 @@ Window {
             }
             Layer {
                 id: recordingsLayer
+                enabled: root.page_takes_keys
                 objectName: "layer_recordings"
                 visible: active && !root.content_covered
                 active: MainWindow.current_page === "recordings" && root.live_shown
@@ -288,6 +317,7 @@ Window {
             }
             Layer {
                 id: settingsLayer
+                enabled: root.page_takes_keys
                 objectName: "layer_settings"
                 visible: active && !root.content_covered
                 active: MainWindow.current_page === "settings" && root.live_shown

@@ -7,6 +7,8 @@ Item {
     id: entry_item
     property listEntryData entry
     property bool menu_enabled: false
+    // The list that holds the keys marks this entry (its arrows move the mark).
+    property bool key_marked: false
     readonly property bool hovered: hover.hovered
     readonly property real mark_scale: entry.selected ? 1.0 : 0.2
     signal clicked
@@ -15,6 +17,11 @@ Item {
     height: 36
     implicitWidth: label.implicitWidth + count.implicitWidth + 36
     Accessible.ignored: true
+
+    FocusMark {
+        objectName: "focus_mark"
+        visible: entry_item.key_marked
+    }
 
     ContextMenuArea {
         id: menu_area

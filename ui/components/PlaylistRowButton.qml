@@ -4,6 +4,7 @@ import Korvante
 // One of a playlist card's three grey pills, 19 px below the top of the 76-px card; its label is absent
 // while the text is empty.
 PillButton {
+    activeFocusOnTab: true
     id: pill
     property string label
     property real label_x: 18

@@ -7,11 +7,14 @@ Item {
     id: tile
     property posterCard card
     property bool sponsored: false
+    // The grid that holds the keys marks this card.
+    property bool key_marked: false
     signal clicked
     signal double_clicked
 
     readonly property bool hovered: hover.hovered
-    readonly property bool highlighted: hovered || card.selected
+    // The card the keys mark rises as one under the pointer does.
+    readonly property bool highlighted: hovered || card.selected || key_marked
     property real zoom: hovered ? 1.04 : 1.0
     property real lift: highlighted ? 2 : 8
     Behavior on zoom {
@@ -56,6 +59,11 @@ Item {
             blur: 30
             spread: -10
             color: tile.highlighted ? "#CC000000" : "transparent"
+        }
+        FocusMark {
+            objectName: "focus_mark"
+            target_radius: 12
+            visible: tile.key_marked
         }
         Rectangle {
             objectName: "card"

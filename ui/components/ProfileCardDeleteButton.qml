@@ -12,6 +12,7 @@ Loader {
     visible: active
     y: 17
     sourceComponent: PillButton {
+        activeFocusOnTab: true
         text: part.text
         width: Math.max(button_label.cell_width, 0) + 40
         onClicked: part.clicked()

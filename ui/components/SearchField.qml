@@ -10,6 +10,8 @@ Item {
     property alias text: input.text
     property string placeholder
     property bool steps: false
+    // Tab reaches the box.
+    property bool takes_tab: false
     signal edited(string text)
     signal finished
     signal stepped(int by)
@@ -73,6 +75,7 @@ Item {
             }
             enabled: true
             readOnly: false
+            activeFocusOnTab: field.takes_tab
             onTextEdited: field.edited(input.text)
             Keys.onPressed: event => {
                 if (field.steps && (event.key === Qt.Key_Down || event.key === Qt.Key_Up)) {

@@ -5,6 +5,7 @@ import Korvante
 // The page's ghost pill: a translucent PillButton with a 14-px label (and, for the recordings folder, a
 // 17-px icon before it), always exactly its preferred width in a row layout.
 PillButton {
+    activeFocusOnTab: true
     property string label
 
     text: label

@@ -4,6 +4,7 @@ import Korvante
 
 // The accent "Play" pill of the rows: the filled play mark, then the word.
 PillButton {
+    activeFocusOnTab: true
     accent: true
     text: "Play"
     caption: "Play"

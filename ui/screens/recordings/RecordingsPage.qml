@@ -23,6 +23,12 @@ Rectangle {
         armed_download = -1;
     }
 
+    // Escape hands the keys back to the window from any button of the page; Tab's button is kept in view.
+    Keys.onEscapePressed: MainWindow.focus_key_handler()
+    FocusFollower {
+        view: scroller
+    }
+
     // Takes the presses nothing above takes, so they do not reach the live view underneath.
     Item {
         anchors.fill: parent

@@ -87,6 +87,7 @@ Item {
             width: column.width
             height: 44
             PillButton {
+                activeFocusOnTab: true
                 objectName: "save_report"
                 x: 0
                 y: 0

@@ -8,6 +8,7 @@ Item {
     Accessible.ignored: true
 
     PillButton {
+        activeFocusOnTab: true
         id: pill
         objectName: "add_playlist_pill"
         accent: true

@@ -6,6 +6,7 @@ Item {
     height: 44
 
     PillButton {
+        activeFocusOnTab: true
         objectName: "add_profile_button"
         accent: true
         height: 44

@@ -91,6 +91,7 @@ Item {
             height: 44
             spacing: 10
             PillButton {
+                activeFocusOnTab: true
                 objectName: "clear_search"
                 height: 44
                 width: implicitWidth
@@ -100,6 +101,7 @@ Item {
                 onClicked: MainWindow.invoke_clear_search_history()
             }
             PillButton {
+                activeFocusOnTab: true
                 objectName: "clear_watch"
                 height: 44
                 width: implicitWidth

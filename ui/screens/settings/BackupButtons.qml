@@ -7,12 +7,14 @@ Row {
     spacing: 10
 
     DialogButton {
+        activeFocusOnTab: true
         objectName: "backup_save_button"
         primary: true
         text: "Save a backup…"
         onClicked: MainWindow.invoke_save_backup_clicked()
     }
     DialogButton {
+        activeFocusOnTab: true
         objectName: "backup_pick_button"
         text: "Restore from a file…"
         onClicked: MainWindow.invoke_pick_backup_file()

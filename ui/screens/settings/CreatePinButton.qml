@@ -7,6 +7,7 @@ Item {
     implicitWidth: button.width
 
     DialogButton {
+        activeFocusOnTab: true
         id: button
         objectName: "create_pin_button"
         primary: true

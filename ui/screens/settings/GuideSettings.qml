@@ -43,6 +43,7 @@ Item {
             height: 44
             spacing: 10
             PillButton {
+                activeFocusOnTab: true
                 objectName: "update_all_now"
                 accent: true
                 height: 44
@@ -55,6 +56,7 @@ Item {
                 onClicked: MainWindow.invoke_update_now()
             }
             PillButton {
+                activeFocusOnTab: true
                 objectName: "clear_guide_data"
                 height: 44
                 width: implicitWidth

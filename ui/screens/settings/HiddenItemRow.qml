@@ -45,6 +45,7 @@ Rectangle {
         }
     }
     PillButton {
+        activeFocusOnTab: true
         id: button
         objectName: "show_again"
         x: card.width - 12 - width

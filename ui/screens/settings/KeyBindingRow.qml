@@ -118,6 +118,7 @@ Rectangle {
         }
     }
     PillButton {
+        activeFocusOnTab: true
         id: change
         objectName: "change_button"
         x: row.width - 10 - row.clear_width - width
@@ -139,6 +140,7 @@ Rectangle {
         width: item ? item.implicitWidth : 0
         height: 34
         sourceComponent: PillButton {
+            activeFocusOnTab: true
             height: 34
             text: "Clear"
             caption: "Clear"

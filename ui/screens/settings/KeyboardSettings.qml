@@ -15,6 +15,7 @@ Item {
         property string scope
         height: 48
         PillButton {
+            activeFocusOnTab: true
             objectName: "reset_" + reset_row.scope
             x: 0
             y: 4

@@ -22,6 +22,7 @@ Item {
         onText_edited: typed => MainWindow.audio_lang_text = typed
     }
     PillButton {
+        activeFocusOnTab: true
         id: save
         objectName: "languages_save"
         x: row.width - width

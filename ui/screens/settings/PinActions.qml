@@ -7,16 +7,19 @@ Row {
     spacing: 10
 
     DialogButton {
+        activeFocusOnTab: true
         objectName: "change_pin_button"
         text: "Change the PIN"
         onClicked: MainWindow.invoke_change_parental_pin()
     }
     DialogButton {
+        activeFocusOnTab: true
         objectName: "remove_pin_button"
         text: "Remove the PIN"
         onClicked: MainWindow.invoke_remove_parental_pin()
     }
     PillButton {
+        activeFocusOnTab: true
         objectName: "lock_now_button"
         height: 44
         width: implicitWidth

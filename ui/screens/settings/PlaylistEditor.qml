@@ -19,6 +19,7 @@ Rectangle {
 
     // The editor's translucent pills: the settings shape, as wide as their caption.
     component EditorPill: PillButton {
+        activeFocusOnTab: true
         settings_shape: true
         text: caption
     }

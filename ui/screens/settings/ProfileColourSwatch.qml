@@ -11,6 +11,14 @@ Item {
     width: 44
     height: 44
     Accessible.ignored: true
+    // Tab reaches it; Space or Return chooses it as a click does.
+    activeFocusOnTab: true
+    Keys.onSpacePressed: MainWindow.profile_editor_colour_index = swatch.index
+    Keys.onReturnPressed: MainWindow.profile_editor_colour_index = swatch.index
+    Keys.onEnterPressed: MainWindow.profile_editor_colour_index = swatch.index
+    FocusMark {
+        target_radius: 22
+    }
 
     Rectangle {
         objectName: "swatch_outline"

@@ -7,6 +7,7 @@ Row {
     spacing: 10
 
     DialogButton {
+        activeFocusOnTab: true
         objectName: "own_pin_button"
         text: MainWindow.profile_editor_has_pin ? "Change its PIN" : "Give it a PIN"
         onClicked: MainWindow.invoke_set_profile_pin()
@@ -16,6 +17,7 @@ Row {
         active: MainWindow.profile_editor_has_pin
         visible: active
         sourceComponent: DialogButton {
+            activeFocusOnTab: true
             text: "Remove its PIN"
             onClicked: MainWindow.invoke_remove_profile_pin()
         }

@@ -43,6 +43,7 @@ Item {
                 Accessible.name: text
             }
             PillButton {
+                activeFocusOnTab: true
                 id: change
                 objectName: "change_folder"
                 x: open.x - 10 - width
@@ -55,6 +56,7 @@ Item {
                 onClicked: MainWindow.invoke_pick_recordings_folder()
             }
             PillButton {
+                activeFocusOnTab: true
                 id: open
                 objectName: "open_folder"
                 x: parent.width - 10 - width

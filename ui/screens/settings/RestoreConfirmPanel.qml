@@ -48,12 +48,14 @@ Rectangle {
             height: 44
             spacing: 10
             DialogButton {
+                activeFocusOnTab: true
                 objectName: "restore_button"
                 primary: true
                 text: "Restore"
                 onClicked: MainWindow.invoke_restore_backup_clicked()
             }
             DialogButton {
+                activeFocusOnTab: true
                 objectName: "restore_cancel"
                 text: "Cancel"
                 onClicked: MainWindow.invoke_clear_restore_choice()

@@ -22,16 +22,14 @@ Rectangle {
     color: Theme.background
 
     // Scrolls the least that shows the whole item, its top first when it is taller than the view.
-    function bring_into_view(item) {
-        if (!item)
-            return;
-        const r = item.mapToItem(content_column, 0, 0, item.width, item.height);
-        let y = scroller.contentY;
-        if (r.y + r.height + 12 > y + scroller.height)
-            y = r.y + r.height + 12 - scroller.height;
-        if (r.y - 12 < y)
-            y = r.y - 12;
-        scroller.contentY = Math.max(0, Math.min(y, scroller.contentHeight - scroller.height));
+    function bring_into_view(item) { follower.bring_into_view(item) }
+
+    // Escape hands the keys back to the window from any control of the page.
+    Keys.onEscapePressed: MainWindow.focus_key_handler()
+
+    FocusFollower {
+        id: follower
+        view: scroller
     }
 
     // Takes the pointer nothing above takes, so nothing of the window under the page reacts.
@@ -60,6 +58,24 @@ Rectangle {
         y: 0
         width: page.list_width
         height: page.height
+        // Tab reaches the list as one stop: Up and Down (Home, End) move the mark from the section shown,
+        // Return or Space shows the marked one.
+        property int key_index: 0
+        activeFocusOnTab: true
+        onActiveFocusChanged: if (activeFocus) key_index = page.index_valid ? page.section_index : 0
+        Keys.onPressed: event => {
+            const last = page.section_names.length - 1;
+            if (event.key === Qt.Key_Up || event.key === Qt.Key_Down) {
+                key_index = Math.max(0, Math.min(last, key_index + (event.key === Qt.Key_Down ? 1 : -1)));
+            } else if (event.key === Qt.Key_Home || event.key === Qt.Key_End) {
+                key_index = event.key === Qt.Key_Home ? 0 : last;
+            } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+                MainWindow.invoke_choose_settings_section(key_index);
+            } else {
+                return;
+            }
+            event.accepted = true;
+        }
 
         Text {
             objectName: "list_title"
@@ -84,6 +100,7 @@ Rectangle {
             delegate: SettingsSectionItem {
                 required property string modelData
                 name: modelData
+                key_marked: list_column.activeFocus && index === list_column.key_index
                 x: 20
                 y: 68 + 38 * index
                 width: page.list_width - 30

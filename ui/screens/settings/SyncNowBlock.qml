@@ -7,6 +7,7 @@ Item {
     height: 44
 
     PillButton {
+        activeFocusOnTab: true
         objectName: "sync_now_button"
         height: 44
         width: implicitWidth

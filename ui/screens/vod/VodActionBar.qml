@@ -52,6 +52,7 @@ Row {
 
     // The bar's pill: the shared action pill at 44 px with the 14-px caption.
     component VodActionPill: ActionPill {
+        activeFocusOnTab: true
         height: 44
         caption_size: 14
     }

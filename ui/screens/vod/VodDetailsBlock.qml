@@ -27,6 +27,15 @@ Rectangle {
     // Without a link label the sentence leaves the blank out rather than doubling it.
     Accessible.name: "Sponsored: " + ad.headline + ". Opens " + (ad.link_label !== "" ? ad.link_label + " " : "")
                      + "in the browser"
+    // Tab reaches the card; Return or Space opens its link as a click does.
+    activeFocusOnTab: true
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+            event.accepted = true;
+            AdSlots.invoke_open_ad_link("details");
+        }
+    }
+    FocusMark {}
 
     Item {
         objectName: "details_ad_touch"

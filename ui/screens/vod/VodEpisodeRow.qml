@@ -27,8 +27,21 @@ Rectangle {
         }
     }
     Accessible.ignored: true
+    // Tab reaches it: Return or Space plays it, the menu key (or Shift+F10) opens its menu.
+    activeFocusOnTab: true
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+            event.accepted = true;
+            episode_row.play_clicked();
+        } else if (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
+            event.accepted = true;
+            episode_menu.open_menu(24, episode_row.height / 2);
+        }
+    }
+    FocusMark {}
 
     ContextMenuArea {
+        id: episode_menu
         objectName: "episode_menu_area"
         anchors.fill: parent
         entries: function () {

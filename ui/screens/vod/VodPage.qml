@@ -20,6 +20,32 @@ Rectangle {
 
     function count_of(rows) { return rows ? rows.rowCount() : 0; }
 
+    function within(item, ancestor) {
+        for (let at = item; at; at = at.parent) {
+            if (at === ancestor)
+                return true;
+        }
+        return false;
+    }
+    // The keys go to the first control from the play block on (Play, or the first action), once it is there.
+    function enter_details() {
+        const first = play_part.nextItemInFocusChain(true);
+        if (first && page.within(first, detail_content))
+            first.forceActiveFocus(Qt.TabFocusReason);
+    }
+
+    // Escape from the details goes back to the poster grid; from the grid, the categories or the find box
+    // it hands the keys back to the window, whose handler then has it (a title opened from Search goes
+    // back to the results).
+    Keys.onEscapePressed: event => {
+        if (page.within(Window.activeFocusItem, detail_content) && poster_list.count > 0) {
+            poster_list.forceActiveFocus(Qt.BacktabFocusReason);
+            return;
+        }
+        MainWindow.focus_key_handler();
+        MainWindow.invoke_key_pressed(event.key, event.text, event.modifiers);
+    }
+
     color: Theme.background
     Accessible.ignored: true
 
@@ -77,6 +103,27 @@ Rectangle {
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             model: MainWindow.vod_category_rows
+            // One Tab stop: Up and Down move the mark (the current entry), Return or Space chooses it.
+            activeFocusOnTab: count > 0
+            onActiveFocusChanged: {
+                if (!activeFocus)
+                    return;
+                for (let i = 0; i < count; ++i) {
+                    const entry = itemAtIndex(i);
+                    if (entry && entry.entry.selected)
+                        currentIndex = i;
+                }
+            }
+            onCurrentIndexChanged: positionViewAtIndex(currentIndex, ListView.Contain)
+            Keys.onPressed: event => {
+                if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+                    event.accepted = true;
+                    MainWindow.invoke_vod_category_clicked(currentIndex);
+                } else if (event.key === Qt.Key_Home || event.key === Qt.Key_End) {
+                    event.accepted = true;
+                    currentIndex = event.key === Qt.Key_Home ? 0 : count - 1;
+                }
+            }
             readonly property real row_width: Math.max(width - (category_strip.shown ? 14 : 0), 0)
             ScrollBar.vertical: ScrollStrip {
                 id: category_strip
@@ -87,6 +134,7 @@ Rectangle {
                 objectName: "vod_category_" + index
                 width: category_list.row_width
                 entry: row
+                key_marked: category_list.activeFocus && index === category_list.currentIndex
                 menu_enabled: false
                 onClicked: MainWindow.invoke_vod_category_clicked(index)
             }
@@ -143,6 +191,7 @@ Rectangle {
                 y: 0
                 width: parent.find_width
                 height: 44
+                takes_tab: true
                 placeholder: page.films ? "Find a film" : "Find a series"
                 text: MainWindow.vod_filter_text
                 onEdited: text => {
@@ -177,6 +226,73 @@ Rectangle {
                 reuseItems: true
                 model: MainWindow.vod_rows
                 readonly property real row_width: Math.max(width - (poster_strip.shown ? 14 : 0), 0)
+                // One Tab stop: the arrows move the mark over the posters (Left and Right go on to the
+                // row before or after), Page Up and Down by a screen, Home and End to the first and the
+                // last; Return or Space opens the marked title as a click does, and the details take the
+                // keys. The mark's row is the current row; it starts on the selected title.
+                property int key_column: 0
+                function cards_in(row) {
+                    positionViewAtIndex(row, ListView.Contain);
+                    const item = itemAtIndex(row);
+                    return item ? item.grid_row.cards.length : 0;
+                }
+                function mark(row, column) {
+                    if (count === 0)
+                        return;
+                    row = Math.max(0, Math.min(count - 1, row));
+                    currentIndex = row;
+                    key_column = Math.max(0, Math.min(cards_in(row) - 1, column));
+                }
+                activeFocusOnTab: count > 0
+                keyNavigationEnabled: false
+                onActiveFocusChanged: {
+                    if (!activeFocus)
+                        return;
+                    for (let r = 0; r < count; ++r) {
+                        const item = itemAtIndex(r);
+                        const cards = item ? item.grid_row.cards : [];
+                        for (let c = 0; c < cards.length; ++c) {
+                            if (cards[c].selected) {
+                                mark(r, c);
+                                return;
+                            }
+                        }
+                    }
+                    mark(currentIndex, key_column);
+                }
+                Keys.onPressed: event => {
+                    const row = currentIndex;
+                    const screen = Math.max(1, Math.floor(height / 288));
+                    switch (event.key) {
+                    case Qt.Key_Left:
+                        if (key_column > 0)
+                            mark(row, key_column - 1);
+                        else if (row > 0)
+                            mark(row - 1, cards_in(row - 1) - 1);
+                        break;
+                    case Qt.Key_Right:
+                        if (key_column + 1 < cards_in(row))
+                            mark(row, key_column + 1);
+                        else if (row + 1 < count)
+                            mark(row + 1, 0);
+                        break;
+                    case Qt.Key_Up: mark(row - 1, key_column); break;
+                    case Qt.Key_Down: mark(row + 1, key_column); break;
+                    case Qt.Key_PageUp: mark(row - screen, key_column); break;
+                    case Qt.Key_PageDown: mark(row + screen, key_column); break;
+                    case Qt.Key_Home: mark(0, 0); break;
+                    case Qt.Key_End: mark(count - 1, cards_in(count - 1) - 1); break;
+                    case Qt.Key_Return:
+                    case Qt.Key_Enter:
+                    case Qt.Key_Space:
+                        MainWindow.invoke_select_poster(row, key_column);
+                        Qt.callLater(page.enter_details);
+                        break;
+                    default:
+                        return;
+                    }
+                    event.accepted = true;
+                }
                 ScrollBar.vertical: ScrollStrip {
                     id: poster_strip
                 }
@@ -187,6 +303,8 @@ Rectangle {
                     width: poster_list.row_width
                     grid_row: row
                     row_index: index
+                    marked_column: poster_list.activeFocus && index === poster_list.currentIndex
+                                   ? poster_list.key_column : -1
                 }
                 Accessible.role: Accessible.List
                 Accessible.name: MainWindow.vod_grid_heading
@@ -210,6 +328,11 @@ Rectangle {
                 Accessible.name: text
             }
         }
+    }
+
+    // The control of the details with the keys is kept in view.
+    FocusFollower {
+        view: detail_scroll
     }
 
     // Detail column.

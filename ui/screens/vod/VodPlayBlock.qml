@@ -11,6 +11,7 @@ Item {
     Accessible.ignored: true
 
     PillButton {
+        activeFocusOnTab: true
         id: play
         objectName: "play_pill"
         x: 0
@@ -32,6 +33,7 @@ Item {
         x: play.width + 10
         width: item ? item.width : 0
         sourceComponent: PillButton {
+            activeFocusOnTab: true
             height: 48
             width: implicitWidth
             icon_path: "M3 12a9 9 0 1 0 3-6.7M3 4v5h5"

@@ -93,6 +93,20 @@ Item {
                         }
                         Accessible.role: Accessible.Button
                         Accessible.name: "View poster"
+                        // Tab reaches the full-size view; Return or Space opens it.
+                        activeFocusOnTab: true
+                        Keys.onPressed: event => {
+                            if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter
+                                    || event.key === Qt.Key_Space) {
+                                event.accepted = true;
+                                MainWindow.invoke_poster_view_clicked();
+                            }
+                        }
+                        // Inside the frame: the rounded clip would cut a ring drawn outside it.
+                        FocusMark {
+                            anchors.margins: 3
+                            target_radius: frame.radius - 6
+                        }
                         Rectangle {
                             objectName: "view_poster_badge"
                             x: frame.width - 32

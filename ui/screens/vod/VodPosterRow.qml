@@ -7,6 +7,8 @@ Item {
     id: poster_row
     property posterGridRow grid_row
     property int row_index: 0
+    // The card the grid's keys mark, -1 for none.
+    property int marked_column: -1
 
     height: 288
     Accessible.ignored: true
@@ -20,6 +22,7 @@ Item {
             x: 166 * index
             y: 0
             card: modelData
+            key_marked: index === poster_row.marked_column
             sponsored: index === poster_row.grid_row.sponsored_column
             onClicked: MainWindow.invoke_select_poster(poster_row.row_index, index)
             onDouble_clicked: MainWindow.invoke_poster_play_clicked(poster_row.row_index, index)

@@ -28,6 +28,14 @@ Grid {
             width: 120
             height: 208
             Accessible.ignored: true
+            // Tab reaches it; Return or Space opens its title as a click does.
+            activeFocusOnTab: true
+            Keys.onPressed: event => {
+                if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+                    event.accepted = true;
+                    MainWindow.invoke_similar_title_clicked(tile.index);
+                }
+            }
 
             Rectangle {
                 objectName: "similar_frame"
@@ -37,6 +45,9 @@ Grid {
                 radius: 10
                 color: "#1C1C20"
                 Accessible.ignored: true
+                FocusMark {
+                    visible: tile.activeFocus
+                }
                 RoundedClip {
                     width: 120
                     height: 170

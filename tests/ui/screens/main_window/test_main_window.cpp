@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QTest>
 #include <functional>
+#include <tuple>
 
 #include "ad_slots.h"
 #include "component_harness.h"
@@ -169,6 +170,45 @@ TEST_F(MainWindowTest, TheFilmsFindBoxGivesTheKeysBack) {
     EXPECT_EQ(presses, (std::vector<Press>{{Qt::Key_4, "4", 0}, {Qt::Key_F, "f", int(Qt::ControlModifier)}})) << finish;
   }
   EXPECT_EQ(box->property("text").toString(), "rr") << "the keys that went back were not typed";
+}
+
+// With the keys on the window's handler, Tab goes into the page shown, not back to the rail; while a
+// dialog is up it never reaches the page beneath.
+TEST_F(MainWindowTest, TabGoesIntoThePageShownAndNeverUnderADialog) {
+  const auto inside = [&](const char* layer) {
+    QQuickItem* under = find(layer);
+    for (QQuickItem* at = handle->window->activeFocusItem(); at; at = at->parentItem())
+      if (at == under) return true;
+    return false;
+  };
+  const auto named = [&] {
+    QQuickItem* at = handle->window->activeFocusItem();
+    for (; at && at->objectName().isEmpty(); at = at->parentItem()) {
+    }
+    return at ? at->objectName().toStdString() : std::string();
+  };
+  for (const auto& [page, layer, first] :
+       {std::tuple{"settings", "layer_settings", "section_list"}, std::tuple{"films", "layer_vod", "input"},
+        std::tuple{"recordings", "layer_recordings", "recordings_folder_button"}}) {
+    SCOPED_TRACE(page);
+    w().set_current_page(page);
+    settle();
+    w().focus_key_handler();
+    QTest::keyClick(handle->window, Qt::Key_Tab);
+    settle();
+    EXPECT_TRUE(inside(layer));
+    EXPECT_EQ(named(), first);
+
+    w().set_message_title("Something went wrong");
+    settle();
+    for (int i = 0; i < 12; ++i) {
+      QTest::keyClick(handle->window, Qt::Key_Tab);
+      settle();
+      EXPECT_FALSE(inside(layer)) << "Tab " << i << " reached " << named();
+    }
+    w().set_message_title("");
+    settle();
+  }
 }
 
 // Whatever page or control had the keys, arriving on the search page puts them in its query field.

@@ -3,6 +3,7 @@
 // what a screen reader sees.
 #include <gtest/gtest.h>
 
+#include <QQmlProperty>
 #include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "record_model.h"
 #include "recording_records.h"
 #include "recordings/recording_rows.h"
+#include "tab_reach.h"
 
 namespace kr::test {
 namespace {
@@ -549,6 +551,108 @@ TEST_F(RecordingsPageTest, TallListsScroll) {
   EXPECT_GT(h_.num(scroller, "contentHeight"), page->height());
   EXPECT_LT(one, empty + 80) << "the row takes the place of the note";
   EXPECT_TRUE(h_.get(scroller, "interactive").toBool());
+}
+
+// The page by keys alone: Tab walks the folder buttons and every row's buttons in reading order, the one
+// with the keys shows its ring and is kept in view, Return presses it, and Escape hands the keys back.
+TEST_F(RecordingsPageTest, TabReachesEveryButtonInReadingOrder) {
+  std::vector<std::pair<std::string, int>> calls;
+  h_.main_window().on_play_recording([&](int i) { calls.emplace_back("play", i); });
+  h_.main_window().on_cancel_recording([&](int i) { calls.emplace_back("cancel", i); });
+  Recording running = recording(1, RecordingState::Recording);
+  running.output_path = "/rec/1.ts";
+  set_recordings_from({recording(2, RecordingState::Scheduled, kSat2100 + kHour), running});
+  std::vector<Download> list;
+  for (int i = 0; i < 6; ++i) list.push_back(download(i + 1, "QUEUED"));
+  set_downloads(list);
+  QQuickItem* page = load(1084, 600);
+  ASSERT_TRUE(page);
+  QSignalSpy recordings(page, SIGNAL(open_recordings_folder()));
+  h_.window()->requestActivate();
+  QQuickItem* scroller = h_.find("recordings_scroll");
+  const auto key = [&](Qt::Key k) {
+    QTest::keyClick(h_.window(), k);
+    settle();
+  };
+  std::vector<std::string> order;
+  for (int i = 0; i < 11; ++i) {
+    key(Qt::Key_Tab);
+    QQuickItem* at = h_.window()->activeFocusItem();
+    ASSERT_TRUE(at);
+    EXPECT_EQ(QQmlProperty::read(at, "border.width").toInt(), 2) << "the button with the keys shows its ring";
+    QQuickItem* named = at;
+    while (named && !named->objectName().contains("_row_") && !named->objectName().endsWith("_button"))
+      named = named->parentItem();
+    order.push_back((named ? named->objectName().toStdString() + " " : std::string()) + label(at).toStdString());
+    const QRectF r = h_.rect_in(at, scroller);
+    EXPECT_GE(r.top(), 0) << order.back();
+    EXPECT_LE(r.bottom(), scroller->height()) << order.back();
+  }
+  EXPECT_EQ(order[0], "recordings_folder_button Open the folder");
+  EXPECT_EQ(order[1], "recording_row_0 Play");
+  EXPECT_EQ(order[2], "recording_row_0 Stop");
+  EXPECT_EQ(order[3], "recording_row_1 Cancel");
+  EXPECT_EQ(order[4], "downloads_folder_button Open the folder");
+  EXPECT_EQ(order[5].rfind("download_row_0 ", 0), 0u) << order[5];
+  EXPECT_EQ(order[10].rfind("download_row_", 0), 0u) << order[10];
+  EXPECT_GT(h_.num(scroller, "contentY"), 0) << "the page scrolled to the rows below its edge";
+  for (int i = 0; i < 8; ++i) key(Qt::Key_Backtab);
+  EXPECT_EQ(label(h_.window()->activeFocusItem()), "Stop");
+  key(Qt::Key_Return);
+  key(Qt::Key_Backtab);
+  key(Qt::Key_Backtab);
+  key(Qt::Key_Space);
+  EXPECT_EQ(calls, (std::vector<std::pair<std::string, int>>{{"cancel", 0}}));
+  EXPECT_EQ(recordings.count(), 1);
+  EXPECT_GE(h_.rect_in(h_.window()->activeFocusItem(), scroller).top(), 0) << "scrolled back up to it";
+  QSignalSpy given_back(&h_.main_window(), &MainWindow::focus_key_handler_called);
+  key(Qt::Key_Escape);
+  EXPECT_EQ(given_back.count(), 1);
+}
+
+// A button with the keys that goes with its press (Stop, once the recording has stopped) leaves them to
+// the next control of the page, its row's Delete, so Tab and Return go on from there.
+TEST_F(RecordingsPageTest, TheKeysStayOnThePageWhenTheirButtonGoes) {
+  Recording running = recording(1, RecordingState::Recording);
+  running.output_path = "/rec/1.ts";
+  set_recordings_from({running});
+  std::vector<std::string> calls;
+  h_.main_window().on_cancel_recording([&](int) {
+    calls.push_back("stop");
+    Recording done = running;
+    done.state = RecordingState::Completed;
+    set_recordings_from({done});
+  });
+  h_.main_window().on_delete_recording([&](int) { calls.push_back("delete"); });
+  ASSERT_TRUE(load(1084, 600));
+  h_.window()->requestActivate();
+  QQuickItem* stop = part(row("recording", 0), "recording_cancel");
+  ASSERT_TRUE(stop);
+  stop->nextItemInFocusChain(false)->nextItemInFocusChain(true)->forceActiveFocus(Qt::TabFocusReason);
+  settle();
+  ASSERT_EQ(label(h_.window()->activeFocusItem()), "Stop");
+  QTest::keyClick(h_.window(), Qt::Key_Return);
+  settle();
+  EXPECT_EQ(label(h_.window()->activeFocusItem()), "Delete");
+  QTest::keyClick(h_.window(), Qt::Key_Return);
+  settle();
+  EXPECT_EQ(label(h_.window()->activeFocusItem()), "Confirm delete");
+  EXPECT_EQ(calls, std::vector<std::string>{"stop"});
+}
+
+// Every control of the page is reached by Tab, on rows of every kind.
+TEST_F(RecordingsPageTest, TabReachesEveryControl) {
+  Recording done = recording(1, RecordingState::Completed);
+  done.output_path = "/rec/1.ts";
+  set_recordings_from({done, recording(2, RecordingState::Scheduled, kSat2100 + kHour)});
+  set_downloads({download(1, "DOWNLOADING", 10, 100), download(2, "FAILED"), download(3, "COMPLETED", 100, 100)});
+  WatchLaterRowData later;
+  later.title = "Later";
+  later.playable = true;
+  set_watch_later({later});
+  QQuickItem* page = load();
+  ASSERT_TRUE(page);
+  EXPECT_EQ(controls_tab_misses(page).join(", ").toStdString(), "");
 }
 
 TEST_F(RecordingsPageTest, FolderButtonsRaiseTheirOwnCallbacks) {

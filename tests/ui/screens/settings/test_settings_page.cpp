@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QColor>
 #include <QJSValue>
+#include <QQmlProperty>
+#include <QSignalSpy>
 #include <QStringList>
+#include <QTest>
 #include <QVariant>
 #include <algorithm>
 #include <cmath>
@@ -16,9 +20,12 @@
 
 #include "component_harness.h"
 #include "component_records.h"
+#include "keys/key_bindings.h"
+#include "keys/key_settings.h"
 #include "list_records.h"
 #include "record_model.h"
 #include "settings_sections.h"
+#include "tab_reach.h"
 
 namespace kr::test {
 namespace {
@@ -119,6 +126,110 @@ TEST_F(SettingsPageTest, TheAddPanelOpensInView) {
   KR_EXPECT_SOON(std::abs(h_.rect_in(panel, page).bottom() - (page->height() - 12)) < 0.5);
   EXPECT_GE(h_.rect_in(panel, page).top(), 12);
   EXPECT_GT(h_.get(scroll, "contentY").toDouble(), 0);
+}
+
+// The page by keys alone: the section list is one Tab stop whose mark starts on the section shown, Up and
+// Down move it and Return asks for the marked section; Tab then walks the section's buttons in reading
+// order (each playlist's Options, Refresh, Remove, then "Add a playlist"), the one with the keys shows
+// its ring and is kept in view, Space presses it, and Escape hands the keys back to the window.
+TEST_F(SettingsPageTest, TheSectionListAndThePlaylistButtonsByKeys) {
+  std::vector<PlaylistRowData> rows(3);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    rows[i].name = QString("Playlist %1").arg(i);
+    rows[i].kind_label = "M3U";
+  }
+  MainWindow& w = h_.main_window();
+  w.set_playlist_rows(std::make_shared<RecordListModel<PlaylistRowData>>(std::move(rows)));
+  std::vector<std::string> asked;
+  w.on_choose_settings_section([&](int i) { asked.push_back("section " + std::to_string(i)); });
+  w.on_refresh_playlist_clicked([&](int i) { asked.push_back("refresh " + std::to_string(i)); });
+  constexpr int kProfiles = settings_section("profiles");
+  constexpr int kPlaylists = settings_section("playlists");
+  set_index(kProfiles);
+  ASSERT_TRUE(load(1176, 300));
+  h_.window()->requestActivate();
+  const auto key = [&](Qt::Key k) {
+    QTest::keyClick(h_.window(), k);
+    h_.settle();
+  };
+  const auto key_marked = [&] {
+    std::vector<int> on;
+    for (int i = 0; entry(i); ++i)
+      if (QQuickItem* mark = h_.find("focus_mark", entry(i)); mark && mark->isVisible()) on.push_back(i);
+    return on;
+  };
+  EXPECT_EQ(key_marked(), std::vector<int>{});
+  h_.find("section_list")->forceActiveFocus(Qt::TabFocusReason);
+  h_.settle();
+  EXPECT_EQ(key_marked(), std::vector<int>{kProfiles});
+  key(Qt::Key_Up);
+  EXPECT_EQ(key_marked(), std::vector<int>{kPlaylists});
+  key(Qt::Key_Return);
+  EXPECT_EQ(asked, std::vector<std::string>{"section " + std::to_string(kPlaylists)});
+  set_index(kPlaylists);
+
+  QQuickItem* scroll = h_.find("settings_scroll");
+  std::vector<std::string> order;
+  for (int i = 0; i < 10; ++i) {
+    key(Qt::Key_Tab);
+    QQuickItem* at = h_.window()->activeFocusItem();
+    ASSERT_TRUE(at);
+    EXPECT_EQ(QQmlProperty::read(at, "border.width").toInt(), 2) << "the button with the keys shows its ring";
+    QQuickItem* row = at->parentItem();
+    while (row && !row->objectName().startsWith("playlist_settings_row_")) row = row->parentItem();
+    order.push_back((row ? row->objectName().toStdString() + " " : std::string()) + at->objectName().toStdString());
+    // Kept in view: the page scrolls to it.
+    const QRectF r = h_.rect_in(at, scroll);
+    EXPECT_GE(r.top(), 0) << order.back();
+    EXPECT_LE(r.bottom(), scroll->height()) << order.back();
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{
+                       "playlist_settings_row_0 options_button", "playlist_settings_row_0 refresh_button",
+                       "playlist_settings_row_0 remove_button", "playlist_settings_row_1 options_button",
+                       "playlist_settings_row_1 refresh_button", "playlist_settings_row_1 remove_button",
+                       "playlist_settings_row_2 options_button", "playlist_settings_row_2 refresh_button",
+                       "playlist_settings_row_2 remove_button", "add_playlist_pill"}));
+  EXPECT_GT(h_.num(scroll, "contentY"), 0);
+  key(Qt::Key_Backtab);
+  key(Qt::Key_Backtab);
+  key(Qt::Key_Space);
+  EXPECT_EQ(asked.back(), "refresh 2");
+  QSignalSpy given_back(&w, &MainWindow::focus_key_handler_called);
+  key(Qt::Key_Escape);
+  EXPECT_EQ(given_back.count(), 1);
+}
+
+// Every control of every section is reached by Tab: none acts on a tap without a Tab stop holding it. A key
+// row's own touch is the one left out: its Change button, which Tab reaches, does what it does.
+TEST_F(SettingsPageTest, TabReachesEveryControlOfEverySection) {
+  std::vector<PlaylistRowData> rows(1);
+  rows[0].name = "Playlist";
+  h_.main_window().set_playlist_rows(std::make_shared<RecordListModel<PlaylistRowData>>(std::move(rows)));
+  h_.main_window().set_editing_playlist_index(0);
+  std::vector<ProfileInfo> people(2);
+  for (size_t i = 0; i < people.size(); ++i) {
+    people[i].name = QString("Person %1").arg(i);
+    people[i].can_delete = i > 0;
+  }
+  h_.main_window().set_profile_rows(std::make_shared<RecordListModel<ProfileInfo>>(std::move(people)));
+  h_.main_window().set_profile_colour_rows(
+      std::make_shared<RecordListModel<QColor>>(std::vector<QColor>{QColor("#0201D0"), QColor("#60A5FA")}));
+  h_.main_window().set_profile_editor_open(true);
+  h_.main_window().set_hidden_item_rows(std::make_shared<RecordListModel<HiddenRowData>>(
+      std::vector{HiddenRowData{"Channel", "News One", "1:a", false}}));
+  h_.main_window().set_key_rows_live(
+      std::make_shared<RecordListModel<KeyRowData>>(build_key_rows("live", built_in_key_bindings("live"))));
+  QQuickItem* page = load(1176, 800);
+  ASSERT_TRUE(page);
+  for (int i = 0; i < static_cast<int>(kSettingsSections.size()); ++i) {
+    set_index(i);
+    h_.settle();
+    EXPECT_EQ(controls_tab_misses(page, {"row_touch"}).join(", ").toStdString(), "")
+        << kSectionObjects[i].toStdString();
+  }
+  h_.main_window().set_add_playlist_open(true);
+  set_index(settings_section("playlists"));
+  EXPECT_EQ(controls_tab_misses(page).join(", ").toStdString(), "") << "the add panel";
 }
 
 TEST_F(SettingsPageTest, OutOfRangeIndexShowsAnEmptyHeadingAlone) {

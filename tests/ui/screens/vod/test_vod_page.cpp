@@ -10,6 +10,7 @@
 #include "component_harness.h"
 #include "component_records.h"
 #include "record_model.h"
+#include "tab_reach.h"
 #include "ui_records.h"
 
 namespace kr::test {
@@ -299,6 +300,149 @@ TEST_F(VodPageTest, FindBoxRaisesEachEditAndFollowsThePage) {
   settle();
   EXPECT_EQ(h_.get(box, "text").toString(), "");
   EXPECT_TRUE(queries.empty());
+}
+
+// The page by keys alone: Tab goes from the categories to the find box, the poster grid and on through
+// the details; the arrows move the mark over the categories and the posters (Left and Right across rows,
+// a shorter last row clamps), Return chooses as a click does and opens a poster's details with Play
+// holding the keys; an episode plays by Return and opens its menu by the menu key, a similar title opens
+// by Return; Escape goes from the details back to the grid, and from the grid hands the keys back.
+TEST_F(VodPageTest, ThePageByKeysAlone) {
+  std::vector<std::string> calls;
+  const auto note = [&](const char* what, int a, int b = -1) {
+    calls.push_back(std::string(what) + " " + std::to_string(a) + (b >= 0 ? "," + std::to_string(b) : ""));
+  };
+  w().on_select_poster([&](int r, int c) { note("select", r, c); });
+  w().on_vod_category_clicked([&](int i) { note("category", i); });
+  w().on_film_play_clicked([&] { calls.push_back("play film"); });
+  w().on_episode_play_clicked([&](int i) { note("episode", i); });
+  w().on_similar_title_clicked([&](int i) { note("similar", i); });
+  std::vector<int> keys_to_window;
+  w().on_key_pressed([&](int key, const QString&, int) {
+    keys_to_window.push_back(key);
+    return false;
+  });
+  w().set_vod_rows(rows_of<PosterGridRow>({grid_row(4), grid_row(4, 4), grid_row(2, 8)}));
+  w().set_vod_category_rows(rows_of<ListEntryData>({entry("All films"), entry("Classics"), entry("Drama")}));
+  w().set_vod_episode_rows(rows_of<EpisodeRow>({episode(1), episode(2)}));
+  w().set_vod_similar_rows(rows_of<PosterCard>({card("Like 0"), card("Like 1")}));
+  w().set_vod_play_label("Play");
+  select("Summer Road");
+  ASSERT_TRUE(load(1920, 2400));
+  h_.window()->requestActivate();
+  const auto tab = [&](Qt::Key key = Qt::Key_Tab) {
+    QTest::keyClick(h_.window(), key);
+    settle();
+  };
+  const auto focused = [&] {
+    QQuickItem* item = h_.window()->activeFocusItem();
+    for (; item && item->objectName().isEmpty(); item = item->parentItem()) {
+    }
+    return item ? item->objectName().toStdString() : std::string();
+  };
+  const auto marked_posters = [&] {
+    std::vector<std::string> on;
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 4; ++c) {
+        QQuickItem* tile = h_.find(QString("vod_poster_%1").arg(c), h_.find(QString("vod_poster_row_%1").arg(r)));
+        QQuickItem* mark = tile ? h_.find("focus_mark", tile) : nullptr;
+        if (mark && mark->isVisible()) on.push_back(std::to_string(r) + "," + std::to_string(c));
+      }
+    return on;
+  };
+  const auto marked_category = [&] {
+    std::vector<int> on;
+    for (int i = 0; i < 3; ++i)
+      if (QQuickItem* mark = h_.find("focus_mark", h_.find(QString("vod_category_%1").arg(i)));
+          mark && mark->isVisible())
+        on.push_back(i);
+    return on;
+  };
+
+  h_.find("vod_category_list")->forceActiveFocus(Qt::TabFocusReason);
+  settle();
+  EXPECT_EQ(marked_category(), std::vector<int>{0});
+  tab(Qt::Key_Down);
+  EXPECT_EQ(marked_category(), std::vector<int>{1});
+  tab(Qt::Key_Return);
+  EXPECT_EQ(calls, std::vector<std::string>{"category 1"});
+  tab();
+  EXPECT_EQ(focused(), "input") << "the find box";
+  EXPECT_EQ(marked_category(), std::vector<int>{});
+  QQuickItem* grid = h_.find("vod_poster_list");
+  tab();
+  EXPECT_TRUE(grid->hasActiveFocus());
+  EXPECT_EQ(marked_posters(), std::vector<std::string>{"0,0"});
+  for (int i = 0; i < 4; ++i) tab(Qt::Key_Right);
+  EXPECT_EQ(marked_posters(), std::vector<std::string>{"1,0"}) << "Right goes on to the next row";
+  tab(Qt::Key_Left);
+  EXPECT_EQ(marked_posters(), std::vector<std::string>{"0,3"}) << "Left goes back to the row before";
+  tab(Qt::Key_Down);
+  tab(Qt::Key_Down);
+  EXPECT_EQ(marked_posters(), std::vector<std::string>{"2,1"}) << "the shorter last row clamps";
+  tab(Qt::Key_Down);
+  EXPECT_EQ(marked_posters(), std::vector<std::string>{"2,1"});
+  tab(Qt::Key_Home);
+  EXPECT_EQ(marked_posters(), std::vector<std::string>{"0,0"});
+  tab(Qt::Key_End);
+  EXPECT_EQ(marked_posters(), std::vector<std::string>{"2,1"});
+  tab(Qt::Key_Up);
+  calls.clear();
+  tab(Qt::Key_Return);
+  EXPECT_EQ(calls, std::vector<std::string>{"select 1,1"});
+  EXPECT_EQ(focused(), "play_pill") << "the details take the keys on Play";
+  EXPECT_EQ(marked_posters(), std::vector<std::string>{});
+  tab(Qt::Key_Space);
+  EXPECT_EQ(calls.back(), "play film");
+  tab(Qt::Key_Escape);
+  EXPECT_TRUE(grid->hasActiveFocus()) << "Escape leaves the details for the grid";
+  EXPECT_EQ(marked_posters(), std::vector<std::string>{"1,1"});
+  EXPECT_TRUE(keys_to_window.empty());
+
+  // On through the details: Play, the actions, the episodes and the similar titles.
+  std::vector<std::string> order;
+  for (int i = 0; i < 8; ++i) {
+    tab();
+    order.push_back(focused());
+    if (order.back() == "similar_tile_1") break;
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"play_pill", "my_list_pill", "download_pill", "vod_episode_0",
+                                             "vod_episode_1", "similar_tile_0", "similar_tile_1"}));
+  calls.clear();
+  tab(Qt::Key_Return);
+  tab(Qt::Key_Backtab);
+  tab(Qt::Key_Backtab);
+  tab(Qt::Key_Return);
+  EXPECT_EQ(calls, (std::vector<std::string>{"similar 1", "episode 1"}));
+  QQuickItem* menu_area = h_.find("episode_menu_area", h_.find("vod_episode_1"));
+  tab(Qt::Key_Menu);
+  auto* menu = h_.get(menu_area, "menu").value<QObject*>();
+  ASSERT_TRUE(menu) << "the menu key opens the episode's menu";
+  EXPECT_EQ(menu_titles(menu), (QStringList{"Play", "Download this episode"}));
+  QTest::keyClick(h_.window(), Qt::Key_Escape);
+  settle();
+
+  // Escape from the grid gives the keys back, and the window's handler has it too.
+  grid->forceActiveFocus(Qt::TabFocusReason);
+  QSignalSpy given_back(&w(), &MainWindow::focus_key_handler_called);
+  tab(Qt::Key_Escape);
+  EXPECT_EQ(given_back.count(), 1);
+  EXPECT_EQ(keys_to_window, std::vector<int>{Qt::Key_Escape});
+}
+
+// Every control of the page is reached by Tab, a selected title's details with their sponsored card included.
+TEST_F(VodPageTest, TabReachesEveryControl) {
+  w().set_vod_rows(rows_of<PosterGridRow>({grid_row(4)}));
+  w().set_vod_category_rows(rows_of<ListEntryData>({entry("All films")}));
+  w().set_vod_episode_rows(rows_of<EpisodeRow>({episode(1)}));
+  w().set_vod_similar_rows(rows_of<PosterCard>({card("Like 0")}));
+  w().set_vod_play_label("Resume from 12:00");
+  w().set_vod_can_start_over(true);
+  w().set_vod_trailer_key("abc");
+  w().set_vod_detail_has_poster(true);
+  QQuickItem* block = load_with_details_ad(coffee_ad("Roastery"));
+  ASSERT_TRUE(block);
+  EXPECT_EQ(controls_tab_misses(h_.root()).join(", ").toStdString(), "");
 }
 
 // At the smallest window the program allows, the heading shows whole beside the find box, which gives
