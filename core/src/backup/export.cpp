@@ -262,6 +262,9 @@ Result<json> channel_flags_section(Db& db, const Keys& keys) {
 }
 
 // A group flag is kept by name; the backup names it once for each playlist that has a group of that name.
+// A flag on a group no playlist lists now (gone from the provider's list for a while, or its playlist being
+// updated) is named once all the same, under key 0: a restore reads the name alone, and the group is hidden or
+// locked again when it comes back.
 Result<json> group_flags_section(Db& db, const Keys& keys) {
   struct GroupFlag {
     int64_t profile_key;
@@ -279,6 +282,14 @@ Result<json> group_flags_section(Db& db, const Keys& keys) {
                        }));
   json out = json::array();
   for (const GroupFlag& g : group_rows) {
+    const auto put = [&](int64_t playlist_key) {
+      out.push_back({{"blocked", g.locked},
+                     {"groupName", g.name},
+                     {"hidden", g.hidden},
+                     {"playlistKey", playlist_key},
+                     {"profile", g.profile_key}});
+    };
+    const size_t before = out.size();
     KR_TRY_ASSIGN(auto st, db.prepare("SELECT DISTINCT playlist_id FROM channels WHERE group_name = ?1"));
     st.bind(1, g.name);
     for (;;) {
@@ -286,13 +297,9 @@ Result<json> group_flags_section(Db& db, const Keys& keys) {
       if (!more) break;
       KR_TRY_ASSIGN(int64_t playlist_id, st.column_int64(0));
       auto key = keys.playlists.find(playlist_id);
-      if (key == keys.playlists.end()) continue;
-      out.push_back({{"blocked", g.locked},
-                     {"groupName", g.name},
-                     {"hidden", g.hidden},
-                     {"playlistKey", key->second},
-                     {"profile", g.profile_key}});
+      if (key != keys.playlists.end()) put(key->second);
     }
+    if (out.size() == before) put(0);
   }
   return out;
 }

@@ -137,11 +137,13 @@ TEST_F(BackupTest, ExportNumbersMasksAndPlacesRows) {
   EXPECT_EQ(doc["watchLater"][0]["channelRef"], "3:news");
   EXPECT_EQ(doc["channelFlags"], json::parse(R"([{"blocked":true,"hidden":false,"playlistKey":1,"profile":0,)"
                                              R"("sourceKey":"locked"}])"));
-  // A group in two playlists gives two flags; a group no channel has gives none.
-  EXPECT_EQ(doc["groupFlags"].size(), 2u);
-  std::set<int64_t> keys;
-  for (const auto& g : doc["groupFlags"]) keys.insert(g["playlistKey"].get<int64_t>());
-  EXPECT_EQ(keys, (std::set<int64_t>{0, 3}));
+  // A group in two playlists gives two flags; a group no channel has now gives one, under key 0.
+  std::set<std::string> group_flags;
+  for (const auto& g : doc["groupFlags"]) group_flags.insert(g.dump());
+  EXPECT_EQ(group_flags, (std::set<std::string>{
+                             R"({"blocked":true,"groupName":"Nobody","hidden":false,"playlistKey":0,"profile":0})",
+                             R"({"blocked":true,"groupName":"Sport","hidden":true,"playlistKey":0,"profile":1})",
+                             R"({"blocked":true,"groupName":"Sport","hidden":true,"playlistKey":3,"profile":1})"}));
 
   EXPECT_EQ(doc["askWhoIsWatching"], false);
   EXPECT_EQ(doc["settingsJson"],
@@ -216,6 +218,45 @@ TEST_F(BackupTest, RoundTripRestoresEverythingWithNewIdsAndSecrets) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM profiles"), 3);
   EXPECT_EQ(count("SELECT COUNT(*) FROM settings WHERE key = 'unlock_duration' AND value = '5'"), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM settings WHERE key = 'ask_who' AND value = '0'"), 1);
+}
+
+// A group no playlist lists now (gone from the provider's list for a while, or its playlist being updated)
+// keeps its flags through a backup and its restore, with or without a playlist in the library.
+TEST_F(BackupTest, AGroupFlagNoPlaylistHasNowIsSavedAndRestored) {
+  const auto flags = [](Db& db) {
+    std::vector<std::string> out;
+    auto st = db.prepare("SELECT profile_id, kind, ref, hidden, locked FROM flags ORDER BY profile_id, kind, ref");
+    EXPECT_TRUE(st);
+    while (st && *st->step()) {
+      auto r = st->columns<int64_t, std::string, std::string, bool, bool>();
+      auto& [profile, kind, ref, hidden, locked] = *r;
+      out.push_back(std::to_string(profile) + " " + kind + " " + ref + (hidden ? " hidden" : "") +
+                    (locked ? " locked" : ""));
+    }
+    return out;
+  };
+  exec(R"sql(
+    INSERT INTO profiles(id, name, color, is_kids, position, created_at) VALUES (2, 'Kid', 'green', 1, 1, 0);
+    INSERT INTO flags VALUES (1, 'GROUP', 'Sport', 1, 1), (2, 'GROUP', 'Adults', 0, 1), (2, 'GROUP', 'Late', 1, 0);
+  )sql");
+  for (const bool with_playlist : {false, true}) {
+    SCOPED_TRACE(with_playlist ? "a playlist that lists another group" : "no playlist");
+    if (with_playlist)
+      exec(R"sql(
+        INSERT INTO playlists(id, name, kind, url, position) VALUES (5, 'Links', 'M3U', 'http://m3u.example/a', 0);
+        INSERT INTO channels(playlist_id, source_key, name, group_name, stream_url, position)
+          VALUES (5, 'a', 'A', 'News', 'http://a', 0);
+        INSERT INTO flags VALUES (1, 'GROUP', 'News', 0, 1);
+      )sql");
+    const std::string text = export_with({}, std::nullopt);
+    for (const auto& g : json::parse(text)["groupFlags"]) EXPECT_EQ(g["playlistKey"], 0) << g.dump();
+
+    test::TempDir other;
+    auto fresh = open_database(other.file("library.db"));
+    ASSERT_OK(fresh);
+    ASSERT_OK(import_backup(*fresh, text, std::nullopt));
+    EXPECT_EQ(flags(*fresh), flags(db_));
+  }
 }
 
 TEST_F(BackupTest, WithoutThePassphraseNoSecretsAndNoMaskedGuides) {

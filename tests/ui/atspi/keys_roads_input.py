@@ -22,6 +22,7 @@ Run inside a private D-Bus session under Xvfb (the ctest entry does both):
   dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24" python3 keys_roads_input.py --program korvante \\
       --provider korvante-demo-provider
 """
+import datetime
 import os
 import re
 import subprocess
@@ -167,6 +168,38 @@ def guide_by_keys(pyatspi, args, work, port):
         no_qml_errors(errors)
 
 
+def card_start(time_line, now):
+    """When a result card's time line ("Today 19:30 – 20:00", "Tue 29 Dec 00:00 – 00:30") says its programme
+    starts, as local time; None for one on now."""
+    m = re.fullmatch(r"(Today|\w{3} \d{1,2} \w{3}) (\d\d):(\d\d) – .*", time_line)
+    if m is None:
+        return None
+    day = now.date()
+    if m[1] != "Today":
+        day = datetime.datetime.strptime(f"{m[1]} {now.year}", "%a %d %b %Y").date()
+        if day < now.date() - datetime.timedelta(days=1):
+            day = day.replace(year=now.year + 1)
+    return datetime.datetime.combine(day, datetime.time(int(m[2]), int(m[3])))
+
+
+def programme_to_come(nodes, title):
+    """The first card of `title` that starts at least two minutes from now, read off its time line (the label
+    above the title in the card). The results were made when the query was typed: a card listed as to come
+    may have begun by the time it is clicked, and a click on a programme on now plays its channel."""
+    labels = [n for n in nodes if n.role == "label" and "showing" in n.states and n.extents]
+    now = datetime.datetime.now()
+    found = []
+    for card in sorted((n for n in labels if n.own_name == title), key=lambda n: n.extents[0]):
+        x, y = card.extents[:2]
+        above = [n for n in labels if abs(n.extents[0] - x) <= 2 and 0 < y - n.extents[1] <= 60]
+        line = max(above, key=lambda n: n.extents[1]).own_name if above else ""
+        start = card_start(line, now)
+        found.append(line)
+        if start is not None and start - now >= datetime.timedelta(minutes=2):
+            return card, line
+    raise Failed(f"no {title} found that starts two minutes from now or later ({now:%H:%M:%S}: {found})")
+
+
 def search_by_keys(pyatspi, args, work, port):
     program, out, errors, app = launched(pyatspi, args, work, port, "search", "refresh:0;until:imported")
     with ended_with_its_lines(program, out):
@@ -201,16 +234,13 @@ def search_by_keys(pyatspi, args, work, port):
         xdo("type", "--delay", "60", "evening")
         wait_nodes(pyatspi, app, [("label", lambda n: n.startswith("In the TV guide"))], args.timeout,
                    "programmes found")
-        later = [n for n in at.read_tree(pyatspi, app, extents=True, coords=pyatspi.DESKTOP_COORDS)
-                 if n.role == "label" and n.own_name == "Evening News" and "showing" in n.states]
-        # What is on now comes first; one channel at most shows it now.
-        if len(later) < 2:
-            raise Failed("fewer than two Evening News programmes found")
-        click(later[1].extents)
+        later, when = programme_to_come(at.read_tree(pyatspi, app, extents=True, coords=pyatspi.DESKTOP_COORDS),
+                                        "Evening News")
+        click(later.extents)
         wait_nodes(pyatspi, app, [("label", lambda n: n == "Channels"), ("push button", lambda n: n == "Record"),
                                   ("push button", lambda n: n == "Remind me")], args.timeout,
                    "the later Evening News on the TV guide page with Record and Remind me")
-        print("search: a later programme clicked opened on the guide page with Record and Remind me")
+        print(f"search: a later programme clicked ({when}) opened on the guide page with Record and Remind me")
         no_qml_errors(errors)
 
 
