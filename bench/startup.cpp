@@ -164,7 +164,7 @@ int startup(const std::vector<std::string>& args) {
   std::vector<double> stalls_after;
   int over_goal = 0;
   int frame_before_rows = 0;
-  // One start first, not counted: the first start after a build or on a new library draws its first frame on cold
+  // One start first, not counted: the first start after a build, or on empty caches, draws its first frame on cold
   // caches (the software renderer's compiled shaders among them), which held one run of 18 up by half a second.
   if (auto warm = run_once(args[0], args[1]))
     std::printf("# warm-up run (not counted): first frame %.0f ms, first rows %.0f ms, longest stall %.0f ms\n",
