@@ -31,7 +31,7 @@ using kr::bench::reset_peak_rss;
 // --refresh the same file is imported again into that playlist once the first import is in. With ROUNDS, all of it
 // runs that many times, each round on a new library, and each time printed is the median of its rounds (every
 // round as a comment line), so that a ratio of two timed runs does not move with one run's noise; the memory
-// figures are the highest of the rounds.
+// figures are the first round's (a later round starts from what the ones before left).
 int import_m3u(const std::vector<std::string>& args) {
   const bool serve = !args.empty() && args[0] == "--serve";
   const bool refresh = !args.empty() && args[0] == "--refresh";
@@ -60,13 +60,11 @@ int import_m3u(const std::vector<std::string>& args) {
   }
 
   std::vector<double> secs, read_secs, refresh_secs;
-  double first_peak_mb = 0, refresh_peak_mb = 0;
+  double first_peak_mb = 0, refresh_peak_mb = 0, peak_mb = 0;
   std::optional<kr::LibraryCounts> counts;
   for (int round = 0; round < rounds; ++round) {
     std::error_code ec;
     for (const char* tail : {"", "-wal", "-shm"}) std::filesystem::remove(db_path.string() + tail, ec);
-    // Each round's peaks from what the one before left resident.
-    if (round > 0) reset_peak_rss();
     auto db = kr::open_database(db_path);
     if (!db) return fail_with(db.error());
     auto id = kr::add_playlist(*db, "bench", kr::PlaylistKind::M3U, url, std::nullopt);
@@ -104,14 +102,15 @@ int import_m3u(const std::vector<std::string>& args) {
     if (const int rc = import(first_s); rc != 0) return rc;
     secs.push_back(first_s);
     read_secs.push_back(read_s);
-    first_peak_mb = std::max(first_peak_mb, round > 0 ? peak_since_reset_mb() : peak_rss_mb());
+    if (round == 0) first_peak_mb = peak_rss_mb();
     if (refresh) {
-      const bool reset = reset_peak_rss();
+      const bool reset = round == 0 && reset_peak_rss();
       double refresh_s = 0;
       if (const int rc = import(refresh_s); rc != 0) return rc;
       refresh_secs.push_back(refresh_s);
-      if (reset) refresh_peak_mb = std::max(refresh_peak_mb, peak_since_reset_mb());
+      if (reset) refresh_peak_mb = peak_since_reset_mb();
     }
+    if (round == 0) peak_mb = std::max(first_peak_mb, peak_rss_mb());
     auto counted = kr::count_library_rows(*db);
     if (!counted) return fail_with(counted.error());
     counts = *counted;
@@ -135,8 +134,8 @@ int import_m3u(const std::vector<std::string>& args) {
       refresh ? std::printf(" %.3f/%.3f", secs[i], refresh_secs[i]) : std::printf(" %.3f", secs[i]);
     std::printf("\n");
   }
-  // The process's peak: each mark set back had the peaks before it.
-  std::printf("peak_rss_mb: %.1f\n", std::max({first_peak_mb, refresh_peak_mb, peak_rss_mb()}));
+  // The process's peak once the first round was in: the mark set back before its refresh had the first import's.
+  std::printf("peak_rss_mb: %.1f\n", peak_mb);
   return 0;
 }
 

@@ -50,7 +50,7 @@ int import_xtream(const std::vector<std::string>& args) {
   const auto client = kr::xtream::new_xtream_client(args[0], args[1], args[2]);
 
   std::vector<double> all_secs, all_first, all_first_store, all_refresh, all_refresh_store;
-  double first_peak_mb = 0;
+  double first_peak_mb = 0, peak_mb = 0;
   size_t channel_count = 0, film_count = 0, series_count = 0;
   for (int round = 0; round < rounds; ++round) {
     std::error_code ec;
@@ -99,6 +99,8 @@ int import_xtream(const std::vector<std::string>& args) {
     if (const int rc = import(); rc != 0) return rc;
     all_refresh.push_back(kr::bench::seconds_since(again));
     all_refresh_store.push_back(store_secs);
+    // The memory figures are the first round's: a later round starts from what the ones before left.
+    if (round == 0) peak_mb = peak_rss_mb();
   }
 
   const double secs = kr::bench::median_of(all_secs), refresh_secs = kr::bench::median_of(all_refresh);
@@ -106,8 +108,7 @@ int import_xtream(const std::vector<std::string>& args) {
       "channels: %zu\nfilms: %zu\nseries: %zu\nseconds: %.3f\nstore_seconds: %.3f\nrefresh_seconds: %.3f\n"
       "refresh_store_seconds: %.3f\nrefresh_over_first: %.2f\nfirst_peak_rss_mb: %.1f\npeak_rss_mb: %.1f\n",
       channel_count, film_count, series_count, secs, kr::bench::median_of(all_first_store), refresh_secs,
-      kr::bench::median_of(all_refresh_store), refresh_secs / kr::bench::median_of(all_first), first_peak_mb,
-      peak_rss_mb());
+      kr::bench::median_of(all_refresh_store), refresh_secs / kr::bench::median_of(all_first), first_peak_mb, peak_mb);
   if (rounds > 1) {
     std::printf("# rounds (first, refresh seconds):");
     for (size_t i = 0; i < all_secs.size(); ++i) std::printf(" %.3f/%.3f", all_secs[i], all_refresh[i]);
