@@ -34,6 +34,11 @@ int clear_guide(const std::vector<std::string>& args) {
   if (!ui) return fail_with(ui.error());
   auto before = kr::count_library_rows(*ui);
   if (!before) return fail_with(before.error());
+  // A library that shows no guide would time nothing.
+  if (before->programmes == 0) {
+    std::fprintf(stderr, "clear-guide: the library shows no guide to clear\n");
+    return 1;
+  }
   auto channels = kr::list_channels(*ui, kr::ChannelView::all(), std::nullopt, 1);
   if (!channels) return fail_with(channels.error());
   if (channels->empty()) {

@@ -3,11 +3,12 @@
 // library's indexes, then into bare tables (no key, no index): no parsing, no binding, no pacing.
 // Read next to an import's own figure, it tells how much of it is the store's own floor. A table a new
 // library lacks (a guide file's programmes) is made from SRC's definition, with its indexes; SRC may be a guide's
-// own file.
+// own file. Each figure is the median of three copies.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "base/sqlite.h"
 #include "bench/commands.h"
@@ -81,10 +82,21 @@ int floor(const std::vector<std::string>& args) {
   const std::filesystem::path dir(args[1]);
   const std::vector<std::string> tables(args.begin() + 2, args.end());
   std::filesystem::create_directories(dir);
-  double indexed = 0, bare = 0;
-  if (const int rc = copy_rows(src, dir / "indexed.db", tables, false, indexed); rc != 0) return rc;
-  if (const int rc = copy_rows(src, dir / "bare.db", tables, true, bare); rc != 0) return rc;
-  std::printf("indexed_seconds: %.3f\nbare_seconds: %.3f\n", indexed, bare);
+  // Each copy three times, alternating, and the median of each: an import's figure over it moves with its noise
+  // too.
+  constexpr int kRounds = 3;
+  std::vector<double> indexed(kRounds), bare(kRounds);
+  for (int i = 0; i < kRounds; ++i) {
+    if (const int rc = copy_rows(src, dir / "indexed.db", tables, false, indexed[i]); rc != 0) return rc;
+    if (const int rc = copy_rows(src, dir / "bare.db", tables, true, bare[i]); rc != 0) return rc;
+  }
+  std::printf("# rounds (indexed/bare seconds):");
+  for (int i = 0; i < kRounds; ++i) std::printf(" %.3f/%.3f", indexed[i], bare[i]);
+  std::printf("\nindexed_seconds: %.3f\nbare_seconds: %.3f\n", kr::bench::median_of(indexed),
+              kr::bench::median_of(bare));
+  std::error_code ec;
+  for (const char* name : {"indexed.db", "bare.db"})
+    for (const char* tail : {"", "-wal", "-shm"}) std::filesystem::remove(dir / (std::string(name) + tail), ec);
   return 0;
 }
 

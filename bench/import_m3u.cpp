@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "bench/commands.h"
 #include "db/channels.h"
@@ -21,44 +23,31 @@ namespace {
 
 using kr::bench::fail_with;
 using kr::bench::peak_rss_mb;
+using kr::bench::peak_since_reset_mb;
+using kr::bench::reset_peak_rss;
 
-// Sets the process's high-water mark of resident memory back to what it holds now (Linux), so that a later
-// peak_since_reset_mb() is the peak of what ran since.
-bool reset_peak_rss() {
-  std::ofstream clear("/proc/self/clear_refs");
-  clear << "5";
-  clear.flush();
-  return static_cast<bool>(clear);
-}
-
-double peak_since_reset_mb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with("VmHWM:")) return std::stod(line.substr(6)) / 1024.0;
-  }
-  return 0;
-}
-
-// import-m3u [--serve|--refresh] FILE DB: adds an M3U playlist to DB and imports FILE into it. With
+// import-m3u [--serve|--refresh] FILE DB [ROUNDS]: adds an M3U playlist to DB and imports FILE into it. With
 // --serve the file is served on 127.0.0.1 (gzip-encoded when it ends in .gz) and fetched; with
-// --refresh the same file is imported again into that playlist once the first import is in.
+// --refresh the same file is imported again into that playlist once the first import is in. With ROUNDS, all of it
+// runs that many times, each round on a new library, and each time printed is the median of its rounds (every
+// round as a comment line), so that a ratio of two timed runs does not move with one run's noise; the memory
+// figures are the first round's (a later round starts from what the ones before left).
 int import_m3u(const std::vector<std::string>& args) {
   const bool serve = !args.empty() && args[0] == "--serve";
   const bool refresh = !args.empty() && args[0] == "--refresh";
   const bool flag = serve || refresh;
-  if (args.size() != (flag ? 3u : 2u)) {
-    std::fprintf(stderr, "usage: korvante-bench import-m3u [--serve|--refresh] FILE DB\n");
+  const size_t plain_args = flag ? 3u : 2u;
+  if (args.size() != plain_args && args.size() != plain_args + 1) {
+    std::fprintf(stderr, "usage: korvante-bench import-m3u [--serve|--refresh] FILE DB [ROUNDS]\n");
     return 2;
   }
   const std::filesystem::path file(args[flag ? 1 : 0]);
   const std::filesystem::path db_path(args[flag ? 2 : 1]);
+  const int rounds = args.size() > plain_args ? std::max(1, std::stoi(args[plain_args])) : 1;
   if (db_path.has_parent_path()) {
     std::error_code ec;
     std::filesystem::create_directories(db_path.parent_path(), ec);
   }
-  auto db = kr::open_database(db_path);
-  if (!db) return fail_with(db.error());
 
   std::unique_ptr<kr::test::HttpServer> server;
   std::string url = "file://" + std::filesystem::absolute(file).string();
@@ -69,65 +58,84 @@ int import_m3u(const std::vector<std::string>& args) {
     server->route("/playlist.m3u", reply);
     url = server->url("/playlist.m3u");
   }
-  auto id = kr::add_playlist(*db, "bench", kr::PlaylistKind::M3U, url, std::nullopt);
-  if (!id) return fail_with(id.error());
 
-  double read_secs = 0;
-  // One import of the playlist, timed from the stream's opening to the last commit.
-  auto import = [&](double& seconds) -> int {
-    const auto start = std::chrono::steady_clock::now();
-    std::unique_ptr<kr::ByteReader> reader;
-    if (serve) {
-      auto stream = kr::fetch_stream(url);
-      if (!stream) return fail_with(stream.error());
-      reader = std::move(stream->reader);
-    } else {
-      // The same read buffer the HTTP road uses.
-      auto f = kr::FileReader::open(file);
-      if (!f) return fail_with(f.error());
-      reader = std::make_unique<kr::BufferedReader>(std::move(*f), kr::FetchSettings{}.stream_buffer);
+  std::vector<double> secs, read_secs, refresh_secs;
+  double first_peak_mb = 0, refresh_peak_mb = 0, peak_mb = 0;
+  std::optional<kr::LibraryCounts> counts;
+  for (int round = 0; round < rounds; ++round) {
+    std::error_code ec;
+    for (const char* tail : {"", "-wal", "-shm"}) std::filesystem::remove(db_path.string() + tail, ec);
+    auto db = kr::open_database(db_path);
+    if (!db) return fail_with(db.error());
+    auto id = kr::add_playlist(*db, "bench", kr::PlaylistKind::M3U, url, std::nullopt);
+    if (!id) return fail_with(id.error());
+
+    double read_s = 0;
+    // One import of the playlist, timed from the stream's opening to the last commit.
+    auto import = [&](double& seconds) -> int {
+      const auto start = std::chrono::steady_clock::now();
+      std::unique_ptr<kr::ByteReader> reader;
+      if (serve) {
+        auto stream = kr::fetch_stream(url);
+        if (!stream) return fail_with(stream.error());
+        reader = std::move(stream->reader);
+      } else {
+        // The same read buffer the HTTP road uses.
+        auto f = kr::FileReader::open(file);
+        if (!f) return fail_with(f.error());
+        reader = std::make_unique<kr::BufferedReader>(std::move(*f), kr::FetchSettings{}.stream_buffer);
+      }
+      // The playlist is listed (added above), as the program tells the store when it updates one; its first import
+      // finds no rows to prepare a refresh of.
+      kr::M3uStore store(
+          *db, [&]() -> kr::Result<int64_t> { return *id; }, *id);
+      uint64_t entries = 0;
+      auto header = store.read(*reader, entries, {});
+      if (!header) return fail_with(header.error());
+      read_s = kr::bench::seconds_since(start);
+      if (auto st = store.finish_channels(); !st) return fail_with(st.error());
+      if (auto st = store.finish_vod(); !st) return fail_with(st.error());
+      seconds = kr::bench::seconds_since(start);
+      return 0;
+    };
+    double first_s = 0;
+    if (const int rc = import(first_s); rc != 0) return rc;
+    secs.push_back(first_s);
+    read_secs.push_back(read_s);
+    if (round == 0) first_peak_mb = peak_rss_mb();
+    if (refresh) {
+      const bool reset = round == 0 && reset_peak_rss();
+      double refresh_s = 0;
+      if (const int rc = import(refresh_s); rc != 0) return rc;
+      refresh_secs.push_back(refresh_s);
+      if (reset) refresh_peak_mb = peak_since_reset_mb();
     }
-    // The playlist is listed (added above), as the program tells the store when it updates one; its first import
-    // finds no rows to prepare a refresh of.
-    kr::M3uStore store(
-        *db, [&]() -> kr::Result<int64_t> { return *id; }, *id);
-    uint64_t entries = 0;
-    auto header = store.read(*reader, entries, {});
-    if (!header) return fail_with(header.error());
-    read_secs = kr::bench::seconds_since(start);
-    if (auto st = store.finish_channels(); !st) return fail_with(st.error());
-    if (auto st = store.finish_vod(); !st) return fail_with(st.error());
-    seconds = kr::bench::seconds_since(start);
-    return 0;
-  };
-  double secs = 0;
-  if (const int rc = import(secs); rc != 0) return rc;
-  const double first_read_secs = read_secs;
-  const double first_peak_mb = peak_rss_mb();
-  double refresh_secs = 0;
-  double refresh_peak_mb = 0;
-  if (refresh) {
-    const bool reset = reset_peak_rss();
-    if (const int rc = import(refresh_secs); rc != 0) return rc;
-    if (reset) refresh_peak_mb = peak_since_reset_mb();
+    if (round == 0) peak_mb = std::max(first_peak_mb, peak_rss_mb());
+    auto counted = kr::count_library_rows(*db);
+    if (!counted) return fail_with(counted.error());
+    counts = *counted;
   }
-  auto counts = kr::count_library_rows(*db);
-  if (!counts) return fail_with(counts.error());
 
   std::printf("channels: %lld\n", static_cast<long long>(counts->channels));
   std::printf("films: %lld\n", static_cast<long long>(counts->movies));
   std::printf("series: %lld\n", static_cast<long long>(counts->series));
   std::printf("episodes: %lld\n", static_cast<long long>(counts->episodes));
-  std::printf("read_seconds: %.3f\n", first_read_secs);
-  std::printf("seconds: %.3f\n", secs);
+  std::printf("read_seconds: %.3f\n", kr::bench::median_of(read_secs));
+  std::printf("seconds: %.3f\n", kr::bench::median_of(secs));
   if (refresh) {
-    std::printf("refresh_seconds: %.3f\n", refresh_secs);
+    std::printf("refresh_seconds: %.3f\n", kr::bench::median_of(refresh_secs));
     std::printf("first_peak_rss_mb: %.1f\n", first_peak_mb);
     // The refresh's own peak, from what the first import left resident.
     if (refresh_peak_mb > 0) std::printf("refresh_peak_rss_mb: %.1f\n", refresh_peak_mb);
   }
-  // The process's peak: the mark set back before the refresh had the first import's.
-  std::printf("peak_rss_mb: %.1f\n", std::max(first_peak_mb, peak_rss_mb()));
+  if (rounds > 1) {
+    std::printf("# rounds (first%s seconds):", refresh ? ", refresh" : "");
+    for (size_t i = 0; i < secs.size(); ++i)
+      refresh ? std::printf(" %.3f/%.3f", secs[i], refresh_secs[i]) : std::printf(" %.3f", secs[i]);
+    std::printf("\n");
+  }
+  // The process's peak once the first round was in: the mark set back before its refresh had the first import's.
+  std::printf("peak_rss_mb: %.1f\n", peak_mb);
   return 0;
 }
 
@@ -194,7 +202,7 @@ int tidy_names(const std::vector<std::string>& args) {
   return total > 0 ? 0 : 1;
 }
 
-const kr::bench::Register reg_import("import-m3u", "[--serve|--refresh] FILE DB", import_m3u);
+const kr::bench::Register reg_import("import-m3u", "[--serve|--refresh] FILE DB [ROUNDS]", import_m3u);
 const kr::bench::Register reg_make("make-m3u", "FILE N", make_m3u);
 const kr::bench::Register reg_tidy("tidy-names", "[N]", tidy_names);
 

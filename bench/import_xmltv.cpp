@@ -162,8 +162,13 @@ int import_xmltv(const std::vector<std::string>& all_args) {
     return 0;
   };
   std::vector<Round> rounds(kRounds);
-  for (Round& round : rounds)
+  std::vector<double> peaks_mb;
+  for (Round& round : rounds) {
+    // Each round's peak from what the one before left resident.
+    const bool reset = !peaks_mb.empty() && kr::bench::reset_peak_rss();
     if (const int rc = one_round(round); rc != 0) return rc;
+    peaks_mb.push_back(reset ? kr::bench::peak_since_reset_mb() : peak_rss_mb());
+  }
   const auto median = [&](double Round::*figure) {
     std::vector<double> all;
     for (const Round& r : rounds) all.push_back(r.*figure);
@@ -186,7 +191,9 @@ int import_xmltv(const std::vector<std::string>& all_args) {
     std::printf("refresh_ui_writes: %zu\n", waits.size());
     std::printf("refresh_ui_write_max_ms: %.1f\n", waits.empty() ? 0.0 : *std::max_element(waits.begin(), waits.end()));
   }
-  std::printf("peak_rss_mb: %.1f\n", peak_rss_mb());
+  std::printf("# rounds' peak memory (MB):");
+  for (const double mb : peaks_mb) std::printf(" %.1f", mb);
+  std::printf("\npeak_rss_mb: %.1f\n", peak_rss_mb());
   return 0;
 }
 

@@ -222,7 +222,7 @@ int settings_playlists(const std::vector<std::string>& args) {
         return fail_with(id.error());
   }
   const AppRun run = run_app(args[0], dir,
-                             "until:lists;rail:settings;section:0;until:shown:playlist_settings_row_0;"
+                             "until:lists;rail:settings;section:playlists;until:shown:playlist_settings_row_0;"
                              "until:shown:playlist_settings_row_0",
                              {kListsRead, "step: rail:settings", "until: the item playlist_settings_row_0"}, 600);
   if (!run.finished) {

@@ -1,10 +1,10 @@
 // korvante-bench make-library DIR CHANNELS FILMS: a library of one Xtream-style playlist with CHANNELS live
 // channels in 300 groups and FILMS films, as a big account leaves it.
 // korvante-bench startup APP DIR [RUNS]: starts the player APP (under a display) on the library in DIR with
-// KR_TIMING set, RUNS times, and prints the medians of the time from `main` to the window's first frame, to
-// the first rows shown and to the first channel list filled; how many runs drew their first frame before the
-// first rows were in; how many runs missed the goal of the first frame and the first rows within 700 ms; and
-// the longest stall of the UI thread until the list was filled, both
+// KR_TIMING set, once not counted and then RUNS times, and prints the medians of the time from `main` to the
+// window's first frame, to the first rows shown and to the first channel list filled; how many runs drew their
+// first frame before the first rows were in; how many runs missed the goal of the first frame and the first rows
+// within 700 ms (each with its timings); and the longest stall of the UI thread until the list was filled, both
 // whole (with the drawing of the first frame) and its part after the first frame, once the window shows.
 
 #include <signal.h>
@@ -80,6 +80,7 @@ struct StartupRun {
   std::optional<double> first_rows_ms;  // a long list's first screenful, shown before the rest is read
   double longest_stall_ms = 0;
   std::vector<std::pair<std::optional<double>, double>> stalls;  // (began since the start, length)
+  std::vector<std::string> timings;                              // every timing line, for a run that misses the goal
 };
 
 constexpr double kReadyGoalMs = 700;
@@ -129,6 +130,7 @@ std::optional<StartupRun> run_once(const std::string& app, const std::filesystem
             began = std::strtod(line.c_str() + from + 6, nullptr);
           run.stalls.emplace_back(began, *v);
         }
+        if (line.starts_with("timing: ")) run.timings.push_back(line);
         if (std::getenv("KR_BENCH_TRACE")) std::fprintf(stderr, "%s\n", line.c_str());
       },
       [&] { return settled = run.first_frame_ms && run.list_filled_ms; });
@@ -162,6 +164,11 @@ int startup(const std::vector<std::string>& args) {
   std::vector<double> stalls_after;
   int over_goal = 0;
   int frame_before_rows = 0;
+  // One start first, not counted: the first start after a build, or on empty caches, draws its first frame on cold
+  // caches (the software renderer's compiled shaders among them), which held one run of 18 up by half a second.
+  if (auto warm = run_once(args[0], args[1]))
+    std::printf("# warm-up run (not counted): first frame %.0f ms, first rows %.0f ms, longest stall %.0f ms\n",
+                *warm->first_frame_ms, warm->first_rows_ms.value_or(*warm->list_filled_ms), warm->longest_stall_ms);
   for (int i = 0; i < runs; ++i) {
     auto run = run_once(args[0], args[1]);
     if (!run) {
@@ -174,7 +181,13 @@ int startup(const std::vector<std::string>& args) {
     first_rows.push_back(std::min(run->first_rows_ms.value_or(*run->list_filled_ms), *run->list_filled_ms));
     stalls.push_back(run->longest_stall_ms);
     stalls_after.push_back(longest_stall_after(*run, *run->first_frame_ms));
-    if (std::max(frames.back(), first_rows.back()) > kReadyGoalMs) ++over_goal;
+    if (std::max(frames.back(), first_rows.back()) > kReadyGoalMs) {
+      ++over_goal;
+      // What the run did until then, so that a miss can be told from the machine's noise.
+      std::printf("# run %d over %.0f ms: first frame %.0f ms, first rows %.0f ms; its timings:\n", i + 1, kReadyGoalMs,
+                  frames.back(), first_rows.back());
+      for (const std::string& line : run->timings) std::printf("#   %s\n", line.c_str());
+    }
     if (frames.back() < first_rows.back()) ++frame_before_rows;
   }
   std::printf("first_frame_ms: %.0f\n", median(frames));

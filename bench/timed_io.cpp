@@ -3,15 +3,16 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace kr::bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr double kSlowMs = 30;
+double g_slow_ms = 30;
 // A chunk of an import holds the lock until the window waits, which it does every 50 ms.
-constexpr double kSlowHoldMs = 60;
+double g_slow_hold_ms = 60;
 
 Clock::time_point g_t0;
 sqlite3_vfs* g_real = nullptr;
@@ -35,7 +36,7 @@ double ms_since(Clock::time_point at) { return std::chrono::duration<double, std
 void note(sqlite3_file* f, const char* what, double& total, Clock::time_point start, long long bytes) {
   const double ms = ms_since(start);
   total += ms;
-  if (ms >= kSlowMs)
+  if (ms >= g_slow_ms)
     std::fprintf(stderr, "%.3f   %s: %s of the %s (%lld bytes) %.0f ms\n",
                  std::chrono::duration<double>(start - g_t0).count(), t_name, what, reinterpret_cast<File*>(f)->kind,
                  bytes, ms);
@@ -87,7 +88,7 @@ int x_shm_lock(sqlite3_file* f, int offset, int n, int flags) {
     if (flags & SQLITE_SHM_LOCK) {
       t_write_lock_at = Clock::now();
       t_times_at_write_lock = t_times;
-    } else if (const double ms = ms_since(t_write_lock_at); ms >= kSlowHoldMs) {
+    } else if (const double ms = ms_since(t_write_lock_at); ms >= g_slow_hold_ms) {
       const IoTimes in = t_times - t_times_at_write_lock;
       std::fprintf(stderr, "%.3f   %s: held the write lock %.0f ms (writes %.0f ms, syncs %.0f ms, reads %.0f ms)\n",
                    std::chrono::duration<double>(t_write_lock_at - g_t0).count(), t_name, ms, in.write_ms, in.sync_ms,
@@ -116,6 +117,7 @@ int x_open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int*
 
 void install_timed_io(std::chrono::steady_clock::time_point t0) {
   g_t0 = t0;
+  if (const double ms = trace_threshold_ms(0); ms > 0) g_slow_ms = g_slow_hold_ms = ms;
   if (g_real) return;
   g_real = sqlite3_vfs_find(nullptr);
   g_vfs = *g_real;
@@ -130,6 +132,12 @@ void install_timed_io(std::chrono::steady_clock::time_point t0) {
 }
 
 void name_io_thread(const char* name) { t_name = name; }
+
+double trace_threshold_ms(double otherwise) {
+  const char* trace = std::getenv("KR_BENCH_TRACE");
+  const double ms = trace ? std::atof(trace) : 0;
+  return ms > 1 ? ms : otherwise;
+}
 
 IoTimes io_times_on_this_thread() { return t_times; }
 

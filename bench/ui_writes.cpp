@@ -7,7 +7,8 @@
 // only, to stay within the 1 GiB a guide may unpack to) one of 5.0M.
 // KR_BENCH_TRACE=1 writes the job steps and every wait over the 50 ms goal to standard error, each with the write's
 // own reads, writes and syncs and whether it began the log again (the first write after a checkpoint that copied all
-// of it syncs the log's new header), and every file call or hold of the write lock of 30 ms or more (timed_io.h).
+// of it syncs the log's new header), and every file call or hold of the write lock of 30 ms or more (timed_io.h);
+// KR_BENCH_TRACE=N does so for every wait, file call and hold of N ms or more.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -95,6 +96,7 @@ int ui_writes(const std::vector<std::string>& args) {
   std::filesystem::create_directories(dir, ec);
   const auto db_path = dir / "library.db";
   const bool trace = std::getenv("KR_BENCH_TRACE") != nullptr;
+  const double trace_ms = kr::bench::trace_threshold_ms(50);
   if (trace) kr::bench::install_timed_io(std::chrono::steady_clock::now());
   {
     auto db = kr::open_database(db_path);
@@ -134,7 +136,7 @@ int ui_writes(const std::vector<std::string>& args) {
         waits_ms.push_back(kr::bench::seconds_since(start) * 1000.0);
         lock_waits_ms.push_back(
             std::chrono::duration<double, std::milli>(kr::lock_wait_on_this_thread() - lock_wait).count());
-        if (trace && waits_ms.back() > 50) {
+        if (trace && waits_ms.back() > trace_ms) {
           const auto own = kr::bench::io_times_on_this_thread() - io;
           std::fprintf(stderr, "%.3f wait %.0f ms (for the lock %.0f ms; reads %.0f, writes %.0f, syncs %.0f ms)%s\n",
                        kr::bench::seconds_since(t0), waits_ms.back(), lock_waits_ms.back(), own.read_ms, own.write_ms,

@@ -5,7 +5,8 @@ those that miss and the goals none of whose figures was printed.
     bench_goals.py GOALS FIGURES
 
 FIGURES holds bench/run's output: a figure is a line `name: number ...`. Every ratio (a name with `_over_` or
-`ratio` in it) is listed, with its goal or without one; any other figure is listed when a goal names it.
+`ratio` in it) is listed, with its goal or without one; any other figure is listed when a goal names it. A figure that
+several goals name is held to the lowest of them.
 """
 
 import fnmatch
@@ -70,16 +71,16 @@ def table(document, output):
     width = max([len(label) for label, _, _ in printed] + [6])
     lines.append(f"{'figure':<{width}}  {'value':>10}  {'at most':>8}")
     for label, name, value in printed:
-        goal = next((i for i, (_, patterns, _) in enumerate(rows)
-                     if any(fnmatch.fnmatchcase(name, p) for p in patterns)), None)
-        if goal is None and not is_ratio(name):
+        # A figure is held to every goal that names it (a wide pattern's and a narrower one's): beside the lowest.
+        held = [i for i, (_, patterns, _) in enumerate(rows) if any(fnmatch.fnmatchcase(name, p) for p in patterns)]
+        if not held and not is_ratio(name):
             continue
-        if goal is None:
+        if not held:
             lines.append(f"{label:<{width}}  {value:>10g}  {'-':>8}")
             continue
-        matched_rows.add(goal)
+        matched_rows.update(held)
         with_goal += 1
-        limit = rows[goal][2]
+        limit = min(rows[i][2] for i in held)
         miss = value > limit
         if miss:
             missed.append(label)

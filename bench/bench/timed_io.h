@@ -10,6 +10,9 @@
 
 namespace kr::bench {
 
+// KR_BENCH_TRACE set to a number of ms over 1 (KR_BENCH_TRACE=10) traces every file call, hold of the write lock and
+// window's write of that long or longer; otherwise `otherwise`.
+double trace_threshold_ms(double otherwise);
 // Before the first connection opens, and again (with no connection working) for a new time zero `t0`.
 void install_timed_io(std::chrono::steady_clock::time_point t0);
 // The name the calling thread's lines carry ("job" unless named).

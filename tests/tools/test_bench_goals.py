@@ -25,6 +25,7 @@ README = """# A program
 | --- | --- | --- |
 | First imports | `import_a_over_floor` `import_b_over_floor` | 1.3 |
 | Window writes, ms | `*ui_write_max_ms` | 50 |
+| Window writes on a busy disk, ms | `busy_ui_write_max_ms` | 10 |
 | Slow starts | `runs_over_700_ms` | 0 |
 | Memory | `peak_rss_2m_over_1m` | 1,000 |
 | Tune | `tune_over_bare` | 1.10 |
@@ -61,6 +62,7 @@ class BenchGoals(unittest.TestCase):
             "ui_write_max_ms: 50.0",
             "guide_10k_ui_write_max_ms: 74.6",
             "guide_10k_ui_write_p99_ms: 90.0",
+            "busy_ui_write_max_ms: 12.0",
             "runs_over_700_ms: 0 of 18 (first frame or first rows later)",
             "runs_over_700_ms: 2 of 3 (first frame or first rows later)",
             "click_tune_ratio: 2.5",
@@ -77,6 +79,8 @@ class BenchGoals(unittest.TestCase):
             ("ui_write_max_ms", ["50", "50"]),
             ("guide_10k_ui_write_max_ms", ["74.6", "50", "missed"]),
             ("guide_10k_ui_write_p99_ms", None),
+            # named by the wide pattern and by its own goal: held to the lower
+            ("busy_ui_write_max_ms", ["12", "10", "missed"]),
             ("runs_over_700_ms", ["0", "0"]),
             ("runs_over_700_ms (2)", ["2", "0", "missed"]),
             ("click_tune_ratio", ["2.5", "-"]),
@@ -87,14 +91,17 @@ class BenchGoals(unittest.TestCase):
         for label, expected in cases:
             with self.subTest(label):
                 self.assertEqual(row(out, label), expected, out)
-        self.assertIn("missed: 3 of 7 (import_b_over_floor, guide_10k_ui_write_max_ms, runs_over_700_ms (2))", out)
+        self.assertIn("missed: 4 of 8 (import_b_over_floor, guide_10k_ui_write_max_ms, busy_ui_write_max_ms, "
+                      "runs_over_700_ms (2))", out)
         self.assertIn("not printed: tune_over_bare (Tune)", out)
+        self.assertNotIn("not printed: busy_ui_write_max_ms", out)
 
     def test_a_goal_none_of_whose_figures_came_is_named(self):
         code, out, _ = run("import_a_over_floor: 1.0\n")
         self.assertEqual(code, 0)
         self.assertIn("missed: 0 of 1", out)
-        for goal in ["`*ui_write_max_ms` (Window writes, ms)", "runs_over_700_ms (Slow starts)",
+        for goal in ["`*ui_write_max_ms` (Window writes, ms)", "busy_ui_write_max_ms (Window writes on a busy disk, ms)",
+                     "runs_over_700_ms (Slow starts)",
                      "peak_rss_2m_over_1m (Memory)", "tune_over_bare (Tune)"]:
             with self.subTest(goal):
                 self.assertIn("not printed: " + goal.replace("`", ""), out)

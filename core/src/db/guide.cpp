@@ -39,6 +39,25 @@ std::string guide_schema(std::string_view file) {
   return out;
 }
 
+// A URI that opens `file` only when it is there (mode=rw): by its plain name, a missing file would be made anew,
+// empty.
+std::string existing_file_uri(const std::filesystem::path& file) {
+  constexpr std::string_view kHex = "0123456789ABCDEF";
+  std::string out = "file:";
+  for (const unsigned char c : file.string()) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
+                       c == '-' || c == '.' || c == '_' || c == '~';
+    if (plain) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    }
+  }
+  return out + "?mode=rw";
+}
+
 Result<std::vector<std::string>> attached_guides(Db& db) {
   KR_TRY_ASSIGN(auto st, db.prepare("SELECT name FROM pragma_database_list WHERE name GLOB 'kr_guide_*'"));
   return sql::collect<std::string>(st, [](sql::Statement& s) { return s.column_text(0); });
@@ -167,16 +186,22 @@ Result<std::optional<std::string>> shown_guide_table(Db& db, int64_t playlist_id
   KR_TRY_ASSIGN(const auto attached, attached_guides(db));
   if (std::find(attached.begin(), attached.end(), schema) == attached.end()) {
     KR_TRY_ASSIGN(const auto folder, guides_folder(db));
-    // A file gone since its row was read is a guide being cleared or replaced: none shows for that moment,
-    // and attaching the missing path would make an empty file of it.
-    std::error_code gone;
-    if (!std::filesystem::exists(folder / *file, gone)) return std::optional<std::string>{};
     make_room(db, playlist_id, schema);
-    KR_TRY_ASSIGN(auto st, db.prepare("ATTACH DATABASE ?1 AS " + schema));
-    st.bind(1, (folder / *file).string());
-    KR_TRY_VOID(st.run());
+    // A file gone since its row was read is a guide being cleared or replaced: none shows for that moment.
+    KR_TRY_ASSIGN(const bool there, attach_guide_file(db, folder / *file, schema));
+    if (!there) return std::optional<std::string>{};
   }
   return std::optional<std::string>(schema + ".programmes");
+}
+
+Result<bool> attach_guide_file(Db& db, const std::filesystem::path& file, std::string_view schema) {
+  KR_TRY_ASSIGN(auto st, db.prepare("ATTACH DATABASE ?1 AS " + std::string(schema)));
+  st.bind(1, existing_file_uri(file));
+  auto attached = st.run();
+  if (attached) return true;
+  std::error_code ec;
+  if ((attached.error().db_code() & 0xFF) == SQLITE_CANTOPEN && !std::filesystem::exists(file, ec) && !ec) return false;
+  return fail(attached.error());
 }
 
 Status create_guide_file(Db& db, int64_t playlist_id) {

@@ -73,6 +73,9 @@ std::string guide_file_definition();
 // (the connection attaches a few at a time), or the library's own table of a guide from before guide files. None
 // when the playlist shows no guide.
 Result<std::optional<std::string>> shown_guide_table(Db& db, int64_t playlist_id);
+// Attaches the guide file `file` under `schema`, on a connection that reads URI names (open_database's do). A file
+// that is not there (removed by another connection) is not made again: gives false.
+Result<bool> attach_guide_file(Db& db, const std::filesystem::path& file, std::string_view schema);
 // How many guide files one connection has attached at most (SQLite attaches ten databases, the import's staging
 // among them): a statement reads at most this many guides.
 inline constexpr size_t kGuidesAttachedAtOnce = 7;

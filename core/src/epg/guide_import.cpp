@@ -693,7 +693,9 @@ class NewGuideFile {
     // One an import of the same generation left when it was stopped.
     std::filesystem::remove(path, ec);
     NewGuideFile out(path);
-    KR_TRY_ASSIGN(out.db_, Db::open(path.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX));
+    // URI names for attach_guide_file; the file's own name is a plain path.
+    KR_TRY_ASSIGN(out.db_, Db::open(path.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI |
+                                                       SQLITE_OPEN_NOMUTEX));
     KR_TRY_VOID(out.db_.exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA locking_mode = EXCLUSIVE;"));
     KR_TRY_VOID(out.db_.exec(guide_file_definition().c_str()));
     return out;
@@ -773,10 +775,9 @@ Result<uint64_t> keep_unreached(Db& db, Db& file, int64_t playlist_id, int64_t g
     source = sqlite3_db_filename(db.raw(), "main");
     table = "kr_shown." + guide_table(playlist_id);
   }
-  {
-    KR_TRY_ASSIGN(auto attach, file.prepare("ATTACH DATABASE ?1 AS kr_shown"));
-    KR_TRY_VOID(attach.bind(1, source.string()).run());
-  }
+  // A shown file cleared away since its row was read has nothing to keep.
+  KR_TRY_ASSIGN(const bool there, attach_guide_file(file, source, "kr_shown"));
+  if (!there) return uint64_t{0};
   uint64_t kept = 0;
   {
     KR_TRY_ASSIGN(auto tx, sql::Transaction::begin(file));

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -73,6 +74,27 @@ TEST_F(PlaylistStoreTest, AGuideFileGoneSinceItsRowWasReadShowsNoGuide) {
   const std::filesystem::path file = dir_.file("guides") / (std::to_string(a) + "-0.guide");
   ASSERT_TRUE(std::filesystem::remove(file));
   const auto shown = shown_guide_table(db_, a);
+  ASSERT_OK(shown);
+  EXPECT_EQ(*shown, std::nullopt);
+  EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+// The same when the file goes while the read attaches it: the attach itself finds it gone.
+TEST_F(PlaylistStoreTest, AGuideFileGoneAsItIsAttachedShowsNoGuide) {
+  const auto a = *add_playlist(db_, "a", PlaylistKind::M3U, "u", std::nullopt);
+  ASSERT_OK(create_guide_file(db_, a));
+  static std::filesystem::path file;
+  file = dir_.file("guides") / (std::to_string(a) + "-0.guide");
+  // Called as the ATTACH is prepared, after any look at the folder.
+  sqlite3_set_authorizer(
+      db_.raw(),
+      [](void*, int action, const char*, const char*, const char*, const char*) {
+        if (action == SQLITE_ATTACH) std::filesystem::remove(file);
+        return SQLITE_OK;
+      },
+      nullptr);
+  const auto shown = shown_guide_table(db_, a);
+  sqlite3_set_authorizer(db_.raw(), nullptr, nullptr);
   ASSERT_OK(shown);
   EXPECT_EQ(*shown, std::nullopt);
   EXPECT_FALSE(std::filesystem::exists(file));

@@ -681,6 +681,35 @@ TEST_F(GuideImport, ACutGuideKeepsWhatItDidNotReach) {
   EXPECT_EQ(state(), before);
 }
 
+// A refresh cut early whose shown guide file is cleared away as it goes to keep what it did not reach keeps nothing,
+// and leaves no empty file of that name behind.
+TEST_F(GuideImport, ACutRefreshWhoseShownFileWentKeepsNothing) {
+  ASSERT_OK(import_xmltv(db_, playlist_, guide(), kMin, kMax));
+  auto named = named_guide_files(db_);
+  ASSERT_OK(named);
+  ASSERT_EQ(named->size(), 1u);
+  static std::filesystem::path shown;
+  shown = named->front();
+  // The shown file goes as the import's own file attaches it, after the import read which one it was.
+  set_new_guide_file_hook_for_tests([](Db* file) {
+    test::g_writing_guide_file = file;
+    if (!file) return;
+    sqlite3_set_authorizer(
+        file->raw(),
+        [](void*, int action, const char*, const char*, const char*, const char*) {
+          if (action == SQLITE_ATTACH) std::filesystem::remove(shown);
+          return SQLITE_OK;
+        },
+        nullptr);
+  });
+  const std::string doc = guide().substr(0, guide().find("Quiz")) + "Q & A</title></programme></tv>";
+  auto counts = import_xmltv(db_, playlist_, doc, kMin, kMax);
+  ASSERT_OK(counts);
+  EXPECT_TRUE(counts->cut);
+  EXPECT_EQ(counts->kept_programmes, 0u);
+  EXPECT_FALSE(std::filesystem::exists(shown));
+}
+
 // A first guide that malformed XML ends early stores what came before, and says where it stopped.
 TEST_F(GuideImport, ACutFirstGuideStoresWhatCameBefore) {
   const std::string doc = guide().substr(0, guide().find("Quiz")) + "Q & A</title></programme></tv>";
