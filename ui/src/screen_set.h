@@ -188,6 +188,14 @@ class WeakScreens {
     if (!guard_.here()) return Result();
     return std::forward<Body>(body)(*guard_);
   }
+  // The same on whichever thread asks: for the scene graph's render thread, which draws into the player's
+  // screen while the window is there.
+  template <class Body>
+  auto run_off_thread(Body&& body) const {
+    using Result = decltype(body(std::declval<const ScreenSet<Screen...>&>()));
+    if (!guard_) return Result();
+    return std::forward<Body>(body)(*guard_);
+  }
 
  private:
   template <class...>
