@@ -167,9 +167,14 @@ class WeakScreens {
   using Reached = ScreenSet<Screen...>;
   WeakScreens() = default;
   template <class From>
-  requires(sizeof...(Screen) > 0 &&
-           !std::is_same_v<std::remove_cvref_t<From>, WeakScreens>) explicit WeakScreens(From&& from)
+  requires(sizeof...(Screen) > 0 && !std::is_same_v<std::remove_cvref_t<From>, WeakScreens> &&
+           std::is_constructible_v<ScreenSet<Screen...>, From&>) explicit WeakScreens(From&& from)
       : guard_(guard_over<Screen...>(from)) {}
+  // A weak handle to the whole window, which is each of these screens; null holds nothing.
+  template <class Window>
+  requires(std::is_convertible_v<Window*, Screen*>&&...)
+      WeakScreens(const QPointer<Window>& window)  // NOLINT(google-explicit-constructor)
+      : guard_(window ? guard_over<Screen...>(*window) : ScreenSetGuard<Screen...>()) {}
   // These screens of a larger held set, for the part of the work that needs only them.
   template <class... Other>
   requires(!std::is_same_v<WeakScreens<Other...>, WeakScreens>)
@@ -210,6 +215,7 @@ requires(!WindowContract<Window>) class WeakScreens<Window> {
   using Reached = Window;
   WeakScreens() = default;
   explicit WeakScreens(Window& window) : window_(&window) {}
+  WeakScreens(QPointer<Window> window) : window_(std::move(window)) {}  // NOLINT(google-explicit-constructor)
 
   explicit operator bool() const { return !window_.isNull(); }
   bool here() const { return window_ && window_->thread() == QThread::currentThread(); }
