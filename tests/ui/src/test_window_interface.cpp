@@ -289,7 +289,7 @@ TEST(MainWindowInterface, AGuardedHandlerRunsOnlyWhileItsScreensAreThere) {
   EXPECT_FALSE(held);
   EXPECT_EQ(held.window_object(), nullptr);
   EXPECT_EQ(held.run([](const auto&) { return 7; }), 0);
-  EXPECT_EQ(part.run([](const auto& s) { return &s.live == static_cast<LiveScreen*>(&stays); }), true);
+  EXPECT_TRUE(part.run([&stays](const auto& s) { return &s.live == static_cast<LiveScreen*>(&stays); }));
   EXPECT_FALSE(WeakScreens<MainWindow>());
 }
 
