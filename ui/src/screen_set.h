@@ -1,8 +1,8 @@
 #pragma once
 // A set of a window's screens that travels as one value: `ScreenSet<LiveScreen, VodScreen>` has the members
 // `live` and `vod`, and is made from the whole window in one call (the window is every screen at once), from a
-// larger set, or from one screen of each kind. `ScreenSetGuard` holds such a set weakly for handlers and
-// answers that land later.
+// larger set, or from one screen of each kind. `ScreenSetGuard` holds such a set weakly; handlers and answers
+// that land later hold it through `guarded` or a `WeakScreens`, which reach the screens only through a body.
 
 #include <QObject>
 #include <QPointer>
