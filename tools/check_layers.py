@@ -12,14 +12,15 @@ and another raises it (`invoke_<name>`). Each callback of the ui/*.iface tables 
 install its handler, and a raise of one installed beside or above the raiser's floor fails as an include
 there would. `keys/` is let through: a key raises the callback the window's own button raises.
 
-A handler or a posted answer that reaches screens holds one guard over the screens it uses (a
-`ScreenSetGuard`, a `ScreenGuard` of a lone screen, or the whole window's QPointer), so the screens it touches
-are the ones its check covers: a `ScreenGuard` made from one member of a screen set fails (however it is
-made), and so does a lambda that uses the screens of two guards, uses a guard's screens before it tests it,
-holds a guard beside a screen, a set or another name for one screen (`auto& live = w.live`) it captures
-unguarded, or copies screens with `[=]`. A handler built with `guarded` (ui/src/screen_set.h) is handed the
-set, never the guard, so it passes by construction. The sources are read by a C++ tokenizer, so literals
-and comments (a `'"'`, a quote inside a raw string) never hide the code after them.
+A handler or a posted answer that reaches screens is built with `guarded`, or holds them in a `WeakScreens`
+reached only through `run` (ui/src/screen_set.h): either hands the body the screens it tested, never a guard.
+Any guard made by hand in app/src fails (`ScreenGuard`, `ScreenSetGuard`, `guard_over`, `QPointer<MainWindow>`
+under any name, `with_main`), and so does a body handed to `guarded` or `run` that captures a screen, or names
+one through `[&]` or `[=]`, it was not handed, a lambda that holds a hold beside a screen, a set or another
+name for one screen (`auto& live = w.live`) it captures unguarded, or one that copies screens with `[=]`. The
+older guards' rules (one member's `ScreenGuard`, two guards used, a guard used before it is tested) still name
+what such a handler did wrong. The sources are read by a C++ tokenizer, so literals and comments (a `'"'`, a
+quote inside a raw string) never hide the code after them.
 
 An include names a folder of a layer when the file it names exists there (core/src has folders of the
 same names as app/src, such as search/ and ads/, so the name alone does not tell).
@@ -220,10 +221,12 @@ SLOTS = ("window", "dialogs", "live", "player", "guide", "vod", "search", "recor
 # `ScreenGuard<X> g(w.x)`, `auto g = ScreenGuard<X>(w.x)`, `[g = ScreenGuard<X>{w.x}]`: a guard of one member.
 LOOSE_GUARD = re.compile(r"ScreenGuard<\w+>\s*(?:\w+\s*)?[({]\s*(\w+)\s*(?:\.|->)\s*(" + "|".join(SLOTS) +
                          r")\s*[)}]")
-GUARD_DECLARED = re.compile(r"(?:ScreenGuard<\w+>|ScreenSetGuard(?:<[\w\s,]*>)?|QPointer<MainWindow>|Weak)\s*&?\s*"
+GUARD_DECLARED = re.compile(r"(?:ScreenGuard<\w+>|ScreenSetGuard(?:<[\w\s,]*>)?|WeakScreens(?:<[\w\s,]*>)?|"
+                            r"QPointer<MainWindow>|Weak)\s*&?\s*"
                             r"(\w+)\s*[({=;,)]")
-GUARD_NAMED = re.compile(r"\b(\w+)\s*=\s*(?:ScreenGuard<|ScreenSetGuard[<(]|guard_over<|QPointer<MainWindow>|Weak\()")
-GUARD_MADE = re.compile(r"^(?:ScreenGuard<|ScreenSetGuard[<(]|guard_over<|QPointer<MainWindow>|Weak\()")
+GUARD_NAMED = re.compile(r"\b(\w+)\s*=\s*(?:ScreenGuard<|ScreenSetGuard[<(]|WeakScreens[<({]|guard_over<|"
+                         r"QPointer<MainWindow>|Weak\()")
+GUARD_MADE = re.compile(r"^(?:ScreenGuard<|ScreenSetGuard[<(]|WeakScreens[<({]|guard_over<|QPointer<MainWindow>|Weak\()")
 SCREEN_DECLARED = re.compile(r"\b(?:\w*Screens?|MainWindow|ScreenSet<[\w\s,]*>)\s*(?:&|\*)\s*(\w+)\s*[,)=;]")
 # `auto& live = w.live;`, `auto* p = &w.player;`: another name for one screen of a set.
 SCREEN_ALIAS = re.compile(r"\bauto\s*(?:&|\*)\s*(\w+)\s*=\s*&?\s*(\w+)\s*(?:\.|->)\s*(?:" + "|".join(SLOTS) +
@@ -352,6 +355,54 @@ def lambdas(text):
         yield i, split_top(text[i + 1:j]), lambda_body(text, j + 1)
 
 
+# The hand-made guards a handler once held: in app/src a handler reaches screens only through `guarded` or a
+# `WeakScreens` (ui/src/screen_set.h), which test the screens and hand the body the set, never the guard.
+OLD_GUARDS = {"ScreenGuard": "a ScreenGuard", "ScreenSetGuard": "a ScreenSetGuard", "guard_over": "guard_over",
+              "with_main": "with_main"}
+
+
+def old_guard_forms(top):
+    """Each hand-made guard of screens in a source: (path, line, what)."""
+    bad = []
+    for path in sources(top):
+        text = path.read_text(encoding="utf-8", errors="replace")
+        words = [(text[s:e], s) for kind, s, e in tokens(text) if kind in ("word", "punct")]
+        for i, (word, start) in enumerate(words):
+            what = OLD_GUARDS.get(word)
+            if word == "QPointer" and [w for w, _ in words[i + 1:i + 3]] in (["<", "MainWindow"], ["<", "const"]):
+                rest = [w for w, _ in words[i + 1:i + 4]]
+                if "MainWindow" in rest:
+                    what = "a QPointer<MainWindow>"
+            if what:
+                bad.append((path.relative_to(ROOT), text.count("\n", 0, start) + 1,
+                            f"{what}, a guard made by hand: build the handler with `guarded` or hold the screens "
+                            "in a `WeakScreens`, which hand the body only the screens they test"))
+    return bad
+
+
+def handed_to(text, offset):
+    """The function a lambda at `offset` is an argument of (`guarded`, `run`, …), or None."""
+    depth, i = 0, offset - 1
+    while i >= 0:
+        c = text[i]
+        if c in ")]}":
+            depth += 1
+        elif c in "([{":
+            if depth == 0:
+                if c != "(":
+                    return None
+                m = re.search(r"(\w+)\s*(?:<[^()]*>)?\s*$", text[:i])
+                return m.group(1) if m else None
+            depth -= 1
+        elif c == ";" and depth == 0:
+            return None
+        i -= 1
+    return None
+
+
+GUARDED_BODY = {"guarded", "run", "run_off_thread"}
+
+
 def guard_violations(top):
     """Each handler guard that does not cover what it holds: (path, line, what)."""
     bad = []
@@ -367,6 +418,19 @@ def guard_violations(top):
         screens = set(SCREEN_DECLARED.findall(text))
         screens |= {alias for alias, of in SCREEN_ALIAS.findall(text) if of in screens}
         for offset, captures, body in lambdas(text):
+            # A body handed to `guarded` or `run` reaches only the set it is handed: a screen it captures, or
+            # names through `[&]` or `[=]`, was not tested.
+            if handed_to(text, offset) in GUARDED_BODY:
+                # Its own names (the set it is handed, its locals) are not the enclosing function's screens.
+                span = text[offset:text.find(body, offset) + len(body)]
+                own = set(SCREEN_DECLARED.findall(span)) | set(re.findall(r"\bauto\s*[&*]*\s*(\w+)\s*[=(,)]", span))
+                named = {s for s in screens - own if re.search(rf"(?<![.>])\b{s}\b(?!\s*\()", body)}
+                reached = sorted({c.lstrip("&").strip() for c in captures if c.lstrip("&").strip() in screens} |
+                                 (named if ("&" in captures or "=" in captures) else set()))
+                if reached:
+                    bad.append((rel, line_of(offset), f"a body handed to `{handed_to(text, offset)}` reaches the "
+                                                      f"screens {', '.join(reached)} it was not handed"))
+                continue
             held, unguarded = [], []
             for capture in captures:
                 name, _, init = capture.partition("=")
@@ -380,7 +444,9 @@ def guard_violations(top):
                     unguarded.append(capture)
             # `[=]` copies whatever screens the body names, unguarded.
             if "=" in captures:
-                copied = sorted({s for s in screens if re.search(rf"\b{s}\b", body)})
+                # A name the body declares itself (a nested guarded body's set) is not copied.
+                own = set(SCREEN_DECLARED.findall(body))
+                copied = sorted({s for s in screens - own if re.search(rf"\b{s}\b", body)})
                 if copied:
                     bad.append((rel, line_of(offset), f"a handler copies the screens {', '.join(copied)} with [=]: "
                                                       "hold one guard over the screens it uses"))
@@ -456,11 +522,16 @@ def check_layer(layer, top, quiet):
         where = "above" if floor[there] > floor[here] else "on the same floor"
         print(f"{path}:{number}: {here} raises invoke_{name}, whose handler {there} installs ({there} is {where})")
     guarded = guard_violations(top) if top == APP else []
+    old = old_guard_forms(top) if top == APP else []
+    if top == APP:
+        print(f"== guards made by hand ({len(old)})")
+    for path, number, what in old:
+        print(f"{path}:{number}: {what}")
     if top == APP:
         print(f"== handlers whose guard does not cover their screens ({len(guarded)})")
     for path, number, what in guarded:
         print(f"{path}:{number}: {what}")
-    return not (upward or unplaced or loops or raised or guarded)
+    return not (upward or unplaced or loops or raised or guarded or old)
 
 
 def main():

@@ -123,11 +123,13 @@ class CheckLayers(unittest.TestCase):
         head = '#include "player/player.h"\n\n'
         cases = [
             # (what, source of app/src/player/h.cpp, exit code, a line the output must hold)
-            ("one guard over the set it uses",
-             "void f(const Screens& w) {\n  w.live.on_a([weak = guard_over<LiveScreen, GuideScreen>(w), state] {\n"
-             "    if (weak) g(weak->live, weak->guide, state);\n  });\n"
-             "  const ScreenSetGuard all(w);\n  w.live.on_b([all] { if (all.here()) h(*all); });\n}\n",
-             0, "handlers whose guard does not cover their screens (0)"),
+            ("one hold over the set it uses",
+             "void f(const Screens& w) {\n  w.live.on_a(guarded<LiveScreen, GuideScreen>(w, [state](const auto& s) {\n"
+             "    g(s.live, s.guide, state);\n  }));\n"
+             "  const WeakScreens all(w);\n  w.live.on_b([all] { all.run([](const Screens& s) { h(s); }); });\n"
+             "  // ScreenGuard<LiveScreen> g(w.live); guard_over<LiveScreen>(w) in a comment\n"
+             "  const char* t = \"QPointer<MainWindow> with_main ScreenSetGuard\";\n}\n",
+             0, "guards made by hand (0)"),
             ("a guard unpacked from one member of a set",
              "void f(const Screens& w) {\n  // ScreenGuard<GuideScreen> weak_guide(w.guide); in a comment\n"
              "  const ScreenGuard<LiveScreen> weak_live(w.live);\n  w.live.on_a([weak_live] {});\n}\n",
@@ -148,10 +150,10 @@ class CheckLayers(unittest.TestCase):
              "void f(const Screens& w) {\n  w.live.on_a([weak = guard_over<LiveScreen>(w), &w] {\n"
              "    if (weak) g(w.guide);\n  });\n}\n",
              1, "app/src/player/h.cpp:4: a handler holds the guard weak and the screens &w unguarded"),
-            ("a second guard only handed on to a call that tests it",
-             "void f(const Screens& w, ScreenGuard<VodScreen> page) {\n"
-             "  ask([weak = ScreenSetGuard(w), page, state] {\n    clear(page);\n"
-             "    if (weak) again(*weak, page, state);\n  });\n}\n",
+            ("a second hold only handed on to a call that runs it",
+             "void f(const Screens& w, WeakScreens<VodScreen> page) {\n"
+             "  ask([weak = WeakScreens(w), page, state] {\n    clear(page);\n"
+             "    weak.run([&](const Screens& s) { again(s, page, state); });\n  });\n}\n",
              0, "handlers whose guard does not cover their screens (0)"),
             ("a quote in a character literal or a raw string does not hide what follows",
              "const char q = '\"';\nconst char* r = R\"x(a \" b)x\";\nint n = 1'000;\n"
@@ -180,10 +182,47 @@ class CheckLayers(unittest.TestCase):
              "  w.live.on_b([weak = guard_over<PlayerScreen>(w), guide] { if (weak) guide->set_x(1); });\n}\n",
              1, "app/src/player/h.cpp:7: a handler holds the guard weak and the screens guide unguarded"),
             ("a body handed to guarded gets only the set",
-             "void f(const Screens& w) {\n"
-             "  w.live.on_a(guarded(guard_over<LiveScreen>(w), [state](const auto& s, int row) { g(s.live, row); }));\n"
-             "}\n",
+             "void f(const Screens& w, DialogsScreen& d) {\n"
+             "  w.live.on_a(guarded<LiveScreen>(w, [state](const auto& s, int row) { g(s.live, row); }));\n"
+             "  w.live.on_b(guarded(d, [&](const auto& s) { auto x = s.dialogs.get_x(); h(x); }));\n}\n",
              0, "handlers whose guard does not cover their screens (0)"),
+            # Each guard made by hand, however it is spelt.
+            ("a ScreenGuard of one screen", "void f(DialogsScreen& d) {\n  const ScreenGuard<DialogsScreen> g(d);\n}\n",
+             1, "app/src/player/h.cpp:4: a ScreenGuard, a guard made by hand"),
+            ("a ScreenSetGuard of a set", "void f(const Screens& w) {\n  ask([weak = ScreenSetGuard(w)] {});\n}\n",
+             1, "app/src/player/h.cpp:4: a ScreenSetGuard, a guard made by hand"),
+            ("guard_over in a capture", "void f(const Screens& w) {\n  ask([weak = guard_over<LiveScreen>(w)] {});\n}\n",
+             1, "app/src/player/h.cpp:4: guard_over, a guard made by hand"),
+            ("the whole window's QPointer", "void f(MainWindow& window) {\n  const QPointer < MainWindow > weak(&window);\n}\n",
+             1, "app/src/player/h.cpp:4: a QPointer<MainWindow>, a guard made by hand"),
+            ("a name for the window's QPointer", "using Weak = QPointer<const MainWindow>;\nvoid f(MainWindow& w) { ask([weak = Weak(&w)] {}); }\n",
+             1, "app/src/player/h.cpp:3: a QPointer<MainWindow>, a guard made by hand"),
+            ("a hand-made helper of the old kind", "void f(LiveScreen& l) {\n  l.on_a(with_main<LiveScreen>(l, own, &g));\n}\n",
+             1, "app/src/player/h.cpp:4: with_main, a guard made by hand"),
+            ("a guard after a quote in a character literal and a raw string",
+             "const char q = '\"';\nconst char* r = R\"x(a \" b)x\";\nvoid f(VodScreen& v) {\n  ScreenGuard<VodScreen> g(v);\n}\n",
+             1, "app/src/player/h.cpp:6: a ScreenGuard, a guard made by hand"),
+            # The held forms, and what their bodies may reach.
+            ("a hold beside the set it captures unguarded",
+             "void f(const Screens& w) {\n  w.live.on_a([weak = WeakScreens<PlayerScreen>(w), &w] {\n"
+             "    weak.run([](const auto& s) { s.player.set_x(1); });\n    g(w.guide);\n  });\n}\n",
+             1, "app/src/player/h.cpp:4: a handler holds the guard weak and the screens &w unguarded"),
+            ("a guarded body that captures a screen it was not handed",
+             "void f(const Screens& w, DialogsScreen& dialogs) {\n"
+             "  ask(guarded<WindowScreen>(w, [state, &dialogs](const auto& s) { save(s.window, dialogs); }));\n}\n",
+             1, "app/src/player/h.cpp:4: a body handed to `guarded` reaches the screens dialogs it was not handed"),
+            ("a run body that reaches the enclosing set through [&]",
+             "void f(const Screens& w) {\n  const WeakScreens<LiveScreen> weak(w);\n"
+             "  ask([weak] {\n    weak.run([&](const auto& s) { g(s.live, w.guide); });\n  });\n}\n",
+             1, "app/src/player/h.cpp:6: a body handed to `run` reaches the screens w it was not handed"),
+            ("[=] copying the set beside a hold",
+             "void f(const Screens& w) {\n  const WeakScreens<LiveScreen> weak(w);\n"
+             "  w.live.on_a([=] { weak.run([](const auto& s) { g(s.live); }); h(w.guide); });\n}\n",
+             1, "app/src/player/h.cpp:5: a handler copies the screens w with [=]"),
+            ("an alias of one screen beside a hold",
+             "void f(const Screens& w) {\n  auto* guide = &w.guide;\n"
+             "  w.live.on_a([weak = WeakScreens<PlayerScreen>(w), guide] { weak.run([](const auto&) {}); guide->x(); });\n}\n",
+             1, "app/src/player/h.cpp:5: a handler holds the guard weak and the screens guide unguarded"),
         ]
         for what, source, code, line in cases:
             with self.subTest(what), tempfile.TemporaryDirectory() as d:

@@ -15,7 +15,6 @@
 #include "player_screen.h"
 #include "profile/profile.h"
 #include "profiles_screen.h"
-#include "screen_guard.h"
 #include "screen_set.h"
 #include "spine/console.h"
 #include "spine/event_actions.h"
@@ -96,8 +95,8 @@ class AdsModule final : public AdHooks, public std::enable_shared_from_this<AdsM
   void install_handlers() {
     std::weak_ptr<AdsModule> weak = weak_from_this();
     slots_->on_open_ad_link([weak](const QString& which) {
-      if (auto self = weak.lock(); self && self->screens_)
-        self->open_ad_link((*self->screens_).dialogs, which.toStdString());
+      if (auto self = weak.lock())
+        self->screens_.run([&](const AdScreens& s) { self->open_ad_link(s.dialogs, which.toStdString()); });
     });
     slots_->on_ad_page_changed([weak](const QString& page) {
       if (auto self = weak.lock(); self && page == QLatin1String("live")) self->pick_channel_ad();
@@ -158,16 +157,18 @@ class AdsModule final : public AdHooks, public std::enable_shared_from_this<AdsM
   // visit of the page.
   void pick_channel_ad_when_shown() {
     if (!screens_ || channel_pick_) return;
-    if ((*screens_).window.get_current_page() == QLatin1String("live")) pick_channel_ad();
+    if (screens_.run([](const AdScreens& s) { return s.window.get_current_page() == QLatin1String("live"); }))
+      pick_channel_ad();
   }
 
   bool sponsored_channel_row(size_t channels) override {
-    if (!screens_ || !slots_) return false;
-    const AdScreens s = *screens_;
-    const bool shown = channel_pick_ && trim(s.live.get_channel_finder_text().toStdString()).empty() &&
-                       !s.profiles.get_active_profile_info().kids && channels > 2;
-    slots_->set_channel_ad_row(shown ? static_cast<int>(ChannelModel::kCardRow) : -1);
-    return shown;
+    if (!slots_) return false;
+    return screens_.run([&](const AdScreens& s) {
+      const bool shown = channel_pick_ && trim(s.live.get_channel_finder_text().toStdString()).empty() &&
+                         !s.profiles.get_active_profile_info().kids && channels > 2;
+      slots_->set_channel_ad_row(shown ? static_cast<int>(ChannelModel::kCardRow) : -1);
+      return shown;
+    });
   }
 
   // A view counted after the row builder that showed the ad has returned.
@@ -252,10 +253,7 @@ class AdsModule final : public AdHooks, public std::enable_shared_from_this<AdsM
       print_out("ads: would open " + link);
       count();
     } else if (!open_web_url(
-                   link,
-                   [weak = ScreenGuard<DialogsScreen>(window), cannot_open] {
-                     if (weak) cannot_open(*weak);
-                   },
+                   link, guarded(window, [cannot_open](const ScreenSet<DialogsScreen>& s) { cannot_open(s.dialogs); }),
                    count)) {
       cannot_open(window);
     }
@@ -420,7 +418,7 @@ class AdsModule final : public AdHooks, public std::enable_shared_from_this<AdsM
         slots_->set_video_ad_seconds(countdown_seconds(ad));
       }
       clear_pause_ad();
-      if (screens_) (*screens_).player.set_sound_picture_open(false);
+      screens_.run([](const AdScreens& s) { s.player.set_sound_picture_open(false); });
       record_ad_view(ad, placement);
       return;
     }
@@ -440,10 +438,10 @@ class AdsModule final : public AdHooks, public std::enable_shared_from_this<AdsM
       slots_->set_video_ad(AdSlot{});
       slots_->set_video_ad_seconds(0);
     }
-    if (!screens_) return;
-    const AdScreens s = *screens_;
-    s.window.focus_key_handler();
-    if (resume) resume(s.player, state_);
+    screens_.run([&](const AdScreens& s) {
+      s.window.focus_key_handler();
+      if (resume) resume(s.player, state_);
+    });
   }
 
   // Leaving during the ad leaves the film with it, as Escape leaves the player.
@@ -485,15 +483,16 @@ class AdsModule final : public AdHooks, public std::enable_shared_from_this<AdsM
   }
 
   void pause_ad_check() {
-    if (!screens_) return;
-    PlayerScreen& w = (*screens_).player;
-    if (!w.get_vod_mode() || !w.get_vod_paused() || !w.get_fullscreen_mode()) return;
-    if (video_ || !video_ads_allowed(state_) || w.get_sound_picture_open()) return;
-    std::optional<Ad> ad = pick_ad(ads::kPause);
-    if (!ad) return;
-    pause_pick_ = ad;
-    if (slots_) slots_->set_pause_ad(sponsored_slot(ad));
-    record_ad_view(*ad, ads::kPause);
+    screens_.run([this](const AdScreens& s) {
+      PlayerScreen& w = s.player;
+      if (!w.get_vod_mode() || !w.get_vod_paused() || !w.get_fullscreen_mode()) return;
+      if (video_ || !video_ads_allowed(state_) || w.get_sound_picture_open()) return;
+      std::optional<Ad> ad = pick_ad(ads::kPause);
+      if (!ad) return;
+      pause_pick_ = ad;
+      if (slots_) slots_->set_pause_ad(sponsored_slot(ad));
+      record_ad_view(*ad, ads::kPause);
+    });
   }
 
   void clear_pause_ad() {
@@ -557,7 +556,7 @@ class AdsModule final : public AdHooks, public std::enable_shared_from_this<AdsM
  private:
   Clock::time_point monotonic_now() const { return clock_ ? clock_() : Clock::now(); }
 
-  ScreenSetGuard<WindowScreen, DialogsScreen, LiveScreen, PlayerScreen, ProfilesScreen> screens_;
+  WeakScreens<WindowScreen, DialogsScreen, LiveScreen, PlayerScreen, ProfilesScreen> screens_;
   QPointer<AdSlots> slots_;
   AppStateBox state_;
   std::shared_ptr<ads::AdsClient> client_;

@@ -27,7 +27,6 @@
 #include "profiles/guards.h"
 #include "profiles/profile_rows.h"
 #include "profiles_screen.h"
-#include "screen_guard.h"
 #include "screen_set.h"
 #include "settings_screen.h"
 #include "settings_sections.h"
@@ -100,7 +99,7 @@ std::function<void()> g_check_hook;
 // window exists and no later task has begun. False when no worker could start.
 template <class Screen>
 bool check_backup_file_off_the_ui_thread(
-    ScreenGuard<Screen> weak, std::string path, std::optional<std::string> passphrase,
+    WeakScreens<Screen> weak, std::string path, std::optional<std::string> passphrase,
     std::function<void(Screen&, std::expected<CheckedBackup, BackupRefusal>)> done) {
   auto handback = main_handback();
   WorkerRegistry* workers = main_workers();
@@ -117,8 +116,9 @@ bool check_backup_file_off_the_ui_thread(
       return std::move(*result);
     }();
     handback->post([weak, task, done, checked = std::move(checked)]() mutable {
-      if (!window_here(weak.window_object()) || task != g_backup_task) return;
-      done(*weak, std::move(checked));
+      weak.run([&](const ScreenSet<Screen>& s) {
+        if (task == g_backup_task) done(s.get(), std::move(checked));
+      });
     });
   });
 }
@@ -134,9 +134,10 @@ void write_backup(SettingsScreen& window, const AppStateBox& state, const std::s
       if (auto playlists = list_playlists(s->db))
         for (const Playlist& p : *playlists) ids.push_back(p.id);
     }
-    auto asked = ask_playlist_secrets(ids, [window = ScreenGuard<SettingsScreen>(window), state, path, passphrase] {
-      if (window) write_backup(*window, state, path, passphrase);
-    });
+    auto asked =
+        ask_playlist_secrets(ids, guarded(window, [state, path, passphrase](const ScreenSet<SettingsScreen>& s) {
+                               write_backup(s.settings, state, path, passphrase);
+                             }));
     if (!asked) return set_status(window, QString::fromUtf8(kWaitingForKeyring), false);
     secrets = {asked->begin(), asked->end()};
   }
@@ -292,12 +293,12 @@ void ask_for_backup_file(WindowScreen& window_screen, SettingsScreen& settings_s
   ask.title = save ? "Save a backup" : "Restore a backup";
   if (save) ask.proposed_name = default_name.toStdString();
   ask.name_filters = {std::string(kBackupFilterName) + " (*.json)"};
-  ScreenGuard<SettingsScreen> weak_settings(settings_screen);
-  ask_file(window_screen, ask, [weak_settings, chosen = std::move(chosen)](FileAnswer answer) {
-    if (!window_here(weak_settings.window_object())) return;
-    if (!answer) return set_status(*weak_settings, q(answer.error()), true);
-    if (*answer) chosen(QString::fromStdString((*answer)->string()));
-  });
+  ask_file(
+      window_screen, ask,
+      guarded(settings_screen, [chosen = std::move(chosen)](const ScreenSet<SettingsScreen>& s, FileAnswer answer) {
+        if (!answer) return set_status(s.settings, q(answer.error()), true);
+        if (*answer) chosen(QString::fromStdString((*answer)->string()));
+      }));
 }
 
 void save_backup(WindowScreen& window_screen, SettingsScreen& settings_screen, const AppStateBox& state) {
@@ -307,41 +308,41 @@ void save_backup(WindowScreen& window_screen, SettingsScreen& settings_screen, c
     return set_status(settings_screen, QStringLiteral("The passphrase needs 8 characters or more (or leave it empty)."),
                       true);
   const std::optional<std::string> sealing = count == 0 ? std::nullopt : std::optional(passphrase);
-  ScreenGuard<SettingsScreen> weak_settings(settings_screen);
-  ask_for_backup_file(window_screen, settings_screen, true, q(default_backup_file_name(now_ms())),
-                      [weak_settings, state, sealing](const QString& path) {
-                        if (window_here(weak_settings.window_object()))
-                          write_backup(*weak_settings, state, path.toStdString(), sealing);
-                      });
+  ask_for_backup_file(
+      window_screen, settings_screen, true, q(default_backup_file_name(now_ms())),
+      guarded(settings_screen, [state, sealing](const ScreenSet<SettingsScreen>& s, const QString& path) {
+        write_backup(s.settings, state, path.toStdString(), sealing);
+      }));
 }
 
 void choose_backup_file(WindowScreen& window_screen, SettingsScreen& settings_screen) {
-  ScreenGuard<SettingsScreen> weak(settings_screen);
-  ask_for_backup_file(window_screen, settings_screen, false, QString(), [weak](const QString& path) {
-    if (!window_here(weak.window_object())) return;
-    weak->set_restore_file_path(path);
-    weak->set_restore_warning_text(QString::fromUtf8(kRestoreWarningText));
-    weak->set_restore_password_note(QString());
-    set_status(*weak, QString(), false);
-    // What the file holds is read off the UI thread; the panel names it once it is known.
-    weak->set_backup_busy(true);
-    const bool started = check_backup_file_off_the_ui_thread<SettingsScreen>(
-        weak, path.toStdString(), std::nullopt,
-        [path](SettingsScreen& w, std::expected<CheckedBackup, BackupRefusal> checked) {
-          if (w.get_restore_file_path() != path) return;
-          w.set_backup_busy(g_restore_running);
-          if (!checked) {
-            if (!checked.error().unreadable) set_status(w, q(checked.error().text), true);
-            return;
-          }
-          std::string warning = restore_warning_text(checked->playlist_names);
-          const std::string note = restore_password_note(secrets_to_type(*checked, checked->carries_sealed_passwords));
-          if (!note.empty()) warning += " " + note;
-          w.set_restore_warning_text(q(warning));
-          w.set_restore_password_note(q(note));
-        });
-    if (!started) weak->set_backup_busy(false);
-  });
+  const WeakScreens weak(settings_screen);
+  ask_for_backup_file(window_screen, settings_screen, false, QString(),
+                      guarded(weak, [weak](const auto& s, const QString& path) {
+                        s.settings.set_restore_file_path(path);
+                        s.settings.set_restore_warning_text(QString::fromUtf8(kRestoreWarningText));
+                        s.settings.set_restore_password_note(QString());
+                        set_status(s.settings, QString(), false);
+                        // What the file holds is read off the UI thread; the panel names it once it is known.
+                        s.settings.set_backup_busy(true);
+                        const bool started = check_backup_file_off_the_ui_thread<SettingsScreen>(
+                            weak, path.toStdString(), std::nullopt,
+                            [path](SettingsScreen& w, std::expected<CheckedBackup, BackupRefusal> checked) {
+                              if (w.get_restore_file_path() != path) return;
+                              w.set_backup_busy(g_restore_running);
+                              if (!checked) {
+                                if (!checked.error().unreadable) set_status(w, q(checked.error().text), true);
+                                return;
+                              }
+                              std::string warning = restore_warning_text(checked->playlist_names);
+                              const std::string note =
+                                  restore_password_note(secrets_to_type(*checked, checked->carries_sealed_passwords));
+                              if (!note.empty()) warning += " " + note;
+                              w.set_restore_warning_text(q(warning));
+                              w.set_restore_password_note(q(note));
+                            });
+                        if (!started) s.settings.set_backup_busy(false);
+                      }));
 }
 
 void forget_restore_choice(SettingsScreen& window) {
@@ -405,15 +406,15 @@ void restore_backup(const RestoreScreens& screens, const AppStateBox& state, con
   // replacement itself, bounded by the file's cap, runs here on the library's connection.
   std::weak_ptr<BorrowCell<AppState>> weak_state = state;
   const bool started = check_backup_file_off_the_ui_thread<SettingsScreen>(
-      ScreenGuard<SettingsScreen>(panel), path, passphrase.empty() ? std::nullopt : std::optional(passphrase),
-      [weak = ScreenSetGuard(screens), weak_state, profiles, playlists](
+      WeakScreens(panel), path, passphrase.empty() ? std::nullopt : std::optional(passphrase),
+      [weak = WeakScreens(screens), weak_state, profiles, playlists](
           SettingsScreen& w, std::expected<CheckedBackup, BackupRefusal> checked) {
         g_restore_running = false;
         w.set_backup_busy(false);
         auto st = weak_state.lock();
         if (!st) return;
         if (!checked) return set_status(w, q(checked.error().text), true);
-        if (weak) finish_restore(*weak, st, *profiles, playlists, *checked);
+        weak.run([&](const RestoreScreens& s) { finish_restore(s, st, *profiles, playlists, *checked); });
       });
   if (!started) return set_status(panel, QStringLiteral("The backup could not be read: no worker could start."), true);
   g_restore_running = true;
@@ -423,22 +424,17 @@ void restore_backup(const RestoreScreens& screens, const AppStateBox& state, con
 
 void register_backup_ui(const RestoreScreens& screens, const AppStateBox& state, ProfilesStatePtr profiles,
                         PlaylistsStatePtr playlists) {
-  const ScreenSetGuard weak(screens);
-  screens.settings.on_save_backup_clicked([weak, state] {
-    if (weak.here()) save_backup((*weak).window, (*weak).settings, state);
-  });
-  screens.settings.on_pick_backup_file([weak] {
-    if (weak.here()) choose_backup_file((*weak).window, (*weak).settings);
-  });
-  screens.settings.on_restore_backup_clicked([weak, state, profiles, playlists] {
-    if (weak.here()) restore_backup(*weak, state, profiles, playlists);
-  });
-  screens.settings.on_clear_restore_choice([weak] {
-    if (!weak.here()) return;
-    const RestoreScreens s = *weak;
+  const WeakScreens weak(screens);
+  screens.settings.on_save_backup_clicked(
+      guarded(weak, [state](const RestoreScreens& s) { save_backup(s.window, s.settings, state); }));
+  screens.settings.on_pick_backup_file(
+      guarded(weak, [](const RestoreScreens& s) { choose_backup_file(s.window, s.settings); }));
+  screens.settings.on_restore_backup_clicked(guarded(
+      weak, [state, profiles, playlists](const RestoreScreens& s) { restore_backup(s, state, profiles, playlists); }));
+  screens.settings.on_clear_restore_choice(guarded(weak, [](const RestoreScreens& s) {
     forget_restore_choice(s.settings);
     s.settings.set_backup_passphrase(QString());
-  });
+  }));
 }
 
 }  // namespace kr

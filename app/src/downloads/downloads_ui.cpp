@@ -17,7 +17,6 @@
 #include "recordings/folder_access.h"
 #include "recordings/recordings_ui.h"
 #include "recordings_screen.h"
-#include "screen_guard.h"
 #include "screen_set.h"
 #include "spine/event_actions.h"
 #include "spine/password_store.h"
@@ -64,16 +63,16 @@ void start_worker(DialogsScreen& dialogs_screen, RecordingsScreen& recordings_sc
   }
   auto handback = main_handback();
   WorkerRegistry* workers = main_workers();
-  const ScreenSetGuard weak(ScreenSet<DialogsScreen, RecordingsScreen>(dialogs_screen, recordings_screen));
+  const WeakScreens weak(ScreenSet<DialogsScreen, RecordingsScreen>(dialogs_screen, recordings_screen));
   const std::filesystem::path path = row.path.value_or("");
   const int64_t id = row.id;
   const bool started =
       handback && workers &&
       workers->start("download " + std::to_string(id), [id, url, path, cells, handback, weak, downloads] {
         DownloadOutcome outcome = run_download_transfer(id, url, path, cells);
-        handback->post([weak, downloads, outcome] {
-          if (weak) finish_download(weak->dialogs, weak->recordings, downloads, outcome);
-        });
+        handback->post(guarded(weak, [downloads, outcome](const auto& s) {
+          finish_download(s.dialogs, s.recordings, downloads, outcome);
+        }));
       });
   if (!started) {
     auto s = state->write();
@@ -84,19 +83,17 @@ void start_worker(DialogsScreen& dialogs_screen, RecordingsScreen& recordings_sc
 
 void install_handlers(const DownloadScreens& w, const AppStateBox& state, const DownloadsStatePtr& downloads,
                       const std::shared_ptr<Player>& player) {
-  const ScreenSetGuard weak_play{OnDemandScreens(w)};
-  w.recordings.on_play_download([weak_play, state, downloads, player](int32_t row) {
-    if (!weak_play) return;
-    auto d = download_at_row(state, *downloads, row);
-    if (!d) return;
-    std::error_code ec;
-    if (d->path && std::filesystem::is_regular_file(*d->path, ec))
-      return play_downloaded_title(*weak_play, state, *player, *d);
-    toast((*weak_play).dialogs, "The file is no longer there");
-  });
+  w.recordings.on_play_download(
+      guarded(OnDemandScreens(w), [state, downloads, player](const OnDemandScreens& play, int32_t row) {
+        auto d = download_at_row(state, *downloads, row);
+        if (!d) return;
+        std::error_code ec;
+        if (d->path && std::filesystem::is_regular_file(*d->path, ec))
+          return play_downloaded_title(play, state, *player, *d);
+        toast(play.dialogs, "The file is no longer there");
+      }));
   w.recordings.on_retry_download(
-      [weak = guard_over<DialogsScreen, RecordingsScreen>(w), state, downloads](int32_t row) {
-        if (!weak) return;
+      guarded<DialogsScreen, RecordingsScreen>(w, [state, downloads](const auto& screens, int32_t row) {
         auto d = download_at_row(state, *downloads, row);
         if (!d) return;
         bool start = false;
@@ -109,12 +106,11 @@ void install_handlers(const DownloadScreens& w, const AppStateBox& state, const 
             start = true;
           }
         }
-        if (start) start_download(weak->dialogs, weak->recordings, state, downloads);
-        refresh_downloads(weak->recordings, state, *downloads);
-      });
+        if (start) start_download(screens.dialogs, screens.recordings, state, downloads);
+        refresh_downloads(screens.recordings, state, *downloads);
+      }));
   w.recordings.on_delete_download(
-      [weak = guard_over<DialogsScreen, RecordingsScreen>(w), state, downloads](int32_t row) {
-        if (!weak) return;
+      guarded<DialogsScreen, RecordingsScreen>(w, [state, downloads](const auto& screens, int32_t row) {
         auto d = download_at_row(state, *downloads, row);
         if (!d) return;
         {
@@ -131,12 +127,11 @@ void install_handlers(const DownloadScreens& w, const AppStateBox& state, const 
             std::filesystem::remove(*d->path, ec);
           }
         }
-        toast(weak->dialogs, "Download deleted");
-        refresh_downloads(weak->recordings, state, *downloads);
-      });
-  w.recordings.on_open_downloads_folder([weak = guard_over<DialogsScreen>(w), state] {
-    if (weak) make_and_open_folder(weak->dialogs, downloads_folder(state->write()->db));
-  });
+        toast(screens.dialogs, "Download deleted");
+        refresh_downloads(screens.recordings, state, *downloads);
+      }));
+  w.recordings.on_open_downloads_folder(guarded<DialogsScreen>(
+      w, [state](const auto& s) { make_and_open_folder(s.dialogs, downloads_folder(state->write()->db)); }));
 }
 
 }  // namespace
@@ -328,28 +323,26 @@ void start_download(DialogsScreen& dialogs_screen, RecordingsScreen& recordings_
   if (!next) return refresh_downloads(recordings_screen, state, *downloads);
   downloads->awaiting_link = true;
   const int64_t id = next->id;
-  const ScreenSetGuard weak(ScreenSet<DialogsScreen, RecordingsScreen>(dialogs_screen, recordings_screen));
+  const WeakScreens weak(ScreenSet<DialogsScreen, RecordingsScreen>(dialogs_screen, recordings_screen));
   // A password the keyring has not given yet (at start, or while it asks for its own) is late, not missing:
   // the queue goes on once it has answered.
   const bool asked = start_stream_link(
       state, next->stored_url, next->playlist_id,
-      [id, downloads, weak](const AppStateBox& st, const LinkResult& r) {
-        if (!window_here(weak.window_object())) return;
-        downloads->awaiting_link = false;
-        const std::optional<Download> row = find_download(st->write()->db, id);
-        if (row && row->state == DownloadState::kQueued) {
-          if (r.ok) {
-            start_worker(weak->dialogs, weak->recordings, st, downloads, *row, r.text);
-          } else {
-            set_row(st->write()->db, id, DownloadState::kFailed, row->bytes, row->total,
-                    std::string(kDownloadPasswordMissing));
-          }
-        }
-        start_download(weak->dialogs, weak->recordings, st, downloads);
-      },
-      [weak, state, downloads] {
-        if (weak) start_download(weak->dialogs, weak->recordings, state, downloads);
-      });
+      guarded(weak,
+              [id, downloads](const auto& screens, const AppStateBox& st, const LinkResult& r) {
+                downloads->awaiting_link = false;
+                const std::optional<Download> row = find_download(st->write()->db, id);
+                if (row && row->state == DownloadState::kQueued) {
+                  if (r.ok) {
+                    start_worker(screens.dialogs, screens.recordings, st, downloads, *row, r.text);
+                  } else {
+                    set_row(st->write()->db, id, DownloadState::kFailed, row->bytes, row->total,
+                            std::string(kDownloadPasswordMissing));
+                  }
+                }
+                start_download(screens.dialogs, screens.recordings, st, downloads);
+              }),
+      guarded(weak, [state, downloads](const auto& s) { start_download(s.dialogs, s.recordings, state, downloads); }));
   if (!asked) downloads->awaiting_link = false;
   refresh_downloads(recordings_screen, state, *downloads);
 }
@@ -415,14 +408,14 @@ std::unique_ptr<QTimer> resume_downloads(const DownloadScreens& w, const AppStat
   start_download(w.dialogs, w.recordings, state, downloads);
   auto timer = std::make_unique<QTimer>();
   QObject::connect(timer.get(), &QTimer::timeout,
-                   [weak = guard_over<WindowScreen, RecordingsScreen>(w), state, downloads] {
-                     if (!weak || !state->read()->active_download) return;
-                     const QString page = weak->window.get_current_page();
+                   guarded<WindowScreen, RecordingsScreen>(w, [state, downloads](const auto& screens) {
+                     if (!state->read()->active_download) return;
+                     const QString page = screens.window.get_current_page();
                      if (page == QStringLiteral("recordings"))
-                       refresh_downloads(weak->recordings, state, *downloads);
+                       refresh_downloads(screens.recordings, state, *downloads);
                      else if (page == QStringLiteral("films"))
                        follow_film_download(state, *downloads);
-                   });
+                   }));
   timer->start(1000);
   return timer;
 }

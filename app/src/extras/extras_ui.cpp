@@ -29,7 +29,6 @@
 #include "record_model.h"
 #include "recordings/recordings_ui.h"
 #include "recordings_screen.h"
-#include "screen_guard.h"
 #include "screen_set.h"
 #include "settings_screen.h"
 #include "spine/event_actions.h"
@@ -134,11 +133,11 @@ void play_watch_later_item(const ChannelPlayScreens& w, const AppStateBox& state
   const bool from_archive = entry->start_ms < now && in_archive_window(*channel, entry->start_ms, now);
   if (on_now && !from_archive) return play_channel_record(w, state, player, *channel);
   (void)player;  // a portal's archive link comes later: it plays on the main player then
-  play_archive(w.dialogs, w.player, state, *channel, entry->start_ms, entry->end_ms,
-               [title = entry->title + " · " + channel->name, weak = ScreenSetGuard(OnDemandScreens(w))](
-                   const AppStateBox& st, Player& p, const std::string& address) {
-                 if (weak.here()) play_on_demand_file(*weak, st, p, address, title);
-               });
+  play_archive(
+      w.dialogs, w.player, state, *channel, entry->start_ms, entry->end_ms,
+      guarded(OnDemandScreens(w), [title = entry->title + " · " + channel->name](
+                                      const OnDemandScreens& s, const AppStateBox& st, Player& p,
+                                      const std::string& address) { play_on_demand_file(s, st, p, address, title); }));
 }
 
 void remove_watch_later_item(RecordingsScreen& window, const AppStateBox& state, ExtrasState& extras, int32_t row) {
@@ -413,10 +412,9 @@ void check_followed_series(WindowScreen& window_screen, DialogsScreen& dialogs_s
     settings = std::move(*found);
     db_path = s->db_path;
   }
-  const ScreenSetGuard weak(ScreenSet<WindowScreen, DialogsScreen>(window_screen, dialogs_screen));
-  auto accounts = collect_follow_accounts(state, [weak, state] {
-    if (weak) check_followed_series(weak->window, weak->dialogs, state);
-  });
+  const WeakScreens weak(ScreenSet<WindowScreen, DialogsScreen>(window_screen, dialogs_screen));
+  auto accounts = collect_follow_accounts(
+      state, guarded(weak, [state](const auto& s) { check_followed_series(s.window, s.dialogs, state); }));
   if (!accounts) return;
   auto handback = main_handback();
   WorkerRegistry* workers = main_workers();
@@ -424,9 +422,7 @@ void check_followed_series(WindowScreen& window_screen, DialogsScreen& dialogs_s
   (void)workers->start("followed series", [db_path, settings, accounts = std::move(*accounts), handback, weak] {
     auto notice = run_follow_check(db_path, settings, accounts);
     if (!notice) return;
-    handback->post([weak, n = *notice] {
-      if (weak) show_follow_notice(weak->window, weak->dialogs, n);
-    });
+    handback->post(guarded(weak, [n = *notice](const auto& s) { show_follow_notice(s.window, s.dialogs, n); }));
   });
 }
 
@@ -443,51 +439,43 @@ std::unique_ptr<QTimer> register_extras(const ExtrasScreens& screens, const AppS
                                         std::shared_ptr<Player> player, ExtrasStatePtr extras,
                                         RecordingsStatePtr recordings) {
   // A handler does nothing once the window has gone.
-  const ScreenSetGuard weak(screens);
-  screens.guide.on_toggle_programme_watch_later([weak, state] {
-    if (weak) toggle_programme_watch_later((*weak).dialogs, (*weak).guide, state);
-  });
-  screens.recordings.on_play_watch_later_item([weak, state, extras, player](int32_t row) {
-    if (weak) play_watch_later_item(*weak, state, *extras, *player, row);
-  });
-  screens.recordings.on_remove_watch_later_item([weak, state, extras](int32_t row) {
-    if (weak) remove_watch_later_item((*weak).recordings, state, *extras, row);
-  });
-  screens.recordings.on_schedule_custom_recording([weak, state, extras, recordings] {
-    if (weak) schedule_custom_recording(*weak, state, *extras, recordings);
-  });
+  const WeakScreens weak(screens);
+  screens.guide.on_toggle_programme_watch_later(
+      guarded(weak, [state](const ExtrasScreens& s) { toggle_programme_watch_later(s.dialogs, s.guide, state); }));
+  screens.recordings.on_play_watch_later_item(
+      guarded(weak, [state, extras, player](const ExtrasScreens& s, int32_t row) {
+        play_watch_later_item(s, state, *extras, *player, row);
+      }));
+  screens.recordings.on_remove_watch_later_item(guarded(weak, [state, extras](const ExtrasScreens& s, int32_t row) {
+    remove_watch_later_item(s.recordings, state, *extras, row);
+  }));
+  screens.recordings.on_schedule_custom_recording(guarded(weak, [state, extras, recordings](const ExtrasScreens& s) {
+    schedule_custom_recording(s, state, *extras, recordings);
+  }));
   screens.window.on_keep_text_in_app_state([extras](const QString& text) { extras->kept_text = text.toStdString(); });
-  screens.dialogs.on_open_notice([weak, state, extras] {
-    if (!weak) return;
-    const ExtrasScreens s = *weak;
-    open_notice(s.window, s.dialogs, s.vod, state, *extras);
-  });
-  screens.dialogs.on_dismiss_notice([weak] {
-    if (weak) (*weak).dialogs.set_notice_text({});
-  });
-  screens.guide.on_toggle_programme_reminder([weak, state] {
-    if (weak) toggle_programme_reminder((*weak).dialogs, (*weak).guide, state);
-  });
-  screens.dialogs.on_watch_reminded_programme([weak, state, player] {
-    if (weak) watch_reminded_programme(*weak, state, *player);
-  });
-  screens.dialogs.on_dismiss_reminder([weak, state] {
-    if (!weak) return;
+  screens.dialogs.on_open_notice(guarded(
+      weak, [state, extras](const ExtrasScreens& s) { open_notice(s.window, s.dialogs, s.vod, state, *extras); }));
+  screens.dialogs.on_dismiss_notice(guarded(weak, [](const ExtrasScreens& s) { s.dialogs.set_notice_text({}); }));
+  screens.guide.on_toggle_programme_reminder(
+      guarded(weak, [state](const ExtrasScreens& s) { toggle_programme_reminder(s.dialogs, s.guide, state); }));
+  screens.dialogs.on_watch_reminded_programme(
+      guarded(weak, [state, player](const ExtrasScreens& s) { watch_reminded_programme(s, state, *player); }));
+  screens.dialogs.on_dismiss_reminder(guarded(weak, [state](const ExtrasScreens& w) {
     {
       auto s = state->write();
       if (!s->reminder_queue.empty()) s->reminder_queue.pop_front();
     }
-    show_reminder_toast((*weak).dialogs, state);
-  });
+    show_reminder_toast(w.dialogs, state);
+  }));
   // Filled at start, and again each time the Recordings page opens.
   refresh_watch_later(screens.recordings, state, *extras);
-  QTimer::singleShot(40'000, screens.window.window_object(), [weak, state] {
-    if (weak) check_followed_series((*weak).window, (*weak).dialogs, state);
-  });
+  QTimer::singleShot(40'000, screens.window.window_object(), guarded(weak, [state](const ExtrasScreens& s) {
+                       check_followed_series(s.window, s.dialogs, state);
+                     }));
   auto timer = std::make_unique<QTimer>();
-  QObject::connect(timer.get(), &QTimer::timeout, [weak, state] {
-    if (weak) check_followed_series((*weak).window, (*weak).dialogs, state);
-  });
+  QObject::connect(timer.get(), &QTimer::timeout, guarded(weak, [state](const ExtrasScreens& s) {
+                     check_followed_series(s.window, s.dialogs, state);
+                   }));
   timer->start(21'600'000);
   return timer;
 }

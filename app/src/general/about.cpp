@@ -229,13 +229,12 @@ void save_diagnostic_report(WindowScreen& window_screen, DialogsScreen& dialogs_
   if (report_waits(window)) return show_toast(dialogs_screen, QString::fromUtf8(kWaitingForKeyring));
   // The answer may land after either screen has gone (they may be of two windows): the wait is over for the
   // window either way, and the report goes on only while both are there.
-  const auto answered =
-      guarded(ScreenSetGuard(ScreenSet<WindowScreen, DialogsScreen>(window_screen, dialogs_screen)),
-              [state](const ScreenSet<WindowScreen, DialogsScreen>& s) {
-                clear_toast_if_unchanged(guard_over<DialogsScreen>(s), QString::fromUtf8(kWaitingForKeyring));
-                if (std::shared_ptr<Player> player = main_player())
-                  save_diagnostic_report(s.window, s.dialogs, state, *player);
-              });
+  const auto answered = guarded(ScreenSet<WindowScreen, DialogsScreen>(window_screen, dialogs_screen),
+                                [state](const ScreenSet<WindowScreen, DialogsScreen>& s) {
+                                  clear_toast_if_unchanged(s.dialogs, QString::fromUtf8(kWaitingForKeyring));
+                                  if (std::shared_ptr<Player> player = main_player())
+                                    save_diagnostic_report(s.window, s.dialogs, state, *player);
+                                });
   const auto built = build_diagnostic_report(state, player, [waiting = QPointer<QObject>(window), answered] {
     std::erase_if(reports_waiting(), [&waiting](const QPointer<QObject>& w) { return w == waiting; });
     answered();
@@ -250,8 +249,7 @@ void save_diagnostic_report(WindowScreen& window_screen, DialogsScreen& dialogs_
   FileDialogAsk ask;
   ask.title = "Save a diagnostic report";
   ask.proposed_name = "KORVANTE diagnostic report.txt";
-  ask_file(window_screen, ask,
-           guarded(guard_over<DialogsScreen>(dialogs_screen), [report](const auto& s, FileAnswer chosen) {
+  ask_file(window_screen, ask, guarded(dialogs_screen, [report](const auto& s, FileAnswer chosen) {
              if (!chosen) return show_toast(s.dialogs, QString::fromStdString(chosen.error()));
              if (*chosen) write_report(s.dialogs, report, **chosen);
            }));

@@ -18,7 +18,7 @@
 
 #include "engine_binding.h"
 #include "live/tuning.h"
-#include "screen_guard.h"
+#include "screen_set.h"
 #include "theme.h"
 #include "window_screen.h"
 
@@ -411,8 +411,10 @@ void ask_file(WindowScreen& window, const FileDialogAsk& ask, FileAnswerDone don
   // Counted open while it is up, so that what lies under it is covered for a screen reader.
   window.set_file_dialogs_open(window.get_file_dialogs_open() + 1);
   auto* relay = new FileDialogRelay(
-      dialog, ask.save, typed, [weak = ScreenGuard<WindowScreen>(window), done = std::move(done)](FileAnswer answer) {
-        if (weak) weak->set_file_dialogs_open(std::max(0, weak->get_file_dialogs_open() - 1));
+      dialog, ask.save, typed, [weak = WeakScreens(window), done = std::move(done)](FileAnswer answer) {
+        weak.run([](const ScreenSet<WindowScreen>& s) {
+          s.window.set_file_dialogs_open(std::max(0, s.window.get_file_dialogs_open() - 1));
+        });
         done(std::move(answer));
       });
   QObject::connect(dialog, SIGNAL(accepted()), relay, SLOT(accepted()));

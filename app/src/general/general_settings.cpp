@@ -121,25 +121,21 @@ void register_general(const GeneralScreens& w, const AppStateBox& state, const s
   }
   apply_general_settings(w.player, w.settings, state);
   w.settings.on_choose_general_setting(
-      [weak = ScreenSetGuard(GeneralChoiceScreens(w)), state](const QString& key, int index) {
-        if (weak) choose_general_setting(*weak, state, key.toStdString(), index);
-      });
+      guarded(GeneralChoiceScreens(w), [state](const auto& s, const QString& key, int index) {
+        choose_general_setting(s, state, key.toStdString(), index);
+      }));
   w.settings.on_toggle_general_setting(
-      [weak = guard_over<DialogsScreen, PlayerScreen, SettingsScreen>(w), state](const QString& key) {
-        if (weak) toggle_general_setting(weak->dialogs, weak->player, weak->settings, state, key.toStdString());
-      });
-  w.settings.on_clear_watch_history([weak = guard_over<DialogsScreen, LiveScreen, GuideScreen>(w), state] {
-    if (weak) clear_watch_history(weak->dialogs, weak->live, weak->guide, state);
-  });
-  w.settings.on_clear_search_history([weak = guard_over<DialogsScreen>(w), state] {
-    if (weak) clear_search_history(weak->dialogs, state);
-  });
-  w.settings.on_save_diagnostic_report([weak = guard_over<WindowScreen, DialogsScreen>(w), state, player] {
-    if (weak) save_diagnostic_report(weak->window, weak->dialogs, state, *player);
-  });
-  w.settings.on_refresh_about_info([weak = guard_over<SettingsScreen>(w), state, player] {
-    if (weak) refresh_about_info(weak->settings, state, *player);
-  });
+      guarded<DialogsScreen, PlayerScreen, SettingsScreen>(w, [state](const auto& s, const QString& key) {
+        toggle_general_setting(s.dialogs, s.player, s.settings, state, key.toStdString());
+      }));
+  w.settings.on_clear_watch_history(guarded<DialogsScreen, LiveScreen, GuideScreen>(
+      w, [state](const auto& s) { clear_watch_history(s.dialogs, s.live, s.guide, state); }));
+  w.settings.on_clear_search_history(
+      guarded<DialogsScreen>(w, [state](const auto& s) { clear_search_history(s.dialogs, state); }));
+  w.settings.on_save_diagnostic_report(guarded<WindowScreen, DialogsScreen>(
+      w, [state, player](const auto& s) { save_diagnostic_report(s.window, s.dialogs, state, *player); }));
+  w.settings.on_refresh_about_info(
+      guarded<SettingsScreen>(w, [state, player](const auto& s) { refresh_about_info(s.settings, state, *player); }));
 }
 
 }  // namespace kr

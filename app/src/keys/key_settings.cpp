@@ -182,16 +182,15 @@ void refresh_key_rows_if_shown(const KeyRowScreens& w, const AppStateBox& state)
 
 void register_keys(const KeySettingsScreens& w, const AppStateBox& state) {
   refresh_key_rows(w.live, w.player, w.settings, state);
-  const ScreenSetGuard weak(w);
-  w.settings.on_capture_key([weak, state](const QString& key) {
-    if (weak) capture_key(*weak, state, key);
-  });
-  w.settings.on_clear_key_binding([weak, state](const QString& scope, const QString& action) {
-    if (weak) clear_action_keys(*weak, state, scope.toStdString(), action.toStdString());
-  });
-  w.settings.on_reset_keys([weak, state](const QString& scope) {
-    if (weak) reset_keys(*weak, state, scope.toStdString());
-  });
+  const WeakScreens weak(w);
+  w.settings.on_capture_key(
+      guarded(weak, [state](const KeySettingsScreens& s, const QString& key) { capture_key(s, state, key); }));
+  w.settings.on_clear_key_binding(
+      guarded(weak, [state](const KeySettingsScreens& s, const QString& scope, const QString& action) {
+        clear_action_keys(s, state, scope.toStdString(), action.toStdString());
+      }));
+  w.settings.on_reset_keys(guarded(
+      weak, [state](const KeySettingsScreens& s, const QString& scope) { reset_keys(s, state, scope.toStdString()); }));
 }
 
 }  // namespace kr

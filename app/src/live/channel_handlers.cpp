@@ -81,39 +81,34 @@ void find_channel(const AppStateBox& state, QTimer& timer, const QString& text) 
 }
 
 void connect_find_channel(LiveScreen& live_screen, GuideScreen& guide_screen, const AppStateBox& state) {
-  const ScreenSetGuard weak(ScreenSet<LiveScreen, GuideScreen>(live_screen, guide_screen));
+  const WeakScreens weak(ScreenSet<LiveScreen, GuideScreen>(live_screen, guide_screen));
   QPointer<QTimer> timer = new QTimer(live_screen.window_object());
   timer->setSingleShot(true);
-  QObject::connect(timer, &QTimer::timeout, live_screen.window_object(), [weak, state] {
-    if (window_here(weak.window_object())) refresh_channel_list(weak->live, weak->guide, state);
-  });
-  live_screen.on_find_channel([weak, state, timer](const QString& text) {
-    if (window_here(weak.window_object()) && timer) find_channel(state, *timer, text);
-  });
+  QObject::connect(timer, &QTimer::timeout, live_screen.window_object(),
+                   guarded(weak, [state](const auto& s) { refresh_channel_list(s.live, s.guide, state); }));
+  live_screen.on_find_channel(guarded(weak, [state, timer](const auto&, const QString& text) {
+    if (timer) find_channel(state, *timer, text);
+  }));
 }
 
 void register_channel_list_callbacks(const ChannelMenuScreens& screens, SettingsScreen& settings_screen,
                                      const AppStateBox& state, LiveStatePtr live, std::shared_ptr<Player> player) {
-  const ScreenSetGuard weak(screens);
+  const WeakScreens weak(screens);
   // The settings section's handlers reach the channel list too.
-  const ScreenSetGuard weak_list(ChannelListScreens(screens.dialogs, screens.live, screens.guide, settings_screen));
-  screens.live.on_channel_menu_action([weak, state, live, player](int row, const QString& action) {
-    if (window_here(weak.window_object())) channel_menu_action(*weak, state, live, *player, row, action);
-  });
-  screens.live.on_group_menu_action([weak, state](int row, const QString& action) {
-    if (!window_here(weak.window_object())) return;
-    const ChannelMenuScreens s = *weak;
+  const WeakScreens weak_list(ChannelListScreens(screens.dialogs, screens.live, screens.guide, settings_screen));
+  screens.live.on_channel_menu_action(
+      guarded(weak, [state, live, player](const ChannelMenuScreens& s, int row, const QString& action) {
+        channel_menu_action(s, state, live, *player, row, action);
+      }));
+  screens.live.on_group_menu_action(guarded(weak, [state](const ChannelMenuScreens& s, int row, const QString& action) {
     group_menu_action(s.dialogs, s.live, s.guide, state, row, action);
-  });
-  settings_screen.on_choose_channel_sort([weak_list, state](int index) {
-    if (window_here(weak_list.window_object())) choose_channel_sort(*weak_list, state, index);
-  });
-  settings_screen.on_unhide_item([weak_list, state](int row) {
-    if (window_here(weak_list.window_object())) unhide_item(*weak_list, state, row);
-  });
-  settings_screen.on_toggle_channel_setting([weak_list, state](const QString& key) {
-    if (window_here(weak_list.window_object())) toggle_channel_setting(*weak_list, state, key);
-  });
+  }));
+  settings_screen.on_choose_channel_sort(
+      guarded(weak_list, [state](const ChannelListScreens& s, int index) { choose_channel_sort(s, state, index); }));
+  settings_screen.on_unhide_item(
+      guarded(weak_list, [state](const ChannelListScreens& s, int row) { unhide_item(s, state, row); }));
+  settings_screen.on_toggle_channel_setting(guarded(
+      weak_list, [state](const ChannelListScreens& s, const QString& key) { toggle_channel_setting(s, state, key); }));
   apply_channel_display_settings(screens.live, settings_screen, state);
 }
 

@@ -113,14 +113,14 @@ bool rows_unchanged(const PlaylistsScreen& window, const RowsBefore& before) {
 }
 
 // The playlist rows read on a worker's connection, handed to the window unless newer ones came meanwhile.
-void post_playlist_rows(Db& db, HandBack& handback, ScreenSetGuard<PlaylistsScreen> weak, RowsBefore before) {
+void post_playlist_rows(Db& db, HandBack& handback, WeakScreens<PlaylistsScreen> weak, RowsBefore before) {
   auto playlists = list_playlists(db);
   if (!playlists) return;
   auto rows = std::make_shared<std::vector<PlaylistRowData>>(build_playlist_rows(*playlists, db));
-  handback.post([rows, weak, before] {
-    if (!weak || !rows_unchanged(weak->playlists, before)) return;
-    weak->playlists.set_playlist_rows(std::make_shared<RecordListModel<PlaylistRowData>>(std::move(*rows)));
-  });
+  handback.post(guarded(std::move(weak), [rows, before](const ScreenSet<PlaylistsScreen>& s) {
+    if (!rows_unchanged(s.playlists, before)) return;
+    s.playlists.set_playlist_rows(std::make_shared<RecordListModel<PlaylistRowData>>(std::move(*rows)));
+  }));
 }
 
 }  // namespace
@@ -221,7 +221,7 @@ void load_first_lists(LiveScreen& live_screen, GuideScreen& guide_screen, Playli
   ++reads_in_flight;
   const bool started =
       workers->start("channel index", [path, profile, first_rows, handback, fill, then, tell_rows_in,
-                                       weak = ScreenSetGuard(ScreenSet<LiveScreen, GuideScreen, PlaylistsScreen>(
+                                       weak = WeakScreens(ScreenSet<LiveScreen, GuideScreen, PlaylistsScreen>(
                                            live_screen, guide_screen, playlists_screen)),
                                        weak_state = std::weak_ptr<BorrowCell<AppState>>(state), rows_before] {
         const auto start = Clock::now();
@@ -230,18 +230,19 @@ void load_first_lists(LiveScreen& live_screen, GuideScreen& guide_screen, Playli
         if (db && first_rows) {
           // The first screenful, shown while the rest of a long list is read.
           if (auto rows = list_first_channels(*db, profile, kFirstRowsShown); rows && *rows && !(*rows)->empty()) {
-            handback->post([first = index_of_channels(std::move(**rows)), profile,
-                            weak = ScreenSetGuard<LiveScreen, GuideScreen>(weak), weak_state, tell_rows_in] {
-              const auto st = weak_state.lock();
-              if (!st || !weak) return;
-              {
-                auto s = st->write();
-                if (s->channel_index || s->active_profile_id != profile || !starts_with_first_rows(*s)) return;
-              }
-              fill_channel_list(weak->live, weak->guide, st, first);
-              print_timing("first rows shown", process_start());
-              tell_rows_in();
-            });
+            handback->post(guarded(
+                WeakScreens<LiveScreen, GuideScreen>(weak),
+                [first = index_of_channels(std::move(**rows)), profile, weak_state, tell_rows_in](const auto& screens) {
+                  const auto st = weak_state.lock();
+                  if (!st) return;
+                  {
+                    auto s = st->write();
+                    if (s->channel_index || s->active_profile_id != profile || !starts_with_first_rows(*s)) return;
+                  }
+                  fill_channel_list(screens.live, screens.guide, st, first);
+                  print_timing("first rows shown", process_start());
+                  tell_rows_in();
+                }));
           }
         }
         // The playlist rows' counts come next: small, but on a big library too slow for the UI thread.
@@ -251,14 +252,16 @@ void load_first_lists(LiveScreen& live_screen, GuideScreen& guide_screen, Playli
         if (index) print_timing("read all channels (" + std::to_string(index->channels->size()) + ")", start);
         handback->post([index, profile, fill, then, weak, weak_state] {
           --reads_in_flight;
-          const auto st = weak_state.lock();
-          if (!st || !weak) return;
-          {
-            // A list made on the UI thread meanwhile, or for another profile, is newer than this one.
-            auto s = st->write();
-            if (index && !s->channel_index && s->active_profile_id == profile) s->channel_index = index;
-          }
-          fill(weak->live, weak->guide, weak->playlists, st, then);
+          weak.run([&](const auto& screens) {
+            const auto st = weak_state.lock();
+            if (!st) return;
+            {
+              // A list made on the UI thread meanwhile, or for another profile, is newer than this one.
+              auto s = st->write();
+              if (index && !s->channel_index && s->active_profile_id == profile) s->channel_index = index;
+            }
+            fill(screens.live, screens.guide, screens.playlists, st, then);
+          });
         });
       });
   if (!started) {
@@ -325,7 +328,7 @@ void reload_channel_lists(LiveScreen& live_screen, GuideScreen& guide_screen, co
   ++reads_in_flight;
   const bool started = workers->start(
       "channel index", [path, profile, sort, tidy, number, handback, then = std::move(then),
-                        weak = ScreenSetGuard(ScreenSet<LiveScreen, GuideScreen>(live_screen, guide_screen)),
+                        weak = WeakScreens(ScreenSet<LiveScreen, GuideScreen>(live_screen, guide_screen)),
                         weak_state = std::weak_ptr<BorrowCell<AppState>>(state)]() mutable {
         const auto start = Clock::now();
         std::shared_ptr<ChannelIndex> index;
@@ -356,8 +359,10 @@ void reload_channel_lists(LiveScreen& live_screen, GuideScreen& guide_screen, co
             old = std::make_shared<std::pair<SharedChannelIndex, SharedChannels>>(
                 std::exchange(s->channel_index, std::move(index)), s->channels_shown);
           }
-          refresh_groups(weak->live, st, false);
-          refresh_channel_list(weak->live, weak->guide, st);
+          weak.run([&](const auto& screens) {
+            refresh_groups(screens.live, st, false);
+            refresh_channel_list(screens.live, screens.guide, st);
+          });
           applied_reload = number;
           print_timing("lists reloaded", start);
           let_go_on_worker(std::move(old));
@@ -553,19 +558,18 @@ void refresh_playlist_rows(PlaylistsScreen& window, const AppStateBox& state) {
   if (handback && workers) {
     const std::filesystem::path path = state->read()->db_path;
     const uint64_t number = ++latest_playlist_rows;
-    const bool started = workers->start(
-        "playlist rows", [path, number, handback, weak = ScreenSetGuard(ScreenSet<PlaylistsScreen>(window))] {
-          auto db = open_database(path);
-          if (!db) return;
-          auto playlists = list_playlists(*db);
-          if (!playlists) return;
-          auto rows = std::make_shared<std::vector<PlaylistRowData>>(build_playlist_rows(*playlists, *db));
-          handback->post([rows, number, weak] {
-            // Rows asked for later are newer.
-            if (!weak || number != latest_playlist_rows) return;
-            weak->playlists.set_playlist_rows(std::make_shared<RecordListModel<PlaylistRowData>>(std::move(*rows)));
-          });
-        });
+    const bool started = workers->start("playlist rows", [path, number, handback, weak = WeakScreens(window)] {
+      auto db = open_database(path);
+      if (!db) return;
+      auto playlists = list_playlists(*db);
+      if (!playlists) return;
+      auto rows = std::make_shared<std::vector<PlaylistRowData>>(build_playlist_rows(*playlists, *db));
+      handback->post(guarded(weak, [rows, number](const ScreenSet<PlaylistsScreen>& s) {
+        // Rows asked for later are newer.
+        if (number != latest_playlist_rows) return;
+        s.playlists.set_playlist_rows(std::make_shared<RecordListModel<PlaylistRowData>>(std::move(*rows)));
+      }));
+    });
     if (started) return;
   }
   std::vector<PlaylistRowData> rows;

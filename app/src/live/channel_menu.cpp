@@ -24,7 +24,7 @@
 #include "playlists_screen.h"
 #include "profiles_screen.h"
 #include "recordings_screen.h"
-#include "screen_guard.h"
+#include "screen_set.h"
 #include "spine/event_actions.h"
 #include "spine/setting_saved.h"
 #include "window_screen.h"
@@ -106,18 +106,20 @@ void open_in_external_player(DialogsScreen& window, const AppStateBox& state, co
   const auto answered = std::make_shared<bool>(false);
   const bool asked = start_stream_link(
       state, channel.stream_url, channel.playlist_id,
-      [live, channel, answered, weak = ScreenGuard<DialogsScreen>(window)](const AppStateBox& st, const LinkResult& r) {
+      [live, channel, answered, weak = WeakScreens(window)](const AppStateBox& st, const LinkResult& r) {
         *answered = true;
-        if (!window_here(weak.window_object())) return;
-        // The one failure that is the password's keeps its short notice; any other says its own cause.
-        if (!r.ok)
-          return show_toast(*weak, r.text == kPasswordMissing ? QString::fromUtf8(kMissingPasswordText) : text(r.text));
-        hand_to_external_player(*weak, st, *live, channel, r.text);
+        weak.run([&](const ScreenSet<DialogsScreen>& s) {
+          // The one failure that is the password's keeps its short notice; any other says its own cause.
+          if (!r.ok)
+            return show_toast(s.dialogs,
+                              r.text == kPasswordMissing ? QString::fromUtf8(kMissingPasswordText) : text(r.text));
+          hand_to_external_player(s.dialogs, st, *live, channel, r.text);
+        });
       },
-      [weak = ScreenGuard<DialogsScreen>(window), state, live, channel] {
-        clear_toast_if_unchanged(weak, QString::fromUtf8(kWaitingForKeyring));
-        if (weak) open_in_external_player(*weak, state, live, channel);
-      });
+      guarded(window, [state, live, channel](const ScreenSet<DialogsScreen>& s) {
+        clear_toast_if_unchanged(s.dialogs, QString::fromUtf8(kWaitingForKeyring));
+        open_in_external_player(s.dialogs, state, live, channel);
+      }));
   if (!asked) return show_toast(window, QString::fromUtf8(kWaitingForKeyring));
   // A portal's answer comes from a worker: the notice stands without its time limit until then.
   if (!*answered) window.set_toast_text(QString::fromUtf8(kAskingPortalText));

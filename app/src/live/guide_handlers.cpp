@@ -191,29 +191,24 @@ std::string press_guide_key(const GuideKeyScreens& w, const AppStateBox& state, 
 
 void install_guide_page_callbacks(const LiveControlScreens& w, const AppStateBox& state, std::shared_ptr<Player> player,
                                   LiveStatePtr live) {
-  const ScreenSetGuard weak_archive{ArchivePlayScreens(w)};
-  w.guide.on_shift_guide_time([weak = guard_over<GuideScreen>(w), state](int step) {
-    if (window_here(weak.window_object())) shift_guide_window(weak->guide, state, step);
-  });
+  w.guide.on_shift_guide_time(
+      guarded<GuideScreen>(w, [state](const auto& s, int step) { shift_guide_window(s.guide, state, step); }));
   w.guide.on_select_guide_programme(
-      [weak = guard_over<LiveScreen, PlayerScreen, GuideScreen>(w), state, player, live](int row, int programme) {
-        if (window_here(weak.window_object()))
-          select_guide_programme(weak->live, weak->player, weak->guide, state, *player, *live, row, programme, true);
-      });
+      guarded<LiveScreen, PlayerScreen, GuideScreen>(w, [state, player, live](const auto& s, int row, int programme) {
+        select_guide_programme(s.live, s.player, s.guide, state, *player, *live, row, programme, true);
+      }));
   w.guide.on_watch_guide_programme(
-      [weak = guard_over<LiveScreen, PlayerScreen, GuideScreen>(w), state, player](int row) {
-        if (window_here(weak.window_object()))
-          watch_guide_programme(weak->live, weak->player, weak->guide, state, *player, row);
-      });
-  w.guide.on_play_guide_programme([weak_archive, state, player] {
-    if (weak_archive.here()) play_guide_programme(*weak_archive, state, *player);
-  });
-  w.guide.on_guide_key([weak = ScreenSetGuard{LiveControlScreens(w)}, state, player, live](const QString& key) {
-    if (!weak.here()) return QString();
-    const LiveControlScreens screens = *weak;
-    return QString::fromStdString(press_guide_key(screens, state, *player, *live, key.toStdString(),
-                                                  [&] { play_guide_programme(screens, state, *player); }));
-  });
+      guarded<LiveScreen, PlayerScreen, GuideScreen>(w, [state, player](const auto& s, int row) {
+        watch_guide_programme(s.live, s.player, s.guide, state, *player, row);
+      }));
+  w.guide.on_play_guide_programme(guarded(ArchivePlayScreens(w), [state, player](const ArchivePlayScreens& s) {
+    play_guide_programme(s, state, *player);
+  }));
+  w.guide.on_guide_key(
+      guarded(LiveControlScreens(w), [state, player, live](const LiveControlScreens& screens, const QString& key) {
+        return QString::fromStdString(press_guide_key(screens, state, *player, *live, key.toStdString(),
+                                                      [&] { play_guide_programme(screens, state, *player); }));
+      }));
 }
 
 }  // namespace kr

@@ -28,17 +28,16 @@ namespace {
 // The archive stream of the programme, or the resolver's sentence.
 void play_from_archive(const OnDemandScreens& w, const AppStateBox& state, const Channel& channel,
                        const Programme& programme) {
-  play_archive(w.dialogs, w.player, state, channel, programme.start, programme.stop,
-               [title = catchup_title(channel, programme), channel, weak = ScreenSetGuard(w)](
-                   const AppStateBox& st, Player& player, const std::string& address) {
-                 if (!weak.here()) return;
-                 const OnDemandScreens s = *weak;
-                 live_hooks().play_on_demand(s, st, player, address, title);
-                 // The channel's own past: its controls offer the way back to live, and its previews do not
-                 // say LIVE.
-                 s.player.set_vod_from_archive(true);
-                 st->write()->archive_channel = channel;
-               });
+  play_archive(
+      w.dialogs, w.player, state, channel, programme.start, programme.stop,
+      guarded(w, [title = catchup_title(channel, programme), channel](const OnDemandScreens& s, const AppStateBox& st,
+                                                                      Player& player, const std::string& address) {
+        live_hooks().play_on_demand(s, st, player, address, title);
+        // The channel's own past: its controls offer the way back to live, and its previews do not
+        // say LIVE.
+        s.player.set_vod_from_archive(true);
+        st->write()->archive_channel = channel;
+      }));
 }
 
 }  // namespace
@@ -48,21 +47,25 @@ void play_archive(DialogsScreen& dialogs_screen, PlayerScreen& player_screen, co
   const uint64_t number = ++state->write()->main_play_request;
   const auto current = [number](const AppStateBox& st) { return st->read()->main_play_request == number; };
   const auto answered = std::make_shared<bool>(false);
-  auto done = [current, play, answered, weak_dialogs = ScreenGuard<DialogsScreen>(dialogs_screen)](
-                  const AppStateBox& st, const LinkResult& r) {
+  auto done = [current, play, answered, weak_dialogs = WeakScreens(dialogs_screen)](const AppStateBox& st,
+                                                                                    const LinkResult& r) {
     *answered = true;
-    if (!window_here(weak_dialogs.window_object()) || !current(st)) return;
-    {
-      auto s = st->write();
-      if (s->status_text == kTuningText) s->status_text.reset();
-    }
-    if (!r.ok) return show_toast(*weak_dialogs, QString::fromStdString(r.text));
-    if (std::shared_ptr<Player> player = main_player()) play(st, *player, r.text);
+    weak_dialogs.run([&](const ScreenSet<DialogsScreen>& d) {
+      if (!current(st)) return;
+      {
+        auto s = st->write();
+        if (s->status_text == kTuningText) s->status_text.reset();
+      }
+      if (!r.ok) return show_toast(d.dialogs, QString::fromStdString(r.text));
+      if (std::shared_ptr<Player> player = main_player()) play(st, *player, r.text);
+    });
   };
-  auto again = [weak = ScreenSetGuard(ScreenSet<DialogsScreen, PlayerScreen>(dialogs_screen, player_screen)), state,
+  auto again = [weak = WeakScreens(ScreenSet<DialogsScreen, PlayerScreen>(dialogs_screen, player_screen)), state,
                 channel, start_ms, stop_ms, play, current] {
-    clear_toast_if_unchanged(weak, QString::fromUtf8(kWaitingForKeyring));
-    if (weak && current(state)) play_archive(weak->dialogs, weak->player, state, channel, start_ms, stop_ms, play);
+    WeakScreens<DialogsScreen>(weak).run(
+        [](const auto& s) { clear_toast_if_unchanged(s.dialogs, QString::fromUtf8(kWaitingForKeyring)); });
+    if (current(state))
+      weak.run([&](const auto& s) { play_archive(s.dialogs, s.player, state, channel, start_ms, stop_ms, play); });
   };
   if (!start_archive_link(state, channel, start_ms, stop_ms, std::move(done), std::move(again)))
     return show_toast(dialogs_screen, QString::fromUtf8(kWaitingForKeyring));
@@ -152,9 +155,9 @@ void play_programme_guarded(const ArchivePlayScreens& w, const AppStateBox& stat
   if (!ask) return play_from_archive(w, state, channel, programme);
   live_hooks().require_parental_pin(
       w.profiles, state, QStringLiteral("PIN to watch this channel"), false,
-      [channel, programme, weak = ScreenSetGuard(OnDemandScreens(w))](const AppStateBox& st) {
-        if (weak.here()) play_from_archive(*weak, st, channel, programme);
-      });
+      guarded(OnDemandScreens(w), [channel, programme](const OnDemandScreens& s, const AppStateBox& st) {
+        play_from_archive(s, st, channel, programme);
+      }));
 }
 
 void play_on_air_from_start(const ArchivePlayScreens& w, const AppStateBox& state, Player& player) {
@@ -175,19 +178,15 @@ void play_on_air_from_start(const ArchivePlayScreens& w, const AppStateBox& stat
 }
 
 void install_live_controls(const LiveControlScreens& w, const AppStateBox& state, std::shared_ptr<Player> player) {
-  const ScreenSetGuard weak(w);
-  w.player.on_pause_clicked([weak_player = guard_over<PlayerScreen>(w), state, player] {
-    if (window_here(weak_player.window_object())) pause_clicked(weak_player->player, state, *player);
-  });
-  w.player.on_resume_playback([weak, state, player] {
-    if (weak.here()) resume_playback(*weak, state, *player);
-  });
-  w.live.on_previous_channel([weak, state, player] {
-    if (weak.here()) previous_channel(*weak, state, *player);
-  });
-  w.live.on_show_programme_details([weak, state, player] {
-    if (weak.here()) play_on_air_from_start(*weak, state, *player);
-  });
+  const WeakScreens weak(w);
+  w.player.on_pause_clicked(
+      guarded<PlayerScreen>(w, [state, player](const auto& s) { pause_clicked(s.player, state, *player); }));
+  w.player.on_resume_playback(
+      guarded(weak, [state, player](const LiveControlScreens& s) { resume_playback(s, state, *player); }));
+  w.live.on_previous_channel(
+      guarded(weak, [state, player](const LiveControlScreens& s) { previous_channel(s, state, *player); }));
+  w.live.on_show_programme_details(
+      guarded(weak, [state, player](const LiveControlScreens& s) { play_on_air_from_start(s, state, *player); }));
 }
 
 }  // namespace kr

@@ -182,30 +182,29 @@ void start_channel_stream(LiveScreen& live_screen, PlayerScreen& player_screen, 
   const uint64_t request = state->read()->main_play_request;
   // Tuned again once the keyring has answered, while the channel is still the one picked and nothing was
   // asked to play since (a film's Play meanwhile waits for the same answer and goes first).
-  const ScreenSetGuard weak(ScreenSet<LiveScreen, PlayerScreen, GuideScreen>(live_screen, player_screen, guide_screen));
-  auto tune_again = [weak, state, ref, position, lock_passed, request] {
+  const WeakScreens weak(ScreenSet<LiveScreen, PlayerScreen, GuideScreen>(live_screen, player_screen, guide_screen));
+  auto tune_again = guarded(weak, [state, ref, position, lock_passed, request](const auto& s) {
     std::shared_ptr<Player> current = main_player();
-    if (!weak || !current) return;
+    if (!current) return;
     {
       auto s = state->read();
       if (!s->current_channel || channel_ref(*s->current_channel) != ref || s->current_index != position ||
           s->main_play_request != request)
         return;
     }
-    tune_channel(weak->live, weak->player, weak->guide, state, *current, position, lock_passed);
-  };
+    tune_channel(s.live, s.player, s.guide, state, *current, position, lock_passed);
+  });
   // A portal's link comes from a worker: the old picture goes now, "Tuning…" stands meanwhile.
   if (StreamRef::read(channel.stream_url).road() == StreamRoad::Portal) player.stop();
   // A link made within the call plays on the player given; one from a worker on the player of that time.
   const auto in_call = std::make_shared<bool>(true);
   const bool asked = start_stream_link(
       state, channel.stream_url, channel.playlist_id,
-      [ref, in_call, given = &player, weak = ScreenSetGuard<PlayerScreen>(weak)](const AppStateBox& st,
-                                                                                 const LinkResult& r) {
-        if (!window_here(weak.window_object())) return;
-        if (*in_call) return apply_result_with(weak->player, st, ref, r, given);
-        apply_stream_result(weak->player, st, ref, r);
-      },
+      guarded(WeakScreens<PlayerScreen>(weak),
+              [ref, in_call, given = &player](const auto& s, const AppStateBox& st, const LinkResult& r) {
+                if (*in_call) return apply_result_with(s.player, st, ref, r, given);
+                apply_stream_result(s.player, st, ref, r);
+              }),
       std::move(tune_again));
   *in_call = false;
   if (!asked) {
@@ -367,16 +366,15 @@ void play_channel_fullscreen(const FullScreenTuneScreens& w, const AppStateBox& 
 
 void install_tuning_callbacks(const FullScreenTuneScreens& w, const AppStateBox& state,
                               std::shared_ptr<Player> player) {
-  const ScreenSetGuard weak(w);
-  w.live.on_play_channel_row([weak, state, player](int row) {
-    if (weak.here()) play_channel_row((*weak).live, (*weak).player, (*weak).guide, state, *player, row);
-  });
-  w.live.on_play_channel_fullscreen([weak, state, player](int row) {
-    if (weak.here()) play_channel_fullscreen(*weak, state, *player, row);
-  });
-  w.live.on_tune_channel_index([weak, state, player](int step) {
-    if (weak.here()) zap_channels((*weak).live, (*weak).player, (*weak).guide, state, *player, step);
-  });
+  const WeakScreens weak(w);
+  w.live.on_play_channel_row(guarded(weak, [state, player](const auto& s, int row) {
+    play_channel_row(s.live, s.player, s.guide, state, *player, row);
+  }));
+  w.live.on_play_channel_fullscreen(
+      guarded(weak, [state, player](const auto& s, int row) { play_channel_fullscreen(s, state, *player, row); }));
+  w.live.on_tune_channel_index(guarded(weak, [state, player](const auto& s, int step) {
+    zap_channels(s.live, s.player, s.guide, state, *player, step);
+  }));
 }
 
 }  // namespace kr

@@ -18,6 +18,7 @@
 #include "multiview/multiview.h"
 #include "playback/status_text.h"
 #include "recordings/quit_guard.h"
+#include "screen_set.h"
 #include "settings_sections.h"
 #include "spine/event_actions.h"
 #include "spine/slots.h"
@@ -29,24 +30,25 @@ Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, con
 
 namespace kr {
 
-void click_film_play_later(const ScreenGuard<VodScreen>& window) {
-  if (window_here(window.window_object())) window->invoke_film_play_clicked();
+void click_film_play_later(const WeakScreens<VodScreen>& window) {
+  window.run([](const ScreenSet<VodScreen>& s) { s.vod.invoke_film_play_clicked(); });
 }
 
-void pick_search_result_later(const ScreenGuard<SearchScreen>& window, const std::string& kind_and_index) {
-  if (!window_here(window.window_object())) return;
-  const size_t comma = kind_and_index.find(',');
-  const std::string kind = kind_and_index.substr(0, comma);
-  const int32_t index = comma == std::string::npos ? 0 : step_number(kind_and_index.substr(comma + 1));
-  if (kind == "channels") {
-    window->invoke_open_search_channel(index);
-  } else if (kind == "programmes") {
-    window->invoke_remind_search_programme(index);
-  } else if (kind == "films") {
-    window->invoke_play_search_result(index);
-  } else {
-    window->invoke_play_search_vod_result(index);
-  }
+void pick_search_result_later(const WeakScreens<SearchScreen>& window, const std::string& kind_and_index) {
+  window.run([&](const ScreenSet<SearchScreen>& s) {
+    const size_t comma = kind_and_index.find(',');
+    const std::string kind = kind_and_index.substr(0, comma);
+    const int32_t index = comma == std::string::npos ? 0 : step_number(kind_and_index.substr(comma + 1));
+    if (kind == "channels") {
+      s.search.invoke_open_search_channel(index);
+    } else if (kind == "programmes") {
+      s.search.invoke_remind_search_programme(index);
+    } else if (kind == "films") {
+      s.search.invoke_play_search_result(index);
+    } else {
+      s.search.invoke_play_search_vod_result(index);
+    }
+  });
 }
 
 void quit_after_step() { quit_without_asking(); }
@@ -617,18 +619,18 @@ std::vector<std::string> scripted_step_words() {
 }
 
 void run_scripted_step(const StepTarget& target, const std::string& step) {
-  MainWindow* w = target.window.data();
   const size_t colon = step.find(':');
   const std::string word = step.substr(0, colon);
   const std::string arg = colon == std::string::npos ? std::string() : step.substr(colon + 1);
   // A PIN, a recovery code or a passphrase typed by a step stays off standard output.
   const bool secret = word == "pin" || word == "keys" || word == "text" || word == "pass" || word == "plsignin";
   print_out("step: " + (secret && !arg.empty() ? word + ":(hidden)" : step));
-  if (!w) return;
-  const StepCall call{*w, target, arg, step_number(arg)};
-  for (const VerbTable* table : verb_tables()) {
-    if (auto it = table->find(word); it != table->end()) return it->second(call);
-  }
+  target.window.run([&](MainWindow& w) {
+    const StepCall call{w, target, arg, step_number(arg)};
+    for (const VerbTable* table : verb_tables()) {
+      if (auto it = table->find(word); it != table->end()) return it->second(call);
+    }
+  });
 }
 
 QTimer* ScriptedSteps::arm(uint64_t delay_ms, std::function<void()> action) {
@@ -669,7 +671,7 @@ void ScriptedSteps::start_step_runner(StepTarget target, std::vector<std::string
   target_ = std::move(target);
   steps_ = std::move(steps);
   next_ = 0;
-  if (!witness_ && target_.window) watch(*target_.window, target_.player);
+  if (!witness_) target_.window.run([this](MainWindow& w) { watch(w, target_.player); });
   runner_ = std::make_unique<QTimer>();
   connect(runner_.get(), &QTimer::timeout, this, [this] { tick(); });
   runner_->start(kStepIntervalMs);
@@ -682,7 +684,7 @@ std::string ScriptedSteps::pending() const {
 }
 
 void ScriptedSteps::tick() {
-  if (!window_here(target_.window)) return;
+  if (!target_.window.here()) return;
   if (waiting_) {
     const bool held = waiting_->holds();
     if (!held && waited_.elapsed() < wait_deadline_ms_) return;
@@ -736,13 +738,9 @@ std::unique_ptr<ScriptedSteps> setup_scripted_steps(MainWindow& window, QQuickWi
   auto steps = std::make_unique<ScriptedSteps>();
   if (!snapshot) return steps;
   const uint64_t after = parse_snapshot_after(env("KR_SNAPSHOT_AFTER"));
-  const QPointer<MainWindow> weak(&window);
+  const WeakScreens weak(window);
   const QPointer<QQuickWindow> weak_platform(platform_window);
-  const auto on_window = [weak](std::function<void(MainWindow&)> f) {
-    return [weak, f = std::move(f)] {
-      if (window_here(weak)) f(*weak);
-    };
-  };
+  const auto on_window = [weak](std::function<void(MainWindow&)> f) { return guarded(weak, std::move(f)); };
 
   if (auto add = text_switch("KR_TEST_ADD")) {
     steps->arm(1000, on_window([value = *add](MainWindow& w) {
@@ -764,36 +762,37 @@ std::unique_ptr<ScriptedSteps> setup_scripted_steps(MainWindow& window, QQuickWi
   if (env("KR_TEST_REMIND")) steps->arm(3000, on_window([](MainWindow& w) { w.invoke_toggle_programme_reminder(); }));
   if (auto vod = text_switch("KR_TEST_VOD")) {
     ScriptedSteps* owner = steps.get();
-    steps->arm(
-        2000, on_window([value = *vod, owner, weak](MainWindow& w) {
-          const auto parts = split_at(value, ',');
-          if (parts.size() < 3) return;
-          w.invoke_show_page(q(parts[0]));
-          w.invoke_select_poster(step_number(parts[1]), step_number(parts[2]));
-          // Play once the details are there.
-          if (parts.size() > 3 && parts[3] == "play")
-            owner->arm_when(
-                {"the film's details", [weak] { return window_here(weak) && !weak->get_vod_detail_title().isEmpty(); }},
-                [weak] { click_film_play_later(weak); }, "KR_TEST_VOD");
-        }));
+    steps->arm(2000, on_window([value = *vod, owner, weak, film = WeakScreens<VodScreen>(window)](MainWindow& w) {
+                 const auto parts = split_at(value, ',');
+                 if (parts.size() < 3) return;
+                 w.invoke_show_page(q(parts[0]));
+                 w.invoke_select_poster(step_number(parts[1]), step_number(parts[2]));
+                 // Play once the details are there.
+                 if (parts.size() > 3 && parts[3] == "play")
+                   owner->arm_when(
+                       {"the film's details",
+                        guarded(weak, [](MainWindow& shown) { return !shown.get_vod_detail_title().isEmpty(); })},
+                       [film] { click_film_play_later(film); }, "KR_TEST_VOD");
+               }));
   }
   if (auto query = text_switch("KR_TEST_SEARCH")) {
     ScriptedSteps* owner = steps.get();
-    steps->arm(5000, on_window([value = *query, owner, weak, env](MainWindow& w) {
-                 w.invoke_show_page("search");
-                 w.set_search_query_text(q(value));
-                 w.invoke_search_text_changed(q(value));
-                 auto pick = env("KR_TEST_SEARCH_PICK");
-                 // Pick once the results are in.
-                 if (pick && is_valid_utf8(*pick)) {
-                   owner->arm_when(
-                       {"the search results",
-                        [weak, kind = pick->substr(0, pick->find(','))] {
-                          return window_here(weak) && !weak->get_search_busy() && search_rows_shown(*weak, kind);
-                        }},
-                       [weak, pick = *pick] { pick_search_result_later(weak, pick); }, "KR_TEST_SEARCH");
-                 }
-               }));
+    steps->arm(
+        5000, on_window([value = *query, owner, weak, env, found = WeakScreens<SearchScreen>(window)](MainWindow& w) {
+          w.invoke_show_page("search");
+          w.set_search_query_text(q(value));
+          w.invoke_search_text_changed(q(value));
+          auto pick = env("KR_TEST_SEARCH_PICK");
+          // Pick once the results are in.
+          if (pick && is_valid_utf8(*pick)) {
+            owner->arm_when(
+                {"the search results", guarded(weak,
+                                               [kind = pick->substr(0, pick->find(','))](MainWindow& shown) {
+                                                 return !shown.get_search_busy() && search_rows_shown(shown, kind);
+                                               })},
+                [found, pick = *pick] { pick_search_result_later(found, pick); }, "KR_TEST_SEARCH");
+          }
+        }));
   }
   if (auto list = text_switch("KR_TEST_STEPS")) {
     steps->watch(window, player);
@@ -822,20 +821,21 @@ std::unique_ptr<ScriptedSteps> setup_scripted_steps(MainWindow& window, QQuickWi
   return steps;
 }
 
-void snapshot_report_tick(const QPointer<MainWindow>& window, const QPointer<QQuickWindow>& platform_window,
+void snapshot_report_tick(const WeakScreens<MainWindow>& window, const QPointer<QQuickWindow>& platform_window,
                           const std::shared_ptr<Player>& player, const std::string& path) {
-  if (!window_here(window) || !player) return;
-  MainWindow& w = *window;
-  print_out("playing: " + s(w.get_current_channel_name()) + " · " + read_playback_status(*player));
-  print_out("time-pos: " + debug_optional(player->get_double_property("time-pos")) +
-            "  dropped frames: " + debug_optional(player->get_int_property("frame-drop-count")) +
-            "  hwdec: " + debug_optional(player->get_text_property("hwdec-current")));
-  print_out("eof-reached: " + debug_optional(player->get_text_property("eof-reached")) +
-            "  pause: " + debug_optional(player->get_text_property("pause")) + "  vod: " + flag(w.get_vod_mode()) +
-            "  title: " + s(w.get_vod_player_title()));
-  player->request_frame_snapshot(path);
-  request_main_redraw(platform_window);
-  QTimer::singleShot(kStepFollowUpMs, [] { quit_after_step(); });
+  if (!player) return;
+  window.run([&](MainWindow& w) {
+    print_out("playing: " + s(w.get_current_channel_name()) + " · " + read_playback_status(*player));
+    print_out("time-pos: " + debug_optional(player->get_double_property("time-pos")) +
+              "  dropped frames: " + debug_optional(player->get_int_property("frame-drop-count")) +
+              "  hwdec: " + debug_optional(player->get_text_property("hwdec-current")));
+    print_out("eof-reached: " + debug_optional(player->get_text_property("eof-reached")) +
+              "  pause: " + debug_optional(player->get_text_property("pause")) + "  vod: " + flag(w.get_vod_mode()) +
+              "  title: " + s(w.get_vod_player_title()));
+    player->request_frame_snapshot(path);
+    request_main_redraw(platform_window);
+    QTimer::singleShot(kStepFollowUpMs, [] { quit_after_step(); });
+  });
 }
 
 }  // namespace kr

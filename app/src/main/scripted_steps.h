@@ -46,7 +46,7 @@ uint64_t zap_delay_seconds(uint64_t after);
 uint64_t fullscreen_delay_seconds(uint64_t after);
 
 struct StepTarget {
-  QPointer<MainWindow> window;
+  WeakScreens<MainWindow> window;
   QPointer<QQuickWindow> platform_window;
   std::shared_ptr<Player> player;
   std::filesystem::path snapshot_folder;
@@ -105,13 +105,13 @@ std::unique_ptr<ScriptedSteps> setup_scripted_steps(MainWindow& window, QQuickWi
                                                     const EnvLookup& env = process_env);
 
 // Prints the player's state, saves the next drawn frame at `path` and quits 1.5 s later.
-void snapshot_report_tick(const QPointer<MainWindow>& window, const QPointer<QQuickWindow>& platform_window,
+void snapshot_report_tick(const WeakScreens<MainWindow>& window, const QPointer<QQuickWindow>& platform_window,
                           const std::shared_ptr<Player>& player, const std::string& path);
 
 // The delayed actions of the steps: each does nothing once the window is gone or on another thread.
-void click_film_play_later(const ScreenGuard<VodScreen>& window);
+void click_film_play_later(const WeakScreens<VodScreen>& window);
 // "kind,index": channels, programmes and films open their own result; any other kind opens a series.
-void pick_search_result_later(const ScreenGuard<SearchScreen>& window, const std::string& kind_and_index);
+void pick_search_result_later(const WeakScreens<SearchScreen>& window, const std::string& kind_and_index);
 void quit_after_step();
 
 }  // namespace kr

@@ -16,6 +16,7 @@
 #include "playback/mpv_names.h"
 #include "record_model.h"
 #include "recording_records.h"
+#include "screen_set.h"
 #include "spine/event_actions.h"
 #include "sync_records.h"
 
@@ -28,17 +29,17 @@ WaitWitness::WaitWitness(MainWindow& window, std::shared_ptr<Player> player) : p
   });
   // Looked at once the event that changed the text or the flag is over: a job that starts sets its first
   // sentence before the running flag, which for a moment reads as an update that ended.
-  const QPointer<MainWindow> weak(&window);
+  const WeakScreens weak(window);
   const auto seen = [this, weak] {
     if (look_pending_) return;
     look_pending_ = true;
     QTimer::singleShot(0, this, [this, weak] {
       look_pending_ = false;
-      if (weak) update_seen(*weak);
+      weak.run([this](MainWindow& w) { update_seen(w); });
     });
   };
   connect(&window, &MainWindow::update_running_changed, this, [this, weak, seen] {
-    if (weak && weak->get_update_running()) ran_ = true;
+    if (weak.run([](MainWindow& w) { return w.get_update_running(); })) ran_ = true;
     seen();
   });
   connect(&window, &MainWindow::update_status_text_changed, this, seen);
@@ -184,40 +185,40 @@ std::optional<StepWait> playback_wait(std::string_view word, const std::string& 
 }
 
 // Waits on the window's own state and on the program's other parts.
-std::optional<StepWait> window_wait(std::string_view word, const std::string& arg, const QPointer<MainWindow>& window,
-                                    const ModuleStates& modules, WaitWitness& witness) {
+std::optional<StepWait> window_wait(std::string_view word, const std::string& arg,
+                                    const WeakScreens<MainWindow>& window, const ModuleStates& modules,
+                                    WaitWitness& witness) {
   if (word == "imported") {
     // Nothing runs (an update asked for by the step before has its turn) and one ended since the last wait.
-    return StepWait{"the playlist update to end", [&witness, window] {
-                      if (!window_here(window) || window->get_update_running()) return false;
+    return StepWait{"the playlist update to end", guarded(window, [&witness](MainWindow& w) {
+                      if (w.get_update_running()) return false;
                       if (witness.updates_ended() <= witness.updates_taken()) return false;
                       witness.updates_taken() = witness.updates_ended();
                       return true;
-                    }};
+                    })};
   }
   if (word == "lists") {
     return StepWait{"the channel lists read whole",
-                    [window] { return window_here(window) && !channel_lists_reading(); }};
+                    guarded(window, [](MainWindow&) { return !channel_lists_reading(); })};
   }
   if (word == "channels") {
-    return StepWait{"rows in the channel list", [window] {
-                      return window_here(window) && window->get_channel_rows() &&
-                             window->get_channel_rows()->rowCount() > 0;
-                    }};
+    return StepWait{"rows in the channel list", guarded(window, [](MainWindow& w) {
+                      return w.get_channel_rows() && w.get_channel_rows()->rowCount() > 0;
+                    })};
   }
   if (word == "details" && !arg.empty()) {
-    return StepWait{"the details of " + arg, [window, title = QString::fromStdString(arg)] {
-                      return window_here(window) && window->get_vod_detail_title().contains(title);
-                    }};
+    return StepWait{"the details of " + arg, guarded(window, [title = QString::fromStdString(arg)](MainWindow& w) {
+                      return w.get_vod_detail_title().contains(title);
+                    })};
   }
   if (word == "page" && !arg.empty()) {
-    return StepWait{"the page " + arg, [window, page = QString::fromStdString(arg)] {
-                      return window_here(window) && window->get_current_page() == page;
-                    }};
+    return StepWait{"the page " + arg, guarded(window, [page = QString::fromStdString(arg)](MainWindow& w) {
+                      return w.get_current_page() == page;
+                    })};
   }
   if (word == "backup") {
     return StepWait{"the backup's file to be read and checked",
-                    [window] { return window_here(window) && !window->get_backup_busy(); }};
+                    guarded(window, [](MainWindow& w) { return !w.get_backup_busy(); })};
   }
   if (word == "raised") return StepWait{"a second start", [] { return second_starts_answered() > 0; }};
   if (word == "adfeed") return StepWait{"the ad feed", [ads = modules.ads] { return ads_feed_fetches(*ads) > 0; }};
@@ -226,30 +227,28 @@ std::optional<StepWait> window_wait(std::string_view word, const std::string& ar
                     [arg, ads = modules.ads] { return ads_state_line(*ads).find(arg) != std::string::npos; }};
   }
   if (word == "synced") {
-    return StepWait{"a device synced with", [window] {
-                      return window_here(window) &&
-                             any_record<SyncPeerRowData>(window->get_sync_peer_rows(), [](const SyncPeerRowData& r) {
-                               return r.status.contains(QStringLiteral(" · synced "));
-                             });
-                    }};
+    return StepWait{"a device synced with", guarded(window, [](MainWindow& w) {
+                      return any_record<SyncPeerRowData>(w.get_sync_peer_rows(), [](const SyncPeerRowData& r) {
+                        return r.status.contains(QStringLiteral(" · synced "));
+                      });
+                    })};
   }
   if (word == "seasons") {
-    return StepWait{"the series' seasons", [window] {
-                      return window_here(window) && window->get_vod_season_rows() &&
-                             window->get_vod_season_rows()->rowCount() > 0;
-                    }};
+    return StepWait{"the series' seasons", guarded(window, [](MainWindow& w) {
+                      return w.get_vod_season_rows() && w.get_vod_season_rows()->rowCount() > 0;
+                    })};
   }
   if (word == "downloaded") {
-    return StepWait{"a finished download on the Recordings page", [window] {
-                      return window_here(window) &&
-                             any_record<DownloadRowData>(window->get_download_rows(),
+    return StepWait{"a finished download on the Recordings page", guarded(window, [](MainWindow& w) {
+                      return any_record<DownloadRowData>(w.get_download_rows(),
                                                          [](const DownloadRowData& r) { return r.completed; });
-                    }};
+                    })};
   }
   if (word == "title" && !arg.empty()) {
-    return StepWait{"the title " + arg + " playing", [window, title = QString::fromStdString(arg)] {
-                      return window_here(window) && window->get_vod_player_title().contains(title);
-                    }};
+    return StepWait{"the title " + arg + " playing",
+                    guarded(window, [title = QString::fromStdString(arg)](MainWindow& w) {
+                      return w.get_vod_player_title().contains(title);
+                    })};
   }
   return std::nullopt;
 }
@@ -290,7 +289,7 @@ std::optional<StepWait> screen_wait(std::string_view word, const std::string& ar
 
 }  // namespace
 
-std::optional<StepWait> step_wait(std::string_view condition, const QPointer<MainWindow>& window,
+std::optional<StepWait> step_wait(std::string_view condition, const WeakScreens<MainWindow>& window,
                                   const QPointer<QQuickWindow>& platform_window, const std::shared_ptr<Player>& player,
                                   const ModuleStates& modules, WaitWitness& witness) {
   const size_t colon = condition.find(':');

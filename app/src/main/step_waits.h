@@ -37,6 +37,7 @@
 
 #include "main_window.h"
 #include "playback/player.h"
+#include "screen_set.h"
 #include "wiring/module_states.h"
 
 class QQuickWindow;
@@ -72,7 +73,7 @@ struct StepWait {
 };
 
 // The wait a condition text names, with its starting point taken now; none for an unknown condition.
-std::optional<StepWait> step_wait(std::string_view condition, const QPointer<MainWindow>& window,
+std::optional<StepWait> step_wait(std::string_view condition, const WeakScreens<MainWindow>& window,
                                   const QPointer<QQuickWindow>& platform_window, const std::shared_ptr<Player>& player,
                                   const ModuleStates& modules, WaitWitness& witness);
 

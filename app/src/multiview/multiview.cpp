@@ -20,7 +20,7 @@
 #include "playback/mpv_names.h"
 #include "playback/mpv_player.h"
 #include "player_screen.h"
-#include "screen_guard.h"
+#include "screen_set.h"
 #include "spine/event_actions.h"
 #include "spine/qt_text.h"
 #include "spine/secrets_ui.h"
@@ -120,13 +120,13 @@ Theme* main_theme(WindowScreen& main_window) {
 // A handler that needs one screen of the main window and the application state: nothing when either has
 // gone. The window's handlers hold its state weakly: the state owns the window.
 template <class Screen, class... A>
-std::function<void(A...)> with_main(Screen& main_window, const std::weak_ptr<MultiviewState>& own,
-                                    void (*handler)(Screen&, const AppStateBox&, MultiviewState&, A...)) {
-  return [weak = ScreenGuard<Screen>(main_window), own, handler](A... args) {
+std::function<void(A...)> main_handler(Screen& main_window, const std::weak_ptr<MultiviewState>& own,
+                                       void (*handler)(Screen&, const AppStateBox&, MultiviewState&, A...)) {
+  return guarded(main_window, [own, handler](const ScreenSet<Screen>& s, A... args) {
     const auto mv = own.lock();
     const AppStateBox state = main_app();
-    if (window_here(weak.window_object()) && mv && state) handler(*weak, state, *mv, args...);
-  };
+    if (mv && state) handler(s.get(), state, *mv, args...);
+  });
 }
 template <class... A>
 std::function<void(A...)> with_multiview(const std::weak_ptr<MultiviewState>& own,
@@ -138,16 +138,14 @@ std::function<void(A...)> with_multiview(const std::weak_ptr<MultiviewState>& ow
 
 void install_window_handlers(const ChannelPlayScreens& screens, const std::weak_ptr<MultiviewState>& own,
                              MultiviewWindow& w) {
-  const ScreenSetGuard weak(screens);
   w.on_layout_chosen(with_multiview<int>(own, &choose_layout));
-  w.on_change_tile(with_main<LiveScreen, int32_t>(screens.live, own, &open_tile_picker));
-  w.on_search_edited(
-      guarded(guard_over<LiveScreen>(screens), [own](const ScreenSet<LiveScreen>& s, const QString& text) {
-        const auto mv = own.lock();
-        const AppStateBox state = main_app();
-        if (mv && state) search_multiview_channels(s.live, state, *mv, text.toStdString());
-      }));
-  w.on_channel_picked(with_main<WindowScreen, int32_t>(screens.window, own, &pick_channel));
+  w.on_change_tile(main_handler<LiveScreen, int32_t>(screens.live, own, &open_tile_picker));
+  w.on_search_edited(guarded<LiveScreen>(screens, [own](const ScreenSet<LiveScreen>& s, const QString& text) {
+    const auto mv = own.lock();
+    const AppStateBox state = main_app();
+    if (mv && state) search_multiview_channels(s.live, state, *mv, text.toStdString());
+  }));
+  w.on_channel_picked(main_handler<WindowScreen, int32_t>(screens.window, own, &pick_channel));
   w.on_hear_tile(with_multiview<int32_t>(own, &hear_tile));
   w.on_remove_tile([own](int tile) {
     const auto mv = own.lock();
@@ -158,16 +156,16 @@ void install_window_handlers(const ChannelPlayScreens& screens, const std::weak_
     for (uint32_t i = 0; i < mv->tiles.size(); ++i)
       if (mv->tiles[i].channel) return set_audio_tile(*mv, i);
   });
-  w.on_full_screen_tile([weak, own](int32_t tile) {
+  w.on_full_screen_tile(guarded(screens, [own](const ChannelPlayScreens& s, int32_t tile) {
     const auto mv = own.lock();
     const AppStateBox state = main_app();
-    if (weak.here() && mv && state) full_screen_tile(*weak, state, *mv, tile);
-  });
-  w.on_close_clicked([weak, own] {
+    if (mv && state) full_screen_tile(s, state, *mv, tile);
+  }));
+  w.on_close_clicked(guarded(screens, [own](const ChannelPlayScreens& s) {
     const auto mv = own.lock();
     const AppStateBox state = main_app();
-    if (weak.here() && mv && state) leave_multiview(*weak, state, *mv, std::nullopt);
-  });
+    if (mv && state) leave_multiview(s, state, *mv, std::nullopt);
+  }));
   w.on_toggle_sound(with_multiview<>(own, &toggle_tile_sound));
 }
 
@@ -360,22 +358,21 @@ void resolve_tile_stream(WindowScreen& main_window, const AppStateBox& state, Mu
   const int64_t playlist_id = t.channel->playlist_id;
   const bool asked = start_stream_link(
       state, ref, playlist_id,
-      [weak = ScreenGuard<WindowScreen>(main_window), own = mv.weak_from_this(), request](const AppStateBox&,
-                                                                                          const LinkResult& result) {
-        if (window_here(weak.window_object())) tile_link_result(own, request, result);
-      },
+      guarded(main_window, [own = mv.weak_from_this(), request](
+                               const ScreenSet<WindowScreen>&, const AppStateBox&,
+                               const LinkResult& result) { tile_link_result(own, request, result); }),
       // Asked again once the keyring has answered, while the tile still waits for this channel.
-      [request, weak = ScreenGuard<WindowScreen>(main_window), state, own = mv.weak_from_this()] {
+      guarded(main_window, [request, state, own = mv.weak_from_this()](const ScreenSet<WindowScreen>& s) {
         const auto mv = own.lock();
-        if (!window_here(weak.window_object()) || !mv || request.tile >= mv->tiles.size()) return;
+        if (!mv || request.tile >= mv->tiles.size()) return;
         TileState& again = mv->tiles[request.tile];
         if (!again.channel || channel_ref(*again.channel) != request.channel_ref ||
             again.link_request != request.number)
           return;
         again.message.reset();
-        resolve_tile_stream(*weak, state, *mv, request.tile);
+        resolve_tile_stream(s.window, state, *mv, request.tile);
         refresh_tile_status(*mv);
-      });
+      }));
   if (!asked) {
     mv.tiles[tile].message = kWaitingForKeyring;
     refresh_tile_status(mv);
@@ -607,9 +604,9 @@ void multiview_step_choose(const MultiviewModuleState& module, int32_t row) {
 }
 
 void install_show_multiview(const ChannelPlayScreens& w, const AppStateBox& state, MultiviewModulePtr module) {
-  w.live.on_show_multiview([weak = ScreenSetGuard(w), state, module = std::move(module)] {
-    if (weak.here()) open_multiview(*weak, state, *module, std::nullopt);
-  });
+  w.live.on_show_multiview(guarded(w, [state, module = std::move(module)](const ChannelPlayScreens& s) {
+    open_multiview(s, state, *module, std::nullopt);
+  }));
 }
 
 void shut_down_multiview(MultiviewModuleState& module) {

@@ -53,7 +53,7 @@ VideoRenderer::VideoRenderer(QQuickWindow* window, PlayerScreen* iface, MpvHandl
                              std::shared_ptr<MpvSlots> shared)
     : QObject(window),
       window_(window),
-      iface_(iface ? ScreenGuard<PlayerScreen>(*iface) : ScreenGuard<PlayerScreen>()),
+      iface_(iface ? WeakScreens<PlayerScreen>(*iface) : WeakScreens<PlayerScreen>()),
       handle_(std::move(handle)),
       slots_(std::move(shared)),
       slot_({"mpv render context", "video surface", "mpv render"}) {
@@ -95,18 +95,20 @@ void VideoRenderer::set_up() {
 void VideoRenderer::before_rendering() {
   if (!set_up_tried_) set_up();
   QQuickWindow* window = window_.data();
-  PlayerScreen* iface = iface_.get();
-  if (!window || !iface || !gl_ || !slot_.has_context()) return;
-  const auto size = video_target_size(static_cast<float>(window->effectiveDevicePixelRatio()),
-                                      iface->get_video_area_width(), iface->get_video_area_height());
-  if (!size) return;
-  const auto drawn = slot_.render(window, *gl_, size->first, size->second, observer_);
-  if (!drawn) return;
-  iface->set_video_frame(VideoFrame{drawn->texture, static_cast<int>(drawn->width), static_cast<int>(drawn->height)});
+  if (!window || !gl_ || !slot_.has_context()) return;
+  iface_.run_off_thread([&](const ScreenSet<PlayerScreen>& s) {
+    const auto size = video_target_size(static_cast<float>(window->effectiveDevicePixelRatio()),
+                                        s.player.get_video_area_width(), s.player.get_video_area_height());
+    if (!size) return;
+    const auto drawn = slot_.render(window, *gl_, size->first, size->second, observer_);
+    if (!drawn) return;
+    s.player.set_video_frame(
+        VideoFrame{drawn->texture, static_cast<int>(drawn->width), static_cast<int>(drawn->height)});
+  });
 }
 
 void VideoRenderer::drop_picture() {
-  if (iface_) iface_->set_video_frame(VideoFrame{});
+  iface_.run_off_thread([](const ScreenSet<PlayerScreen>& s) { s.player.set_video_frame(VideoFrame{}); });
 }
 
 void VideoRenderer::after_rendering() {
@@ -127,7 +129,7 @@ void VideoRenderer::tear_down() {
   const bool current = QOpenGLContext::currentContext() != nullptr;
   slot_.release(current && gl_ ? &*gl_ : nullptr);
   gl_.reset();
-  if (iface_) iface_->set_video_frame(VideoFrame{});
+  iface_.run_off_thread([](const ScreenSet<PlayerScreen>& s) { s.player.set_video_frame(VideoFrame{}); });
 }
 
 }  // namespace kr

@@ -18,7 +18,7 @@
 
 #include "playback/mpv_player.h"
 #include "playback/render_slot.h"
-#include "screen_guard.h"
+#include "screen_set.h"
 
 class QQuickWindow;
 
@@ -54,7 +54,7 @@ class VideoRenderer final : public QObject {
   void tear_down();
 
   QPointer<QQuickWindow> window_;
-  ScreenGuard<PlayerScreen> iface_;
+  WeakScreens<PlayerScreen> iface_;
   MpvHandle handle_;
   std::shared_ptr<MpvSlots> slots_;
   RenderSlot slot_;

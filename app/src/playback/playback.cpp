@@ -8,7 +8,6 @@
 #include "playback/mpv_names.h"
 #include "playback/playback_timers.h"
 #include "player_screen.h"
-#include "screen_guard.h"
 #include "screen_set.h"
 #include "settings_screen.h"
 #include "spine/setting_saved.h"
@@ -122,12 +121,11 @@ std::unique_ptr<QTimer> register_playback(DialogsScreen& dialogs_screen, PlayerS
   if (handlers.install) handlers.install(state, playback, player);
   auto timer = std::make_unique<QTimer>();
   QObject::connect(timer.get(), &QTimer::timeout,
-                   [weak = ScreenSetGuard(ScreenSet<DialogsScreen, PlayerScreen>(dialogs_screen, player_screen)), state,
-                    playback, player] {
-                     if (weak)
-                       playback_timer_tick(weak->dialogs, weak->player, state, *playback, *player,
-                                           std::chrono::steady_clock::now());
-                   });
+                   guarded(ScreenSet<DialogsScreen, PlayerScreen>(dialogs_screen, player_screen),
+                           [state, playback, player](const auto& s) {
+                             playback_timer_tick(s.dialogs, s.player, state, *playback, *player,
+                                                 std::chrono::steady_clock::now());
+                           }));
   timer->start(1000);
   return timer;
 }

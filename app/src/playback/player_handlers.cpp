@@ -199,52 +199,46 @@ void install_panel_handlers(DialogsScreen& dialogs_screen, PlayerScreen& player_
                             const AppStateBox& state, const PlaybackStatePtr& playback,
                             const std::shared_ptr<Player>& player) {
   const ScreenSet<DialogsScreen, PlayerScreen, SettingsScreen> screens(dialogs_screen, player_screen, settings_screen);
-  player_screen.on_open_sound_and_picture([weak = guard_over<PlayerScreen>(screens), state, playback, player] {
-    if (weak) open_sound_and_picture(weak->player, state, *playback, *player);
-  });
-  player_screen.on_choose_audio_track([weak = guard_over<PlayerScreen>(screens), state, playback, player](int id) {
-    if (weak) choose_audio_track(weak->player, state, *playback, *player, id);
-  });
-  player_screen.on_choose_subtitle_track([weak = guard_over<PlayerScreen>(screens), state, playback, player](int id) {
-    if (weak) choose_subtitle_track(weak->player, state, *playback, *player, id);
-  });
-  player_screen.on_choose_picture_size(
-      [weak = guard_over<DialogsScreen, PlayerScreen, SettingsScreen>(screens), state, player](int index) {
-        if (weak) choose_picture_size(weak->dialogs, weak->player, weak->settings, state, *player, index);
-      });
-  player_screen.on_choose_speed([weak = guard_over<PlayerScreen>(screens), player](int index) {
-    if (weak) choose_speed(weak->player, *player, index);
-  });
+  player_screen.on_open_sound_and_picture(guarded<PlayerScreen>(screens, [state, playback, player](const auto& s) {
+    open_sound_and_picture(s.player, state, *playback, *player);
+  }));
+  player_screen.on_choose_audio_track(guarded<PlayerScreen>(screens, [state, playback, player](const auto& s, int id) {
+    choose_audio_track(s.player, state, *playback, *player, id);
+  }));
+  player_screen.on_choose_subtitle_track(
+      guarded<PlayerScreen>(screens, [state, playback, player](const auto& s, int id) {
+        choose_subtitle_track(s.player, state, *playback, *player, id);
+      }));
+  player_screen.on_choose_picture_size(guarded(screens, [state, player](const auto& s, int index) {
+    choose_picture_size(s.dialogs, s.player, s.settings, state, *player, index);
+  }));
+  player_screen.on_choose_speed(
+      guarded<PlayerScreen>(screens, [player](const auto& s, int index) { choose_speed(s.player, *player, index); }));
   player_screen.on_choose_sleep_timer(
-      [weak = guard_over<DialogsScreen, PlayerScreen>(screens), state, playback](int index) {
-        if (weak) choose_sleep_timer(weak->dialogs, weak->player, state, *playback, index);
-      });
-  player_screen.on_skip_step([weak = guard_over<PlayerScreen>(screens), state, player](int direction) {
-    if (weak) skip_step(weak->player, state, *player, direction, std::chrono::steady_clock::now());
-  });
-  player_screen.on_change_volume([weak = guard_over<PlayerScreen>(screens), player](int step) {
-    if (weak) change_volume(weak->player, *player, step);
-  });
+      guarded<DialogsScreen, PlayerScreen>(screens, [state, playback](const auto& s, int index) {
+        choose_sleep_timer(s.dialogs, s.player, state, *playback, index);
+      }));
+  player_screen.on_skip_step(guarded<PlayerScreen>(screens, [state, player](const auto& s, int direction) {
+    skip_step(s.player, state, *player, direction, std::chrono::steady_clock::now());
+  }));
+  player_screen.on_change_volume(
+      guarded<PlayerScreen>(screens, [player](const auto& s, int step) { change_volume(s.player, *player, step); }));
 }
 
 void install_setting_handlers(DialogsScreen& dialogs_screen, PlayerScreen& player_screen,
                               SettingsScreen& settings_screen, const AppStateBox& state,
                               const std::shared_ptr<Player>& player) {
   const ScreenSet<DialogsScreen, PlayerScreen, SettingsScreen> screens(dialogs_screen, player_screen, settings_screen);
-  settings_screen.on_choose_playback_setting([weak = guard_over<DialogsScreen, PlayerScreen, SettingsScreen>(screens),
-                                              state, player](const QString& key, int index) {
-    if (weak)
-      choose_playback_setting(weak->dialogs, weak->player, weak->settings, state, *player, key.toStdString(), index);
-  });
-  settings_screen.on_toggle_playback_setting(
-      [weak = guard_over<DialogsScreen, PlayerScreen, SettingsScreen>(screens), state, player](const QString& key) {
-        if (weak)
-          toggle_playback_setting(weak->dialogs, weak->player, weak->settings, state, *player, key.toStdString());
-      });
-  settings_screen.on_save_audio_languages(
-      [weak = guard_over<DialogsScreen, PlayerScreen, SettingsScreen>(screens), state, player](const QString& text) {
-        if (weak) save_audio_languages(weak->dialogs, weak->player, weak->settings, state, *player, text.toStdString());
-      });
+  settings_screen.on_choose_playback_setting(
+      guarded(screens, [state, player](const auto& s, const QString& key, int index) {
+        choose_playback_setting(s.dialogs, s.player, s.settings, state, *player, key.toStdString(), index);
+      }));
+  settings_screen.on_toggle_playback_setting(guarded(screens, [state, player](const auto& s, const QString& key) {
+    toggle_playback_setting(s.dialogs, s.player, s.settings, state, *player, key.toStdString());
+  }));
+  settings_screen.on_save_audio_languages(guarded(screens, [state, player](const auto& s, const QString& text) {
+    save_audio_languages(s.dialogs, s.player, s.settings, state, *player, text.toStdString());
+  }));
 }
 
 }  // namespace kr

@@ -56,26 +56,25 @@ void choose_guide_channel(const GuideMatchingScreens& w, const AppStateBox& stat
     (void)set_guide_override(s->db, playlist_id, source_key, choice);
   }
   w.playlists.set_matching_open(false);
-  reload_channel_lists(w.live, w.guide, state,
-                       [weak = ScreenSetGuard(ScreenSet<LiveScreen, GuideScreen>(w.live, w.guide)), state] {
-                         if (window_here(weak.window_object())) refresh_now_next(weak->live, weak->guide, state);
-                       });
+  reload_channel_lists(w.live, w.guide, state, guarded<LiveScreen, GuideScreen>(w, [state](const auto& s) {
+                         refresh_now_next(s.live, s.guide, state);
+                       }));
   show_toast(w.dialogs,
              choice ? QString::fromStdString("Matched to " + *choice) : QStringLiteral("Back to automatic matching"));
 }
 
 void install_guide_matching(const GuideMatchingScreens& w, const AppStateBox& state,
                             const PlaylistsStatePtr& playlists) {
-  w.playlists.on_open_guide_matching([weak = guard_over<PlaylistsScreen>(w), state, playlists](int32_t index) {
-    if (window_here(weak.window_object())) open_guide_matching(weak->playlists, state, *playlists, index);
-  });
-  w.playlists.on_filter_guide_channels([weak = guard_over<PlaylistsScreen>(w), state, playlists](const QString& text) {
-    if (window_here(weak.window_object()))
-      fill_guide_matching_rows(weak->playlists, state, *playlists, text.toStdString());
-  });
-  w.playlists.on_choose_guide_channel([weak = ScreenSetGuard(w), state, playlists](int32_t row) {
-    if (weak.here()) choose_guide_channel(*weak, state, *playlists, row);
-  });
+  w.playlists.on_open_guide_matching(guarded<PlaylistsScreen>(w, [state, playlists](const auto& s, int32_t index) {
+    open_guide_matching(s.playlists, state, *playlists, index);
+  }));
+  w.playlists.on_filter_guide_channels(
+      guarded<PlaylistsScreen>(w, [state, playlists](const auto& s, const QString& text) {
+        fill_guide_matching_rows(s.playlists, state, *playlists, text.toStdString());
+      }));
+  w.playlists.on_choose_guide_channel(guarded(w, [state, playlists](const GuideMatchingScreens& s, int32_t row) {
+    choose_guide_channel(s, state, *playlists, row);
+  }));
 }
 
 }  // namespace kr

@@ -198,7 +198,7 @@ void sign_in_playlist(WindowScreen& window_screen, DialogsScreen& dialogs_screen
                        "link as your provider gave it."));
   playlists_screen.set_playlist_account_text(to_qstring(provider(playlist->kind).checking));
   const PlaylistKind kind = playlist->kind;
-  const ScreenSetGuard weak(
+  const WeakScreens weak(
       ScreenSet<WindowScreen, DialogsScreen, PlaylistsScreen>(window_screen, dialogs_screen, playlists_screen));
   std::weak_ptr<BorrowCell<AppState>> weak_state = state;
   const bool started = start_playlist_worker(
@@ -208,38 +208,41 @@ void sign_in_playlist(WindowScreen& window_screen, DialogsScreen& dialogs_screen
         back->post([weak, weak_state, playlists, id, kind, typed, answer] {
           playlists->signing_in.erase(id);
           auto st = weak_state.lock();
-          if (!window_here(weak.window_object()) || !st) return;
-          const std::optional<Playlist> shown = editing_playlist(weak->playlists, st);
-          const bool editing = weak->playlists.get_editing_playlist_index() >= 0 && shown && shown->id == id;
-          if (editing && !answer.line.empty())
-            weak->playlists.set_playlist_account_text(QString::fromStdString(answer.line));
-          if (!answer.taken) return;
-          // The playlist may have been removed meanwhile: its secret then has no place to go.
-          const std::optional<int32_t> row = row_of(st, id);
-          if (!row) return;
-          Status stored;
-          {
-            auto s = st->write();
-            stored = store_typed(s->db, id, typed);
-          }
-          if (!stored) {
-            if (editing) weak->playlists.set_playlist_account_text(store_failure_text(stored.error()));
-            return;
-          }
-          if (typed.secret) save_secret_from_ui(weak->dialogs, id, *typed.secret);
-          {
-            auto s = st->write();
-            s->stalker_sessions.erase(id);
-          }
-          if (editing) {
-            weak->playlists.set_editing_playlist_needs_password(false);
-            forget_typed_secrets(weak->playlists);
-            // Nothing was asked of the provider: the line says what the playlist now is.
-            if (answer.line.empty())
-              if (auto now = editing_playlist(weak->playlists, st)) check_playlist_account(weak->playlists, st, *now);
-          }
-          show_toast(weak->dialogs, saved_toast(kind));
-          refresh_playlist_clicked(weak->window, weak->playlists, st, playlists, *row);
+          if (!st) return;
+          weak.run([&](const auto& screens) {
+            const std::optional<Playlist> shown = editing_playlist(screens.playlists, st);
+            const bool editing = screens.playlists.get_editing_playlist_index() >= 0 && shown && shown->id == id;
+            if (editing && !answer.line.empty())
+              screens.playlists.set_playlist_account_text(QString::fromStdString(answer.line));
+            if (!answer.taken) return;
+            // The playlist may have been removed meanwhile: its secret then has no place to go.
+            const std::optional<int32_t> row = row_of(st, id);
+            if (!row) return;
+            Status stored;
+            {
+              auto s = st->write();
+              stored = store_typed(s->db, id, typed);
+            }
+            if (!stored) {
+              if (editing) screens.playlists.set_playlist_account_text(store_failure_text(stored.error()));
+              return;
+            }
+            if (typed.secret) save_secret_from_ui(screens.dialogs, id, *typed.secret);
+            {
+              auto s = st->write();
+              s->stalker_sessions.erase(id);
+            }
+            if (editing) {
+              screens.playlists.set_editing_playlist_needs_password(false);
+              forget_typed_secrets(screens.playlists);
+              // Nothing was asked of the provider: the line says what the playlist now is.
+              if (answer.line.empty())
+                if (auto now = editing_playlist(screens.playlists, st))
+                  check_playlist_account(screens.playlists, st, *now);
+            }
+            show_toast(screens.dialogs, saved_toast(kind));
+            refresh_playlist_clicked(screens.window, screens.playlists, st, playlists, *row);
+          });
         });
       });
   if (!started) {
@@ -255,8 +258,7 @@ void clear_guide_data(DialogsScreen& dialogs_screen, LiveScreen& live_screen, Gu
     auto s = state->read();
     db_path = s->db_path;
   }
-  const ScreenSetGuard weak(
-      ScreenSet<DialogsScreen, LiveScreen, GuideScreen>(dialogs_screen, live_screen, guide_screen));
+  const WeakScreens weak(ScreenSet<DialogsScreen, LiveScreen, GuideScreen>(dialogs_screen, live_screen, guide_screen));
   std::weak_ptr<BorrowCell<AppState>> weak_state = state;
   show_toast(dialogs_screen, QStringLiteral("Clearing the guide data…"));
   const bool started =
@@ -265,15 +267,17 @@ void clear_guide_data(DialogsScreen& dialogs_screen, LiveScreen& live_screen, Gu
         Status cleared = db ? clear_programmes(*db) : Status(std::unexpected(db.error()));
         back->post([weak, weak_state, cleared = std::move(cleared)] {
           auto st = weak_state.lock();
-          if (!window_here(weak.window_object()) || !st) return;
-          if (!cleared) {
-            show_toast(weak->dialogs, QStringLiteral("The guide data could not be cleared (") +
-                                          QString::fromStdString(display_core_error(cleared.error())) +
-                                          QStringLiteral(")."));
-            return;
-          }
-          refresh_channel_list(weak->live, weak->guide, st);
-          show_toast(weak->dialogs, QStringLiteral("Guide data cleared: it comes back at the next update"));
+          if (!st) return;
+          weak.run([&](const auto& screens) {
+            if (!cleared) {
+              show_toast(screens.dialogs, QStringLiteral("The guide data could not be cleared (") +
+                                              QString::fromStdString(display_core_error(cleared.error())) +
+                                              QStringLiteral(")."));
+              return;
+            }
+            refresh_channel_list(screens.live, screens.guide, st);
+            show_toast(screens.dialogs, QStringLiteral("Guide data cleared: it comes back at the next update"));
+          });
         });
       });
   if (!started)

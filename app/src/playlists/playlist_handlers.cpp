@@ -43,10 +43,10 @@ void refresh_playlist_clicked(WindowScreen& window_screen, PlaylistsScreen& play
     return;
   }
   SecretAnswer asked = ask_playlist_secret(
-      playlist->id, [weak = ScreenSetGuard(ScreenSet<WindowScreen, PlaylistsScreen>(window_screen, playlists_screen)),
-                     state, playlists, row] {
-        if (weak) refresh_playlist_clicked(weak->window, weak->playlists, state, playlists, row);
-      });
+      playlist->id, guarded(ScreenSet<WindowScreen, PlaylistsScreen>(window_screen, playlists_screen),
+                            [state, playlists, row](const auto& s) {
+                              refresh_playlist_clicked(s.window, s.playlists, state, playlists, row);
+                            }));
   if (!asked) {
     playlists_screen.set_update_status_text(QString::fromUtf8(kWaitingForKeyring));
     playlists_screen.set_update_failed(false);
@@ -118,19 +118,18 @@ void delete_playlist(const PlaylistListScreens& w, const AppStateBox& state, Pla
 
 void install_playlist_callbacks(const PlaylistListScreens& w, const AppStateBox& state, std::shared_ptr<Player> player,
                                 PlaylistsStatePtr playlists) {
-  const auto weak_list = guard_over<WindowScreen, PlaylistsScreen>(w);
-  w.playlists.on_add_playlist_submitted([weak = weak_list, state, playlists](QString kind, QString name,
-                                                                             QString address, QString second,
-                                                                             QString third, QString fourth) {
-    if (weak)
-      submit_playlist_form(weak->window, weak->playlists, state, playlists, kind, name, address, second, third, fourth);
-  });
-  w.playlists.on_refresh_playlist_clicked([weak = weak_list, state, playlists](int row) {
-    if (weak) refresh_playlist_clicked(weak->window, weak->playlists, state, playlists, row);
-  });
-  w.playlists.on_delete_playlist([weak = ScreenSetGuard(w), state, player](int row) {
-    if (weak && player) delete_playlist(*weak, state, *player, row);
-  });
+  const auto weak_list = WeakScreens<WindowScreen, PlaylistsScreen>(w);
+  w.playlists.on_add_playlist_submitted(
+      guarded(weak_list, [state, playlists](const auto& s, QString kind, QString name, QString address, QString second,
+                                            QString third, QString fourth) {
+        submit_playlist_form(s.window, s.playlists, state, playlists, kind, name, address, second, third, fourth);
+      }));
+  w.playlists.on_refresh_playlist_clicked(guarded(weak_list, [state, playlists](const auto& s, int row) {
+    refresh_playlist_clicked(s.window, s.playlists, state, playlists, row);
+  }));
+  w.playlists.on_delete_playlist(guarded(w, [state, player](const PlaylistListScreens& s, int row) {
+    if (player) delete_playlist(s, state, *player, row);
+  }));
 }
 
 }  // namespace kr

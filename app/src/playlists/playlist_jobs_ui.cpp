@@ -9,6 +9,7 @@
 #include "playlists/playlist_form.h"
 #include "playlists/playlist_handlers.h"
 #include "playlists_screen.h"
+#include "screen_set.h"
 #include "spine/flow_hooks.h"
 #include "spine/handback.h"
 #include "spine/worker_slots.h"
@@ -74,32 +75,34 @@ uint64_t start_playlist_job(WindowScreen& window_screen, PlaylistsScreen& playli
   const uint64_t job = ++playlists->job_counter;
   playlists->jobs[job] = std::move(record);
 
-  ScreenGuard<WindowScreen> weak_window(window_screen);
+  const WeakScreens weak_window(window_screen);
   std::weak_ptr<BorrowCell<AppState>> weak_state = state;
   std::weak_ptr<PlaylistsState> weak_playlists = playlists;
   const bool started = start_playlist_worker(
       "playlist job", [=, name = std::move(name), source = std::move(source)](const std::shared_ptr<HandBack>& back) {
         jobs::run_playlist_job(db_path, existing_id, name, source,
                                [back, weak_window, weak_state, weak_playlists, job](jobs::JobMessage m) {
-                                 back->post([weak_window, weak_state, weak_playlists, job, m = std::move(m)] {
+                                 back->post(guarded(weak_window, [weak_state, weak_playlists, job,
+                                                                  m = std::move(m)](const ScreenSet<WindowScreen>& s) {
                                    auto st = weak_state.lock();
                                    auto own = weak_playlists.lock();
-                                   if (weak_window && st && own) deliver_job_message(*weak_window, st, *own, job, m);
-                                 });
+                                   if (st && own) deliver_job_message(s.window, st, *own, job, m);
+                                 }));
                                });
       });
   if (started) return job;
   // No worker could start (none set up, or shutdown has begun): the job ends as a failure, delivered
   // from the event loop like any other message.
-  QMetaObject::invokeMethod(
-      window_screen.window_object(),
-      [weak_window, weak_state, weak_playlists, job] {
-        auto st = weak_state.lock();
-        auto own = weak_playlists.lock();
-        if (weak_window && st && own)
-          deliver_job_message(*weak_window, st, *own, job, jobs::FailedMessage{"The update could not start."});
-      },
-      Qt::QueuedConnection);
+  QMetaObject::invokeMethod(window_screen.window_object(),
+                            guarded(weak_window,
+                                    [weak_state, weak_playlists, job](const ScreenSet<WindowScreen>& s) {
+                                      auto st = weak_state.lock();
+                                      auto own = weak_playlists.lock();
+                                      if (st && own)
+                                        deliver_job_message(s.window, st, *own, job,
+                                                            jobs::FailedMessage{"The update could not start."});
+                                    }),
+                            Qt::QueuedConnection);
   return job;
 }
 

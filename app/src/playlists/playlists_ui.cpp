@@ -51,15 +51,15 @@ bool editing_this_playlist(PlaylistsScreen& window, const AppStateBox& state, in
 // A check can end after the editor has moved to another playlist or closed: its line is then dropped.
 void start_account_worker(PlaylistsScreen& window, const AppStateBox& state, int64_t playlist_id, std::string name,
                           std::function<std::string()> check) {
-  ScreenGuard<PlaylistsScreen> weak(window);
+  const WeakScreens weak(window);
   std::weak_ptr<BorrowCell<AppState>> weak_state = state;
   const bool started = start_playlist_worker(std::move(name), [weak, weak_state, playlist_id, check = std::move(check)](
                                                                   const std::shared_ptr<HandBack>& back) {
-    back->post([weak, weak_state, playlist_id, line = check()] {
+    back->post(guarded(weak, [weak_state, playlist_id, line = check()](const ScreenSet<PlaylistsScreen>& s) {
       auto st = weak_state.lock();
-      if (!window_here(weak.window_object()) || !st || !editing_this_playlist(*weak, st, playlist_id)) return;
-      weak->set_playlist_account_text(QString::fromStdString(line));
-    });
+      if (!st || !editing_this_playlist(s.playlists, st, playlist_id)) return;
+      s.playlists.set_playlist_account_text(QString::fromStdString(line));
+    }));
   });
   if (!started) window.set_playlist_account_text(QStringLiteral("The check could not start."));
 }
@@ -85,58 +85,45 @@ std::optional<XtreamCredentials> account_credentials(const Playlist& playlist,
 
 void install_playlists_callbacks(const PlaylistsUiScreens& w, const AppStateBox& state,
                                  const PlaylistsStatePtr& playlists) {
-  w.playlists.on_edit_playlist([weak = guard_over<PlaylistsScreen>(w), state](int row) {
-    if (weak) open_playlist_editor(weak->playlists, state, row);
-  });
-  w.playlists.on_close_playlist_editor([weak = guard_over<PlaylistsScreen>(w)] {
-    if (!weak) return;
-    weak->playlists.set_editing_playlist_index(-1);
+  w.playlists.on_edit_playlist(
+      guarded<PlaylistsScreen>(w, [state](const auto& s, int row) { open_playlist_editor(s.playlists, state, row); }));
+  w.playlists.on_close_playlist_editor(guarded<PlaylistsScreen>(w, [](const auto& s) {
+    s.playlists.set_editing_playlist_index(-1);
     // A secret typed and not taken does not wait in the window for the next editor.
-    forget_typed_secrets(weak->playlists);
-  });
-  w.playlists.on_rename_playlist([weak = guard_over<DialogsScreen, PlaylistsScreen>(w), state](QString name) {
-    if (weak) rename_playlist(weak->dialogs, weak->playlists, state, name);
-  });
-  w.playlists.on_toggle_playlist_enabled([weak = guard_over<DialogsScreen, PlaylistsScreen>(w), state] {
-    if (weak) toggle_playlist_enabled(weak->dialogs, weak->playlists, state);
-  });
-  w.playlists.on_save_playlist_guide_link([weak = guard_over<DialogsScreen, PlaylistsScreen>(w), state](QString link) {
-    if (weak) save_playlist_guide_link(weak->dialogs, weak->playlists, state, link);
-  });
-  w.playlists.on_set_playlist_time_offset([weak = guard_over<DialogsScreen, PlaylistsScreen>(w), state](int change) {
-    if (weak) set_playlist_time_offset(weak->dialogs, weak->playlists, state, change);
-  });
-  w.playlists.on_move_playlist([weak = guard_over<DialogsScreen, PlaylistsScreen>(w), state](int direction) {
-    if (weak) move_playlist(weak->dialogs, weak->playlists, state, direction);
-  });
-  w.playlists.on_sign_in_playlist([weak = guard_over<WindowScreen, DialogsScreen, PlaylistsScreen>(w), state,
-                                   playlists](QString first, QString second, QString third) {
-    if (weak) sign_in_playlist(weak->window, weak->dialogs, weak->playlists, state, playlists, first, second, third);
-  });
-  w.playlists.on_check_playlist_account([weak = guard_over<PlaylistsScreen>(w), state] {
-    if (!weak) return;
-    if (auto playlist = editing_playlist(weak->playlists, state))
-      check_playlist_account(weak->playlists, state, *playlist);
-  });
-  w.settings.on_toggle_update_setting([weak = guard_over<DialogsScreen, SettingsScreen>(w), state](QString key) {
-    if (weak) toggle_update_setting(weak->dialogs, weak->settings, state, key.toStdString());
-  });
-  w.settings.on_choose_update_every([weak = guard_over<DialogsScreen, SettingsScreen>(w), state](int index) {
-    if (!weak) return;
+    forget_typed_secrets(s.playlists);
+  }));
+  w.playlists.on_rename_playlist(guarded<DialogsScreen, PlaylistsScreen>(
+      w, [state](const auto& s, QString name) { rename_playlist(s.dialogs, s.playlists, state, name); }));
+  w.playlists.on_toggle_playlist_enabled(guarded<DialogsScreen, PlaylistsScreen>(
+      w, [state](const auto& s) { toggle_playlist_enabled(s.dialogs, s.playlists, state); }));
+  w.playlists.on_save_playlist_guide_link(guarded<DialogsScreen, PlaylistsScreen>(
+      w, [state](const auto& s, QString link) { save_playlist_guide_link(s.dialogs, s.playlists, state, link); }));
+  w.playlists.on_set_playlist_time_offset(guarded<DialogsScreen, PlaylistsScreen>(
+      w, [state](const auto& s, int change) { set_playlist_time_offset(s.dialogs, s.playlists, state, change); }));
+  w.playlists.on_move_playlist(guarded<DialogsScreen, PlaylistsScreen>(
+      w, [state](const auto& s, int direction) { move_playlist(s.dialogs, s.playlists, state, direction); }));
+  w.playlists.on_sign_in_playlist(guarded<WindowScreen, DialogsScreen, PlaylistsScreen>(
+      w, [state, playlists](const auto& s, QString first, QString second, QString third) {
+        sign_in_playlist(s.window, s.dialogs, s.playlists, state, playlists, first, second, third);
+      }));
+  w.playlists.on_check_playlist_account(guarded<PlaylistsScreen>(w, [state](const auto& s) {
+    if (auto playlist = editing_playlist(s.playlists, state)) check_playlist_account(s.playlists, state, *playlist);
+  }));
+  w.settings.on_toggle_update_setting(guarded<DialogsScreen, SettingsScreen>(w, [state](const auto& s, QString key) {
+    toggle_update_setting(s.dialogs, s.settings, state, key.toStdString());
+  }));
+  w.settings.on_choose_update_every(guarded<DialogsScreen, SettingsScreen>(w, [state](const auto& s, int index) {
     const Status written = setting::write(state->write()->db, setting::kUpdateEvery, index);
-    setting_saved(weak->dialogs, written);
-    apply_update_settings(weak->settings, state);
-  });
-  w.settings.on_update_now([weak = guard_over<WindowScreen, DialogsScreen, PlaylistsScreen>(w), state, playlists] {
-    if (!weak) return;
-    if (weak->playlists.get_update_running())
-      return show_toast(weak->dialogs, QStringLiteral("An update is already running"));
-    queue_all_playlist_updates(weak->window, weak->playlists, state, playlists);
-    if (weak) show_toast(weak->dialogs, QStringLiteral("Updating playlists and guides…"));
-  });
-  w.settings.on_clear_guide_data([weak = guard_over<DialogsScreen, LiveScreen, GuideScreen>(w), state] {
-    if (weak) clear_guide_data(weak->dialogs, weak->live, weak->guide, state);
-  });
+    setting_saved(s.dialogs, written);
+    apply_update_settings(s.settings, state);
+  }));
+  w.settings.on_update_now(guarded<WindowScreen, DialogsScreen, PlaylistsScreen>(w, [state, playlists](const auto& s) {
+    if (s.playlists.get_update_running()) return show_toast(s.dialogs, QStringLiteral("An update is already running"));
+    queue_all_playlist_updates(s.window, s.playlists, state, playlists);
+    show_toast(s.dialogs, QStringLiteral("Updating playlists and guides…"));
+  }));
+  w.settings.on_clear_guide_data(guarded<DialogsScreen, LiveScreen, GuideScreen>(
+      w, [state](const auto& s) { clear_guide_data(s.dialogs, s.live, s.guide, state); }));
   install_guide_matching(w, state, playlists);
 }
 
@@ -148,25 +135,23 @@ std::unique_ptr<QTimer> register_playlists_ui(const PlaylistsUiScreens& w, const
   install_playlists_callbacks(w, state, playlists);
   if (load_update_flag(state, setting::kUpdateOnStart)) {
     QTimer::singleShot(kStartUpUpdateMs, w.window.window_object(),
-                       [weak = guard_over<WindowScreen, PlaylistsScreen>(w), state, playlists] {
-                         if (window_here(weak.window_object()))
-                           queue_all_playlist_updates(weak->window, weak->playlists, state, playlists);
-                       });
+                       guarded<WindowScreen, PlaylistsScreen>(w, [state, playlists](const auto& s) {
+                         queue_all_playlist_updates(s.window, s.playlists, state, playlists);
+                       }));
   } else {
     // An update that did not finish (the program was closed or stopped during it) runs again.
     QTimer::singleShot(kStartUpUpdateMs, w.window.window_object(),
-                       [weak = guard_over<WindowScreen, PlaylistsScreen>(w), state, playlists] {
-                         if (window_here(weak.window_object()) && !weak->playlists.get_update_running())
-                           queue_unfinished_playlist_updates(weak->window, weak->playlists, state, playlists);
-                       });
+                       guarded<WindowScreen, PlaylistsScreen>(w, [state, playlists](const auto& s) {
+                         if (!s.playlists.get_update_running())
+                           queue_unfinished_playlist_updates(s.window, s.playlists, state, playlists);
+                       }));
   }
   auto timer = std::make_unique<QTimer>();
   timer->setInterval(kCheckIntervalMs);
   QObject::connect(timer.get(), &QTimer::timeout,
-                   [weak = guard_over<WindowScreen, PlaylistsScreen>(w), state, playlists] {
-                     if (window_here(weak.window_object()))
-                       check_playlist_updates(weak->window, weak->playlists, state, playlists);
-                   });
+                   guarded<WindowScreen, PlaylistsScreen>(w, [state, playlists](const auto& s) {
+                     check_playlist_updates(s.window, s.playlists, state, playlists);
+                   }));
   timer->start();
   return timer;
 }
@@ -302,10 +287,9 @@ void ask_for_secret(PlaylistsScreen& window, const Playlist& playlist) {
 
 void check_playlist_account(PlaylistsScreen& window, const AppStateBox& state, const Playlist& playlist) {
   // Checked again once the keyring has answered, while the editor still shows this playlist.
-  auto again = [weak = ScreenGuard<PlaylistsScreen>(window), state, playlist] {
-    if (window_here(weak.window_object()) && editing_this_playlist(*weak, state, playlist.id))
-      check_playlist_account(*weak, state, playlist);
-  };
+  auto again = guarded(window, [state, playlist](const ScreenSet<PlaylistsScreen>& s) {
+    if (editing_this_playlist(s.playlists, state, playlist.id)) check_playlist_account(s.playlists, state, playlist);
+  });
   // "Check again" is offered only where a check can tell something.
   window.set_playlist_account_checkable(true);
   window.set_editing_playlist_needs_password(false);

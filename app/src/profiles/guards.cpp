@@ -62,21 +62,20 @@ void ask_to_toggle_channel_lock(const ChannelLockScreens& w, const AppStateBox& 
   require_parental_pin(
       w.profiles, state, profiles,
       was_locked ? QStringLiteral("PIN to unlock the channel") : QStringLiteral("PIN to lock the channel"), false,
-      [weak = guard_over<DialogsScreen, LiveScreen, GuideScreen>(w), ref, was_locked, locked_notice,
-       current](const AppStateBox& st) {
-        if (!window_here(weak.window_object())) return;
-        Status changed;
-        {
-          auto s = st->write();
-          changed = set_flag(s->db, s->active_profile_id, kMarkChannel, ref, std::nullopt, !was_locked);
-        }
-        if (!changed)
-          return show_toast(weak->dialogs, QString::fromStdString("The channel's lock was not changed: " +
-                                                                  display_core_error(changed.error())));
-        show_toast(weak->dialogs, was_locked ? QStringLiteral("Channel unlocked") : locked_notice);
-        refresh_channel_list(weak->live, weak->guide, st);
-        if (current) weak->live.set_current_channel_locked(!was_locked);
-      });
+      guarded<DialogsScreen, LiveScreen, GuideScreen>(
+          w, [ref, was_locked, locked_notice, current](const auto& screens, const AppStateBox& st) {
+            Status changed;
+            {
+              auto s = st->write();
+              changed = set_flag(s->db, s->active_profile_id, kMarkChannel, ref, std::nullopt, !was_locked);
+            }
+            if (!changed)
+              return show_toast(screens.dialogs, QString::fromStdString("The channel's lock was not changed: " +
+                                                                        display_core_error(changed.error())));
+            show_toast(screens.dialogs, was_locked ? QStringLiteral("Channel unlocked") : locked_notice);
+            refresh_channel_list(screens.live, screens.guide, st);
+            if (current) screens.live.set_current_channel_locked(!was_locked);
+          }));
 }
 
 }  // namespace
@@ -91,20 +90,20 @@ void open_settings_guarded(const SettingsGateScreens& w, const AppStateBox& stat
     protect = protect_settings_on(s->db);
   }
   // The action waits inside the dialog's own state: it holds that state weakly, so neither keeps the other.
-  PinAction open = [section, held = std::weak_ptr(profiles), weak = ScreenSetGuard(w)](const AppStateBox& st) {
-    if (!weak.here()) return;
-    const ProfilesStatePtr profiles = held.lock();
-    if (!profiles) return;
-    (*weak).window.set_current_page(QStringLiteral("settings"));
-    // Opening the page changes no playlist: while they are behind the PIN it opens on Profiles, and the PIN
-    // is asked only when the Playlists section itself is chosen.
-    bool playlists_locked = false;
-    if (section == kPlaylistsSection) {
-      const bool protect = protect_playlists_on(st->write()->db);
-      playlists_locked = protect && parental_pin_set(st) && !is_unlocked(st);
-    }
-    open_playlist_settings_guarded(*weak, st, *profiles, playlists_locked ? kProfilesSection : section);
-  };
+  PinAction open =
+      guarded(w, [section, held = std::weak_ptr(profiles)](const SettingsGateScreens& screens, const AppStateBox& st) {
+        const ProfilesStatePtr profiles = held.lock();
+        if (!profiles) return;
+        screens.window.set_current_page(QStringLiteral("settings"));
+        // Opening the page changes no playlist: while they are behind the PIN it opens on Profiles, and the PIN
+        // is asked only when the Playlists section itself is chosen.
+        bool playlists_locked = false;
+        if (section == kPlaylistsSection) {
+          const bool protect = protect_playlists_on(st->write()->db);
+          playlists_locked = protect && parental_pin_set(st) && !is_unlocked(st);
+        }
+        open_playlist_settings_guarded(screens, st, *profiles, playlists_locked ? kProfilesSection : section);
+      });
   if (protect || kids) {
     return require_parental_pin(w.profiles, state, *profiles, QStringLiteral("Parental PIN to open Settings"), kids,
                                 std::move(open));
@@ -120,10 +119,9 @@ void open_playlist_settings_guarded(const PlaylistSettingsGateScreens& w, const 
     if (w.settings.get_settings_section_index() == kPlaylistsSection)
       w.settings.set_settings_section_index(kProfilesSection);
     return require_parental_pin(w.profiles, state, profiles, QStringLiteral("Parental PIN to change playlists"), false,
-                                [weak = guard_over<SettingsScreen>(w)](const AppStateBox&) {
-                                  if (!window_here(weak.window_object())) return;
-                                  weak->settings.set_settings_section_index(kPlaylistsSection);
-                                });
+                                guarded<SettingsScreen>(w, [](const auto& screens, const AppStateBox&) {
+                                  screens.settings.set_settings_section_index(kPlaylistsSection);
+                                }));
   }
   load_section(w.live, w.player, w.settings, state, section);
   w.settings.set_settings_section_index(section);
@@ -136,10 +134,10 @@ void unlock_current_channel(const UnlockScreens& w, const AppStateBox& state, Pr
   if (!parental_pin_set(state)) return create_parental_pin(w.profiles, profiles);
   require_parental_pin(
       w.profiles, state, profiles, QStringLiteral("PIN to watch this channel"), false,
-      [weak = guard_over<LiveScreen, PlayerScreen, GuideScreen>(w), row = *index](const AppStateBox& st) {
-        if (!window_here(weak.window_object())) return;
-        if (auto player = main_player()) tune_channel(weak->live, weak->player, weak->guide, st, *player, row, true);
-      });
+      guarded<LiveScreen, PlayerScreen, GuideScreen>(w, [row = *index](const auto& screens, const AppStateBox& st) {
+        if (auto player = main_player())
+          tune_channel(screens.live, screens.player, screens.guide, st, *player, row, true);
+      }));
 }
 
 void toggle_current_channel_lock(const ChannelLockScreens& w, const AppStateBox& state, ProfilesState& profiles) {
@@ -175,20 +173,20 @@ void toggle_group_lock(const ChannelLockScreens& w, const AppStateBox& state, Pr
   require_parental_pin(
       w.profiles, state, profiles,
       was_locked ? QStringLiteral("PIN to unlock the group") : QStringLiteral("PIN to lock the group"), false,
-      [weak = guard_over<DialogsScreen, LiveScreen, GuideScreen>(w), group, was_locked](const AppStateBox& st) {
-        if (!window_here(weak.window_object())) return;
-        Status changed;
-        {
-          auto s = st->write();
-          changed = set_flag(s->db, s->active_profile_id, kMarkGroup, group, std::nullopt, !was_locked);
-        }
-        if (!changed)
-          return show_toast(weak->dialogs, QString::fromStdString("The group's lock was not changed: " +
-                                                                  display_core_error(changed.error())));
-        show_toast(weak->dialogs, QString::fromStdString(group) +
-                                      (was_locked ? QStringLiteral(" unlocked") : QStringLiteral(" locked")));
-        refresh_channel_list(weak->live, weak->guide, st);
-      });
+      guarded<DialogsScreen, LiveScreen, GuideScreen>(
+          w, [group, was_locked](const auto& screens, const AppStateBox& st) {
+            Status changed;
+            {
+              auto s = st->write();
+              changed = set_flag(s->db, s->active_profile_id, kMarkGroup, group, std::nullopt, !was_locked);
+            }
+            if (!changed)
+              return show_toast(screens.dialogs, QString::fromStdString("The group's lock was not changed: " +
+                                                                        display_core_error(changed.error())));
+            show_toast(screens.dialogs, QString::fromStdString(group) +
+                                            (was_locked ? QStringLiteral(" unlocked") : QStringLiteral(" locked")));
+            refresh_channel_list(screens.live, screens.guide, st);
+          }));
 }
 
 void toggle_channel_row_lock(const ChannelLockScreens& w, const AppStateBox& state, ProfilesState& profiles,

@@ -249,20 +249,19 @@ void change_profile_pin(DialogsScreen& dialogs_screen, ProfilesScreen& profiles_
   const int64_t id = existing->id;
   const std::optional<Profile> profile = find_profile(state->write()->db, id).value_or(std::nullopt);
   // Held weakly: the action may wait inside the dialog's own state.
-  PinAction apply = [id, remove, held = std::weak_ptr(profiles),
-                     weak = ScreenSetGuard(ScreenSet<DialogsScreen, ProfilesScreen>(dialogs_screen, profiles_screen))](
-                        const AppStateBox& st) {
-    if (!window_here(weak.window_object())) return;
-    if (remove) {
-      store_profile_pin(st->write()->db, id, std::nullopt);
-      weak->profiles.set_profile_editor_has_pin(false);
-      show_toast(weak->dialogs, QStringLiteral("The profile's PIN is removed"));
-      refresh_parental_settings(weak->profiles, st);
-    } else if (const ProfilesStatePtr profiles = held.lock()) {
-      open_pin_dialog(weak->profiles, *profiles, CreateProfileMode{id, std::nullopt},
-                      QStringLiteral("Choose the profile's PIN"), QString::fromUtf8(kPinDigitsHint));
-    }
-  };
+  PinAction apply =
+      guarded(ScreenSet<DialogsScreen, ProfilesScreen>(dialogs_screen, profiles_screen),
+              [id, remove, held = std::weak_ptr(profiles)](const auto& screens, const AppStateBox& st) {
+                if (remove) {
+                  store_profile_pin(st->write()->db, id, std::nullopt);
+                  screens.profiles.set_profile_editor_has_pin(false);
+                  show_toast(screens.dialogs, QStringLiteral("The profile's PIN is removed"));
+                  refresh_parental_settings(screens.profiles, st);
+                } else if (const ProfilesStatePtr profiles = held.lock()) {
+                  open_pin_dialog(screens.profiles, *profiles, CreateProfileMode{id, std::nullopt},
+                                  QStringLiteral("Choose the profile's PIN"), QString::fromUtf8(kPinDigitsHint));
+                }
+              });
   if (profile && profile->has_pin) {
     open_pin_dialog(profiles_screen, *profiles, ProfileGuardMode{std::move(apply), id},
                     QStringLiteral("The profile's current PIN"), QString());
@@ -278,24 +277,23 @@ void create_parental_pin(ProfilesScreen& window, ProfilesState& profiles) {
 void change_parental_pin(ProfilesScreen& window, const AppStateBox& state, const ProfilesStatePtr& profiles) {
   require_parental_pin(
       window, state, *profiles, QStringLiteral("Your current PIN"), true,
-      [held = std::weak_ptr(profiles), weak = ScreenGuard<ProfilesScreen>(window)](const AppStateBox&) {
-        if (!window_here(weak.window_object())) return;
-        if (const ProfilesStatePtr profiles = held.lock()) open_create_parental(*weak, *profiles, std::nullopt, {});
-      });
+      guarded(window, [held = std::weak_ptr(profiles)](const ScreenSet<ProfilesScreen>& s, const AppStateBox&) {
+        if (const ProfilesStatePtr profiles = held.lock())
+          open_create_parental(s.profiles, *profiles, std::nullopt, {});
+      }));
 }
 
 void remove_parental_pin(DialogsScreen& dialogs_screen, ProfilesScreen& profiles_screen, const AppStateBox& state,
                          ProfilesState& profiles) {
   require_parental_pin(
       profiles_screen, state, profiles, QStringLiteral("PIN to remove it"), true,
-      [weak = ScreenSetGuard(ScreenSet<DialogsScreen, ProfilesScreen>(dialogs_screen, profiles_screen))](
-          const AppStateBox& st) {
-        if (!window_here(weak.window_object())) return;
+      guarded(ScreenSet<DialogsScreen, ProfilesScreen>(dialogs_screen, profiles_screen), [](const auto& screens,
+                                                                                            const AppStateBox& st) {
         clear_parental_pin(st->write()->db);
-        show_toast(weak->dialogs, QStringLiteral("The PIN is removed; locks are kept for when a new one is made"));
-        refresh_parental_settings(weak->profiles, st);
+        show_toast(screens.dialogs, QStringLiteral("The PIN is removed; locks are kept for when a new one is made"));
+        refresh_parental_settings(screens.profiles, st);
         flow_hooks().refresh_after_change(st);
-      });
+      }));
 }
 
 void lock_now(DialogsScreen& window, const AppStateBox& state) {
@@ -311,19 +309,17 @@ void toggle_pin_protection(DialogsScreen& dialogs_screen, ProfilesScreen& profil
     auto s = state->write();
     on = settings ? protect_settings_on(s->db) : protect_playlists_on(s->db);
   }
-  PinAction flip = [settings, on,
-                    weak = ScreenSetGuard(ScreenSet<DialogsScreen, ProfilesScreen>(dialogs_screen, profiles_screen))](
-                       const AppStateBox& st) {
-    if (!window_here(weak.window_object())) return;
-    Status written;
-    {
-      auto s = st->write();
-      written = settings ? setting::write(s->db, setting::kProtectSettings, !on)
-                         : setting::write(s->db, setting::kProtectPlaylists, !on);
-    }
-    setting_saved(weak->dialogs, written);
-    refresh_parental_settings(weak->profiles, st);
-  };
+  PinAction flip = guarded(ScreenSet<DialogsScreen, ProfilesScreen>(dialogs_screen, profiles_screen),
+                           [settings, on](const auto& screens, const AppStateBox& st) {
+                             Status written;
+                             {
+                               auto s = st->write();
+                               written = settings ? setting::write(s->db, setting::kProtectSettings, !on)
+                                                  : setting::write(s->db, setting::kProtectPlaylists, !on);
+                             }
+                             setting_saved(screens.dialogs, written);
+                             refresh_parental_settings(screens.profiles, st);
+                           });
   // Settings itself is open to anyone by default: switching a protection off takes the PIN, switching one
   // on does not.
   if (!on) return flip(state);

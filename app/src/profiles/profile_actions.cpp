@@ -92,11 +92,9 @@ void choose_profile(DialogsScreen& dialogs_screen, ProfilesScreen& profiles_scre
     if (p.id == active) current = &p;
   const bool leaving_kids = current && current->is_kids && !picked->is_kids;
   const int64_t id = picked->id;
-  PinAction switch_to = [id, weak = ScreenSetGuard(ScreenSet<DialogsScreen, ProfilesScreen>(
-                                 dialogs_screen, profiles_screen))](const AppStateBox& st) {
-    if (!window_here(weak.window_object())) return;
-    switch_to_profile(weak->dialogs, weak->profiles, st, id);
-  };
+  PinAction switch_to =
+      guarded(ScreenSet<DialogsScreen, ProfilesScreen>(dialogs_screen, profiles_screen),
+              [id](const auto& s, const AppStateBox& st) { switch_to_profile(s.dialogs, s.profiles, st, id); });
 
   if (picked->has_pin && (id != active || !dismissible)) {
     return open_pin_dialog(profiles_screen, profiles, ProfileGuardMode{std::move(switch_to), id},
@@ -155,16 +153,15 @@ void save_profile(DialogsScreen& dialogs_screen, ProfilesScreen& profiles_screen
   if (!pin_exists) return show_toast(dialogs_screen, QString::fromUtf8(kUnreadablePinText));
   if (!*pin_exists) {
     show_toast(dialogs_screen, QStringLiteral("A kids profile needs a parental PIN first"));
-    return open_pin_dialog(profiles_screen, *profiles,
-                           CreateParentalMode{std::nullopt, std::nullopt,
-                                              [held = std::weak_ptr(profiles),
-                                               weak = ScreenSetGuard(ScreenSet<DialogsScreen, ProfilesScreen>(
-                                                   dialogs_screen, profiles_screen))](const AppStateBox& st) {
-                                                if (!window_here(weak.window_object())) return;
-                                                if (const ProfilesStatePtr profiles = held.lock())
-                                                  save_profile(weak->dialogs, weak->profiles, st, profiles);
-                                              }},
-                           QString::fromUtf8(kChooseParentalTitle), QString::fromUtf8(kPinDigitsHint));
+    return open_pin_dialog(
+        profiles_screen, *profiles,
+        CreateParentalMode{std::nullopt, std::nullopt,
+                           guarded(ScreenSet<DialogsScreen, ProfilesScreen>(dialogs_screen, profiles_screen),
+                                   [held = std::weak_ptr(profiles)](const auto& s, const AppStateBox& st) {
+                                     if (const ProfilesStatePtr profiles = held.lock())
+                                       save_profile(s.dialogs, s.profiles, st, profiles);
+                                   })},
+        QString::fromUtf8(kChooseParentalTitle), QString::fromUtf8(kPinDigitsHint));
   }
 
   Status written;
@@ -338,12 +335,11 @@ void install_parental_controls(LiveScreen& live_screen, SettingsScreen& settings
 }  // namespace
 
 void register_profiles_ui(const ProfileScreens& screens, const AppStateBox& state, ProfilesStatePtr profiles) {
-  const ScreenSetGuard weak(screens);
+  const WeakScreens weak(screens);
   // Each handler runs only while its window is alive.
   const auto on = [weak, state, profiles](auto f) {
-    return [weak, state, profiles, f](auto... args) {
-      if (weak.here()) f(*weak, state, profiles, args...);
-    };
+    return guarded(weak,
+                   [state, profiles, f](const ProfileScreens& s, auto... args) { f(s, state, profiles, args...); });
   };
   install_picker_and_editor(screens.profiles, on);
   install_profile_pins(screens.dialogs, screens.profiles, on);

@@ -103,10 +103,9 @@ std::string opener_failure_reason(const std::string& error_output, int exit_code
 }
 
 void make_and_open_folder(DialogsScreen& window, const std::filesystem::path& folder) {
-  const ScreenGuard<DialogsScreen> weak(window);
-  const auto failed = [weak](std::string why) {
-    if (weak) show_toast(*weak, to_qstring("Could not open the folder: " + why));
-  };
+  const auto failed = guarded(window, [](const ScreenSet<DialogsScreen>& s, std::string why) {
+    show_toast(s.dialogs, to_qstring("Could not open the folder: " + why));
+  });
   std::error_code ec, probe;
   std::filesystem::create_directories(folder, ec);
   if (!std::filesystem::is_directory(folder, probe)) {

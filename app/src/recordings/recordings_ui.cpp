@@ -28,7 +28,6 @@
 #include "recordings/quit_guard.h"
 #include "recordings/recording_rows.h"
 #include "recordings_screen.h"
-#include "screen_guard.h"
 #include "screen_set.h"
 #include "settings_screen.h"
 #include "spine/console.h"
@@ -121,15 +120,15 @@ void begin_job(const RecordingScreens& screens, const AppStateBox& state, const 
   const int64_t stop_at = padded_end(rec);
   const int64_t id = rec.id;
   auto handback = main_handback();
-  const ScreenSetGuard weak(screens);
+  const WeakScreens weak(screens);
   WorkerRegistry* workers = main_workers();
   const bool started =
       handback && workers &&
       workers->start("recorder " + std::to_string(id), [url, path, stop_at, job, id, handback, weak, recordings] {
         auto outcome = record_with_retries(url, path, stop_at, *job, RecordTiming::system());
-        handback->post([weak, recordings, id, outcome] {
-          if (weak) finish_recording_job(*weak, *recordings, id, outcome);
-        });
+        handback->post(guarded(weak, [recordings, id, outcome](const RecordingScreens& s) {
+          finish_recording_job(s, *recordings, id, outcome);
+        }));
       });
   if (!started) {
     recordings->jobs.erase(id);
@@ -164,27 +163,25 @@ void start_due_row(const RecordingScreens& screens, const AppStateBox& state, co
   // the keyring has answered.
   const bool asked = start_stream_link(
       state, channel->stream_url, channel->playlist_id,
-      [id, in_call, recordings, weak = ScreenSetGuard(screens)](const AppStateBox& st, const LinkResult& r) {
-        if (!window_here(weak.window_object())) return;
-        recordings->awaiting_link.erase(id);
-        std::optional<Recording> now;
-        {
-          auto s = st->write();
-          auto got = get_recording(s->db, id);
-          if (got && *got && (*got)->state == RecordingState::Scheduled) now = **got;
-        }
-        // Cancelled or deleted while the link was asked for.
-        if (!now) return;
-        if (r.ok && now_ms() < padded_end(*now)) {
-          begin_job(*weak, st, recordings, *now, r.text);
-        } else {
-          fail_row(st, id, kRecordingPasswordMissing);
-        }
-        if (!*in_call) refresh_list(*weak, st, *recordings);
-      },
-      [weak = ScreenSetGuard(screens), state, recordings] {
-        if (weak) run_recording(*weak, state, recordings);
-      });
+      guarded(screens,
+              [id, in_call, recordings](const RecordingScreens& rs, const AppStateBox& st, const LinkResult& r) {
+                recordings->awaiting_link.erase(id);
+                std::optional<Recording> now;
+                {
+                  auto s = st->write();
+                  auto got = get_recording(s->db, id);
+                  if (got && *got && (*got)->state == RecordingState::Scheduled) now = **got;
+                }
+                // Cancelled or deleted while the link was asked for.
+                if (!now) return;
+                if (r.ok && now_ms() < padded_end(*now)) {
+                  begin_job(rs, st, recordings, *now, r.text);
+                } else {
+                  fail_row(st, id, kRecordingPasswordMissing);
+                }
+                if (!*in_call) refresh_list(rs, st, *recordings);
+              }),
+      guarded(screens, [state, recordings](const RecordingScreens& s) { run_recording(s, state, recordings); }));
   *in_call = false;
   if (!asked) recordings->awaiting_link.erase(id);
 }
@@ -203,109 +200,101 @@ std::vector<Recording> running_recordings(const AppStateBox& state, const Record
 
 void install_quit_guard(const RecordingScreens& screens, WindowScreen& window_screen, const AppStateBox& state,
                         const RecordingsStatePtr& recordings) {
-  const ScreenSetGuard weak(screens);
+  const WeakScreens weak(screens);
   // Without a platform window (an interface alone, in tests) nothing closes, so nothing asks.
   QQuickWindow* native = native_window_of(window_screen);
   QPointer<QuitGuard> guard;
   if (native)
     guard = new QuitGuard(
         native, [state, recordings] { return quit_while_recording_text(running_recordings(state, *recordings)); },
-        [weak](std::string text) {
-          if (weak) (*weak).recordings.set_quit_recording_text(to_qstring(text));
-        });
-  screens.recordings.on_quit_while_recording([weak, guard] {
-    if (!weak) return;
-    (*weak).recordings.set_quit_recording_text(QString());
+        guarded(weak, [](const RecordingScreens& s, std::string text) {
+          s.recordings.set_quit_recording_text(to_qstring(text));
+        }));
+  screens.recordings.on_quit_while_recording(guarded(weak, [guard](const RecordingScreens& s) {
+    s.recordings.set_quit_recording_text(QString());
     if (guard) guard->allow_and_close();
-  });
-  screens.recordings.on_keep_recording([weak] {
-    if (weak) (*weak).recordings.set_quit_recording_text(QString());
-  });
+  }));
+  screens.recordings.on_keep_recording(
+      guarded(weak, [](const RecordingScreens& s) { s.recordings.set_quit_recording_text(QString()); }));
 }
 
 void install_handlers(const RecordingScreens& screens, WindowScreen& window_screen, PlayerScreen& player_screen,
                       const AppStateBox& state, const RecordingsStatePtr& recordings,
                       const std::shared_ptr<Player>& player) {
-  const ScreenSetGuard weak(screens);
-  screens.recordings.on_cancel_recording([weak, state, recordings](int32_t row) {
-    if (!weak) return;
-    const RecordingScreens s = *weak;
+  const WeakScreens weak(screens);
+  screens.recordings.on_cancel_recording(guarded(weak, [state, recordings](const RecordingScreens& s, int32_t row) {
     if (auto id = recording_id_at_row(*recordings, row))
       stop_recording(s.dialogs, s.recordings, s.settings, state, *recordings, *id);
-  });
-  screens.recordings.on_delete_recording([weak, state, recordings, player](int32_t row) {
-    if (!weak) return;
-    const auto id = recording_id_at_row(*recordings, row);
-    if (!id) return;
-    std::optional<std::string> file;
-    {
-      // A running job is stopped first, so nothing writes into the deleted file.
-      if (auto it = recordings->jobs.find(*id); it != recordings->jobs.end()) it->second->stop = true;
-      auto s = state->write();
-      auto rec = get_recording(s->db, *id);
-      if (rec && *rec) file = (*rec)->output_path;
-    }
-    if (file) {
-      // The player lets go of the file first (the films player's own Stop): a file still
-      // open cannot be removed everywhere.
-      if (player && recordings->stop_on_demand && state->read()->vod.other_playing &&
-          player->get_text_property(mpv::kPath) == *file)
-        recordings->stop_on_demand();
-      std::error_code ec;
-      std::filesystem::remove(*file, ec);
-      if (ec) {
-        toast((*weak).dialogs, "The recording could not be deleted: " + ec.message() + ".");
-        return refresh_list(*weak, state, *recordings);
-      }
-    }
-    (void)remove_recording(state->write()->db, *id);
-    toast((*weak).dialogs, "Recording deleted");
-    refresh_list(*weak, state, *recordings);
-  });
-  screens.recordings.on_play_recording(
-      [weak_play = ScreenSetGuard(OnDemandScreens(window_screen, screens.dialogs, screens.live, player_screen)), state,
-       recordings, player](int32_t row) {
-        if (!weak_play) return;
+  }));
+  screens.recordings.on_delete_recording(
+      guarded(weak, [state, recordings, player](const RecordingScreens& rs, int32_t row) {
         const auto id = recording_id_at_row(*recordings, row);
         if (!id) return;
-        std::optional<Recording> rec;
+        std::optional<std::string> file;
         {
+          // A running job is stopped first, so nothing writes into the deleted file.
+          if (auto it = recordings->jobs.find(*id); it != recordings->jobs.end()) it->second->stop = true;
           auto s = state->write();
-          auto got = get_recording(s->db, *id);
-          if (got && *got) rec = **got;
+          auto rec = get_recording(s->db, *id);
+          if (rec && *rec) file = (*rec)->output_path;
         }
-        if (!rec || !rec->output_path) return;
-        play_on_demand_file(*weak_play, state, *player, *rec->output_path,
-                            rec->title + " · " + rec->channel_name + " · " + recording_when_text(*rec));
-      });
-  screens.recordings.on_open_recordings_folder([weak, state] {
-    if (!weak) return;
-    make_and_open_folder((*weak).dialogs, recordings_folder(state->write()->db));
-  });
-  screens.recordings.on_pick_recordings_folder([weak, state, recordings] {
-    if (!weak) return;
+        if (file) {
+          // The player lets go of the file first (the films player's own Stop): a file still
+          // open cannot be removed everywhere.
+          if (player && recordings->stop_on_demand && state->read()->vod.other_playing &&
+              player->get_text_property(mpv::kPath) == *file)
+            recordings->stop_on_demand();
+          std::error_code ec;
+          std::filesystem::remove(*file, ec);
+          if (ec) {
+            toast(rs.dialogs, "The recording could not be deleted: " + ec.message() + ".");
+            return refresh_list(rs, state, *recordings);
+          }
+        }
+        (void)remove_recording(state->write()->db, *id);
+        toast(rs.dialogs, "Recording deleted");
+        refresh_list(rs, state, *recordings);
+      }));
+  screens.recordings.on_play_recording(
+      guarded(OnDemandScreens(window_screen, screens.dialogs, screens.live, player_screen),
+              [state, recordings, player](const OnDemandScreens& play, int32_t row) {
+                const auto id = recording_id_at_row(*recordings, row);
+                if (!id) return;
+                std::optional<Recording> rec;
+                {
+                  auto s = state->write();
+                  auto got = get_recording(s->db, *id);
+                  if (got && *got) rec = **got;
+                }
+                if (!rec || !rec->output_path) return;
+                play_on_demand_file(play, state, *player, *rec->output_path,
+                                    rec->title + " · " + rec->channel_name + " · " + recording_when_text(*rec));
+              }));
+  screens.recordings.on_open_recordings_folder(guarded(weak, [state](const RecordingScreens& s) {
+    make_and_open_folder(s.dialogs, recordings_folder(state->write()->db));
+  }));
+  screens.recordings.on_pick_recordings_folder(guarded(weak, [weak, state, recordings](const RecordingScreens&) {
     const std::filesystem::path start = recordings_folder(state->write()->db);
     desktop_folder_access()->pick(
-        "Where recordings go", start, [weak, state, recordings](std::optional<std::filesystem::path> chosen) {
-          if (!weak || !chosen) return;
+        "Where recordings go", start,
+        guarded(weak, [state, recordings](const RecordingScreens& s, std::optional<std::filesystem::path> chosen) {
+          if (!chosen) return;
           const Status written = setting::write(state->write()->db, setting::kRecFolder, chosen->string());
-          setting_saved((*weak).dialogs, written);
-          refresh_list(*weak, state, *recordings);
-        });
-  });
-  screens.recordings.on_choose_recording_padding([weak, state, recordings](bool after, int32_t index) {
-    if (!weak) return;
-    const Status written =
-        setting::write(state->write()->db, after ? setting::kRecPadAfter : setting::kRecPadBefore, index);
-    setting_saved((*weak).dialogs, written);
-    refresh_list(*weak, state, *recordings);
-  });
-  screens.live.on_toggle_recording_current([weak, state, recordings] {
-    if (weak) toggle_recording_current(*weak, state, recordings);
-  });
-  screens.guide.on_record_guide_programme([weak, state, recordings] {
-    if (weak) record_guide_programme(*weak, state, recordings);
-  });
+          setting_saved(s.dialogs, written);
+          refresh_list(s, state, *recordings);
+        }));
+  }));
+  screens.recordings.on_choose_recording_padding(
+      guarded(weak, [state, recordings](const RecordingScreens& s, bool after, int32_t index) {
+        const Status written =
+            setting::write(state->write()->db, after ? setting::kRecPadAfter : setting::kRecPadBefore, index);
+        setting_saved(s.dialogs, written);
+        refresh_list(s, state, *recordings);
+      }));
+  screens.live.on_toggle_recording_current(guarded(
+      weak, [state, recordings](const RecordingScreens& s) { toggle_recording_current(s, state, recordings); }));
+  screens.guide.on_record_guide_programme(
+      guarded(weak, [state, recordings](const RecordingScreens& s) { record_guide_programme(s, state, recordings); }));
   install_quit_guard(screens, window_screen, state, recordings);
 }
 
@@ -370,9 +359,9 @@ std::unique_ptr<QTimer> recover_recordings(const RecordingScreens& screens, Wind
   }
   install_handlers(screens, window_screen, player_screen, state, recordings, player);
   auto timer = std::make_unique<QTimer>();
-  QObject::connect(timer.get(), &QTimer::timeout, [weak = ScreenSetGuard(screens), state, recordings] {
-    if (weak) run_recording(*weak, state, recordings);
-  });
+  QObject::connect(timer.get(), &QTimer::timeout, guarded(screens, [state, recordings](const RecordingScreens& s) {
+                     run_recording(s, state, recordings);
+                   }));
   timer->start(5000);
   run_recording(screens, state, recordings);
   return timer;

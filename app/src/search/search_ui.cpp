@@ -135,16 +135,15 @@ bool ensure_search_worker(SearchScreen& window, const AppStateBox& state, Search
   std::shared_ptr<HandBack> handback = main_handback();
   WorkerRegistry* workers = main_workers();
   if (!handback || !workers) return false;
-  ScreenGuard<SearchScreen> weak(window);
   std::weak_ptr<BorrowCell<AppState>> weak_state = state;
   std::weak_ptr<SearchSession> weak_search = search.weak_from_this();
-  search.worker = start_search_worker(state->read()->db_path, std::move(handback), *workers,
-                                      [weak, weak_state, weak_search](SearchResults results) {
-                                        auto s = weak_state.lock();
-                                        auto session = weak_search.lock();
-                                        if (window_here(weak.window_object()) && s && session)
-                                          write_search_results(*weak, s, *session, std::move(results));
-                                      });
+  search.worker = start_search_worker(
+      state->read()->db_path, std::move(handback), *workers,
+      guarded(window, [weak_state, weak_search](const ScreenSet<SearchScreen>& w, SearchResults results) {
+        auto s = weak_state.lock();
+        auto session = weak_search.lock();
+        if (s && session) write_search_results(w.search, s, *session, std::move(results));
+      }));
   return search.worker != nullptr;
 }
 
@@ -406,22 +405,20 @@ void register_search(const SearchScreens& screens, const AppStateBox& state, std
                      const SearchSessionPtr& search) {
   search->player = std::move(player);
   search->registered = true;
-  const ScreenSetGuard weak(screens);
+  const WeakScreens weak(screens);
   std::weak_ptr<BorrowCell<AppState>> weak_state = state;
   std::weak_ptr<SearchSession> weak_search = search;
   QObject::connect(&search->debounce, &QTimer::timeout,
-                   [weak_screen = guard_over<SearchScreen>(screens), weak_state, weak_search] {
+                   guarded<SearchScreen>(screens, [weak_state, weak_search](const auto& w) {
                      auto s = weak_state.lock();
                      auto session = weak_search.lock();
-                     if (window_here(weak_screen.window_object()) && s && session)
-                       start_search(weak_screen->search, s, *session);
-                   });
+                     if (s && session) start_search(w.search, s, *session);
+                   }));
 
   // Each handler does nothing once the window has gone.
   auto on = [weak, state, search](auto body) {
-    return [weak, state, search, body](auto... args) {
-      if (weak.here()) body(*weak, state, *search, args...);
-    };
+    return guarded(weak,
+                   [state, search, body](const SearchScreens& w, auto... args) { body(w, state, *search, args...); });
   };
   using W = const SearchScreens&;
   using S = const AppStateBox&;

@@ -15,18 +15,13 @@ void show_toast(DialogsScreen& window, const QString& text, int ms) {
   // Test runs that read the notice over AT-SPI keep it until the next one.
   static const bool hold = qEnvironmentVariableIsSet("KR_TEST_HOLD_NOTICES");
   if (hold) return;
-  const ScreenGuard<DialogsScreen> weak(window);
-  QTimer::singleShot(ms, window.window_object(), [weak, text] { clear_toast_if_unchanged(weak, text); });
+  QTimer::singleShot(ms, window.window_object(), guarded(window, [text](const ScreenSet<DialogsScreen>& s) {
+                       clear_toast_if_unchanged(s.dialogs, text);
+                     }));
 }
 
-void clear_toast_if_unchanged(const ScreenGuard<DialogsScreen>& window, const QString& text) {
-  if (!window_here(window.window_object())) return;
-  if (window->get_toast_text() == text) window->set_toast_text(QString());
-}
-
-void clear_toast_if_unchanged(const ScreenSetGuard<DialogsScreen>& screens, const QString& text) {
-  if (!screens.here()) return;
-  if (screens->dialogs.get_toast_text() == text) screens->dialogs.set_toast_text(QString());
+void clear_toast_if_unchanged(DialogsScreen& window, const QString& text) {
+  if (window.get_toast_text() == text) window.set_toast_text(QString());
 }
 
 void request_main_redraw(const QPointer<QQuickWindow>& window) {

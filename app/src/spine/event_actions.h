@@ -19,9 +19,7 @@ inline constexpr int kLongToastMs = 6000;
 
 // Sets toast_text and clears it `ms` later (2.2 s unless told) unless a newer notice replaced it.
 void show_toast(DialogsScreen& window, const QString& text, int ms = kToastMs);
-void clear_toast_if_unchanged(const ScreenGuard<DialogsScreen>& window, const QString& text);
-// The same for a guarded set with the dialogs: only while the whole set is there.
-void clear_toast_if_unchanged(const ScreenSetGuard<DialogsScreen>& screens, const QString& text);
+void clear_toast_if_unchanged(DialogsScreen& window, const QString& text);
 void request_main_redraw(const QPointer<QQuickWindow>& window);
 
 // True when the handle still names a window of this thread.

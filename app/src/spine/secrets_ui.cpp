@@ -4,6 +4,7 @@
 
 #include "dialogs_screen.h"
 #include "http/http.h"
+#include "screen_set.h"
 #include "spine/console.h"
 #include "spine/password_store.h"
 #include "spine/worker_slots.h"
@@ -15,15 +16,16 @@ void save_secret_from_ui(DialogsScreen& window, int64_t playlist_id, std::string
   const std::vector<std::string> masked{secret};
   save_playlist_password_in_background(
       playlist_id, std::move(secret),
-      [handback, masked, window = ScreenGuard<DialogsScreen>(window)](std::expected<void, std::string> saved) {
+      [handback, masked, window = WeakScreens(window)](std::expected<void, std::string> saved) {
         if (saved) return;
         const std::string detail = http::mask_credentials(saved.error(), masked);
         if (!handback) return print_err("keychain: " + detail);
         handback->post([window, detail] {
           print_err("keychain: " + detail);
-          if (!window) return;
-          window->set_message_title(QString::fromUtf8(kSecretNotSavedTitle));
-          window->set_message_text(QString::fromUtf8(kSecretNotSavedText));
+          window.run([](const ScreenSet<DialogsScreen>& s) {
+            s.dialogs.set_message_title(QString::fromUtf8(kSecretNotSavedTitle));
+            s.dialogs.set_message_text(QString::fromUtf8(kSecretNotSavedText));
+          });
         });
       });
 }

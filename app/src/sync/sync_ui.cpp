@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "live/channel_list.h"
 #include "record_model.h"
+#include "screen_set.h"
 #include "settings_screen.h"
 #include "spine/event_actions.h"
 #include "spine/flow_hooks.h"
@@ -82,14 +83,14 @@ sync::SyncServicePtr start_sync(SettingsScreen& window, const AppStateBox& state
   o.device_name = device_name(env);
   o.credentials = &get_playlist_password;
   // Weak: the service, which keeps this listener, belongs to the sync state.
-  o.status_listener = [handback = main_handback(), weak = ScreenGuard<SettingsScreen>(window),
+  o.status_listener = [handback = main_handback(), weak = WeakScreens(window),
                        weak_state = std::weak_ptr<BorrowCell<AppState>>(state),
                        weak_sync = std::weak_ptr<SyncState>(sync_state)](const sync::SyncStatus& s) {
     if (!handback) return;
-    handback->post([weak, weak_state, weak_sync, s] {
+    handback->post(guarded(weak, [weak_state, weak_sync, s](const ScreenSet<SettingsScreen>& w) {
       const auto sync = weak_sync.lock();
-      if (window_here(weak.window_object()) && sync) show_sync_status(*weak, weak_state.lock(), *sync, s);
-    });
+      if (sync) show_sync_status(w.settings, weak_state.lock(), *sync, s);
+    }));
   };
   o.start_thread = registry_starter();
   auto service = sync::new_sync_service(std::move(o));

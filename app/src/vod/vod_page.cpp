@@ -104,7 +104,7 @@ bool start_grid_query(VodScreen& vod_screen, ProfilesScreen& profiles_screen, co
   std::shared_ptr<HandBack> handback = main_handback();
   WorkerRegistry* workers = main_workers();
   if (!handback || !workers) return false;
-  const ScreenSetGuard weak(ScreenSet<VodScreen, ProfilesScreen>(vod_screen, profiles_screen));
+  const WeakScreens weak(ScreenSet<VodScreen, ProfilesScreen>(vod_screen, profiles_screen));
   std::weak_ptr<BorrowCell<AppState>> weak_state = state;
   return workers->start("vod grid", [=] {
     std::vector<int64_t> ids;
@@ -117,9 +117,11 @@ bool start_grid_query(VodScreen& vod_screen, ProfilesScreen& profiles_screen, co
     }
     handback->post([weak, weak_state, number, ids = std::move(ids), failed]() mutable {
       auto st = weak_state.lock();
-      if (!window_here(weak.window_object()) || !st) return;
-      if (st->read()->vod.grid_request != number) return;
-      apply_poster_grid(weak->vod, weak->profiles, st, std::move(ids), failed);
+      if (!st) return;
+      weak.run([&](const auto& s) {
+        if (st->read()->vod.grid_request != number) return;
+        apply_poster_grid(s.vod, s.profiles, st, std::move(ids), failed);
+      });
     });
   });
 }
@@ -516,15 +518,14 @@ void select_vod_title(VodScreen& window, const AppStateBox& state, size_t index)
     if (const auto item = selected_vod_item(s->vod)) {
       reference = item->reference();
       // Selected again once the keyring has answered, while the title is still the one shown.
-      again = [weak = ScreenGuard<VodScreen>(window), state, index, ref = *reference] {
-        if (!weak) return;
+      again = guarded(window, [state, index, ref = *reference](const ScreenSet<VodScreen>& screens) {
         {
           auto st = state->read();
           const auto shown = selected_vod_item(st->vod);
           if (st->vod.selection != index || !shown || shown->reference() != ref) return;
         }
-        select_vod_title(*weak, state, index);
-      };
+        select_vod_title(screens.vod, state, index);
+      });
       portal_episodes = ask_for_title(window, *s, *item, again);
     }
   }

@@ -85,14 +85,15 @@ std::optional<Episode> episode_of_season(const VodPageState& page, int32_t index
 }
 
 // The film page's "waiting" line goes once the keyring has answered, while that page is there.
-void clear_waiting_status(const ScreenSetGuard<VodScreen>& page) {
-  if (page && page->vod.get_vod_detail_status() == QString::fromUtf8(kWaitingForKeyring))
-    page->vod.set_vod_detail_status(QString());
+void clear_waiting_status(const WeakScreens<VodScreen>& page) {
+  page.run([](const ScreenSet<VodScreen>& s) {
+    if (s.vod.get_vod_detail_status() == QString::fromUtf8(kWaitingForKeyring)) s.vod.set_vod_detail_status(QString());
+  });
 }
 
 }  // namespace
 
-void resolve_vod_stream(const OnDemandScreens& w, ScreenSetGuard<VodScreen> page, const AppStateBox& state,
+void resolve_vod_stream(const OnDemandScreens& w, WeakScreens<VodScreen> page, const AppStateBox& state,
                         const std::string& stream_ref, int64_t playlist_id, VodPlayRequest request) {
   const uint64_t number = ++state->write()->main_play_request;
   const auto current = [number](const AppStateBox& st) { return st->read()->main_play_request == number; };
@@ -101,11 +102,13 @@ void resolve_vod_stream(const OnDemandScreens& w, ScreenSetGuard<VodScreen> page
   const std::string waiting_title = request.series.value_or(request.reference);
   const bool asked = start_stream_link(
       state, stream_ref, playlist_id,
-      [request, current, weak = ScreenSetGuard(w)](const AppStateBox& st, const LinkResult& r) {
-        if (weak.here() && current(st)) finish_vod_link(*weak, st, request, r);
-      },
-      [weak = ScreenSetGuard(w), page, state, stream_ref, playlist_id, request, current, number, waiting_title] {
-        clear_toast_if_unchanged(weak, QString::fromUtf8(kWaitingForKeyring));
+      guarded(w,
+              [request, current](const OnDemandScreens& s, const AppStateBox& st, const LinkResult& r) {
+                if (current(st)) finish_vod_link(s, st, request, r);
+              }),
+      [weak = WeakScreens(w), page, state, stream_ref, playlist_id, request, current, number, waiting_title] {
+        WeakScreens<DialogsScreen>(weak).run(
+            [](const auto& s) { clear_toast_if_unchanged(s.dialogs, QString::fromUtf8(kWaitingForKeyring)); });
         bool dropped = false;
         {
           auto s = state->write();
@@ -114,8 +117,9 @@ void resolve_vod_stream(const OnDemandScreens& w, ScreenSetGuard<VodScreen> page
           if (!dropped) s->vod.play_waiting_request.reset();
         }
         clear_waiting_status(page);
-        if (weak && current(state) && !dropped)
-          resolve_vod_stream(*weak, page, state, stream_ref, playlist_id, request);
+        if (current(state) && !dropped)
+          weak.run(
+              [&](const OnDemandScreens& s) { resolve_vod_stream(s, page, state, stream_ref, playlist_id, request); });
       });
   if (asked) return;
   state->write()->vod.play_waiting_request = number;
@@ -128,7 +132,7 @@ void resolve_vod_stream(const OnDemandScreens& w, ScreenSetGuard<VodScreen> page
     shown = item && item->reference() == waiting_title;
   }
   if (!shown) return show_toast(w.dialogs, QString::fromUtf8(kWaitingForKeyring));
-  page->vod.set_vod_detail_status(QString::fromUtf8(kWaitingForKeyring));
+  page.run([](const ScreenSet<VodScreen>& s) { s.vod.set_vod_detail_status(QString::fromUtf8(kWaitingForKeyring)); });
 }
 
 void resume_on_demand(const OnDemandScreens& w, const AppStateBox& state, Player& player, const std::string& address,
@@ -351,7 +355,7 @@ void play_film(const VodPlayScreens& w, const AppStateBox& state, bool from_star
   const int64_t position = from_start ? 0 : saved_position(state, kMarkMovie, reference).value_or(0);
   VodPlayRequest request{item->title.name, "MOVIE", reference, std::nullopt, position};
   if (is_portal_stream_ref(item->title.stream_url)) show_toast(w.dialogs, QString::fromUtf8(kAskingPortal));
-  resolve_vod_stream(w, guard_over<VodScreen>(w), state, item->title.stream_url, item->title.playlist_id,
+  resolve_vod_stream(w, WeakScreens<VodScreen>(w), state, item->title.stream_url, item->title.playlist_id,
                      std::move(request));
 }
 
@@ -376,7 +380,7 @@ void play_episode_at(const VodPlayScreens& w, const AppStateBox& state, const Ep
   VodPlayRequest request{episode_player_title(series_name, episode), "EPISODE",
                          title_reference(episode.playlist_id, episode.source_key), series_ref, position_ms};
   if (is_portal_stream_ref(episode.stream_url)) show_toast(w.dialogs, QString::fromUtf8(kAskingPortalEpisode));
-  resolve_vod_stream(w, guard_over<VodScreen>(w), state, episode.stream_url, episode.playlist_id, std::move(request));
+  resolve_vod_stream(w, WeakScreens<VodScreen>(w), state, episode.stream_url, episode.playlist_id, std::move(request));
 }
 
 void play_episode(const VodPlayScreens& w, const AppStateBox& state, int32_t index) {
@@ -393,7 +397,7 @@ void play_vod_reference(const OnDemandScreens& w, const AppStateBox& state, cons
   const int64_t position = saved_position(state, k, reference).value_or(0);
   if (is_portal_stream_ref(stream_ref))
     show_toast(w.dialogs, QString::fromUtf8(k == "EPISODE" ? kAskingPortalEpisode : kAskingPortal));
-  resolve_vod_stream(w, ScreenSetGuard<VodScreen>(), state, stream_ref, 0,
+  resolve_vod_stream(w, WeakScreens<VodScreen>(), state, stream_ref, 0,
                      VodPlayRequest{title, k, reference, std::nullopt, position});
 }
 
@@ -484,10 +488,9 @@ void play_trailer(DialogsScreen& dialogs_screen, VodScreen& vod_screen, const Ap
     if (auto stored = setting::read(s->db, setting::kTrailerWatchPage); stored && !stored->empty())
       watch_page = *stored;
   }
-  const ScreenGuard<DialogsScreen> weak_dialogs(dialogs_screen);
-  const auto failed = [weak_dialogs] {
-    if (weak_dialogs) show_toast(*weak_dialogs, QString::fromUtf8(kBrowserFailedText));
-  };
+  const auto failed = guarded(dialogs_screen, [](const ScreenSet<DialogsScreen>& s) {
+    show_toast(s.dialogs, QString::fromUtf8(kBrowserFailedText));
+  });
   if (!open_web_url(trailer_url(key, watch_page), failed)) failed();
 }
 

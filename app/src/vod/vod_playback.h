@@ -39,7 +39,7 @@ using OnDemandTickScreens =
 // Resolves `stream_ref` (portal references on a worker) and starts it at the request's position; a failure
 // is shown as a notice. While the keyring is still reading the password, `page` (the films and series page,
 // when Play came from it) says so until the keyring answers; without a page a notice says it.
-void resolve_vod_stream(const OnDemandScreens& w, ScreenSetGuard<VodScreen> page, const AppStateBox& state,
+void resolve_vod_stream(const OnDemandScreens& w, WeakScreens<VodScreen> page, const AppStateBox& state,
                         const std::string& stream_ref, int64_t playlist_id, VodPlayRequest request);
 void resume_on_demand(const OnDemandScreens& w, const AppStateBox& state, Player& player, const std::string& address,
                       VodPlayRequest request);

@@ -61,17 +61,15 @@ void start_save(DialogsScreen& dialogs_screen, VodScreen& vod_screen, const AppS
   std::shared_ptr<HandBack> handback = main_handback();
   WorkerRegistry* workers = main_workers();
   if (!handback || !workers) return;
-  const ScreenSetGuard weak(ScreenSet<DialogsScreen, VodScreen>(dialogs_screen, vod_screen));
+  const WeakScreens weak(ScreenSet<DialogsScreen, VodScreen>(dialogs_screen, vod_screen));
   (void)workers->start("poster save", [urls = std::move(urls), reuse = std::move(reuse), target = std::move(target),
                                        handback, weak]() mutable {
     std::optional<PosterBytes> poster = reuse ? std::move(reuse) : download_poster(urls);
     std::pair<std::string, bool> outcome{"The provider did not send the poster", false};
     if (poster) outcome = write_poster_file(*poster, target);
     print_out("poster: " + outcome.first);
-    handback->post([weak, outcome] {
-      if (window_here(weak.window_object()))
-        deliver_poster_saved(weak->dialogs, weak->vod, outcome.first, outcome.second);
-    });
+    handback->post(guarded(
+        weak, [outcome](const auto& s) { deliver_poster_saved(s.dialogs, s.vod, outcome.first, outcome.second); }));
   });
 }
 
@@ -201,15 +199,17 @@ void show_full_poster(VodScreen& window, const AppStateBox& state) {
   std::shared_ptr<HandBack> handback = main_handback();
   WorkerRegistry* workers = main_workers();
   if (!handback || !workers) return;
-  ScreenGuard<VodScreen> weak(window);
+  const WeakScreens weak(window);
   std::weak_ptr<BorrowCell<AppState>> weak_state = state;
   (void)workers->start("full poster", [urls = std::move(urls), reference, handback, weak, weak_state] {
     std::optional<PosterBytes> poster = download_poster(urls);
     std::optional<QImage> picture = poster ? decode_poster(*poster) : std::nullopt;
     handback->post([weak, weak_state, reference, poster = std::move(poster), picture = std::move(picture)]() mutable {
       auto st = weak_state.lock();
-      if (window_here(weak.window_object()) && st)
-        deliver_full_poster(*weak, st, reference, std::move(poster), std::move(picture));
+      if (st)
+        weak.run([&](const ScreenSet<VodScreen>& s) {
+          deliver_full_poster(s.vod, st, reference, std::move(poster), std::move(picture));
+        });
     });
   });
 }
@@ -257,13 +257,13 @@ void save_poster(WindowScreen& window_screen, DialogsScreen& dialogs_screen, Vod
   if (const char* path = std::getenv("KR_POSTER_PATH"))
     return start_save(dialogs_screen, vod_screen, state, std::move(urls), path);
   const std::string proposed = proposed_poster_file_name(item->title.name);
-  const ScreenSetGuard weak(ScreenSet<DialogsScreen, VodScreen>(dialogs_screen, vod_screen));
+  const WeakScreens weak(ScreenSet<DialogsScreen, VodScreen>(dialogs_screen, vod_screen));
   std::weak_ptr<BorrowCell<AppState>> weak_state = state;
   const SavePathAsker& asker = vod.save_path_asker;
   auto done = [weak, weak_state, urls = std::move(urls)](std::optional<std::filesystem::path> chosen) mutable {
     auto st = weak_state.lock();
-    if (!chosen || !window_here(weak.window_object()) || !st) return;
-    start_save(weak->dialogs, weak->vod, st, std::move(urls), *chosen);
+    if (!chosen || !st) return;
+    weak.run([&](const auto& s) { start_save(s.dialogs, s.vod, st, std::move(urls), *chosen); });
   };
   if (asker) return asker(window_screen, proposed, downloads_folder_for_save(), std::move(done));
   FileDialogAsk ask;
@@ -271,9 +271,9 @@ void save_poster(WindowScreen& window_screen, DialogsScreen& dialogs_screen, Vod
   ask.proposed_name = proposed;
   ask.start_folder = downloads_folder_for_save();
   ask_file(window_screen, ask,
-           [weak = ScreenSetGuard<DialogsScreen>(weak), done = std::move(done)](FileAnswer chosen) mutable {
+           [weak = WeakScreens<DialogsScreen>(weak), done = std::move(done)](FileAnswer chosen) mutable {
              if (chosen) return done(*chosen);
-             if (window_here(weak.window_object())) show_toast(weak->dialogs, QString::fromStdString(chosen.error()));
+             weak.run([&](const auto& s) { show_toast(s.dialogs, QString::fromStdString(chosen.error())); });
            });
 }
 

@@ -34,11 +34,11 @@ bool start_worker(const char* name, std::function<void(std::shared_ptr<HandBack>
   return workers->start(name, [body = std::move(body), handback] { body(handback); });
 }
 
-void post_episodes(const std::shared_ptr<HandBack>& handback, ScreenGuard<VodScreen> weak, int64_t playlist_id,
+void post_episodes(const std::shared_ptr<HandBack>& handback, WeakScreens<VodScreen> weak, int64_t playlist_id,
                    const std::string& series_key, std::string message) {
-  handback->post([weak, reference = std::to_string(playlist_id) + ":" + series_key, message = std::move(message)] {
-    if (window_here(weak.window_object())) vod_worker_hooks().episodes_arrived(reference, message);
-  });
+  handback->post(guarded(
+      std::move(weak), [reference = std::to_string(playlist_id) + ":" + series_key, message = std::move(message)](
+                           const ScreenSet<VodScreen>&) { vod_worker_hooks().episodes_arrived(reference, message); }));
 }
 
 }  // namespace
@@ -70,13 +70,12 @@ void clear_vod_info_cache_for_tests() {
 }
 
 bool start_details_worker(VodScreen& window, DetailsRequest request, std::string reference) {
-  ScreenGuard<VodScreen> weak(window);
+  const WeakScreens weak(window);
   return start_worker("vod details", [request = std::move(request), reference = std::move(reference),
                                       weak](std::shared_ptr<HandBack> handback) {
     store_vod_info(reference, account_details(request));
-    handback->post([weak, reference] {
-      if (window_here(weak.window_object())) vod_worker_hooks().details_arrived(reference);
-    });
+    handback->post(
+        guarded(weak, [reference](const ScreenSet<VodScreen>&) { vod_worker_hooks().details_arrived(reference); }));
   });
 }
 
@@ -92,7 +91,7 @@ std::string store_fetched_episodes(const Result<std::vector<Episode>>& fetched, 
 
 bool start_xtream_episodes_worker(VodScreen& window, XtreamAccount account, std::string series_key,
                                   std::filesystem::path db_path, int64_t playlist_id) {
-  ScreenGuard<VodScreen> weak(window);
+  const WeakScreens weak(window);
   return start_worker("xtream episodes",
                       [account = std::move(account), series_key = std::move(series_key), db_path = std::move(db_path),
                        playlist_id, weak](std::shared_ptr<HandBack> handback) {
@@ -106,7 +105,7 @@ bool start_xtream_episodes_worker(VodScreen& window, XtreamAccount account, std:
 
 bool start_stalker_episodes_worker(VodScreen& window, PortalReach portal, std::string series_key,
                                    std::filesystem::path db_path, int64_t playlist_id) {
-  ScreenGuard<VodScreen> weak(window);
+  const WeakScreens weak(window);
   return start_worker("portal episodes", [portal = std::move(portal), series_key = std::move(series_key),
                                           db_path = std::move(db_path), playlist_id,
                                           weak](std::shared_ptr<HandBack> handback) mutable {

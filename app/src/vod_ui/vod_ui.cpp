@@ -55,14 +55,14 @@ void install_page_handlers(VodScreen& window, const auto& on) {
 // The on-demand player bar.
 void install_player_bar(const OnDemandStopScreens& w, const AppStateBox& state, const std::shared_ptr<Player>& player) {
   PlayerScreen& player_screen = w.player;
-  const ScreenGuard<PlayerScreen> weak_player(player_screen);
-  player_screen.on_toggle_vod_pause([weak_player, player] {
+  const WeakScreens weak_player(player_screen);
+  player_screen.on_toggle_vod_pause(guarded(weak_player, [player](const ScreenSet<PlayerScreen>& s) {
     // Under a full-screen ad, or before it has let the film load, there is no film to pause.
-    if (!weak_player || ad_hooks().video_ad_active()) return;
+    if (ad_hooks().video_ad_active()) return;
     const bool paused = player->toggle_pause();
-    weak_player->set_vod_paused(paused);
+    s.player.set_vod_paused(paused);
     ad_hooks().show_pause_ad(paused);
-  });
+  }));
   player_screen.on_skip_vod([state, player](int direction) {
     ad_hooks().clear_ads_position_mark();
     arm_on_demand_end(state);
@@ -73,11 +73,10 @@ void install_player_bar(const OnDemandStopScreens& w, const AppStateBox& state, 
     arm_on_demand_end(state);
     player->seek_percent(fraction);
     // The knob goes where it was let go at once, not at the next tick after the seek has landed.
-    if (weak_player) show_seek_target(*weak_player, state, *player, fraction);
+    weak_player.run([&](const ScreenSet<PlayerScreen>& s) { show_seek_target(s.player, state, *player, fraction); });
   });
-  player_screen.on_stop_vod_playback([weak = ScreenSetGuard(w), state, player] {
-    if (weak) stop_on_demand(*weak, state, *player);
-  });
+  player_screen.on_stop_vod_playback(
+      guarded(w, [state, player](const OnDemandStopScreens& s) { stop_on_demand(s, state, *player); }));
 }
 
 // The title's own actions, the poster viewer and the page switch.
@@ -121,19 +120,19 @@ void watch_pictures(VodScreen& window, const AppStateBox& state) {
     posters = r->poster_cache;
     backdrops = r->backdrop_cache;
   }
-  ScreenGuard<VodScreen> weak(window);
+  const WeakScreens weak(window);
   std::weak_ptr<BorrowCell<AppState>> weak_state = state;
   if (posters) {
-    posters->on_image_loaded([weak, weak_state](const std::string& url) {
+    posters->on_image_loaded(guarded(weak, [weak_state](const ScreenSet<VodScreen>& w, const std::string& url) {
       auto s = weak_state.lock();
-      if (weak && s) on_poster_image_loaded(*weak, s, url);
-    });
+      if (s) on_poster_image_loaded(w.vod, s, url);
+    }));
   }
   if (backdrops) {
-    backdrops->on_image_loaded([weak, weak_state](const std::string& url) {
+    backdrops->on_image_loaded(guarded(weak, [weak_state](const ScreenSet<VodScreen>& w, const std::string& url) {
       auto s = weak_state.lock();
-      if (weak && s) on_backdrop_image_loaded(*weak, s, url);
-    });
+      if (s) on_backdrop_image_loaded(w.vod, s, url);
+    }));
   }
 }
 
@@ -141,12 +140,10 @@ void watch_pictures(VodScreen& window, const AppStateBox& state) {
 
 std::unique_ptr<QTimer> install_vod_ui(const VodUiScreens& screens, const AppStateBox& state,
                                        std::shared_ptr<Player> player, VodStatePtr vod) {
-  const ScreenSetGuard weak(screens);
+  const WeakScreens weak(screens);
   // Every handler does nothing once the window has gone.
   auto on = [weak, state](auto body) {
-    return [weak, state, body](auto... args) {
-      if (weak) body(*weak, state, args...);
-    };
+    return guarded(weak, [state, body](W w, auto... args) { body(w, state, args...); });
   };
   install_page_handlers(screens.vod, on);
   install_player_bar(screens, state, player);
@@ -154,9 +151,8 @@ std::unique_ptr<QTimer> install_vod_ui(const VodUiScreens& screens, const AppSta
   watch_pictures(screens.vod, state);
 
   auto timer = std::make_unique<QTimer>();
-  QObject::connect(timer.get(), &QTimer::timeout, [weak, state, player] {
-    if (weak) tick_on_demand(*weak, state, *player);
-  });
+  QObject::connect(timer.get(), &QTimer::timeout,
+                   guarded(weak, [state, player](W w) { tick_on_demand(w, state, *player); }));
   timer->start(1000);
   return timer;
 }

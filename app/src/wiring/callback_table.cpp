@@ -26,6 +26,7 @@
 #include "playlists/playlists_ui.h"
 #include "profiles/profile_actions.h"
 #include "recordings/recordings_ui.h"
+#include "screen_set.h"
 #include "search/search_ui.h"
 #include "spine/event_actions.h"
 #include "spine/slots.h"
@@ -41,8 +42,6 @@ namespace kr {
 
 namespace {
 
-using Weak = QPointer<MainWindow>;
-
 void repeat(WiredParts& parts, int ms, std::function<void()> tick) {
   auto timer = std::make_unique<QTimer>();
   QObject::connect(timer.get(), &QTimer::timeout, std::move(tick));
@@ -54,9 +53,7 @@ void repeat(WiredParts& parts, int ms, std::function<void()> tick) {
 template <class... A>
 std::function<void(A...)> on_window(MainWindow& window, const AppStateBox& state,
                                     void (*handler)(MainWindow&, const AppStateBox&, A...)) {
-  return [weak = Weak(&window), state, handler](A... args) {
-    if (window_here(weak)) handler(*weak, state, args...);
-  };
+  return guarded(window, [state, handler](MainWindow& w, A... args) { handler(w, state, args...); });
 }
 
 void install_keys(WiringContext& c) {
@@ -66,12 +63,12 @@ void install_keys(WiringContext& c) {
     return QString::fromStdString(lookup_key_action(state, scope.toStdString(), key));
   });
   auto keys = std::make_shared<KeyHandler>(w, w, w, w, w, w, c.ads, c.note_digit);
-  w.on_key_pressed([weak = Weak(&w), keys](int key, const QString& text, int modifiers) {
-    return window_here(weak) && keys->key_event(key, text, modifiers);
-  });
-  w.on_handle_shortcut([weak = Weak(&w)](const QString& action, bool vod) {
-    return window_here(weak) && handle_shortcut(*weak, *weak, *weak, action.toStdString(), vod);
-  });
+  w.on_key_pressed(guarded(w, [keys](MainWindow&, int key, const QString& text, int modifiers) {
+    return keys->key_event(key, text, modifiers);
+  }));
+  w.on_handle_shortcut(guarded(w, [](MainWindow& w, const QString& action, bool vod) {
+    return handle_shortcut(w, w, w, action.toStdString(), vod);
+  }));
 }
 
 // A group's rows go in with `add` (a step of several callbacks, or of none: a timer, a hook) or `one` (a step
@@ -83,9 +80,8 @@ using AddOne = std::function<void(std::string_view name, std::function<void(Wiri
 // The main group: the live screen's own callbacks, full screen, sound and the rail's pages.
 void main_group(const AddStep& add, const AddOne& one) {
   one("select_group", [](WiringContext& c) {
-    c.window.on_select_group([weak = Weak(&c.window), state = c.state](int row) {
-      if (window_here(weak)) select_group(*weak, *weak, state, row);
-    });
+    c.window.on_select_group(
+        guarded(c.window, [state = c.state](MainWindow& w, int row) { select_group(w, w, state, row); }));
   });
   add("tuning", {"play_channel_row", "play_channel_fullscreen", "tune_channel_index"},
       [](WiringContext& c, WiredParts&) { install_tuning_callbacks(c.window, c.state, c.player); });
@@ -98,14 +94,12 @@ void main_group(const AddStep& add, const AddOne& one) {
   one("exit_fullscreen",
       [](WiringContext& c) { c.window.on_exit_fullscreen(on_window(c.window, c.state, &exit_fullscreen)); });
   one("toggle_mute", [](WiringContext& c) {
-    c.window.on_toggle_mute([weak = Weak(&c.window), player = c.player] {
-      if (window_here(weak)) toggle_mute(*weak, *player);
-    });
+    c.window.on_toggle_mute(guarded(c.window, [player = c.player](MainWindow& w) { toggle_mute(w, *player); }));
   });
   one("show_page", [](WiringContext& c) {
-    c.window.on_show_page([weak = Weak(&c.window), state = c.state, modules = c.modules](const QString& page) {
-      if (window_here(weak)) show_page(*weak, state, modules, page);
-    });
+    c.window.on_show_page(guarded(c.window, [state = c.state, modules = c.modules](MainWindow& w, const QString& page) {
+      show_page(w, state, modules, page);
+    }));
   });
 }
 
@@ -117,32 +111,33 @@ void main_timers(const AddStep& add) {
       });
   add("playlist_files", {"choose_playlist_file", "playlist_file_dropped"}, [](WiringContext& c, WiredParts&) {
     c.window.on_choose_playlist_file(
-        [weak = Weak(&c.window), state = c.state, playlists = c.modules.playlists](const QString& name) {
-          if (window_here(weak)) choose_playlist_file(*weak, state, playlists, name);
-        });
+        guarded(c.window, [state = c.state, playlists = c.modules.playlists](MainWindow& w, const QString& name) {
+          choose_playlist_file(w, state, playlists, name);
+        }));
     c.window.on_playlist_file_dropped(
-        [weak = Weak(&c.window), state = c.state, playlists = c.modules.playlists](const QString& address) {
-          if (window_here(weak)) playlist_file_dropped(*weak, state, playlists, address);
-        });
+        guarded(c.window, [state = c.state, playlists = c.modules.playlists](MainWindow& w, const QString& address) {
+          playlist_file_dropped(w, state, playlists, address);
+        }));
   });
   add("playlist_job_events", {},
       [](WiringContext& c, WiredParts&) { install_playlist_job_events(c.window, c.player, c.modules); });
   add("rows_timer", {}, [](WiringContext& c, WiredParts& parts) {
-    repeat(parts, 30'000, [weak = Weak(&c.window), state = c.state] { refresh_rows_tick(weak, state); });
+    repeat(parts, 30'000, [weak = WeakScreens(c.window), state = c.state] { refresh_rows_tick(weak, state); });
   });
   add("reminder_timer", {}, [](WiringContext& c, WiredParts& parts) {
     check_reminders_now(c.window, c.state);
-    repeat(parts, 15'000, [weak = Weak(&c.window), state = c.state] { reminder_tick(weak, state); });
+    repeat(parts, 15'000,
+           [weak = WeakScreens<DialogsScreen>(c.window), state = c.state] { reminder_tick(weak, state); });
   });
   add("watchdog_timer", {}, [](WiringContext& c, WiredParts& parts) {
-    repeat(parts, 1'000, [weak = Weak(&c.window), state = c.state, player = c.player] {
-      if (window_here(weak)) playback_watchdog_tick(*weak, *weak, state, *player, std::chrono::steady_clock::now());
-    });
+    repeat(parts, 1'000, guarded(c.window, [state = c.state, player = c.player](MainWindow& w) {
+             playback_watchdog_tick(w, w, state, *player, std::chrono::steady_clock::now());
+           }));
   });
   add("poll_timer", {}, [](WiringContext& c, WiredParts& parts) {
-    repeat(parts, 150, [weak = Weak(&c.window), player = c.player] {
-      if (window_here(weak)) player_poll_tick(*weak, *player, std::chrono::steady_clock::now());
-    });
+    repeat(parts, 150, guarded(c.window, [player = c.player](MainWindow& w) {
+             player_poll_tick(w, *player, std::chrono::steady_clock::now());
+           }));
   });
   add("guide_page",
       {"shift_guide_time", "select_guide_programme", "watch_guide_programme", "play_guide_programme", "guide_key"},
@@ -184,9 +179,9 @@ void playback_and_channels(const AddStep& add) {
         handlers.install = [&window](const AppStateBox& state, const PlaybackStatePtr& playback,
                                      const std::shared_ptr<Player>& player) {
           install_panel_handlers(window, window, window, state, playback, player);
-          window.on_type_channel_number([weak = Weak(&window), state, player](const QString& typed) {
-            if (window_here(weak)) type_channel_number(*weak, state, *player, typed);
-          });
+          window.on_type_channel_number(guarded(window, [state, player](MainWindow& w, const QString& typed) {
+            type_channel_number(w, state, *player, typed);
+          }));
           install_setting_handlers(window, window, window, state, player);
         };
         parts.timers.push_back(
@@ -215,9 +210,9 @@ void playlists_menu_and_extras(const AddStep& add, const AddOne& one) {
   add("app_slot", {}, [](WiringContext& c, WiredParts&) { set_main_app(c.state); });
   one("menu_command", [](WiringContext& c) {
     c.window.on_menu_command(
-        [weak = Weak(&c.window), state = c.state, profiles = c.modules.profiles](const QString& command) {
-          if (window_here(weak)) menu_command(*weak, state, profiles, command);
-        });
+        guarded(c.window, [state = c.state, profiles = c.modules.profiles](MainWindow& w, const QString& command) {
+          menu_command(w, state, profiles, command);
+        }));
   });
   add("downloads", {"delete_download", "open_downloads_folder", "play_download", "retry_download"},
       [](WiringContext& c, WiredParts& parts) {

@@ -21,6 +21,7 @@
 #include "profiles/guards.h"
 #include "profiles/pin_prompt.h"
 #include "recordings/recordings_ui.h"
+#include "screen_set.h"
 #include "search/search_ui.h"
 #include "spine/event_actions.h"
 #include "spine/flow_hooks.h"
@@ -61,10 +62,9 @@ void apply_profile_switch(MainWindow& window, const AppStateBox& state, const Mo
   reset_search_for_profile(window, state, modules.search);
   // The lists shown are the last profile's: they go at once, not once the new ones are read.
   clear_channel_lists(window, window, state);
-  refresh_after_change(window, state, modules, [weak = QPointer<MainWindow>(&window), state] {
-    if (auto player = main_player(); player && window_here(weak))
-      resume_last_channel(*weak, *weak, *weak, state, *player);
-  });
+  refresh_after_change(window, state, modules, guarded(window, [state](MainWindow& w) {
+                         if (auto player = main_player()) resume_last_channel(w, w, w, state, *player);
+                       }));
   show_toast(window, window.get_active_profile_info().name + QStringLiteral(" is watching"));
 }
 
@@ -106,15 +106,16 @@ void on_playlist_job_event(MainWindow& window, const AppStateBox& state, const M
     refresh_playlist_rows(window, state);
     // The open page too: a films grid keeps the row ids of the list it showed. Once the lists are in, a
     // window that plays nothing plays the first channel.
-    refresh_after_change(window, state, modules, [weak = QPointer<MainWindow>(&window), state, player] {
-      if (!window_here(weak) || !player) return;
-      bool idle_with_channels = false;
-      {
-        auto s = state->read();
-        idle_with_channels = !s->current_channel && s->channels_shown && !s->channels_shown->empty();
-      }
-      if (idle_with_channels) tune_channel(*weak, *weak, *weak, state, *player, 0);
-    });
+    refresh_after_change(window, state, modules, guarded(window, [state, player](MainWindow& w) {
+                           if (!player) return;
+                           bool idle_with_channels = false;
+                           {
+                             auto s = state->read();
+                             idle_with_channels =
+                                 !s->current_channel && s->channels_shown && !s->channels_shown->empty();
+                           }
+                           if (idle_with_channels) tune_channel(w, w, w, state, *player, 0);
+                         }));
     start_next_queued_update(window, window, state, modules.playlists);
   } else if (const auto* failed = std::get_if<job_events::Failed>(&event)) {
     if (const auto added = failed->added_on_sign_in) {
@@ -136,57 +137,45 @@ void install_playlist_job_events(MainWindow& window, std::shared_ptr<Player> pla
   // The hook lives in the playlists state, so it holds that state weakly: each would keep the other alive.
   const PlaylistsStatePtr playlists = std::exchange(modules.playlists, nullptr);
   std::weak_ptr<PlaylistsState> own = playlists;
-  playlists->hooks.job_event = [weak = QPointer<MainWindow>(&window), player = std::move(player),
-                                others = std::move(modules),
-                                own](const AppStateBox& state, const PlaylistJobEvent& event) {
-    ModuleStates all = others;
-    all.playlists = own.lock();
-    if (window_here(weak) && all.playlists) on_playlist_job_event(*weak, state, all, player, event);
-  };
+  playlists->hooks.job_event =
+      guarded(window, [player = std::move(player), others = std::move(modules), own](
+                          MainWindow& w, const AppStateBox& state, const PlaylistJobEvent& event) {
+        ModuleStates all = others;
+        all.playlists = own.lock();
+        if (all.playlists) on_playlist_job_event(w, state, all, player, event);
+      });
 }
 
 void install_window_flows(MainWindow& window, const ModuleStates& modules) {
-  const QPointer<MainWindow> weak(&window);
+  const WeakScreens weak(window);
   FlowHooks& flows = flow_hooks();
-  flows.refresh_after_change = [modules, weak](const AppStateBox& state) {
-    if (window_here(weak)) refresh_after_change(*weak, state, modules);
-  };
-  flows.before_profile_switch = [weak](const AppStateBox& state) {
-    if (window_here(weak)) stop_on_demand_before_profile_switch(*weak, state);
-  };
-  flows.apply_profile_switch = [modules, weak](const AppStateBox& state) {
-    if (window_here(weak)) apply_profile_switch(*weak, state, modules);
-  };
+  flows.refresh_after_change =
+      guarded(weak, [modules](MainWindow& w, const AppStateBox& state) { refresh_after_change(w, state, modules); });
+  flows.before_profile_switch =
+      guarded(weak, [](MainWindow& w, const AppStateBox& state) { stop_on_demand_before_profile_switch(w, state); });
+  flows.apply_profile_switch =
+      guarded(weak, [modules](MainWindow& w, const AppStateBox& state) { apply_profile_switch(w, state, modules); });
 
   // What a module asks of a handler that a module beside or above it installs on this window: it is raised as
   // the window's own control raises it.
   LiveHooks& live = live_hooks();
-  live.open_guide_matching = [weak](int32_t row) {
-    if (window_here(weak)) weak->invoke_open_guide_matching(row);
-  };
-  live.toggle_group_lock = [weak] {
-    if (window_here(weak)) weak->invoke_toggle_group_lock();
-  };
+  live.open_guide_matching = guarded(weak, [](MainWindow& w, int32_t row) { w.invoke_open_guide_matching(row); });
+  live.toggle_group_lock = guarded(weak, [](MainWindow& w) { w.invoke_toggle_group_lock(); });
   VodWorkerHooks& vod = vod_worker_hooks();
-  vod.details_arrived = [weak](const std::string& reference) {
-    if (window_here(weak)) weak->invoke_open_vod_details(QString::fromStdString(reference));
-  };
-  vod.episodes_arrived = [weak](const std::string& series_reference, const std::string& message) {
-    if (window_here(weak))
-      weak->invoke_vod_record_action(QString::fromStdString(series_reference), QString::fromStdString(message));
-  };
-  const auto stop_on_demand = [weak] {
-    if (window_here(weak)) weak->invoke_stop_vod_playback();
-  };
-  modules.downloads->film_line_changed = [weak](const AppStateBox& state) {
-    if (window_here(weak)) show_film_download_line(*weak, state);
-  };
+  vod.details_arrived = guarded(weak, [](MainWindow& w, const std::string& reference) {
+    w.invoke_open_vod_details(QString::fromStdString(reference));
+  });
+  vod.episodes_arrived =
+      guarded(weak, [](MainWindow& w, const std::string& series_reference, const std::string& message) {
+        w.invoke_vod_record_action(QString::fromStdString(series_reference), QString::fromStdString(message));
+      });
+  const auto stop_on_demand = guarded(weak, [](MainWindow& w) { w.invoke_stop_vod_playback(); });
+  modules.downloads->film_line_changed =
+      guarded(weak, [](MainWindow& w, const AppStateBox& state) { show_film_download_line(w, state); });
   modules.multiview->stop_on_demand = stop_on_demand;
   modules.recordings->stop_on_demand = stop_on_demand;
   modules.ads->film.stop_on_demand = stop_on_demand;
-  modules.ads->film.toggle_pause = [weak] {
-    if (window_here(weak)) weak->invoke_toggle_vod_pause();
-  };
+  modules.ads->film.toggle_pause = guarded(weak, [](MainWindow& w) { w.invoke_toggle_vod_pause(); });
 }
 
 void install_module_hooks(const ModuleStates& modules) {

@@ -12,6 +12,7 @@
 #include "live/channel_list.h"
 #include "live/channel_model.h"
 #include "live/live_overlay.h"
+#include "screen_set.h"
 #include "spine/event_actions.h"
 
 namespace kr {
@@ -49,27 +50,27 @@ void run_reminder_check(DialogsScreen& window, const AppStateBox& state) {
 
 }  // namespace
 
-void refresh_rows_tick(const QPointer<MainWindow>& window, const AppStateBox& state) {
-  if (!window || !window_here(window)) return;
-  std::shared_ptr<ChannelModel> channels;
-  std::shared_ptr<GuideModel> guide;
-  {
-    auto s = state->read();
-    channels = s->channel_model;
-    guide = s->guide_model;
-  }
-  // Channel rows only show programmes when some channel of the list has guide data.
-  if (channels && channels->has_guide()) mark_all_rows_changed(*channels);
-  if (guide) mark_all_rows_changed(*guide);
-  refresh_guide_timeline(*window, state);
-  refresh_now_next(*window, *window, state);
-  // "updated 2 min ago" moves on with the clock, not only when the list is read again.
-  refresh_playlist_ages(*window, state);
+void refresh_rows_tick(const WeakScreens<MainWindow>& weak, const AppStateBox& state) {
+  weak.run([&](MainWindow& window) {
+    std::shared_ptr<ChannelModel> channels;
+    std::shared_ptr<GuideModel> guide;
+    {
+      auto s = state->read();
+      channels = s->channel_model;
+      guide = s->guide_model;
+    }
+    // Channel rows only show programmes when some channel of the list has guide data.
+    if (channels && channels->has_guide()) mark_all_rows_changed(*channels);
+    if (guide) mark_all_rows_changed(*guide);
+    refresh_guide_timeline(window, state);
+    refresh_now_next(window, window, state);
+    // "updated 2 min ago" moves on with the clock, not only when the list is read again.
+    refresh_playlist_ages(window, state);
+  });
 }
 
-void reminder_tick(const ScreenGuard<DialogsScreen>& window, const AppStateBox& state) {
-  if (!window || !window_here(window.window_object())) return;
-  run_reminder_check(*window, state);
+void reminder_tick(const WeakScreens<DialogsScreen>& window, const AppStateBox& state) {
+  window.run([&](const ScreenSet<DialogsScreen>& s) { run_reminder_check(s.dialogs, state); });
 }
 
 void check_reminders_now(MainWindow& window, const AppStateBox& state) { run_reminder_check(window, state); }

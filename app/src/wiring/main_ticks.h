@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include "main_window.h"
+#include "screen_set.h"
 #include "spine/app_state.h"
 
 namespace kr {
@@ -17,10 +18,10 @@ inline constexpr int kReminderIntervalMs = 15'000;
 // Reports the channel list's rows (when they show programmes) and the guide's rows changed, then renews the
 // guide header, the live view's programme strip and the playlists' "updated … ago". Nothing once the window
 // is gone or off its thread.
-void refresh_rows_tick(const QPointer<MainWindow>& window, const AppStateBox& state);
+void refresh_rows_tick(const WeakScreens<MainWindow>& window, const AppStateBox& state);
 // Takes the reminders due within the `remind_before` lead (at least one tick) out of the library, queues
 // them and shows the front one.
-void reminder_tick(const ScreenGuard<DialogsScreen>& window, const AppStateBox& state);
+void reminder_tick(const WeakScreens<DialogsScreen>& window, const AppStateBox& state);
 // The reminder tick's steps, run once at start-up before its timer starts.
 void check_reminders_now(MainWindow& window, const AppStateBox& state);
 

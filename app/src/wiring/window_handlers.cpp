@@ -20,6 +20,7 @@
 #include "playlists/playlists_ui.h"
 #include "profile/profile.h"
 #include "profiles/guards.h"
+#include "screen_set.h"
 #include "search/search_ui.h"
 #include "spine/event_actions.h"
 #include "spine/slots.h"
@@ -130,16 +131,15 @@ void choose_playlist_file(MainWindow& window, const AppStateBox& state, const Pl
   ask.save = false;
   ask.title = "Open a playlist file";
   ask.name_filters = {"Playlists (*.m3u *.m3u8)", "All files (*)"};
-  ask_file(window, ask, [weak = QPointer<MainWindow>(&window), state, playlists, name](FileAnswer answer) {
-    if (!window_here(weak)) return;
-    if (!answer) {
-      weak->set_update_status_text(QString::fromStdString(answer.error()));
-      weak->set_update_running(false);
-      weak->set_update_failed(true);
-      return;
-    }
-    if (*answer) add_playlist_file(*weak, *weak, state, playlists, name, **answer);
-  });
+  ask_file(window, ask, guarded(window, [state, playlists, name](MainWindow& w, FileAnswer answer) {
+             if (!answer) {
+               w.set_update_status_text(QString::fromStdString(answer.error()));
+               w.set_update_running(false);
+               w.set_update_failed(true);
+               return;
+             }
+             if (*answer) add_playlist_file(w, w, state, playlists, name, **answer);
+           }));
 }
 
 void playlist_file_dropped(MainWindow& window, const AppStateBox& state, const PlaylistsStatePtr& playlists,

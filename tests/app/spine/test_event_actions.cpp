@@ -1,8 +1,6 @@
 // Notices that clear themselves: after their time, and never a newer one by an older notice's timer.
 #include <gtest/gtest.h>
 
-#include <QPointer>
-
 #include "main_window.h"
 #include "run_events.h"
 #include "spine/event_actions.h"
@@ -14,13 +12,12 @@ using test::run_events_for;
 
 TEST(EventActions, ANewerNoticeIsNotClearedByAnOlderTimer) {
   MainWindow window(nullptr);
-  QPointer<MainWindow> weak(&window);
   show_toast(window, "First");
   EXPECT_EQ(window.get_toast_text(), "First");
   window.set_toast_text("Second");
-  clear_toast_if_unchanged(weak, "First");  // the first notice's timer
+  clear_toast_if_unchanged(window, "First");  // the first notice's timer
   EXPECT_EQ(window.get_toast_text(), "Second");
-  clear_toast_if_unchanged(weak, "Second");
+  clear_toast_if_unchanged(window, "Second");
   EXPECT_EQ(window.get_toast_text(), "");
 }
 

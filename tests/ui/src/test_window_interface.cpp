@@ -258,6 +258,41 @@ TEST(MainWindowInterface, PostedWorkUnderAScreenSetGuardRunsOnlyWhileEveryScreen
   EXPECT_FALSE(ScreenSetGuard<LiveScreen>());
 }
 
+// A handler built with `guarded` runs only while every screen it holds is there, is handed those screens by
+// name, and gives its type's default once one has gone; a hold of the whole window hands the window.
+TEST(MainWindowInterface, AGuardedHandlerRunsOnlyWhileItsScreensAreThere) {
+  MainWindow stays(nullptr);
+  auto gone = std::make_unique<MainWindow>(nullptr);
+  int ran = 0;
+  const auto both = guarded(ScreenSet<LiveScreen, PlayerScreen>(stays, *gone),
+                            [&ran](const ScreenSet<LiveScreen, PlayerScreen>& s, int step) {
+                              s.live.set_key_hint_live(QString::number(step));
+                              ran += step;
+                              return true;
+                            });
+  const auto one = guarded<LiveScreen>(stays, [&ran](const auto& s) {
+    s.live.set_key_hint_live("one");
+    ++ran;
+  });
+  const auto window = guarded(stays, [&ran](MainWindow& w) { ran += w.get_key_hint_live() == "one" ? 10 : 0; });
+  EXPECT_TRUE(both(2));
+  EXPECT_EQ(stays.get_key_hint_live(), "2");
+  one();
+  window();
+  EXPECT_EQ(ran, 13);
+  const WeakScreens<LiveScreen, PlayerScreen> held(ScreenSet<LiveScreen, PlayerScreen>(stays, *gone));
+  const WeakScreens<LiveScreen> part(held);
+  EXPECT_TRUE(held.here());
+  gone.reset();
+  EXPECT_FALSE(both(5));
+  EXPECT_EQ(ran, 13);
+  EXPECT_FALSE(held);
+  EXPECT_EQ(held.window_object(), nullptr);
+  EXPECT_EQ(held.run([](const auto&) { return 7; }), 0);
+  EXPECT_TRUE(part.run([&stays](const auto& s) { return &s.live == static_cast<LiveScreen*>(&stays); }));
+  EXPECT_FALSE(WeakScreens<MainWindow>());
+}
+
 TEST(MainWindowInterface, RaisingWithoutHandlerDoesNothingAndGivesTheDefault) {
   MainWindow w(nullptr);
   EXPECT_FALSE(w.has_show_page_handler());
