@@ -64,11 +64,11 @@ void run_search_worker(SearchQueue& queue, const std::filesystem::path& db_path,
     queue.close();
     return;
   }
-  // The name lists are read before the first request is taken, and again while none waits whenever the library
-  // changed, so that a search does not wait for them.
+  // The name lists are read before the first request is taken, and again while none waits whenever a list changed,
+  // so that a search does not wait for them.
   NameIndex names;
   (void)names.renew(*db);
-  const auto renew = [&] { (void)names.renew(*db); };
+  const auto renew = [&] { (void)names.renew_lists(*db); };
   while (auto request = queue.take(keep_going, renew)) post(search_library(*db, names, *request, now_ms()));
 }
 

@@ -288,6 +288,16 @@ std::vector<bool> NameIndex::Guide::matching_titles(std::string_view folded_quer
   return out;
 }
 
+Status NameIndex::renew_lists(Db& db) {
+  KR_TRY_ASSIGN(const int64_t version, read_data_version(db));
+  if (lists_version_ == version || data_version_ == version) return {};
+  lists_version_ = version;
+  KR_TRY_ASSIGN(const SearchStamps stamps, read_search_stamps(db));
+  const bool loaded = channels_.loaded && films_.loaded && series_.loaded && guide_.loaded;
+  if (loaded && stamps_ && stamps == *stamps_) return {};
+  return renew(db);
+}
+
 Status NameIndex::load_guide(Db& db) {
   guide_ = Guide{};
   Guide& g = guide_;

@@ -42,6 +42,9 @@ class NameIndex {
 
   // Reads again whatever changed in the library; the searches call it themselves.
   Status renew(Db& db);
+  // As renew, but only when a list itself changed: what the library's other writes change (the guide ids channels
+  // carry) is looked at by the next search, so that a worker can call this while idle at little cost.
+  Status renew_lists(Db& db);
   // How many times each list has been read, for tests.
   struct Reads {
     int channels = 0;
@@ -146,6 +149,7 @@ class NameIndex {
   List series_;
   Guide guide_;
   std::optional<int64_t> data_version_;
+  std::optional<int64_t> lists_version_;  // the library's state renew_lists last looked at
   std::optional<SearchStamps> stamps_;
   Reads reads_;
 };

@@ -320,6 +320,25 @@ TEST_F(SearchTest, NameListsMatchThePlainQueriesAndFollowTheLibrary) {
   EXPECT_EQ(names_.reads().guide, 2);
 }
 
+// The worker's idle look reads a list again only when it changed: a favourite or a guide id given leaves the lists
+// for the next search to look at.
+TEST_F(SearchTest, TheIdleLookReadsOnlyAListThatChanged) {
+  search("news");
+  const NameIndex::Reads before = names_.reads();
+  ASSERT_OK(toggle_favorite(state_->write()->db, 1, "CHANNEL", channel_ref(first_, "1")));
+  ASSERT_OK(state_->write()->db.exec("UPDATE channels SET epg_id = 'one' WHERE source_key = '3'"));
+  ASSERT_OK(names_.renew_lists(*names_db_));
+  EXPECT_EQ(names_.reads().channels, before.channels);
+  EXPECT_EQ(names_.reads().guide, before.guide);
+  ASSERT_OK(replace_channels(
+      state_->write()->db, second_,
+      std::vector<Channel>{make(second_, "1", "News Two", "News", 0), make(second_, "2", "News Three", "News", 1)}));
+  ASSERT_OK(names_.renew_lists(*names_db_));
+  EXPECT_EQ(names_.reads().channels, before.channels + 1);
+  EXPECT_EQ(names_.reads().films, before.films);
+  EXPECT_EQ(names(search("three").channels), std::vector<std::string>{"News Three"});
+}
+
 TEST_F(SearchTest, QueryUnderTwoLettersStartsNothing) {
   wire();
   struct Case {
