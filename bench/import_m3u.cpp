@@ -21,24 +21,8 @@ namespace {
 
 using kr::bench::fail_with;
 using kr::bench::peak_rss_mb;
-
-// Sets the process's high-water mark of resident memory back to what it holds now (Linux), so that a later
-// peak_since_reset_mb() is the peak of what ran since.
-bool reset_peak_rss() {
-  std::ofstream clear("/proc/self/clear_refs");
-  clear << "5";
-  clear.flush();
-  return static_cast<bool>(clear);
-}
-
-double peak_since_reset_mb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with("VmHWM:")) return std::stod(line.substr(6)) / 1024.0;
-  }
-  return 0;
-}
+using kr::bench::peak_since_reset_mb;
+using kr::bench::reset_peak_rss;
 
 // import-m3u [--serve|--refresh] FILE DB: adds an M3U playlist to DB and imports FILE into it. With
 // --serve the file is served on 127.0.0.1 (gzip-encoded when it ends in .gz) and fetched; with

@@ -9,7 +9,8 @@
 // whole search as plain LIKE queries) and rows_write_ms (the UI thread's work for one answer).
 // name_lists_mb is what the name lists add to the process, guide_lists_mb the guide's part of them and guide_rows_mb
 // what the guide's rows take in its file's pages (its indexes left out); first_answer_ms is the first query's answer
-// after its pause, typed as the page opens 10 s after the window started; peak_rss_mb the process's peak.
+// after its pause, typed as the page opens 10 s after the window started; peak_rss_mb the process's peak from the
+// window's start on (the worker's lists and searches, not the plain queries before).
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -220,6 +221,8 @@ int main(int argc, char** argv) {
   }
 
   lists.reset();
+  // From here on the process does what the program does: the worker's lists and the searches typed.
+  const bool peak_reset = kr::bench::reset_peak_rss();
 
   // The whole path on the UI thread: typed keys, the pause, the worker and the rows written.
   auto state = std::make_shared<kr::BorrowCell<kr::AppState>>();
@@ -306,7 +309,7 @@ int main(int argc, char** argv) {
     std::printf("rows_write_ms[%s]: p50 %.2f p95 %.2f\n", q.c_str(), percentile(times, 0.5), percentile(times, 0.95));
   }
 
-  std::printf("peak_rss_mb: %.1f\n", kr::bench::peak_rss_mb());
+  if (peak_reset) std::printf("peak_rss_mb: %.1f\n", kr::bench::peak_since_reset_mb());
   if (session->worker) session->worker->close();
   handback->switch_off();
   workers.join_all(std::chrono::seconds(5));
