@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <optional>
 #include <tuple>
 #include <utility>
 
@@ -312,7 +313,7 @@ Status NameIndex::load_guide(Db& db) {
   g.title_text.reserve(expected * 24);
   g.title_at.reserve(expected + 1);
   g.title_at.push_back(0);
-  TitleNumbers titles(g.title_text, g.title_at, expected);
+  std::optional<TitleNumbers> titles(std::in_place, g.title_text, g.title_at, expected);
   std::string folded;
   std::map<std::pair<int64_t, std::string>, uint32_t> channel_ids;
   uint32_t last_channel = 0;
@@ -323,7 +324,7 @@ Status NameIndex::load_guide(Db& db) {
     }
     Read r;
     r.start = key.start;
-    r.item.title = titles.number(folded);
+    r.item.title = titles->number(folded);
     // The rows come a guide channel at a time: most need no look-up.
     if (g.channels.empty() || g.channels[last_channel].first != key.playlist_id ||
         g.channels[last_channel].second != key.epg_id) {
@@ -345,6 +346,7 @@ Status NameIndex::load_guide(Db& db) {
     r.item.length = length >= Guide::kOpenEnded ? Guide::kOpenEnded : static_cast<uint32_t>(length);
     read.push_back(r);
   }));
+  titles.reset();
   std::sort(read.begin(), read.end(), [&](const Read& a, const Read& b) {
     return std::tuple(a.start, a.item.channel, g.rowid(a.item)) < std::tuple(b.start, b.item.channel, g.rowid(b.item));
   });
