@@ -105,7 +105,10 @@ VodTitle as_vod_title(const SeriesTitle& s) {
 
 }  // namespace
 
-SearchSession::SearchSession() { debounce.setSingleShot(true); }
+SearchSession::SearchSession() {
+  debounce.setSingleShot(true);
+  warm_up.setSingleShot(true);
+}
 
 SearchSession::~SearchSession() {
   if (worker) worker->close();
@@ -391,6 +394,8 @@ void reset_search_for_profile(SearchScreen& window, const AppStateBox& state, co
   if (!search || !search->registered) return;
   if (search->worker) search->worker->close();
   search->worker.reset();
+  // A new worker reads the lists again a moment later, once the last one has let its own go.
+  search->warm_up.start(kSearchWarmUpMs);
   search->debounce.stop();
   search->query.clear();
   ++search->request_count;
@@ -414,6 +419,13 @@ void register_search(const SearchScreens& screens, const AppStateBox& state, std
                      auto session = weak_search.lock();
                      if (s && session) start_search(w.search, s, *session);
                    }));
+  QObject::connect(&search->warm_up, &QTimer::timeout,
+                   guarded<SearchScreen>(screens, [weak_state, weak_search](const auto& w) {
+                     auto s = weak_state.lock();
+                     auto session = weak_search.lock();
+                     if (s && session) (void)ensure_search_worker(w.search, s, *session);
+                   }));
+  search->warm_up.start(kSearchWarmUpMs);
 
   // Each handler does nothing once the window has gone.
   auto on = [weak, state, search](auto body) {

@@ -32,6 +32,9 @@ class LiveScreen;
 class PlayerScreen;
 
 inline constexpr int kSearchPauseMs = 220;
+// The worker starts this long after the handlers are installed, so that its name lists (seconds of reading beside a
+// guide of millions of programmes) are ready before the first search, and out of the start-up's way.
+inline constexpr int kSearchWarmUpMs = 2000;
 
 // The search module's state: the wiring owns it and hands it to `register_search` and the page's flows.
 struct SearchSession : std::enable_shared_from_this<SearchSession> {
@@ -42,6 +45,7 @@ struct SearchSession : std::enable_shared_from_this<SearchSession> {
   // profile switch does not reset, so an answer meant for the last profile never matches a new request.
   uint64_t request_count = 0;
   QTimer debounce;
+  QTimer warm_up;
   std::shared_ptr<SearchQueue> worker;
   std::vector<std::string> recent;
   std::optional<SearchResults> results;

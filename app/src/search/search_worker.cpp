@@ -17,11 +17,19 @@ bool SearchQueue::push(SearchRequest request) {
   return true;
 }
 
-std::optional<SearchRequest> SearchQueue::take(const std::function<bool()>& keep_going) {
+std::optional<SearchRequest> SearchQueue::take(const std::function<bool()>& keep_going,
+                                               const std::function<void()>& idle) {
   std::unique_lock lock(mutex_);
+  auto idle_at = std::chrono::steady_clock::now() + std::chrono::seconds(1);
   while (!closed_ && !waiting_) {
     if (!keep_going()) return std::nullopt;
     ready_.wait_for(lock, std::chrono::milliseconds(100));
+    if (idle && !closed_ && !waiting_ && std::chrono::steady_clock::now() >= idle_at) {
+      lock.unlock();
+      idle();
+      lock.lock();
+      idle_at = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    }
   }
   if (closed_) return std::nullopt;
   std::optional<SearchRequest> out = std::move(waiting_);
@@ -56,10 +64,12 @@ void run_search_worker(SearchQueue& queue, const std::filesystem::path& db_path,
     queue.close();
     return;
   }
-  // The name lists are read before the first request is taken, while the user is still typing.
+  // The name lists are read before the first request is taken, and again while none waits whenever a list changed,
+  // so that a search does not wait for them.
   NameIndex names;
   (void)names.renew(*db);
-  while (auto request = queue.take(keep_going)) post(search_library(*db, names, *request, now_ms()));
+  const auto renew = [&] { (void)names.renew_lists(*db); };
+  while (auto request = queue.take(keep_going, renew)) post(search_library(*db, names, *request, now_ms()));
 }
 
 std::shared_ptr<SearchQueue> start_search_worker(const std::filesystem::path& db_path,

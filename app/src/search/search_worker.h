@@ -21,8 +21,10 @@ class SearchQueue {
  public:
   // Replaces a request still waiting: only the newest is worth answering. False once closed.
   bool push(SearchRequest request);
-  // Waits for a request; none once closed or when `keep_going` turns false (checked every 100 ms).
-  std::optional<SearchRequest> take(const std::function<bool()>& keep_going);
+  // Waits for a request; none once closed or when `keep_going` turns false (checked every 100 ms). `idle` runs,
+  // outside the queue's lock, after each second without one.
+  std::optional<SearchRequest> take(const std::function<bool()>& keep_going,
+                                    const std::function<void()>& idle = nullptr);
   void close();
   bool closed() const;
 

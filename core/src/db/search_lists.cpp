@@ -32,6 +32,16 @@ std::string id_list(std::span<const int64_t> ids) {
   return list + "]";
 }
 
+// A TEXT column as the row holds it, without a copy; anything else fails as the strict reader does.
+Result<std::string_view> text_view(sql::Statement& st, int col) {
+  sqlite3_stmt* raw = st.raw();
+  if (col >= sqlite3_column_count(raw) || sqlite3_column_type(raw, col) != SQLITE_TEXT) {
+    KR_TRY_VOID(st.column_text(col));
+  }
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(raw, col));
+  return std::string_view(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(raw, col)));
+}
+
 Result<std::string> read_text(Db& db, std::string_view sql) {
   KR_TRY_ASSIGN(auto st, db.prepare(sql));
   KR_TRY_ASSIGN(auto text, sql::scalar<std::optional<std::string>>(st));
@@ -94,12 +104,28 @@ Status read_programme_keys(Db& db, int64_t now, const std::function<void(const P
       KR_TRY_ASSIGN(key.rowid, st.column_int64(0));
       KR_TRY_ASSIGN(key.start, st.column_int64(1));
       KR_TRY_ASSIGN(key.stop, st.column_int64(2));
-      KR_TRY_ASSIGN(key.epg_id, st.column_text(3));
-      KR_TRY_ASSIGN(key.title, st.column_text(4));
+      KR_TRY_ASSIGN(key.epg_id, text_view(st, 3));
+      KR_TRY_ASSIGN(key.title, text_view(st, 4));
       each(key);
     }
   }
   return {};
+}
+
+Result<uint64_t> programme_rows_bound(Db& db) {
+  KR_TRY_ASSIGN(const auto playlists, playlists_with_guides(db));
+  uint64_t bound = 0;
+  for (int64_t playlist : playlists) {
+    KR_TRY_ASSIGN(const auto table, shown_guide_table(db, playlist));
+    if (!table) continue;
+    KR_TRY_ASSIGN(auto st, db.prepare("SELECT MIN(rowid), MAX(rowid) FROM " + *table));
+    KR_TRY_ASSIGN(bool row, st.step());
+    if (!row || st.column_is_null(0)) continue;
+    KR_TRY_ASSIGN(const int64_t first, st.column_int64(0));
+    KR_TRY_ASSIGN(const int64_t last, st.column_int64(1));
+    bound += static_cast<uint64_t>(last) - static_cast<uint64_t>(first) + 1;
+  }
+  return bound;
 }
 
 Result<CarriedGuideIds> read_carried_guide_ids(Db& db) {

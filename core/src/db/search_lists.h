@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -30,16 +31,18 @@ struct NameRow {
 Result<std::vector<NameRow>> list_channel_names(Db& db);
 Result<std::vector<NameRow>> list_vod_names(Db& db, VodKind kind);
 // Every programme not over at `now`, as the search keeps it: its row id in its playlist's guide table, playlist, guide
-// id, start, stop and title.
+// id, start, stop and title. The texts are the row's own, valid only during the call.
 struct ProgrammeKey {
   int64_t rowid = 0;
   int64_t playlist_id = 0;
   int64_t start = 0;
   int64_t stop = 0;
-  std::string epg_id;
-  std::string title;
+  std::string_view epg_id;
+  std::string_view title;
 };
 Status read_programme_keys(Db& db, int64_t now, const std::function<void(const ProgrammeKey&)>& each);
+// At least as many as the rows of the guides shown, found without reading them (a guide's span of row ids).
+Result<uint64_t> programme_rows_bound(Db& db);
 // The hits of these programmes, one per channel that shows each, for those still not over and whose title is
 // LIKE `pattern`: in the order of the guide search (start, then the playlist's and the channel's position), at
 // most `count`.

@@ -1,10 +1,19 @@
 #include "search/name_index.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
+#include <optional>
 #include <tuple>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/clock.h"
 #include "base/text.h"
@@ -159,28 +168,195 @@ Status NameIndex::renew(Db& db) {
   return {};
 }
 
+namespace {
+
+// The first place from `p` on where `query` begins, or null: the bytes that could begin it are found 16 at a time by
+// its first and last byte, so that the guide's titles, tens of MB end to end, are read at about the memory's pace.
+const char* find_bytes(const char* p, const char* end, std::string_view query) {
+  const size_t m = query.size();
+  if (static_cast<size_t>(end - p) < m) return nullptr;
+#if defined(__SSE2__)
+  const __m128i first = _mm_set1_epi8(query[0]);
+  const __m128i last = _mm_set1_epi8(query[m - 1]);
+  for (; static_cast<size_t>(end - p) >= m - 1 + 16; p += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + m - 1));
+    auto mask =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+    for (; mask != 0; mask &= mask - 1) {
+      const int at = std::countr_zero(mask);
+      if (m <= 2 || std::memcmp(p + at + 1, query.data() + 1, m - 2) == 0) return p + at;
+    }
+  }
+#endif
+  const std::string_view rest(p, static_cast<size_t>(end - p));
+  const size_t at = rest.find(query);
+  return at == std::string_view::npos ? nullptr : p + at;
+}
+
+// The guide's folded titles told apart by their text while it is read: open addressing over title numbers, 4 bytes
+// a slot and a byte of each title's hash beside it (so that most slots are passed without reading a title), so that
+// millions of distinct titles cost little beside their text.
+class TitleNumbers {
+ public:
+  TitleNumbers(std::string& text, std::vector<uint32_t>& at, size_t expected) : text_(text), at_(at) {
+    size_t size = 1 << 12;
+    while (size * 3 < expected * 4) size *= 2;
+    slots_.assign(size, kFree);
+    tags_.assign(size, 0);
+  }
+
+  uint32_t number(std::string_view folded) {
+    if ((count_ + 1) * 4 > slots_.size() * 3) grow();
+    const size_t mask = slots_.size() - 1;
+    const size_t hash = std::hash<std::string_view>{}(folded);
+    const auto tag = static_cast<uint8_t>(hash >> 56);
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      if (slots_[i] == kFree) {
+        const auto n = static_cast<uint32_t>(at_.size() - 1);
+        text_ += folded;
+        at_.push_back(static_cast<uint32_t>(text_.size()));
+        slots_[i] = n;
+        tags_[i] = tag;
+        ++count_;
+        return n;
+      }
+      if (tags_[i] == tag && title(slots_[i]) == folded) return slots_[i];
+    }
+  }
+
+ private:
+  static constexpr uint32_t kFree = UINT32_MAX;
+
+  std::string_view title(uint32_t n) const { return std::string_view(text_).substr(at_[n], at_[n + 1] - at_[n]); }
+  void grow() {
+    std::vector<uint32_t> old(slots_.size() * 2, kFree);
+    old.swap(slots_);
+    tags_.assign(slots_.size(), 0);
+    const size_t mask = slots_.size() - 1;
+    for (uint32_t n : old) {
+      if (n == kFree) continue;
+      const size_t hash = std::hash<std::string_view>{}(title(n));
+      size_t i = hash & mask;
+      while (slots_[i] != kFree) i = (i + 1) & mask;
+      slots_[i] = n;
+      tags_[i] = static_cast<uint8_t>(hash >> 56);
+    }
+  }
+
+  std::string& text_;
+  std::vector<uint32_t>& at_;
+  std::vector<uint32_t> slots_;
+  std::vector<uint8_t> tags_;
+  size_t count_ = 0;
+};
+
+// Reserved room is only paid for once written: a bound above the rows read costs nothing, and one far above them
+// (row ids left sparse) is not reserved past this.
+constexpr uint64_t kMostReservedProgrammes = uint64_t{1} << 24;
+
+}  // namespace
+
+size_t NameIndex::guide_bytes() const {
+  const Guide& g = guide_;
+  size_t bytes = g.items.size() * sizeof(Guide::Item) + g.starts.size() * sizeof(g.starts[0]) +
+                 g.wide_rowids.size() * sizeof(int64_t) + g.title_text.size() + g.title_at.size() * sizeof(uint32_t) +
+                 g.shown.size() * sizeof(uint32_t);
+  for (const auto& [playlist, id] : g.channels) bytes += sizeof(playlist) + sizeof(id) + id.capacity();
+  for (const auto& c : g.carried) bytes += sizeof(c) + c.size() * sizeof(int64_t);
+  for (const auto& c : g.carriers) bytes += sizeof(c) + c.size() * sizeof(uint32_t);
+  return bytes;
+}
+
+std::vector<bool> NameIndex::Guide::matching_titles(std::string_view folded_query) const {
+  const size_t count = title_count();
+  if (folded_query.empty()) return std::vector<bool>(count, true);
+  std::vector<bool> out(count, false);
+  const char* text = title_text.data();
+  const char* end = text + title_text.size();
+  for (const char* from = text; const char* hit = find_bytes(from, end, folded_query);) {
+    const auto at = static_cast<uint32_t>(hit - text);
+    // The title the hit begins in: the last to begin at or before it. A hit that runs on into the next title is
+    // none.
+    const size_t t = static_cast<size_t>(std::upper_bound(title_at.begin(), title_at.end(), at) - title_at.begin()) - 1;
+    if (at + folded_query.size() <= title_at[t + 1]) {
+      out[t] = true;
+      from = text + title_at[t + 1];
+    } else {
+      from = hit + 1;
+    }
+  }
+  return out;
+}
+
+Status NameIndex::renew_lists(Db& db) {
+  KR_TRY_ASSIGN(const int64_t version, read_data_version(db));
+  if (lists_version_ == version || data_version_ == version) return {};
+  lists_version_ = version;
+  KR_TRY_ASSIGN(const SearchStamps stamps, read_search_stamps(db));
+  const bool loaded = channels_.loaded && films_.loaded && series_.loaded && guide_.loaded;
+  if (loaded && stamps_ && stamps == *stamps_) return {};
+  return renew(db);
+}
+
 Status NameIndex::load_guide(Db& db) {
   guide_ = Guide{};
-  std::unordered_map<std::string, uint32_t> title_ids;
+  Guide& g = guide_;
+  struct Read {
+    int64_t start = 0;
+    Guide::Item item;
+  };
+  std::vector<Read> read;
+  KR_TRY_ASSIGN(const uint64_t bound, programme_rows_bound(db));
+  const uint64_t expected = std::min(bound, kMostReservedProgrammes);
+  read.reserve(expected);
+  g.title_text.reserve(expected * 24);
+  g.title_at.reserve(expected + 1);
+  g.title_at.push_back(0);
+  std::optional<TitleNumbers> titles(std::in_place, g.title_text, g.title_at, expected);
+  std::string folded;
   std::map<std::pair<int64_t, std::string>, uint32_t> channel_ids;
   uint32_t last_channel = 0;
   KR_TRY_VOID(read_programme_keys(db, now_ms(), [&](const ProgrammeKey& key) {
-    auto [title, added] = title_ids.try_emplace(key.title, static_cast<uint32_t>(guide_.folded_titles.size()));
-    if (added) guide_.folded_titles.push_back(fold_for_like(key.title));
+    folded.assign(key.title);
+    for (char& c : folded) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    Read r;
+    r.start = key.start;
+    r.item.title = titles->number(folded);
     // The rows come a guide channel at a time: most need no look-up.
-    if (guide_.channels.empty() || guide_.channels[last_channel].first != key.playlist_id ||
-        guide_.channels[last_channel].second != key.epg_id) {
-      auto [channel, new_channel] = channel_ids.try_emplace(std::pair(key.playlist_id, key.epg_id),
-                                                            static_cast<uint32_t>(guide_.channels.size()));
-      if (new_channel) guide_.channels.emplace_back(key.playlist_id, key.epg_id);
+    if (g.channels.empty() || g.channels[last_channel].first != key.playlist_id ||
+        g.channels[last_channel].second != key.epg_id) {
+      auto [channel, new_channel] = channel_ids.try_emplace(std::pair(key.playlist_id, std::string(key.epg_id)),
+                                                            static_cast<uint32_t>(g.channels.size()));
+      if (new_channel) g.channels.emplace_back(key.playlist_id, std::string(key.epg_id));
       last_channel = channel->second;
     }
-    guide_.items.push_back(Guide::Item{key.start, key.stop, key.rowid, title->second, last_channel});
+    r.item.channel = last_channel;
+    if (key.rowid >= 0 && key.rowid < Guide::kWideRowid) {
+      r.item.rowid = static_cast<uint32_t>(key.rowid);
+    } else {
+      r.item.rowid = Guide::kWideRowid | static_cast<uint32_t>(g.wide_rowids.size());
+      g.wide_rowids.push_back(key.rowid);
+    }
+    // A stop before the start is kept as the start: such a row is only ever a candidate the row itself decides.
+    const uint64_t length =
+        key.stop > key.start ? static_cast<uint64_t>(key.stop) - static_cast<uint64_t>(key.start) : 0;
+    r.item.length = length >= Guide::kOpenEnded ? Guide::kOpenEnded : static_cast<uint32_t>(length);
+    read.push_back(r);
   }));
-  std::sort(guide_.items.begin(), guide_.items.end(), [](const Guide::Item& a, const Guide::Item& b) {
-    return std::tie(a.start, a.channel, a.rowid) < std::tie(b.start, b.channel, b.rowid);
+  titles.reset();
+  std::sort(read.begin(), read.end(), [&](const Read& a, const Read& b) {
+    return std::tuple(a.start, a.item.channel, g.rowid(a.item)) < std::tuple(b.start, b.item.channel, g.rowid(b.item));
   });
-  guide_.loaded = true;
+  g.items.reserve(read.size());
+  for (const Read& r : read) {
+    if (g.starts.empty() || g.starts.back().first != r.start)
+      g.starts.emplace_back(r.start, static_cast<uint32_t>(g.items.size()));
+    g.items.push_back(r.item);
+  }
+  g.loaded = true;
   return {};
 }
 
@@ -298,13 +474,8 @@ Result<std::vector<ProgrammeHit>> NameIndex::programmes(Db& db, std::string_view
   KR_TRY_VOID(renew(db));
   std::vector<ProgrammeHit> hits;
   const std::string folded = fold_for_like(trim(query));
-  std::vector<bool> matched(guide_.folded_titles.size());
-  bool any = false;
-  for (size_t i = 0; i < matched.size(); ++i) {
-    matched[i] = guide_.folded_titles[i].find(folded) != std::string::npos;
-    any = any || matched[i];
-  }
-  if (!any || count == 0) return hits;
+  const std::vector<bool> matched = guide_.matching_titles(folded);
+  if (count == 0 || std::find(matched.begin(), matched.end(), true) == matched.end()) return hits;
   const std::string pattern = like_contains(trim(query));
   KR_TRY_ASSIGN(SearchFilters filters, read_search_filters(db, profile_id));
   const std::vector<bool> group_out = groups_left_out(channels_, filters, true);
@@ -316,6 +487,7 @@ Result<std::vector<ProgrammeHit>> NameIndex::programmes(Db& db, std::string_view
     int64_t playlist_id = 0;
     int64_t programme = 0;
     int64_t channel = 0;
+    int64_t start = 0;
     uint32_t item = 0;
     uint32_t entry = 0;
   };
@@ -323,12 +495,13 @@ Result<std::vector<ProgrammeHit>> NameIndex::programmes(Db& db, std::string_view
   std::vector<Pair> at_start;
   const auto& items = guide_.items;
   const auto& shown = guide_.shown;
+  StartCursor starts(guide_);
   for (size_t i = 0; i < shown.size() && chosen.size() < count;) {
-    const int64_t start = items[shown[i]].start;
+    const int64_t start = starts.of(shown[i]);
     at_start.clear();
-    for (; i < shown.size() && items[shown[i]].start == start; ++i) {
+    for (; i < shown.size() && starts.of(shown[i]) == start; ++i) {
       const Guide::Item& item = items[shown[i]];
-      if (!matched[item.title] || item.stop <= now) continue;
+      if (!matched[item.title] || guide_.stop(item, start) <= now) continue;
       const int64_t playlist = guide_.channels[item.channel].first;
       const auto position = filters.enabled_positions.find(playlist);
       if (position == filters.enabled_positions.end()) continue;
@@ -337,7 +510,8 @@ Result<std::vector<ProgrammeHit>> NameIndex::programmes(Db& db, std::string_view
         if (c.playlist_id != playlist || (c.group >= 0 && group_out[static_cast<size_t>(c.group)]) ||
             filters.hidden_channels.contains(c.rowid))
           continue;
-        at_start.push_back(Pair{position->second, c.position, playlist, item.rowid, c.rowid, shown[i], e});
+        at_start.push_back(
+            Pair{position->second, c.position, playlist, guide_.rowid(item), c.rowid, start, shown[i], e});
       }
     }
     // Equal places keep the order the library's join meets them in: by playlist, programme row, channel row.
@@ -362,7 +536,7 @@ Result<std::vector<ProgrammeHit>> NameIndex::programmes(Db& db, std::string_view
     const std::optional<std::string> group =
         entry.group >= 0 ? std::optional(channels_.groups[static_cast<size_t>(entry.group)]) : std::nullopt;
     // A row changed since the lists were read: the library's rows decide alone.
-    if (!p || !c || p->start != item.start || p->epg_id != guide_.channels[item.channel].second ||
+    if (!p || !c || p->start != chosen[k].start || p->epg_id != guide_.channels[item.channel].second ||
         c->playlist_id != chosen[k].playlist_id || c->epg_id != p->epg_id ||
         static_cast<int64_t>(c->position) != entry.position || c->group_name != group)
       return programmes_from_rows(db, matched, pattern, now, count, profile_id);
@@ -394,11 +568,13 @@ Result<std::vector<ProgrammeHit>> NameIndex::programmes_from_rows(Db& db, const 
   // asked about the others.
   const auto& items = guide_.items;
   const auto& shown = guide_.shown;
+  StartCursor starts(guide_);
   for (size_t i = 0; i < shown.size() && hits.size() < count; ++i) {
     const Guide::Item& item = items[shown[i]];
-    if (!matched[item.title] || item.stop <= now) continue;
-    batch.push_back(ProgrammeRef{guide_.channels[item.channel].first, item.rowid});
-    const bool start_ends = i + 1 == shown.size() || items[shown[i + 1]].start != item.start;
+    const int64_t start = starts.of(shown[i]);
+    if (!matched[item.title] || guide_.stop(item, start) <= now) continue;
+    batch.push_back(ProgrammeRef{guide_.channels[item.channel].first, guide_.rowid(item)});
+    const bool start_ends = i + 1 == shown.size() || starts.of(shown[i + 1]) != start;
     if (batch.size() >= batch_size && start_ends) KR_TRY_VOID(flush());
   }
   if (!batch.empty() && hits.size() < count) KR_TRY_VOID(flush());

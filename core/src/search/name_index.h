@@ -6,10 +6,12 @@
 // the rows shown are read from the library by row id.
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "db/channels.h"
@@ -40,6 +42,9 @@ class NameIndex {
 
   // Reads again whatever changed in the library; the searches call it themselves.
   Status renew(Db& db);
+  // As renew, but only when a list itself changed: what the library's other writes change (the guide ids channels
+  // carry) is looked at by the next search, so that a worker can call this while idle at little cost.
+  Status renew_lists(Db& db);
   // How many times each list has been read, for tests.
   struct Reads {
     int channels = 0;
@@ -48,6 +53,8 @@ class NameIndex {
     int guide = 0;
   };
   const Reads& reads() const { return reads_; }
+  // What the guide's lists hold, in bytes, for the benchmarks.
+  size_t guide_bytes() const;
 
  private:
   struct List {
@@ -68,18 +75,25 @@ class NameIndex {
 
     std::string_view name(const Entry& e) const { return std::string_view(folded).substr(e.name_at, e.name_size); }
   };
-  // The programmes not over when the guide was read, by start: a title is one of `titles`, a guide channel
+  // The programmes not over when the guide was read, by start, each in 16 bytes: a guide of millions of programmes
+  // costs less here than its rows in the guide's file. A title is one of the distinct folded titles, a guide channel
   // one of `channels`.
   struct Guide {
     struct Item {
-      int64_t start = 0;
-      int64_t stop = 0;
-      int64_t rowid = 0;  // in its playlist's guide table
+      uint32_t rowid = 0;  // in its playlist's guide table; with kWideRowid set, a place in `wide_rowids`
       uint32_t title = 0;
       uint32_t channel = 0;
+      uint32_t length = 0;  // stop - start; kOpenEnded when longer than it holds
     };
+    static constexpr uint32_t kWideRowid = 0x8000'0000u;
+    static constexpr uint32_t kOpenEnded = UINT32_MAX;
     std::vector<Item> items;
-    std::vector<std::string> folded_titles;
+    // Each start with its first item, in order.
+    std::vector<std::pair<int64_t, uint32_t>> starts;
+    std::vector<int64_t> wide_rowids;
+    // The distinct folded titles end to end: title i is [title_at[i], title_at[i + 1]) of `title_text`.
+    std::string title_text;
+    std::vector<uint32_t> title_at;
     std::vector<std::pair<int64_t, std::string>> channels;  // playlist and guide id
     // Per guide channel, the row ids of the channels of its playlist that carry its guide id: read on every
     // change to the library, since a guide match or a chosen guide channel gives channels guide ids without a new
@@ -92,6 +106,29 @@ class NameIndex {
     // generations): made again when either list or `carried` changes.
     std::vector<std::vector<uint32_t>> carriers;
     bool loaded = false;
+
+    size_t title_count() const { return title_at.empty() ? 0 : title_at.size() - 1; }
+    int64_t rowid(const Item& item) const {
+      return item.rowid & kWideRowid ? wide_rowids[item.rowid & ~kWideRowid] : item.rowid;
+    }
+    int64_t stop(const Item& item, int64_t start) const {
+      return item.length == kOpenEnded ? std::numeric_limits<int64_t>::max() : start + item.length;
+    }
+    // Per distinct title, whether it holds `folded_query`.
+    std::vector<bool> matching_titles(std::string_view folded_query) const;
+  };
+  // The starts of items met in the order of their places.
+  class StartCursor {
+   public:
+    explicit StartCursor(const Guide& guide) : starts_(guide.starts) {}
+    int64_t of(uint32_t item) {
+      while (at_ + 1 < starts_.size() && starts_[at_ + 1].second <= item) ++at_;
+      return starts_[at_].first;
+    }
+
+   private:
+    const std::vector<std::pair<int64_t, uint32_t>>& starts_;
+    size_t at_ = 0;
   };
 
   Status load(Db& db, List& list, std::vector<NameRow> rows);
@@ -112,6 +149,7 @@ class NameIndex {
   List series_;
   Guide guide_;
   std::optional<int64_t> data_version_;
+  std::optional<int64_t> lists_version_;  // the library's state renew_lists last looked at
   std::optional<SearchStamps> stamps_;
   Reads reads_;
 };

@@ -4,6 +4,10 @@
 
 #include <QCoreApplication>
 #include <QStringListModel>
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "base/clock.h"
@@ -21,6 +25,7 @@
 #include "search/search_library.h"
 #include "search/search_texts.h"
 #include "search/search_ui.h"
+#include "search/search_worker.h"
 #include "support/berlin_zone.h"
 #include "support/db_fixture.h"
 #include "support/guide_table.h"
@@ -315,6 +320,25 @@ TEST_F(SearchTest, NameListsMatchThePlainQueriesAndFollowTheLibrary) {
   EXPECT_EQ(names_.reads().guide, 2);
 }
 
+// The worker's idle look reads a list again only when it changed: a favourite or a guide id given leaves the lists
+// for the next search to look at.
+TEST_F(SearchTest, TheIdleLookReadsOnlyAListThatChanged) {
+  search("news");
+  const NameIndex::Reads before = names_.reads();
+  ASSERT_OK(toggle_favorite(state_->write()->db, 1, "CHANNEL", channel_ref(first_, "1")));
+  ASSERT_OK(state_->write()->db.exec("UPDATE channels SET epg_id = 'one' WHERE source_key = '3'"));
+  ASSERT_OK(names_.renew_lists(*names_db_));
+  EXPECT_EQ(names_.reads().channels, before.channels);
+  EXPECT_EQ(names_.reads().guide, before.guide);
+  ASSERT_OK(replace_channels(
+      state_->write()->db, second_,
+      std::vector<Channel>{make(second_, "1", "News Two", "News", 0), make(second_, "2", "News Three", "News", 1)}));
+  ASSERT_OK(names_.renew_lists(*names_db_));
+  EXPECT_EQ(names_.reads().channels, before.channels + 1);
+  EXPECT_EQ(names_.reads().films, before.films);
+  EXPECT_EQ(names(search("three").channels), std::vector<std::string>{"News Three"});
+}
+
 TEST_F(SearchTest, QueryUnderTwoLettersStartsNothing) {
   wire();
   struct Case {
@@ -427,6 +451,47 @@ TEST_F(SearchTest, AnAnswerForTheLastProfileIsNeverShown) {
   EXPECT_TRUE(window_.get_search_busy());
   wait_for_answer();
   EXPECT_EQ(window_.get_search_films_heading(), "Films · 1");
+}
+
+// The worker reads its lists a moment after the handlers are installed, with no page opened and nothing typed, so
+// that the first search does not wait for them; a profile switch, which ends the worker, starts the next one so too.
+TEST_F(SearchTest, TheWorkerStartsBeforeTheFirstSearch) {
+  wire();
+  const auto wait_for_worker = [&] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!search_->worker && std::chrono::steady_clock::now() < deadline) {
+      QCoreApplication::processEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return search_->worker != nullptr;
+  };
+  EXPECT_TRUE(wait_for_worker()) << "no worker started";
+  EXPECT_FALSE(window_.get_search_busy());
+  reset_search_for_profile(window_, state_, search_);
+  EXPECT_FALSE(search_->worker);
+  EXPECT_TRUE(wait_for_worker()) << "no worker started after the profile switch";
+  window_.invoke_search_text_changed("news");
+  window_.invoke_search_query_check();
+  wait_for_answer();
+  EXPECT_EQ(window_.get_search_channels_heading(), "Channels · 6");
+}
+
+// While no request waits, the worker's idle step runs (it reads the lists again when the library changed); a request
+// is still taken when it comes.
+TEST(SearchQueue, IdleStepRunsWhileNoRequestWaits) {
+  SearchQueue queue;
+  std::atomic<int> idle_steps = 0;
+  std::optional<std::string> taken;
+  std::thread worker([&] {
+    if (auto request = queue.take([] { return true; }, [&] { ++idle_steps; })) taken = request->query;
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (idle_steps == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_GT(idle_steps, 0);
+  queue.push(SearchRequest{"news", 1, 1});
+  worker.join();
+  EXPECT_EQ(taken, "news");
 }
 
 TEST_F(SearchTest, AWorkerWithoutItsLibrarySaysSo) {

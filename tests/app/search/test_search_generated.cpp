@@ -3,6 +3,8 @@
 // LIKE's own characters, favourites, hidden items, a kids profile and a disabled playlist.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -149,6 +151,31 @@ TEST_F(SearchGeneratedTest, NameListsGiveThePlainQueriesResults) {
   exec("UPDATE playlists SET position = -1 WHERE id = " + std::to_string(second_));
   exec("UPDATE playlists SET enabled = 1 WHERE id = " + std::to_string(off_));
   compare_all("moved and enabled");
+}
+
+// Programmes the guide's lists keep in a form of their own: titles that spell the query only across the end of one and
+// the start of the next as they were read, a row id past 32 bits, one lasting longer than 32 bits of milliseconds
+// and one that stops before it starts.
+TEST_F(SearchGeneratedTest, ProgrammesKeptApartGiveThePlainQueriesResults) {
+  const std::string table = test::programmes_of(db_, first_);
+  const auto add = [&](std::optional<int64_t> rowid, int64_t start, int64_t stop, const char* title) {
+    exec("INSERT INTO " + table + " (" + (rowid ? "rowid, " : "") +
+         "playlist_id, epg_id, start, stop, title) VALUES (" + (rowid ? std::to_string(*rowid) + ", " : "") +
+         std::to_string(first_) + ", 'g2', " + std::to_string(start) + ", " + std::to_string(stop) + ", '" + title +
+         "')");
+  };
+  const int64_t later = kNow + 100 * kHalfHour;
+  // A shown guide's file never changes, so the rows are all there before the lists are first read.
+  add(std::nullopt, later, later + kHalfHour, "Tales of the Zebr");
+  add(std::nullopt, later + kHalfHour, later + 2 * kHalfHour, "afish and other tales");
+  add(int64_t{5'000'000'000}, later + 2 * kHalfHour, later + 3 * kHalfHour, "Zebrafish at night");
+  add(std::nullopt, kNow - kHalfHour, kNow + 60 * 48 * kHalfHour, "Zebrafish for sixty days");
+  add(std::nullopt, later + 4 * kHalfHour, later + 3 * kHalfHour, "Zebrafish backwards");
+  compare_all("as made");
+  std::set<std::string> titles;
+  for (const ProgrammeHit& hit : search_library(db_, SearchRequest{"zebrafish", 1, 1}, kNow).programmes)
+    titles.insert(hit.programme.title);
+  EXPECT_EQ(titles, (std::set<std::string>{"Zebrafish at night", "Zebrafish for sixty days", "Zebrafish backwards"}));
 }
 
 // Rows changed in place, which leave the guide's stamp as it was, so that the names still hold them as they were
