@@ -101,8 +101,9 @@ std::string item_name(const QQuickItem* item) {
   return name.isEmpty() ? std::string(item->metaObject()->className()) : name.toStdString();
 }
 
-// An elided text that keeps less than this share of its width says too little to be read.
-constexpr double kLeastShown = 0.6;
+// An elided text that keeps less than this share of its width says too little to be read (a guide cell's
+// title, as wide as its programme is long, keeps about half).
+constexpr double kLeastShown = 0.4;
 
 class Walk {
  public:

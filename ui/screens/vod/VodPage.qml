@@ -12,8 +12,10 @@ Rectangle {
     readonly property bool films: MainWindow.current_page === "films"
     readonly property bool selected: MainWindow.vod_detail_title !== ""
     readonly property var detail: MainWindow.vod_detail_record
-    readonly property real category_width: 236 * Theme.scale
-    readonly property real detail_width: 440
+    // A narrow page narrows the detail column (down to 360) and then the categories (down to 160), so that
+    // the grid keeps room for a poster.
+    readonly property real detail_width: Math.min(440, Math.max(360, width - 236 * Theme.scale - 200))
+    readonly property real category_width: Math.min(236 * Theme.scale, Math.max(160, width - detail_width - 200))
     readonly property real poster_column_width: Math.max(0, width - category_width - detail_width)
     // The detail parts' width: the content less 12 px on the left and 28 on the right.
     readonly property real part_width: detail_content.width - 40
@@ -118,7 +120,8 @@ Rectangle {
             width: posters.width - 26
             height: posters.cells[1]
             // The find box gives way, down to 160, so that the heading shows whole in a narrow column.
-            readonly property real find_width: Math.max(160, Math.min(220, width - 16 - grid_heading.implicitWidth))
+            readonly property real find_width: Math.max(Math.min(160, width - 16 - 100),
+                                                        Math.min(220, width - 16 - grid_heading.implicitWidth))
             Accessible.ignored: true
             Text {
                 id: grid_heading
