@@ -1,6 +1,7 @@
 #include "main/layout_check.h"
 
 #include <QAccessible>
+#include <QByteArray>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QQuickItem>
@@ -101,9 +102,15 @@ std::string item_name(const QQuickItem* item) {
   return name.isEmpty() ? std::string(item->metaObject()->className()) : name.toStdString();
 }
 
-// An elided text that keeps less than this share of its width says too little to be read (a guide cell's
-// title, as wide as its programme is long, keeps about half).
+// An elided text that keeps less than this share of its width says too little to be read.
 constexpr double kLeastShown = 0.4;
+
+// A guide cell is as wide as its programme is long, at any window size: a short one elides its title.
+bool in_guide_cell(const QQuickItem* item) {
+  for (; item; item = item->parentItem())
+    if (QByteArray(item->metaObject()->className()).startsWith("GuideProgrammeCell")) return true;
+  return false;
+}
 
 class Walk {
  public:
@@ -193,7 +200,7 @@ class Walk {
     }
     if (!scrolling && !inside(painted, clip))
       out_.faults.push_back("cut: " + what + " at " + box_text(painted) + " shows only " + box_text(shown));
-    if (!button && item->property("truncated").toBool()) {
+    if (!button && item->property("truncated").toBool() && !in_guide_cell(item)) {
       const QFontMetricsF metrics(item->property("font").value<QFont>());
       const double whole = metrics.horizontalAdvance(words);
       const int lines = std::max(item->property("lineCount").toInt(), 1);

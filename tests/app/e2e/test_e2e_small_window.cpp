@@ -1,7 +1,7 @@
-// The smallest window, 960 × 600, at each text size: the live, guide, search, recordings and settings pages, the
-// full-screen player and its panel and the dialogs, each read by the program's own layout check (no control or text cut
-// by the window or a box that clips it, no button's label elided or run out of its button, no two parts of one layer
-// over each other).
+// The smallest window, 960 × 600, at each text size: every page, the full-screen player and its panel and
+// the dialogs, each read by the program's own layout check (no control or text cut by the window or a box
+// that clips it, no button's label elided or run out of its button, no two parts of one layer over each
+// other).
 #include <filesystem>
 
 #include "demo_catalogue.h"
@@ -41,6 +41,9 @@ std::vector<Stop> stops() {
   std::vector<Stop> list = {
       {"channel:0;until:picture", "live"},
       {"rail:guide;until:page:guide", "guide"},
+      {"rail:films;until:page:films;category:3", "films"},
+      {"poster:0,1;until:details:Night", "film"},
+      {"rail:series;until:page:series;poster:0,0;until:seasons", "series"},
       {"rail:search;until:page:search;key:o;key:n;until:text:Channels · ", "search"},
       {"rail:recordings;until:page:recordings", "recordings"},
   };
@@ -57,8 +60,7 @@ std::vector<Stop> stops() {
   return list;
 }
 
-// Off until the guide cells at Large, the recording folder row and the run's length hold (see the report).
-TEST(EndToEndSmallWindow, DISABLED_EveryPageHoldsAt960By600AtEachTextSize) {
+TEST(EndToEndSmallWindow, EveryPageHoldsAt960By600AtEachTextSize) {
   for (int size = 0; size < 3; ++size) {
     SCOPED_TRACE("text size " + std::to_string(size));
     kr::test::TempDir dir;

@@ -322,7 +322,7 @@ def restore_at_the_smallest_window(pyatspi, args, work, port, shots):
 def live_at_960(pyatspi, args, work, port, shots):
     """The window resized by the window manager to 960 × 600 at Text size Large: the live page's buttons in view
     and apart, Watch clicked, and f in full screen says what it did."""
-    env = at.program_env(work, port, ["KR_TEST_STEPS=until:channels;apchoice:text_size,2;state",
+    env = at.program_env(work, port, ["KR_TEST_STEPS=refresh:0;until:imported;apchoice:text_size,2;state",
                                       "KR_SNAPSHOT=/nonexistent/korvante.png", "KR_SNAPSHOT_AFTER=900",
                                       f"HOME={work}"])
     program, out, errors, app = at.launch(pyatspi, args.program, env, args.timeout)

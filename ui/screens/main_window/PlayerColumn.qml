@@ -45,6 +45,11 @@ Item {
 
     Accessible.ignored: true
 
+    FontMetrics {
+        id: description_metrics
+        font.pointSize: TextSize.points(15 * Theme.scale)
+    }
+
     // Clock line: right-aligned date, divider, time; invisible but still in place when switched off.
     Item {
         objectName: "clock_row"
@@ -339,13 +344,14 @@ Item {
         Loader {
             objectName: "live_description_line"
             active: MainWindow.now_programme_description !== ""
-            visible: active && column.description_room >= 20 * Theme.scale
+            visible: active && column.description_room >= description_metrics.lineSpacing
             width: parent.width
-            // As high as the wrapped text needs, at most 66 and the room left; what does not fit ends in an
-            // ellipsis.
+            // As high as the wrapped text needs, at most 66 and the lines there is room for; what does not
+            // fit ends in an ellipsis.
             sourceComponent: Text {
                 width: column.video_width
-                height: Math.min(implicitHeight, 66, Math.max(column.description_room, 0))
+                height: Math.min(implicitHeight, 66)
+                maximumLineCount: Math.max(1, Math.floor(column.description_room / description_metrics.lineSpacing))
                 text: MainWindow.now_programme_description
                 textFormat: Text.PlainText
                 color: Theme.text_secondary

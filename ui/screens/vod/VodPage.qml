@@ -107,28 +107,32 @@ Rectangle {
         readonly property real inner_width: Math.max(50, width - 26)
         readonly property bool empty: poster_list.count === 0
         // Header at least 44, then the list and, while there are no rows, the note sharing what is left.
-        readonly property var cells: BoxLayout.solve([{ min: 44, max: 44, preferred: 44, stretch: 0 },
+        readonly property real header_height: header_row.stacked ? grid_heading.implicitHeight + 8 + 44 : 44
+        readonly property var cells: BoxLayout.solve([{ min: header_height, max: header_height, preferred: header_height, stretch: 0 },
                                                       { min: 50, max: BoxLayout.no_maximum, preferred: 50, stretch: 1 },
                                                       empty ? { min: 0, max: BoxLayout.no_maximum, preferred: 0, stretch: 1 } : null],
                                                      height, 14, 30, 0, 0)
         Accessible.ignored: true
 
         Item {
+            id: header_row
             objectName: "vod_header_row"
             x: 10
             y: posters.cells[0]
             width: posters.width - 26
             height: posters.cells[1]
-            // The find box gives way, down to 160, so that the heading shows whole in a narrow column.
-            readonly property real find_width: Math.max(Math.min(160, width - 16 - 100),
-                                                        Math.min(220, width - 16 - grid_heading.implicitWidth))
+            // The find box gives way, down to 160, so that the heading shows whole in a narrow column; a
+            // column too narrow for both puts it under the heading.
+            readonly property bool stacked: width - 16 - 160 < grid_heading.implicitWidth
+            readonly property real find_width: stacked ? Math.min(220, width)
+                                                       : Math.max(160, Math.min(220, width - 16 - grid_heading.implicitWidth))
             Accessible.ignored: true
             Text {
                 id: grid_heading
                 objectName: "vod_grid_heading"
                 x: 0
-                width: Math.max(0, parent.width - 16 - parent.find_width)
-                height: parent.height
+                width: parent.stacked ? parent.width : Math.max(0, parent.width - 16 - parent.find_width)
+                height: parent.stacked ? implicitHeight : parent.height
                 text: MainWindow.vod_grid_heading
                 color: Theme.text
                 font.pointSize: TextSize.points(36 * Theme.scale)
@@ -142,8 +146,8 @@ Rectangle {
             }
             SearchField {
                 objectName: "vod_find_box"
-                x: Math.max(0, parent.width - parent.find_width)
-                y: 0
+                x: parent.stacked ? 0 : Math.max(0, parent.width - parent.find_width)
+                y: parent.stacked ? grid_heading.implicitHeight + 8 : 0
                 width: parent.find_width
                 height: 44
                 placeholder: page.films ? "Find a film" : "Find a series"
