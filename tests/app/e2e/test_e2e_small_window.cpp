@@ -43,6 +43,9 @@ std::vector<Stop> stops() {
       {"rail:guide;until:page:guide", "guide"},
       {"rail:films;until:page:films;category:3", "films"},
       {"poster:0,1;until:details:Night", "film"},
+      {"openposter;until:keys:layer_poster_viewer", "poster-viewer"},
+      {"key:esc;until:hidden:poster_title;vplay;until:title:Night;until:picture", "film-player"},
+      {"key:esc;until:hidden:layer_fullscreen_player", "films-after-the-film"},
       {"rail:series;until:page:series;poster:0,0;until:seasons", "series"},
       {"rail:search;until:page:search;key:o;key:n;until:text:Channels · ", "search"},
       {"rail:recordings;until:page:recordings", "recordings"},
@@ -57,6 +60,7 @@ std::vector<Stop> stops() {
   list.push_back({"closemenu;full;match:0;until:shown:match_title", "guide-matching"});
   list.push_back({"key:esc;until:hidden:match_title;chact:0,custom;until:shown:recording_title", "recording-dialog"});
   list.push_back({"key:esc;until:hidden:recording_title;invoke:parental-create;until:shown:pin_frame", "pin-dialog"});
+  list.push_back({"key:esc;until:hidden:pin_frame;invoke:open-picker;until:shown:picker_content", "profile-picker"});
   return list;
 }
 
@@ -83,6 +87,25 @@ TEST(EndToEndSmallWindow, EveryPageHoldsAt960By600AtEachTextSize) {
                      lines};
     run_scenario(s, dir);
   }
+}
+
+// The sign-in screen of an empty library, each kind's form at each text size.
+TEST(EndToEndSmallWindow, SignInHoldsAt960By600AtEachTextSize) {
+  kr::test::TempDir dir;
+  std::string steps = "winsize:960,600;until:size:960x600;until:shown:layer_sign_in";
+  std::vector<std::string> lines;
+  for (int size = 0; size < 3; ++size) {
+    for (const char* kind : {"xtream", "m3u", "stalker"}) {
+      const std::string name = std::string("sign-in-") + kind + "-" + std::to_string(size);
+      steps += ";apchoice:text_size," + std::to_string(size) + ";addform:" + kind + ";fits:" + name;
+      lines.push_back("fits: " + name + " 0 faults in *");
+    }
+  }
+  const Scenario s{"the smallest window: the sign-in forms",
+                   {kUntilEnd, {"HOME", "{dir}"}, {"KR_TEST_STEPS", steps + ";end"}},
+                   0,
+                   lines};
+  run_scenario(s, dir);
 }
 
 }  // namespace

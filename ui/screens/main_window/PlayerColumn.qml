@@ -19,7 +19,7 @@ Item {
     signal keys_back
 
     // A column too short for every part drops them in turn: the coming-up strip first, then the now/next
-    // strip, then the key hints; the description keeps the lines there is room for.
+    // strip, then the key hints; the description shows where it has room.
     readonly property real action_height: Math.max(action_row.implicitHeight, 48)
     readonly property real fixed_height: 24 + 32 + 20 + video_height + 20 + 20 + action_height + 20
     readonly property real description_room: height - fixed_height - detail_line.height - 10 - player_title.height
@@ -44,11 +44,6 @@ Item {
     ], height, 20, 24, 20, 2)
 
     Accessible.ignored: true
-
-    FontMetrics {
-        id: description_metrics
-        font.pointSize: TextSize.points(15 * Theme.scale)
-    }
 
     // Clock line: right-aligned date, divider, time; invisible but still in place when switched off.
     Item {
@@ -344,14 +339,13 @@ Item {
         Loader {
             objectName: "live_description_line"
             active: MainWindow.now_programme_description !== ""
-            visible: active && column.description_room >= description_metrics.lineSpacing
+            // Left out where the column has no room for it.
+            visible: active && !!item && column.description_room >= item.height
             width: parent.width
-            // As high as the wrapped text needs, at most 66 and the lines there is room for; what does not
-            // fit ends in an ellipsis.
+            // As high as the wrapped text needs, at most 66; what does not fit ends in an ellipsis.
             sourceComponent: Text {
                 width: column.video_width
                 height: Math.min(implicitHeight, 66)
-                maximumLineCount: Math.max(1, Math.floor(column.description_room / description_metrics.lineSpacing))
                 text: MainWindow.now_programme_description
                 textFormat: Text.PlainText
                 color: Theme.text_secondary
